@@ -1,0 +1,29 @@
+#pragma once
+// File helpers: atomic writes, case-insensitive lookup, natural ordering, text decoding.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace qx::platform {
+
+// Writes to a temporary file beside `path` and renames it over `path`, so a crash never
+// leaves half a file. False (and the old file untouched) on any failure.
+bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr);
+
+// The entry of `dir` whose name equals `name` without regard to letter case (an exact match
+// wins); `name` may hold several "/"-separated parts. Empty when none.
+QString findFileNoCase(const QString &dir, const QString &name);
+
+// Natural order: runs of digits compare as numbers ("S1E10" < "S10E1"), letters without case.
+int naturalCompare(const QString &a, const QString &b);
+inline bool naturalLess(const QString &a, const QString &b) { return naturalCompare(a, b) < 0; }
+// Names in a folder (files and/or folders), sorted naturally.
+QStringList listFolder(const QString &dir, bool files = true, bool folders = false);
+
+// Text of a file's bytes: a BOM decides (UTF-8, UTF-16 LE or BE); else valid UTF-8 is UTF-8,
+// else Windows-1251.
+QString decodeText(const QByteArray &bytes);
+QByteArray encodeWindows1251(const QString &text);  // unmappable characters become '?'
+QString decodeWindows1251(const QByteArray &bytes);
+
+}  // namespace qx::platform

@@ -1,0 +1,43 @@
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <atomic>
+
+namespace qxtest {
+
+QTemporaryDir &processRoot() {
+  static QTemporaryDir root(QDir::tempPath() + QStringLiteral("/qxtest-XXXXXX"));
+  return root;
+}
+
+QString mediaDir() {
+  const QByteArray env = qgetenv("QX_TEST_MEDIA");
+  return env.isEmpty() ? QStringLiteral(QX_TEST_MEDIA_DIR) : QString::fromUtf8(env);
+}
+QString media(const QString &name) { return mediaDir() + QLatin1Char('/') + name; }
+QString binDir() { return QStringLiteral(QX_TEST_BIN_DIR); }
+QString sourceDir() { return QStringLiteral(QX_SOURCE_DIR); }
+
+QString freshDir(const QString &hint) {
+  static std::atomic<int> counter{0};
+  const QString path = processRoot().path() + QStringLiteral("/%1-%2").arg(hint).arg(counter++);
+  QDir().mkpath(path);
+  return path;
+}
+
+QString writeFile(const QString &path, const QByteArray &data) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(data);
+  return path;
+}
+
+QByteArray readFile(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace qxtest

@@ -1,0 +1,21 @@
+#pragma once
+#include <QString>
+
+// Paths and helpers shared by the tests.
+namespace qxtest {
+
+// Folder of the ffmpeg-made media (made by the "fixtures.media" test).
+QString mediaDir();
+// Path of one media file of that folder.
+QString media(const QString &name);
+// Folder of the built programs (build/bin).
+QString binDir();
+// Source tree root.
+QString sourceDir();
+// A fresh empty folder below this process's temporary root; removed when the process ends.
+QString freshDir(const QString &hint = QStringLiteral("t"));
+// Writes bytes to a file, creating folders; returns the path.
+QString writeFile(const QString &path, const QByteArray &data);
+QByteArray readFile(const QString &path);
+
+}  // namespace qxtest
