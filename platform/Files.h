@@ -10,8 +10,9 @@ namespace qx::platform {
 // leaves half a file. False (and the old file untouched) on any failure.
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr);
 
-// The entry of `dir` whose name equals `name` without regard to letter case (an exact match
-// wins); `name` may hold several "/"-separated parts. Empty when none.
+// The path (dir + "/" + the name as found on disk) of the entry of `dir` whose name equals
+// `name` without regard to letter case (an exact match wins); `name` may hold several
+// "/"-separated parts, each looked up that way. Empty when none.
 QString findFileNoCase(const QString &dir, const QString &name);
 
 // Natural order: runs of digits compare as numbers ("S1E10" < "S10E1"), letters without case.

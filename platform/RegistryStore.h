@@ -17,6 +17,9 @@ class RegistryStore {
   static RegistryStore &instance(Root root);
   // Forgets cached contents, so the next call reads the files again (tests).
   static void reloadAll();
+  // Tests: decide "running as administrator" instead of the effective user id (nullopt
+  // restores the real check). Decides whether LocalMachine is writable.
+  static void setAdministratorOverride(std::optional<bool> admin);
 
   bool keyExists(const QString &key) const;
   bool createKey(const QString &key);

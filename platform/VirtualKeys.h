@@ -11,10 +11,19 @@ enum ShiftState : int { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
 
 // The virtual-key code of a Qt key (Qt::Key_*; keypad keys with Qt::KeypadModifier), 0 if none.
 int vkFromQtKey(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-// The Qt key of a virtual-key code, 0 if none.
+// The Qt key of a virtual-key code, 0 if none. Keypad codes (NP0..NP9, NP* ...) give the
+// plain Qt key; vkIsKeypad tells that Qt::KeypadModifier belongs with it.
 int qtKeyFromVk(int vk);
+bool vkIsKeypad(int vk);
 int shiftStateFromQt(Qt::KeyboardModifiers modifiers);
-// A short English name of the key ("Space", "F11", "Left", "NP/"), empty if unknown.
+// The virtual-key code of a letter, digit or punctuation key by its position on the keyboard
+// (QKeyEvent::nativeScanCode() on X11 and Wayland: the evdev code + 8), 0 if none. Under a
+// non-Latin layout (Russian) Qt reports the layout's character, yet the key's code must stay
+// the Latin one, as Windows gives it: use this when vkFromQtKey() finds nothing.
+int vkFromScanCode(quint32 nativeScanCode);
+// A short English name of the key ("Space", "F11", "Left", "BkSp", "NP/"), empty if unknown
+// and for the modifier keys. Where the command table has a chord name for a key, this is it
+// (except the keypad divide key, whose chord name is a plain "/").
 QString vkName(int vk);
 
 }  // namespace qx::platform

@@ -1,5 +1,9 @@
 #pragma once
 #include <QString>
+#include <ostream>
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 // Paths and helpers shared by the tests.
 namespace qxtest {

@@ -1,0 +1,62 @@
+// The player's program body: the whole life of the process, step by step.
+#include "core/CommandCenter.h"
+#include "core/Core.h"
+#include "core/MainWindowServices.h"
+#include "core/Modules.h"
+#include "core/QXApplication.h"
+#include "core/SessionLog.h"
+#include "mainwindow/FrmStartOpts.h"
+#include "mainwindow/PlainMainWindow.h"
+
+#include <QMetaObject>
+#include <clocale>
+
+namespace {
+
+// The modules this program links. Modules of subsystems not linked yet stay absent.
+void registerModules() {
+  RegisterStartOptsDialog();
+  Modules().makeCommandCenter = []() -> std::unique_ptr<CommandCenterModule> {
+    return std::make_unique<TCommandCenter>(CoreCommandCenterHooks());
+  };
+  Modules().makeMainWindow = []() -> MainWindowServices * { return new PlainMainWindow(); };
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  TQXApplication app(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
+  OpenSessionLog();
+  registerModules();
+
+  TCore *core = new TCore(QCoreApplication::arguments());
+  Core = core;
+  Core->PostCreate();
+
+  // The main window is created hidden; the core shows it with its skin.
+  MainWindowServices *window = Modules().makeMainWindow ? Modules().makeMainWindow() : nullptr;
+  frMain = window;
+  if (!window) LogMsg(" MainWindow absent");
+
+  Core->ShowGUI();
+  LogMsg("=== Application has been shown");
+  Core->LoadModules();
+  Core->ProcessCmdLine(QCoreApplication::arguments());
+
+  LogMsg("=== Application is responsible");
+  app.exec();
+
+  AppClosing = true;
+  Core->DeactivateProxy();
+  Core->HideGUI();
+  LogMsg("=== Application has been hidden");
+  Core->FreeModules();
+
+  try {
+    Core->Destroy(true);  // ends the process
+  } catch (...) {
+    QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+  }
+  return 0;
+}

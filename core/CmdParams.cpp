@@ -1,0 +1,102 @@
+#include "core/CmdParams.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+namespace {
+
+const char *const kSwitches[] = {"/INSTALL", "/UNINSTALL", "/NEW",  "/INFO",
+                                 "/SKIN",    "/ADD",       "/FULLSCREEN", "/ZOOM",
+                                 "/RATIO",   "IgnorePlaylist", "-profile"};
+
+}  // namespace
+
+QString TCmdParams::nextToken() {
+  rest_ = rest_.trimmed();
+  QString token;
+  if (rest_.startsWith(QLatin1Char('"'))) {
+    const qsizetype close = rest_.indexOf(QLatin1Char('"'), 1);
+    if (close < 0) {
+      token = rest_.mid(1);
+      rest_.clear();
+    } else {
+      token = rest_.mid(1, close - 1);
+      rest_ = rest_.mid(close + 1);
+    }
+  } else {
+    const qsizetype blank = rest_.indexOf(QLatin1Char(' '));
+    if (blank < 0) {
+      token = rest_;
+      rest_.clear();
+    } else {
+      token = rest_.left(blank);
+      rest_ = rest_.mid(blank + 1);
+    }
+  }
+  rest_ = rest_.trimmed();
+  return token;
+}
+
+void TCmdParams::Parse(const QString &commandLine) {
+  tokens_.clear();
+  rest_ = commandLine;
+  program_ = nextToken();
+  while (!rest_.isEmpty()) tokens_.append(nextToken());
+}
+
+void TCmdParams::ParseArgs(const QStringList &args) {
+  rest_.clear();
+  tokens_ = args;
+  program_ = tokens_.isEmpty() ? QString() : tokens_.takeFirst();
+}
+
+bool TCmdParams::tokenHasPrefix(const QString &token, const QString &name) {
+  if (!token.startsWith(name, Qt::CaseInsensitive)) return false;
+  // A path such as "/news/film.mkv" is not the switch "/NEW".
+  const QString head = token.left(token.indexOf(QLatin1Char('=')) < 0
+                                      ? token.size()
+                                      : token.indexOf(QLatin1Char('=')));
+  return head.indexOf(QLatin1Char('/'), 1) < 0;
+}
+
+bool TCmdParams::HasSwitch(const QString &name) const {
+  for (const QString &t : tokens_)
+    if (tokenHasPrefix(t, name)) return true;
+  return false;
+}
+
+QString TCmdParams::GetValue(const QString &name) const {
+  QString value;
+  const QString withEq = name + QLatin1Char('=');
+  for (const QString &t : tokens_)
+    if (t.startsWith(withEq, Qt::CaseInsensitive) && tokenHasPrefix(t, name))
+      value = t.mid(withEq.size());
+  return value;
+}
+
+bool TCmdParams::IsSwitchToken(const QString &token) {
+  for (const char *s : kSwitches)
+    if (tokenHasPrefix(token, QLatin1String(s))) return true;
+  return false;
+}
+
+QString TCmdParams::FileArgument() const {
+  for (qsizetype i = tokens_.size() - 1; i >= 0; --i) {
+    const QString &t = tokens_.at(i);
+    if (t.isEmpty() || IsSwitchToken(t)) continue;
+    if (t.startsWith(QLatin1String("file:///"), Qt::CaseInsensitive)) {
+      const QString local = QUrl(t).toLocalFile();
+      return QFileInfo::exists(local) ? local : QString();
+    }
+    if (t.contains(QLatin1String("://"))) return t;
+    return QFileInfo::exists(t) ? QFileInfo(t).absoluteFilePath() : QString();
+  }
+  return QString();
+}
+
+QString TCmdParams::Text() const {
+  QStringList parts;
+  for (const QString &t : QStringList{program_} + tokens_)
+    parts << (t.contains(QLatin1Char(' ')) ? QLatin1Char('"') + t + QLatin1Char('"') : t);
+  return parts.join(QLatin1Char(' '));
+}

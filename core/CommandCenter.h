@@ -1,0 +1,147 @@
+#pragma once
+// The command table: every way of driving the player (key chord, remote-control button, hot
+// key, menu, button) ends as one numeric command identifier. TCommandCenter binds a key chord
+// and a remote-control button to each of the 125 identifiers of the ten categories, stores
+// the bindings in the settings ("Command.c050" = "F2|Button_1"), turns key presses into chord
+// text, looks chords and buttons up, and runs an identifier by sending WM_PLAYERCOMMAND to the
+// main window, whose handler passes it to the command executor.
+//
+// One instance exists while the player runs: the global `Center`. GUI thread only.
+#include "core/Modules.h"
+#include "platform/MessageBus.h"
+
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <utility>
+
+class CXMLPrefs;
+
+// One binding. Key and Lirc are empty when unbound.
+struct TCommand {
+  int Id = -1;
+  QString Key;   // chord text ("Ctrl+I", "Space", "Shift+NP+")
+  QString Lirc;  // remote-control button name as the remote-control server reports it
+};
+
+// Category i (0..9) owns the identifiers 50 * (i + 1) .. 50 * (i + 1) + CategorySizes[i] - 1.
+constexpr int CommandCategoryCount = 10;
+constexpr std::array<int, CommandCategoryCount> CategorySizes = {9, 9, 11, 8, 20, 31, 9, 8, 12, 8};
+constexpr int CommandCount = 125;
+constexpr int NoCommand = -1;  // an unbound chord; executing it does nothing
+constexpr int CategoryFirstId(int category) { return 50 * (category + 1); }
+// The category whose table range holds `id`, -1 when none.
+int CommandCategoryOf(int id);
+// All 125 table identifiers in category order.
+QList<int> AllCommandIds();
+
+// Chord text of a virtual-key code and a shift state (ssShift | ssAlt | ssCtrl): the key's
+// name ("Enter", "F1", "NP+", "<124>" for unnamed codes) after the prefixes "Ctrl+", "Alt+",
+// "Shift+" in that order. A modifier key alone yields only its prefixes ("Shift+").
+QString KeyName(int virtualKey, int shift);
+
+class TCommandCenter : public CommandCenterModule {
+ public:
+  // What the table needs from the rest of the player; empty members mean "absent" and read as
+  // false / do nothing.
+  struct Hooks {
+    // The settings store (nullptr when none exists yet).
+    std::function<CXMLPrefs *()> prefs;
+    // The main window's message handle for WM_PLAYERCOMMAND (0: none, Execute does nothing).
+    std::function<qx::platform::WindowHandle()> mainWindow;
+    // Text of a language key.
+    std::function<QString(const QString &key)> translate;
+    // On-screen display text (unhandled remote buttons).
+    std::function<void(const QString &text)> showOSD;
+    // Brings the application to the front keeping its topmost state.
+    std::function<void(bool topMost)> forceForeground;
+    // Whether any built-in button bound to `id` is down (check marks) / the stay-on-top button.
+    std::function<bool(int id)> buttonDownFor;
+    std::function<bool()> stayOnTopDown;
+    // Check-mark state kept elsewhere: subtitles shown, hibernate / power off at playlist end.
+    std::function<bool()> subtitlesShown;
+    std::function<bool()> hibernateAtEnd;
+    std::function<bool()> powerOffAtEnd;
+    // The picture-settings aspect-ratio pair, when the main window has that model.
+    std::function<std::optional<std::pair<int, int>>()> aspectRatio;
+  };
+
+  // Empty table, then LoadBindings; FromRemote false, HelpCategory -1. Becomes the global
+  // `Center` when none is set.
+  explicit TCommandCenter(Hooks hooks = Hooks());
+  ~TCommandCenter() override;
+  TCommandCenter(const TCommandCenter &) = delete;
+  TCommandCenter &operator=(const TCommandCenter &) = delete;
+
+  Hooks &GetHooks() { return hooks_; }
+
+  // Reads "Command.c%.3d" of every identifier in category order and splits it at the first
+  // "|" into chord and button (no "|": all chord). Without a settings store nothing is read.
+  void LoadBindings();
+  // Writes "Command.c%.3d" := Key + "|" + Lirc for every record (does not save the file).
+  void SaveBindings();
+  // Unbinds all 125 identifiers (creating missing records) unless `skip`.
+  void ClearBindings(bool skip = false);
+  // ClearBindings, then the default chords and buttons.
+  void LoadDefaults();
+  // Stores the binding in the last record with this Id, appending one when none.
+  void SetBinding(int id, const QString &key, const QString &lirc);
+  QString KeyOf(int id) const;
+  QString RemoteButtonOf(int id) const;
+  // Language texts "Command.%.3d" / "Command.Category.%d".
+  QString CommandName(int id) const;
+  QString CategoryName(int index) const;
+  // The identifier bound to the chord and/or button (letter case ignored, last match wins);
+  // NoCommand when none. Empty texts never match.
+  int FindCommand(const QString &key, const QString &lirc) const;
+
+  // Sends WM_PLAYERCOMMAND (wParam id) to the main window and returns when it has run.
+  void Execute(int id) override;
+  // FromRemote := false; Execute(FindCommand(key, "")). Nothing for an empty chord.
+  void ExecuteKey(const QString &key);
+  // A remote-control button press: the capture hook, else the bound command (FromRemote set,
+  // optional bring-to-front), else the unhandled-button text on the on-screen display.
+  void ExecuteRemote(const QString &button);
+  // The remote-control help page of the current category; advances the category.
+  QString HelpText();
+  // Whether a menu shows a check mark beside the command.
+  bool IsCommandChecked(int id) const;
+
+  // The bindings in insertion order.
+  const QList<TCommand> &Commands() const { return commands_; }
+  void SetMainWindowHandle(qx::platform::WindowHandle handle) { mainWindowHandle_ = handle; }
+
+  int HelpCategory = -1;
+  bool FromRemote = false;
+  // Set while the keyboard options page captures a remote button; returns true when consumed.
+  std::function<bool(const QString &button)> OnRemoteButton;
+
+ private:
+  CXMLPrefs *prefs() const;
+  bool prefBool(const char *key) const;
+
+  Hooks hooks_;
+  QList<TCommand> commands_;
+  qx::platform::WindowHandle mainWindowHandle_ = 0;
+};
+
+// The command table of the running player (nullptr before the core made it and after it is
+// freed).
+extern TCommandCenter *Center;
+
+// Hooks bound to the running player: settings Core->Prefs, main window frMain (handle and
+// stay-on-top button), language texts, on-screen display, bring-to-front, subtitle state.
+// The built-in buttons' check marks (buttonDownFor), the end-of-playlist power flags and the
+// aspect-ratio pair are left for their owners to set through GetHooks().
+TCommandCenter::Hooks CoreCommandCenterHooks();
+
+// The default binding of every identifier that has one: {id, chord, button}.
+struct TDefaultBinding {
+  int id;
+  const char *key;
+  const char *lirc;
+};
+const QList<TDefaultBinding> &DefaultBindings();

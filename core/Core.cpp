@@ -1,0 +1,643 @@
+#include "core/Core.h"
+
+#include "core/DefaultPrefs.h"
+#include "core/MainWindowServices.h"
+#include "core/SessionLog.h"
+#include "platform/Dialogs.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "platform/RegistryStore.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTimer>
+#include <QWidget>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cstdlib>
+#include <sys/resource.h>
+
+TCore *Core = nullptr;
+std::atomic<bool> AppClosing{false};
+std::atomic<bool> ModulesFreeing{false};
+std::atomic<bool> StartupPlaylistLoaded{true};
+std::atomic<bool> RestartOnExit{false};
+std::atomic<bool> SubtitlesHidden{false};
+std::atomic<bool> HomeButtonOnly{false};
+QString CurrentSkinName;
+QString PlaylistSeparator;
+
+TModules &Modules() {
+  static TModules modules;
+  return modules;
+}
+
+namespace {
+
+// Makes a module through its factory, or logs that it is absent.
+template <class T, class... Args>
+std::unique_ptr<T> makeModule(const std::function<std::unique_ptr<T>(Args &...)> &factory,
+                              const char *name, Args &...args) {
+  if (!factory) {
+    LogMsgW(QStringLiteral(" ") + QLatin1String(name) + QStringLiteral(" absent"));
+    return nullptr;
+  }
+  return factory(args...);
+}
+
+void postQuit() {
+  QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                            Qt::QueuedConnection);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Create
+
+TCore::TCore(const QStringList &arguments) {
+  LogMsg("+Core.Create");
+  programPath_ = QCoreApplication::applicationFilePath();
+
+  CmdParams = std::make_unique<TCmdParams>();
+  CmdParams->ParseArgs(arguments);
+  LogMsgW(QStringLiteral("System.CmdLine=") + CmdParams->Text());
+
+  VerInfo = std::make_unique<CVersionInfo>();
+  LogMsgW(VerInfo->Expand(QStringLiteral("==== Velvane v{maj}.{min}{ri} (build {b}) ====")));
+
+  SysHelper = std::make_unique<TSystemHelper>();
+  FontHelper = std::make_unique<TFontHelper>();
+
+  LangMgr = std::make_unique<CLanguageManager>();
+  LogMsgW(QStringLiteral("=== ") + programPath_ + QStringLiteral(" ==="));
+
+  LogMsg(" Core.Create: LoadPrefs");
+  LoadPrefs();
+  LogMsg(" Core.Create: ReloadLang");
+  ReloadLang();
+  UpgradePrefs();
+  LastParamTime = QDateTime::currentDateTime();
+
+  if (CmdParams->HasSwitch(QStringLiteral("/INSTALL")) ||
+      CmdParams->HasSwitch(QStringLiteral("/UNINSTALL"))) {
+    Core = this;
+    Halt(0);
+  }
+  LogMsg("-Core.Create");
+}
+
+TCore::~TCore() = default;
+
+[[noreturn]] void TCore::Halt(int code) {
+  CloseSessionLog();
+  std::exit(code);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings
+
+PrefsHooks TCore::MakePrefsHooks() {
+  PrefsHooks hooks;
+  hooks.programDir = qx::platform::programDir();
+  hooks.dataDir = GetDataDir();
+  hooks.dataDirFor = [this](bool portable) { return GetDataDir(true, portable); };
+  hooks.reloadLang = [this](const QString &) { ReloadLang(); };
+  hooks.translate = [this](const QString &key) { return LangMgr ? LangMgr->Get(key) : QString(); };
+  hooks.setCurrentSkin = [](const QString &name) { CurrentSkinName = name; };
+  hooks.picturesDir = SysHelper ? SysHelper->GetMyPicturesDir() : QString();
+  return hooks;
+}
+
+void TCore::LoadPrefs() {
+  Prefs = std::make_unique<CXMLPrefs>();
+  const PrefsHooks hooks = MakePrefsHooks();
+  ::LoadPrefs(*Prefs, hooks.dataDir, hooks);
+}
+
+void TCore::InitPrefs() {
+  if (!Prefs) Prefs = std::make_unique<CXMLPrefs>();
+  ::InitPrefs(*Prefs, MakePrefsHooks());
+}
+
+void TCore::UpgradePrefs() {
+  if (!Prefs) return;
+  ::UpgradePrefs(*Prefs, MakePrefsHooks());
+}
+
+void TCore::SavePrefs(bool freeStore) {
+  if (!Prefs) return;
+  QString error;
+  if (!Prefs->Save(QString(), &error) && !error.isEmpty())
+    LogMsgW(QStringLiteral("!Core.SavePrefs: ") + error);
+  if (freeStore) Prefs.reset();
+}
+
+void TCore::ReloadLang() {
+  const QString name = Prefs ? Prefs->GetString(QStringLiteral("FrontEnd.Language")) : QString();
+  const QString path = CLanguageManager::FindLanguageFile(name.isEmpty() ? QStringLiteral("Russian") : name);
+  if (!path.isEmpty()) {
+    try {
+      LangMgr->Load(name);
+      return;
+    } catch (const CLanguageManager::LoadError &) {
+      // An unreadable file is as fatal as a missing one.
+    }
+  }
+  if (fatalLanguageShown_) return;
+  fatalLanguageShown_ = true;
+  const QString file = CLanguageManager::LanguageDir() + QLatin1Char('/') + name + QStringLiteral(".txt");
+  qx::platform::dialogs().message(
+      nullptr,
+      QStringLiteral("The language file \"%1\" is missing or cannot be read.\n"
+                     "Velvane cannot run without it and will close.")
+          .arg(file),
+      QStringLiteral("Velvane"), qx::platform::DialogIcon::Error,
+      {qx::platform::DialogButton::Ok}, qx::platform::DialogButton::Ok);
+  postQuit();
+}
+
+// ---------------------------------------------------------------------------------------------
+// PostCreate
+
+void TCore::PostCreate() {
+  LogMsg("+TCore.PostCreate");
+  // The single-instance check belongs to the command-line hand-off; every start runs its own
+  // copy until that exists.
+
+  SndG = makeModule(Modules().makeSound, "SoundGlobal");
+  SavedMasterVolume = -1;
+  if (SndG && Prefs->GetBool(QStringLiteral("Sound.VolumeMaster")))
+    SavedMasterVolume = SndG->GetMasterVolume();
+
+  LogMsg(" TCore.PostCreate: MdlMgr");
+  MdlMgr = std::make_unique<TModelManager>();
+  LogMsg(" TCore.PostCreate: AppLogic");
+  AppLogic = makeModule(Modules().makeAppLogic, "AppLogic", *MdlMgr);
+
+  appExitModel_ = new TCommandModel([this] { AppExit(); });
+  MdlMgr->Register(QStringLiteral("App.Exit"), appExitModel_);
+
+  LogMsg(" TCore.PostCreate: Misc");
+  // The application's exception handler is the program's application class (notify).
+  QGuiApplication::setApplicationDisplayName(VerInfo->Expand(QStringLiteral("{P} {MAJ}.{MIN}{RI}")));
+  Executor = makeModule(Modules().makeExecutor, "CommandExecutor");
+
+  if (CmdParams->HasSwitch(QStringLiteral("/SKIN"))) {
+    const QString skin = CmdParams->GetValue(QStringLiteral("/SKIN"));
+    Prefs->SetString(QStringLiteral("FrontEnd.Skin"), skin);
+    if (skin.compare(Prefs->GetString(QStringLiteral("Zarar.Skin.SkinV")), Qt::CaseInsensitive) != 0)
+      Prefs->SetString(QStringLiteral("Zarar.Skin.SkinV"), skin);
+  }
+
+  StartRecentPathsLoading();
+
+  LogMsg(" TCore.PostCreate: TCommandCenter");
+  Center = makeModule(Modules().makeCommandCenter, "CommandCenter");
+  LogMsg("-TCore.PostCreate");
+}
+
+void TCore::StartRecentPathsLoading() {
+  const QString path = GetDataDir() + QStringLiteral("LP.txt");
+  recentPathsLoading_ = QtConcurrent::run([path]() {
+    QStringList list;
+    QFile f(path);
+    if (!f.exists()) {
+      if (f.open(QIODevice::WriteOnly)) f.close();
+      return list;
+    }
+    if (f.open(QIODevice::ReadOnly)) {
+      const QString text = qx::platform::decodeText(f.readAll());
+      for (const QString &line : text.split(QLatin1Char('\n'))) {
+        QString l = line;
+        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+        if (!l.isEmpty()) list << l;
+      }
+    }
+    return list;
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// ShowGUI / ReloadSkin
+
+bool TCore::SkinExists(const QString &name) const {
+  if (name.contains(QLatin1Char('<'))) return true;  // a built-in skin
+  if (name.isEmpty() || name.contains(QLatin1Char('/'))) return false;
+  const QString skins = qx::platform::programDir() + QStringLiteral("/Skins");
+  return QFileInfo::exists(skins + QLatin1Char('/') + name) ||
+         !qx::platform::findFileNoCase(skins, name).isEmpty();
+}
+
+void TCore::LoadSkinNamed(const QString &name) {
+  if (!Skin) Skin = makeModule(Modules().makeSkin, "Skin");
+  if (Skin) Skin->LoadSkin(name);
+}
+
+void TCore::ShowGUI() {
+  LogMsg("+TCore.ShowGUI");
+  if (!Prefs) return;
+  const QString name = Prefs->GetString(QStringLiteral("FrontEnd.Skin"));
+  CurrentSkinName = name;
+  LogMsgW(QStringLiteral("Skin=<") + name + QLatin1Char('>'));
+  QWidget *window = frMain ? frMain->Widget() : nullptr;
+  if (!SkinExists(name)) {
+    LogMsgW(QStringLiteral(" Skin - \"") + qx::platform::programDir() + QStringLiteral("/Skins/") + name +
+            QStringLiteral("\" does not exists"));
+    LoadSkinNamed(QStringLiteral("-"));
+    if (window) {
+      window->show();
+      window->repaint();
+    }
+    LogMsg("-TCore.ShowGUI");
+    return;
+  }
+  LoadSkinNamed(name);
+  if (window) {
+    window->show();
+    window->repaint();
+  }
+  if (frMain) frMain->PoseWindow(false);
+  LogMsg("-TCore.ShowGUI");
+}
+
+void TCore::ReloadSkin() {
+  LogMsg("+TCore.ReloadSkin");
+  if (!Prefs) {
+    LogMsg("-TCore.ReloadSkin");
+    return;
+  }
+  const QString name = Prefs->GetString(QStringLiteral("FrontEnd.Skin"));
+  CurrentSkinName = name;
+  LogMsgW(QStringLiteral("Skin=<") + name + QLatin1Char('>'));
+  QWidget *window = frMain ? frMain->Widget() : nullptr;
+  if (!SkinExists(name)) {
+    LogMsgW(QStringLiteral(" Skin - \"") + qx::platform::programDir() + QStringLiteral("/Skins/") + name +
+            QStringLiteral("\" does not exists"));
+    LoadSkinNamed(QStringLiteral("-"));
+    if (window) {
+      window->show();
+      window->repaint();
+    }
+    LogMsg("-TCore.ReloadSkin");
+    return;
+  }
+  const int width = frMain ? frMain->PlayListPanelWidth() : 0;
+  LoadSkinNamed(name);
+  if (frMain) frMain->SetPlayListPanelWidth(width);
+  if (Skin) Skin->LoadCover(QString());
+  if (frMain) frMain->RepaintAll();
+  LogMsg("-TCore.ReloadSkin");
+}
+
+// ---------------------------------------------------------------------------------------------
+// LoadModules
+
+void TCore::RestorePlaylistBackup() {
+  // The backup replaces the kept playlist; it is removed only when the copy verifiably holds
+  // its bytes, so a failed copy never loses the backup.
+  try {
+    const QString dir = GetDataDir();
+    const QString bak = dir + QStringLiteral("QX.qxp.bak");
+    if (!QFileInfo::exists(bak)) return;
+    const QString qxp = dir + QStringLiteral("QX.qxp");
+    QFile in(bak);
+    bool copied = false;
+    if (in.open(QIODevice::ReadOnly)) {
+      const QByteArray bytes = in.readAll();
+      in.close();
+      if (qx::platform::writeFileAtomically(qxp, bytes)) {
+        QFile check(qxp);
+        copied = check.open(QIODevice::ReadOnly) && check.readAll() == bytes;
+      }
+    }
+    if (copied) {
+      LogMsg("Core.LoadModules: Playlist has been restored from backup");
+      QFile::remove(bak);
+    } else {
+      LogMsg("Core.LoadModules: Unable to restore playlist from backup");
+    }
+  } catch (...) {
+  }
+}
+
+bool TCore::TextSetting(const QString &key, int *value) const {
+  const QString text = Prefs->GetString(key);
+  if (text.isEmpty()) return false;
+  *value = Prefs->GetInteger(key);
+  return true;
+}
+
+void TCore::LoadModules() {
+  LogMsg("+Core.LoadModules");
+  MediaSettings = makeModule(Modules().makeMediaSettings, "MediaSettings");
+  if (MediaSettings) MediaSettings->Load();
+  DShowHelper = makeModule(Modules().makePlaybackFacade, "PlaybackFacade");
+
+  LogMsg("Core.LoadModules: Main.Initialize");
+  if (frMain) frMain->Initialize();
+
+  LogMsg("Core.LoadModules: GlobalKeys");
+  if (Prefs->GetBool(QStringLiteral("Modules.GlobalKeys.Enabled")))
+    GlobalKeys = makeModule(Modules().makeGlobalKeys, "GlobalKeys");
+
+  if (Prefs->GetBool(QStringLiteral("Core.HighPriority")) && setpriority(PRIO_PROCESS, 0, -5) != 0)
+    LogMsg(" Core.LoadModules: Unable to raise the priority");
+
+  LogMsg("Core.LoadModules: PlayList");
+  PlaylistSeparator = Prefs->GetString(QStringLiteral("PlayList.Separator")).left(255);
+  PlayList = makeModule(Modules().makePlayList, "PlayList");
+  if (PlayList) {
+    auto *model = new TObjectModel(PlayList->ModelObject());
+    MdlMgr->Register(QStringLiteral("PlayList"), model);
+    PlayList->SetChangeHandler([model] { model->Changed(); });
+  }
+
+  if (frMain) frMain->UpdateCaption(Translate("Caption.PlaylistLoading"));
+  if (!CmdParams->HasSwitch(QStringLiteral("IgnorePlaylist"))) {
+    RestorePlaylistBackup();
+    StartupPlaylistLoaded = false;
+    if (PlayList) PlayList->AddFromQXP(GetDataDir() + QStringLiteral("QX.qxp"));
+    StartupPlaylistLoaded = true;
+  }
+  if (frMain) frMain->UpdateCaption(QString());
+  StartupPlaylistLoaded = true;
+
+  if (DShowHelper) {
+    int b = 0, c = 100, s = 150;
+    TextSetting(QStringLiteral("Video.BCS.B"), &b);
+    TextSetting(QStringLiteral("Video.BCS.C"), &c);
+    TextSetting(QStringLiteral("Video.BCS.S"), &s);
+    DShowHelper->SetBCS(b, c, s);
+  }
+
+  LogMsg("Core.LoadModules: WinIRC");
+  WinIRC = makeModule(Modules().makeRemoteControl, "WinIRC");
+  if (WinIRC && Prefs->GetBool(QStringLiteral("Modules.WinLIRC.Enabled"))) {
+    if (Prefs->GetBool(QStringLiteral("Modules.WinLIRC.AutoLoad"))) WinIRC->LaunchServer();
+    WinIRC->SetEnabled(true);
+    const QString agent = QStringLiteral("REZodiz.exe");
+    if (Prefs->GetBool(QStringLiteral("Modules.WinLIRC.Agent")) && SysHelper->FindProcess(agent) == 0)
+      SysHelper->RunProgram(false, GetExeDir() + agent, QString(), 0);
+  }
+
+  LogMsg("Core.LoadModules: Models Linkage1");
+  if (AppLogic) AppLogic->LinkModels();
+  LogMsg("Core.LoadModules: Models Linkage2");
+
+  if (Prefs->GetBool(QStringLiteral("PlayList.OpenState.Enabled")) &&
+      !Prefs->GetBool(QStringLiteral("PlayList.OpenState.wasClosed"))) {
+    if (frMain) frMain->ShowPlayList(true, true);
+    MdlMgr->SetInt(QStringLiteral("Window.PlayList"), 1);
+  }
+
+  switch (Prefs->GetInteger(QStringLiteral("OnStart.Resize"))) {
+    case 2:
+      ExecuteCommand(202);
+      break;
+    case 0:
+      if (Prefs->GetBool(QStringLiteral("FrontEnd.ClosedInFL"))) {
+        ExecuteCommand(202);
+        if (frMain) frMain->SetButtonDown(slotFullScreen, true);
+        if (Prefs->GetBool(QStringLiteral("FrontEnd.ClosedInFL_WithOpenedPanels"))) ExecuteCommand(200);
+      }
+      break;
+    default:
+      break;
+  }
+
+  LogMsg("Core.LoadModules: InitAutoSave");
+  if (frMain && frMain->Widget()) {
+    const int plWidth = Prefs->GetInteger(QStringLiteral("Playlist.InternalPlaylistWidth"));
+    if (frMain->Widget()->width() >= plWidth + 200) frMain->SetPlayListPanelWidth(plWidth);
+  }
+  if (!Prefs->GetBool(QStringLiteral("FrontEnd.HideLogo")) && Skin) Skin->RefreshVideoPanel();
+  if (Prefs->GetBool(QStringLiteral("FrontEnd.Home_btnOnly"))) HomeButtonOnly = true;
+  if (Prefs->GetBool(QStringLiteral("PlayList.ShuffleOn")) && Center) Center->Execute(260);
+
+  if (frMain && (frMain->TrayMode() == 2 || frMain->TrayMode() == 3)) {
+    LogMsg("Core.LoadModules: AddTrayIcon");
+    // Tray icons are widgets of the GUI thread: added right after start-up instead of on a
+    // worker thread.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+      if (frMain) frMain->AddTrayIcon();
+    });
+  }
+
+  LogMsg("Core.LoadModules: LoadCover");
+  if (Prefs->GetBool(QStringLiteral("FrontEnd.HideLogo")) && Skin) Skin->LoadCover(QStringLiteral("empty"));
+
+  StartSharedIconsKeyJob();
+  if (frMain) frMain->RegisterPowerNotifications();
+  SubtitlesHidden = !Prefs->GetBool(QStringLiteral("Subtitles.Show"));
+  if (frMain) {
+    frMain->UpdatePrevNextButtons();
+    frMain->FocusWindow();
+  }
+  LogMsg("-Core.LoadModules");
+}
+
+void TCore::StartSharedIconsKeyJob() {
+  const QString exe = GetExeName();
+  const QString dir = GetExeDir();
+  const QString iconPack =
+      dir + QStringLiteral("Icons/") + Prefs->GetString(QStringLiteral("FileTypes.IconsName")) + QStringLiteral(".icl");
+  const QString contPack =
+      dir + QStringLiteral("IconsContext/") + Prefs->GetString(QStringLiteral("FileTypes.IconsContextName"));
+  sharedIconsJob_ = QtConcurrent::run([exe, iconPack, contPack] {
+    auto &reg = qx::platform::RegistryStore::instance(qx::platform::RegistryStore::Root::CurrentUser);
+    const QString key = QStringLiteral("SOFTWARE\\Classes\\ZID4_Shared");
+    if (!reg.keyExists(key)) reg.createKey(key);
+    reg.writeString(key, QString(), exe);
+    reg.writeString(key, QStringLiteral("IconPack"), iconPack);
+    reg.writeString(key, QStringLiteral("IconContPack"), contPack);
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Command line (the hand-off to a running copy comes with the single-instance channel)
+
+void TCore::ProcessCmdLine(const QStringList &arguments) {
+  LogMsg("+TCore.ProcessCmdLine");
+  TCmdParams params;
+  params.ParseArgs(arguments);
+  const QString file = params.FileArgument();
+  if (file.isEmpty())
+    LogMsg("No params");
+  else
+    LogMsgW(QStringLiteral(" File: ") + file);
+  LogMsg("-TCore.ProcessCmdLine");
+}
+
+void TCore::DeactivateProxy() {}
+
+void TCore::HideGUI() {
+  if (frMain && frMain->Widget()) frMain->Widget()->hide();
+}
+
+// ---------------------------------------------------------------------------------------------
+// AppExit / TimerTick
+
+void TCore::AppExit() {
+  if (frMain) frMain->UpdatePlayHistoryOnExit();
+  if (Prefs && Prefs->GetBool(QStringLiteral("PlayList.EraseOnExit")) && PlayList) PlayList->Clear();
+  postQuit();
+}
+
+void TCore::TimerTick() { Notifier.Notify(); }
+
+// ---------------------------------------------------------------------------------------------
+// FreeModules
+
+void TCore::StoreStateOnExit() {
+  if (DShowHelper) {
+    Prefs->SetInteger(QStringLiteral("Video.BCS.B"), DShowHelper->Brightness());
+    Prefs->SetInteger(QStringLiteral("Video.BCS.C"), DShowHelper->Contrast());
+    Prefs->SetInteger(QStringLiteral("Video.BCS.S"), DShowHelper->Saturation());
+  }
+  if (frMain) {
+    Prefs->SetInteger(QStringLiteral("Playlist.InternalPlaylistWidth"), frMain->PlayListPanelWidth());
+    Prefs->SetBool(QStringLiteral("PlayList.OpenState.wasClosed"),
+                   !frMain->PlayListPanelVisible() && !frMain->PlayListHiddenWithPanels());
+    Prefs->SetBool(QStringLiteral("Playlist.Repeat"), frMain->ButtonDown(slotRepeat));
+    Prefs->SetBool(QStringLiteral("Playlist.ShowBookmarks"), frMain->ButtonDown(slotBookmarks));
+  }
+  if (PlayList) {
+    Prefs->SetBool(QStringLiteral("PlayList.ShuffleOn"), PlayList->ShuffleOn());
+    Prefs->SetInteger(QStringLiteral("Playlist.PlayPos"), PlayList->PlayingIndex());
+  }
+  Prefs->SetString(QStringLiteral("PlayList.Separator"), PlaylistSeparator);
+}
+
+void TCore::FreeModules() {
+  LogMsg("+Core.FreeModules");
+  if (frMain && Prefs) Prefs->SetBool(QStringLiteral("Zarar.Pl.ShowPlExt"), frMain->ShowPlExt());
+  if (frMain) frMain->StopWorkerThreads();
+
+  ModulesFreeing = true;
+  AppClosing = true;
+  const bool mediaLoaded = frMain && !frMain->CurrentFileName().isEmpty();
+
+  if (Prefs) Prefs->SetBool(QStringLiteral("Subtitles.Show"), !SubtitlesHidden);
+  SaveRecentPaths();
+
+  if (Prefs && frMain) {
+    Prefs->SetBool(QStringLiteral("FrontEnd.ClosedInFL"), frMain->ButtonDown(slotFullScreen));
+    Prefs->SetBool(QStringLiteral("FrontEnd.ClosedInFL_WithOpenedPanels"), frMain->ControlPanelVisible());
+  }
+  if (Prefs && !Prefs->GetBool(QStringLiteral("Scheduler.SaveState"))) {
+    Prefs->SetBool(QStringLiteral("Scheduler.PowerOff.Enabled"), false);
+    Prefs->SetBool(QStringLiteral("Scheduler.Alarma.Enabled"), false);
+    Prefs->SetBool(QStringLiteral("Scheduler.PowerOff.OnFileEnd"), false);
+    Prefs->SetInteger(QStringLiteral("Playlist.OnPlayListEnd"), -1);
+  }
+  if (Prefs && SndG && Prefs->GetBool(QStringLiteral("Sound.VolumeMaster"))) {
+    if (Prefs->GetBool(QStringLiteral("Sound.VolumeMaster_UseSystemVol")))
+      SndG->SetMasterVolume((frMain ? frMain->VolumeBarPosition() : 0) / 100.0);
+    else if (SavedMasterVolume >= 0)
+      SndG->SetMasterVolume(SavedMasterVolume);
+  }
+  if (GlobalKeys) {
+    LogMsg("Core.FreeModules: GlobalKeys");
+    GlobalKeys.reset();
+  }
+  LogMsg("Core.FreeModules: Dispose CPU watcher");
+  if (frMain) frMain->StopCpuWatcher();
+
+  LogMsg("Core.FreeModules: Player.Stop");
+  if (DShowHelper) DShowHelper->Stop();
+  try {
+    if (MediaSettings) MediaSettings->Save();
+  } catch (...) {
+    LogMsg("Core.FreeModules: Unable to save MediaSets/Cache");
+  }
+  try {
+    if (PlayList) PlayList->Stop();
+  } catch (...) {
+    LogMsg("Core.FreeModules: Unable to StopPlayer");
+  }
+
+  LogMsg("Core.FreeModules: Save some settings...");
+  if (Prefs) {
+    try {
+      StoreStateOnExit();
+    } catch (...) {
+      LogMsg("Core.FreeModules: Unable to save settings");
+    }
+  }
+
+  delete Timer;
+  Timer = nullptr;
+  setpriority(PRIO_PROCESS, 0, 0);
+
+  LogMsg("Core.FreeModules: Main.Finalize");
+  if (frMain) frMain->Finalize();
+  if (AppLogic) AppLogic->UnlinkModels();
+  if (PlayList) PlayList->FreeAdvancedWindow();
+
+  try {
+    if (!mediaLoaded) {
+      LogMsg("Core.FreeModules: PlayList.Save");
+      SavePlayList();
+    }
+    if (PlayList) {
+      PlayList->SetChangeHandler({});
+      MdlMgr->Unregister(QStringLiteral("PlayList"));
+      PlayList.reset();
+    }
+  } catch (...) {
+    LogMsg("Core.FreeModules: Unable to save/free playlist");
+  }
+
+  if (WinIRC) {
+    WinIRC->SetEnabled(false);
+    if (Prefs && Prefs->GetBool(QStringLiteral("Modules.WinLIRC.AutoStop"))) WinIRC->StopServer();
+    LogMsg("Core.FreeModules:WinIRC.Free");
+    WinIRC.reset();
+  }
+
+  LogMsg("Core.Destroy:Center.FreeNIL");
+  Center.reset();
+  LogMsg("Core.Destroy: Prefs.Free");
+  SavePrefs(true);
+  LogMsg("Core.Destroy: SndG.Free");
+  SndG.reset();
+  LogMsg("Core.Destroy: ModMgr.Free");
+
+  LogMsg("Core.Destroy: Renderer out!");
+  DShowHelper.reset();
+  MediaSettings.reset();
+  LogMsg("-Core.FreeModules");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Destroy
+
+void TCore::Destroy(bool endProcess) {
+  LogMsg("+Core.Destroy");
+  Notifier = TBlindNotifier();
+  if (MdlMgr && appExitModel_) {
+    MdlMgr->Unregister(QStringLiteral("App.Exit"));
+    appExitModel_ = nullptr;
+  }
+  LangMgr.reset();
+  AppLogic.reset();
+  MdlMgr.reset();
+  Executor.reset();
+  Skin.reset();
+  if (sharedIconsJob_.isValid()) sharedIconsJob_.waitForFinished();
+  if (recentPathsLoading_.isValid()) recentPathsLoading_.waitForFinished();
+  VerInfo.reset();
+  CmdParams.reset();
+  FontHelper.reset();
+  SysHelper.reset();
+  LogMsg("-Core.Destroy");
+
+  if (RestartOnExit) {
+    if (!QProcess::startDetached(programPath_, {}))
+      LogMsgW(QStringLiteral("!Core.Destroy: unable to restart ") + programPath_);
+  }
+  if (endProcess) std::_Exit(0);
+}

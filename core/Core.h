@@ -1,0 +1,203 @@
+#pragma once
+// TCore: the player's one application object. The program body creates it, lets it load the
+// settings, the language and the command line, creates the main window, asks it to show the
+// skinned window and to create the modules, runs the message loop, then asks it to store the
+// state, free the modules in a fixed order and end the process.
+//
+// While the player runs, TCore is the service point every subsystem reaches through the
+// global `Core` (nullptr until the constructor has returned and the program body stored it):
+// settings (Prefs), data folder, alerts, on-screen texts, command execution, the kept
+// playlist, title macros, the volume bar and the recent-folder list.
+//
+// Every step is logged; a text beginning with "+" opens a step, "-" closes it. Modules built
+// by other subsystems come from the registry in Modules.h and may be absent.
+//
+// GUI thread only, except where said.
+#include "core/CmdParams.h"
+#include "core/FontHelper.h"
+#include "core/LanguageManager.h"
+#include "core/ModelManager.h"
+#include "core/Modules.h"
+#include "core/SystemHelper.h"
+#include "core/VersionInfo.h"
+#include "core/XMLPrefs.h"
+#include "platform/MessageBus.h"
+
+#include <QDateTime>
+#include <QTime>
+#include <QFuture>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class OSDServices;
+class QTimer;
+struct PrefsHooks;
+
+// Inputs of the data-folder rule (TCore::GetDataDir gathers them; tests give their own).
+struct DataDirInputs {
+  QString programDir;    // folder of the program ("QX.portable" and "QX.temp" live here)
+  QString userDataRoot;  // $XDG_DATA_HOME/Velvane
+  bool useChoice = false;
+  bool portableChoice = false;
+  bool hasPrefs = false;         // a settings store exists
+  bool prefsPortable = false;    // its "App.Portable"
+  bool isAdmin = false;
+  // Whether a file can be created in the folder (creates and deletes "QX.temp").
+  std::function<bool(const QString &folder)> probeWritable;
+};
+
+// Inputs of the title macros (TCore::ExpandTitleTags gathers them; tests give their own).
+struct TitleTagInputs {
+  QTime now;
+  bool hasPlayer = false;
+  std::int64_t position = 0;  // ms
+  std::int64_t duration = 0;  // ms
+  bool reversePlayTime = false;
+  bool removeZerosOfTime = false;
+  QString currentSkinName;
+  QString videoSkinName;
+  bool hasMainWindow = false;
+  QString skinTitle;
+};
+
+class TCore {
+ public:
+  // The constructor is the start-up step "Create": log banner, helpers, command line,
+  // language manager, settings (loaded or defaults with the first-start questions), language,
+  // settings upgrade. With "/INSTALL" or "/UNINSTALL" the process ends here (orderly halt).
+  explicit TCore(const QStringList &arguments);
+  ~TCore();
+  TCore(const TCore &) = delete;
+  TCore &operator=(const TCore &) = delete;
+
+  // --- Steps of the program's life, called by the program body in this order ---
+  void PostCreate();
+  void ShowGUI();
+  void LoadModules();
+  void ProcessCmdLine(const QStringList &arguments);
+  void DeactivateProxy();
+  void HideGUI();
+  void FreeModules();
+  // Frees the rest, restarts the program when RestartOnExit is set and, with `endProcess`,
+  // ends the process at once with exit code 0 (no orderly halt).
+  void Destroy(bool endProcess = true);
+
+  // Loads the skin named by "FrontEnd.Skin" again, keeping the playlist panel's width.
+  void ReloadSkin();
+  // The 100 ms core timer's handler: hand-off queue, then every Notifier callback.
+  void TimerTick();
+  // The command model "App.Exit": play history, erase-on-exit, then quit the message loop.
+  void AppExit();
+
+  // --- Settings ---
+  void LoadPrefs();
+  void InitPrefs();
+  void UpgradePrefs();
+  // Saves the store (errors ignored); with `freeStore` frees it.
+  void SavePrefs(bool freeStore);
+  // Loads the language named by "FrontEnd.Language"; a missing file is fatal: a message box
+  // and a posted quit (start-up goes on, the message loop then ends at once).
+  void ReloadLang();
+
+  // --- Services ---
+  // Shows a message: on the on-screen display when "OSD.Info.AlertMsg" is on and
+  // `forceWindow` is false, else in the modal alert window.
+  void Alert(const QString &text, bool forceWindow = false, int extraSeconds = 0);
+  // Hands the text to the on-screen display; nothing before the main window made it.
+  void ShowOSD(const QString &text, int extraSeconds = 0, int sizeDelta = 0);
+  // Runs the command executor for one command at once; true when handled.
+  bool ExecuteCommand(int id);
+  // The data folder with a trailing "/", created when missing.
+  QString GetDataDir(bool useChoice = false, bool portableChoice = false);
+  static QString ResolveDataDir(const DataDirInputs &in);
+  // Saves the kept playlist "QX.qxp" and "Last.PlayListIdx" / "Last.PathFileName".
+  void SavePlayList();
+  // Replaces "{TIME}", "{POS}", "{DUR}" and "{TITLE}" in a skin text.
+  QString ExpandTitleTags(const QString &templ) const;
+  static QString ExpandTitleTagsWith(const QString &templ, const TitleTagInputs &in);
+  PlaybackFacadeModule *GetDShowHelper() const { return DShowHelper.get(); }
+  // The volume bar's position; 0 without a main window.
+  int GetVolume() const;
+  void SetVolume(int value);
+  QString GetVersionText() const;
+  QString GetExeName() const;
+  // The program folder with a trailing "/".
+  QString GetExeDir() const;
+  qx::platform::WindowHandle GetAppHandle() const;
+  // Logs "!E:%.8x (text)" when `result` is a failure code (negative).
+  void LogIfFailed(std::int32_t result, const QString &text) const;
+  // The recent-folder list; waits for its loading to finish. GUI thread.
+  QStringList &RecentPaths();
+  // Writes the recent-folder list to "LP.txt" (later copies of a path left out).
+  void SaveRecentPaths();
+  // The application's exception handler: saves the kept playlist, logs "!Exception: ...".
+  void AppException(const QString &message);
+
+  // Ends the process through the orderly halt: closes the session log ("= Session End =")
+  // and exits with `code`.
+  [[noreturn]] static void Halt(int code = 0);
+
+  // --- Owned parts ---
+  QDateTime LastParamTime;
+  double SavedMasterVolume = -1;
+  std::unique_ptr<TCmdParams> CmdParams;
+  std::unique_ptr<CVersionInfo> VerInfo;
+  std::unique_ptr<TSystemHelper> SysHelper;
+  std::unique_ptr<TFontHelper> FontHelper;
+  std::unique_ptr<AppLogicModule> AppLogic;
+  std::unique_ptr<TModelManager> MdlMgr;
+  std::unique_ptr<CLanguageManager> LangMgr;
+  std::unique_ptr<CXMLPrefs> Prefs;
+  std::unique_ptr<SoundModule> SndG;
+  std::unique_ptr<MediaSettingsModule> MediaSettings;
+  OSDServices *OSDManager = nullptr;  // set by the main window; not owned
+  std::unique_ptr<GlobalKeysModule> GlobalKeys;
+  std::unique_ptr<PlayListModule> PlayList;
+  std::unique_ptr<RemoteControlModule> WinIRC;
+  QTimer *Timer = nullptr;  // created by the main window; freed by FreeModules
+  TBlindNotifier Notifier;
+  std::unique_ptr<SkinModule> Skin;
+  std::unique_ptr<PlaybackFacadeModule> DShowHelper;
+  std::unique_ptr<CommandCenterModule> Center;
+  std::unique_ptr<CommandExecutorModule> Executor;
+
+ private:
+  PrefsHooks MakePrefsHooks();
+  void LoadSkinNamed(const QString &name);
+  bool SkinExists(const QString &name) const;
+  void RestorePlaylistBackup();
+  void StartRecentPathsLoading();
+  void StartSharedIconsKeyJob();
+  void StoreStateOnExit();
+  bool TextSetting(const QString &key, int *value) const;
+
+  QString programPath_;
+  QFuture<QStringList> recentPathsLoading_;
+  QStringList recentPaths_;
+  bool recentPathsReady_ = false;
+  QFuture<void> sharedIconsJob_;
+  bool fatalLanguageShown_ = false;
+  TCommandModel *appExitModel_ = nullptr;
+};
+
+// The core object; nullptr until its constructor has returned.
+extern TCore *Core;
+
+// Core flags used across subsystems.
+extern std::atomic<bool> AppClosing;             // the message loop has ended
+extern std::atomic<bool> ModulesFreeing;         // FreeModules runs
+extern std::atomic<bool> StartupPlaylistLoaded;  // false while the kept playlist is read at start
+extern std::atomic<bool> RestartOnExit;          // start the program again when it ends
+extern std::atomic<bool> SubtitlesHidden;        // inverse of "Subtitles.Show"
+extern std::atomic<bool> HomeButtonOnly;         // "FrontEnd.Home_btnOnly" at start
+// Name of the skin in use ("<DX-47>" for the built-in one). GUI thread.
+extern QString CurrentSkinName;
+// "PlayList.Separator" (at most 255 characters). GUI thread.
+extern QString PlaylistSeparator;
+
+// The global LogIfFailed: through Core, nothing while Core is nullptr.
+void LogIfFailed(std::int32_t result, const QString &text);

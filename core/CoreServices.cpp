@@ -1,0 +1,230 @@
+// The services the core object gives to every subsystem: alerts, on-screen texts, command
+// execution, the data folder, the kept playlist, title macros, the volume bar, the
+// recent-folder list and the exception handler.
+#include "core/Core.h"
+
+#include "core/MainWindowServices.h"
+#include "core/SessionLog.h"
+#include "platform/Dialogs.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+void TCore::Alert(const QString &text, bool forceWindow, int extraSeconds) {
+  LogMsgW(QStringLiteral("Core.Alert(") + text + QLatin1Char(')'));
+  if (Prefs && Prefs->GetBool(QStringLiteral("OSD.Info.AlertMsg")) && !forceWindow) {
+    ShowOSD(text, extraSeconds, 0);
+    return;
+  }
+  QApplication::beep();
+  if (frMain) {
+    // The main window's alert keeps itself above a stay-on-top main window.
+    frMain->ShowAlert(text);
+    return;
+  }
+  // No main window yet: the message still reaches the user.
+  qx::platform::dialogs().message(nullptr, text, QStringLiteral("Velvane message"),
+                                  qx::platform::DialogIcon::Information,
+                                  {qx::platform::DialogButton::Ok}, qx::platform::DialogButton::Ok);
+}
+
+void TCore::ShowOSD(const QString &text, int extraSeconds, int sizeDelta) {
+  if (OSDManager) OSDManager->ShowOSDText(text, extraSeconds, sizeDelta);
+}
+
+bool TCore::ExecuteCommand(int id) {
+  if (id == -1) return false;
+  if (!Executor) {
+    LogMsgW(QStringLiteral(" ExecuteCommand(%1): no command executor").arg(id));
+    return false;
+  }
+  return Executor->Execute(id);
+}
+
+QString TCore::ResolveDataDir(const DataDirInputs &in) {
+  const QString programDir = QDir::cleanPath(in.programDir);
+  const QString userDir = QDir::cleanPath(in.userDataRoot);
+  const QString marker = programDir + QStringLiteral("/QX.portable");
+  QString result = programDir;
+  bool portable = false;
+  if (in.useChoice) {
+    portable = in.portableChoice;
+    if (!in.portableChoice && QFileInfo::exists(marker) && !QFile::remove(marker)) portable = true;
+  }
+  if (in.hasPrefs && portable) {
+    portable = in.prefsPortable;
+  } else {
+    portable = QFileInfo::exists(marker) ||
+               QFileInfo::exists(userDir + QStringLiteral("/QX.portable"));
+  }
+  if (!(portable && in.isAdmin)) {
+    result = userDir;
+    if (QFileInfo::exists(marker) && !in.isAdmin) {
+      const bool writable = in.probeWritable ? in.probeWritable(programDir) : false;
+      if (writable) result = programDir;
+    }
+  }
+  QDir().mkpath(result);
+  return result + QLatin1Char('/');
+}
+
+QString TCore::GetDataDir(bool useChoice, bool portableChoice) {
+  DataDirInputs in;
+  in.programDir = qx::platform::programDir();
+  in.userDataRoot = qx::platform::userDataRoot();
+  in.useChoice = useChoice;
+  in.portableChoice = portableChoice;
+  in.hasPrefs = Prefs && Prefs->IsUsable();
+  in.prefsPortable = in.hasPrefs && Prefs->GetBool(QStringLiteral("App.Portable"));
+  in.isAdmin = SysHelper ? SysHelper->IsAdmin() : qx::platform::isAdministrator();
+  in.probeWritable = [](const QString &folder) {
+    QFile probe(folder + QStringLiteral("/QX.temp"));
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    probe.close();
+    probe.remove();
+    return true;
+  };
+  return ResolveDataDir(in);
+}
+
+void TCore::SavePlayList() {
+  if (!Prefs || !PlayList) return;
+  LogMsg("+TCore.SavePlayList");
+  PlayList->SaveToQXP(GetDataDir() + QStringLiteral("QX.qxp"));
+  Prefs->SetInteger(QStringLiteral("Last.PlayListIdx"), PlayList->PlayingIndex());
+  Prefs->SetString(QStringLiteral("Last.PathFileName"), PlayList->PlayingPath());
+  LogMsg("-TCore.SavePlayList");
+}
+
+QString TCore::ExpandTitleTagsWith(const QString &templ, const TitleTagInputs &in) {
+  static const QString kZero = QStringLiteral("0:00:00");
+  static const QString kTimeTemplate = QStringLiteral("{H}:{M}:{S}");
+  QString result = templ;
+  if (result.contains(QLatin1String("{TIME}"))) {
+    const QString sep = in.now.second() % 2 == 0 ? QStringLiteral(":") : QStringLiteral(" ");
+    const QString text = QStringLiteral("%1%2%3")
+                             .arg(in.now.hour(), 2, 10, QLatin1Char('0'))
+                             .arg(sep)
+                             .arg(in.now.minute(), 2, 10, QLatin1Char('0'));
+    result.replace(QLatin1String("{TIME}"), text);
+  }
+  const bool sameSkin = in.currentSkinName.compare(in.videoSkinName, Qt::CaseInsensitive) == 0;
+  std::int64_t pos = in.position, dur = in.duration;
+  if (pos > dur) pos = dur;
+  if (result.contains(QLatin1String("{POS}"))) {
+    QString text = kZero;
+    if (in.hasPlayer) {
+      if (in.reversePlayTime) {
+        const qsizetype blank = result.indexOf(QLatin1Char(' '));
+        if (blank >= 0) result.remove(blank, 1);
+        text = QLatin1Char('<') + TSystemHelper::FormatTime(kTimeTemplate, true, dur - pos);
+      } else {
+        text = TSystemHelper::FormatTime(kTimeTemplate, true, pos);
+        if (in.removeZerosOfTime && text.startsWith(QLatin1Char('0')))
+          text = sameSkin ? QLatin1Char(' ') + text.mid(2) + QLatin1Char(' ')
+                          : text.mid(2) + QLatin1Char(' ');
+      }
+    }
+    result.replace(QLatin1String("{POS}"), text);
+  }
+  if (result.contains(QLatin1String("{DUR}"))) {
+    QString text = kZero;
+    if (in.hasPlayer) text = TSystemHelper::FormatTime(kTimeTemplate, true, dur);
+    if (in.removeZerosOfTime && text.startsWith(QLatin1Char('0')) && sameSkin) {
+      result.prepend(QLatin1Char(' '));
+      text = QLatin1Char(' ') + text.mid(2);
+    }
+    if (in.removeZerosOfTime) text += QString(16, QLatin1Char(' '));
+    result.replace(QLatin1String("{DUR}"), text);
+  }
+  if (result.contains(QLatin1String("{TITLE}")))
+    result.replace(QLatin1String("{TITLE}"), in.hasMainWindow ? in.skinTitle : QStringLiteral("Velvane"));
+  return result;
+}
+
+QString TCore::ExpandTitleTags(const QString &templ) const {
+  TitleTagInputs in;
+  in.now = QTime::currentTime();
+  in.hasPlayer = DShowHelper != nullptr;
+  if (DShowHelper) {
+    in.position = DShowHelper->Position();
+    in.duration = DShowHelper->Duration();
+  }
+  in.currentSkinName = CurrentSkinName;
+  in.hasMainWindow = frMain != nullptr;
+  if (frMain) {
+    in.reversePlayTime = frMain->ReversePlayTime();
+    in.removeZerosOfTime = frMain->RemoveZerosOfTime();
+    in.videoSkinName = frMain->VideoSkinName();
+    try {
+      in.skinTitle = frMain->GetSkinTitle();
+    } catch (...) {
+      return QString();
+    }
+  }
+  return ExpandTitleTagsWith(templ, in);
+}
+
+int TCore::GetVolume() const { return frMain ? frMain->VolumeBarPosition() : 0; }
+
+void TCore::SetVolume(int value) {
+  if (ModulesFreeing || AppClosing || !frMain) return;
+  try {
+    frMain->SetVolumeBarPosition(value);
+  } catch (...) {
+  }
+}
+
+QString TCore::GetVersionText() const {
+  return VerInfo ? VerInfo->Expand(QStringLiteral("{MAJ}.{MIN}")) : QString();
+}
+
+QString TCore::GetExeName() const { return programPath_; }
+
+QString TCore::GetExeDir() const { return qx::platform::programDir() + QLatin1Char('/'); }
+
+qx::platform::WindowHandle TCore::GetAppHandle() const { return frMain ? frMain->Handle() : 0; }
+
+void TCore::LogIfFailed(std::int32_t result, const QString &text) const {
+  if (result < 0)
+    LogMsgW(QStringLiteral("!E:%1 (%2)")
+                .arg(static_cast<std::uint32_t>(result), 8, 16, QLatin1Char('0'))
+                .arg(text));
+}
+
+void LogIfFailed(std::int32_t result, const QString &text) {
+  if (Core) Core->LogIfFailed(result, text);
+}
+
+QStringList &TCore::RecentPaths() {
+  if (!recentPathsReady_ && recentPathsLoading_.isValid()) {
+    recentPaths_ = recentPathsLoading_.result();
+    recentPathsReady_ = true;
+  }
+  return recentPaths_;
+}
+
+void TCore::SaveRecentPaths() {
+  if (!recentPathsReady_ && !recentPathsLoading_.isValid()) return;
+  QStringList unique;
+  QSet<QString> seen;
+  for (const QString &p : RecentPaths())
+    if (!seen.contains(p)) {
+      seen.insert(p);
+      unique << p;
+    }
+  QByteArray bytes;
+  for (const QString &p : unique) bytes += p.toUtf8() + '\n';
+  qx::platform::writeFileAtomically(GetDataDir() + QStringLiteral("LP.txt"), bytes);
+}
+
+void TCore::AppException(const QString &message) {
+  SavePlayList();
+  LogMsgW(QStringLiteral("!Exception: ") + message);
+}

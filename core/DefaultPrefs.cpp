@@ -1,0 +1,249 @@
+#include "core/DefaultPrefs.h"
+
+#include "core/SessionLog.h"
+#include "core/VersionInfo.h"
+#include "core/XMLPrefs.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <mutex>
+
+// Outside any namespace: registers the compiled-in default settings with the resource system.
+static void initDefaultsResource() { Q_INIT_RESOURCE(defaults); }
+
+namespace {
+
+std::mutex g_askerMutex;
+StartOptsAsker g_asker;
+
+QString orDefault(const QString &value, QString (*fallback)()) {
+  return value.isEmpty() ? fallback() : value;
+}
+
+// Keeps `file` as `file` + ".old" (replacing an older copy). Logged either way.
+void keepOldSettings(const QString &file) {
+  if (file.isEmpty() || !QFile::exists(file)) return;
+  const QString backup = file + QLatin1String(kPrefsBackupSuffix);
+  QFile::remove(backup);
+  if (QFile::copy(file, backup))
+    LogMsgW(QStringLiteral(" Old settings kept as ") + backup);
+  else
+    LogMsgW(QStringLiteral("!Unable to keep the old settings as ") + backup);
+}
+
+bool folderWritable(const QString &dir) {
+  if (dir.isEmpty() || !QFileInfo(dir).isDir()) return false;
+  QTemporaryFile probe(QDir(dir).filePath(QStringLiteral("QX.temp.XXXXXX")));
+  return probe.open();
+}
+
+// Default values name the user's home as "~/"; the settings hold real paths.
+void expandHomePaths(pugi::xml_node node, const QString &home) {
+  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+    const QString v = QString::fromUtf8(a.value());
+    if (v.startsWith(QLatin1String("~/"))) a.set_value((home + v.mid(1)).toUtf8().constData());
+  }
+  for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_element) expandHomePaths(c, home);
+}
+
+// The decoder and splitter flags that follow the internal/external choice (CVID stays).
+const char *const kSplitterFlags[] = {"CDDA", "CDXA", "VTS", "FLIC", "D2V", "DTSAC3", "MATROSKA",
+                                      "SHOUTCAST", "REALMEDIA", "AVI", "OGG", "MPEG", "MPA", "DSM",
+                                      "MP4", "FLV", "FLAC", "WAVPACK", "MPAC"};
+const char *const kVideoFlags[] = {"MPEG1", "MPEG2", "RV", "H264DXVA", "VC1DXVA", "MPEG2DXVA",
+                                   "H264", "VC1", "FLV4", "VP62", "VP8", "XVID", "DIVX", "MSMPEG4",
+                                   "WMV", "SVQ", "H263", "THEORA", "AMVV", "INDEO", "WMV3DXVA",
+                                   "MJPEG", "CSCD", "TSCC", "QTRLE", "DV", "UTVD", "DIRAC",
+                                   "LAGARITH", "APPLEPR"};
+const char *const kAudioFlags[] = {"RA", "MPA", "DTS", "LPCM", "AC3", "AAC", "PS2AUD", "VORBIS",
+                                   "FLAC", "NELLY", "AMR", "PCM", "ALAC", "QDM2", "ALS", "WV",
+                                   "MPC", "APE", "DSP_TS", "WMAPRO", "WMALOSS", "WMA12"};
+
+template <size_t N>
+void setFlags(CXMLPrefs &prefs, const char *group, const char *const (&names)[N], bool on) {
+  for (const char *n : names)
+    prefs.SetBool(QLatin1String(group) + QLatin1Char('.') + QLatin1String(n), on);
+}
+
+const char *const kStartOptsKeys[] = {
+    "StartOpts",        "StartOpts.Options",       "StartOpts.Later2",
+    "StartOpts.Later1", "StartOpts.Default",       "StartOpts.Go",
+    "StartOpts.Skin",   "StartOpts.Codecs.Internal", "StartOpts.Codecs.External",
+    "StartOpts.Codecs", "StartOpts.Options.App",   "StartOpts.Options.System"};
+
+}  // namespace
+
+QByteArray DefaultPrefsDocument() {
+  initDefaultsResource();
+  QFile f(QString::fromLatin1(kDefaultPrefsResource));
+  if (!f.open(QIODevice::ReadOnly)) return QByteArray();
+  return f.readAll();
+}
+
+void SetStartOptsAsker(StartOptsAsker asker) {
+  std::lock_guard<std::mutex> lock(g_askerMutex);
+  g_asker = std::move(asker);
+}
+
+StartOptsAnswers AskStartOptions(const StartOptsQuestion &question) {
+  if (qgetenv("QX_FIRST_START") == "default") return StartOptsAnswers();
+  StartOptsAsker asker;
+  {
+    std::lock_guard<std::mutex> lock(g_askerMutex);
+    asker = g_asker;
+  }
+  return asker ? asker(question) : StartOptsAnswers();
+}
+
+QString LanguageNameForLocale(int qlocaleLanguage) {
+  switch (QLocale::Language(qlocaleLanguage)) {
+    case QLocale::Chinese: return QStringLiteral("Chinese");
+    case QLocale::German: return QStringLiteral("German");
+    case QLocale::Spanish: return QStringLiteral("Spanish");
+    case QLocale::French: return QStringLiteral("French");
+    case QLocale::Korean: return QStringLiteral("Korean");
+    case QLocale::Dutch: return QStringLiteral("Dutch");
+    case QLocale::Polish: return QStringLiteral("Polish");
+    case QLocale::Romanian: return QStringLiteral("Romanian");
+    case QLocale::Russian: return QStringLiteral("Russian");
+    case QLocale::Turkish: return QStringLiteral("Turkish");
+    case QLocale::Ukrainian: return QStringLiteral("Ukrainian");
+    case QLocale::Belarusian: return QStringLiteral("Belarusian");
+    case QLocale::Lithuanian: return QStringLiteral("Lithuanian");
+    default: return QStringLiteral("English");
+  }
+}
+
+bool LoadPrefs(CXMLPrefs &prefs, const QString &dataDir, const PrefsHooks &hooks) {
+  prefs.Clear();
+  const QString folder = orDefault(dataDir, qx::platform::userDataRoot);
+  if (!QDir().mkpath(folder)) LogMsgW(QStringLiteral("!Unable to create the data folder ") + folder);
+  const QString file = QDir(folder).filePath(QLatin1String(kPrefsFileName));
+  if (QFile::exists(file)) {
+    QString why;
+    if (prefs.LoadPrefsFromFile(file, QStringLiteral("APP"), &why)) {
+      if (SettingsMarkerConsumed) prefs.SetBool(QStringLiteral("App.Portable"), false);
+      return true;
+    }
+    LogMsgW(QStringLiteral(" Unable to Load Prefs: Prefs.LoadPrefsFromFile failed (") + why + QLatin1Char(')'));
+    keepOldSettings(file);
+  } else {
+    LogMsgW(QStringLiteral(" Unable to Load Prefs: File is not exists"));
+  }
+  PrefsHooks h = hooks;
+  if (h.dataDir.isEmpty()) h.dataDir = folder;
+  InitPrefs(prefs, h);
+  return false;
+}
+
+bool UpgradePrefs(CXMLPrefs &prefs, const PrefsHooks &hooks) {
+  LogMsg("+TCore.UpgradePrefs");
+  const QString fileBuild = prefs.GetRootAttribute(QStringLiteral("build"));
+  const QString appBuild = ProgramVersion().Expand(QStringLiteral("{B}"));
+  bool reset = false;
+  if (fileBuild != appBuild) {
+    LogMsgW(QStringLiteral("= AppBuild: ") + appBuild + QStringLiteral(", PrefsBuild: ") + fileBuild);
+    keepOldSettings(prefs.FileName());
+    PrefsHooks h = hooks;
+    if (h.dataDir.isEmpty() && !prefs.FileName().isEmpty())
+      h.dataDir = QFileInfo(prefs.FileName()).absolutePath();
+    InitPrefs(prefs, h);
+    reset = true;
+  } else {
+    LogMsg(" Nothing to upgrade");
+  }
+  LogMsg("-TCore.UpgradePrefs");
+  return reset;
+}
+
+void InitPrefs(CXMLPrefs &prefs, const PrefsHooks &hooks) {
+  LogMsg("+TCore.InitPrefs");
+  const QString programDir = orDefault(hooks.programDir, qx::platform::programDir);
+  const QString dataDir = orDefault(hooks.dataDir, qx::platform::userDataRoot);
+
+  // 1-2: the defaults, saved below without the program's stamps (they carry their own).
+  prefs.Clear();
+  QString why;
+  if (!prefs.LoadFromData(DefaultPrefsDocument(), QStringLiteral("APP"), &why))
+    LogMsgW(QStringLiteral("!The built-in default settings cannot be read: ") + why);
+  prefs.SetNoStamp(true);
+  prefs.WithDocument([](pugi::xml_node root) { expandHomePaths(root, QDir::homePath()); });
+
+  // 3: character set of the screen's font.
+  prefs.SetInteger(QStringLiteral("OSD.Info.Font.Charset"), 1);
+  prefs.SetInteger(QStringLiteral("Subtitles.View.Font.Charset"), 1);
+
+  // 4: language of the user's locale, when the program has it.
+  QString language = LanguageNameForLocale(QLocale::system().language());
+  if (qx::platform::findFileNoCase(programDir, QStringLiteral("Langs/") + language + QStringLiteral(".txt")).isEmpty())
+    language = QStringLiteral("english");
+  prefs.SetString(QStringLiteral("FrontEnd.Language"), language);
+  if (hooks.reloadLang) hooks.reloadLang(language);
+
+  // 5: the first-start questions.
+  StartOptsQuestion q;
+  for (const char *key : kStartOptsKeys)
+    q.texts << (hooks.translate ? hooks.translate(QLatin1String(key)) : QString::fromLatin1(key));
+  q.portable = prefs.GetBool(QStringLiteral("App.Portable"));
+  q.internalCodecs = prefs.GetBool(QStringLiteral("Codecs.UseInternal"));
+  q.currentSkin = prefs.GetString(QStringLiteral("FrontEnd.Skin"));
+  q.programDir = programDir;
+  const StartOptsAnswers a = AskStartOptions(q);
+
+  // 6: portable mode.
+  if (a.portable) {
+    const QString marker = QDir(programDir).filePath(QStringLiteral("QX.portable"));
+    if (!QFile::exists(marker)) {
+      QFile f(marker);
+      if (!f.open(QIODevice::WriteOnly)) LogMsgW(QStringLiteral(" Unable to create ") + marker);
+    }
+    prefs.SetBool(QStringLiteral("App.Portable"), true);
+  }
+
+  // 7: internal or external decoders.
+  if (a.internalCodecs != prefs.GetBool(QStringLiteral("Codecs.UseInternal"))) {
+    prefs.SetBool(QStringLiteral("Codecs.UseInternal"), a.internalCodecs);
+    setFlags(prefs, "Codecs.Splitters", kSplitterFlags, a.internalCodecs);
+    setFlags(prefs, "Codecs.Video", kVideoFlags, a.internalCodecs);
+    setFlags(prefs, "Codecs.Audio", kAudioFlags, a.internalCodecs);
+  }
+
+  // 9: the skin.
+  prefs.SetString(QStringLiteral("FrontEnd.Skin"), a.skinName);
+  prefs.SetString(QStringLiteral("Zarar.Skin.SkinV"), a.skinName);
+  if (hooks.setCurrentSkin) hooks.setCurrentSkin(a.skinName);
+
+  // 10, 12: screenshots go to the pictures folder.
+  QString pictures = hooks.picturesDir;
+  if (pictures.isEmpty()) pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  if (pictures.isEmpty()) pictures = QDir::homePath();
+  const QString shots = QDir(pictures).filePath(QStringLiteral("Velvane"));
+  prefs.SetString(QStringLiteral("App.ScreenShotDir"), shots);
+  QDir().mkpath(shots);
+
+  // 11: the modern video renderer.
+  prefs.SetInteger(QStringLiteral("Video.Renderer.Type"), 4);
+
+  // 13: save into the chosen data folder.
+  const bool portable = prefs.GetBool(QStringLiteral("App.Portable"));
+  QString folder;
+  if (hooks.dataDirFor)
+    folder = hooks.dataDirFor(portable);
+  else
+    folder = portable && folderWritable(programDir) ? programDir : dataDir;
+  if (!QDir().mkpath(folder)) LogMsgW(QStringLiteral("!Unable to create the data folder ") + folder);
+  if (!prefs.Save(QDir(folder).filePath(QLatin1String(kPrefsFileName)), &why))
+    LogMsgW(QStringLiteral("!The default settings could not be saved; they are kept in memory only"));
+
+  // 14.
+  prefs.SetNoStamp(false);
+  LogMsg("-TCore.InitPrefs");
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Fonts as the settings and skins describe them: a Qt font plus the colour (a TColor integer)
+// and the character set that the stored descriptions carry beside it.
+#include <QFont>
+#include <QString>
+
+class CXMLPrefs;
+
+struct TFontSpec {
+  QFont Font;
+  int Color = 0;    // TColor (0x00BBGGRR)
+  int Charset = 1;  // DEFAULT_CHARSET
+};
+
+class TFontHelper {
+ public:
+  // Copies name, size, colour and character set, and of the styles only bold.
+  static void AssignFont(const TFontSpec &source, TFontSpec &target);
+  // Reads `<prefix>.Name` (set even when empty), `.Size`, `.Charset`, `.Color` (each only when
+  // its text is not empty) and `.Bold` from the settings. Throws std::invalid_argument when a
+  // non-empty size, character set or colour is not an integer.
+  static void LoadFont(TFontSpec &font, const QString &prefix, const CXMLPrefs &prefs);
+};

@@ -1,0 +1,3 @@
+#include "core/MainWindowServices.h"
+
+MainWindowServices *frMain = nullptr;

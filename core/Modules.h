@@ -1,0 +1,141 @@
+#pragma once
+// The seam between the core object and the modules that other subsystems build: the skin
+// engine, the playlist with its player, the playback facade, the per-file settings, the sound
+// global, the global hot keys, the remote-control client, the command table, the command
+// executor, the application logic and the main window.
+//
+// The program body registers one factory per module it links (Modules().makeX = ...) before
+// the core object is created. A module whose factory is empty is absent: the core step that
+// would create it logs " <module> absent" once and goes on, and every later use of it is
+// skipped. Nothing else in the core tests for a module's presence.
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class MainWindowServices;
+class TModelManager;
+
+// The skin engine as the core drives it.
+class SkinModule {
+ public:
+  virtual ~SkinModule() = default;
+  // Loads the skin by name ("-" the built-in one) and applies it to the main window.
+  virtual void LoadSkin(const QString &name) = 0;
+  // Shows the cover picture `name` ("" the one found for the media, "empty" none).
+  virtual void LoadCover(const QString &name) = 0;
+  virtual void RefreshVideoPanel() = 0;
+};
+
+// The kept playlist with its player (TPlayList).
+class PlayListModule {
+ public:
+  virtual ~PlayListModule() = default;
+  virtual void Clear() = 0;
+  // Stops the playing entry (which saves the kept playlist when a file was loaded).
+  virtual void Stop() = 0;
+  // Reads / writes the own playlist format.
+  virtual bool AddFromQXP(const QString &path) = 0;
+  virtual bool SaveToQXP(const QString &path) = 0;
+  virtual int Count() const = 0;
+  // Index of the entry carrying the playing mark, -1 when none.
+  virtual int PlayingIndex() const = 0;
+  // Path of the playing entry; empty when none.
+  virtual QString PlayingPath() const = 0;
+  virtual bool ShuffleOn() const = 0;
+  virtual int IndexOfPath(const QString &path) const = 0;
+  virtual void Delete(int index) = 0;
+  // The object registered as the model "PlayList".
+  virtual void *ModelObject() = 0;
+  // Called after every change of the list (the core forwards it to the model's listeners).
+  virtual void SetChangeHandler(std::function<void()> handler) = 0;
+  // Hides and frees the advanced playlist window when it exists.
+  virtual void FreeAdvancedWindow() {}
+};
+
+// The playback facade (TDirectShowHelper).
+class PlaybackFacadeModule {
+ public:
+  virtual ~PlaybackFacadeModule() = default;
+  virtual void Stop() = 0;
+  // Position and duration of the loaded media in milliseconds (0 when none).
+  virtual std::int64_t Position() const = 0;
+  virtual std::int64_t Duration() const = 0;
+  // Brightness, contrast and saturation of the picture.
+  virtual int Brightness() const = 0;
+  virtual int Contrast() const = 0;
+  virtual int Saturation() const = 0;
+  virtual void SetBCS(int brightness, int contrast, int saturation) = 0;
+};
+
+// The per-file settings store "ms.xml".
+class MediaSettingsModule {
+ public:
+  virtual ~MediaSettingsModule() = default;
+  virtual void Load() = 0;
+  virtual void Save() = 0;
+};
+
+// The sound global: the system master volume (0..1).
+class SoundModule {
+ public:
+  virtual ~SoundModule() = default;
+  virtual double GetMasterVolume() = 0;
+  virtual void SetMasterVolume(double volume) = 0;
+};
+
+// The global hot keys: registered while the object lives.
+class GlobalKeysModule {
+ public:
+  virtual ~GlobalKeysModule() = default;
+};
+
+// The remote-control client.
+class RemoteControlModule {
+ public:
+  virtual ~RemoteControlModule() = default;
+  virtual void LaunchServer() = 0;
+  virtual void SetEnabled(bool enabled) = 0;
+  virtual void StopServer() = 0;
+};
+
+// The command table (`Center`): runs a command at once through the main window.
+class CommandCenterModule {
+ public:
+  virtual ~CommandCenterModule() = default;
+  virtual void Execute(int commandId) = 0;
+};
+
+// The command executor: one case per command identifier; true when handled.
+class CommandExecutorModule {
+ public:
+  virtual ~CommandExecutorModule() = default;
+  virtual bool Execute(int commandId) = 0;
+};
+
+// The application logic: binds named commands and state models.
+class AppLogicModule {
+ public:
+  virtual ~AppLogicModule() = default;
+  virtual void LinkModels() = 0;
+  virtual void UnlinkModels() = 0;
+};
+
+struct TModules {
+  std::function<std::unique_ptr<SoundModule>()> makeSound;
+  std::function<std::unique_ptr<AppLogicModule>(TModelManager &models)> makeAppLogic;
+  std::function<std::unique_ptr<CommandCenterModule>()> makeCommandCenter;
+  std::function<std::unique_ptr<CommandExecutorModule>()> makeExecutor;
+  // The main window (a top-level widget; it lives until the process ends).
+  std::function<MainWindowServices *()> makeMainWindow;
+  std::function<std::unique_ptr<SkinModule>()> makeSkin;
+  std::function<std::unique_ptr<MediaSettingsModule>()> makeMediaSettings;
+  std::function<std::unique_ptr<PlaybackFacadeModule>()> makePlaybackFacade;
+  std::function<std::unique_ptr<GlobalKeysModule>()> makeGlobalKeys;
+  std::function<std::unique_ptr<PlayListModule>()> makePlayList;
+  std::function<std::unique_ptr<RemoteControlModule>()> makeRemoteControl;
+};
+
+// The program's module registry.
+TModules &Modules();

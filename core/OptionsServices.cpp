@@ -1,0 +1,4 @@
+#include "core/OptionsServices.h"
+
+OptionsDialog *frConfig = nullptr;
+std::atomic<bool> GlobalKeysSuspended{false};

@@ -1,0 +1,83 @@
+#include "core/PowerControl.h"
+
+#include "core/SessionLog.h"
+
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace {
+PowerControl *g_replacement = nullptr;
+}  // namespace
+
+PowerControl &powerControl() {
+  static LogindPowerControl real;
+  return g_replacement ? *g_replacement : real;
+}
+
+void setPowerControl(PowerControl *replacement) { g_replacement = replacement; }
+
+bool LogindPowerControl::callLogind(const QString &method) {
+  QDBusConnection bus = QDBusConnection::systemBus();
+  if (!bus.isConnected()) {
+    LogMsgW(QStringLiteral("!Power.") + method + QStringLiteral(": no system bus"));
+    return false;
+  }
+  QDBusInterface logind(QStringLiteral("org.freedesktop.login1"),
+                        QStringLiteral("/org/freedesktop/login1"),
+                        QStringLiteral("org.freedesktop.login1.Manager"), bus);
+  const QDBusMessage reply = logind.call(method, false);
+  if (reply.type() == QDBusMessage::ErrorMessage) {
+    LogMsgW(QStringLiteral("!Power.") + method + QStringLiteral(": ") + reply.errorMessage());
+    return false;
+  }
+  return true;
+}
+
+bool LogindPowerControl::powerOff() { return callLogind(QStringLiteral("PowerOff")); }
+
+bool LogindPowerControl::hibernate() { return callLogind(QStringLiteral("Hibernate")); }
+
+bool LogindPowerControl::setMonitorPower(bool on) {
+  const QString xset = QStandardPaths::findExecutable(QStringLiteral("xset"));
+  if (xset.isEmpty() || qEnvironmentVariableIsEmpty("DISPLAY")) {
+    LogMsg("!Power.SetMonitorPower: no X display power control");
+    return false;
+  }
+  const int rc = QProcess::execute(
+      xset, {QStringLiteral("dpms"), QStringLiteral("force"),
+             on ? QStringLiteral("on") : QStringLiteral("off")});
+  if (rc != 0) LogMsgW(QStringLiteral("!Power.SetMonitorPower: xset failed (%1)").arg(rc));
+  return rc == 0;
+}
+
+bool LogindPowerControl::inhibitScreenSaver(bool inhibit) {
+  if (inhibit == inhibited_) return true;
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) {
+    LogMsg("!Power.InhibitScreenSaver: no session bus");
+    return false;
+  }
+  QDBusInterface saver(QStringLiteral("org.freedesktop.ScreenSaver"),
+                       QStringLiteral("/org/freedesktop/ScreenSaver"),
+                       QStringLiteral("org.freedesktop.ScreenSaver"), bus);
+  if (inhibit) {
+    QDBusReply<unsigned> reply =
+        saver.call(QStringLiteral("Inhibit"), QStringLiteral("QX"), QStringLiteral("Playing media"));
+    if (!reply.isValid()) {
+      LogMsgW(QStringLiteral("!Power.InhibitScreenSaver: ") + reply.error().message());
+      return false;
+    }
+    inhibitCookie_ = reply.value();
+  } else {
+    const QDBusMessage reply = saver.call(QStringLiteral("UnInhibit"), inhibitCookie_);
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+      LogMsgW(QStringLiteral("!Power.InhibitScreenSaver: ") + reply.errorMessage());
+      return false;
+    }
+  }
+  inhibited_ = inhibit;
+  return true;
+}

@@ -1,0 +1,67 @@
+#include "core/QXApplication.h"
+
+#include "core/Core.h"
+#include "core/SessionLog.h"
+
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <exception>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+}
+
+}  // namespace
+
+TQXApplication::TQXApplication(int &argc, char **argv) : QApplication(argc, argv) {
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {
+    signalNotifier_ = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
+    connect(signalNotifier_, &QSocketNotifier::activated, this, &TQXApplication::onTerminationSignal);
+    struct sigaction sa = {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+  }
+}
+
+TQXApplication::~TQXApplication() = default;
+
+void TQXApplication::onTerminationSignal() {
+  char byte;
+  [[maybe_unused]] ssize_t n = ::read(g_signalPipe[0], &byte, 1);
+  LogMsg(" Termination requested by the system");
+  quit();
+}
+
+bool TQXApplication::DeliverGuarded(const std::function<bool()> &deliver) {
+  try {
+    return deliver();
+  } catch (const std::exception &e) {
+    HandleException(QString::fromUtf8(e.what()));
+  } catch (...) {
+    HandleException(QStringLiteral("unknown exception"));
+  }
+  return false;
+}
+
+void TQXApplication::HandleException(const QString &message) {
+  if (Core)
+    Core->AppException(message);
+  else
+    LogMsgW(QStringLiteral("!Exception: ") + message);
+}
+
+bool TQXApplication::notify(QObject *receiver, QEvent *event) {
+  return DeliverGuarded([&] { return QApplication::notify(receiver, event); });
+}

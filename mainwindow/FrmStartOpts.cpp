@@ -1,0 +1,266 @@
+#include "mainwindow/FrmStartOpts.h"
+
+#include "core/DefaultPrefs.h"
+#include "core/SessionLog.h"
+#include "platform/Files.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const char kBuiltInSkin[] = "<DX-47>";
+const char kDefaultSkinName[] = " <GI_skin> ";
+
+struct SkinInfo {
+  QString title, author, version, www, comment;
+};
+
+// "name=value" lines of a skin's information file.
+void readSkinInfo(const QString &path, SkinInfo *info) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return;
+  const QString text = qx::platform::decodeText(f.readAll());
+  for (const QString &line : text.split(QLatin1Char('\n'))) {
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq <= 0) continue;
+    const QString key = line.left(eq).trimmed();
+    const QString value = line.mid(eq + 1).trimmed();
+    if (key.compare(QLatin1String("SkinTitle"), Qt::CaseInsensitive) == 0) info->title = value;
+    else if (key.compare(QLatin1String("SkinAuthor"), Qt::CaseInsensitive) == 0) info->author = value;
+    else if (key.compare(QLatin1String("SkinVer"), Qt::CaseInsensitive) == 0) info->version = value;
+    else if (key.compare(QLatin1String("SkinWWW"), Qt::CaseInsensitive) == 0) info->www = value;
+    else if (key.compare(QLatin1String("SkinCmt"), Qt::CaseInsensitive) == 0) info->comment = value;
+  }
+}
+
+void addSkin(QListWidget *list, const QString &name, const SkinInfo &info) {
+  QStringList lines{info.title, QStringLiteral("by ") + info.author};
+  for (const QString &s : {info.version, info.www, info.comment})
+    if (!s.isEmpty()) lines << s;
+  auto *item = new QListWidgetItem(lines.join(QLatin1Char('\n')), list);
+  item->setData(Qt::UserRole, name);
+}
+
+}  // namespace
+
+TfrmStartOpts::TfrmStartOpts(QWidget *parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("frmStartOpts"));
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  resize(636, 398);
+
+  gbSkins = new QGroupBox(QStringLiteral("Skins"), this);
+  gbSkins->setObjectName(QStringLiteral("gbSkins"));
+  m_skinList = new QListWidget(gbSkins);
+  m_skinList->setObjectName(QStringLiteral("SkinList"));
+  auto *skinLayout = new QVBoxLayout(gbSkins);
+  skinLayout->addWidget(m_skinList);
+
+  const auto radioGroup = [this](const char *name, const QString &title, const QString &first,
+                                 const QString &second, QRadioButton **items, QButtonGroup **group) {
+    auto *box = new QGroupBox(title, this);
+    box->setObjectName(QLatin1String(name));
+    auto *layout = new QVBoxLayout(box);
+    *group = new QButtonGroup(box);
+    items[0] = new QRadioButton(first, box);
+    items[1] = new QRadioButton(second, box);
+    for (int i = 0; i < 2; ++i) {
+      items[i]->setObjectName(QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(i));
+      (*group)->addButton(items[i], i);
+      layout->addWidget(items[i]);
+    }
+    items[0]->setChecked(true);
+    return box;
+  };
+  rgOpts = radioGroup("rgOpts", QStringLiteral("Options"), QStringLiteral("In Users\\Local"),
+                      QStringLiteral("In application folder"), m_optsItems, &m_optsGroup);
+  rgCodecs = radioGroup("rgCodecs", QStringLiteral("Codecs"), QStringLiteral("Use external"),
+                        QStringLiteral("Use internal (recommended)"), m_codecItems, &m_codecsGroup);
+  m_codecItems[1]->setChecked(true);
+
+  btnGo = new QPushButton(QStringLiteral("Ready"), this);
+  btnGo->setObjectName(QStringLiteral("btnGo"));
+  btnDefault = new QPushButton(this);
+  btnDefault->setObjectName(QStringLiteral("btnDefault"));
+  QFont bold = btnDefault->font();
+  bold.setBold(true);
+  btnDefault->setFont(bold);
+  lblLater = new QLabel(this);
+  lblLater->setObjectName(QStringLiteral("lblLater"));
+  lblLater->setWordWrap(true);
+  lblLater2 = new QLabel(this);
+  lblLater2->setObjectName(QStringLiteral("lblLater2"));
+  lblLater2->setWordWrap(true);
+
+  auto *right = new QVBoxLayout;
+  right->addWidget(rgOpts);
+  right->addWidget(rgCodecs);
+  right->addStretch();
+  right->addWidget(btnGo);
+  right->addWidget(btnDefault);
+  right->addWidget(lblLater);
+  right->addWidget(lblLater2);
+  auto *main = new QHBoxLayout(this);
+  main->addWidget(gbSkins, 2);
+  main->addLayout(right, 1);
+
+  connect(btnGo, &QPushButton::clicked, this, &TfrmStartOpts::btnOKClick);
+  connect(btnDefault, &QPushButton::clicked, this, &TfrmStartOpts::btnDefault_onClick);
+  const auto focusList = [this] {
+    if (isVisible()) m_skinList->setFocus();
+  };
+  connect(m_optsGroup, &QButtonGroup::idClicked, this, focusList);
+  connect(m_codecsGroup, &QButtonGroup::idClicked, this, focusList);
+}
+
+void TfrmStartOpts::SetTexts(const QStringList &t) {
+  const auto at = [&t](int i) { return t.value(i); };
+  setWindowTitle(at(0));
+  rgOpts->setTitle(at(1));
+  lblLater2->setText(at(2));
+  lblLater->setText(at(3));
+  btnDefault->setText(at(4));
+  btnGo->setText(at(5));
+  gbSkins->setTitle(at(6));
+  m_codecItems[1]->setText(at(7));
+  m_codecItems[0]->setText(at(8));
+  rgCodecs->setTitle(at(9));
+  m_optsItems[1]->setText(at(10));
+  m_optsItems[0]->setText(at(11));
+}
+
+void TfrmStartOpts::FillSkins(bool portable, bool internalCodecs, const QString &currentSkin,
+                              const QString &programDir) {
+  m_skinList->clear();
+  addSkin(m_skinList, QLatin1String(kBuiltInSkin), SkinInfo{});
+
+  const QString skinDir = QDir(programDir).filePath(QStringLiteral("Skins"));
+  const QFileInfoList entries =
+      QDir(skinDir).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                                  QDir::Name);
+  for (const QFileInfo &fi : entries) {
+    if (fi.isFile()) {
+      const QString ext = fi.suffix().toLower();
+      if (ext != QLatin1String("zip") && ext != QLatin1String("qxs")) continue;
+      LogMsgW(QStringLiteral(" Load skin from .QXS: ") + skinDir + QLatin1Char('/') + fi.fileName());
+      SkinInfo info;
+      info.title = fi.fileName();
+      info.author = QStringLiteral("Unnamed Hero");
+      addSkin(m_skinList, fi.fileName(), info);
+    } else if (fi.isDir()) {
+      const QString dir = fi.absoluteFilePath();
+      const QString infoFile = qx::platform::findFileNoCase(dir, QStringLiteral("skininfo.txt"));
+      if (qx::platform::findFileNoCase(dir, QStringLiteral("interface.xml")).isEmpty() ||
+          infoFile.isEmpty())
+        continue;
+      LogMsgW(QStringLiteral(" Parsing skin from directory: ") + dir);
+      SkinInfo info;
+      readSkinInfo(QDir(dir).filePath(infoFile), &info);
+      addSkin(m_skinList, fi.fileName(), info);
+    }
+  }
+
+  m_currentRow = -1;
+  m_skinList->setCurrentRow(0);
+  const QString current = currentSkin.toLower();
+  for (int row = 0; row < m_skinList->count(); ++row) {
+    const QString name = m_skinList->item(row)->data(Qt::UserRole).toString().toLower();
+    if (!name.isEmpty() && current.contains(name)) {
+      m_skinList->setCurrentRow(row);
+      m_currentRow = row;
+    }
+  }
+
+  m_optsItems[portable ? 1 : 0]->setChecked(true);
+  // A portable marker in a writable program folder preselects the program folder.
+  if (QFile::exists(QDir(programDir).filePath(QStringLiteral("QX.portable")))) {
+    const QString probe = QDir(programDir).filePath(QStringLiteral("tmp.tmp"));
+    QFile::remove(probe);
+    if (!QFile::exists(probe)) {
+      QFile f(probe);
+      if (f.open(QIODevice::WriteOnly)) {
+        f.close();
+        if (QFile::remove(probe)) m_optsItems[1]->setChecked(true);
+      }
+    }
+  }
+  m_codecItems[internalCodecs ? 1 : 0]->setChecked(true);
+}
+
+QStringList TfrmStartOpts::SkinNames() const {
+  QStringList names;
+  for (int row = 0; row < m_skinList->count(); ++row)
+    names << m_skinList->item(row)->data(Qt::UserRole).toString();
+  return names;
+}
+
+void TfrmStartOpts::btnOKClick() {
+  Accepted = true;
+  Portable = m_optsGroup->checkedId() != 0;
+  InternalCodecs = m_codecsGroup->checkedId() != 0;
+  const QListWidgetItem *item = m_skinList->currentItem();
+  SkinName = item ? item->data(Qt::UserRole).toString() : QString();
+  QDialog::accept();
+}
+
+void TfrmStartOpts::btnDefault_onClick() {
+  Portable = false;
+  InternalCodecs = true;
+  Defaulted = true;
+  SkinName = QLatin1String(kDefaultSkinName);
+  QDialog::reject();
+}
+
+void TfrmStartOpts::keyPressEvent(QKeyEvent *event) {
+  if (event->key() == Qt::Key_Escape) {
+    btnDefault_onClick();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void TfrmStartOpts::reject() {
+  if (!Accepted && !Defaulted) {
+    btnDefault_onClick();
+    return;
+  }
+  QDialog::reject();
+}
+
+void TfrmStartOpts::closeEvent(QCloseEvent *event) {
+  if (!Accepted && !Defaulted) btnDefault_onClick();
+  event->accept();
+}
+
+void TfrmStartOpts::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  m_skinList->setFocus();
+}
+
+void RegisterStartOptsDialog() {
+  SetStartOptsAsker([](const StartOptsQuestion &q) {
+    TfrmStartOpts dlg;
+    dlg.SetTexts(q.texts);
+    dlg.FillSkins(q.portable, q.internalCodecs, q.currentSkin, q.programDir);
+    dlg.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    dlg.exec();
+    StartOptsAnswers a;
+    a.portable = dlg.Portable;
+    a.internalCodecs = dlg.InternalCodecs;
+    a.skinName = dlg.SkinName;
+    a.accepted = dlg.Accepted;
+    a.defaulted = dlg.Defaulted;
+    return a;
+  });
+}

@@ -1,0 +1,56 @@
+#include "mainwindow/PlainMainWindow.h"
+
+#include "core/Core.h"
+#include "core/SessionLog.h"
+#include "platform/Dialogs.h"
+#include "platform/WindowMessages.h"
+
+#include <QTimer>
+
+PlainMainWindow::PlainMainWindow(QWidget *parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("frMain"));
+  setWindowTitle(QStringLiteral("QX"));
+  resize(430, 490);
+  handle_ = qx::platform::registerWindow(
+      this, [](std::uint32_t msg, std::uintptr_t wParam, std::intptr_t) -> std::intptr_t {
+        if (msg == qx::platform::WM_PLAYERCOMMAND && Core) return Core->ExecuteCommand(static_cast<int>(wParam)) ? 1 : 0;
+        return 0;
+      });
+  if (Core) {
+    auto *timer = new QTimer(this);
+    timer->setInterval(100);
+    connect(timer, &QTimer::timeout, this, [] {
+      if (Core) Core->TimerTick();
+    });
+    timer->start();
+    Core->Timer = timer;
+  }
+  frMain = this;
+}
+
+PlainMainWindow::~PlainMainWindow() {
+  if (frMain == this) frMain = nullptr;
+}
+
+void PlainMainWindow::Initialize() {
+  if (!Core || !Core->Prefs) return;
+  const CXMLPrefs &prefs = *Core->Prefs;
+  down_[slotRepeat] = prefs.GetBool(QStringLiteral("Playlist.Repeat"));
+  down_[slotBookmarks] = prefs.GetBool(QStringLiteral("Playlist.ShowBookmarks"));
+  down_[slotMute] = prefs.GetBool(QStringLiteral("FrontEnd.Mute"));
+  down_[slotStayOnTop] = prefs.GetBool(QStringLiteral("FrontEnd.StayOnTop"));
+  playListWidth_ = prefs.GetInteger(QStringLiteral("Playlist.InternalPlaylistWidth"));
+  playListVisible_ = !prefs.GetBool(QStringLiteral("PlayList.OpenState.wasClosed"));
+  trayMode_ = prefs.GetInteger(QStringLiteral("FrontEnd.MinimizeToTray"));
+  showPlExt_ = prefs.GetBool(QStringLiteral("Zarar.Pl.ShowPlExt"));
+}
+
+void PlainMainWindow::ShowAlert(const QString &text) {
+  qx::platform::dialogs().message(this, text, QStringLiteral("Velvane message"),
+                                  qx::platform::DialogIcon::Information,
+                                  {qx::platform::DialogButton::Ok}, qx::platform::DialogButton::Ok);
+}
+
+void PlainMainWindow::FocusWindow() {
+  if (isVisible()) activateWindow();
+}

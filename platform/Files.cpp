@@ -1,0 +1,304 @@
+#include "platform/Files.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qx::platform {
+
+// ---- atomic write ----
+
+namespace {
+
+bool fail(QString *error, const QString &text) {
+  if (error) *error = text;
+  return false;
+}
+
+QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+bool writeAll(int fd, const char *data, qint64 size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= n;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error) {
+  if (path.isEmpty()) return fail(error, QStringLiteral("no file name"));
+  QFileInfo info(path);
+  // Writing through a link replaces the file it points to and keeps the link.
+  if (info.isSymLink()) {
+    const QString target = info.canonicalFilePath();
+    if (!target.isEmpty()) info = QFileInfo(target);
+  }
+  if (info.isDir()) return fail(error, QStringLiteral("%1 is a folder").arg(path));
+  const QString finalPath = info.absoluteFilePath();
+  const QByteArray finalName = QFile::encodeName(finalPath);
+  const QByteArray dirName = QFile::encodeName(info.absolutePath());
+
+  QByteArray tmpl = finalName + ".tmp-XXXXXX";
+  const int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) return fail(error, QStringLiteral("cannot create a file in %1: %2")
+                                     .arg(info.absolutePath(), errnoText()));
+  // Keep the permissions of the file being replaced; a new file gets the usual 0666 & ~umask.
+  struct stat st;
+  if (::stat(finalName.constData(), &st) == 0) {
+    ::fchmod(fd, st.st_mode & 07777);
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+  }
+  const bool written = writeAll(fd, data.constData(), data.size()) && ::fsync(fd) == 0;
+  const QString writeError = written ? QString() : errnoText();
+  if (::close(fd) != 0 || !written) {
+    ::unlink(tmpl.constData());
+    return fail(error, QStringLiteral("cannot write %1: %2").arg(path, writeError.isEmpty() ? errnoText() : writeError));
+  }
+  if (::rename(tmpl.constData(), finalName.constData()) != 0) {
+    const QString e = errnoText();
+    ::unlink(tmpl.constData());
+    return fail(error, QStringLiteral("cannot replace %1: %2").arg(path, e));
+  }
+  // Make the rename itself durable.
+  const int dfd = ::open(dirName.constData(), O_RDONLY | O_DIRECTORY);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
+// ---- case-insensitive lookup ----
+
+QString findFileNoCase(const QString &dir, const QString &name) {
+  const QStringList parts = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  if (parts.isEmpty()) return QString();
+  QString current = dir.isEmpty() ? QStringLiteral(".") : dir;
+  if (name.startsWith(QLatin1Char('/'))) current = QStringLiteral("/");
+  for (const QString &part : parts) {
+    const QString base = current.endsWith(QLatin1Char('/')) ? current : current + QLatin1Char('/');
+    if (part == QLatin1String(".") || part == QLatin1String("..") ||
+        QFileInfo::exists(base + part)) {
+      current = base + part;
+      continue;
+    }
+    QString found;
+    // Natural order makes the choice among several case variants stable.
+    for (const QString &entry : listFolder(current, true, true)) {
+      if (entry.compare(part, Qt::CaseInsensitive) == 0) {
+        found = entry;
+        break;
+      }
+    }
+    if (found.isEmpty()) return QString();
+    current = base + found;
+  }
+  return QDir::cleanPath(current);
+}
+
+// ---- natural order ----
+//
+// The order of version sort ("sort -V") with letters folded: names are compared in runs of
+// digits and non-digits; digit runs compare as numbers of any length (leading zeros ignored),
+// letters sort before other characters, '~' before everything, and a trailing extension
+// (".mkv", ".tar.gz") is compared only when the names before it are equal. Names that are
+// still equal are ordered by their exact characters.
+
+namespace {
+
+bool isDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+bool isAsciiAlpha(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+}
+bool isAsciiAlnum(QChar c) { return isDigit(c) || isAsciiAlpha(c); }
+
+// Length of the name without its trailing extension groups (".abc" with a letter or '~' first).
+qsizetype prefixLength(const QString &s) {
+  const qsizetype n = s.size();
+  qsizetype prefix = 0;
+  for (qsizetype i = 0;;) {
+    if (i == n) return prefix;
+    ++i;
+    prefix = i;
+    while (i + 1 < n && s[i] == QLatin1Char('.') &&
+           (isAsciiAlpha(s[i + 1]) || s[i + 1] == QLatin1Char('~'))) {
+      for (i += 2; i < n && (isAsciiAlnum(s[i]) || s[i] == QLatin1Char('~')); ++i) {
+      }
+    }
+  }
+}
+
+int order(const QString &s, qsizetype pos, qsizetype len) {
+  if (pos == len) return -1;
+  const QChar c = s[pos];
+  if (isDigit(c)) return 0;
+  if (isAsciiAlpha(c)) return c.toUpper().unicode();
+  if (c == QLatin1Char('~')) return -2;
+  // Other characters after letters; letters beyond ASCII fold their case too.
+  return c.toCaseFolded().unicode() + 0x100;
+}
+
+int versionCompare(const QString &a, qsizetype alen, const QString &b, qsizetype blen) {
+  qsizetype i = 0, j = 0;
+  while (i < alen || j < blen) {
+    int firstDiff = 0;
+    while ((i < alen && !isDigit(a[i])) || (j < blen && !isDigit(b[j]))) {
+      const int ac = order(a, i, alen);
+      const int bc = order(b, j, blen);
+      if (ac != bc) return ac < bc ? -1 : 1;
+      ++i;
+      ++j;
+    }
+    while (i < alen && a[i] == QLatin1Char('0')) ++i;
+    while (j < blen && b[j] == QLatin1Char('0')) ++j;
+    while (i < alen && j < blen && isDigit(a[i]) && isDigit(b[j])) {
+      if (!firstDiff) firstDiff = a[i].unicode() - b[j].unicode();
+      ++i;
+      ++j;
+    }
+    if (i < alen && isDigit(a[i])) return 1;
+    if (j < blen && isDigit(b[j])) return -1;
+    if (firstDiff) return firstDiff < 0 ? -1 : 1;
+  }
+  return 0;
+}
+
+int foldedCompare(const QString &a, const QString &b) {
+  if (a.isEmpty() || b.isEmpty()) return a.isEmpty() ? (b.isEmpty() ? 0 : -1) : 1;
+  // "." first, then "..", then other hidden names, then the rest.
+  const bool aHidden = a[0] == QLatin1Char('.');
+  const bool bHidden = b[0] == QLatin1Char('.');
+  if (aHidden != bHidden) return aHidden ? -1 : 1;
+  if (aHidden) {
+    for (const QLatin1String special : {QLatin1String("."), QLatin1String("..")}) {
+      const bool as = a == special, bs = b == special;
+      if (as || bs) return as && bs ? 0 : (as ? -1 : 1);
+    }
+  }
+  const qsizetype ap = prefixLength(a), bp = prefixLength(b);
+  const int r = versionCompare(a, ap, b, bp);
+  if (r != 0 || (ap == a.size() && bp == b.size())) return r;
+  return versionCompare(a, a.size(), b, b.size());
+}
+
+}  // namespace
+
+int naturalCompare(const QString &a, const QString &b) {
+  const int r = foldedCompare(a, b);
+  if (r != 0) return r;
+  const int exact = a.compare(b, Qt::CaseSensitive);
+  return exact < 0 ? -1 : (exact > 0 ? 1 : 0);
+}
+
+QStringList listFolder(const QString &dir, bool files, bool folders) {
+  QDir::Filters filters = QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+  if (files) filters |= QDir::Files;
+  if (folders) filters |= QDir::Dirs;
+  if (!files && !folders) return {};
+  QStringList names = QDir(dir).entryList(filters, QDir::NoSort);
+  std::sort(names.begin(), names.end(), naturalLess);
+  return names;
+}
+
+// ---- text decoding ----
+
+namespace {
+
+// Windows-1251, bytes 0x80..0xFF. 0x98 is unassigned and stands for U+0098.
+const char16_t kCp1251High[128] = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
+    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 88
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
+    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,  // 98
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,  // A0
+    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,  // A8
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,  // B0
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // B8
+    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,  // C0
+    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,  // C8
+    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,  // D0
+    0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,  // D8
+    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,  // E0
+    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,  // E8
+    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,  // F0
+    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,  // F8
+};
+
+QString decodeUtf16(const QByteArray &bytes, qsizetype from, bool bigEndian) {
+  QString out;
+  const qsizetype units = (bytes.size() - from) / 2;
+  out.reserve(units);
+  const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData()) + from;
+  for (qsizetype k = 0; k < units; ++k) {
+    const unsigned char b0 = p[2 * k], b1 = p[2 * k + 1];
+    out.append(QChar(static_cast<char16_t>(bigEndian ? (b0 << 8) | b1 : (b1 << 8) | b0)));
+  }
+  // A lone trailing byte cannot be a character.
+  if ((bytes.size() - from) % 2) out.append(QChar::ReplacementCharacter);
+  return out;
+}
+
+}  // namespace
+
+QString decodeWindows1251(const QByteArray &bytes) {
+  QString out;
+  out.reserve(bytes.size());
+  for (const char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    out.append(QChar(b < 0x80 ? char16_t(b) : kCp1251High[b - 0x80]));
+  }
+  return out;
+}
+
+QByteArray encodeWindows1251(const QString &text) {
+  QByteArray out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t u = text[i].unicode();
+    if (u < 0x80) {
+      out.append(static_cast<char>(u));
+      continue;
+    }
+    char mapped = '?';
+    for (int k = 0; k < 128; ++k) {
+      if (kCp1251High[k] == u) {
+        mapped = static_cast<char>(0x80 + k);
+        break;
+      }
+    }
+    out.append(mapped);
+    // A pair of surrogates is one character and becomes one '?'.
+    if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
+  }
+  return out;
+}
+
+QString decodeText(const QByteArray &bytes) {
+  if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+  if (bytes.startsWith("\xFF\xFE")) return decodeUtf16(bytes, 2, false);
+  if (bytes.startsWith("\xFE\xFF")) return decodeUtf16(bytes, 2, true);
+  QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+  QString text = utf8(bytes);
+  if (!utf8.hasError()) return text;
+  return decodeWindows1251(bytes);
+}
+
+}  // namespace qx::platform

@@ -1,0 +1,96 @@
+#include "playback/CompanionFiles.h"
+
+#include "core/SessionLog.h"
+#include "core/XMLPrefs.h"
+#include "platform/Files.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+QString FindSibling(const QString &path, bool clear, std::initializer_list<const char *> extensions) {
+  const QFileInfo info(path);
+  const QString folder = info.absolutePath();
+  const QString base = info.completeBaseName();
+  for (const char *ext : extensions) {
+    const QString found = qx::platform::findFileNoCase(folder, base + QLatin1String(ext));
+    if (!found.isEmpty() && QFileInfo(found).isFile()) return found;
+  }
+  return clear ? QString() : path;
+}
+
+QString WithSlash(QString folder) {
+  if (!folder.isEmpty() && !folder.endsWith(u'/')) folder += u'/';
+  return folder;
+}
+
+// Creates the folder when missing; true when it exists and can be written afterwards.
+bool UsableFolder(const QString &folder) {
+  if (folder.isEmpty()) return false;
+  if (!QDir().mkpath(folder)) return false;
+  return QFileInfo(folder).isWritable();
+}
+
+QString TrueFalse(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
+
+}  // namespace
+
+QString FindVideoForSubtitle(const QString &path, bool clear) {
+  return FindSibling(path, clear, {".avi", ".mkv", ".mp4", ".mpg", ".ogm", ".wmv"});
+}
+
+QString FindSubtitleForVideo(const QString &path, bool clear) {
+  return FindSibling(path, clear, {".srt", ".ssa", ".ass"});
+}
+
+TScreenshotDirInputs ScreenshotDirInputsFor(const CXMLPrefs &prefs, std::int64_t positionMs) {
+  TScreenshotDirInputs in;
+  in.format = prefs.GetInteger(QStringLiteral("App.ScreenShotFormat"));
+  in.shotDir = prefs.GetString(QStringLiteral("App.ScreenShotDir"));
+  in.relatedDir = prefs.GetBool(QStringLiteral("Video.CreateRelatedDirectoryName"));
+  in.positionMs = positionMs;
+  in.picturesDir = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  in.documentsDir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return in;
+}
+
+QString ScreenshotStamp(std::int64_t ms) {
+  if (ms <= 0) return QStringLiteral("0-00-00-000");
+  const std::int64_t s = ms / 1000;
+  return QStringLiteral("%1-%2-%3-%4")
+      .arg(s / 3600)
+      .arg((s / 60) % 60, 2, 10, QLatin1Char('0'))
+      .arg(s % 60, 2, 10, QLatin1Char('0'))
+      .arg(ms % 1000, 3, 10, QLatin1Char('0'));
+}
+
+QString DetermineScreenshotDir(const QString &fileName, bool withName, bool forceBmp,
+                               const TScreenshotDirInputs &in) {
+  LogMsgW(QStringLiteral("+DetermineScreenshotDir(%1, %2, %3)")
+              .arg(fileName, TrueFalse(withName), TrueFalse(forceBmp)));
+  QString ext = in.format == 0 ? QStringLiteral(".bmp")
+                               : in.format == 1 ? QStringLiteral(".jpg") : QStringLiteral(".png");
+  if (forceBmp) ext = QStringLiteral(".bmp");
+  LogMsgW(QStringLiteral(" ->Fmt: ") + ext);
+  const QString base = QFileInfo(fileName).completeBaseName();
+  const QString name = base + QLatin1Char('-') + ScreenshotStamp(in.positionMs) + ext;
+  LogMsgW(QStringLiteral(" ->FN: ") + name);
+
+  LogMsgW(QStringLiteral(" ->App.ScreenShotDir: ") + in.shotDir);
+  QString folder = in.shotDir.trimmed();
+  if (folder.isEmpty()) folder = in.picturesDir;
+  if (!UsableFolder(folder)) folder = in.documentsDir;
+  folder = WithSlash(folder);
+  LogMsgW(QStringLiteral(" ->Path 1: ") + folder);
+  if (in.relatedDir) {
+    // Below the folder chosen above, so the documents fallback holds here too.
+    const QString related = folder + base;
+    folder = WithSlash(UsableFolder(related) ? related : folder);
+    LogMsgW(QStringLiteral(" ->Path 2: ") + folder);
+  }
+  const QString result = withName ? folder + name : folder;
+  LogMsgW(QStringLiteral("-DetermineScreenshotDir: ") + result);
+  return result;
+}

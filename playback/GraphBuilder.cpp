@@ -1,0 +1,15 @@
+#include "playback/GraphBuilder.h"
+
+std::unique_ptr<TGraphBuilder> ResolveEntryPoints(const std::function<void *(const char *)> &lookup,
+                                                  QStringList *missing) {
+  auto table = std::make_unique<TGraphBuilder>();
+  QStringList absent;
+#define QX_GRAPH_RESOLVE(slot, name)                                              \
+  table->name = reinterpret_cast<PFN_##name>(lookup(KMRendererEntryNames[(slot)-1])); \
+  if (!table->name) absent << QString::fromLatin1(KMRendererEntryNames[(slot)-1]);
+  KM_RENDERER_ENTRY_POINTS(QX_GRAPH_RESOLVE)
+#undef QX_GRAPH_RESOLVE
+  if (missing) *missing = absent;
+  if (!absent.isEmpty()) return nullptr;
+  return table;
+}

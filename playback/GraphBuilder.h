@@ -1,0 +1,22 @@
+#pragma once
+// TGraphBuilder: one typed procedure address per entry point of the renderer library, in slot
+// order. A table is only ever made complete: ResolveEntryPoints refuses to make one when any
+// export is missing, so a slot of an existing table is never empty.
+#include "renderer/KMRendererApi.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+struct TGraphBuilder {
+#define QX_GRAPH_SLOT(slot, name) PFN_##name name = nullptr;
+  KM_RENDERER_ENTRY_POINTS(QX_GRAPH_SLOT)
+#undef QX_GRAPH_SLOT
+};
+
+// Looks every name of KMRendererEntryNames up with `lookup`, in slot order. Returns the full
+// table, or nullptr when any name is missing; `missing` (optional) receives the missing
+// names in slot order.
+std::unique_ptr<TGraphBuilder> ResolveEntryPoints(const std::function<void *(const char *)> &lookup,
+                                                  QStringList *missing = nullptr);

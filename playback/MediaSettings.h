@@ -1,0 +1,63 @@
+#pragma once
+// TMediaSettings: the per-file settings store "ms.xml". A media file is known by its key, the
+// MD5 of its first 32000 bytes (32 upper-case hex digits), so a copy under another name keeps
+// its settings. One "MEDIA" element per file below the root "MEDIASETTINGS"; elements are kept
+// in creation order and the oldest are dropped first when the store passes its cap.
+//
+// GUI thread only.
+#include "core/Modules.h"
+
+#include <QString>
+#include <pugixml.hpp>
+
+#include <cstdint>
+#include <functional>
+
+class TPlayEntry;
+
+class TMediaSettings : public MediaSettingsModule {
+ public:
+  // `fileName` is the full path of "ms.xml"; `cap` gives "Media.Settings" at save time;
+  // `keyingEnabled` tells whether keys may be computed (any of the settings that use them on).
+  TMediaSettings(QString fileName, std::function<int()> cap, std::function<bool()> keyingEnabled);
+
+  void Load() override;
+  void Save() override;
+  void Clear();
+
+  // The key of a file's first 32000 bytes; empty when it cannot be read.
+  static QString HashFile(const QString &path);
+  // The entry's key: its MediaKey, else `fallbackKey`, else computed (when keying is enabled
+  // and the file exists) and stored in the entry.
+  QString GetFileHash(TPlayEntry *entry, const QString &fallbackKey = QString());
+  // The entry's element stamped "used"; empty node when none.
+  pugi::xml_node GetMediaNode(TPlayEntry *entry);
+  // The element of `key`, appended when missing, stamped "used"; empty node for an empty key.
+  pugi::xml_node FindOrAddNode(const QString &key);
+  // A stored value of `key`; empty when nothing is stored.
+  QString Value(const QString &key, const char *attribute) const;
+
+  void SetPlayPos(const QString &key, std::int64_t ms);
+  void SetBCS(const QString &key, const QString &value);
+  void SetZoom(const QString &key, const QString &value);
+  void SetAR(const QString &key, const QString &value);
+  void SetSoundDelay(const QString &key, const QString &value);
+  void SetSoundStream(const QString &key, const QString &value);
+  void SetSoundStreamEx(const QString &key, const QString &value);
+  void SetSubsStream(const QString &key, const QString &value);
+  void SetDuration(const QString &key, std::int64_t ms);
+  void SetBroken(const QString &key, bool broken);
+
+  int Count() const;
+  QString FileName() const { return fileName_; }
+
+ private:
+  void setValue(const QString &key, const char *attribute, const QString &value);
+  void resetDocument();
+  static void stampUsed(pugi::xml_node node);
+
+  QString fileName_;
+  std::function<int()> cap_;
+  std::function<bool()> keyingEnabled_;
+  pugi::xml_document doc_;
+};

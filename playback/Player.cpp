@@ -1,0 +1,806 @@
+#include "playback/Player.h"
+
+#include "core/SessionLog.h"
+#include "core/SystemHelper.h"
+#include "core/XMLPrefs.h"
+#include "playback/CompanionFiles.h"
+#include "playback/DirectShowHelper.h"
+#include "playback/MediaSettings.h"
+#include "playback/VideoPropsModel.h"
+#include "platform/Files.h"
+#include "playlist/PlayEntry.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+int SwitchedSubsStream = -1;
+int PlayFileBusy = 0;
+
+namespace {
+
+const int kCmdFileInfo = 52;
+const int kCmdPause = 104;
+const int kCmdDvdMenu = 501;
+
+QString TrueFalse(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
+
+// The language of a word: an ISO 639 code (two or three letters) or an English language name.
+QLocale::Language LanguageOfWord(const QString &word) {
+  if (word.size() == 2 || word.size() == 3) {
+    const QLocale::Language byCode = QLocale::codeToLanguage(
+        word.toLower(), QLocale::ISO639Part1 | QLocale::ISO639Part2B | QLocale::ISO639Part2T);
+    if (byCode != QLocale::AnyLanguage && byCode != QLocale::C) return byCode;
+  }
+  static QHash<QString, QLocale::Language> byName = [] {
+    QHash<QString, QLocale::Language> names;
+    for (int l = QLocale::Abkhazian; l <= QLocale::LastLanguage; ++l) {
+      const QString name = QLocale::languageToString(QLocale::Language(l)).toLower();
+      if (!name.isEmpty() && !names.contains(name)) names.insert(name, QLocale::Language(l));
+    }
+    return names;
+  }();
+  return byName.value(word.toLower(), QLocale::AnyLanguage);
+}
+
+// The words of a stream name before its "(codec, channels)" detail.
+QStringList NameWords(const QString &name) {
+  QString head = name;
+  const qsizetype detail = head.lastIndexOf(u'(');
+  if (detail > 0 && head.trimmed().endsWith(u')')) head.truncate(detail);
+  static const QRegularExpression split(QStringLiteral("[^\\p{L}\\p{N}]+"));
+  return head.split(split, Qt::SkipEmptyParts);
+}
+
+}  // namespace
+
+bool StreamNameHasLanguage(const QString &streamName, const QString &preferred) {
+  const QString want = preferred.trimmed();
+  if (want.isEmpty()) return false;
+  const QStringList words = NameWords(streamName);
+  const QLocale::Language language = LanguageOfWord(want);
+  for (const QString &word : words) {
+    if (word.compare(want, Qt::CaseInsensitive) == 0) return true;
+    if (language != QLocale::AnyLanguage && LanguageOfWord(word) == language) return true;
+  }
+  // A preferred text of several words ("Brazilian Portuguese") matches as a whole phrase.
+  if (want.contains(u' ')) {
+    const QString phrase = words.join(u' ');
+    const QString wanted = NameWords(want).join(u' ');
+    return (QLatin1Char(' ') + phrase + QLatin1Char(' '))
+        .contains(QLatin1Char(' ') + wanted + QLatin1Char(' '), Qt::CaseInsensitive);
+  }
+  return false;
+}
+
+// The engine's neighbours, answered by the player's host and the player itself.
+class TPlayer::EngineHost : public TPlayerVideoHost {
+ public:
+  explicit EngineHost(TPlayer &p) : p_(p) {}
+  CXMLPrefs *Prefs() override { return p_.host_.Prefs(); }
+  bool CoreExists() override { return p_.host_.Prefs() != nullptr; }
+  QString Translate(const QString &key) override { return p_.host_.Translate(key); }
+  void Alert(const QString &text) override { p_.host_.Alert(text); }
+  void ShowOSD(const QString &text) override { p_.host_.ShowOSD(text); }
+  void ShowOSDFor(const QString &text, int extra) override { p_.host_.ShowOSD(text, extra); }
+  QString DataDir() override { return p_.host_.DataDir(); }
+  QString FormatTime(std::int64_t ms) override {
+    return TSystemHelper::FormatTime(QStringLiteral("{H}:{M}:{S}"), true, ms);
+  }
+  void SaveBeforeStop() override {
+    p_.host_.SavePlayList();
+    p_.SaveMediaSettings();
+    p_.fileName_.clear();
+  }
+  std::uint32_t MainWindowHandle() override { return p_.host_.MainWindowHandle(); }
+  std::uint32_t VideoPanelHandle() override { return p_.host_.VideoPanelHandle(); }
+  QString CurrentFileName() override { return p_.fileName_; }
+  bool SeekKeyFrame() override { return p_.host_.SeekKeyFrame(); }
+  bool SeekKeyDouble() override { return p_.host_.SeekKeyDouble(); }
+  bool SeekKeyMaxTest() override { return p_.host_.SeekKeyMaxTest(); }
+  bool ShowTotalTime() override { return p_.host_.ShowTotalTime(); }
+  bool SpeedPlayDown() override { return p_.host_.SpeedPlayDown(); }
+  void SetSeekBarDuration(std::int64_t ms) override { p_.host_.SetSeekBarDuration(ms); }
+  void SetSeekBarPosition(std::int64_t ms) override { p_.host_.SetSeekBarPosition(ms); }
+  void BeforeStop() override {
+    if (TDirectShowHelper *f = p_.Facade()) f->HasVideo = f->HasAudio = false;
+  }
+  void AfterStop() override {
+    p_.host_.UpdatePrevNextButtons();
+    p_.host_.SetSeekBarPosition(0);
+  }
+  void MarkPlayingEntryMissing() override {
+    if (TPlayEntry *e = p_.host_.EntryToOpen()) e->Missing = true;
+  }
+  void SetPlayingEntryStreams(bool hasVideo, bool hasAudio) override {
+    if (TPlayEntry *e = p_.host_.EntryToOpen()) {
+      e->HasVideo = hasVideo;
+      e->HasAudio = hasAudio;
+    }
+  }
+  QString PlayingEntryName() override {
+    TPlayEntry *e = p_.host_.EntryToOpen();
+    return e ? e->Name : QString();
+  }
+  void PlayNextEntry() override { p_.host_.PlayNext(); }
+  void SetPlayerSubtitle(const QString &path) override { p_.CurrentSubtitle = path; }
+  void ReapplyVideoBCS() override {
+    if (CQXPlayerVideo *v = p_.video_.get())
+      v->SetVideoBCS(VideoBrightness, VideoContrast, VideoSaturation);
+  }
+  bool SubsDebug() override { return p_.host_.SubsDebug(); }
+  void SetSubsDebug(bool on) override { p_.host_.SetSubsDebug(on); }
+  bool ExecuteCommand(int id) override { return p_.host_.ExecuteCommand(id); }
+  void ReloadMedia() override { p_.host_.ReloadMedia(); }
+  bool FacadeHasVideo() override {
+    TDirectShowHelper *f = p_.Facade();
+    return f && f->HasVideo;
+  }
+  bool PictureMoveMode() override { return p_.host_.PictureMoveMode(); }
+  std::int32_t OSDTextColor() override { return p_.host_.OSDTextColor(); }
+  std::int32_t OSDOutlineColor() override { return p_.host_.OSDOutlineColor(); }
+  QString FormatTitle(const QString &templ) override { return p_.host_.FormatTitle(templ); }
+  void ShowInFileManager(const QString &path) override { p_.host_.ShowInFileManager(path); }
+  void PlayerUpdateVideoPosition() override { p_.UpdateVideoPosition(); }
+  void ClearPlayingEntryBookmarks() override { p_.host_.ClearPlayingEntryBookmarks(); }
+  bool AddPlayingEntryBookmark(const QString &name, std::int64_t ms) override {
+    return p_.host_.AddPlayingEntryBookmark(name, ms);
+  }
+  void AfterDiscPlaylistSwitch() override {
+    if (TDirectShowHelper *f = p_.Facade()) f->CheckForAV();
+    TDirectShowHelper *f = p_.Facade();
+    p_.host_.AfterOpenWindowSteps(f && f->HasVideo);
+  }
+  void ReapplyVolume() override { p_.host_.ApplyVolume(false); }
+  QString VersionText() override { return p_.host_.VersionText(); }
+  int BuildNumber() override { return p_.host_.BuildNumber(); }
+
+ private:
+  TPlayer &p_;
+};
+
+TPlayer::TPlayer(TPlayerHost &host) : host_(host), engineHost_(std::make_unique<EngineHost>(*this)) {
+  video_ = std::make_unique<CQXPlayerVideo>(engineHost_.get());
+  if (TDirectShowHelper *f = Facade()) f->Player = this;
+}
+
+TPlayer::~TPlayer() {
+  CloseMedia();
+  if (TDirectShowHelper *f = Facade(); f && f->Player == this) f->Player = nullptr;
+  video_.reset();
+}
+
+TDirectShowHelper *TPlayer::Facade() const { return host_.Facade(); }
+
+bool TPlayer::GetBool(const char *key) const {
+  CXMLPrefs *prefs = host_.Prefs();
+  return prefs && prefs->GetBool(QString::fromLatin1(key));
+}
+
+int TPlayer::GetInt(const char *key) const {
+  CXMLPrefs *prefs = host_.Prefs();
+  return prefs ? prefs->GetInteger(QString::fromLatin1(key)) : 0;
+}
+
+std::int64_t TPlayer::GetMediaDuration() {
+  // The facade's answer when it exists; the own engine otherwise (same object in the program).
+  if (TDirectShowHelper *f = Facade()) return f->Duration();
+  return video_ ? video_->GetDuration() : 0;
+}
+
+std::int64_t TPlayer::GetPosition() {
+  if (TDirectShowHelper *f = Facade()) return f->GetPosition();
+  return video_ ? video_->GetPosition() : 0;
+}
+
+void TPlayer::SetPosition(std::int64_t ms) {
+  if (TDirectShowHelper *f = Facade()) {
+    f->SetPosition(ms);
+  } else if (video_) {
+    video_->SetPosition(std::max<std::int64_t>(ms, 0));
+    host_.SetSeekBarPosition(std::max<std::int64_t>(ms, 0));
+  }
+  host_.StartPosDurInfoTimer();
+}
+
+bool TPlayer::HasVideo() {
+  if (TDirectShowHelper *f = Facade()) return f->HasVideo;
+  return video_ && video_->HasVideo();
+}
+
+void TPlayer::Rewind() {
+  if (!fileName_.isEmpty()) SetPosition(0);
+}
+
+void TPlayer::UpdateVideoPosition() {
+  if (!fileName_.isEmpty() && video_) video_->UpdateVideoPosition();
+}
+
+void TPlayer::DisplayModeChanged() {
+  if (!fileName_.isEmpty() && video_) video_->DisplayModeChanged();
+}
+
+bool TPlayer::IsPlaybackComplete(std::intptr_t lParam) {
+  return video_ && video_->IsPlaybackComplete(lParam);
+}
+
+QVector<PlaylistPlayer::Chapter> TPlayer::Chapters() {
+  QVector<Chapter> out;
+  if (!video_) return out;
+  const int count = video_->GetChaptersCount(0);
+  for (int i = 0; i < count; ++i) {
+    Chapter c;
+    c.name = video_->GetChapterName(i, 0);
+    std::int64_t ms = 0;
+    if (CQXPlayerVideo::ChapterBookmarkTime(c.name, &ms)) c.time = ms;
+    out.push_back(c);
+  }
+  return out;
+}
+
+void TPlayer::LoadExternalSubs(const QString &path) {
+  if (video_) video_->LoadExternalSubs(path);
+}
+
+void TPlayer::StopMedia() {
+  if (video_) video_->StopMedia();
+}
+
+void TPlayer::CloseMedia() {
+  if (!fileName_.isEmpty()) {
+    try {
+      if (TDirectShowHelper *f = Facade())
+        f->Stop();
+      else if (video_)
+        video_->StopMedia();
+    } catch (...) {
+    }
+  }
+  try {
+    host_.SetVideoModel(nullptr);
+    fileName_.clear();
+    host_.EnableControls(false);
+    host_.UpdateCaption(QString());
+  } catch (...) {
+  }
+}
+
+void TPlayer::SelectSeekStep(int kind) {
+  if (fileName_.isEmpty() || !video_) return;
+  const std::int64_t pos = video_->GetPosition();
+  std::int64_t step = 0;
+  if (kind == 0 || kind == 1) {
+    if (GetBool("Seek.AdvancedKey")) {
+      switch (GetInt("Seek.KeySeekItemIndex")) {
+        case 2: step = 60000; break;
+        case 3: step = 30000; break;
+        case 4: step = 10000; break;
+        case 5: step = 5000; break;
+        case 6: step = 1000; break;
+        case 10: step = 15000; break;
+        default: step = std::int64_t(GetInt("Seek.KeySeek")) * 1000; break;
+      }
+    } else {
+      step = std::int64_t(GetInt("Seek.KeySeek")) * 1000;
+    }
+  } else {
+    step = std::int64_t(GetInt("Seek.KeyJump")) * 1000;
+  }
+  if (kind == 0 || kind == 2)
+    video_->SeekForward(pos + step);
+  else
+    video_->SeekBackward(pos - step);
+  host_.StartPosDurInfoTimer();
+}
+
+void TPlayer::GiveUp(TPlayEntry *entry, const char *logLine, bool osd) {
+  LogMsg(logLine);
+  if (osd) host_.ShowOSD(host_.Translate(QStringLiteral("Error.CantOpen")));
+  if (entry) entry->Missing = true;
+  host_.SetPlayerBusy(false);
+  host_.SetPlaylistBusy(false);
+  opening_ = false;
+  host_.SetPrevNextEnabled(true);
+  host_.PlayNext();
+  PlayFileBusy = 0;
+}
+
+bool TPlayer::PlayFile(const QString &requested) {
+  SwitchedSubsStream = -1;
+  if (opening_) return false;
+  PlayFileBusy = 1;
+  opening_ = true;
+  DXVANote.clear();
+  host_.SetPrevNextEnabled(false);
+
+  if (!fileName_.isEmpty() && video_) video_->StopMedia();
+
+  QString path = requested;
+  if (host_.IsSubtitleFile(path)) path = FindVideoForSubtitle(path, false);
+
+  LogMsgW(QStringLiteral("+TPlayer.PlayFile(") + path + QLatin1Char(')'));
+  host_.SetPlayerBusy(true);
+
+  TPlayEntry *entry = host_.EntryToOpen();
+  if (!entry) {
+    LogMsg("-TPlayer.PlayFile(Entry is null)");
+    opening_ = false;
+    PlayFileBusy = 0;
+    host_.SetPlayerBusy(false);
+    host_.SetPrevNextEnabled(true);
+    return false;
+  }
+
+  if (!entry->IsAddress && !QFileInfo(path).isFile()) {
+    host_.RequestMissingCheck();
+    host_.Alert(host_.Translate(QStringLiteral("Command.Category.0")) + QStringLiteral(" \"") + path +
+                QStringLiteral("\" ") + host_.Translate(QStringLiteral("Core.Alert.NotFound")));
+    GiveUp(entry, "-TPlayer.PlayFile(not found)", false);
+    return false;
+  }
+  LogMsg("TPlayer.PlayFile: File is Exists or URL, continue...");
+
+  if (!video_ || !video_->IsBound()) {
+    host_.SetPrevNextEnabled(true);
+    opening_ = false;
+    host_.SetPlaylistBusy(false);
+    host_.SetPlayerBusy(false);
+    PlayFileBusy = 0;
+    return false;
+  }
+
+  // The engine asks for the loaded file's name while it opens: the new one counts from here.
+  if (!video_->LoadMedia(path)) {
+    try {
+      video_->StopMedia();
+    } catch (...) {
+    }
+    GiveUp(entry, "-TPlayer.PlayFile(loadmedia fail)", true);
+    return false;
+  }
+
+  if ((GetBool("FrontEnd.CaptionFromTags") || GetBool("Playlist.Tags")) && !entry->InfoRetrieved) {
+    try {
+      host_.RetrieveInfo(entry);
+    } catch (...) {
+    }
+  }
+  if (entry->Missing) {
+    if (TMediaSettings *ms = host_.MediaSettings()) ms->SetBroken(ms->GetFileHash(entry), true);
+    GiveUp(entry, "-TPlayer.PlayFile(isbroken)", true);
+    return false;
+  }
+
+  LogMsg("TPlayer.PlayFile: CheckForAV");
+  fileName_ = path;
+  if (TDirectShowHelper *f = Facade()) f->CheckForAV();
+  const bool hasVideo = HasVideo();
+
+  LogMsg("TPlayer.PlayFile: CreateVideoModel");
+  TVideoPropsServices services = host_.VideoPropsServices();
+  services.engine = [this] { return video_.get(); };
+  host_.SetVideoModel(std::make_unique<TVideoPropsModel>(std::move(services)));
+
+  TMediaSettings *ms = host_.MediaSettings();
+  mediaKey_ = ms ? ms->GetFileHash(entry) : QString();
+  firstOpenDone_ = true;
+
+  LogMsg("TPlayer.PlayFile: EnableControls");
+  host_.EnableControls(true);
+  host_.SetSeekBarDuration(GetMediaDuration());
+  LogMsg("TPlayer.PlayFile: EnableTimer");
+  host_.EnablePosTimer();
+
+  if (TVideoPropsModel *model = host_.VideoModel()) model->ApplyToVideo();
+
+  LogMsg("TPlayer.PlayFile: Set playing title");
+  host_.SetApplicationTitle(host_.CurrentDisplayName() + QStringLiteral(" - Velvane"));
+
+  const std::int64_t duration = GetMediaDuration();
+  if (GetBool("OnOpen.AutoSeek") && std::llabs(duration - OpeningRefDuration) < 5000 &&
+      OpeningEndPos > 0) {
+    LogMsg("TPlayer.PlayFile: OnOpen.AutoSeek");
+    SetPosition(OpeningEndPos);
+  }
+
+  LogMsg("TPlayer.PlayFile: ApplyEQ");
+  video_->ApplyEQ();
+  LogMsg("TPlayer.PlayFile: OnOpen.Play");
+  host_.ResetOpenMarks();
+
+  // The short step after the open runs on the GUI thread once this open has returned.
+  QTimer::singleShot(0, &context_, [this] { PostponedPlay(); });
+
+  host_.AfterOpenWindowSteps(hasVideo);
+  LogMsg("TPlayer.PlayFile: MapVideoWindow");
+  host_.ShowVideoSizeOSD();
+
+  if (GetBool("Sound.ExternalFolders.Use") && hasVideo) LoadExternalAudioFolders(entry);
+
+  video_->Play();
+
+  if (entry->IsDvd) {
+    LogMsg("TPlayer.PlayFile: IsDVD");
+    const int doDvd = GetInt("OnOpen.DoDVD");
+    if (doDvd == 1) {
+      host_.ExecuteCommand(kCmdDvdMenu);
+    } else if (doDvd == 2) {
+      const int titles = video_->GetTitlesCount();
+      for (int t = 0; t < titles; ++t)
+        if (video_->GetChaptersCount(t) >= 2) {
+          video_->GoToChapter(0, t);
+          break;
+        }
+    }
+  }
+
+  SetDefaultAudioLang();
+  ApplyMediaSettings();
+
+  if (SwitchedSubsStream >= 0 && SwitchedSubsStream != video_->GetSubsStreamIndex()) {
+    LogMsgW(QStringLiteral("TPlayer.PlayFile: use SwitchedSubsStream - %1").arg(SwitchedSubsStream));
+    video_->SetSubsStream(SwitchedSubsStream);
+  } else {
+    LogMsgW(QStringLiteral("TPlayer.PlayFile: DO NOT use SwitchedSubsStream - %1").arg(SwitchedSubsStream));
+  }
+
+  ChooseAudioStreamOnOpen(entry);
+
+  if (GetInt("OnOpen.SearchForSimilarFiles") == 2) ScanFolderForSimilarFiles(entry->FullPath, entry->Name);
+
+  host_.SetPlayerBusy(false);
+  host_.SetPlaylistBusy(false);
+  opening_ = false;
+  PlayFileBusy = 0;
+  host_.SetPrevNextEnabled(true);
+  DXVANote = video_->GetDXVADescription();
+
+  if (host_.OpenPaused()) host_.CenterExecute(kCmdPause);
+  LogMsg("-TPlayer.PlayFile");
+  return true;
+}
+
+void TPlayer::LoadExternalAudioFolders(TPlayEntry *entry) {
+  LogMsg("TPlayer.PlayFile: Get into folders with external sounds");
+  CXMLPrefs *prefs = host_.Prefs();
+  if (!prefs) return;
+  try {
+    QStringList dirs;
+    prefs->WithDocument([&](pugi::xml_node root) {
+      pugi::xml_node folders = CXMLPrefs::FindElement(root, QStringLiteral("SOUND.EXTERNALFOLDERS"));
+      for (pugi::xml_node n = folders.first_child(); n; n = n.next_sibling()) {
+        if (QString::fromUtf8(n.name()).compare(QLatin1String("EXTSNDDIR"), Qt::CaseInsensitive) != 0)
+          continue;
+        pugi::xml_attribute dir = CXMLPrefs::FindAttribute(n, QStringLiteral("dir"));
+        dirs << QString::fromUtf8(dir.value());
+      }
+      return 0;
+    });
+    const QString mediaFolder = QFileInfo(fileName_).absolutePath();
+    for (QString dir : dirs) {
+      dir.replace(u'\\', u'/');
+      QString folder;
+      if (dir.startsWith(u'.'))
+        folder = mediaFolder + dir.mid(1);
+      else if (QDir::isAbsolutePath(dir))
+        folder = dir;
+      if (folder.isEmpty() || !QFileInfo(folder).isDir()) continue;
+      const QString found = TSystemHelper::FindSameNameFile(folder, entry->Name);
+      if (!found.isEmpty()) {
+        video_->LoadExternalAudio(found);
+        break;
+      }
+    }
+  } catch (...) {
+  }
+}
+
+void TPlayer::SetDefaultAudioLang() {
+  LogMsg("+TPlayer.SetDefaultAudioLang");
+  CXMLPrefs *prefs = host_.Prefs();
+  QStringList langs;
+  if (prefs)
+    prefs->WithDocument([&](pugi::xml_node root) {
+      pugi::xml_node node = CXMLPrefs::FindElement(root, QStringLiteral("SOUND.DEFAULTAUDIOLANG"));
+      for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
+        langs << QString::fromUtf8(CXMLPrefs::FindAttribute(c, QStringLiteral("langstr")).value());
+      return 0;
+    });
+  if (langs.isEmpty()) {
+    LogMsg(" NodeCount < 1");
+  } else {
+    const int count = video_->GetAudioStreamsCount();
+    for (int i = 0; i < count; ++i) {
+      const QString name = video_->GetAudioStreamName(i);
+      const bool match = std::any_of(langs.begin(), langs.end(), [&](const QString &l) {
+        return StreamNameHasLanguage(name, l);
+      });
+      if (match) {
+        LogMsgW(QStringLiteral(" SetAudioStream: %1 (%2)").arg(i).arg(name));
+        video_->SetAudioStream(i);
+        break;
+      }
+    }
+  }
+  LogMsg("-TPlayer.SetDefaultAudiolang");
+}
+
+void TPlayer::ApplyMediaSettings() {
+  LogMsg("+TPlayer.ApplyMediaSettings");
+  TMediaSettings *ms = host_.MediaSettings();
+  CXMLPrefs *prefs = host_.Prefs();
+  auto finish = [&] {
+    if (host_.PlaylistBusy()) host_.ExecuteCommand(kCmdFileInfo);
+    LogMsg("-TPlayer.ApplyMediaSettings");
+  };
+  if (mediaKey_.isEmpty() || !ms || !prefs) {
+    LogMsg(" FileHash64K is NULL");
+    finish();
+    return;
+  }
+  if (!ms->FindOrAddNode(mediaKey_)) {
+    LogMsgW(QStringLiteral(" GetInfo failed for FileHash64k: \"%1\"").arg(mediaKey_));
+    finish();
+    return;
+  }
+  const std::int64_t minDur = std::int64_t(GetInt("Media.MinMediaDur")) * 1000;
+  const std::int64_t dur = GetMediaDuration();
+  ms->SetDuration(mediaKey_, dur);
+
+  const bool seekLast = GetBool("OnOpen.SeekLastPos");
+  const bool repeatOne = host_.IsRepeatOneFile();
+  if (seekLast && dur > 0 && (dur > minDur || GetBool("Zarar.RamVirtual")) && !repeatOne) {
+    try {
+      const QString stored = ms->Value(mediaKey_, "PlayPos");
+      LogMsgW(QStringLiteral(" PlayPos is \"%1\"").arg(stored));
+      if (!stored.isEmpty()) {
+        LogMsg(" Seeking to last position");
+        std::int64_t pos = stored.toLongLong();
+        if (pos + 7000 >= dur && GetBool("OnDone.Rewind")) pos = 0;
+        SetPosition(pos);
+      }
+    } catch (...) {
+    }
+  } else {
+    LogMsgW(QStringLiteral(" Unable to seek to last position(curdur: %1, MinDur: %2, IsRepeatOneFile: %3, "
+                           "SeekLastPos: %4)")
+                .arg(dur)
+                .arg(minDur)
+                .arg(TrueFalse(repeatOne), TrueFalse(seekLast)));
+  }
+
+  TDirectShowHelper *facade = Facade();
+  auto resetBCS = [&] {
+    if (facade && !GetBool("Video.BCS.SaveBCS")) facade->SetBCS(0, 100, 150);
+  };
+  if (!GetBool("OnOpen.ApplySettings")) {
+    finish();
+    resetBCS();
+    return;
+  }
+
+  if (!fileName_.isEmpty() && facade) {
+    const QString bcs = ms->Value(mediaKey_, "BCS");
+    if (!bcs.isEmpty()) {
+      const int b = int(TSystemHelper::GetCommaField(bcs, 0));
+      const int c = int(TSystemHelper::GetCommaField(bcs, 1));
+      const int s = int(TSystemHelper::GetCommaField(bcs, 2));
+      if (!(b == 0 && c == 100 && s == 150)) facade->SetBCS(b, c, s);
+    } else {
+      resetBCS();
+    }
+  }
+
+  if (TVideoPropsModel *model = host_.VideoModel()) {
+    const QString zoom = ms->Value(mediaKey_, "Zoom");
+    if (!zoom.isEmpty()) {
+      LogMsg(" Applying Zoom");
+      const QPoint p = TSystemHelper::StrToPoint(zoom);
+      model->SetZoom(p.x(), p.y());
+    }
+    const QString ar = ms->Value(mediaKey_, "AR");
+    const qsizetype colon = ar.indexOf(u':');
+    if (colon > 0) {
+      bool okX = false, okY = false;
+      const int x = ar.left(colon).trimmed().toInt(&okX);
+      const int y = ar.mid(colon + 1).trimmed().toInt(&okY);
+      if (okX && okY) {
+        LogMsg(" Applying Aspect Ratio");
+        SetAspectRatioMode(model, host_.VideoPropsServices(), x, y);
+      }
+    }
+  }
+
+  const QString soundEx = ms->Value(mediaKey_, "SoundStreamEx");
+  if (!soundEx.isEmpty()) {
+    LogMsgW(QStringLiteral(" Set SoundStreamEx - \"%1\"").arg(soundEx));
+    try {
+      video_->LoadExternalAudio(soundEx);
+    } catch (...) {
+    }
+  }
+
+  bool okStream = false;
+  const int stream = ms->Value(mediaKey_, "SoundStream").toInt(&okStream);
+  if (okStream && stream >= 0) {
+    LogMsgW(QStringLiteral(" Set SoundStream - %1").arg(stream));
+    video_->SetAudioStream(stream);
+  }
+
+  const QString subs = ms->Value(mediaKey_, "SubsStream");
+  if (!subs.isEmpty()) {
+    try {
+      if (QFileInfo(subs).isFile()) {
+        const QString wanted = QFileInfo(subs).fileName().toLower();
+        const int count = video_->GetSubsStreamsCount();
+        int found = -1;
+        for (int i = 0; i < count && found < 0; ++i)
+          if (QFileInfo(video_->GetSubsStreamName(i, true)).fileName().toLower() == wanted) found = i;
+        if (found >= 0) {
+          SwitchedSubsStream = found;
+        } else {
+          LogMsgW(QStringLiteral(" Use External Sub - ") + subs);
+          if (video_->LoadExternalSubs(subs)) SwitchedSubsStream = video_->GetSubsStreamsCount() - 1;
+        }
+      } else {
+        bool ok = false;
+        const int index = subs.toInt(&ok);
+        if (ok && index >= 0 && index < video_->GetSubsStreamsCount()) {
+          LogMsgW(QStringLiteral(" Use Embedded Sub - %1").arg(index));
+          video_->SetSubsStream(index);
+        }
+      }
+    } catch (...) {
+    }
+  }
+
+  const QString delay = NormalizeValueText(ms->Value(mediaKey_, "SoundDelay"));
+  TAudioParams params = video_->AudioParams();
+  params.ShiftMs = delay.toInt();
+  video_->AudioParams().ShiftMs = params.ShiftMs;
+  video_->SetAudioParams(params);
+
+  host_.ExecuteCommand(kCmdFileInfo);
+  LogMsg("-TPlayer.ApplyMediaSettings");
+}
+
+void TPlayer::SaveMediaSettings() {
+  LogMsg("+TPlayer.SaveMediaSettings");
+  TMediaSettings *ms = host_.MediaSettings();
+  if (mediaKey_.isEmpty() || !ms) {
+    LogMsg(" FileHask64K is null");
+    return;
+  }
+  const std::int64_t playPos = GetPosition() - 5000;
+  LogMsgW(QStringLiteral(" PlayPos = %1").arg(playPos));
+  ms->SetPlayPos(mediaKey_, playPos);
+
+  if (!fileName_.isEmpty()) {
+    LogMsg(" GetBCS");
+    const bool neutral = VideoBrightness == 0 && VideoContrast == 100 && VideoSaturation == 150;
+    ms->SetBCS(mediaKey_, neutral ? QString()
+                                  : TSystemHelper::JoinInts(u',', {VideoBrightness, VideoContrast,
+                                                                   VideoSaturation}));
+  }
+  if (TVideoPropsModel *model = host_.VideoModel()) {
+    LogMsg(" Zoom & AR");
+    ms->SetZoom(mediaKey_, model->ZoomX == 100 && model->ZoomY == 100
+                               ? QString()
+                               : TSystemHelper::PointToStr(QPoint(model->ZoomX, model->ZoomY)));
+    ms->SetAR(mediaKey_, model->AspectX == 0 && model->AspectY == 0
+                             ? QString()
+                             : QStringLiteral("%1:%2").arg(model->AspectX).arg(model->AspectY));
+  }
+  if (video_) {
+    LogMsg(" SoundStream & SubsStream");
+    try {
+      if (video_->GetAudioStreamsCount() >= 2) {
+        const int index = video_->GetAudioStreamIndex();
+        LogMsgW(QStringLiteral("  ->Audio Stream Index: %1").arg(index));
+        ms->SetSoundStream(mediaKey_, QString::number(index < 0 ? -1 : index));
+      }
+      if (!ExternalAudioFile.isEmpty() && QFileInfo(ExternalAudioFile).isFile()) {
+        LogMsgW(QStringLiteral("  ->External Audio Stream: ") + ExternalAudioFile);
+        ms->SetSoundStreamEx(mediaKey_, ExternalAudioFile);
+        ExternalAudioFile.clear();
+      }
+      // The delay is kept for every file, whatever its number of audio streams.
+      const int shift = video_->GetAudioShift();
+      ms->SetSoundDelay(mediaKey_, shift != 0 ? QString::number(shift) : QString());
+
+      const QString subsFile = video_->GetExternalSubsFileName();
+      const int subsCount = video_->GetSubsStreamsCount();
+      if (!subsFile.isEmpty() && QFileInfo(subsFile).isFile() && subsCount > 0) {
+        LogMsgW(QStringLiteral("  ->subs_t: ") + subsFile);
+        ms->SetSubsStream(mediaKey_, subsFile);
+      } else if (subsCount == 0) {
+        LogMsg(" Nothing to save to SubsStream");
+        ms->SetSubsStream(mediaKey_, QString());
+      } else {
+        const int current = video_->GetSubsStreamIndex();
+        ms->SetSubsStream(mediaKey_, current > 0 ? QString::number(current) : QString());
+      }
+    } catch (...) {
+      LogMsg(" SoundStream & SubsStream -- FAIL");
+    }
+  }
+  LogMsg("-TPlayer.SaveMediaSettings");
+}
+
+void TPlayer::ChooseAudioStreamOnOpen(TPlayEntry *entry) {
+  const int sas = SwitchedAudioStream;
+  const bool rss = GetBool("Sound.RememberStreamSwitch");
+  CXMLPrefs *prefs = host_.Prefs();
+  const int ds = prefs && prefs->KeyExists(QStringLiteral("Sound.DefaultStream"))
+                     ? GetInt("Sound.DefaultStream")
+                     : -1;
+  if ((sas >= 0 && rss) || ds >= 0) {
+    LogMsg("TPlayer.PlayFile: RememberStreamSwitch SET");
+    const int count = video_->GetAudioStreamsCount();
+    int index = 0;
+    if (ds >= 0) {
+      index = ds - 1;
+      // A negative index (DS 0) names no stream; the engine ignores it.
+      video_->SetAudioStream(index > 5 ? video_->GetExternalAudioIndex() : index);
+      LogMsgW(QStringLiteral("   use DefaultStream: %1").arg(index));
+    }
+    if (sas >= 0 && rss) {
+      try {
+        if (host_.TextSimilarity(SwitchedAudioFile, entry->FullPath) > 35) {
+          index = sas;
+          LogMsgW(QStringLiteral("   use RememberStreamSwitch: %1").arg(sas));
+        }
+      } catch (...) {
+        index = 0;
+      }
+    }
+    // The engine wraps an index past the last stream to the first.
+    if (index <= count) video_->SetAudioStream(index);
+  } else {
+    LogMsgW(QStringLiteral("TPlayer.PlayFile: RememberStreamSwitch NOT SET (SAS: %1, RSS: %2, DS: %3)")
+                .arg(sas)
+                .arg(TrueFalse(rss))
+                .arg(ds));
+  }
+}
+
+void TPlayer::PostponedPlay() {
+  if (fileName_.isEmpty()) return;
+  LogMsg("+TPlayer.PlayFile: PostponedPlay");
+  host_.AddToMediaHistory(fileName_);
+  LogMsg(" TPlayer.PlayFile: PostponedPlay - Misc");
+  const bool hidden = !GetBool("Subtitles.Show");
+  host_.UpdatePrevNextButtons();
+  LogMsg(" TPlayer.PlayFile: PostponedPlay - Subtitles");
+  try {
+    if (video_) video_->ShowSubtitles(hidden);
+  } catch (...) {
+  }
+  LogMsg(" TPlayer.PlayFile: PostponedPlay - SetVolume");
+  host_.ApplyVolume(false);
+  LogMsg("-TPlayer.PlayFile: PostponedPlay");
+}
+
+void TPlayer::ScanFolderForSimilarFiles(const QString &entryPath, const QString &entryName) {
+  const QString folder = QFileInfo(entryPath).absolutePath();
+  // The listing runs on a worker; the names are judged and added on the GUI thread.
+  auto *watcher = new QFutureWatcher<QStringList>(&context_);
+  QObject::connect(watcher, &QFutureWatcher<QStringList>::finished, &context_,
+                   [this, watcher, folder, entryName] {
+                     const QStringList names = watcher->result();
+                     watcher->deleteLater();
+                     const bool audioToo = GetBool("OnOpen.ProcessAudioFiles");
+                     for (const QString &name : names) {
+                       if (name == entryName) continue;
+                       if (host_.IsVideoFile(name) || (audioToo && host_.IsAudioFile(name)))
+                         host_.AddEntry(QDir(folder).filePath(name));
+                     }
+                   });
+  watcher->setFuture(QtConcurrent::run([folder] { return qx::platform::listFolder(folder, true, false); }));
+}

@@ -1,0 +1,103 @@
+#pragma once
+// TPlayer: plays the media file of the playlist's current entry. It owns the media engine
+// (CQXPlayerVideo) and keeps no playback state of its own: a file is loaded exactly while
+// FileName is not empty, and the state is the engine's.
+//
+// PlayFile opens a file with its remembered per-file settings (resume position, audio stream,
+// picture), chooses audio and subtitle streams by the preferred languages and runs a short
+// step on the GUI thread once the open is done. The end of the media is not reported here:
+// the main window hands the renderer's notice to IsPlaybackComplete and then to the playlist.
+//
+// GUI thread only.
+#include "playback/PlayerHost.h"
+#include "playback/PlayerVideoHost.h"
+#include "playback/QXPlayerVideo.h"
+#include "playlist/PlaylistHost.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class TDirectShowHelper;
+
+// The subtitle stream chosen by the per-file settings of the file being opened (-1 none).
+extern int SwitchedSubsStream;
+// 1 while TPlayer::PlayFile runs.
+extern int PlayFileBusy;
+
+// Whether the audio stream name `streamName` is in the language `preferred` (a language name
+// such as "Russian", or an ISO 639 code such as "RU" or "rus"). Whole words of the name are
+// compared, so "RU" never matches inside "TrueHD" or "structure".
+bool StreamNameHasLanguage(const QString &streamName, const QString &preferred);
+
+class TPlayer : public PlaylistPlayer {
+ public:
+  // Creates the engine (binding the renderer library). `host` is not owned and must outlive
+  // the player. Binds itself to the host's facade.
+  explicit TPlayer(TPlayerHost &host);
+  ~TPlayer() override;
+  TPlayer(const TPlayer &) = delete;
+  TPlayer &operator=(const TPlayer &) = delete;
+
+  // --- PlaylistPlayer ---
+  bool PlayFile(const QString &path) override;
+  void CloseMedia() override;
+  void StopMedia() override;
+  void SaveMediaSettings() override;
+  std::int64_t GetMediaDuration() override;
+  std::int64_t GetPosition() override;
+  void SetPosition(std::int64_t ms) override;
+  bool HasVideo() override;
+  QVector<Chapter> Chapters() override;
+  void LoadExternalSubs(const QString &path) override;
+
+  // --- Services ---
+  void SetDefaultAudioLang();
+  void ApplyMediaSettings();
+  std::int64_t GetDuration() { return GetMediaDuration(); }
+  void Rewind();
+  // 0 forward / 1 backward by the seek step, 2 forward / 3 backward by the jump step.
+  void SelectSeekStep(int kind);
+  void UpdateVideoPosition();
+  void DisplayModeChanged();
+  // The renderer's notice `lParam` means the end of the loaded file.
+  bool IsPlaybackComplete(std::intptr_t lParam);
+
+  CQXPlayerVideo *Video() const { return video_.get(); }
+  TPlayerHost &Host() const { return host_; }
+  QString FileName() const { return fileName_; }
+  QString MediaKey() const { return mediaKey_; }
+  bool Opening() const { return opening_; }
+  // The subtitle file handed to the engine with the media (empty: none).
+  QString CurrentSubtitle;
+  // Hardware-decoding note of the last open ("[DXVA]" or empty).
+  QString DXVANote;
+  // The position marked as the end of an opening (command 158) and the duration it was
+  // marked on.
+  std::int64_t OpeningEndPos = 0;
+  std::int64_t OpeningRefDuration = 0;
+
+ private:
+  class EngineHost;
+  // The steps after a failed open: mark, release the busy flags, move on.
+  void GiveUp(TPlayEntry *entry, const char *logLine, bool osd);
+  void ChooseAudioStreamOnOpen(TPlayEntry *entry);
+  void LoadExternalAudioFolders(TPlayEntry *entry);
+  void PostponedPlay();
+  void ScanFolderForSimilarFiles(const QString &entryPath, const QString &entryName);
+  TDirectShowHelper *Facade() const;
+  bool GetBool(const char *key) const;
+  int GetInt(const char *key) const;
+
+  TPlayerHost &host_;
+  std::unique_ptr<EngineHost> engineHost_;
+  std::unique_ptr<CQXPlayerVideo> video_;
+  QString fileName_;
+  QString mediaKey_;
+  bool opening_ = false;
+  bool firstOpenDone_ = false;
+  // Owner of the queued steps: destroyed with the player, so no step outlives it.
+  QObject context_;
+};

@@ -1,0 +1,109 @@
+#pragma once
+// TPlayerHost: what the player of the playlist's entry needs of its neighbours — core,
+// per-file settings, the playlist and the main window. The program gives one over the real
+// objects (playlist/CorePlaylistHost.h); tests give their own. Every default answers as if
+// the neighbour did not exist.
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+
+class CXMLPrefs;
+class TDirectShowHelper;
+class TMediaSettings;
+class TPlayEntry;
+class TVideoPropsModel;
+struct TVideoPropsServices;
+
+class TPlayerHost {
+ public:
+  virtual ~TPlayerHost() = default;
+
+  // --- Core ---
+  virtual CXMLPrefs *Prefs() { return nullptr; }
+  virtual QString Translate(const QString &key) { return key; }
+  virtual void Alert(const QString &text) { (void)text; }
+  virtual void ShowOSD(const QString &text, int extraSeconds = 0) { (void)text, (void)extraSeconds; }
+  // TCore.ExecuteCommand (at once).
+  virtual bool ExecuteCommand(int id) { (void)id; return false; }
+  // Through the command table (TCommandCenter.Execute).
+  virtual void CenterExecute(int id) { (void)id; }
+  virtual QString DataDir() { return QString(); }
+  virtual TMediaSettings *MediaSettings() { return nullptr; }
+  virtual TDirectShowHelper *Facade() { return nullptr; }
+  // TCore.SavePlayList.
+  virtual void SavePlayList() {}
+  // TAppLogic.ReloadMedia.
+  virtual void ReloadMedia() {}
+  virtual bool SubsDebug() { return false; }
+  virtual void SetSubsDebug(bool on) { (void)on; }
+  virtual QString VersionText() { return QString(); }
+  virtual int BuildNumber() { return 0; }
+
+  // --- Playlist ---
+  // The entry to open: the playing one, else the grid's cursor row, else entry 0; nullptr for
+  // an empty list.
+  virtual TPlayEntry *EntryToOpen() { return nullptr; }
+  virtual bool PlaylistBusy() { return false; }
+  virtual void SetPlaylistBusy(bool busy) { (void)busy; }
+  virtual bool OpenPaused() { return false; }
+  virtual void PlayNext() {}
+  virtual bool IsRepeatOneFile() { return false; }
+  virtual bool IsSubtitleFile(const QString &path) { (void)path; return false; }
+  // The extension is one of the audio rows of the file-type table.
+  virtual bool IsAudioByMask(const QString &path) { (void)path; return false; }
+  virtual bool IsVideoFile(const QString &name) { (void)name; return false; }
+  virtual bool IsAudioFile(const QString &name) { (void)name; return false; }
+  virtual bool AddEntry(const QString &path) { (void)path; return false; }
+  // TPlayList.RetrieveInfo of the entry when its information is wanted and not read yet.
+  virtual void RetrieveInfo(TPlayEntry *entry) { (void)entry; }
+  virtual QString CurrentDisplayName() { return QString(); }
+  // Similarity of two names in per cent.
+  virtual double TextSimilarity(const QString &a, const QString &b) { (void)a, (void)b; return 0; }
+  // Disc chapter marks of the playing entry.
+  virtual void ClearPlayingEntryBookmarks() {}
+  virtual bool AddPlayingEntryBookmark(const QString &name, std::int64_t ms) { (void)name, (void)ms; return false; }
+  // TPlayList.FormatTitle of the playing entry.
+  virtual QString FormatTitle(const QString &templ) { return templ; }
+
+  // --- Main window ---
+  virtual std::uint32_t MainWindowHandle() { return 0; }
+  virtual std::uint32_t VideoPanelHandle() { return 0; }
+  // Busy flag with the caption " " (on) or the file's caption (off).
+  virtual void SetPlayerBusy(bool busy) { (void)busy; }
+  virtual void SetPrevNextEnabled(bool enabled) { (void)enabled; }
+  virtual void EnableControls(bool enable) { (void)enable; }
+  virtual void UpdateCaption(const QString &text) { (void)text; }
+  virtual void SetSeekBarDuration(std::int64_t ms) { (void)ms; }
+  virtual void SetSeekBarPosition(std::int64_t ms) { (void)ms; }
+  virtual void StartPosDurInfoTimer() {}
+  virtual void EnablePosTimer() {}
+  virtual void RequestMissingCheck() {}
+  // The main window's picture model (one per opened file).
+  virtual TVideoPropsModel *VideoModel() { return model_.get(); }
+  virtual void SetVideoModel(std::unique_ptr<TVideoPropsModel> model);
+  // What a new picture model is given.
+  virtual TVideoPropsServices VideoPropsServices();
+  // Window steps after an open (cached "OnOpen.*" settings, full screen, panels, resizing).
+  virtual void AfterOpenWindowSteps(bool hasVideo) { (void)hasVideo; }
+  virtual void ShowVideoSizeOSD() {}
+  virtual void AddToMediaHistory(const QString &path) { (void)path; }
+  virtual void UpdatePrevNextButtons() {}
+  virtual void ApplyVolume(bool showOSD) { (void)showOSD; }
+  virtual void SetApplicationTitle(const QString &title) { (void)title; }
+  virtual bool SpeedPlayDown() { return false; }
+  virtual bool ShowTotalTime() { return false; }
+  virtual bool SeekKeyFrame() { return false; }
+  virtual bool SeekKeyDouble() { return false; }
+  virtual bool SeekKeyMaxTest() { return false; }
+  virtual bool PictureMoveMode() { return false; }
+  virtual std::int32_t OSDTextColor() { return 0xFFFFFF; }
+  virtual std::int32_t OSDOutlineColor() { return 0; }
+  virtual void ShowInFileManager(const QString &path) { (void)path; }
+  // A-B repeat reset and the full-screen command's marks (an open resets them).
+  virtual void ResetOpenMarks() {}
+
+ protected:
+  std::unique_ptr<TVideoPropsModel> model_;
+};

@@ -1,0 +1,443 @@
+#include "playback/QXPlayerVideo.h"
+
+#include "core/SessionLog.h"
+#include "core/XMLPrefs.h"
+#include "playback/AviSynthScript.h"
+#include "platform/Dialogs.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <limits>
+
+QString SubtitleToLoad;
+QString PreviousSubtitle;
+QString LastEndSeekName = QStringLiteral("0");
+
+namespace {
+
+const char *const kUnableFixedText =
+    "Unable to initialize KMRenderer.dll! Seems like you processor DOES NOT support SSE2/SEE3!";
+const char *const kUnableAlert = "Unable to initialize KMRenderer.dll!";
+
+// UTF-16 text for the library; an empty text is a pointer to an empty string.
+std::u16string Wide(const QString &text) {
+  return std::u16string(reinterpret_cast<const char16_t *>(text.utf16()),
+                        static_cast<std::size_t>(text.size()));
+}
+
+}  // namespace
+
+CQXPlayerVideo::CQXPlayerVideo(TPlayerVideoHost *host) : host_(host ? host : &defaultHost_) {
+  if (!InitRenderer()) {
+    host_->Alert(QString::fromLatin1(kUnableAlert));
+    host_->CloseMainWindow();
+  }
+}
+
+CQXPlayerVideo::~CQXPlayerVideo() {
+  StopMedia();
+  builder_.reset();
+  library_.reset();
+}
+
+bool CQXPlayerVideo::LoadRendererModule() {
+  library_.reset();
+  auto lib = std::make_unique<qx::platform::DynamicLibrary>();
+  const QString beside =
+      QDir(qx::platform::programDir()).filePath(QString::fromLatin1(KM_RENDERER_LIBRARY_NAME));
+  bool loaded = QFileInfo::exists(beside) && lib->load(beside);
+  if (!loaded) {
+    if (QFileInfo::exists(beside))
+      LogMsgW(QStringLiteral("!") + beside + QStringLiteral(": ") + lib->errorString());
+    loaded = lib->load(QString::fromLatin1(KM_RENDERER_LIBRARY_NAME));
+  }
+  if (!loaded) {
+    LogMsgW(QStringLiteral("!KMRenderer.dll not loaded: ") + lib->errorString());
+    return false;
+  }
+  library_ = std::move(lib);
+  LogMsg(" ...KMRenderer.dll loaded SUCCESSFULLY");
+  return true;
+}
+
+bool CQXPlayerVideo::InitRenderer() {
+  if (!library_) LoadRendererModule();
+  if (library_) {
+    LogMsg("KMRenderer.dll proceed successfully");
+    QStringList missing;
+    const qx::platform::DynamicLibrary *lib = library_.get();
+    builder_ = ResolveEntryPoints([lib](const char *name) { return lib->symbol(name); }, &missing);
+    if (builder_) return true;
+    for (const QString &name : missing)
+      LogMsgW(QStringLiteral("!KMRenderer.dll lacks the export ") + name);
+    library_.reset();  // a partial table is never used
+  }
+  const QString text = host_->CoreExists()
+                           ? host_->Translate(QStringLiteral("UnableToInitializeKMRend"))
+                           : QString::fromLatin1(kUnableFixedText);
+  qx::platform::dialogs().message(nullptr, text, QString(), qx::platform::DialogIcon::None,
+                                  {qx::platform::DialogButton::Ok},
+                                  qx::platform::DialogButton::Ok);
+  host_->CloseMainWindow();
+  return false;
+}
+
+QString CQXPlayerVideo::TextFromBuffer(const char16_t *text, bool bounded) {
+  if (!text) return QString();
+  qsizetype n = 0;
+  const qsizetype limit = bounded ? KM_TEXT_BUFFER_UNITS : std::numeric_limits<qsizetype>::max();
+  while (n < limit && text[n] != 0) ++n;
+  if (bounded && n == limit) --n;  // unterminated: the last unit stands for the terminator
+  return QString::fromUtf16(text, n);
+}
+
+// --- Records -------------------------------------------------------------------------
+
+void CQXPlayerVideo::InitSetupParams() {
+  CXMLPrefs *prefs = Prefs();
+  if (!prefs) return;
+  if (!videoWindow_) videoWindow_ = host_->VideoPanelHandle();
+  generation_ = generation_ % KM_NOTIFY_GENERATION_MASK + 1;
+  TSetupInputs in;
+  in.mainWindow = host_->MainWindowHandle();
+  in.videoWindow = videoWindow_;
+  const QString data = host_->DataDir();
+  in.logPath = QDir(data).filePath(QStringLiteral("QX_video.log"));
+  in.logOpen = SessionLogOpen.load();
+  in.codecFile = QDir(data).filePath(QStringLiteral("QX.xml"));
+  in.mediaPath = fileName_;
+  in.generation = generation_;
+  FillRendererSetup(setup_, *prefs, in, setupTexts_, blockedFilters_, customFilters_);
+}
+
+TCodecChoice CQXPlayerVideo::ReadCodecChoice(const QString &group, const QString &item) {
+  CXMLPrefs *prefs = Prefs();
+  if (!prefs) return TCodecChoice{};
+  TCodecChoiceReader reader;
+  reader.Load(QDir(host_->DataDir()).filePath(QStringLiteral("QX.xml")));
+  return reader.Choice(*prefs, group, item, setupTexts_);
+}
+
+void CQXPlayerVideo::SetSubsPrefs() {
+  LogMsg("+CQXPlayerVideo.SetSubsPrefs");
+  CXMLPrefs *prefs = Prefs();
+  if (prefs) {
+    LogMsg(" Set params");
+    TRecordTexts texts;
+    const TSubsParams params = BuildSubsParams(*prefs, host_->SubsDebug(), texts);
+    LogMsg(" Call SubsSetPrms(subsParams)");
+    SetSubsParams(params);
+  }
+  LogMsg("-CQXPlayerVideo.SetSubsPrefs");
+}
+
+void CQXPlayerVideo::SetSubsParams(const TSubsParams &params) {
+  if (!builder_) return;
+  TSubsParams copy = params;
+  builder_->Lib_Subs_SetParams(&copy);
+}
+
+void CQXPlayerVideo::SetAudioParams(const TAudioParams &params) {
+  if (!builder_) return;
+  TAudioParams copy = params;
+  builder_->Lib_Sound_SetParams(&copy);
+}
+
+void CQXPlayerVideo::SetDVDLangs(const QString &audio, const QString &subtitles,
+                                 const QString &menu) {
+  if (!builder_) return;
+  const std::u16string a = Wide(audio), s = Wide(subtitles), m = Wide(menu);
+  builder_->Lib_DVD_SetDefaultLangs(a.c_str(), s.c_str(), m.c_str());
+}
+
+// --- Open, play, stop ----------------------------------------------------------------
+
+QString CQXPlayerVideo::FindSubtitleBeside(const QString &folder, const QString &mediaPath) {
+  const QString base = QFileInfo(mediaPath).completeBaseName();
+  for (const char *ext : {".srt", ".ssa", ".ass"}) {
+    const QString found = qx::platform::findFileNoCase(folder, base + QLatin1String(ext));
+    if (!found.isEmpty()) return QDir(folder).filePath(QFileInfo(found).fileName());
+  }
+  return QString();
+}
+
+QString CQXPlayerVideo::WriteAviSynth(const QString &mediaPath) {
+  CXMLPrefs *prefs = Prefs();
+  const QString plugins = QDir(qx::platform::programDir()).filePath(QStringLiteral("Plugins/AviSynth"));
+  QString templateName = prefs->GetString(QStringLiteral("Modules.AviSynth.Script"));
+  templateName.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  const QString templatePath = QDir(plugins).filePath(templateName);
+  const QString target = QDir(host_->TempDir()).filePath(QStringLiteral("Temp.avs"));
+  QString error;
+  if (!WriteAviSynthScript(templatePath, mediaPath, plugins, target, &error)) {
+    // Without a script the media file itself is opened.
+    LogMsgW(QStringLiteral("!AviSynth script not written: ") + error);
+    return mediaPath;
+  }
+  return target;
+}
+
+bool CQXPlayerVideo::LoadMedia(const QString &path) {
+  LogMsg("+CQXPlayerVideo.LoadMedia");
+  fileName_ = path;
+  errorMark_ = false;
+  if (!builder_) {
+    // Nothing can open without the library; the entry itself is not at fault.
+    LogMsg("-CQXPlayerVideo.LoadMedia");
+    return false;
+  }
+  LogMsg("Call System_CleanUp");
+  builder_->Lib_System_CleanUp();
+  LogMsg("Call InitSetupParams");
+  InitSetupParams();
+  LogMsg("Call System_Setup");
+  builder_->Lib_System_Setup(&setup_);
+  CXMLPrefs *prefs = Prefs();
+  if (!prefs) {
+    LogMsg("Prefs not assigned");
+    LogMsg("-CQXPlayerVideo.LoadMedia");
+    return false;
+  }
+
+  LogMsg("Set audioParams");
+  FillAudioParams(*prefs, audioParams_, audioTexts_);
+  LogMsgW(QStringLiteral(" CQXPlayerVideo.LoadMedia: Renderer type - \"") +
+          prefs->GetString(QStringLiteral("Video.Renderer.Type")) + QLatin1Char('"'));
+  if (builder_->Lib_Sound_SetParams(&audioParams_) == E_FAIL) errorMark_ = true;
+
+  LogMsg(" CQXPlayerVideo.LoadMedia: Set subs");
+  SetSubsPrefs();
+
+  LogMsg(" CQXPlayerVideo.LoadMedia: AviSynth");
+  QString pathInUse = path;
+  if (prefs->GetBool(QStringLiteral("Modules.AviSynth.Enabled"))) pathInUse = WriteAviSynth(path);
+
+  LogMsg(" CQXPlayerVideo.LoadMedia: Open file");
+  SetDVDLangs(prefs->GetString(QStringLiteral("DVD.Langs.Audio")),
+              prefs->GetString(QStringLiteral("DVD.Langs.Subs")),
+              prefs->GetString(QStringLiteral("DVD.Langs.Menu")));
+  LogMsgW(QStringLiteral("  ->SubtitleToLoad: ") + SubtitleToLoad);
+  if (SubtitleToLoad.isEmpty()) {
+    if (!PreviousSubtitle.isEmpty()) {
+      LogMsgW(QStringLiteral("  ->PreviousSubtitle: ") + PreviousSubtitle);
+      SubtitleToLoad = FindSubtitleBeside(QFileInfo(PreviousSubtitle).absolutePath(), pathInUse);
+    } else {
+      SubtitleToLoad = FindSubtitleBeside(QFileInfo(pathInUse).absolutePath(), pathInUse);
+    }
+  }
+  LogMsgW(QStringLiteral("FileN: ") + pathInUse);
+  LogMsgW(QStringLiteral("SubToLoad: ") + SubtitleToLoad);
+  const std::u16string media = Wide(pathInUse), sub = Wide(SubtitleToLoad);
+  const HRESULT result = builder_->Lib_Playback_OpenFile(media.c_str(), sub.c_str());
+  host_->SetPlayingEntryStreams(HasVideo(), HasAudio());
+  host_->SetPlayerSubtitle(SubtitleToLoad);
+  SubtitleToLoad.clear();
+
+  if (FAILED(result)) errorMark_ = true;
+  if (!errorMark_) {
+    if (builder_->Lib_Playback_SetState(KM_STATE_PLAYING) == E_FAIL) errorMark_ = true;
+    if (builder_->Lib_Playback_SetState(KM_STATE_PAUSED) == E_FAIL) errorMark_ = true;
+  }
+  if (errorMark_) {
+    host_->MarkPlayingEntryMissing();
+    if (FileLoaded())
+      StopMedia();
+    else
+      TearDownGraph();  // no file counts as loaded yet: the half-open graph still goes
+    LogMsg("-CQXPlayerVideo.LoadMedia");
+    return false;
+  }
+
+  LogMsgW(QStringLiteral(" CQXPlayerVideo.LoadMedia: Audio Switcher Enabled - ") +
+          (prefs->GetBool(QStringLiteral("AudioSw.Enabled")) ? QStringLiteral("True")
+                                                              : QStringLiteral("False")));
+  LogMsg(" CQXPlayerVideo.LoadMedia: Update pos, set bcs");
+  builder_->Lib_Video_UpdatePosition();
+  host_->ReapplyVideoBCS();
+  LogMsg("-CQXPlayerVideo.LoadMedia");
+  host_->SetSeekBarDuration(GetDuration());
+  isBluRay_ = fileName_.contains(QLatin1String(".bdmv")) || fileName_.contains(QLatin1String(".mpls"));
+  return true;
+}
+
+void CQXPlayerVideo::Play() {
+  if (builder_) builder_->Lib_Playback_SetState(KM_STATE_PLAYING);
+}
+
+void CQXPlayerVideo::Pause() {
+  if (builder_) builder_->Lib_Playback_SetState(KM_STATE_PAUSED);
+}
+
+void CQXPlayerVideo::TearDownGraph() {
+  if (!builder_) return;
+  SetFPUControlWord(true);
+  LogMsg(" Set psStopped state");
+  builder_->Lib_Playback_SetState(KM_STATE_STOPPED);
+  SetFPUControlWord(false);
+  LogMsg(" Trying CleanUp");
+  builder_->Lib_System_CleanUp();
+}
+
+void CQXPlayerVideo::StopMedia() {
+  if (!FileLoaded()) return;
+  host_->BeforeStop();
+  LogMsg("+CQXPlayerVideo.StopMedia");
+  if (builder_) {
+    host_->SaveBeforeStop();
+    TearDownGraph();
+    LogMsg(" RefreshPlaylistButtons");
+    host_->AfterStop();
+  }
+  LogMsg("-CQXPlayerVideo.StopMedia");
+}
+
+int CQXPlayerVideo::GetState() {
+  if (host_->SpeedPlayDown()) return KM_STATE_SPEED_PLAY;
+  if (!builder_) return KM_STATE_STOPPED;
+  std::int32_t state = 0;
+  builder_->Lib_Playback_GetState(&state);
+  return state;
+}
+
+std::int64_t CQXPlayerVideo::GetPosition() {
+  if (!builder_) return 0;
+  std::int64_t pos = 0;
+  builder_->Lib_Playback_GetPosition(&pos);
+  return pos;
+}
+
+std::int64_t CQXPlayerVideo::GetDuration() {
+  if (!builder_) return 0;
+  std::int64_t dur = 0;
+  builder_->Lib_Playback_GetDuration(&dur);
+  return dur;
+}
+
+// --- Seeking -------------------------------------------------------------------------
+
+std::int64_t CQXPlayerVideo::ClampTarget(std::int64_t target, bool *atEnd) {
+  const std::int64_t duration = GetDuration();
+  // A duration of 0 means the library cannot tell: no end to clamp to or to stop at.
+  const bool known = duration > 0;
+  if (target < 0) target = 0;
+  if (known && target > duration) target = duration;
+  *atEnd = known && target >= duration && FileLoaded();
+  return target;
+}
+
+void CQXPlayerVideo::ShowSeekText(std::int64_t position) {
+  const std::int64_t duration = GetDuration();
+  const int percent = (duration <= 1000 || position <= 1000)
+                          ? 0
+                          : static_cast<int>(100.0 / static_cast<double>(duration) *
+                                             static_cast<double>(position));
+  QString text = host_->Translate(QStringLiteral("OSD.Seek")) + QStringLiteral(": ") +
+                 host_->FormatTime(position);
+  if (host_->ShowTotalTime()) text += QStringLiteral(" / ") + host_->FormatTime(duration);
+  text += QStringLiteral(" (") + QString::number(percent) + QStringLiteral("%)");
+  host_->ShowOSD(text);
+}
+
+void CQXPlayerVideo::SetPosition(std::int64_t target) {
+  if (!builder_) return;
+  bool atEnd = false;
+  target = ClampTarget(target, &atEnd);
+  if (atEnd) return;
+  builder_->Lib_Playback_SetPosition(target, 0);
+  ShowSeekText(GetPosition());
+  if (host_->SeekKeyDouble()) builder_->Lib_Playback_SetPosition(target, 0);
+}
+
+void CQXPlayerVideo::SeekForward(std::int64_t target) {
+  if (!builder_) return;
+  bool atEnd = false;
+  target = ClampTarget(target, &atEnd);
+  if (atEnd) {
+    const QString name = host_->PlayingEntryName();
+    if (name != LastEndSeekName) {
+      LastEndSeekName = name;
+      host_->PlayNextEntry();
+    }
+    return;
+  }
+  const std::int64_t old = GetPosition();
+  const bool maxTest = host_->SeekKeyMaxTest();
+  if (old > target && maxTest) return;
+  const bool key = GetState() == KM_STATE_PAUSED || host_->SeekKeyFrame();
+  builder_->Lib_Playback_JumpForward(target, Flag(key));
+  const std::int64_t now = GetPosition();
+  ShowSeekText(now);
+  if (now <= old && maxTest && old < target) {
+    builder_->Lib_Playback_JumpForward(target, KM_FALSE);
+    ShowSeekText(GetPosition());
+  } else if (host_->SeekKeyDouble()) {
+    builder_->Lib_Playback_JumpForward(target, Flag(host_->SeekKeyFrame()));
+  }
+}
+
+void CQXPlayerVideo::SeekBackward(std::int64_t target) {
+  if (!builder_) return;
+  bool atEnd = false;
+  target = ClampTarget(target, &atEnd);
+  if (atEnd) {
+    host_->PlayNextEntry();
+    return;
+  }
+  const bool key = GetState() == KM_STATE_PAUSED || host_->SeekKeyFrame();
+  builder_->Lib_Playback_JumpBackward(target, Flag(key));
+  ShowSeekText(GetPosition());
+  if (host_->SeekKeyDouble())
+    builder_->Lib_Playback_JumpBackward(target, Flag(host_->SeekKeyFrame()));
+}
+
+float CQXPlayerVideo::GetRate() {
+  if (!builder_) return 0.0f;
+  float rate = 0.0f;
+  builder_->Lib_Playback_GetRate(&rate);
+  return rate;
+}
+
+void CQXPlayerVideo::SetRate(bool showOsd, float rate) {
+  if (!builder_) return;
+  builder_->Lib_Playback_SetRate(rate);
+  if (showOsd)
+    host_->ShowOSD(host_->Translate(QStringLiteral("Command.103")) + QStringLiteral(": ") +
+                   QString::asprintf("x%1.1f", static_cast<double>(rate)));
+}
+
+void CQXPlayerVideo::FrameStep(int count) {
+  if (builder_) builder_->Lib_Playback_FrameStep(count);
+}
+
+void CQXPlayerVideo::UpdateVideoPosition() {
+  if (builder_) builder_->Lib_Video_UpdatePosition();
+}
+
+void CQXPlayerVideo::DisplayModeChanged() {
+  if (builder_) builder_->Lib_Video_DisplayModeChanged();
+}
+
+bool CQXPlayerVideo::IsPlaybackComplete(std::intptr_t lParam) {
+  if (!builder_) return false;
+  // The library knows which file is current: it turns a notice of an earlier file into 0.
+  std::int32_t notice = static_cast<std::int32_t>(lParam);
+  builder_->Lib_System_GetNotify(&notice);
+  return KMNotifyCode(notice) == KM_NOTIFY_END_OF_MEDIA;
+}
+
+bool CQXPlayerVideo::HasVideo() {
+  if (!builder_) return false;
+  std::int32_t connected = 0;
+  builder_->Lib_Video_StreamConnected(&connected);
+  return connected != 0;
+}
+
+bool CQXPlayerVideo::HasAudio() {
+  if (!builder_) return false;
+  std::int32_t count = 0;
+  builder_->Lib_Sound_GetStreamsCount(&count);
+  return count > 0;
+}

@@ -1,0 +1,252 @@
+#pragma once
+// CQXPlayerVideo: the media engine, the only caller of the renderer library
+// (libKMRenderer.so). It binds the library at construction, opens one media file at a time,
+// starts, pauses and stops it, seeks, changes the rate and answers state, position and
+// duration. Every operation first tests that the library is bound; unbound, it does nothing
+// and answers 0, false or an empty text.
+#include "playback/GraphBuilder.h"
+#include "playback/PlayerVideoHost.h"
+#include "playback/RendererRecords.h"
+#include "platform/DynamicLibrary.h"
+#include "renderer/KMRendererApi.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// A subtitle file to open together with the next media (consumed and cleared by LoadMedia).
+extern QString SubtitleToLoad;
+// The last subtitle file the user loaded by hand.
+extern QString PreviousSubtitle;
+// Display name of the entry for which a forward seek past the end already moved on ("0" at start).
+extern QString LastEndSeekName;
+// The audio stream the user last switched to (-1 none) and the media file it was switched in.
+extern int SwitchedAudioStream;
+extern QString SwitchedAudioFile;
+// The last audio file loaded from outside the media (stored with the per-file settings).
+extern QString ExternalAudioFile;
+// The current picture controls: brightness -100..100, contrast 2..200, saturation 0..300.
+extern int VideoBrightness;
+extern int VideoContrast;
+extern int VideoSaturation;
+
+class CQXPlayerVideo {
+ public:
+  // Binds the library (InitRenderer). On failure also alerts "Unable to initialize
+  // KMRenderer.dll!" and asks the main window to close. `host` is not owned and must outlive
+  // the engine; nullptr gives a host without neighbours.
+  explicit CQXPlayerVideo(TPlayerVideoHost *host = nullptr);
+  // Stops playback, drops the table and unloads the library.
+  ~CQXPlayerVideo();
+  CQXPlayerVideo(const CQXPlayerVideo &) = delete;
+  CQXPlayerVideo &operator=(const CQXPlayerVideo &) = delete;
+
+  // --- Binding -----------------------------------------------------------------------
+  // Loads the library when none is held and makes the entry-point table. False (after one
+  // message box and a request to close the main window) when the library is missing or
+  // lacks an export; the missing names are logged.
+  bool InitRenderer();
+  // Frees a library already held, then loads libKMRenderer.so from the program's folder, or
+  // else by its bare name. True when a library is held afterwards.
+  bool LoadRendererModule();
+  bool IsBound() const { return builder_ != nullptr; }
+  const TGraphBuilder *Builder() const { return builder_.get(); }
+
+  // --- Open, play, stop ------------------------------------------------------------------
+  // Opens `path` and leaves it paused at the start. False (entry marked Missing, no graph
+  // left) when the library cannot open it.
+  bool LoadMedia(const QString &path);
+  void Play();
+  void Pause();
+  // Only while a file is loaded: saves, stops and tears the graph down.
+  void StopMedia();
+  // 0 stopped (also unbound), 1 playing, 3 paused, 4 speed play, 5 error.
+  int GetState();
+  std::int64_t GetPosition();
+  std::int64_t GetDuration();
+
+  // --- Seeking and rate ------------------------------------------------------------------
+  // Exact seek, clamped to 0..duration; nothing at or past the end of a loaded file.
+  void SetPosition(std::int64_t target);
+  // Seek towards a later target; at the end of a loaded file moves to the next entry, once
+  // per entry.
+  void SeekForward(std::int64_t target);
+  // Seek towards an earlier target.
+  void SeekBackward(std::int64_t target);
+  float GetRate();
+  // With `showOsd` the text "<Command.103>: x<rate>" goes to the on-screen display.
+  void SetRate(bool showOsd, float rate);
+  void FrameStep(int count);
+  void UpdateVideoPosition();
+  void DisplayModeChanged();
+  // True when the notification `lParam` of WM_RENDERER_NOTIFY means the end of the current
+  // file (a notice of an earlier file never does).
+  bool IsPlaybackComplete(std::intptr_t lParam);
+  bool HasVideo();
+  bool HasAudio();
+  // The x87 control word does not exist on this platform: nothing to do.
+  void SetFPUControlWord(bool on) { (void)on; }
+
+  // --- Records -------------------------------------------------------------------------
+  // Fills the set-up record for the next open (between CleanUp and Setup).
+  void InitSetupParams();
+  // The choice for one codec item, read from the settings file as last saved.
+  TCodecChoice ReadCodecChoice(const QString &group, const QString &item);
+  // Builds the subtitle record from the settings and sends it.
+  void SetSubsPrefs();
+  // Copy the record and pass the copy to the library; nothing when unbound.
+  void SetSubsParams(const TSubsParams &params);
+  void SetAudioParams(const TAudioParams &params);
+  void SetDVDLangs(const QString &audio, const QString &subtitles, const QString &menu);
+
+  // --- Chapters, titles, disc playlists, angles -------------------------------------------
+  int GetTitlesCount();
+  // Chapters of `title` (0 when the media has no titles).
+  int GetChaptersCount(int title);
+  // Current part of `kind` (KM_PART_*); -1 when none.
+  int GetCurrentPart(int kind);
+  // The chapter's name with a leading "[<ms>]" rewritten as "[H:MM:SS]".
+  QString GetChapterName(int index, int title);
+  QString GetPlaylistName(int index);
+  // Jumps to the chapter (0-based) of the title, with its OSD text; on a disc playlist switch
+  // the entry's bookmarks are rebuilt from the chapter names.
+  void GoToChapter(int chapter, int title);
+  void PrevChapter();
+  void NextChapter();
+  // Asks the library for a DVD menu (2..7). False when the library has none (a notice goes to
+  // the OSD).
+  bool ShowDVDMenu(int menuId);
+  int GetAnglesCount();
+  QString GetAngleName(int index);
+  void SetAngle(int index);
+  // A language text with "%s"/"%d" placeholders filled in order ("%%" is a percent sign);
+  // placeholders without an argument stay empty.
+  static QString FormatLangText(const QString &templ, const QStringList &args);
+  // "[83000] x" → "[0:01:23] x" with `format`; other names unchanged.
+  static QString RewriteChapterTime(const QString &name,
+                                    const std::function<QString(std::int64_t)> &format);
+  // The bookmark time of a rewritten chapter name ("[H:MM:SS]..." with "]" as 9th character);
+  // false when the name does not qualify. Unconvertible fields give 0.
+  static bool ChapterBookmarkTime(const QString &name, std::int64_t *ms);
+
+  // --- Audio and subtitle streams --------------------------------------------------------
+  int GetAudioStreamsCount();
+  int GetAudioStreamIndex();  // -1 when none or unbound
+  QString GetAudioStreamName(int index);
+  // Switches with OSD; an index past the last stream wraps to 0; negative indexes do nothing.
+  void SetAudioStream(int index);
+  void SelectLastAudioStream();
+  int GetExternalAudioIndex();
+  bool LoadExternalAudio(const QString &path);
+  void SetStreamVolume(int volume);
+  void SetBalance(int value);
+  int GetBalance();
+  int GetAudioShift();
+  // Sends the equaliser record when "AudioSw.Enabled" is on.
+  void ApplyEQ();
+  int GetSubsStreamsCount();
+  int GetSubsStreamIndex();
+  // `filePath`: the stream's file, empty for an embedded stream.
+  QString GetSubsStreamName(int index, bool filePath);
+  void SetSubsStream(int index);
+  QString GetExternalSubsFileName();
+  // Loads a subtitle file into the playing media and selects it. False (with an OSD text)
+  // when the library refuses the file.
+  bool LoadExternalSubs(const QString &path);
+  void ShowSubtitles(bool hide);
+  int GetSubsDelay();
+  void ToggleSubsDebug();
+
+  // --- Picture, colour, in-video texts, screenshots --------------------------------------
+  TVideoParams GetVideoParams();
+  void SetZoom(float xPercent, float yPercent);
+  // The ratio changes only when `den` is not 0.
+  void SetAspect(int mode, int num, int den);
+  void SetShift(int x, int y);
+  TKMRect GetDrawRect(const TKMRect &window);
+  bool GetVideoFormat(TVideoFormat *format);
+  void SetVideoBCS(int brightness, int contrast, int saturation);
+  void DisplayMessage(const QString &text);
+  void UpdateMessage();
+  void ShowBattery(int percent);
+  // True when the library wrote the picture.
+  bool SaveScreenshot(const QString &path, bool toClipboard);
+  bool SaveScreenshotsPack(const QString &mediaFileName);
+  bool SaveThumbnails(const QString &path);
+  // "App.ScreenShotFormat" → picture format code (0 BMP, 1 JPEG, else PNG).
+  static int PictureFormatCode(int setting);
+  // "OSD.Info.Pos" and "Core.Battery.Pos" → library position codes.
+  static int OSDPositionCode(int setting);
+  static int BatteryPositionCode(int setting);
+
+  // --- Filters, media information, diagnostics ------------------------------------------
+  bool ExtMediaInfoOpen(const QString &path);
+  QString GetExtMediaInfo(int kind, int index, const QString &key);
+  void ExtMediaInfoClose();
+  // The library's graph object, or nullptr (always nullptr on this platform).
+  void *GetGraph();
+  int GetFilterNames();
+  QString GetFilterCaption(int index);
+  bool FilterHasPropertyPage(int index);
+  // False when the library cannot show a page (a "not supported" notice goes to the OSD).
+  bool ShowFilterProperty(const QString &name, std::uint32_t parent, int index);
+  int GetMultiPropsCount(int filterIndex);
+  QString GetMultiPropsName(int filterIndex, int streamIndex, int *group, int *state);
+  bool SetMultiPropsStream(int streamIndex, int filterIndex);
+  int GetLangsCount();
+  QString GetLangName(int index);
+  void ShowDebugInfo(bool show);
+  void ShowStats(bool show);
+  QString GetFFMpegCompiler();
+  QString GetLibAVCVersion();
+  QString GetDXVADescription();
+
+  const TRendererSetup &Setup() const { return setup_; }
+  TAudioParams &AudioParams() { return audioParams_; }
+  QString FileName() const { return fileName_; }
+  bool IsBluRay() const { return isBluRay_; }
+  TPlayerVideoHost *Host() const { return host_; }
+
+  // Text answer of an entry point: `call` gets the address of a variable holding a 512-byte
+  // buffer; a null variable afterwards is an empty text.
+  template <class F>
+  static QString ReadLibraryText(F &&call) {
+    char16_t buffer[KM_TEXT_BUFFER_UNITS] = {};
+    char16_t *text = buffer;
+    call(&text);
+    return TextFromBuffer(text, text == buffer);
+  }
+
+ private:
+  static QString TextFromBuffer(const char16_t *text, bool bounded);
+  CXMLPrefs *Prefs() const { return host_->Prefs(); }
+  bool FileLoaded() { return !host_->CurrentFileName().isEmpty(); }
+  // Clamps a seek target to 0..duration (no upper bound while the duration is unknown) and
+  // tells whether it lies at the end of a loaded file.
+  std::int64_t ClampTarget(std::int64_t target, bool *atEnd);
+  void ShowSeekText(std::int64_t position);
+  // Stops the library and cleans the graph up (the library part of StopMedia).
+  void TearDownGraph();
+  QString WriteAviSynth(const QString &mediaPath);
+  static QString FindSubtitleBeside(const QString &folder, const QString &mediaPath);
+
+  TPlayerVideoHost defaultHost_;
+  TPlayerVideoHost *host_;
+  QString fileName_;
+  std::unique_ptr<TGraphBuilder> builder_;
+  bool isBluRay_ = false;
+  std::unique_ptr<qx::platform::DynamicLibrary> library_;
+  TRendererSetup setup_{};
+  TAudioParams audioParams_{};
+  TRecordTexts setupTexts_;
+  TRecordTexts audioTexts_;
+  std::vector<TCodecChoice> blockedFilters_;
+  std::vector<TCodecChoice> customFilters_;
+  std::uint32_t videoWindow_ = 0;  // taken once, kept for the rest of the run
+  std::uint32_t generation_ = 0;
+  bool errorMark_ = false;
+};

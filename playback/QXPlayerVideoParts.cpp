@@ -1,0 +1,178 @@
+// Chapters, titles, disc playlists, DVD menus and angles of the media engine.
+#include "core/SessionLog.h"
+#include "core/XMLPrefs.h"
+#include "playback/QXPlayerVideo.h"
+
+#include <QRegularExpression>
+
+QString CQXPlayerVideo::FormatLangText(const QString &templ, const QStringList &args) {
+  QString out;
+  int next = 0;
+  for (qsizetype i = 0; i < templ.size(); ++i) {
+    const QChar c = templ.at(i);
+    if (c == u'%' && i + 1 < templ.size()) {
+      const QChar k = templ.at(i + 1);
+      if (k == u'%') {
+        out += u'%';
+        ++i;
+        continue;
+      }
+      if (k == u's' || k == u'd') {
+        if (next < args.size()) out += args.at(next);
+        ++next;
+        ++i;
+        continue;
+      }
+    }
+    out += c;
+  }
+  return out;
+}
+
+QString CQXPlayerVideo::RewriteChapterTime(const QString &name,
+                                           const std::function<QString(std::int64_t)> &format) {
+  const qsizetype open = name.indexOf(u'[');
+  if (open < 0) return name;
+  const qsizetype close = name.indexOf(u']', open + 1);
+  if (close < 0) return name;
+  const QString inner = name.mid(open + 1, close - open - 1);
+  bool ok = false;
+  const qlonglong ms = inner.toLongLong(&ok);
+  if (!ok || inner.isEmpty()) return name;
+  QString out = name;
+  const qsizetype at = out.indexOf(inner, 0, Qt::CaseInsensitive);
+  out.replace(at, inner.size(), format(ms));
+  return out;
+}
+
+bool CQXPlayerVideo::ChapterBookmarkTime(const QString &name, std::int64_t *ms) {
+  if (name.size() <= 8 || name.at(0) != u'[' || name.at(8) != u']') return false;
+  bool okH = false, okM = false, okS = false;
+  const int h = name.mid(1, 1).toInt(&okH);
+  const int m = name.mid(3, 2).toInt(&okM);
+  const int s = name.mid(6, 2).toInt(&okS);
+  *ms = (okH && okM && okS) ? std::int64_t(h) * 3600000 + std::int64_t(m) * 60000 + s * 1000 : 0;
+  return true;
+}
+
+int CQXPlayerVideo::GetTitlesCount() {
+  if (!builder_) return 0;
+  std::int32_t count = 0;
+  builder_->Lib_Playback_GetPartsCount(KM_PART_TITLE, -1, &count);
+  return count;
+}
+
+int CQXPlayerVideo::GetChaptersCount(int title) {
+  if (!builder_) return 0;
+  std::int32_t count = 0;
+  builder_->Lib_Playback_GetPartsCount(KM_PART_CHAPTER, title, &count);
+  return count;
+}
+
+int CQXPlayerVideo::GetCurrentPart(int kind) {
+  if (!builder_) return -1;
+  std::int32_t index = -1;
+  builder_->Lib_Playback_GetCurrentPart(kind, &index);
+  return index;
+}
+
+QString CQXPlayerVideo::GetChapterName(int index, int title) {
+  if (!builder_) return QString();
+  const QString raw = ReadLibraryText([&](char16_t **t) {
+    builder_->Lib_Playback_GetPartName(KM_PART_CHAPTER, title, index, t);
+  });
+  return RewriteChapterTime(raw, [this](std::int64_t ms) { return host_->FormatTime(ms); });
+}
+
+QString CQXPlayerVideo::GetPlaylistName(int index) {
+  if (!builder_) return QStringLiteral("Undetected playlist");
+  return ReadLibraryText(
+      [&](char16_t **t) { builder_->Lib_Playback_GetPartName(KM_PART_PLAYLIST, 0, index, t); });
+}
+
+void CQXPlayerVideo::GoToChapter(int chapter, int title) {
+  LogMsgW(QStringLiteral("DvdGotoChapter(%1, %2)").arg(chapter).arg(title));
+  if (!builder_) return;
+  const bool hasTitles = GetTitlesCount() > 0;
+  int count = 0;
+  if (isBluRay_)
+    count = GetChaptersCount(GetTitlesCount() >= 2 ? GetCurrentPart(KM_PART_PLAYLIST) : 0);
+  else
+    count = GetChaptersCount(hasTitles ? GetCurrentPart(KM_PART_TITLE) : 0);
+
+  const QString name = GetChapterName(chapter, 0);
+  CXMLPrefs *prefs = Prefs();
+  if (prefs && prefs->GetBool(QStringLiteral("Zarar.MiniOSDBD")))
+    host_->ShowOSDFor(name, 2);
+  else
+    host_->ShowOSDFor(FormatLangText(host_->Translate(QStringLiteral("OSD.CurrentChapter")),
+                                     {QString::number(chapter + 1), QString::number(count), name}),
+                      2);
+
+  if (isBluRay_) host_->ClearPlayingEntryBookmarks();
+  builder_->Lib_Playback_GoToPart(KM_PART_CHAPTER, title, chapter);
+  if (isBluRay_ && title >= 0 && chapter == 0) host_->AfterDiscPlaylistSwitch();
+  if (isBluRay_) {
+    host_->ClearPlayingEntryBookmarks();
+    const int titles = GetTitlesCount();
+    const int part = titles >= 2 ? GetCurrentPart(KM_PART_PLAYLIST) : 0;
+    const int chapters = GetChaptersCount(part);
+    for (int i = 0; i < chapters; ++i) {
+      const QString chapterName = GetChapterName(i, part);
+      std::int64_t time = 0;
+      if (ChapterBookmarkTime(chapterName, &time)) host_->AddPlayingEntryBookmark(chapterName, time);
+    }
+  }
+  host_->ReapplyVolume();
+}
+
+void CQXPlayerVideo::PrevChapter() {
+  if (!builder_) return;
+  builder_->Lib_Playback_PrevChapter();
+  const bool hasTitles = GetTitlesCount() > 0;
+  const int k = hasTitles ? GetCurrentPart(KM_PART_TITLE) : GetCurrentPart(KM_PART_CHAPTER);
+  const int count = GetChaptersCount(hasTitles ? k : 0);
+  // The number shown counts from 1, as GoToChapter shows it.
+  host_->ShowOSDFor(FormatLangText(host_->Translate(QStringLiteral("OSD.CurrentChapter")),
+                                   {QString::number(k + 1), QString::number(count),
+                                    GetChapterName(k, 0)}),
+                    2);
+}
+
+void CQXPlayerVideo::NextChapter() {
+  if (!builder_) return;
+  builder_->Lib_Playback_NextChapter();
+  const bool hasTitles = GetTitlesCount() > 0;
+  const int k = hasTitles ? GetCurrentPart(KM_PART_TITLE) : GetCurrentPart(KM_PART_CHAPTER);
+  const int count = GetChaptersCount(hasTitles ? k : 0);
+  host_->ShowOSDFor(FormatLangText(host_->Translate(QStringLiteral("OSD.CurrentChapter")),
+                                   {QString::number(k + 1), QString::number(count),
+                                    GetChapterName(k, 0)}),
+                    2);
+}
+
+bool CQXPlayerVideo::ShowDVDMenu(int menuId) {
+  if (!builder_) return false;
+  const HRESULT r = builder_->Lib_DVD_SetMenu(menuId, 0);
+  if (r == E_NOTIMPL) {
+    host_->ShowOSD(host_->Translate(QStringLiteral("OSD.DVDMenuNotSupported")));
+    return false;
+  }
+  return SUCCEEDED(r);
+}
+
+int CQXPlayerVideo::GetAnglesCount() {
+  if (!builder_) return 0;
+  std::int32_t count = 0;
+  builder_->Lib_DVD_GetAnglesCount(&count);
+  return count;
+}
+
+QString CQXPlayerVideo::GetAngleName(int index) {
+  if (!builder_) return QString();
+  return ReadLibraryText([&](char16_t **t) { builder_->Lib_DVD_GetAngleName(index, t); });
+}
+
+void CQXPlayerVideo::SetAngle(int index) {
+  if (builder_) builder_->Lib_DVD_SetAngle(index);
+}

@@ -1,0 +1,211 @@
+// Picture geometry and colour, in-video texts, the battery indicator, screenshots, screenshot
+// packs and thumbnail sheets of the media engine.
+#include "core/SessionLog.h"
+#include "core/XMLPrefs.h"
+#include "playback/CompanionFiles.h"
+#include "playback/QXPlayerVideo.h"
+
+#include <QFileInfo>
+
+int VideoBrightness = 0;
+int VideoContrast = 100;
+int VideoSaturation = 150;
+
+namespace {
+std::u16string WideText(const QString &text) {
+  return std::u16string(reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size()));
+}
+}  // namespace
+
+int CQXPlayerVideo::PictureFormatCode(int setting) {
+  if (setting == 0) return KM_PICTURE_BMP;
+  if (setting == 1) return KM_PICTURE_JPEG;
+  return KM_PICTURE_PNG;
+}
+
+int CQXPlayerVideo::OSDPositionCode(int setting) {
+  static const int map[] = {4, 5, 6, 1, 2, 3};
+  return setting >= 0 && setting < 6 ? map[setting] : 5;
+}
+
+int CQXPlayerVideo::BatteryPositionCode(int setting) {
+  static const int map[] = {4, 6, 1, 3};
+  return setting >= 0 && setting < 4 ? map[setting] : 6;
+}
+
+TVideoParams CQXPlayerVideo::GetVideoParams() {
+  TVideoParams params{};
+  params.ZoomX = params.ZoomY = 1.0f;
+  if (builder_) builder_->Lib_Video_GetParams(&params);
+  return params;
+}
+
+void CQXPlayerVideo::SetZoom(float xPercent, float yPercent) {
+  if (!builder_) return;
+  TVideoParams params = GetVideoParams();
+  params.ZoomX = xPercent / 100.0f;
+  params.ZoomY = yPercent / 100.0f;
+  builder_->Lib_Video_SetParams(&params);
+}
+
+void CQXPlayerVideo::SetAspect(int mode, int num, int den) {
+  if (!builder_) return;
+  TVideoParams params = GetVideoParams();
+  params.AspectMode = mode;
+  if (den != 0) params.AspectRatio = float(num) / float(den);
+  builder_->Lib_Video_SetParams(&params);
+}
+
+void CQXPlayerVideo::SetShift(int x, int y) {
+  if (!builder_) return;
+  TVideoParams params = GetVideoParams();
+  params.ShiftX = x;
+  params.ShiftY = y;
+  builder_->Lib_Video_SetParams(&params);
+  if (host_->FacadeHasVideo() && host_->PictureMoveMode())
+    host_->ShowOSD(QStringLiteral("X: %1, Y: %2").arg(x).arg(y));
+}
+
+TKMRect CQXPlayerVideo::GetDrawRect(const TKMRect &window) {
+  TKMRect rect{};
+  if (!builder_) return rect;
+  builder_->Lib_Video_CulcDrawRect(window.Left, window.Top, window.Right, window.Bottom, &rect);
+  return rect;
+}
+
+bool CQXPlayerVideo::GetVideoFormat(TVideoFormat *format) {
+  if (!builder_ || !format) return false;
+  return SUCCEEDED(builder_->Lib_Video_GetFormat(format));
+}
+
+void CQXPlayerVideo::SetVideoBCS(int brightness, int contrast, int saturation) {
+  VideoBrightness = brightness;
+  VideoContrast = contrast;
+  VideoSaturation = saturation;
+  LogMsgW(QStringLiteral("CQXPlayerVideo.SetVideoBCS(Bri: %1, Con: %2, Sat: %3)")
+              .arg(brightness)
+              .arg(contrast)
+              .arg(saturation));
+  if (!builder_) return;
+  if (FAILED(builder_->Lib_Video_ColorControl(brightness, contrast, 0, saturation)))
+    LogMsg(" SetVideoBCS - FAIL!");
+}
+
+void CQXPlayerVideo::DisplayMessage(const QString &text) {
+  if (!builder_) return;
+  CXMLPrefs *prefs = Prefs();
+  if (!prefs || !prefs->GetBool(QStringLiteral("OSD.WithVideo"))) {
+    host_->ShowOSD(text);
+    return;
+  }
+  const std::u16string wide = WideText(text);
+  const std::u16string family = WideText(prefs->GetString(QStringLiteral("OSD.Info.Font.Family")));
+  builder_->Lib_Video_DisplayMessage(OSDPositionCode(prefs->GetInteger(QStringLiteral("OSD.Info.Pos"))),
+                                     wide.c_str(),
+                                     prefs->GetInteger(QStringLiteral("OSD.Info.Duration")) * 1000,
+                                     prefs->GetInteger(QStringLiteral("OSD.Info.Font.Size")),
+                                     family.c_str(), host_->OSDTextColor(), host_->OSDOutlineColor());
+}
+
+void CQXPlayerVideo::UpdateMessage() {
+  if (builder_) builder_->Lib_Video_UpdateMessage();
+}
+
+void CQXPlayerVideo::ShowBattery(int percent) {
+  CXMLPrefs *prefs = Prefs();
+  if (!builder_ || !prefs) return;
+  const std::int8_t signedPercent = static_cast<std::int8_t>(percent);
+  const bool show = prefs->GetBool(QStringLiteral("Core.Battery.Enabled")) && signedPercent >= 0;
+  builder_->Lib_System_ShowBattery(Flag(show), signedPercent,
+                                   prefs->GetInteger(QStringLiteral("Core.Battery.Trans")),
+                                   BatteryPositionCode(prefs->GetInteger(QStringLiteral("Core.Battery.Pos"))));
+}
+
+namespace {
+// "App.ScreenShotTimestampInfo" with its "\r\n" marks turned into line breaks.
+QString InfoTemplate(CXMLPrefs &prefs) {
+  QString info = prefs.GetString(QStringLiteral("App.ScreenShotTimestampInfo"));
+  info.replace(QStringLiteral("\\r\\n"), QStringLiteral("\n"));
+  return info;
+}
+}  // namespace
+
+bool CQXPlayerVideo::SaveScreenshot(const QString &path, bool toClipboard) {
+  CXMLPrefs *prefs = Prefs();
+  if (!builder_ || !prefs) return false;
+  const int format =
+      toClipboard ? KM_PICTURE_BMP : PictureFormatCode(prefs->GetInteger(QStringLiteral("App.ScreenShotFormat")));
+  const QString info = host_->FormatTitle(InfoTemplate(*prefs));
+  const bool stamp = prefs->GetBool(QStringLiteral("App.ScreenShotTimestamp"));
+  const std::u16string widePath = WideText(path), wideInfo = WideText(info);
+  const HRESULT r = builder_->Lib_Video_SaveScreenshot(widePath.c_str(), format, Flag(stamp), wideInfo.c_str());
+  if (SUCCEEDED(r) && !toClipboard)
+    host_->ShowOSDFor(host_->Translate(QStringLiteral("OSD.ScreenShot")) + QLatin1Char(' ') + path, 3);
+  return SUCCEEDED(r);
+}
+
+bool CQXPlayerVideo::SaveScreenshotsPack(const QString &mediaFileName) {
+  CXMLPrefs *prefs = Prefs();
+  if (!builder_ || !prefs) return false;
+  TScreenshotDirInputs in = ScreenshotDirInputsFor(*prefs, GetPosition());
+  const QString folder = DetermineScreenshotDir(mediaFileName, false, false, in);
+  const int format = PictureFormatCode(prefs->GetInteger(QStringLiteral("App.ScreenShotFormat")));
+  const std::int64_t position = GetPosition();
+  const QString info = host_->FormatTitle(InfoTemplate(*prefs));
+  const bool stamp = prefs->GetBool(QStringLiteral("App.ScreenShotTimestamp"));
+  const int count = prefs->GetInteger(QStringLiteral("App.ScreenShotPacks_Count"));
+  // The base path of the pack's files: the folder followed by the media's base name.
+  const QByteArray base = (folder + QFileInfo(mediaFileName).completeBaseName()).toUtf8();
+  const std::u16string wideInfo = WideText(info);
+  const HRESULT r =
+      builder_->Lib_Video_SaveScreenshotsPack(base.constData(), format, count, Flag(stamp), wideInfo.c_str());
+  if (SUCCEEDED(r)) host_->ShowInFileManager(folder);
+  SetPosition(position);
+  return SUCCEEDED(r);
+}
+
+bool CQXPlayerVideo::SaveThumbnails(const QString &path) {
+  CXMLPrefs *prefs = Prefs();
+  if (!prefs) return false;
+  const bool hasMenu = GetTitlesCount() > 0 || GetChaptersCount(0) >= 1;
+  const int subs = qBound(0, GetSubsStreamsCount(), 255);
+  QString note;
+  const QString menuText = host_->Translate(QStringLiteral("SaveThumbs.HasMenu"));
+  const QString subsText = QString::number(subs) + QLatin1Char(' ') +
+                           host_->Translate(QStringLiteral("SaveThumbs.HasSubs"));
+  if (hasMenu && subs > 0)
+    note = menuText + QStringLiteral(", ") + subsText;
+  else if (hasMenu)
+    note = menuText;
+  else if (subs > 0)
+    note = subsText;
+  if (!builder_) return false;
+
+  TRecordTexts texts;
+  TThumbnailParams params{};
+  params.Path = texts.Add(path);
+  params.FormatCode = PictureFormatCode(prefs->GetInteger(QStringLiteral("App.ScreenShotFormat")));
+  params.Rows = prefs->GetInteger(QStringLiteral("Thumbnails.Rows"));
+  params.Cols = prefs->GetInteger(QStringLiteral("Thumbnails.Cols"));
+  params.Width = prefs->GetInteger(QStringLiteral("Thumbnails.Width"));
+  params.Quality = prefs->GetInteger(QStringLiteral("Thumbnails.Quality"));
+  params.Version = texts.Add(host_->VersionText());
+  params.Build = host_->BuildNumber();
+  params.Note = texts.Add(note);
+  params.LabelFileName = texts.Add(host_->Translate(QStringLiteral("SaveThumbs.FileName")));
+  params.LabelFileSize = texts.Add(host_->Translate(QStringLiteral("SaveThumbs.FileSize")));
+  params.LabelDuration = texts.Add(host_->Translate(QStringLiteral("SaveThumbs.Duration")));
+  params.LabelVideo = texts.Add(host_->Translate(QStringLiteral("SaveThumbs.Video")));
+  params.LabelAudio = texts.Add(host_->Translate(QStringLiteral("SaveThumbs.Audio")));
+  params.LabelAddition = texts.Add(host_->Translate(QStringLiteral("SaveThumbs.Addition")));
+  const HRESULT r = builder_->Lib_Video_SaveThumbnails(&params);
+  if (FAILED(r)) {
+    // Only a sheet that exists is announced.
+    LogMsgW(QStringLiteral(" SaveThumbnails failed: 0x%1").arg(quint32(r), 8, 16, QLatin1Char('0')));
+    host_->ShowOSD(FormatLangText(host_->Translate(QStringLiteral("SaveThumbs.Failed")), {path}));
+    return false;
+  }
+  host_->ShowOSDFor(path, 2);
+  if (prefs->GetBool(QStringLiteral("Thumbnails.OpenFolder"))) host_->ShowInFileManager(path);
+  return true;
+}

@@ -1,0 +1,213 @@
+// Audio and subtitle streams, outside audio and subtitle files, volume, balance, audio shift,
+// equaliser and the subtitle debug display of the media engine.
+#include "core/SessionLog.h"
+#include "core/XMLPrefs.h"
+#include "playback/QXPlayerVideo.h"
+
+int SwitchedAudioStream = -1;
+QString SwitchedAudioFile;
+QString ExternalAudioFile;
+
+namespace {
+std::u16string WideText(const QString &text) {
+  return std::u16string(reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size()));
+}
+}  // namespace
+
+int CQXPlayerVideo::GetAudioStreamsCount() {
+  if (!builder_) return 0;
+  std::int32_t count = 0;
+  builder_->Lib_Sound_GetStreamsCount(&count);
+  return count;
+}
+
+int CQXPlayerVideo::GetAudioStreamIndex() {
+  if (!builder_) return -1;
+  std::int32_t index = -1;
+  builder_->Lib_Sound_GetStreamIndex(&index);
+  return index;
+}
+
+QString CQXPlayerVideo::GetAudioStreamName(int index) {
+  if (!builder_) return QString();
+  return ReadLibraryText([&](char16_t **t) { builder_->Lib_Sound_GetStreamName(index, t); });
+}
+
+void CQXPlayerVideo::SetAudioStream(int index) {
+  if (!FileLoaded()) {
+    host_->ShowOSD(host_->Translate(QStringLiteral("OSD.NoAudioStream")));
+    return;
+  }
+  if (!builder_) return;
+  LogMsgW(QStringLiteral("+CQXPlayerVideo.SetAudioStream(%1)").arg(index));
+  const int count = GetAudioStreamsCount();
+  LogMsgW(QStringLiteral(" Total Audio Streams: %1").arg(count));
+  if (count <= 0) return;
+  if (index > count - 1) index = 0;  // past the last stream wraps to the first
+  if (index < 0) {
+    // No stream is named: the library must never get a negative index.
+    LogMsgW(QStringLiteral("-CQXPlayerVideo.SetAudioStream(%1): no stream").arg(index));
+    return;
+  }
+  SwitchedAudioFile = host_->CurrentFileName();
+  if (count >= 2)
+    host_->ShowOSD(host_->Translate(QStringLiteral("OSD.AudioStream")) + QLatin1Char(' ') +
+                   GetAudioStreamName(index) + QStringLiteral(" (%1/%2)").arg(index + 1).arg(count));
+  LogMsgW(QStringLiteral("-CQXPlayerVideo.SetAudioStream(%1)").arg(index));
+  SwitchedAudioStream = index;
+  builder_->Lib_Sound_SwitchStream(index);
+}
+
+void CQXPlayerVideo::SelectLastAudioStream() {
+  if (!builder_) return;
+  const int count = GetAudioStreamsCount();
+  const int index = count - 1;
+  if (index < 0) return;
+  SwitchedAudioFile = host_->CurrentFileName();
+  if (count >= 2)
+    host_->ShowOSD(host_->Translate(QStringLiteral("OSD.AudioStream")) + QLatin1Char(' ') +
+                   GetAudioStreamName(index) + QStringLiteral(" (%1/%2)").arg(index + 1).arg(count));
+  LogMsgW(QStringLiteral("-CQXPlayerVideo.SetAudioStream(%1)").arg(index));
+  SwitchedAudioStream = index;
+  builder_->Lib_Sound_SwitchStream(index);
+}
+
+int CQXPlayerVideo::GetExternalAudioIndex() {
+  if (!builder_) return -1;
+  std::int32_t index = -1;
+  builder_->Lib_Sound_GetExternalStreamIndex(&index);
+  return index;
+}
+
+bool CQXPlayerVideo::LoadExternalAudio(const QString &path) {
+  if (!builder_) return false;
+  LogMsgW(QStringLiteral(" SoundLoadExternal: ") + path);
+  const std::u16string wide = WideText(path);
+  const HRESULT r = builder_->Lib_Sound_LoadExternal(wide.c_str());
+  if (FAILED(r)) {
+    LogMsgW(QStringLiteral(" SoundLoadExternal failed: 0x%1").arg(quint32(r), 8, 16, QLatin1Char('0')));
+    host_->ShowOSD(FormatLangText(host_->Translate(QStringLiteral("Sound.LoadFailedExternal")), {path}));
+    return false;
+  }
+  ExternalAudioFile = path;
+  host_->ShowOSD(FormatLangText(host_->Translate(QStringLiteral("Sound.LoadedExternal")), {path}));
+  return true;
+}
+
+void CQXPlayerVideo::SetStreamVolume(int volume) {
+  if (builder_) builder_->Lib_Sound_SetStreamVolume(GetAudioStreamIndex(), volume);
+}
+
+void CQXPlayerVideo::SetBalance(int value) {
+  if (builder_) builder_->Lib_Sound_SetStreamBallance(GetAudioStreamIndex(), value);
+}
+
+int CQXPlayerVideo::GetBalance() {
+  if (!builder_) return 0;
+  std::int32_t value = 0;
+  builder_->Lib_Sound_GetStreamBallance(GetAudioStreamIndex(), &value);
+  return value;
+}
+
+int CQXPlayerVideo::GetAudioShift() {
+  if (!builder_) return 0;
+  TAudioParams params{};
+  builder_->Lib_Sound_GetParams(&params);
+  return params.ShiftMs;
+}
+
+void CQXPlayerVideo::ApplyEQ() {
+  CXMLPrefs *prefs = Prefs();
+  if (!builder_ || !prefs || !prefs->GetBool(QStringLiteral("AudioSw.Enabled"))) return;
+  TEqParams eq{};
+  eq.Enabled = Flag(prefs->GetBool(QStringLiteral("AudioSw.Eq.Enabled")));
+  eq.Gain = prefs->GetInteger(QStringLiteral("AudioSw.Eq.Gain"));
+  for (int i = 0; i < 10; ++i)
+    eq.Bands[i] = prefs->GetInteger(QStringLiteral("AudioSw.Eq.B%1").arg(i + 1));
+  builder_->Lib_Sound_SetEqParams(&eq);
+}
+
+int CQXPlayerVideo::GetSubsStreamsCount() {
+  if (!builder_) return 0;
+  std::int32_t count = 0;
+  builder_->Lib_Subs_GetStreamsCount(&count);
+  return count;
+}
+
+int CQXPlayerVideo::GetSubsStreamIndex() {
+  if (!builder_) return 0;
+  std::int32_t index = 0;
+  builder_->Lib_Subs_GetStreamIndex(&index);
+  return index;
+}
+
+QString CQXPlayerVideo::GetSubsStreamName(int index, bool filePath) {
+  if (!builder_) return QString();
+  return ReadLibraryText(
+      [&](char16_t **t) { builder_->Lib_Subs_GetStreamName(index, Flag(filePath), t); });
+}
+
+void CQXPlayerVideo::SetSubsStream(int index) {
+  if (!builder_ || index < 0) return;
+  builder_->Lib_Subs_SwitchStream(index);
+  LogMsgW(QStringLiteral("SetSubsStream: %1").arg(index));
+  host_->ShowOSD(host_->Translate(QStringLiteral("OSD.SubsStream")) + QLatin1Char(' ') +
+                 GetSubsStreamName(index, false) + QStringLiteral(" (%1 ").arg(index + 1) +
+                 host_->Translate(QStringLiteral("OSD.SubsStream.Of")) +
+                 QStringLiteral(" %1)").arg(GetSubsStreamsCount()));
+}
+
+QString CQXPlayerVideo::GetExternalSubsFileName() {
+  if (!builder_) return QString();
+  return ReadLibraryText([&](char16_t **t) { builder_->Lib_Subs_GetExternalFileName(t); });
+}
+
+bool CQXPlayerVideo::LoadExternalSubs(const QString &path) {
+  if (!builder_) return false;
+  LogMsgW(QStringLiteral(" SubsLoadExternal: ") + path);
+  PreviousSubtitle = path;
+  const std::u16string wide = WideText(path);
+  const HRESULT r = builder_->Lib_Subs_LoadExternal(wide.c_str());
+  if (r == E_NOINTERFACE && GetSubsStreamsCount() == 0) {
+    // The graph cannot take subtitles: reopen the media together with the file.
+    LogMsg(" set SubtitleToLoad");
+    SubtitleToLoad = path;
+    host_->SetPlayerSubtitle(path);
+    host_->ReloadMedia();
+    return true;
+  }
+  if (FAILED(r) && r != E_NOINTERFACE) {
+    // Nothing was added: keep the current stream and say so.
+    LogMsgW(QStringLiteral(" SubsLoadExternal failed: 0x%1").arg(quint32(r), 8, 16, QLatin1Char('0')));
+    host_->ShowOSD(FormatLangText(host_->Translate(QStringLiteral("Subs.LoadFailedExternal")), {path}));
+    return false;
+  }
+  if (r != E_NOINTERFACE) SetSubsStream(GetSubsStreamsCount() - 1);
+  host_->ShowOSD(FormatLangText(host_->Translate(QStringLiteral("Subs.LoadedExternal")), {path}));
+  return true;
+}
+
+void CQXPlayerVideo::ShowSubtitles(bool hide) {
+  if (builder_ && FileLoaded()) builder_->Lib_Subs_ShowHideStream(Flag(hide));
+}
+
+int CQXPlayerVideo::GetSubsDelay() {
+  if (!builder_) return 0;
+  TSubsParams params{};
+  params.FontName = nullptr;
+  builder_->Lib_Subs_GetParams(&params);
+  return params.DelayMs;
+}
+
+void CQXPlayerVideo::ToggleSubsDebug() {
+  if (!FileLoaded()) return;
+  CXMLPrefs *prefs = Prefs();
+  const int type = prefs ? prefs->GetInteger(QStringLiteral("Video.Renderer.Type")) : 0;
+  const bool windowless = type != 1 && type != 3 && type != 4 && type != 5 && type != 6 && type != 7;
+  if (GetSubsStreamsCount() >= 1 && windowless) {
+    SetSubsPrefs();
+  } else {
+    host_->ShowOSD(host_->Translate(QStringLiteral("NoSubsDebugOSD")));
+    host_->SetSubsDebug(false);
+  }
+}

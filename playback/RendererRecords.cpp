@@ -1,0 +1,356 @@
+#include "playback/RendererRecords.h"
+
+#include "core/XMLPrefs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+
+const char *const kSplitterItems[KM_SPLITTER_COUNT] = {"MPEG", "MP4MOV", "OGGOGM", "RealMedia",
+                                                       "MKV",  "FLV",    "AVI",    "WM"};
+const char *const kVideoDecoderItems[KM_VDEC_COUNT] = {"XVID", "DIVX", "MPEG12", "AVC",
+                                                       "VC1",  "VP",   "Theora", "RealVideo"};
+const char *const kAudioDecoderItems[KM_ADEC_COUNT] = {"MP",   "AC3",  "DTS",       "AAC",
+                                                       "Vorbis", "FLAC", "RealAudio", "PCM"};
+const char *const kSplitterFlagNames[KM_SPLITTER_FLAG_COUNT] = {
+    "CDDA", "CDXA", "VTS", "FLIC", "D2V", "DTSAC3", "MATROSKA", "SHOUTCAST", "REALMEDIA", "AVI",
+    "OGG",  "MPEG", "MPA", "DSM",  nullptr, "MP4",  "FLV",      "FLAC",      "WAVPACK",   "MPAC"};
+const char *const kVideoFlagNames[KM_VIDEO_FLAG_COUNT] = {
+    "MPEG1", "MPEG2", "RV",      "H264DXVA", "VC1DXVA", "MPEG2DXVA", "WMV3DXVA", "H264",
+    "VC1",   "FLV4",  "VP62",    "VP8",      "XVID",    "DIVX",      "MSMPEG4",  "WMV",
+    "SVQ",   "H263",  "THEORA",  "AMVV",     "INDEO",   "MJPEG",     "CSCD",     "TSCC",
+    "QTRLE", "DV",    "UTVD",    "DIRAC",    "LAGARITH", "APPLEPR",  "CVID"};
+const char *const kAudioFlagNames[KM_AUDIO_FLAG_COUNT] = {
+    "RA",  "MPA", "DTS",  "LPCM", "AC3", "AAC", "PS2AUD", "VORBIS", "FLAC",   "NELLY",   "AMR",
+    "PCM", "ALAC", "QDM2", "ALS", "WV",  "MPC", "APE",    "DSP_TS", "WMAPRO", "WMALOSS", "WMA12"};
+
+const char16_t *TRecordTexts::Add(const QString &text) {
+  texts_.emplace_back(reinterpret_cast<const char16_t *>(text.utf16()),
+                      static_cast<std::size_t>(text.size()));
+  return texts_.back().c_str();
+}
+
+std::int32_t RendererCodeFor(int rendererType) {
+  static const std::int32_t codes[] = {2, 3, 1, 4, 0, 5, 8, 7, 6};
+  if (rendererType < 0 || rendererType > 8) return 1;
+  return codes[rendererType];
+}
+
+bool MapSubTextureMaxRes(int setting, std::int32_t *field) {
+  static const std::int32_t codes[] = {0, 6, 7, 8, 9, 1, 2, 3, 4, 5};
+  if (setting < 0 || setting > 9) return false;
+  *field = codes[setting];
+  return true;
+}
+
+namespace {
+
+struct NamedColor {
+  const char *name;
+  std::uint32_t value;
+};
+
+// The class library's colour identifiers: fixed colours (0x00BBGGRR) and system colours
+// (0xFF000000 + system colour index).
+const NamedColor kColorNames[] = {
+    {"clBlack", 0x000000},       {"clMaroon", 0x000080},     {"clGreen", 0x008000},
+    {"clOlive", 0x008080},       {"clNavy", 0x800000},       {"clPurple", 0x800080},
+    {"clTeal", 0x808000},        {"clGray", 0x808080},       {"clSilver", 0xC0C0C0},
+    {"clRed", 0x0000FF},         {"clLime", 0x00FF00},       {"clYellow", 0x00FFFF},
+    {"clBlue", 0xFF0000},        {"clFuchsia", 0xFF00FF},    {"clAqua", 0xFFFF00},
+    {"clLtGray", 0xC0C0C0},      {"clDkGray", 0x808080},     {"clWhite", 0xFFFFFF},
+    {"clMoneyGreen", 0xC0DCC0},  {"clSkyBlue", 0xF0CAA6},    {"clCream", 0xF0FBFF},
+    {"clMedGray", 0xA4A0A0},     {"clNone", 0x1FFFFFFF},     {"clDefault", 0x20000000},
+    {"clScrollBar", 0xFF000000}, {"clBackground", 0xFF000001}, {"clActiveCaption", 0xFF000002},
+    {"clInactiveCaption", 0xFF000003}, {"clMenu", 0xFF000004}, {"clWindow", 0xFF000005},
+    {"clWindowFrame", 0xFF000006}, {"clMenuText", 0xFF000007}, {"clWindowText", 0xFF000008},
+    {"clCaptionText", 0xFF000009}, {"clActiveBorder", 0xFF00000A},
+    {"clInactiveBorder", 0xFF00000B}, {"clAppWorkSpace", 0xFF00000C},
+    {"clHighlight", 0xFF00000D}, {"clHighlightText", 0xFF00000E}, {"clBtnFace", 0xFF00000F},
+    {"clBtnShadow", 0xFF000010}, {"clGrayText", 0xFF000011},   {"clBtnText", 0xFF000012},
+    {"clInactiveCaptionText", 0xFF000013}, {"clBtnHighlight", 0xFF000014},
+    {"cl3DDkShadow", 0xFF000015}, {"cl3DLight", 0xFF000016},  {"clInfoText", 0xFF000017},
+    {"clInfoBk", 0xFF000018},    {"clHotLight", 0xFF00001A},
+    {"clGradientActiveCaption", 0xFF00001B}, {"clGradientInactiveCaption", 0xFF00001C},
+    {"clMenuHighlight", 0xFF00001D}, {"clMenuBar", 0xFF00001E},
+};
+
+// Decimal with sign, "$hex" or "0xhex"; false when the text is not such a number.
+bool ParseInteger(const QString &raw, qint64 *value) {
+  const QString text = raw.trimmed();
+  bool ok = false;
+  if (text.startsWith(QLatin1Char('$')))
+    *value = text.mid(1).toLongLong(&ok, 16);
+  else if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+    *value = text.mid(2).toLongLong(&ok, 16);
+  else
+    *value = text.toLongLong(&ok, 10);
+  return ok;
+}
+
+// An integer setting: 0 when missing, `fallback` when present but not a number.
+std::int32_t IntOr(const CXMLPrefs &prefs, const QString &key, std::int32_t fallback) {
+  if (!prefs.KeyExists(key)) return 0;
+  qint64 v = 0;
+  if (!ParseInteger(prefs.GetString(key), &v) || v < INT32_MIN || v > INT32_MAX) return fallback;
+  return static_cast<std::int32_t>(v);
+}
+
+bool AttributeBool(const pugi::xml_node &element, const char *name) {
+  const pugi::xml_attribute a = CXMLPrefs::FindAttribute(element, QString::fromLatin1(name));
+  if (!a) return false;
+  const QString v = QString::fromUtf8(a.value()).trimmed();
+  if (v.isEmpty() || v.startsWith(QLatin1Char('0'))) return false;
+  return v.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
+}
+
+QString AttributeText(const pugi::xml_node &element, const char *name) {
+  const pugi::xml_attribute a = CXMLPrefs::FindAttribute(element, QString::fromLatin1(name));
+  return a ? QString::fromUtf8(a.value()) : QString();
+}
+
+bool NameIs(const pugi::xml_node &n, const char *name) {
+  return n.type() == pugi::node_element &&
+         QString::fromUtf8(n.name()).compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+std::int32_t ColorSettingValue(const QString &raw) {
+  const QString text = raw.trimmed();
+  if (text.startsWith(QLatin1String("cl"), Qt::CaseInsensitive)) {
+    for (const NamedColor &c : kColorNames)
+      if (text.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
+        return static_cast<std::int32_t>(c.value);
+    return 0;
+  }
+  qint64 v = 0;
+  if (!ParseInteger(text, &v)) return 0;
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+}
+
+TCodecChoice CodecChoiceFromElement(const pugi::xml_node &e, TRecordTexts &texts) {
+  TCodecChoice c{};
+  c.IsInternal = Flag(AttributeBool(e, "IsInternal"));
+  c.IsCustom = Flag(AttributeBool(e, "IsCustom"));
+  c.Clsid = texts.Add(AttributeText(e, "Clsid"));
+  c.Name = texts.Add(AttributeText(e, "Name"));
+  c.Path = texts.Add(AttributeText(e, "Path"));
+  return c;
+}
+
+bool TCodecChoiceReader::Load(const QString &path) {
+  doc_.reset();
+  loaded_ = false;
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const QByteArray bytes = f.readAll();
+  loaded_ = static_cast<bool>(doc_.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size())));
+  if (!loaded_) doc_.reset();
+  return loaded_;
+}
+
+TCodecChoice TCodecChoiceReader::Choice(const CXMLPrefs &prefs, const QString &group,
+                                        const QString &item, TRecordTexts &texts) const {
+  const QString path = QStringLiteral("Codecs.") + group + QLatin1Char('.') + item;
+  const int index = prefs.GetInteger(path + QStringLiteral(".SelectedIndex"));
+  if (!loaded_ || index < 0) return TCodecChoice{};
+  const pugi::xml_node root = doc_.document_element();
+  if (!NameIs(root, "APP")) return TCodecChoice{};
+  const pugi::xml_node element = CXMLPrefs::FindElement(root, path);
+  if (!element) return TCodecChoice{};
+  int i = 0;
+  for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    if (i++ == index) return CodecChoiceFromElement(child, texts);
+  }
+  return TCodecChoice{};
+}
+
+std::vector<TCodecChoice> ReadFilterList(CXMLPrefs &prefs, const QString &listName,
+                                         TRecordTexts &texts) {
+  return prefs.WithDocument([&](pugi::xml_node root) {
+    std::vector<TCodecChoice> list;
+    if (!root) return list;
+    const pugi::xml_node holder = CXMLPrefs::FindElement(root, QStringLiteral("Codecs.") + listName);
+    if (!holder) return list;
+    for (pugi::xml_node f = holder.first_child(); f; f = f.next_sibling())
+      if (NameIs(f, "Filter")) list.push_back(CodecChoiceFromElement(f, texts));
+    return list;
+  });
+}
+
+QString SubtitleFolderText(CXMLPrefs &prefs, const QString &mediaPath) {
+  if (!prefs.GetBool(QStringLiteral("Subtitles.Folder.Use"))) return QString();
+  const QFileInfo media(mediaPath);
+  const bool mediaExists = media.exists();
+  return prefs.WithDocument([&](pugi::xml_node root) {
+    QString text;
+    if (!root) return text;
+    const pugi::xml_node folder = CXMLPrefs::FindElement(root, QStringLiteral("SUBTITLES.FOLDER"));
+    if (!folder) return text;
+    for (pugi::xml_node dir = folder.first_child(); dir; dir = dir.next_sibling()) {
+      if (!NameIs(dir, "DIR")) continue;
+      // Folders are written with "/" on this system, whatever separator the settings hold.
+      const QString src = AttributeText(dir, "src").replace(QLatin1Char('\\'), QLatin1Char('/'));
+      if (AttributeBool(dir, "Recursive") && mediaExists) {
+        QString rel = src;
+        if (rel.startsWith(QLatin1Char('.'))) rel.remove(0, 1);
+        const QString base = QDir::cleanPath(media.absolutePath() + QLatin1Char('/') + rel);
+        if (QFileInfo(base).isDir()) {
+          const QStringList subs =
+              QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+          for (const QString &sub : subs) text += QLatin1Char('|') + src + QLatin1Char('/') + sub;
+        }
+        continue;
+      }
+      text += QLatin1Char('|') + src;
+    }
+    return text;
+  });
+}
+
+void FillAudioParams(const CXMLPrefs &prefs, TAudioParams &p, TRecordTexts &texts) {
+  const int norm = prefs.GetInteger(QStringLiteral("AudioSw.Norm"));
+  p.Enabled = Flag(prefs.GetBool(QStringLiteral("AudioSw.Enabled")));
+  p.DownSample = Flag(prefs.GetBool(QStringLiteral("AudioSw.DownSamp")));
+  p.ShiftMs = prefs.GetInteger(QStringLiteral("AudioSw.Shift"));
+  p.Normalize = Flag(norm != 0);
+  p.Regain = Flag(prefs.GetBool(QStringLiteral("AudioSw.Regain")));
+  p.NormalizeMode1 = Flag(norm == 1);
+  p.Boost = prefs.GetInteger(QStringLiteral("AudioSw.Boost"));
+  texts.Clear();
+  p.OutDevice = texts.Add(prefs.GetString(QStringLiteral("Sound.OutDevice")));
+}
+
+TSubsParams BuildSubsParams(const CXMLPrefs &prefs, bool subsDebug, TRecordTexts &texts) {
+  auto key = [](const char *k) { return QStringLiteral("Subtitles.") + QLatin1String(k); };
+  auto i = [&](const char *k) { return prefs.GetInteger(key(k)); };
+  auto iOr = [&](const char *k, std::int32_t d) { return IntOr(prefs, key(k), d); };
+  auto flag = [&](const char *k) { return Flag(prefs.GetBool(key(k))); };
+  auto color = [&](const char *k) { return ColorSettingValue(prefs.GetString(key(k))); };
+
+  TSubsParams s{};
+  s.AlignLeft = i("View.Align.Left");
+  s.AlignTop = i("View.Align.Top");
+  s.AlignRight = i("View.Align.Right");
+  s.AlignBottom = i("View.Align.Bottom");
+  s.AlignPos = i("View.Align.Pos");
+  s.BorderType = iOr("View.Border.Type", 0);
+  s.BorderWidth = iOr("View.Border.BWidth", 2);
+  s.ShadowDepth = iOr("View.Border.SDepth", 3);
+  s.PrimaryColor = color("View.Colors.Primary");
+  s.OutlineColor = color("View.Colors.Outline");
+  s.ShadowColor = color("View.Colors.Shadow");
+  s.FontCharset = i("View.Font.Charset");
+  s.FontName = texts.Add(prefs.GetString(key("View.Font.Name")));
+  s.FontSize = iOr("View.Font.Size", 18);
+  s.FontScaleX = iOr("View.Font.ScaleX", 100);
+  s.FontScaleY = iOr("View.Font.ScaleY", 100);
+  s.FontWeight = prefs.GetBool(key("View.Font.Bold")) ? 700 : 400;
+  std::memset(s.Reserved, 0, sizeof s.Reserved);
+  s.PreBuffer = flag("PreBuf");
+  s.Buffer = flag("Buffer");
+  s.ForcedOnly = flag("ForcedOnly");
+  s.Poligonize = flag("Poligonize");
+  s.FlipPicture = flag("FlipPic");
+  s.FlipSubtitles = flag("FlipSubs");
+  s.DelayMs = i("View.Timing.Delay");
+  s.SpeedSubs = i("View.Timing.SpdSubs");
+  s.SpeedVideo = i("View.Timing.SpdVid");
+  s.BlockVSFilter = flag("BlockVSFilter");
+  s.PicHorizontal = iOr("PicSize.Horiz", 0);
+  s.PicVertical = i("PicSize.Vert");
+  s.PicResolution = i("PicSize.Resolution");
+  s.PicWidth = i("PicSize.W");
+  s.PicHeight = i("PicSize.H");
+  s.LoadingIdx = i("Loading.Idx");
+  s.LoadingExternal = flag("Loading.External");
+  s.LoadingEmbedded = flag("Loading.Embedded");
+  s.Debug = Flag(subsDebug);
+  s.UseMediaFPS = flag("UseMediaFPS");
+  return s;
+}
+
+void FillRendererSetup(TRendererSetup &s, CXMLPrefs &prefs, const TSetupInputs &in,
+                       TRecordTexts &texts, std::vector<TCodecChoice> &blocked,
+                       std::vector<TCodecChoice> &custom) {
+  auto i = [&](const char *k) { return prefs.GetInteger(QLatin1String(k)); };
+  auto flag = [&](const char *k) { return Flag(prefs.GetBool(QLatin1String(k))); };
+  auto real = [&](const char *k) { return static_cast<float>(prefs.GetFloat(QLatin1String(k))); };
+  texts.Clear();
+
+  s.MainWindow = in.mainWindow;
+  s.VideoWindow = in.videoWindow;
+
+  s.RendererCode = RendererCodeFor(i("Video.Renderer.Type"));
+  s.VmrYuv = flag("Video.Renderer.VMR.YUV");
+  s.VmrAC = flag("Video.Renderer.VMR.AC");
+  s.VmrDecim = flag("Video.Renderer.VMR.Decim");
+  s.VmrShrink = flag("Video.Renderer.VMR.Shrink");
+  s.EvrQoS = flag("Video.Renderer.EVR.QoS");
+  const int surface = i("Video.Renderer.VMR.Surface");
+  if (surface >= 0 && surface <= 2) s.VmrSurface = surface;
+  const int resizer = i("Video.Renderer.Common.Resizer");
+  if (resizer >= 0 && resizer <= 5) s.Resizer = resizer;
+  s.VmrMixer = flag("Video.Renderer.VMR.Mixer");
+  s.EvrBuffers = i("Video.Renderer.EVR.Bufs");
+  s.DxvaOff = prefs.GetBool(QStringLiteral("Video.BCS.DXVA")) ? 0 : -1;
+
+  s.SubTextureBufSize = i("Subtitles.Texture.BufSz");
+  MapSubTextureMaxRes(i("Subtitles.Texture.MaxRes"), &s.SubTextureMaxRes);
+  s.SubTexturePow2 = flag("Subtitles.Texture.Pow2");
+  s.SubTextureAnim = flag("Subtitles.Texture.Anim");
+
+  s.SyncVideo = flag("Video.Renderer.Sync.Vid");
+  s.SyncDisplay = flag("Video.Renderer.Sync.Disp");
+  s.SyncNearest = flag("Video.Renderer.Sync.Near");
+  s.SyncLineDelta = i("Video.Renderer.Sync.LineDelta");
+  s.SyncColumnDelta = i("Video.Renderer.Sync.ColDelta");
+  s.SyncCycleDelta = real("Video.Renderer.Sync.CycleDelta");
+  s.SyncTargetOffset = real("Video.Renderer.Sync.TargetOffset");
+  s.SyncControlLimit = real("Video.Renderer.Sync.ControlLimit");
+
+  s.LogOpen = Flag(in.logOpen);
+  s.LogPath = texts.Add(in.logPath);
+
+  blocked = ReadFilterList(prefs, QStringLiteral("Blocked"), texts);
+  custom = ReadFilterList(prefs, QStringLiteral("Custom"), texts);
+  s.BlockedFilters = blocked.empty() ? nullptr : blocked.data();
+  s.BlockedFilterCount = static_cast<std::int32_t>(blocked.size());
+  s.CustomFilters = custom.empty() ? nullptr : custom.data();
+  s.CustomFilterCount = static_cast<std::int32_t>(custom.size());
+
+  // The settings file is read once for all 25 choices.
+  TCodecChoiceReader codecs;
+  codecs.Load(in.codecFile);
+  auto choice = [&](const char *group, const char *item) {
+    return codecs.Choice(prefs, QLatin1String(group), QLatin1String(item), texts);
+  };
+  for (int k = 0; k < KM_SPLITTER_COUNT; ++k) s.Splitters[k] = choice("Splitters", kSplitterItems[k]);
+  for (int k = 0; k < KM_SPLITTER_FLAG_COUNT; ++k)
+    s.SplitterFlags[k] = kSplitterFlagNames[k]
+                             ? Flag(prefs.GetBool(QStringLiteral("Codecs.Splitters.") +
+                                                  QLatin1String(kSplitterFlagNames[k])))
+                             : -1;
+  for (int k = 0; k < KM_VDEC_COUNT; ++k) s.VideoDecoders[k] = choice("Video", kVideoDecoderItems[k]);
+  for (int k = 0; k < KM_VIDEO_FLAG_COUNT; ++k)
+    s.VideoFlags[k] =
+        Flag(prefs.GetBool(QStringLiteral("Codecs.Video.") + QLatin1String(kVideoFlagNames[k])));
+  for (int k = 0; k < KM_ADEC_COUNT; ++k) s.AudioDecoders[k] = choice("Audio", kAudioDecoderItems[k]);
+  for (int k = 0; k < KM_AUDIO_FLAG_COUNT; ++k)
+    s.AudioFlags[k] =
+        Flag(prefs.GetBool(QStringLiteral("Codecs.Audio.") + QLatin1String(kAudioFlagNames[k])));
+  s.DvdNavigator = choice("DVD", "Navigator");
+
+  s.AddSound = flag("Sound.AddSound");
+  s.BatteryBorderColor = i("Core.Battery.Colors.Border");
+  s.BatteryBackColor = i("Core.Battery.Colors.Back");
+  s.BatteryLowColor = i("Core.Battery.Colors.Low");
+  s.BatteryMiddleColor = i("Core.Battery.Colors.Middle");
+  s.BatteryHighColor = i("Core.Battery.Colors.Hight");
+  s.SubtitleFolders = texts.Add(SubtitleFolderText(prefs, in.mediaPath));
+  s.Generation = in.generation;
+}

@@ -1,0 +1,232 @@
+#include "playlist/PlayList.h"
+
+#include "core/MainWindowServices.h"
+#include "core/XMLPrefs.h"
+#include "platform/Files.h"
+#include "playlist/NameMatch.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
+TPlayList::TPlayList(PlaylistHost &host, PlaylistPlayer *player) : host_(host), player_(player) {
+  lastPump_.start();
+  ReadOptions();
+}
+
+TPlayList::~TPlayList() = default;
+
+bool TPlayList::getBool(const char *key) const {
+  CXMLPrefs *prefs = host_.Prefs();
+  return prefs && prefs->GetBool(QString::fromLatin1(key));
+}
+
+int TPlayList::getInt(const char *key) const {
+  CXMLPrefs *prefs = host_.Prefs();
+  return prefs ? prefs->GetInteger(QString::fromLatin1(key)) : 0;
+}
+
+void TPlayList::ReadOptions() {
+  if (!host_.Prefs()) return;
+  ExtPrecise = getBool("Playlist.ExtPrecise");
+  AddDoublet = getBool("Playlist.AddDoublet");
+  Tags = getBool("Playlist.Tags");
+  StrikeOutDeleted = getBool("Playlist.StrikeOutDeleted");
+  RepeatOneFile = getBool("Playlist.RepeatOneFile");
+  ProcessAudioFiles = getBool("OnOpen.ProcessAudioFiles");
+  NotDeletePlayFile = getBool("Playlist.NotDeletePlayFile");
+}
+
+void TPlayList::BeginUpdate() {
+  if (inUpdate_) return;  // no nesting: the first EndUpdate ends the suppression
+  inUpdate_ = true;
+  ++updateCount_;
+}
+
+void TPlayList::EndUpdate() {
+  if (!inUpdate_) return;
+  inUpdate_ = false;
+  --updateCount_;
+  Changed();
+}
+
+void TPlayList::Changed() {
+  host_.SetButtonEnabled(slotPlayList, Count() > 0);
+  if (updateCount_ <= 0 && onChange_) onChange_();
+}
+
+int TPlayList::PlayingIndex() const {
+  for (int i = 0; i < Entries.Count(); ++i)
+    if (Entries.At(i)->Current) return i;
+  return -1;
+}
+
+QString TPlayList::PlayingPath() const {
+  const int i = PlayingIndex();
+  return i < 0 ? QString() : Entries.At(i)->FullPath;
+}
+
+void TPlayList::SetCurrentIndex(int index) {
+  if (index < 0 || index >= Count()) return;
+  ClearCurrentMark();
+  Entries.At(index)->Current = true;
+}
+
+void TPlayList::ClearCurrentMark() {
+  for (int i = 0; i < Entries.Count(); ++i) Entries.At(i)->Current = false;
+}
+
+TPlayEntry *TPlayList::CurrentEntry() {
+  if (Entries.IsEmpty()) return nullptr;
+  if (PlayingIndex() < 0) SetCurrentIndex(0);
+  return Entries.At(PlayingIndex());
+}
+
+QString TPlayList::CurrentDisplayName() const {
+  const int i = PlayingIndex();
+  if (i < 0) return QString();
+  return Tags ? Entries.At(i)->Title : Entries.At(i)->Name;
+}
+
+bool TPlayList::Contains(const QString &path) const {
+  for (int i = 0; i < Entries.Count(); ++i)
+    if (Entries.At(i)->FullPath.compare(path, Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+int TPlayList::IndexOfPath(const QString &path) const {
+  if (Entries.IsEmpty()) return -1;
+  const QFileInfo info(path);
+  if (info.isDir()) {
+    // The first video or audio file of the folder tree decides.
+    const QDir dir(path);
+    for (const QString &name : qx::platform::listFolder(path, true, true)) {
+      const QString full = dir.filePath(name);
+      if (QFileInfo(full).isDir()) {
+        const int found = IndexOfPath(full);
+        if (found != -1) return found;
+        continue;
+      }
+      const int kind = FileKind(full, false);
+      if (kind == fkVideo || kind == fkAudio) {
+        for (int i = 0; i < Entries.Count(); ++i)
+          if (Entries.At(i)->FullPath.compare(full, Qt::CaseInsensitive) == 0) return i;
+        return -1;
+      }
+    }
+    return -1;
+  }
+  for (int i = 0; i < Entries.Count(); ++i)
+    if (Entries.At(i)->FullPath.compare(path, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+void TPlayList::InsertEntry(int index, std::unique_ptr<TPlayEntry> entry) {
+  if (index < 0 || index > Count()) return;
+  Entries.Insert(index, std::move(entry));
+  Changed();
+  host_.UpdatePrevNextButtons();
+}
+
+void TPlayList::Delete(int index) {
+  if (index < 0 || index >= Count()) return;
+  Entries.Delete(index);
+  Changed();
+  host_.UpdatePrevNextButtons();
+}
+
+void TPlayList::Move(int from, int to) {
+  if (from < 0 || to < 0 || from >= Count() || to >= Count() || from == to) return;
+  Entries.Move(from, to);
+  Changed();
+}
+
+void TPlayList::Clear() {
+  Entries.Clear();
+  host_.SetGridCursor(-1);
+  Changed();
+  host_.UpdateCaption(QString());
+}
+
+bool TPlayList::IsRepeat() const { return getBool("PlayList.Repeat"); }
+bool TPlayList::IsRepeatOneFile() const { return getBool("Playlist.RepeatOneFile"); }
+
+std::int64_t TPlayList::TotalDuration() const {
+  std::int64_t sum = 0;
+  bool negative = false;
+  for (int i = 0; i < Entries.Count(); ++i) {
+    const std::int64_t d = Entries.At(i)->Duration;
+    if (d >= 0)
+      sum += d;
+    else
+      negative = true;
+  }
+  return negative ? -sum : sum;
+}
+
+// ---- Sorting and bookmarks ----
+
+namespace {
+QString fileNamePart(const QString &name) {
+  const int cut = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u':'));
+  return name.mid(cut + 1);
+}
+}  // namespace
+
+void TPlayList::SortByFullPath() {
+  auto &items = Entries.Items();
+  std::stable_sort(items.begin(), items.end(), [](const auto &a, const auto &b) {
+    return NaturalCompare(a->Name, b->Name) < 0;
+  });
+  Changed();
+}
+
+void TPlayList::SortByTitle() {
+  auto &items = Entries.Items();
+  std::stable_sort(items.begin(), items.end(), [](const auto &a, const auto &b) {
+    return NaturalCompare(a->Title, b->Title) < 0;
+  });
+  Changed();
+}
+
+void TPlayList::SortByFileName() {
+  auto &items = Entries.Items();
+  std::stable_sort(items.begin(), items.end(), [](const auto &a, const auto &b) {
+    return QString::compare(fileNamePart(a->Name), fileNamePart(b->Name)) < 0;
+  });
+  Changed();
+}
+
+void TPlayList::Reverse() {
+  if (Entries.IsEmpty()) return;
+  std::reverse(Entries.Items().begin(), Entries.Items().end());
+  Changed();
+}
+
+void TPlayList::DeleteBookmark(int entryIndex, int bookmarkIndex) {
+  if (entryIndex < 0 || entryIndex >= Count()) return;
+  Entries.At(entryIndex)->DeleteBookmark(bookmarkIndex);
+  Changed();
+}
+
+void TPlayList::AddBookmarkHere() {
+  const int index = PlayingIndex();
+  if (index < 0 || !player_) return;
+  const QString text = QxpTimeText(player_->GetPosition());
+  Entries.At(index)->AddBookmark(QStringLiteral("[ %1 ]").arg(text.left(8)),
+                                 player_->GetPosition());
+  host_.ShowOSD(host_.Translate(QStringLiteral("BookmarkMade")).arg(text));
+  Changed();
+}
+
+int TPlayList::ActiveBookmarkIndex() {
+  const int index = PlayingIndex();
+  if (!fileLoaded() || index < 0 || Busy || !player_) return -1;
+  const auto &marks = Entries.At(index)->Bookmarks;
+  const std::int64_t pos = player_->GetPosition();
+  int active = -1;
+  for (int i = 0; i < int(marks.size()) && marks[size_t(i)].Time < pos; ++i) active = i;
+  return active;
+}
+
+bool TPlayList::fileLoaded() const { return !host_.CurrentFileName().isEmpty(); }

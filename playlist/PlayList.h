@@ -1,0 +1,156 @@
+#pragma once
+// TPlayList: the player's one playlist. It keeps the entries with the playing mark, adds media
+// (files, folders, playlist files, disc folders), reads and writes its own ".qxp" format,
+// decides what plays next (order, repeat, shuffle, end-of-list actions) and drives the player
+// of the current entry. Widget-free: views observe it through its change handler.
+//
+// GUI thread only.
+#include "core/Modules.h"
+#include "playlist/PlayEntry.h"
+#include "playlist/PlaylistHost.h"
+#include "playlist/Shuffle.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+// File kinds of FileKind().
+enum TFileKind : int {
+  fkPlaylist = 0,
+  fkSubtitle = 1,
+  fkVideo = 2,
+  fkAudio = 3,
+  fkDiscIndex = 4,
+  fkUnclassified = 5,
+  fkUnrecognised = 6,
+};
+
+// Insert positions of AddList.
+enum TDropPlace : int { dplSingle = -1, dplAfterCursor = 0, dplEnd = 1, dplTop = 2 };
+
+// End-of-list and scheduler actions.
+enum TEndAction : int {
+  eaShutdown = 0,
+  eaHibernate = 1,
+  eaExit = 2,
+  eaPause = 3,
+  eaNothing = 4,
+  eaStop = 5,
+};
+
+class TPlayList : public PlayListModule {
+ public:
+  // `host` and `player` are not owned and must outlive the playlist; `player` may be null for
+  // scratch lists.
+  TPlayList(PlaylistHost &host, PlaylistPlayer *player);
+  ~TPlayList() override;
+
+  // ---- Model ----
+  TPlayEntryList Entries;
+  int Count() const override { return Entries.Count(); }
+  void ReadOptions();
+  void BeginUpdate();
+  void EndUpdate();
+  void Changed();
+  int PlayingIndex() const override;
+  QString PlayingPath() const override;
+  void SetCurrentIndex(int index);
+  void ClearCurrentMark();
+  TPlayEntry *CurrentEntry();
+  QString CurrentDisplayName() const;
+  bool Contains(const QString &path) const;
+  int IndexOfPath(const QString &path) const override;
+  void InsertEntry(int index, std::unique_ptr<TPlayEntry> entry);
+  void Delete(int index) override;
+  void Move(int from, int to);
+  void Clear() override;
+  bool IsRepeat() const;
+  bool IsRepeatOneFile() const;
+  std::int64_t TotalDuration() const;
+  void SetChangeHandler(std::function<void()> handler) override { onChange_ = std::move(handler); }
+  void *ModelObject() override { return this; }
+  bool ShuffleOn() const override { return shuffle_ != nullptr; }
+
+  // Cached options.
+  bool ExtPrecise = true, AddDoublet = false, RepeatOneFile = false, ProcessAudioFiles = false,
+       Tags = false, StrikeOutDeleted = true, NotDeletePlayFile = true;
+  bool Busy = false;
+  bool StartedFromGrid = false;
+  bool UserStep = false;
+  bool HibernateAfterPlaylist = false;
+  bool ShutdownAfterPlaylist = false;
+  // Asked by the application logic to leave a reloaded file paused.
+  bool OpenPaused = false;
+  // First-added marker: state 1 asks the next AddEntry to note the index, which sets 2.
+  int FirstAddedState = 0;
+  int FirstAddedIndex = -1;
+
+  // ---- Sorting and bookmarks ----
+  void SortByFullPath();
+  void SortByTitle();
+  void SortByFileName();
+  void Reverse();
+  void DeleteBookmark(int entryIndex, int bookmarkIndex);
+  void AddBookmarkHere();
+  int ActiveBookmarkIndex();
+
+  // ---- Adding media ----
+  void AddList(const QStringList &items, int dpl, const QString &mask = QString());
+  void AddFolder(const QString &folder, const QString &mask = QString());
+  void AddFile(const QString &path, const QString &key, bool force);
+  bool AddEntry(const QString &path, const QString &key, bool checkType, bool noListReading);
+  int FileKind(const QString &path, bool force) const;
+  static bool IsSubtitleFile(const QString &path);
+  bool IsAudioFile(const QString &path, bool force, bool dtsHdAsAudio, bool fixedList) const;
+  bool IsVideoFile(const QString &path) const;
+  // Mask/description pairs for the file dialogs, filled once.
+  const QStringList &FilterTexts();
+
+  // ---- Own playlist file ----
+  bool AddFromQXP(const QString &fileName) override;
+  bool SaveToQXP(const QString &fileName) override;
+  // "hh:mm:ss.000" of a time rounded to the second (halves to even).
+  static QString QxpTimeText(std::int64_t ms);
+  // Milliseconds of the first eight characters "hh:mm:ss"; 0 when they do not convert.
+  static std::int64_t QxpParseTime(const QString &text);
+
+  // ---- Play order ----
+  void Play();
+  void StartPlayer();
+  void Stop() override;
+  void PlayIndex(int index, int bookmarkIndex, bool restart);
+  void PlayNext();
+  void PlayPrev();
+  void OnPlayerDone();
+  void PlaylistEndAction();
+  void SearchForNewFiles(bool forward);
+  void ToggleShuffle();
+  void Randomize();
+  sfShuffle *Shuffle() const { return shuffle_.get(); }
+
+  PlaylistHost &Host() const { return host_; }
+  PlaylistPlayer *Player() const { return player_; }
+
+ private:
+  bool fileLoaded() const;
+  void runAction(int action);
+  void stopForSwitch(bool sleep);
+  void importChapters(TPlayEntry &entry);
+  void addSimilarAround(int index);
+  QStringList fileTypeRows(const QString &type) const;
+  void serviceEvents();
+  bool getBool(const char *key) const;
+  int getInt(const char *key) const;
+
+  PlaylistHost &host_;
+  PlaylistPlayer *player_;
+  std::function<void()> onChange_;
+  bool inUpdate_ = false;
+  int updateCount_ = 0;
+  std::unique_ptr<sfShuffle> shuffle_;
+  QStringList filters_;
+  QElapsedTimer lastPump_;
+};

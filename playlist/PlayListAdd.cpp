@@ -1,0 +1,373 @@
+// Adding media to the playlist: lists of paths, folder trees, one file with its series, one
+// entry after its checks; the classification of files by the settings' file-type table.
+#include "playlist/PlayList.h"
+
+#include "core/XMLPrefs.h"
+#include "platform/Files.h"
+#include "playlist/NameMatch.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const QStringList kSubtitleExt = {"srt", "ssa", "ass", "smi", "sub", "idx", "usf", "ssf", "psb"};
+const QStringList kAudioExt = {"mp3", "flac", "wav", "ac3", "dts", "aac", "wv", "ape", "ogg"};
+const QStringList kPlaylistExt = {".QXP", ".M3U", ".PLS", ".LST", ".ASX", ".CUE"};
+
+QString lowerExt(const QString &path) {
+  const QString name = QFileInfo(path).fileName();
+  const int dot = name.lastIndexOf(u'.');
+  return dot < 0 ? QString() : name.mid(dot + 1).toLower();
+}
+
+// The extension with its full stop, as written in the path.
+QString dotExt(const QString &path) {
+  const QString name = QFileInfo(path).fileName();
+  const int dot = name.lastIndexOf(u'.');
+  return dot < 0 ? QString() : name.mid(dot);
+}
+
+bool isAddress(const QString &path) { return path.contains(QLatin1String("://")); }
+
+bool extInMask(const QString &path, const QString &mask) {
+  const QString ext = dotExt(path).toLower();
+  return !ext.isEmpty() && mask.toLower().contains(ext);
+}
+
+bool noMask(const QString &mask) { return mask.isEmpty() || mask == QLatin1String("*.*"); }
+
+// The first existing video of the same name beside a subtitle file.
+QString findVideoForSubtitle(const QString &path) {
+  const QFileInfo info(path);
+  const QString base = info.dir().filePath(info.completeBaseName());
+  for (const char *ext : {".avi", ".mkv", ".mp4", ".mpg", ".ogm", ".wmv"}) {
+    const QString candidate = base + QLatin1String(ext);
+    if (QFileInfo(candidate).isFile()) return candidate;
+  }
+  return QString();
+}
+
+}  // namespace
+
+int TPlayList::FileKind(const QString &path, bool force) const {
+  if (!force && !ExtPrecise) return fkUnclassified;
+  CXMLPrefs *prefs = host_.Prefs();
+  if (!prefs || !prefs->IsUsable()) return fkUnclassified;
+  const QString ext = lowerExt(path);
+  int kind = fkUnrecognised;
+  prefs->WithDocument([&](pugi::xml_node root) {
+    for (pugi::xml_node row : CXMLPrefs::FindElement(root, QStringLiteral("FileTypes")).children()) {
+      if (QString::fromUtf8(row.name()).compare(QLatin1String("EXT"), Qt::CaseInsensitive) != 0) continue;
+      if (QString::fromUtf8(CXMLPrefs::FindAttribute(row, "id").value()).toLower() != ext) continue;
+      const QString type = QString::fromUtf8(CXMLPrefs::FindAttribute(row, "type").value()).toUpper();
+      if (type == u'P') { kind = ext == QLatin1String("ifo") ? fkDiscIndex : fkPlaylist; return; }
+      if (type == u'V') { kind = fkVideo; return; }
+      if (type == u'A') { kind = fkAudio; return; }
+    }
+  });
+  if (kind == fkUnrecognised && kSubtitleExt.contains(ext)) return fkSubtitle;
+  return kind;
+}
+
+bool TPlayList::IsSubtitleFile(const QString &path) { return kSubtitleExt.contains(lowerExt(path)); }
+
+bool TPlayList::IsAudioFile(const QString &path, bool force, bool dtsHdAsAudio, bool fixedList) const {
+  if (!force && !ExtPrecise) return true;
+  const QString ext = lowerExt(path);
+  if (fixedList && kAudioExt.contains(ext)) return true;
+  if (dtsHdAsAudio && (ext == QLatin1String("dtshd") || ext == QLatin1String("dtsma"))) return true;
+  const int kind = FileKind(path, true);
+  return kind == fkAudio;
+}
+
+bool TPlayList::IsVideoFile(const QString &path) const {
+  if (!getBool("Playlist.ExtPrecise")) return true;
+  return FileKind(path, true) == fkVideo;
+}
+
+QStringList TPlayList::fileTypeRows(const QString &type) const {
+  QStringList masks;
+  CXMLPrefs *prefs = host_.Prefs();
+  if (!prefs) return masks;
+  prefs->WithDocument([&](pugi::xml_node root) {
+    for (pugi::xml_node row : CXMLPrefs::FindElement(root, QStringLiteral("FileTypes")).children()) {
+      if (QString::fromUtf8(CXMLPrefs::FindAttribute(row, "type").value()).compare(type, Qt::CaseInsensitive) == 0)
+        masks << QStringLiteral("*.%1;").arg(QString::fromUtf8(CXMLPrefs::FindAttribute(row, "id").value()));
+    }
+  });
+  return masks;
+}
+
+const QStringList &TPlayList::FilterTexts() {
+  if (!filters_.isEmpty()) return filters_;
+  host_.Log(QStringLiteral("+TPlaylist.FillSupportedExt"));
+  const QString video = fileTypeRows(QStringLiteral("V")).join(QString());
+  const QString audio = fileTypeRows(QStringLiteral("A")).join(QString());
+  const QStringList fixed = {
+      QStringLiteral("*.asx;*.cue;*.ifo;*.qxp;*.lst;*.m3u;*.pls;"),
+      host_.Translate(QStringLiteral("Forms.OpenDialog.SupportedExtensions1")) +
+          QStringLiteral(" (.asx, .cue, .ifo, .qxp, .lst, .m3u, .pls)"),
+      QStringLiteral("*.mkv;*.mp4;*.ogm;*.wmv;"), QStringLiteral("Matroska, MP4, OGM, WMV (.mkv, .mp4, .ogm, *.wmv)"),
+      QStringLiteral("*.avi;"), QStringLiteral("Audio-Video Interleaved (.avi)"),
+      QStringLiteral("*.mp4;*.mpe;*.mpeg;*.mpg;*.m2ts;*.m2t;*.mts;*.m2p;*.m1v;*.m2v;*.m4v;*.mp2v;*.ts;*.tp;*.tpr;*.3gp;*3gp2;*.3g2;"),
+      QStringLiteral("MPEG Video (.mp4, .mpeg, .mpg, .m2s, .ts, .mts, .m4v, ...)"),
+      QStringLiteral("*.wm;*.wmv;*.wmp;*.asf;"), QStringLiteral("Windows Media (.wm, .wmv, .asf)"),
+      QStringLiteral("*.flv;"), QStringLiteral("Flash Video (.flv)"),
+      QStringLiteral("*.vob;*.ifo;"), QStringLiteral("DVD Video (.vob, .ifo)"),
+      QStringLiteral("*.mov;*.qt;"), QStringLiteral("QuickTime Movie (.mov, .qt)"),
+      QStringLiteral("*.ogm;*.ogv;"), QStringLiteral("Ogg Media (.ogm. .ogv)"),
+      QStringLiteral("*.rv;*.rm;*.rmvb;*.ram;"), QStringLiteral("RealMedia (.rv, .rm, .rmvb, .ram)"),
+      QStringLiteral("*.webm;"), QStringLiteral("WebM Video File"),
+      QStringLiteral("*.mp3;*.mp2;*.mp1;"), QStringLiteral("MPEG Audio"),
+      QStringLiteral("*.ogg;*.oga;*.ogx;"), QStringLiteral("OGG Vorbis")};
+  QString all = video + audio;
+  for (int i = 0; i < fixed.size(); i += 2) all += fixed[i];
+  filters_ = QStringList{QStringLiteral("*.*"), host_.Translate(QStringLiteral("Core.FileType.All")),
+                         all.toLower(), host_.Translate(QStringLiteral("Forms.OpenDialog.SupportedExtensions0")),
+                         video, host_.Translate(QStringLiteral("Forms.OpenDialog.SupportedExtensions2")),
+                         audio, host_.Translate(QStringLiteral("Forms.OpenDialog.SupportedExtensions3"))} +
+             fixed;
+  host_.Log(QStringLiteral("-TPlaylist.FillSupportedExt"));
+  return filters_;
+}
+
+void TPlayList::serviceEvents() {
+  if (lastPump_.elapsed() > 500) {
+    host_.ProcessEvents();
+    lastPump_.restart();
+  }
+}
+
+void TPlayList::AddList(const QStringList &items, int dpl, const QString &mask) {
+  host_.Log(QStringLiteral("+TPlayList.AddList(.., DPL: %1)").arg(dpl));
+  BeginUpdate();
+  int placed = 0;
+  for (const QString &item : items) {
+    host_.Log(QStringLiteral(" Item: ") + item);
+    const QFileInfo info(item);
+    if (ExtPrecise && info.isFile()) {
+      const int kind = FileKind(item, false);
+      if (kind != fkPlaylist && kind != fkVideo && kind != fkAudio && kind != fkDiscIndex &&
+          kind != fkSubtitle) {
+        // Subtitle files go on to AddEntry, which hands them to the film they belong to.
+        host_.Log(QStringLiteral(" Item ignored (not VideoFile, not AudioFile, nor PlaylistFile "
+                                 "nor FileExists nor DVD/BluRay)"));
+        continue;
+      }
+    }
+    if (info.isDir()) {
+      host_.Log(QStringLiteral(" It is an directory!"));
+      const QString dvd = qx::platform::findFileNoCase(item, QStringLiteral("VIDEO_TS/VIDEO_TS.IFO"));
+      const QString dvd2 = qx::platform::findFileNoCase(item, QStringLiteral("VIDEO_TS.IFO"));
+      const QString bd = qx::platform::findFileNoCase(item, QStringLiteral("BDMV/index.bdmv"));
+      const QString bd2 = qx::platform::findFileNoCase(item, QStringLiteral("index.bdmv"));
+      if (!dvd.isEmpty() || !dvd2.isEmpty()) {
+        host_.Log(QStringLiteral(" VIDEO_TS.IFO is exists!"));
+        AddEntry(dvd.isEmpty() ? dvd2 : dvd, QString(), true, false);
+      } else if (!bd.isEmpty() || !bd2.isEmpty()) {
+        host_.Log(QStringLiteral(" index.bdmv is exists!"));
+        AddEntry(bd.isEmpty() ? bd2 : bd, QString(), true, true);
+      } else {
+        AddFolder(item, mask);
+      }
+      continue;
+    }
+    if (kPlaylistExt.contains(dotExt(item).toUpper())) {
+      if (dotExt(item).toUpper() == QLatin1String(".QXP")) AddFromQXP(item);
+      else host_.Log(QStringLiteral(" Playlist format not read: ") + item);
+      continue;
+    }
+    if (items.size() == 1 && dpl == dplSingle) {
+      AddFile(item, QString(), false);
+      continue;
+    }
+    if (!noMask(mask) && !extInMask(item, mask)) continue;
+    if (AddEntry(item, QString(), true, false) && dpl >= 0) {
+      const int last = Count() - 1;
+      if (dpl == dplAfterCursor) Move(last, host_.GridCursor() + placed + 1);
+      else if (dpl == dplTop) Move(last, placed);
+      ++placed;
+    }
+  }
+  EndUpdate();
+  if (host_.GridCursor() < 0 && Count() > 0) host_.SetGridCursor(0);
+  host_.Log(QStringLiteral(" Refresh playlist buttons"));
+  host_.UpdatePrevNextButtons();
+  host_.Log(QStringLiteral("-TPlayList.AddList"));
+}
+
+void TPlayList::AddFolder(const QString &folder, const QString &mask) {
+  const QDir dir(folder);
+  // Folder listings are in natural name order: Linux gives no order of its own.
+  for (const QString &name : qx::platform::listFolder(folder, true, true)) {
+    const QString full = dir.filePath(name);
+    BeginUpdate();
+    if (QFileInfo(full).isDir()) {
+      host_.UpdateCaption(host_.Translate(QStringLiteral("Caption.LookingIn")).arg(name));
+      AddFolder(full, QString());
+    } else if (!noMask(mask)) {
+      if (extInMask(full, mask)) AddEntry(full, QString(), true, false);
+    } else {
+      const int kind = FileKind(full, false);
+      if (kind != fkDiscIndex && kind != fkUnrecognised) AddEntry(full, QString(), true, false);
+    }
+    serviceEvents();
+    EndUpdate();
+  }
+}
+
+void TPlayList::AddFile(const QString &path, const QString &key, bool force) {
+  host_.Log(QStringLiteral("+TPlayList.AddFile"));
+  const QFileInfo opened(path);
+  const bool simple =
+      (!force && (opened.fileName().toLower() == QLatin1String("video_ts.ifo") ||
+                  getInt("OnOpen.SearchForSimilarFiles") != 1)) ||
+      (IsAudioFile(path, force, false, true) && !getBool("OnOpen.ProcessAudioFiles"));
+  if (simple) {
+    AddEntry(path, key, true, false);
+    host_.Log(QStringLiteral("-TPlayList.AddFile"));
+    return;
+  }
+  const QDir dir = opened.dir();
+  const QString name = opened.fileName();
+  BeginUpdate();
+  int placed = -1;
+  bool first = true, openedPresent = false, openedSeen = false, keptPassed = false;
+  QString kept, reselect;
+  int mode = getInt("OnOpen.TypSearch");
+  if (mode < 0 || mode > 2) mode = 0;
+  const bool numberSearch = getBool("OnOpen.NumberSearch");
+  const bool processAudio = getBool("OnOpen.ProcessAudioFiles");
+  // Entries taken out to be put back at their place in the folder's order keep their
+  // bookmarks, titles and keys: the re-added entry is the one taken out.
+  std::vector<std::unique_ptr<TPlayEntry>> held;
+  auto takeOut = [&](const QString &full) {
+    const int index = IndexOfPath(full);
+    if (index < 0) return;
+    held.push_back(Entries.Extract(index));
+    Changed();
+  };
+  auto addBack = [&](const QString &full) {
+    if (!AddEntry(full, key, true, false)) return;
+    for (auto it = held.begin(); it != held.end(); ++it) {
+      if ((*it)->FullPath.compare(full, Qt::CaseInsensitive) != 0) continue;
+      Entries.Items().back() = std::move(*it);
+      held.erase(it);
+      break;
+    }
+  };
+  for (const QString &f : qx::platform::listFolder(dir.path(), true, false)) {
+    const QString full = dir.filePath(f);
+    if (Contains(full)) {
+      if (full == opened.filePath()) openedPresent = true;
+      kept = full;
+      keptPassed = false;
+      takeOut(full);
+    }
+    if (IsSubtitleFile(full)) continue;
+    const int kind = FileKind(full, false);
+    const bool candidate = !ExtPrecise || kind == fkVideo || kind == fkAudio;
+    if (candidate) {
+      if (first && full == opened.filePath() && openedPresent) {
+        keptPassed = false;
+        takeOut(full);
+        first = false;
+        reselect = full;
+      }
+      bool similar = false;
+      if (mode == 2) {
+        similar = true;
+      } else if (SimilarName(f, name, numberSearch)) {
+        similar = mode == 0 || f.at(0).isDigit() ||
+                  f.left(3).toUpper() == name.left(3).toUpper();
+      }
+      if (kind == fkAudio && !processAudio) similar = false;
+      if (similar) {
+        if (full != kept) keptPassed = true;
+        addBack(full);
+        if (!openedSeen) ++placed;
+        if (f == name) openedSeen = true;
+      }
+    }
+    if (!kept.isEmpty() && !keptPassed && IndexOfPath(kept) == -1) addBack(kept);
+  }
+  // Whatever was taken out and not put back returns at the end: nothing of the list is lost.
+  for (auto &entry : held) Entries.Append(std::move(entry));
+  EndUpdate();
+  if (!first && !reselect.isEmpty() && QFileInfo(reselect).isFile()) {
+    const int index = IndexOfPath(reselect);
+    host_.SetGridCursor(index);
+    SetCurrentIndex(index);
+  }
+  if (PlayingIndex() < 0) SetCurrentIndex(placed);
+  host_.Log(QStringLiteral("-TPlayList.AddFile"));
+}
+
+bool TPlayList::AddEntry(const QString &pathIn, const QString & /*key*/, bool checkType,
+                         bool noListReading) {
+  serviceEvents();
+  QString path = pathIn;
+  if (path.contains(QLatin1String("MovieObject.bdmv"), Qt::CaseInsensitive)) return false;
+  const bool address = isAddress(path);
+  int typLoad = qBound(0, getInt("Zarar.PL.PlayListTypLoad"), 2);
+  const bool quick = !host_.StartupPlaylistLoaded() && typLoad != 0;
+  int kind = fkUnrecognised;
+  if (!quick) {
+    kind = FileKind(path, false);
+    if (kind == fkSubtitle && !host_.CurrentFileName().isEmpty()) {
+      if (player_) player_->LoadExternalSubs(path);
+      return false;
+    }
+    if (kind == fkSubtitle || IsSubtitleFile(path)) {
+      const QString video = findVideoForSubtitle(path);
+      if (video.isEmpty()) {
+        if (player_) player_->LoadExternalSubs(path);
+        return false;
+      }
+      path = video;
+      kind = fkVideo;
+    }
+    if (checkType && !address && (kind == fkSubtitle || kind == fkUnrecognised)) {
+      host_.Log(QStringLiteral(" AddEntry - Failed file type check: ") + path);
+      host_.Alert(host_.Translate(QStringLiteral("FailedTypeCheck")));
+      return false;
+    }
+    if (host_.Prefs() && !AddDoublet && !Entries.IsEmpty()) {
+      for (int i = 0; i < Count(); ++i) {
+        if (Entries.At(i)->FullPath.compare(path, Qt::CaseInsensitive) != 0) continue;
+        if (FirstAddedState == 1) {
+          FirstAddedIndex = i;
+          FirstAddedState = 2;
+        }
+        host_.Log(QStringLiteral(" AddEntry - Already present in filelist: ") + path);
+        return false;
+      }
+    }
+  }
+  const QString extension = address ? QString() : dotExt(path);
+  if (kind == fkPlaylist && !noListReading) {
+    host_.Log(QStringLiteral(" AddEntry - We got playlist"));
+    if (extension.toLower() == QLatin1String(".qxp")) AddFromQXP(path);
+  }
+  const QFileInfo info(path);
+  if (typLoad == 0 && !address && info.isDir()) return false;
+  auto entry = std::make_unique<TPlayEntry>();
+  entry->FullPath = path;
+  entry->Name = address ? path : info.fileName();
+  entry->IsAddress = address;
+  if (address) entry->Size = -1;
+  else if (typLoad != 0) entry->Size = 0;
+  else entry->Size = info.exists() ? info.size() : -1;
+  entry->Extension = extension;
+  entry->Missing = !(quick || address || info.exists());
+  entry->Title = entry->Name;
+  entry->IsDvd = extension.contains(QLatin1String(".ifo"));
+  Entries.Append(std::move(entry));
+  Changed();
+  if (FirstAddedState == 1) {
+    FirstAddedIndex = Count() - 1;
+    FirstAddedState = 2;
+  }
+  return true;
+}

@@ -1,0 +1,155 @@
+// The own playlist format ".qxp": one block per entry (path line, then ">N" title, ">H" key,
+// ">D" duration, ">B" bookmarks, ">L" for the playing entry, an empty line), UTF-16 LE with
+// a byte-order mark and CR LF line ends.
+#include "playlist/PlayList.h"
+
+#include "core/XMLPrefs.h"
+#include "platform/Files.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+
+QString TPlayList::QxpTimeText(std::int64_t ms) {
+  const std::int64_t seconds = std::llrint(double(ms) / 1000.0);  // halves to even
+  return QString::asprintf("%.2lld:%.2lld:%.2lld.%.3d", (long long)(seconds / 3600),
+                           (long long)(seconds / 60 % 60), (long long)(seconds % 60), 0);
+}
+
+std::int64_t TPlayList::QxpParseTime(const QString &text) {
+  bool okH = false, okM = false, okS = false;
+  const int h = text.mid(0, 2).toInt(&okH);
+  const int m = text.mid(3, 2).toInt(&okM);
+  const int s = text.mid(6, 2).toInt(&okS);
+  if (!okH || !okM || !okS || text.size() < 8) return 0;
+  return ((std::int64_t(h) * 60 + m) * 60 + s) * 1000;
+}
+
+bool TPlayList::AddFromQXP(const QString &fileName) {
+  host_.Log(QStringLiteral("+TPlayList.AddFromQXP(%1)").arg(fileName));
+  QFile file(fileName);
+  if (!QFileInfo(fileName).isFile()) {
+    host_.Log(QStringLiteral(" File not exists, leaving"));
+    return false;
+  }
+  if (!file.open(QIODevice::ReadOnly)) {
+    host_.Log(QStringLiteral(" Unable to read the playlist file"));
+    return false;
+  }
+  const QByteArray bytes = file.readAll();
+  const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+  if (!utf16 && bytes.contains('\0')) {
+    host_.Log(QStringLiteral(" Not a playlist file (binary data), nothing read: ") + fileName);
+    return false;
+  }
+  BeginUpdate();
+  const QString text = qx::platform::decodeText(bytes);
+  int pathLines = -1;
+  int current = -1;
+  bool lastAdded = false;
+  int broken = 0;
+  qsizetype start = 0;
+  const qsizetype n = text.size();
+  while (start <= n) {
+    qsizetype end = start;
+    while (end < n && text.at(end) != u'\r' && text.at(end) != u'\n') ++end;
+    const QString line = text.mid(start, end - start);
+    start = end + ((end + 1 < n && text.at(end) == u'\r' && text.at(end + 1) == u'\n') ? 2 : 1);
+    if (line.isEmpty()) {
+      if (end >= n) break;
+      continue;
+    }
+    if (line.at(0) != u'>') {
+      // A path line; control characters mean the file is not a playlist of ours.
+      bool binary = false;
+      for (QChar c : line)
+        if (c.unicode() < 32 && c != u'\t') binary = true;
+      if (binary) {
+        ++broken;
+        lastAdded = false;
+        continue;
+      }
+      lastAdded = AddEntry(line, QString(), true, false);
+      ++pathLines;
+      continue;
+    }
+    if (Entries.IsEmpty() || line.size() < 2) continue;
+    const QChar tag = line.at(1);
+    const QString value = line.mid(3);
+    TPlayEntry *last = Entries.Last();
+    switch (tag.unicode()) {
+      case u'N':
+        if (lastAdded) last->Title = value;
+        break;
+      case u'D':
+        if (lastAdded) {
+          bool ok = false;
+          const qint64 d = value.trimmed().toLongLong(&ok);
+          if (!ok) {
+            host_.Log(QStringLiteral(" Exception while parsing QXP file ;("));
+            ++broken;
+          } else {
+            last->Duration = d > 0 ? d : 0;
+          }
+        }
+        break;
+      case u'H':
+        if (lastAdded) last->MediaKey = value;
+        break;
+      case u'B':
+        if (lastAdded) last->AddBookmark(line.mid(16), QxpParseTime(line.mid(3, 12)));
+        break;
+      case u'L':
+        current = pathLines;
+        break;
+      default:
+        break;
+    }
+  }
+  if (broken > 0) host_.Log(QStringLiteral(" %1 broken line(s) skipped in %2").arg(broken).arg(fileName));
+  EndUpdate();
+  host_.SetGridCursor(current);
+  SetCurrentIndex(current);
+  Changed();
+  host_.Log(QStringLiteral(" Count: %1").arg(Count()));
+  if (current >= 0 && current < Count()) Entries.At(current)->Selected = true;
+  host_.RequestMissingCheck();
+  host_.Log(QStringLiteral("-TPlayList.AddFromQXP"));
+  return true;
+}
+
+bool TPlayList::SaveToQXP(const QString &fileName) {
+  host_.Log(QStringLiteral("+TPlayList.SaveToQXP(%1)").arg(fileName));
+  CXMLPrefs *prefs = host_.Prefs();
+  if (!prefs) {
+    host_.Log(QStringLiteral("Prefs are dead?"));
+    host_.Log(QStringLiteral("-TPlaylist.SaveToQxp"));
+    return false;
+  }
+  const int marked = PlayingIndex() >= 0 ? PlayingIndex() : host_.GridCursor();
+  const bool erase = prefs->GetBool(QStringLiteral("PlayList.EraseOnExit")) &&
+                     QFileInfo(fileName).fileName().toLower() == QLatin1String("qx.qxp");
+  QString out;
+  if (Entries.IsEmpty() || erase) {
+    out = QStringLiteral("\r\n");
+  } else {
+    for (int i = 0; i < Count(); ++i) {
+      const TPlayEntry *e = Entries.At(i);
+      out += e->FullPath + QLatin1String("\r\n");
+      out += QStringLiteral(">N ") + e->Title + QLatin1String("\r\n");
+      if (!e->MediaKey.isEmpty()) out += QStringLiteral(">H ") + e->MediaKey + QLatin1String("\r\n");
+      out += QStringLiteral(">D %1\r\n").arg(e->Duration);
+      for (const TBookMark &b : e->Bookmarks)
+        out += QStringLiteral(">B ") + QxpTimeText(b.Time) + u' ' + b.Name + QLatin1String("\r\n");
+      if (i == marked) out += QStringLiteral(">L\r\n");
+      out += QLatin1String("\r\n");
+    }
+  }
+  QByteArray bytes("\xFF\xFE", 2);
+  bytes.append(reinterpret_cast<const char *>(out.utf16()), out.size() * 2);
+  QString error;
+  const bool ok = qx::platform::writeFileAtomically(fileName, bytes, &error);
+  if (!ok) host_.Log(QStringLiteral(" Unable to write the playlist: ") + error);
+  host_.Log(QStringLiteral("-TPlayList.SaveToQXP"));
+  return ok;
+}

@@ -1,0 +1,319 @@
+// What plays next: starting and stepping through the entries, shuffle, the end of a media file
+// and the end-of-list actions.
+#include "playlist/PlayList.h"
+
+#include "core/MainWindowServices.h"
+#include "core/XMLPrefs.h"
+#include "platform/Files.h"
+#include "playlist/NameMatch.h"
+
+#include <QFileInfo>
+#include <QThread>
+#include <random>
+
+namespace {
+const int kCmdPause = 104;
+const int kCmdStop = 203;
+const int kCmdExit = 453;
+const int kCmdShutdown = 454;
+const int kCmdHibernate = 455;
+const int kCmdToggleHibernate = 457;
+const int kCmdAfterOpen = 52;
+const int kCmdAspectFirst = 308;
+}  // namespace
+
+void TPlayList::stopForSwitch(bool sleep) {
+  if (!(Busy || fileLoaded()) || !player_) return;
+  player_->StopMedia();
+  if (sleep && getBool("Zarar.StopFile")) {
+    int ms = getInt("Zarar.SizeSleep");
+    if (ms < 1 || ms > 10000) ms = 1000;
+    QThread::msleep(ulong(ms));
+  }
+}
+
+void TPlayList::Play() {
+  host_.Log(QStringLiteral("TPlayList.Play"));
+  if ((Busy || fileLoaded()) && player_) player_->StopMedia();
+  Busy = false;
+  if (!Entries.IsEmpty()) {
+    TPlayEntry *entry = CurrentEntry();
+    if (!entry->IsAddress && !QFileInfo::exists(entry->FullPath)) entry->Missing = true;
+    if (entry->Missing) {
+      host_.AlertFileIsBroken(entry->FullPath);
+      Changed();
+      return;
+    }
+    Busy = true;
+    StartPlayer();
+    Busy = false;
+    if (fileLoaded()) {
+      Changed();
+      if (player_ && player_->HasVideo() && getBool("Video.AspectRatioForced")) {
+        const int ar = getInt("Video.AspectRatio");
+        if (ar >= 0 && ar <= 7) host_.ExecuteCommandNow(kCmdAspectFirst + ar);
+      }
+      host_.UpdatePrevNextButtons();
+      host_.ExecuteCommandNow(kCmdAfterOpen);
+    }
+  }
+  host_.UpdateCaption(QString());
+}
+
+void TPlayList::StartPlayer() {
+  if (!player_) return;
+  if (fileLoaded()) {
+    player_->SaveMediaSettings();
+    Stop();
+  }
+  TPlayEntry *entry = CurrentEntry();
+  if (!entry) return;
+  if (player_->PlayFile(entry->FullPath) || fileLoaded()) {
+    entry->Duration = player_->GetMediaDuration();
+    if (!OpenPaused) host_.MainPlay();
+  }
+}
+
+void TPlayList::Stop() {
+  if (fileLoaded() && player_) player_->CloseMedia();
+}
+
+void TPlayList::PlayIndex(int index, int bookmarkIndex, bool restart) {
+  if (Entries.IsEmpty() || index >= Count()) return;
+  if (index < 0) index = 0;
+  SetCurrentIndex(index);
+  TPlayEntry *entry = Entries.At(index);
+  if (entry->Missing) {
+    if (!entry->IsAddress && !QFileInfo::exists(entry->FullPath)) {
+      host_.RequestMissingCheck();
+      host_.AlertFileIsBroken(entry->FullPath);
+      return;
+    }
+    entry->Missing = false;
+  }
+  if (restart) Play();
+  if (fileLoaded()) {
+    if (getInt("OnOpen.SearchForSimilarFiles") == 1) addSimilarAround(PlayingIndex());
+    TPlayEntry *now = CurrentEntry();
+    if (now && player_ && bookmarkIndex >= 0 && bookmarkIndex < int(now->Bookmarks.size()))
+      player_->SetPosition(now->Bookmarks[size_t(bookmarkIndex)].Time);
+    if (now && getBool("OnOpen.BookMarkMkv") && !now->IsDvd) importChapters(*now);
+  }
+  host_.UpdateCaption(QString());
+}
+
+void TPlayList::importChapters(TPlayEntry &entry) {
+  if (!player_) return;
+  bool added = false;
+  for (const PlaylistPlayer::Chapter &c : player_->Chapters()) {
+    // "[h:mm:ss] title" names carry their own time.
+    if (c.name.size() <= 8 || c.name.at(0) != u'[' || c.name.at(8) != u']') continue;
+    bool okH = false, okM = false, okS = false;
+    const int h = c.name.mid(1, 1).toInt(&okH);
+    const int m = c.name.mid(3, 2).toInt(&okM);
+    const int s = c.name.mid(6, 2).toInt(&okS);
+    const std::int64_t time = (okH && okM && okS) ? ((std::int64_t(h) * 60 + m) * 60 + s) * 1000 : 0;
+    if (entry.HasBookmark(c.name, time)) continue;
+    entry.AddBookmark(c.name, time);
+    added = true;
+  }
+  if (added) Changed();
+}
+
+void TPlayList::addSimilarAround(int index) {
+  if (index < 0) return;
+  TPlayList scratch(host_, nullptr);
+  scratch.ExtPrecise = ExtPrecise;
+  scratch.AddFile(Entries.At(index)->FullPath, Entries.At(index)->MediaKey, false);
+  scratch.SortByFullPath();
+  const bool numberSearch = getBool("OnOpen.NumberSearch");
+  while (!scratch.Entries.IsEmpty()) {
+    std::unique_ptr<TPlayEntry> t = scratch.Entries.Extract(0);
+    if (Contains(t->FullPath)) continue;
+    int place = Count() - 1;
+    bool relatedSeen = false;
+    for (int i = Count() - 1; i >= 0; --i) {
+      const TPlayEntry *l = Entries.At(i);
+      if (!SimilarName(t->Name, l->Name, numberSearch)) continue;
+      if (!relatedSeen) {
+        place = i;
+        relatedSeen = true;
+      }
+      if (NaturalCompare(t->Name, l->Name) < 0) place = i - 1;
+    }
+    InsertEntry(place + 1, std::move(t));
+  }
+}
+
+void TPlayList::PlayNext() {
+  if (Busy || fileLoaded()) stopForSwitch(true);
+  SearchForNewFiles(true);
+  host_.UpdatePrevNextButtons();
+  const int current = PlayingIndex();
+  if (!host_.ButtonEnabled(slotNext) && current == Count() - 1 && !IsRepeat() && !IsRepeatOneFile())
+    return;
+  if (Busy || Entries.IsEmpty()) return;
+  int n = current;
+  if (n < 0 && host_.GridCursor() >= 0) n = host_.GridCursor();
+  if (shuffle_) {
+    if (!IsRepeat() && shuffle_->Position() == Count()) return;
+    n = ShuffleIndex(shuffle_.get(), Count(), true, false);
+  } else {
+    ++n;
+    if (n >= Count()) {
+      if (IsRepeat() || IsRepeatOneFile()) n = 0;
+      else return;
+    }
+  }
+  if (!(IsRepeatOneFile() && !UserStep) || current < 0) SetCurrentIndex(n);
+  // Entries whose files are gone are skipped, at most one pass over the list.
+  for (int guard = 0; guard < Count(); ++guard) {
+    TPlayEntry *entry = CurrentEntry();
+    if (!entry->Missing || PlayingIndex() == Count() - 1) break;
+    if (entry->Missing && !entry->IsAddress && QFileInfo::exists(entry->FullPath)) {
+      entry->Missing = false;
+      break;
+    }
+    SetCurrentIndex(shuffle_ ? ShuffleIndex(shuffle_.get(), Count(), true, false)
+                             : PlayingIndex() + 1);
+  }
+  PlayIndex(PlayingIndex(), -1, true);
+  UserStep = false;
+  host_.UpdateCaption(QString());
+}
+
+void TPlayList::PlayPrev() {
+  SearchForNewFiles(false);
+  host_.UpdatePrevNextButtons();
+  if (!host_.ButtonEnabled(slotPrev)) return;
+  if (Busy || fileLoaded()) {
+    if (player_) player_->StopMedia();
+  }
+  if (Busy || Entries.IsEmpty()) return;
+  if (PlayingIndex() < 0) SetCurrentIndex(qBound(0, host_.GridCursor(), Count() - 1));
+  for (int guard = 0; guard <= Count(); ++guard) {
+    if (shuffle_) {
+      SetCurrentIndex(ShuffleIndex(shuffle_.get(), Count(), false, false));
+    } else if (PlayingIndex() > 0) {
+      SetCurrentIndex(PlayingIndex() - 1);
+    } else if (IsRepeat()) {
+      SetCurrentIndex(Count() - 1);
+    } else {
+      host_.UpdateCaption(QString());
+      return;  // the first entry stays current; nothing plays
+    }
+    TPlayEntry *entry = CurrentEntry();
+    if (!entry->Missing || entry->IsAddress || QFileInfo::exists(entry->FullPath)) break;
+  }
+  PlayIndex(PlayingIndex(), -1, true);
+  UserStep = false;
+  host_.UpdateCaption(QString());
+}
+
+void TPlayList::runAction(int action) {
+  switch (action) {
+    case eaShutdown: host_.ExecuteCommand(kCmdShutdown); break;
+    case eaHibernate: host_.ExecuteCommand(kCmdToggleHibernate); break;
+    case eaExit: host_.ExecuteCommand(kCmdExit); break;
+    case eaPause:
+      if (host_.PlayerState() == 1 || host_.PlayerState() == 4) host_.ExecuteCommand(kCmdPause);
+      break;
+    case eaStop: host_.ExecuteCommandNow(kCmdStop); break;
+    default: break;
+  }
+}
+
+void TPlayList::OnPlayerDone() {
+  const int endAction = host_.Prefs() ? getInt("Playlist.OnPlayListEnd") : -1;
+  auto tf = [](bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); };
+  host_.Log(QStringLiteral("OnPlayerDone(IsRepeat: %1, IsRepeatOneFile: %2, Entries.Count: %3, "
+                           "OnDone.Rewind: %4, OnPlaylistEnd: %5)")
+                .arg(tf(IsRepeat()), tf(IsRepeatOneFile()))
+                .arg(Count())
+                .arg(tf(getBool("OnDone.Rewind")))
+                .arg(endAction));
+  stopForSwitch(true);
+  if (getBool("Scheduler.PowerOff.Enabled") && getBool("Scheduler.PowerOff.OnFileEnd")) {
+    host_.Log(QStringLiteral(" Scheduler: OnFileEnd!"));
+    if (!getBool("Scheduler.SaveState") && host_.Prefs()) {
+      host_.Prefs()->SetBool(QStringLiteral("Scheduler.PowerOff.Enabled"), false);
+      host_.Prefs()->SetBool(QStringLiteral("Scheduler.PowerOff.OnFileEnd"), false);
+    }
+    runAction(getInt("Scheduler.PowerOff.Action"));
+    return;
+  }
+  SearchForNewFiles(true);
+  if (!IsRepeat() && !IsRepeatOneFile() && Count() == 1 && getBool("OnDone.Rewind") &&
+      endAction == -1 && !HibernateAfterPlaylist && !ShutdownAfterPlaylist) {
+    if (player_) player_->SetPosition(0);
+    if (getBool("OnDone.AndPause")) host_.MainPause();
+    host_.Log(QStringLiteral(" Repeat is not set, leave."));
+    return;
+  }
+  host_.ExecuteCommand(kCmdPause);
+  if (Entries.IsEmpty()) {
+    host_.SetButtonDown(3, false);
+    host_.SetButtonDown(4, false);
+    host_.SetButtonDown(slotPlay, true);
+    host_.SetModelInt(QStringLiteral("App.SuperPlay"), 0);
+  }
+  if (shuffle_ && shuffle_->Position() + 1 == Count()) PlaylistEndAction();
+  if (PlayingIndex() < Count() - 1 || shuffle_) {
+    PlayNext();
+  } else {
+    if (!IsRepeatOneFile()) PlaylistEndAction();
+    if (IsRepeat() || IsRepeatOneFile()) PlayNext();
+  }
+}
+
+void TPlayList::PlaylistEndAction() {
+  const int action = getInt("Playlist.OnPlayListEnd");
+  if (host_.Prefs()) runAction(action);
+  if (HibernateAfterPlaylist) host_.ExecuteCommand(kCmdHibernate);
+  if (ShutdownAfterPlaylist) host_.ExecuteCommand(kCmdShutdown);
+  if (host_.Prefs() && !getBool("Scheduler.SaveState") && action >= 0) {
+    host_.Prefs()->SetBool(QStringLiteral("Scheduler.PowerOff.Enabled"), false);
+    host_.Prefs()->SetInteger(QStringLiteral("Playlist.OnPlayListEnd"), -1);
+  }
+}
+
+void TPlayList::SearchForNewFiles(bool forward) {
+  if (PlayingIndex() < 0 && host_.GridCursor() >= 0 && Count() > 0)
+    SetCurrentIndex(qMin(host_.GridCursor(), Count() - 1));
+  const int current = PlayingIndex();
+  if (current < 0 || !getBool("OnOpen.SearchForNewFiles")) return;
+  if (forward ? current != Count() - 1 : current != 0) return;
+  const TPlayEntry *entry = Entries.At(current);
+  if (entry->IsAddress) return;
+  TPlayList scratch(host_, nullptr);
+  scratch.ExtPrecise = ExtPrecise;
+  scratch.AddFile(entry->FullPath, QString(), true);
+  scratch.SortByFullPath();
+  const int at = scratch.IndexOfPath(entry->FullPath);
+  if (at < 0) return;
+  const int neighbour = forward ? at + 1 : at - 1;
+  if (neighbour < 0 || neighbour >= scratch.Count()) return;
+  if (Contains(scratch.Entries.At(neighbour)->FullPath)) return;
+  InsertEntry(forward ? Count() : 0, scratch.Entries.Extract(neighbour));
+}
+
+void TPlayList::ToggleShuffle() {
+  if (shuffle_) {
+    host_.SetButtonDown(slotShuffle, false);
+    host_.ShowOSD(host_.Translate(QStringLiteral("OSD.Shuffle.Off")));
+    host_.SetModelInt(QStringLiteral("PList.Shuffle"), 0);
+    shuffle_.reset();
+  } else {
+    host_.SetButtonDown(slotShuffle, true);
+    host_.ShowOSD(host_.Translate(QStringLiteral("OSD.Shuffle.On")));
+    host_.SetModelInt(QStringLiteral("PList.Shuffle"), 1);
+    shuffle_ = std::make_unique<sfShuffle>(Count());
+  }
+}
+
+void TPlayList::Randomize() {
+  std::mt19937 random(std::random_device{}());
+  BeginUpdate();
+  for (int i = 0; i < Count(); ++i) Move(i, int(random() % unsigned(Count())));
+  EndUpdate();
+}

@@ -1,0 +1,71 @@
+#pragma once
+// What the playlist needs of the rest of the player: settings, the main window's state and
+// buttons, messages, commands, and the player of the current entry. The program gives the
+// playlist an implementation over the core and the main window; tests give their own.
+#include <QString>
+#include <QVector>
+
+#include <cstdint>
+
+class CXMLPrefs;
+
+// The player of the current entry as the playlist drives it.
+class PlaylistPlayer {
+ public:
+  virtual ~PlaylistPlayer() = default;
+  // Opens the file (with its remembered settings); true when it is loaded afterwards.
+  virtual bool PlayFile(const QString &path) = 0;
+  // Closes the loaded file (saving its per-file settings).
+  virtual void CloseMedia() = 0;
+  // Stops the engine's media without closing the entry.
+  virtual void StopMedia() = 0;
+  virtual void SaveMediaSettings() = 0;
+  virtual std::int64_t GetMediaDuration() = 0;
+  virtual std::int64_t GetPosition() = 0;
+  virtual void SetPosition(std::int64_t ms) = 0;
+  virtual bool HasVideo() = 0;
+  // Chapters of title 0 as (time in ms, name).
+  struct Chapter {
+    std::int64_t time = 0;
+    QString name;
+  };
+  virtual QVector<Chapter> Chapters() = 0;
+  // Hands a subtitle file to the playing media.
+  virtual void LoadExternalSubs(const QString &path) = 0;
+};
+
+class PlaylistHost {
+ public:
+  virtual ~PlaylistHost() = default;
+  virtual CXMLPrefs *Prefs() = 0;  // may be null
+  // The loaded media file; empty when nothing is loaded.
+  virtual QString CurrentFileName() = 0;
+  // The main window's player state (1 playing, 3 paused, 4 speed play).
+  virtual int PlayerState() = 0;
+  virtual void Alert(const QString &text) = 0;
+  virtual void ShowOSD(const QString &text) = 0;
+  // Runs a command at once (TCore.ExecuteCommand).
+  virtual void ExecuteCommandNow(int id) = 0;
+  // Runs a command through the command table (sent to the main window).
+  virtual void ExecuteCommand(int id) = 0;
+  virtual void SetModelInt(const QString &name, int value) = 0;
+  virtual bool ButtonEnabled(int slot) = 0;
+  virtual void SetButtonEnabled(int slot, bool enabled) = 0;
+  virtual bool ButtonDown(int slot) = 0;
+  virtual void SetButtonDown(int slot, bool down) = 0;
+  virtual void UpdatePrevNextButtons() = 0;
+  virtual void UpdateCaption(const QString &text) = 0;
+  virtual void AlertFileIsBroken(const QString &path) = 0;
+  virtual void RequestMissingCheck() = 0;
+  virtual void MainPlay() = 0;
+  virtual void MainPause() = 0;
+  // The playlist grid's cursor row (-1 none).
+  virtual int GridCursor() = 0;
+  virtual void SetGridCursor(int row) = 0;
+  // Lets pending events run during long additions.
+  virtual void ProcessEvents() = 0;
+  // False only while the core reads the kept playlist at start.
+  virtual bool StartupPlaylistLoaded() = 0;
+  virtual void Log(const QString &text) = 0;
+  virtual QString Translate(const QString &key) = 0;
+};

@@ -1,0 +1,192 @@
+#include "renderer/FilterChains.h"
+
+#include "renderer/MpvEngine.h"
+#include "renderer/RendererLog.h"
+
+#include <cstdio>
+#include <string>
+
+namespace km {
+
+namespace {
+// Centre frequencies of the ten equaliser bands (the player's band labels).
+const int kBandHz[10] = {60, 170, 310, 600, 1000, 3000, 6000, 12000, 14000, 16000};
+
+std::string num(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.3f", v);
+  return buf;
+}
+
+void append(std::string &chain, const std::string &entry) {
+  if (!chain.empty()) chain += ',';
+  chain += entry;
+}
+}  // namespace
+
+void FilterChains::setAudioParams(const TAudioParams &p) {
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    audio_ = p;
+    device_ = fromUtf8(toUtf8(p.OutDevice));
+    audio_.OutDevice = nullptr;
+  }
+  applyAudio();
+}
+
+void FilterChains::audioParams(TAudioParams &p) const {
+  std::lock_guard<std::mutex> lock(m_);
+  p = audio_;
+  p.OutDevice = device_.c_str();
+}
+
+void FilterChains::setEq(const TEqParams &eq) {
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    eq_ = eq;
+  }
+  applyAudio();
+}
+
+TEqParams FilterChains::eq() const {
+  std::lock_guard<std::mutex> lock(m_);
+  return eq_;
+}
+
+void FilterChains::setBalance(int balance) {
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    balance_ = balance < -10000 ? -10000 : balance > 10000 ? 10000 : balance;
+  }
+  applyAudio();
+}
+
+int FilterChains::balance() const {
+  std::lock_guard<std::mutex> lock(m_);
+  return balance_;
+}
+
+void FilterChains::setColour(int brightness, int contrast, int saturation) {
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    brightness_ = brightness;
+    contrast_ = contrast;
+    saturation_ = saturation;
+  }
+  applyVideo();
+}
+
+void FilterChains::setFlip(bool vertical) {
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (flip_ == vertical) return;
+    flip_ = vertical;
+  }
+  applyVideo();
+}
+
+std::string FilterChains::audioChain() const {
+  std::lock_guard<std::mutex> lock(m_);
+  std::string chain;
+  if (audio_.Enabled) {
+    if (audio_.DownSample) append(chain, "@qxres:lavfi=[aresample=44100]");
+    if (audio_.Normalize) {
+      if (audio_.NormalizeMode1)
+        append(chain, audio_.Regain ? "@qxnorm:lavfi=[dynaudnorm=f=150:g=15]"
+                                    : "@qxnorm:lavfi=[dynaudnorm]");
+      else
+        append(chain, "@qxnorm:lavfi=[loudnorm]");
+    }
+    if (audio_.Boost > 0) append(chain, "@qxboost:lavfi=[volume=" + num(audio_.Boost * 0.5) + "dB]");
+  }
+  if (eq_.Enabled) {
+    std::string graph = "volume=" + num(12 - eq_.Gain) + "dB";
+    for (int i = 0; i < 10; ++i)
+      graph += ",equalizer=f=" + std::to_string(kBandHz[i]) + ":t=o:w=1:g=" +
+               num(-eq_.Bands[i] / 10.0);
+    append(chain, "@qxeq:lavfi=[" + graph + "]");
+  }
+  if (balance_ != 0)
+    append(chain, "@qxbal:lavfi=[stereotools=balance_out=" + num(balance_ / 10000.0) + "]");
+  return chain;
+}
+
+std::string FilterChains::videoChain() const {
+  std::lock_guard<std::mutex> lock(m_);
+  std::string chain;
+  if (brightness_ != 0 || contrast_ != 100 || saturation_ != 150)
+    append(chain, "@qxeq:lavfi=[eq=brightness=" + num(brightness_ / 200.0) +
+                      ":contrast=" + num(contrast_ / 100.0) +
+                      ":saturation=" + num(saturation_ / 150.0) + "]");
+  if (flip_) append(chain, "@qxflip:lavfi=[vflip]");
+  return chain;
+}
+
+void FilterChains::applyAudio() {
+  int shift;
+  std::string device;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    shift = audio_.ShiftMs;
+    device = toUtf8(device_.c_str());
+  }
+  engine_.setDouble("audio-delay", shift / 1000.0);
+  // Devices are known by mpv's names; anything else (a Windows device name) is the default.
+  std::string target = "auto";
+  if (!device.empty()) {
+    const std::string list = engine_.getString("audio-device-list");
+    if (list.find("\"name\":\"" + device + "\"") != std::string::npos) target = device;
+  }
+  engine_.setString("audio-device", target);
+  if (engine_.setString("af", audioChain()) < 0) logLine("audio filter chain refused");
+}
+
+void FilterChains::applyVideo() {
+  const std::string chain = videoChain();
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (chain == appliedVideo_ && videoApplied_) return;
+    appliedVideo_ = chain;
+    videoApplied_ = true;
+  }
+  // A new chain re-filters the shown frame; wait for it so that the next screenshot has it.
+  const uint64_t before = engine_.restartCount();
+  if (engine_.setString("vf", chain) < 0) {
+    logLine("video filter chain refused");
+    return;
+  }
+  bool hasVideo = false;
+  for (const Track &t : engine_.tracks()) hasVideo = hasVideo || (t.type == "video" && t.selected);
+  if (engine_.loaded() && hasVideo) engine_.waitRestart(before, 2000);
+}
+
+std::vector<std::string> FilterChains::stageNames() const {
+  std::vector<std::string> names;
+  auto add = [&](const std::string &chain, const char *kind) {
+    // Entries look like "@label:lavfi=[graph]"; each graph filter becomes one stage.
+    size_t open = 0;
+    while ((open = chain.find('[', open)) != std::string::npos) {
+      const size_t close = chain.find(']', open);
+      std::string graph = chain.substr(open + 1, close - open - 1);
+      size_t start = 0;
+      while (start < graph.size()) {
+        size_t comma = graph.find(',', start);
+        if (comma == std::string::npos) comma = graph.size();
+        const std::string filter = graph.substr(start, comma - start);
+        names.push_back(std::string(kind) + ": " + filter.substr(0, filter.find('=')));
+        start = comma + 1;
+      }
+      open = close == std::string::npos ? chain.size() : close;
+    }
+  };
+  add(videoChain(), "Video filter");
+  add(audioChain(), "Audio filter");
+  return names;
+}
+
+void FilterChains::apply() {
+  applyAudio();
+  applyVideo();
+}
+
+}  // namespace km

@@ -1,0 +1,57 @@
+#pragma once
+// The audio and video processing the player asks for, kept as records and applied to mpv as
+// labelled lavfi filters ("@qx...") plus the matching properties. The whole af/vf lists are
+// rebuilt from the records on every change, so the chains never drift from the records.
+// The software video path ignores mpv's colour properties, hence colour as a filter.
+#include "renderer/KMRendererApi.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace km {
+
+class MpvEngine;
+
+class FilterChains {
+ public:
+  explicit FilterChains(MpvEngine &engine) : engine_(engine) {}
+
+  // Audio processing record; texts are copied (the caller's pointers are not kept).
+  void setAudioParams(const TAudioParams &p);
+  // Fills the record; OutDevice points at a text owned by this object (valid until the next
+  // setAudioParams).
+  void audioParams(TAudioParams &p) const;
+  void setEq(const TEqParams &eq);
+  TEqParams eq() const;
+  void setBalance(int balance);  // -10000 (left) .. 10000 (right)
+  int balance() const;
+  // Brightness -100..100 (0 neutral), contrast 0..200 (100), saturation 0..300 (150).
+  void setColour(int brightness, int contrast, int saturation);
+  void setFlip(bool vertical);
+
+  // The filter lists as mpv strings (exposed for tests of the chain text).
+  std::string audioChain() const;
+  std::string videoChain() const;
+  // One name per filter of both chains ("Audio filter: equalizer").
+  std::vector<std::string> stageNames() const;
+
+  // Sends both chains and the delay / device properties to mpv.
+  void apply();
+  void applyAudio();
+  void applyVideo();
+
+ private:
+  MpvEngine &engine_;
+  mutable std::mutex m_;
+  TAudioParams audio_{};
+  std::u16string device_;
+  TEqParams eq_{};
+  int balance_ = 0;
+  int brightness_ = 0, contrast_ = 100, saturation_ = 150;
+  bool flip_ = false;
+  std::string appliedVideo_;
+  bool videoApplied_ = true;  // mpv starts with an empty chain
+};
+
+}  // namespace km

@@ -1,0 +1,309 @@
+#include "renderer/FrameCapture.h"
+
+#include "renderer/MpvEngine.h"
+#include "renderer/RendererLog.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <chrono>
+#include <clocale>
+#include <thread>
+#include <cstring>
+#include <vector>
+
+namespace km {
+
+namespace {
+
+// Drawing text needs a GUI application (fonts); without one pictures are left unstamped.
+bool canDrawText() { return qobject_cast<QGuiApplication *>(QCoreApplication::instance()); }
+
+// A frame of a screenshot-raw answer as an image (bgr0 is Format_RGB32 in memory order).
+QImage imageFromNode(const mpv_node &n) {
+  if (n.format != MPV_FORMAT_NODE_MAP) return {};
+  int64_t w = 0, h = 0, stride = 0;
+  std::string format;
+  const mpv_byte_array *data = nullptr;
+  for (int i = 0; i < n.u.list->num; ++i) {
+    const char *k = n.u.list->keys[i];
+    const mpv_node &v = n.u.list->values[i];
+    if (!std::strcmp(k, "w") && v.format == MPV_FORMAT_INT64) w = v.u.int64;
+    else if (!std::strcmp(k, "h") && v.format == MPV_FORMAT_INT64) h = v.u.int64;
+    else if (!std::strcmp(k, "stride") && v.format == MPV_FORMAT_INT64) stride = v.u.int64;
+    else if (!std::strcmp(k, "format") && v.format == MPV_FORMAT_STRING) format = v.u.string;
+    else if (!std::strcmp(k, "data") && v.format == MPV_FORMAT_BYTE_ARRAY) data = v.u.ba;
+  }
+  if (w <= 0 || h <= 0 || !data || format != "bgr0" || stride < w * 4 ||
+      data->size < size_t(stride * h))
+    return {};
+  QImage wrapped(static_cast<const uchar *>(data->data), int(w), int(h), int(stride),
+                 QImage::Format_RGB32);
+  return wrapped.copy();
+}
+
+QImage grab(mpv_handle *h, const char *mode) {
+  if (!h) return {};
+  const char *args[] = {"screenshot-raw", mode, nullptr};
+  mpv_node result;
+  if (mpv_command_ret(h, args, &result) < 0) return {};
+  QImage img = imageFromNode(result);
+  mpv_free_node_contents(&result);
+  return img;
+}
+
+void drawOutlined(QPainter &p, const QPointF &at, const QString &text, const QFont &font) {
+  QPainterPath path;
+  path.addText(at, font, text);
+  p.setPen(QPen(Qt::black, 3));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(path);
+  p.fillPath(path, Qt::white);
+}
+
+// Time stamp in the top right corner, information lines from the bottom left.
+void stamp(QImage &img, int64_t posMs, bool timeStamp, const QString &info) {
+  if ((!timeStamp && info.isEmpty()) || !canDrawText()) return;
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(qMax(10, img.height() / 20));
+  const QFontMetrics fm(font);
+  if (timeStamp) {
+    const QString t = FrameCapture::formatTime(posMs);
+    drawOutlined(p, QPointF(img.width() - fm.horizontalAdvance(t) - 6, fm.ascent() + 4), t,
+                 font);
+  }
+  const QStringList lines = info.split(QLatin1Char('\n'));
+  qreal y = img.height() - 6 - (lines.size() - 1) * fm.height();
+  if (!info.isEmpty())
+    for (const QString &line : lines) {
+      drawOutlined(p, QPointF(6, y - fm.descent()), line, font);
+      y += fm.height();
+    }
+}
+
+// A private, invisible mpv instance that decodes frames of one file at given times.
+class FrameGrabber {
+ public:
+  explicit FrameGrabber(const std::string &path) {
+    h_ = mpv_create();
+    if (!h_) return;
+    const char *opts[][2] = {{"config", "no"},     {"terminal", "no"},  {"vo", "null"},
+                             {"ao", "null"},       {"aid", "no"},       {"sid", "no"},
+                             {"pause", "yes"},     {"idle", "yes"},     {"keep-open", "yes"},
+                             {"hr-seek", "yes"},   {"load-scripts", "no"},
+                             {"audio-display", "no"}, {"ytdl", "no"}};
+    for (auto &o : opts) mpv_set_option_string(h_, o[0], o[1]);
+    if (mpv_initialize(h_) < 0) return;
+    const char *args[] = {"loadfile", path.c_str(), "replace", nullptr};
+    if (mpv_command(h_, args) < 0) return;
+    ok_ = waitFor(MPV_EVENT_PLAYBACK_RESTART, 10.0);
+  }
+  ~FrameGrabber() {
+    if (h_) mpv_terminate_destroy(h_);
+  }
+  bool ok() const { return ok_; }
+  QImage at(double seconds) {
+    const std::string s = std::to_string(seconds);
+    const char *args[] = {"seek", s.c_str(), "absolute+exact", nullptr};
+    if (mpv_command(h_, args) < 0 || !waitFor(MPV_EVENT_PLAYBACK_RESTART, 5.0)) return {};
+    return grab(h_, "video");
+  }
+
+ private:
+  bool waitFor(mpv_event_id id, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      mpv_event *e = mpv_wait_event(h_, 0.2);
+      if (e->event_id == id) return true;
+      if (e->event_id == MPV_EVENT_END_FILE || e->event_id == MPV_EVENT_SHUTDOWN) return false;
+    }
+    return false;
+  }
+  mpv_handle *h_ = nullptr;
+  bool ok_ = false;
+};
+
+QString sizeText(qint64 bytes) {
+  if (bytes >= (qint64(1) << 30)) return QString::asprintf("%.2f GB", bytes / double(1 << 30));
+  if (bytes >= (1 << 20)) return QString::asprintf("%.2f MB", bytes / double(1 << 20));
+  if (bytes >= 1024) return QString::asprintf("%.2f KB", bytes / 1024.0);
+  return QString::number(bytes) + QStringLiteral(" Byte(s)");
+}
+
+QString u16(const char16_t *t) { return t ? QString::fromUtf16(t) : QString(); }
+
+}  // namespace
+
+QString FrameCapture::formatTime(int64_t ms) {
+  if (ms < 0) ms = 0;
+  const int64_t s = ms / 1000;
+  return QString::asprintf("%d:%02d:%02d", int(s / 3600), int(s / 60 % 60), int(s % 60));
+}
+
+QString FrameCapture::extension(int formatCode) {
+  switch (formatCode) {
+    case KM_PICTURE_BMP: return QStringLiteral("bmp");
+    case KM_PICTURE_JPEG: return QStringLiteral("jpg");
+    default: return QStringLiteral("png");
+  }
+}
+
+bool FrameCapture::writeImage(const QImage &image, const QString &path, int formatCode,
+                              int quality) {
+  if (image.isNull() || path.isEmpty()) return false;
+  const QByteArray fmt = formatCode == KM_PICTURE_BMP    ? QByteArrayLiteral("bmp")
+                         : formatCode == KM_PICTURE_JPEG ? QByteArrayLiteral("jpeg")
+                                                         : QByteArrayLiteral("png");
+  QImageWriter writer(path, fmt);
+  if (formatCode == KM_PICTURE_JPEG) writer.setQuality(quality > 0 && quality <= 100 ? quality : 90);
+  if (!writer.write(image)) {
+    logLine("cannot write picture " + path.toStdString() + ": " +
+            writer.errorString().toStdString());
+    return false;
+  }
+  return true;
+}
+
+QImage FrameCapture::currentFrame() {
+  if (!engine_.loaded()) return {};
+  QImage img = grab(engine_.handle(), "subtitles");
+  // Right after an open or a seek the frame may not be there yet.
+  for (int i = 0; i < 10 && img.isNull(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    img = grab(engine_.handle(), "subtitles");
+  }
+  return img;
+}
+
+HRESULT FrameCapture::saveScreenshot(const QString &path, int formatCode, bool timeStamp,
+                                     const QString &info) {
+  QImage img = currentFrame();
+  if (img.isNull()) return E_FAIL;
+  double pos = 0;
+  engine_.getDouble("time-pos", pos);
+  stamp(img, int64_t(pos * 1000), timeStamp, info);
+  return writeImage(img, path, formatCode) ? S_OK : E_FAIL;
+}
+
+HRESULT FrameCapture::saveScreenshotsPack(const QString &base, int formatCode, int count,
+                                          bool timeStamp, const QString &info) {
+  if (!engine_.loaded() || count <= 0) return E_FAIL;
+  double dur = 0;
+  if (!engine_.getDouble("duration", dur) || dur <= 0) return E_FAIL;
+  QString prefix = base;
+  if (QFileInfo(base).isDir() || base.endsWith(QLatin1Char('/'))) {
+    QDir().mkpath(base);
+    const QString media = QFileInfo(QString::fromStdString(engine_.getString("path"))).completeBaseName();
+    prefix = QDir(base).filePath(media.isEmpty() ? QStringLiteral("shot") : media) + QLatin1Char('_');
+  }
+  bool paused = true;
+  engine_.getFlag("pause", paused);
+  engine_.setFlag("pause", true);
+  int written = 0;
+  for (int i = 1; i <= count; ++i) {
+    const double t = dur * i / (count + 1);
+    if (!engine_.seek(t, true)) continue;
+    QImage img = grab(engine_.handle(), "subtitles");
+    if (img.isNull()) continue;
+    stamp(img, int64_t(t * 1000), timeStamp, info);
+    const QString file = prefix + QString::asprintf("%03d.", i) + extension(formatCode);
+    if (writeImage(img, file, formatCode)) ++written;
+  }
+  engine_.setFlag("pause", paused);
+  return written == count ? S_OK : E_FAIL;
+}
+
+HRESULT FrameCapture::saveThumbnails(const TThumbnailParams &p) {
+  const QString target = u16(p.Path);
+  const std::string media = engine_.getString("path");
+  if (target.isEmpty() || media.empty() || p.Rows <= 0 || p.Cols <= 0 || p.Rows * p.Cols > 400)
+    return E_INVALIDARG;
+  double dur = 0;
+  engine_.getDouble("duration", dur);
+  if (dur <= 0) return E_FAIL;
+
+  FrameGrabber grabber(media);
+  if (!grabber.ok()) return E_FAIL;
+  const int n = p.Rows * p.Cols;
+  std::vector<QImage> frames;
+  for (int i = 0; i < n; ++i) frames.push_back(grabber.at(dur * (i + 0.5) / n));
+
+  // Layout: the sheet is `Width` pixels wide; cells keep the video's aspect ratio.
+  const int gap = 8;
+  const int sheetW = p.Width >= 100 && p.Width <= 10000 ? p.Width : 1024;
+  const int cellW = qMax(16, (sheetW - gap * (p.Cols + 1)) / p.Cols);
+  int vw = 0, vh = 0;
+  for (const QImage &f : frames)
+    if (!f.isNull()) {
+      vw = f.width();
+      vh = f.height();
+      break;
+    }
+  if (!vw) return E_FAIL;
+  const int cellH = qMax(9, cellW * vh / vw);
+  const bool text = canDrawText();
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(13);
+  const int lineH = text ? QFontMetrics(font).height() : 0;
+
+  QStringList header;
+  if (text) {
+    const QFileInfo fi(QString::fromStdString(media));
+    header << u16(p.LabelFileName) + QLatin1Char(' ') + fi.fileName()
+           << u16(p.LabelFileSize) + QLatin1Char(' ') + sizeText(fi.size())
+           << u16(p.LabelDuration) + QLatin1Char(' ') + formatTime(int64_t(dur * 1000));
+    const QString video = QString::fromStdString(engine_.getString("video-format"));
+    if (!video.isEmpty())
+      header << u16(p.LabelVideo) + QLatin1Char(' ') + video + QString::asprintf(" %dx%d", vw, vh);
+    const QString audio = QString::fromStdString(engine_.getString("audio-codec-name"));
+    if (!audio.isEmpty()) header << u16(p.LabelAudio) + QLatin1Char(' ') + audio;
+    if (!u16(p.Note).isEmpty()) header << u16(p.LabelAddition) + QLatin1Char(' ') + u16(p.Note);
+  }
+  const int headerH = text ? gap + header.size() * lineH : 0;
+  const int footerH = text ? lineH + gap : 0;
+  QImage sheet(gap + p.Cols * (cellW + gap), headerH + gap + p.Rows * (cellH + gap) + footerH,
+               QImage::Format_RGB32);
+  sheet.fill(QColor(37, 41, 47));
+  QPainter painter(&sheet);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  if (text) {
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    for (int i = 0; i < header.size(); ++i)
+      painter.drawText(gap, gap + i * lineH + QFontMetrics(font).ascent(), header[i]);
+    painter.drawText(gap, sheet.height() - gap - QFontMetrics(font).descent(),
+                     QStringLiteral("QX ") + u16(p.Version) +
+                         (p.Build ? QStringLiteral(" build ") + QString::number(p.Build) : QString()));
+  }
+  for (int i = 0; i < n; ++i) {
+    const QRect cell(gap + (i % p.Cols) * (cellW + gap), headerH + gap + (i / p.Cols) * (cellH + gap),
+                     cellW, cellH);
+    if (frames[i].isNull()) {
+      painter.fillRect(cell, Qt::black);
+      continue;
+    }
+    painter.drawImage(cell, frames[i]);
+    if (text) {
+      QFont small = font;
+      small.setPixelSize(qMax(9, cellH / 8));
+      QPainterPath path;
+      path.addText(cell.right() - QFontMetrics(small).horizontalAdvance(QStringLiteral("0:00:00")) - 4,
+                   cell.bottom() - 4, small, formatTime(int64_t(dur * (i + 0.5) / n * 1000)));
+      painter.setPen(QPen(Qt::black, 2));
+      painter.drawPath(path);
+      painter.fillPath(path, Qt::white);
+    }
+  }
+  painter.end();
+  return writeImage(sheet, target, p.FormatCode, p.Quality) ? S_OK : E_FAIL;
+}
+
+}  // namespace km

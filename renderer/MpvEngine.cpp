@@ -1,0 +1,512 @@
+#include "renderer/MpvEngine.h"
+
+#include "renderer/KMRendererApi.h"
+#include "renderer/RendererLog.h"
+
+#include <dlfcn.h>
+
+#include <chrono>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+namespace km {
+
+namespace {
+
+// Bounds of the waits; a broken or slow source never blocks the caller for longer.
+constexpr int kOpenTimeoutMs = 15000;
+constexpr int kFirstFrameTimeoutMs = 4000;
+constexpr int kSeekTimeoutMs = 3000;
+constexpr int kStepTimeoutMs = 1500;
+
+// Options the library always runs with. Environment QX_RENDERER_OPTIONS may add
+// "name=value" pairs separated by blanks (tests use "ao=null untimed=yes").
+const char *const kFixedOptions[][2] = {
+    {"config", "no"},
+    {"terminal", "no"},
+    {"osc", "no"},
+    {"input-default-bindings", "no"},
+    {"input-vo-keyboard", "no"},
+    {"input-cursor", "no"},
+    {"idle", "yes"},
+    {"keep-open", "yes"},
+    {"audio-display", "no"},
+    {"audio-fallback-to-null", "yes"},
+    {"load-scripts", "no"},
+    {"ytdl", "no"},
+    {"pause", "yes"},
+    {"vo", "null"},  // until a video widget is given (Lib_System_Setup)
+    {"sub-auto", "no"},
+    {"keepaspect", "yes"},
+};
+
+// Properties watched by the event thread; the reply id is the index in this list.
+enum ObservedId : uint64_t { kPause = 1, kIdle, kEof, kTimePos };
+struct Observed {
+  uint64_t id;
+  const char *name;
+  mpv_format format;
+};
+const Observed kObserved[] = {
+    {kPause, "pause", MPV_FORMAT_FLAG},
+    {kIdle, "idle-active", MPV_FORMAT_FLAG},
+    {kEof, "eof-reached", MPV_FORMAT_FLAG},
+    {kTimePos, "time-pos", MPV_FORMAT_DOUBLE},
+};
+
+using PostFn = int (*)(uint32_t, uint32_t, uintptr_t, intptr_t);
+
+PostFn postFunction() {
+  static PostFn fn = reinterpret_cast<PostFn>(dlsym(RTLD_DEFAULT, "QX_PostMessage"));
+  return fn;
+}
+
+std::string nodeString(const mpv_node &n) {
+  return n.format == MPV_FORMAT_STRING && n.u.string ? std::string(n.u.string) : std::string();
+}
+
+const mpv_node *mapGet(const mpv_node &map, const char *key) {
+  if (map.format != MPV_FORMAT_NODE_MAP || !map.u.list) return nullptr;
+  for (int i = 0; i < map.u.list->num; ++i)
+    if (std::strcmp(map.u.list->keys[i], key) == 0) return &map.u.list->values[i];
+  return nullptr;
+}
+
+}  // namespace
+
+std::string toUtf8(const char16_t *text) {
+  std::string out;
+  if (!text) return out;
+  for (const char16_t *p = text; *p; ++p) {
+    uint32_t c = *p;
+    if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
+      ++p;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c < 0x800) {
+      out += char(0xC0 | (c >> 6));
+      out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += char(0xE0 | (c >> 12));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    } else {
+      out += char(0xF0 | (c >> 18));
+      out += char(0x80 | ((c >> 12) & 0x3F));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::u16string fromUtf8(const std::string &s) {
+  std::u16string out;
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char b = s[i];
+    uint32_t c = 0xFFFD;
+    int len = 1;
+    if (b < 0x80) {
+      c = b;
+    } else if ((b & 0xE0) == 0xC0 && i + 1 < s.size()) {
+      c = ((b & 0x1F) << 6) | (s[i + 1] & 0x3F);
+      len = 2;
+    } else if ((b & 0xF0) == 0xE0 && i + 2 < s.size()) {
+      c = ((b & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
+      len = 3;
+    } else if ((b & 0xF8) == 0xF0 && i + 3 < s.size()) {
+      c = ((b & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) |
+          (s[i + 3] & 0x3F);
+      len = 4;
+    }
+    i += len;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out += char16_t(0xD800 + (c >> 10));
+      out += char16_t(0xDC00 + (c & 0x3FF));
+    } else {
+      out += char16_t(c);
+    }
+  }
+  return out;
+}
+
+MpvEngine &MpvEngine::instance() {
+  // Never destroyed: the player keeps the library for its whole run, and at process exit a
+  // video widget may still hold a render context that must not outlive the mpv instance.
+  static MpvEngine *engine = new MpvEngine;
+  return *engine;
+}
+
+bool MpvEngine::ensure() {
+  std::lock_guard<std::mutex> lock(initMutex_);
+  if (mpv_) return true;
+  std::setlocale(LC_NUMERIC, "C");
+  mpv_handle *h = mpv_create();
+  if (!h) {
+    logLine("mpv_create failed");
+    return false;
+  }
+  for (const auto &o : kFixedOptions) mpv_set_option_string(h, o[0], o[1]);
+  if (const char *extra = std::getenv("QX_RENDERER_OPTIONS")) {
+    std::istringstream in(extra);
+    std::string pair;
+    while (in >> pair) {
+      auto eq = pair.find('=');
+      if (eq == std::string::npos) continue;
+      const std::string name = pair.substr(0, eq), value = pair.substr(eq + 1);
+      if (mpv_set_option_string(h, name.c_str(), value.c_str()) < 0)
+        logLine("ignored option " + pair);
+    }
+  }
+  if (mpv_initialize(h) < 0) {
+    logLine("mpv_initialize failed");
+    mpv_terminate_destroy(h);
+    return false;
+  }
+  mpv_request_log_messages(h, "warn");
+  for (const auto &o : kObserved) mpv_observe_property(h, o.id, o.name, o.format);
+  mpv_ = h;
+  events_ = std::thread([this] { eventLoop(); });
+  return true;
+}
+
+void MpvEngine::setTicker(std::function<void()> tick) {
+  std::lock_guard<std::mutex> lock(m_);
+  ticker_ = std::move(tick);
+}
+
+void MpvEngine::eventLoop() {
+  for (;;) {
+    mpv_event *e = mpv_wait_event(mpv_, 0.25);
+    if (e->event_id == MPV_EVENT_SHUTDOWN) break;
+    if (e->event_id != MPV_EVENT_NONE) handleEvent(*e);
+    std::function<void()> tick;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      tick = ticker_;
+    }
+    if (tick) tick();
+  }
+}
+
+void MpvEngine::handleEvent(const mpv_event &e) {
+  bool notify = false;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    switch (e.event_id) {
+      case MPV_EVENT_FILE_LOADED:
+        fileLoaded_ = true;
+        break;
+      case MPV_EVENT_START_FILE: {
+        auto *s = static_cast<mpv_event_start_file *>(e.data);
+        startedEntry_ = s->playlist_entry_id;
+        fileLoaded_ = false;
+        break;
+      }
+      case MPV_EVENT_END_FILE: {
+        auto *f = static_cast<mpv_event_end_file *>(e.data);
+        endedEntry_ = f->playlist_entry_id;
+        endedReason_ = f->reason;
+        endedError_ = f->error;
+        // A file that ends without keep-open (a broken stream after loading) ends the media.
+        if (f->reason == MPV_END_FILE_REASON_EOF || f->reason == MPV_END_FILE_REASON_ERROR)
+          notify = currentGeneration_.load() != 0 && !eofNotified_;
+        if (notify) eofNotified_ = true;
+        break;
+      }
+      case MPV_EVENT_PLAYBACK_RESTART:
+        ++restarts_;
+        break;
+      case MPV_EVENT_LOG_MESSAGE: {
+        auto *m = static_cast<mpv_event_log_message *>(e.data);
+        std::string text = std::string("mpv[") + m->prefix + "] " + m->text;
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        logLine(text);
+        break;
+      }
+      case MPV_EVENT_PROPERTY_CHANGE: {
+        auto *p = static_cast<mpv_event_property *>(e.data);
+        const bool has = p->format != MPV_FORMAT_NONE && p->data;
+        switch (e.reply_userdata) {
+          case kPause:
+            pause_ = has ? *static_cast<int *>(p->data) != 0 : true;
+            break;
+          case kIdle:
+            idle_ = has ? *static_cast<int *>(p->data) != 0 : true;
+            break;
+          case kEof: {
+            const bool eof = has && *static_cast<int *>(p->data) != 0;
+            if (eof && !eofReached_ && !eofNotified_ && currentGeneration_.load() != 0) {
+              eofNotified_ = true;
+              notify = true;
+            }
+            if (!eof) eofNotified_ = false;
+            eofReached_ = eof;
+            break;
+          }
+          case kTimePos:
+            timePos_ = has ? *static_cast<double *>(p->data) : 0;
+            ++timePosUpdates_;
+            break;
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  cv_.notify_all();
+  if (notify) postEndOfMedia();
+}
+
+void MpvEngine::postEndOfMedia() {
+  const uint32_t target = notifyTarget_.load();
+  const uint32_t gen = currentGeneration_.load();
+  if (!target || !gen) return;
+  PostFn post = postFunction();
+  if (!post) {
+    logLine("no message layer in this process: end-of-media notice dropped");
+    return;
+  }
+  post(target, WM_RENDERER_NOTIFY, 0, KMNotifyMake(KM_NOTIFY_END_OF_MEDIA, gen));
+}
+
+bool MpvEngine::waitFor(const std::function<bool()> &done, int ms) {
+  std::unique_lock<std::mutex> lock(m_);
+  return cv_.wait_for(lock, std::chrono::milliseconds(ms), done);
+}
+
+uint32_t MpvEngine::nextGeneration() {
+  uint32_t g = (lastGeneration_.load() + 1) & KM_NOTIFY_GENERATION_MASK;
+  return g ? g : 1;
+}
+
+bool MpvEngine::open(const std::string &path, const std::string &subtitle, uint32_t generation) {
+  if (!ensure()) return false;
+  unload();
+  if (generation == 0 || generation == lastGeneration_.load()) generation = nextGeneration();
+  lastGeneration_ = generation;
+
+  setFlag("pause", true);
+  mpv_node result;
+  const int rc = commandRet({"loadfile", path, "replace"}, &result);
+  if (rc < 0) {
+    logLine("loadfile refused: " + std::string(mpv_error_string(rc)));
+    return false;
+  }
+  int64_t entry = -1;
+  if (const mpv_node *id = mapGet(result, "playlist_entry_id"))
+    if (id->format == MPV_FORMAT_INT64) entry = id->u.int64;
+  mpv_free_node_contents(&result);
+
+  bool loadedOk = false, ended = false;
+  waitFor(
+      [&] {
+        ended = endedEntry_ == entry;
+        loadedOk = startedEntry_ == entry && fileLoaded_;
+        return loadedOk || ended;
+      },
+      kOpenTimeoutMs);
+  if (!loadedOk) {
+    logLine(ended ? "cannot open " + path : "open timed out: " + path);
+    command({"stop"});
+    return false;
+  }
+
+  // Media without a single audio or video stream is not media.
+  bool playable = false;
+  for (const Track &t : tracks())
+    if ((t.type == "video" && !t.albumart) || t.type == "audio") playable = true;
+  if (!playable) {
+    logLine("no audio or video stream: " + path);
+    command({"stop"});
+    return false;
+  }
+
+  const uint64_t restartsBefore = restartCount();
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    eofNotified_ = false;
+  }
+  currentGeneration_ = generation;
+  if (!subtitle.empty() && command({"sub-add", subtitle, "select"}) < 0)
+    logLine("subtitle file not loaded: " + subtitle);
+  // The first frame (or audio start) after loading counts as a restart.
+  waitFor([&] { return restarts_ > restartsBefore || endedEntry_ == entry; },
+          kFirstFrameTimeoutMs);
+  return true;
+}
+
+void MpvEngine::unload() {
+  currentGeneration_ = 0;
+  if (!mpv_) return;
+  bool idle = false;
+  getFlag("idle-active", idle);
+  if (!idle) command({"stop"});
+}
+
+bool MpvEngine::seek(double seconds, bool exact) {
+  if (!loaded()) return false;
+  const uint64_t before = restartCount();
+  std::ostringstream s;
+  s.imbue(std::locale::classic());
+  s.precision(6);
+  s << std::fixed << seconds;
+  if (command({"seek", s.str(), exact ? "absolute+exact" : "absolute+keyframes"}) < 0)
+    return false;
+  return waitRestart(before, kSeekTimeoutMs);
+}
+
+bool MpvEngine::frameStep(int frames) {
+  if (!loaded()) return false;
+  const char *cmd = frames >= 0 ? "frame-step" : "frame-back-step";
+  const int n = frames >= 0 ? frames : -frames;
+  for (int i = 0; i < n; ++i) {
+    uint64_t updates;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      updates = timePosUpdates_;
+    }
+    const uint64_t restarts = restartCount();
+    if (command({cmd}) < 0) return false;
+    // A forward step shows the next frame and pauses; a back step seeks.
+    const bool ok = waitFor(
+        [&] { return (timePosUpdates_ > updates && pause_) || restarts_ > restarts; },
+        kStepTimeoutMs);
+    if (!ok) return false;
+    if (frames < 0) waitRestart(restarts, kStepTimeoutMs);
+  }
+  return true;
+}
+
+uint64_t MpvEngine::restartCount() const {
+  std::lock_guard<std::mutex> lock(m_);
+  return restarts_;
+}
+
+bool MpvEngine::waitRestart(uint64_t after, int ms) {
+  return waitFor([&] { return restarts_ > after; }, ms);
+}
+
+int MpvEngine::command(const std::vector<std::string> &args) {
+  if (!mpv_) return MPV_ERROR_UNINITIALIZED;
+  std::vector<const char *> argv;
+  for (const auto &a : args) argv.push_back(a.c_str());
+  argv.push_back(nullptr);
+  return mpv_command(mpv_, argv.data());
+}
+
+int MpvEngine::commandRet(const std::vector<std::string> &args, mpv_node *result) {
+  result->format = MPV_FORMAT_NONE;
+  if (!mpv_) return MPV_ERROR_UNINITIALIZED;
+  std::vector<const char *> argv;
+  for (const auto &a : args) argv.push_back(a.c_str());
+  argv.push_back(nullptr);
+  return mpv_command_ret(mpv_, argv.data(), result);
+}
+
+int MpvEngine::setString(const char *name, const std::string &value) {
+  if (!mpv_) return MPV_ERROR_UNINITIALIZED;
+  return mpv_set_property_string(mpv_, name, value.c_str());
+}
+
+int MpvEngine::setFlag(const char *name, bool value) {
+  if (!mpv_) return MPV_ERROR_UNINITIALIZED;
+  int v = value ? 1 : 0;
+  return mpv_set_property(mpv_, name, MPV_FORMAT_FLAG, &v);
+}
+
+int MpvEngine::setDouble(const char *name, double value) {
+  if (!mpv_) return MPV_ERROR_UNINITIALIZED;
+  return mpv_set_property(mpv_, name, MPV_FORMAT_DOUBLE, &value);
+}
+
+int MpvEngine::setInt(const char *name, int64_t value) {
+  if (!mpv_) return MPV_ERROR_UNINITIALIZED;
+  return mpv_set_property(mpv_, name, MPV_FORMAT_INT64, &value);
+}
+
+bool MpvEngine::getDouble(const char *name, double &value) const {
+  return mpv_ && mpv_get_property(mpv_, name, MPV_FORMAT_DOUBLE, &value) >= 0;
+}
+
+bool MpvEngine::getInt(const char *name, int64_t &value) const {
+  return mpv_ && mpv_get_property(mpv_, name, MPV_FORMAT_INT64, &value) >= 0;
+}
+
+bool MpvEngine::getFlag(const char *name, bool &value) const {
+  int v = 0;
+  if (!mpv_ || mpv_get_property(mpv_, name, MPV_FORMAT_FLAG, &v) < 0) return false;
+  value = v != 0;
+  return true;
+}
+
+std::string MpvEngine::getString(const char *name) const {
+  if (!mpv_) return {};
+  char *s = mpv_get_property_string(mpv_, name);
+  std::string out = s ? s : "";
+  mpv_free(s);
+  return out;
+}
+
+std::vector<Track> MpvEngine::tracks() const {
+  std::vector<Track> out;
+  mpv_node list;
+  if (!mpv_ || mpv_get_property(mpv_, "track-list", MPV_FORMAT_NODE, &list) < 0) return out;
+  if (list.format == MPV_FORMAT_NODE_ARRAY) {
+    for (int i = 0; i < list.u.list->num; ++i) {
+      const mpv_node &n = list.u.list->values[i];
+      Track t;
+      auto str = [&](const char *k) {
+        const mpv_node *v = mapGet(n, k);
+        return v ? nodeString(*v) : std::string();
+      };
+      auto flag = [&](const char *k) {
+        const mpv_node *v = mapGet(n, k);
+        return v && v->format == MPV_FORMAT_FLAG && v->u.flag;
+      };
+      if (const mpv_node *v = mapGet(n, "id"); v && v->format == MPV_FORMAT_INT64) t.id = v->u.int64;
+      if (const mpv_node *v = mapGet(n, "demux-channel-count"); v && v->format == MPV_FORMAT_INT64)
+        t.channels = v->u.int64;
+      t.type = str("type");
+      t.lang = str("lang");
+      t.title = str("title");
+      t.codec = str("codec");
+      t.externalFilename = str("external-filename");
+      t.external = flag("external");
+      t.selected = flag("selected");
+      t.albumart = flag("albumart");
+      out.push_back(std::move(t));
+    }
+  }
+  mpv_free_node_contents(&list);
+  return out;
+}
+
+std::vector<Chapter> MpvEngine::chapters() const {
+  std::vector<Chapter> out;
+  mpv_node list;
+  if (!mpv_ || mpv_get_property(mpv_, "chapter-list", MPV_FORMAT_NODE, &list) < 0) return out;
+  if (list.format == MPV_FORMAT_NODE_ARRAY) {
+    for (int i = 0; i < list.u.list->num; ++i) {
+      const mpv_node &n = list.u.list->values[i];
+      Chapter c;
+      if (const mpv_node *v = mapGet(n, "title")) c.title = nodeString(*v);
+      if (const mpv_node *v = mapGet(n, "time"); v && v->format == MPV_FORMAT_DOUBLE)
+        c.time = v->u.double_;
+      out.push_back(std::move(c));
+    }
+  }
+  mpv_free_node_contents(&list);
+  return out;
+}
+
+}  // namespace km

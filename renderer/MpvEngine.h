@@ -1,0 +1,132 @@
+#pragma once
+// The playback core of the renderer library: one libmpv instance for the whole process, its
+// event thread, the observed properties, and the open / seek / step operations that wait
+// (bounded) for mpv to finish them, so that callers read consistent state right after a call.
+//
+// libmpv needs the C numeric locale: the host program calls setlocale(LC_NUMERIC, "C") after
+// creating its QApplication (Qt resets the locale); the engine sets it again before creating
+// the mpv instance and refuses nothing when it cannot.
+#include <mpv/client.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace km {
+
+// One entry of mpv's track list.
+struct Track {
+  int64_t id = 0;
+  std::string type;  // "video", "audio" or "sub"
+  std::string lang;
+  std::string title;
+  std::string codec;
+  std::string externalFilename;
+  bool external = false;
+  bool selected = false;
+  bool albumart = false;
+  int64_t channels = 0;
+};
+
+struct Chapter {
+  std::string title;
+  double time = 0;  // seconds
+};
+
+class MpvEngine {
+ public:
+  static MpvEngine &instance();
+
+  // Creates and initialises the mpv instance when not done yet; false when it cannot.
+  bool ensure();
+  mpv_handle *handle() const { return mpv_; }
+
+  // ---- file lifetime --------------------------------------------------------------------
+  // Opens a file paused at its start. Waits until mpv has loaded it (or failed) and the first
+  // frame is ready, each bounded. False on any failure; nothing is left loaded then.
+  bool open(const std::string &path, const std::string &subtitle, uint32_t generation);
+  // Unloads the current file (mpv goes idle). Late notices of it become stale.
+  void unload();
+  bool loaded() const { return currentGeneration_.load() != 0; }
+  uint32_t currentGeneration() const { return currentGeneration_.load(); }
+  // Generation that the next open will use when the caller gives none of its own.
+  uint32_t nextGeneration();
+
+  // Where end-of-media notices go (message-layer handle, 0 = nowhere).
+  void setNotifyTarget(uint32_t window) { notifyTarget_.store(window); }
+
+  // ---- transport ------------------------------------------------------------------------
+  // Seeks and waits (bounded) until playback has restarted at the new place.
+  bool seek(double seconds, bool exact);
+  // Steps frames forward (n > 0) or back (n < 0) and waits for each step.
+  bool frameStep(int frames);
+
+  // ---- commands and properties (no-ops returning failure before ensure()) -------------------
+  int command(const std::vector<std::string> &args);
+  int commandRet(const std::vector<std::string> &args, mpv_node *result);
+  int setString(const char *name, const std::string &value);
+  int setFlag(const char *name, bool value);
+  int setDouble(const char *name, double value);
+  int setInt(const char *name, int64_t value);
+  bool getDouble(const char *name, double &value) const;
+  bool getInt(const char *name, int64_t &value) const;
+  bool getFlag(const char *name, bool &value) const;
+  std::string getString(const char *name) const;
+
+  std::vector<Track> tracks() const;
+  std::vector<Chapter> chapters() const;
+
+  // Number of times playback (re)started since the process began (first frame after an open
+  // or a seek).
+  uint64_t restartCount() const;
+  // Waits until restartCount() exceeds `after`, at most `ms` milliseconds.
+  bool waitRestart(uint64_t after, int ms);
+
+  // Called on the event thread about twice a second and after every event batch: overlays
+  // that refresh or expire hook in here.
+  void setTicker(std::function<void()> tick);
+
+ private:
+  MpvEngine() = default;
+  ~MpvEngine() = delete;
+  void eventLoop();
+  void handleEvent(const mpv_event &e);
+  void postEndOfMedia();
+  bool waitFor(const std::function<bool()> &done, int ms);
+
+  mpv_handle *mpv_ = nullptr;
+  std::mutex initMutex_;
+  std::thread events_;
+
+  mutable std::mutex m_;
+  std::condition_variable cv_;
+  // Event bookkeeping, guarded by m_.
+  int64_t startedEntry_ = -1;
+  bool fileLoaded_ = false;
+  int64_t endedEntry_ = -1;
+  int endedError_ = 0;
+  int endedReason_ = -1;
+  uint64_t restarts_ = 0;
+  bool eofReached_ = false;
+  bool idle_ = true;
+  double timePos_ = 0;
+  uint64_t timePosUpdates_ = 0;
+  bool pause_ = true;
+  bool eofNotified_ = false;
+  std::function<void()> ticker_;
+
+  std::atomic<uint32_t> currentGeneration_{0};
+  std::atomic<uint32_t> lastGeneration_{0};
+  std::atomic<uint32_t> notifyTarget_{0};
+};
+
+// Text conversions at the library's boundary.
+std::string toUtf8(const char16_t *text);
+std::u16string fromUtf8(const std::string &text);
+
+}  // namespace km

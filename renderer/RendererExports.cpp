@@ -1,0 +1,910 @@
+// The 82 exported entry points of libKMRenderer.so, in slot order. Each one validates its
+// arguments, calls into the library's parts (engine, filter chains, overlays, captures, media
+// information, video widget) and maps the answer to the interface's conventions.
+#include "renderer/KMRendererApi.h"
+
+#include "renderer/FilterChains.h"
+#include "renderer/FrameCapture.h"
+#include "renderer/LanguageTable.h"
+#include "renderer/MediaInfoReader.h"
+#include "renderer/MpvEngine.h"
+#include "renderer/OsdOverlays.h"
+#include "renderer/RendererLog.h"
+#include "renderer/VideoWidget.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QThread>
+
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+using namespace km;
+
+namespace {
+
+// Everything the library keeps between calls.
+struct Library {
+  MpvEngine &engine = MpvEngine::instance();
+  FilterChains filters{engine};
+  OsdOverlays osd{engine};
+  FrameCapture capture{engine};
+  MediaInfoReader mediaInfo;
+
+  std::mutex m;
+  uint32_t setupGeneration = 0;
+  int32_t batteryColors[5] = {0xFFFFFF, 0x000000, 0x0000FF, 0x00FFFF, 0x00FF00};
+  TSubsParams subs{};
+  std::u16string subsFont = u"Arial";
+  TVideoParams video{0, 0.0f, 1.0f, 1.0f, 0, 0};
+  std::u16string multiPropsName;  // text handed out by Lib_Filters_MultiProps_GetName
+  QPointer<VideoWidget> widget;
+
+  Library() {
+    subs.FontSize = 18;
+    subs.FontScaleX = subs.FontScaleY = 100;
+    subs.FontWeight = 700;
+    subs.BorderWidth = 2;
+    subs.ShadowDepth = 3;
+    subs.PrimaryColor = 0xFFFFFF;
+    subs.LoadingEmbedded = -1;
+  }
+};
+
+Library &lib() {
+  static Library *l = [] {
+    auto *created = new Library;  // lives as long as the process: mpv threads may call in
+    created->engine.setTicker([created] { created->osd.tick(); });
+    return created;
+  }();
+  return *l;
+}
+
+// Copies text into the caller's 512-byte buffer, cut to 255 units (never inside a surrogate
+// pair) and terminated. A null variable or buffer is left alone.
+HRESULT putText(char16_t **out, const std::u16string &text) {
+  if (!out) return E_POINTER;
+  if (!*out) return E_POINTER;
+  size_t n = text.size();
+  if (n > KM_TEXT_BUFFER_UNITS - 1) {
+    n = KM_TEXT_BUFFER_UNITS - 1;
+    if (text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
+  }
+  std::memcpy(*out, text.data(), n * sizeof(char16_t));
+  (*out)[n] = 0;
+  return S_OK;
+}
+
+HRESULT putText(char16_t **out, const std::string &utf8) { return putText(out, fromUtf8(utf8)); }
+
+HRESULT noText(char16_t **out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  return S_OK;
+}
+
+template <typename T>
+HRESULT put(T *out, T value) {
+  if (!out) return E_POINTER;
+  *out = value;
+  return S_OK;
+}
+
+HRESULT ok(int mpvResult) { return mpvResult >= 0 ? S_OK : E_FAIL; }
+
+std::vector<Track> tracksOf(const char *type) {
+  std::vector<Track> out;
+  for (Track &t : lib().engine.tracks())
+    if (t.type == type) out.push_back(std::move(t));
+  return out;
+}
+
+int selectedOrdinal(const std::vector<Track> &list) {
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i].selected) return int(i);
+  return -1;
+}
+
+// "Russian [rus] - Commentary (aac, 2 ch)": the language's English name and code first, so
+// that a preferred language matches by either.
+std::string trackName(const Track &t, int ordinal) {
+  std::string name;
+  if (const Language *l = findLanguage(t.lang))
+    name = std::string(l->name) + " [" + t.lang + "]";
+  else if (!t.lang.empty())
+    name = "[" + t.lang + "]";
+  if (!t.title.empty() && (name.empty() || name.find(t.title) != 0))
+    name += (name.empty() ? "" : " - ") + t.title;
+  if (name.empty())
+    name = (t.type == "audio" ? "Audio " : t.type == "sub" ? "Subtitle " : "Video ") +
+           std::to_string(ordinal + 1);
+  std::string detail = t.codec;
+  if (t.channels > 0) detail += (detail.empty() ? "" : ", ") + std::to_string(t.channels) + " ch";
+  if (t.external) detail += std::string(detail.empty() ? "" : ", ") + "external";
+  if (!detail.empty()) name += " (" + detail + ")";
+  return name;
+}
+
+// Runs `f` on the GUI thread (widgets live there); nothing when there is no application.
+template <typename F>
+void onGuiThread(F f) {
+  QCoreApplication *app = QCoreApplication::instance();
+  if (!qobject_cast<QApplication *>(app)) return;
+  if (QThread::currentThread() == app->thread())
+    f();
+  else
+    QMetaObject::invokeMethod(app, f, Qt::BlockingQueuedConnection);
+}
+
+void applyVideoWindow(uint32_t panelHandle) {
+  Library &L = lib();
+  onGuiThread([&] {
+    QWidget *panel = VideoWidget::findPanel(panelHandle);
+    if (L.widget && L.widget->parentWidget() == panel) return;
+    if (L.widget) {
+      L.engine.setString("vo", "null");
+      delete L.widget.data();
+    }
+    if (!panel) return;
+    auto *w = new VideoWidget(L.engine.handle(), panel);
+    if (!w->ok()) {
+      delete w;
+      return;
+    }
+    L.widget = w;
+    L.engine.setString("vo", "libmpv");
+  });
+}
+
+void applySubs() {
+  Library &L = lib();
+  TSubsParams s;
+  std::string font;
+  {
+    std::lock_guard<std::mutex> lock(L.m);
+    s = L.subs;
+    font = toUtf8(L.subsFont.c_str());
+  }
+  MpvEngine &e = L.engine;
+  auto color = [](int32_t bgr) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "#%02X%02X%02X", bgr & 0xFF, (bgr >> 8) & 0xFF,
+                  (bgr >> 16) & 0xFF);
+    return std::string(buf);
+  };
+  if (!font.empty()) e.setString("sub-font", font);
+  if (s.FontSize > 0) e.setDouble("sub-font-size", s.FontSize * 2.5);  // mpv scales to 720 lines
+  e.setFlag("sub-bold", s.FontWeight >= 600);
+  const int scale = (s.FontScaleX + s.FontScaleY) / 2;
+  if (scale > 0) e.setDouble("sub-scale", scale / 100.0);
+  e.setString("sub-color", color(s.PrimaryColor));
+  e.setString("sub-border-color", color(s.OutlineColor));
+  e.setString("sub-shadow-color", color(s.ShadowColor));
+  e.setDouble("sub-border-size", s.BorderWidth >= 0 ? s.BorderWidth : 0);
+  e.setDouble("sub-shadow-offset", s.ShadowDepth >= 0 ? s.ShadowDepth : 0);
+  e.setString("sub-back-color", s.BorderType == 1 ? color(s.OutlineColor) : "#00000000");
+  e.setInt("sub-margin-x", std::max(0, (s.AlignLeft + s.AlignRight) / 2) * 4);
+  e.setInt("sub-margin-y", std::max(0, s.AlignBottom) * 4);
+  if (s.AlignPos > 0 && s.AlignPos <= 100) e.setInt("sub-pos", s.AlignPos);
+  e.setFlag("sub-forced-only", s.ForcedOnly != 0);
+  e.setDouble("sub-delay", s.DelayMs / 1000.0);
+  if (s.SpeedSubs > 0 && s.SpeedVideo > 0) e.setDouble("sub-speed", double(s.SpeedSubs) / s.SpeedVideo);
+  L.filters.setFlip(s.FlipPicture != 0);
+}
+
+void applyVideoParams() {
+  Library &L = lib();
+  TVideoParams v;
+  {
+    std::lock_guard<std::mutex> lock(L.m);
+    v = L.video;
+  }
+  MpvEngine &e = L.engine;
+  if (v.AspectMode == 4 && v.AspectRatio > 0.01f)
+    e.setDouble("video-aspect-override", v.AspectRatio);
+  else
+    e.setString("video-aspect-override", "-1");
+  // mpv zooms in powers of two; the pan is a fraction of the scaled picture.
+  const double zx = v.ZoomX > 0.01f ? v.ZoomX : 1.0, zy = v.ZoomY > 0.01f ? v.ZoomY : 1.0;
+  e.setDouble("video-scale-x", zx);
+  e.setDouble("video-scale-y", zy);
+  int64_t w = 0, h = 0;
+  e.getInt("osd-width", w);
+  e.getInt("osd-height", h);
+  e.setDouble("video-pan-x", w > 0 ? v.ShiftX / (w * zx) : 0.0);
+  e.setDouble("video-pan-y", h > 0 ? v.ShiftY / (h * zy) : 0.0);
+}
+
+int64_t toMs(double seconds) { return int64_t(std::llround(seconds * 1000.0)); }
+
+}  // namespace
+
+extern "C" {
+
+// ---- Playback (slots 1-17) ------------------------------------------------------------------
+
+HRESULT Lib_Playback_OpenFile(const char16_t *mediaPath, const char16_t *subtitlePath) {
+  if (!mediaPath || !*mediaPath) return E_FAIL;
+  Library &L = lib();
+  uint32_t gen;
+  {
+    std::lock_guard<std::mutex> lock(L.m);
+    gen = L.setupGeneration;
+  }
+  L.osd.clear();
+  if (!L.engine.open(toUtf8(mediaPath), toUtf8(subtitlePath), gen)) return E_FAIL;
+  {
+    std::lock_guard<std::mutex> lock(L.m);
+    if (!L.subs.LoadingEmbedded) L.engine.setString("sid", "no");
+  }
+  return S_OK;
+}
+
+HRESULT Lib_Playback_GetState(int32_t *state) {
+  if (!state) return E_POINTER;
+  MpvEngine &e = lib().engine;
+  if (!e.loaded()) return put(state, int32_t(KM_STATE_STOPPED));
+  bool paused = true;
+  e.getFlag("pause", paused);
+  return put(state, int32_t(paused ? KM_STATE_PAUSED : KM_STATE_PLAYING));
+}
+
+HRESULT Lib_Playback_SetState(int32_t state) {
+  MpvEngine &e = lib().engine;
+  switch (state) {
+    case KM_STATE_STOPPED:
+      e.unload();
+      return S_OK;
+    case KM_STATE_PLAYING: {
+      if (!e.loaded()) return E_FAIL;
+      // At the end (the file stays open there) play starts again from the beginning.
+      bool eof = false;
+      if (e.getFlag("eof-reached", eof) && eof) e.seek(0, true);
+      return ok(e.setFlag("pause", false));
+    }
+    case KM_STATE_PAUSED:
+      if (!e.loaded()) return E_FAIL;
+      return ok(e.setFlag("pause", true));
+    default:
+      return E_INVALIDARG;
+  }
+}
+
+HRESULT Lib_Playback_GetPosition(int64_t *positionMs) {
+  if (!positionMs) return E_POINTER;
+  double pos = 0;
+  if (!lib().engine.loaded() || !lib().engine.getDouble("time-pos", pos)) return S_FALSE;
+  return put(positionMs, std::max<int64_t>(0, toMs(pos)));
+}
+
+HRESULT Lib_Playback_SetPosition(int64_t positionMs, int32_t) {
+  if (!lib().engine.loaded()) return E_FAIL;
+  return lib().engine.seek(std::max<int64_t>(0, positionMs) / 1000.0, true) ? S_OK : E_FAIL;
+}
+
+HRESULT Lib_Playback_JumpForward(int64_t targetMs, int32_t keyFrame) {
+  if (!lib().engine.loaded()) return E_FAIL;
+  return lib().engine.seek(std::max<int64_t>(0, targetMs) / 1000.0, !keyFrame) ? S_OK : E_FAIL;
+}
+
+HRESULT Lib_Playback_JumpBackward(int64_t targetMs, int32_t keyFrame) {
+  return Lib_Playback_JumpForward(targetMs, keyFrame);
+}
+
+HRESULT Lib_Playback_GetDuration(int64_t *durationMs) {
+  if (!durationMs) return E_POINTER;
+  double d = 0;
+  if (!lib().engine.loaded() || !lib().engine.getDouble("duration", d)) return put(durationMs, int64_t(0));
+  return put(durationMs, std::max<int64_t>(0, toMs(d)));
+}
+
+HRESULT Lib_Playback_GetRate(float *rate) {
+  if (!rate) return E_POINTER;
+  double s = 1.0;
+  if (!lib().engine.getDouble("speed", s)) s = 1.0;
+  return put(rate, float(s));
+}
+
+HRESULT Lib_Playback_SetRate(float rate) {
+  if (!(rate >= 0.01f && rate <= 100.0f)) return E_INVALIDARG;
+  lib().engine.ensure();
+  return ok(lib().engine.setDouble("speed", rate));
+}
+
+HRESULT Lib_Playback_FrameStep(int32_t frames) {
+  if (!lib().engine.loaded()) return E_FAIL;
+  if (frames == 0) return S_OK;
+  return lib().engine.frameStep(frames) ? S_OK : E_FAIL;
+}
+
+HRESULT Lib_Playback_GetPartsCount(int32_t kind, int32_t parent, int32_t *count) {
+  if (!count) return E_POINTER;
+  if (!lib().engine.loaded()) return put(count, 0);
+  if (kind == KM_PART_CHAPTER && parent <= 0)
+    return put(count, int32_t(lib().engine.chapters().size()));
+  return put(count, 0);  // plain files have no titles or disc playlists
+}
+
+HRESULT Lib_Playback_GetPartName(int32_t kind, int32_t parent, int32_t index, char16_t **text) {
+  if (!text) return E_POINTER;
+  if (kind != KM_PART_CHAPTER || parent > 0) return noText(text);
+  const auto list = lib().engine.chapters();
+  if (index < 0 || index >= int(list.size())) return noText(text);
+  // The chapter's start in milliseconds between brackets leads the name.
+  const Chapter &c = list[index];
+  const std::string title = c.title.empty() ? "Chapter " + std::to_string(index + 1) : c.title;
+  return putText(text, "[" + std::to_string(toMs(c.time)) + "] " + title);
+}
+
+HRESULT Lib_Playback_GetCurrentPart(int32_t kind, int32_t *index) {
+  if (!index) return E_POINTER;
+  if (kind != KM_PART_CHAPTER || !lib().engine.loaded()) return put(index, -1);
+  int64_t c = -1;
+  if (!lib().engine.getInt("chapter", c)) c = -1;
+  return put(index, int32_t(c));
+}
+
+HRESULT Lib_Playback_GoToPart(int32_t kind, int32_t title, int32_t chapter) {
+  MpvEngine &e = lib().engine;
+  if (kind != KM_PART_CHAPTER || title > 0 || !e.loaded()) return E_FAIL;
+  if (chapter < 0 || chapter >= int(e.chapters().size())) return E_INVALIDARG;
+  const uint64_t before = e.restartCount();
+  if (e.setInt("chapter", chapter) < 0) return E_FAIL;
+  e.waitRestart(before, 3000);
+  return S_OK;
+}
+
+static HRESULT stepChapter(int delta) {
+  MpvEngine &e = lib().engine;
+  if (!e.loaded() || e.chapters().empty()) return E_FAIL;
+  const uint64_t before = e.restartCount();
+  if (e.command({"add", "chapter", std::to_string(delta)}) < 0) return E_FAIL;
+  e.waitRestart(before, 3000);
+  return S_OK;
+}
+
+HRESULT Lib_Playback_PrevChapter(void) { return stepChapter(-1); }
+HRESULT Lib_Playback_NextChapter(void) { return stepChapter(1); }
+
+// ---- Sound (slots 18-31) --------------------------------------------------------------------
+
+HRESULT Lib_Sound_GetStreamVolume(int32_t, int32_t *volume) {
+  if (!volume) return E_POINTER;
+  double v = 100;
+  lib().engine.getDouble("volume", v);
+  return put(volume, int32_t(std::lround(v)));
+}
+
+HRESULT Lib_Sound_SetStreamVolume(int32_t, int32_t volume) {
+  lib().engine.ensure();
+  return ok(lib().engine.setDouble("volume", std::clamp(volume, 0, 100)));
+}
+
+HRESULT Lib_Sound_GetStreamBallance(int32_t, int32_t *balance) {
+  return put(balance, int32_t(lib().filters.balance()));
+}
+
+HRESULT Lib_Sound_SetStreamBallance(int32_t, int32_t balance) {
+  lib().engine.ensure();
+  lib().filters.setBalance(balance);
+  return S_OK;
+}
+
+HRESULT Lib_Sound_GetStreamsCount(int32_t *count) {
+  return put(count, int32_t(tracksOf("audio").size()));
+}
+
+HRESULT Lib_Sound_GetStreamIndex(int32_t *index) {
+  if (!index) return E_POINTER;
+  return put(index, int32_t(selectedOrdinal(tracksOf("audio"))));
+}
+
+HRESULT Lib_Sound_GetExternalStreamIndex(int32_t *index) {
+  if (!index) return E_POINTER;
+  const auto list = tracksOf("audio");
+  for (int i = int(list.size()) - 1; i >= 0; --i)
+    if (list[i].external) return put(index, int32_t(i));
+  return S_FALSE;
+}
+
+HRESULT Lib_Sound_GetStreamName(int32_t index, char16_t **text) {
+  if (!text) return E_POINTER;
+  const auto list = tracksOf("audio");
+  if (index < 0 || index >= int(list.size())) return noText(text);
+  return putText(text, trackName(list[index], index));
+}
+
+HRESULT Lib_Sound_SwitchStream(int32_t index) {
+  const auto list = tracksOf("audio");
+  if (index < 0 || index >= int(list.size())) return E_INVALIDARG;
+  return ok(lib().engine.setInt("aid", list[index].id));
+}
+
+HRESULT Lib_Sound_GetParams(TAudioParams *params) {
+  if (!params) return E_POINTER;
+  lib().filters.audioParams(*params);
+  return S_OK;
+}
+
+HRESULT Lib_Sound_SetParams(const TAudioParams *params) {
+  if (!params) return E_POINTER;
+  lib().engine.ensure();
+  lib().filters.setAudioParams(*params);
+  return S_OK;
+}
+
+HRESULT Lib_Sound_LoadExternal(const char16_t *path) {
+  if (!path || !*path || !lib().engine.loaded()) return E_FAIL;
+  return ok(lib().engine.command({"audio-add", toUtf8(path), "auto"}));
+}
+
+HRESULT Lib_Sound_GetEqParams(TEqParams *params) {
+  if (!params) return E_POINTER;
+  *params = lib().filters.eq();
+  return S_OK;
+}
+
+HRESULT Lib_Sound_SetEqParams(const TEqParams *params) {
+  if (!params) return E_POINTER;
+  lib().engine.ensure();
+  lib().filters.setEq(*params);
+  return S_OK;
+}
+
+// ---- Subtitles (slots 32-40) ----------------------------------------------------------------
+
+HRESULT Lib_Subs_GetStreamsCount(int32_t *count) {
+  return put(count, int32_t(tracksOf("sub").size()));
+}
+
+HRESULT Lib_Subs_GetStreamIndex(int32_t *index) {
+  if (!index) return E_POINTER;
+  const int i = selectedOrdinal(tracksOf("sub"));
+  return i >= 0 ? put(index, int32_t(i)) : S_FALSE;
+}
+
+HRESULT Lib_Subs_GetExternalFileName(char16_t **text) {
+  if (!text) return E_POINTER;
+  const auto list = tracksOf("sub");
+  const Track *found = nullptr;
+  for (const Track &t : list)
+    if (t.external && (!found || t.selected || !found->selected)) found = &t;
+  if (!found || found->externalFilename.empty()) return noText(text);
+  return putText(text, found->externalFilename);
+}
+
+HRESULT Lib_Subs_GetStreamName(int32_t index, int32_t wantFilePath, char16_t **text) {
+  if (!text) return E_POINTER;
+  const auto list = tracksOf("sub");
+  if (index < 0 || index >= int(list.size())) return noText(text);
+  if (wantFilePath) {
+    if (!list[index].external || list[index].externalFilename.empty()) return noText(text);
+    return putText(text, list[index].externalFilename);
+  }
+  return putText(text, trackName(list[index], index));
+}
+
+HRESULT Lib_Subs_SwitchStream(int32_t index) {
+  const auto list = tracksOf("sub");
+  if (index < 0 || index >= int(list.size())) return E_INVALIDARG;
+  return ok(lib().engine.setInt("sid", list[index].id));
+}
+
+HRESULT Lib_Subs_ShowHideStream(int32_t hide) {
+  lib().engine.ensure();
+  return ok(lib().engine.setFlag("sub-visibility", hide == 0));
+}
+
+HRESULT Lib_Subs_GetParams(TSubsParams *params) {
+  if (!params) return E_POINTER;
+  Library &L = lib();
+  std::lock_guard<std::mutex> lock(L.m);
+  *params = L.subs;
+  params->FontName = L.subsFont.c_str();
+  return S_OK;
+}
+
+HRESULT Lib_Subs_SetParams(const TSubsParams *params) {
+  if (!params) return E_POINTER;
+  Library &L = lib();
+  L.engine.ensure();
+  {
+    std::lock_guard<std::mutex> lock(L.m);
+    L.subs = *params;
+    L.subsFont = params->FontName ? std::u16string(params->FontName) : std::u16string();
+    L.subs.FontName = nullptr;
+  }
+  applySubs();
+  return S_OK;
+}
+
+HRESULT Lib_Subs_LoadExternal(const char16_t *path) {
+  if (!path || !*path || !lib().engine.loaded()) return E_FAIL;
+  return ok(lib().engine.command({"sub-add", toUtf8(path), "select"}));
+}
+
+// ---- Video (slots 41-53) --------------------------------------------------------------------
+
+HRESULT Lib_Video_UpdatePosition(void) {
+  // The video widget follows its panel by itself; the OSD is laid out for the new size.
+  lib().osd.redrawMessage();
+  return S_OK;
+}
+
+HRESULT Lib_Video_CulcDrawRect(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                               TKMRect *drawRect) {
+  if (!drawRect) return E_POINTER;
+  Library &L = lib();
+  const double W = std::max(0, right - left), H = std::max(0, bottom - top);
+  int64_t dw = 0, dh = 0;
+  L.engine.getInt("dwidth", dw);
+  L.engine.getInt("dheight", dh);
+  TVideoParams v;
+  {
+    std::lock_guard<std::mutex> lock(L.m);
+    v = L.video;
+  }
+  if (dw <= 0 || dh <= 0 || W <= 0 || H <= 0) {
+    *drawRect = {left, top, right, bottom};
+    return S_OK;
+  }
+  const double aspect = v.AspectMode == 4 && v.AspectRatio > 0.01f ? v.AspectRatio : double(dw) / dh;
+  double w = W, h = W / aspect;
+  if (h > H) {
+    h = H;
+    w = H * aspect;
+  }
+  w *= v.ZoomX > 0.01f ? v.ZoomX : 1.0;
+  h *= v.ZoomY > 0.01f ? v.ZoomY : 1.0;
+  const double x = left + (W - w) / 2 + v.ShiftX, y = top + (H - h) / 2 + v.ShiftY;
+  *drawRect = {int32_t(std::lround(x)), int32_t(std::lround(y)), int32_t(std::lround(x + w)),
+               int32_t(std::lround(y + h))};
+  return S_OK;
+}
+
+HRESULT Lib_Video_GetParams(TVideoParams *params) {
+  if (!params) return E_POINTER;
+  std::lock_guard<std::mutex> lock(lib().m);
+  *params = lib().video;
+  return S_OK;
+}
+
+HRESULT Lib_Video_SetParams(const TVideoParams *params) {
+  if (!params) return E_POINTER;
+  lib().engine.ensure();
+  {
+    std::lock_guard<std::mutex> lock(lib().m);
+    lib().video = *params;
+  }
+  applyVideoParams();
+  return S_OK;
+}
+
+HRESULT Lib_Video_GetFormat(TVideoFormat *format) {
+  if (!format) return E_POINTER;
+  *format = {0, 0, 0, 0};
+  MpvEngine &e = lib().engine;
+  if (!e.loaded()) return S_OK;
+  int64_t v[4] = {0, 0, 0, 0};
+  e.getInt("dwidth", v[0]);
+  e.getInt("dheight", v[1]);
+  e.getInt("width", v[2]);
+  e.getInt("height", v[3]);
+  *format = {int32_t(v[0]), int32_t(v[1]), int32_t(v[2]), int32_t(v[3])};
+  return S_OK;
+}
+
+HRESULT Lib_Video_DisplayModeChanged(void) { return S_OK; }
+
+HRESULT Lib_Video_SaveScreenshot(const char16_t *path, int32_t formatCode, int32_t timeStamp,
+                                 const char16_t *infoText) {
+  if (!path || !*path) return E_INVALIDARG;
+  return lib().capture.saveScreenshot(QString::fromUtf16(path), formatCode, timeStamp != 0,
+                                      infoText ? QString::fromUtf16(infoText) : QString());
+}
+
+HRESULT Lib_Video_SaveScreenshotsPack(const char *basePath, int32_t formatCode, int32_t count,
+                                      int32_t timeStamp, const char16_t *infoText) {
+  if (!basePath || !*basePath || count <= 0 || count > 1000) return E_INVALIDARG;
+  return lib().capture.saveScreenshotsPack(QString::fromUtf8(basePath), formatCode, count,
+                                           timeStamp != 0,
+                                           infoText ? QString::fromUtf16(infoText) : QString());
+}
+
+HRESULT Lib_Video_SaveThumbnails(const TThumbnailParams *params) {
+  if (!params) return E_POINTER;
+  if (!lib().engine.loaded()) return E_FAIL;
+  return lib().capture.saveThumbnails(*params);
+}
+
+HRESULT Lib_Video_ColorControl(int32_t brightness, int32_t contrast, int32_t, int32_t saturation) {
+  lib().engine.ensure();
+  lib().filters.setColour(std::clamp(brightness, -100, 100), std::clamp(contrast, 0, 200),
+                          std::clamp(saturation, 0, 300));
+  return S_OK;
+}
+
+HRESULT Lib_Video_DisplayMessage(int32_t positionCode, const char16_t *text, int32_t durationMs,
+                                 int32_t fontSize, const char16_t *fontFamily, int32_t textColor,
+                                 int32_t outlineColor) {
+  if (!text) return E_POINTER;
+  if (!lib().engine.ensure()) return E_FAIL;
+  lib().osd.showMessage(positionCode, toUtf8(text), durationMs, fontSize, toUtf8(fontFamily),
+                        textColor, outlineColor);
+  return S_OK;
+}
+
+HRESULT Lib_Video_UpdateMessage(void) {
+  lib().osd.redrawMessage();
+  return S_OK;
+}
+
+HRESULT Lib_Video_StreamConnected(int32_t *connected) {
+  if (!connected) return E_POINTER;
+  if (!lib().engine.loaded()) return put(connected, 0);
+  for (const Track &t : tracksOf("video"))
+    if (t.selected && !t.albumart) return put(connected, 1);
+  return put(connected, 0);
+}
+
+// ---- DVD (slots 54-58): disc menus and angles are not available here ------------------------
+
+HRESULT Lib_DVD_SetMenu(int32_t, int32_t) { return E_NOTIMPL; }
+HRESULT Lib_DVD_GetAnglesCount(int32_t *count) { return put(count, 0); }
+HRESULT Lib_DVD_GetAngleName(int32_t, char16_t **text) {
+  if (!text) return E_POINTER;
+  noText(text);
+  return E_NOTIMPL;
+}
+HRESULT Lib_DVD_SetAngle(int32_t) { return E_NOTIMPL; }
+
+HRESULT Lib_DVD_SetDefaultLangs(const char16_t *audioLang, const char16_t *subtitleLang,
+                                const char16_t *) {
+  MpvEngine &e = lib().engine;
+  if (!e.ensure()) return E_FAIL;
+  // Preferred languages as mpv code lists ("Russian" -> "rus,ru,russian").
+  auto codes = [](const char16_t *lang) {
+    const std::string name = toUtf8(lang);
+    const Language *l = findLanguage(name);
+    if (!l) return name;
+    std::string list = std::string(l->code3) + "," + l->code2;
+    if (std::strcmp(l->code3, l->code3t)) list += std::string(",") + l->code3t;
+    return list;
+  };
+  e.setString("alang", codes(audioLang));
+  e.setString("slang", codes(subtitleLang));
+  return S_OK;
+}
+
+// ---- System (slots 59-73) -------------------------------------------------------------------
+
+HRESULT Lib_System_Setup(const TRendererSetup *setup) {
+  if (!setup) return E_POINTER;
+  Library &L = lib();
+  if (!L.engine.ensure()) return E_FAIL;
+  {
+    std::lock_guard<std::mutex> lock(L.m);
+    L.setupGeneration = setup->Generation & KM_NOTIFY_GENERATION_MASK;
+    const int32_t colors[5] = {setup->BatteryBorderColor, setup->BatteryBackColor,
+                               setup->BatteryLowColor, setup->BatteryMiddleColor,
+                               setup->BatteryHighColor};
+    std::memcpy(L.batteryColors, colors, sizeof colors);
+  }
+  L.engine.setNotifyTarget(setup->MainWindow);
+  setLogFile(setup->LogOpen && setup->LogPath ? toUtf8(setup->LogPath) : std::string());
+
+  // Hardware decoding only where the user allowed an accelerated decoder.
+  bool hw = false;
+  for (int i = 3; i <= 6; ++i) hw = hw || setup->VideoFlags[i];
+  L.engine.setString("hwdec", hw ? "auto-copy-safe" : "no");
+  static const char *const kScalers[] = {"bilinear", "bicubic", "spline36",
+                                         "lanczos",  "ewa_lanczos", "mitchell"};
+  if (setup->Resizer >= 0 && setup->Resizer <= 5) L.engine.setString("scale", kScalers[setup->Resizer]);
+  L.engine.setString("video-sync", setup->RendererCode == 8 || setup->SyncDisplay
+                                       ? "display-resample" : "audio");
+
+  // Extra subtitle folders "|a|b" (relative ones are relative to the media file).
+  mpv_node items[64];
+  mpv_node_list list{0, items, nullptr};
+  std::vector<std::string> folders;
+  const std::string text = toUtf8(setup->SubtitleFolders);
+  size_t start = 0;
+  while (start <= text.size() && folders.size() < 64) {
+    size_t bar = text.find('|', start);
+    if (bar == std::string::npos) bar = text.size();
+    if (bar > start) folders.push_back(text.substr(start, bar - start));
+    start = bar + 1;
+  }
+  for (size_t i = 0; i < folders.size(); ++i) {
+    items[i].format = MPV_FORMAT_STRING;
+    items[i].u.string = folders[i].data();
+  }
+  list.num = int(folders.size());
+  mpv_node node;
+  node.format = MPV_FORMAT_NODE_ARRAY;
+  node.u.list = &list;
+  mpv_set_property(L.engine.handle(), "sub-file-paths", MPV_FORMAT_NODE, &node);
+
+  applyVideoWindow(setup->VideoWindow);
+  return S_OK;
+}
+
+HRESULT Lib_System_GetNotify(int32_t *code) {
+  if (!code) return E_POINTER;
+  const uint32_t current = lib().engine.currentGeneration();
+  if (!current || KMNotifyGeneration(*code) != current) *code = 0;
+  else *code = KMNotifyCode(*code);
+  return S_OK;
+}
+
+HRESULT Lib_System_CleanUp(void) {
+  Library &L = lib();
+  L.engine.unload();
+  if (L.engine.handle()) L.osd.clear();
+  return S_OK;
+}
+
+HRESULT Lib_System_ShowDebugInfo(int32_t show) {
+  if (!lib().engine.ensure()) return E_FAIL;
+  lib().osd.showDebug(show != 0);
+  return S_OK;
+}
+
+HRESULT Lib_System_ShowBattery(int32_t show, int32_t percent, int32_t transparency,
+                               int32_t positionCode) {
+  Library &L = lib();
+  if (!L.engine.ensure()) return E_FAIL;
+  int32_t colors[5];
+  {
+    std::lock_guard<std::mutex> lock(L.m);
+    std::memcpy(colors, L.batteryColors, sizeof colors);
+  }
+  L.osd.showBattery(show != 0 && percent >= 0, percent, transparency, positionCode, colors);
+  return S_OK;
+}
+
+HRESULT Lib_System_GetMediaInfo(char16_t **text) {
+  if (text) noText(text);
+  return E_NOTIMPL;
+}
+
+HRESULT Lib_System_ExtMediaInfoOpen(const char16_t *path) {
+  if (!path || !*path) return E_INVALIDARG;
+  return lib().mediaInfo.open(toUtf8(path)) ? S_OK : E_FAIL;
+}
+
+HRESULT Lib_System_GetExtMediaInfo(int32_t streamKind, int32_t streamIndex, const char16_t *key,
+                                   char16_t **text) {
+  if (!text) return E_POINTER;
+  if (!key) return noText(text);
+  const std::string value = lib().mediaInfo.get(streamKind, streamIndex, toUtf8(key));
+  return putText(text, value);
+}
+
+HRESULT Lib_System_ExtMediaInfoClose(void) {
+  lib().mediaInfo.close();
+  return S_OK;
+}
+
+HRESULT Lib_System_GetGraph(void **graph) {
+  if (graph) *graph = nullptr;
+  return E_NOINTERFACE;
+}
+
+HRESULT Lib_System_GetLangsCount(int32_t *count) { return put(count, int32_t(languageCount())); }
+
+HRESULT Lib_System_GetLangName(int32_t index, char16_t **text) {
+  if (!text) return E_POINTER;
+  const Language *l = languageAt(index);
+  return l ? putText(text, std::string(l->name)) : noText(text);
+}
+
+HRESULT Lib_System_ShowStats(int32_t show) {
+  if (!lib().engine.ensure()) return E_FAIL;
+  lib().osd.showStats(show != 0);
+  return S_OK;
+}
+
+HRESULT Lib_System_GetFFMpegCompiler(char16_t **text) {
+  if (!text) return E_POINTER;
+  lib().engine.ensure();
+  std::string t = "GCC " __VERSION__;
+  const std::string mpv = lib().engine.getString("mpv-version");
+  if (!mpv.empty()) t += ", " + mpv;
+  return putText(text, t);
+}
+
+HRESULT Lib_System_GetLibAVCVersion(char16_t **text) {
+  if (!text) return E_POINTER;
+  lib().engine.ensure();
+  const std::string v = lib().engine.getString("ffmpeg-version");
+  return v.empty() ? noText(text) : putText(text, "FFmpeg " + v);
+}
+
+// ---- Filters (slots 74-81) and DXVA (slot 82) -----------------------------------------------
+// The "graph" is a list of the stages that play the file: the demuxer (which also selects
+// streams), the decoders, the filters and the outputs.
+
+static std::vector<std::string> filterNames() {
+  std::vector<std::string> names;
+  MpvEngine &e = lib().engine;
+  if (!e.loaded()) return names;
+  names.push_back("Demuxer: " + e.getString("file-format"));
+  const std::string vcodec = e.getString("video-codec");
+  if (!vcodec.empty()) names.push_back("Video decoder: " + vcodec);
+  const std::string acodec = e.getString("audio-codec");
+  if (!acodec.empty()) names.push_back("Audio decoder: " + acodec);
+  for (std::string &stage : lib().filters.stageNames()) names.push_back(std::move(stage));
+  const std::string vo = e.getString("current-vo");
+  if (!vo.empty()) names.push_back("Video output: " + vo);
+  const std::string ao = e.getString("current-ao");
+  if (!ao.empty()) names.push_back("Audio output: " + ao);
+  return names;
+}
+
+HRESULT Lib_Filters_GetFilters(void **filters) {
+  if (filters) *filters = nullptr;
+  return E_NOTIMPL;
+}
+
+HRESULT Lib_Filters_GetFiltersCount(int32_t *count) {
+  return put(count, int32_t(filterNames().size()));
+}
+
+HRESULT Lib_Filters_GetFilterName(int32_t index, char16_t **text) {
+  if (!text) return E_POINTER;
+  const auto names = filterNames();
+  if (index < 0 || index >= int(names.size())) return noText(text);
+  return putText(text, names[index]);
+}
+
+HRESULT Lib_Filters_HasPropertyPage(int32_t, int32_t *hasPage) { return put(hasPage, 0); }
+
+HRESULT Lib_Filters_ShowFilterProperty(const char16_t *, uint32_t, int32_t) { return E_NOTIMPL; }
+
+HRESULT Lib_Filters_MultiProps_GetCount(int32_t filterIndex, int32_t *count) {
+  if (!count) return E_POINTER;
+  if (filterIndex != 0 || !lib().engine.loaded()) return put(count, 0);
+  return put(count, int32_t(lib().engine.tracks().size()));
+}
+
+HRESULT Lib_Filters_MultiProps_GetName(int32_t filterIndex, int32_t streamIndex,
+                                       const char16_t **text, int32_t *group, int32_t *state) {
+  if (!text || !group || !state) return E_POINTER;
+  Library &L = lib();
+  const auto list = L.engine.tracks();
+  if (filterIndex != 0 || streamIndex < 0 || streamIndex >= int(list.size())) {
+    *text = nullptr;
+    *group = -1;
+    *state = -1;
+    return E_INVALIDARG;
+  }
+  const Track &t = list[streamIndex];
+  int ordinal = 0;
+  for (int i = 0; i < streamIndex; ++i) ordinal += list[i].type == t.type;
+  std::lock_guard<std::mutex> lock(L.m);
+  L.multiPropsName = fromUtf8(trackName(t, ordinal));
+  *text = L.multiPropsName.c_str();
+  *group = t.type == "video" ? 0 : t.type == "audio" ? 1 : 2;
+  *state = t.selected ? 1 : 0;
+  return S_OK;
+}
+
+HRESULT Lib_Filters_MultiProps_SetStream(int32_t streamIndex, int32_t filterIndex,
+                                         int32_t *accepted) {
+  if (!accepted) return E_POINTER;
+  const auto list = lib().engine.tracks();
+  if (filterIndex != 0 || streamIndex < 0 || streamIndex >= int(list.size())) return put(accepted, 0);
+  const Track &t = list[streamIndex];
+  const char *prop = t.type == "video" ? "vid" : t.type == "audio" ? "aid" : "sid";
+  return put(accepted, int32_t(lib().engine.setInt(prop, t.id) >= 0 ? 1 : 0));
+}
+
+HRESULT Lib_DXVA_GetDescription(int32_t *value) {
+  if (!value) return E_POINTER;
+  const std::string hw = lib().engine.getString("hwdec-current");
+  return put(value, int32_t(!hw.empty() && hw != "no" ? 1 : 0));
+}
+
+}  // extern "C"

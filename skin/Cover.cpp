@@ -1,0 +1,93 @@
+#include "skin/Cover.h"
+
+#include "core/SessionLog.h"
+#include "platform/Files.h"
+#include "skin/SkinHost.h"
+#include "skin/SkinServices.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QRandomGenerator>
+
+bool RealCoverShown = false;
+
+namespace {
+
+QString existingNoCase(const QString &dir, const QString &name) {
+  const QString exact = dir.isEmpty() ? name : dir + QLatin1Char('/') + name;
+  if (QFileInfo(exact).isFile()) return exact;
+  const QString found = qx::platform::findFileNoCase(dir.isEmpty() ? QStringLiteral(".") : dir, name);
+  return !found.isEmpty() && QFileInfo(found).isFile() ? found : QString();
+}
+
+QString randomLogo() {
+  const QString dir =
+      qx::platform::findFileNoCase(SkinServices().ProgramDir(), QStringLiteral("Logo"));
+  if (dir.isEmpty() || !QFileInfo(dir).isDir()) return {};
+  QStringList candidates;
+  for (const QString &name : qx::platform::listFolder(dir, true, false)) {
+    const QString ext = QFileInfo(name).suffix().toLower();
+    if (!name.startsWith(QLatin1Char('_')) &&
+        (ext == QLatin1String("jpg") || ext == QLatin1String("bmp") || ext == QLatin1String("png")))
+      candidates << dir + QLatin1Char('/') + name;
+  }
+  if (candidates.isEmpty()) return {};
+  return candidates.at(int(QRandomGenerator::global()->bounded(candidates.size())));
+}
+
+}  // namespace
+
+QString FindCoverFile(const QString &mediaPath) {
+  const QString dir = mediaPath == QLatin1String("empty") ? QString()
+                                                            : QFileInfo(mediaPath).absolutePath();
+  for (const char *name : {"Cover.jpg", "Folder.jpg", "Cover.bmp", "Cover.png", "qxmain.png"}) {
+    const QString found = existingNoCase(dir, QString::fromLatin1(name));
+    if (!found.isEmpty()) return found;
+  }
+  return {};
+}
+
+void LoadCover(ISkinVideoPanel *panel, const QString &mediaPath) {
+  LogMsgW(QStringLiteral("+LoadCover(") + mediaPath + QStringLiteral(")"));
+  const TSkinWindowState &st = SkinWindowState();
+  if (!st.HideLogo) return;
+  if (st.ShowSkinLogo) {
+    LogMsg(" Use skin logo");
+    if (panel) {
+      panel->ShowLogo();
+      panel->SetLogoDrawn(true);
+    }
+    LogMsg("-LoadCover");
+    return;
+  }
+  RealCoverShown = false;
+  const QString a = randomLogo();
+  const QString b = FindCoverFile(mediaPath);
+  const QString path = !b.isEmpty() ? b : a;
+  if (!path.isEmpty()) {
+    const QString lower = QFileInfo(path).fileName().toLower();
+    RealCoverShown = lower == QLatin1String("cover.jpg") || lower == QLatin1String("cover.bmp") ||
+                     lower == QLatin1String("cover.png");
+    LogMsgW(QStringLiteral(" CoverFileName = ") + path);
+    const QImage picture(path);
+    if (picture.isNull()) {
+      RealCoverShown = false;
+      if (panel) panel->ShowLogo();
+    } else {
+      LogMsg(" Set logo!");
+      if (panel) {
+        panel->SetCover(picture);
+        panel->SetLogoDrawn(true);
+      }
+    }
+  } else {
+    LogMsg("= Cover could not be found!");
+    if (panel) panel->ShowLogo();
+  }
+  if (panel) panel->SetLogoDrawn(true);
+  LogMsg("-LoadCover");
+}
+
+void RefreshVideoPanel(ISkinVideoPanel *panel) {
+  if (panel) panel->ClearLogo();
+}

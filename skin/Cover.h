@@ -1,0 +1,20 @@
+#pragma once
+// Cover pictures: what the video panel shows while no video plays. LoadCover picks, in this
+// order, the skin's logo (with "FrontEnd.ShowSkinLogo"), a cover picture beside the media
+// ("Cover.jpg", "Folder.jpg", "Cover.bmp", "Cover.png", "qxmain.png", names matched without
+// regard to case), a random picture of the "Logo" folder beside the program (names not
+// beginning with "_", extensions .jpg, .bmp, .png), or the panel's own logo. Nothing happens
+// unless "FrontEnd.HideLogo" (as cached in the skin state) is on.
+#include <QString>
+
+class ISkinVideoPanel;
+
+// True when the picture shown is a file named "cover.jpg", "cover.bmp" or "cover.png".
+extern bool RealCoverShown;
+
+// `mediaPath` is the media file whose folder is searched, or "empty" when there is none.
+void LoadCover(ISkinVideoPanel *panel, const QString &mediaPath);
+// Clears the video panel's logo so the next paint shows video.
+void RefreshVideoPanel(ISkinVideoPanel *panel);
+// The cover beside `mediaPath` (empty when none); exposed for the cover search alone.
+QString FindCoverFile(const QString &mediaPath);

@@ -1,0 +1,347 @@
+#include "skin/OptiBuilder.h"
+
+#include "core/ModelManager.h"
+#include "skin/SeekBar.h"
+#include "skin/SkinAnchor.h"
+#include "skin/SkinPackage.h"
+#include "skin/SkinServices.h"
+#include "skin/SkinSlider.h"
+#include "skin/SkinText.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <exception>
+
+// --- Wrapper base -------------------------------------------------------------------------
+
+namespace {
+
+void makeRedPanel(QWidget *w) {
+  w->setAutoFillBackground(false);
+  QPalette pal = w->palette();
+  pal.setColor(QPalette::Window, Qt::red);
+  w->setPalette(pal);
+}
+
+}  // namespace
+
+TOptiArea TOptiWrapper::AreaAttr(const QString &attr) const {
+  TOptiArea a;
+  if (Resource && Node) {
+    const QString ref = Node->GetAttr(attr);
+    if (!ref.isEmpty()) Resource->GetArea(ref, a);
+  }
+  return a;
+}
+
+void TOptiWrapper::Build() {
+  auto *panel = new TOptiPanel(ParentControl);
+  panel->Caption = QStringLiteral("PNL:") + Node->GetAttr(u"id");
+  Control = panel;
+  ApplyPosSize();
+}
+
+void TOptiWrapper::ApplyPosSize() {
+  if (!Control || !Node) return;
+  const int pw = ParentControl ? ParentControl->width() : 0;
+  QRect g = Control->geometry();
+  bool anchorRight = false, stretch = false;
+  int x = 0, w = g.width();
+  const QString pos = Node->GetAttr(u"pos");
+  if (!pos.isEmpty()) {
+    const QPoint p = ParseSkinPoint(pos);
+    g.moveLeft(p.x() < 0 ? pw + p.x() : p.x());
+    anchorRight = p.x() < 0;
+    x = p.x();
+    g.moveTop(p.y());
+  }
+  const QString size = Node->GetAttr(u"size");
+  if (!size.isEmpty()) {
+    const QPoint s = ParseSkinPoint(size);
+    g.setWidth(s.x() < 0 ? std::max(0, pw + s.x() - g.left()) : s.x());
+    stretch = s.x() < 0;
+    w = s.x();
+    g.setHeight(std::max(0, s.y()));
+  }
+  Control->setGeometry(g);
+  // The anchors keep the distances the rules give, also when the parent is still narrower
+  // than the control at build time (a container built before it is laid out).
+  if (ParentControl) {
+    if (stretch)
+      AnchorStretch(Control, -w);
+    else if (anchorRight)
+      AnchorRight(Control, -x - g.width());
+  }
+}
+
+// --- Controls -----------------------------------------------------------------------------
+
+TOptiControl::TOptiControl(QWidget *parent) : QWidget(parent) { setMouseTracking(true); }
+
+void TOptiControl::SetHovered(bool v) {
+  if (FHovered == v) return;
+  FHovered = v;
+  HoverChanged();
+}
+
+void TOptiControl::mouseMoveEvent(QMouseEvent *e) {
+  QWidget::mouseMoveEvent(e);
+  SetHovered(rect().contains(e->position().toPoint()));
+}
+
+void TOptiControl::enterEvent(QEnterEvent *) { SetHovered(true); }
+
+void TOptiControl::leaveEvent(QEvent *) {
+  SetHovered(false);
+  MouseLeft();
+}
+
+TOptiPanel::TOptiPanel(QWidget *parent) : QWidget(parent) { makeRedPanel(this); }
+
+void TOptiPanel::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  if (!Background.IsEmpty()) {
+    DrawAreaNineSlice(Background, p, rect(), Split);
+    return;
+  }
+  p.fillRect(rect(), palette().color(QPalette::Window));
+  if (!Caption.isEmpty()) {
+    p.setPen(Qt::black);
+    p.drawText(rect(), Qt::AlignCenter, Caption);
+  }
+}
+
+// --- Buttons ------------------------------------------------------------------------------
+
+TOptiButton::TOptiButton(QWidget *parent) : TOptiControl(parent) { makeRedPanel(this); }
+
+TOptiButton::~TOptiButton() {
+  Unbind();
+  if (FAttached)
+    if (TModelManager *mm = SkinServices().Models()) mm->UnsubscribeObject(this);
+}
+
+void TOptiButton::Attach() {
+  TModelManager *mm = SkinServices().Models();
+  if (Link.isEmpty() || !mm) return;
+  mm->Subscribe(Link, TBlindHandler(this, [this] { Bind(); }, 1));
+  FAttached = true;
+  Bind();
+}
+
+void TOptiButton::Unbind() {
+  TModelManager *mm = SkinServices().Models();
+  // Only a model that is still registered is touched: a model taken out of the registry may
+  // already be gone.
+  if (FModel && mm && mm->FindProxy(Link)->Model == FModel)
+    FModel->Unsubscribe(TBlindHandler(this, {}, 2));
+  FModel = nullptr;
+}
+
+void TOptiButton::Bind() {
+  TModelManager *mm = SkinServices().Models();
+  if (!mm) return;
+  TModel *current = mm->FindProxy(Link)->Model;
+  if (current != FModel) {
+    // The slot changed (registered, replaced or taken out): follow it.
+    if (FModel && current) FModel->Unsubscribe(TBlindHandler(this, {}, 2));
+    FModel = current;
+    if (FModel) FModel->Subscribe(TBlindHandler(this, [this] { update(); }, 2));
+  }
+  update();
+}
+
+QRect TOptiButton::SourceCell() const {
+  const int w = width(), h = height();
+  int x = Picture.Left;
+  const int y = Picture.Top + (h + 1) * (int(Hovered()) + int(Pressed));
+  if (auto *m = dynamic_cast<TSInt32Model *>(FModel); m && m->GetValue() > 0) x += w + 1;
+  return QRect(x, y, w, h);
+}
+
+void TOptiButton::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  if (!Picture.Bitmap || Picture.Bitmap->isNull()) {
+    p.fillRect(rect(), Qt::red);
+    return;
+  }
+  p.drawImage(QPoint(0, 0), *Picture.Bitmap, SourceCell());
+}
+
+void TOptiButton::mousePressEvent(QMouseEvent *e) {
+  if (e->button() != Qt::LeftButton && e->button() != Qt::RightButton) return;
+  Pressed = true;
+  update();
+}
+
+void TOptiButton::mouseReleaseEvent(QMouseEvent *e) {
+  if (e->button() != Qt::LeftButton && e->button() != Qt::RightButton) return;
+  Pressed = false;
+  update();
+  if (e->button() != Qt::LeftButton) return;
+  // The button under the pointer runs, which need not be the one pressed.
+  QWidget *top = window();
+  QWidget *under = top->childAt(top->mapFromGlobal(e->globalPosition().toPoint()));
+  auto *target = qobject_cast<TOptiButton *>(under);
+  if (!target || target->Link.isEmpty()) return;
+  TModelManager *mm = SkinServices().Models();
+  if (!mm) return;
+  try {
+    mm->Execute(target->Link);
+  } catch (...) {
+    // A failing command must not take the window down with it.
+  }
+}
+
+void TOptiPanelWrapper::Build() {
+  Panel = new TOptiPanel(ParentControl);
+  Control = Panel;
+  Panel->Background = AreaAttr(QStringLiteral("bg"));
+  if (Node->HasAttr(u"bgsplit") && !Node->GetAttr(u"bgsplit").isEmpty())
+    Panel->Split = ParseSkinPoint(Node->GetAttr(u"bgsplit"));
+  ApplyPosSize();
+}
+
+void TOptiButtonWrapper::Build() {
+  Button = new TOptiButton(ParentControl);
+  Control = Button;
+  Button->Picture = AreaAttr(QStringLiteral("img"));
+  ApplyPosSize();
+  Button->Link = Node->GetAttr(u"link");
+  if (!Button->Link.isEmpty()) {
+    Button->Attach();
+    if (Button->toolTip().isEmpty()) Button->setToolTip(SkinButtonHint(Button->Link));
+  }
+}
+
+// --- Hints --------------------------------------------------------------------------------
+
+namespace {
+
+struct HintRow {
+  const char *link;
+  const char *key;
+};
+
+// H n = "Hint.Command.n", C n = "Command.n".
+const HintRow kHints[] = {
+    {"App.About", "Hint.Command.452"},          {"App.StayOnTop", "Command.204"},
+    {"App.Minimize", "Command.205"},            {"App.Maximize", "Command.206"},
+    {"App.Exit", "Command.453"},                {"App.Prefs", "Hint.Command.450"},
+    {"App.SuperPlay", "Hint.Command.102"},      {"Player.FrameStep", "Hint.Command.150"},
+    {"Player.ScreenShot", "Hint.Command.301"},  {"Player.SpeedPlay", "Hint.Command.103"},
+    {"Playback.Play", "Command.101"},           {"Playback.Stop", "Command.104"},
+    {"Playback.RealStop", "Command.100"},       {"Window.Fullscreen", "Command.202"},
+    {"Window.Original", "Hint.Command.203"},    {"Window.PlayList", "Hint.Command.201"},
+    {"Window.AudioProps", "Hint.Command.400"},  {"Window.VideoProps", "Hint.Command.300"},
+    {"Window.SubProps", "Hint.Command.352"},    {"Window.Filters", "Hint.Command.106"},
+    {"Window.FileInfo", "Hint.Command.051"},    {"PlayList.Prev", "Command.251"},
+    {"PlayList.Next", "Hint.Command.250"},      {"Audio.Mute", "Command.403"},
+    {"PlayList.OpenFiles", "Command.050"},      {"PList.Play", "Hint.Command.252"},
+    {"PList.AddFiles", "Hint.Command.253"},     {"PList.Remove", "Hint.Command.255"},
+    {"PList.MoveUp", "Command.258"},            {"Application.Scheduler", "Hint.Command.461"},
+    {"Playback.SpeedDown", "Command.108"},      {"About.DevLink", "Command.1500"},
+    {"PList.Shuffle", "Command.260"},           {"PList.ShowMarks", "Command.264"},
+    {"PList.Repeat", "Hint.Command.263"},       {"PList.AddDir", "Command.254"},
+    {"PList.Clear", "Command.256"},             {"PList.MoveDown", "Command.259"},
+    {"PList.Report", "Command.262"},            {"PList.Save", "Command.257"},
+    {"PList.Jump", "Command.265"},              {"PList.Search", "Command.266"},
+    {"PList.Sort", "Command.261"},              {"PList.VisShuffle", "Command.269"},
+    {"File.OpenDVD", "Command.057"},            {"File.PlayDVD", "Command.056"},
+    {"File.OSDInfo", "Command.052"},            {"File.OpenFile_Fullscr", "Command.058"},
+    {"Seek.SetBookmark", "Command.157"},        {"Seek.SetOE", "Command.158"},
+    {"Sound.Switch", "Command.405"},            {"Video.RatioSwitch", "Command.326"},
+    {"Video.ScreenshotCB", "Command.302"},      {"Video.SaveThumbs", "Command.303"},
+    {"Video.SaveScreensPack", "Command.304"},   {"Subtitles.Open_Fullscr", "Command.357"},
+    {"Subtitles.Switch", "Command.355"},        {"Subtitles.Show", "Command.351"},
+    {"Application.PowerOff", "Command.454"},    {"Application.Hibernate", "Command.455"},
+    {"Application.MonitorOff", "Command.456"},  {"Application.OpenScrFolder", "Command.463"},
+    {"Playback.SpeedUp", "Command.107"},
+};
+
+}  // namespace
+
+QString SkinButtonHintKey(const QString &link) {
+  for (const HintRow &r : kHints)
+    if (SameSkinName(QString::fromLatin1(r.link), link)) return QString::fromLatin1(r.key);
+  return {};
+}
+
+QString SkinButtonHint(const QString &link) {
+  const QString key = SkinButtonHintKey(link);
+  if (key.isEmpty()) return {};
+  // The command number is the whole number after the key's last ".".
+  const int command = key.mid(key.lastIndexOf(QLatin1Char('.')) + 1).toInt();
+  ISkinServices &s = SkinServices();
+  const QString text = s.Translate(key);
+  const QString chord = s.KeyOf(command);
+  return chord.isEmpty() ? text : text + QStringLiteral(" (") + chord + QStringLiteral(")");
+}
+
+// --- Builder ------------------------------------------------------------------------------
+
+TOptiBuilder::TOptiBuilder() : FResource(std::make_unique<TOptiResource>()) {
+  Register(QStringLiteral("Dummy"), [] { return std::make_unique<TOptiWrapper>(); });
+  Register(QStringLiteral("GfxBtn"), [] { return std::make_unique<TOptiButtonWrapper>(); });
+  Register(QStringLiteral("Panel"), [] { return std::make_unique<TOptiPanelWrapper>(); });
+  Register(QStringLiteral("Seeker"), [] { return std::make_unique<TOptiSeekerWrapper>(); });
+  Register(QStringLiteral("Text"), [] { return std::make_unique<TOptiTextWrapper>(); });
+  Register(QStringLiteral("Slider"), [] { return std::make_unique<TOptiSliderWrapper>(); });
+}
+
+TOptiBuilder::~TOptiBuilder() = default;
+
+void TOptiBuilder::Register(const QString &typeName, Factory factory) {
+  FRegistry.emplace_back(typeName, std::move(factory));
+}
+
+void TOptiBuilder::Load(const QString &path) {
+  if (QFileInfo(path).isDir()) {
+    TDirStrPack pack(path);
+    FResource->Load(pack);
+    return;
+  }
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly))
+    throw ESkinError(QStringLiteral("Cannot open skin package ") + path);
+  LoadFromStream(&f);
+}
+
+void TOptiBuilder::LoadFromStream(QIODevice *stream) {
+  TZIPStrPack pack(stream);
+  FResource->Load(pack);
+}
+
+void TOptiBuilder::Clear() { FResource->Clear(); }
+
+std::unique_ptr<TOptiWrapper> TOptiBuilder::BuildCtlDef(const QString &id, QWidget *parent) {
+  TXMLNode *root = FResource->Root();
+  TXMLNode *node = root ? root->FindChild(u"CTLDEF", id) : nullptr;
+  if (!node) throw ESkinError(QStringLiteral("Skin container not found: ") + id);
+  return Build(node, parent);
+}
+
+std::unique_ptr<TOptiWrapper> TOptiBuilder::Build(TXMLNode *node, QWidget *parent) {
+  const QString type = node->GetAttr(u"type");
+  const Factory *chosen = nullptr;
+  for (const auto &entry : FRegistry)
+    if (SameSkinName(entry.first, type)) chosen = &entry.second;
+  std::unique_ptr<TOptiWrapper> w = chosen ? (*chosen)() : std::make_unique<TOptiWrapper>();
+  w->Node = node;
+  w->Resource = FResource.get();
+  w->ParentControl = parent;
+  w->Build();
+  if (w->Control && parent) w->Control->show();
+  for (const auto &child : node->Children()) Build(child.get(), w->Control);
+  return w;
+}
+
+QImage TOptiBuilder::GetBitmap(const QString &ref) const {
+  TOptiArea a;
+  if (!FResource->GetArea(ref, a) || a.IsEmpty())
+    throw ESkinError(QStringLiteral("Skin area not found: ") + ref);
+  return AreaImage(a);
+}

@@ -1,0 +1,58 @@
+#pragma once
+// TOptiSeeker: the skin's seek bar ("Seeker"). It shows the playing file's position over a
+// time scale with the bookmarks of the playing entry, and seeks the player when clicked or
+// dragged. It repaints on every tick of the core notifier.
+//
+// Position and Duration are kept in ten-thousandths of a millisecond; without a loaded file
+// the bar shows position 0 of 100.
+#include "skin/OptiBuilder.h"
+
+#include <QImage>
+
+class TOptiSeeker : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TOptiSeeker(QWidget *parent = nullptr);
+  ~TOptiSeeker() override;
+
+  TOptiArea Background, Fill, Thumb, LowTick, HighTick;
+  QPoint Split;
+  std::unique_ptr<TOptiFont> Font;
+  qint64 Position = 0, Duration = 100;
+  QRect Bar;
+  bool Dragging = false;
+
+  // Shared by all seek bars: a seek is due at the next pointer position; tick marks are
+  // not drawn (the second scale pass over the thumb).
+  static bool SeekRequested;
+  static bool TicksHidden;
+
+  // The scale step for a bar of usable length `f` and a duration (both in the bar's units),
+  // raised to the next ladder value (1 s ... 5 h).
+  static qint64 ScaleStep(qint64 duration, int f, bool largeFont);
+  // Label text of time `t` (ten-thousandths of a millisecond) for label index `i`.
+  static QString LabelText(qint64 t, int i, bool largeFont);
+  // The seek target (ms) of client x for a duration of `durationMs`.
+  qint64 TargetForX(int x, qint64 durationMs) const;
+
+ protected:
+  void paintEvent(QPaintEvent *) override;
+  void mousePressEvent(QMouseEvent *e) override;
+  void mouseMoveEvent(QMouseEvent *e) override;
+  void mouseReleaseEvent(QMouseEvent *e) override;
+
+ private:
+  void DrawScale(QPainter &p);
+  void DrawLabel(QPainter &p, const QString &text, int x);
+  void SeekTo(int x);
+
+  int FLastX = 0;
+  QImage FMarker;  // 5 x 3 bookmark marker of one particular skin
+  bool FMarkerPainted = false;
+};
+
+class TOptiSeekerWrapper : public TOptiWrapper {
+ public:
+  void Build() override;
+  TOptiSeeker *Seeker = nullptr;
+};

@@ -1,0 +1,106 @@
+#include "skin/SkinPackage.h"
+
+#include "skin/SkinLog.h"
+#include "skin/SkinXml.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+bool IsSeparator(QChar c) { return c == u'/' || c == u'\\'; }
+
+// The entry of `dir` named `name` (exact match first, then without regard to ASCII case).
+QString FindEntryNoCase(const QString &dir, const QString &name) {
+  if (QFileInfo::exists(dir + u'/' + name)) return name;
+  const QStringList entries = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                  QDir::NoDotAndDotDot);
+  for (const QString &e : entries)
+    if (SameSkinName(e, name)) return e;
+  return {};
+}
+
+}  // namespace
+
+bool IsSafeMemberName(const QString &name) {
+  if (name.isEmpty() || IsSeparator(name[0])) return false;
+  if (name.size() >= 2 && name[1] == u':' && name[0].isLetter() && name[0].unicode() < 128) return false;
+  qsizetype start = 0;
+  while (start <= name.size()) {
+    qsizetype end = start;
+    while (end < name.size() && !IsSeparator(name[end])) ++end;
+    const QStringView part = QStringView(name).mid(start, end - start);
+    if (part == u".." || part == u"." || (part.isEmpty() && end < name.size())) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+QByteArray ReadBounded(QIODevice &stream, qint64 maxBytes) {
+  QByteArray out;
+  if (!stream.isSequential()) {
+    const qint64 left = stream.size() - stream.pos();
+    out.reserve(qsizetype(std::clamp<qint64>(left, 0, maxBytes)));
+  }
+  char chunk[65536];
+  while (out.size() < maxBytes) {
+    const qint64 n = stream.read(chunk, std::min<qint64>(qint64(sizeof chunk), maxBytes - out.size()));
+    if (n <= 0) break;
+    out.append(chunk, qsizetype(n));
+  }
+  return out;
+}
+
+std::unique_ptr<QIODevice> TStreamPack::OpenMember(const QString &) { return nullptr; }
+
+QByteArray TStreamPack::ReadMember(const QString &name) {
+  std::unique_ptr<QIODevice> s = OpenMember(name);
+  return s ? ReadBounded(*s, 1ll << 30) : QByteArray();
+}
+
+TDirStrPack::TDirStrPack(const QString &folder) : FFolder(folder) {}
+
+std::unique_ptr<QIODevice> TDirStrPack::OpenMember(const QString &name) {
+  if (!IsSafeMemberName(name)) {
+    SkinLog(QStringLiteral("!skin folder: member name \"%1\" refused").arg(name));
+    return nullptr;
+  }
+  // Walk the parts so that every level is matched without regard to case.
+  QString path = FFolder;
+  while (path.size() > 1 && IsSeparator(path.back())) path.chop(1);
+  const QStringList parts = QString(name).replace(u'\\', u'/').split(u'/');
+  for (const QString &part : parts) {
+    const QString found = FindEntryNoCase(path, part);
+    if (found.isEmpty()) return nullptr;
+    path += u'/' + found;
+  }
+  if (!QFileInfo(path).isFile()) return nullptr;
+  auto file = std::make_unique<QFile>(path);
+  if (!file->open(QIODevice::ReadOnly)) return nullptr;
+  return file;
+}
+
+TZIPStrPack::TZIPStrPack(QIODevice *stream) { FZip.Scan(stream); }
+
+TZIPStrPack::TZIPStrPack(std::unique_ptr<QIODevice> ownedStream) : FOwned(std::move(ownedStream)) {
+  if (FOwned && !FOwned->isOpen()) FOwned->open(QIODevice::ReadOnly);
+  FZip.Scan(FOwned.get());
+}
+
+TZIPStrPack::~TZIPStrPack() { FZip.Clear(); }
+
+std::unique_ptr<QIODevice> TZIPStrPack::OpenMember(const QString &name) {
+  auto buffer = std::make_unique<QBuffer>();
+  if (IsSafeMemberName(name)) {
+    const int index = FZip.IndexOf(name.toUtf8());
+    if (index >= 0 && FZip.Extract(index)) buffer->setData(FZip.Entries()[std::size_t(index)].Data);
+  } else {
+    SkinLog(QStringLiteral("!skin archive: member name \"%1\" refused").arg(name));
+  }
+  buffer->open(QIODevice::ReadOnly);
+  return buffer;
+}

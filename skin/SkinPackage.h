@@ -1,0 +1,72 @@
+#pragma once
+// Skin packages: a set of named members (the description "interface.xml" and the pictures it
+// names), read either from a folder or from a ZIP archive held in a stream.
+//
+// Member names are looked up without regard to the case of ASCII letters. A name that would
+// leave the package (a ".." part, or an absolute name) is refused: no stream from a folder,
+// an empty stream from an archive. The packages report no error of their own: callers test
+// what they get.
+//
+// Usage:   TDirStrPack dir(QStringLiteral("/path/Skins/MySkin"));
+//          std::unique_ptr<QIODevice> s = dir.OpenMember("interface.xml");   // null: missing
+//
+//          QFile f(path); f.open(QIODevice::ReadOnly);
+//          TZIPStrPack zip(&f);                      // scans at once; f must outlive zip
+//          QByteArray xml = zip.OpenMember("interface.xml")->readAll();    // empty: missing
+//
+//          TZIPStrPack own(std::make_unique<QFile>(path));  // opens and keeps the stream
+#include "skin/ZipReader.h"
+
+#include <QIODevice>
+#include <QString>
+
+#include <memory>
+
+class TStreamPack {
+public:
+  virtual ~TStreamPack() = default;
+  // A new stream positioned at the member's start, owned by the caller; the base gives none.
+  virtual std::unique_ptr<QIODevice> OpenMember(const QString &name);
+  // The member's whole contents; empty when missing (convenience over OpenMember).
+  QByteArray ReadMember(const QString &name);
+};
+
+// A package in a folder. OpenMember gives an open read-only file, or none when the member is
+// missing, unreadable, a folder, or its name is refused.
+class TDirStrPack : public TStreamPack {
+public:
+  explicit TDirStrPack(const QString &folder);
+  const QString &Folder() const { return FFolder; }
+  std::unique_ptr<QIODevice> OpenMember(const QString &name) override;
+
+private:
+  QString FFolder;
+};
+
+// A package in a ZIP archive. OpenMember always gives a new in-memory stream (never none):
+// the data of the last member of that name, or an empty stream when there is no such member,
+// its extraction failed, or its name is refused.
+class TZIPStrPack : public TStreamPack {
+public:
+  // Scans `stream` at once (a failed scan is not reported: the pack has fewer or no members).
+  // The stream is not owned and must stay open while members are opened.
+  explicit TZIPStrPack(QIODevice *stream);
+  // Same, owning the stream; opens it read-only when it is not open yet.
+  explicit TZIPStrPack(std::unique_ptr<QIODevice> ownedStream);
+  ~TZIPStrPack() override;
+
+  std::unique_ptr<QIODevice> OpenMember(const QString &name) override;
+  TPKZIP &Zip() { return FZip; }
+
+private:
+  std::unique_ptr<QIODevice> FOwned;
+  TPKZIP FZip;
+};
+
+// The rest of `stream` from its position, at most `maxBytes` of it (allocating only what is
+// really there).
+QByteArray ReadBounded(QIODevice &stream, qint64 maxBytes);
+
+// True when `name` stays inside a package: not empty, not absolute ("/", "\" or "X:"),
+// and no "." or ".." part between "/" or "\" separators.
+bool IsSafeMemberName(const QString &name);

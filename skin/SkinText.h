@@ -1,0 +1,35 @@
+#pragma once
+// TOptiText: a skin text ("Text"). It shows its template ("text") with the title and time
+// placeholders expanded, refreshed on every tick of the core notifier, either with the
+// skin's bitmap font named by "font" or, when the skin has no such font, with a system font
+// in the skin's text style (the first text of the skin that carries "fontsz", "font",
+// "top_delta" or "bold" sets that part of the style for all texts).
+#include "skin/OptiBuilder.h"
+
+class TOptiText : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TOptiText(QWidget *parent = nullptr);
+  ~TOptiText() override;
+
+  std::unique_ptr<TOptiFont> Font;
+  QString Template, Shown;
+  TOptiArea Background;
+  QPoint Split;
+
+  // Shown := the template expanded; repaints.
+  void Refresh();
+  // The system font of texts drawn without a skin font, from the skin text style.
+  static QFont SystemFont();
+  // `text` cut with "..." to fit `room` pixels (unchanged when it fits).
+  static QString Elide(const QString &text, const QFontMetrics &fm, int room, bool *cut = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent *) override;
+};
+
+class TOptiTextWrapper : public TOptiWrapper {
+ public:
+  void Build() override;
+  TOptiText *Text = nullptr;
+};

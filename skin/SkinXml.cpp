@@ -1,0 +1,228 @@
+#include "skin/SkinXml.h"
+
+#include "skin/SkinLog.h"
+#include "skin/SkinPackage.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+inline char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
+inline char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+
+// Bytes that may form element and attribute names: all but 0-47 and 58-64.
+inline bool IsNameByte(char ch) {
+  const auto c = std::uint8_t(ch);
+  return !(c <= 47 || (c >= 58 && c <= 64));
+}
+
+// Replaces every occurrence of `from` (ASCII case ignored) by `to`.
+QByteArray ReplaceNoCase(const QByteArray &s, const char *from, char to) {
+  const qsizetype n = qsizetype(std::strlen(from));
+  if (s.size() < n) return s;
+  QByteArray out;
+  out.reserve(s.size());
+  qsizetype i = 0;
+  while (i < s.size()) {
+    if (i + n <= s.size() && qstrnicmp(s.constData() + i, from, n) == 0) {
+      out += to;
+      i += n;
+    } else {
+      out += s[i++];
+    }
+  }
+  return out;
+}
+
+// The five named entities, replaced one after another over the whole value.
+QByteArray DecodeEntities(const QByteArray &value) {
+  if (!value.contains('&')) return value;
+  QByteArray v = ReplaceNoCase(value, "&amp;", '&');
+  v = ReplaceNoCase(v, "&lt;", '<');
+  v = ReplaceNoCase(v, "&gt;", '>');
+  v = ReplaceNoCase(v, "&quot;", '"');
+  v = ReplaceNoCase(v, "&apos;", '\'');
+  return v;
+}
+
+class TXmlReader {
+public:
+  explicit TXmlReader(const QByteArray &data) : FData(data) {}
+
+  std::unique_ptr<TXMLNode> ReadRoot() {
+    QByteArray tag = ReadTag();
+    // Skip the declaration, document type lines and stray end tags before the root.
+    while (!tag.isEmpty() && std::uint8_t(tag[1]) <= 64) tag = ReadTag();
+    if (tag.isEmpty()) return nullptr;
+    return ParseElement(tag, 1);
+  }
+
+private:
+  // The next tag with its "<" and ">", comments skipped; the characters read outside it go to
+  // FText. Empty at the end of the input or at a ">" met outside a tag.
+  QByteArray ReadTag() {
+    QByteArray result;
+    FText.clear();
+    bool inTag = false;
+    while (!FStopped && FPos < FData.size()) {
+      const char c = FData[FPos++];
+      if (c == '<') inTag = true;
+      if (inTag)
+        result += c;
+      else
+        FText += c;
+      if (c == '>') {
+        if (!result.startsWith("<!--")) return result;
+        if (result.endsWith("-->")) {
+          result.clear();
+          inTag = false;
+        }
+      }
+    }
+    return {};
+  }
+
+  // Name and attributes of a start tag.
+  void ParseTag(const QByteArray &tag, TXMLNode &node) {
+    const qsizetype innerLen = tag.size() - (tag.endsWith("/>") ? 3 : 2);
+    const QByteArray inner = innerLen > 0 ? tag.mid(1, innerLen) : QByteArray();
+    int state = 0;
+    QByteArray name, attrName, value;
+    for (char c : inner) {
+      switch (state) {
+      case 0:
+        if (IsNameByte(c))
+          name += c;
+        else
+          state = 1;
+        break;
+      case 1:
+        if (IsNameByte(c)) {
+          attrName = QByteArray(1, c);
+          state = 2;
+        }
+        break;
+      case 2:
+        if (IsNameByte(c)) {
+          attrName += c;
+        } else {
+          value.clear();
+          state = 3;
+        }
+        break;
+      case 3:
+        if (c == '"') state = 4;
+        break;
+      case 4:
+        if (c == '"') {
+          node.SetAttr(QString::fromUtf8(attrName), QString::fromUtf8(DecodeEntities(value)));
+          state = 1;
+        } else {
+          value += c;
+        }
+        break;
+      }
+    }
+    FRawName = name;
+    node.Name = QString::fromUtf8(name);
+  }
+
+  std::unique_ptr<TXMLNode> ParseElement(const QByteArray &tag, int depth) {
+    if (tag.size() < 3) return nullptr;
+    if (depth > TXMLTree::MaxDepth) {
+      SkinLog(QStringLiteral("!skin XML: elements nested deeper than %1 levels; the rest is ignored")
+                  .arg(TXMLTree::MaxDepth));
+      FStopped = true;
+      return nullptr;
+    }
+    auto node = std::make_unique<TXMLNode>();
+    ParseTag(tag, *node);
+    if (tag.endsWith("/>")) return node;
+    const QByteArray endTag = "</" + FRawName + ">";
+    QByteArray next = ReadTag();
+    node->Text = QString::fromUtf8(FText);
+    while (next.size() > 2) {
+      if (next == endTag) break;
+      if (std::unique_ptr<TXMLNode> child = ParseElement(next, depth + 1)) node->AddChild(std::move(child));
+      next = ReadTag();
+    }
+    return node;
+  }
+
+  const QByteArray &FData;
+  qsizetype FPos = 0;
+  QByteArray FText;
+  QByteArray FRawName;
+  bool FStopped = false;
+};
+
+}  // namespace
+
+bool SameSkinName(QStringView a, QStringView b) {
+  if (a.size() != b.size()) return false;
+  for (qsizetype i = 0; i < a.size(); ++i)
+    if (FoldAscii(a[i].unicode()) != FoldAscii(b[i].unicode())) return false;
+  return true;
+}
+
+bool SameSkinName(const QByteArray &a, const QByteArray &b) {
+  if (a.size() != b.size()) return false;
+  for (qsizetype i = 0; i < a.size(); ++i)
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  return true;
+}
+
+QString TXMLNode::GetAttr(QStringView name) const {
+  for (const TAttribute &a : Attributes)
+    if (SameSkinName(a.first, name)) return a.second;
+  return {};
+}
+
+bool TXMLNode::HasAttr(QStringView name) const {
+  for (const TAttribute &a : Attributes)
+    if (SameSkinName(a.first, name)) return true;
+  return false;
+}
+
+void TXMLNode::SetAttr(const QString &name, const QString &value) {
+  bool found = false;
+  for (TAttribute &a : Attributes)
+    if (SameSkinName(a.first, name)) {
+      a.second = value;
+      found = true;
+    }
+  if (!found) Attributes.append({name, value});
+}
+
+void TXMLNode::AddAttr(const QString &name, const QString &value) { Attributes.append({name, value}); }
+
+TXMLNode *TXMLNode::AddChild(std::unique_ptr<TXMLNode> child) {
+  child->Parent = this;
+  FChildren.push_back(std::move(child));
+  return FChildren.back().get();
+}
+
+TXMLNode *TXMLNode::FindChild(QStringView elementName, QStringView id) const {
+  for (const auto &c : FChildren)
+    if (SameSkinName(c->Name, elementName) && SameSkinName(c->GetAttr(u"id"), id)) return c.get();
+  return nullptr;
+}
+
+TXMLNode *TXMLNode::FirstChild(QStringView elementName) const {
+  for (const auto &c : FChildren)
+    if (SameSkinName(c->Name, elementName)) return c.get();
+  return nullptr;
+}
+
+void TXMLTree::LoadFromStream(QIODevice &stream) {
+  // A description is small; more than this is not a skin.
+  constexpr qint64 MaxBytes = 64ll << 20;
+  LoadFromBytes(ReadBounded(stream, MaxBytes));
+}
+
+void TXMLTree::LoadFromBytes(const QByteArray &bytes) {
+  Clear();
+  TXmlReader reader(bytes);
+  FRoot = reader.ReadRoot();
+}

@@ -1,0 +1,651 @@
+#include "skineditor/FormMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSlider>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "platform/Colors.h"
+#include "platform/Dialogs.h"
+#include "platform/Paths.h"
+#include "skineditor/EditorSettingsStore.h"
+#include "skineditor/FormAbout.h"
+#include "skineditor/SkinPackageReader.h"
+#include "skineditor/SkinPackageWriter.h"
+
+namespace qx::skineditor {
+
+namespace {
+
+using platform::DialogButton;
+using platform::DialogIcon;
+
+const QString kCaption = QStringLiteral("Velvane Skin Editor [%1]");
+const QString kNewSkin = QStringLiteral("NewSkin.qxs");
+const QString kOpenFilter = QStringLiteral("QX skin (*.zip *.qxs *.qxz)");
+const QString kSaveFilter =
+    QStringLiteral("QX skin (*.qxs);;QX skin (*.qxz);;QX skin (*.zip)");
+
+// The last part of a path: the file name, or the last folder name of a folder.
+QString lastPart(const QString &path) {
+  QString p = path;
+  while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) p.chop(1);
+  return QFileInfo(p).fileName();
+}
+
+QColor fromTColor(uint32_t c) { return platform::colorFromTColor(std::int32_t(c)); }
+
+// The preview area: empty until the preview windows are built; painted in the background colour.
+class PreviewArea : public QWidget {
+ public:
+  explicit PreviewArea(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("PreviewArea"));
+  }
+  QColor face{0x80, 0x80, 0x80};
+
+ protected:
+  void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), face); }
+};
+
+}  // namespace
+
+TFormMain::TFormMain(const QString &langsDir, const QString &traceFile, QWidget *parent)
+    : QMainWindow(parent), m_lng(langsDir) {
+  m_trace.open(traceFile.isEmpty() ? QStringLiteral("log.txt") : traceFile);
+  m_trace.trace(QStringLiteral("+TFormMain::TFormMain"));
+  EditorSettingsStore::load(EditorSettings, &m_trace);
+  m_trace.trace(QStringLiteral("-TFormMain::TFormMain"));
+
+  m_trace.trace(QStringLiteral("+TFormMain::FormCreate()"));
+  setObjectName(QStringLiteral("FormMain"));
+  setAcceptDrops(true);
+  SkinIsFolder = false;
+  setCaptionFor(kNewSkin);
+  buildUi();
+  FormAbout = new TFormAbout(m_lng, this);
+  m_model.reset();
+  m_trace.trace(QStringLiteral("Инициализация завершена. Главное окно показано."));
+  m_trace.trace(QStringLiteral("-TFormMain::FormCreate()"));
+}
+
+TFormMain::~TFormMain() {
+  EditorSettingsStore::save(EditorSettings, &m_trace);
+  m_trace.close();
+}
+
+void TFormMain::buildUi() {
+  resize(792, 704);
+  setMinimumSize(500, 500);
+
+  // Menus.
+  mmFile = menuBar()->addMenu(QString());
+  mmFile->setObjectName(QStringLiteral("mmFile"));
+  auto action = [&](QMenu *menu, const char *name, const QKeySequence &keys, auto slot) {
+    QAction *a = menu ? menu->addAction(QString()) : menuBar()->addAction(QString());
+    a->setObjectName(QLatin1String(name));
+    if (!keys.isEmpty()) a->setShortcut(keys);
+    connect(a, &QAction::triggered, this, slot);
+    return a;
+  };
+  mmNew = action(mmFile, "mmNew", QKeySequence(Qt::CTRL | Qt::Key_N), [this] { mmNewClick(); });
+  mmOpen = action(mmFile, "mmOpen", QKeySequence(Qt::CTRL | Qt::Key_O), [this] { LoadFile(false); });
+  mmOpenDir = action(mmFile, "mmOpenDir", QKeySequence(Qt::CTRL | Qt::Key_P), [this] { LoadDir(false); });
+  mmLastFiles = mmFile->addMenu(QString());
+  mmLastFiles->setObjectName(QStringLiteral("mmLastFiles"));
+  static const char *const recentNames[10] = {"N01", "N11", "N21", "N31", "N41",
+                                              "N51", "N61", "N71", "N81", "N91"};
+  for (int i = 0; i < 10; ++i) {
+    const int key = i == 9 ? Qt::Key_0 : Qt::Key_1 + i;
+    m_recent[i] = action(mmLastFiles, recentNames[i], QKeySequence(Qt::CTRL | key),
+                         [this, i] { LastFilesClick(i); });
+  }
+  mmFile->addSeparator();
+  mmTestSkin = action(mmFile, "mmTestSkin", QKeySequence(Qt::Key_F4), [this] { mmTestSkinClick(); });
+  mmFile->addSeparator();
+  mmSave = action(mmFile, "mmSave", QKeySequence(Qt::CTRL | Qt::Key_S), [this] { mmSaveClick(); });
+  mmSaveAs = action(mmFile, "mmSaveAs", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_S),
+                    [this] { mmSaveAsClick(); });
+  mmFile->addSeparator();
+  mmExit = action(mmFile, "mmExit", QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
+  // The skin information and settings dialogs attach to these items when they exist; the
+  // settings item's Ctrl+P belongs to mmOpenDir, which comes first.
+  mmSkinInfo = action(nullptr, "mmSkinInfo", QKeySequence(Qt::CTRL | Qt::Key_I), [] {});
+  mmSkinInfo->setEnabled(false);
+  mmSettings = action(nullptr, "mmSettings", QKeySequence(), [] {});
+  mmSettings->setEnabled(false);
+  mmAbout = action(nullptr, "mmAbout", QKeySequence(Qt::CTRL | Qt::Key_A), [this] {
+    FormAbout->exec();
+  });
+
+  // Left: the element tree above the six colour-set buttons.
+  m_split = new QSplitter(Qt::Horizontal, this);
+  m_split->setHandleWidth(4);
+  PanelLeft = new QWidget(m_split);
+  PanelLeft->setObjectName(QStringLiteral("PanelLeft"));
+  auto *left = new QVBoxLayout(PanelLeft);
+  left->setContentsMargins(2, 2, 2, 2);
+  TreeViewList = new QTreeWidget(PanelLeft);
+  TreeViewList->setObjectName(QStringLiteral("TreeViewList"));
+  TreeViewList->setHeaderHidden(true);
+  for (auto &root : m_roots) root = new QTreeWidgetItem(TreeViewList);
+  left->addWidget(TreeViewList, 1);
+  auto *grid = new QWidget(PanelLeft);
+  grid->setObjectName(QStringLiteral("GridPanelBtn"));
+  auto *gl = new QGridLayout(grid);
+  gl->setContentsMargins(0, 0, 0, 0);
+  static const char *const colorNames[6] = {"bbColoPL",  "bbColoPopup", "bbColoFOD",
+                                            "bbColoSOD", "bbColoCAP",   "bbColoOSD"};
+  for (int i = 0; i < 6; ++i) {
+    m_colorButtons[i] = new QPushButton(grid);
+    m_colorButtons[i]->setObjectName(QLatin1String(colorNames[i]));
+    m_colorButtons[i]->setEnabled(false);  // the preview enables a set's button when it exists
+    gl->addWidget(m_colorButtons[i], i / 2, i % 2);
+  }
+  left->addWidget(grid);
+
+  // Right: the preview area with its window buttons, above the magnifier.
+  PanelImage = new QWidget(m_split);
+  PanelImage->setObjectName(QStringLiteral("PanelImage"));
+  auto *right = new QVBoxLayout(PanelImage);
+  right->setContentsMargins(0, 0, 0, 0);
+  m_rightSplit = new QSplitter(Qt::Vertical, PanelImage);
+  m_rightSplit->setObjectName(QStringLiteral("SplitterZoom"));
+  m_rightSplit->setHandleWidth(5);
+  right->addWidget(m_rightSplit);
+  auto *top = new QWidget(m_rightSplit);
+  auto *topLayout = new QVBoxLayout(top);
+  topLayout->setContentsMargins(0, 0, 0, 0);
+  topLayout->setSpacing(0);
+  auto *buttons = new QHBoxLayout;
+  buttons->setContentsMargins(2, 2, 2, 2);
+  auto *group = new QButtonGroup(this);
+  static const char *const speedNames[4] = {"sbMain", "sbAbout", "sbFOD", "sbSOD"};
+  for (int i = 0; i < 4; ++i) {
+    m_speedButtons[i] = new QToolButton(top);
+    m_speedButtons[i]->setObjectName(QLatin1String(speedNames[i]));
+    m_speedButtons[i]->setCheckable(true);
+    m_speedButtons[i]->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    group->addButton(m_speedButtons[i]);
+    buttons->addWidget(m_speedButtons[i]);
+  }
+  m_speedButtons[0]->setChecked(true);
+  buttons->addStretch();
+  topLayout->addLayout(buttons);
+  ScrollBoxSkin = new QScrollArea(top);
+  ScrollBoxSkin->setObjectName(QStringLiteral("ScrollBoxSkin"));
+  auto *preview = new PreviewArea(ScrollBoxSkin);
+  preview->face = fromTColor(EditorSettings.BackgroundFaceColor);
+  m_previewArea = preview;
+  ScrollBoxSkin->setWidget(m_previewArea);
+  ScrollBoxSkin->setWidgetResizable(true);
+  topLayout->addWidget(ScrollBoxSkin, 1);
+
+  PanelZoom = new QWidget(m_rightSplit);
+  PanelZoom->setObjectName(QStringLiteral("PanelZoom"));
+  PanelZoom->setMinimumHeight(50);
+  auto *zoom = new QHBoxLayout(PanelZoom);
+  zoom->setContentsMargins(2, 2, 2, 2);
+  ImageZoom = new QLabel(PanelZoom);
+  ImageZoom->setObjectName(QStringLiteral("ImageZoom"));
+  ImageZoom->setMinimumSize(1, 1);
+  ImageZoom->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+  ImageZoom->setStyleSheet(QStringLiteral("background: black;"));
+  ImageZoom->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  zoom->addWidget(ImageZoom, 1);
+  auto *zoomSide = new QVBoxLayout;
+  tbZoomLevel = new QSlider(Qt::Vertical, PanelZoom);
+  tbZoomLevel->setObjectName(QStringLiteral("tbZoomLevel"));
+  tbZoomLevel->setRange(0, 9);
+  tbZoomLevel->setInvertedAppearance(true);
+  lbZoomLevel = new QLabel(PanelZoom);
+  lbZoomLevel->setObjectName(QStringLiteral("lbZoomLevel"));
+  lbZoomLevel->setAlignment(Qt::AlignCenter);
+  zoomSide->addWidget(tbZoomLevel, 1, Qt::AlignHCenter);
+  zoomSide->addWidget(lbZoomLevel);
+  zoom->addLayout(zoomSide);
+  connect(tbZoomLevel, &QSlider::valueChanged, this, [this](int pos) { setZoomLevel(10 - pos); });
+  connect(m_rightSplit, &QSplitter::splitterMoved, this, [this] { ResizeZoom(); });
+  m_rightSplit->setStretchFactor(0, 1);
+  m_rightSplit->setStretchFactor(1, 0);
+
+  m_split->addWidget(PanelLeft);
+  m_split->addWidget(PanelImage);
+  m_split->setStretchFactor(0, 0);
+  m_split->setStretchFactor(1, 1);
+  setCentralWidget(m_split);
+
+  m_zoomFactor = qBound(1, int(EditorSettings.ZoomLevel), 10);
+  TimerZoom = new QTimer(this);
+  TimerZoom->setObjectName(QStringLiteral("TimerZoom"));
+  TimerZoom->setInterval(100);
+  connect(TimerZoom, &QTimer::timeout, this, [this] { zoomAt(QCursor::pos()); });
+  TimerZoom->start();
+  TimerRepaint = new QTimer(this);
+  TimerRepaint->setObjectName(QStringLiteral("TimerRepaint"));
+  TimerRepaint->setInterval(100);
+  connect(TimerRepaint, &QTimer::timeout, this, [this] { TimerRepaintTimer(); });
+}
+
+void TFormMain::startRepaintTimer() { TimerRepaint->start(); }
+
+void TFormMain::TimerRepaintTimer() {
+  Q_EMIT previewRebuild();
+  m_previewArea->update();
+}
+
+void TFormMain::showEvent(QShowEvent *e) {
+  QMainWindow::showEvent(e);
+  if (!m_shown) {
+    m_shown = true;
+    FormShow();
+  }
+}
+
+void TFormMain::FormShow() {
+  static_cast<PreviewArea *>(m_previewArea)->face = fromTColor(EditorSettings.BackgroundFaceColor);
+  tbZoomLevel->setValue(10 - m_zoomFactor);
+  setZoomLevel(m_zoomFactor);
+  m_split->setSizes({EditorSettings.PanelLeftWidth, qMax(100, width() - EditorSettings.PanelLeftWidth)});
+  m_rightSplit->setSizes(
+      {qMax(100, height() - EditorSettings.PanelZoomHeight), EditorSettings.PanelZoomHeight});
+  if (EditorSettings.SevePosSize) {
+    RestoreFormPlacement();
+  } else if (QScreen *screen = this->screen()) {
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+  }
+  UpdateRecentMenu();
+  ReloadLang();
+  if (!m_args.isEmpty()) handleCommandLine(m_args);
+}
+
+void TFormMain::setCaptionFor(const QString &fileName) { setWindowTitle(kCaption.arg(fileName)); }
+
+void TFormMain::showMessage(const QString &text) {
+  platform::dialogs().message(this, text, QString(), DialogIcon::None, {DialogButton::Ok},
+                              DialogButton::Ok);
+}
+
+// ---- language ----
+
+void TFormMain::ReloadLang() {
+  const QString l = EditorSettings.Language;
+  auto notify = [this](const QString &t) { showMessage(t); };
+  if (l == QLatin1String("Russian") || l == QLatin1String("English") || m_lng.hasFile(l)) {
+    m_lng.Load(l, notify);
+  } else {
+    m_trace.trace(QStringLiteral("ReloadLang: No \"%1\" language file was found! Loading default "
+                                 "one: English")
+                      .arg(l));
+    m_lng.Load(QStringLiteral("English"), notify);
+    EditorSettings.Language = QStringLiteral("English");
+  }
+  ApplyLangTexts();
+}
+
+void TFormMain::ApplyLangTexts() {
+  UpdateLang();
+  FormAbout->UpdateLang();
+}
+
+void TFormMain::UpdateLang() {
+  const TLng &l = m_lng;
+  mmFile->setTitle(l.get("Main.Menu.File"));
+  mmNew->setText(l.get("Main.Menu.New"));
+  mmOpen->setText(l.get("Main.Menu.Open"));
+  mmOpenDir->setText(l.get("Main.Menu.OpenDir"));
+  mmLastFiles->setTitle(l.get("Main.Menu.RecentFiles"));
+  mmTestSkin->setText(l.get("Main.Menu.Test"));
+  mmSave->setText(l.get("Main.Menu.Save"));
+  mmSaveAs->setText(l.get("Main.Menu.SaveAs"));
+  mmExit->setText(l.get("Main.Menu.Exit"));
+  mmSkinInfo->setText(l.get("Main.Menu.SkinInfo"));
+  mmSettings->setText(l.get("Main.Menu.Settings"));
+  mmAbout->setText(l.get("Main.Menu.About"));
+  const char *const colorKeys[6] = {"Main.ColoPL",  "Main.ColoPopup", "Main.ColoFOD",
+                                    "Main.ColoSOD", "Main.ColoCAP",   "Main.ColoOSD"};
+  for (int i = 0; i < 6; ++i) m_colorButtons[i]->setText(l.get(colorKeys[i]));
+  const char *const speedKeys[4] = {"Main.MainWindow", "Main.AboutWindow", "Main.FODWindow",
+                                    "Main.SODWindow"};
+  for (int i = 0; i < 4; ++i) m_speedButtons[i]->setText(l.get(speedKeys[i]));
+  const char *const rootKeys[4] = {"Main.List.EntryFiles", "Main.List.Fonts", "Main.List.MainWnd",
+                                   "Main.List.WndAbout"};
+  for (int i = 0; i < 4; ++i) m_roots[i]->setText(0, l.get(rootKeys[i]));
+}
+
+// ---- magnifier ----
+
+void TFormMain::setZoomLevel(int factor) {
+  m_zoomFactor = qBound(1, factor, 10);
+  EditorSettings.ZoomLevel = uint8_t(m_zoomFactor);
+  lbZoomLevel->setText(QString::number(m_zoomFactor));
+  ResizeZoom();
+}
+
+void TFormMain::ResizeZoom() {
+  const int f = m_zoomFactor;
+  m_zoomW = f * (ImageZoom->width() / f);
+  m_zoomH = f * (ImageZoom->height() / f);
+  ImageZoom->clear();
+}
+
+void TFormMain::resizeEvent(QResizeEvent *e) {
+  QMainWindow::resizeEvent(e);
+  ResizeZoom();
+}
+
+void TFormMain::zoomAt(const QPoint &global) {
+  if (m_zoomW != m_zoomFactor * (ImageZoom->width() / m_zoomFactor) ||
+      m_zoomH != m_zoomFactor * (ImageZoom->height() / m_zoomFactor))
+    ResizeZoom();
+  if (isMinimized() || m_zoomW <= 0 || m_zoomH <= 0) return;
+  // Only the editor's own windows are magnified (no desktop grabs on Linux).
+  QWidget *w = QApplication::topLevelAt(global);
+  if (!w) return;
+  const QPoint p = w->mapFromGlobal(global);
+  const int f = m_zoomFactor, hw = (m_zoomW / 2) / f, hh = (m_zoomH / 2) / f;
+  QRect src(p.x() - hw, p.y() - hh, 2 * hw, 2 * hh);
+  if (src.left() < 0) src.moveLeft(0);
+  if (src.top() < 0) src.moveTop(0);
+  if (src.right() >= w->width()) src.moveRight(w->width() - 1);
+  if (src.bottom() >= w->height()) src.moveBottom(w->height() - 1);
+  if (src.width() <= 0 || src.height() <= 0) return;
+  const QPixmap shot = w->grab(src);
+  QImage out(m_zoomW, m_zoomH, QImage::Format_RGB32);
+  out.fill(Qt::black);
+  QPainter painter(&out);
+  painter.drawPixmap(QRect(0, 0, m_zoomW, m_zoomH), shot);
+  painter.end();
+  // The cross-hair inverts what lies under it, so it shows on any colour.
+  const int cx = (p.x() - src.left()) * f, cy = (p.y() - src.top()) * f;
+  auto invert = [&out](int x, int y) {
+    if (x >= 0 && y >= 0 && x < out.width() && y < out.height())
+      out.setPixel(x, y, out.pixel(x, y) ^ 0x00ffffff);
+  };
+  for (int d = -10; d <= 10; ++d) {
+    invert(cx, cy + d);
+    if (d != 0) invert(cx + d, cy);
+  }
+  ImageZoom->setPixmap(QPixmap::fromImage(out));
+}
+
+// ---- recent files ----
+
+void TFormMain::AddRecentFile(const QString &name) {
+  auto &e = EditorSettings.LastFiles;
+  const int n = qBound(1, int(EditorSettings.NumLastFiles), 10);
+  int pos = n - 1;
+  for (int i = 0; i < n; ++i)
+    if (e[i] == name) {
+      pos = i;
+      break;
+    }
+  for (int i = pos; i > 0; --i) e[i] = e[i - 1];
+  e[0] = name;
+}
+
+void TFormMain::UpdateRecentMenu() {
+  const int n = EditorSettings.NumLastFiles;
+  for (int i = 0; i < 10; ++i) {
+    QString &entry = EditorSettings.LastFiles[i];
+    if (i >= n) entry.clear();
+    m_recent[i]->setText(lastPart(entry));
+    m_recent[i]->setVisible(i < n && !entry.isEmpty());
+  }
+}
+
+void TFormMain::LastFilesClick(int i) {
+  if (i < 0 || i >= 10) return;
+  const QString entry = EditorSettings.LastFiles[i];
+  if (entry.isEmpty()) return;
+  if (QFileInfo(entry).isDir())
+    LoadDir(true, entry);
+  else
+    LoadFile(true, entry);
+}
+
+// ---- opening ----
+
+bool TFormMain::askToSave(const QString &text) {
+  if (!m_model.SkinModified) return true;
+  const DialogButton b = platform::dialogs().message(
+      this, text, m_lng.get("Common.Warning"), DialogIcon::Question,
+      {DialogButton::Yes, DialogButton::No, DialogButton::Cancel}, DialogButton::Yes);
+  if (b == DialogButton::Cancel) return false;
+  if (b == DialogButton::No) return true;
+  return saveAsArchiveChosen();
+}
+
+bool TFormMain::saveAsArchiveChosen(QString *chosen) {
+  QString name = platform::dialogs().saveFile(this, QString(), QDir::currentPath(), kSaveFilter);
+  if (name.isEmpty()) return false;
+  if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".qxs");
+  if (!writeSkin(name, false, true)) return false;
+  if (chosen) *chosen = name;
+  return true;
+}
+
+bool TFormMain::writeSkin(const QString &path, bool toFolder, bool clearsModified) {
+  QString error;
+  if (!SkinPackageWriter(m_model).SaveSkin(path, toFolder, &error, &m_lng)) {
+    platform::dialogs().message(this, m_lng.get("Error.UnableToSaveSkin") + QLatin1Char('\n') + error,
+                                QString(), DialogIcon::Error, {DialogButton::Ok}, DialogButton::Ok);
+    return false;
+  }
+  if (clearsModified) m_model.SkinModified = false;
+  return true;
+}
+
+void TFormMain::LoadFile(bool given, const QString &path) {
+  m_trace.trace(QStringLiteral("+TFormMain::LoadFile()"));
+  QString file = path;
+  const QString question = m_lng.get("Main.Modified0") + QStringLiteral("\n\n") + m_lng.get("Main.Modified1");
+  if (askToSave(question)) {
+    if (!given)
+      file = platform::dialogs().openFile(this, QString(), platform::programDir(), kOpenFilter);
+    if (!file.isEmpty()) {
+      SkinIsFolder = false;
+      SkinFolder.clear();
+      SkinPackageReader reader(m_model, m_lng, &m_trace);
+      const LoadResult r = reader.loadArchive(file);
+      afterLoad(r.ok, file, false, r.messages);
+    }
+  }
+  m_trace.trace(QStringLiteral("-TFormMain::LoadFile()"));
+}
+
+void TFormMain::LoadDir(bool given, const QString &folder) {
+  m_trace.trace(QStringLiteral("+TFormMain::LoadDir()"));
+  QString dir = folder;
+  const QString question = m_lng.get("Main.Modified0") + QStringLiteral("\n\n") + m_lng.get("Main.Modified1");
+  if (askToSave(question)) {
+    if (!given) dir = platform::dialogs().chooseFolder(this, QString(), platform::programDir());
+    if (!dir.isEmpty()) {
+      SkinIsFolder = true;
+      SkinFolder = dir;
+      SkinPackageReader reader(m_model, m_lng, &m_trace);
+      const LoadResult r = reader.loadFolder(dir);
+      afterLoad(r.ok, dir, true, r.messages);
+    }
+  }
+  m_trace.trace(QStringLiteral("-TFormMain::LoadDir()"));
+}
+
+void TFormMain::afterLoad(bool ok, const QString &path, bool folder, const QStringList &messages) {
+  for (const QString &m : messages)
+    platform::dialogs().message(this, m, QString(), DialogIcon::Error, {DialogButton::Ok},
+                                DialogButton::Ok);
+  if (!ok) {
+    // The reader has emptied the model; forget where it came from, so the next Save asks for
+    // a name instead of overwriting the package that failed to load.
+    SkinFileName.clear();
+    SkinIsFolder = false;
+    SkinFolder.clear();
+    setCaptionFor(kNewSkin);
+    return;
+  }
+  SkinFileName = path;
+  SkinIsFolder = folder;
+  SkinFolder = folder ? path : QString();
+  setCaptionFor(lastPart(path));
+  m_trace.trace(QStringLiteral("+Заполнение списка"));
+  m_trace.trace(QStringLiteral("-Заполнение списка"));
+  AddRecentFile(path);
+  UpdateRecentMenu();
+}
+
+void TFormMain::handleCommandLine(const QStringList &args) {
+  if (args.isEmpty()) return;
+  QString file = args.first();
+  if (QFileInfo(file).suffix().toLower() != QLatin1String("qxs")) return;
+  if (!file.contains(QLatin1Char('/'))) file = platform::programDir() + QLatin1Char('/') + file;
+  LoadFile(true, file);
+}
+
+void TFormMain::openDropped(const QStringList &files) {
+  if (files.isEmpty()) return;
+  const QString file = files.first();
+  if (QFileInfo(file).suffix().toLower() == QLatin1String("qxs"))
+    LoadFile(true, file);
+  else
+    showMessage(m_lng.get("Error.UnsupportedFile"));
+}
+
+void TFormMain::dragEnterEvent(QDragEnterEvent *e) {
+  if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void TFormMain::dropEvent(QDropEvent *e) {
+  QStringList files;
+  for (const QUrl &u : e->mimeData()->urls())
+    if (u.isLocalFile()) files << u.toLocalFile();
+  e->acceptProposedAction();
+  openDropped(files);
+}
+
+// ---- new, save, test ----
+
+void TFormMain::mmNewClick() {
+  if (!askToSave(m_lng.get("Main.Modified"))) return;
+  m_model.reset();
+  SkinFileName.clear();
+  SkinFolder.clear();
+  SkinIsFolder = false;
+  setCaptionFor(kNewSkin);
+}
+
+bool TFormMain::mmSaveClick() {
+  if (!m_model.SkinModified) return true;
+  if (SkinFileName.isEmpty()) return mmSaveAsClick();
+  return writeSkin(SkinFileName, SkinIsFolder, true);
+}
+
+bool TFormMain::mmSaveAsClick() {
+  QString name;
+  if (!saveAsArchiveChosen(&name)) return false;
+  SkinFileName = name;
+  SkinIsFolder = false;
+  SkinFolder.clear();
+  setCaptionFor(lastPart(name));
+  return true;
+}
+
+QString TFormMain::playerPath() const {
+  if (!EditorSettings.QXpath.isEmpty()) return EditorSettings.QXpath;
+  return QDir::cleanPath(platform::programDir() + QStringLiteral("/../QX"));
+}
+
+void TFormMain::mmTestSkinClick() {
+  const QString player = playerPath();
+  if (player.isEmpty()) return;
+  QString path;
+  if (SkinIsFolder) {
+    if (!writeSkin(SkinFolder, true, true)) return;
+    path = SkinFolder;
+  } else {
+    // The test copy is not the skin's own file: unsaved edits are saved first (or the user is
+    // asked for a name), never dropped by marking the copy as a save.
+    if (m_model.SkinModified) {
+      if (!SkinFileName.isEmpty()) {
+        if (!writeSkin(SkinFileName, false, true)) return;
+      } else {
+        const DialogButton b = platform::dialogs().message(
+            this, m_lng.get("Main.Modified"), m_lng.get("Common.Warning"), DialogIcon::Question,
+            {DialogButton::Yes, DialogButton::No, DialogButton::Cancel}, DialogButton::Yes);
+        if (b == DialogButton::Cancel) return;
+        if (b == DialogButton::Yes && !mmSaveAsClick()) return;
+      }
+    }
+    path = QFileInfo(player).absolutePath() + QStringLiteral("/Skins/Testskin.qxs");
+    if (!writeSkin(path, false, false)) return;
+  }
+  QProcess proc;
+  proc.setProgram(player);
+  proc.setArguments({QStringLiteral("/SKIN=") + QFileInfo(path).absoluteFilePath()});
+  proc.start();
+  if (!proc.waitForStarted()) {
+    showMessage(QStringLiteral("Unable send skin file to QX"));
+    return;
+  }
+  // The editor takes no input until the player ends, but keeps painting.
+  setEnabled(false);
+  if (proc.state() != QProcess::NotRunning) {
+    QEventLoop loop;
+    connect(&proc, &QProcess::finished, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+  }
+  setEnabled(true);
+}
+
+// ---- closing ----
+
+void TFormMain::closeEvent(QCloseEvent *e) {
+  if (m_model.SkinModified &&
+      !askToSave(m_lng.get("Main.Modified0") + QStringLiteral("\n\n") + m_lng.get("Main.Modified1"))) {
+    e->ignore();
+    return;
+  }
+  StoreFormPlacement();
+  e->accept();
+}
+
+void TFormMain::StoreFormPlacement() {
+  st_Settings &s = EditorSettings;
+  const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
+  s.FormStates[0] = isMaximized() ? 2 : isMinimized() ? 1 : 0;
+  s.FormRects[0] = {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+  const QList<int> vs = m_rightSplit->sizes(), hs = m_split->sizes();
+  if (vs.size() == 2) s.PanelZoomHeight = vs[1];
+  if (hs.size() == 2) s.PanelLeftWidth = hs[0];
+}
+
+void TFormMain::RestoreFormPlacement() {
+  const FormRect &r = EditorSettings.FormRects[0];
+  if (r.right > r.left && r.bottom > r.top) setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  if (EditorSettings.FormStates[0] == 2) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+}  // namespace qx::skineditor

@@ -1,0 +1,138 @@
+#pragma once
+// The editor's main window: owner of the skin being edited. Opens, saves and tests skin
+// packages through its File menu, keeps the recent files and the settings in the registry
+// store, shows the element tree on the left and the preview area (with its magnifier of the
+// editor's own windows) on the right. Questions and messages go through platform::dialogs().
+#include <QMainWindow>
+#include <QStringList>
+#include <array>
+
+#include "skineditor/Lng.h"
+#include "skineditor/SkinModel.h"
+#include "skineditor/TraceLog.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QSlider;
+class QSplitter;
+class QTimer;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace qx::skineditor {
+
+class TFormAbout;
+
+class TFormMain : public QMainWindow {
+  Q_OBJECT
+ public:
+  // `langsDir` and `traceFile` default to "Langs" beside the program and "log.txt" in the
+  // current folder.
+  explicit TFormMain(const QString &langsDir = QString(), const QString &traceFile = QString(),
+                     QWidget *parent = nullptr);
+  ~TFormMain() override;
+
+  SkinModel &model() { return m_model; }
+  const TLng &lng() const { return m_lng; }
+  st_Settings &settings() { return EditorSettings; }
+  TraceLog &traceLog() { return m_trace; }
+
+  // Where the current skin came from; empty for a new skin.
+  QString SkinFileName;
+  bool SkinIsFolder = false;
+  QString SkinFolder;
+
+  // The program's arguments (without the program), looked at when the window is first shown.
+  void setCommandLine(const QStringList &args) { m_args = args; }
+  void handleCommandLine(const QStringList &args);
+  // Files dropped on the window: the first one is opened when it is a ".qxs".
+  void openDropped(const QStringList &files);
+
+  // File commands.
+  void LoadFile(bool given, const QString &path = QString());
+  void LoadDir(bool given, const QString &folder = QString());
+  void mmNewClick();
+  bool mmSaveClick();
+  bool mmSaveAsClick();
+  void mmTestSkinClick();
+  void LastFilesClick(int index);
+
+  void AddRecentFile(const QString &name);
+  void UpdateRecentMenu();
+  QAction *recentAction(int i) const { return m_recent[i]; }
+
+  void ReloadLang();
+  void ApplyLangTexts();
+  void UpdateLang();
+
+  // The player program: the "QXpath" setting, else "QX" in the folder above the editor.
+  QString playerPath() const;
+  // Starts the repaint timer (done by the program once every window exists).
+  void startRepaintTimer();
+  // Magnifier factor 1-10 (track bar position 10 - factor).
+  void setZoomLevel(int factor);
+  int zoomFactor() const { return m_zoomFactor; }
+  // One magnifier step at the given global position (the timer uses the cursor position).
+  void zoomAt(const QPoint &globalPos);
+
+ Q_SIGNALS:
+  // Emitted by the repaint timer every 100 ms, before the preview area repaints.
+  void previewRebuild();
+
+ protected:
+  void closeEvent(QCloseEvent *e) override;
+  void showEvent(QShowEvent *e) override;
+  void dragEnterEvent(QDragEnterEvent *e) override;
+  void dropEvent(QDropEvent *e) override;
+  void resizeEvent(QResizeEvent *e) override;
+
+ private:
+  void buildUi();
+  void FormShow();
+  void setCaptionFor(const QString &fileName);
+  // Save question before the skin is replaced or the window closes. True: go on.
+  bool askToSave(const QString &text);
+  // Saves as an archive under a name the user picks; false when cancelled or failed.
+  bool saveAsArchiveChosen(QString *chosen = nullptr);
+  bool writeSkin(const QString &path, bool toFolder, bool clearsModified);
+  void afterLoad(bool ok, const QString &path, bool folder, const QStringList &messages);
+  void showMessage(const QString &text);
+  void ResizeZoom();
+  void TimerRepaintTimer();
+  void StoreFormPlacement();
+  void RestoreFormPlacement();
+
+  SkinModel m_model;
+  TLng m_lng;
+  TraceLog m_trace;
+  st_Settings EditorSettings;
+  TFormAbout *FormAbout = nullptr;
+  QStringList m_args;
+  bool m_shown = false;
+
+  // Controls, named as the window's layout names them.
+  QSplitter *m_split = nullptr, *m_rightSplit = nullptr;
+  QWidget *PanelLeft = nullptr, *PanelImage = nullptr, *PanelZoom = nullptr;
+  QTreeWidget *TreeViewList = nullptr;
+  std::array<QTreeWidgetItem *, 4> m_roots{};
+  std::array<QPushButton *, 6> m_colorButtons{};
+  QScrollArea *ScrollBoxSkin = nullptr;
+  QWidget *m_previewArea = nullptr;
+  std::array<QToolButton *, 4> m_speedButtons{};
+  QLabel *ImageZoom = nullptr, *lbZoomLevel = nullptr;
+  QSlider *tbZoomLevel = nullptr;
+  QTimer *TimerZoom = nullptr, *TimerRepaint = nullptr;
+  QMenu *mmFile = nullptr, *mmLastFiles = nullptr;
+  QAction *mmNew = nullptr, *mmOpen = nullptr, *mmOpenDir = nullptr, *mmTestSkin = nullptr,
+          *mmSave = nullptr, *mmSaveAs = nullptr, *mmExit = nullptr, *mmSkinInfo = nullptr,
+          *mmSettings = nullptr, *mmAbout = nullptr;
+  std::array<QAction *, 10> m_recent{};
+  int m_zoomFactor = 4;
+  int m_zoomW = 0, m_zoomH = 0;
+};
+
+}  // namespace qx::skineditor

@@ -1,0 +1,457 @@
+#include "skineditor/SkinPackageReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <pugixml.hpp>
+
+#include <algorithm>
+
+#include "platform/Files.h"
+#include "skineditor/Lng.h"
+#include "skineditor/TraceLog.h"
+#include "skineditor/ZipArchive.h"
+
+namespace qx::skineditor {
+
+namespace {
+
+// Raised by the element readers: a missing attribute, a bad number, an unreadable picture.
+struct BadPackage {
+  QString why;
+};
+
+QString u8(const char *s) { return QString::fromUtf8(s); }
+
+QString attr(const pugi::xml_node &n, const char *name) {
+  const pugi::xml_attribute a = n.attribute(name);
+  if (!a) throw BadPackage{QStringLiteral("<%1> has no \"%2\"").arg(u8(n.name()), u8(name))};
+  return u8(a.value());
+}
+
+int attrCount(const pugi::xml_node &n) {
+  int c = 0;
+  for (auto a = n.first_attribute(); a; a = a.next_attribute()) ++c;
+  return c;
+}
+
+int32_t toInt32(const QString &text) {
+  bool ok = false;
+  const int v = text.toInt(&ok);
+  if (!ok) throw BadPackage{QStringLiteral("\"%1\" is not an integer").arg(text)};
+  return v;
+}
+
+void pair(const pugi::xml_node &n, const char *name, int16_t *a, int16_t *b) {
+  const QString v = attr(n, name);
+  if (!SkinPackageReader::ParsePair(v, a, b))
+    throw BadPackage{QStringLiteral("\"%1\" is not a pair").arg(v)};
+}
+
+void ref(const pugi::xml_node &n, const char *name, QString *image, QString *area) {
+  SkinPackageReader::SplitImageArea(attr(n, name), image, area);
+}
+
+bool is(const pugi::xml_node &n, const char *name) {
+  return n.type() == pugi::node_element && qstrcmp(n.name(), name) == 0;
+}
+
+// A member name must name a file at the package's top level.
+bool safeMemberName(const QString &name) {
+  return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+         name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+}  // namespace
+
+struct PackageSource {
+  bool folder = false;
+  QString location;
+  ZipReader *zip = nullptr;
+  // Bytes of a member; throws when it is missing.
+  QByteArray member(const QString &name) const {
+    if (!safeMemberName(name)) throw BadPackage{QStringLiteral("bad member name \"%1\"").arg(name)};
+    if (zip) {
+      if (!zip->contains(name)) throw BadPackage{QStringLiteral("no member \"%1\"").arg(name)};
+      return zip->data(name);
+    }
+    const QString path = platform::findFileNoCase(location, name);
+    QFile f(path);
+    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+      throw BadPackage{QStringLiteral("cannot read \"%1\"").arg(name)};
+    return f.readAll();
+  }
+  bool has(const QString &name) const {
+    if (!safeMemberName(name)) return false;
+    return zip ? zip->contains(name) : !platform::findFileNoCase(location, name).isEmpty();
+  }
+};
+
+namespace {
+
+// The element readers. A full IMAGE, CTLDEF or Panel table skips the element with its
+// children; a full AREA, FONT, button or text table skips that element only.
+struct ElementReader {
+  SkinModel &m;
+  const PackageSource &src;
+
+  void readImage(const pugi::xml_node &n) {
+    const int slot = m.firstFree(KindImage);
+    if (slot < 0) return;
+    m.CurImage = slot;
+    st_FilesName &img = m.Images[slot];
+    img.ID = attr(n, "id");
+    img.FileName = attr(n, "file");
+    int shared = -1;
+    for (int i = 0; i < kMaxImages; ++i)
+      if (i != slot && m.Images[i].FileName == img.FileName) shared = i;
+    if (shared >= 0) {
+      img.bitmap = m.Images[shared].bitmap;
+    } else {
+      const QByteArray bytes = src.member(img.FileName);
+      if (!bytes.isEmpty()) {
+        QImage pic = QImage::fromData(bytes, "BMP");
+        if (pic.isNull())
+          throw BadPackage{QStringLiteral("\"%1\" is not a bitmap").arg(img.FileName)};
+        img.bitmap = std::make_shared<QImage>(pic.convertToFormat(QImage::Format_RGB32));
+      }
+    }
+    img.Kind = KindImage;
+    img.Used = 1;
+    for (auto c = n.first_child(); c; c = c.next_sibling()) {
+      if (c.type() != pugi::node_element) continue;
+      const int a = m.firstFree(KindArea);
+      if (a < 0) continue;
+      m.CurArea = a;
+      st_InputArea &area = m.Areas[a];
+      area.ID = attr(c, "id");
+      area.ImageID = img.ID;
+      pair(c, "pos", &area.PosX, &area.PosY);
+      pair(c, "size", &area.Width, &area.Height);
+      area.Kind = KindArea;
+      area.Used = 1;
+    }
+  }
+
+  void readFont(const pugi::xml_node &n) {
+    const int slot = m.firstFree(KindFont);
+    if (slot < 0) return;
+    m.CurFont = slot;
+    st_SkinFont &f = m.Fonts[slot];
+    f.ID = attr(n, "id");
+    ref(n, "img", &f.ImageID, &f.AreaID);
+    f.Chars = attr(n, "chars");
+    f.Kind = KindFont;
+    f.Used = 1;
+  }
+
+  void readCtlDef(const pugi::xml_node &n) {
+    const QString id = attr(n, "id");
+    if (!isContainerId(id)) return;
+    const int slot = m.firstFree(KindCtlDef);
+    if (slot < 0) return;
+    m.CurParent = {KindCtlDef, slot};
+    st_CTLDEF &c = m.ControlTables.CtlDefs[slot];
+    c.ID = id;
+    ref(n, "bg", &c.BgImageID, &c.BgAreaID);
+    pair(n, "size", &c.Width, &c.Height);
+    if (attrCount(n) == 5) pair(n, "bgsplit", &c.SplitX, &c.SplitY);
+    c.Kind = KindCtlDef;
+    c.Used = 1;
+    const SlotRef parent{KindCtlDef, slot};
+    for (auto ch = n.first_child(); ch; ch = ch.next_sibling()) {
+      if (ch.type() != pugi::node_element) continue;
+      const char *type = ch.attribute("type").value();
+      if (qstrcmp(type, "GfxBtn") == 0) readGfxBtn(ch, parent);
+      else if (qstrcmp(type, "Text") == 0) readText(ch, parent);
+      else if (qstrcmp(type, "Panel") == 0) readPanel(ch, parent);
+      else if (qstrcmp(type, "Seeker") == 0) readSeeker(ch, parent);
+      else if (qstrcmp(type, "Slider") == 0) readSlider(ch, parent);
+    }
+  }
+
+  static void link(const pugi::xml_node &n, int16_t *index, QString *unknown) {
+    const QString name = attr(n, "link");
+    *index = int16_t(FindCommandIndex(name));
+    *unknown = *index < 0 ? name : QString();
+  }
+
+  void readGfxBtn(const pugi::xml_node &n, SlotRef parent) {
+    const int slot = m.firstFree(KindGfxBtn);
+    if (slot < 0) return;
+    m.CurGfxBtn = slot;
+    st_GfxBtn &b = m.ControlTables.GfxBtns[slot];
+    ref(n, "img", &b.ImageID, &b.AreaID);
+    link(n, &b.Link, &b.UnknownLink);
+    pair(n, "pos", &b.PosX, &b.PosY);
+    pair(n, "size", &b.Width, &b.Height);
+    b.Parent = parent;
+    b.Kind = KindGfxBtn;
+    b.Used = 1;
+  }
+
+  void readText(const pugi::xml_node &n, SlotRef parent) {
+    const int slot = m.firstFree(KindText);
+    if (slot < 0) return;
+    m.CurText = slot;
+    st_InfText &t = m.ControlTables.Texts[slot];
+    t.FontID = attr(n, "font");
+    t.Text = attr(n, "text");
+    pair(n, "pos", &t.PosX, &t.PosY);
+    pair(n, "size", &t.Width, &t.Height);
+    const int count = attrCount(n);
+    t.FontSize = 8;
+    t.TopDelta = 0;
+    t.Bold = 1;
+    if (count == 10) {
+      const QString size = attr(n, "fontsz"), delta = attr(n, "top_delta"), bold = attr(n, "bold");
+      if (!size.isEmpty()) t.FontSize = toInt32(size);
+      if (!delta.isEmpty()) t.TopDelta = toInt32(delta);
+      if (!bold.isEmpty()) t.Bold = toInt32(bold);
+    }
+    if (count == 10 || count == 7) {
+      ref(n, "bg", &t.BgImageID, &t.BgAreaID);
+      pair(n, "bgsplit", &t.SplitX, &t.SplitY);
+    }
+    t.Parent = parent;
+    t.Kind = KindText;
+    t.Used = 1;
+  }
+
+  void readPanel(const pugi::xml_node &n, SlotRef parent) {
+    const int slot = m.firstFree(KindPanel);
+    if (slot < 0) return;
+    m.CurPanel = slot;
+    st_Panel &p = m.ControlTables.Panels[slot];
+    ref(n, "bg", &p.BgImageID, &p.BgAreaID);
+    pair(n, "pos", &p.PosX, &p.PosY);
+    pair(n, "size", &p.Width, &p.Height);
+    p.Parent = parent;
+    p.ID = QStringLiteral("Panel") + QString::number(slot);
+    p.Kind = KindPanel;
+    p.Used = 1;
+    const SlotRef self{KindPanel, slot};
+    for (auto ch = n.first_child(); ch; ch = ch.next_sibling()) {
+      if (ch.type() != pugi::node_element) continue;
+      const char *type = ch.attribute("type").value();
+      if (qstrcmp(type, "GfxBtn") == 0) readGfxBtn(ch, self);
+      else if (qstrcmp(type, "Text") == 0) readText(ch, self);
+    }
+  }
+
+  void readSeeker(const pugi::xml_node &n, SlotRef parent) {
+    m.CurSeeker = 0;
+    st_Seeker &s = m.ControlTables.Seekers[0];
+    pair(n, "pos", &s.PosX, &s.PosY);
+    pair(n, "size", &s.Width, &s.Height);
+    ref(n, "bg", &s.BgImageID, &s.BgAreaID);
+    pair(n, "bgsplit", &s.SplitX, &s.SplitY);
+    ref(n, "bgfill", &s.FillImageID, &s.FillAreaID);
+    ref(n, "thumb", &s.ThumbImageID, &s.ThumbAreaID);
+    ref(n, "lotick", &s.LoTickImageID, &s.LoTickAreaID);
+    ref(n, "hitick", &s.HiTickImageID, &s.HiTickAreaID);
+    s.FontID = attr(n, "font");
+    link(n, &s.Link, &s.UnknownLink);
+    s.Parent = parent;
+    s.Kind = KindSeeker;
+    s.Used = 1;
+  }
+
+  void readSlider(const pugi::xml_node &n, SlotRef parent) {
+    m.CurSlider = 0;
+    st_Slider &s = m.ControlTables.Sliders[0];
+    pair(n, "pos", &s.PosX, &s.PosY);
+    pair(n, "size", &s.Width, &s.Height);
+    ref(n, "bg", &s.BgImageID, &s.BgAreaID);
+    pair(n, "bgsplit", &s.SplitX, &s.SplitY);
+    ref(n, "bgfill", &s.FillImageID, &s.FillAreaID);
+    ref(n, "thumb", &s.ThumbImageID, &s.ThumbAreaID);
+    link(n, &s.Link, &s.UnknownLink);
+    s.Parent = parent;
+    s.Kind = KindSlider;
+    s.Used = 1;
+  }
+};
+
+}  // namespace
+
+SkinPackageReader::SkinPackageReader(SkinModel &model, const TLng &lng, TraceLog *log)
+    : m_model(model), m_lng(lng), m_log(log) {}
+
+void SkinPackageReader::trace(const QString &line) {
+  if (m_log) m_log->trace(line);
+}
+
+bool SkinPackageReader::ParsePair(const QString &text, int16_t *a, int16_t *b) {
+  const int comma = text.indexOf(QLatin1Char(','));
+  if (comma < 0) return false;
+  bool ok1 = false, ok2 = false;
+  const int x = text.left(comma).toInt(&ok1), y = text.mid(comma + 1).toInt(&ok2);
+  if (!ok1 || !ok2) return false;
+  *a = int16_t(uint16_t(uint32_t(x)));
+  *b = int16_t(uint16_t(uint32_t(y)));
+  return true;
+}
+
+void SkinPackageReader::SplitImageArea(const QString &text, QString *image, QString *area) {
+  const int dot = text.indexOf(QLatin1Char('.'));
+  *image = dot < 0 ? QString() : text.left(dot);
+  *area = dot < 0 ? text : text.mid(dot + 1);
+}
+
+QString SkinPackageReader::encodingErrorMessage() {
+  return QStringLiteral(
+             "Ошибка загрузки! Код: %1\n\nВозможно в файле interface.xml присутствуют "
+             "коментарии на русском языке.\nПересохраните данный файл в кодировке UTF-8.")
+      .arg(-1072896760);
+}
+
+LoadResult SkinPackageReader::loadFolder(const QString &folder) {
+  trace(QStringLiteral("+Загружаю скин из директории: ") + folder);
+  PackageSource src;
+  src.folder = true;
+  src.location = folder;
+  return load(src);
+}
+
+LoadResult SkinPackageReader::loadArchive(const QString &file) {
+  PackageSource src;
+  src.location = file;
+  ZipReader zip;
+  src.zip = &zip;
+  QFile f(file);
+  QString why;
+  if (!f.open(QIODevice::ReadOnly) || !zip.open(f.readAll(), &why)) {
+    m_model.reset();
+    trace(QStringLiteral("Неудалось загрузить скин, возможно битый файл"));
+    return {false, {m_lng.get("Error.BadQXS")}};
+  }
+  trace(QStringLiteral("Архив открыт"));
+  trace(QStringLiteral("Файлы протестированы"));
+  trace(QStringLiteral("+Загружаю скин"));
+  return load(src);
+}
+
+LoadResult SkinPackageReader::load(PackageSource &src) {
+  m_model.reset();
+  LoadResult r;
+  try {
+    if (LoadInterfaceXml(src, r)) {
+      r.ok = true;
+      m_model.SkinModified = false;
+      trace(QStringLiteral("-Скин загружен"));
+      return r;
+    }
+    r.messages << m_lng.get("Error.UnableToLoadSkin").replace(QLatin1String("\\n"), QLatin1String("\n"));
+    trace(QStringLiteral("Ошибка загрузки!"));
+    trace(QStringLiteral("-Скин не загружен"));
+  } catch (const BadPackage &e) {
+    trace(QStringLiteral("Неудалось загрузить скин, возможно битый файл (%1)").arg(e.why));
+    r.messages << m_lng.get("Error.BadQXS");
+  }
+  m_model.reset();
+  return r;
+}
+
+bool SkinPackageReader::LoadInterfaceXml(PackageSource &src, LoadResult &r) {
+  QByteArray bytes;
+  if (src.zip) {
+    if (!src.zip->contains(QStringLiteral("interface.xml"))) {
+      trace(QStringLiteral("Файл interface.xml не существует"));
+      r.messages << m_lng.get("Error.NoInterfaceXML");
+      return false;
+    }
+    bytes = src.zip->data(QStringLiteral("interface.xml"));
+    trace(QStringLiteral("Извлёк interface.xml"));
+  } else {
+    bytes = src.member(QStringLiteral("interface.xml"));
+  }
+
+  // Decode to UTF-8 by the byte-order mark or the declared encoding.
+  QByteArray utf8;
+  if (bytes.startsWith("\xEF\xBB\xBF")) {
+    bytes.remove(0, 3);
+  } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+    QStringDecoder d(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+    const QString text = d(bytes.mid(2));
+    bytes = text.toUtf8();
+  }
+  static const QRegularExpression decl(
+      QStringLiteral("^\\s*<\\?xml[^>]*encoding\\s*=\\s*[\"']([^\"']+)[\"']"));
+  const QString enc =
+      decl.match(QString::fromLatin1(bytes.left(200))).captured(1).toLower();
+  if (enc == QLatin1String("windows-1251") || enc == QLatin1String("cp1251")) {
+    utf8 = platform::decodeWindows1251(bytes).toUtf8();
+  } else if (enc == QLatin1String("iso-8859-1") || enc == QLatin1String("latin1")) {
+    utf8 = QString::fromLatin1(bytes).toUtf8();
+  } else {
+    QStringDecoder d(QStringDecoder::Utf8);
+    (void)QString(d(bytes));
+    if (d.hasError()) {
+      trace(QStringLiteral("Возможно interface.xml не в UTF-8"));
+      r.messages << encodingErrorMessage();
+      return false;
+    }
+    utf8 = bytes;
+  }
+
+  pugi::xml_document doc;
+  const pugi::xml_parse_result pr = doc.load_buffer(utf8.constData(), size_t(utf8.size()),
+                                                    pugi::parse_default | pugi::parse_comments,
+                                                    pugi::encoding_utf8);
+  if (!pr) {
+    trace(QStringLiteral("Неудалось загрузить interface.xml (EDomParseError)"));
+    const qint64 off = std::clamp<qint64>(qint64(pr.offset), 0, utf8.size());
+    const qint64 start = utf8.lastIndexOf('\n', off > 0 ? off - 1 : 0) + 1;
+    qint64 end = utf8.indexOf('\n', off);
+    if (end < 0) end = utf8.size();
+    const QString line = QString::fromUtf8(utf8.mid(start, end - start)).trimmed();
+    r.messages << QStringLiteral("Ошибка загрузки!\n\nПричина: ") + u8(pr.description()) +
+                      QStringLiteral("\nСтрока: ") + line;
+    return false;
+  }
+  const pugi::xml_node root = doc.document_element();
+  if (qstrcmp(root.name(), "SKIN") != 0) return false;
+
+  SkinModel &m = m_model;
+  m.SkinInfoData.ID = attr(root, "id");
+  m.SkinInfoData.Preview = attr(root, "preview");
+  m.SkinInfoData.Ver = attr(root, "ver");
+  trace(QStringLiteral("Получил информацию о скине"));
+  if (!m.SkinInfoData.Preview.isEmpty()) {
+    const QString name = src.zip ? m.SkinInfoData.Preview : QStringLiteral("preview.png");
+    if (src.has(name)) {
+      m.PreviewStream = src.member(name);
+      if (src.zip) trace(QStringLiteral("Извлёк Preview"));
+    } else {
+      m.SkinInfoData.Preview.clear();
+    }
+  }
+
+  trace(QStringLiteral("Получил список дочерних узлов"));
+  pugi::xml_node child = root.first_child();
+  if (!is(child, "AUTHOR")) return false;
+  m.SkinInfoData.Author = attr(child, "name");
+  m.SkinInfoData.HomePage = attr(child, "hp");
+  m.SkinInfoData.Comments = attr(child, "comments");
+  trace(QStringLiteral("Получил информацию о авторе"));
+  trace(QStringLiteral("+Начинаю перебор всех дочерних узлов"));
+  ElementReader elements{m, src};
+
+  for (child = child.next_sibling(); child; child = child.next_sibling()) {
+    if (is(child, "IMAGE")) elements.readImage(child);
+    else if (is(child, "FONT")) elements.readFont(child);
+    else if (is(child, "CTLDEF")) elements.readCtlDef(child);
+    else if (is(child, "WNDDEF")) {
+      m.WndDefMain.ID = attr(child, "id");
+      pair(child, "size", &m.WndDefMain.Width, &m.WndDefMain.Height);
+    }
+  }
+  trace(QStringLiteral("-Закончил перебор всех дочерних узлов"));
+  return true;
+}
+
+}  // namespace qx::skineditor

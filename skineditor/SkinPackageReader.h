@@ -1,0 +1,47 @@
+#pragma once
+// Reads a skin package (a folder, or a ZIP archive) into the model. The model is reset first;
+// on any failure it is reset again, so a failed load never leaves a half-read skin behind.
+// Messages for the user are collected in order; the caller shows them.
+#include <QString>
+#include <QStringList>
+
+#include "skineditor/SkinModel.h"
+
+namespace qx::skineditor {
+
+class TLng;
+class TraceLog;
+class ZipReader;
+struct PackageSource;
+
+struct LoadResult {
+  bool ok = false;
+  QStringList messages;  // texts to show, in order
+};
+
+class SkinPackageReader {
+ public:
+  SkinPackageReader(SkinModel &model, const TLng &lng, TraceLog *log = nullptr);
+
+  LoadResult loadFolder(const QString &folder);
+  LoadResult loadArchive(const QString &file);
+
+  // "a,b" into two 16-bit values (wrapping); false for no comma or a part that is no integer.
+  static bool ParsePair(const QString &text, int16_t *a, int16_t *b);
+  // "IMG.AREA" split at the first dot; without a dot the IMAGE id is empty.
+  static void SplitImageArea(const QString &text, QString *image, QString *area);
+  // The message of the parse error of a document that is not valid in its encoding.
+  static QString encodingErrorMessage();
+
+ private:
+  LoadResult load(PackageSource &src);
+  // False: the description is not a skin (messages already added); throws on bad content.
+  bool LoadInterfaceXml(PackageSource &src, LoadResult &r);
+  void trace(const QString &line);
+
+  SkinModel &m_model;
+  const TLng &m_lng;
+  TraceLog *m_log;
+};
+
+}  // namespace qx::skineditor

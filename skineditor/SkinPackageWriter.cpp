@@ -1,0 +1,287 @@
+#include "skineditor/SkinPackageWriter.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <cstdio>
+
+#include "platform/Files.h"
+#include "skineditor/Lng.h"
+#include "skineditor/XmlWriter.h"
+#include "skineditor/ZipArchive.h"
+
+namespace qx::skineditor {
+
+namespace {
+
+const QString kInterface = QStringLiteral("interface.xml");
+const QString kSkinInfo = QStringLiteral("SkinInfo.txt");
+
+bool plainName(const QString &name) {
+  return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+         name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+QByteArray bmpBytes(const Bitmap &bitmap) {
+  if (!bitmap) return {};
+  QByteArray out;
+  QBuffer buf(&out);
+  buf.open(QIODevice::WriteOnly);
+  // 32-bit images are written as 24-bit BMP: exact pixels, no palette.
+  bitmap->convertToFormat(QImage::Format_RGB32).save(&buf, "BMP");
+  return out;
+}
+
+QString message(const TLng *lng, const char *key, const QString &fallback, const QString &arg) {
+  const QString text = lng ? lng->get(key) : QString();
+  return (text.isEmpty() ? fallback : text) + QLatin1Char(' ') + arg;
+}
+
+}  // namespace
+
+QString SkinPackageWriter::FormatPair(int16_t a, int16_t b) {
+  return QString::number(a) + QLatin1Char(',') + QString::number(b);
+}
+
+QString SkinPackageWriter::FormatImageArea(const QString &image, const QString &area) {
+  return image + QLatin1Char('.') + area;
+}
+
+QString SkinPackageWriter::linkName(int16_t link, const QString &unknown) const {
+  if (link >= 0 && link < kCommandCount) return QString::fromLatin1(commandTable()[link].Name);
+  return unknown;
+}
+
+QByteArray SkinPackageWriter::interfaceXml() const {
+  const SkinModel &m = m_model;
+  const auto &ct = m.ControlTables;
+  XmlElement skin(QStringLiteral("SKIN"));
+  skin.attr("id", m.SkinInfoData.ID)
+      .attr("preview", m.SkinInfoData.Preview)
+      .attr("ver", m.SkinInfoData.Ver);
+  skin.child("AUTHOR")
+      .attr("name", m.SkinInfoData.Author)
+      .attr("hp", m.SkinInfoData.HomePage)
+      .attr("comments", m.SkinInfoData.Comments);
+  for (const auto &img : m.Images) {
+    if (!img.Used) continue;
+    XmlElement &e = skin.child("IMAGE").attr("id", img.ID).attr("file", img.FileName);
+    for (const auto &a : m.Areas)
+      if (a.Used && a.ImageID == img.ID)
+        e.child("AREA")
+            .attr("id", a.ID)
+            .attr("pos", FormatPair(a.PosX, a.PosY))
+            .attr("size", FormatPair(a.Width, a.Height));
+  }
+  for (const auto &f : m.Fonts)
+    if (f.Used)
+      skin.child("FONT")
+          .attr("id", f.ID)
+          .attr("img", FormatImageArea(f.ImageID, f.AreaID))
+          .attr("chars", f.Chars);
+
+  auto writeText = [&](XmlElement &parent, const st_InfText &t, bool inPanel) {
+    XmlElement &e = parent.child("CONTROL")
+                        .attr("type", "Text")
+                        .attr("pos", FormatPair(t.PosX, t.PosY))
+                        .attr("size", FormatPair(t.Width, t.Height))
+                        .attr("font", t.FontID);
+    if (!t.BgImageID.isEmpty()) {
+      if (!inPanel)
+        e.attr("fontsz", QString::number(t.FontSize))
+            .attr("top_delta", QString::number(t.TopDelta))
+            .attr("bold", QString::number(t.Bold));
+      e.attr("bg", FormatImageArea(t.BgImageID, t.BgAreaID))
+          .attr("bgsplit", FormatPair(t.SplitX, t.SplitY));
+    }
+    e.attr("text", t.Text);
+  };
+  auto writeButton = [&](XmlElement &parent, const st_GfxBtn &b) {
+    parent.child("CONTROL")
+        .attr("type", "GfxBtn")
+        .attr("pos", FormatPair(b.PosX, b.PosY))
+        .attr("size", FormatPair(b.Width, b.Height))
+        .attr("img", FormatImageArea(b.ImageID, b.AreaID))
+        .attr("link", linkName(b.Link, b.UnknownLink));
+  };
+
+  for (int ci = 0; ci < kMaxCtlDefs; ++ci) {
+    const st_CTLDEF &c = ct.CtlDefs[ci];
+    if (!c.Used) continue;
+    const SlotRef self{KindCtlDef, ci};
+    XmlElement &e = skin.child("CTLDEF")
+                        .attr("id", c.ID)
+                        .attr("type", "Panel")
+                        .attr("bg", FormatImageArea(c.BgImageID, c.BgAreaID))
+                        .attr("size", FormatPair(c.Width, c.Height));
+    if (c.ID != QLatin1String("WndAbout")) e.attr("bgsplit", FormatPair(c.SplitX, c.SplitY));
+    for (int pi = 0; pi < kMaxPanels; ++pi) {
+      const st_Panel &p = ct.Panels[pi];
+      if (!p.Used || p.Parent != self) continue;
+      const SlotRef panel{KindPanel, pi};
+      XmlElement &pe = e.child("CONTROL")
+                           .attr("type", "Panel")
+                           .attr("bg", FormatImageArea(p.BgImageID, p.BgAreaID))
+                           .attr("pos", FormatPair(p.PosX, p.PosY))
+                           .attr("size", FormatPair(p.Width, p.Height));
+      for (const auto &t : ct.Texts)
+        if (t.Used && t.Parent == panel) writeText(pe, t, true);
+      for (const auto &b : ct.GfxBtns)
+        if (b.Used && b.Parent == panel) writeButton(pe, b);
+    }
+    for (const auto &t : ct.Texts)
+      if (t.Used && t.Parent == self) writeText(e, t, false);
+    for (const auto &b : ct.GfxBtns)
+      if (b.Used && b.Parent == self) writeButton(e, b);
+    const st_Seeker &s = ct.Seekers[0];
+    if (s.Used && s.Parent == self)
+      e.child("CONTROL")
+          .attr("type", "Seeker")
+          .attr("pos", FormatPair(s.PosX, s.PosY))
+          .attr("size", FormatPair(s.Width, s.Height))
+          .attr("bg", FormatImageArea(s.BgImageID, s.BgAreaID))
+          .attr("bgsplit", FormatPair(s.SplitX, s.SplitY))
+          .attr("bgfill", FormatImageArea(s.FillImageID, s.FillAreaID))
+          .attr("thumb", FormatImageArea(s.ThumbImageID, s.ThumbAreaID))
+          .attr("font", s.FontID)
+          .attr("lotick", FormatImageArea(s.LoTickImageID, s.LoTickAreaID))
+          .attr("hitick", FormatImageArea(s.HiTickImageID, s.HiTickAreaID))
+          .attr("link", linkName(s.Link, s.UnknownLink));
+    const st_Slider &l = ct.Sliders[0];
+    if (l.Used && l.Parent == self)
+      e.child("CONTROL")
+          .attr("type", "Slider")
+          .attr("pos", FormatPair(l.PosX, l.PosY))
+          .attr("size", FormatPair(l.Width, l.Height))
+          .attr("bg", FormatImageArea(l.BgImageID, l.BgAreaID))
+          .attr("bgsplit", FormatPair(l.SplitX, l.SplitY))
+          .attr("bgfill", FormatImageArea(l.FillImageID, l.FillAreaID))
+          .attr("thumb", FormatImageArea(l.ThumbImageID, l.ThumbAreaID))
+          .attr("link", linkName(l.Link, l.UnknownLink));
+  }
+  XmlElement &wnd = skin.child("WNDDEF")
+                        .attr("id", "Main")
+                        .attr("size", FormatPair(m.WndDefMain.Width, m.WndDefMain.Height))
+                        .attr("align", "center");
+  wnd.child("CONTROL").attr("def", "CtlPanel").attr("pos", "0,-99").attr("size", "0,99");
+  return skin.document();
+}
+
+QByteArray SkinPackageWriter::skinInfo() const {
+  const st_SKINinfo &i = m_model.SkinInfoData;
+  const std::pair<const char *, QString> lines[] = {{"SkinTitle", i.ID},
+                                                    {"SkinAuthor", i.Author},
+                                                    {"SkinVer", i.Ver},
+                                                    {"SkinWWW", i.HomePage},
+                                                    {"SkinCmt", i.Comments}};
+  QByteArray out;
+  for (const auto &[key, value] : lines) {
+    if (value.isEmpty()) continue;
+    QString v = value;
+    v.replace(QLatin1String("\r\n"), QLatin1String("\\n")).replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    out += QByteArray(key) + '=' + v.toUtf8() + "\r\n";
+  }
+  return out;
+}
+
+bool SkinPackageWriter::buildMembers(std::vector<std::pair<QString, QByteArray>> *members,
+                                     QString *error, const TLng *lng) const {
+  const SkinModel &m = m_model;
+  QSet<QString> ids;
+  for (const auto &img : m.Images) {
+    if (!img.Used) continue;
+    if (ids.contains(img.ID)) {
+      *error = message(lng, "Error.DuplicateImageID", QStringLiteral("Duplicate picture id:"), img.ID);
+      return false;
+    }
+    ids.insert(img.ID);
+  }
+  members->clear();
+  members->emplace_back(kInterface, interfaceXml());
+  // Names already taken, lower-cased, with the exact spelling that took them.
+  QHash<QString, QString> taken{{kInterface, kInterface}, {kSkinInfo.toLower(), kSkinInfo}};
+  auto claim = [&](const QString &name) {
+    if (!plainName(name)) {
+      *error = message(lng, "Error.BadFileName", QStringLiteral("Not a plain file name:"), name);
+      return false;
+    }
+    const auto it = taken.constFind(name.toLower());
+    if (it != taken.constEnd()) {
+      *error = message(lng, "Error.FileNameClash",
+                       QStringLiteral("File names differ only in letter case:"),
+                       *it == name ? name : *it + QStringLiteral(" / ") + name);
+      return false;
+    }
+    taken.insert(name.toLower(), name);
+    return true;
+  };
+  QSet<QString> written;
+  for (const auto &img : m.Images) {
+    // An IMAGE without a file name holds no picture; equal names share one picture member.
+    if (!img.Used || img.FileName.isEmpty() || written.contains(img.FileName)) continue;
+    if (!claim(img.FileName)) return false;
+    written.insert(img.FileName);
+    members->emplace_back(img.FileName, bmpBytes(img.bitmap));
+  }
+  if (!m.SkinInfoData.Preview.isEmpty()) {
+    if (!claim(m.SkinInfoData.Preview)) return false;
+    members->emplace_back(m.SkinInfoData.Preview, m.PreviewStream);
+  }
+  members->emplace_back(kSkinInfo, skinInfo());
+  return true;
+}
+
+bool SkinPackageWriter::SaveSkin(const QString &path, bool toFolder, QString *error,
+                                 const TLng *lng) const {
+  std::vector<std::pair<QString, QByteArray>> members;
+  if (!buildMembers(&members, error, lng)) return false;
+  if (!toFolder) {
+    ZipWriter zip;
+    for (const auto &[name, data] : members) zip.add(name, data);
+    const QByteArray bytes = zip.finish();
+    if (bytes.isEmpty()) {
+      *error = QStringLiteral("compression failed");
+      return false;
+    }
+    return platform::writeFileAtomically(path, bytes, error);
+  }
+
+  if (!QFileInfo(path).isDir()) {
+    *error = QStringLiteral("no such folder: ") + path;
+    return false;
+  }
+  const QDir dir(path);
+  // Every member goes to a temporary file first; only when all are written are they renamed
+  // over the old ones (an existing file of another letter case is the one replaced).
+  std::vector<std::pair<QString, QString>> renames;  // temp -> final
+  auto dropTemps = [&] {
+    for (const auto &r : renames) QFile::remove(r.first);
+  };
+  for (const auto &[name, data] : members) {
+    const QString existing = platform::findFileNoCase(path, name);
+    const QString target = existing.isEmpty() ? dir.filePath(name) : existing;
+    const QString temp = dir.filePath(QStringLiteral(".") + name + QStringLiteral(".qxse-tmp"));
+    QFile f(temp);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size() ||
+        !f.flush()) {
+      *error = QStringLiteral("cannot write %1: %2").arg(temp, f.errorString());
+      f.close();
+      QFile::remove(temp);
+      dropTemps();
+      return false;
+    }
+    f.close();
+    renames.emplace_back(temp, target);
+  }
+  for (const auto &[temp, target] : renames)
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
+      *error = QStringLiteral("cannot replace ") + target;
+      dropTemps();
+      return false;
+    }
+  return true;
+}
+
+}  // namespace qx::skineditor

@@ -1,0 +1,27 @@
+// QX Skin Editor: creates its windows, starts the repaint timer and runs until the main
+// window closes.
+#include <QApplication>
+#include <clocale>
+#include <exception>
+
+#include "platform/Dialogs.h"
+#include "skineditor/FormMain.h"
+
+int main(int argc, char **argv) {
+  QApplication app(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
+  QApplication::setApplicationName(QStringLiteral("Velvane Skin Editor"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Velvane Skin Editor"));
+  try {
+    qx::skineditor::TFormMain main;
+    main.setCommandLine(app.arguments().mid(1));
+    main.startRepaintTimer();
+    main.show();
+    app.exec();
+  } catch (const std::exception &e) {
+    qx::platform::dialogs().error(nullptr, QString::fromLocal8Bit(e.what()));
+  } catch (...) {
+    qx::platform::dialogs().error(nullptr, QString());
+  }
+  return 0;
+}

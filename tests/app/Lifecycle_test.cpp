@@ -1,0 +1,172 @@
+// The player program's life from start to end, seen from outside: settings, log, halts.
+#include "QxRun.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using qxapp::indexFrom;
+using qxapp::Install;
+
+namespace {
+
+TEST(Lifecycle, StartAndStopSavesStampedSettingsAndLogsNestedSteps) {
+  const Install app = Install::make();
+  int code = -1;
+  ASSERT_TRUE(app.startAndStop({}, &code));
+  EXPECT_EQ(code, 0);
+
+  EXPECT_TRUE(QFileInfo::exists(app.dataDir() + QStringLiteral("/QX.xml")));
+  EXPECT_EQ(app.rootAttribute(QStringLiteral("version")), QStringLiteral("4.6.5"));
+  EXPECT_EQ(app.rootAttribute(QStringLiteral("build")), QStringLiteral("37"));
+  EXPECT_TRUE(QFileInfo::exists(app.dataDir() + QStringLiteral("/LP.txt")));
+
+  // The steps in their order, each with the indent of its nesting.
+  const QStringList lines = app.logLines();
+  const QStringList expected = {
+      QStringLiteral("= Session Start ="),
+      QStringLiteral("+Core.Create"),
+      QStringLiteral("   ==== Velvane v4.6.5 (build 37) ===="),
+      QStringLiteral("    Core.Create: LoadPrefs"),
+      QStringLiteral("    Core.Create: ReloadLang"),
+      QStringLiteral("-Core.Create"),
+      QStringLiteral("+TCore.PostCreate"),
+      QStringLiteral("    TCore.PostCreate: MdlMgr"),
+      QStringLiteral("-TCore.PostCreate"),
+      QStringLiteral("+TCore.ShowGUI"),
+      QStringLiteral("-TCore.ShowGUI"),
+      QStringLiteral("=== Application has been shown"),
+      QStringLiteral("+Core.LoadModules"),
+      QStringLiteral("   Core.LoadModules: Main.Initialize"),
+      QStringLiteral("   Core.LoadModules: PlayList"),
+      QStringLiteral("   Core.LoadModules: Models Linkage2"),
+      QStringLiteral("-Core.LoadModules"),
+      QStringLiteral("=== Application is responsible"),
+      QStringLiteral("=== Application has been hidden"),
+      QStringLiteral("+Core.FreeModules"),
+      QStringLiteral("   Core.FreeModules: Player.Stop"),
+      QStringLiteral("   Core.FreeModules: Save some settings..."),
+      QStringLiteral("   Core.Destroy: Prefs.Free"),
+      QStringLiteral("-Core.FreeModules"),
+      QStringLiteral("+Core.Destroy"),
+      QStringLiteral("-Core.Destroy"),
+  };
+  int at = 0;
+  for (const QString &line : expected) {
+    const int found = indexFrom(lines, line, at);
+    ASSERT_GE(found, 0) << "missing or out of order: [" << line.toStdString() << "]\n"
+                        << lines.join(QLatin1Char('\n')).toStdString();
+    at = found + 1;
+  }
+  // A normal end terminates at once: no orderly closing line.
+  EXPECT_FALSE(app.hasLogLine(QStringLiteral("= Session End =")));
+}
+
+TEST(Lifecycle, InstallAndUninstallEndAfterTheSettings) {
+  struct Case {
+    const char *name;
+    QStringList args;
+    bool settingsBefore;
+  } cases[] = {
+      {"install in an empty data folder", {QStringLiteral("/INSTALL")}, false},
+      {"uninstall, any letter case", {QStringLiteral("/uninstall")}, true},
+  };
+  for (const Case &c : cases) {
+    const Install app = Install::make();
+    if (c.settingsBefore) ASSERT_TRUE(app.startAndStop());
+    qxtest::writeFile(app.logPath(), QByteArray());
+    EXPECT_EQ(app.runToEnd(c.args), 0) << c.name;
+    EXPECT_EQ(app.rootAttribute(QStringLiteral("version")), QStringLiteral("4.6.5")) << c.name;
+    EXPECT_EQ(app.rootAttribute(QStringLiteral("build")), QStringLiteral("37")) << c.name;
+    const QStringList lines = app.logLines();
+    EXPECT_TRUE(app.hasLogLine(QStringLiteral("= Session End ="))) << c.name;  // orderly halt
+    EXPECT_TRUE(lines.contains(QStringLiteral("+Core.Create"))) << c.name;
+    EXPECT_FALSE(lines.contains(QStringLiteral("-Core.Create"))) << c.name;
+    EXPECT_FALSE(lines.contains(QStringLiteral("+TCore.PostCreate"))) << c.name;
+  }
+}
+
+TEST(Lifecycle, MissingLanguageFileIsFatalAfterStartUp) {
+  const Install app = Install::make(/*withLanguages=*/false);
+  EXPECT_EQ(app.runToEnd({}), 0);  // ends by itself
+  const QStringList lines = app.logLines();
+  const QString joined = lines.join(QLatin1Char('\n'));
+  EXPECT_TRUE(joined.contains(QStringLiteral("Dialog (auto)")) && joined.contains(QStringLiteral("language file")))
+      << joined.toStdString();
+  // Start-up goes on to its end and the player then closes normally.
+  const int responsive = indexFrom(lines, QStringLiteral("=== Application is responsible"));
+  EXPECT_GE(responsive, 0);
+  EXPECT_GT(indexFrom(lines, QStringLiteral("-Core.FreeModules")), responsive);
+  EXPECT_EQ(app.rootAttribute(QStringLiteral("build")), QStringLiteral("37"));
+}
+
+TEST(Lifecycle, SkinSwitchIsStoredAndAMissingSkinFallsBack) {
+  const Install app = Install::make();
+  ASSERT_TRUE(app.startAndStop({QStringLiteral("/SKIN=Blue Night.qxs")}));
+  EXPECT_EQ(app.setting(QStringLiteral("FrontEnd.Skin")), QStringLiteral("Blue Night.qxs"));
+  EXPECT_EQ(app.setting(QStringLiteral("Zarar.Skin.SkinV")), QStringLiteral("Blue Night.qxs"));
+  const QStringList lines = app.logLines();
+  EXPECT_TRUE(lines.contains(QStringLiteral("   Skin=<Blue Night.qxs>")));
+  EXPECT_TRUE(lines.contains(QStringLiteral("    Skin - \"") + app.programDir +
+                             QStringLiteral("/Skins/Blue Night.qxs\" does not exists")))
+      << lines.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(Lifecycle, SchedulerStateIsResetUnlessKept) {
+  for (const bool keep : {false, true}) {
+    const Install app = Install::make();
+    ASSERT_TRUE(app.startAndStop());
+    {
+      CXMLPrefs prefs;
+      prefs.LoadPrefsFromFile(app.dataDir() + QStringLiteral("/QX.xml"));
+      prefs.SetBool(QStringLiteral("Scheduler.SaveState"), keep);
+      prefs.SetBool(QStringLiteral("Scheduler.PowerOff.Enabled"), true);
+      prefs.SetBool(QStringLiteral("Scheduler.Alarma.Enabled"), true);
+      prefs.SetBool(QStringLiteral("Scheduler.PowerOff.OnFileEnd"), true);
+      prefs.SetInteger(QStringLiteral("Playlist.OnPlayListEnd"), 3);
+      ASSERT_TRUE(prefs.Save());
+    }
+    ASSERT_TRUE(app.startAndStop());
+    const char *flag = keep ? "1" : "0";
+    EXPECT_EQ(app.setting(QStringLiteral("Scheduler.PowerOff.Enabled")), QLatin1String(flag)) << keep;
+    EXPECT_EQ(app.setting(QStringLiteral("Scheduler.Alarma.Enabled")), QLatin1String(flag)) << keep;
+    EXPECT_EQ(app.setting(QStringLiteral("Scheduler.PowerOff.OnFileEnd")), QLatin1String(flag)) << keep;
+    EXPECT_EQ(app.setting(QStringLiteral("Playlist.OnPlayListEnd")), keep ? QStringLiteral("3") : QStringLiteral("-1"));
+  }
+}
+
+TEST(Lifecycle, PlaylistBackupRestoredOnlyWhenCopied) {
+  struct Case {
+    const char *name;
+    QStringList args;
+    bool qxpIsFolder;
+    bool restored;
+  } cases[] = {
+      {"backup present", {}, false, true},
+      {"IgnorePlaylist leaves both", {QStringLiteral("IgnorePlaylist")}, false, false},
+      {"copy fails: backup kept", {}, true, false},
+  };
+  for (const Case &c : cases) {
+    const Install app = Install::make();
+    const QString qxp = app.dataDir() + QStringLiteral("/QX.qxp");
+    const QString bak = qxp + QStringLiteral(".bak");
+    qxtest::writeFile(bak, "BACKUP ENTRIES");
+    if (c.qxpIsFolder)
+      QDir().mkpath(qxp + QStringLiteral("/sub"));
+    else
+      qxtest::writeFile(qxp, "OLD ENTRIES");
+    ASSERT_TRUE(app.startAndStop(c.args)) << c.name;
+    const QStringList lines = app.logLines();
+    if (c.restored) {
+      EXPECT_EQ(qxtest::readFile(qxp), QByteArray("BACKUP ENTRIES")) << c.name;
+      EXPECT_FALSE(QFileInfo::exists(bak)) << c.name;
+      EXPECT_TRUE(lines.contains(QStringLiteral("   Core.LoadModules: Playlist has been restored from backup"))) << c.name;
+    } else {
+      EXPECT_EQ(qxtest::readFile(bak), QByteArray("BACKUP ENTRIES")) << c.name;
+      if (!c.qxpIsFolder) EXPECT_EQ(qxtest::readFile(qxp), QByteArray("OLD ENTRIES")) << c.name;
+    }
+    if (c.qxpIsFolder)
+      EXPECT_TRUE(lines.contains(QStringLiteral("   Core.LoadModules: Unable to restore playlist from backup"))) << c.name;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+// Command-line parsing: tokens, switches as prefixes, values, and the one media argument.
+#include "core/CmdParams.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CmdParams, ParsesQuotedAndBlankSeparatedTokens) {
+  TCmdParams p;
+  p.Parse(QStringLiteral("  \"/opt/q x/QX\"  /NEW   \"C:\\a b\\film.mkv\" tail \"unclosed rest"));
+  EXPECT_EQ(p.Program(), QStringLiteral("/opt/q x/QX"));
+  EXPECT_EQ(p.Tokens(), (QStringList{QStringLiteral("/NEW"), QStringLiteral("C:\\a b\\film.mkv"),
+                                     QStringLiteral("tail"), QStringLiteral("unclosed rest")}));
+}
+
+TEST(CmdParams, SwitchesArePrefixesWithoutRegardToCase) {
+  TCmdParams p;
+  p.ParseArgs({QStringLiteral("QX"), QStringLiteral("/newer"), QStringLiteral("/Skin=Blue"),
+               QStringLiteral("/SKIN=Green"), QStringLiteral("ignoreplaylist"),
+               QStringLiteral("/news/film.mkv")});
+  struct Case {
+    const char *name;
+    bool has;
+  } cases[] = {{"/NEW", true},  {"/SKIN", true},  {"IgnorePlaylist", true},
+               {"/INFO", false}, {"/INSTALL", false}, {"/news", false}};
+  for (const Case &c : cases) EXPECT_EQ(p.HasSwitch(QLatin1String(c.name)), c.has) << c.name;
+  EXPECT_EQ(p.GetValue(QStringLiteral("/SKIN")), QStringLiteral("Green"));  // the last wins
+  EXPECT_EQ(p.GetValue(QStringLiteral("/NEW")), QString());
+}
+
+TEST(CmdParams, AbsolutePathIsNeverTakenForASwitch) {
+  TCmdParams p;
+  p.ParseArgs({QStringLiteral("QX"), QStringLiteral("/newsreel/a.mkv"), QStringLiteral("/install/b.mkv")});
+  EXPECT_FALSE(p.HasSwitch(QStringLiteral("/NEW")));
+  EXPECT_FALSE(p.HasSwitch(QStringLiteral("/INSTALL")));
+  EXPECT_FALSE(TCmdParams::IsSwitchToken(QStringLiteral("/install/b.mkv")));
+  EXPECT_TRUE(TCmdParams::IsSwitchToken(QStringLiteral("/SKIN=/home/u/skin.qxs")));
+}
+
+TEST(CmdParams, FileArgumentIsTheLastNonSwitchToken) {
+  const QString dir = qxtest::freshDir(QStringLiteral("args"));
+  const QString a = qxtest::writeFile(dir + QStringLiteral("/first.mkv"), "x");
+  const QString b = qxtest::writeFile(dir + QStringLiteral("/with blank.mkv"), "x");
+  struct Case {
+    QStringList args;
+    QString expected;
+  } cases[] = {
+      {{a, b}, b},                                                      // two files: only the last
+      {{b, QStringLiteral("/ADD"), QStringLiteral("IgnorePlaylist")}, b},  // switches skipped
+      {{dir}, dir},                                                     // a folder
+      {{QStringLiteral("http://host/stream")}, QStringLiteral("http://host/stream")},
+      {{QStringLiteral("file://") + b}, b},                             // file address -> local path
+      {{dir + QStringLiteral("/missing.mkv")}, QString()},              // neither file nor folder
+      {{a, dir + QStringLiteral("/missing.mkv")}, QString()},           // the last decides
+      {{QStringLiteral("/NEW")}, QString()},
+      {{}, QString()},
+  };
+  for (const Case &c : cases) {
+    TCmdParams p;
+    p.ParseArgs(QStringList{QStringLiteral("QX")} + c.args);
+    EXPECT_EQ(p.FileArgument(), c.expected) << c.args.join(QLatin1Char('|')).toStdString();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// The language table: lookup rules, file decoding, and Translate before the core exists.
+#include "core/LanguageManager.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct LookupCase {
+  const char *key;
+  const char *expected;
+};
+
+TEST(LanguageManager, LookupRulesOfTheFile) {
+  CLanguageManager lang;
+  lang.LoadText(QStringLiteral(
+      "Menu.Open=Open first\r\n"
+      "MENU.OPEN=Open second\r\n"
+      "Spaced =with blank\r\n"
+      "Formula=a=b=c\r\n"
+      "Trailing=  kept  \r\n"
+      "no separator here\r\n"
+      "Empty=\r\n"
+      "=value of empty key\n"));
+  const LookupCase cases[] = {
+      {"menu.open", "Open first"},          // first line wins whatever the case
+      {"MENU.OPEN", "Open first"},
+      {"Spaced", ""},                       // the blank before "=" belongs to the key
+      {"Spaced ", "with blank"},
+      {"Formula", "a=b=c"},                 // only the first "=" separates
+      {"Trailing", "  kept  "},             // the value is kept exactly
+      {"no separator here", ""},            // lines without "=" are never found
+      {"Empty", ""},
+      {"Missing.Key", ""},
+  };
+  for (const LookupCase &c : cases)
+    EXPECT_EQ(lang.Get(QString::fromUtf8(c.key)), QString::fromUtf8(c.expected)) << c.key;
+  EXPECT_TRUE(lang.Contains(QStringLiteral("empty")));
+  EXPECT_FALSE(lang.Contains(QStringLiteral("no separator here")));
+}
+
+TEST(LanguageManager, DecodesByteOrderMarksAndCodePage) {
+  const QString dir = qxtest::freshDir(QStringLiteral("langs"));
+  // UTF-16 LE with BOM, Windows-1251 without BOM, UTF-8 without BOM.
+  QByteArray utf16("\xFF\xFE", 2);
+  const QString text = QStringLiteral("Title=Привет\r\n");
+  utf16.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+  qxtest::writeFile(dir + QStringLiteral("/u16.txt"), utf16);
+  qxtest::writeFile(dir + QStringLiteral("/cp.txt"), QByteArray("Title=\xCF\xF0\xE8\xE2\xE5\xF2\r\n"));
+  qxtest::writeFile(dir + QStringLiteral("/u8.txt"), QStringLiteral("Title=Привет\n").toUtf8());
+  for (const char *file : {"u16.txt", "cp.txt", "u8.txt"}) {
+    CLanguageManager lang;
+    lang.LoadFile(dir + QLatin1Char('/') + QLatin1String(file));
+    EXPECT_EQ(lang.Get(QStringLiteral("title")), QStringLiteral("Привет")) << file;
+  }
+}
+
+TEST(LanguageManager, MissingFileRaisesAndLeavesTableEmpty) {
+  CLanguageManager lang;
+  lang.LoadText(QStringLiteral("A=1"));
+  EXPECT_THROW(lang.LoadFile(qxtest::freshDir() + QStringLiteral("/none.txt")), CLanguageManager::LoadError);
+  EXPECT_EQ(lang.Get(QStringLiteral("A")), QString());
+}
+
+TEST(LanguageManager, FindsLanguageFileWithoutRegardToCase) {
+  const QString dir = qxtest::freshDir(QStringLiteral("Langs"));
+  qxtest::writeFile(dir + QStringLiteral("/english.txt"), "A=1");
+  EXPECT_EQ(CLanguageManager::FindLanguageFile(QStringLiteral("English"), dir), dir + QStringLiteral("/english.txt"));
+  EXPECT_EQ(CLanguageManager::FindLanguageFile(QStringLiteral("german"), dir), QString());
+  EXPECT_EQ(CLanguageManager::FindLanguageFile(QString(), dir), QString());
+  EXPECT_EQ(CLanguageManager::FindLanguageFile(QStringLiteral("../english"), dir), QString());
+}
+
+TEST(LanguageManager, TranslateShowsKeyInBracesWithoutCore) {
+  EXPECT_EQ(Translate("Caption.PlaylistLoading"), QStringLiteral("{Caption.PlaylistLoading}"));
+}
+
+}  // namespace

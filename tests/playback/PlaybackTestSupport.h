@@ -1,0 +1,104 @@
+#pragma once
+// Shared pieces of the playback tests: a recording host for the engine, a counting
+// replacement of the message boxes, and a program folder holding a renderer library.
+#include "core/XMLPrefs.h"
+#include "playback/PlayerVideoHost.h"
+#include "platform/Dialogs.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+#include <dlfcn.h>
+
+// Engine neighbours that record what the engine asks of them.
+class RecordingHost : public TPlayerVideoHost {
+ public:
+  CXMLPrefs prefs;
+  bool prefsAssigned = true;
+  bool core = true;
+  QString dataDir = qxtest::freshDir(QStringLiteral("data"));
+  QString tempDir = qxtest::freshDir(QStringLiteral("tmp"));
+  QString currentFile;
+  QString entryName = QStringLiteral("Entry 1");
+  bool keyFrame = false, keyDouble = false, keyMaxTest = false, totalTime = false;
+  std::uint32_t videoHandle = 7;
+
+  QStringList alerts, osd, translated;
+  int closeRequests = 0, missingMarks = 0, playNext = 0, saves = 0, afterStops = 0;
+  QString playerSubtitle = QStringLiteral("(unset)");
+  std::int64_t seekBarDuration = -1;
+
+  CXMLPrefs *Prefs() override { return prefsAssigned ? &prefs : nullptr; }
+  bool CoreExists() override { return core; }
+  QString Translate(const QString &key) override {
+    translated << key;
+    return QLatin1Char('<') + key + QLatin1Char('>');
+  }
+  void Alert(const QString &text) override { alerts << text; }
+  void ShowOSD(const QString &text) override { osd << text; }
+  QString DataDir() override { return dataDir; }
+  QString TempDir() override { return tempDir; }
+  void SaveBeforeStop() override { ++saves; }
+  void CloseMainWindow() override { ++closeRequests; }
+  std::uint32_t MainWindowHandle() override { return 3; }
+  std::uint32_t VideoPanelHandle() override { return videoHandle; }
+  QString CurrentFileName() override { return currentFile; }
+  bool SeekKeyFrame() override { return keyFrame; }
+  bool SeekKeyDouble() override { return keyDouble; }
+  bool SeekKeyMaxTest() override { return keyMaxTest; }
+  bool ShowTotalTime() override { return totalTime; }
+  void SetSeekBarDuration(std::int64_t ms) override { seekBarDuration = ms; }
+  void AfterStop() override { ++afterStops; }
+  void MarkPlayingEntryMissing() override { ++missingMarks; }
+  QString PlayingEntryName() override { return entryName; }
+  void PlayNextEntry() override { ++playNext; }
+  void SetPlayerSubtitle(const QString &path) override { playerSubtitle = path; }
+
+  // Loads settings from XML text (root APP).
+  void setPrefs(const QByteArray &xml) { prefs.LoadFromData(xml); }
+};
+
+// Message boxes counted instead of shown.
+class CountingDialogs : public qx::platform::Dialogs {
+ public:
+  QStringList messages;
+  CountingDialogs() { qx::platform::setDialogs(this); }
+  ~CountingDialogs() override { qx::platform::setDialogs(nullptr); }
+  qx::platform::DialogButton message(QWidget *, const QString &text, const QString &,
+                                     qx::platform::DialogIcon, QList<qx::platform::DialogButton>,
+                                     qx::platform::DialogButton def) override {
+    messages << text;
+    return def;
+  }
+  QString openFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+  QStringList openFiles(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+  QString saveFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+  QString chooseFolder(QWidget *, const QString &, const QString &) override { return {}; }
+};
+
+// A fresh program folder for the engine (QX_PROGRAM_DIR), holding `library` as
+// libKMRenderer.so when given.
+inline QString MakeProgramDir(const QString &library = QString()) {
+  const QString dir = qxtest::freshDir(QStringLiteral("prog"));
+  if (!library.isEmpty()) QFile::copy(library, dir + QStringLiteral("/libKMRenderer.so"));
+  qputenv("QX_PROGRAM_DIR", dir.toUtf8());
+  return dir;
+}
+
+// Keeps the library at `path` loaded for the test's lifetime, so its recorded state
+// survives the engine unloading it, and gives its recording state.
+template <class State>
+struct LibraryProbe {
+  void *handle = nullptr;
+  State *state = nullptr;
+  explicit LibraryProbe(const QString &path) {
+    handle = dlopen(path.toUtf8().constData(), RTLD_NOW);
+    if (handle)
+      if (auto fn = reinterpret_cast<State *(*)()>(dlsym(handle, "KMStub_State"))) state = fn();
+  }
+  ~LibraryProbe() {
+    if (handle) dlclose(handle);
+  }
+};

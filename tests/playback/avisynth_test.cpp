@@ -1,0 +1,48 @@
+// The AviSynth script: template expansion and the file written.
+#include "playback/AviSynthScript.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(AviSynth, TemplateExpansion) {
+  const QString plugs = QStringLiteral("/opt/qx/Plugins/AviSynth");
+  const struct {
+    const char *tmpl, *media, *expected;
+  } cases[] = {
+      {"DirectShowSource({SOURCE})", "/m/a b.mkv", "DirectShowSource(\"/m/a b.mkv\")"},
+      {"{source}{Source}", "x", "\"x\"\"x\""},
+      {"LoadPlugin(\"{PLUGS}/f.dll\")", "x", "LoadPlugin(\"/opt/qx/Plugins/AviSynth/f.dll\")"},
+      {"{SOURC} {PLUG} {{SOURCE}}", "x", "{SOURC} {PLUG} {\"x\"}"},
+      // Inserted text is not searched again.
+      {"{SOURCE} {PLUGS}", "/m/{PLUGS}.mkv", "\"/m/{PLUGS}.mkv\" /opt/qx/Plugins/AviSynth"},
+      {"", "x", ""},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(ExpandAviSynthTemplate(QString::fromUtf8(c.tmpl), QString::fromUtf8(c.media), plugs),
+              QString::fromUtf8(c.expected))
+        << c.tmpl;
+}
+
+QByteArray Utf16(const QString &s) {
+  return QByteArray(reinterpret_cast<const char *>(s.utf16()), s.size() * 2);
+}
+
+TEST(AviSynth, ScriptFileIsUtf16WithNothingAdded) {
+  const QString dir = qxtest::freshDir(QStringLiteral("avs"));
+  const QString tmpl = dir + QStringLiteral("/t.avs");
+  const QString target = dir + QStringLiteral("/Temp.avs");
+  qxtest::writeFile(tmpl, Utf16(QStringLiteral("A({SOURCE})\r\n")));
+  qxtest::writeFile(target, QByteArray(100, 'z'));  // an older, longer script
+  const QString media = QStringLiteral("/видео/фильм.mkv");
+  ASSERT_TRUE(WriteAviSynthScript(tmpl, media, QStringLiteral("/p"), target));
+  EXPECT_EQ(qxtest::readFile(target), Utf16(QStringLiteral("A(\"/видео/фильм.mkv\")\r\n")));
+
+  QString error;
+  EXPECT_FALSE(WriteAviSynthScript(dir + QStringLiteral("/none.avs"), media, QStringLiteral("/p"),
+                                   target, &error));
+  EXPECT_FALSE(error.isEmpty());
+}
+
+}  // namespace

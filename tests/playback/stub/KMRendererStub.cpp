@@ -1,0 +1,385 @@
+// A recording stand-in for the renderer library: every entry point logs its call; the
+// transport entry points keep a tiny state so the engine can be driven without media.
+// Built with KM_STUB_OMIT_THUMBNAILS it lacks one export (Lib_Video_SaveThumbnails).
+#include "renderer/KMRendererApi.h"
+#include "KMRendererStub.h"
+
+#include <algorithm>
+
+namespace {
+KMStubState g;
+void Record(const char *name) { g.calls.emplace_back(name); }
+}  // namespace
+
+extern "C" KM_RENDERER_API KMStubState *KMStub_State() { return &g; }
+
+extern "C" KM_RENDERER_API HRESULT Lib_Playback_OpenFile(const char16_t *mediaPath, const char16_t *subtitlePath) {
+  Record("Lib_Playback_OpenFile");
+  g.openedMedia = mediaPath ? mediaPath : u"(null)";
+  g.openedSub = subtitlePath ? subtitlePath : u"(null)";
+  if (g.openedMedia.find(u"broken") != std::u16string::npos) return E_FAIL;
+  g.state = KM_STATE_STOPPED;
+  g.position = 0;
+  g.loaded = true;
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Playback_GetState(int32_t *state) {
+  Record("Lib_Playback_GetState");
+  *state = g.state;
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Playback_SetState(int32_t state) {
+  Record("Lib_Playback_SetState");
+  g.states.push_back(state);
+  g.state = state;
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Playback_GetPosition(int64_t *positionMs) {
+  Record("Lib_Playback_GetPosition");
+  *positionMs = g.position;
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Playback_SetPosition(int64_t positionMs, int32_t flags) {
+  Record("Lib_Playback_SetPosition");
+  g.seeks.push_back({'S', positionMs, flags});
+  g.position = positionMs;
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Playback_JumpForward(int64_t targetMs, int32_t keyFrame) {
+  Record("Lib_Playback_JumpForward");
+  g.seeks.push_back({'F', targetMs, keyFrame});
+  if (!g.stuckJump) g.position = targetMs;
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Playback_JumpBackward(int64_t targetMs, int32_t keyFrame) {
+  Record("Lib_Playback_JumpBackward");
+  g.seeks.push_back({'B', targetMs, keyFrame});
+  g.position = targetMs;
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Playback_GetDuration(int64_t *durationMs) {
+  Record("Lib_Playback_GetDuration");
+  *durationMs = g.loaded ? g.duration : 0;
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Playback_GetRate(float *rate) {
+  Record("Lib_Playback_GetRate");
+  *rate = g.rate;
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Playback_SetRate(float rate) {
+  Record("Lib_Playback_SetRate");
+  g.rate = rate;
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Playback_FrameStep(int32_t frames) {
+  Record("Lib_Playback_FrameStep");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Playback_GetPartsCount(int32_t kind, int32_t parent, int32_t *count) {
+  Record("Lib_Playback_GetPartsCount");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Playback_GetPartName(int32_t kind, int32_t parent, int32_t index, char16_t **text) {
+  Record("Lib_Playback_GetPartName");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Playback_GetCurrentPart(int32_t kind, int32_t *index) {
+  Record("Lib_Playback_GetCurrentPart");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Playback_GoToPart(int32_t kind, int32_t title, int32_t chapter) {
+  Record("Lib_Playback_GoToPart");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Playback_PrevChapter(void) {
+  Record("Lib_Playback_PrevChapter");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Playback_NextChapter(void) {
+  Record("Lib_Playback_NextChapter");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Sound_GetStreamVolume(int32_t stream, int32_t *volume) {
+  Record("Lib_Sound_GetStreamVolume");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Sound_SetStreamVolume(int32_t stream, int32_t volume) {
+  Record("Lib_Sound_SetStreamVolume");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Sound_GetStreamBallance(int32_t stream, int32_t *balance) {
+  Record("Lib_Sound_GetStreamBallance");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Sound_SetStreamBallance(int32_t stream, int32_t balance) {
+  Record("Lib_Sound_SetStreamBallance");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Sound_GetStreamsCount(int32_t *count) {
+  Record("Lib_Sound_GetStreamsCount");
+  *count = 2;
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Sound_GetStreamIndex(int32_t *index) {
+  Record("Lib_Sound_GetStreamIndex");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Sound_GetExternalStreamIndex(int32_t *index) {
+  Record("Lib_Sound_GetExternalStreamIndex");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Sound_GetStreamName(int32_t index, char16_t **text) {
+  Record("Lib_Sound_GetStreamName");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Sound_SwitchStream(int32_t index) {
+  Record("Lib_Sound_SwitchStream");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Sound_GetParams(TAudioParams *params) {
+  Record("Lib_Sound_GetParams");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Sound_SetParams(const TAudioParams *params) {
+  Record("Lib_Sound_SetParams");
+  g.audio = *params;
+  g.audioDevice = params->OutDevice ? params->OutDevice : u"(null)";
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Sound_LoadExternal(const char16_t *path) {
+  Record("Lib_Sound_LoadExternal");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Sound_GetEqParams(TEqParams *params) {
+  Record("Lib_Sound_GetEqParams");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Sound_SetEqParams(const TEqParams *params) {
+  Record("Lib_Sound_SetEqParams");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Subs_GetStreamsCount(int32_t *count) {
+  Record("Lib_Subs_GetStreamsCount");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Subs_GetStreamIndex(int32_t *index) {
+  Record("Lib_Subs_GetStreamIndex");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Subs_GetExternalFileName(char16_t **text) {
+  Record("Lib_Subs_GetExternalFileName");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Subs_GetStreamName(int32_t index, int32_t wantFilePath, char16_t **text) {
+  Record("Lib_Subs_GetStreamName");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Subs_SwitchStream(int32_t index) {
+  Record("Lib_Subs_SwitchStream");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Subs_ShowHideStream(int32_t hide) {
+  Record("Lib_Subs_ShowHideStream");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Subs_GetParams(TSubsParams *params) {
+  Record("Lib_Subs_GetParams");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Subs_SetParams(const TSubsParams *params) {
+  Record("Lib_Subs_SetParams");
+  g.subs = *params;
+  g.subsFont = params->FontName ? params->FontName : u"(null)";
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Subs_LoadExternal(const char16_t *path) {
+  Record("Lib_Subs_LoadExternal");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Video_UpdatePosition(void) {
+  Record("Lib_Video_UpdatePosition");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Video_CulcDrawRect(int32_t left, int32_t top, int32_t right, int32_t bottom, TKMRect *drawRect) {
+  Record("Lib_Video_CulcDrawRect");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Video_GetParams(TVideoParams *params) {
+  Record("Lib_Video_GetParams");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Video_SetParams(const TVideoParams *params) {
+  Record("Lib_Video_SetParams");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Video_GetFormat(TVideoFormat *format) {
+  Record("Lib_Video_GetFormat");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Video_DisplayModeChanged(void) {
+  Record("Lib_Video_DisplayModeChanged");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Video_SaveScreenshot(const char16_t *path, int32_t formatCode, int32_t timeStamp, const char16_t *infoText) {
+  Record("Lib_Video_SaveScreenshot");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Video_SaveScreenshotsPack(const char *basePath, int32_t formatCode, int32_t count, int32_t timeStamp, const char16_t *infoText) {
+  Record("Lib_Video_SaveScreenshotsPack");
+  return S_OK;
+}
+#ifndef KM_STUB_OMIT_THUMBNAILS
+extern "C" KM_RENDERER_API HRESULT Lib_Video_SaveThumbnails(const TThumbnailParams *params) {
+  Record("Lib_Video_SaveThumbnails");
+  return S_OK;
+}
+#endif
+extern "C" KM_RENDERER_API HRESULT Lib_Video_ColorControl(int32_t brightness, int32_t contrast, int32_t reserved, int32_t saturation) {
+  Record("Lib_Video_ColorControl");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Video_DisplayMessage(int32_t positionCode, const char16_t *text, int32_t durationMs, int32_t fontSize, const char16_t *fontFamily, int32_t textColor, int32_t outlineColor) {
+  Record("Lib_Video_DisplayMessage");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Video_UpdateMessage(void) {
+  Record("Lib_Video_UpdateMessage");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Video_StreamConnected(int32_t *connected) {
+  Record("Lib_Video_StreamConnected");
+  *connected = 1;
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_DVD_SetMenu(int32_t menuId, int32_t reserved) {
+  Record("Lib_DVD_SetMenu");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_DVD_GetAnglesCount(int32_t *count) {
+  Record("Lib_DVD_GetAnglesCount");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_DVD_GetAngleName(int32_t index, char16_t **text) {
+  Record("Lib_DVD_GetAngleName");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_DVD_SetAngle(int32_t index) {
+  Record("Lib_DVD_SetAngle");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_DVD_SetDefaultLangs(const char16_t *audioLang, const char16_t *subtitleLang, const char16_t *menuLang) {
+  Record("Lib_DVD_SetDefaultLangs");
+  g.langs = std::u16string(audioLang) + u"|" + subtitleLang + u"|" + menuLang;
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_System_Setup(const TRendererSetup *setup) {
+  Record("Lib_System_Setup");
+  g.setup = *setup;
+  g.generation = setup->Generation;
+  g.subtitleFolders = setup->SubtitleFolders ? setup->SubtitleFolders : u"(null)";
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_System_GetNotify(int32_t *code) {
+  Record("Lib_System_GetNotify");
+  if (KMNotifyGeneration(*code) != g.generation) *code = 0;
+  else *code = KMNotifyCode(*code);
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_System_CleanUp(void) {
+  Record("Lib_System_CleanUp");
+  g.loaded = false;
+  g.state = KM_STATE_STOPPED;
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_System_ShowDebugInfo(int32_t show) {
+  Record("Lib_System_ShowDebugInfo");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_System_ShowBattery(int32_t show, int32_t percent, int32_t transparency, int32_t positionCode) {
+  Record("Lib_System_ShowBattery");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_System_GetMediaInfo(char16_t **text) {
+  Record("Lib_System_GetMediaInfo");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_System_ExtMediaInfoOpen(const char16_t *path) {
+  Record("Lib_System_ExtMediaInfoOpen");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_System_GetExtMediaInfo(int32_t streamKind, int32_t streamIndex, const char16_t *key, char16_t **text) {
+  Record("Lib_System_GetExtMediaInfo");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_System_ExtMediaInfoClose(void) {
+  Record("Lib_System_ExtMediaInfoClose");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_System_GetGraph(void **graph) {
+  Record("Lib_System_GetGraph");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_System_GetLangsCount(int32_t *count) {
+  Record("Lib_System_GetLangsCount");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_System_GetLangName(int32_t index, char16_t **text) {
+  Record("Lib_System_GetLangName");
+  if (index < 0) { *text = nullptr; return S_OK; }
+  const char16_t *name = index == 0 ? u"English" : u"Русский";
+  std::u16string s(name);
+  if (index == 2) s.assign(400, u'x');  // longer than any buffer
+  const std::size_t n = std::min<std::size_t>(s.size(), KM_TEXT_BUFFER_UNITS - 1);
+  std::copy(s.begin(), s.begin() + n, *text);
+  (*text)[n] = 0;
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_System_ShowStats(int32_t show) {
+  Record("Lib_System_ShowStats");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_System_GetFFMpegCompiler(char16_t **text) {
+  Record("Lib_System_GetFFMpegCompiler");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_System_GetLibAVCVersion(char16_t **text) {
+  Record("Lib_System_GetLibAVCVersion");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Filters_GetFilters(void **filters) {
+  Record("Lib_Filters_GetFilters");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Filters_GetFiltersCount(int32_t *count) {
+  Record("Lib_Filters_GetFiltersCount");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Filters_GetFilterName(int32_t index, char16_t **text) {
+  Record("Lib_Filters_GetFilterName");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Filters_HasPropertyPage(int32_t index, int32_t *hasPage) {
+  Record("Lib_Filters_HasPropertyPage");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Filters_ShowFilterProperty(const char16_t *filterName, uint32_t parentWindow, int32_t index) {
+  Record("Lib_Filters_ShowFilterProperty");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Filters_MultiProps_GetCount(int32_t filterIndex, int32_t *count) {
+  Record("Lib_Filters_MultiProps_GetCount");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Filters_MultiProps_GetName(int32_t filterIndex, int32_t streamIndex, const char16_t **text, int32_t *group, int32_t *state) {
+  Record("Lib_Filters_MultiProps_GetName");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_Filters_MultiProps_SetStream(int32_t streamIndex, int32_t filterIndex, int32_t *accepted) {
+  Record("Lib_Filters_MultiProps_SetStream");
+  return S_OK;
+}
+extern "C" KM_RENDERER_API HRESULT Lib_DXVA_GetDescription(int32_t *value) {
+  Record("Lib_DXVA_GetDescription");
+  return S_OK;
+}

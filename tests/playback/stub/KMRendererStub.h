@@ -1,0 +1,37 @@
+#pragma once
+// State of the recording renderer stand-in, reached through its extra export KMStub_State.
+#include "renderer/KMRendererApi.h"
+
+#include <string>
+#include <vector>
+
+struct KMStubSeek {
+  char kind;  // 'S' SetPosition, 'F' JumpForward, 'B' JumpBackward
+  std::int64_t target;
+  std::int32_t flag;
+};
+
+struct KMStubState {
+  std::vector<std::string> calls;  // entry point names in call order
+  std::vector<std::int32_t> states;
+  std::vector<KMStubSeek> seeks;
+  std::int32_t state = 0;
+  std::int64_t position = 0;
+  std::int64_t duration = 60000;
+  float rate = 1.0f;
+  bool loaded = false;
+  bool stuckJump = false;  // JumpForward does not move (a key frame behind the target)
+  std::uint32_t generation = 0;
+  std::u16string openedMedia, openedSub, langs, subtitleFolders, audioDevice, subsFont;
+  TRendererSetup setup{};
+  TAudioParams audio{};
+  TSubsParams subs{};
+
+  int count(const std::string &name) const {
+    int n = 0;
+    for (const auto &c : calls) n += c == name;
+    return n;
+  }
+};
+
+typedef KMStubState *(*PFN_KMStub_State)();

@@ -1,0 +1,116 @@
+// The own playlist file: round trip, the reader's edge cases, and damaged files.
+#include "PlaylistFakes.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray utf16(const QString &text) {
+  QByteArray b("\xFF\xFE", 2);
+  b.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+  return b;
+}
+
+struct QxpFixture : ::testing::Test {
+  void SetUp() override {
+    dir = qxtest::freshDir("qxp");
+    for (const char *n : {"one.mkv", "two.mkv", "три ünï.mkv"}) qxtest::writeFile(dir + "/" + n, "x");
+  }
+  QString dir;
+  FakePlaylistHost host;
+};
+
+TEST_F(QxpFixture, RoundTripKeepsEverything) {
+  TPlayList list(host, nullptr);
+  list.AddList({dir + "/one.mkv", dir + "/two.mkv", dir + "/три ünï.mkv", dir + "/gone.mkv"}, dplEnd);
+  ASSERT_EQ(list.Count(), 4);
+  EXPECT_TRUE(list.Entries.At(3)->Missing);  // kept, marked missing
+  list.Entries.At(0)->Title = QString::fromUtf8("Заголовок ✓");
+  list.Entries.At(0)->MediaKey = "0123456789ABCDEF0123456789ABCDEF";
+  list.Entries.At(0)->Duration = 5400000;
+  list.Entries.At(0)->AddBookmark(QString::fromUtf8("Глава"), 600000);
+  list.Entries.At(2)->AddBookmark("[ 01:02:04 ]", 3723600);
+  list.SetCurrentIndex(2);
+  const QString file = dir + "/list.qxp";
+  ASSERT_TRUE(list.SaveToQXP(file));
+  EXPECT_TRUE(qxtest::readFile(file).startsWith("\xFF\xFE"));
+
+  TPlayList back(host, nullptr);
+  ASSERT_TRUE(back.AddFromQXP(file));
+  ASSERT_EQ(back.Count(), 4);
+  EXPECT_EQ(back.PlayingIndex(), 2);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(back.Entries.At(i)->FullPath, list.Entries.At(i)->FullPath);
+    EXPECT_EQ(back.Entries.At(i)->Title, list.Entries.At(i)->Title);
+    EXPECT_EQ(back.Entries.At(i)->MediaKey, list.Entries.At(i)->MediaKey);
+    EXPECT_EQ(back.Entries.At(i)->Duration, list.Entries.At(i)->Duration);
+  }
+  EXPECT_EQ(back.Entries.At(0)->Bookmarks[0].Name, QString::fromUtf8("Глава"));
+  EXPECT_EQ(back.Entries.At(0)->Bookmarks[0].Time, 600000);
+  EXPECT_EQ(back.Entries.At(2)->Bookmarks[0].Time, 3724000);  // whole seconds, rounded
+}
+
+TEST_F(QxpFixture, ReaderEdgeCases) {
+  const QString p1 = dir + "/one.mkv", p2 = dir + "/two.mkv";
+  const QString text = p1 + "\r\n>N\r\n>D -5\r\n\r\n" + p2 + "\r\n>D abc\r\n>X ignored\r\n>L\r\n\r\n";
+  TPlayList list(host, nullptr);
+  ASSERT_TRUE(list.AddFromQXP(qxtest::writeFile(dir + "/edge.qxp", utf16(text))));
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.Entries.At(0)->Title, "");
+  EXPECT_EQ(list.Entries.At(0)->Duration, 0);
+  EXPECT_EQ(list.Entries.At(1)->Duration, 0);
+  EXPECT_TRUE(host.log.contains(" Exception while parsing QXP file ;("));
+  EXPECT_EQ(list.PlayingIndex(), 1);
+
+  // One empty line: nothing added, nothing current.
+  TPlayList empty(host, nullptr);
+  empty.AddFromQXP(qxtest::writeFile(dir + "/empty.qxp", utf16("\r\n")));
+  EXPECT_EQ(empty.Count(), 0);
+  EXPECT_EQ(empty.PlayingIndex(), -1);
+
+  // Paths already in the list add nothing and change nothing.
+  list.Entries.At(0)->Title = "kept";
+  list.AddFromQXP(qxtest::writeFile(dir + "/again.qxp", utf16(p1 + "\r\n>N other\r\n\r\n")));
+  EXPECT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.Entries.At(0)->Title, "kept");
+}
+
+TEST_F(QxpFixture, DamagedFilesLoseNothing) {
+  TPlayList list(host, nullptr);
+  list.AddList({dir + "/one.mkv"}, dplEnd);
+  QByteArray binary;
+  for (int i = 0; i < 4096; ++i) binary += char(i * 7 % 256);
+  EXPECT_FALSE(list.AddFromQXP(qxtest::writeFile(dir + "/binary.qxp", binary)));
+  EXPECT_EQ(list.Count(), 1);
+  EXPECT_TRUE(host.alerts.isEmpty());
+  // Without a byte-order mark, in UTF-8, with broken lines in between.
+  const QString mixed = dir + "/two.mkv\n>D 12\n>B garbage\n" + dir + "/три ünï.mkv\n";
+  list.AddFromQXP(qxtest::writeFile(dir + "/mixed.qxp", mixed.toUtf8()));
+  ASSERT_EQ(list.Count(), 3);
+  EXPECT_EQ(list.Entries.At(2)->Name, QString::fromUtf8("три ünï.mkv"));
+  EXPECT_FALSE(list.AddFromQXP(dir + "/missing.qxp"));
+}
+
+TEST_F(QxpFixture, EraseOnExitWritesOneEmptyLine) {
+  TPlayList list(host, nullptr);
+  list.AddList({dir + "/one.mkv"}, dplEnd);
+  host.prefs.SetBool("PlayList.EraseOnExit", true);
+  ASSERT_TRUE(list.SaveToQXP(dir + "/QX.qxp"));
+  EXPECT_EQ(qxtest::readFile(dir + "/QX.qxp"), QByteArray("\xFF\xFE\r\0\n\0", 6));
+  ASSERT_TRUE(list.SaveToQXP(dir + "/other.qxp"));
+  EXPECT_GT(qxtest::readFile(dir + "/other.qxp").size(), 20);
+  // A folder in the way: the save fails and says so.
+  QDir().mkpath(dir + "/blocked.qxp");
+  EXPECT_FALSE(list.SaveToQXP(dir + "/blocked.qxp"));
+}
+
+TEST(QxpTime, TextAndParse) {
+  EXPECT_EQ(TPlayList::QxpTimeText(3723600), "01:02:04.000");
+  EXPECT_EQ(TPlayList::QxpTimeText(2500), "00:00:02.000");  // half to even
+  EXPECT_EQ(TPlayList::QxpTimeText(360000000), "100:00:00.000");
+  EXPECT_EQ(TPlayList::QxpParseTime("01:02:04.000"), 3724000);
+  EXPECT_EQ(TPlayList::QxpParseTime("xx:02:04.000"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+// The playlist model: index rules, notifications, sorting, bookmarks and the similar-name tests.
+#include "PlaylistFakes.h"
+#include "playlist/NameMatch.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::unique_ptr<TPlayEntry> entry(const QString &name, std::int64_t duration = 0) {
+  auto e = std::make_unique<TPlayEntry>();
+  e->FullPath = "/media/" + name;
+  e->Name = e->Title = name;
+  e->Duration = duration;
+  return e;
+}
+
+TEST(PlaylistModel, IndexRulesAndNotifications) {
+  FakePlaylistHost host;
+  TPlayList list(host, nullptr);
+  int changes = 0;
+  list.SetChangeHandler([&] { ++changes; });
+  EXPECT_EQ(list.Entries.GetEntry(0), nullptr);
+  list.BeginUpdate();
+  list.BeginUpdate();
+  for (const char *n : {"a", "b", "c"}) list.InsertEntry(list.Count(), entry(n));
+  EXPECT_EQ(changes, 0);
+  list.EndUpdate();
+  EXPECT_EQ(changes, 1);
+  list.EndUpdate();
+  EXPECT_EQ(changes, 1);
+
+  EXPECT_EQ(list.Entries.GetEntry(3 + 5)->Name, "c");
+  EXPECT_EQ(list.Entries.GetEntry(-1), nullptr);
+  EXPECT_EQ(list.PlayingIndex(), -1);
+  EXPECT_EQ(list.CurrentEntry()->Name, "a");
+  list.SetCurrentIndex(2);
+  list.SetCurrentIndex(-1);
+  list.SetCurrentIndex(3);
+  EXPECT_EQ(list.PlayingIndex(), 2);
+  list.Move(0, 7);
+  list.Delete(9);
+  EXPECT_EQ(list.Count(), 3);
+  EXPECT_EQ(list.IndexOfPath("/MEDIA/B"), 1);
+}
+
+TEST(PlaylistModel, TotalDurationNegativeWhenAnyUnknown) {
+  FakePlaylistHost host;
+  TPlayList list(host, nullptr);
+  list.InsertEntry(0, entry("a", 1000));
+  list.InsertEntry(1, entry("b", -1));
+  list.InsertEntry(2, entry("c", 2000));
+  EXPECT_EQ(list.TotalDuration(), -3000);
+}
+
+TEST(PlaylistModel, NaturalSortAgreesWithSortV) {
+  const QStringList names = {"S10E1.mkv", "S1E10.mkv", "S1E2.mkv", "Episode 10.avi",
+                             "Episode 9.avi", "a2c", "a1b", "track007.mp3", "track7b.mp3",
+                             "x100", "x99", "x1000"};
+  QProcess sortv;
+  sortv.start("sort", {"-V"});
+  sortv.write(names.join('\n').toUtf8() + '\n');
+  sortv.closeWriteChannel();
+  ASSERT_TRUE(sortv.waitForFinished(10000));
+  const QStringList expected = QString::fromUtf8(sortv.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+
+  FakePlaylistHost host;
+  TPlayList list(host, nullptr);
+  for (const QString &n : names) list.InsertEntry(list.Count(), entry(n));
+  list.SortByFullPath();
+  QStringList got;
+  for (int i = 0; i < list.Count(); ++i) got << list.Entries.At(i)->Name;
+  EXPECT_EQ(got, expected);
+  list.Reverse();
+  EXPECT_EQ(list.Entries.At(0)->Name, expected.last());
+}
+
+TEST(PlaylistModel, BookmarksStaySortedAndMatch) {
+  TPlayEntry e;
+  e.AddBookmark("twenty", 20000);
+  e.AddBookmark("five", 5000);
+  e.AddBookmark("ten", 10000);
+  ASSERT_EQ(e.Bookmarks.size(), 3u);
+  EXPECT_EQ(e.Bookmarks[0].Time, 5000);
+  EXPECT_EQ(e.Bookmarks[2].Time, 20000);
+  EXPECT_FALSE(e.HasBookmark("", -1));
+  EXPECT_TRUE(e.HasBookmark("TEN", 1));
+  EXPECT_TRUE(e.HasBookmark("none", 20000));
+  e.DeleteBookmark(5);
+  EXPECT_EQ(e.Bookmarks.size(), 3u);
+}
+
+TEST(PlaylistModel, BookmarkHereAndActiveBookmark) {
+  FakePlaylistHost host;
+  FakePlayer player(host);
+  TPlayList list(host, &player);
+  list.InsertEntry(0, entry("a"));
+  list.SetCurrentIndex(0);
+  host.current = "/media/a";
+  player.position = 3723400;
+  list.AddBookmarkHere();
+  EXPECT_EQ(list.Entries.At(0)->Bookmarks[0].Name, "[ 01:02:03 ]");
+  EXPECT_EQ(host.osd.last(), "{BookmarkMade}");
+  list.Entries.At(0)->Bookmarks.clear();
+  list.Entries.At(0)->AddBookmark("a", 10000);
+  list.Entries.At(0)->AddBookmark("b", 20000);
+  for (auto [pos, index] : {std::pair{5000, -1}, {15000, 0}, {25000, 1}}) {
+    player.position = pos;
+    EXPECT_EQ(list.ActiveBookmarkIndex(), index) << pos;
+  }
+}
+
+TEST(NameMatch, SeriesTests) {
+  EXPECT_TRUE(NumberLike("Show 02.mkv", "Show 01.mkv"));
+  EXPECT_FALSE(NumberLike("Other.mkv", "Show 01.mkv"));
+  EXPECT_FALSE(NumberLike("abc", ""));
+  EXPECT_EQ(StripDigits("a1b22c"), "abc");
+  EXPECT_NEAR(TextSimilarity("abc", "abc"), 50.0, 0.001);
+  EXPECT_GT(TextSimilarity("Series S01E01.mkv", "Series S01E02.mkv"), 25);
+  EXPECT_TRUE(SimilarName("Film 2.avi", "Film 1.avi", false));
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+// Screenshots, screenshot packs and thumbnail sheets written by the real library, compared
+// with the frames ffmpeg extracts from the same file.
+#include "RendererLib.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+
+#include <cmath>
+
+using namespace rtest;
+
+namespace {
+
+// Mean absolute difference of the two pictures scaled down to 32x24, 0..255.
+double difference(const QImage &a, const QImage &b) {
+  const QImage x = a.convertToFormat(QImage::Format_RGB32).scaled(32, 24, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const QImage y = b.convertToFormat(QImage::Format_RGB32).scaled(32, 24, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  double sum = 0;
+  for (int j = 0; j < 24; ++j)
+    for (int i = 0; i < 32; ++i) {
+      const QRgb p = x.pixel(i, j), q = y.pixel(i, j);
+      sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+    }
+  return sum / (32.0 * 24 * 3);
+}
+
+QImage ffmpegFrame(const QString &media, double seconds, const QString &dir) {
+  const QString out = dir + QStringLiteral("/ref-%1.png").arg(seconds);
+  run(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                 QStringLiteral("-ss"), QString::number(seconds), QStringLiteral("-i"), media,
+                                 QStringLiteral("-frames:v"), QStringLiteral("1"), out});
+  return QImage(out);
+}
+
+class Capture : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(api().error.empty()) << api().error; }
+  void TearDown() override { api().Lib_System_CleanUp(); }
+};
+
+}  // namespace
+
+TEST_F(Capture, ScreenshotsMatchFfmpegFrames) {
+  const QString media = openMedia(QStringLiteral("clip.mkv"));
+  const QString dir = qxtest::freshDir(QStringLiteral("shots"));
+  const QImage ref = ffmpegFrame(media, 2.02, dir);
+  const QImage other = ffmpegFrame(media, 0.62, dir);
+  ASSERT_FALSE(ref.isNull());
+  ASSERT_FALSE(other.isNull());
+  ASSERT_GT(difference(ref, other), 8.0) << "the reference frames must differ for the test to mean anything";
+
+  ASSERT_EQ(api().Lib_Playback_SetPosition(2020, 0), S_OK);
+  struct Case {
+    int code;
+    const char *name;
+    QByteArray format;
+    double tolerance;
+  } cases[] = {{KM_PICTURE_PNG, "shot.png", "png", 4.0},
+               {KM_PICTURE_JPEG, "shot.jpg", "jpeg", 6.0},
+               {KM_PICTURE_BMP, "shot.bmp", "bmp", 4.0}};
+  for (const Case &c : cases) {
+    const QString path = dir + QLatin1Char('/') + QLatin1String(c.name);
+    ASSERT_EQ(api().Lib_Video_SaveScreenshot(u16(path).c_str(), c.code, 0, u""), S_OK) << c.name;
+    QImageReader reader(path);
+    EXPECT_EQ(reader.format(), c.format) << c.name;
+    const QImage shot = reader.read();
+    ASSERT_FALSE(shot.isNull()) << c.name;
+    EXPECT_EQ(shot.size(), QSize(320, 240));
+    EXPECT_LT(difference(shot, ref), c.tolerance) << c.name;
+    EXPECT_GT(difference(shot, other), 8.0) << c.name;
+  }
+}
+
+TEST_F(Capture, StampedScreenshotDiffersOnlyWhereTextIs) {
+  openMedia(QStringLiteral("clip.mkv"));
+  api().Lib_Playback_SetPosition(1020, 0);
+  const QString dir = qxtest::freshDir(QStringLiteral("stamp"));
+  const QString plain = dir + QStringLiteral("/plain.png"), stamped = dir + QStringLiteral("/stamped.png");
+  ASSERT_EQ(api().Lib_Video_SaveScreenshot(u16(plain).c_str(), KM_PICTURE_PNG, 0, u""), S_OK);
+  ASSERT_EQ(api().Lib_Video_SaveScreenshot(u16(stamped).c_str(), KM_PICTURE_PNG, -1, u"Title line\nSecond line"), S_OK);
+  const QImage a(plain), b(stamped);
+  ASSERT_EQ(a.size(), b.size());
+  // The time stamp sits in the top right corner, the information from the bottom left.
+  auto changed = [&](const QRect &r) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+  };
+  EXPECT_GT(changed(QRect(200, 0, 120, 30)), 20);
+  EXPECT_GT(changed(QRect(0, 190, 160, 50)), 20);
+  EXPECT_EQ(changed(QRect(100, 80, 100, 80)), 0);
+}
+
+TEST_F(Capture, ScreenshotFailures) {
+  const QString dir = qxtest::freshDir(QStringLiteral("fail"));
+  const std::u16string path = u16(dir + QStringLiteral("/x.png"));
+  EXPECT_EQ(api().Lib_Video_SaveScreenshot(path.c_str(), KM_PICTURE_PNG, 0, u""), E_FAIL) << "nothing loaded";
+  openMedia(QStringLiteral("audio.mp3"));
+  EXPECT_EQ(api().Lib_Video_SaveScreenshot(path.c_str(), KM_PICTURE_PNG, 0, u""), E_FAIL) << "no video";
+  openMedia(QStringLiteral("short1.mkv"));
+  const std::u16string bad = u16(dir + QStringLiteral("/no/such/folder/x.png"));
+  EXPECT_EQ(api().Lib_Video_SaveScreenshot(bad.c_str(), KM_PICTURE_PNG, 0, u""), E_FAIL);
+  EXPECT_EQ(api().Lib_Video_SaveScreenshot(u"", KM_PICTURE_PNG, 0, u""), E_INVALIDARG);
+  EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/x.png")));
+}
+
+TEST_F(Capture, ThumbnailSheetHasRowsTimesColsPictures) {
+  openMedia(QStringLiteral("clip.mkv"));
+  api().Lib_Playback_SetPosition(1500, 0);
+  const QString path = qxtest::freshDir(QStringLiteral("thumbs")) + QStringLiteral("/sheet.png");
+  const std::u16string p = u16(path);
+  TThumbnailParams t{};
+  t.Path = p.c_str();
+  t.FormatCode = KM_PICTURE_PNG;
+  t.Rows = 3;
+  t.Cols = 4;
+  t.Width = 800;
+  t.Quality = 90;
+  t.Version = u"1.0";
+  t.Build = 42;
+  t.Note = u"";
+  t.LabelFileName = u"File name:";
+  t.LabelFileSize = u"File size:";
+  t.LabelDuration = u"Duration:";
+  t.LabelVideo = u"Video:";
+  t.LabelAudio = u"Audio:";
+  t.LabelAddition = u"Addition:";
+  ASSERT_EQ(api().Lib_Video_SaveThumbnails(&t), S_OK);
+  const QImage sheet(path);
+  ASSERT_FALSE(sheet.isNull());
+  EXPECT_EQ(sheet.width(), 800);
+  // The sheet's background is one flat colour: count the picture runs across a row of cells
+  // and down a column of cells.
+  const QRgb bg = sheet.pixel(sheet.width() - 1, sheet.height() / 2);
+  auto runs = [&](bool horizontal, int fixed) {
+    int count = 0, length = 0;
+    const int n = horizontal ? sheet.width() : sheet.height();
+    for (int i = 0; i <= n; ++i) {
+      const bool picture = i < n && (horizontal ? sheet.pixel(i, fixed) : sheet.pixel(fixed, i)) != bg;
+      if (picture) ++length;
+      else {
+        if (length >= 40) ++count;
+        length = 0;
+      }
+    }
+    return count;
+  };
+  // Find a line through the cells: the middle of the first cell column / row.
+  int firstCellX = 0;
+  while (firstCellX < sheet.width() && sheet.pixel(firstCellX, sheet.height() - 60) == bg) ++firstCellX;
+  EXPECT_EQ(runs(false, firstCellX + 20), 3);
+  int y = sheet.height() / 2;
+  EXPECT_EQ(runs(true, y), 4);
+  // The playing picture did not move.
+  EXPECT_NEAR(double(position()), 1500.0, 40.0);
+
+  t.Rows = 0;
+  EXPECT_EQ(api().Lib_Video_SaveThumbnails(&t), E_INVALIDARG);
+  EXPECT_EQ(api().Lib_Video_SaveThumbnails(nullptr), E_POINTER);
+}
+
+TEST_F(Capture, ScreenshotsPackWritesCountPictures) {
+  openMedia(QStringLiteral("clip.mkv"));
+  const QString dir = qxtest::freshDir(QStringLiteral("pack"));
+  const QByteArray base = (dir + QLatin1Char('/')).toUtf8();
+  ASSERT_EQ(api().Lib_Video_SaveScreenshotsPack(base.constData(), KM_PICTURE_JPEG, 5, 0, u""), S_OK);
+  const QStringList files = QDir(dir).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);
+  ASSERT_EQ(files.size(), 5);
+  EXPECT_EQ(files.first(), QStringLiteral("clip_001.jpg"));
+  // Pictures are spread over the file: the first and the last differ.
+  EXPECT_GT(difference(QImage(dir + QLatin1Char('/') + files.first()), QImage(dir + QLatin1Char('/') + files.last())), 5.0);
+  EXPECT_EQ(state(), KM_STATE_PAUSED);
+  EXPECT_EQ(api().Lib_Video_SaveScreenshotsPack(base.constData(), KM_PICTURE_JPEG, 0, 0, u""), E_INVALIDARG);
+}

@@ -1,0 +1,267 @@
+// Opening, transport, chapters and streams through the real renderer library on ffmpeg-made
+// media; outside reference: ffprobe.
+#include "RendererLib.h"
+
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+using namespace rtest;
+
+namespace {
+
+int64_t ffprobeDurationMs(const QString &path) {
+  const QString out = run(QStringLiteral("ffprobe"),
+                          {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                           QStringLiteral("format=duration"), QStringLiteral("-of"),
+                           QStringLiteral("csv=p=0"), path});
+  return int64_t(out.toDouble() * 1000.0 + 0.5);
+}
+
+class Playback : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(api().error.empty()) << api().error; }
+  void TearDown() override { api().Lib_System_CleanUp(); }
+};
+
+}  // namespace
+
+TEST_F(Playback, OpenPausesAtStartWithFfprobeDuration) {
+  const QString path = openMedia(QStringLiteral("clip.mkv"));
+  EXPECT_EQ(state(), KM_STATE_PAUSED);
+  EXPECT_LT(position(), 40);
+  int64_t dur = 0;
+  EXPECT_EQ(api().Lib_Playback_GetDuration(&dur), S_OK);
+  const int64_t expected = ffprobeDurationMs(path);
+  ASSERT_GT(expected, 3000);
+  EXPECT_NEAR(double(dur), double(expected), 40.0);
+  // Position stays put while paused.
+  QThread::msleep(300);
+  EXPECT_LT(position(), 40);
+
+  int32_t connected = 0;
+  api().Lib_Video_StreamConnected(&connected);
+  EXPECT_NE(connected, 0);
+  TVideoFormat f{};
+  api().Lib_Video_GetFormat(&f);
+  EXPECT_EQ(f.Width, 320);
+  EXPECT_EQ(f.Height, 240);
+}
+
+TEST_F(Playback, PlayPauseStopStates) {
+  openMedia(QStringLiteral("clip.mkv"));
+  EXPECT_EQ(api().Lib_Playback_SetState(KM_STATE_PLAYING), S_OK);
+  EXPECT_EQ(state(), KM_STATE_PLAYING);
+  ASSERT_TRUE(spinUntil([] { return position() >= 300; }, 5000)) << "playback did not advance";
+  EXPECT_EQ(api().Lib_Playback_SetState(KM_STATE_PAUSED), S_OK);
+  EXPECT_EQ(state(), KM_STATE_PAUSED);
+  const int64_t held = position();
+  QThread::msleep(300);
+  EXPECT_NEAR(double(position()), double(held), 1.0);
+  EXPECT_EQ(api().Lib_Playback_SetState(KM_STATE_STOPPED), S_OK);
+  EXPECT_EQ(state(), KM_STATE_STOPPED);
+  int64_t dur = 123;
+  api().Lib_Playback_GetDuration(&dur);
+  EXPECT_EQ(dur, 0);
+  // Transport on nothing loaded is refused, not a crash.
+  EXPECT_EQ(api().Lib_Playback_SetState(KM_STATE_PLAYING), E_FAIL);
+  EXPECT_EQ(api().Lib_Playback_SetPosition(1000, 0), E_FAIL);
+  EXPECT_EQ(api().Lib_Playback_FrameStep(1), E_FAIL);
+}
+
+TEST_F(Playback, ExactAndKeyFrameSeeks) {
+  openMedia(QStringLiteral("clip.mkv"));
+  // Exact: lands on the frame at the target (25 fps: within one frame).
+  EXPECT_EQ(api().Lib_Playback_SetPosition(2500, 0), S_OK);
+  EXPECT_NEAR(double(position()), 2500.0, 40.0);
+  EXPECT_EQ(api().Lib_Playback_JumpBackward(1230, 0), S_OK);
+  EXPECT_NEAR(double(position()), 1230.0, 40.0);
+  // Key frames are 1 s apart in this clip: a key-frame jump lands on a whole second.
+  EXPECT_EQ(api().Lib_Playback_JumpForward(2300, -1), S_OK);
+  const int64_t key = position();
+  EXPECT_TRUE(std::llabs(key - 2000) <= 40 || std::llabs(key - 3000) <= 40) << key;
+  EXPECT_EQ(api().Lib_Playback_JumpBackward(1700, -1), S_OK);
+  const int64_t back = position();
+  EXPECT_TRUE(std::llabs(back - 1000) <= 40 || std::llabs(back - 2000) <= 40) << back;
+  // Out-of-range targets stay inside the file.
+  EXPECT_EQ(api().Lib_Playback_SetPosition(-500, 0), S_OK);
+  EXPECT_LT(position(), 40);
+  EXPECT_EQ(state(), KM_STATE_PAUSED) << "seeking must not start playback";
+}
+
+TEST_F(Playback, RateAndFrameStep) {
+  openMedia(QStringLiteral("clip.mkv"));
+  EXPECT_EQ(api().Lib_Playback_SetRate(2.0f), S_OK);
+  float rate = 0;
+  api().Lib_Playback_GetRate(&rate);
+  EXPECT_FLOAT_EQ(rate, 2.0f);
+  EXPECT_EQ(api().Lib_Playback_SetRate(0.0f), E_INVALIDARG);
+  // At twice the speed one second of wall time covers about two seconds of media.
+  api().Lib_Playback_SetState(KM_STATE_PLAYING);
+  QElapsedTimer t;
+  t.start();
+  ASSERT_TRUE(spinUntil([] { return position() >= 1600; }, 5000));
+  EXPECT_LT(t.elapsed(), 1500) << "rate 2.0 did not speed playback up";
+  api().Lib_Playback_SetState(KM_STATE_PAUSED);
+  api().Lib_Playback_SetRate(1.0f);
+
+  api().Lib_Playback_SetPosition(1000, 0);
+  const int64_t before = position();
+  EXPECT_EQ(api().Lib_Playback_FrameStep(1), S_OK);
+  EXPECT_NEAR(double(position() - before), 40.0, 5.0);
+  EXPECT_EQ(api().Lib_Playback_FrameStep(3), S_OK);
+  EXPECT_NEAR(double(position() - before), 160.0, 5.0);
+  EXPECT_EQ(state(), KM_STATE_PAUSED);
+}
+
+TEST_F(Playback, ChaptersCountNameAndNavigate) {
+  openMedia(QStringLiteral("clip.mkv"));
+  int32_t count = 0;
+  api().Lib_Playback_GetPartsCount(KM_PART_CHAPTER, 0, &count);
+  ASSERT_EQ(count, 3);
+  int32_t titles = 0;
+  api().Lib_Playback_GetPartsCount(KM_PART_TITLE, -1, &titles);
+  EXPECT_EQ(titles, 0);
+  // Names begin with the chapter's start in milliseconds between brackets.
+  const QString expected[] = {QStringLiteral("[0] Chapter One"), QStringLiteral("[1500] Chapter Two"),
+                              QStringLiteral("[3000] Chapter Three")};
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(text([&](char16_t **t) { api().Lib_Playback_GetPartName(KM_PART_CHAPTER, 0, i, t); }),
+              expected[i]);
+  EXPECT_TRUE(text([&](char16_t **t) { api().Lib_Playback_GetPartName(KM_PART_CHAPTER, 0, 3, t); }).isEmpty());
+
+  auto current = [] {
+    int32_t c = -1;
+    api().Lib_Playback_GetCurrentPart(KM_PART_CHAPTER, &c);
+    return c;
+  };
+  EXPECT_EQ(current(), 0);
+  EXPECT_EQ(api().Lib_Playback_NextChapter(), S_OK);
+  EXPECT_EQ(current(), 1);
+  EXPECT_NEAR(double(position()), 1500.0, 60.0);
+  EXPECT_EQ(api().Lib_Playback_NextChapter(), S_OK);
+  EXPECT_EQ(current(), 2);
+  EXPECT_EQ(api().Lib_Playback_PrevChapter(), S_OK);
+  EXPECT_EQ(current(), 1);
+  EXPECT_EQ(api().Lib_Playback_GoToPart(KM_PART_CHAPTER, 0, 2), S_OK);
+  EXPECT_EQ(current(), 2);
+  EXPECT_NEAR(double(position()), 3000.0, 60.0);
+  EXPECT_EQ(api().Lib_Playback_GoToPart(KM_PART_CHAPTER, 0, 7), E_INVALIDARG);
+}
+
+TEST_F(Playback, AudioAndSubtitleStreamsByIndex) {
+  openMedia(QStringLiteral("clip.mkv"));
+  int32_t count = 0, index = -1;
+  api().Lib_Sound_GetStreamsCount(&count);
+  ASSERT_EQ(count, 2);
+  api().Lib_Sound_GetStreamIndex(&index);
+  EXPECT_EQ(index, 0);
+  const QString first = text([](char16_t **t) { api().Lib_Sound_GetStreamName(0, t); });
+  const QString second = text([](char16_t **t) { api().Lib_Sound_GetStreamName(1, t); });
+  EXPECT_TRUE(first.contains(QStringLiteral("English")) && first.contains(QStringLiteral("eng"))) << first.toStdString();
+  EXPECT_TRUE(second.contains(QStringLiteral("Russian")) && second.contains(QStringLiteral("rus"))) << second.toStdString();
+  EXPECT_TRUE(text([](char16_t **t) { api().Lib_Sound_GetStreamName(2, t); }).isEmpty());
+
+  EXPECT_EQ(api().Lib_Sound_SwitchStream(1), S_OK);
+  index = -1;
+  api().Lib_Sound_GetStreamIndex(&index);
+  EXPECT_EQ(index, 1);
+  EXPECT_EQ(api().Lib_Sound_SwitchStream(5), E_INVALIDARG);
+  index = -1;
+  api().Lib_Sound_GetStreamIndex(&index);
+  EXPECT_EQ(index, 1);
+
+  api().Lib_Subs_GetStreamsCount(&count);
+  ASSERT_EQ(count, 1);
+  EXPECT_TRUE(text([](char16_t **t) { api().Lib_Subs_GetStreamName(0, 0, t); }).contains(QStringLiteral("eng")));
+  // An embedded stream has no file of its own: the answer is "no text".
+  EXPECT_TRUE(text([](char16_t **t) { api().Lib_Subs_GetStreamName(0, -1, t); }).isNull());
+  EXPECT_EQ(api().Lib_Subs_SwitchStream(0), S_OK);
+  index = -1;
+  api().Lib_Subs_GetStreamIndex(&index);
+  EXPECT_EQ(index, 0);
+
+  // An external subtitle file becomes the last stream and carries its path.
+  const QString srt = qxtest::media(QStringLiteral("subs.srt"));
+  EXPECT_EQ(api().Lib_Subs_LoadExternal(u16(srt).c_str()), S_OK);
+  api().Lib_Subs_GetStreamsCount(&count);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(text([](char16_t **t) { api().Lib_Subs_GetStreamName(1, -1, t); }), srt);
+  EXPECT_EQ(text([](char16_t **t) { api().Lib_Subs_GetExternalFileName(t); }), srt);
+  const QString missing = QDir::tempPath() + QStringLiteral("/no-such-subtitle.srt");
+  EXPECT_EQ(api().Lib_Subs_LoadExternal(u16(missing).c_str()), E_FAIL);
+  EXPECT_EQ(api().Lib_Subs_LoadExternal(u""), E_FAIL);
+}
+
+TEST_F(Playback, OpenWithSubtitleSelectsIt) {
+  const QString srt = qxtest::media(QStringLiteral("subs.srt"));
+  openMedia(QStringLiteral("short1.mkv"), srt);
+  int32_t count = 0, index = -1;
+  api().Lib_Subs_GetStreamsCount(&count);
+  EXPECT_EQ(count, 1);
+  api().Lib_Subs_GetStreamIndex(&index);
+  EXPECT_EQ(index, 0);
+  EXPECT_EQ(text([](char16_t **t) { api().Lib_Subs_GetExternalFileName(t); }), srt);
+}
+
+// Files the library cannot play fail the open within bounded time and leave nothing loaded;
+// awkward but valid paths open.
+TEST_F(Playback, BadAndAwkwardInputs) {
+  const QString dir = qxtest::freshDir(QStringLiteral("bad"));
+  const QString textFile = qxtest::writeFile(dir + QStringLiteral("/readme.mkv"),
+                                             QByteArray("This is a plain text file, not media.\n").repeated(50));
+  struct Case {
+    const char *what;
+    QString media;
+    QString subtitle;
+    HRESULT expected;
+  } cases[] = {
+      {"random bytes", qxtest::media(QStringLiteral("notmedia.mkv")), QString(), E_FAIL},
+      {"zero-length file", qxtest::media(QStringLiteral("empty.mkv")), QString(), E_FAIL},
+      {"missing file", dir + QStringLiteral("/missing.mkv"), QString(), E_FAIL},
+      {"text file", textFile, QString(), E_FAIL},
+      {"folder", dir, QString(), E_FAIL},
+      {"non-ASCII and quotes", qxtest::media(QStringLiteral("clip ünï 'q\" name.mkv")), QString(), S_OK},
+      {"missing subtitle", qxtest::media(QStringLiteral("short2.mkv")), dir + QStringLiteral("/none.srt"), S_OK},
+  };
+  for (const Case &c : cases) {
+    QElapsedTimer t;
+    t.start();
+    const HRESULT r = api().Lib_Playback_OpenFile(u16(c.media).c_str(), u16(c.subtitle).c_str());
+    EXPECT_EQ(r, c.expected) << c.what;
+    EXPECT_LT(t.elapsed(), 16000) << c.what;
+    EXPECT_EQ(state(), c.expected == S_OK ? KM_STATE_PAUSED : KM_STATE_STOPPED) << c.what;
+    int64_t dur = 0;
+    api().Lib_Playback_GetDuration(&dur);
+    EXPECT_EQ(dur > 0, c.expected == S_OK) << c.what;
+  }
+  EXPECT_EQ(api().Lib_Playback_OpenFile(u"", u""), E_FAIL);
+  EXPECT_EQ(api().Lib_Playback_OpenFile(nullptr, u""), E_FAIL);
+  // Null out-parameters are refused.
+  EXPECT_EQ(api().Lib_Playback_GetState(nullptr), E_POINTER);
+  EXPECT_EQ(api().Lib_Sound_GetStreamName(0, nullptr), E_POINTER);
+  // After a failed open a good file still opens.
+  openMedia(QStringLiteral("short1.mkv"));
+  EXPECT_EQ(state(), KM_STATE_PAUSED);
+}
+
+// Without any set-up the library plays on its defaults: audio-only media opens too.
+TEST_F(Playback, AudioOnlyWithoutSetup) {
+  openMedia(QStringLiteral("audio.mp3"));
+  int32_t connected = 1, audio = 0;
+  api().Lib_Video_StreamConnected(&connected);
+  api().Lib_Sound_GetStreamsCount(&audio);
+  EXPECT_EQ(connected, 0);
+  EXPECT_EQ(audio, 1);
+  TVideoFormat f{1, 1, 1, 1};
+  api().Lib_Video_GetFormat(&f);
+  EXPECT_EQ(f.Width, 0);
+}
+
+TEST_F(Playback, NotAvailableEntryPoints) {
+  EXPECT_EQ(api().Lib_DVD_SetMenu(2, 0), E_NOTIMPL);
+  EXPECT_EQ(api().Lib_Filters_ShowFilterProperty(u"x", 0, 0), E_NOTIMPL);
+  void *graph = reinterpret_cast<void *>(1);
+  EXPECT_EQ(api().Lib_System_GetGraph(&graph), E_NOINTERFACE);
+  EXPECT_EQ(graph, nullptr);
+}

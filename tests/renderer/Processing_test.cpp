@@ -1,0 +1,186 @@
+// Audio and picture processing, subtitle and audio records, preferred languages and overlays
+// through the real library.
+#include "RendererLib.h"
+
+#include <QImage>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace rtest;
+
+namespace {
+
+double brightness(const QImage &img) {
+  const QImage s = img.scaled(32, 24);
+  double sum = 0;
+  for (int y = 0; y < s.height(); ++y)
+    for (int x = 0; x < s.width(); ++x) sum += qGray(s.pixel(x, y));
+  return sum / (32.0 * 24);
+}
+
+double saturation(const QImage &img) {
+  const QImage s = img.scaled(32, 24);
+  double sum = 0;
+  for (int y = 0; y < s.height(); ++y)
+    for (int x = 0; x < s.width(); ++x) {
+      const QRgb p = s.pixel(x, y);
+      sum += std::max({qRed(p), qGreen(p), qBlue(p)}) - std::min({qRed(p), qGreen(p), qBlue(p)});
+    }
+  return sum / (32.0 * 24);
+}
+
+QImage shot(const QString &dir, const QString &name) {
+  const QString path = dir + QLatin1Char('/') + name;
+  EXPECT_EQ(api().Lib_Video_SaveScreenshot(u16(path).c_str(), KM_PICTURE_PNG, 0, u""), S_OK);
+  return QImage(path);
+}
+
+QString stages() {
+  int32_t count = 0;
+  api().Lib_Filters_GetFiltersCount(&count);
+  QString all;
+  for (int i = 0; i < count; ++i)
+    all += text([&](char16_t **t) { api().Lib_Filters_GetFilterName(i, t); }) + QLatin1Char('\n');
+  return all;
+}
+
+class Processing : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(api().error.empty()) << api().error; }
+  void TearDown() override {
+    api().Lib_Video_ColorControl(0, 100, 0, 150);
+    api().Lib_System_CleanUp();
+  }
+};
+
+}  // namespace
+
+TEST_F(Processing, ColourControlsChangeThePicture) {
+  openMedia(QStringLiteral("clip.mkv"));
+  api().Lib_Playback_SetPosition(1020, 0);
+  const QString dir = qxtest::freshDir(QStringLiteral("bcs"));
+  const QImage neutral = shot(dir, QStringLiteral("n.png"));
+  api().Lib_Video_ColorControl(60, 100, 0, 150);
+  const QImage bright = shot(dir, QStringLiteral("b.png"));
+  EXPECT_GT(brightness(bright), brightness(neutral) + 15);
+  api().Lib_Video_ColorControl(0, 100, 0, 0);
+  const QImage grey = shot(dir, QStringLiteral("g.png"));
+  EXPECT_LT(saturation(grey), 10);
+  EXPECT_GT(saturation(neutral), 100);
+  api().Lib_Video_ColorControl(0, 100, 0, 150);
+  EXPECT_NEAR(brightness(shot(dir, QStringLiteral("r.png"))), brightness(neutral), 1.0);
+  EXPECT_FALSE(stages().contains(QStringLiteral("Video filter"))) << "neutral values need no filter";
+}
+
+TEST_F(Processing, AudioChainFollowsTheRecords) {
+  openMedia(QStringLiteral("clip.mkv"));
+  TAudioParams a{};
+  a.Enabled = -1;
+  a.Normalize = -1;
+  a.NormalizeMode1 = -1;
+  a.Boost = 10;
+  a.ShiftMs = -250;
+  a.OutDevice = u"Default DirectSound Device";
+  ASSERT_EQ(api().Lib_Sound_SetParams(&a), S_OK);
+  TEqParams eq{};
+  eq.Enabled = -1;
+  eq.Gain = 12;
+  for (int i = 0; i < 10; ++i) eq.Bands[i] = (i - 5) * 10;
+  ASSERT_EQ(api().Lib_Sound_SetEqParams(&eq), S_OK);
+  ASSERT_EQ(api().Lib_Sound_SetStreamBallance(0, -5000), S_OK);
+  const QString s = stages();
+  EXPECT_TRUE(s.contains(QStringLiteral("dynaudnorm"))) << s.toStdString();
+  EXPECT_TRUE(s.contains(QStringLiteral("equalizer"))) << s.toStdString();
+  EXPECT_TRUE(s.contains(QStringLiteral("stereotools"))) << s.toStdString();
+  // Playback goes on through the chain.
+  api().Lib_Playback_SetState(KM_STATE_PLAYING);
+  EXPECT_TRUE(spinUntil([] { return position() > 400; }, 5000));
+  api().Lib_Playback_SetState(KM_STATE_PAUSED);
+
+  // Records read back as they were sent; the device text is the library's own copy.
+  TAudioParams back{};
+  api().Lib_Sound_GetParams(&back);
+  EXPECT_EQ(back.ShiftMs, -250);
+  EXPECT_EQ(back.Boost, 10);
+  ASSERT_NE(back.OutDevice, nullptr);
+  EXPECT_EQ(QString::fromUtf16(back.OutDevice), QStringLiteral("Default DirectSound Device"));
+  TEqParams eqBack{};
+  api().Lib_Sound_GetEqParams(&eqBack);
+  EXPECT_EQ(eqBack.Bands[9], 40);
+  int32_t balance = 0;
+  api().Lib_Sound_GetStreamBallance(0, &balance);
+  EXPECT_EQ(balance, -5000);
+
+  // Switching the processing off removes the whole chain.
+  a.Enabled = 0;
+  eq.Enabled = 0;
+  api().Lib_Sound_SetParams(&a);
+  api().Lib_Sound_SetEqParams(&eq);
+  api().Lib_Sound_SetStreamBallance(0, 0);
+  EXPECT_FALSE(stages().contains(QStringLiteral("Audio filter")));
+}
+
+TEST_F(Processing, SubtitleRecordRoundTrip) {
+  TSubsParams s{};
+  s.FontName = u"DejaVu Sans";
+  s.FontSize = 20;
+  s.FontScaleX = s.FontScaleY = 100;
+  s.FontWeight = 400;
+  s.PrimaryColor = 0x00FFFF;
+  s.DelayMs = 1500;
+  s.LoadingEmbedded = -1;
+  ASSERT_EQ(api().Lib_Subs_SetParams(&s), S_OK);
+  TSubsParams back{};
+  ASSERT_EQ(api().Lib_Subs_GetParams(&back), S_OK);
+  EXPECT_EQ(back.DelayMs, 1500);
+  EXPECT_EQ(back.FontSize, 20);
+  ASSERT_NE(back.FontName, nullptr);
+  EXPECT_EQ(QString::fromUtf16(back.FontName), QStringLiteral("DejaVu Sans"));
+  // A record with no font name is taken as it is.
+  s.FontName = nullptr;
+  EXPECT_EQ(api().Lib_Subs_SetParams(&s), S_OK);
+  EXPECT_EQ(api().Lib_Subs_SetParams(nullptr), E_POINTER);
+  // With embedded subtitles off, an open selects none.
+  s.LoadingEmbedded = 0;
+  api().Lib_Subs_SetParams(&s);
+  openMedia(QStringLiteral("clip.mkv"));
+  int32_t index = -7;
+  api().Lib_Subs_GetStreamIndex(&index);
+  EXPECT_EQ(index, -7) << "no subtitle stream is selected";
+}
+
+TEST_F(Processing, PreferredLanguagesChooseTheAudioStream) {
+  ASSERT_EQ(api().Lib_DVD_SetDefaultLangs(u"Russian", u"English", u"English"), S_OK);
+  openMedia(QStringLiteral("clip.mkv"));
+  int32_t index = -1;
+  api().Lib_Sound_GetStreamIndex(&index);
+  EXPECT_EQ(index, 1);
+  api().Lib_DVD_SetDefaultLangs(u"eng", u"", u"");
+  openMedia(QStringLiteral("clip.mkv"));
+  api().Lib_Sound_GetStreamIndex(&index);
+  EXPECT_EQ(index, 0);
+}
+
+TEST_F(Processing, OverlaysAndVolumeOnAndOff) {
+  openMedia(QStringLiteral("clip.mkv"));
+  EXPECT_EQ(api().Lib_Video_DisplayMessage(KM_POS_BOTTOM_RIGHT, u"{\\b1}brace \\N text", 100, 20, u"", 0xFFFFFF, 0), S_OK);
+  EXPECT_EQ(api().Lib_Video_UpdateMessage(), S_OK);
+  EXPECT_EQ(api().Lib_System_ShowBattery(-1, 57, 128, KM_POS_TOP_RIGHT), S_OK);
+  EXPECT_EQ(api().Lib_System_ShowDebugInfo(-1), S_OK);
+  EXPECT_EQ(api().Lib_System_ShowStats(-1), S_OK);
+  spinUntil([] { return false; }, 700);  // the overlays refresh and the message expires
+  EXPECT_EQ(api().Lib_System_ShowDebugInfo(0), S_OK);
+  EXPECT_EQ(api().Lib_System_ShowStats(0), S_OK);
+  EXPECT_EQ(api().Lib_System_ShowBattery(0, 57, 128, KM_POS_TOP_RIGHT), S_OK);
+  EXPECT_EQ(api().Lib_Sound_SetStreamVolume(0, 35), S_OK);
+  int32_t volume = 0;
+  api().Lib_Sound_GetStreamVolume(0, &volume);
+  EXPECT_EQ(volume, 35);
+  api().Lib_Sound_SetStreamVolume(0, 250);
+  api().Lib_Sound_GetStreamVolume(0, &volume);
+  EXPECT_EQ(volume, 100);
+  EXPECT_EQ(api().Lib_Subs_ShowHideStream(-1), S_OK);
+  EXPECT_EQ(api().Lib_Subs_ShowHideStream(0), S_OK);
+  EXPECT_EQ(state(), KM_STATE_PAUSED);
+}

@@ -1,0 +1,101 @@
+#pragma once
+// Test access to the real renderer library: loads build/bin/libKMRenderer.so with dlopen and
+// resolves every entry point by name, exactly as the player does.
+#include "renderer/KMRendererApi.h"
+#include "TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QString>
+
+#include <cstdlib>
+#include <dlfcn.h>
+#include <string>
+
+namespace rtest {
+
+struct Api {
+#define KM_TEST_SLOT(n, name) PFN_##name name = nullptr;
+  KM_RENDERER_ENTRY_POINTS(KM_TEST_SLOT)
+#undef KM_TEST_SLOT
+  void *handle = nullptr;
+  std::string error;
+};
+
+// Loads the library once per process. Options for libmpv must be set before the first call:
+// tests run without a sound device and, where `untimed`, as fast as decoding allows.
+inline Api &api(bool untimed = false) {
+  static Api a = [untimed] {
+    setenv("QX_RENDERER_OPTIONS", untimed ? "ao=null untimed=yes ao-null-untimed=yes" : "ao=null", 1);
+    Api r;
+    const QByteArray path = (qxtest::binDir() + QStringLiteral("/libKMRenderer.so")).toUtf8();
+    r.handle = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!r.handle) {
+      r.error = dlerror();
+      return r;
+    }
+#define KM_TEST_RESOLVE(n, name) \
+  r.name = reinterpret_cast<PFN_##name>(dlsym(r.handle, #name)); \
+  if (!r.name) r.error += std::string(" missing ") + #name;
+    KM_RENDERER_ENTRY_POINTS(KM_TEST_RESOLVE)
+#undef KM_TEST_RESOLVE
+    return r;
+  }();
+  return a;
+}
+
+inline std::u16string u16(const QString &s) { return s.toStdU16String(); }
+
+// A text query with the player's 512-byte buffer; null answers read as empty.
+template <class F>
+QString text(F call) {
+  char16_t buffer[KM_TEXT_BUFFER_UNITS + 8];
+  for (auto &c : buffer) c = u'#';
+  char16_t *var = buffer;
+  call(&var);
+  if (!var) return QString();
+  EXPECT_EQ(var, buffer) << "the library replaced the caller's buffer";
+  return QString::fromUtf16(var);
+}
+
+// Opens a test media file (asserting success) and returns its path.
+inline QString openMedia(const QString &name, const QString &sub = QString()) {
+  const QString path = qxtest::media(name);
+  const std::u16string p = u16(path), s = u16(sub);
+  EXPECT_EQ(api().Lib_Playback_OpenFile(p.c_str(), s.c_str()), S_OK) << path.toStdString();
+  return path;
+}
+
+inline int64_t position() {
+  int64_t pos = 0;
+  api().Lib_Playback_GetPosition(&pos);
+  return pos;
+}
+
+inline int32_t state() {
+  int32_t s = 0;
+  api().Lib_Playback_GetState(&s);
+  return s;
+}
+
+// Runs the event loop until `done` or `ms` have passed.
+template <class F>
+bool spinUntil(F done, int ms = 8000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return done();
+}
+
+// Output of an outside tool (ffprobe, ffmpeg); empty on failure.
+inline QString run(const QString &program, const QStringList &args) {
+  QProcess p;
+  p.start(program, args);
+  if (!p.waitForFinished(30000) || p.exitCode() != 0) return QString();
+  return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+}  // namespace rtest

@@ -1,0 +1,121 @@
+// The video picture drawn into the player's video panel through the software render path
+// (Qt's offscreen platform), with the in-video OSD text on top of it.
+#include "RendererLib.h"
+
+#include "platform/MessageBus.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <cmath>
+
+using namespace rtest;
+
+namespace {
+
+double difference(const QImage &a, const QImage &b, const QRect &area) {
+  const QImage x = a.copy(area).convertToFormat(QImage::Format_RGB32).scaled(32, 24, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const QImage y = b.copy(area).convertToFormat(QImage::Format_RGB32).scaled(32, 24, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  double sum = 0;
+  for (int j = 0; j < 24; ++j)
+    for (int i = 0; i < 32; ++i) {
+      const QRgb p = x.pixel(i, j), q = y.pixel(i, j);
+      sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+    }
+  return sum / (32.0 * 24 * 3);
+}
+
+bool nonBlack(const QImage &img) {
+  const QImage s = img.scaled(16, 12);
+  for (int y = 0; y < s.height(); ++y)
+    for (int x = 0; x < s.width(); ++x)
+      if (qGray(s.pixel(x, y)) > 40) return true;
+  return false;
+}
+
+class VideoWidget : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(api().error.empty()) << api().error;
+    handle_ = qx::platform::registerWindow(&panel_, [](std::uint32_t, std::uintptr_t, std::intptr_t) {
+      return std::intptr_t(0);
+    });
+    panel_.setProperty("qxWindowHandle", handle_);
+    panel_.resize(400, 300);
+    panel_.show();
+  }
+  void TearDown() override { api().Lib_System_CleanUp(); }
+
+  void setup(uint32_t videoWindow) {
+    TRendererSetup s{};
+    s.VideoWindow = videoWindow;
+    s.SubtitleFolders = u"";
+    s.Generation = ++generation_;
+    api().Lib_System_CleanUp();
+    ASSERT_EQ(api().Lib_System_Setup(&s), S_OK);
+  }
+  QWidget *video() { return panel_.findChild<QWidget *>(QStringLiteral("KMVideo")); }
+
+  QWidget panel_;
+  qx::platform::WindowHandle handle_ = 0;
+  uint32_t generation_ = 0;
+};
+
+}  // namespace
+
+TEST_F(VideoWidget, PictureAndOsdTextAreDrawnIntoThePanel) {
+  setup(handle_);
+  ASSERT_NE(video(), nullptr) << "no video widget inside the panel";
+  EXPECT_EQ(video()->geometry(), panel_.rect());
+
+  const QString media = openMedia(QStringLiteral("clip.mkv"));
+  ASSERT_EQ(api().Lib_Playback_SetPosition(2020, 0), S_OK);
+  QImage shown;
+  ASSERT_TRUE(spinUntil([&] {
+    shown = video()->grab().toImage();
+    return nonBlack(shown);
+  })) << "no picture was painted";
+
+  // Same picture as ffmpeg's frame, scaled to the panel (4:3 fills 400x300 exactly).
+  const QString ref = qxtest::freshDir(QStringLiteral("ref")) + QStringLiteral("/ref.png");
+  run(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                 QStringLiteral("-ss"), QStringLiteral("2.02"), QStringLiteral("-i"), media,
+                                 QStringLiteral("-frames:v"), QStringLiteral("1"), ref});
+  const QImage frame = QImage(ref).scaled(shown.size());
+  ASSERT_FALSE(frame.isNull());
+  spinUntil([] { return false; }, 300);
+  shown = video()->grab().toImage();
+  EXPECT_LT(difference(shown, frame, shown.rect()), 10.0);
+  // Screenshots come from the video itself, at its own size, without the panel's scaling.
+  const QString shotPath = qxtest::freshDir(QStringLiteral("shot")) + QStringLiteral("/s.png");
+  ASSERT_EQ(api().Lib_Video_SaveScreenshot(u16(shotPath).c_str(), KM_PICTURE_PNG, 0, u""), S_OK);
+  EXPECT_EQ(QImage(shotPath).size(), QSize(320, 240));
+
+  // An OSD text at the top centre changes the top of the picture only.
+  ASSERT_EQ(api().Lib_Video_DisplayMessage(KM_POS_TOP_CENTER, u"OSD TEXT 12345", 5000, 40, u"DejaVu Sans",
+                                           0x00FFFF, 0x000000), S_OK);
+  const QRect top(80, 0, 240, 60), bottom(0, 200, 400, 100);
+  QImage withText;
+  EXPECT_TRUE(spinUntil([&] {
+    withText = video()->grab().toImage();
+    return difference(withText, shown, top) > 3.0;
+  })) << "the OSD text did not show";
+  EXPECT_LT(difference(withText, shown, bottom), 1.0);
+
+  // The picture follows the panel's size.
+  panel_.resize(320, 240);
+  EXPECT_TRUE(spinUntil([&] { return video()->geometry() == panel_.rect(); }));
+}
+
+TEST_F(VideoWidget, SetupWithoutPanelRemovesTheWidget) {
+  setup(handle_);
+  ASSERT_NE(video(), nullptr);
+  setup(0);
+  EXPECT_EQ(video(), nullptr);
+  // Playback goes on without a picture.
+  openMedia(QStringLiteral("short1.mkv"));
+  EXPECT_EQ(state(), KM_STATE_PAUSED);
+  // A handle nobody carries gives no widget either.
+  setup(handle_ + 1000);
+  EXPECT_EQ(video(), nullptr);
+}

@@ -1,0 +1,180 @@
+// Skin loading: which skin a name selects, the fallbacks to the built-in skin, what the window
+// gets from a skin (heights, colours, pictures, border) and what unloading restores.
+#include "SkinFolderFixture.h"
+#include "SkinTestHost.h"
+#include "skin/SkinLoader.h"
+#include "skin/SkinXml.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kTestCtl =
+    R"(  <CONTROL type="Panel" pos="20,3" size="100,30">
+   <CONTROL type="Text" pos="10,5" size="60,12" text="{pos}/{DUR}"/>
+  </CONTROL>
+  <CONTROL type="Slider" link="Audio.Volume" pos="-90,4" size="80,10"/>
+  <CONTROL type="Seeker" link="Player.Seeker" pos="130,2" size="-100,20"/>
+)";
+
+class SkinLoaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetSkinWindowState();
+    services.programDir = qxtest::freshDir("prog");
+    skins = services.programDir + "/Skins";
+    QDir().mkpath(skins);
+    host.show();
+  }
+  // A test package (CtlPanel 40 high) as a folder below Skins.
+  QString TestFolder(const QString &name, bool withPListPanel = true) {
+    return skinfx::WriteFolderSkin(skins + "/" + name, skinfx::FourContainers(kTestCtl, {}, withPListPanel), {});
+  }
+  int CtlHeight() { return loader.CtlPanelContainer() ? loader.CtlPanelContainer()->Control->height() : -1; }
+
+  FakeSkinServices services;
+  QString skins;
+  SkinTestHost host;
+  TSkinLoader loader{&host};
+};
+
+TEST_F(SkinLoaderTest, NamesSelectPackagesLegacySkinsOrTheBuiltinSkin) {
+  const QString folder = TestFolder("Folder");
+  ASSERT_TRUE(skinfx::ZipFolder(folder, skins + "/x.qxs"));
+  ASSERT_TRUE(skinfx::ZipFolder(folder, skins + "/pack.zip"));
+  qxtest::writeFile(skins + "/bad.qxs", QByteArray("PK\x03\x04 this is not a zip archive at all", 40));
+  QImage legacy = BuiltinButtonPicture();
+  legacy.setPixelColor(761, 114, QColor(10, 200, 30));
+  legacy.save(skins + "/classic.bmp", "BMP");
+
+  struct Case {
+    const char *name;
+    bool package;
+    const char *current;  // CurrentSkinName after loading
+    int ctlHeight;        // -1: no control-panel container
+  } cases[] = {
+      {"-", true, "<DX-47>", 58},
+      {"X.QXS", true, "x.qxs", 40},       // extension in capitals, file found without case
+      {"pack.zip", true, "pack.zip", 40},
+      {"Folder", true, "Folder", 40},
+      {"classic", false, "", -1},          // legacy colour skin: built-in layout
+      {"nothing", true, "<DX-47>", 58},    // neither package nor legacy skin
+      {"bad.qxs", true, "bad.qxs", 58},    // damaged archive: built-in skin shown
+      {"missing.qxs", true, "<DX-47>", 58},  // missing archive: built-in skin, not an empty panel
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    SkinWindowState().CurrentSkinName.clear();
+    loader.LoadSkin(c.name);
+    EXPECT_EQ(SkinWindowState().PackageSkinInUse, c.package);
+    EXPECT_EQ(SkinWindowState().CurrentSkinName, QString(c.current));
+    EXPECT_EQ(CtlHeight(), c.ctlHeight);
+    EXPECT_EQ(host.control->height(), c.ctlHeight < 0 ? 99 : c.ctlHeight);
+    EXPECT_EQ(host.standard->isVisibleTo(&host), !c.package) << "built-in rows only without a package";
+    EXPECT_EQ(host.timeBar->isVisibleTo(&host), !c.package);
+  }
+  loader.LoadSkin("classic");
+  EXPECT_EQ(SkinWindowState().ControlPanelColor, QColor(10, 200, 30)) << "colours of the legacy bitmap";
+  EXPECT_EQ(SkinWindowState().SplitterColor, QColor(10, 200, 30));
+}
+
+TEST_F(SkinLoaderTest, PackageWithoutAContainerFallsBackWhole) {
+  TestFolder("Half", false);
+  loader.LoadSkin("Half");
+  EXPECT_EQ(CtlHeight(), 58) << "the built-in skin, not a half-built package";
+  ASSERT_NE(loader.PListPanelContainer(), nullptr);
+  EXPECT_EQ(host.plBottom->height(), loader.PListPanelContainer()->Control->height());
+}
+
+TEST_F(SkinLoaderTest, AbsolutePathOutsideSkinsIsAccepted) {
+  const QString elsewhere = skinfx::WriteFolderSkin(qxtest::freshDir("away") + "/Mine",
+                                                    skinfx::FourContainers(kTestCtl), {});
+  loader.LoadSkin(elsewhere);
+  EXPECT_EQ(SkinWindowState().CurrentSkinName, "Mine");
+  EXPECT_EQ(CtlHeight(), 40);
+}
+
+TEST_F(SkinLoaderTest, PositionTextAndControlGeometries) {
+  TestFolder("Geo");
+  loader.LoadSkin("Geo");
+  const TSkinWindowState &st = SkinWindowState();
+  EXPECT_EQ(st.PosTextRect, QRect(30, 8, 60, 12)) << "text at 10,5 inside a panel at 20,3";
+  EXPECT_EQ(QPoint(st.VolumeSliderGeometry.X, st.VolumeSliderGeometry.Y), QPoint(-90, 4));
+  EXPECT_EQ(QPoint(st.SeekBarGeometry.X, st.SeekBarGeometry.Y), QPoint(130, 2));
+
+  TXMLTree tree;
+  tree.LoadFromBytes(R"(<CTLDEF id="CtlPanel">
+    <CONTROL type="text" pos="1,1" size="5,5" text="{POS}"/>
+    <CONTROL type="Panel" pos="50,50"><CONTROL type="Text" pos="1,2" size="3,4" text="none"/></CONTROL>
+    <CONTROL type="Text" pos="7,8" size="9,10" text="at {Pos}"/>
+  </CTLDEF>)");
+  ASSERT_NE(tree.Root(), nullptr);
+  EXPECT_EQ(TSkinLoader::PosTextRectOf(*tree.Root()), QRect(7, 8, 9, 10))
+      << "type compared exactly; a panel without a match resets the offset";
+}
+
+TEST_F(SkinLoaderTest, ColourAreasAndTheirDefaults) {
+  services.settings["OSD.UseSkinColor"] = "1";
+  loader.LoadSkin("-");
+  TSkinWindowState &st = SkinWindowState();
+  EXPECT_EQ(st.CaptionTextActive, QColor(0xe6, 0xe9, 0xee));
+  EXPECT_EQ(st.CaptionTextInactive, QColor(0x7d, 0x85, 0x91));
+  EXPECT_EQ(st.TimeLabelColor, QColor(0x80, 0x88, 0x94));
+  EXPECT_EQ(st.PlayListColor, QColor(0x15, 0x17, 0x1b));
+  EXPECT_EQ(st.OSDColors[0], QColor(Qt::white));
+  EXPECT_FALSE(host.menuBg.isNull());
+
+  services.settings["OSD.UseSkinColor"] = "0";
+  services.settings["OSD.Info.Font.Color"] = "255";      // TColor red
+  services.settings["OSD.BG.Color"] = "16711680";        // TColor blue
+  TestFolder("Plain");
+  loader.LoadSkin("Plain");
+  EXPECT_EQ(st.CaptionTextActive, QColor(Qt::white));
+  EXPECT_EQ(st.CaptionTextInactive, QColor(192, 192, 192));
+  EXPECT_EQ(st.SplitterColor, QColor(192, 192, 192));
+  EXPECT_EQ(st.TimeLabelColor, QColor(Qt::white));
+  EXPECT_EQ(st.OSDColors[0], QColor(255, 0, 0));
+  EXPECT_EQ(st.OSDColors[1], QColor(0, 0, 255));
+  EXPECT_TRUE(host.menuBg.isNull());
+}
+
+TEST_F(SkinLoaderTest, SkinLogoAndUnloadRestoreTheWindow) {
+  SkinWindowState().ShowSkinLogo = true;
+  loader.LoadSkin("-");
+  EXPECT_EQ(host.video->skinLogo.size(), QSize(320, 180));
+  EXPECT_EQ(host.caption->height(), 22);
+  loader.UnloadSkin();
+  EXPECT_TRUE(host.video->skinLogo.isNull());
+  EXPECT_EQ(host.caption->height(), 21);
+  EXPECT_EQ(host.control->height(), 99);
+  EXPECT_EQ(host.plBottom->height(), 48);
+  EXPECT_TRUE(host.standard->isVisibleTo(&host));
+  EXPECT_EQ(loader.CtlPanelContainer(), nullptr);
+}
+
+TEST(SkinLoaderBorder, SkinBorderPictureOrTintedOwnPicture) {
+  ResetSkinWindowState();
+  FakeSkinServices services;
+  services.programDir = qxtest::freshDir("prog");
+  services.settings["FrontEnd.BrandBorder"] = "1";
+  SkinTestHost host(true);
+  host.resize(500, 400);
+  TSkinLoader loader(&host);
+  loader.LoadSkin("-");
+  ASSERT_NE(host.border, nullptr);
+  EXPECT_EQ(host.border->SourcePicture.size(), QSize(29, 52));
+  EXPECT_EQ(host.border->InnerPanel->geometry(), QRect(4, 3, 492, 392));
+  EXPECT_TRUE(host.caption->DrawnByBorder);
+  EXPECT_EQ(host.caption->ActiveBitmap.size(), QSize(19, 20));
+
+  skinfx::WriteFolderSkin(services.programDir + "/Skins/NoBorder", skinfx::FourContainers(""), {});
+  loader.LoadSkin("NoBorder");
+  EXPECT_EQ(host.border->SourcePicture.size(), QSize(24, 53)) << "the program's own picture";
+  const QColor tint = SkinWindowState().BorderTintActive;
+  const QRgb px = host.border->ActivePicture.pixel(0, 0);
+  EXPECT_LE(qRed(px), tint.red());
+  EXPECT_LE(qGreen(px), tint.green());
+  EXPECT_LE(qBlue(px), tint.blue());
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+// The editor's language table: lookup rules, and every key the editor's code names is in its
+// English file.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+
+#include "TestEnv.h"
+#include "skineditor/Lng.h"
+#include "skineditor/SkinModel.h"
+
+using namespace qx::skineditor;
+
+TEST(EditorLanguage, LookupIgnoresCaseAndTakesTheFirstLine) {
+  TLng lng;
+  lng.loadText(QStringLiteral(";Common\r\ncommon.ok=OK\rMain.Menu.File=File=Datei\nX=1\nx=2\nNoEquals\n"));
+  EXPECT_EQ(lng.get(QStringLiteral("Common.Ok")), QStringLiteral("OK"));
+  EXPECT_EQ(lng.get(QStringLiteral("Main.Menu.File")), QStringLiteral("File=Datei"));
+  EXPECT_EQ(lng.get(QStringLiteral("X")), QStringLiteral("1"));
+  EXPECT_EQ(lng.get(QStringLiteral("NoEquals")), QString());
+  EXPECT_EQ(lng.get(QStringLiteral(";Common")), QString());
+}
+
+TEST(EditorLanguage, MissingFileLeavesEveryTextEmpty) {
+  TLng lng(qxtest::freshDir(QStringLiteral("langs")));
+  QString shown;
+  EXPECT_FALSE(lng.Load(QString(), [&](const QString &t) { shown = t; }));
+  EXPECT_EQ(lng.LangName(), QStringLiteral("Russian"));
+  EXPECT_EQ(shown, QStringLiteral("No language files found!"));
+  EXPECT_TRUE(lng.isEmpty());
+}
+
+TEST(EditorLanguage, EnglishFileHasEveryKeyTheCodeUses) {
+  const QString src = qxtest::sourceDir() + QStringLiteral("/skineditor");
+  TLng lng(src + QStringLiteral("/Langs"));
+  ASSERT_TRUE(lng.Load(QStringLiteral("English")));
+  QSet<QString> notKeys;
+  for (const auto &c : commandTable()) notKeys.insert(QString::fromLatin1(c.Name));
+  static const QRegularExpression key(QStringLiteral(
+      "\"((?:Common|Settings|Main|Error|SkinInfo|BH|Prop[A-Za-z]*|FormPropMain|Forms|Colors|About|"
+      "QxSkin)\\.[A-Za-z0-9_.]+)\""));
+  QStringList missing;
+  int found = 0;
+  QDirIterator it(src, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile f(it.next());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    for (auto m = key.globalMatch(text); m.hasNext();) {
+      const QString k = m.next().captured(1);
+      if (notKeys.contains(k) || k.endsWith(QLatin1String(".txt")) || k.endsWith(QLatin1String(".xml")))
+        continue;
+      ++found;
+      if (lng.get(k).isEmpty()) missing << k + QStringLiteral(" (") + QFileInfo(f).fileName() + QLatin1Char(')');
+    }
+  }
+  EXPECT_GT(found, 40);
+  EXPECT_TRUE(missing.isEmpty()) << missing.join(QStringLiteral(", ")).toStdString();
+  for (int i = 0; i < kCommandCount; ++i)
+    EXPECT_FALSE(lng.get(QStringLiteral("Command.%1").arg(i)).isEmpty()) << i;
+}

@@ -1,0 +1,317 @@
+// Skin packages: write and read back (folder and archive), the archive's shape as Info-ZIP
+// sees it, the reader's attribute rules, and the writer's escaping and refusals.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include "SkinFixture.h"
+#include "TestEnv.h"
+#include "skineditor/SkinPackageReader.h"
+#include "skineditor/SkinPackageWriter.h"
+#include "skineditor/XmlWriter.h"
+#include "skineditor/ZipArchive.h"
+
+using namespace qx::skineditor;
+using namespace skinfixture;
+
+namespace {
+
+QString run(const QString &program, const QStringList &args, int *exitCode = nullptr) {
+  QProcess p;
+  p.start(program, args);
+  p.waitForFinished(30000);
+  if (exitCode) *exitCode = p.exitCode();
+  return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+}
+
+QString saveArchive(const SkinModel &m, const QString &name = QStringLiteral("skin.qxs")) {
+  const QString path = qxtest::freshDir(QStringLiteral("pkg")) + QLatin1Char('/') + name;
+  QString error;
+  EXPECT_TRUE(SkinPackageWriter(m).SaveSkin(path, false, &error)) << error.toStdString();
+  return path;
+}
+
+// An archive of the given members, written by our own writer.
+QString archiveOf(const std::vector<std::pair<QString, QByteArray>> &members) {
+  ZipWriter z;
+  for (const auto &[n, d] : members) z.add(n, d);
+  return qxtest::writeFile(qxtest::freshDir(QStringLiteral("bad")) + QStringLiteral("/s.qxs"), z.finish());
+}
+
+QByteArray skinXml(const QByteArray &body) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SKIN id=\"t\" preview=\"\" ver=\"1\">\n"
+         " <AUTHOR name=\"a\" hp=\"\" comments=\"\"/>\n" +
+         body + "</SKIN>\n";
+}
+
+}  // namespace
+
+TEST(SkinPackage, FullSkinRoundTripsThroughArchiveAndFolder) {
+  const TLng lng = englishLng();
+  SkinModel written;
+  fillFullSkin(written);
+
+  const QString archive = saveArchive(written);
+  SkinModel fromArchive;
+  const LoadResult ra = SkinPackageReader(fromArchive, lng).loadArchive(archive);
+  ASSERT_TRUE(ra.ok) << ra.messages.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(fromArchive == written);
+  EXPECT_FALSE(fromArchive.SkinModified);
+  // Equal file names share one picture object after reading.
+  EXPECT_EQ(fromArchive.Images[8].bitmap.get(), fromArchive.Images[9].bitmap.get());
+
+  const QString folder = qxtest::freshDir(QStringLiteral("folder"));
+  QString error;
+  ASSERT_TRUE(SkinPackageWriter(written).SaveSkin(folder, true, &error)) << error.toStdString();
+  SkinModel fromFolder;
+  ASSERT_TRUE(SkinPackageReader(fromFolder, lng).loadFolder(folder).ok);
+  EXPECT_TRUE(fromFolder == written);
+  EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.qxse-tmp")}, QDir::Hidden | QDir::Files).isEmpty());
+
+  // Written again from what was read: the same bytes.
+  const QString again = saveArchive(fromArchive);
+  EXPECT_EQ(qxtest::readFile(archive), qxtest::readFile(again));
+}
+
+TEST(SkinPackage, TextsWithoutBackgroundLoseTheirFontSettings) {
+  const TLng lng = englishLng();
+  SkinModel m;
+  fillFullSkin(m);
+  m.ControlTables.Texts[3].FontSize = 14;  // own text, no background
+  m.ControlTables.Texts[0].Bold = 0;        // panel text with a background
+  SkinModel back;
+  ASSERT_TRUE(SkinPackageReader(back, lng).loadArchive(saveArchive(m)).ok);
+  EXPECT_EQ(back.ControlTables.Texts[3].FontSize, 8);
+  EXPECT_EQ(back.ControlTables.Texts[0].Bold, 1);
+  EXPECT_EQ(back.ControlTables.Texts[2].FontSize, 12);
+  EXPECT_EQ(back.ControlTables.Texts[2].TopDelta, -3);
+  EXPECT_EQ(back.ControlTables.Texts[2].Bold, 0);
+}
+
+TEST(SkinPackage, ArchivePassesInfoZipWithDeflateAndNoDataDescriptor) {
+  SkinModel m;
+  fillFullSkin(m);
+  const QString archive = saveArchive(m);
+  int rc = -1;
+  const QString test = run(QStringLiteral("unzip"), {QStringLiteral("-t"), archive}, &rc);
+  EXPECT_EQ(rc, 0) << test.toStdString();
+  EXPECT_TRUE(test.contains(QStringLiteral("No errors detected"))) << test.toStdString();
+
+  const QString info = run(QStringLiteral("zipinfo"), {QStringLiteral("-v"), archive});
+  // interface.xml, 9 distinct pictures, preview.png, SkinInfo.txt
+  const int members = 12;
+  EXPECT_EQ(info.count(QRegularExpression(QStringLiteral("compression method:\\s+deflated"))), members)
+      << info.toStdString();
+  EXPECT_EQ(info.count(QRegularExpression(QStringLiteral("extended local header:\\s+no"))), members);
+  EXPECT_EQ(info.count(QRegularExpression(QStringLiteral("extended local header:\\s+yes"))), 0);
+  EXPECT_FALSE(info.contains(QStringLiteral("Zip64"), Qt::CaseInsensitive) &&
+               info.contains(QStringLiteral("Zip64 end"), Qt::CaseInsensitive));
+
+  // Every member lies at the top level; the pictures are BMP files.
+  const QString list = run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), archive});
+  const QStringList names = list.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  EXPECT_EQ(names.size(), members);
+  for (const QString &n : names) EXPECT_FALSE(n.contains(QLatin1Char('/'))) << n.toStdString();
+  const QString out = qxtest::freshDir(QStringLiteral("unz"));
+  run(QStringLiteral("unzip"), {QStringLiteral("-q"), archive, QStringLiteral("-d"), out});
+  EXPECT_TRUE(qxtest::readFile(out + QStringLiteral("/pic3.bmp")).startsWith("BM"));
+  EXPECT_EQ(qxtest::readFile(out + QStringLiteral("/SkinInfo.txt")),
+            QByteArray("SkinTitle=Test <skin> & \"co\" > 'x'\r\nSkinAuthor=Автор 'A'\r\nSkinVer=1.0\r\n"
+                       "SkinWWW=http://x.example/?a=1&b=2\r\nSkinCmt=line1\\nline2\r\n"));
+}
+
+TEST(SkinPackage, SecondSaveDropsRemovedMembers) {
+  SkinModel m;
+  fillFullSkin(m);
+  const QString archive = saveArchive(m);
+  m.freeSlot({KindImage, 3});
+  QString error;
+  ASSERT_TRUE(SkinPackageWriter(m).SaveSkin(archive, false, &error));
+  ZipReader z;
+  ASSERT_TRUE(z.open(qxtest::readFile(archive)));
+  EXPECT_FALSE(z.contains(QStringLiteral("pic3.bmp")));
+  EXPECT_TRUE(z.contains(QStringLiteral("pic4.bmp")));
+}
+
+TEST(SkinPackage, ReadsForeignArchivesWithDataDescriptors) {
+  // Python's zipfile writing to a pipe defers sizes to data descriptors.
+  const QString dir = qxtest::freshDir(QStringLiteral("py"));
+  const QString script = QStringLiteral(
+      "import sys, zipfile\n"
+      "z = zipfile.ZipFile(sys.stdout.buffer, 'w', zipfile.ZIP_DEFLATED)\n"
+      "z.writestr('Interface.XML', open(sys.argv[1], 'rb').read())\n"
+      "z.close()\n");
+  qxtest::writeFile(dir + QStringLiteral("/i.xml"),
+                    skinXml(" <WNDDEF id=\"Main\" size=\"320,200\" align=\"center\"/>\n"));
+  QProcess p;
+  p.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, dir + QStringLiteral("/i.xml")});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  const QByteArray bytes = p.readAllStandardOutput();
+  ASSERT_GT(bytes.size(), 0);
+  ASSERT_NE(bytes.at(6) & 0x08, 0) << "expected a data descriptor";
+  const QString path = qxtest::writeFile(dir + QStringLiteral("/py.qxs"), bytes);
+  SkinModel m;
+  const LoadResult r = SkinPackageReader(m, englishLng()).loadArchive(path);
+  ASSERT_TRUE(r.ok) << r.messages.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(m.WndDefMain.Width, 320);
+  EXPECT_EQ(m.WndDefMain.Height, 200);
+}
+
+TEST(SkinPackage, AttributeCountsDecideOptionalAttributes) {
+  const QByteArray body =
+      " <CTLDEF id=\"WndAbout\" type=\"Panel\" bg=\"I.A\" size=\"350,200\">\n"
+      "  <CONTROL type=\"Text\" pos=\"1,2\" size=\"3,4\" font=\"F\" fontsz=\"12\" top_delta=\"3\" bold=\"0\" text=\"eight\"/>\n"
+      " </CTLDEF>\n"
+      " <CTLDEF id=\"WndBorder\" type=\"Panel\" bg=\"I.A\" size=\"400,300\" bgsplit=\"14,24\">\n"
+      "  <CONTROL type=\"Text\" pos=\"1,2\" size=\"3,4\" font=\"F\" fontsz=\"\" top_delta=\"-2\" bold=\"\" bg=\"I.B\" bgsplit=\"1,1\" text=\"ten\"/>\n"
+      "  <CONTROL type=\"GfxBtn\" pos=\"-94,0\" size=\"10,10\" img=\"CP.Btn.Play\" link=\"playback.play\"/>\n"
+      "  <CONTROL type=\"GfxBtn\" pos=\"0,0\" size=\"70000,-70000\" img=\"NoDot\" link=\"Playback.Play\"/>\n"
+      "  <CONTROL type=\"Dummy\" pos=\"0,0\"/>\n"
+      " </CTLDEF>\n"
+      " <CTLDEF id=\"Other\" type=\"Panel\"/>\n"
+      " <IMAGE id=\"I\" file=\"\">\n"
+      "  <area id=\"lower\" pos=\"1,1\" size=\"2,2\"/>\n"
+      " </IMAGE>\n"
+      " <image id=\"skipped\" file=\"\"/>\n";
+  const QString path = archiveOf({{QStringLiteral("interface.xml"), skinXml(body)}});
+  SkinModel m;
+  const LoadResult r = SkinPackageReader(m, englishLng()).loadArchive(path);
+  ASSERT_TRUE(r.ok) << r.messages.join(QLatin1Char('|')).toStdString();
+  const auto &ct = m.ControlTables;
+  EXPECT_EQ(ct.CtlDefs[0].ID, QStringLiteral("WndAbout"));
+  EXPECT_EQ(ct.CtlDefs[0].SplitX, 0);
+  EXPECT_EQ(ct.CtlDefs[1].SplitX, 14);
+  EXPECT_EQ(ct.CtlDefs[1].SplitY, 24);
+  EXPECT_FALSE(ct.CtlDefs[2].Used);  // unknown container id skipped
+  const st_InfText &eight = ct.Texts[0], &ten = ct.Texts[1];
+  EXPECT_EQ(eight.FontSize, 8);
+  EXPECT_EQ(eight.TopDelta, 0);
+  EXPECT_EQ(eight.Bold, 1);
+  EXPECT_TRUE(eight.BgImageID.isEmpty());
+  EXPECT_EQ(ten.FontSize, 8);
+  EXPECT_EQ(ten.TopDelta, -2);
+  EXPECT_EQ(ten.Bold, 1);
+  EXPECT_EQ(ten.BgAreaID, QStringLiteral("B"));
+  const st_GfxBtn &b0 = ct.GfxBtns[0], &b1 = ct.GfxBtns[1];
+  EXPECT_EQ(b0.AreaID, QStringLiteral("Btn.Play"));
+  EXPECT_EQ(b0.PosX, -94);
+  EXPECT_EQ(b0.Link, -1);  // link names compare with case
+  EXPECT_EQ(b0.UnknownLink, QStringLiteral("playback.play"));
+  EXPECT_TRUE(b1.ImageID.isEmpty());
+  EXPECT_EQ(b1.AreaID, QStringLiteral("NoDot"));
+  EXPECT_EQ(b1.Width, int16_t(70000 - 65536));
+  EXPECT_EQ(b1.Height, int16_t(-70000 + 65536));
+  EXPECT_FALSE(ct.GfxBtns[2].Used);
+  EXPECT_TRUE(m.Areas[0].Used);
+  EXPECT_EQ(m.Areas[0].ID, QStringLiteral("lower"));
+  EXPECT_FALSE(m.Images[1].Used);
+
+  // The unknown link is written back as it was read.
+  EXPECT_TRUE(SkinPackageWriter(m).interfaceXml().contains("link=\"playback.play\""));
+}
+
+TEST(SkinPackage, FullTablesSkipFurtherElementsSilently) {
+  QByteArray body;
+  for (int i = 0; i < 12; ++i) {
+    body += " <IMAGE id=\"I" + QByteArray::number(i) + "\" file=\"\">\n";
+    for (int j = 0; j < 10; ++j)
+      body += "  <AREA id=\"A" + QByteArray::number(j) + "\" pos=\"0,0\" size=\"1,1\"/>\n";
+    body += " </IMAGE>\n";
+  }
+  body += " <CTLDEF id=\"CtlPanel\" type=\"Panel\" bg=\"I0.A0\" size=\"1,1\" bgsplit=\"0,0\">\n";
+  for (int i = 0; i < 7; ++i)
+    body += "  <CONTROL type=\"Panel\" bg=\"I0.A0\" pos=\"0,0\" size=\"1,1\">\n"
+            "   <CONTROL type=\"GfxBtn\" pos=\"0,0\" size=\"1,1\" img=\"I0.A0\" link=\"App.Exit\"/>\n"
+            "  </CONTROL>\n";
+  body += " </CTLDEF>\n";
+  SkinModel m;
+  const LoadResult r = SkinPackageReader(m, englishLng())
+                           .loadArchive(archiveOf({{QStringLiteral("interface.xml"), skinXml(body)}}));
+  ASSERT_TRUE(r.ok);
+  EXPECT_TRUE(r.messages.isEmpty());
+  EXPECT_EQ(m.firstFree(KindImage), -1);
+  EXPECT_EQ(m.firstFree(KindArea), -1);
+  EXPECT_EQ(m.Areas[99].ImageID, QStringLiteral("I9"));
+  EXPECT_EQ(m.firstFree(KindPanel), -1);
+  // The buttons of the panels that found no slot are skipped with them.
+  EXPECT_EQ(m.firstFree(KindGfxBtn), 5);
+}
+
+TEST(SkinPackage, WriterEscapesForTheBytewisePlayerReader) {
+  EXPECT_EQ(XmlElement::escape(QStringLiteral("a&b<c>d\"e'f")),
+            QStringLiteral("a&amp;b&lt;c&gt;d&quot;e&apos;f"));
+  EXPECT_EQ(XmlElement::escape(QStringLiteral("x\r\ny\nz\x01\x1f\tw")), QStringLiteral("x\\ny\\nzw"));
+  SkinModel m;
+  fillFullSkin(m);
+  const QByteArray xml = SkinPackageWriter(m).interfaceXml();
+  EXPECT_FALSE(xml.contains("&#"));
+  EXPECT_FALSE(xml.startsWith("\xEF\xBB\xBF"));
+  // A tag ends at its first ">": every line holds exactly one, at its end.
+  for (const QByteArray &line : xml.split('\n')) {
+    if (line.trimmed().isEmpty()) continue;
+    EXPECT_EQ(line.count('>'), 1) << line.constData();
+    EXPECT_TRUE(line.trimmed().endsWith('>')) << line.constData();
+  }
+  EXPECT_TRUE(xml.contains("<CTLDEF id=\"WndAbout\" type=\"Panel\" bg=\"IMG2.Area.24\" size=\"104,24\">"));
+  EXPECT_TRUE(xml.contains(
+      "<CONTROL type=\"Text\" pos=\"5,2\" size=\"-20,14\" font=\"F1\" bg=\"IMG4.Area.40\" "
+      "bgsplit=\"3,4\" text=\"{TIME} / {DUR} &lt;0&gt; &amp; &quot;q&quot;\"/>"));
+  EXPECT_TRUE(xml.contains("<CONTROL type=\"Text\" pos=\"8,2\" size=\"-20,14\" font=\"Tahoma\" "
+                           "text=\"{TIME} / {DUR} &lt;3&gt; &amp; &quot;q&quot;\"/>"));
+  EXPECT_TRUE(xml.contains("<WNDDEF id=\"Main\" size=\"640,480\" align=\"center\">\r\n"
+                           "  <CONTROL def=\"CtlPanel\" pos=\"0,-99\" size=\"0,99\"/>"));
+}
+
+TEST(SkinPackage, WriterRefusesPackagesThePlayerCannotTellApart) {
+  struct Case {
+    const char *what;
+    std::function<void(SkinModel &)> change;
+    QString expected;
+  };
+  const TLng lng = englishLng();
+  const Case cases[] = {
+      {"duplicate picture id", [](SkinModel &m) { m.Images[3].ID = m.Images[4].ID; },
+       lng.get("Error.DuplicateImageID")},
+      {"case twins", [](SkinModel &m) { m.Images[3].FileName = QStringLiteral("PIC4.bmp"); },
+       lng.get("Error.FileNameClash")},
+      {"clash with SkinInfo.txt", [](SkinModel &m) { m.Images[3].FileName = QStringLiteral("skininfo.TXT"); },
+       lng.get("Error.FileNameClash")},
+      {"path", [](SkinModel &m) { m.Images[3].FileName = QStringLiteral("../evil.bmp"); },
+       lng.get("Error.BadFileName")},
+  };
+  for (const Case &c : cases) {
+    SkinModel m;
+    fillFullSkin(m);
+    const QString archive = saveArchive(m);
+    const QByteArray before = qxtest::readFile(archive);
+    c.change(m);
+    QString error;
+    EXPECT_FALSE(SkinPackageWriter(m).SaveSkin(archive, false, &error, &lng)) << c.what;
+    EXPECT_TRUE(error.startsWith(c.expected)) << c.what << ": " << error.toStdString();
+    EXPECT_EQ(qxtest::readFile(archive), before) << c.what;
+    const QString folder = qxtest::freshDir(QStringLiteral("refuse"));
+    EXPECT_FALSE(SkinPackageWriter(m).SaveSkin(folder, true, &error, &lng)) << c.what;
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty()) << c.what;
+  }
+}
+
+TEST(SkinPackage, ZipReaderRejectsDamage) {
+  ZipWriter w;
+  w.add(QStringLiteral("interface.xml"), QByteArray(5000, 'x'));
+  const QByteArray good = w.finish();
+  ZipReader r;
+  ASSERT_TRUE(r.open(good));
+  EXPECT_EQ(r.data(QStringLiteral("INTERFACE.XML")).size(), 5000);
+  QByteArray badCrc = good;
+  badCrc[14] = char(badCrc[14] ^ 0x55);  // local header CRC
+  const int central = badCrc.indexOf("PK\x01\x02");
+  badCrc[central + 16] = char(badCrc[central + 16] ^ 0x55);
+  QString why;
+  EXPECT_FALSE(r.open(badCrc, &why));
+  EXPECT_TRUE(why.contains(QStringLiteral("CRC")));
+  EXPECT_FALSE(r.open(good.left(good.size() - 10)));
+  EXPECT_FALSE(r.open(QByteArray("not a zip at all, really not")));
+}
