@@ -1,6 +1,7 @@
 #pragma once
 // One playlist entry with its bookmarks and media-information texts, and the owning list of
 // entries. Texts are kept whole (UTF-16) wherever the file formats allow.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -84,7 +85,9 @@ class TPlayEntry {
   void DeleteBookmark(int index);  // nothing out of range
 };
 
-// The owning list of entries.
+// The owning list of entries. It keeps a count of entries per path (letter case ignored), so
+// duplicate tests stay fast in lists of many thousands; entries' paths are set before they
+// are added and not changed while listed.
 class TPlayEntryList {
  public:
   int Count() const { return int(items_.size()); }
@@ -94,14 +97,21 @@ class TPlayEntryList {
   TPlayEntry *Last() const { return items_.empty() ? nullptr : items_.back().get(); }
   TPlayEntry *At(int index) const { return items_[size_t(index)].get(); }
 
-  void Append(std::unique_ptr<TPlayEntry> entry) { items_.push_back(std::move(entry)); }
+  void Append(std::unique_ptr<TPlayEntry> entry);
   void Insert(int index, std::unique_ptr<TPlayEntry> entry);
   std::unique_ptr<TPlayEntry> Extract(int index);
-  void Delete(int index) { items_.erase(items_.begin() + index); }
+  void Delete(int index) { Extract(index); }
   void Move(int from, int to);
-  void Clear() { items_.clear(); }
+  void Clear();
+  // Puts `entry` in the place of the entry at `index`, which must have the same path.
+  void Replace(int index, std::unique_ptr<TPlayEntry> entry);
+  // For reordering only (sorts): membership must not change through it.
   std::vector<std::unique_ptr<TPlayEntry>> &Items() { return items_; }
+  // Whether an entry has this path (letter case ignored).
+  bool HasPath(const QString &path) const { return paths_.contains(path.toCaseFolded()); }
 
  private:
+  void count(const TPlayEntry &entry, int delta);
   std::vector<std::unique_ptr<TPlayEntry>> items_;
+  QHash<QString, int> paths_;
 };

@@ -35,6 +35,7 @@ void TPlayList::ReadOptions() {
   RepeatOneFile = getBool("Playlist.RepeatOneFile");
   ProcessAudioFiles = getBool("OnOpen.ProcessAudioFiles");
   NotDeletePlayFile = getBool("Playlist.NotDeletePlayFile");
+  fileTypes_.clear();
 }
 
 void TPlayList::BeginUpdate() {
@@ -88,11 +89,7 @@ QString TPlayList::CurrentDisplayName() const {
   return Tags ? Entries.At(i)->Title : Entries.At(i)->Name;
 }
 
-bool TPlayList::Contains(const QString &path) const {
-  for (int i = 0; i < Entries.Count(); ++i)
-    if (Entries.At(i)->FullPath.compare(path, Qt::CaseInsensitive) == 0) return true;
-  return false;
-}
+bool TPlayList::Contains(const QString &path) const { return Entries.HasPath(path); }
 
 int TPlayList::IndexOfPath(const QString &path) const {
   if (Entries.IsEmpty()) return -1;
@@ -116,6 +113,7 @@ int TPlayList::IndexOfPath(const QString &path) const {
     }
     return -1;
   }
+  if (!Entries.HasPath(path)) return -1;
   for (int i = 0; i < Entries.Count(); ++i)
     if (Entries.At(i)->FullPath.compare(path, Qt::CaseInsensitive) == 0) return i;
   return -1;

@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QStringList>
 
 #include <functional>
@@ -152,5 +153,7 @@ class TPlayList : public PlayListModule {
   int updateCount_ = 0;
   std::unique_ptr<sfShuffle> shuffle_;
   QStringList filters_;
+  // Extension (lower case) -> kind, from the settings' file-type table; re-read by ReadOptions.
+  mutable QHash<QString, int> fileTypes_;
   QElapsedTimer lastPump_;
 };

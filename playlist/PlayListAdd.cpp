@@ -54,18 +54,24 @@ int TPlayList::FileKind(const QString &path, bool force) const {
   if (!force && !ExtPrecise) return fkUnclassified;
   CXMLPrefs *prefs = host_.Prefs();
   if (!prefs || !prefs->IsUsable()) return fkUnclassified;
+  if (fileTypes_.isEmpty()) {
+    // The first row of an extension decides; rows of other types are passed over.
+    prefs->WithDocument([&](pugi::xml_node root) {
+      for (pugi::xml_node row : CXMLPrefs::FindElement(root, QStringLiteral("FileTypes")).children()) {
+        if (QString::fromUtf8(row.name()).compare(QLatin1String("EXT"), Qt::CaseInsensitive) != 0) continue;
+        const QString id = QString::fromUtf8(CXMLPrefs::FindAttribute(row, "id").value()).toLower();
+        const QString type = QString::fromUtf8(CXMLPrefs::FindAttribute(row, "type").value()).toUpper();
+        int kind = -1;
+        if (type == u'P') kind = id == QLatin1String("ifo") ? fkDiscIndex : fkPlaylist;
+        else if (type == u'V') kind = fkVideo;
+        else if (type == u'A') kind = fkAudio;
+        if (kind >= 0 && !fileTypes_.contains(id)) fileTypes_.insert(id, kind);
+      }
+    });
+    if (fileTypes_.isEmpty()) fileTypes_.insert(QString(), fkUnrecognised);  // table read once
+  }
   const QString ext = lowerExt(path);
-  int kind = fkUnrecognised;
-  prefs->WithDocument([&](pugi::xml_node root) {
-    for (pugi::xml_node row : CXMLPrefs::FindElement(root, QStringLiteral("FileTypes")).children()) {
-      if (QString::fromUtf8(row.name()).compare(QLatin1String("EXT"), Qt::CaseInsensitive) != 0) continue;
-      if (QString::fromUtf8(CXMLPrefs::FindAttribute(row, "id").value()).toLower() != ext) continue;
-      const QString type = QString::fromUtf8(CXMLPrefs::FindAttribute(row, "type").value()).toUpper();
-      if (type == u'P') { kind = ext == QLatin1String("ifo") ? fkDiscIndex : fkPlaylist; return; }
-      if (type == u'V') { kind = fkVideo; return; }
-      if (type == u'A') { kind = fkAudio; return; }
-    }
-  });
+  const int kind = fileTypes_.value(ext, fkUnrecognised);
   if (kind == fkUnrecognised && kSubtitleExt.contains(ext)) return fkSubtitle;
   return kind;
 }
@@ -252,7 +258,7 @@ void TPlayList::AddFile(const QString &path, const QString &key, bool force) {
     if (!AddEntry(full, key, true, false)) return;
     for (auto it = held.begin(); it != held.end(); ++it) {
       if ((*it)->FullPath.compare(full, Qt::CaseInsensitive) != 0) continue;
-      Entries.Items().back() = std::move(*it);
+      Entries.Replace(Count() - 1, std::move(*it));
       held.erase(it);
       break;
     }
@@ -333,7 +339,7 @@ bool TPlayList::AddEntry(const QString &pathIn, const QString & /*key*/, bool ch
       host_.Alert(host_.Translate(QStringLiteral("FailedTypeCheck")));
       return false;
     }
-    if (host_.Prefs() && !AddDoublet && !Entries.IsEmpty()) {
+    if (host_.Prefs() && !AddDoublet && Entries.HasPath(path)) {
       for (int i = 0; i < Count(); ++i) {
         if (Entries.At(i)->FullPath.compare(path, Qt::CaseInsensitive) != 0) continue;
         if (FirstAddedState == 1) {

@@ -1,0 +1,270 @@
+#include "playlist/CorePlaylistHost.h"
+
+#include "core/Core.h"
+#include "core/LanguageManager.h"
+#include "core/MainWindowServices.h"
+#include "core/SessionLog.h"
+#include "playback/DirectShowHelper.h"
+#include "playback/MediaSettings.h"
+#include "playback/VideoPropsModel.h"
+#include "playlist/NameMatch.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+namespace {
+bool CoreBool(const char *key) {
+  return Core && Core->Prefs && Core->Prefs->GetBool(QString::fromLatin1(key));
+}
+int CoreInt(const char *key) {
+  return Core && Core->Prefs ? Core->Prefs->GetInteger(QString::fromLatin1(key)) : 0;
+}
+}  // namespace
+
+// ---- TCorePlaylistHost ----
+
+CXMLPrefs *TCorePlaylistHost::Prefs() { return Core ? Core->Prefs.get() : nullptr; }
+QString TCorePlaylistHost::CurrentFileName() { return player ? player->FileName() : QString(); }
+int TCorePlaylistHost::PlayerState() {
+  return player && player->Video() && !player->FileName().isEmpty() ? player->Video()->GetState() : 0;
+}
+void TCorePlaylistHost::Alert(const QString &text) {
+  if (Core) Core->Alert(text);
+}
+void TCorePlaylistHost::ShowOSD(const QString &text) {
+  if (Core) Core->ShowOSD(text);
+}
+void TCorePlaylistHost::ExecuteCommandNow(int id) {
+  if (Core) Core->ExecuteCommand(id);
+}
+void TCorePlaylistHost::ExecuteCommand(int id) {
+  if (Core && Core->Center)
+    Core->Center->Execute(id);
+  else if (Core)
+    Core->ExecuteCommand(id);
+}
+void TCorePlaylistHost::SetModelInt(const QString &name, int value) {
+  if (Core && Core->MdlMgr) {
+    ModelUpdateScope guard;
+    Core->MdlMgr->SetInt(name, value);
+  }
+}
+bool TCorePlaylistHost::ButtonEnabled(int slot) { return frMain && frMain->ButtonEnabled(slot); }
+void TCorePlaylistHost::SetButtonEnabled(int slot, bool enabled) {
+  if (frMain) frMain->SetButtonEnabled(slot, enabled);
+}
+bool TCorePlaylistHost::ButtonDown(int slot) { return frMain && frMain->ButtonDown(slot); }
+void TCorePlaylistHost::SetButtonDown(int slot, bool down) {
+  if (frMain) frMain->SetButtonDown(slot, down);
+}
+void TCorePlaylistHost::UpdatePrevNextButtons() {
+  if (frMain) frMain->UpdatePrevNextButtons();
+}
+void TCorePlaylistHost::UpdateCaption(const QString &text) {
+  if (frMain) frMain->UpdateCaption(text);
+}
+void TCorePlaylistHost::AlertFileIsBroken(const QString &path) {
+  if (Core)
+    Core->Alert(Translate(QStringLiteral("Command.Category.0")) + QStringLiteral(" \"") + path +
+                QStringLiteral("\" ") + Translate(QStringLiteral("Core.Alert.NotFound")));
+}
+void TCorePlaylistHost::RequestMissingCheck() {}
+void TCorePlaylistHost::MainPlay() {
+  if (frMain) frMain->Play();
+}
+void TCorePlaylistHost::MainPause() {
+  if (frMain) frMain->Pause();
+}
+int TCorePlaylistHost::GridCursor() { return -1; }
+void TCorePlaylistHost::SetGridCursor(int) {}
+void TCorePlaylistHost::ProcessEvents() { QCoreApplication::processEvents(); }
+bool TCorePlaylistHost::StartupPlaylistLoaded() { return ::StartupPlaylistLoaded.load(); }
+void TCorePlaylistHost::Log(const QString &text) { LogMsgW(text); }
+QString TCorePlaylistHost::Translate(const QString &key) { return ::Translate(key); }
+
+// ---- TPlaylistPlayerHost ----
+
+TPlayEntry *TPlaylistPlayerHost::EntryToOpen() {
+  if (!playlist || playlist->Entries.IsEmpty()) return nullptr;
+  const int playing = playlist->PlayingIndex();
+  if (playing >= 0) return playlist->Entries.At(playing);
+  if (gridCursor >= 0 && gridCursor < playlist->Count()) return playlist->Entries.At(gridCursor);
+  return playlist->Entries.At(0);
+}
+bool TPlaylistPlayerHost::PlaylistBusy() { return playlist && playlist->Busy; }
+void TPlaylistPlayerHost::SetPlaylistBusy(bool busy) {
+  if (playlist) playlist->Busy = busy;
+}
+bool TPlaylistPlayerHost::OpenPaused() { return playlist && playlist->OpenPaused; }
+void TPlaylistPlayerHost::PlayNext() {
+  if (playlist) playlist->PlayNext();
+}
+bool TPlaylistPlayerHost::IsRepeatOneFile() { return playlist && playlist->IsRepeatOneFile(); }
+bool TPlaylistPlayerHost::IsSubtitleFile(const QString &path) { return TPlayList::IsSubtitleFile(path); }
+bool TPlaylistPlayerHost::IsAudioByMask(const QString &path) {
+  return playlist && playlist->IsAudioFile(path, false, false, false);
+}
+bool TPlaylistPlayerHost::IsVideoFile(const QString &name) { return playlist && playlist->IsVideoFile(name); }
+bool TPlaylistPlayerHost::IsAudioFile(const QString &name) {
+  return playlist && playlist->IsAudioFile(name, false, false, false);
+}
+bool TPlaylistPlayerHost::AddEntry(const QString &path) {
+  return playlist && playlist->AddEntry(path, QString(), false, false);
+}
+QString TPlaylistPlayerHost::CurrentDisplayName() {
+  return playlist ? playlist->CurrentDisplayName() : QString();
+}
+double TPlaylistPlayerHost::TextSimilarity(const QString &a, const QString &b) {
+  return ::TextSimilarity(a, b);
+}
+void TPlaylistPlayerHost::ClearPlayingEntryBookmarks() {
+  if (!playlist) return;
+  const int i = playlist->PlayingIndex();
+  if (i < 0) return;
+  TPlayEntry *e = playlist->Entries.At(i);
+  for (int b = int(e->Bookmarks.size()) - 1; b >= 0; --b) e->DeleteBookmark(b);
+  playlist->Changed();
+}
+bool TPlaylistPlayerHost::AddPlayingEntryBookmark(const QString &name, std::int64_t ms) {
+  if (!playlist) return false;
+  const int i = playlist->PlayingIndex();
+  if (i < 0) return false;
+  TPlayEntry *e = playlist->Entries.At(i);
+  if (e->HasBookmark(name, ms)) return false;
+  e->AddBookmark(name, ms);
+  playlist->Changed();
+  return true;
+}
+
+// ---- TCorePlayerHost ----
+
+CXMLPrefs *TCorePlayerHost::Prefs() { return Core ? Core->Prefs.get() : nullptr; }
+QString TCorePlayerHost::Translate(const QString &key) { return ::Translate(key); }
+void TCorePlayerHost::Alert(const QString &text) {
+  if (Core) Core->Alert(text);
+}
+void TCorePlayerHost::ShowOSD(const QString &text, int extraSeconds) {
+  if (Core) Core->ShowOSD(text, extraSeconds);
+}
+bool TCorePlayerHost::ExecuteCommand(int id) { return Core && Core->ExecuteCommand(id); }
+void TCorePlayerHost::CenterExecute(int id) {
+  if (Core && Core->Center) Core->Center->Execute(id);
+}
+QString TCorePlayerHost::DataDir() { return Core ? Core->GetDataDir() : QString(); }
+TMediaSettings *TCorePlayerHost::MediaSettings() {
+  return Core ? dynamic_cast<TMediaSettings *>(Core->MediaSettings.get()) : nullptr;
+}
+TDirectShowHelper *TCorePlayerHost::Facade() {
+  return Core ? dynamic_cast<TDirectShowHelper *>(Core->DShowHelper.get()) : nullptr;
+}
+void TCorePlayerHost::SavePlayList() {
+  if (Core) Core->SavePlayList();
+}
+QString TCorePlayerHost::VersionText() {
+  return ProgramVersion().Expand(QStringLiteral("{MAJ}.{MIN}{RI}"));
+}
+int TCorePlayerHost::BuildNumber() { return int(ProgramVersion().Build); }
+std::uint32_t TCorePlayerHost::MainWindowHandle() { return frMain ? frMain->Handle() : 0; }
+void TCorePlayerHost::SetPlayerBusy(bool busy) {
+  if (frMain) frMain->UpdateCaption(busy ? QStringLiteral(" ") : QString());
+}
+void TCorePlayerHost::SetPrevNextEnabled(bool enabled) {
+  if (!frMain) return;
+  frMain->SetButtonEnabled(slotPrev, enabled);
+  frMain->SetButtonEnabled(slotNext, enabled);
+}
+void TCorePlayerHost::EnableControls(bool enable) {
+  if (frMain) frMain->EnableControls(enable);
+}
+void TCorePlayerHost::UpdateCaption(const QString &text) {
+  if (frMain) frMain->UpdateCaption(text);
+}
+void TCorePlayerHost::StartPosDurInfoTimer() {
+  if (frMain) frMain->StartPosDurInfoTimer();
+}
+void TCorePlayerHost::RequestMissingCheck() {}
+void TCorePlayerHost::AfterOpenWindowSteps(bool hasVideo) {
+  if (!frMain) return;
+  if (hasVideo && CoreBool("OnOpen.HidePanels") && frMain->ControlPanelVisible()) frMain->TogglePanels();
+  const bool fullScreen = frMain->IsFullScreen() || frMain->ButtonDown(slotFullScreen);
+  const bool sized = hasVideo || CoreBool("Zarar.Skin.ResizePlayMp3");
+  LogMsg(" TPlayer.PlayFile: OnOpen.Resize");
+  if (CoreBool("OnOpen.Resize") && !CoreBool("OnOpen.FullScreen") && !fullScreen && sized)
+    frMain->ResizeScaled(-1, false);
+  LogMsg("TPlayer.PlayFile: OnOpen.Center");
+  if (CoreInt("OnOpen.Center") >= 1 && !fullScreen && sized) frMain->CenterForm();
+  LogMsg("TPlayer.PlayFile: OnOpen.FullScreen");
+  if (CoreBool("OnOpen.FullScreen") && !fullScreen && sized) CenterExecute(202);
+}
+void TCorePlayerHost::ShowVideoSizeOSD() {
+  if (frMain) frMain->ShowVideoSizeOSD();
+}
+void TCorePlayerHost::UpdatePrevNextButtons() {
+  if (frMain) frMain->UpdatePrevNextButtons();
+}
+void TCorePlayerHost::ApplyVolume(bool showOSD) {
+  if (frMain) frMain->ApplyVolume(showOSD);
+}
+void TCorePlayerHost::SetApplicationTitle(const QString &title) {
+  QGuiApplication::setApplicationDisplayName(
+      title + ProgramVersion().Expand(QStringLiteral(" v{MAJ}.{MIN}{RI}")));
+}
+TVideoPropsServices TCorePlayerHost::VideoPropsServices() {
+  TVideoPropsServices s = TPlaylistPlayerHost::VideoPropsServices();
+  s.models = Core ? Core->MdlMgr.get() : nullptr;
+  s.engine = [] {
+    TPlayer *p = CorePlayer();
+    return p ? p->Video() : nullptr;
+  };
+  return s;
+}
+
+// ---- TCorePlayList ----
+
+struct TCorePlayList::Parts {
+  TCorePlaylistHost playlistHost;
+  TCorePlayerHost playerHost;
+  std::unique_ptr<TPlayer> player;  // last: goes before the hosts it uses
+  Parts() {
+    player = std::make_unique<TPlayer>(playerHost);
+    playlistHost.player = player.get();
+  }
+};
+
+TCorePlayList::TCorePlayList() : TCorePlayList(std::make_unique<Parts>()) {}
+
+TCorePlayList::TCorePlayList(std::unique_ptr<Parts> parts)
+    : TPlayList(parts->playlistHost, parts->player.get()), parts_(std::move(parts)) {
+  parts_->playerHost.playlist = this;
+}
+
+TCorePlayList::~TCorePlayList() {
+  // The player closes its media while the playlist still exists.
+  parts_->player.reset();
+}
+
+TPlayer *TCorePlayList::player() const { return parts_->player.get(); }
+
+std::unique_ptr<PlayListModule> MakeCorePlayList() { return std::make_unique<TCorePlayList>(); }
+
+TPlayer *CorePlayer() {
+  if (!Core || !Core->PlayList) return nullptr;
+  auto *list = dynamic_cast<TCorePlayList *>(Core->PlayList.get());
+  return list ? list->player() : nullptr;
+}
+
+std::unique_ptr<PlaybackFacadeModule> MakeCoreFacade() {
+  return std::make_unique<TDirectShowHelper>(
+      [] { return CorePlayer(); }, [](const QString &key) { return ::Translate(key); },
+      [](const QString &text) {
+        if (Core) Core->ShowOSD(text);
+      });
+}
+
+bool HandleRendererNotify(std::intptr_t lParam) {
+  TPlayer *player = CorePlayer();
+  if (!player || !player->IsPlaybackComplete(lParam)) return false;
+  auto *list = dynamic_cast<TCorePlayList *>(Core->PlayList.get());
+  list->OnPlayerDone();
+  return true;
+}

@@ -1,0 +1,128 @@
+#pragma once
+// The program's wiring of the playlist and its player over the core object and the main
+// window: the PlaylistHost the playlist asks, the TPlayerHost the player asks, the playlist
+// module that owns both with the player, and the playback facade that reaches that player.
+//
+//   Modules().makePlayList = MakeCorePlayList;
+//   Modules().makePlaybackFacade = MakeCoreFacade;
+//
+// The main window hands WM_RENDERER_NOTIFY to HandleRendererNotify.
+// GUI thread only.
+#include "core/Modules.h"
+#include "playback/Player.h"
+#include "playback/PlayerHost.h"
+#include "playlist/PlayList.h"
+#include "playlist/PlaylistHost.h"
+
+#include <memory>
+
+class TDirectShowHelper;
+
+// PlaylistHost over Core and frMain; `player` answers the loaded file's name.
+class TCorePlaylistHost : public PlaylistHost {
+ public:
+  TPlayer *player = nullptr;
+
+  CXMLPrefs *Prefs() override;
+  QString CurrentFileName() override;
+  int PlayerState() override;
+  void Alert(const QString &text) override;
+  void ShowOSD(const QString &text) override;
+  void ExecuteCommandNow(int id) override;
+  void ExecuteCommand(int id) override;
+  void SetModelInt(const QString &name, int value) override;
+  bool ButtonEnabled(int slot) override;
+  void SetButtonEnabled(int slot, bool enabled) override;
+  bool ButtonDown(int slot) override;
+  void SetButtonDown(int slot, bool down) override;
+  void UpdatePrevNextButtons() override;
+  void UpdateCaption(const QString &text) override;
+  void AlertFileIsBroken(const QString &path) override;
+  void RequestMissingCheck() override;
+  void MainPlay() override;
+  void MainPause() override;
+  int GridCursor() override;
+  void SetGridCursor(int row) override;
+  void ProcessEvents() override;
+  bool StartupPlaylistLoaded() override;
+  void Log(const QString &text) override;
+  QString Translate(const QString &key) override;
+};
+
+// TPlayerHost over a playlist (the entry to open, stepping, file kinds); the other neighbours
+// are the core and the main window. Tests derive from it to replace the core parts.
+class TPlaylistPlayerHost : public TPlayerHost {
+ public:
+  explicit TPlaylistPlayerHost(TPlayList *playlist = nullptr) : playlist(playlist) {}
+  TPlayList *playlist;
+  // The grid's cursor row for the entry to open when none is playing (-1 none).
+  int gridCursor = -1;
+
+  TPlayEntry *EntryToOpen() override;
+  bool PlaylistBusy() override;
+  void SetPlaylistBusy(bool busy) override;
+  bool OpenPaused() override;
+  void PlayNext() override;
+  bool IsRepeatOneFile() override;
+  bool IsSubtitleFile(const QString &path) override;
+  bool IsAudioByMask(const QString &path) override;
+  bool IsVideoFile(const QString &name) override;
+  bool IsAudioFile(const QString &name) override;
+  bool AddEntry(const QString &path) override;
+  QString CurrentDisplayName() override;
+  double TextSimilarity(const QString &a, const QString &b) override;
+  void ClearPlayingEntryBookmarks() override;
+  bool AddPlayingEntryBookmark(const QString &name, std::int64_t ms) override;
+};
+
+// The same over the core object and the main window.
+class TCorePlayerHost : public TPlaylistPlayerHost {
+ public:
+  CXMLPrefs *Prefs() override;
+  QString Translate(const QString &key) override;
+  void Alert(const QString &text) override;
+  void ShowOSD(const QString &text, int extraSeconds) override;
+  bool ExecuteCommand(int id) override;
+  void CenterExecute(int id) override;
+  QString DataDir() override;
+  TMediaSettings *MediaSettings() override;
+  TDirectShowHelper *Facade() override;
+  void SavePlayList() override;
+  QString VersionText() override;
+  int BuildNumber() override;
+  std::uint32_t MainWindowHandle() override;
+  void SetPlayerBusy(bool busy) override;
+  void SetPrevNextEnabled(bool enabled) override;
+  void EnableControls(bool enable) override;
+  void UpdateCaption(const QString &text) override;
+  void StartPosDurInfoTimer() override;
+  void RequestMissingCheck() override;
+  void AfterOpenWindowSteps(bool hasVideo) override;
+  void ShowVideoSizeOSD() override;
+  void UpdatePrevNextButtons() override;
+  void ApplyVolume(bool showOSD) override;
+  void SetApplicationTitle(const QString &title) override;
+  TVideoPropsServices VideoPropsServices() override;
+};
+
+// The kept playlist of the program with its player: owns the hosts and the player.
+class TCorePlayList : public TPlayList {
+ public:
+  TCorePlayList();
+  ~TCorePlayList() override;
+  TPlayer *player() const;
+
+ private:
+  struct Parts;
+  explicit TCorePlayList(std::unique_ptr<Parts> parts);
+  std::unique_ptr<Parts> parts_;
+};
+
+std::unique_ptr<PlayListModule> MakeCorePlayList();
+// The facade walking Core → playlist → player at call time.
+std::unique_ptr<PlaybackFacadeModule> MakeCoreFacade();
+// The player of the core's playlist; nullptr when a link is missing.
+TPlayer *CorePlayer();
+// WM_RENDERER_NOTIFY: when the notice means the end of the loaded file, the playlist decides
+// what plays next. True when it did.
+bool HandleRendererNotify(std::intptr_t lParam);
