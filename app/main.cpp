@@ -7,11 +7,15 @@
 #include "core/SessionLog.h"
 #include "mainwindow/FrmStartOpts.h"
 #include "mainwindow/PlainMainWindow.h"
+#include "platform/MessageBus.h"
 
 #include <QMetaObject>
 #include <clocale>
 
 namespace {
+
+// The renderer library finds this entry point in the program with dlsym; keep it linked.
+[[maybe_unused]] auto *const kPostMessageEntry = &QX_PostMessage;
 
 // The modules this program links. Modules of subsystems not linked yet stay absent.
 void registerModules() {

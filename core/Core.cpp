@@ -136,9 +136,9 @@ void TCore::SavePrefs(bool freeStore) {
 }
 
 void TCore::ReloadLang() {
-  const QString name = Prefs ? Prefs->GetString(QStringLiteral("FrontEnd.Language")) : QString();
-  const QString path = CLanguageManager::FindLanguageFile(name.isEmpty() ? QStringLiteral("Russian") : name);
-  if (!path.isEmpty()) {
+  QString name = Prefs ? Prefs->GetString(QStringLiteral("FrontEnd.Language")) : QString();
+  if (name.isEmpty()) name = QStringLiteral("Russian");
+  if (!CLanguageManager::FindLanguageFile(name).isEmpty()) {
     try {
       LangMgr->Load(name);
       return;
@@ -146,16 +146,19 @@ void TCore::ReloadLang() {
       // An unreadable file is as fatal as a missing one.
     }
   }
-  if (fatalLanguageShown_) return;
-  fatalLanguageShown_ = true;
-  const QString file = CLanguageManager::LanguageDir() + QLatin1Char('/') + name + QStringLiteral(".txt");
-  qx::platform::dialogs().message(
-      nullptr,
-      QStringLiteral("The language file \"%1\" is missing or cannot be read.\n"
-                     "Velvane cannot run without it and will close.")
-          .arg(file),
-      QStringLiteral("Velvane"), qx::platform::DialogIcon::Error,
-      {qx::platform::DialogButton::Ok}, qx::platform::DialogButton::Ok);
+  // Fatal: the player cannot run without its texts. The message is shown once per process;
+  // the quit is posted, so start-up goes on and the message loop then ends at once.
+  if (!fatalLanguageShown_) {
+    fatalLanguageShown_ = true;
+    const QString file = CLanguageManager::LanguageDir() + QLatin1Char('/') + name + QStringLiteral(".txt");
+    qx::platform::dialogs().message(
+        nullptr,
+        QStringLiteral("The language file \"%1\" is missing or cannot be read.\n"
+                       "Velvane cannot run without it and will close.")
+            .arg(file),
+        QStringLiteral("Velvane"), qx::platform::DialogIcon::Error,
+        {qx::platform::DialogButton::Ok}, qx::platform::DialogButton::Ok);
+  }
   postQuit();
 }
 

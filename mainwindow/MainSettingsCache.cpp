@@ -166,8 +166,9 @@ const QVector<TCacheKey> &MainSettingsTable() {
 }
 
 void TMainSettingsCache::store(CXMLPrefs *prefs, const QString &key, const QString &value) {
+  if (!prefs) return;
   StoredKeys << key;
-  if (prefs) prefs->SetString(key, value);
+  prefs->SetString(key, value);
 }
 
 void TMainSettingsCache::Apply(CXMLPrefs *prefs, const TMainSettingsInputs &inputs) {

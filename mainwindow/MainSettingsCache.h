@@ -59,11 +59,14 @@ class TMainSettingsCache {
   bool Bool(const QString &key) const { return Int(key) != 0; }
   int Int(const QString &key) const { return ints_.value(key.toLower(), 0); }
   QString Text(const QString &key) const { return texts_.value(key.toLower()); }
+  // Changes one cached value (handlers that also store the setting, e.g. the expert toggle).
+  void SetInt(const QString &key, int value) { ints_[key.toLower()] = value; }
 
   // --- Derived values ---
   int MinDurationMs = 300000;                 // "OSD.Info.MinDuration" in ms (60000..3600000)
   QStringList AreaTexts;                      // 8 texts: DxL%, DyT%, -DxR%, -DyB%, 0, 0, -1, -1
-  int PenStyleArea = 2, PenStyleZona = 1;     // Qt::PenStyle after the remap 0->1, 1->2, 2->0
+  // Pen styles of the area frames after the remap 0->1, 1->2, 2->0 (0 solid, 1 dash, 2 dot).
+  int PenStyleArea = 2, PenStyleZona = 1;
   int AreaTLDelta[3] = {5, 30, 60};           // the three top-left steps
   double ScrollFactor = 1.0;                  // "FrontEnd.DeltaScroll"
   QString SkinA, SkinV;                       // the audio and the video skin

@@ -5,7 +5,6 @@
 #include "mainwindow/UQPixels.h"
 #include "platform/Colors.h"
 
-#include <QBitmap>
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
@@ -35,15 +34,11 @@ QString drawable(const QString &text) {
 
 int roundHalfEven(double v) { return int(std::nearbyint(v)); }
 
+// The rounded rectangle (0,0)-(w,h) whose corner ellipse is `corner` wide and high.
 QRegion roundedRegion(int w, int h, int corner) {
-  QImage mask(w, h, QImage::Format_Mono);
-  mask.fill(0);
-  QPainter p(&mask);
-  p.setPen(Qt::NoPen);
-  p.setBrush(Qt::color1);
-  p.drawRoundedRect(QRectF(0, 0, w, h), corner / 2.0, corner / 2.0);
-  p.end();
-  return QRegion(QBitmap::fromImage(mask));
+  QPainterPath path;
+  path.addRoundedRect(QRectF(0, 0, w, h), corner / 2.0, corner / 2.0);
+  return QRegion(path.toFillPolygon().toPolygon(), Qt::WindingFill);
 }
 
 }  // namespace
@@ -202,24 +197,30 @@ void COSDManager::Render() {
   int w = r.width(), h = r.height();
   int H = h + 6, W = w + H;
 
-  QWidget *limitTo = panel_ ? panel_.data() : parentWidget();
-  const int minWidth = panel_ ? 50 : 21;
-  if (!limitTo || limitTo->width() < minWidth) {
-    busy_ = false;  // nothing drawn: the display stays hidden instead of painting black
-    bitmap_ = QImage();
-    return;
+  // Fit to the video panel; without one, to the parent when it is wider than 20 pixels.
+  int limit = 0;
+  if (panel_) {
+    if (panel_->width() < 50) {
+      busy_ = false;  // nothing drawn: the display stays hidden instead of painting black
+      bitmap_ = QImage();
+      return;
+    }
+    limit = panel_->width();
+  } else if (parentWidget() && parentWidget()->width() > 20) {
+    limit = parentWidget()->width();
   }
-  const int limit = limitTo->width();
-  while (W > limit && w > 0 && fontSize_ > kMinFontSize) {
-    --fontSize_;
-    font = makeFont(fontSize_);
-    r = measure(font);
-    w = r.width();
-    h = r.height();
-    H = h + 6;
-    W = w + H;
+  if (limit > 0) {
+    while (W > limit && w > 0 && fontSize_ > kMinFontSize) {
+      --fontSize_;
+      font = makeFont(fontSize_);
+      r = measure(font);
+      w = r.width();
+      h = r.height();
+      H = h + 6;
+      W = w + H;
+    }
+    W = std::min(W, limit);  // still too wide at the smallest size: clipped at the right
   }
-  W = std::min(W, limit);  // still too wide at the smallest size: clipped at the right
   textWidth_ = W - H;
   winHeight_ = H;
 
@@ -258,12 +259,10 @@ void COSDManager::Render() {
 void COSDManager::UpdatePosition(QWidget *videoPanel) {
   panel_ = videoPanel;
   if (!videoPanel || !parentWidget()) return;
-  const QPoint tl = videoPanel->parentWidget() == parentWidget()
-                        ? videoPanel->pos()
-                        : videoPanel->mapTo(parentWidget()->window(), QPoint(0, 0)) -
-                              (parentWidget()->window() == parentWidget()
-                                   ? QPoint(0, 0)
-                                   : parentWidget()->mapTo(parentWidget()->window(), QPoint(0, 0)));
+  QWidget *host = parentWidget();
+  const QPoint tl = host->isAncestorOf(videoPanel)
+                        ? videoPanel->mapTo(host, QPoint(0, 0))
+                        : host->mapFromGlobal(videoPanel->mapToGlobal(QPoint(0, 0)));
   const int L = tl.x(), T = tl.y(), PW = videoPanel->width(), PH = videoPanel->height();
   const int BW = bitmap_.isNull() ? width() : bitmap_.width();
   const int BH = bitmap_.isNull() ? height() : bitmap_.height();

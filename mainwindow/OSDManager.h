@@ -32,7 +32,7 @@ class CXMLPrefs;
 
 // The four display colours as TColor values (0x00BBGGRR).
 struct OSDColors {
-  std::int32_t text = 0xDDD822;  // 14539042
+  std::int32_t text = 14539042;  // 0xDDD922
   std::int32_t back = 0;
   std::int32_t shadow = 0;
   std::int32_t outline = 0;

@@ -6,6 +6,9 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+// The built-in pictures are compiled into a static library: register them before first use.
+static void initSkinResources() { Q_INIT_RESOURCE(skin); }
+
 TVideoPanel::TVideoPanel(QWidget *parent, Hooks hooks) : QWidget(parent), hooks_(std::move(hooks)) {
   setObjectName(QStringLiteral("pnVideo"));
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -15,6 +18,8 @@ TVideoPanel::TVideoPanel(QWidget *parent, Hooks hooks) : QWidget(parent), hooks_
 }
 
 QImage TVideoPanel::BuiltinLogo() {
+  static const bool registered = (initSkinResources(), true);
+  (void)registered;
   QImage logo(QStringLiteral(":/skin/LogoDefault"));
   if (!logo.isNull()) return logo;
   return QImage();

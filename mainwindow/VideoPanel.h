@@ -20,7 +20,7 @@
 #include <functional>
 #include <optional>
 
-class COSDManager;
+#include "mainwindow/OSDManager.h"
 
 class TVideoPanel : public QWidget {
  public:

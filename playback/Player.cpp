@@ -1,5 +1,6 @@
 #include "playback/Player.h"
 
+#include "core/Core.h"
 #include "core/SessionLog.h"
 #include "core/SystemHelper.h"
 #include "core/XMLPrefs.h"
@@ -226,6 +227,11 @@ void TPlayer::DisplayModeChanged() {
   if (!fileName_.isEmpty() && video_) video_->DisplayModeChanged();
 }
 
+void TPlayer::PlayFromMediaHistory(const QString &path) {
+  host_.PlayOrAddPath(path);
+  host_.UpdateCaption(QString());
+}
+
 bool TPlayer::IsPlaybackComplete(std::intptr_t lParam) {
   return video_ && video_->IsPlaybackComplete(lParam);
 }
@@ -254,11 +260,10 @@ void TPlayer::StopMedia() {
 
 void TPlayer::CloseMedia() {
   if (!fileName_.isEmpty()) {
+    // The facade's Stop is the engine's StopMedia; the own engine is stopped directly so that
+    // a player whose playlist is going away still saves and stops.
     try {
-      if (TDirectShowHelper *f = Facade())
-        f->Stop();
-      else if (video_)
-        video_->StopMedia();
+      if (video_) video_->StopMedia();
     } catch (...) {
     }
   }
@@ -355,7 +360,8 @@ bool TPlayer::PlayFile(const QString &requested) {
     return false;
   }
 
-  // The engine asks for the loaded file's name while it opens: the new one counts from here.
+  host_.PrepareWindowForMedia(host_.IsAudioByMask(path));
+
   if (!video_->LoadMedia(path)) {
     try {
       video_->StopMedia();
@@ -397,7 +403,10 @@ bool TPlayer::PlayFile(const QString &requested) {
   LogMsg("TPlayer.PlayFile: EnableTimer");
   host_.EnablePosTimer();
 
-  if (TVideoPropsModel *model = host_.VideoModel()) model->ApplyToVideo();
+  if (TVideoPropsModel *model = host_.VideoModel()) {
+    if (GetBool("Zarar.SessionZoom")) model->ZoomX = model->ZoomY = host_.SessionZoom();
+    model->ApplyToVideo();
+  }
 
   LogMsg("TPlayer.PlayFile: Set playing title");
   host_.SetApplicationTitle(host_.CurrentDisplayName() + QStringLiteral(" - Velvane"));
@@ -776,6 +785,7 @@ void TPlayer::PostponedPlay() {
   host_.AddToMediaHistory(fileName_);
   LogMsg(" TPlayer.PlayFile: PostponedPlay - Misc");
   const bool hidden = !GetBool("Subtitles.Show");
+  SubtitlesHidden = hidden;
   host_.UpdatePrevNextButtons();
   LogMsg(" TPlayer.PlayFile: PostponedPlay - Subtitles");
   try {

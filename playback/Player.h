@@ -62,6 +62,8 @@ class TPlayer : public PlaylistPlayer {
   void SelectSeekStep(int kind);
   void UpdateVideoPosition();
   void DisplayModeChanged();
+  // A file chosen from the media-history menu: its entry plays (added first when missing).
+  void PlayFromMediaHistory(const QString &path);
   // The renderer's notice `lParam` means the end of the loaded file.
   bool IsPlaybackComplete(std::intptr_t lParam);
 

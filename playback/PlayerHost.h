@@ -3,6 +3,8 @@
 // per-file settings, the playlist and the main window. The program gives one over the real
 // objects (playlist/CorePlaylistHost.h); tests give their own. Every default answers as if
 // the neighbour did not exist.
+#include "playback/VideoPropsModel.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,8 +15,6 @@ class CXMLPrefs;
 class TDirectShowHelper;
 class TMediaSettings;
 class TPlayEntry;
-class TVideoPropsModel;
-struct TVideoPropsServices;
 
 class TPlayerHost {
  public:
@@ -64,6 +64,8 @@ class TPlayerHost {
   // Disc chapter marks of the playing entry.
   virtual void ClearPlayingEntryBookmarks() {}
   virtual bool AddPlayingEntryBookmark(const QString &name, std::int64_t ms) { (void)name, (void)ms; return false; }
+  // Plays the entry with exactly this path, or adds the path and plays the new last entry.
+  virtual void PlayOrAddPath(const QString &path) { (void)path; }
   // TPlayList.FormatTitle of the playing entry.
   virtual QString FormatTitle(const QString &templ) { return templ; }
 
@@ -101,6 +103,11 @@ class TPlayerHost {
   virtual std::int32_t OSDTextColor() { return 0xFFFFFF; }
   virtual std::int32_t OSDOutlineColor() { return 0; }
   virtual void ShowInFileManager(const QString &path) { (void)path; }
+  // Before an open: the audio or video skin and the window size for the kind of file
+  // ("Zarar.Skin.MinAudioList"), and the video panel's logo.
+  virtual void PrepareWindowForMedia(bool audio) { (void)audio; }
+  // The session zoom percentage the main window keeps (applied with "Zarar.SessionZoom").
+  virtual int SessionZoom() { return 100; }
   // A-B repeat reset and the full-screen command's marks (an open resets them).
   virtual void ResetOpenMarks() {}
 

@@ -63,9 +63,21 @@ void TVideoPropsModel::Publish() {
 
 void TVideoPropsModel::ChangeZoom(int dX, int dY) {
   const int max = MaxZoom();
+  const int oldX = ZoomX, oldY = ZoomY;
   ZoomX = std::min(std::max(ZoomX + dX, 50), max);
   ZoomY = std::min(std::max(ZoomY + dY, 50), max);
-  Publish();
+  if (s_.models) {
+    Publish();  // the listeners couple the directions and apply
+  } else if (!Updating && (ZoomX != oldX || ZoomY != oldY)) {
+    // No registry to announce through: couple and apply here, as the listeners would.
+    if (!IsFreeAspect()) {
+      if (ZoomX != oldX)
+        ZoomY = ZoomX;
+      else
+        ZoomX = ZoomY;
+    }
+    ApplyToVideo();
+  }
   Osd(s_, Tr(s_, "Misc.Zoom") + QStringLiteral(": %1%").arg(ZoomX));
 }
 

@@ -136,6 +136,18 @@ bool TPlaylistPlayerHost::AddPlayingEntryBookmark(const QString &name, std::int6
   return true;
 }
 
+void TPlaylistPlayerHost::PlayOrAddPath(const QString &path) {
+  if (!playlist) return;
+  int index = -1;
+  for (int i = 0; i < playlist->Count() && index < 0; ++i)
+    if (playlist->Entries.At(i)->FullPath == path) index = i;
+  if (index < 0) {
+    playlist->AddEntry(path, QString(), false, false);
+    index = playlist->Count() - 1;
+  }
+  if (index >= 0) playlist->PlayIndex(index, -1, true);
+}
+
 // ---- TCorePlayerHost ----
 
 CXMLPrefs *TCorePlayerHost::Prefs() { return Core ? Core->Prefs.get() : nullptr; }

@@ -73,6 +73,7 @@ class TPlaylistPlayerHost : public TPlayerHost {
   double TextSimilarity(const QString &a, const QString &b) override;
   void ClearPlayingEntryBookmarks() override;
   bool AddPlayingEntryBookmark(const QString &name, std::int64_t ms) override;
+  void PlayOrAddPath(const QString &path) override;
 };
 
 // The same over the core object and the main window.

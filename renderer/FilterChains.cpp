@@ -3,6 +3,7 @@
 #include "renderer/MpvEngine.h"
 #include "renderer/RendererLog.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -130,14 +131,17 @@ void FilterChains::applyAudio() {
     shift = audio_.ShiftMs;
     device = toUtf8(device_.c_str());
   }
-  engine_.setDouble("audio-delay", shift / 1000.0);
+  double delay = 0;
+  if (!engine_.getDouble("audio-delay", delay) || std::lround(delay * 1000) != shift)
+    engine_.setDouble("audio-delay", shift / 1000.0);
   // Devices are known by mpv's names; anything else (a Windows device name) is the default.
   std::string target = "auto";
   if (!device.empty()) {
     const std::string list = engine_.getString("audio-device-list");
     if (list.find("\"name\":\"" + device + "\"") != std::string::npos) target = device;
   }
-  engine_.setString("audio-device", target);
+  // Setting the device reopens the audio output: only when it changes.
+  if (engine_.getString("audio-device") != target) engine_.setString("audio-device", target);
   if (engine_.setString("af", audioChain()) < 0) logLine("audio filter chain refused");
 }
 

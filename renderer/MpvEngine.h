@@ -4,8 +4,8 @@
 // (bounded) for mpv to finish them, so that callers read consistent state right after a call.
 //
 // libmpv needs the C numeric locale: the host program calls setlocale(LC_NUMERIC, "C") after
-// creating its QApplication (Qt resets the locale); the engine sets it again before creating
-// the mpv instance and refuses nothing when it cannot.
+// creating its QApplication (Qt resets the locale); the engine also sets it right before
+// creating the mpv instance.
 #include <mpv/client.h>
 
 #include <atomic>
@@ -48,7 +48,9 @@ class MpvEngine {
 
   // ---- file lifetime --------------------------------------------------------------------
   // Opens a file paused at its start. Waits until mpv has loaded it (or failed) and the first
-  // frame is ready, each bounded. False on any failure; nothing is left loaded then.
+  // frame is ready, each bounded. False on any failure (also for files with neither audio nor
+  // video); nothing is left loaded then. Notices about the file carry `generation`, or a fresh
+  // one when it is 0 or the same as the previous open's.
   bool open(const std::string &path, const std::string &subtitle, uint32_t generation);
   // Unloads the current file (mpv goes idle). Late notices of it become stale.
   void unload();
@@ -99,7 +101,7 @@ class MpvEngine {
   void postEndOfMedia();
   bool waitFor(const std::function<bool()> &done, int ms);
 
-  mpv_handle *mpv_ = nullptr;
+  std::atomic<mpv_handle *> mpv_{nullptr};
   std::mutex initMutex_;
   std::thread events_;
 

@@ -2,6 +2,7 @@
 // Texts drawn into the video by mpv's OSD overlays (ASS events): the player's message, the
 // battery indicator, and the debug and statistics overlays. Overlays are laid out in the
 // pixels of the current OSD size, so font sizes are screen pixels.
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -47,9 +48,9 @@ class OsdOverlays {
   std::string messageAss_;  // events without the OSD size
   int64_t messageExpiry_ = 0;  // steady-clock ms, 0 = none
   bool messageShown_ = false;
-  bool debug_ = false;
-  bool stats_ = false;
-  int64_t lastRefresh_ = 0;
+  std::atomic<bool> debug_{false};
+  std::atomic<bool> stats_{false};
+  std::atomic<int64_t> lastRefresh_{0};
 };
 
 }  // namespace km

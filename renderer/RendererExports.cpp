@@ -5,6 +5,7 @@
 
 #include "renderer/FilterChains.h"
 #include "renderer/FrameCapture.h"
+#include "renderer/GlVideoWidget.h"
 #include "renderer/LanguageTable.h"
 #include "renderer/MediaInfoReader.h"
 #include "renderer/MpvEngine.h"
@@ -39,7 +40,7 @@ struct Library {
   std::u16string subsFont = u"Arial";
   TVideoParams video{0, 0.0f, 1.0f, 1.0f, 0, 0};
   std::u16string multiPropsName;  // text handed out by Lib_Filters_MultiProps_GetName
-  QPointer<VideoWidget> widget;
+  QPointer<QWidget> widget;  // VideoWidget or GlVideoWidget inside the panel
 
   Library() {
     subs.FontSize = 18;
@@ -142,11 +143,17 @@ void applyVideoWindow(uint32_t panelHandle) {
   onGuiThread([&] {
     QWidget *panel = VideoWidget::findPanel(panelHandle);
     if (L.widget && L.widget->parentWidget() == panel) return;
-    if (L.widget) {
-      L.engine.setString("vo", "null");
-      delete L.widget.data();
-    }
+    // Back to no picture first; also when the panel took its video widget down with it.
+    L.engine.setString("vo", "null");
+    delete L.widget.data();
     if (!panel) return;
+    if (GlVideoWidget::probe()) {
+      // The OpenGL context exists only once the widget is first shown; the video output is
+      // switched to it then.
+      L.widget = new GlVideoWidget(L.engine.handle(), panel,
+                                   [&L] { L.engine.setString("vo", "libmpv"); });
+      return;
+    }
     auto *w = new VideoWidget(L.engine.handle(), panel);
     if (!w->ok()) {
       delete w;
@@ -193,6 +200,38 @@ void applySubs() {
   L.filters.setFlip(s.FlipPicture != 0);
 }
 
+// Size of the picture in a window of W x H for the picture record and the video's aspect
+// ratio: 0 fits the window keeping the ratio, 1 fills its width, 2 its height, 3 stretches
+// over it, 4 fits with the record's own ratio; the zoom factors apply on top.
+void pictureSize(const TVideoParams &v, double W, double H, double videoAspect, double &w, double &h) {
+  const double aspect = v.AspectMode == 4 && v.AspectRatio > 0.01f ? v.AspectRatio : videoAspect;
+  switch (v.AspectMode) {
+    case 1:
+      w = W;
+      h = W / aspect;
+      break;
+    case 2:
+      h = H;
+      w = H * aspect;
+      break;
+    case 3:
+      w = W;
+      h = H;
+      break;
+    default:
+      w = W;
+      h = W / aspect;
+      if (h > H) {
+        h = H;
+        w = H * aspect;
+      }
+  }
+  w *= v.ZoomX > 0.01f ? v.ZoomX : 1.0;
+  h *= v.ZoomY > 0.01f ? v.ZoomY : 1.0;
+}
+
+// mpv fits the picture into its window keeping the ratio (keepaspect, which pan and scale
+// need); the record's size is reached with the scale factors relative to that fit.
 void applyVideoParams() {
   Library &L = lib();
   TVideoParams v;
@@ -205,15 +244,29 @@ void applyVideoParams() {
     e.setDouble("video-aspect-override", v.AspectRatio);
   else
     e.setString("video-aspect-override", "-1");
-  // mpv zooms in powers of two; the pan is a fraction of the scaled picture.
-  const double zx = v.ZoomX > 0.01f ? v.ZoomX : 1.0, zy = v.ZoomY > 0.01f ? v.ZoomY : 1.0;
-  e.setDouble("video-scale-x", zx);
-  e.setDouble("video-scale-y", zy);
-  int64_t w = 0, h = 0;
-  e.getInt("osd-width", w);
-  e.getInt("osd-height", h);
-  e.setDouble("video-pan-x", w > 0 ? v.ShiftX / (w * zx) : 0.0);
-  e.setDouble("video-pan-y", h > 0 ? v.ShiftY / (h * zy) : 0.0);
+  int64_t W = 0, H = 0, dw = 0, dh = 0;
+  e.getInt("osd-width", W);
+  e.getInt("osd-height", H);
+  e.getInt("dwidth", dw);
+  e.getInt("dheight", dh);
+  double sx = v.ZoomX > 0.01f ? v.ZoomX : 1.0, sy = v.ZoomY > 0.01f ? v.ZoomY : 1.0;
+  double w = 0, h = 0;
+  if (W > 0 && H > 0 && dw > 0 && dh > 0) {
+    const double videoAspect = double(dw) / dh;
+    TVideoParams fit = v;
+    fit.AspectMode = v.AspectMode == 4 ? 4 : 0;
+    fit.ZoomX = fit.ZoomY = 1.0f;
+    double fw = 0, fh = 0;
+    pictureSize(fit, double(W), double(H), videoAspect, fw, fh);
+    pictureSize(v, double(W), double(H), videoAspect, w, h);
+    sx = w / fw;
+    sy = h / fh;
+  }
+  e.setDouble("video-scale-x", sx);
+  e.setDouble("video-scale-y", sy);
+  // The pan is a fraction of the scaled picture's size.
+  e.setDouble("video-pan-x", w > 0 ? v.ShiftX / w : 0.0);
+  e.setDouble("video-pan-y", h > 0 ? v.ShiftY / h : 0.0);
 }
 
 int64_t toMs(double seconds) { return int64_t(std::llround(seconds * 1000.0)); }
@@ -225,19 +278,22 @@ extern "C" {
 // ---- Playback (slots 1-17) ------------------------------------------------------------------
 
 HRESULT Lib_Playback_OpenFile(const char16_t *mediaPath, const char16_t *subtitlePath) {
-  if (!mediaPath || !*mediaPath) return E_FAIL;
+  // "-" would make mpv read standard input.
+  if (!mediaPath || !*mediaPath || std::u16string_view(mediaPath) == u"-") return E_FAIL;
   Library &L = lib();
+  if (!L.engine.ensure()) return E_FAIL;
   uint32_t gen;
+  bool embedded;
   {
     std::lock_guard<std::mutex> lock(L.m);
     gen = L.setupGeneration;
+    embedded = L.subs.LoadingEmbedded != 0;
   }
   L.osd.clear();
+  // Embedded subtitles are chosen automatically unless switched off; a subtitle file given
+  // with the media is selected either way.
+  L.engine.setString("sid", embedded ? "auto" : "no");
   if (!L.engine.open(toUtf8(mediaPath), toUtf8(subtitlePath), gen)) return E_FAIL;
-  {
-    std::lock_guard<std::mutex> lock(L.m);
-    if (!L.subs.LoadingEmbedded) L.engine.setString("sid", "no");
-  }
   return S_OK;
 }
 
@@ -527,7 +583,9 @@ HRESULT Lib_Subs_LoadExternal(const char16_t *path) {
 // ---- Video (slots 41-53) --------------------------------------------------------------------
 
 HRESULT Lib_Video_UpdatePosition(void) {
-  // The video widget follows its panel by itself; the OSD is laid out for the new size.
+  // The video widget follows its panel by itself; the picture geometry and the OSD are laid
+  // out again for the new size.
+  applyVideoParams();
   lib().osd.redrawMessage();
   return S_OK;
 }
@@ -538,8 +596,10 @@ HRESULT Lib_Video_CulcDrawRect(int32_t left, int32_t top, int32_t right, int32_t
   Library &L = lib();
   const double W = std::max(0, right - left), H = std::max(0, bottom - top);
   int64_t dw = 0, dh = 0;
-  L.engine.getInt("dwidth", dw);
-  L.engine.getInt("dheight", dh);
+  if (L.engine.loaded()) {
+    L.engine.getInt("dwidth", dw);
+    L.engine.getInt("dheight", dh);
+  }
   TVideoParams v;
   {
     std::lock_guard<std::mutex> lock(L.m);
@@ -549,17 +609,11 @@ HRESULT Lib_Video_CulcDrawRect(int32_t left, int32_t top, int32_t right, int32_t
     *drawRect = {left, top, right, bottom};
     return S_OK;
   }
-  const double aspect = v.AspectMode == 4 && v.AspectRatio > 0.01f ? v.AspectRatio : double(dw) / dh;
-  double w = W, h = W / aspect;
-  if (h > H) {
-    h = H;
-    w = H * aspect;
-  }
-  w *= v.ZoomX > 0.01f ? v.ZoomX : 1.0;
-  h *= v.ZoomY > 0.01f ? v.ZoomY : 1.0;
-  const double x = left + (W - w) / 2 + v.ShiftX, y = top + (H - h) / 2 + v.ShiftY;
-  *drawRect = {int32_t(std::lround(x)), int32_t(std::lround(y)), int32_t(std::lround(x + w)),
-               int32_t(std::lround(y + h))};
+  double w = 0, h = 0;
+  pictureSize(v, W, H, double(dw) / dh, w, h);
+  const int32_t iw = int32_t(std::lround(w)), ih = int32_t(std::lround(h));
+  const int32_t x = left + (int32_t(W) - iw) / 2 + v.ShiftX, y = top + (int32_t(H) - ih) / 2 + v.ShiftY;
+  *drawRect = {x, y, x + iw, y + ih};
   return S_OK;
 }
 

@@ -1,5 +1,7 @@
 #include "skin/BrandBorder.h"
 
+#include "skin/SkinLoader.h"
+
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,6 +11,7 @@
 namespace {
 
 QImage loadMainBorder() {
+  EnsureSkinResources();
   QImage img(QStringLiteral(":/skin/MainBrd"));
   if (img.isNull()) {  // resource missing: a plain grey frame keeps the window usable
     img = QImage(24, 53, QImage::Format_RGB32);

@@ -10,7 +10,7 @@
 
 using P = TBuiltinPlace;
 
-const std::array<TBuiltinButtonSpec, BuiltinButtonCount> BuiltinButtonTable = {{
+const std::array<TBuiltinButtonRow, BuiltinButtonCount> BuiltinButtonTable = {{
     {0, P::Standard, 4, 4, 50},          {1, P::Standard, 32, 4, 104},
     {2, P::Standard, 56, 4, 150},        {3, P::Standard, 80, 4, 101},
     {4, P::Standard, 104, 4, 103},       {5, P::Standard, 244, 4, 202},
@@ -56,7 +56,7 @@ void CreateBuiltinButtons(QWidget *standard, QWidget *advanced, QWidget *playLis
                           QWidget *caption, bool brandBorderActive) {
   int offset = 0, size = 21;
   const int b = brandBorderActive ? 1 : 0;
-  for (const TBuiltinButtonSpec &s : BuiltinButtonTable) {
+  for (const TBuiltinButtonRow &s : BuiltinButtonTable) {
     if (s.Slot == 30) size = 15;
     QWidget *parent = s.Place == P::Standard         ? standard
                       : s.Place == P::Advanced       ? advanced

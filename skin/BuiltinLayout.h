@@ -19,7 +19,7 @@ constexpr int BuiltinButtonCount = 35;
 enum class TBuiltinPlace { Standard, Advanced, PlayListBottom, Caption };
 
 // One row of the button table, in creation order.
-struct TBuiltinButtonSpec {
+struct TBuiltinButtonRow {
   int Slot;
   TBuiltinPlace Place;
   int X, Y;  // for caption buttons: X and Y before the border correction (see below)
@@ -27,7 +27,7 @@ struct TBuiltinButtonSpec {
 };
 // Caption buttons (slots 30-34) sit at (X - b, Y - b) for X >= 0 and (X + b, Y - b) for
 // X < 0, b = 1 while the branded border is active.
-extern const std::array<TBuiltinButtonSpec, BuiltinButtonCount> BuiltinButtonTable;
+extern const std::array<TBuiltinButtonRow, BuiltinButtonCount> BuiltinButtonTable;
 
 // The main window's table of built-in buttons by slot (null until created).
 std::array<QPointer<THoverButton>, BuiltinButtonCount> &BuiltinButtons();

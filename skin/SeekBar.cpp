@@ -127,8 +127,9 @@ void TOptiSeeker::DrawLabel(QPainter &p, const QString &text, int x) {
   const TSkinWindowState &st = SkinWindowState();
   const int right = Bar.x() + Bar.width();
   if (!FMarkerPainted && st.CurrentSkinName.toUpper() == QLatin1String(kMarkerSkin)) {
-    // Painted from the bar's own first pixel the first time a label is drawn.
-    const QImage self = grab(QRect(0, 0, 1, 1)).toImage();
+    // Painted the first time a label is drawn, with the bar's own first pixel (the top-left
+    // pixel of its background, which the bar has just drawn unscaled at (0, 0)).
+    const QImage self = AreaImage(Background);
     const QRgb bg = self.isNull() ? qRgb(0, 0, 0) : self.pixel(0, 0);
     const QRgb aqua = qRgb(0, 255, 255), black = qRgb(0, 0, 0);
     const QRgb rows[3][5] = {{black, black, aqua, black, black},

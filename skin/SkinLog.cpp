@@ -1,13 +1,9 @@
 #include "skin/SkinLog.h"
 
-#include <QtGlobal>
+#include "core/SessionLog.h"
 
 #include <mutex>
 #include <utility>
-
-// The session log lives in core; it is linked into the player whenever core is. Declared weak
-// here so the readers also link into programs without it.
-void LogMsgW(const QString &text) __attribute__((weak));
 
 namespace {
 std::mutex &SinkMutex() {
@@ -21,15 +17,13 @@ std::function<void(const QString &)> &Sink() {
 }  // namespace
 
 void SkinLog(const QString &text) {
-  if (LogMsgW)
-    LogMsgW(text);
+  LogMsgW(text);
   std::function<void(const QString &)> sink;
   {
     std::lock_guard<std::mutex> lock(SinkMutex());
     sink = Sink();
   }
-  if (sink)
-    sink(text);
+  if (sink) sink(text);
 }
 
 std::function<void(const QString &)> SetSkinLogSink(std::function<void(const QString &)> sink) {

@@ -17,33 +17,31 @@ inline bool IsNameByte(char ch) {
   return !(c <= 47 || (c >= 58 && c <= 64));
 }
 
-// Replaces every occurrence of `from` (ASCII case ignored) by `to`.
-QByteArray ReplaceNoCase(const QByteArray &s, const char *from, char to) {
-  const qsizetype n = qsizetype(std::strlen(from));
-  if (s.size() < n) return s;
-  QByteArray out;
-  out.reserve(s.size());
-  qsizetype i = 0;
-  while (i < s.size()) {
-    if (i + n <= s.size() && qstrnicmp(s.constData() + i, from, n) == 0) {
-      out += to;
-      i += n;
-    } else {
-      out += s[i++];
-    }
-  }
-  return out;
-}
-
-// The five named entities, replaced one after another over the whole value.
+// The five named entities (ASCII case ignored), decoded in one pass, so "&amp;lt;" stays the
+// text "&lt;" that a writer escaped.
 QByteArray DecodeEntities(const QByteArray &value) {
   if (!value.contains('&')) return value;
-  QByteArray v = ReplaceNoCase(value, "&amp;", '&');
-  v = ReplaceNoCase(v, "&lt;", '<');
-  v = ReplaceNoCase(v, "&gt;", '>');
-  v = ReplaceNoCase(v, "&quot;", '"');
-  v = ReplaceNoCase(v, "&apos;", '\'');
-  return v;
+  static const struct { const char *name; char ch; } kEntities[] = {
+      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  QByteArray out;
+  out.reserve(value.size());
+  qsizetype i = 0;
+  while (i < value.size()) {
+    bool decoded = false;
+    if (value[i] == '&') {
+      for (const auto &e : kEntities) {
+        const qsizetype n = qsizetype(std::strlen(e.name));
+        if (i + n <= value.size() && qstrnicmp(value.constData() + i, e.name, n) == 0) {
+          out += e.ch;
+          i += n;
+          decoded = true;
+          break;
+        }
+      }
+    }
+    if (!decoded) out += value[i++];
+  }
+  return out;
 }
 
 class TXmlReader {

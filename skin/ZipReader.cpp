@@ -146,8 +146,13 @@ bool TPKZIP::ScanCentral() {
     if (endRecord < 20) return false;
     const QByteArray loc = ReadAt(FStream, endRecord - 20, 20);
     if (loc.size() != 20 || U32(loc.constData()) != SigEnd64Locator) return false;
-    const qint64 rec64 = qint64(U64(loc.constData() + 8));
-    const QByteArray r = ReadAt(FStream, rec64, 56);
+    // Normally the record sits where the locator says; behind a stub, just before the locator.
+    qint64 rec64 = qint64(U64(loc.constData() + 8));
+    QByteArray r = ReadAt(FStream, rec64, 56);
+    if (r.size() != 56 || U32(r.constData()) != SigEnd64) {
+      rec64 = endRecord - 20 - 56;
+      r = ReadAt(FStream, rec64, 56);
+    }
     if (r.size() != 56 || U32(r.constData()) != SigEnd64) return false;
     count = U64(r.constData() + 32);
     cdSize = U64(r.constData() + 40);
@@ -200,12 +205,47 @@ bool TPKZIP::ResolveDataOffset(TZIPEntry &e) {
   return e.DataOffset <= FStream->size();
 }
 
+// The position just past the deflate stream starting at `dataOffset`, found by decoding it
+// (input read in growing windows, output bounded by the member limit); -1 when it does not end
+// properly within the limits. Decoded bytes are taken from `budget`.
+qint64 TPKZIP::FindDeflateEnd(qint64 dataOffset, qint64 &budget) {
+  const qint64 available = FStream->size() - dataOffset;
+  const qint64 maxWindow = FLimits.MaxMemberSize + FLimits.MaxMemberSize / 64 + 65536;
+  qint64 window = 65536;
+  std::size_t cap = 256 * 1024;
+  QByteArray out;
+  for (;;) {
+    if (budget <= 0) {
+      SkinLog(QStringLiteral("!skin archive: too much data to decode while looking for members"));
+      return -1;
+    }
+    const QByteArray comp = ReadAt(FStream, dataOffset, std::min(window, available));
+    cap = std::min<std::size_t>(cap, std::size_t(FLimits.MaxMemberSize));
+    out.resize(qsizetype(cap));
+    TInflater inf;
+    const TInflateResult r =
+        inf.Inflate(reinterpret_cast<const std::uint8_t *>(comp.constData()), std::size_t(comp.size()),
+                    reinterpret_cast<std::uint8_t *>(out.data()), cap);
+    budget -= qint64(r.Produced);
+    if (r.Status == TInflateStatus::Done) return dataOffset + qint64(r.Consumed);
+    if (r.Status == TInflateStatus::InputEnded && comp.size() < std::min(available, maxWindow)) {
+      window *= 4;
+    } else if (r.Status == TInflateStatus::OutputFull && cap < std::size_t(FLimits.MaxMemberSize)) {
+      cap *= 4;
+    } else {
+      return -1;
+    }
+  }
+}
+
 // Walks the local headers from the start of the stream.
 bool TPKZIP::ScanLocal() {
   const qint64 size = FStream->size();
   constexpr qint64 Chunk = 64 * 1024;
   qint64 pos = 0;
   bool foundAny = false;
+  // Finding where deflated members end means decoding them; all of that is bounded too.
+  qint64 decodeBudget = 2 * FLimits.MaxTotalSize;
   while (pos + 4 <= size && int(FEntries.size()) < FLimits.MaxEntries) {
     // Find the next "PK" signature of interest, byte by byte.
     const QByteArray buf = ReadAt(FStream, pos, Chunk + 3);
@@ -257,28 +297,13 @@ bool TPKZIP::ScanLocal() {
       // Sizes follow the data in a descriptor: find where the data ends.
       qint64 dataEnd = -1;
       if (en.Method == 8 && !(en.Flags & 1)) {
-        const qint64 window = std::min<qint64>(size - en.DataOffset,
-                                               FLimits.MaxMemberSize + FLimits.MaxMemberSize / 64 + 65536);
-        const QByteArray comp = ReadAt(FStream, en.DataOffset, window);
-        std::size_t cap = std::min<std::size_t>(std::size_t(FLimits.MaxMemberSize),
-                                                std::size_t(comp.size()) * 4 + 65536);
-        QByteArray out;
-        for (;;) {
-          out.resize(qsizetype(cap));
-          TInflater inf;
-          const TInflateResult r = inf.Inflate(reinterpret_cast<const std::uint8_t *>(comp.constData()),
-                                               std::size_t(comp.size()),
-                                               reinterpret_cast<std::uint8_t *>(out.data()), cap);
-          if (r.Status == TInflateStatus::Done) {
-            dataEnd = en.DataOffset + qint64(r.Consumed);
-            break;
-          }
-          if (r.Status != TInflateStatus::OutputFull || cap >= std::size_t(FLimits.MaxMemberSize)) break;
-          cap = std::min<std::size_t>(std::size_t(FLimits.MaxMemberSize), cap * 2);
-        }
+        dataEnd = FindDeflateEnd(en.DataOffset, decodeBudget);
+        if (decodeBudget <= 0) break;
       } else {
-        // Stored (or unknown): look for a descriptor whose compressed size matches the distance.
-        for (qint64 q = en.DataOffset; q + 16 <= size;) {
+        // Stored (or unknown): look for a descriptor whose compressed size matches the distance,
+        // no further than the largest member allowed.
+        const qint64 searchEnd = std::min(size, en.DataOffset + FLimits.MaxMemberSize + 24);
+        for (qint64 q = en.DataOffset; q + 16 <= searchEnd;) {
           const QByteArray b = ReadAt(FStream, q, Chunk + 24);
           qsizetype i = b.indexOf("PK\x07\x08");
           if (i < 0 || i + 16 > b.size()) {

@@ -82,6 +82,7 @@ private:
   bool ScanLocal();
   bool AcceptName(const QByteArray &name) const;
   bool ResolveDataOffset(TZIPEntry &e);
+  qint64 FindDeflateEnd(qint64 dataOffset, qint64 &budget);
 
   QIODevice *FStream = nullptr;
   std::vector<TZIPEntry> FEntries;

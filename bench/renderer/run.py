@@ -6,12 +6,14 @@ Usage: bench/renderer/run.py BUILD_DIR [REPEATS]
 Makes a 10 s 1280x720 H.264 + AAC clip with ffmpeg, then for each side (our library driven by
 bench/renderer_harness, and `mpv`) measures, with the null video and audio outputs on both:
   - start to first frame: process start until the first frame is out and the process ended
-    (harness: open, which returns after the first frame; mpv: --frames=1);
+    (harness: open, which returns after the first frame; mpv: --frames=1), on the clip's
+    video alone;
   - CPU seconds (user + system) to play the whole clip in real time.
 Prints the medians and the ratios ours / mpv (below 1.0: ours is cheaper).
 """
 import os
 import resource
+import shutil
 import statistics
 import subprocess
 import sys
@@ -42,18 +44,29 @@ def main():
             print(f"missing {path}: build with -DQX_BUILD_BENCH=ON and the renderer_harness target")
             return 1
     tmp = tempfile.mkdtemp(prefix="qx-renderer-bench-")
+    try:
+        return measure(tmp, lib, harness, repeats)
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+def measure(tmp, lib, harness, repeats):
     clip = os.path.join(tmp, "clip720.mkv")
     subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
                     "testsrc2=size=1280x720:rate=30:duration=10", "-f", "lavfi", "-i",
                     "sine=frequency=440:duration=10", "-c:v", "libx264", "-preset", "veryfast",
                     "-pix_fmt", "yuv420p", "-c:a", "aac", clip], check=True)
+    # The first-frame run uses the clip without its audio: mpv's --frames=1 would otherwise
+    # also wait for the audio output to drain before it exits.
+    silent = os.path.join(tmp, "clip720-video.mkv")
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", clip, "-an", "-c", "copy", silent], check=True)
     env = dict(os.environ, QX_RENDERER_OPTIONS="ao=null")
     # mpv with the options the library runs with (no scripts, no on-screen controller).
     mpv = ["mpv", "--no-config", "--really-quiet", "--vo=null", "--ao=null", "--load-scripts=no",
            "--osc=no", "--ytdl=no", "--audio-display=no"]
     sides = {
-        "ours": {"first": [harness, lib, "first-frame", clip], "play": [harness, lib, "play", clip]},
-        "mpv": {"first": mpv + ["--frames=1", clip], "play": mpv + [clip]},
+        "ours": {"first": [harness, lib, "first-frame", silent], "play": [harness, lib, "play", clip]},
+        "mpv": {"first": mpv + ["--frames=1", silent], "play": mpv + [clip]},
     }
     results = {name: {"first": [], "play": []} for name in sides}
     # Warm the file cache and the dynamic loader once per side.

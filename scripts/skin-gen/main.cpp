@@ -370,7 +370,7 @@ QByteArray defNewSkin(QImage *previewOut) {
     p.setBrush(QColor(0xf2, 0xf4, 0xf7));
     p.drawEllipse(QPointF(r.x() + 5.0, r.y() + 7.0), 4.0, 4.0);
     p.setRenderHint(QPainter::Antialiasing, false);
-    r = cp.alloc("PosBg", 12, 22);
+    r = cp.alloc("PosBg", 146, 22);
     p.fillRect(r, kPanel);
     fillRounded(p, r, kInsetEdge, 2);
     fillRounded(p, r.adjusted(1, 1, -1, -1), kInset, 1);
@@ -456,6 +456,13 @@ QByteArray defNewSkin(QImage *previewOut) {
     QPainter p(&menu.img);
     p.fillRect(r, QColor(0x23, 0x27, 0x2e));
     p.fillRect(QRect(r.right(), r.y(), 1, r.height()), kPanelLine);
+    // Icons of the ten submenus: 16x16 cells at a 17-pixel pitch, five down each column.
+    r = menu.alloc("Pics", 33, 84);
+    p.fillRect(r, kGreen);
+    const char *icons[] = {"open", "play", "speed", "fullscreen", "playlist",
+                           "video", "subtitles", "audio", "marks", "prefs"};
+    for (int n = 0; n < 10; ++n)
+      drawIcon(p, icons[n], QRect(r.x() + (n / 5) * 17, r.y() + (n % 5) * 17, 17, 17), 11, kIcon);
     r = menu.alloc("Checked", 12, 12);
     p.fillRect(r, kGreen);
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -513,14 +520,14 @@ QByteArray defNewSkin(QImage *previewOut) {
 
   x.open("CTLDEF", {{"id", "CtlPanel"}, {"type", "Panel"}, {"bg", "CP.Bg"}, {"size", pair(640, ctlH)},
                     {"bgsplit", "4,30"}});
-  x.open("CONTROL", {{"type", "Panel"}, {"bg", "CP.PosBg"}, {"pos", "176,30"}, {"size", "146,22"},
-                     {"bgsplit", "6,11"}});
+  x.open("CONTROL", {{"type", "Panel"}, {"bg", "CP.PosBg"}, {"pos", "176,30"}, {"size", "146,22"}});
   x.leaf("CONTROL", {{"type", "Text"}, {"pos", "8,7"}, {"size", "108,9"}, {"font", "Digits"},
                      {"bg", "CP.Inset"}, {"bgsplit", "2,2"}, {"text", "{POS}>{DUR}"}});
   x.leaf("CONTROL", btn(124, 3, 16, 16, "CP.BtnFull", "Window.FullScreen"));
   x.close("CONTROL");
   x.leaf("CONTROL", {{"type", "Text"}, {"pos", "-76,3"}, {"size", "72,20"}, {"font", "Tahoma"},
-                     {"bg", "CP.Flat"}, {"bgsplit", "2,2"}, {"text", "{TIME}"}});
+                     {"fontsz", "9"}, {"top_delta", "4"}, {"bold", "1"}, {"bg", "CP.Flat"},
+                     {"bgsplit", "2,2"}, {"text", "{TIME}"}});
   x.leaf("CONTROL", btn(6, 30, 22, 22, "CP.BtnOpen", "PlayList.OpenFiles"));
   x.leaf("CONTROL", btn(34, 30, 22, 22, "CP.BtnPrev", "PlayList.Prev"));
   x.leaf("CONTROL", btn(59, 27, 28, 28, "CP.BtnPlay", "App.SuperPlay"));

@@ -61,6 +61,24 @@ TEST(Lifecycle, StartAndStopSavesStampedSettingsAndLogsNestedSteps) {
   EXPECT_FALSE(app.hasLogLine(QStringLiteral("= Session End =")));
 }
 
+TEST(Lifecycle, PortableMarkerKeepsTheDataBesideTheProgram) {
+  const Install app = Install::make();
+  ASSERT_TRUE(app.startAndStop());  // settings made in the user's data folder
+  ASSERT_TRUE(QFile::rename(app.dataDir() + QStringLiteral("/QX.xml"), app.programDir + QStringLiteral("/QX.xml")));
+  qxtest::writeFile(app.programDir + QStringLiteral("/QX.portable"), QByteArray());
+  QFile::remove(app.dataDir() + QStringLiteral("/LP.txt"));
+
+  ASSERT_TRUE(app.startAndStop());
+  // Root counts as administrator, and the folder is writable for anyone else: either way the
+  // program folder holds the data.
+  EXPECT_TRUE(QFileInfo::exists(app.programDir + QStringLiteral("/QX.portable")));
+  EXPECT_TRUE(QFileInfo::exists(app.programDir + QStringLiteral("/LP.txt")));
+  EXPECT_FALSE(QFileInfo::exists(app.dataDir() + QStringLiteral("/QX.xml")));
+  EXPECT_FALSE(QFileInfo::exists(app.dataDir() + QStringLiteral("/LP.txt")));
+  EXPECT_FALSE(QFileInfo::exists(app.programDir + QStringLiteral("/QX.temp")));
+  EXPECT_FALSE(app.logLines().contains(QStringLiteral("    Unable to Load Prefs: File is not exists")));
+}
+
 TEST(Lifecycle, InstallAndUninstallEndAfterTheSettings) {
   struct Case {
     const char *name;

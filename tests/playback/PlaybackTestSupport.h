@@ -55,6 +55,29 @@ class RecordingHost : public TPlayerVideoHost {
   QString PlayingEntryName() override { return entryName; }
   void PlayNextEntry() override { ++playNext; }
   void SetPlayerSubtitle(const QString &path) override { playerSubtitle = path; }
+  int reloads = 0;
+  bool subsDebug = false;
+  QStringList shownInFileManager;
+  void ReloadMedia() override { ++reloads; }
+  bool SubsDebug() override { return subsDebug; }
+  void SetSubsDebug(bool on) override { subsDebug = on; }
+  void ShowInFileManager(const QString &path) override { shownInFileManager << path; }
+  QStringList bookmarks;  // "name@ms"
+  int bookmarkClears = 0, discSwitches = 0, volumeReapplied = 0;
+  void ClearPlayingEntryBookmarks() override {
+    ++bookmarkClears;
+    bookmarks.clear();
+  }
+  bool AddPlayingEntryBookmark(const QString &name, std::int64_t ms) override {
+    bookmarks << name + QLatin1Char('@') + QString::number(ms);
+    return true;
+  }
+  void AfterDiscPlaylistSwitch() override { ++discSwitches; }
+  void ReapplyVolume() override { ++volumeReapplied; }
+  QString FormatTime(std::int64_t ms) override {
+    const std::int64_t s = ms / 1000;
+    return QStringLiteral("%1:%2:%3").arg(s / 3600).arg((s / 60) % 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
+  }
 
   // Loads settings from XML text (root APP).
   void setPrefs(const QByteArray &xml) { prefs.LoadFromData(xml); }

@@ -117,3 +117,11 @@ TEST_F(Notify, StopBeforeTheEndPostsNothing) {
   spinUntil([] { return false; }, 300);
   EXPECT_TRUE(notices_.empty());
 }
+
+TEST_F(Notify, AudioOnlyFileEndsToo) {
+  setup(40);
+  openMedia(QStringLiteral("audio.mp3"));
+  playToEnd();
+  ASSERT_EQ(notices_.size(), 1u);
+  EXPECT_TRUE(isPlaybackComplete(notices_[0]));
+}

@@ -111,6 +111,8 @@ TEST_F(Playback, RateAndFrameStep) {
   EXPECT_NEAR(double(position() - before), 40.0, 5.0);
   EXPECT_EQ(api().Lib_Playback_FrameStep(3), S_OK);
   EXPECT_NEAR(double(position() - before), 160.0, 5.0);
+  EXPECT_EQ(api().Lib_Playback_FrameStep(-2), S_OK);
+  EXPECT_NEAR(double(position() - before), 80.0, 5.0);
   EXPECT_EQ(state(), KM_STATE_PAUSED);
 }
 
@@ -264,4 +266,25 @@ TEST_F(Playback, NotAvailableEntryPoints) {
   void *graph = reinterpret_cast<void *>(1);
   EXPECT_EQ(api().Lib_System_GetGraph(&graph), E_NOINTERFACE);
   EXPECT_EQ(graph, nullptr);
+}
+
+// With the session log open the library writes its own log where the set-up says.
+TEST_F(Playback, SetupLogReceivesFailures) {
+  const QString log = qxtest::freshDir(QStringLiteral("log")) + QStringLiteral("/QX_video.log");
+  const std::u16string logPath = u16(log);
+  TRendererSetup s{};
+  s.LogPath = logPath.c_str();
+  s.LogOpen = -1;
+  s.SubtitleFolders = u"";
+  s.Generation = 3;
+  ASSERT_EQ(api().Lib_System_Setup(&s), S_OK);
+  const QString missing = qxtest::freshDir(QStringLiteral("m")) + QStringLiteral("/gone.mkv");
+  EXPECT_EQ(api().Lib_Playback_OpenFile(u16(missing).c_str(), u""), E_FAIL);
+  EXPECT_TRUE(QString::fromUtf8(qxtest::readFile(log)).contains(QStringLiteral("gone.mkv")));
+  // Log off again: nothing more is written.
+  s.LogOpen = 0;
+  api().Lib_System_Setup(&s);
+  const qint64 size = qxtest::readFile(log).size();
+  api().Lib_Playback_OpenFile(u16(missing).c_str(), u"");
+  EXPECT_EQ(qxtest::readFile(log).size(), size);
 }

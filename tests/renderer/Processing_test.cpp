@@ -148,6 +148,20 @@ TEST_F(Processing, SubtitleRecordRoundTrip) {
   int32_t index = -7;
   api().Lib_Subs_GetStreamIndex(&index);
   EXPECT_EQ(index, -7) << "no subtitle stream is selected";
+  // A subtitle file given with the media is still selected.
+  const QString srt = qxtest::media(QStringLiteral("subs.srt"));
+  openMedia(QStringLiteral("clip.mkv"), srt);
+  index = -7;
+  api().Lib_Subs_GetStreamIndex(&index);
+  EXPECT_EQ(index, 1);
+  // Switched back on, the embedded stream is selectable again.
+  s.LoadingEmbedded = -1;
+  api().Lib_Subs_SetParams(&s);
+  openMedia(QStringLiteral("clip.mkv"));
+  EXPECT_EQ(api().Lib_Subs_SwitchStream(0), S_OK);
+  index = -7;
+  api().Lib_Subs_GetStreamIndex(&index);
+  EXPECT_EQ(index, 0);
 }
 
 TEST_F(Processing, PreferredLanguagesChooseTheAudioStream) {
@@ -183,4 +197,55 @@ TEST_F(Processing, OverlaysAndVolumeOnAndOff) {
   EXPECT_EQ(api().Lib_Subs_ShowHideStream(-1), S_OK);
   EXPECT_EQ(api().Lib_Subs_ShowHideStream(0), S_OK);
   EXPECT_EQ(state(), KM_STATE_PAUSED);
+}
+
+TEST_F(Processing, PictureGeometryAndDrawingRectangle) {
+  openMedia(QStringLiteral("clip.mkv"));
+  TVideoParams v{};
+  ASSERT_EQ(api().Lib_Video_GetParams(&v), S_OK);
+  EXPECT_FLOAT_EQ(v.ZoomX, 1.0f);
+  TKMRect r{};
+  // A 4:3 picture in an 800x300 window: pillar-boxed in the middle.
+  ASSERT_EQ(api().Lib_Video_CulcDrawRect(0, 0, 800, 300, &r), S_OK);
+  EXPECT_EQ(r.Left, 200);
+  EXPECT_EQ(r.Top, 0);
+  EXPECT_EQ(r.Right, 600);
+  EXPECT_EQ(r.Bottom, 300);
+  // Forced 16:9, zoomed to 50 % and shifted right by 10 pixels.
+  v.AspectMode = 4;
+  v.AspectRatio = 16.0f / 9.0f;
+  v.ZoomX = v.ZoomY = 0.5f;
+  v.ShiftX = 10;
+  ASSERT_EQ(api().Lib_Video_SetParams(&v), S_OK);
+  ASSERT_EQ(api().Lib_Video_CulcDrawRect(100, 0, 900, 450, &r), S_OK);
+  EXPECT_EQ(r.Right - r.Left, 400);
+  EXPECT_EQ(r.Bottom - r.Top, 225);
+  EXPECT_EQ(r.Left, 100 + 200 + 10);
+  EXPECT_EQ(r.Top, 112);
+  // Fit width, fit height and stretch in the same 800x450 window (4:3 video).
+  const struct {
+    int mode;
+    int width, height;
+  } modes[] = {{1, 800, 600}, {2, 600, 450}, {3, 800, 450}, {0, 600, 450}};
+  for (const auto &m : modes) {
+    TVideoParams g{m.mode, 0.0f, 1.0f, 1.0f, 0, 0};
+    api().Lib_Video_SetParams(&g);
+    api().Lib_Video_CulcDrawRect(0, 0, 800, 450, &r);
+    EXPECT_EQ(r.Right - r.Left, m.width) << "mode " << m.mode;
+    EXPECT_EQ(r.Bottom - r.Top, m.height) << "mode " << m.mode;
+    EXPECT_EQ(r.Left + r.Right, 800) << "centred, mode " << m.mode;
+  }
+  api().Lib_Video_SetParams(&v);
+  TVideoParams back{};
+  api().Lib_Video_GetParams(&back);
+  EXPECT_EQ(back.AspectMode, 4);
+  EXPECT_EQ(back.ShiftX, 10);
+  // Without video the window rectangle is the answer; null is refused.
+  api().Lib_System_CleanUp();
+  ASSERT_EQ(api().Lib_Video_CulcDrawRect(5, 6, 70, 80, &r), S_OK);
+  EXPECT_EQ(r.Left, 5);
+  EXPECT_EQ(r.Bottom, 80);
+  EXPECT_EQ(api().Lib_Video_CulcDrawRect(0, 0, 1, 1, nullptr), E_POINTER);
+  v = TVideoParams{0, 0.0f, 1.0f, 1.0f, 0, 0};
+  api().Lib_Video_SetParams(&v);
 }

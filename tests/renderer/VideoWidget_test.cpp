@@ -102,6 +102,22 @@ TEST_F(VideoWidget, PictureAndOsdTextAreDrawnIntoThePanel) {
   })) << "the OSD text did not show";
   EXPECT_LT(difference(withText, shown, bottom), 1.0);
 
+  // Zoomed to half size the picture sits in the middle of a black panel, where the drawing
+  // rectangle says.
+  TVideoParams half{0, 0.0f, 0.5f, 0.5f, 0, 0};
+  ASSERT_EQ(api().Lib_Video_SetParams(&half), S_OK);
+  TKMRect r{};
+  api().Lib_Video_CulcDrawRect(0, 0, 400, 300, &r);
+  EXPECT_EQ(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top), QRect(100, 75, 200, 150));
+  EXPECT_TRUE(spinUntil([&] {
+    const QImage img = video()->grab().toImage();
+    // (below the OSD text still shown at the top)
+    return !nonBlack(img.copy(0, 80, 90, 220)) && !nonBlack(img.copy(310, 80, 90, 220)) &&
+           nonBlack(img.copy(110, 85, 180, 130));
+  })) << "the zoom did not reach the picture";
+  TVideoParams normal{0, 0.0f, 1.0f, 1.0f, 0, 0};
+  api().Lib_Video_SetParams(&normal);
+
   // The picture follows the panel's size.
   panel_.resize(320, 240);
   EXPECT_TRUE(spinUntil([&] { return video()->geometry() == panel_.rect(); }));
@@ -118,4 +134,27 @@ TEST_F(VideoWidget, SetupWithoutPanelRemovesTheWidget) {
   // A handle nobody carries gives no widget either.
   setup(handle_ + 1000);
   EXPECT_EQ(video(), nullptr);
+}
+
+// The panel may be destroyed with the video widget inside; the next set-up without a panel
+// still plays video (without a picture).
+TEST_F(VideoWidget, PanelDestroyedWithTheWidget) {
+  auto *panel = new QWidget;
+  const auto handle = qx::platform::registerWindow(panel, [](std::uint32_t, std::uintptr_t, std::intptr_t) {
+    return std::intptr_t(0);
+  });
+  panel->setProperty("qxWindowHandle", handle);
+  panel->resize(200, 150);
+  panel->show();
+  setup(handle);
+  ASSERT_NE(panel->findChild<QWidget *>(QStringLiteral("KMVideo")), nullptr);
+  openMedia(QStringLiteral("short1.mkv"));
+  delete panel;
+  setup(0);
+  openMedia(QStringLiteral("clip.mkv"));
+  int32_t connected = 0;
+  api().Lib_Video_StreamConnected(&connected);
+  EXPECT_NE(connected, 0);
+  const QString shot = qxtest::freshDir(QStringLiteral("after")) + QStringLiteral("/s.png");
+  EXPECT_EQ(api().Lib_Video_SaveScreenshot(u16(shot).c_str(), KM_PICTURE_PNG, 0, u""), S_OK);
 }

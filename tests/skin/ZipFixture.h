@@ -122,8 +122,16 @@ inline void Put32(QByteArray &b, quint32 v) {
   Put16(b, v >> 16);
 }
 
-// A ZIP archive of `members`, with or without its central directory.
-inline QByteArray MakeZip(const std::vector<TZipMember> &members, bool centralDirectory = true) {
+inline void Put64(QByteArray &b, quint64 v) {
+  Put32(b, quint32(v & 0xFFFFFFFF));
+  Put32(b, quint32(v >> 32));
+}
+
+// A ZIP archive of `members`, with or without its central directory. With `zip64` the central
+// directory keeps its sizes and offsets in ZIP64 extra fields and ends with the ZIP64 end
+// record and locator.
+inline QByteArray MakeZip(const std::vector<TZipMember> &members, bool centralDirectory = true,
+                          bool zip64 = false) {
   QByteArray out, cd;
   for (const TZipMember &m : members) {
     const QByteArray payload = m.Payload ? *m.Payload : (m.Method == 8 ? RawDeflate(m.Data) : m.Data);
@@ -159,27 +167,53 @@ inline QByteArray MakeZip(const std::vector<TZipMember> &members, bool centralDi
     Put16(cd, 0);
     Put16(cd, 0x21);
     Put32(cd, crc);
-    Put32(cd, csize);
-    Put32(cd, usize);
+    Put32(cd, zip64 ? 0xFFFFFFFF : csize);
+    Put32(cd, zip64 ? 0xFFFFFFFF : usize);
     Put16(cd, quint32(m.Name.size()));
-    Put16(cd, 0);
+    Put16(cd, zip64 ? 4 + 4 + 24 : 0);
     Put16(cd, 0);
     Put16(cd, 0);
     Put16(cd, 0);
     Put32(cd, 0x20);
-    Put32(cd, offset);
+    Put32(cd, zip64 ? 0xFFFFFFFF : offset);
     cd += m.Name;
+    if (zip64) {
+      Put16(cd, 0x5455);  // an unrelated extra field first
+      Put16(cd, 0);
+      Put16(cd, 1);
+      Put16(cd, 24);
+      Put64(cd, usize);
+      Put64(cd, csize);
+      Put64(cd, offset);
+    }
   }
   if (centralDirectory) {
     const quint32 cdOffset = quint32(out.size());
     out += cd;
+    if (zip64) {
+      const quint64 end64 = quint64(out.size());
+      Put32(out, 0x06064B50);
+      Put64(out, 44);
+      Put16(out, 45);
+      Put16(out, 45);
+      Put32(out, 0);
+      Put32(out, 0);
+      Put64(out, members.size());
+      Put64(out, members.size());
+      Put64(out, quint64(cd.size()));
+      Put64(out, cdOffset);
+      Put32(out, 0x07064B50);
+      Put32(out, 0);
+      Put64(out, end64);
+      Put32(out, 1);
+    }
     Put32(out, 0x06054B50);
     Put16(out, 0);
     Put16(out, 0);
-    Put16(out, quint32(members.size()));
-    Put16(out, quint32(members.size()));
-    Put32(out, quint32(cd.size()));
-    Put32(out, cdOffset);
+    Put16(out, zip64 ? 0xFFFF : quint32(members.size()));
+    Put16(out, zip64 ? 0xFFFF : quint32(members.size()));
+    Put32(out, zip64 ? 0xFFFFFFFF : quint32(cd.size()));
+    Put32(out, zip64 ? 0xFFFFFFFF : cdOffset);
     Put16(out, 0);
   }
   return out;

@@ -3,6 +3,7 @@
 // ZIP64 records) gives the same members and bytes; damaged and hostile archives fail safely.
 #include "ZipFixture.h"
 
+#include "core/SessionLog.h"
 #include "skin/SkinLog.h"
 #include "skin/SkinPackage.h"
 
@@ -199,6 +200,32 @@ TEST(SkinPackage, ArchiveLookupRules) {
   EXPECT_NE(pack.OpenMember("missing.txt"), nullptr);  // an archive always gives a stream
 }
 
+TEST(SkinPackage, Zip64CentralDirectory) {
+  const QByteArray big(70000, 'q');
+  const QByteArray zip = MakeZip({{"a.txt", "alpha"}, {"b.txt", big, 0}, {"c.txt", "gamma"}}, true, true);
+  QBuffer buf;
+  buf.setData(zip);
+  buf.open(QIODevice::ReadOnly);
+  TZIPStrPack pack(&buf);
+  ASSERT_EQ(pack.Zip().Entries().size(), 3u);
+  EXPECT_EQ(pack.Zip().Entries()[1].UncompressedSize, 70000u);
+  // Listed from the central directory: data positions are only looked up on extraction.
+  EXPECT_EQ(pack.Zip().Entries()[2].DataOffset, -1);
+  EXPECT_EQ(pack.ReadMember("a.txt"), "alpha");
+  EXPECT_EQ(pack.ReadMember("b.txt"), big);
+  EXPECT_EQ(pack.ReadMember("c.txt"), "gamma");
+  // Behind a stub, too.
+  QBuffer stubbed;
+  stubbed.setData(QByteArray(13, 'S') + zip);
+  stubbed.open(QIODevice::ReadOnly);
+  TPKZIP z;
+  ASSERT_TRUE(z.Scan(&stubbed));
+  ASSERT_EQ(z.Entries().size(), 3u);
+  EXPECT_EQ(z.Entries()[2].DataOffset, -1);
+  ASSERT_TRUE(z.Extract(2));
+  EXPECT_EQ(z.Entries()[2].Data, "gamma");
+}
+
 TEST(SkinPackage, BytesBeforeTheArchiveAreSkipped) {
   const QByteArray zip = MakeZip({{"a.txt", "alpha"}, {"b.txt", QByteArray(70000, 'b')}});
   for (int prefix : {1, 3, 4, 4097}) {
@@ -227,6 +254,20 @@ TEST(SkinPackage, CrcMismatchFailsOnlyThatMemberAndIsLogged) {
     EXPECT_TRUE(log.Has("bad.txt") && log.Has("CRC"));
     EXPECT_TRUE(log.Has("stored.txt"));
   }
+}
+
+// The refusal reaches the player's session log file.
+TEST(SkinPackage, CrcMismatchIsWrittenToTheSessionLog) {
+  const QString dir = qxtest::freshDir("log");
+  qxtest::writeFile(dir + "/QX.log", "");
+  OpenSessionLog(dir, dir);
+  ASSERT_TRUE(SessionLogOpen.load());
+  TZipMember bad{"broken-member.bmp", "contents"};
+  bad.Crc = 1234;
+  EXPECT_EQ(ReadZipMember(MakeZip({bad}), "broken-member.bmp"), "");
+  const QByteArray raw = qxtest::readFile(SessionLogPath());
+  const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(raw.constData()), raw.size() / 2);
+  EXPECT_TRUE(text.contains("broken-member.bmp")) << text.toStdString();
 }
 
 TEST(SkinPackage, HostileArchivesAreBounded) {
@@ -289,6 +330,30 @@ TEST(SkinPackage, HostileArchivesAreBounded) {
     EXPECT_EQ(ReadZipMember(MakeZip({broken}), "broken.txt"), "");
     EXPECT_EQ(ReadZipMember(MakeZip({cut}), "cut.txt"), "");
   }
+}
+
+// Without a central directory, finding where streamed members end means decoding them: a run
+// of streamed bombs stops the walk once the decoding budget is spent.
+TEST(SkinPackage, StreamedBombsStopTheLocalWalk) {
+  const QByteArray zeros(3 << 20, '\0');
+  const QByteArray packed = RawDeflate(zeros);
+  std::vector<TZipMember> members;
+  for (int i = 0; i < 40; ++i) members.push_back({"bomb" + QByteArray::number(i), zeros, 8, true, packed});
+  QBuffer buf;
+  buf.setData(MakeZip({{"first.txt", "ok", 8, true}}, false) + MakeZip(members, false));
+  buf.open(QIODevice::ReadOnly);
+  TPKZIP zip;
+  TZipLimits limits;
+  limits.MaxMemberSize = 1 << 20;
+  limits.MaxTotalSize = 2 << 20;
+  zip.SetLimits(limits);
+  TLogCapture log;
+  zip.Scan(&buf);
+  ASSERT_GE(zip.Entries().size(), 1u);
+  EXPECT_LE(zip.Entries().size(), 5u);
+  ASSERT_TRUE(zip.Extract(0));
+  EXPECT_EQ(zip.Entries()[0].Data, "ok");
+  EXPECT_TRUE(log.Has("too much data"));
 }
 
 TEST(SkinPackage, ScanOfNothing) {

@@ -255,6 +255,15 @@ TEST(SkinResources, LoadFailures) {
   EXPECT_THROW(loadFolder(WriteFolder({{"interface.xml", desc}}, base + "/c")), ESkinError);
   EXPECT_THROW(loadFolder(WriteFolder({{"interface.xml", desc}, {"a.bmp", "not a picture"}}, base + "/d")),
                ESkinError);
+  // A bitmap header declaring a gigantic picture is refused, not allocated.
+  QByteArray giant = BmpBytes(PositionImage(2, 2));
+  for (int offset : {18, 22}) {
+    giant[offset] = '\x00';
+    giant[offset + 1] = '\x00';
+    giant[offset + 2] = '\x01';  // 65536 x 65536
+    giant[offset + 3] = '\x00';
+  }
+  EXPECT_THROW(loadFolder(WriteFolder({{"interface.xml", desc}, {"a.bmp", giant}}, base + "/g")), ESkinError);
   // A picture outside the package is refused like a missing one.
   qxtest::writeFile(base + "/outside.bmp", BmpBytes(PositionImage(2, 2)));
   EXPECT_THROW(loadFolder(WriteFolder({{"interface.xml", "<SKIN><IMAGE id=\"A\" file=\"../outside.bmp\"/></SKIN>"}},

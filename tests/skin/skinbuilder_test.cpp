@@ -177,3 +177,36 @@ TEST(SkinButtonHint, KeysChordsAndTheFullCommandNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+// A place that counts the presses reaching it.
+class CountingPlace : public QWidget {
+ public:
+  int presses = 0;
+
+ protected:
+  void mousePressEvent(QMouseEvent *) override { ++presses; }
+};
+
+TEST(SkinPanels, MouseInputPassesThroughPanelsAndTextsToTheWindow) {
+  ResetSkinWindowState();
+  FakeSkinServices services;
+  const QString dir = skinfx::WriteFolderSkin(qxtest::freshDir("through"), R"(<SKIN>
+ <CTLDEF id="Box" type="Panel" size="200,40">
+  <CONTROL type="Panel" pos="0,0" size="100,40"/>
+  <CONTROL type="Text" pos="100,0" size="100,40" text="x"/>
+ </CTLDEF></SKIN>)", {});
+  TOptiBuilder b;
+  b.Load(dir);
+  CountingPlace place;
+  place.resize(200, 40);
+  auto w = b.BuildCtlDef("Box", &place);
+  place.show();
+  skinmouse::Press(w->Control->childAt(50, 20), QPoint(5, 5));
+  skinmouse::Press(w->Control->childAt(150, 20), QPoint(5, 5));
+  skinmouse::Press(w->Control, QPoint(5, 5));
+  EXPECT_EQ(place.presses, 3);
+}
+
+}  // namespace

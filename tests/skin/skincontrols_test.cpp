@@ -153,6 +153,18 @@ TEST_F(SkinControlsTest, SeekBarScaleUsesTheSkinFontAndMarksBookmarks) {
   EXPECT_EQ(marked.pixel(x - 1, 18) & 0xffffff, 0xff00ffu) << "bookmark tick at x - 1";
 }
 
+TEST_F(SkinControlsTest, OneSkinMarksBookmarksWithItsOwnMarker) {
+  services.position = 0;
+  services.bookmarks = {300000};
+  SkinWindowState().CurrentSkinName = "xp_BlueM.qxs";
+  const QImage img = seeker->grab().toImage();
+  const int x = 272 / 2 + 14;
+  EXPECT_EQ(img.pixel(x, 15) & 0xffffff, 0x00ffffu) << "aqua tip";
+  EXPECT_EQ(img.pixel(x - 2, 15) & 0xffffff, 0u);
+  EXPECT_EQ(img.pixel(x - 2, 16) & 0xffffff, 0x505050u) << "the bar's own first pixel";
+  EXPECT_EQ(img.pixel(x - 2, 17) & 0xffffff, 0x00ffffu);
+}
+
 TEST_F(SkinControlsTest, VolumeSliderSetsTheVolume) {
   const struct {
     int x, volume;

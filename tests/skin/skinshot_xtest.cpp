@@ -5,6 +5,7 @@
 #include "SkinFolderFixture.h"
 #include "SkinTestHost.h"
 #include "skin/HoverButton.h"
+#include "skin/SkinAnchor.h"
 #include "skin/SeekBar.h"
 #include "skin/SkinLoader.h"
 #include "skin/SkinSlider.h"
@@ -56,7 +57,7 @@ class SkinShot : public ::testing::Test {
     services.position = 3 * 60 * 1000 + 25 * 1000;
     services.volume = 70;
     services.bookmarks = {60 * 1000, 7 * 60 * 1000};
-    services.title = "Big Buck Bunny - 1080p.mkv";
+    services.title = "Holiday clip - 1080p.mkv";
   }
   FakeSkinServices services;
 };
@@ -84,6 +85,25 @@ TEST_F(SkinShot, BuiltinSkin) {
   EXPECT_LT(right.blue(), 100) << "empty groove";
 }
 
+TEST_F(SkinShot, LargeFontTimeLabels) {
+  SkinTestHost host;
+  host.move(0, 0);
+  TSkinLoader loader(&host);
+  loader.LoadSkin("-");
+  SkinWindowState().LargeFontTimeLine = true;
+  host.show();
+  Settle();
+  const QImage shot = Shoot(&host, "builtin-skin-large-labels");
+  auto *seeker = loader.CtlPanelContainer()->Control->findChild<TOptiSeeker *>();
+  ASSERT_NE(seeker, nullptr);
+  // Labels are drawn in the time-label colour of the skin.
+  const QPoint o = seeker->mapTo(&host, QPoint(0, 0));
+  int labelPixels = 0;
+  for (int x = o.x(); x < o.x() + seeker->width(); ++x)
+    for (int y = o.y(); y < o.y() + 6; ++y) labelPixels += shot.pixelColor(x, y) == SkinWindowState().TimeLabelColor;
+  EXPECT_GT(labelPixels, 50);
+}
+
 TEST_F(SkinShot, HoverUnderARealPointer) {
   SkinTestHost host;
   host.move(0, 0);
@@ -94,13 +114,28 @@ TEST_F(SkinShot, HoverUnderARealPointer) {
   QWidget *panel = loader.CtlPanelContainer()->Control;
   auto *open = qobject_cast<TOptiButton *>(panel->childAt(10, 35));
   ASSERT_NE(open, nullptr);
+  int opened = 0;
+  TCommandModel openFiles([&] { ++opened; });
+  services.models.Register("PlayList.OpenFiles", &openFiles);
   QCursor::setPos(open->mapToGlobal(QPoint(11, 11)));
   Settle();
   EXPECT_TRUE(open->Hovered());
+  EXPECT_EQ(open->SourceCell().y() - open->Picture.Top, 23) << "hovered look";
   Shoot(&host, "builtin-skin-hover");
+  // A real press and release through the X server.
+  QProcess::execute("xdotool", {"mousedown", "1"});
+  Settle();
+  EXPECT_TRUE(open->Pressed);
+  EXPECT_EQ(open->SourceCell().y() - open->Picture.Top, 46) << "pressed look";
+  Shoot(&host, "builtin-skin-pressed");
+  QProcess::execute("xdotool", {"mouseup", "1"});
+  Settle();
+  EXPECT_FALSE(open->Pressed);
+  EXPECT_EQ(opened, 1);
   QCursor::setPos(QPoint(5, 300));
   Settle();
   EXPECT_FALSE(open->Hovered());
+  services.models.Register("PlayList.OpenFiles", nullptr);
 }
 
 TEST_F(SkinShot, TestPackageSkin) {
@@ -151,6 +186,30 @@ TEST_F(SkinShot, BuiltinLayoutOfALegacySkin) {
   const QImage shot = Shoot(&host, "builtin-layout");
   ASSERT_FALSE(shot.isNull());
   EXPECT_TRUE(host.standard->isVisible());
+}
+
+TEST_F(SkinShot, BrandedBorderWithTheBuiltinSkin) {
+  services.settings["FrontEnd.BrandBorder"] = "1";
+  QWidget frame;
+  frame.setWindowFlag(Qt::FramelessWindowHint);
+  frame.setGeometry(0, 0, 728, 448);
+  auto *host = new SkinTestHost;
+  host->setParent(&frame);
+  TBrandBorder border(&frame);
+  AnchorFill(host);
+  host->border = &border;
+  TSkinLoader loader(host);
+  loader.LoadSkin("-");
+  frame.show();
+  frame.activateWindow();
+  Settle();
+  EXPECT_EQ(border.InnerPanel->geometry(), QRect(4, 3, 720, 440));
+  const QImage shot = Shoot(&frame, "branded-border");
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_EQ(shot.pixelColor(0, 200), QColor(0x08, 0x09, 0x0b)) << "outer frame line";
+  QImage act, inact;
+  border.GetCaptionBitmaps(act, inact);
+  EXPECT_EQ(act.size(), QSize(19, 20));
 }
 
 }  // namespace

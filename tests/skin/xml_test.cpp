@@ -73,7 +73,7 @@ TEST(SkinXml, AttributeRules) {
       {"<A id=\"x\"/>", "ID", "x"},
       {"<A id=\"x\"/>", "Id", "x"},
       {"<A Id=\"x\"/>", "id", "x"},
-      {"<A v=\"&amp;lt;\"/>", "v", "<"},  // replacements run one after another
+      {"<A v=\"&amp;lt;\"/>", "v", "&lt;"},  // one pass: an escaped "&lt;" stays text
       {"<A v=\"&AMP;&Quot;&apos;&GT;\"/>", "v", "&\"'>"},
       {"<A v=\"&#65;&unknown;\"/>", "v", "&#65;&unknown;"},
       {"<A x='1' y=\"2\"/>", "x", "2"},  // single quotes are not delimiters

@@ -78,18 +78,25 @@ extern "C" KM_RENDERER_API HRESULT Lib_Playback_FrameStep(int32_t frames) {
 }
 extern "C" KM_RENDERER_API HRESULT Lib_Playback_GetPartsCount(int32_t kind, int32_t parent, int32_t *count) {
   Record("Lib_Playback_GetPartsCount");
+  *count = kind == KM_PART_TITLE ? g.titles : kind == KM_PART_CHAPTER ? int32_t(g.chapterNames.size()) : 0;
   return S_OK;
 }
 extern "C" KM_RENDERER_API HRESULT Lib_Playback_GetPartName(int32_t kind, int32_t parent, int32_t index, char16_t **text) {
   Record("Lib_Playback_GetPartName");
+  if (kind != KM_PART_CHAPTER || index < 0 || index >= int32_t(g.chapterNames.size())) return S_FALSE;
+  std::copy(g.chapterNames[index].begin(), g.chapterNames[index].end(), *text);
+  (*text)[g.chapterNames[index].size()] = 0;
   return S_OK;
 }
 extern "C" KM_RENDERER_API HRESULT Lib_Playback_GetCurrentPart(int32_t kind, int32_t *index) {
   Record("Lib_Playback_GetCurrentPart");
+  *index = kind == KM_PART_CHAPTER ? g.currentChapter : -1;
   return S_OK;
 }
 extern "C" KM_RENDERER_API HRESULT Lib_Playback_GoToPart(int32_t kind, int32_t title, int32_t chapter) {
   Record("Lib_Playback_GoToPart");
+  g.goToParts.insert(g.goToParts.end(), {kind, title, chapter});
+  if (kind == KM_PART_CHAPTER) g.currentChapter = chapter;
   return S_OK;
 }
 extern "C" KM_RENDERER_API HRESULT Lib_Playback_PrevChapter(void) {
@@ -118,7 +125,7 @@ extern "C" KM_RENDERER_API HRESULT Lib_Sound_SetStreamBallance(int32_t stream, i
 }
 extern "C" KM_RENDERER_API HRESULT Lib_Sound_GetStreamsCount(int32_t *count) {
   Record("Lib_Sound_GetStreamsCount");
-  *count = 2;
+  *count = g.audioCount;
   return S_OK;
 }
 extern "C" KM_RENDERER_API HRESULT Lib_Sound_GetStreamIndex(int32_t *index) {
@@ -135,6 +142,7 @@ extern "C" KM_RENDERER_API HRESULT Lib_Sound_GetStreamName(int32_t index, char16
 }
 extern "C" KM_RENDERER_API HRESULT Lib_Sound_SwitchStream(int32_t index) {
   Record("Lib_Sound_SwitchStream");
+  g.audioSwitches.push_back(index);
   return S_OK;
 }
 extern "C" KM_RENDERER_API HRESULT Lib_Sound_GetParams(TAudioParams *params) {
@@ -161,10 +169,12 @@ extern "C" KM_RENDERER_API HRESULT Lib_Sound_SetEqParams(const TEqParams *params
 }
 extern "C" KM_RENDERER_API HRESULT Lib_Subs_GetStreamsCount(int32_t *count) {
   Record("Lib_Subs_GetStreamsCount");
+  *count = g.subsCount;
   return S_OK;
 }
 extern "C" KM_RENDERER_API HRESULT Lib_Subs_GetStreamIndex(int32_t *index) {
   Record("Lib_Subs_GetStreamIndex");
+  *index = g.subsIndex;
   return S_OK;
 }
 extern "C" KM_RENDERER_API HRESULT Lib_Subs_GetExternalFileName(char16_t **text) {
@@ -177,6 +187,8 @@ extern "C" KM_RENDERER_API HRESULT Lib_Subs_GetStreamName(int32_t index, int32_t
 }
 extern "C" KM_RENDERER_API HRESULT Lib_Subs_SwitchStream(int32_t index) {
   Record("Lib_Subs_SwitchStream");
+  g.subsSwitches.push_back(index);
+  g.subsIndex = index;
   return S_OK;
 }
 extern "C" KM_RENDERER_API HRESULT Lib_Subs_ShowHideStream(int32_t hide) {
@@ -195,7 +207,11 @@ extern "C" KM_RENDERER_API HRESULT Lib_Subs_SetParams(const TSubsParams *params)
 }
 extern "C" KM_RENDERER_API HRESULT Lib_Subs_LoadExternal(const char16_t *path) {
   Record("Lib_Subs_LoadExternal");
-  return S_OK;
+  if (g.subsLoadResult == S_OK) {
+    g.subsLoaded.emplace_back(path);
+    ++g.subsCount;
+  }
+  return g.subsLoadResult;
 }
 extern "C" KM_RENDERER_API HRESULT Lib_Video_UpdatePosition(void) {
   Record("Lib_Video_UpdatePosition");
@@ -207,10 +223,12 @@ extern "C" KM_RENDERER_API HRESULT Lib_Video_CulcDrawRect(int32_t left, int32_t 
 }
 extern "C" KM_RENDERER_API HRESULT Lib_Video_GetParams(TVideoParams *params) {
   Record("Lib_Video_GetParams");
+  *params = g.video;
   return S_OK;
 }
 extern "C" KM_RENDERER_API HRESULT Lib_Video_SetParams(const TVideoParams *params) {
   Record("Lib_Video_SetParams");
+  g.video = *params;
   return S_OK;
 }
 extern "C" KM_RENDERER_API HRESULT Lib_Video_GetFormat(TVideoFormat *format) {
@@ -232,15 +250,21 @@ extern "C" KM_RENDERER_API HRESULT Lib_Video_SaveScreenshotsPack(const char *bas
 #ifndef KM_STUB_OMIT_THUMBNAILS
 extern "C" KM_RENDERER_API HRESULT Lib_Video_SaveThumbnails(const TThumbnailParams *params) {
   Record("Lib_Video_SaveThumbnails");
-  return S_OK;
+  return g.thumbnailsResult;
 }
 #endif
 extern "C" KM_RENDERER_API HRESULT Lib_Video_ColorControl(int32_t brightness, int32_t contrast, int32_t reserved, int32_t saturation) {
   Record("Lib_Video_ColorControl");
+  g.colour[0] = brightness;
+  g.colour[1] = contrast;
+  g.colour[2] = saturation;
   return S_OK;
 }
 extern "C" KM_RENDERER_API HRESULT Lib_Video_DisplayMessage(int32_t positionCode, const char16_t *text, int32_t durationMs, int32_t fontSize, const char16_t *fontFamily, int32_t textColor, int32_t outlineColor) {
   Record("Lib_Video_DisplayMessage");
+  g.messagePosition = positionCode;
+  g.messageText = text;
+  g.messageDuration = durationMs;
   return S_OK;
 }
 extern "C" KM_RENDERER_API HRESULT Lib_Video_UpdateMessage(void) {
@@ -254,7 +278,7 @@ extern "C" KM_RENDERER_API HRESULT Lib_Video_StreamConnected(int32_t *connected)
 }
 extern "C" KM_RENDERER_API HRESULT Lib_DVD_SetMenu(int32_t menuId, int32_t reserved) {
   Record("Lib_DVD_SetMenu");
-  return S_OK;
+  return g.menuResult;
 }
 extern "C" KM_RENDERER_API HRESULT Lib_DVD_GetAnglesCount(int32_t *count) {
   Record("Lib_DVD_GetAnglesCount");
@@ -353,10 +377,17 @@ extern "C" KM_RENDERER_API HRESULT Lib_Filters_GetFilters(void **filters) {
 }
 extern "C" KM_RENDERER_API HRESULT Lib_Filters_GetFiltersCount(int32_t *count) {
   Record("Lib_Filters_GetFiltersCount");
+  *count = int32_t(g.filterNames.size());
   return S_OK;
 }
 extern "C" KM_RENDERER_API HRESULT Lib_Filters_GetFilterName(int32_t index, char16_t **text) {
   Record("Lib_Filters_GetFilterName");
+  if (index < 0 || index >= int32_t(g.filterNames.size())) {
+    *text = nullptr;
+    return S_FALSE;
+  }
+  std::copy(g.filterNames[index].begin(), g.filterNames[index].end(), *text);
+  (*text)[g.filterNames[index].size()] = 0;
   return S_OK;
 }
 extern "C" KM_RENDERER_API HRESULT Lib_Filters_HasPropertyPage(int32_t index, int32_t *hasPage) {
@@ -377,9 +408,11 @@ extern "C" KM_RENDERER_API HRESULT Lib_Filters_MultiProps_GetName(int32_t filter
 }
 extern "C" KM_RENDERER_API HRESULT Lib_Filters_MultiProps_SetStream(int32_t streamIndex, int32_t filterIndex, int32_t *accepted) {
   Record("Lib_Filters_MultiProps_SetStream");
+  *accepted = g.multiAccepted;
   return S_OK;
 }
 extern "C" KM_RENDERER_API HRESULT Lib_DXVA_GetDescription(int32_t *value) {
   Record("Lib_DXVA_GetDescription");
+  *value = g.dxva;
   return S_OK;
 }

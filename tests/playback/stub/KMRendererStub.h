@@ -26,6 +26,18 @@ struct KMStubState {
   TRendererSetup setup{};
   TAudioParams audio{};
   TSubsParams subs{};
+  // Scripted answers of the stream, picture and information entry points.
+  std::int32_t audioCount = 2, subsCount = 0, subsIndex = 0, dxva = 0, multiAccepted = 1;
+  std::vector<std::int32_t> audioSwitches, subsSwitches;
+  std::vector<std::u16string> filterNames, subsLoaded;
+  HRESULT subsLoadResult = S_OK, thumbnailsResult = S_OK, menuResult = E_NOTIMPL;
+  TVideoParams video{0, 0.0f, 1.0f, 1.0f, 0, 0};
+  std::int32_t colour[3] = {0, 0, 0};
+  std::int32_t messagePosition = 0, messageDuration = 0;
+  std::u16string messageText;
+  std::int32_t titles = 0, currentChapter = -1;
+  std::vector<std::u16string> chapterNames;
+  std::vector<std::int32_t> goToParts;  // kind, title, chapter per call
 
   int count(const std::string &name) const {
     int n = 0;

@@ -1,0 +1,619 @@
+// The application logic: named models bound to player commands, and the user-level
+// operations the commands share.
+#include "core/commands/AppLogic.h"
+
+#include "core/CommandCenter.h"
+#include "core/Core.h"
+#include "core/FileOpenServices.h"
+#include "core/LanguageManager.h"
+#include "core/MainWindowServices.h"
+#include "core/ModelManager.h"
+#include "core/OptionsServices.h"
+#include "core/SessionLog.h"
+#include "core/commands/ExecutorServices.h"
+#include "playback/Player.h"
+#include "playback/QXPlayerVideo.h"
+#include "platform/Dialogs.h"
+#include "platform/MessageBus.h"
+#include "platform/WindowMessages.h"
+#include "playlist/PlayList.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <QUrl>
+#include <QWidget>
+
+bool OpenPaused = false;
+bool ShutdownCountdownOpen = false;
+bool SaveDialogOpen = false;
+
+namespace {
+
+std::function<OptionsDialog *()> gOptionsFactory;
+
+CXMLPrefs *prefs() { return Core ? Core->Prefs.get() : nullptr; }
+bool prefBool(const char *key) { return prefs() && prefs()->GetBool(QString::fromLatin1(key)); }
+int prefInt(const char *key) { return prefs() ? prefs()->GetInteger(QString::fromLatin1(key)) : 0; }
+QString prefString(const char *key) {
+  return prefs() ? prefs()->GetString(QString::fromLatin1(key)) : QString();
+}
+void setPrefString(const char *key, const QString &v) {
+  if (prefs()) prefs()->SetString(QString::fromLatin1(key), v);
+}
+
+TPlayList *playList() { return Core ? dynamic_cast<TPlayList *>(Core->PlayList.get()) : nullptr; }
+TPlayer *player() {
+  TPlayList *pl = playList();
+  return pl ? dynamic_cast<TPlayer *>(pl->Player()) : nullptr;
+}
+int state() { return frMain ? frMain->PlayerState() : 0; }
+bool fileLoaded() { return frMain && !frMain->CurrentFileName().isEmpty(); }
+bool buttonDown(int slot) { return frMain && frMain->ButtonDown(slot); }
+PlayGridServices *grid() {
+  MainWindowExtras *x = mainWindowExtras();
+  return x ? x->Grid() : nullptr;
+}
+void scrollToCurrent() {
+  if (PlayGridServices *g = grid()) g->ScrollToCurrent();
+}
+void waitsFor(const char *what, const char *subsystem) {
+  LogMsgW(QStringLiteral(" AppLogic.%1: waits for %2")
+              .arg(QString::fromLatin1(what), QString::fromLatin1(subsystem)));
+}
+
+// The mounted optical discs: volumes on /dev/sr* or with a disc file system.
+QStringList mountedOpticalRoots() {
+  QStringList roots;
+  for (const QStorageInfo &v : QStorageInfo::mountedVolumes()) {
+    const QString fs = QString::fromLatin1(v.fileSystemType()).toLower();
+    if (QString::fromLatin1(v.device()).startsWith(QLatin1String("/dev/sr")) ||
+        fs == QLatin1String("iso9660") || fs == QLatin1String("udf"))
+      roots << v.rootPath();
+  }
+  return roots;
+}
+
+const char *const kOpenFilter =
+    "Any file (*);;"
+    "Video (*.avi *.ogm *.ogx *.mpg *.mkv *.3gp *.mov *.mp4 *.asf *.divx *.m1v *.m2v *.mpe "
+    "*.mpeg *.mpv *.qt *.flv *.f4v *.rm *.rmvb *.rv *.vob *.wm *.wmv *.m2ts *.ts);;"
+    "Audio (*.aac *.wav *.ac3 *.mp3 *.ogg *.dts *.flac *.mka *.m4a)";
+
+}  // namespace
+
+void setOptionsDialogFactory(std::function<OptionsDialog *()> factory) {
+  gOptionsFactory = std::move(factory);
+}
+
+TAppLogic::TAppLogic(TModelManager &manager) : Manager(manager) {}
+
+TAppLogic::~TAppLogic() { UnlinkModels(); }
+
+std::unique_ptr<AppLogicModule> MakeAppLogic(TModelManager &manager) {
+  return std::make_unique<TAppLogic>(manager);
+}
+
+void TAppLogic::post(int id) {
+  if (PostCommand) return PostCommand(id);
+  if (frMain && frMain->Handle())
+    qx::platform::postMessage(frMain->Handle(), qx::platform::WM_PLAYERCOMMAND,
+                              static_cast<std::uintptr_t>(id), 0);
+}
+
+TSInt32Model *TAppLogic::makeState(const char *name, int initial,
+                                   std::function<void(TSInt32Model *)> onChange) {
+  auto *model = new TSInt32Model(initial);
+  model->Subscribe(TBlindHandler(
+      this, [model, onChange] { onChange(model); }, reinterpret_cast<std::uintptr_t>(model)));
+  const QString n = QString::fromLatin1(name);
+  Manager.Register(n, model);
+  stateNames_ << n;
+  return model;
+}
+
+void TAppLogic::LinkModels() {
+  if (modeller_) return;
+  LogMsg("+TAppLogic.LinkModels");
+  modeller_ = std::make_unique<TLazyModeller>(&Manager);
+  TLazyModeller &m = *modeller_;
+  auto posting = [this](int id) { return [this, id] { post(id); }; };
+
+  m.Int(QStringLiteral("GUI.StayOnTop"), 1);
+  m.Command(QStringLiteral("Application.Exit"), [] {
+    if (Core) Core->AppExit();
+  });
+  for (const char *n : {"App.Prefs", "GUI.ShowWindow(Preferences)", "Application.SelectSkin"})
+    m.Command(QString::fromLatin1(n), [this] { ShowPreferences(); });
+  m.Command(QStringLiteral("Video.FullScreen"), {});
+  m.Command(QStringLiteral("GUI.Minimize"), {});
+  static const std::pair<const char *, int> kPosted[] = {
+      {"Application.OpenPlayPause", 102}, {"File.OpenDVD", 57},        {"File.PlayDVD", 56},
+      {"File.OSDInfo", 52},               {"File.OpenFile_Fullscr", 58}, {"Playback.RealStop", 100},
+      {"Playback.SpeedUp", 107},          {"Playback.SpeedDown", 108}, {"Seek.SetBookmark", 157},
+      {"Seek.SetOE", 158},                {"Video.RatioSwitch", 326},  {"Subtitles.Open_Fullscr", 357},
+      {"Subtitles.Switch", 355},          {"Sound.Switch", 405},       {"Player.FrameStep", 150},
+      {"Player.ScreenShot", 301},         {"Window.Original", 203},    {"Window.FileInfo", 51},
+      {"Window.Filters", 106},            {"Window.AudioProps", 400},  {"Window.VideoProps", 300},
+      {"Window.SubProps", 352},           {"App.Minimize", 205},       {"PlayList.OpenFiles", 50},
+      {"PlayList.Prev", 251},             {"PlayList.Next", 250},      {"PList.Jump", 265},
+      {"PList.Search", 266},              {"PList.Sort", 261},         {"PList.VisShuffle", 269},
+      {"Video.ScreenshotCB", 302},        {"Video.SaveThumbs", 303},   {"Video.SaveScreensPack", 304},
+      {"Application.Hibernate", 455},     {"Application.MonitorOff", 456},
+      {"Application.OpenScrFolder", 463},
+  };
+  for (const auto &[name, id] : kPosted) m.Command(QString::fromLatin1(name), posting(id));
+  m.Command(QStringLiteral("Application.Help"), [this] { ShowHelp(); });
+  m.Command(QStringLiteral("Application.About"), [this] { ShowAbout(); });
+  m.Command(QStringLiteral("App.About"), [this] { ShowAbout(); });
+  m.Command(QStringLiteral("Application.PowerOff"), [this] { PowerOff(); });
+  m.Command(QStringLiteral("PList.AddFiles"), [this] { AddFiles(); });
+  m.Command(QStringLiteral("PList.AddDir"), [this] { AddFolder(); });
+  m.Command(QStringLiteral("PList.Remove"), [] {
+    if (PlayGridServices *g = grid()) g->DeleteSelected();
+    else waitsFor("PList.Remove", "playlist grid");
+  });
+  m.Command(QStringLiteral("PList.Clear"), [] {
+    if (Core) Core->ExecuteCommand(256);
+  });
+  m.Command(QStringLiteral("PList.MoveUp"), [] {
+    if (PlayGridServices *g = grid()) g->MoveSelectedUp();
+  });
+  m.Command(QStringLiteral("PList.MoveDown"), [] {
+    if (PlayGridServices *g = grid()) g->MoveSelectedDown();
+  });
+  m.Command(QStringLiteral("PList.Play"), [] {
+    if (PlayGridServices *g = grid()) g->PlayCursor(true);
+    else waitsFor("PList.Play", "playlist grid");
+  });
+  m.Command(QStringLiteral("PList.Save"), [this] { SavePlayList(); });
+  m.Command(QStringLiteral("PList.Report"), [] {
+    if (frMain) frMain->Report();
+  });
+  m.Command(QStringLiteral("About.DevLink"), [] {
+    QDesktopServices::openUrl(QUrl(QStringLiteral("https://velvane.org/develop")));
+  });
+  m.Command(QStringLiteral("About.DesLink"), [] {
+    QDesktopServices::openUrl(QUrl(QStringLiteral("https://velvane.org/skins")));
+  });
+
+  // --- Integer state models ---
+  makeState("Playback.Play", 0, [this](TSInt32Model *self) { playChanged(self); });
+  makeState("Playback.Stop", 0, [this](TSInt32Model *self) { stopChanged(self); });
+  makeState("Window.FullScreen", 0, [this](TSInt32Model *) {
+    if (!ModelUpdateGuard) post(202);
+  });
+  makeState("Player.SpeedPlay", 0, [this](TSInt32Model *self) {
+    if (ModelUpdateGuard) return;
+    if (!fileLoaded()) self->SetValue(0);
+    else post(103);
+  });
+  makeState("App.SuperPlay", 0, [this](TSInt32Model *self) {
+    if (ModelUpdateGuard) return;
+    const int s = state();
+    if (self->GetValue() == 0) {
+      if (s == 1 || s == 4) post(102);
+    } else if (s != 1) {
+      post(102);
+    }
+  });
+  makeState("Audio.Mute", prefInt("FrontEnd.Mute"), [this](TSInt32Model *self) {
+    if ((self->GetValue() != 0) != buttonDown(slotMute)) post(403);
+  });
+  makeState("Window.PlayList", 0, [this](TSInt32Model *self) {
+    if ((self->GetValue() != 0) != buttonDown(slotPlayList)) post(201);
+  });
+  makeState("App.StayOnTop", prefInt("FrontEnd.StayOnTop"), [this](TSInt32Model *self) {
+    if ((self->GetValue() != 0) != buttonDown(slotStayOnTop)) post(204);
+  });
+  makeState("PList.Repeat", prefInt("Playlist.Repeat"), [this](TSInt32Model *self) {
+    if ((self->GetValue() != 0) != buttonDown(slotRepeat)) post(263);
+  });
+  makeState("App.Maximize", 0, [this](TSInt32Model *) { post(206); });
+  makeState("PList.ShowMarks", prefInt("Playlist.ShowBookmarks"), [this](TSInt32Model *self) {
+    if ((self->GetValue() != 0) != prefBool("Playlist.ShowBookmarks")) post(264);
+  });
+  makeState("PList.Shuffle", prefInt("Playlist.ShuffleOn"), [this](TSInt32Model *self) {
+    TPlayList *pl = playList();
+    if ((self->GetValue() != 0) != (pl && pl->ShuffleOn())) post(260);
+  });
+  makeState("Application.Scheduler",
+            prefInt("Scheduler.PowerOff.Enabled") | prefInt("Scheduler.Alarma.Enabled"),
+            [this](TSInt32Model *) {
+              if (!ModelUpdateGuard) post(461);
+            });
+  makeState("Subtitles.Show", prefBool("Subtitles.Show") ? 0 : 1, [this](TSInt32Model *) {
+    if (!ModelUpdateGuard) post(351);
+  });
+  LogMsg("-TAppLogic.LinkModels");
+}
+
+void TAppLogic::playChanged(TSInt32Model *self) {
+  if (ModelUpdateGuard) return;
+  if (self->GetValue() != 0) {
+    if (state() != 1) post(101);
+  } else if (state() == 1) {
+    if (auto *stop = Manager.Get<TSInt32Model>(QStringLiteral("Playback.Stop"))) stopChanged(stop);
+  } else {
+    post(101);
+  }
+}
+
+void TAppLogic::stopChanged(TSInt32Model *self) {
+  if (ModelUpdateGuard) return;
+  if (!fileLoaded()) {
+    self->SetValue(0);
+    return;
+  }
+  const int s = state();
+  if (s == 1 || s == 4) {
+    post(104);
+  } else if (self->GetValue() == 0) {
+    if (auto *play = Manager.Get<TSInt32Model>(QStringLiteral("Playback.Play"))) playChanged(play);
+  }
+}
+
+void TAppLogic::UnlinkModels() {
+  if (!modeller_ && stateNames_.isEmpty()) return;
+  for (const QString &name : stateNames_) Manager.Unregister(name);
+  stateNames_.clear();
+  modeller_.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings dialog and media reload
+
+void TAppLogic::ShowPreferences() {
+  OpenPaused = false;
+  if (frConfig) {
+    QWidget *w = frConfig->Widget();
+    if (w && w->isHidden()) {
+      if (auto *d = qobject_cast<QDialog *>(w)) d->exec();
+      else w->show();
+    }
+    if (w) w->raise();
+    return;
+  }
+  if (!gOptionsFactory) return waitsFor("ShowPreferences", "options dialog");
+  OptionsDialog *dialog = gOptionsFactory();
+  if (!dialog) return;
+  frConfig = dialog;
+  if (QWidget *w = dialog->Widget()) {
+    w->raise();
+    if (auto *d = qobject_cast<QDialog *>(w)) d->exec();
+    else w->show();
+  }
+  auto release = [&] {
+    frConfig = nullptr;
+    delete dialog;
+  };
+  if (RestartOnExit) {
+    release();
+    if (Core)
+      Core->Alert(Translate("Core.Alert.Restart.String1") + QStringLiteral("\r\n") +
+                      Translate("Core.Alert.Restart.String2"),
+                  true, 0);
+    return;
+  }
+  if (player() && dialog->NeedReloadMedia()) {
+    const int s = state();
+    const bool paused = s == 3;
+    OpenPaused = paused;
+    if (TPlayList *pl = playList()) pl->OpenPaused = paused;
+    if (s == 1 || s == 3 || s == 4) {
+      ReloadMedia();
+      if (paused && frMain) frMain->Pause();
+    }
+    OpenPaused = false;
+    if (TPlayList *pl = playList()) pl->OpenPaused = false;
+  }
+  release();
+}
+
+void TAppLogic::ReloadMedia() {
+  TPlayer *p = player();
+  TPlayList *pl = playList();
+  if (!p || !p->Video() || !pl) return;
+  LogMsgW(QStringLiteral("TAppLogic.ReloadMedia!"));
+  p->Video()->StopMedia();
+  if (pl->Count() == 0) {
+    if (frMain) {
+      frMain->SetButtonDown(3, false);
+      frMain->SetButtonDown(slotPlay, true);
+      frMain->SetButtonDown(4, false);
+    }
+    Manager.SetInt(QStringLiteral("App.SuperPlay"), 0);
+  } else {
+    pl->Play();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening and adding
+
+void TAppLogic::playAfterOpen(int countBefore, bool byDialog) {
+  TPlayList *pl = playList();
+  if (!pl || byDialog) return;
+  const int replacing = prefInt("PlayList.AddReplacing");
+  if (replacing >= 1) {
+    if (pl->Count() > 0) pl->PlayIndex(0, -1, true);
+  } else if (pl->Count() > countBefore) {
+    pl->PlayIndex(countBefore, -1, true);
+  }
+}
+
+void TAppLogic::OpenFiles() {
+  TPlayList *pl = playList();
+  MainWindowExtras *x = mainWindowExtras();
+  if (x) {
+    x->OpenModePlay = true;
+    x->ReplaceOnNextAdd = true;
+    x->AddedByDialog = false;
+  }
+  const int count = pl ? pl->Count() : 0;
+  FileOpenWindows *w = fileOpenWindows();
+  if (Center && Center->FromRemote) {
+    if (w) w->ShowOpenExDialog();
+    else waitsFor("OpenFiles", "file-open windows");
+    Center->FromRemote = false;
+    scrollToCurrent();
+    return;
+  }
+  const int replacing = prefInt("PlayList.AddReplacing");
+  switch (prefInt("Zarar.GlobalOpenWinNew")) {
+    case 0:
+      if (!w) return waitsFor("OpenFiles", "file-open windows");
+      w->ShowOpenDialog(true);
+      playAfterOpen(count, x && x->AddedByDialog);
+      break;
+    case 1:
+      if (w) w->ShowOpenWin();
+      else waitsFor("OpenFiles", "file-open windows");
+      break;
+    case 2:
+      if (Core) Core->ExecuteCommand(58);
+      break;
+    case 3: {
+      if (!pl) break;
+      const QString loaded = frMain ? frMain->CurrentFileName() : QString();
+      const QString title = loaded.isEmpty() ? Translate("Core.Title.Dialog.AddFile")
+                                             : QFileInfo(loaded).fileName();
+      QString dir = prefString("FrontEnd.MediaDir");
+      PlayGridServices *g = grid();
+      if (pl->Count() > 0 && g && g->Cursor() >= 0)
+        if (TPlayEntry *e = pl->Entries.GetEntry(g->Cursor())) dir = QFileInfo(e->FullPath).absolutePath();
+      const QStringList files = qx::platform::dialogs().openFiles(
+          frMain ? frMain->Widget() : nullptr, title, dir, QString::fromLatin1(kOpenFilter));
+      if (files.isEmpty()) break;
+      setPrefString("FrontEnd.MediaDir", QFileInfo(files.first()).absolutePath());
+      if (replacing > 0) pl->Clear();
+      const int before = pl->Count();
+      pl->AddList(files, dplEnd);
+      if (replacing < 1) {
+        if (pl->Count() > 0) {
+          if (pl->Count() > before) pl->PlayIndex(before, -1, true);
+          else if (files.size() == 1 && pl->IndexOfPath(files.first()) >= 0)
+            pl->PlayIndex(pl->IndexOfPath(files.first()), -1, true);
+        }
+      } else if (pl->Count() > 0) {
+        pl->PlayIndex(0, -1, true);
+      }
+      break;
+    }
+    case 4: {
+      if (!pl) break;
+      if (replacing > 0) pl->Clear();
+      const int before = pl->Count();
+      if (Core) Core->ExecuteCommand(254);
+      if (replacing < 1 && pl->Count() > before) pl->PlayIndex(before, -1, true);
+      else if (pl->Count() > 0) pl->PlayIndex(0, -1, true);
+      break;
+    }
+    default:
+      break;
+  }
+  scrollToCurrent();
+}
+
+void TAppLogic::AddFiles() {
+  TPlayList *pl = playList();
+  MainWindowExtras *x = mainWindowExtras();
+  if (x) x->OpenModePlay = false;
+  FileOpenWindows *w = fileOpenWindows();
+  const int replacing = prefInt("PlayList.AddReplacing");
+  switch (prefInt("Zarar.GlobalOpenWinNew")) {
+    case 0:
+      if (w) w->ShowOpenDialog(false);
+      else waitsFor("AddFiles", "file-open windows");
+      break;
+    case 1:
+      if (w) w->ShowOpenWin();
+      else waitsFor("AddFiles", "file-open windows");
+      break;
+    case 2:
+      if (Core) Core->ExecuteCommand(58);
+      break;
+    case 3: {
+      if (!pl) break;
+      const QString loaded = frMain ? frMain->CurrentFileName() : QString();
+      const QString title = loaded.isEmpty() ? Translate("Core.Title.Dialog.AddFile")
+                                             : QFileInfo(loaded).fileName();
+      const QStringList files = qx::platform::dialogs().openFiles(
+          frMain ? frMain->Widget() : nullptr, title, prefString("FrontEnd.MediaDir"),
+          QString::fromLatin1(kOpenFilter));
+      if (files.isEmpty()) break;
+      setPrefString("FrontEnd.MediaDir", QFileInfo(files.first()).absolutePath());
+      if (replacing == 2) pl->Clear();
+      pl->AddList(files, dplEnd);
+      break;
+    }
+    case 4:
+      if (pl && replacing == 2) pl->Clear();
+      if (Core) Core->ExecuteCommand(254);
+      break;
+    default:
+      break;
+  }
+  scrollToCurrent();
+}
+
+void TAppLogic::AddFolder() {
+  TPlayList *pl = playList();
+  if (!pl || !Core || !Core->SysHelper) return;
+  const QString folder = Core->SysHelper->SelectFolder(prefString("FrontEnd.OpenFolderDir"));
+  if (folder.isEmpty()) return;
+  const int count = pl->Count();
+  setPrefString("FrontEnd.OpenFolderDir", folder);
+  const QString caption = frMain ? frMain->GetSkinTitle() : QString();
+  pl->AddFolder(folder);
+  if (frMain) frMain->UpdateCaption(caption);
+  if (count == 0 && pl->Count() > 0) pl->PlayIndex(0, -1, true);
+  scrollToCurrent();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Discs
+
+QString TAppLogic::FindDiscIndex(const QString &folder) {
+  QString base = folder;
+  if (!base.endsWith(QLatin1Char('/'))) base += QLatin1Char('/');
+  for (const char *name : {"VIDEO_TS.IFO", "VIDEO_TS/VIDEO_TS.IFO", "index.bdmv", "BDMV/index.bdmv"}) {
+    const QString path = base + QString::fromLatin1(name);
+    if (QFileInfo(path).isFile()) return path;
+  }
+  return QString();
+}
+
+void TAppLogic::PlayDiscDrive() {
+  if (Core) Core->ShowOSD(Translate("OSD.DVD.Search"));
+  const QStringList roots = OpticalRoots ? OpticalRoots() : mountedOpticalRoots();
+  for (QString root : roots) {
+    if (!root.endsWith(QLatin1Char('/'))) root += QLatin1Char('/');
+    for (const char *name : {"VIDEO_TS/VIDEO_TS.IFO", "BDMV/index.bdmv", "index.bdmv"}) {
+      const QString path = root + QString::fromLatin1(name);
+      if (QFileInfo(path).isFile()) return PlayDiscPath(path);
+    }
+  }
+  if (Core) Core->ShowOSD(Translate("OSD.DVD.NotFound"));
+}
+
+void TAppLogic::PlayDiscPath(const QString &path) {
+  TPlayList *pl = playList();
+  if (!pl) return;
+  if (fileLoaded()) pl->Stop();
+  setPrefString("FrontEnd.MediaDir", QFileInfo(path).absolutePath());
+  pl->AddEntry(path, QString(), false, true);
+  pl->PlayIndex(pl->Count() - 1, -1, true);
+}
+
+void TAppLogic::OpenDiscFolder() {
+  if (!Core || !Core->SysHelper) return;
+  const QString start =
+      prefBool("DVD.Dir.LastUsed") ? prefString("FrontEnd.DVDFolder") : prefString("DVD.Dir.src");
+  QString folder = Core->SysHelper->SelectFolder(start);
+  if (folder.isEmpty()) return;
+  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  setPrefString("FrontEnd.DVDFolder", folder);
+  const QString index = FindDiscIndex(folder);
+  if (index.isEmpty()) {
+    Core->ShowOSD(Translate("NoDvdDirFound"));
+    return;
+  }
+  TPlayList *pl = playList();
+  if (!pl) return;
+  pl->AddEntry(index, QString(), false, true);
+  pl->PlayIndex(pl->Count() - 1, -1, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saving the playlist
+
+QString TAppLogic::DefaultPlayListName() const {
+  TPlayList *pl = playList();
+  if (!pl || pl->Count() == 0) return QStringLiteral("Playlist");
+  PlayGridServices *g = grid();
+  const int index = g && g->Cursor() >= 0 ? g->Cursor() : pl->PlayingIndex();
+  TPlayEntry *e = pl->Entries.GetEntry(index < 0 ? 0 : index);
+  if (!e) return QStringLiteral("Playlist");
+  QString name;
+  if (prefBool("PlayList.GetNamesFromFileTags")) {
+    name = e->Title;
+    if (!PlaylistSeparator.isEmpty()) {
+      const qsizetype at = name.indexOf(PlaylistSeparator);
+      if (at >= 0) name.truncate(at);
+    }
+  } else {
+    const QString folder = QFileInfo(e->FullPath).absolutePath();
+    name = QFileInfo(folder).fileName();
+    if (name.isEmpty() || name.contains(QLatin1Char(':'))) name = e->Name;
+    else if (Core) Core->ShowOSD(name);
+  }
+  return name.isEmpty() ? QStringLiteral("Playlist") : name;
+}
+
+void TAppLogic::SavePlayList() {
+  struct Flag {
+    Flag() { SaveDialogOpen = true; }
+    ~Flag() { SaveDialogOpen = false; }
+  } flag;
+  TPlayList *pl = playList();
+  if (!pl) return;
+  const QString dir = prefString("Playlist.PlaylistDir");
+  QString path = qx::platform::dialogs().saveFile(
+      frMain ? frMain->Widget() : nullptr, Translate("Core.Title.Dialog.SavePL"),
+      QDir(dir).filePath(DefaultPlayListName()),
+      QStringLiteral("Velvane Playlist (*.qxp);;Winamp Playlist (*.m3u);;Winamp Playlist (*.pls)"));
+  if (path.isEmpty()) return;
+  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".qxp");
+  setPrefString("Playlist.PlaylistDir", QFileInfo(path).absolutePath());
+  const QString ext = QFileInfo(path).suffix().toUpper();
+  if (ext == QLatin1String("M3U") || ext == QLatin1String("PLS")) {
+    waitsFor("SavePlayList (M3U/PLS)", "the playlist's foreign formats");
+    return;
+  }
+  pl->SaveToQXP(path);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Help, about, power
+
+void TAppLogic::ShowHelp() {
+  if (!Core) return;
+  QString language = prefString("FrontEnd.Language");
+  if (language.isEmpty()) language = QStringLiteral("Russian");
+  const QString base = Core->GetExeDir() + QStringLiteral("Help/");
+  for (const QString &name : {language + QStringLiteral(".chm"), QStringLiteral("english.chm")}) {
+    if (QFileInfo::exists(base + name)) {
+      QDesktopServices::openUrl(QUrl::fromLocalFile(base + name));
+      return;
+    }
+  }
+  Core->Alert(Translate("Core.Alert.Help"));
+}
+
+void TAppLogic::ShowAbout() {
+  if (MainWindowExtras *x = mainWindowExtras()) x->ShowAbout();
+  else waitsFor("ShowAbout", "main window");
+}
+
+void TAppLogic::PowerOff() {
+  MainWindowExtras *x = mainWindowExtras();
+  if (!ShutdownCountdownOpen) {
+    if (!x) return waitsFor("PowerOff", "main window");
+    ShutdownCountdownOpen = true;
+    x->ShowShutdownCountdown();
+    return;
+  }
+  ShutdownCountdownOpen = false;
+  if (x) x->DoShutdown();
+}
+
+void TAppLogic::StopPlayer() {
+  if (TPlayList *pl = playList()) pl->Stop();
+}
+
+void TAppLogic::ShowCommandHelp() {
+  if (Core && Center) Core->ShowOSD(Center->HelpText(), 5, 6);
+}

@@ -1,0 +1,242 @@
+// Cases of the command executor for audio (400-407), the application and the system
+// (450-461), DVD menus and chapters (500-507), and the identifiers outside the table: 463,
+// 1800 and 2002.
+#include "core/commands/CommandExecutor.h"
+
+#include "core/CommandCenter.h"
+#include "core/Core.h"
+#include "core/FileOpenServices.h"
+#include "core/LanguageManager.h"
+#include "core/MainWindowServices.h"
+#include "core/SessionLog.h"
+#include "core/commands/AppLogic.h"
+#include "core/commands/ExecutorServices.h"
+#include "playback/CompanionFiles.h"
+#include "playback/DirectShowHelper.h"
+#include "playback/MediaSettings.h"
+#include "playback/Player.h"
+#include "playback/QXPlayerVideo.h"
+#include "playlist/PlayList.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+TAppLogic *logic() { return Core ? dynamic_cast<TAppLogic *>(Core->AppLogic.get()) : nullptr; }
+
+}  // namespace
+
+void TCommandExecutor::AddAudioApplicationCases(std::map<int, Case> &t) {
+  t[400] = &TCommandExecutor::cmdAudioProps;
+  t[401] = &TCommandExecutor::cmdVolume;
+  t[402] = &TCommandExecutor::cmdVolume;
+  t[403] = &TCommandExecutor::cmdMute;
+  t[404] = &TCommandExecutor::cmdExternalAudio;
+  t[405] = &TCommandExecutor::cmdNextAudioStream;
+  t[406] = &TCommandExecutor::cmdAudioShift;
+  t[407] = &TCommandExecutor::cmdAudioShift;
+  t[450] = &TCommandExecutor::cmdPreferences;
+  t[451] = &TCommandExecutor::cmdHelp;
+  t[452] = &TCommandExecutor::cmdAbout;
+  t[453] = &TCommandExecutor::cmdExit;
+  t[454] = &TCommandExecutor::cmdPowerOff;
+  t[455] = &TCommandExecutor::cmdHibernate;
+  t[456] = &TCommandExecutor::cmdMonitor;
+  t[457] = &TCommandExecutor::cmdAfterPlaylist;
+  t[458] = &TCommandExecutor::cmdAfterPlaylist;
+  t[459] = &TCommandExecutor::cmdForgetMediaSettings;
+  t[460] = &TCommandExecutor::cmdCommandHelp;
+  t[461] = &TCommandExecutor::cmdScheduler;
+  for (int id = 500; id <= 505; ++id) t[id] = &TCommandExecutor::cmdDVDMenu;
+  t[506] = &TCommandExecutor::cmdChapter;
+  t[507] = &TCommandExecutor::cmdChapter;
+  t[463] = &TCommandExecutor::cmdScreenshotFolder;
+  t[1800] = &TCommandExecutor::cmdUpdateVideoPosition;
+  t[2002] = &TCommandExecutor::cmdRestart;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Category 7
+
+void TCommandExecutor::cmdAudioProps(int) {
+  resetWheel();
+  if (frMain) frMain->ShowAudioProps();
+}
+
+void TCommandExecutor::cmdVolume(int id) {
+  const bool up = id == 401;
+  if (openChooser()) return up ? fileOpenWindows()->OpenExDriveDown() : fileOpenWindows()->OpenExDriveUp();
+  if (subsChooser()) return up ? fileOpenWindows()->SubsExDriveDown() : fileOpenWindows()->SubsExDriveUp();
+  if (!Core || !frMain) return;
+  const int step = Core->Prefs ? Core->Prefs->GetInteger(QStringLiteral("Sound.VolumeStep")) : 0;
+  const int value = std::clamp(Core->GetVolume() + (up ? step : -step), 0, 100);
+  Core->SetVolume(value);
+  MainWindowExtras *x = extras();
+  if (x->AdvancedPlayListExists()) x->SetAdvancedPlayListVolume(Core->GetVolume());
+}
+
+void TCommandExecutor::cmdMute(int) {
+  const bool down = !buttonDown(slotMute);
+  setButtonDown(slotMute, down);
+  if (CXMLPrefs *p = prefs()) p->SetBool(QStringLiteral("FrontEnd.Mute"), down);
+  if (frMain) frMain->ApplyVolume(true);
+  setModel("Audio.Mute", down ? 1 : 0);
+  MainWindowExtras *x = extras();
+  if (x->AdvancedPlayListExists()) x->FlipAdvancedPlayListMute();
+}
+
+void TCommandExecutor::cmdExternalAudio(int) {
+  if (frMain) frMain->OpenExternalAudio();
+  CXMLPrefs *p = prefs();
+  if (p && p->GetBool(QStringLiteral("Zarar.ApplyEndSound")))
+    if (CQXPlayerVideo *e = engine()) e->SelectLastAudioStream();
+}
+
+void TCommandExecutor::cmdNextAudioStream(int) {
+  CQXPlayerVideo *e = engine();
+  if (!hasAudio() || !e) return osdKey("OSD.NoAudioStream");
+  const int count = e->GetAudioStreamsCount();
+  int next = e->GetAudioStreamIndex() + 1;
+  if (next == count) next = 0;
+  SwitchedAudioStream = next;
+  e->SetAudioStream(next);
+}
+
+void TCommandExecutor::cmdAudioShift(int id) {
+  CQXPlayerVideo *e = engine();
+  if (!hasAudio() || !e) return osdKey("OSD.NoAudioStream");
+  const int shift = e->GetAudioShift() + (id == 406 ? 100 : -100);
+  TAudioParams params = e->AudioParams();
+  params.ShiftMs = shift;
+  e->SetAudioParams(params);
+  const int stored = e->GetAudioShift();
+  if (CXMLPrefs *p = prefs()) p->SetInteger(QStringLiteral("AudioSw.Shift"), stored);
+  osd(CQXPlayerVideo::FormatLangText(Translate("OSD.AudioShift"), {QString::number(stored)}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Category 8
+
+void TCommandExecutor::cmdPreferences(int id) {
+  resetWheel();
+  if (TAppLogic *l = logic()) l->ShowPreferences();
+  else waits(id, "application logic");
+}
+
+void TCommandExecutor::cmdHelp(int) {
+  resetWheel();
+  if (TAppLogic *l = logic()) l->ShowHelp();
+}
+
+void TCommandExecutor::cmdAbout(int) {
+  resetWheel();
+  if (TAppLogic *l = logic()) l->ShowAbout();
+}
+
+void TCommandExecutor::cmdExit(int) {
+  if (openChooser()) return fileOpenWindows()->OpenExCancel();
+  if (subsChooser()) return fileOpenWindows()->SubsExCancel();
+  if (Core) Core->AppExit();
+}
+
+void TCommandExecutor::cmdPowerOff(int) {
+  resetWheel();
+  if (TAppLogic *l = logic()) l->PowerOff();
+}
+
+void TCommandExecutor::cmdHibernate(int) {
+  if (Core && Core->SysHelper) Core->SysHelper->Hibernate();
+}
+
+void TCommandExecutor::cmdMonitor(int) {
+  if (Core && Core->SysHelper) Core->SysHelper->ToggleMonitorPower();
+}
+
+void TCommandExecutor::cmdAfterPlaylist(int id) {
+  TPlayList *pl = playList();
+  if (!pl) return;
+  bool &flag = id == 457 ? pl->HibernateAfterPlaylist : pl->ShutdownAfterPlaylist;
+  bool &other = id == 457 ? pl->ShutdownAfterPlaylist : pl->HibernateAfterPlaylist;
+  flag = !flag;
+  if (flag) {
+    other = false;
+    osd(Translate(QStringLiteral("Command.%1").arg(id, 3, 10, QLatin1Char('0'))));
+  } else {
+    osdKey("Common.Cancel");
+  }
+}
+
+void TCommandExecutor::cmdForgetMediaSettings(int) {
+  if (!Core) return;
+  const QString path = Core->GetDataDir() + QStringLiteral("ms.xml");
+  if (!QFileInfo::exists(path)) return;
+  if (auto *store = dynamic_cast<TMediaSettings *>(Core->MediaSettings.get())) store->Clear();
+  QFile::remove(path);
+  if (Core->SysHelper) Core->SysHelper->ClearJumpList();
+}
+
+void TCommandExecutor::cmdCommandHelp(int) {
+  if (TAppLogic *l = logic()) l->ShowCommandHelp();
+}
+
+void TCommandExecutor::cmdScheduler(int) {
+  resetWheel();
+  extras()->ShowScheduler();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Category 9
+
+// The renderer library has no disc menus on this system; the engine answers with the
+// "not supported" text on the on-screen display.
+void TCommandExecutor::cmdDVDMenu(int id) {
+  CQXPlayerVideo *e = engine();
+  if (fileLoaded() && e) e->ShowDVDMenu(id - 498);
+}
+
+void TCommandExecutor::cmdChapter(int id) {
+  CQXPlayerVideo *e = engine();
+  if (!fileLoaded() || !e) return;
+  if (id == 506) e->PrevChapter();
+  else e->NextChapter();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Outside the table
+
+void TCommandExecutor::cmdScreenshotFolder(int) {
+  resetWheel();
+  CXMLPrefs *p = prefs();
+  if (!p) return;
+  TDirectShowHelper *f = facade();
+  const QString file = frMain ? frMain->CurrentFileName() : QString();
+  const QString folder =
+      DetermineScreenshotDir(file, false, false, ScreenshotDirInputsFor(*p, f ? f->Position() : 0));
+  if (!folder.isEmpty() && QDir(folder).exists())
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+  else
+    osdKey("Screenshot.Err.Dir");
+}
+
+void TCommandExecutor::cmdUpdateVideoPosition(int) {
+  if (!fileLoaded()) return;
+  if (TPlayer *p = player()) p->UpdateVideoPosition();
+  frMain->ShowVideoSizeOSD();
+}
+
+// Asks for a restart: the core starts the program again once this one has ended and saved its
+// state. The alert always shows as a window.
+void TCommandExecutor::cmdRestart(int) {
+  RestartOnExit = true;
+  if (!Core) return;
+  Core->Alert(Translate("Core.Alert.Restart.String1") + QStringLiteral("\r\n") +
+                  Translate("Core.Alert.Restart.String2"),
+              true, 0);
+  Core->AppExit();
+}

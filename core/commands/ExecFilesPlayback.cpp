@@ -1,0 +1,452 @@
+// Cases of the command executor for files and information (50-58), playback (100-108), frame
+// step, seeking, bookmarks and repeat (150-160) and window modes (200-208).
+#include "core/commands/CommandExecutor.h"
+
+#include "core/CommandCenter.h"
+#include "core/Core.h"
+#include "core/FileOpenServices.h"
+#include "core/LanguageManager.h"
+#include "core/MainWindowServices.h"
+#include "core/SessionLog.h"
+#include "core/commands/AppLogic.h"
+#include "core/commands/ExecutorServices.h"
+#include "playback/DirectShowHelper.h"
+#include "playback/MediaSettings.h"
+#include "playback/Player.h"
+#include "playback/QXPlayerVideo.h"
+#include "playback/VideoPropsModel.h"
+#include "playlist/PlayList.h"
+
+#include <QWidget>
+
+namespace {
+
+TAppLogic *logic() { return Core ? dynamic_cast<TAppLogic *>(Core->AppLogic.get()) : nullptr; }
+
+bool prefBool(const char *key) {
+  return Core && Core->Prefs && Core->Prefs->GetBool(QString::fromLatin1(key));
+}
+int prefInt(const char *key) {
+  return Core && Core->Prefs ? Core->Prefs->GetInteger(QString::fromLatin1(key)) : 0;
+}
+
+constexpr int slotFrameStep = 2;
+constexpr int slotSpeedPlay = 4;
+
+}  // namespace
+
+void TCommandExecutor::AddFilesPlaybackCases(std::map<int, Case> &t) {
+  t[50] = &TCommandExecutor::cmdOpenFiles;
+  t[51] = &TCommandExecutor::cmdFileInfo;
+  t[52] = &TCommandExecutor::cmdOSDInfo;
+  t[53] = &TCommandExecutor::cmdOpenURL;
+  t[54] = &TCommandExecutor::cmdCursorInfo;
+  t[55] = &TCommandExecutor::cmdClearHistory;
+  t[56] = &TCommandExecutor::cmdPlayDisc;
+  t[57] = &TCommandExecutor::cmdOpenDiscFolder;
+  t[58] = &TCommandExecutor::cmdOpenChooser;
+  t[100] = &TCommandExecutor::cmdStop;
+  t[101] = &TCommandExecutor::cmdPlay;
+  t[102] = &TCommandExecutor::cmdPlayPause;
+  t[103] = &TCommandExecutor::cmdSpeedPlay;
+  t[104] = &TCommandExecutor::cmdPause;
+  t[105] = &TCommandExecutor::cmdDrives;
+  t[106] = &TCommandExecutor::cmdFilterGraph;
+  t[107] = &TCommandExecutor::cmdSpeedStep;
+  t[108] = &TCommandExecutor::cmdSpeedStep;
+  t[150] = &TCommandExecutor::cmdFrameStep;
+  t[151] = &TCommandExecutor::cmdFrameStep;
+  for (int id = 152; id <= 155; ++id) t[id] = &TCommandExecutor::cmdSeekStep;
+  t[156] = &TCommandExecutor::cmdRewind;
+  t[157] = &TCommandExecutor::cmdBookmark;
+  t[158] = &TCommandExecutor::cmdOpeningEnding;
+  t[159] = &TCommandExecutor::cmdResume;
+  t[160] = &TCommandExecutor::cmdABRepeat;
+  t[200] = &TCommandExecutor::cmdMinimalMode;
+  t[201] = &TCommandExecutor::cmdTogglePlayList;
+  t[202] = &TCommandExecutor::cmdFullScreen;
+  t[203] = &TCommandExecutor::cmdNativeSize;
+  t[204] = &TCommandExecutor::cmdStayOnTop;
+  t[205] = &TCommandExecutor::cmdMinimize;
+  t[206] = &TCommandExecutor::cmdMaximize;
+  t[207] = &TCommandExecutor::cmdAdvPlayList;
+  t[208] = &TCommandExecutor::cmdBoss;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Category 0
+
+void TCommandExecutor::cmdOpenFiles(int) {
+  if (TAppLogic *l = logic()) l->OpenFiles();
+}
+
+void TCommandExecutor::cmdFileInfo(int) {
+  resetWheel();
+  TPlayList *pl = playList();
+  if (player() && frMain && !frMain->PlayListPanelVisible() && fileLoaded()) {
+    frMain->ShowFileInfo(pl ? pl->PlayingIndex() : -1, 0);
+    return;
+  }
+  runCentral(54);
+}
+
+void TCommandExecutor::cmdOSDInfo(int) {
+  if (frMain) frMain->ShowOSDInfo(frMain->CurrentFileName(), QString());
+}
+
+void TCommandExecutor::cmdOpenURL(int id) {
+  resetWheel();
+  if (FileOpenWindows *w = fileOpenWindows()) w->ShowOpenURL();
+  else waits(id, "file-open windows");
+}
+
+void TCommandExecutor::cmdCursorInfo(int) {
+  resetWheel();
+  TPlayList *pl = playList();
+  if (!pl || pl->Count() == 0 || !frMain) return;
+  PlayGridServices *g = grid();
+  const int cursor = g ? g->Cursor() : -1;
+  frMain->ShowFileInfo(cursor >= 0 ? cursor : pl->PlayingIndex(), 0);
+}
+
+void TCommandExecutor::cmdClearHistory(int) {
+  extras()->ClearMediaHistory();
+  if (Core && Core->SysHelper) Core->SysHelper->ClearJumpList();
+}
+
+void TCommandExecutor::cmdPlayDisc(int) {
+  resetWheel();
+  if (TAppLogic *l = logic()) l->PlayDiscDrive();
+}
+
+void TCommandExecutor::cmdOpenDiscFolder(int) {
+  resetWheel();
+  if (TAppLogic *l = logic()) l->OpenDiscFolder();
+}
+
+void TCommandExecutor::cmdOpenChooser(int id) {
+  resetWheel();
+  if (FileOpenWindows *w = fileOpenWindows()) w->ShowOpenExDialog();
+  else waits(id, "file-open windows");
+  fromRemote(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Category 1
+
+void TCommandExecutor::cmdStop(int) {
+  if (frMain) frMain->StopPlayback();
+}
+
+void TCommandExecutor::cmdPlay(int) {
+  if (openChooser()) {
+    fileOpenWindows()->OpenExActivate();
+    return;
+  }
+  if (subsChooser()) {
+    fileOpenWindows()->SubsExActivate();
+    return;
+  }
+  if (playlistBusy()) return;
+  TPlayList *pl = playList();
+  PlayGridServices *g = grid();
+  if (pl && g && pl->Count() > 0 && g->Cursor() >= 0 && g->Cursor() != pl->PlayingIndex()) {
+    g->PlayCursor(true);
+    return;
+  }
+  if (frMain) frMain->Play();
+}
+
+void TCommandExecutor::cmdPlayPause(int) {
+  if (openChooser()) {
+    fileOpenWindows()->OpenExActivate();
+    return;
+  }
+  if (subsChooser()) {
+    fileOpenWindows()->SubsExActivate();
+    return;
+  }
+  const int s = state();
+  if (s != 3 && s != 0 && s != 4 && s != 5 && !buttonDown(slotFrameStep) &&
+      !buttonDown(slotSpeedPlay)) {
+    if (playerFree() && frMain) frMain->Pause();
+    return;
+  }
+  if (!playlistBusy() && frMain) frMain->Play();
+}
+
+void TCommandExecutor::cmdSpeedPlay(int) {
+  if (playerFree() && !playlistBusy() && frMain) frMain->SpeedPlay(false);
+  if (hasVideo() && frMain) frMain->StartPosDurInfoTimer();
+}
+
+void TCommandExecutor::cmdPause(int) {
+  const int s = state();
+  if (playerFree() && (s == 1 || s == 4) && frMain) frMain->Pause();
+}
+
+void TCommandExecutor::cmdDrives(int) {
+  resetWheel();
+  extras()->ShowDrivesWindow();
+}
+
+void TCommandExecutor::cmdFilterGraph(int) {
+  resetWheel();
+  if (fileLoaded()) extras()->ShowFilterGraph();
+}
+
+void TCommandExecutor::cmdSpeedStep(int id) {
+  CXMLPrefs *p = prefs();
+  if (!p) return;
+  const QString key = QStringLiteral("Video.SpeedPlayRate");
+  const int rate = id == 107 ? SpeedUpRate(p->GetInteger(key)) : SpeedDownRate(p->GetInteger(key));
+  p->SetInteger(key, rate);
+  osd(Translate("Config.Mouse.WheelType.10") + QStringLiteral(" - ") +
+      QString::asprintf("x%1.1f", rate / 10.0));
+  const int s = state();
+  if (s == 4) {
+    runNow(101);
+    if (frMain) frMain->SpeedPlay(true);
+  } else if (s == 1) {
+    if (frMain) frMain->SpeedPlay(true);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Category 2
+
+void TCommandExecutor::cmdFrameStep(int id) {
+  if (!playerFree() || !frMain) return;
+  if (id == 150) frMain->FrameStepForward();
+  else frMain->FrameStepBackward();
+}
+
+void TCommandExecutor::cmdSeekStep(int id) {
+  if (playerFree()) player()->SelectSeekStep(id - 152);
+}
+
+void TCommandExecutor::cmdRewind(int) {
+  if (playerFree()) player()->Rewind();
+}
+
+void TCommandExecutor::cmdBookmark(int) {
+  if (TPlayList *pl = playList()) pl->AddBookmarkHere();
+}
+
+void TCommandExecutor::cmdOpeningEnding(int) {
+  TDirectShowHelper *f = facade();
+  if (!f || !f->HasVideo) return;
+  const std::int64_t duration = f->Duration();
+  const std::int64_t position = f->Position();
+  ExecState.OpeningRefDuration = duration;
+  TPlayer *p = player();
+  if (p) p->OpeningRefDuration = duration;
+  // Exactly half way counts as the ending.
+  if (position * 2 < duration) {
+    ExecState.OpeningEndPos = position;
+    if (p) p->OpeningEndPos = position;
+    osdKey("OSD.Opening");
+  } else {
+    ExecState.EndingStartPos = position;
+    osdKey("OSD.Ending");
+  }
+}
+
+void TCommandExecutor::cmdResume(int) {
+  try {
+    TPlayList *pl = playList();
+    if (pl) {
+      PlayGridServices *g = grid();
+      const bool panel = frMain && frMain->PlayListPanelVisible() && g;
+      const int index = panel ? g->Cursor() : pl->PlayingIndex();
+      auto *store = Core ? dynamic_cast<TMediaSettings *>(Core->MediaSettings.get()) : nullptr;
+      if (index >= 0 && index < pl->Count() && store) {
+        pugi::xml_node node = store->GetMediaNode(pl->Entries.At(index));
+        if (node) {
+          const QString pos = QString::fromUtf8(node.attribute("PlayPos").value());
+          if (panel) g->PlayCursor(true);
+          else if (frMain) frMain->Play();
+          bool ok = false;
+          const qint64 ms = pos.toLongLong(&ok);
+          if (!pos.isEmpty() && ok)
+            if (TDirectShowHelper *f = facade()) f->SetPosition(ms);
+        }
+      }
+    }
+  } catch (...) {
+    LogMsg(" Resume: failed");
+  }
+  if (hasVideo() && frMain) frMain->StartPosDurInfoTimer();
+}
+
+void TCommandExecutor::cmdABRepeat(int) {
+  if (!fileLoaded()) return;
+  TDirectShowHelper *f = facade();
+  const std::int64_t position = f ? f->GetPosition() : 0;
+  switch (ExecState.ABRepeatState) {
+    case 0:
+      ExecState.ABRepeatStart = position;
+      osdKey("OSD.Seek.A");
+      ExecState.ABRepeatState = 1;
+      break;
+    case 1:
+      ExecState.ABRepeatEnd = position;
+      if (ExecState.ABRepeatEnd < ExecState.ABRepeatStart)
+        std::swap(ExecState.ABRepeatStart, ExecState.ABRepeatEnd);
+      osdKey("OSD.Seek.B");
+      ExecState.ABRepeatState = 2;
+      break;
+    default:
+      osdKey("OSD.Seek.Off");
+      ExecState.ABRepeatState = 0;
+      break;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Category 3 and 208
+
+void TCommandExecutor::cmdMinimalMode(int) {
+  MainWindowExtras *x = extras();
+  x->VideoFillsForm = !x->MinimalMode && !x->VideoFillsForm;
+  x->ToggleMinimalMode();
+  if (!x->PanelShownTemporarily) x->VideoFillsForm = false;
+}
+
+void TCommandExecutor::cmdTogglePlayList(int) {
+  resetWheel();
+  MainWindowExtras *x = extras();
+  x->PlayListToggledByCommand = true;
+  const bool visible = frMain && frMain->PlayListPanelVisible();
+  if (x->PlayListDockedFirst && visible) {
+    x->PlayListDockedFirst = false;
+    x->PlayListDockedSecond = true;
+  } else if (x->PlayListDockedSecond && !visible) {
+    x->PlayListDockedFirst = true;
+    x->PlayListDockedSecond = false;
+  }
+  if (!frMain) return;
+  if (x->PanelShownTemporarily) {
+    x->PanelOpenedByCommand = true;
+    frMain->ShowPlayList(!visible, true);
+  } else {
+    int external = prefInt("PlayList.External");
+    if (frMain->IsAltDown()) external = 1 - external;
+    if (external == 1) {
+      frMain->ToggleAdvPlayList();
+    } else {
+      frMain->ShowPlayList(!buttonDown(slotPlayList), true);
+      if (x->PanelOpenedByCommand && prefBool("Mouse.HoverCPanel")) x->MinimalMode = false;
+    }
+    setModel("Window.PlayList", buttonDown(slotPlayList) ? 1 : 0);
+  }
+  PlayGridServices *g = grid();
+  if (frMain->PlayListPanelVisible() && g && g->Visible() && prefBool("PlayList.FocusPL"))
+    g->TakeFocus();
+}
+
+void TCommandExecutor::cmdFullScreen(int) {
+  MainWindowExtras *x = extras();
+  if (frMain && frMain->ButtonEnabled(slotFullScreen)) {
+    CXMLPrefs *p = prefs();
+    if (buttonDown(slotFullScreen)) {
+      x->FullScreenPlayListWidth = frMain->PlayListPanelWidth();
+      if (p) p->SetInteger(QStringLiteral("Zarar.Size.WidthPLFS"), x->FullScreenPlayListWidth);
+      frMain->LeaveFullScreen();
+    } else {
+      x->WindowedPlayListWidth = frMain->PlayListPanelWidth();
+      if (p) p->SetInteger(QStringLiteral("Zarar.Size.WidthPLOkno"), x->WindowedPlayListWidth);
+      if (!x->Maximized) frMain->SaveNormalBounds();
+      frMain->EnterFullScreen();
+      int width = x->FullScreenPlayListWidth;
+      if (x->FormWidth() - width < 200) width = x->FormWidth() - 200;
+      frMain->SetPlayListPanelWidth(width);
+      x->RememberedCPanelVisible = frMain->ControlPanelVisible();
+      x->MinimalMode = false;
+    }
+    const int remember = prefInt("FrontEnd.RememberPanelsState");
+    const bool openFull = prefBool("OnOpen.FullScreen");
+    auto pendingOpen = [&] {
+      if (openFull && x->PendingOpenMark) {
+        x->RememberedCPanelVisible = !frMain->ControlPanelVisible();
+        x->PendingOpenMark = false;
+      }
+    };
+    if (remember == 1) {
+      if (x->FullScreenPanelMarkA != x->FullScreenPanelMarkB) x->MinimalMode = !x->MinimalMode;
+      if (openFull && prefBool("Mouse.HoverCPanel") && x->FullScreenPanelMarkA) x->MinimalMode = true;
+      pendingOpen();
+      if (!frMain->IsFullScreen() && x->RememberedCPanelVisible != frMain->ControlPanelVisible())
+        frMain->TogglePanels();
+    } else if (remember == 2) {
+      pendingOpen();
+      if (frMain->IsFullScreen()) {
+        if (frMain->ControlPanelVisible()) frMain->TogglePanels();
+      } else if (x->RememberedCPanelVisible != frMain->ControlPanelVisible()) {
+        frMain->TogglePanels();
+      }
+    }
+  }
+  if (!frMain) return;
+  frMain->ShowVideoSizeOSD();
+  if (Core && Core->SysHelper) {
+    Core->SysHelper->ForceForeground(frMain->Widget());
+    Core->SysHelper->ForceAppForeground(buttonDown(slotStayOnTop));
+  }
+  if (frMain->IsFullScreen() && x->AdvancedPlayListExists()) x->RaiseWindow();
+}
+
+void TCommandExecutor::cmdNativeSize(int) {
+  if (!frMain) return;
+  MainWindowExtras *x = extras();
+  if (frMain->IsFullScreen()) runNow(202);
+  if (x->Maximized) {
+    x->RestoreSizableFrame();
+    x->Maximized = false;
+  }
+  TVideoPropsModel *m = videoModel();
+  if (m && hasVideo()) {
+    m->SetZoom(100, 100);
+    m->ShiftX = m->ShiftY = 0;
+    m->AspectX = m->AspectY = 0;
+    m->ApplyToVideo();
+    frMain->ResizeScaled(-1, false);
+  } else if (hasVideo()) {
+    frMain->LeaveFullScreen();
+  } else {
+    frMain->PoseWindow(true);
+  }
+  frMain->SetDefaultWindowSize();
+  frMain->CenterForm();
+  frMain->ShowVideoSizeOSD();
+}
+
+void TCommandExecutor::cmdStayOnTop(int) {
+  const bool down = !buttonDown(slotStayOnTop);
+  setButtonDown(slotStayOnTop, down);
+  extras()->StayOnTop = down;
+  if (CXMLPrefs *p = prefs()) p->SetBool(QStringLiteral("FrontEnd.StayOnTop"), down);
+  if (frMain) frMain->SetStayOnTop(down);
+  setModel("App.StayOnTop", down ? 1 : 0);
+}
+
+void TCommandExecutor::cmdMinimize(int) {
+  if (ExecState.BossState != 0 && ExecState.BossState != 2) return;
+  extras()->MinimizeByCommand = true;
+  if (frMain) frMain->ToggleMinimize();
+}
+
+void TCommandExecutor::cmdMaximize(int) {
+  if (frMain) frMain->ToggleMaximize();
+}
+
+void TCommandExecutor::cmdAdvPlayList(int) {
+  resetWheel();
+  if (frMain) frMain->ToggleAdvPlayList();
+  setModel("Window.PlayList", buttonDown(slotPlayList) ? 1 : 0);
+}
+
+void TCommandExecutor::cmdBoss(int) {
+  ExecState.BossState = ExecState.BossState == 1 ? 2 : 1;
+  if (frMain) frMain->ToggleMinimize();
+}

@@ -1,0 +1,105 @@
+#include "skin/SkinCoreServices.h"
+
+#include "core/CommandCenter.h"
+#include "core/Core.h"
+#include "core/MainWindowServices.h"
+#include "core/ModelManager.h"
+#include "core/XMLPrefs.h"
+#include "platform/MessageBus.h"
+#include "skin/Cover.h"
+#include "skin/SkinHost.h"
+#include "skin/SkinLoader.h"
+
+namespace {
+constexpr std::uint32_t WM_PLAYERCOMMAND = 0x89C8;
+}
+
+TModelManager *TCoreSkinServices::Models() { return Core ? Core->MdlMgr.get() : nullptr; }
+TBlindNotifier *TCoreSkinServices::Notifier() { return Core ? &Core->Notifier : nullptr; }
+
+void TCoreSkinServices::PostCommand(int id) {
+  if (frMain) qx::platform::postMessage(frMain->Handle(), WM_PLAYERCOMMAND, std::uintptr_t(id), 0);
+}
+
+void TCoreSkinServices::ExecuteCommand(int id) {
+  if (Core && Core->Center) Core->Center->Execute(id);
+}
+
+QString TCoreSkinServices::KeyOf(int id) {
+  auto *center = Core ? dynamic_cast<TCommandCenter *>(Core->Center.get()) : nullptr;
+  return center ? center->KeyOf(id) : QString();
+}
+
+QString TCoreSkinServices::GetString(const QString &key) {
+  return Core && Core->Prefs ? Core->Prefs->GetString(key) : QString();
+}
+int TCoreSkinServices::GetInteger(const QString &key) {
+  return Core && Core->Prefs ? Core->Prefs->GetInteger(key) : 0;
+}
+bool TCoreSkinServices::GetBool(const QString &key) {
+  return Core && Core->Prefs ? Core->Prefs->GetBool(key) : false;
+}
+
+QString TCoreSkinServices::ProgramDir() {
+  return Core ? Core->GetExeDir() : ISkinServices::ProgramDir();
+}
+
+QString TCoreSkinServices::ExpandTitleTags(const QString &text) {
+  return Core ? Core->ExpandTitleTags(text) : text;
+}
+
+QString TCoreSkinServices::CurrentFileName() { return frMain ? frMain->CurrentFileName() : QString(); }
+bool TCoreSkinServices::HasPlayer() { return Core && Core->GetDShowHelper(); }
+qint64 TCoreSkinServices::PlayerPosition() {
+  return HasPlayer() ? Core->GetDShowHelper()->Position() : 0;
+}
+qint64 TCoreSkinServices::PlayerDuration() {
+  return HasPlayer() ? Core->GetDShowHelper()->Duration() : 0;
+}
+void TCoreSkinServices::SetPlayerPosition(qint64 ms) {
+  if (Seek) Seek(ms);
+}
+int TCoreSkinServices::GetVolume() { return Core ? Core->GetVolume() : 0; }
+void TCoreSkinServices::SetVolume(int v) {
+  if (Core) Core->SetVolume(v);
+}
+QList<qint64> TCoreSkinServices::PlayingBookmarks() { return Bookmarks ? Bookmarks() : QList<qint64>(); }
+void TCoreSkinServices::ResetMouseHideCounter() {
+  if (frMain) frMain->ResetMouseHideCounter();
+}
+void TCoreSkinServices::SyncAdvancedPlaylistVolume() {
+  if (SyncAdvancedVolume) SyncAdvancedVolume();
+}
+
+TSkinModule::TSkinModule(ISkinHost *host) : FHost(host), FLoader(std::make_unique<TSkinLoader>(host)) {}
+TSkinModule::~TSkinModule() = default;
+
+namespace {
+
+// The settings the main window caches for the skin controls.
+void cacheSettings() {
+  ISkinServices &s = SkinServices();
+  TSkinWindowState &st = SkinWindowState();
+  st.HideLogo = s.GetBool(QStringLiteral("FrontEnd.HideLogo"));
+  st.ShowSkinLogo = s.GetBool(QStringLiteral("FrontEnd.ShowSkinLogo"));
+  st.LargeFontTimeLine = s.GetBool(QStringLiteral("FrontEnd.LargeFontTimeLine"));
+  st.MinAudioList = s.GetBool(QStringLiteral("Zarar.Skin.MinAudioList"));
+  st.AudioSkinName = s.GetString(QStringLiteral("Zarar.Skin.SkinA"));
+}
+
+}  // namespace
+
+void TSkinModule::LoadSkin(const QString &name) {
+  cacheSettings();
+  FLoader->LoadSkin(name);
+  ::CurrentSkinName = SkinWindowState().CurrentSkinName;
+}
+
+void TSkinModule::LoadCover(const QString &name) {
+  cacheSettings();
+  QString media = name;
+  if (media.isEmpty()) media = SkinServices().CurrentFileName();
+  ::LoadCover(FHost ? FHost->VideoPanel() : nullptr, media.isEmpty() ? QStringLiteral("empty") : media);
+}
+
+void TSkinModule::RefreshVideoPanel() { ::RefreshVideoPanel(FHost ? FHost->VideoPanel() : nullptr); }
