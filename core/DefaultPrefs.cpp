@@ -94,7 +94,16 @@ void SetStartOptsAsker(StartOptsAsker asker) {
 }
 
 StartOptsAnswers AskStartOptions(const StartOptsQuestion &question) {
-  if (qgetenv("QX_FIRST_START") == "default") return StartOptsAnswers();
+  if (qgetenv("QX_FIRST_START") == "default") {
+    // The dialog's preselection: a portable marker beside the program keeps portable mode, so
+    // answering with the defaults never deletes the user's marker.
+    StartOptsAnswers answers;
+    answers.portable = question.portable ||
+                       (!question.programDir.isEmpty() &&
+                        QFileInfo(QDir(question.programDir).filePath(QStringLiteral("QX.portable"))).exists() &&
+                        QFileInfo(question.programDir).isWritable());
+    return answers;
+  }
   StartOptsAsker asker;
   {
     std::lock_guard<std::mutex> lock(g_askerMutex);

@@ -79,6 +79,15 @@ TEST(Lifecycle, PortableMarkerKeepsTheDataBesideTheProgram) {
   EXPECT_FALSE(app.logLines().contains(QStringLiteral("    Unable to Load Prefs: File is not exists")));
 }
 
+TEST(Lifecycle, FirstStartOfAPortableCopyKeepsItsMarker) {
+  const Install app = Install::make();
+  qxtest::writeFile(app.programDir + QStringLiteral("/QX.portable"), QByteArray());
+  ASSERT_TRUE(app.startAndStop());  // first start, answered with the defaults
+  EXPECT_TRUE(QFileInfo::exists(app.programDir + QStringLiteral("/QX.portable")));
+  EXPECT_TRUE(QFileInfo::exists(app.programDir + QStringLiteral("/QX.xml")));
+  EXPECT_FALSE(QFileInfo::exists(app.dataDir() + QStringLiteral("/QX.xml")));
+}
+
 TEST(Lifecycle, InstallAndUninstallEndAfterTheSettings) {
   struct Case {
     const char *name;
