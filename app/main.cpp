@@ -1,46 +1,37 @@
 // The player's program body: the whole life of the process, step by step.
-#include "core/CommandCenter.h"
 #include "core/Core.h"
 #include "core/MainWindowServices.h"
 #include "core/Modules.h"
 #include "core/QXApplication.h"
 #include "core/SessionLog.h"
-#include "mainwindow/FrmStartOpts.h"
-#include "mainwindow/PlainMainWindow.h"
+#include "mainwindow/MainForm.h"
+#include "mainwindow/MainFormModules.h"
 #include "platform/MessageBus.h"
 
 #include <QMetaObject>
 #include <clocale>
 
 namespace {
-
 // The renderer library finds this entry point in the program with dlsym; keep it linked.
 [[maybe_unused]] auto *const kPostMessageEntry = &QX_PostMessage;
-
-// The modules this program links. Modules of subsystems not linked yet stay absent.
-void registerModules() {
-  RegisterStartOptsDialog();
-  Modules().makeCommandCenter = []() -> std::unique_ptr<CommandCenterModule> {
-    return std::make_unique<TCommandCenter>(CoreCommandCenterHooks());
-  };
-  Modules().makeMainWindow = []() -> MainWindowServices * { return new PlainMainWindow(); };
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
   TQXApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   OpenSessionLog();
-  registerModules();
+  RegisterMainFormModules();
 
   TCore *core = new TCore(QCoreApplication::arguments());
   Core = core;
   Core->PostCreate();
+  InstallCmdLineSteps();
 
   // The main window is created hidden; the core shows it with its skin.
   MainWindowServices *window = Modules().makeMainWindow ? Modules().makeMainWindow() : nullptr;
   frMain = window;
+  if (auto *form = dynamic_cast<TfrMain *>(window))
+    form->SetCommandLineSwitches(QCoreApplication::arguments());
   if (!window) LogMsg(" MainWindow absent");
 
   Core->ShowGUI();

@@ -1,8 +1,10 @@
 #include "core/Core.h"
 
 #include "core/DefaultPrefs.h"
+#include "core/CmdLineHandoff.h"
 #include "core/MainWindowServices.h"
 #include "core/SessionLog.h"
+#include "core/SingleInstance.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -60,6 +62,7 @@ void postQuit() {
 TCore::TCore(const QStringList &arguments) {
   LogMsg("+Core.Create");
   programPath_ = QCoreApplication::applicationFilePath();
+  arguments_ = arguments;
 
   CmdParams = std::make_unique<TCmdParams>();
   CmdParams->ParseArgs(arguments);
@@ -167,8 +170,10 @@ void TCore::ReloadLang() {
 
 void TCore::PostCreate() {
   LogMsg("+TCore.PostCreate");
-  // The single-instance check belongs to the command-line hand-off; every start runs its own
-  // copy until that exists.
+  // A second start hands its command line to the running copy and ends here.
+  Proxy = std::make_unique<TAppProxy>(QStringLiteral("Velvane") + Prefs->GetString(QStringLiteral("Zarar.N_QX")));
+  if (CheckForSecondCopy(*Proxy, Prefs.get(), *CmdParams, arguments_.isEmpty() ? QStringList{programPath_} : arguments_))
+    Halt(0);
 
   SndG = makeModule(Modules().makeSound, "SoundGlobal");
   SavedMasterVolume = -1;
@@ -465,16 +470,60 @@ void TCore::StartSharedIconsKeyJob() {
 void TCore::ProcessCmdLine(const QStringList &arguments) {
   LogMsg("+TCore.ProcessCmdLine");
   TCmdParams params;
-  params.ParseArgs(arguments);
-  const QString file = params.FileArgument();
-  if (file.isEmpty())
+  params.ParseArgs(arguments.isEmpty() ? QStringList{programPath_} : arguments);
+  const bool add = params.HasSwitch(QStringLiteral("/ADD"));
+
+  const QString skinValue = params.GetValue(QStringLiteral("/SKIN"));
+  if (!skinValue.isEmpty()) {
+    // The skin named by the value's last path part, from the skins folder.
+    QString name = skinValue;
+    const qsizetype cut = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    if (cut >= 0) name = name.mid(cut + 1);
+    LogMsgW(QStringLiteral(" External skin detected: ") + name);
+    LoadSkinNamed(name);
+    return;
+  }
+
+  const QString name = params.FileArgument();
+  CmdLineDone = true;
+  LastCmdLine = arguments;
+  if (name.isEmpty()) {
     LogMsg("No params");
-  else
-    LogMsgW(QStringLiteral(" File: ") + file);
+    if (frMain && frMain->IsMinimized()) frMain->RestoreWindow();
+    if (SysHelper && frMain) SysHelper->ForceForeground(frMain->Widget());
+    LogMsg("-TCore.ProcessCmdLine");
+    return;
+  }
+  LogMsgW(QStringLiteral(" File: ") + name);
+  if (Prefs && !name.contains(QStringLiteral("://"))) {
+    QString folder = QFileInfo(name).isDir() ? QFileInfo(name).absoluteFilePath() : QFileInfo(name).absolutePath();
+    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    Prefs->SetString(QStringLiteral("FrontEnd.MediaDir"), folder);
+  }
+  const int replacing = Prefs ? Prefs->GetInteger(QStringLiteral("PlayList.AddReplacing")) : 1;
+  if (!add && replacing > 0 && PlayList) PlayList->Clear();
+  const int first = CmdLineAdd ? CmdLineAdd(name) : -1;
+  if (!add) {
+    if (replacing != 0) {
+      if (frMain) frMain->PlayAtNextTick();
+    } else {
+      int index = first;
+      if (PlayList) {
+        // The last entry holding exactly this path wins.
+        for (int i = 0; i < PlayList->Count(); ++i)
+          if (PlayList->IndexOfPath(name) == i) index = i;
+      }
+      if (CmdLinePlay && index >= 0) CmdLinePlay(index, name);
+    }
+  }
+  if (CmdLineIsVideo && CmdLineIsVideo(name) && frMain) frMain->RestoreWindow();
+  if (SysHelper && frMain) SysHelper->ForceForeground(frMain->Widget());
   LogMsg("-TCore.ProcessCmdLine");
 }
 
-void TCore::DeactivateProxy() {}
+void TCore::DeactivateProxy() {
+  if (Proxy) Proxy->SetActive(false);
+}
 
 void TCore::HideGUI() {
   if (frMain && frMain->Widget()) frMain->Widget()->hide();
@@ -489,7 +538,10 @@ void TCore::AppExit() {
   postQuit();
 }
 
-void TCore::TimerTick() { Notifier.Notify(); }
+void TCore::TimerTick() {
+  if (Proxy) PlayParam(*Proxy, LastParamTime, [this](const QStringList &args) { ProcessCmdLine(args); });
+  Notifier.Notify();
+}
 
 // ---------------------------------------------------------------------------------------------
 // FreeModules

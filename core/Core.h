@@ -35,6 +35,7 @@
 
 class OSDServices;
 class QTimer;
+class TAppProxy;
 struct PrefsHooks;
 
 // Inputs of the data-folder rule (TCore::GetDataDir gathers them; tests give their own).
@@ -164,6 +165,20 @@ class TCore {
   std::unique_ptr<PlaybackFacadeModule> DShowHelper;
   std::unique_ptr<CommandCenterModule> Center;
   std::unique_ptr<CommandExecutorModule> Executor;
+  // The single-instance channel (made by PostCreate; drained by TimerTick).
+  std::unique_ptr<TAppProxy> Proxy;
+  // Set once a command line was acted on (the on-screen display shows nothing before).
+  bool CmdLineDone = false;
+  // The arguments of the command line acted on last (the main window reads its window
+  // switches from them when it starts the file).
+  QStringList LastCmdLine;
+  // The playlist steps of ProcessCmdLine (the program body installs them over its playlist):
+  // add one name at the end as a single add and answer the index of the first added entry
+  // (-1 when nothing was added); play the entry `index` (stopping loaded media first); is the
+  // name a video file by the file-type table.
+  std::function<int(const QString &name)> CmdLineAdd;
+  std::function<void(int index, const QString &name)> CmdLinePlay;
+  std::function<bool(const QString &name)> CmdLineIsVideo;
 
  private:
   PrefsHooks MakePrefsHooks();
@@ -176,6 +191,7 @@ class TCore {
   bool TextSetting(const QString &key, int *value) const;
 
   QString programPath_;
+  QStringList arguments_;
   QFuture<QStringList> recentPathsLoading_;
   QStringList recentPaths_;
   bool recentPathsReady_ = false;

@@ -395,7 +395,6 @@ bool TPlayer::PlayFile(const QString &requested) {
 
   TMediaSettings *ms = host_.MediaSettings();
   mediaKey_ = ms ? ms->GetFileHash(entry) : QString();
-  firstOpenDone_ = true;
 
   LogMsg("TPlayer.PlayFile: EnableControls");
   host_.EnableControls(true);

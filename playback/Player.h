@@ -99,7 +99,6 @@ class TPlayer : public PlaylistPlayer {
   QString fileName_;
   QString mediaKey_;
   bool opening_ = false;
-  bool firstOpenDone_ = false;
   // Owner of the queued steps: destroyed with the player, so no step outlives it.
   QObject context_;
 };

@@ -154,8 +154,8 @@ bool CQXPlayerVideo::SaveScreenshotsPack(const QString &mediaFileName) {
   const QString info = host_->FormatTitle(InfoTemplate(*prefs));
   const bool stamp = prefs->GetBool(QStringLiteral("App.ScreenShotTimestamp"));
   const int count = prefs->GetInteger(QStringLiteral("App.ScreenShotPacks_Count"));
-  // The base path of the pack's files: the folder followed by the media's base name.
-  const QByteArray base = (folder + QFileInfo(mediaFileName).completeBaseName()).toUtf8();
+  // The library names the pack's files after the media inside this folder.
+  const QByteArray base = folder.toUtf8();
   const std::u16string wideInfo = WideText(info);
   const HRESULT r =
       builder_->Lib_Video_SaveScreenshotsPack(base.constData(), format, count, Flag(stamp), wideInfo.c_str());

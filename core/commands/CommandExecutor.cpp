@@ -73,26 +73,6 @@ int TCommandExecutor::SpeedDownRate(int rate) {
   return 40;
 }
 
-QString TCommandExecutor::MissingSubsystemNote(int id) {
-  switch (id) {
-    case 50: case 253: case 254:
-      return QStringLiteral("file-open windows (through the application logic)");
-    case 53: case 58: case 357:
-      return QStringLiteral("file-open windows");
-    case 51: case 54: case 55: case 105: case 106: case 200: case 201: case 202: case 203:
-    case 204: case 205: case 207: case 252: case 255: case 258: case 259: case 261:
-    case 264: case 265: case 267: case 269: case 305: case 306: case 307: case 314:
-    case 325: case 330: case 452: case 454: case 461:
-      return QStringLiteral("main window (extras, playlist grid, tool windows)");
-    case 352: case 358:
-      return QStringLiteral("subtitle windows");
-    case 450:
-      return QStringLiteral("options dialog");
-    default:
-      return QString();
-  }
-}
-
 std::unique_ptr<CommandExecutorModule> MakeCommandExecutor() {
   return std::make_unique<TCommandExecutor>();
 }

@@ -62,10 +62,6 @@ class TCommandExecutor : public CommandExecutorModule {
   static int SpeedUpRate(int rate);
   static int SpeedDownRate(int rate);
 
-  // The cases that wait for a window of another subsystem, with that subsystem's name; such a
-  // case logs " <id>: waits for <subsystem>" when its window is not there.
-  static QString MissingSubsystemNote(int id);
-
  private:
   using Case = void (TCommandExecutor::*)(int);
   static const std::map<int, Case> &Table();

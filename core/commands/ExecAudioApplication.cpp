@@ -166,7 +166,7 @@ void TCommandExecutor::cmdAfterPlaylist(int id) {
   flag = !flag;
   if (flag) {
     other = false;
-    osd(Translate(QStringLiteral("Command.%1").arg(id, 3, 10, QLatin1Char('0'))));
+    osd(Translate(id == 457 ? "Command.457" : "Command.458"));
   } else {
     osdKey("Common.Cancel");
   }

@@ -98,6 +98,8 @@ class TestPlayerHost : public TPlaylistPlayerHost {
   QStringList osd, alerts;
   QList<int> commands;
   void Alert(const QString &text) override { alerts << text; }
+  QStringList shown;
+  void ShowInFileManager(const QString &path) override { shown << path; }
   // Called when the per-file settings were applied (command 52 at the end of the open).
   std::function<void()> onSettingsApplied;
 

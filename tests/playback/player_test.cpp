@@ -5,6 +5,7 @@
 #include "core/Core.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QImage>
 
 namespace {
@@ -253,6 +254,46 @@ TEST_F(PlayerTest, ScreenshotOfTheShownFrame) {
   ASSERT_TRUE(video().SaveScreenshot(clip, true));
   EXPECT_EQ(qxtest::readFile(clip).left(2), QByteArray("BM"));
   EXPECT_EQ(r->playerHost.osd.size(), shown);
+}
+
+TEST_F(PlayerTest, ScreenshotPackSeeksBackAndOpensTheFolder) {
+  r->Add(qxtest::media(QStringLiteral("clip.mkv")));
+  r->playlist->PlayIndex(0, -1, true);
+  video().Pause();
+  r->player->SetPosition(1000);
+  ASSERT_TRUE(rig::SpinUntil([&] { return std::abs(video().GetPosition() - 1000) < 60; }, 3000));
+  const QString dir = qxtest::freshDir(QStringLiteral("pack"));
+  r->prefs.SetString(QStringLiteral("App.ScreenShotDir"), dir);
+  r->prefs.SetInteger(QStringLiteral("App.ScreenShotFormat"), 2);
+  r->prefs.SetInteger(QStringLiteral("App.ScreenShotPacks_Count"), 3);
+  r->prefs.SetString(QStringLiteral("Video.CreateRelatedDirectoryName"), QStringLiteral("0"));
+  ASSERT_TRUE(video().SaveScreenshotsPack(r->player->FileName()));
+  const QStringList files = QDir(dir).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+  EXPECT_EQ(files.size(), 3) << files.join(u',').toStdString();
+  EXPECT_EQ(r->playerHost.shown, QStringList{dir + u'/'});
+  EXPECT_TRUE(rig::SpinUntil([&] { return std::abs(video().GetPosition() - 1000) < 100; }, 3000))
+      << video().GetPosition();
+}
+
+TEST_F(PlayerTest, MediaInformationAndFilterListPassThrough) {
+  ASSERT_TRUE(video().ExtMediaInfoOpen(qxtest::media(QStringLiteral("clip.mkv"))));
+  EXPECT_EQ(video().GetExtMediaInfo(1, 0, QStringLiteral("Width")), QStringLiteral("320"));
+  EXPECT_EQ(video().GetExtMediaInfo(1, 0, QStringLiteral("Height")), QStringLiteral("240"));
+  EXPECT_EQ(video().GetExtMediaInfo(0, 0, QStringLiteral("AudioCount")), QStringLiteral("2"));
+  EXPECT_EQ(video().GetExtMediaInfo(0, 0, QStringLiteral("Format")), QStringLiteral("Matroska"));
+  video().ExtMediaInfoClose();
+
+  r->Add(qxtest::media(QStringLiteral("clip.mkv")));
+  r->playlist->PlayIndex(0, -1, true);
+  const int filters = video().GetFilterNames();
+  ASSERT_GT(filters, 0);
+  for (int i = 0; i < filters; ++i) EXPECT_FALSE(video().GetFilterCaption(i).isEmpty()) << i;
+  EXPECT_FALSE(video().FilterHasPropertyPage(0));
+  EXPECT_FALSE(video().ShowFilterProperty(video().GetFilterCaption(0), 0, 0));
+  EXPECT_EQ(r->playerHost.osd.last(), QStringLiteral("OSD.FilterPageNotSupported"));
+  EXPECT_GT(video().GetLangsCount(), 0);
+  EXPECT_FALSE(video().GetLangName(0).isEmpty());
+  EXPECT_FALSE(video().GetLibAVCVersion().isEmpty());
 }
 
 TEST_F(PlayerTest, PictureControlsAndGeometryReachTheLibrary) {

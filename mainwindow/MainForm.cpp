@@ -1,0 +1,692 @@
+#include "mainwindow/MainForm.h"
+
+#include "core/CommandCenter.h"
+#include "core/Core.h"
+#include "core/LanguageManager.h"
+#include "core/ModelManager.h"
+#include "core/SessionLog.h"
+#include "core/SingleInstance.h"
+#include "mainwindow/KeyInput.h"
+#include "mainwindow/MainFormParts.h"
+#include "mainwindow/OSDManager.h"
+#include "mainwindow/OSDPanel.h"
+#include "mainwindow/VideoPanel.h"
+#include "platform/Dialogs.h"
+#include "platform/Paths.h"
+#include "platform/WindowMessages.h"
+#include "playback/DirectShowHelper.h"
+#include "playback/Player.h"
+#include "playlist/PlayList.h"
+#include "skin/BrandBorder.h"
+#include "skin/BuiltinBars.h"
+#include "skin/BuiltinLayout.h"
+#include "skin/HoverButton.h"
+#include "skin/QXCaption.h"
+#include "skin/SkinAnchor.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QLocale>
+#include <QMimeData>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+
+// ---------------------------------------------------------------------------------------------
+// Playlist view and the skin's video-panel operations
+
+TMainPlayGrid::TMainPlayGrid(QWidget *parent) : view_(new QListWidget(parent)) {
+  view_->setObjectName(QStringLiteral("PlayGrid"));
+  view_->setFocusPolicy(Qt::ClickFocus);
+  QObject::connect(view_, &QListWidget::itemDoubleClicked, view_, [this](QListWidgetItem *) {
+    PlayCursor(true);
+  });
+}
+
+void TMainPlayGrid::Refresh(const TPlayList *list) {
+  const int cursor = view_->currentRow();
+  view_->clear();
+  if (!list) return;
+  const int playing = list->PlayingIndex();
+  for (int i = 0; i < list->Count(); ++i) {
+    const TPlayEntry *e = list->Entries.At(i);
+    auto *item = new QListWidgetItem(QFileInfo(e->FullPath).fileName(), view_);
+    item->setToolTip(e->FullPath);
+    if (i == playing) {
+      QFont f = item->font();
+      f.setBold(true);
+      item->setFont(f);
+    }
+  }
+  if (cursor >= 0 && cursor < view_->count()) view_->setCurrentRow(cursor);
+}
+
+int TMainPlayGrid::Cursor() const { return view_->currentRow(); }
+void TMainPlayGrid::SetCursor(int row) {
+  if (row >= 0 && row < view_->count()) view_->setCurrentRow(row);
+  else cursorWish_ = row;
+}
+bool TMainPlayGrid::Visible() const { return view_->isVisible(); }
+void TMainPlayGrid::PlayCursor(bool restart) {
+  TPlayList *list = TfrMain::PlayListObject();
+  const int row = Cursor() >= 0 ? Cursor() : cursorWish_;
+  if (list && row >= 0 && row < list->Count()) list->PlayIndex(row, -1, restart);
+}
+void TMainPlayGrid::DeleteSelected() {
+  TPlayList *list = TfrMain::PlayListObject();
+  const int row = Cursor();
+  if (list && row >= 0 && row < list->Count()) list->Delete(row);
+}
+void TMainPlayGrid::MoveSelectedUp() {
+  TPlayList *list = TfrMain::PlayListObject();
+  const int row = Cursor();
+  if (list && row > 0 && row < list->Count()) list->Move(row, row - 1), SetCursor(row - 1);
+}
+void TMainPlayGrid::MoveSelectedDown() {
+  TPlayList *list = TfrMain::PlayListObject();
+  const int row = Cursor();
+  if (list && row >= 0 && row + 1 < list->Count()) list->Move(row, row + 1), SetCursor(row + 1);
+}
+void TMainPlayGrid::ScrollToCurrent() {
+  TPlayList *list = TfrMain::PlayListObject();
+  if (list && list->PlayingIndex() >= 0 && list->PlayingIndex() < view_->count())
+    view_->scrollToItem(view_->item(list->PlayingIndex()));
+}
+void TMainPlayGrid::SetShowBookmarks(bool show) { bookmarks_ = show; }
+bool TMainPlayGrid::ShowsBookmarks() const { return bookmarks_; }
+void TMainPlayGrid::Repaint() { view_->viewport()->update(); }
+void TMainPlayGrid::TakeFocus() { view_->setFocus(); }
+
+void TMainVideoPanelAdapter::SetSkinLogo(const QImage &logo) {
+  panel_->SetSkinLogo(logo.isNull() ? std::nullopt : std::optional<QImage>(logo));
+}
+void TMainVideoPanelAdapter::ShowLogo() { panel_->ShowLogo(); }
+void TMainVideoPanelAdapter::SetCover(const QImage &picture) { panel_->SetCover(picture); }
+void TMainVideoPanelAdapter::ClearLogo() { panel_->ClearLogo(); }
+void TMainVideoPanelAdapter::SetLogoDrawn(bool drawn) {
+  if (drawn) panel_->ShowLogo();
+  else panel_->ClearLogo();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Creation
+
+namespace {
+
+CXMLPrefs *corePrefs() { return Core ? Core->Prefs.get() : nullptr; }
+
+QWidget *makePanel(QWidget *parent, const char *name, const QColor &color) {
+  auto *w = new QWidget(parent);
+  w->setObjectName(QString::fromLatin1(name));
+  w->setAutoFillBackground(true);
+  QPalette pal = w->palette();
+  pal.setColor(QPalette::Window, color);
+  w->setPalette(pal);
+  return w;
+}
+
+}  // namespace
+
+TfrMain::TfrMain(QWidget *parent, bool withCoreTimer) : QWidget(parent) {
+  LogMsg("+TfrMain.FormCreate");
+  setObjectName(QStringLiteral("frMain"));
+  // Every number the player formats or parses uses a point.
+  QLocale::setDefault(QLocale::c());
+  setWindowFlag(Qt::FramelessWindowHint, true);
+  setWindowTitle(QStringLiteral("Velvane"));
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  resize(607, 465);
+  ApplySettings();
+
+  handle_ = qx::platform::registerWindow(
+      this, [this](std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
+        return HandleMessage(msg, wParam, lParam);
+      });
+
+  createControls();
+
+  // The OSD and the area frames are shaped children above the video panel.
+  COSDManager::Hooks oh;
+  oh.prefs = [] { return corePrefs(); };
+  oh.ready = [] { return true; };
+  oh.playlistBusy = [] {
+    TPlayList *l = PlayListObject();
+    return l && l->Busy;
+  };
+  oh.currentFileName = [this] { return static_cast<const TfrMain *>(this)->CurrentFileName(); };
+  oh.hasVideoEngine = [] { return PlayerObject() && PlayerObject()->Video(); };
+  oh.fullScreen = [this] { return modes_.FullScreen(); };
+  oh.captionVisible = [this] { return CaptionVisible(); };
+  oh.panelsShownOverFullScreen = [this] { return modes_.HoverPanel || modes_.HoverCaption; };
+  osd_ = new COSDManager(client_, oh);
+  osd_->setObjectName(QStringLiteral("OSD"));
+  COSDPanel::Hooks fh;
+  fh.prefs = [] { return corePrefs(); };
+  fh.playlistBusy = oh.playlistBusy;
+  fh.videoPanelWidth = [this] { return videoPanel_ ? videoPanel_->width() : 0; };
+  frames_ = new COSDPanel(client_, settings_, fh);
+  frames_->setObjectName(QStringLiteral("AreaFrames"));
+  videoPanel_->SetOSD(osd_);
+  osd_->UpdatePosition(videoPanel_);
+  if (Core) Core->OSDManager = osd_;
+
+  timer_.setInterval(200);
+  connect(&timer_, &QTimer::timeout, this, &TfrMain::TimerTimer);
+  tmrPosDurInfo_.setSingleShot(false);
+  connect(&tmrPosDurInfo_, &QTimer::timeout, this, &TfrMain::tmrPosDurInfoTimer);
+
+  // Session-log switch: a present "QX.log" turns the log setting on; with the setting on and
+  // no file, an empty one is made so the next start logs.
+  if (Core && Core->Prefs) {
+    const QString logFile = Core->GetDataDir() + QStringLiteral("QX.log");
+    const bool enabled = Core->Prefs->GetBool(QStringLiteral("Core.EnableLogs"));
+    if (!QFile::exists(logFile) && enabled) {
+      QFile f(logFile);
+      if (f.open(QIODevice::WriteOnly)) f.close();
+    } else if (QFile::exists(logFile) && !enabled) {
+      Core->Prefs->SetBool(QStringLiteral("Core.EnableLogs"), true);
+    }
+    // Playlist backup of the data folder's kept playlist when it holds more than 500 bytes.
+    if (settings_.Bool(QStringLiteral("Zarar.BakQxp"))) {
+      const QString qxp = Core->GetDataDir() + QStringLiteral("QX.qxp");
+      if (QFileInfo(qxp).size() > 500) {
+        QFile::remove(qxp + QStringLiteral(".bak"));
+        QFile::copy(qxp, qxp + QStringLiteral(".bak"));
+      }
+    }
+  }
+
+  if (withCoreTimer && Core) {
+    LogMsg("Core.Timer Init");
+    auto *coreTimer = new QTimer(this);
+    coreTimer->setInterval(100);
+    connect(coreTimer, &QTimer::timeout, this, [] {
+      if (Core) Core->TimerTick();
+    });
+    coreTimer->start();
+    Core->Timer = coreTimer;
+  }
+  if (auto *center = dynamic_cast<TCommandCenter *>(Core ? Core->Center.get() : nullptr))
+    center->SetMainWindowHandle(handle_);
+
+  createKeyInput();
+  if (Core && Core->Proxy) Core->Proxy->OnExitRequest = [this] { ExitRequested(); };
+  frMain = this;
+  UpdateCaption(QString());
+  PoseWindow(false);
+  LogMsg("-TfrMain.FormCreate");
+}
+
+TfrMain::~TfrMain() {
+  LogMsg("+TfrMain.FormDestroy");
+  if (Core && Core->MdlMgr) Core->MdlMgr->UnsubscribeObject(this);
+  if (Core && Core->OSDManager == osd_) Core->OSDManager = nullptr;
+  if (Core && Core->Timer && Core->Timer->parent() == this) Core->Timer = nullptr;
+  if (frMain == this) frMain = nullptr;
+  LogMsg("-TfrMain.FormDestroy");
+}
+
+void TfrMain::createControls() {
+  client_ = new QWidget(this);
+  client_->setObjectName(QStringLiteral("pnClient"));
+  spPlayList_ = makePanel(client_, "spPlayList", QColor(128, 128, 128));
+  spPlayList_->hide();
+  pnControl_ = makePanel(client_, "pnControl", QColor(192, 192, 192));
+  pnStandard_ = makePanel(pnControl_, "pnStandard", QColor(128, 128, 128));
+  pnAdvanced_ = makePanel(pnControl_, "pnAdvanced", QColor(128, 128, 128));
+  pnPlayList_ = makePanel(client_, "pnPlayList", QColor(128, 0, 0));
+  pnPlayList_->hide();
+  pnPlayListBottom_ = makePanel(pnPlayList_, "pnPlayListBottom", QColor(128, 128, 128));
+  grid_ = std::make_unique<TMainPlayGrid>(pnPlayList_);
+
+  TVideoPanel::Hooks vh;
+  vh.hasVideo = [this] { return HasVideo(); };
+  vh.fullScreen = [this] { return modes_.FullScreen(); };
+  vh.coverResize = [this] { return settings_.Bool(QStringLiteral("OnOpen.CoverResize")); };
+  vh.updateRendererMessage = [] {};
+  videoPanel_ = new TVideoPanel(client_, vh);
+  videoPanel_->setObjectName(QStringLiteral("pnMovie"));
+  videoPanel_->setMinimumSize(1, 1);
+  // The renderer library draws into the panel that carries this handle.
+  videoHandle_ = qx::platform::registerWindow(
+      videoPanel_, [this](std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
+        return msg == WM_RENDERER_NOTIFY ? HandleMessage(msg, wParam, lParam) : 0;
+      });
+  videoPanel_->setProperty("qxWindowHandle", videoHandle_);
+  videoPanel_->installEventFilter(this);
+  skinVideo_ = std::make_unique<TMainVideoPanelAdapter>(videoPanel_);
+
+  const int volume = corePrefs() ? corePrefs()->GetInteger(QStringLiteral("Sound.Volume")) : 50;
+  TMainWindowControls c =
+      CreateMainWindowControls(client_, pnControl_, pnStandard_, pnAdvanced_, pnPlayListBottom_, volume);
+  caption_ = c.CaptionBar;
+  caption_->setObjectName(QStringLiteral("Caption"));
+  timeBar_ = c.TimeBar;
+  volumeBar_ = c.VolumeBar;
+  if (volumeBar_) volumeBar_->OnChange = [this] { ApplyVolume(true); };
+  if (timeBar_)
+    timeBar_->OnChange = [this] {
+      if (timeBarDragging() && !static_cast<const TfrMain *>(this)->CurrentFileName().isEmpty())
+        if (TDirectShowHelper *f = Facade()) f->SetPosition(timeBar_->Position());
+    };
+  const bool brand = settings_.Bool(QStringLiteral("FrontEnd.BrandBorder"));
+  CreateBuiltinButtons(pnStandard_, pnAdvanced_, pnPlayListBottom_, caption_, brand);
+  pnStandard_->raise();
+  pnAdvanced_->raise();
+
+  // The brand border takes the client into its inner panel.
+  border_ = new TBrandBorder(this);
+  border_->SetFramed(brand);
+  AnchorFill(client_);
+  client_->installEventFilter(this);
+  pnControl_->installEventFilter(this);
+  pnPlayList_->installEventFilter(this);
+  LayoutPanels();
+}
+
+void TfrMain::createKeyInput() {
+  TKeyInput::Hooks kh;
+  kh.prefs = [] { return corePrefs(); };
+  kh.showOSD = [](const QString &text) {
+    if (Core) Core->ShowOSD(text);
+  };
+  kh.reloadSkin = [] {
+    if (Core) Core->ReloadSkin();
+  };
+  kh.gridActive = [this] { return grid_ && grid_->View()->hasFocus(); };
+  kh.gridUp = [this](bool) { grid_->SetCursor(std::max(0, grid_->Cursor() - 1)); };
+  kh.gridDown = [this](bool) { grid_->SetCursor(grid_->Cursor() + 1); };
+  kh.gridHome = [this](bool) { grid_->SetCursor(0); };
+  kh.gridEnd = [this](bool) { grid_->SetCursor(grid_->View()->count() - 1); };
+  kh.seekBarEnabled = [this] { return timeBar_ && timeBar_->isEnabled(); };
+  kh.seekMark = [this](int i) -> std::int64_t { return timeBar_ ? timeBar_->GetMark(i) : -1; };
+  kh.setPosition = [](std::int64_t ms) {
+    if (TDirectShowHelper *f = Facade()) f->SetPosition(ms);
+  };
+  keys_ = new TKeyInput(settings_, kh, this);
+  keys_->Attach(this);
+}
+
+void TfrMain::ApplySettings() {
+  TMainSettingsInputs in;
+  in.skinsDir = qx::platform::programDir() + QStringLiteral("/Skins");
+  in.dataDir = Core ? Core->GetDataDir() : QString();
+  in.translate = [](const QString &key) { return Translate(key); };
+  settings_.Apply(corePrefs(), in);
+  TWindowModes::Settings &ms = modes_.GetSettings();
+  ms.rememberPanelsState = settings_.Int(QStringLiteral("FrontEnd.RememberPanelsState"));
+  ms.alwaysWindowCaption = settings_.Bool(QStringLiteral("FrontEnd.AlwaysWindowCaption"));
+  ms.neverFullScrCaption = settings_.Bool(QStringLiteral("FrontEnd.NeverFullScrCaption"));
+  ms.monitorForFullScr = settings_.Int(QStringLiteral("Video.MonitorForFullScr"));
+  ms.aspectVF = settings_.Bool(QStringLiteral("FrontEnd.AspectRatioVF"));
+  showPlExt_ = corePrefs() && corePrefs()->GetBool(QStringLiteral("Zarar.Pl.ShowPlExt"));
+  if (osd_) osd_->LoadSettings();
+  if (frames_) frames_->LoadSettings();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout
+
+void TfrMain::LayoutPanels() {
+  if (!client_) return;
+  const int W = client_->width(), H = client_->height();
+  int top = 0, bottom = H, right = W;
+  if (caption_) {
+    caption_->setVisible(captionVisible_);
+    if (captionVisible_) {
+      caption_->setGeometry(0, 0, W, caption_->height());
+      top = caption_->height();
+    }
+  }
+  pnControl_->setVisible(panelVisible_);
+  if (panelVisible_) {
+    const int h = pnControl_->height();
+    pnControl_->setGeometry(0, H - h, W, h);
+    bottom = H - h;
+    pnStandard_->setGeometry(0, 0, W, pnStandard_->height());
+    pnAdvanced_->setGeometry(0, h - pnAdvanced_->height(), W, pnAdvanced_->height());
+  }
+  pnPlayList_->setVisible(playListVisible_);
+  spPlayList_->setVisible(playListVisible_);
+  if (playListVisible_) {
+    const int w = std::min(playListWidth_, std::max(0, W - 50));
+    pnPlayList_->setGeometry(W - w, top, w, bottom - top);
+    right = W - w;
+    spPlayList_->setGeometry(right - 7, top, 7, bottom - top);
+    right -= 7;
+    const int bh = pnPlayListBottom_->height();
+    grid_->View()->setGeometry(0, 0, w, std::max(0, pnPlayList_->height() - bh));
+    pnPlayListBottom_->setGeometry(0, pnPlayList_->height() - bh, w, bh);
+  }
+  videoPanel_->setGeometry(0, top, std::max(1, right), std::max(1, bottom - top));
+  if (osd_) {
+    osd_->raise();
+    osd_->UpdatePosition(videoPanel_);
+  }
+  if (frames_) frames_->raise();
+}
+
+bool TfrMain::eventFilter(QObject *watched, QEvent *e) {
+  if (e->type() == QEvent::Resize) {
+    if (watched == client_) LayoutPanels();
+    else if (watched == pnControl_ && panelVisible_) LayoutPanels();
+    else if (watched == videoPanel_) {
+      if (!modes_.GeometryChanging()) {
+        if (TPlayer *p = PlayerObject()) p->UpdateVideoPosition();
+      }
+    }
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+void TfrMain::resizeEvent(QResizeEvent *e) {
+  QWidget::resizeEvent(e);
+  if (client_ && !border_) client_->setGeometry(rect());
+}
+
+void TfrMain::SetPlayListPanelWidth(int width) {
+  playListWidth_ = std::max(0, width);
+  LayoutPanels();
+}
+
+void TfrMain::ShowPlayList(bool show, bool) {
+  playListVisible_ = show;
+  SetButtonDown(slotPlayList, show);
+  if (show) refreshPlayListView();
+  LayoutPanels();
+}
+
+bool TfrMain::ControlPanelVisible() const { return panelVisible_; }
+bool TfrMain::PlayListPanelVisible() const { return playListVisible_; }
+
+void TfrMain::SetPanelVisible(bool visible) {
+  panelVisible_ = visible;
+  SkinWindowState().ControlPanelVisible = visible;
+  if (border_) border_->ControlPanelVisible = visible;
+  LayoutPanels();
+}
+
+bool TfrMain::CaptionVisible() const { return captionVisible_; }
+void TfrMain::SetCaptionVisible(bool visible) {
+  captionVisible_ = visible;
+  LayoutPanels();
+}
+int TfrMain::CaptionHeight() const { return caption_ ? caption_->height() : 0; }
+int TfrMain::PanelHeight() const { return pnControl_ ? pnControl_->height() : 0; }
+
+QListWidget *TfrMain::PlayListView() const { return grid_ ? grid_->View() : nullptr; }
+PlayGridServices *TfrMain::Grid() { return grid_.get(); }
+ISkinVideoPanel *TfrMain::VideoPanel() { return skinVideo_.get(); }
+
+void TfrMain::refreshPlayListView() {
+  if (grid_ && playListVisible_) grid_->Refresh(PlayListObject());
+}
+
+void TfrMain::SkinColorsChanged() {
+  const TSkinWindowState &st = SkinWindowState();
+  auto tint = [](QWidget *w, const QColor &c) {
+    if (!w || !c.isValid()) return;
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, c);
+    w->setPalette(pal);
+  };
+  tint(pnControl_, st.ControlPanelColor);
+  tint(pnStandard_, st.ControlPanelColor);
+  tint(pnAdvanced_, st.ControlPanelColor);
+  tint(spPlayList_, st.SplitterColor);
+  if (grid_ && st.GridColor.isValid()) {
+    QPalette pal = grid_->View()->palette();
+    pal.setColor(QPalette::Base, st.GridColor);
+    if (st.GridTextColor.isValid()) pal.setColor(QPalette::Text, st.GridTextColor);
+    grid_->View()->setPalette(pal);
+  }
+  if (osd_) osd_->ApplyColors();
+}
+
+void TfrMain::RepaintAll() {
+  if (pnPlayList_) pnPlayList_->update();
+  if (pnControl_) pnControl_->update();
+  if (caption_) caption_->update();
+  update();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Life steps
+
+void TfrMain::Initialize() {
+  LogMsg("+TfrMain.Initialize");
+  ApplySettings();
+  CXMLPrefs *p = corePrefs();
+  if (p) {
+    SetButtonDown(19, p->GetBool(QStringLiteral("Playlist.Repeat")));
+    SetButtonDown(28, p->GetBool(QStringLiteral("Playlist.ShowBookmarks")));
+    SetButtonDown(10, p->GetBool(QStringLiteral("FrontEnd.Mute")));
+    SetButtonDown(31, p->GetBool(QStringLiteral("FrontEnd.StayOnTop")));
+    SetStayOnTop(p->GetBool(QStringLiteral("FrontEnd.StayOnTop")));
+    if (grid_) grid_->SetShowBookmarks(ButtonDown(28));
+    int volume = p->GetInteger(QStringLiteral("Sound.Volume"));
+    if (p->GetBool(QStringLiteral("Sound.VolumeMaster")) &&
+        p->GetBool(QStringLiteral("Sound.VolumeMaster_UseSystemVol")) && Core && Core->SndG)
+      volume = int(Core->SndG->GetMasterVolume() * 100 + 0.5);
+    if (volumeBar_) volumeBar_->SetValue(volume);
+  }
+  setAcceptDrops(true);
+  timer_.start();
+  EnableControls(false);
+  if (Core && Core->MdlMgr)
+    Core->MdlMgr->SubscribeAll(QStringLiteral("PlayList"), TBlindHandler(this, [this] {
+                                 refreshPlayListView();
+                                 UpdatePrevNextButtons();
+                               }));
+  LogMsg("-TfrMain.Initialize");
+}
+
+void TfrMain::Finalize() {
+  if (finalized_) return;
+  finalized_ = true;
+  LogMsg("+TfrMain.Finalize");
+  timer_.stop();
+  CXMLPrefs *p = corePrefs();
+  if (ButtonDown(slotFullScreen)) {
+    if (p) p->SetBool(QStringLiteral("FrontEnd.PanelsState"), true);
+    LeaveFullScreen();
+  } else if (p) {
+    p->SetBool(QStringLiteral("FrontEnd.PanelsState"), ControlPanelVisible());
+  }
+  const QRect v = modes_.GetVideoRect();
+  if (p) {
+    p->SetInteger(QStringLiteral("FrontEnd.Pos.Left"), v.left());
+    p->SetInteger(QStringLiteral("FrontEnd.Pos.Top"), v.top());
+    p->SetInteger(QStringLiteral("FrontEnd.Pos.Right"), v.x() + v.width());
+    p->SetInteger(QStringLiteral("FrontEnd.Pos.Bottom"), v.y() + v.height());
+    if (volumeBar_) p->SetInteger(QStringLiteral("Sound.Volume"), volumeBar_->Value());
+    p->SetBool(QStringLiteral("FrontEnd.Mute"), ButtonDown(slotMute));
+    p->SetBool(QStringLiteral("FrontEnd.StayOnTop"), ButtonDown(slotStayOnTop));
+  }
+  LogMsgW(QStringLiteral("VideoRectExit L=%1 T=%2 R=%3 B=%4")
+              .arg(v.left())
+              .arg(v.top())
+              .arg(v.x() + v.width())
+              .arg(v.y() + v.height()));
+  LogMsg("-TfrMain.Finalize");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queries
+
+TPlayList *TfrMain::PlayListObject() {
+  return Core ? dynamic_cast<TPlayList *>(Core->PlayList.get()) : nullptr;
+}
+
+TPlayer *TfrMain::PlayerObject() {
+  TPlayList *l = PlayListObject();
+  return l ? dynamic_cast<TPlayer *>(l->Player()) : nullptr;
+}
+
+TDirectShowHelper *TfrMain::Facade() {
+  return Core ? dynamic_cast<TDirectShowHelper *>(Core->DShowHelper.get()) : nullptr;
+}
+
+QString TfrMain::CurrentFileName() const {
+  try {
+    TPlayer *p = PlayerObject();
+    return p ? p->FileName() : QString();
+  } catch (...) {
+    return QString();
+  }
+}
+
+int TfrMain::PlayerState() const {
+  try {
+    TPlayer *p = PlayerObject();
+    if (!p || !p->Video() || p->FileName().isEmpty()) return 0;
+    return p->Video()->GetState();
+  } catch (...) {
+    return 5;
+  }
+}
+
+bool TfrMain::HasVideo() {
+  TDirectShowHelper *f = Facade();
+  return f && f->HasVideo;
+}
+
+CXMLPrefs *TfrMain::Prefs() { return corePrefs(); }
+
+void TfrMain::LoadExternalAudio(const QString &path) {
+  if (TPlayer *p = PlayerObject())
+    if (p->Video()) p->Video()->LoadExternalAudio(path);
+}
+
+void TfrMain::LoadExternalSubs(const QString &path) {
+  if (TPlayer *p = PlayerObject()) p->LoadExternalSubs(path);
+}
+
+int TfrMain::AudioStreamCount() {
+  TPlayer *p = PlayerObject();
+  return p && p->Video() ? p->Video()->GetAudioStreamsCount() : 0;
+}
+
+void TfrMain::SetAudioStream(int index) {
+  if (TPlayer *p = PlayerObject())
+    if (p->Video()) p->Video()->SetAudioStream(index);
+}
+
+void TfrMain::ProcessEvents() { QCoreApplication::processEvents(); }
+
+// ---------------------------------------------------------------------------------------------
+// Buttons
+
+bool TfrMain::ButtonDown(int slot) const {
+  if (slot < 0 || slot >= BuiltinButtonCount) return false;
+  THoverButton *b = BuiltinButtons()[std::size_t(slot)];
+  return b && b->Down();
+}
+
+void TfrMain::SetButtonDown(int slot, bool down) {
+  if (slot < 0 || slot >= BuiltinButtonCount) return;
+  if (THoverButton *b = BuiltinButtons()[std::size_t(slot)]) b->SetDown(down);
+}
+
+bool TfrMain::ButtonEnabled(int slot) const {
+  if (slot < 0 || slot >= BuiltinButtonCount) return false;
+  THoverButton *b = BuiltinButtons()[std::size_t(slot)];
+  return b && b->IsEnabled();
+}
+
+void TfrMain::SetButtonEnabled(int slot, bool enabled) {
+  if (slot < 0 || slot >= BuiltinButtonCount) return;
+  if (THoverButton *b = BuiltinButtons()[std::size_t(slot)]) b->SetEnabled(enabled);
+}
+
+int TfrMain::VolumeBarPosition() const { return volumeBar_ ? volumeBar_->Value() : 0; }
+void TfrMain::SetVolumeBarPosition(int value) {
+  if (volumeBar_) volumeBar_->SetValue(value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Misc window services
+
+void TfrMain::UpdateCaption(const QString &text) {
+  QString t = text;
+  if (t.isEmpty()) {
+    const QString file = static_cast<const TfrMain *>(this)->CurrentFileName();
+    TPlayList *l = PlayListObject();
+    if (!file.isEmpty() && l)
+      t = QStringLiteral("[%1/%2] %3").arg(l->PlayingIndex() + 1).arg(l->Count()).arg(QFileInfo(file).fileName());
+    else
+      t = QGuiApplication::applicationDisplayName();
+  }
+  captionText_ = t;
+  if (caption_) caption_->SetText(t);
+  if (border_) border_->Title = t;
+  setWindowTitle(t.trimmed().isEmpty() ? QStringLiteral("Velvane") : t);
+}
+
+QString TfrMain::GetSkinTitle() const { return captionText_; }
+
+void TfrMain::ShowAlert(const QString &text) {
+  qx::platform::dialogs().message(this, text, QStringLiteral("Velvane message"),
+                                  qx::platform::DialogIcon::Information,
+                                  {qx::platform::DialogButton::Ok}, qx::platform::DialogButton::Ok);
+}
+
+void TfrMain::FocusWindow() {
+  if (isVisible()) activateWindow();
+}
+
+bool TfrMain::IsAltDown() const { return QGuiApplication::keyboardModifiers() & Qt::AltModifier; }
+
+void TfrMain::ResetWheelModifiers() {
+  if (keys_) keys_->ResetWheelModifiers();
+}
+
+void TfrMain::ResetMouseHideCounter() {
+  mouseHideCountdown_ = settings_.Int(QStringLiteral("Mouse.TimeOut")) * 5;
+}
+
+void TfrMain::ShowVideoSizeOSD() {
+  if (osd_) osd_->UpdatePosition(videoPanel_);
+  TDirectShowHelper *f = Facade();
+  if (settings_.Bool(QStringLiteral("OSD.ShowSize")) && f && !static_cast<const TfrMain *>(this)->CurrentFileName().isEmpty() && Core)
+    Core->ShowOSD(QStringLiteral("%1x%2").arg(videoPanel_->width()).arg(videoPanel_->height()));
+}
+
+void TfrMain::RepositionOSD() {
+  if (osd_) osd_->UpdatePosition(videoPanel_);
+}
+
+void TfrMain::SetModelInt(const QString &name, int value) {
+  // The window reports its own state: the model's change handler must not post the command
+  // that would change it again.
+  if (!Core || !Core->MdlMgr) return;
+  ModelUpdateScope guard;
+  Core->MdlMgr->SetInt(name, value);
+}
+
+void TfrMain::Log(const QString &text) { LogMsgW(text); }
+
+void TfrMain::setModel(const char *name, int value, bool guarded) {
+  if (!Core || !Core->MdlMgr) return;
+  if (guarded) {
+    ModelUpdateScope scope;
+    Core->MdlMgr->SetInt(QString::fromLatin1(name), value);
+  } else {
+    Core->MdlMgr->SetInt(QString::fromLatin1(name), value);
+  }
+}
+
+// Tool windows that live in other parts of the main window subsystem and are not built yet:
+// each logs one line so a command that reaches them is visible in the session log.
+void TfrMain::ShowDrivesWindow() { LogMsg(" frMain: drives window not available"); }
+void TfrMain::ShowFilterGraph() { LogMsg(" frMain: filter graph window not available"); }
+void TfrMain::ShowJumpToFile(const QString &) { LogMsg(" frMain: jump-to-file window not available"); }
+void TfrMain::ShowCustomAspectWindow() { LogMsg(" frMain: custom aspect window not available"); }
+void TfrMain::ShowScheduler() { LogMsg(" frMain: scheduler window not available"); }
+void TfrMain::ShowAbout() { LogMsg(" frMain: about box not available"); }
+void TfrMain::ShowShutdownCountdown() { LogMsg(" frMain: shutdown countdown not available"); }
+void TfrMain::DoShutdown() { LogMsg(" frMain: shutdown not available"); }

@@ -1,0 +1,91 @@
+#include "mainwindow/MainFormModules.h"
+
+#include "core/CommandCenter.h"
+#include "core/Core.h"
+#include "core/Modules.h"
+#include "core/commands/AppLogic.h"
+#include "core/commands/CommandExecutor.h"
+#include "mainwindow/FrmStartOpts.h"
+#include "mainwindow/MainForm.h"
+#include "mainwindow/MainFormPlayList.h"
+#include "playback/DirectShowHelper.h"
+#include "playback/MediaSettings.h"
+#include "playback/Player.h"
+#include "playlist/PlayList.h"
+#include "skin/SkinCoreServices.h"
+
+namespace {
+
+bool prefBool(const char *key) {
+  return Core && Core->Prefs && Core->Prefs->GetBool(QString::fromLatin1(key));
+}
+
+TCoreSkinServices &skinServices() {
+  static TCoreSkinServices services;
+  return services;
+}
+
+}  // namespace
+
+void RegisterMainFormModules() {
+  RegisterStartOptsDialog();
+  TModules &m = Modules();
+  m.makeCommandCenter = []() -> std::unique_ptr<CommandCenterModule> {
+    return std::make_unique<TCommandCenter>(CoreCommandCenterHooks());
+  };
+  m.makeExecutor = MakeCommandExecutor;
+  m.makeAppLogic = MakeAppLogic;
+  m.makeMediaSettings = []() -> std::unique_ptr<MediaSettingsModule> {
+    return std::make_unique<TMediaSettings>(
+        Core->GetDataDir() + QStringLiteral("ms.xml"),
+        [] { return Core && Core->Prefs ? Core->Prefs->GetInteger(QStringLiteral("Media.Settings")) : 128; },
+        [] {
+          return prefBool("OnOpen.SeekLastPos") || prefBool("OnOpen.ApplySettings") ||
+                 prefBool("Playlist.ShowNumbers") || prefBool("History.EnableHistory");
+        });
+  };
+  m.makePlayList = MakeMainPlayList;
+  m.makePlaybackFacade = MakeMainFacade;
+  m.makeMainWindow = []() -> MainWindowServices * { return new TfrMain(); };
+  m.makeSkin = []() -> std::unique_ptr<SkinModule> {
+    return std::make_unique<TSkinModule>(dynamic_cast<TfrMain *>(frMain));
+  };
+  TCoreSkinServices &services = skinServices();
+  services.Seek = [](qint64 ms) {
+    if (TDirectShowHelper *f = TfrMain::Facade()) f->SetPosition(ms);
+  };
+  services.Bookmarks = []() -> QList<qint64> {
+    QList<qint64> out;
+    TPlayList *list = TfrMain::PlayListObject();
+    const int i = list ? list->PlayingIndex() : -1;
+    if (i >= 0)
+      for (const auto &b : list->Entries.At(i)->Bookmarks) out << b.Time;
+    return out;
+  };
+  SetSkinServices(&services);
+}
+
+
+void InstallCmdLineSteps() {
+  if (!Core) return;
+  Core->CmdLineAdd = [](const QString &name) {
+    TPlayList *list = TfrMain::PlayListObject();
+    if (!list) return -1;
+    list->FirstAddedState = 1;
+    list->FirstAddedIndex = list->Count();
+    list->AddList(QStringList{name}, dplSingle);
+    return list->FirstAddedIndex < list->Count() ? list->FirstAddedIndex : -1;
+  };
+  Core->CmdLinePlay = [](int index, const QString &) {
+    TPlayList *list = TfrMain::PlayListObject();
+    if (!list) return;
+    TPlayer *player = TfrMain::PlayerObject();
+    if (player && (list->Busy || !player->FileName().isEmpty())) player->StopMedia();
+    list->PlayIndex(index, -1, true);
+  };
+  Core->CmdLineIsVideo = [](const QString &name) {
+    TPlayList *list = TfrMain::PlayListObject();
+    return list && list->IsVideoFile(name);
+  };
+
+}

@@ -1,0 +1,206 @@
+// The main form's placement and window modes: it gathers the inputs for the geometry rules
+// of WindowPlacement.h and applies their results, and forwards the mode operations to
+// TWindowModes over itself as the host.
+#include "mainwindow/MainForm.h"
+
+#include "core/Core.h"
+#include "core/SessionLog.h"
+#include "mainwindow/OSDManager.h"
+#include "mainwindow/VideoPanel.h"
+#include "playback/DirectShowHelper.h"
+#include "skin/BuiltinLayout.h"
+#include "skin/QXCaption.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+namespace {
+
+int prefInt(const char *key, int def) {
+  if (!Core || !Core->Prefs) return def;
+  const QString k = QString::fromLatin1(key);
+  return Core->Prefs->GetString(k).isEmpty() ? def : Core->Prefs->GetInteger(k);
+}
+bool prefBool(const char *key, bool def) {
+  if (!Core || !Core->Prefs) return def;
+  const QString k = QString::fromLatin1(key);
+  return Core->Prefs->GetString(k).isEmpty() ? def : Core->Prefs->GetBool(k);
+}
+
+}  // namespace
+
+TMonitorList TfrMain::Monitors() const { return SystemMonitors(); }
+
+QSize TfrMain::AllowedSize(const QSize &proposed) const {
+  TCanResizeInputs in;
+  in.proposed = proposed;
+  in.fullScreen = modes_.FullScreen();
+  in.leavingFullScreen = modes_.LeavingFullScreen();
+  in.hasPrefs = Core && Core->Prefs;
+  in.playlistVisible = playListVisible_;
+  in.playlistWidth = playListWidth_;
+  in.playlistBottomHeight = pnPlayListBottom_ ? pnPlayListBottom_->height() : 48;
+  in.captionVisible = captionVisible_;
+  in.captionHeight = CaptionHeight();
+  in.panelVisible = panelVisible_;
+  in.panelHeight = PanelHeight();
+  // The control panel's buttons need 430 pixels unless the audio skin is in use.
+  const bool audioSkin = !settings_.SkinA.isEmpty() &&
+                         settings_.SkinA.trimmed().compare(CurrentSkinName.trimmed(), Qt::CaseInsensitive) == 0;
+  in.panelMinWidth = audioSkin ? settings_.MinWidth : std::max(settings_.MinWidth, 430);
+  TDirectShowHelper *f = Facade();
+  in.hasDShow = f != nullptr;
+  in.hasVideo = f && f->HasVideo;
+  in.videoSize = f ? QSize(f->VideoWidth, f->VideoHeight) : QSize();
+  const TMonitorList ms = Monitors();
+  in.monitorCount = int(ms.size());
+  const int i = NearestMonitor(geometry(), ms);
+  if (i >= 0) in.monitor = ms[i].bounds;
+  in.monitorForFullScr = settings_.Int(QStringLiteral("Video.MonitorForFullScr"));
+  in.disableCheckSize = settings_.Bool(QStringLiteral("Zarar.Size.DisableCheckSize"));
+  return AdjustCanResize(in).size;
+}
+
+void TfrMain::SetWindowRect(const QRect &r) {
+  if (!r.isValid()) return;
+  if (modes_.FullScreen() || modes_.Maximized()) {
+    setGeometry(r);
+    return;
+  }
+  setGeometry(QRect(r.topLeft(), AllowedSize(r.size())));
+}
+
+QRect TfrMain::NearestMonitorRect() const {
+  const TMonitorList ms = Monitors();
+  const int i = NearestMonitor(geometry(), ms);
+  return i >= 0 ? ms[i].bounds : QRect();
+}
+
+void TfrMain::PoseWindow(bool afterStop) {
+  TPoseInputs in;
+  const bool audio = settings_.SkinV.compare(CurrentSkinName, Qt::CaseInsensitive) != 0 &&
+                     !settings_.SkinA.isEmpty() && settings_.SkinA.compare(CurrentSkinName, Qt::CaseInsensitive) == 0;
+  in.defaultSize = audio ? QSize(settings_.Int(QStringLiteral("Zarar.Size.InitWidthA")),
+                                 settings_.Int(QStringLiteral("Zarar.Size.InitHeightA")))
+                         : QSize(settings_.Int(QStringLiteral("Zarar.Size.InitWidth")),
+                                 settings_.Int(QStringLiteral("Zarar.Size.InitHeight")));
+  if (in.defaultSize.isEmpty()) in.defaultSize = QSize(615, 467);
+  const int l = prefInt("FrontEnd.Pos.Left", 332), t = prefInt("FrontEnd.Pos.Top", 272);
+  const int r = prefInt("FrontEnd.Pos.Right", 947), b = prefInt("FrontEnd.Pos.Bottom", 640);
+  in.saved = QRect(QPoint(l, t), QPoint(r - 1, b - 1));
+  in.onStartMonitor = prefInt("OnStart.Monitor", 0);
+  in.alwaysPrimary = prefBool("OnStart.AlwaysPrMonitor", true);
+  in.onStartResize = prefInt("OnStart.Resize", 1);
+  in.onStartCenter = prefBool("OnStart.Center", true);
+  in.afterStop = afterStop;
+  in.captionHeight = CaptionHeight();
+  in.panelHeight = PanelHeight();
+  if (QScreen *s = QGuiApplication::primaryScreen()) in.screen = s->size();
+  const TPoseResult res = ::PoseWindow(in, Monitors());
+  for (const QString &line : res.log) LogMsgW(line);
+  if (res.showPanels) {
+    panelVisible_ = true;
+    captionVisible_ = true;
+  }
+  if (!modes_.FullScreen() && res.videoRect.isValid()) modes_.SetVideoRect(res.videoRect);
+}
+
+void TfrMain::CenterForm() {
+  static TCenterFormState state;
+  TCenterFormInputs in;
+  in.mode = prefInt("OnOpen.Center", 1);
+  in.opening = true;
+  in.centerExpert = prefBool("OnOpen.CenterExpert", false);
+  in.onlyOneOpenFile = prefBool("OnOpen.OnlyOneOpenFile", true);
+  in.posOpenFileOnly = prefInt("OnOpen.PosOpenFileOnly", 1);
+  const auto work = MaximizeTarget(geometry(), Monitors());
+  if (const auto at = CenterFormTarget(in, state, geometry(), work)) move(*at);
+}
+
+void TfrMain::ResizeScaled(int percent, bool showOSD) {
+  TDirectShowHelper *f = Facade();
+  TScaledInputs in;
+  in.percent = percent;
+  in.video = f ? QSize(f->VideoWidth, f->VideoHeight) : QSize();
+  if (in.video.isEmpty() || modes_.FullScreen()) return;
+  in.margins = size() - videoPanel_->size();
+  in.maxWidth = prefInt("OnOpen.MaxWidthResize", 0);
+  in.maxHeight = prefInt("OnOpen.MaxHeightResize", 0);
+  in.limitToWork = prefBool("OnOpen.ResizeMaxInDesktop", true) || prefBool("FrontEnd.DoNotAcrossWorkArea", false);
+  in.work = MaximizeTarget(geometry(), Monitors());
+  const QRect mon = NearestMonitorRect();
+  if (mon.isValid()) in.monitor = mon;
+  const QSize s = ResizeScaledSize(in);
+  const QSize allowed = AllowedSize(s);
+  LogMsgW(QStringLiteral(" TfrMain.ResizeScaled(%1): %2x%3 -> %4x%5")
+              .arg(percent).arg(s.width()).arg(s.height()).arg(allowed.width()).arg(allowed.height()));
+  if (s.isValid()) resize(allowed);
+  if (showOSD && Core && percent > 0) Core->ShowOSD(QStringLiteral("%1%").arg(percent));
+}
+
+void TfrMain::SetDefaultWindowSize() {
+  resize(settings_.Int(QStringLiteral("Zarar.Size.InitWidth")), settings_.Int(QStringLiteral("Zarar.Size.InitHeight")));
+}
+
+void TfrMain::ToggleMaximize() {
+  modes_.ToggleMaximize();
+  Maximized = modes_.Maximized();
+}
+
+void TfrMain::ToggleMinimize() {
+  if (isMinimized()) RestoreWindow();
+  else showMinimized();
+}
+
+void TfrMain::RestoreWindow() {
+  if (isMinimized()) showNormal();
+  if (!isVisible()) show();
+  raise();
+  activateWindow();
+}
+
+void TfrMain::ToggleMinimalMode() {
+  MinimalMode = !MinimalMode;
+  TogglePanels();
+}
+
+void TfrMain::TogglePanels() {
+  modes_.TogglePanels();
+  RepositionOSD();
+}
+
+void TfrMain::EnterFullScreen() {
+  modes_.EnterFullScreen();
+  SetButtonDown(slotFullScreen, modes_.FullScreen());
+  RepositionOSD();
+}
+
+void TfrMain::LeaveFullScreen() {
+  modes_.LeaveFullScreen();
+  SetButtonDown(slotFullScreen, modes_.FullScreen());
+  setAcceptDrops(true);
+  RepositionOSD();
+}
+
+void TfrMain::SetFrameSizable(bool sizable) {
+  SetMainWindowFrame(this, border_, settings_.Bool(QStringLiteral("FrontEnd.BrandBorder")), sizable);
+}
+
+void TfrMain::SetTopMost(bool topMost) {
+  if (stayOnTop_ == topMost) return;
+  stayOnTop_ = topMost;
+  StayOnTop = topMost;
+  if (QWindow *w = windowHandle()) {
+    w->setFlag(Qt::WindowStaysOnTopHint, topMost);
+  } else {
+    const bool visible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, topMost);
+    if (visible) show();
+  }
+}
+
+void TfrMain::BringToFront() {
+  raise();
+  activateWindow();
+}

@@ -1,0 +1,233 @@
+// The main form's playback state: transport operations that keep the renderer, the latched
+// transport buttons and the four state models in step.
+#include "mainwindow/MainForm.h"
+
+#include "core/Core.h"
+#include "core/LanguageManager.h"
+#include "core/SessionLog.h"
+#include "core/SystemHelper.h"
+#include "mainwindow/KeyInput.h"
+#include "mainwindow/MainFormParts.h"
+#include "mainwindow/VideoPanel.h"
+#include "playback/DirectShowHelper.h"
+#include "playback/Player.h"
+#include "playlist/PlayList.h"
+#include "skin/BuiltinBars.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// Built-in button slots by the command they post.
+constexpr int kPlay = 1;         // 101
+constexpr int kPause = 3;        // 104
+constexpr int kSpeed = 4;        // 103
+constexpr int kFrame = 2;        // 150
+constexpr int kFilterGraph = 15; // 106
+constexpr int kAudioProps = 11;  // 400
+constexpr int kVideoProps = 12;  // 300
+constexpr int kScreenshot = 13;  // 301
+constexpr int kSubsSettings = 14;// 352
+constexpr int kFileInfo = 17;    // 51
+constexpr int kPrev = 7;         // 251
+constexpr int kNext = 9;         // 250
+
+}  // namespace
+
+void TfrMain::setTransportButtons(int play, int pause, int speed, int frame) {
+  if (play >= 0) SetButtonDown(kPlay, play);
+  if (pause >= 0) SetButtonDown(kPause, pause);
+  if (speed >= 0) SetButtonDown(kSpeed, speed);
+  if (frame >= 0) SetButtonDown(kFrame, frame);
+}
+
+void TfrMain::Play() {
+  TDirectShowHelper *f = Facade();
+  if (f && f->HasVideo) StartPosDurInfoTimer();
+  TPlayList *list = PlayListObject();
+  auto fileName = [this] { return static_cast<const TfrMain *>(this)->CurrentFileName(); };
+  if (fileName().isEmpty()) {
+    if (list && list->Count() == 0) {
+      if (Core) Core->ExecuteCommand(50);  // open files
+    } else if (list) {
+      const int cursor = grid_ ? grid_->Cursor() : -1;
+      if (cursor >= 0 && list->PlayingIndex() < 0) list->SetCurrentIndex(cursor);
+      list->Play();
+    }
+    if (settings_.Bool(QStringLiteral("Zarar.RamVirtual"))) return;
+  }
+  f = Facade();
+  if (!fileName().isEmpty()) {
+    setTransportButtons(1, 0, 0, 0);
+    setModel("App.SuperPlay", 1, false);
+    setModel("Playback.Stop", 0, true);
+    setModel("Playback.Play", 1, true);
+    setModel("Player.SpeedPlay", 0, true);
+    if (list)
+      UpdateCaption(QStringLiteral("[%1/%2] %3")
+                        .arg(list->PlayingIndex() + 1)
+                        .arg(list->Count())
+                        .arg(QFileInfo(fileName()).fileName()));
+    if (f) {
+      f->SetRate(false, 1.0f);
+      f->Play();
+    }
+    if (videoPanel_ && f && f->HasVideo) videoPanel_->ClearLogo();
+  } else {
+    SetButtonDown(kPlay, false);
+    setModel("App.SuperPlay", 0, false);
+    setModel("Playback.Play", 0, false);
+  }
+}
+
+void TfrMain::Pause() {
+  StopPosDurInfoTimer();
+  const int state = PlayerState();
+  if (state != 3 && state != 0) {
+    TDirectShowHelper *f = Facade();
+    if (f) f->Pause();
+    setTransportButtons(0, 1, 0, -1);
+    setModel("App.SuperPlay", 0, false);
+    setModel("Playback.Stop", 1, true);
+    setModel("Playback.Play", 0, true);
+    setModel("Player.SpeedPlay", 0, true);
+    if (settings_.Bool(QStringLiteral("OSD.ShowPauseTime")) && Core && f) {
+      const std::int64_t pos = f->Position(), dur = f->Duration();
+      int percent = 0;
+      if (dur >= 1001 && pos >= 1001) percent = int(100.0 / double(dur) * double(pos));
+      QString name;
+      if (settings_.Bool(QStringLiteral("Zarar.ShowNamePause")))
+        name = QStringLiteral("\\r\\n") +
+               QFileInfo(static_cast<const TfrMain *>(this)->CurrentFileName()).fileName().toUpper();
+      QString time = formatTime(pos);
+      if (settings_.Bool(QStringLiteral("OSD.ShowTotalTime"))) time += QStringLiteral(" / ") + formatTime(dur);
+      Core->ShowOSD(Translate("Command.104") + QStringLiteral(": ") + time + QStringLiteral(" (") +
+                    QString::number(percent) + QStringLiteral("%)") + name);
+    }
+  }
+}
+
+void TfrMain::StopPlayback() {
+  dxvaNote_.clear();
+  StopPosDurInfoTimer();
+  if (TDirectShowHelper *f = Facade()) f->Stop();
+  if (keys_) keys_->StoppedByUser = true;
+  TPlayList *list = PlayListObject();
+  if (Core && Core->Prefs) Core->Prefs->SetInteger(QStringLiteral("Last.PlayListIdx"), list ? list->PlayingIndex() : -1);
+  if (list) list->Stop();
+  SetButtonEnabled(kAudioProps, true);
+  SetButtonEnabled(kVideoProps, false);
+  setTransportButtons(0, 1, 0, -1);
+  setModel("App.SuperPlay", 0, false);
+  setModel("Playback.Stop", 0, true);
+  setModel("Playback.Play", 0, true);
+  setModel("Player.SpeedPlay", 0, true);
+  if (videoPanel_) videoPanel_->ShowLogo();
+  if (timeBar_) timeBar_->SetPosition(0);
+  if (settings_.Int(QStringLiteral("Video.OnTop.Index")) == 2) SetStayOnTop(false);
+  UpdateCaption(QString());
+  if (ButtonDown(slotFullScreen) && Core && Core->Center) Core->Center->Execute(202);
+  PoseWindow(true);
+}
+
+void TfrMain::SpeedPlay(bool force) {
+  TDirectShowHelper *f = Facade();
+  if (force || (PlayerState() != 3 && !ButtonDown(kSpeed))) {
+    const int rate = Core && Core->Prefs ? Core->Prefs->GetInteger(QStringLiteral("Video.SpeedPlayRate")) : 13;
+    if (f) f->SetRate(true, float(rate) / 10.0f);
+    setTransportButtons(0, 0, 1, -1);
+    setModel("App.SuperPlay", 1, true);
+    setModel("Playback.Play", 0, true);
+    setModel("Player.SpeedPlay", 1, true);
+    setModel("Playback.Stop", 0, true);
+  } else {
+    Play();
+    if (Core) Core->ShowOSD(Translate("Command.101"));
+  }
+}
+
+void TfrMain::FrameStepForward() {
+  if (!ButtonEnabled(kFrame)) return;
+  const TFrameStepAction a = FrameStepForwardAction(Prefs());
+  if (a.command) {
+    if (Core) Core->ExecuteCommand(a.command);
+    return;
+  }
+  if (a.latchButton) SetButtonDown(kFrame, true);
+  if (TDirectShowHelper *f = Facade()) f->FrameStep(a.frames ? a.frames : 1);
+}
+
+void TfrMain::FrameStepBackward() {
+  if (!ButtonEnabled(kFrame)) return;
+  SetButtonDown(kFrame, true);
+  if (TDirectShowHelper *f = Facade()) f->FrameStep(-1);
+}
+
+void TfrMain::EnableControls(bool enable) {
+  SetButtonEnabled(kPlay, true);
+  SetButtonEnabled(kPause, enable);
+  SetButtonEnabled(kSpeed, enable);
+  if (timeBar_) timeBar_->setEnabled(enable);
+  TDirectShowHelper *f = Facade();
+  const bool loaded = !static_cast<const TfrMain *>(this)->CurrentFileName().isEmpty();
+  if (f && !loaded) {
+    SetButtonEnabled(kAudioProps, true);
+    SetButtonEnabled(kVideoProps, f->HasVideo);
+  } else if (f) {
+    SetButtonEnabled(kAudioProps, f->HasAudio);
+    SetButtonEnabled(kVideoProps, f->HasVideo);
+  } else {
+    SetButtonEnabled(kAudioProps, true);
+    SetButtonEnabled(kVideoProps, true);
+  }
+  SetButtonEnabled(kSubsSettings, enable);
+  SetButtonEnabled(kFilterGraph, enable);
+  TPlayList *list = PlayListObject();
+  SetButtonEnabled(kFileInfo, list && list->Count() > 0);
+  const bool video = f && f->HasVideo;
+  SetButtonEnabled(kFrame, video);
+  SetButtonEnabled(kScreenshot, video);
+  if (enable) lastDuration_ = -1;
+}
+
+void TfrMain::UpdatePrevNextButtons() {
+  SetButtonEnabled(kPrev, true);
+  SetButtonEnabled(kNext, true);
+  TPlayList *list = PlayListObject();
+  if (!list) return;
+  const int count = list->Count(), playing = list->PlayingIndex();
+  if (count == 1) {
+    SetButtonEnabled(kPrev, false);
+    SetButtonEnabled(kNext, false);
+  } else if (playing == count - 1 && count > 1) {
+    SetButtonEnabled(kNext, false);
+  } else if (playing == 0 && count >= 2) {
+    SetButtonEnabled(kPrev, false);
+  }
+}
+
+void TfrMain::ApplyVolume(bool showOSD) {
+  try {
+    const int value = std::clamp(volumeBar_ ? volumeBar_->Value() : 0, 0, 100);
+    TDirectShowHelper *f = Facade();
+    if (!f) return;
+    // Mute is the volume 0 for the renderer; the bar keeps its value.
+    f->SetVolume(ButtonDown(slotMute) ? 0 : value);
+    if (showOSD && Core && !static_cast<const TfrMain *>(this)->CurrentFileName().isEmpty())
+      Core->ShowOSD(Translate("OSD.Volume") + QStringLiteral(": ") + QString::number(value) + QStringLiteral("%"));
+  } catch (...) {
+  }
+}
+
+void TfrMain::AlertFileIsBroken() {
+  if (Core) Core->Alert(Translate("Error.CantOpen"), false, 2);
+  LogMsg("AlertFileIsBroken");
+  setModel("App.SuperPlay", 0, true);
+  setModel("Playback.Stop", 0, true);
+  setModel("Playback.Play", 0, true);
+  setModel("Player.SpeedPlay", 0, true);
+}
+
+QString TfrMain::formatTime(std::int64_t ms) const {
+  return TSystemHelper::FormatTime(QStringLiteral("{H}:{M}:{S}"), true, ms);
+}

@@ -1,0 +1,206 @@
+// The real main form in a whole player (core, playlist, player, real renderer): drops, the
+// end-of-media road, command routing through the window's handle, the transport state, the
+// command-line window switches and what the form stores when it ends.
+#include "MainFormRig.h"
+
+#include "core/XMLPrefs.h"
+#include "mainwindow/OSDManager.h"
+#include "mainwindow/VideoPanel.h"
+#include "platform/WindowMessages.h"
+#include "skin/BuiltinBars.h"
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+using formrig::FormRig;
+using formrig::Spin;
+using formrig::SpinUntil;
+
+namespace {
+
+// Drops `paths` on the window at the centre of `target` as the desktop would.
+void DropOn(TfrMain *form, QWidget *target, const QStringList &paths) {
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const QString &p : paths) urls << QUrl::fromLocalFile(p);
+  data.setUrls(urls);
+  const QPointF at = target->mapTo(form, target->rect().center());
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form, &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form, &drop);
+}
+
+class MainFormTest : public FormRig {};
+
+TEST_F(MainFormTest, TwoDroppedClipsPlayOneAfterTheOther) {
+  StartUp();
+  form->show();
+  const QString a = qxtest::media(QStringLiteral("short1.mkv"));
+  const QString b = qxtest::media(QStringLiteral("short2.mkv"));
+  DropOn(form, form->MoviePanel(), {a, b});
+  ASSERT_EQ(List()->Count(), 2);
+  ASSERT_TRUE(WaitPlaying(a)) << Playing().toStdString();
+  EXPECT_EQ(form->Caption(), QStringLiteral("[1/2] short1.mkv"));
+  // The seek bar follows the position and knows the duration.
+  ASSERT_TRUE(SpinUntil([&] { return form->TimeBar()->Position() > 200; }, 5000));
+  EXPECT_NEAR(double(form->TimeBar()->Duration() / 100000), 1500.0, 200.0);
+  EXPECT_FALSE(form->ButtonEnabled(7));  // previous: the first entry plays
+  EXPECT_TRUE(form->ButtonEnabled(9));
+  // The end of the first clip starts the second.
+  ASSERT_TRUE(WaitPlaying(b, 15000)) << Playing().toStdString();
+  EXPECT_EQ(List()->PlayingIndex(), 1);
+  EXPECT_TRUE(form->ButtonEnabled(7));
+  EXPECT_FALSE(form->ButtonEnabled(9));
+  // The video is drawn inside the panel that carries the renderer's handle.
+  QWidget *video = form->MoviePanel()->findChild<QWidget *>(QStringLiteral("KMVideo"));
+  ASSERT_NE(video, nullptr);
+  EXPECT_EQ(form->MoviePanel()->property("qxWindowHandle").toUInt(), form->VideoPanelHandle());
+  EXPECT_NE(form->VideoPanelHandle(), form->Handle());
+}
+
+TEST_F(MainFormTest, DroppingOnlyASubtitleWhilePlayingKeepsThePlaylist) {
+  StartUp();
+  form->show();
+  const QString a = qxtest::media(QStringLiteral("clip.mkv"));
+  const QString b = qxtest::media(QStringLiteral("short1.mkv"));
+  DropOn(form, form->MoviePanel(), {a, b});
+  ASSERT_TRUE(WaitPlaying(a));
+  const QString srt = qxtest::freshDir(QStringLiteral("subs")) + QStringLiteral("/extra.srt");
+  qxtest::writeFile(srt, "1\n00:00:00,000 --> 00:00:03,000\nHello\n\n");
+  EXPECT_EQ(form->DropPaths({srt}, form->MoviePanel()->geometry().center()), TDropOutcome::ExternalSubs);
+  EXPECT_EQ(List()->Count(), 2);
+  EXPECT_EQ(Playing(), a);
+}
+
+TEST_F(MainFormTest, TransportLatchesButtonsAndModels) {
+  StartUp();
+  form->show();
+  const QString a = qxtest::media(QStringLiteral("clip.mkv"));
+  DropOn(form, form->MoviePanel(), {a});
+  ASSERT_TRUE(WaitPlaying(a));
+  EXPECT_TRUE(form->ButtonDown(1));
+  EXPECT_EQ(Model("Playback.Play"), 1);
+
+  // A sent command has run when the send returns; its effect on the engine follows.
+  qx::platform::sendMessage(form->Handle(), qx::platform::WM_PLAYERCOMMAND, 102, 0);
+  EXPECT_TRUE(form->ButtonDown(3));
+  EXPECT_FALSE(form->ButtonDown(1));
+  EXPECT_EQ(Model("Playback.Stop"), 1);
+  EXPECT_EQ(Model("Playback.Play"), 0);
+  ASSERT_TRUE(SpinUntil([&] { return form->PlayerState() == 3; }, 5000));
+
+  form->StopPlayback();
+  EXPECT_TRUE(Playing().isEmpty());
+  EXPECT_EQ(form->PlayerState(), 0);
+  EXPECT_TRUE(form->ButtonDown(3));
+  EXPECT_EQ(Model("Playback.Stop"), 0);
+  EXPECT_EQ(Model("App.SuperPlay"), 0);
+  EXPECT_TRUE(form->MoviePanel()->LogoMark());
+  EXPECT_EQ(Core->Prefs->GetInteger(QStringLiteral("Last.PlayListIdx")), 0);
+}
+
+TEST_F(MainFormTest, PostedFullScreenTogglesOnceAndBack) {
+  StartUp();
+  form->show();
+  const QRect before = form->geometry();
+  qx::platform::postMessage(form->Handle(), qx::platform::WM_PLAYERCOMMAND, 202, 0);
+  EXPECT_FALSE(form->IsFullScreen());  // posted: not yet
+  ASSERT_TRUE(SpinUntil([&] { return form->IsFullScreen(); }, 2000));
+  Spin(300);  // no echo of the window's own model write may toggle it back
+  EXPECT_TRUE(form->IsFullScreen());
+  EXPECT_TRUE(form->ButtonDown(slotFullScreen));
+  EXPECT_FALSE(form->ControlPanelVisible());
+  qx::platform::postMessage(form->Handle(), qx::platform::WM_PLAYERCOMMAND, 202, 0);
+  ASSERT_TRUE(SpinUntil([&] { return !form->IsFullScreen(); }, 2000));
+  EXPECT_TRUE(form->ControlPanelVisible());
+  EXPECT_EQ(form->geometry(), before);
+}
+
+TEST_F(MainFormTest, PrevNextButtonsFollowThePlayingIndex) {
+  StartUp();
+  struct Case {
+    int count, playing;
+    bool prev, next;
+  };
+  const Case cases[] = {{0, -1, true, true}, {1, 0, false, false}, {3, 0, false, true},
+                        {3, 1, true, true},  {3, 2, true, false}};
+  for (const Case &c : cases) {
+    List()->Clear();
+    QStringList paths;
+    for (int i = 0; i < c.count; ++i) paths << qxtest::media(QStringLiteral("short%1.mkv").arg(i + 1));
+    if (!paths.isEmpty()) List()->AddList(paths, dplEnd);
+    if (c.playing >= 0) List()->SetCurrentIndex(c.playing);
+    form->UpdatePrevNextButtons();
+    EXPECT_EQ(form->ButtonEnabled(7), c.prev) << c.count << "/" << c.playing;
+    EXPECT_EQ(form->ButtonEnabled(9), c.next) << c.count << "/" << c.playing;
+  }
+}
+
+TEST_F(MainFormTest, WindowSwitchParsers) {
+  struct Case {
+    const char *value;
+    std::optional<QPoint> zoom, ratio;
+  };
+  const Case cases[] = {
+      {"120", QPoint(120, 120), std::nullopt},
+      {"120:80", QPoint(120, 80), QPoint(120, 80)},
+      {"16:9", QPoint(16, 9), QPoint(16, 9)},
+      {"16", QPoint(16, 16), std::nullopt},
+      {"abc", std::nullopt, std::nullopt},
+      {"12:x", std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(TfrMain::ParseZoomSwitch(QString::fromLatin1(c.value)), c.zoom) << c.value;
+    EXPECT_EQ(TfrMain::ParseRatioSwitch(QString::fromLatin1(c.value)), c.ratio) << c.value;
+  }
+}
+
+TEST_F(MainFormTest, CommandLineFileWithFullScreenSwitch) {
+  const QString a = qxtest::media(QStringLiteral("clip.mkv"));
+  StartUp({}, {QStringLiteral("QX"), a, QStringLiteral("/FULLSCREEN")});
+  form->show();
+  EXPECT_TRUE(Core->CmdLineDone);
+  ASSERT_TRUE(WaitPlaying(a));
+  ASSERT_TRUE(SpinUntil([&] { return form->IsFullScreen(); }, 3000));
+  EXPECT_EQ(List()->Count(), 1);
+}
+
+TEST_F(MainFormTest, FinalizeStoresTheVideoRectangle) {
+  StartUp();
+  form->show();
+  form->setGeometry(100, 120, 640, 480);
+  Spin(50);
+  const int caption = form->CaptionHeight(), panel = form->PanelHeight();
+  form->Finalize();
+  const CXMLPrefs &p = *Core->Prefs;
+  EXPECT_EQ(p.GetInteger(QStringLiteral("FrontEnd.Pos.Left")), 100);
+  EXPECT_EQ(p.GetInteger(QStringLiteral("FrontEnd.Pos.Top")), 120 + caption);
+  EXPECT_EQ(p.GetInteger(QStringLiteral("FrontEnd.Pos.Right")), 740);
+  EXPECT_EQ(p.GetInteger(QStringLiteral("FrontEnd.Pos.Bottom")), 600 - panel);
+  EXPECT_TRUE(p.GetBool(QStringLiteral("FrontEnd.PanelsState")));
+}
+
+// Counts the runs of the exit (its first step asks the window for the play history).
+class CountingForm : public TfrMain {
+ public:
+  void UpdatePlayHistoryOnExit() override { ++exits; }
+  int exits = 0;
+};
+
+TEST_F(MainFormTest, ExitRequestRunsTheExitOnce) {
+  makeForm = [] { return new CountingForm; };
+  StartUp();
+  auto *counting = static_cast<CountingForm *>(form);
+  form->ExitRequested();
+  form->ExitRequested();
+  QCloseEvent close;
+  QApplication::sendEvent(form, &close);
+  EXPECT_TRUE(close.isAccepted());  // the close the exit's own quit asks for
+  EXPECT_EQ(counting->exits, 1);
+}
+
+}  // namespace
