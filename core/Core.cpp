@@ -233,7 +233,9 @@ void TCore::StartRecentPathsLoading() {
 
 bool TCore::SkinExists(const QString &name) const {
   if (name.contains(QLatin1Char('<'))) return true;  // a built-in skin
-  if (name.isEmpty() || name.contains(QLatin1Char('/'))) return false;
+  if (name.isEmpty()) return false;
+  // A full path (a skin tried out from the editor) names the skin wherever it lies.
+  if (name.contains(QLatin1Char('/'))) return QFileInfo(name).isAbsolute() && QFileInfo::exists(name);
   const QString skins = qx::platform::programDir() + QStringLiteral("/Skins");
   return QFileInfo::exists(skins + QLatin1Char('/') + name) ||
          !qx::platform::findFileNoCase(skins, name).isEmpty();
@@ -476,11 +478,15 @@ void TCore::ProcessCmdLine(const QStringList &arguments) {
   const QString skinValue = params.GetValue(QStringLiteral("/SKIN"));
   if (!skinValue.isEmpty()) {
     // The skin named by the value's last path part, from the skins folder.
+    // A full path to an existing skin (the editor's test run) is taken as it is.
     QString name = skinValue;
-    const qsizetype cut = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
-    if (cut >= 0) name = name.mid(cut + 1);
+    if (!QFileInfo(name).isAbsolute() || !QFileInfo::exists(name)) {
+      const qsizetype cut = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+      if (cut >= 0) name = name.mid(cut + 1);
+    }
     LogMsgW(QStringLiteral(" External skin detected: ") + name);
     LoadSkinNamed(name);
+    LogMsg("-TCore.ProcessCmdLine");
     return;
   }
 

@@ -96,7 +96,11 @@ QString TCore::GetDataDir(bool useChoice, bool portableChoice) {
 void TCore::SavePlayList() {
   if (!Prefs || !PlayList) return;
   LogMsg("+TCore.SavePlayList");
-  PlayList->SaveToQXP(GetDataDir() + QStringLiteral("QX.qxp"));
+  // A run that did not read the kept playlist does not write over it either.
+  if (CmdParams && CmdParams->HasSwitch(QStringLiteral("IgnorePlaylist")))
+    LogMsg(" Kept playlist left as it was: started with IgnorePlaylist");
+  else
+    PlayList->SaveToQXP(GetDataDir() + QStringLiteral("QX.qxp"));
   Prefs->SetInteger(QStringLiteral("Last.PlayListIdx"), PlayList->PlayingIndex());
   Prefs->SetString(QStringLiteral("Last.PathFileName"), PlayList->PlayingPath());
   LogMsg("-TCore.SavePlayList");

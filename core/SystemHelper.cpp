@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QThread>
+#include <QWindow>
 #include <QWidget>
 
 #include <atomic>
@@ -396,6 +397,13 @@ QString ExtractField(const QString &text, int n, QChar separator) {
 
 void SetTopMost(QWidget *window, bool onTop) {
   if (!window) return;
+  // On a window that exists the flag changes in place; changing the widget's own flags would
+  // destroy and recreate the native window (and the video drawn into it).
+  if (QWindow *handle = window->windowHandle()) {
+    if (handle->flags().testFlag(Qt::WindowStaysOnTopHint) != onTop)
+      handle->setFlag(Qt::WindowStaysOnTopHint, onTop);
+    return;
+  }
   if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop) return;
   const bool visible = window->isVisible();
   window->setAttribute(Qt::WA_ShowWithoutActivating, true);

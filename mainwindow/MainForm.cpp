@@ -12,6 +12,7 @@
 #include "mainwindow/OSDPanel.h"
 #include "mainwindow/VideoPanel.h"
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/WindowMessages.h"
 #include "playback/DirectShowHelper.h"
@@ -42,6 +43,7 @@
 TMainPlayGrid::TMainPlayGrid(QWidget *parent) : view_(new QListWidget(parent)) {
   view_->setObjectName(QStringLiteral("PlayGrid"));
   view_->setFocusPolicy(Qt::ClickFocus);
+  view_->setFrameShape(QFrame::NoFrame);
   QObject::connect(view_, &QListWidget::itemDoubleClicked, view_, [this](QListWidgetItem *) {
     PlayCursor(true);
   });
@@ -152,7 +154,8 @@ TfrMain::TfrMain(QWidget *parent, bool withCoreTimer) : QWidget(parent) {
   // The OSD and the area frames are shaped children above the video panel.
   COSDManager::Hooks oh;
   oh.prefs = [] { return corePrefs(); };
-  oh.ready = [] { return true; };
+  // Nothing shows before the start-up command line was handled.
+  oh.ready = [] { return Core && Core->CmdLineDone; };
   oh.playlistBusy = [] {
     TPlayList *l = PlayListObject();
     return l && l->Busy;
@@ -166,6 +169,7 @@ TfrMain::TfrMain(QWidget *parent, bool withCoreTimer) : QWidget(parent) {
   osd_->setObjectName(QStringLiteral("OSD"));
   COSDPanel::Hooks fh;
   fh.prefs = [] { return corePrefs(); };
+  fh.ready = oh.ready;
   fh.playlistBusy = oh.playlistBusy;
   fh.videoPanelWidth = [this] { return videoPanel_ ? videoPanel_->width() : 0; };
   frames_ = new COSDPanel(client_, settings_, fh);
@@ -190,12 +194,16 @@ TfrMain::TfrMain(QWidget *parent, bool withCoreTimer) : QWidget(parent) {
     } else if (QFile::exists(logFile) && !enabled) {
       Core->Prefs->SetBool(QStringLiteral("Core.EnableLogs"), true);
     }
-    // Playlist backup of the data folder's kept playlist when it holds more than 500 bytes.
+    // Backup of the kept playlist when it holds more than 500 bytes: the kept playlist lives in
+    // the data folder, so the backup does too (in the program folder a normal installation
+    // would never get one). The name differs from "QX.qxp.bak", which the core restores from.
     if (settings_.Bool(QStringLiteral("Zarar.BakQxp"))) {
       const QString qxp = Core->GetDataDir() + QStringLiteral("QX.qxp");
+      const QString bak = Core->GetDataDir() + QStringLiteral("QX_qxp.bak");
       if (QFileInfo(qxp).size() > 500) {
-        QFile::remove(qxp + QStringLiteral(".bak"));
-        QFile::copy(qxp, qxp + QStringLiteral(".bak"));
+        QFile in(qxp);
+        if (in.open(QIODevice::ReadOnly) && !qx::platform::writeFileAtomically(bak, in.readAll()))
+          LogMsg("!TfrMain.FormCreate: playlist backup failed");
       }
     }
   }
@@ -258,6 +266,7 @@ void TfrMain::createControls() {
       });
   videoPanel_->setProperty("qxWindowHandle", videoHandle_);
   videoPanel_->installEventFilter(this);
+  videoPanel_->setMouseTracking(true);
   skinVideo_ = std::make_unique<TMainVideoPanelAdapter>(videoPanel_);
 
   const int volume = corePrefs() ? corePrefs()->GetInteger(QStringLiteral("Sound.Volume")) : 50;
@@ -371,6 +380,10 @@ void TfrMain::LayoutPanels() {
 }
 
 bool TfrMain::eventFilter(QObject *watched, QEvent *e) {
+  if (e->type() == QEvent::MouseMove && watched == videoPanel_) {
+    ResetMouseHideCounter();
+    ShowMouseCursor(true);
+  }
   if (e->type() == QEvent::Resize) {
     if (watched == client_) LayoutPanels();
     else if (watched == pnControl_ && panelVisible_) LayoutPanels();
@@ -438,6 +451,7 @@ void TfrMain::SkinColorsChanged() {
   tint(pnStandard_, st.ControlPanelColor);
   tint(pnAdvanced_, st.ControlPanelColor);
   tint(spPlayList_, st.SplitterColor);
+  tint(pnPlayList_, st.GridColor);
   if (grid_ && st.GridColor.isValid()) {
     QPalette pal = grid_->View()->palette();
     pal.setColor(QPalette::Base, st.GridColor);

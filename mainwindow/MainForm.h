@@ -218,6 +218,11 @@ class TfrMain : public QWidget,
   // --- Timers (MainFormTimers.cpp) ---
   void TimerTimer();
   void tmrPosDurInfoTimer();
+  // The cursor hides in full screen after "Mouse.TimeOut" seconds without a mouse move over
+  // the video (plus "Mouse.TimeOutPlus" while the panels show); the tick decides.
+  void UpdateMouseCursor();
+  void ShowMouseCursor(bool show);
+  bool CursorShown() const { return cursorShown_; }
 
   // --- Parts, for tests and the program ---
   TVideoPanel *MoviePanel() const { return videoPanel_; }
@@ -297,6 +302,7 @@ class TfrMain : public QWidget,
   bool exitRequested_ = false;
   bool finalized_ = false;
   bool stayOnTop_ = false;
+  bool cursorShown_ = true;
   int activeTicks_ = 0;
   int mouseHideCountdown_ = 5;
   std::int64_t lastDuration_ = -1;

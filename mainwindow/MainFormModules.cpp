@@ -11,6 +11,7 @@
 #include "playback/DirectShowHelper.h"
 #include "playback/MediaSettings.h"
 #include "playback/Player.h"
+#include "playlist/CorePlaylistHost.h"
 #include "playlist/PlayList.h"
 #include "skin/SkinCoreServices.h"
 
@@ -49,6 +50,11 @@ void RegisterMainFormModules() {
   m.makeMainWindow = []() -> MainWindowServices * { return new TfrMain(); };
   m.makeSkin = []() -> std::unique_ptr<SkinModule> {
     return std::make_unique<TSkinModule>(dynamic_cast<TfrMain *>(frMain));
+  };
+  // Every open ends A-B repeat and sets both panel marks of the full-screen command.
+  TCorePlayerHost::OpenMarksReset = [] {
+    ExecState.ABRepeatState = 0;
+    if (auto *form = dynamic_cast<TfrMain *>(frMain)) form->FullScreenPanelMarkA = form->FullScreenPanelMarkB = true;
   };
   TCoreSkinServices &services = skinServices();
   services.Seek = [](qint64 ms) {

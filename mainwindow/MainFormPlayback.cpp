@@ -91,7 +91,9 @@ void TfrMain::Pause() {
     setModel("Playback.Stop", 1, true);
     setModel("Playback.Play", 0, true);
     setModel("Player.SpeedPlay", 0, true);
-    if (settings_.Bool(QStringLiteral("OSD.ShowPauseTime")) && Core && f) {
+    // "OSD.ShowPauseTime" is not among the cached settings: read at each pause.
+    const bool showPauseTime = Core && Core->Prefs && Core->Prefs->GetBool(QStringLiteral("OSD.ShowPauseTime"));
+    if (showPauseTime && f) {
       const std::int64_t pos = f->Position(), dur = f->Duration();
       int percent = 0;
       if (dur >= 1001 && pos >= 1001) percent = int(100.0 / double(dur) * double(pos));

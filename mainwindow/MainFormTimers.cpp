@@ -38,7 +38,8 @@ void TfrMain::TimerTimer() {
       }
       // Ending skip: past the ending mark of an episode of the same length.
       const TExecutorState &ex = ExecState;
-      if (settings_.Bool(QStringLiteral("OnOpen.AutoSeek")) && ex.EndingStartPos > 0 &&
+      const bool autoSeek = Core && Core->Prefs && Core->Prefs->GetBool(QStringLiteral("OnOpen.AutoSeek"));
+      if (autoSeek && ex.EndingStartPos > 0 &&
           std::llabs(dur - ex.OpeningRefDuration) < 5000 && pos > ex.EndingStartPos && list) {
         if (list->PlayingIndex() == list->Count() - 1) {
           list->Stop();
@@ -52,6 +53,7 @@ void TfrMain::TimerTimer() {
   }
 
   if (mouseHideCountdown_ >= -300) --mouseHideCountdown_;
+  UpdateMouseCursor();
 
   const int state = PlayerState();
   if (state != 0 && state != 5) {
@@ -70,6 +72,30 @@ void TfrMain::TimerTimer() {
     const TExecutorState &ex = ExecState;
     if (ex.ABRepeatState == 2 && pos >= ex.ABRepeatEnd && f) f->SetPosition(ex.ABRepeatStart);
   }
+}
+
+void TfrMain::UpdateMouseCursor() {
+  const bool panels = panelVisible_ || captionVisible_;
+  bool show = true;
+  if (!ButtonDown(slotFullScreen) || playListVisible_ || !isActiveWindow()) {
+    show = true;
+  } else if (panels && settings_.Bool(QStringLiteral("Mouse.ShowMouseFSp"))) {
+    show = true;
+  } else if (panels) {
+    show = mouseHideCountdown_ + settings_.Int(QStringLiteral("Mouse.TimeOutPlus")) * 5 > 0;
+  } else {
+    show = mouseHideCountdown_ > 0;
+  }
+  ShowMouseCursor(show);
+}
+
+void TfrMain::ShowMouseCursor(bool show) {
+  if (cursorShown_ == show) return;
+  cursorShown_ = show;
+  if (show)
+    unsetCursor();
+  else
+    setCursor(Qt::BlankCursor);
 }
 
 void TfrMain::StartPosDurInfoTimer() {

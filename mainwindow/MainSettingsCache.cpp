@@ -266,9 +266,11 @@ void TMainSettingsCache::Apply(CXMLPrefs *prefs, const TMainSettingsInputs &inpu
 void TMainSettingsCache::resolveSkinPair(CXMLPrefs *prefs, const TMainSettingsInputs &in) {
   const QString builtin = QString::fromLatin1(kBuiltinSkinName);
   const QString audio = QString::fromLatin1(kAudioSkinName);
-  QString a = prefs ? prefs->GetString(QStringLiteral("Zarar.Skin.SkinA")) : QString();
-  QString v = prefs ? prefs->GetString(QStringLiteral("Zarar.Skin.SkinV")) : builtin;
-  const QString current = prefs ? prefs->GetString(QStringLiteral("FrontEnd.Skin")) : builtin;
+  // Skin names compare without their padding: the settings keep the built-in one as " <DX-47> ".
+  QString a = prefs ? prefs->GetString(QStringLiteral("Zarar.Skin.SkinA")).trimmed() : QString();
+  QString v = prefs ? prefs->GetString(QStringLiteral("Zarar.Skin.SkinV")).trimmed() : builtin;
+  const QString current =
+      prefs ? prefs->GetString(QStringLiteral("FrontEnd.Skin")).trimmed() : builtin;
   // 1. The video skin must name a file of "Skins" (or the built-in skin).
   if (v.isEmpty() || (v != builtin && !skinFileExists(in.skinsDir, v))) {
     v = builtin;

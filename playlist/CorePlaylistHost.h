@@ -14,6 +14,7 @@
 #include "playlist/PlayList.h"
 #include "playlist/PlaylistHost.h"
 
+#include <functional>
 #include <memory>
 
 class TDirectShowHelper;
@@ -104,6 +105,18 @@ class TCorePlayerHost : public TPlaylistPlayerHost {
   void ApplyVolume(bool showOSD) override;
   void SetApplicationTitle(const QString &title) override;
   TVideoPropsServices VideoPropsServices() override;
+  // The subtitle debug flag lives here, where the engine reads it when it builds its records.
+  bool SubsDebug() override { return subsDebug_; }
+  void SetSubsDebug(bool on) override { subsDebug_ = on; }
+  // Every open clears the command executor's A-B and auto-seek marks; the program sets this
+  // (the executor's library builds on the playlist, not the other way round).
+  static inline std::function<void()> OpenMarksReset;
+  void ResetOpenMarks() override {
+    if (OpenMarksReset) OpenMarksReset();
+  }
+
+ private:
+  bool subsDebug_ = false;
 };
 
 // The kept playlist of the program with its player: owns the hosts and the player.

@@ -28,20 +28,18 @@ std::int64_t TPlayList::QxpParseTime(const QString &text) {
 bool TPlayList::AddFromQXP(const QString &fileName) {
   host_.Log(QStringLiteral("+TPlayList.AddFromQXP(%1)").arg(fileName));
   QFile file(fileName);
-  if (!QFileInfo(fileName).isFile()) {
-    host_.Log(QStringLiteral(" File not exists, leaving"));
+  // Every way out closes the step, so the log's nesting stays right for the rest of the run.
+  const auto leave = [&](const QString &why) {
+    host_.Log(why);
+    host_.Log(QStringLiteral("-TPlayList.AddFromQXP"));
     return false;
-  }
-  if (!file.open(QIODevice::ReadOnly)) {
-    host_.Log(QStringLiteral(" Unable to read the playlist file"));
-    return false;
-  }
+  };
+  if (!QFileInfo(fileName).isFile()) return leave(QStringLiteral(" File not exists, leaving"));
+  if (!file.open(QIODevice::ReadOnly)) return leave(QStringLiteral(" Unable to read the playlist file"));
   const QByteArray bytes = file.readAll();
   const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
-  if (!utf16 && bytes.contains('\0')) {
-    host_.Log(QStringLiteral(" Not a playlist file (binary data), nothing read: ") + fileName);
-    return false;
-  }
+  if (!utf16 && bytes.contains('\0'))
+    return leave(QStringLiteral(" Not a playlist file (binary data), nothing read: ") + fileName);
   BeginUpdate();
   const QString text = qx::platform::decodeText(bytes);
   int pathLines = -1;

@@ -481,11 +481,11 @@ void TCommandExecutor::cmdNextSubsStream(int) {
 
 void TCommandExecutor::cmdSubsDebug(int) {
   if (!fileLoaded()) return;
-  ExecState.SubsDebug = !ExecState.SubsDebug;
-  if (TPlayer *p = player()) {
-    p->Host().SetSubsDebug(ExecState.SubsDebug);
-    if (p->Video()) p->Video()->ToggleSubsDebug();
-  }
+  TPlayer *p = player();
+  if (!p) return;
+  p->Host().SetSubsDebug(!p->Host().SubsDebug());
+  if (p->Video()) p->Video()->ToggleSubsDebug();  // may switch it off again
+  ExecState.SubsDebug = p->Host().SubsDebug();
 }
 
 void TCommandExecutor::cmdSubsChooser(int id) {

@@ -1,5 +1,6 @@
 // The player program's life from start to end, seen from outside: settings, log, halts.
 #include "QxRun.h"
+#include "platform/Files.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -130,12 +131,24 @@ TEST(Lifecycle, SkinSwitchIsStoredAndAMissingSkinFallsBack) {
   const Install app = Install::make();
   ASSERT_TRUE(app.startAndStop({QStringLiteral("/SKIN=Blue Night.qxs")}));
   EXPECT_EQ(app.setting(QStringLiteral("FrontEnd.Skin")), QStringLiteral("Blue Night.qxs"));
-  EXPECT_EQ(app.setting(QStringLiteral("Zarar.Skin.SkinV")), QStringLiteral("Blue Night.qxs"));
+  // The main window's video skin must name a skin that exists: it falls back to the built-in one.
+  EXPECT_EQ(app.setting(QStringLiteral("Zarar.Skin.SkinV")), QStringLiteral("<DX-47>"));
   const QStringList lines = app.logLines();
   EXPECT_TRUE(lines.contains(QStringLiteral("   Skin=<Blue Night.qxs>")));
   EXPECT_TRUE(lines.contains(QStringLiteral("    Skin - \"") + app.programDir +
                              QStringLiteral("/Skins/Blue Night.qxs\" does not exists")))
       << lines.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(Lifecycle, SkinGivenByFullPathIsLoadedFromThere) {
+  const Install app = Install::make();
+  const QString skin = qxtest::freshDir(QStringLiteral("skin")) + QStringLiteral("/Tried Out.qxs");
+  ASSERT_TRUE(QFile::copy(qxtest::sourceDir() + QStringLiteral("/resources/skin/DEFNEWSKIN.qxs"), skin));
+  ASSERT_TRUE(app.startAndStop({QStringLiteral("/SKIN=") + skin}));
+  EXPECT_EQ(app.setting(QStringLiteral("FrontEnd.Skin")), skin);
+  const QString log = app.logLines().join(QLatin1Char('\n'));
+  EXPECT_FALSE(log.contains(QStringLiteral("does not exists"))) << log.toStdString();
+  EXPECT_FALSE(log.contains(QStringLiteral("Skin not found"))) << log.toStdString();
 }
 
 TEST(Lifecycle, SchedulerStateIsResetUnlessKept) {
@@ -176,20 +189,28 @@ TEST(Lifecycle, PlaylistBackupRestoredOnlyWhenCopied) {
     const Install app = Install::make();
     const QString qxp = app.dataDir() + QStringLiteral("/QX.qxp");
     const QString bak = qxp + QStringLiteral(".bak");
-    qxtest::writeFile(bak, "BACKUP ENTRIES");
+    const QString backupEntry = qxtest::media(QStringLiteral("short1.mkv"));
+    const QString oldEntry = qxtest::media(QStringLiteral("short2.mkv"));
+    const QByteArray backup = (backupEntry + QStringLiteral("\r\n>N backup\r\n\r\n")).toUtf8();
+    const QByteArray old = (oldEntry + QStringLiteral("\r\n>N old\r\n\r\n")).toUtf8();
+    qxtest::writeFile(bak, backup);
     if (c.qxpIsFolder)
       QDir().mkpath(qxp + QStringLiteral("/sub"));
     else
-      qxtest::writeFile(qxp, "OLD ENTRIES");
+      qxtest::writeFile(qxp, old);
     ASSERT_TRUE(app.startAndStop(c.args)) << c.name;
     const QStringList lines = app.logLines();
+    // The kept playlist is written back (UTF-16) at the end of the run.
+    const QString kept = qx::platform::decodeText(qxtest::readFile(qxp));
     if (c.restored) {
-      EXPECT_EQ(qxtest::readFile(qxp), QByteArray("BACKUP ENTRIES")) << c.name;
+      EXPECT_TRUE(kept.contains(backupEntry)) << c.name;
+      EXPECT_FALSE(kept.contains(oldEntry)) << c.name;
       EXPECT_FALSE(QFileInfo::exists(bak)) << c.name;
       EXPECT_TRUE(lines.contains(QStringLiteral("   Core.LoadModules: Playlist has been restored from backup"))) << c.name;
     } else {
-      EXPECT_EQ(qxtest::readFile(bak), QByteArray("BACKUP ENTRIES")) << c.name;
-      if (!c.qxpIsFolder) EXPECT_EQ(qxtest::readFile(qxp), QByteArray("OLD ENTRIES")) << c.name;
+      EXPECT_EQ(qxtest::readFile(bak), backup) << c.name;
+      // IgnorePlaylist neither reads nor writes the kept playlist.
+      if (!c.qxpIsFolder) EXPECT_EQ(qxtest::readFile(qxp), old) << c.name;
     }
     if (c.qxpIsFolder)
       EXPECT_TRUE(lines.contains(QStringLiteral("   Core.LoadModules: Unable to restore playlist from backup"))) << c.name;

@@ -11,6 +11,7 @@
 
 #include <QDropEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QUrl>
 
 using formrig::FormRig;
@@ -61,6 +62,24 @@ TEST_F(MainFormTest, TwoDroppedClipsPlayOneAfterTheOther) {
   EXPECT_NE(form->VideoPanelHandle(), form->Handle());
 }
 
+// With "OnOpen.AutoSeek" an ending mark taken on an episode of the same length skips the
+// rest: the next entry starts long before the end; on the last entry playback stops.
+TEST_F(MainFormTest, EndingMarkSkipsToTheNextEpisode) {
+  StartUp([](CXMLPrefs &p) { p.SetBool(QStringLiteral("OnOpen.AutoSeek"), true); });
+  form->show();
+  const QString a = qxtest::media(QStringLiteral("clip.mkv"));
+  List()->AddList({a}, dplEnd);
+  List()->AddList({qxtest::media(QStringLiteral("short1.mkv"))}, dplEnd);
+  List()->PlayIndex(0, -1, true);
+  ASSERT_TRUE(WaitPlaying(a));
+  ExecState.OpeningRefDuration = TfrMain::Facade()->Duration();  // about 4 s
+  ExecState.EndingStartPos = 800;
+  QElapsedTimer t;
+  t.start();
+  ASSERT_TRUE(WaitPlaying(qxtest::media(QStringLiteral("short1.mkv")), 5000));
+  EXPECT_LT(t.elapsed(), 2500) << "the ending was not skipped";
+}
+
 TEST_F(MainFormTest, DroppingOnlyASubtitleWhilePlayingKeepsThePlaylist) {
   StartUp();
   form->show();
@@ -84,12 +103,23 @@ TEST_F(MainFormTest, TransportLatchesButtonsAndModels) {
   EXPECT_TRUE(form->ButtonDown(1));
   EXPECT_EQ(Model("Playback.Play"), 1);
 
+  // An open ends A-B repeat.
+  ExecState.ABRepeatState = 2;
+  form->FullScreenPanelMarkA = form->FullScreenPanelMarkB = false;
+  List()->PlayIndex(0, -1, true);
+  ASSERT_TRUE(WaitPlaying(a));
+  EXPECT_EQ(ExecState.ABRepeatState, 0);
+  EXPECT_TRUE(form->FullScreenPanelMarkA && form->FullScreenPanelMarkB);
+
   // A sent command has run when the send returns; its effect on the engine follows.
   qx::platform::sendMessage(form->Handle(), qx::platform::WM_PLAYERCOMMAND, 102, 0);
   EXPECT_TRUE(form->ButtonDown(3));
   EXPECT_FALSE(form->ButtonDown(1));
   EXPECT_EQ(Model("Playback.Stop"), 1);
   EXPECT_EQ(Model("Playback.Play"), 0);
+  // The pause text: "Pause: {H}:{M}:{S} (percent%)".
+  EXPECT_TRUE(form->OSD()->Text().startsWith(QStringLiteral("Pause: 0:00:0"))) << form->OSD()->Text().toStdString();
+  EXPECT_TRUE(form->OSD()->Text().endsWith(QStringLiteral("%)"))) << form->OSD()->Text().toStdString();
   ASSERT_TRUE(SpinUntil([&] { return form->PlayerState() == 3; }, 5000));
 
   form->StopPlayback();
@@ -117,6 +147,31 @@ TEST_F(MainFormTest, PostedFullScreenTogglesOnceAndBack) {
   ASSERT_TRUE(SpinUntil([&] { return !form->IsFullScreen(); }, 2000));
   EXPECT_TRUE(form->ControlPanelVisible());
   EXPECT_EQ(form->geometry(), before);
+}
+
+// In full screen without panels the cursor hides "Mouse.TimeOut" (1 s = 5 ticks) after the
+// last mouse move over the video; a move shows it again; in a window it never hides.
+TEST_F(MainFormTest, CursorHidesInFullScreenAfterTheTimeOut) {
+  StartUp();
+  form->show();
+  QApplication::setActiveWindow(form);
+  ASSERT_TRUE(SpinUntil([&] { return form->isActiveWindow(); }, 2000));
+  form->PositionTimer().stop();  // the ticks are counted by hand
+  form->ResetMouseHideCounter();
+  for (int i = 0; i < 8; ++i) form->TimerTimer();
+  EXPECT_TRUE(form->CursorShown()) << "hidden in a window";
+
+  form->EnterFullScreen();
+  ASSERT_FALSE(form->ControlPanelVisible());
+  form->ResetMouseHideCounter();
+  for (int i = 0; i < 4; ++i) form->TimerTimer();
+  EXPECT_TRUE(form->CursorShown()) << "hidden too early";
+  form->TimerTimer();
+  EXPECT_FALSE(form->CursorShown()) << "not hidden after 5 ticks";
+  QMouseEvent move(QEvent::MouseMove, QPointF(10, 10), QPointF(10, 10), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(form->MoviePanel(), &move);
+  EXPECT_TRUE(form->CursorShown());
+  form->LeaveFullScreen();
 }
 
 TEST_F(MainFormTest, PrevNextButtonsFollowThePlayingIndex) {
@@ -159,14 +214,81 @@ TEST_F(MainFormTest, WindowSwitchParsers) {
   }
 }
 
-TEST_F(MainFormTest, CommandLineFileWithFullScreenSwitch) {
+// The window switches of the command line apply when the file replaced the playlist and
+// started from the position tick; a file added without replacing plays without them.
+TEST_F(MainFormTest, CommandLineFileWithFullScreenSwitchReplacing) {
   const QString a = qxtest::media(QStringLiteral("clip.mkv"));
-  StartUp({}, {QStringLiteral("QX"), a, QStringLiteral("/FULLSCREEN")});
+  StartUp([](CXMLPrefs &p) { p.SetInteger(QStringLiteral("PlayList.AddReplacing"), 1); },
+          {QStringLiteral("QX"), a, QStringLiteral("/FULLSCREEN")});
   form->show();
   EXPECT_TRUE(Core->CmdLineDone);
+  EXPECT_TRUE(form->CmdLineStartPending());
   ASSERT_TRUE(WaitPlaying(a));
   ASSERT_TRUE(SpinUntil([&] { return form->IsFullScreen(); }, 3000));
   EXPECT_EQ(List()->Count(), 1);
+}
+
+TEST_F(MainFormTest, CommandLineFileAddedWithoutReplacingIgnoresSwitches) {
+  const QString a = qxtest::media(QStringLiteral("clip.mkv"));
+  StartUp([](CXMLPrefs &p) { p.SetInteger(QStringLiteral("PlayList.AddReplacing"), 0); },
+          {QStringLiteral("QX"), a, QStringLiteral("/FULLSCREEN")});
+  form->show();
+  ASSERT_TRUE(WaitPlaying(a));
+  Spin(500);
+  EXPECT_FALSE(form->IsFullScreen());
+}
+
+// A command line (own or handed over) names at most one file: a missing one changes nothing,
+// "/ADD" appends without clearing or starting, otherwise it replaces the playlist and starts
+// at the next position tick ("PlayList.AddReplacing" 1); file addresses become local paths.
+TEST_F(MainFormTest, CommandLineAddsReplacesOrIgnores) {
+  StartUp([](CXMLPrefs &p) { p.SetInteger(QStringLiteral("PlayList.AddReplacing"), 1); });
+  const QString one = qxtest::media(QStringLiteral("short1.mkv"));
+  const QString two = qxtest::media(QStringLiteral("short2.mkv"));
+  const QString three = qxtest::media(QStringLiteral("short3.mkv"));
+  List()->AddList({one}, dplEnd);
+
+  Core->ProcessCmdLine({QStringLiteral("QX"), QStringLiteral("/no/such/file.mkv")});
+  EXPECT_EQ(List()->Count(), 1);
+  EXPECT_FALSE(form->CmdLineStartPending());
+
+  Core->ProcessCmdLine({QStringLiteral("QX"), two, QStringLiteral("/ADD")});
+  EXPECT_EQ(List()->Count(), 2);
+  EXPECT_FALSE(form->CmdLineStartPending());
+  EXPECT_TRUE(Playing().isEmpty());
+
+  Core->ProcessCmdLine({QStringLiteral("QX"), QUrl::fromLocalFile(three).toString()});
+  ASSERT_EQ(List()->Count(), 1);
+  EXPECT_EQ(List()->Entries.At(0)->FullPath, three);
+  EXPECT_TRUE(form->CmdLineStartPending());
+  ASSERT_TRUE(WaitPlaying(three));
+  EXPECT_FALSE(form->CmdLineStartPending());
+}
+
+// Start: the latched buttons come from the settings and the position tick runs; a kept
+// playlist of more than 500 bytes is backed up beside it in the data folder.
+TEST_F(MainFormTest, StartTakesLatchesAndBacksUpALargePlaylist) {
+  struct Case {
+    int bytes;
+    bool backup;
+  };
+  for (const Case c : {Case{500, false}, Case{501, true}}) {
+    StartUp([&](CXMLPrefs &p) {
+      p.SetBool(QStringLiteral("Zarar.BakQxp"), true);
+      p.SetBool(QStringLiteral("Playlist.Repeat"), true);
+      p.SetBool(QStringLiteral("FrontEnd.Mute"), true);
+      p.SetBool(QStringLiteral("Playlist.ShowBookmarks"), false);
+      QByteArray bytes(c.bytes, '#');
+      qxtest::writeFile(Core->GetDataDir() + QStringLiteral("QX.qxp"), bytes);
+    });
+    EXPECT_EQ(QFileInfo::exists(Core->GetDataDir() + QStringLiteral("QX_qxp.bak")), c.backup) << c.bytes;
+    EXPECT_TRUE(form->ButtonDown(slotRepeat));
+    EXPECT_TRUE(form->ButtonDown(slotMute));
+    EXPECT_FALSE(form->ButtonDown(slotBookmarks));
+    EXPECT_TRUE(form->PositionTimer().isActive());
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(MainFormTest, FinalizeStoresTheVideoRectangle) {

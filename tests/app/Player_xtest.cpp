@@ -1,0 +1,333 @@
+// The player program on a real X server, seen from outside: the first frame of a clip shows
+// in the video panel, the seek bar moves while it plays, Space pauses, the arrow keys seek by
+// the configured step, Enter toggles full screen, Esc ends the program and the position is
+// kept; a second start hands its file to the running copy unless several copies are allowed.
+// Screenshots of each step are written beside the test (player_*.png).
+#include "core/XMLPrefs.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+QString run(const QString &program, const QStringList &args, int ms = 20000) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(program, args);
+  if (!p.waitForFinished(ms)) {
+    p.kill();
+    p.waitForFinished();
+  }
+  return QString::fromUtf8(p.readAll()).trimmed();
+}
+
+void pause(int ms) { QThread::msleep(ms); }
+
+// The X window whose title contains `name` (0 when none within `ms`).
+quint64 findWindow(const QString &name, int ms = 15000) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) {
+    const QString out = run(QStringLiteral("xdotool"),
+                            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), name});
+    const QStringList ids = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    bool ok = false;
+    if (!ids.isEmpty()) {
+      const quint64 id = ids.last().trimmed().toULongLong(&ok);
+      if (ok) return id;
+    }
+    pause(100);
+  }
+  return 0;
+}
+
+QRect windowGeometry(quint64 id) {
+  const QString out = run(QStringLiteral("xdotool"),
+                          {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(id)});
+  int x = 0, y = 0, w = 0, h = 0;
+  for (const QString &line : out.split(QLatin1Char('\n'))) {
+    const QString v = line.section(QLatin1Char('='), 1);
+    if (line.startsWith(QLatin1String("X="))) x = v.toInt();
+    if (line.startsWith(QLatin1String("Y="))) y = v.toInt();
+    if (line.startsWith(QLatin1String("WIDTH="))) w = v.toInt();
+    if (line.startsWith(QLatin1String("HEIGHT="))) h = v.toInt();
+  }
+  return QRect(x, y, w, h);
+}
+
+// Waits until a window titled with `name` has the size `size` (any size when empty); the
+// window may be made anew while the program switches modes. Its id, 0 when it never does.
+quint64 windowOfSize(const QString &name, const QSize &size, int ms = 10000) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) {
+    const quint64 id = findWindow(name, 1000);
+    const QRect r = id ? windowGeometry(id) : QRect();
+    if (id && r.width() > 0 && (size.isEmpty() || r.size() == size)) return id;
+    pause(100);
+  }
+  return 0;
+}
+
+// xdotool ends at the first X error, which a key that closes or remakes the window causes
+// before the key's release is sent; the release is sent once more so the key never stays
+// held down (and repeats into the next window).
+void key(quint64 id, const QString &k) {
+  run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), QString::number(id), k});
+  run(QStringLiteral("xdotool"), {QStringLiteral("keyup"), k});
+}
+
+// A key for a command that makes the window anew (full screen): sent to the focused window
+// through the X test extension, so its release reaches the new window too.
+void focusedKey(quint64 id, const QString &k) {
+  run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(id)});
+  run(QStringLiteral("xdotool"), {QStringLiteral("key"), k});
+  run(QStringLiteral("xdotool"), {QStringLiteral("keyup"), k});
+}
+
+// The window's pixels as the screen shows them, also saved as player_<tag>.png.
+QImage grab(quint64 id, const QString &tag) {
+  const QString path = QDir::currentPath() + QStringLiteral("/player_") + tag + QStringLiteral(".png");
+  QFile::remove(path);
+  run(QStringLiteral("import"), {QStringLiteral("-window"), QString::number(id), path});
+  return QImage(path).convertToFormat(QImage::Format_RGB32);
+}
+
+int diff(QRgb a, QRgb b) {
+  return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+}
+
+// The best placement of the still part of `frame` (its top 35 %: bars and circle; the counter
+// and the moving band lie below) in `shot` at scale 1: the mean colour distance per sample.
+int bestMatch(const QImage &shot, const QImage &frame, QPoint *at = nullptr) {
+  int best = 1 << 30;
+  const int rows = frame.height() * 35 / 100;
+  for (int dy = 0; dy + frame.height() <= shot.height(); ++dy)
+    for (int dx = 0; dx + frame.width() <= shot.width(); ++dx) {
+      int sum = 0, n = 0;
+      for (int y = 2; y < rows && sum / std::max(n, 1) < best; y += rows / 8)
+        for (int x = 4; x < frame.width(); x += frame.width() / 16, ++n)
+          sum += diff(shot.pixel(dx + x, dy + y), frame.pixel(x, y));
+      const int mean = n ? sum / n : best;
+      if (mean < best) {
+        best = mean;
+        if (at) *at = QPoint(dx, dy);
+      }
+    }
+  return best;
+}
+
+// Pixels that differ between two images inside `r`.
+int changed(const QImage &a, const QImage &b, const QRect &r) {
+  int n = 0;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x)
+      if (a.valid(x, y) && b.valid(x, y) && diff(a.pixel(x, y), b.pixel(x, y)) > 30) ++n;
+  return n;
+}
+
+class PlayerProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (qgetenv("DISPLAY").isEmpty()) GTEST_SKIP() << "needs X";
+    xdg = qxtest::freshDir(QStringLiteral("xdg"));
+    program = qxtest::binDir() + QStringLiteral("/QX");
+    ASSERT_TRUE(QFile::exists(program));
+  }
+  void TearDown() override {
+    for (QProcess *p : procs) {
+      if (p->state() != QProcess::NotRunning) {
+        p->terminate();
+        if (!p->waitForFinished(10000)) p->kill();
+        p->waitForFinished();
+      }
+      delete p;
+    }
+  }
+  QProcess *start(const QStringList &args) {
+    auto *p = new QProcess;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), xdg);
+    env.insert(QStringLiteral("QX_FIRST_START"), QStringLiteral("default"));
+    env.insert(QStringLiteral("QX_DIALOGS"), QStringLiteral("auto"));
+    env.insert(QStringLiteral("QX_RENDERER_OPTIONS"), QStringLiteral("ao=null"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("QX_PROGRAM_DIR"));
+    p->setProcessEnvironment(env);
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(program, args);
+    p->waitForStarted();
+    procs << p;
+    return p;
+  }
+  QString dataFile(const QString &name) const { return xdg + QStringLiteral("/Velvane/") + name; }
+  // Runs the program once without media and ends it, so its settings exist; then edits them.
+  // Check HasFatalFailure() after it.
+  void prepareSettings(const std::function<void(CXMLPrefs &)> &edit) {
+    QProcess *p = start({});
+    const quint64 w = findWindow(QStringLiteral("Velvane"));
+    ASSERT_NE(w, 0u);
+    key(w, QStringLiteral("Escape"));
+    ASSERT_TRUE(p->waitForFinished(15000));
+    ASSERT_EQ(p->exitCode(), 0);
+    CXMLPrefs prefs;
+    ASSERT_TRUE(prefs.LoadPrefsFromFile(dataFile(QStringLiteral("QX.xml"))));
+    edit(prefs);
+    QString error;
+    ASSERT_TRUE(prefs.Save(dataFile(QStringLiteral("QX.xml")), &error)) << error.toStdString();
+  }
+  // The kept position of the only file in the per-file settings; nothing when none.
+  std::optional<qint64> playPos() const {
+    const QString text = QString::fromUtf8(qxtest::readFile(dataFile(QStringLiteral("ms.xml"))));
+    const int at = text.indexOf(QStringLiteral("PlayPos=\""));
+    if (at < 0) return std::nullopt;
+    const int from = at + 9;
+    return text.mid(from, text.indexOf(QLatin1Char('"'), from) - from).toLongLong();
+  }
+
+  QString xdg, program;
+  QList<QProcess *> procs;
+};
+
+TEST_F(PlayerProgram, FirstFrameShowsTheSeekBarMovesAndSpacePauses) {
+  const QString clip = qxtest::media(QStringLiteral("clip.mkv"));
+  const QString framePath = qxtest::freshDir(QStringLiteral("frame")) + QStringLiteral("/first.png");
+  run(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                 QStringLiteral("-ss"), QStringLiteral("0"), QStringLiteral("-i"), clip,
+                                 QStringLiteral("-frames:v"), QStringLiteral("1"), framePath});
+  const QImage frame = QImage(framePath).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(frame.size(), QSize(320, 240));
+
+  QProcess *p = start({clip});
+  const quint64 w = findWindow(QStringLiteral("clip.mkv"));
+  ASSERT_NE(w, 0u);
+  pause(700);
+  const QImage a = grab(w, QStringLiteral("playing_a"));
+  ASSERT_FALSE(a.isNull());
+  QPoint at;
+  EXPECT_LT(bestMatch(a, frame, &at), 40) << "the test picture is not in the window";
+  EXPECT_GT(at.y(), 10);  // below the caption
+  pause(1200);
+  const QImage b = grab(w, QStringLiteral("playing_b"));
+  // The seek bar: the top 30 rows of the control panel, left of the time text.
+  const QRect seekRow(4, a.height() - 103, a.width() * 65 / 100, 30);
+  EXPECT_GT(changed(a, b, seekRow), 10) << "the seek bar did not move";
+
+  key(w, QStringLiteral("space"));
+  pause(600);
+  const QImage c = grab(w, QStringLiteral("paused_a"));
+  pause(1000);
+  const QImage d = grab(w, QStringLiteral("paused_b"));
+  const QRect video(at, frame.size());
+  EXPECT_EQ(changed(c, d, video), 0) << "the picture moves while paused";
+  EXPECT_EQ(changed(c, d, seekRow), 0) << "the seek bar moves while paused";
+
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(15000));
+  EXPECT_EQ(p->exitCode(), 0);
+  // The kept position is 5 s before the one left, so the next start shows what came before.
+  const std::optional<qint64> pos = playPos();
+  ASSERT_TRUE(pos.has_value()) << "no position kept";
+  EXPECT_GT(*pos + 5000, 500);
+  EXPECT_LT(*pos + 5000, 3000);
+}
+
+TEST_F(PlayerProgram, ArrowKeysSeekByTheConfiguredStepAndFullScreenToggles) {
+  const QString dir = qxtest::freshDir(QStringLiteral("long"));
+  const QString clip = dir + QStringLiteral("/long.mkv");
+  run(QStringLiteral("ffmpeg"),
+      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+       QStringLiteral("-i"), QStringLiteral("testsrc=size=320x240:rate=25:duration=40"), QStringLiteral("-c:v"),
+       QStringLiteral("libx264"), QStringLiteral("-g"), QStringLiteral("5"), QStringLiteral("-preset"),
+       QStringLiteral("ultrafast"), clip},
+      60000);
+  ASSERT_TRUE(QFile::exists(clip));
+  prepareSettings([](CXMLPrefs &prefs) {
+    prefs.SetInteger(QStringLiteral("Seek.KeySeek"), 3);
+    prefs.SetBool(QStringLiteral("Seek.AdvancedKey"), false);
+  });
+  if (HasFatalFailure()) return;
+  QProcess *p = start({clip});
+  quint64 w = findWindow(QStringLiteral("long.mkv"));
+  ASSERT_NE(w, 0u);
+  pause(800);
+  key(w, QStringLiteral("space"));
+  pause(300);
+  for (int i = 0; i < 3; ++i) {
+    key(w, QStringLiteral("Right"));
+    pause(250);
+  }
+  key(w, QStringLiteral("Left"));
+  pause(400);
+  grab(w, QStringLiteral("seeked"));
+
+  const QRect windowed = windowGeometry(w);
+  focusedKey(w, QStringLiteral("Return"));
+  w = windowOfSize(QStringLiteral("long.mkv"), QSize(1280, 800));
+  ASSERT_NE(w, 0u) << "full screen did not fill the screen";
+  grab(w, QStringLiteral("fullscreen"));
+  focusedKey(w, QStringLiteral("Return"));
+  w = windowOfSize(QStringLiteral("long.mkv"), windowed.size());
+  ASSERT_NE(w, 0u) << "the window did not come back";
+  EXPECT_EQ(windowGeometry(w), windowed);
+
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(15000));
+  const std::optional<qint64> pos = playPos();
+  ASSERT_TRUE(pos.has_value());
+  // Paused between 0.5 and 3 s, then +3 +3 +3 -3 s: a step of 5 s would give 10.5 s or more.
+  // The kept position is 5 s before the one left.
+  EXPECT_GE(*pos + 5000, 6000);
+  EXPECT_LE(*pos + 5000, 9500);
+  // The kept playlist (UTF-16 with its byte-order mark) names the clip.
+  const QByteArray qxp = qxtest::readFile(dataFile(QStringLiteral("QX.qxp")));
+  ASSERT_GE(qxp.size(), 2);
+  EXPECT_TRUE(QString::fromUtf16(reinterpret_cast<const char16_t *>(qxp.constData() + 2), (qxp.size() - 2) / 2)
+                  .contains(clip));
+}
+
+// The hand-off carries the second start's arguments whole: a name with non-ASCII letters,
+// a quote and blanks reaches the running copy intact.
+TEST_F(PlayerProgram, SecondStartHandsItsFileToTheRunningCopy) {
+  const QString clip = qxtest::media(QStringLiteral("clip.mkv"));
+  const QString other = qxtest::media(QString::fromUtf8("clip ünï 'q\" name.mkv"));
+  ASSERT_TRUE(QFile::exists(other));
+  QProcess *first = start({clip});
+  const quint64 w = findWindow(QStringLiteral("clip.mkv"));
+  ASSERT_NE(w, 0u);
+  QProcess *second = start({other});
+  ASSERT_TRUE(second->waitForFinished(15000));
+  EXPECT_EQ(second->exitCode(), 0);
+  EXPECT_NE(findWindow(QStringLiteral("name.mkv")), 0u) << "the running copy did not take the file";
+  EXPECT_FALSE(first->waitForFinished(500));
+  key(findWindow(QStringLiteral("name.mkv")), QStringLiteral("Escape"));
+  ASSERT_TRUE(first->waitForFinished(15000));
+  const QByteArray qxp = qxtest::readFile(dataFile(QStringLiteral("QX.qxp")));
+  ASSERT_GE(qxp.size(), 2);
+  const QString list = QString::fromUtf16(reinterpret_cast<const char16_t *>(qxp.constData() + 2), (qxp.size() - 2) / 2);
+  EXPECT_TRUE(list.contains(other)) << list.toStdString();
+}
+
+TEST_F(PlayerProgram, SeveralCopiesWhenAllowed) {
+  prepareSettings([](CXMLPrefs &prefs) { prefs.SetBool(QStringLiteral("FrontEnd.MultiInstance"), true); });
+  if (HasFatalFailure()) return;
+  const QString clip = qxtest::media(QStringLiteral("clip.mkv"));
+  const QString other = qxtest::media(QStringLiteral("short1.mkv"));
+  QProcess *first = start({clip});
+  ASSERT_NE(findWindow(QStringLiteral("clip.mkv")), 0u);
+  QProcess *second = start({other});
+  EXPECT_NE(findWindow(QStringLiteral("short1.mkv")), 0u);
+  EXPECT_FALSE(second->waitForFinished(1000));
+  EXPECT_FALSE(first->waitForFinished(100));
+}
+
+}  // namespace
