@@ -1,0 +1,90 @@
+// The kept playlist across runs of the player: entries, titles, bookmarks and the current
+// entry survive a restart, and a player killed at any moment leaves a list that reads back.
+#include "QxRun.h"
+#include "platform/Files.h"
+
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+#include <csignal>
+
+namespace {
+
+QByteArray utf16File(const QString &text) {
+  QByteArray b("\xFF\xFE", 2);
+  b.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+  return b;
+}
+
+// The blocks of a kept playlist as (path, tag lines) in order; empty when it does not parse.
+QList<QStringList> blocks(const QByteArray &bytes, bool *ok) {
+  *ok = bytes.startsWith("\xFF\xFE") && bytes.size() % 2 == 0;
+  QList<QStringList> out;
+  if (!*ok) return out;
+  const QString text = qx::platform::decodeText(bytes);
+  *ok = text.endsWith(QStringLiteral("\r\n"));
+  QStringList current;
+  for (const QString &line : text.split(QStringLiteral("\r\n"))) {
+    if (line.isEmpty()) {
+      if (!current.isEmpty()) out << current;
+      current.clear();
+    } else {
+      current << line;
+    }
+  }
+  return out;
+}
+
+TEST(KeptPlaylist, SurvivesARestart) {
+  const qxapp::Install app = qxapp::Install::make();
+  const QString a = qxtest::media(QStringLiteral("short1.mkv"));
+  const QString b = qxtest::media(QStringLiteral("clip ünï 'q\" name.mkv"));
+  const QString c = qxtest::media(QStringLiteral("short3.mkv"));
+  const QString kept = app.dataDir() + QStringLiteral("/QX.qxp");
+  const QString text = a + "\r\n>N First\r\n>D 1500\r\n\r\n" +
+                       b + QString::fromUtf8("\r\n>N Второй ✓\r\n>H 0123456789ABCDEF0123456789ABCDEF\r\n"
+                                             ">D 1500\r\n>B 00:00:01.000 [ 00:00:01 ]\r\n>L\r\n\r\n") +
+                       c + "\r\n>N Third\r\n>D 1500\r\n\r\n";
+  qxtest::writeFile(kept, utf16File(text));
+  ASSERT_TRUE(app.startAndStop());
+  ASSERT_TRUE(app.startAndStop());  // twice: what one run writes, the next reads
+  bool ok = false;
+  const QList<QStringList> got = blocks(qxtest::readFile(kept), &ok);
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(got.size(), 3);
+  EXPECT_EQ(got[0].value(0), a);
+  EXPECT_EQ(got[1].value(0), b);
+  EXPECT_EQ(got[2].value(0), c);
+  EXPECT_TRUE(got[1].contains(QString::fromUtf8(">N Второй ✓")));
+  EXPECT_TRUE(got[1].contains(QStringLiteral(">H 0123456789ABCDEF0123456789ABCDEF")));
+  EXPECT_TRUE(got[1].contains(QStringLiteral(">B 00:00:01.000 [ 00:00:01 ]")));
+  EXPECT_TRUE(got[1].contains(QStringLiteral(">L")));
+  EXPECT_FALSE(got[0].contains(QStringLiteral(">L")));
+}
+
+TEST(KeptPlaylist, KilledPlayerLeavesAReadableList) {
+  const qxapp::Install app = qxapp::Install::make();
+  QFile::copy(qxtest::binDir() + QStringLiteral("/libKMRenderer.so"),
+              app.programDir + QStringLiteral("/libKMRenderer.so"));
+  const QStringList clips = {qxtest::media(QStringLiteral("short1.mkv")), qxtest::media(QStringLiteral("short2.mkv")),
+                             qxtest::media(QStringLiteral("short3.mkv"))};
+  const QString kept = app.dataDir() + QStringLiteral("/QX.qxp");
+  // A first run that ends normally leaves a kept list for the killed runs to write over.
+  ASSERT_TRUE(app.startAndStop({clips[0]}));
+  ASSERT_TRUE(QFileInfo::exists(kept));
+  for (int round = 0; round < 6; ++round) {
+    QProcess proc;
+    app.start(proc, {clips[round % 3]});
+    ASSERT_TRUE(proc.waitForStarted());
+    // Kill it somewhere between start-up and the saves that follow the end of each clip.
+    QThread::msleep(300 + QRandomGenerator::global()->bounded(1700));
+    ::kill(pid_t(proc.processId()), SIGKILL);
+    proc.waitForFinished();
+    bool ok = false;
+    const QList<QStringList> got = blocks(qxtest::readFile(kept), &ok);
+    ASSERT_TRUE(ok) << "round " << round;
+    for (const QStringList &block : got) EXPECT_TRUE(clips.contains(block.value(0))) << block.join('|').toStdString();
+  }
+}
+
+}  // namespace
