@@ -246,59 +246,45 @@ void TCore::LoadSkinNamed(const QString &name) {
   if (Skin) Skin->LoadSkin(name);
 }
 
-void TCore::ShowGUI() {
-  LogMsg("+TCore.ShowGUI");
-  if (!Prefs) return;
-  const QString name = Prefs->GetString(QStringLiteral("FrontEnd.Skin"));
-  CurrentSkinName = name;
-  LogMsgW(QStringLiteral("Skin=<") + name + QLatin1Char('>'));
-  QWidget *window = frMain ? frMain->Widget() : nullptr;
-  if (!SkinExists(name)) {
-    LogMsgW(QStringLiteral(" Skin - \"") + qx::platform::programDir() + QStringLiteral("/Skins/") + name +
-            QStringLiteral("\" does not exists"));
-    LoadSkinNamed(QStringLiteral("-"));
-    if (window) {
-      window->show();
-      window->repaint();
-    }
-    LogMsg("-TCore.ShowGUI");
-    return;
-  }
-  LoadSkinNamed(name);
-  if (window) {
+bool TCore::SettingsSkinOrBuiltin(QString *name) {
+  *name = Prefs->GetString(QStringLiteral("FrontEnd.Skin"));
+  CurrentSkinName = *name;
+  LogMsgW(QStringLiteral("Skin=<") + *name + QLatin1Char('>'));
+  if (SkinExists(*name)) return true;
+  LogMsgW(QStringLiteral(" Skin - \"") + qx::platform::programDir() + QStringLiteral("/Skins/") + *name +
+          QStringLiteral("\" does not exists"));
+  LoadSkinNamed(QStringLiteral("-"));
+  if (QWidget *window = frMain ? frMain->Widget() : nullptr) {
     window->show();
     window->repaint();
   }
-  if (frMain) frMain->PoseWindow(false);
+  return false;
+}
+
+void TCore::ShowGUI() {
+  LogMsg("+TCore.ShowGUI");
+  QString name;
+  if (Prefs && SettingsSkinOrBuiltin(&name)) {
+    LoadSkinNamed(name);
+    if (QWidget *window = frMain ? frMain->Widget() : nullptr) {
+      window->show();
+      window->repaint();
+    }
+    if (frMain) frMain->PoseWindow(false);
+  }
   LogMsg("-TCore.ShowGUI");
 }
 
 void TCore::ReloadSkin() {
   LogMsg("+TCore.ReloadSkin");
-  if (!Prefs) {
-    LogMsg("-TCore.ReloadSkin");
-    return;
+  QString name;
+  if (Prefs && SettingsSkinOrBuiltin(&name)) {
+    const int width = frMain ? frMain->PlayListPanelWidth() : 0;
+    LoadSkinNamed(name);
+    if (frMain) frMain->SetPlayListPanelWidth(width);
+    if (Skin) Skin->LoadCover(QString());
+    if (frMain) frMain->RepaintAll();
   }
-  const QString name = Prefs->GetString(QStringLiteral("FrontEnd.Skin"));
-  CurrentSkinName = name;
-  LogMsgW(QStringLiteral("Skin=<") + name + QLatin1Char('>'));
-  QWidget *window = frMain ? frMain->Widget() : nullptr;
-  if (!SkinExists(name)) {
-    LogMsgW(QStringLiteral(" Skin - \"") + qx::platform::programDir() + QStringLiteral("/Skins/") + name +
-            QStringLiteral("\" does not exists"));
-    LoadSkinNamed(QStringLiteral("-"));
-    if (window) {
-      window->show();
-      window->repaint();
-    }
-    LogMsg("-TCore.ReloadSkin");
-    return;
-  }
-  const int width = frMain ? frMain->PlayListPanelWidth() : 0;
-  LoadSkinNamed(name);
-  if (frMain) frMain->SetPlayListPanelWidth(width);
-  if (Skin) Skin->LoadCover(QString());
-  if (frMain) frMain->RepaintAll();
   LogMsg("-TCore.ReloadSkin");
 }
 

@@ -183,6 +183,9 @@ class TCore {
  private:
   PrefsHooks MakePrefsHooks();
   void LoadSkinNamed(const QString &name);
+  // The skin named by the settings becomes the current one; a missing one gives the built-in
+  // skin at once (the window shown and repainted) and false.
+  bool SettingsSkinOrBuiltin(QString *name);
   bool SkinExists(const QString &name) const;
   void RestorePlaylistBackup();
   void StartRecentPathsLoading();

@@ -46,7 +46,7 @@ void RegisterMainFormModules() {
         });
   };
   m.makePlayList = MakeMainPlayList;
-  m.makePlaybackFacade = MakeMainFacade;
+  m.makePlaybackFacade = MakeCoreFacade;
   m.makeMainWindow = []() -> MainWindowServices * { return new TfrMain(); };
   m.makeSkin = []() -> std::unique_ptr<SkinModule> {
     return std::make_unique<TSkinModule>(dynamic_cast<TfrMain *>(frMain));

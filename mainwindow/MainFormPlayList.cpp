@@ -3,7 +3,6 @@
 #include "core/Core.h"
 #include "core/LanguageManager.h"
 #include "mainwindow/MainForm.h"
-#include "playback/DirectShowHelper.h"
 #include "playback/Player.h"
 
 namespace {
@@ -33,43 +32,4 @@ std::uint32_t TMainPlayerHost::VideoPanelHandle() {
   return f ? f->VideoPanelHandle() : 0;
 }
 
-TVideoPropsServices TMainPlayerHost::VideoPropsServices() {
-  TVideoPropsServices s = TPlayerHost::VideoPropsServices();
-  s.models = Core ? Core->MdlMgr.get() : nullptr;
-  s.engine = []() -> CQXPlayerVideo * {
-    TPlayer *p = TfrMain::PlayerObject();
-    return p ? p->Video() : nullptr;
-  };
-  return s;
-}
-
-struct TMainPlayList::Parts {
-  TMainPlaylistHost playlistHost;
-  TMainPlayerHost playerHost;
-  std::unique_ptr<TPlayer> player;  // last: goes before the hosts it uses
-  Parts() {
-    player = std::make_unique<TPlayer>(playerHost);
-    playlistHost.player = player.get();
-  }
-};
-
-TMainPlayList::TMainPlayList() : TMainPlayList(std::make_unique<Parts>()) {}
-
-TMainPlayList::TMainPlayList(std::unique_ptr<Parts> parts)
-    : TPlayList(parts->playlistHost, parts->player.get()), parts_(std::move(parts)) {
-  parts_->playerHost.playlist = this;
-}
-
-TMainPlayList::~TMainPlayList() { parts_->player.reset(); }
-
-TPlayer *TMainPlayList::player() const { return parts_->player.get(); }
-
 std::unique_ptr<PlayListModule> MakeMainPlayList() { return std::make_unique<TMainPlayList>(); }
-
-std::unique_ptr<PlaybackFacadeModule> MakeMainFacade() {
-  return std::make_unique<TDirectShowHelper>(
-      [] { return TfrMain::PlayerObject(); }, [](const QString &key) { return ::Translate(key); },
-      [](const QString &text) {
-        if (Core) Core->ShowOSD(text);
-      });
-}

@@ -5,7 +5,6 @@
 // playlist view. Everything else answers as the core's own hosts do.
 //
 //   Modules().makePlayList = MakeMainPlayList;
-//   Modules().makePlaybackFacade = MakeMainFacade;
 //
 // GUI thread only.
 #include "core/Modules.h"
@@ -23,21 +22,8 @@ class TMainPlaylistHost : public TCorePlaylistHost {
 class TMainPlayerHost : public TCorePlayerHost {
  public:
   std::uint32_t VideoPanelHandle() override;
-  TVideoPropsServices VideoPropsServices() override;
 };
 
-class TMainPlayList : public TPlayList {
- public:
-  TMainPlayList();
-  ~TMainPlayList() override;
-  TPlayer *player() const;
-
- private:
-  struct Parts;
-  explicit TMainPlayList(std::unique_ptr<Parts> parts);
-  std::unique_ptr<Parts> parts_;
-};
+using TMainPlayList = TPlayListWithPlayer<TMainPlaylistHost, TMainPlayerHost>;
 
 std::unique_ptr<PlayListModule> MakeMainPlayList();
-// The playback facade walking Core -> playlist -> player at call time.
-std::unique_ptr<PlaybackFacadeModule> MakeMainFacade();

@@ -231,38 +231,12 @@ TVideoPropsServices TCorePlayerHost::VideoPropsServices() {
   return s;
 }
 
-// ---- TCorePlayList ----
-
-struct TCorePlayList::Parts {
-  TCorePlaylistHost playlistHost;
-  TCorePlayerHost playerHost;
-  std::unique_ptr<TPlayer> player;  // last: goes before the hosts it uses
-  Parts() {
-    player = std::make_unique<TPlayer>(playerHost);
-    playlistHost.player = player.get();
-  }
-};
-
-TCorePlayList::TCorePlayList() : TCorePlayList(std::make_unique<Parts>()) {}
-
-TCorePlayList::TCorePlayList(std::unique_ptr<Parts> parts)
-    : TPlayList(parts->playlistHost, parts->player.get()), parts_(std::move(parts)) {
-  parts_->playerHost.playlist = this;
-}
-
-TCorePlayList::~TCorePlayList() {
-  // The player closes its media while the playlist still exists.
-  parts_->player.reset();
-}
-
-TPlayer *TCorePlayList::player() const { return parts_->player.get(); }
-
 std::unique_ptr<PlayListModule> MakeCorePlayList() { return std::make_unique<TCorePlayList>(); }
 
 TPlayer *CorePlayer() {
   if (!Core || !Core->PlayList) return nullptr;
-  auto *list = dynamic_cast<TCorePlayList *>(Core->PlayList.get());
-  return list ? list->player() : nullptr;
+  auto *list = dynamic_cast<TPlayList *>(Core->PlayList.get());
+  return list ? dynamic_cast<TPlayer *>(list->Player()) : nullptr;
 }
 
 std::unique_ptr<PlaybackFacadeModule> MakeCoreFacade() {
@@ -276,7 +250,6 @@ std::unique_ptr<PlaybackFacadeModule> MakeCoreFacade() {
 bool HandleRendererNotify(std::intptr_t lParam) {
   TPlayer *player = CorePlayer();
   if (!player || !player->IsPlaybackComplete(lParam)) return false;
-  auto *list = dynamic_cast<TCorePlayList *>(Core->PlayList.get());
-  list->OnPlayerDone();
+  static_cast<TPlayList *>(Core->PlayList.get())->OnPlayerDone();
   return true;
 }

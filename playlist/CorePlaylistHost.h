@@ -119,18 +119,34 @@ class TCorePlayerHost : public TPlaylistPlayerHost {
   bool subsDebug_ = false;
 };
 
-// The kept playlist of the program with its player: owns the hosts and the player.
-class TCorePlayList : public TPlayList {
+// A playlist that owns its two hosts and its player (the program's kept playlist; the main
+// form gives hosts of its own).
+template <class PlaylistHostT, class PlayerHostT>
+class TPlayListWithPlayer : public TPlayList {
  public:
-  TCorePlayList();
-  ~TCorePlayList() override;
-  TPlayer *player() const;
+  TPlayListWithPlayer() : TPlayListWithPlayer(std::make_unique<Parts>()) {}
+  // The player closes its media while the playlist still exists.
+  ~TPlayListWithPlayer() override { parts_->player.reset(); }
+  TPlayer *player() const { return parts_->player.get(); }
 
  private:
-  struct Parts;
-  explicit TCorePlayList(std::unique_ptr<Parts> parts);
+  struct Parts {
+    PlaylistHostT playlistHost;
+    PlayerHostT playerHost;
+    std::unique_ptr<TPlayer> player;  // last: goes before the hosts it uses
+    Parts() {
+      player = std::make_unique<TPlayer>(playerHost);
+      playlistHost.player = player.get();
+    }
+  };
+  explicit TPlayListWithPlayer(std::unique_ptr<Parts> parts)
+      : TPlayList(parts->playlistHost, parts->player.get()), parts_(std::move(parts)) {
+    parts_->playerHost.playlist = this;
+  }
   std::unique_ptr<Parts> parts_;
 };
+
+using TCorePlayList = TPlayListWithPlayer<TCorePlaylistHost, TCorePlayerHost>;
 
 std::unique_ptr<PlayListModule> MakeCorePlayList();
 // The facade walking Core → playlist → player at call time.

@@ -171,7 +171,9 @@ TEST_F(PlayerCommands, PlaylistStepsAndShuffle) {
 
 TEST_F(PlayerCommands, ChaptersAndDiscMenus) {
   playFiles({QStringLiteral("clip.mkv")});
-  pauseAt(200);
+  send(104);  // paused early in the first chapter; where exactly does not matter
+  ASSERT_TRUE(SpinUntil([&] { return state() == 3; }));
+  ASSERT_LT(position(), 1500);
   send(507);
   EXPECT_TRUE(SpinUntil([&] { return std::llabs(position() - 1500) <= 120; })) << position();
   send(500);
