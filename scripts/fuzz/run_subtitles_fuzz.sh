@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Builds the subtitle fuzz target with clang (libFuzzer + AddressSanitizer) and runs it for a
-# bounded time: scripts/fuzz-subtitles [seconds, default 60]
+# bounded time: scripts/fuzz/run_subtitles_fuzz.sh [seconds, default 60]
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 secs=${1:-60}
 out=build-fuzz/subtitles
 mkdir -p "$out/corpus" "$out/crashes"
 clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address -I. \
   $(pkg-config --cflags Qt6Core) \
-  bench/fuzz/subtitles_fuzz.cpp subtitles/SubsFile.cpp subtitles/SubsFuncs.cpp \
+  scripts/fuzz/subtitles_fuzz.cpp subtitles/SubsFile.cpp subtitles/SubsFuncs.cpp \
   subtitles/SubsRead.cpp platform/Files.cpp \
   $(pkg-config --libs Qt6Core) -o "$out/subtitles_fuzz"
 # Seeds: one file of each format.
