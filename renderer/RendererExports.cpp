@@ -401,23 +401,30 @@ HRESULT Lib_Playback_GetCurrentPart(int32_t kind, int32_t *index) {
   return put(index, int32_t(c));
 }
 
+// Chapter jumps are exact seeks to the chapter's start: a plain chapter switch lands on the
+// key frame nearest to it.
+static HRESULT seekToChapter(MpvEngine &e, int chapter) {
+  const auto list = e.chapters();
+  if (chapter < 0 || chapter >= int(list.size())) return E_INVALIDARG;
+  return e.seek(list[size_t(chapter)].time, true) ? S_OK : E_FAIL;
+}
+
 HRESULT Lib_Playback_GoToPart(int32_t kind, int32_t title, int32_t chapter) {
   MpvEngine &e = lib().engine;
   if (kind != KM_PART_CHAPTER || title > 0 || !e.loaded()) return E_FAIL;
-  if (chapter < 0 || chapter >= int(e.chapters().size())) return E_INVALIDARG;
-  const uint64_t before = e.restartCount();
-  if (e.setInt("chapter", chapter) < 0) return E_FAIL;
-  e.waitRestart(before, 3000);
-  return S_OK;
+  return seekToChapter(e, chapter);
 }
 
 static HRESULT stepChapter(int delta) {
   MpvEngine &e = lib().engine;
   if (!e.loaded() || e.chapters().empty()) return E_FAIL;
-  const uint64_t before = e.restartCount();
-  if (e.command({"add", "chapter", std::to_string(delta)}) < 0) return E_FAIL;
-  e.waitRestart(before, 3000);
-  return S_OK;
+  int64_t current = -1;
+  if (!e.getInt("chapter", current)) current = -1;
+  const int count = int(e.chapters().size());
+  const int target = int(current) + delta;
+  // Past the last chapter there is nothing to step to; before the first, the first.
+  if (target >= count) return E_FAIL;
+  return seekToChapter(e, std::max(target, 0));
 }
 
 HRESULT Lib_Playback_PrevChapter(void) { return stepChapter(-1); }

@@ -39,16 +39,7 @@ inline const char *const kRealRenderer = "";
 
 inline bool RendererBuilt() { return *kRealRenderer && QFileInfo::exists(QString::fromUtf8(kRealRenderer)); }
 
-inline bool SpinUntil(const std::function<bool()> &done, int ms = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return true;
-}
+inline bool SpinUntil(const std::function<bool()> &done, int ms = 10000) { return qxtest::spinUntil(done, ms); }
 
 inline void Spin(int ms) {
   SpinUntil([] { return false; }, ms);

@@ -20,14 +20,7 @@ namespace {
 
 const char *const kChildClass = "QX_HANDOFF_CHILD_CLASS";
 
-// Runs the event loop until `done` holds or the time is up.
-template <class F>
-bool spinUntil(F done, int ms = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
+using qxtest::spinUntil;
 
 QString uniqueClass(const char *tag) {
   return QStringLiteral("Velvane%1-%2").arg(QLatin1String(tag)).arg(QCoreApplication::applicationPid());

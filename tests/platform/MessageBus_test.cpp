@@ -1,6 +1,8 @@
 #include "platform/MessageBus.h"
 #include "platform/WindowMessages.h"
 
+#include "TestEnv.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -16,14 +18,7 @@ using namespace qx::platform;
 
 namespace {
 
-// Runs the GUI thread's event loop until `done` or 5 s have passed.
-template <class F>
-bool spinUntil(F done) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
-}
+using qxtest::spinUntil;
 
 struct Received {
   std::uint32_t msg;

@@ -36,16 +36,7 @@ inline bool RendererBuilt() {
 }
 
 // Runs the event loop until `done` or `ms` milliseconds passed.
-inline bool SpinUntil(const std::function<bool()> &done, int ms = 20000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return true;
-}
+inline bool SpinUntil(const std::function<bool()> &done, int ms = 20000) { return qxtest::spinUntil(done, ms); }
 
 // The playlist's neighbours: commands and texts are recorded, transport goes to the player.
 class TestPlaylistHost : public PlaylistHost {

@@ -81,14 +81,7 @@ inline int32_t state() {
   return s;
 }
 
-// Runs the event loop until `done` or `ms` have passed.
-template <class F>
-bool spinUntil(F done, int ms = 8000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
-}
+using qxtest::spinUntil;
 
 // Output of an outside tool (ffprobe, ffmpeg); empty on failure.
 inline QString run(const QString &program, const QStringList &args) {

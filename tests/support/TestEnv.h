@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <functional>
 #include <ostream>
 
 // Readable QString values in test failure messages.
@@ -21,5 +22,7 @@ QString freshDir(const QString &hint = QStringLiteral("t"));
 // Writes bytes to a file, creating folders; returns the path.
 QString writeFile(const QString &path, const QByteArray &data);
 QByteArray readFile(const QString &path);
+// Runs the event loop until `done` holds or `ms` milliseconds have passed; false on time-out.
+bool spinUntil(const std::function<bool()> &done, int ms = 10000);
 
 }  // namespace qxtest
