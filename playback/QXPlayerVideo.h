@@ -222,6 +222,8 @@ class CQXPlayerVideo {
   }
 
  private:
+  // Shows "chapter k of n: name" of the current chapter on the on-screen display.
+  void ShowCurrentChapter();
   static QString TextFromBuffer(const char16_t *text, bool bounded);
   CXMLPrefs *Prefs() const { return host_->Prefs(); }
   bool FileLoaded() { return !host_->CurrentFileName().isEmpty(); }

@@ -126,9 +126,7 @@ void CQXPlayerVideo::GoToChapter(int chapter, int title) {
   host_->ReapplyVolume();
 }
 
-void CQXPlayerVideo::PrevChapter() {
-  if (!builder_) return;
-  builder_->Lib_Playback_PrevChapter();
+void CQXPlayerVideo::ShowCurrentChapter() {
   const bool hasTitles = GetTitlesCount() > 0;
   const int k = hasTitles ? GetCurrentPart(KM_PART_TITLE) : GetCurrentPart(KM_PART_CHAPTER);
   const int count = GetChaptersCount(hasTitles ? k : 0);
@@ -139,16 +137,16 @@ void CQXPlayerVideo::PrevChapter() {
                     2);
 }
 
+void CQXPlayerVideo::PrevChapter() {
+  if (!builder_) return;
+  builder_->Lib_Playback_PrevChapter();
+  ShowCurrentChapter();
+}
+
 void CQXPlayerVideo::NextChapter() {
   if (!builder_) return;
   builder_->Lib_Playback_NextChapter();
-  const bool hasTitles = GetTitlesCount() > 0;
-  const int k = hasTitles ? GetCurrentPart(KM_PART_TITLE) : GetCurrentPart(KM_PART_CHAPTER);
-  const int count = GetChaptersCount(hasTitles ? k : 0);
-  host_->ShowOSDFor(FormatLangText(host_->Translate(QStringLiteral("OSD.CurrentChapter")),
-                                   {QString::number(k + 1), QString::number(count),
-                                    GetChapterName(k, 0)}),
-                    2);
+  ShowCurrentChapter();
 }
 
 bool CQXPlayerVideo::ShowDVDMenu(int menuId) {
