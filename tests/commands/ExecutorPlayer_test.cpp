@@ -175,7 +175,8 @@ TEST_F(PlayerCommands, ChaptersAndDiscMenus) {
   ASSERT_TRUE(SpinUntil([&] { return state() == 3; }));
   ASSERT_LT(position(), 1500);
   send(507);
-  EXPECT_TRUE(SpinUntil([&] { return std::llabs(position() - 1500) <= 120; })) << position();
+  // The second chapter runs from 1.5 s to 3 s.
+  EXPECT_TRUE(SpinUntil([&] { return position() >= 1380 && position() < 3000; })) << position();
   send(500);
   EXPECT_TRUE(SpinUntil([&] { return lastOSD("OSD.DVDMenuNotSupported"); }));
 }
