@@ -4,6 +4,8 @@
 #include "skin/SkinHost.h"
 #include "skin/SkinServices.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -123,6 +125,26 @@ void TOptiSeeker::DrawScale(QPainter &p) {
   }
 }
 
+QFont TOptiSeeker::LargeLabelFont() {
+  // "Tahoma" 7 pt where it exists; a stand-in font is taller, so the size steps down until
+  // the digits fit the label band.
+  QFont font(QStringLiteral("Tahoma"));
+  font.setPointSize(7);
+  font.setStyleStrategy(QFont::NoAntialias);
+  const auto fits = [](const QFont &f) {
+    return QFontMetrics(f).tightBoundingRect(QStringLiteral("00:00:00")).height() <= kLabelBand;
+  };
+  for (int px = QFontInfo(font).pixelSize() - 1; !fits(font) && px >= 6; --px)
+    font.setPixelSize(px);
+  return font;
+}
+
+int TOptiSeeker::LargeLabelBaseline(const QFont &font) {
+  // The digits end on the band's last row, above the ticks.
+  const QRect r = QFontMetrics(font).tightBoundingRect(QStringLiteral("00:00:00"));
+  return kLabelBand - 1 - r.bottom();
+}
+
 void TOptiSeeker::DrawLabel(QPainter &p, const QString &text, int x) {
   const TSkinWindowState &st = SkinWindowState();
   const int right = Bar.x() + Bar.width();
@@ -141,13 +163,15 @@ void TOptiSeeker::DrawLabel(QPainter &p, const QString &text, int x) {
   }
   if (st.LargeFontTimeLine) {
     if (!TicksHidden) DrawArea(HighTick, p, QPoint(x, 7));
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPointSize(7);
-    font.setStyleStrategy(QFont::NoAntialias);
+    if (text.isEmpty()) return;
+    static const QFont font = LargeLabelFont();
+    static const int baseline = LargeLabelBaseline(font);
     p.setFont(font);
     p.setPen(st.TimeLabelColor);
     const int left = text.size() == 7 ? x - 14 : x - 11;
-    p.drawText(QRect(left, -2, right - left, 9), Qt::AlignLeft | Qt::AlignTop, text);
+    p.setClipRect(QRect(left, 0, right - left, kLabelBand));
+    p.drawText(QPoint(left, baseline), text);
+    p.setClipping(false);
   } else {
     if (Font) Font->DrawText(text, p, QRect(x - 12, Bar.y(), right - (x - 12), 5 - Bar.y()));
     if (!TicksHidden) DrawArea(HighTick, p, QPoint(x, 7));

@@ -7,6 +7,7 @@
 // the bar shows position 0 of 100.
 #include "skin/OptiBuilder.h"
 
+#include <QFont>
 #include <QImage>
 
 class TOptiSeeker : public QWidget {
@@ -32,6 +33,11 @@ class TOptiSeeker : public QWidget {
   static qint64 ScaleStep(qint64 duration, int f, bool largeFont);
   // Label text of time `t` (ten-thousandths of a millisecond) for label index `i`.
   static QString LabelText(qint64 t, int i, bool largeFont);
+  // Large-font labels are drawn within the rows 0 .. kLabelBand - 1, clear of the ticks at
+  // row 7 and below: the font (Tahoma 7 pt, or a stand-in scaled to fit) and the baseline.
+  static constexpr int kLabelBand = 6;
+  static QFont LargeLabelFont();
+  static int LargeLabelBaseline(const QFont &font);
   // The seek target (ms) of client x for a duration of `durationMs`.
   qint64 TargetForX(int x, qint64 durationMs) const;
 

@@ -75,8 +75,9 @@ void drawIcon(QPainter &p, const QString &name, const QRect &box, int u, const Q
     d.poly({{-H, 1.5}, {H + 1, 1.5}, {0.5, -H}});
     d.rect(-h, h - 1, 2 * h + 1, 2);
   } else if (name == "framestep") {
-    d.poly({{-H, -H + 1}, {-H, H}, {H - 2, 0.5}});
-    d.rect(h - 1, -h + 1, 2, 2 * h - 1);
+    // A bar followed by an arrow: the mirror of "next", which ends in a bar.
+    d.rect(-h, -h + 1, 2, 2 * h - 1);
+    d.poly({{-H + 3, -H + 1}, {-H + 3, H}, {H + 1, 0.5}});
   } else if (name == "speed") {
     d.poly({{-H, -H + 1}, {-H, H}, {0.5, 0.5}});
     d.poly({{0.5, -H + 1}, {0.5, H}, {H + 1, 0.5}});
@@ -113,9 +114,10 @@ void drawIcon(QPainter &p, const QString &name, const QRect &box, int u, const Q
       d.line(2, 2, 5, -1);
     }
   } else if (name == "audio") {
-    d.rect(-h + 1, -h + 3, 2, 2 * h - 2);
+    // Three level bars with a pixel of space between them.
+    d.rect(-h, -h + 3, 2, 2 * h - 2);
     d.rect(-1, -h, 2, 2 * h + 1);
-    d.rect(h - 2, -1, 2, h + 2);
+    d.rect(h - 1, -1, 2, h + 2);
   } else if (name == "video") {
     d.outline(-h, -h + 1, 2 * h + 1, 2 * h - 2);
     d.rect(-2, h, 5, 1);
@@ -125,10 +127,11 @@ void drawIcon(QPainter &p, const QString &name, const QRect &box, int u, const Q
     d.rect(-2, -h + 1, 5, 2);
     d.ring(h >= 5 ? 2 : 1);
   } else if (name == "subtitles") {
-    d.outline(-h, -h + 1, 2 * h + 1, 2 * h - 1);
-    d.rect(-h + 2, 1, h - 1, 1);
-    d.rect(1, 1, h - 2, 1);
-    d.rect(-h + 2, 3, 2 * h - 3, 1);
+    // A screen with two text lines in its lower half, the upper one in two words.
+    d.outline(-h, -h + 1, 2 * h + 1, 2 * h);
+    d.rect(-h + 2, h - 4, h - 1, 1);
+    d.rect(2, h - 4, std::max(1, h - 3), 1);
+    d.rect(-h + 2, h - 2, 2 * h - 3, 1);
   } else if (name == "filters") {
     d.poly({{-H, -H}, {H + 1, -H}, {1.5, 0.5}, {1.5, H + 1}, {-0.5, H}, {-0.5, 0.5}});
   } else if (name == "info") {
@@ -159,13 +162,10 @@ void drawIcon(QPainter &p, const QString &name, const QRect &box, int u, const Q
   } else if (name == "remove") {
     d.rect(-h, 0, 2 * h + 1, 1);
   } else if (name == "clear" || name == "close") {
-    d.line(-h + 1, -h + 1, h - 1, h - 1);
-    d.line(-h + 1, h - 1, h - 1, -h + 1);
-    if (name == "close") {
-      d.line(-h + 2, -h + 1, h - 1, h - 2);
-      d.line(-h + 1, -h + 2, h - 2, h - 1);
-      d.line(-h + 2, h - 1, h - 1, -h + 2);
-      d.line(-h + 1, h - 2, h - 2, -h + 1);
+    // Whole-pixel diagonals: crisp at 1x, whatever the painter's antialiasing.
+    for (int k = -h + 1; k <= h - 1; ++k) {
+      d.rect(k, k, 1, 1);
+      d.rect(k, -k, 1, 1);
     }
   } else if (name == "up") {
     d.poly({{-H, 2.5}, {H + 1, 2.5}, {0.5, -H + 1.5}});

@@ -370,7 +370,7 @@ QByteArray defNewSkin(QImage *previewOut) {
     p.setBrush(QColor(0xf2, 0xf4, 0xf7));
     p.drawEllipse(QPointF(r.x() + 5.0, r.y() + 7.0), 4.0, 4.0);
     p.setRenderHint(QPainter::Antialiasing, false);
-    r = cp.alloc("PosBg", 146, 22);
+    r = cp.alloc("PosBg", 120, 18);
     p.fillRect(r, kPanel);
     fillRounded(p, r, kInsetEdge, 2);
     fillRounded(p, r.adjusted(1, 1, -1, -1), kInset, 1);
@@ -381,7 +381,7 @@ QByteArray defNewSkin(QImage *previewOut) {
   }
   fontArea(cp, "Digits", " 0123456789>:<", true, kText, kInset, 1, 9);
   fontArea(cp, "SeekDgts", " 0123456789:", false, kLabel, kPanel, 0, 5);
-  playButton(cp, "BtnPlay", 28, kPanel);
+  playButton(cp, "BtnPlay", 26, kPanel);
   skinButton(cp, "BtnOpen", 22, 22, "open", "open", kPanel, 11);
   skinButton(cp, "BtnPrev", 22, 22, "prev", "prev", kPanel, 11);
   skinButton(cp, "BtnNext", 22, 22, "next", "next", kPanel, 11);
@@ -403,6 +403,8 @@ QByteArray defNewSkin(QImage *previewOut) {
     QPainter p(&cap.img);
     p.fillRect(r, kCaption);
     p.fillRect(QRect(r.x(), r.bottom(), r.width(), 1), kShadowLine);
+    r = cap.alloc("Flat", 4, 4);
+    p.fillRect(r, kCaption);
     r = cap.alloc("Border", 29, 52);
     p.fillRect(r, kPanel);
     p.fillRect(QRect(r.x(), r.y() + 3, r.width(), 22), kCaption);
@@ -508,44 +510,51 @@ QByteArray defNewSkin(QImage *previewOut) {
 
   x.open("CTLDEF", {{"id", "Caption"}, {"type", "Panel"}, {"bg", "Cap.Bg"}, {"size", pair(640, capH)},
                     {"bgsplit", "4,10"}});
-  x.leaf("CONTROL", {{"type", "Text"}, {"pos", "26,0"}, {"size", pair(-84, capH - 1)},
+  // The title is centred on the window: equal room left and right of it.
+  x.leaf("CONTROL", {{"type", "Text"}, {"pos", "84,0"}, {"size", pair(-84, capH - 1)},
                      {"font", "Tahoma"}, {"fontsz", "9"}, {"top_delta", "4"}, {"bold", "1"},
-                     {"bg", "Cap.Bg"}, {"bgsplit", "4,10"}, {"text", "{TITLE}"}});
-  x.leaf("CONTROL", btn(4, 3, 16, 16, "Cap.BtnAbout", "App.About"));
-  x.leaf("CONTROL", btn(-80, 3, 16, 16, "Cap.BtnTop", "App.StayOnTop"));
-  x.leaf("CONTROL", btn(-62, 3, 16, 16, "Cap.BtnMin", "App.Minimize"));
-  x.leaf("CONTROL", btn(-44, 3, 16, 16, "Cap.BtnMax", "App.Maximize"));
-  x.leaf("CONTROL", btn(-22, 3, 16, 16, "Cap.BtnClose", "App.Exit"));
+                     {"bg", "Cap.Flat"}, {"bgsplit", "2,2"}, {"text", "{TITLE}"}});
+  x.leaf("CONTROL", btn(5, 3, 16, 16, "Cap.BtnAbout", "App.About"));
+  x.leaf("CONTROL", btn(-81, 3, 16, 16, "Cap.BtnTop", "App.StayOnTop"));
+  x.leaf("CONTROL", btn(-61, 3, 16, 16, "Cap.BtnMin", "App.Minimize"));
+  x.leaf("CONTROL", btn(-41, 3, 16, 16, "Cap.BtnMax", "App.Maximize"));
+  x.leaf("CONTROL", btn(-21, 3, 16, 16, "Cap.BtnClose", "App.Exit"));
   x.close("CTLDEF");
 
   x.open("CTLDEF", {{"id", "CtlPanel"}, {"type", "Panel"}, {"bg", "CP.Bg"}, {"size", pair(640, ctlH)},
                     {"bgsplit", "4,30"}});
-  x.open("CONTROL", {{"type", "Panel"}, {"bg", "CP.PosBg"}, {"pos", "176,30"}, {"size", "146,22"}});
-  x.leaf("CONTROL", {{"type", "Text"}, {"pos", "8,7"}, {"size", "108,9"}, {"font", "Digits"},
+  // Two rows that fit from the narrowest panel (426 pixels inside the window border) up:
+  //   top:    seek bar (stretched) | position / duration box | clock       (right-anchored)
+  //   bottom: open, prev, play, next, step, speed (left) ... mute, volume, the five
+  //           property buttons, playlist (right-anchored)
+  // The groups of a row never meet: the left group ends at 162, the right one needs 232.
+  // Row centres: the seek groove, the position digits and the clock at y 21; the buttons at 44.
+  x.open("CONTROL", {{"type", "Panel"}, {"bg", "CP.PosBg"}, {"pos", "-196,12"}, {"size", "120,18"}});
+  x.leaf("CONTROL", {{"type", "Text"}, {"pos", "7,4"}, {"size", "92,9"}, {"font", "Digits"},
                      {"bg", "CP.Inset"}, {"bgsplit", "2,2"}, {"text", "{POS}>{DUR}"}});
-  x.leaf("CONTROL", btn(124, 3, 16, 16, "CP.BtnFull", "Window.FullScreen"));
+  x.leaf("CONTROL", btn(102, 1, 16, 16, "CP.BtnFull", "Window.FullScreen"));
   x.close("CONTROL");
-  x.leaf("CONTROL", {{"type", "Text"}, {"pos", "-76,3"}, {"size", "72,20"}, {"font", "Tahoma"},
+  x.leaf("CONTROL", {{"type", "Text"}, {"pos", "-72,10"}, {"size", "68,19"}, {"font", "Tahoma"},
                      {"fontsz", "9"}, {"top_delta", "4"}, {"bold", "1"}, {"bg", "CP.Flat"},
                      {"bgsplit", "2,2"}, {"text", "{TIME}"}});
-  x.leaf("CONTROL", btn(6, 30, 22, 22, "CP.BtnOpen", "PlayList.OpenFiles"));
-  x.leaf("CONTROL", btn(34, 30, 22, 22, "CP.BtnPrev", "PlayList.Prev"));
-  x.leaf("CONTROL", btn(59, 27, 28, 28, "CP.BtnPlay", "App.SuperPlay"));
-  x.leaf("CONTROL", btn(90, 30, 22, 22, "CP.BtnNext", "PlayList.Next"));
-  x.leaf("CONTROL", btn(118, 30, 22, 22, "CP.BtnStep", "Player.FrameStep"));
-  x.leaf("CONTROL", btn(144, 30, 22, 22, "CP.BtnSpeed", "Player.SpeedPlay"));
-  x.leaf("CONTROL", btn(-254, 31, 20, 20, "CP.BtnMute", "Audio.Mute"));
-  x.leaf("CONTROL", btn(-152, 31, 20, 20, "CP.BtnAudio", "Window.AudioProps"));
-  x.leaf("CONTROL", btn(-130, 31, 20, 20, "CP.BtnSubs", "Window.SubProps"));
-  x.leaf("CONTROL", btn(-108, 31, 20, 20, "CP.BtnVideo", "Window.VideoProps"));
-  x.leaf("CONTROL", btn(-86, 31, 20, 20, "CP.BtnTimer", "Application.Scheduler"));
-  x.leaf("CONTROL", btn(-64, 31, 20, 20, "CP.BtnPrefs", "App.Prefs"));
-  x.leaf("CONTROL", btn(-34, 30, 22, 22, "CP.BtnList", "Window.PlayList"));
-  x.leaf("CONTROL", {{"type", "Seeker"}, {"pos", "6,2"}, {"size", "-82,24"}, {"bg", "CP.SeekBg"},
+  x.leaf("CONTROL", btn(6, 33, 22, 22, "CP.BtnOpen", "PlayList.OpenFiles"));
+  x.leaf("CONTROL", btn(32, 33, 22, 22, "CP.BtnPrev", "PlayList.Prev"));
+  x.leaf("CONTROL", btn(58, 31, 26, 26, "CP.BtnPlay", "App.SuperPlay"));
+  x.leaf("CONTROL", btn(88, 33, 22, 22, "CP.BtnNext", "PlayList.Next"));
+  x.leaf("CONTROL", btn(114, 33, 22, 22, "CP.BtnStep", "Player.FrameStep"));
+  x.leaf("CONTROL", btn(140, 33, 22, 22, "CP.BtnSpeed", "Player.SpeedPlay"));
+  x.leaf("CONTROL", btn(-232, 34, 20, 20, "CP.BtnMute", "Audio.Mute"));
+  x.leaf("CONTROL", btn(-144, 34, 20, 20, "CP.BtnAudio", "Window.AudioProps"));
+  x.leaf("CONTROL", btn(-122, 34, 20, 20, "CP.BtnSubs", "Window.SubProps"));
+  x.leaf("CONTROL", btn(-100, 34, 20, 20, "CP.BtnVideo", "Window.VideoProps"));
+  x.leaf("CONTROL", btn(-78, 34, 20, 20, "CP.BtnTimer", "Application.Scheduler"));
+  x.leaf("CONTROL", btn(-56, 34, 20, 20, "CP.BtnPrefs", "App.Prefs"));
+  x.leaf("CONTROL", btn(-28, 33, 22, 22, "CP.BtnList", "Window.PlayList"));
+  x.leaf("CONTROL", {{"type", "Seeker"}, {"pos", "6,3"}, {"size", "-202,24"}, {"bg", "CP.SeekBg"},
                      {"bgsplit", "14,12"}, {"bgfill", "CP.SeekFill"}, {"thumb", "CP.SeekThumb"},
                      {"font", "SeekDgts"}, {"lotick", "CP.LoTick"}, {"hitick", "CP.HiTick"},
                      {"link", "Player.Seeker"}});
-  x.leaf("CONTROL", {{"type", "Slider"}, {"pos", "-232,34"}, {"size", "74,14"}, {"bg", "CP.SlideBg"},
+  x.leaf("CONTROL", {{"type", "Slider"}, {"pos", "-210,37"}, {"size", "56,14"}, {"bg", "CP.SlideBg"},
                      {"bgsplit", "10,7"}, {"bgfill", "CP.SlideFill"}, {"thumb", "CP.SlideThumb"},
                      {"link", "Audio.Volume"}});
   x.close("CTLDEF");
@@ -556,7 +565,9 @@ QByteArray defNewSkin(QImage *previewOut) {
                               {"BtnRemove", "PList.Remove"}, {"BtnRepeat", "PList.Repeat"},
                               {"BtnShuffle", "PList.Shuffle"}, {"BtnMarks", "PList.ShowMarks"},
                               {"BtnSave", "PList.Save"}};
-  const int plX[] = {4, 26, 48, 76, 98, 120, 148};
+  // Three groups (play, add, remove | repeat, shuffle, marks | save) within the playlist's
+  // default minimum width of 160 pixels.
+  const int plX[] = {4, 24, 44, 68, 88, 108, 132};
   for (int i = 0; i < 7; ++i)
     x.leaf("CONTROL", btn(plX[i], 5, 20, 20, QString("PL.") + plLinks[i][0], plLinks[i][1]));
   x.close("CTLDEF");
@@ -578,17 +589,26 @@ QByteArray defNewSkin(QImage *previewOut) {
     p.drawImage(QRect(50, 35, 100, 56), logoPicture(320, 180, Qt::black, false));
     p.fillRect(QRect(0, 112, 200, 38), kPanel);
     p.fillRect(QRect(0, 112, 200, 1), kPanelLine);
-    fillRounded(p, QRect(6, 121, 188, 3), kGroove, 1);
-    fillRounded(p, QRect(6, 121, 80, 3), kAccent, 1);
+    // The panel as the skin lays it out: seek bar and time box above, the play controls at
+    // the left and the volume at the right below.
+    fillRounded(p, QRect(6, 121, 140, 3), kGroove, 1);
+    fillRounded(p, QRect(6, 121, 60, 3), kAccent, 1);
+    fillRounded(p, QRect(152, 117, 42, 11), kInsetEdge, 2);
+    fillRounded(p, QRect(153, 118, 40, 9), kInset, 1);
+    p.fillRect(QRect(157, 122, 30, 1), kLabel);
+    fillRounded(p, QRect(150, 138, 30, 2), kGroove, 1);
+    fillRounded(p, QRect(150, 138, 18, 2), kAccent, 1);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::white);
-    p.drawEllipse(QPointF(86, 122.5), 3.5, 3.5);
+    p.drawEllipse(QPointF(66, 122.5), 3.5, 3.5);
+    p.drawEllipse(QPointF(168, 139), 2.5, 2.5);
     p.setBrush(kAccent);
-    p.drawEllipse(QPointF(100, 138), 8, 8);
-    drawIcon(p, "play", QRect(93, 131, 15, 15), 7, Qt::white);
-    drawIcon(p, "prev", QRect(74, 131, 15, 15), 7, kIcon);
-    drawIcon(p, "next", QRect(112, 131, 15, 15), 7, kIcon);
+    p.drawEllipse(QPointF(40, 139), 8, 8);
+    drawIcon(p, "play", QRect(33, 132, 15, 15), 7, Qt::white);
+    drawIcon(p, "prev", QRect(14, 132, 15, 15), 7, kIcon);
+    drawIcon(p, "next", QRect(52, 132, 15, 15), 7, kIcon);
+    drawIcon(p, "playlist", QRect(182, 132, 15, 15), 7, kIcon);
     drawIcon(p, "close", QRect(186, 0, 14, 14), 7, kIcon);
     drawIcon(p, "minimize", QRect(172, 0, 14, 14), 7, kIcon);
   }

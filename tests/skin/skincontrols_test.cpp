@@ -153,6 +153,37 @@ TEST_F(SkinControlsTest, SeekBarScaleUsesTheSkinFontAndMarksBookmarks) {
   EXPECT_EQ(marked.pixel(x - 1, 18) & 0xffffff, 0xff00ffu) << "bookmark tick at x - 1";
 }
 
+// Large-font labels use a system font that may be stood in for by a taller one: the label
+// must neither lose its top rows above the bar nor run into the ticks at row 7.
+TEST_F(SkinControlsTest, LargeFontLabelsStayBetweenTheTopAndTheTicks) {
+  const QFont font = TOptiSeeker::LargeLabelFont();
+  const int baseline = TOptiSeeker::LargeLabelBaseline(font);
+  for (const char *text : {"00:00", "05:00", "01:02:05"}) {
+    const QRect r = QFontMetrics(font).tightBoundingRect(QString::fromLatin1(text)).translated(0, baseline);
+    EXPECT_GE(r.top(), 0) << text << ": top rows cut off";
+    EXPECT_LT(r.bottom(), TOptiSeeker::kLabelBand) << text << ": runs into the ticks";
+    EXPECT_GE(r.height(), 4) << text << ": still legible";
+  }
+  SkinWindowState().LargeFontTimeLine = true;
+  SkinWindowState().TimeLabelColor = QColor(255, 255, 255);
+  TOptiArea tick;
+  ASSERT_TRUE(builder.Resource().GetArea("S.Thumb", tick));
+  seeker->HighTick = tick;  // magenta, drawn at row 7 under every label
+  services.position = 0;
+  const QImage img = seeker->grab().toImage();
+  int top = -1, bottom = -1, labelPixels = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if ((img.pixel(x, y) & 0xffffff) == 0xffffffu) {
+        if (top < 0) top = y;
+        bottom = y;
+        ++labelPixels;
+      }
+  EXPECT_GT(labelPixels, 20);
+  EXPECT_LT(bottom, 7) << "label pixels among the ticks";
+  EXPECT_EQ(img.pixel(14, 7) & 0xffffff, 0xff00ffu) << "the tick under the first label stays whole";
+}
+
 TEST_F(SkinControlsTest, OneSkinMarksBookmarksWithItsOwnMarker) {
   services.position = 0;
   services.bookmarks = {300000};
