@@ -181,6 +181,16 @@ TEST_F(PlayerCommands, ChaptersAndDiscMenus) {
   EXPECT_TRUE(SpinUntil([&] { return lastOSD("OSD.DVDMenuNotSupported"); }));
 }
 
+TEST_F(PlayerCommands, PauseRightAfterOpenStays) {
+  playFiles({QStringLiteral("clip.mkv")});
+  send(104);
+  ASSERT_TRUE(SpinUntil([&] { return state() == 3; }));
+  const std::int64_t at = position();
+  SpinUntil([] { return false; }, 800);  // whatever the open left queued runs now
+  EXPECT_EQ(state(), 3);
+  EXPECT_LE(std::llabs(position() - at), 60) << at << " -> " << position();
+}
+
 TEST_F(PlayerCommands, ResumeSeeksToTheRememberedPosition) {
   playFiles({QStringLiteral("clip.mkv")});
   auto *store = dynamic_cast<TMediaSettings *>(Core->MediaSettings.get());
