@@ -82,6 +82,18 @@ const char *const kOpenFilter =
     "*.mpeg *.mpv *.qt *.flv *.f4v *.rm *.rmvb *.rv *.vob *.wm *.wmv *.m2ts *.ts);;"
     "Audio (*.aac *.wav *.ac3 *.mp3 *.ogg *.dts *.flac *.mka *.m4a)";
 
+// The system file chooser for media (titled after the loaded file, or "add files"); the folder
+// of the first chosen file becomes "FrontEnd.MediaDir". Empty when cancelled.
+QStringList chooseMediaFiles(const QString &dir) {
+  const QString loaded = frMain ? frMain->CurrentFileName() : QString();
+  const QString title =
+      loaded.isEmpty() ? Translate("Core.Title.Dialog.AddFile") : QFileInfo(loaded).fileName();
+  const QStringList files = qx::platform::dialogs().openFiles(
+      frMain ? frMain->Widget() : nullptr, title, dir, QString::fromLatin1(kOpenFilter));
+  if (!files.isEmpty()) setPrefString("FrontEnd.MediaDir", QFileInfo(files.first()).absolutePath());
+  return files;
+}
+
 }  // namespace
 
 void setOptionsDialogFactory(std::function<OptionsDialog *()> factory) {
@@ -377,17 +389,12 @@ void TAppLogic::OpenFiles() {
       break;
     case 3: {
       if (!pl) break;
-      const QString loaded = frMain ? frMain->CurrentFileName() : QString();
-      const QString title = loaded.isEmpty() ? Translate("Core.Title.Dialog.AddFile")
-                                             : QFileInfo(loaded).fileName();
       QString dir = prefString("FrontEnd.MediaDir");
       PlayGridServices *g = grid();
       if (pl->Count() > 0 && g && g->Cursor() >= 0)
         if (TPlayEntry *e = pl->Entries.GetEntry(g->Cursor())) dir = QFileInfo(e->FullPath).absolutePath();
-      const QStringList files = qx::platform::dialogs().openFiles(
-          frMain ? frMain->Widget() : nullptr, title, dir, QString::fromLatin1(kOpenFilter));
+      const QStringList files = chooseMediaFiles(dir);
       if (files.isEmpty()) break;
-      setPrefString("FrontEnd.MediaDir", QFileInfo(files.first()).absolutePath());
       if (replacing > 0) pl->Clear();
       const int before = pl->Count();
       pl->AddList(files, dplEnd);
@@ -437,14 +444,8 @@ void TAppLogic::AddFiles() {
       break;
     case 3: {
       if (!pl) break;
-      const QString loaded = frMain ? frMain->CurrentFileName() : QString();
-      const QString title = loaded.isEmpty() ? Translate("Core.Title.Dialog.AddFile")
-                                             : QFileInfo(loaded).fileName();
-      const QStringList files = qx::platform::dialogs().openFiles(
-          frMain ? frMain->Widget() : nullptr, title, prefString("FrontEnd.MediaDir"),
-          QString::fromLatin1(kOpenFilter));
+      const QStringList files = chooseMediaFiles(prefString("FrontEnd.MediaDir"));
       if (files.isEmpty()) break;
-      setPrefString("FrontEnd.MediaDir", QFileInfo(files.first()).absolutePath());
       if (replacing == 2) pl->Clear();
       pl->AddList(files, dplEnd);
       break;
