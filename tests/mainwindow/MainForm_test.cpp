@@ -74,10 +74,16 @@ TEST_F(MainFormTest, EndingMarkSkipsToTheNextEpisode) {
   ASSERT_TRUE(WaitPlaying(a));
   ExecState.OpeningRefDuration = TfrMain::Facade()->Duration();  // about 4 s
   ExecState.EndingStartPos = 800;
-  QElapsedTimer t;
-  t.start();
-  ASSERT_TRUE(WaitPlaying(qxtest::media(QStringLiteral("short1.mkv")), 5000));
-  EXPECT_LT(t.elapsed(), 2500) << "the ending was not skipped";
+  // Media time, not wall time: the furthest position seen in the first clip stays far
+  // from its end (about 4 s) however slowly the machine runs.
+  std::int64_t furthest = 0;
+  const QString next = qxtest::media(QStringLiteral("short1.mkv"));
+  ASSERT_TRUE(SpinUntil([&] {
+    if (Playing() == a) furthest = std::max(furthest, TfrMain::Facade()->Position());
+    return Playing() == next;
+  }, 15000));
+  EXPECT_GT(furthest, 0);
+  EXPECT_LT(furthest, 3000) << "the ending was not skipped";
 }
 
 TEST_F(MainFormTest, DroppingOnlyASubtitleWhilePlayingKeepsThePlaylist) {
