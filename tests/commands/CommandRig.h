@@ -52,14 +52,7 @@ inline bool RendererBuilt() {
 
 inline bool SpinUntil(const std::function<bool()> &done, int ms = 10000) { return qxtest::spinUntil(done, ms); }
 
-inline void Spin(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(2);
-  }
-}
+inline void Spin(int ms) { qxtest::spin(ms); }
 
 class FakeOSD : public OSDServices {
  public:

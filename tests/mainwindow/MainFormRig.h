@@ -41,9 +41,7 @@ inline bool RendererBuilt() { return *kRealRenderer && QFileInfo::exists(QString
 
 inline bool SpinUntil(const std::function<bool()> &done, int ms = 10000) { return qxtest::spinUntil(done, ms); }
 
-inline void Spin(int ms) {
-  SpinUntil([] { return false; }, ms);
-}
+inline void Spin(int ms) { qxtest::spin(ms); }
 
 class FormRig : public ::testing::Test {
  protected:

@@ -1,4 +1,5 @@
 #include "mainwindow/OSDManager.h"
+#include "support/TestEnv.h"
 
 #include "core/XMLPrefs.h"
 #include "mainwindow/UQPixels.h"
@@ -11,11 +12,7 @@
 
 namespace {
 
-void spin(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+void spin(int ms) { qxtest::spin(ms); }
 
 class OSDTest : public ::testing::Test {
  protected:

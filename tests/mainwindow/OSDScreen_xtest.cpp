@@ -1,6 +1,7 @@
 // The on-screen display on a real X server: six texts at the six positions over a dark test
 // picture, grabbed from the screen (also written as osd_screenshot.png beside the test).
 #include "mainwindow/OSDManager.h"
+#include "support/TestEnv.h"
 
 #include "core/XMLPrefs.h"
 #include "mainwindow/MainSettingsCache.h"
@@ -19,11 +20,7 @@
 
 namespace {
 
-void spin(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+void spin(int ms) { qxtest::spin(ms); }
 
 const QColor kVideo(20, 30, 70);
 const QColor kText(0x22, 0xD9, 0xDD);

@@ -3,6 +3,7 @@
 // as a screenshot into <build>/skin-shots (for a person to look at); plus the checks that
 // need a real pointer (hover looks).
 #include "SkinFolderFixture.h"
+#include "support/TestEnv.h"
 #include "SkinTestHost.h"
 #include "skin/HoverButton.h"
 #include "skin/SkinAnchor.h"
@@ -25,11 +26,7 @@ QString ShotDir() {
   return QDir(dir).absolutePath();
 }
 
-void Settle(int ms = 300) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+void Settle(int ms = 300) { qxtest::spin(ms); }
 
 // Screenshot of the whole X screen with ImageMagick's import; falls back to grabbing the
 // window when import is missing.

@@ -43,15 +43,22 @@ QByteArray readFile(const QString &path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Events are always processed at least once before giving up, so a test thread that was
+// descheduled past the whole wait on a busy machine still sees what was already posted.
 bool spinUntil(const std::function<bool()> &done, int ms) {
   QElapsedTimer t;
   t.start();
   while (!done()) {
-    if (t.elapsed() > ms) return false;
+    const bool last = t.elapsed() > ms;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (last) return done();
     QThread::msleep(2);
   }
   return true;
+}
+
+void spin(int ms) {
+  spinUntil([] { return false; }, ms);
 }
 
 }  // namespace qxtest

@@ -24,5 +24,7 @@ QString writeFile(const QString &path, const QByteArray &data);
 QByteArray readFile(const QString &path);
 // Runs the event loop until `done` holds or `ms` milliseconds have passed; false on time-out.
 bool spinUntil(const std::function<bool()> &done, int ms = 10000);
+// Processes events for about ms milliseconds (at least once).
+void spin(int ms);
 
 }  // namespace qxtest
