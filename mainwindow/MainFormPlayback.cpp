@@ -106,6 +106,13 @@ void TfrMain::Pause() {
       Core->ShowOSD(Translate("Command.104") + QStringLiteral(": ") + time + QStringLiteral(" (") +
                     QString::number(percent) + QStringLiteral("%)") + name);
     }
+  } else {
+    // Nothing plays (an ended file whose media was torn down): the transport must not keep
+    // showing the playing look.
+    setTransportButtons(0, -1, 0, -1);
+    setModel("App.SuperPlay", 0, false);
+    setModel("Playback.Play", 0, true);
+    setModel("Player.SpeedPlay", 0, true);
   }
 }
 

@@ -232,7 +232,9 @@ void TPlayList::OnPlayerDone() {
                 .arg(Count())
                 .arg(tf(getBool("OnDone.Rewind")))
                 .arg(endAction));
-  stopForSwitch(true);
+  // Only "Zarar.StopFile" tears the ended media down here; without it the file stays open at
+  // its end, so the single-file rewind below can show its first frame paused.
+  if (getBool("Zarar.StopFile")) stopForSwitch(true);
   if (getBool("Scheduler.PowerOff.Enabled") && getBool("Scheduler.PowerOff.OnFileEnd")) {
     host_.Log(QStringLiteral(" Scheduler: OnFileEnd!"));
     if (!getBool("Scheduler.SaveState") && host_.Prefs()) {

@@ -332,3 +332,33 @@ TEST_F(MainFormTest, ExitRequestRunsTheExitOnce) {
 }
 
 }  // namespace
+
+// The end of a single file with "OnDone.Rewind" and "OnDone.AndPause" (the defaults): without
+// "Zarar.StopFile" the file stays open, back at its start and paused; with it the media is torn
+// down. Either way the transport stops showing the playing look, and Play starts again from
+// the beginning.
+class EndOfSingleFileTest : public MainFormTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EndOfSingleFileTest, RewindsAndStopsLookingLikePlaying) {
+  const bool stopFile = GetParam();
+  StartUp([&](CXMLPrefs &p) { p.SetBool(QStringLiteral("Zarar.StopFile"), stopFile); });
+  form->show();
+  // Alone in its folder: no neighbouring episode is found at the end.
+  const QString a = qxtest::freshDir(QStringLiteral("alone")) + QStringLiteral("/short1.mkv");
+  ASSERT_TRUE(QFile::copy(qxtest::media(QStringLiteral("short1.mkv")), a));
+  List()->AddList({a}, dplEnd);
+  List()->PlayIndex(0, -1, true);
+  ASSERT_TRUE(WaitPlaying(a));
+  EXPECT_EQ(Model("App.SuperPlay"), 1);
+  ASSERT_TRUE(SpinUntil([&] { return form->PlayerState() != 1; }, 10000));
+  Spin(300);
+  EXPECT_EQ(form->PlayerState(), stopFile ? 0 : 3);  // stopped or paused
+  if (!stopFile) EXPECT_LT(TfrMain::Facade()->Position(), 100);
+  EXPECT_EQ(Model("App.SuperPlay"), 0);
+  EXPECT_FALSE(form->ButtonDown(slotPlay));
+  form->Play();
+  ASSERT_TRUE(WaitPlaying(a));
+  EXPECT_LT(TfrMain::Facade()->Position(), 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(StopFile, EndOfSingleFileTest, ::testing::Bool());
