@@ -108,11 +108,15 @@ void TfrMain::Pause() {
     }
   } else {
     // Nothing plays (an ended file whose media was torn down): the transport must not keep
-    // showing the playing look.
+    // showing the playing look, and a torn-down picture gives way to the logo as on a stop.
     setTransportButtons(0, -1, 0, -1);
     setModel("App.SuperPlay", 0, false);
     setModel("Playback.Play", 0, true);
     setModel("Player.SpeedPlay", 0, true);
+    if (state == 0) {
+      if (videoPanel_) videoPanel_->ShowLogo();
+      if (timeBar_) timeBar_->SetPosition(0);
+    }
   }
 }
 

@@ -346,7 +346,8 @@ void CQXPlayerVideo::SetPosition(std::int64_t target) {
   bool atEnd = false;
   target = ClampTarget(target, &atEnd);
   if (atEnd) return;
-  builder_->Lib_Playback_SetPosition(target, 0);
+  // A seek the library refuses (nothing open) announces nothing.
+  if (FAILED(builder_->Lib_Playback_SetPosition(target, 0))) return;
   ShowSeekText(GetPosition());
   if (host_->SeekKeyDouble()) builder_->Lib_Playback_SetPosition(target, 0);
 }
@@ -367,7 +368,7 @@ void CQXPlayerVideo::SeekForward(std::int64_t target) {
   const bool maxTest = host_->SeekKeyMaxTest();
   if (old > target && maxTest) return;
   const bool key = GetState() == KM_STATE_PAUSED || host_->SeekKeyFrame();
-  builder_->Lib_Playback_JumpForward(target, Flag(key));
+  if (FAILED(builder_->Lib_Playback_JumpForward(target, Flag(key)))) return;
   const std::int64_t now = GetPosition();
   ShowSeekText(now);
   if (now <= old && maxTest && old < target) {
@@ -387,7 +388,7 @@ void CQXPlayerVideo::SeekBackward(std::int64_t target) {
     return;
   }
   const bool key = GetState() == KM_STATE_PAUSED || host_->SeekKeyFrame();
-  builder_->Lib_Playback_JumpBackward(target, Flag(key));
+  if (FAILED(builder_->Lib_Playback_JumpBackward(target, Flag(key)))) return;
   ShowSeekText(GetPosition());
   if (host_->SeekKeyDouble())
     builder_->Lib_Playback_JumpBackward(target, Flag(host_->SeekKeyFrame()));

@@ -164,6 +164,18 @@ void applyVideoWindow(uint32_t panelHandle) {
   });
 }
 
+// The picture widget covers the panel only while a file with a picture is open; otherwise the
+// panel's own logo or cover shows through.
+void showPicture(bool shown) {
+  Library &L = lib();
+  onGuiThread([&] {
+    if (!L.widget) return;
+    if (!shown)
+      if (auto *w = qobject_cast<VideoWidget *>(L.widget.data())) w->clearPicture();
+    L.widget->setVisible(shown);
+  });
+}
+
 void applySubs() {
   Library &L = lib();
   TSubsParams s;
@@ -294,6 +306,7 @@ HRESULT Lib_Playback_OpenFile(const char16_t *mediaPath, const char16_t *subtitl
   // with the media is selected either way.
   L.engine.setString("sid", embedded ? "auto" : "no");
   if (!L.engine.open(toUtf8(mediaPath), toUtf8(subtitlePath), gen)) return E_FAIL;
+  showPicture(!tracksOf("video").empty());
   return S_OK;
 }
 
@@ -803,6 +816,7 @@ HRESULT Lib_System_CleanUp(void) {
   Library &L = lib();
   L.engine.unload();
   if (L.engine.handle()) L.osd.clear();
+  showPicture(false);
   return S_OK;
 }
 

@@ -46,6 +46,14 @@ VideoWidget::VideoWidget(mpv_handle *mpv, QWidget *parent) : QWidget(parent) {
 
 VideoWidget::~VideoWidget() { stopRenderer(); }
 
+void VideoWidget::clearPicture() {
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    front_ = QImage();
+  }
+  update();
+}
+
 void VideoWidget::stopRenderer() {
   if (!ctx_) return;
   mpv_render_context_set_update_callback(ctx_, nullptr, nullptr);

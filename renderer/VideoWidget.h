@@ -27,6 +27,8 @@ class VideoWidget : public QWidget {
   bool ok() const { return ctx_ != nullptr; }
   // Number of frames painted so far.
   int framesPainted() const { return painted_.load(); }
+  // Drops the last picture, so the next file does not start with the previous one's frame.
+  void clearPicture();
   // Finds the widget whose "qxWindowHandle" property equals `handle` (GUI thread).
   static QWidget *findPanel(uint32_t handle);
 

@@ -356,6 +356,7 @@ TEST_P(EndOfSingleFileTest, RewindsAndStopsLookingLikePlaying) {
   if (!stopFile) EXPECT_LT(TfrMain::Facade()->Position(), 100);
   EXPECT_EQ(Model("App.SuperPlay"), 0);
   EXPECT_FALSE(form->ButtonDown(slotPlay));
+  EXPECT_EQ(form->MoviePanel()->LogoMark(), stopFile);
   form->Play();
   ASSERT_TRUE(WaitPlaying(a));
   EXPECT_LT(TfrMain::Facade()->Position(), 1000);

@@ -238,6 +238,13 @@ TEST_F(EngineTest, SeekTextAndRateText) {
                                    QStringLiteral("<OSD.Seek>: 0:00:00 (0%)"),
                                    QStringLiteral("<Command.103>: x2.0")}));
   EXPECT_FLOAT_EQ(engine->GetRate(), 0.5f);
+  // A seek the library refuses (the media was torn down) announces nothing.
+  engine->StopMedia();
+  host.osd.clear();
+  engine->SetPosition(0);
+  engine->SeekForward(1000);
+  engine->SeekBackward(0);
+  EXPECT_TRUE(host.osd.isEmpty()) << host.osd.join(QStringLiteral(" | ")).toStdString();
 }
 
 TEST_F(EngineTest, EndNoticeOfAnEarlierFileNeverEndsTheNext) {

@@ -123,6 +123,24 @@ TEST_F(VideoWidget, PictureAndOsdTextAreDrawnIntoThePanel) {
   EXPECT_TRUE(spinUntil([&] { return video()->geometry() == panel_.rect(); }));
 }
 
+// The picture covers the panel only while a file with video is open: after a clean-up (a stop)
+// and for audio-only media the panel's own logo or cover shows; the next video file shows its
+// own frames, never the previous file's last one.
+TEST_F(VideoWidget, PictureCoversThePanelOnlyWhileVideoIsOpen) {
+  setup(handle_);
+  ASSERT_NE(video(), nullptr);
+  openMedia(QStringLiteral("clip.mkv"));
+  EXPECT_TRUE(video()->isVisible());
+  ASSERT_TRUE(spinUntil([&] { return nonBlack(video()->grab().toImage()); }));
+  api().Lib_System_CleanUp();
+  EXPECT_FALSE(video()->isVisible());
+  openMedia(QStringLiteral("audio.mp3"));
+  EXPECT_FALSE(video()->isVisible());
+  api().Lib_System_CleanUp();
+  openMedia(QStringLiteral("short1.mkv"));
+  EXPECT_TRUE(video()->isVisible());
+}
+
 TEST_F(VideoWidget, SetupWithoutPanelRemovesTheWidget) {
   setup(handle_);
   ASSERT_NE(video(), nullptr);

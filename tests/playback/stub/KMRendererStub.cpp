@@ -41,18 +41,21 @@ extern "C" KM_RENDERER_API HRESULT Lib_Playback_GetPosition(int64_t *positionMs)
 }
 extern "C" KM_RENDERER_API HRESULT Lib_Playback_SetPosition(int64_t positionMs, int32_t flags) {
   Record("Lib_Playback_SetPosition");
+  if (!g.loaded) return E_FAIL;  // as the library: nothing open, no seek
   g.seeks.push_back({'S', positionMs, flags});
   g.position = positionMs;
   return S_OK;
 }
 extern "C" KM_RENDERER_API HRESULT Lib_Playback_JumpForward(int64_t targetMs, int32_t keyFrame) {
   Record("Lib_Playback_JumpForward");
+  if (!g.loaded) return E_FAIL;  // as the library: nothing open, no seek
   g.seeks.push_back({'F', targetMs, keyFrame});
   if (!g.stuckJump) g.position = targetMs;
   return S_OK;
 }
 extern "C" KM_RENDERER_API HRESULT Lib_Playback_JumpBackward(int64_t targetMs, int32_t keyFrame) {
   Record("Lib_Playback_JumpBackward");
+  if (!g.loaded) return E_FAIL;  // as the library: nothing open, no seek
   g.seeks.push_back({'B', targetMs, keyFrame});
   g.position = targetMs;
   return S_OK;
