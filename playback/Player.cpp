@@ -306,10 +306,12 @@ void TPlayer::SelectSeekStep(int kind) {
 
 void TPlayer::GiveUp(TPlayEntry *entry, const char *logLine, bool osd) {
   LogMsg(logLine);
-  if (osd) host_.ShowOSD(host_.Translate(QStringLiteral("Error.CantOpen")));
   if (entry) entry->Missing = true;
   host_.SetPlayerBusy(false);
   host_.SetPlaylistBusy(false);
+  // After the busy marks are off: the display says nothing while the playlist is switching,
+  // and the user must hear that the file could not be opened.
+  if (osd) host_.ShowOSD(host_.Translate(QStringLiteral("Error.CantOpen")));
   opening_ = false;
   host_.SetPrevNextEnabled(true);
   host_.PlayNext();

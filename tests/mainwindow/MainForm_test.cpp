@@ -363,3 +363,22 @@ TEST_P(EndOfSingleFileTest, RewindsAndStopsLookingLikePlaying) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StopFile, EndOfSingleFileTest, ::testing::Bool());
+
+// A file that is not media (or empty) says so on the display once opening fails, and the
+// entry is marked missing; the playlist keeps it.
+TEST_F(MainFormTest, AFileThatCannotBeOpenedSaysSo) {
+  StartUp();
+  form->show();
+  for (const char *name : {"notmedia.mkv", "empty.mkv"}) {
+    SCOPED_TRACE(name);
+    List()->Clear();
+    const QString bad = qxtest::media(QString::fromLatin1(name));
+    List()->AddList({bad}, dplEnd);
+    List()->PlayIndex(0, -1, true);
+    Spin(100);
+    EXPECT_EQ(form->OSD()->Text(), QStringLiteral("Unable to open the file"));
+    EXPECT_EQ(List()->Count(), 1);
+    EXPECT_TRUE(List()->CurrentEntry()->Missing);
+    EXPECT_EQ(form->PlayerState(), 0);
+  }
+}
