@@ -319,6 +319,19 @@ void TCore::RestorePlaylistBackup() {
   }
 }
 
+// A kept playlist that cannot be read would be overwritten by the next save: its bytes are
+// kept beside it as "QX.qxp.broken" first, and the user is told.
+void TCore::KeepBrokenPlaylist(const QString &kept) {
+  QFile in(kept);
+  const QString copy = kept + QStringLiteral(".broken");
+  const bool saved = in.open(QIODevice::ReadOnly) && qx::platform::writeFileAtomically(copy, in.readAll());
+  LogMsgW(saved ? QStringLiteral("Core.LoadModules: Unreadable playlist kept as ") + copy
+                : QStringLiteral("Core.LoadModules: Unreadable playlist, unable to keep a copy"));
+  Alert(Translate("Error.CantOpen") + QStringLiteral(": ") + kept +
+            (saved ? QLatin1Char('\n') + copy : QString()),
+        true, 0);
+}
+
 bool TCore::TextSetting(const QString &key, int *value) const {
   const QString text = Prefs->GetString(key);
   if (text.isEmpty()) return false;
@@ -355,7 +368,8 @@ void TCore::LoadModules() {
   if (!CmdParams->HasSwitch(QStringLiteral("IgnorePlaylist"))) {
     RestorePlaylistBackup();
     StartupPlaylistLoaded = false;
-    if (PlayList) PlayList->AddFromQXP(GetDataDir() + QStringLiteral("QX.qxp"));
+    const QString kept = GetDataDir() + QStringLiteral("QX.qxp");
+    if (PlayList && !PlayList->AddFromQXP(kept) && QFileInfo::exists(kept)) KeepBrokenPlaylist(kept);
     StartupPlaylistLoaded = true;
   }
   if (frMain) frMain->UpdateCaption(QString());

@@ -188,6 +188,7 @@ class TCore {
   bool SettingsSkinOrBuiltin(QString *name);
   bool SkinExists(const QString &name) const;
   void RestorePlaylistBackup();
+  void KeepBrokenPlaylist(const QString &kept);
   void StartRecentPathsLoading();
   void StartSharedIconsKeyJob();
   void StoreStateOnExit();

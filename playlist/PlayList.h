@@ -140,6 +140,7 @@ class TPlayList : public PlayListModule {
   void runAction(int action);
   void stopForSwitch(bool sleep);
   void importChapters(TPlayEntry &entry);
+  void readPlaylistFile(const QString &path);
   void addSimilarAround(int index);
   QStringList fileTypeRows(const QString &type) const;
   void serviceEvents();

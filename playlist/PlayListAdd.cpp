@@ -145,6 +145,16 @@ void TPlayList::serviceEvents() {
   }
 }
 
+// A playlist file the user added: one that cannot be read (or a format this player does not
+// read) is said on the display instead of silently adding nothing.
+void TPlayList::readPlaylistFile(const QString &path) {
+  const bool ours = dotExt(path).toUpper() == QLatin1String(".QXP");
+  if (!ours) host_.Log(QStringLiteral(" Playlist format not read: ") + path);
+  if (!ours || !AddFromQXP(path))
+    host_.ShowOSD(host_.Translate(QStringLiteral("Error.CantOpen")) + QStringLiteral(": ") +
+                  QFileInfo(path).fileName());
+}
+
 void TPlayList::AddList(const QStringList &items, int dpl, const QString &mask) {
   host_.Log(QStringLiteral("+TPlayList.AddList(.., DPL: %1)").arg(dpl));
   BeginUpdate();
@@ -180,8 +190,7 @@ void TPlayList::AddList(const QStringList &items, int dpl, const QString &mask) 
       continue;
     }
     if (kPlaylistExt.contains(dotExt(item).toUpper())) {
-      if (dotExt(item).toUpper() == QLatin1String(".QXP")) AddFromQXP(item);
-      else host_.Log(QStringLiteral(" Playlist format not read: ") + item);
+      readPlaylistFile(item);
       continue;
     }
     if (items.size() == 1 && dpl == dplSingle) {
@@ -354,7 +363,7 @@ bool TPlayList::AddEntry(const QString &pathIn, const QString & /*key*/, bool ch
   const QString extension = address ? QString() : dotExt(path);
   if (kind == fkPlaylist && !noListReading) {
     host_.Log(QStringLiteral(" AddEntry - We got playlist"));
-    if (extension.toLower() == QLatin1String(".qxp")) AddFromQXP(path);
+    readPlaylistFile(path);
   }
   const QFileInfo info(path);
   if (typLoad == 0 && !address && info.isDir()) return false;

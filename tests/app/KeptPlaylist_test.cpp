@@ -62,6 +62,23 @@ TEST(KeptPlaylist, SurvivesARestart) {
   EXPECT_FALSE(got[0].contains(QStringLiteral(">L")));
 }
 
+// A kept playlist that cannot be read is not lost to the next save: its bytes stay beside it
+// as "QX.qxp.broken", the log says so, and the player goes on with an empty list.
+TEST(KeptPlaylist, AnUnreadableListIsKeptAside) {
+  const qxapp::Install app = qxapp::Install::make();
+  const QString kept = app.dataDir() + QStringLiteral("/QX.qxp");
+  QByteArray broken;
+  for (int i = 0; i < 2048; ++i) broken += char(i * 13 % 256);
+  qxtest::writeFile(kept, broken);
+  ASSERT_TRUE(app.startAndStop());
+  EXPECT_EQ(qxtest::readFile(kept + QStringLiteral(".broken")), broken);
+  EXPECT_TRUE(app.hasLogLine(QStringLiteral("Core.LoadModules: Unreadable playlist kept as ") + kept +
+                             QStringLiteral(".broken")));
+  bool ok = false;
+  EXPECT_TRUE(blocks(qxtest::readFile(kept), &ok).isEmpty());
+  EXPECT_TRUE(ok) << "the list written at the end reads back";
+}
+
 TEST(KeptPlaylist, KilledPlayerLeavesAReadableList) {
   const qxapp::Install app = qxapp::Install::make();
   QFile::copy(qxtest::binDir() + QStringLiteral("/libKMRenderer.so"),

@@ -92,6 +92,26 @@ TEST_F(QxpFixture, DamagedFilesLoseNothing) {
   EXPECT_FALSE(list.AddFromQXP(dir + "/missing.qxp"));
 }
 
+// Playlist files the user adds: one that cannot be read, or of a format this player does not
+// read, is said on the display with its name; a readable one says nothing.
+TEST_F(QxpFixture, AnUnreadablePlaylistFileIsSaidWithItsName) {
+  QByteArray binary(300, '\0');
+  qxtest::writeFile(dir + "/binary.qxp", binary);
+  qxtest::writeFile(dir + "/other.m3u", "#EXTM3U\none.mkv\n");
+  qxtest::writeFile(dir + "/good.qxp", utf16(dir + "/one.mkv\r\n"));
+  struct Case {
+    const char *file;
+    bool said;
+  } const cases[] = {{"binary.qxp", true}, {"other.m3u", true}, {"missing.qxp", true}, {"good.qxp", false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    host.osd.clear();
+    TPlayList list(host, nullptr);
+    list.AddList({dir + "/" + c.file}, dplEnd);
+    EXPECT_EQ(host.osd, c.said ? QStringList{QStringLiteral("{Error.CantOpen}: ") + c.file} : QStringList());
+  }
+}
+
 TEST_F(QxpFixture, EraseOnExitWritesOneEmptyLine) {
   TPlayList list(host, nullptr);
   list.AddList({dir + "/one.mkv"}, dplEnd);
