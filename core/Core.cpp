@@ -251,6 +251,9 @@ bool TCore::SettingsSkinOrBuiltin(QString *name) {
   CurrentSkinName = *name;
   LogMsgW(QStringLiteral("Skin=<") + *name + QLatin1Char('>'));
   if (SkinExists(*name)) return true;
+  const QString path = name->contains(QLatin1Char('/'))
+                           ? *name
+                           : qx::platform::programDir() + QStringLiteral("/Skins/") + *name;
   LogMsgW(QStringLiteral(" Skin - \"") + qx::platform::programDir() + QStringLiteral("/Skins/") + *name +
           QStringLiteral("\" does not exists"));
   LoadSkinNamed(QStringLiteral("-"));
@@ -258,6 +261,8 @@ bool TCore::SettingsSkinOrBuiltin(QString *name) {
     window->show();
     window->repaint();
   }
+  // The built-in skin stands in; the user is told which skin is missing.
+  if (!name->isEmpty()) Alert(Translate("Error.CantOpen") + QStringLiteral(": ") + path, false, 2);
   return false;
 }
 

@@ -439,6 +439,13 @@ void TfrMain::refreshPlayListView() {
   if (grid_ && playListVisible_) grid_->Refresh(PlayListObject());
 }
 
+void TfrMain::SkinNotLoaded(const QString &path) {
+  // Told once the load is over: a modal message must not run events inside a half-built skin.
+  QTimer::singleShot(0, this, [path] {
+    if (Core) Core->Alert(Translate("Error.CantOpen") + QStringLiteral(": ") + path, false, 2);
+  });
+}
+
 void TfrMain::SkinColorsChanged() {
   const TSkinWindowState &st = SkinWindowState();
   auto tint = [](QWidget *w, const QColor &c) {

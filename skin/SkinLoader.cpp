@@ -188,6 +188,7 @@ void TSkinLoader::ApplySkin(const QString &path) {
   QString source = path;
   if (source != QLatin1String("-") && !QFileInfo::exists(source)) {
     LogMsgW(QStringLiteral("!Skin not found: ") + source + QStringLiteral(", using the built-in skin"));
+    FHost->SkinNotLoaded(source);
     source = QStringLiteral("-");
   }
   if (!FBuilder) FBuilder = std::make_unique<TOptiBuilder>();
@@ -205,6 +206,7 @@ void TSkinLoader::ApplySkin(const QString &path) {
       LogMsgW(QStringLiteral("!Skin ") + source + QStringLiteral(" cannot be loaded (") + e.Message() +
               QStringLiteral("), using the built-in skin"));
       FBuilder->Clear();
+      FHost->SkinNotLoaded(source);
     }
   }
   if (!loaded && !LoadBuiltin()) {

@@ -138,6 +138,10 @@ TEST(Lifecycle, SkinSwitchIsStoredAndAMissingSkinFallsBack) {
   EXPECT_TRUE(lines.contains(QStringLiteral("    Skin - \"") + app.programDir +
                              QStringLiteral("/Skins/Blue Night.qxs\" does not exists")))
       << lines.join(QLatin1Char('\n')).toStdString();
+  // The user is told which skin is missing.
+  EXPECT_TRUE(app.hasLogLine(QStringLiteral("Core.Alert(Unable to open the file: ") + app.programDir +
+                             QStringLiteral("/Skins/Blue Night.qxs)")))
+      << lines.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(Lifecycle, SkinGivenByFullPathIsLoadedFromThere) {

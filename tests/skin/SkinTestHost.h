@@ -187,6 +187,7 @@ class SkinTestHost : public QWidget, public ISkinHost {
   TBrandBorder *border = nullptr;
   int colorChanges = 0;
   QImage menuBg, menuIcons;
+  QStringList notLoaded;  // skins the loader said it could not load
 
   QWidget *Window() override { return this; }
   TQXCaption *CaptionBar() override { return caption; }
@@ -196,6 +197,7 @@ class SkinTestHost : public QWidget, public ISkinHost {
   QWidget *PlayListBottom() override { return plBottom; }
   TTimeTrackBar *TimeBar() override { return timeBar; }
   TBrandBorder *BrandBorder() override { return border; }
+  void SkinNotLoaded(const QString &path) override { notLoaded << path; }
   ISkinVideoPanel *VideoPanel() override { return video; }
   int PlayListWidth() override { return playList->width(); }
   void SkinColorsChanged() override {
