@@ -277,6 +277,12 @@ void TCore::ShowGUI() {
     }
     if (frMain) frMain->PoseWindow(false);
   }
+  // Settings that could not be read were replaced by the defaults; the old file is kept.
+  const QString unreadable = TakeUnreadablePrefsFile();
+  if (!unreadable.isEmpty())
+    Alert(Translate("Error.CantOpen") + QStringLiteral(": ") + unreadable + QLatin1Char('\n') + unreadable +
+              QLatin1String(kPrefsBackupSuffix),
+          true, 0);
   LogMsg("-TCore.ShowGUI");
 }
 

@@ -131,6 +131,16 @@ QString LanguageNameForLocale(int qlocaleLanguage) {
   }
 }
 
+namespace {
+QString g_unreadablePrefs;
+}  // namespace
+
+QString TakeUnreadablePrefsFile() {
+  QString file;
+  std::swap(file, g_unreadablePrefs);
+  return file;
+}
+
 bool LoadPrefs(CXMLPrefs &prefs, const QString &dataDir, const PrefsHooks &hooks) {
   prefs.Clear();
   const QString folder = orDefault(dataDir, qx::platform::userDataRoot);
@@ -144,6 +154,7 @@ bool LoadPrefs(CXMLPrefs &prefs, const QString &dataDir, const PrefsHooks &hooks
     }
     LogMsgW(QStringLiteral(" Unable to Load Prefs: Prefs.LoadPrefsFromFile failed (") + why + QLatin1Char(')'));
     keepOldSettings(file);
+    g_unreadablePrefs = file;
   } else {
     LogMsgW(QStringLiteral(" Unable to Load Prefs: File is not exists"));
   }

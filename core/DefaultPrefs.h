@@ -85,6 +85,10 @@ struct PrefsHooks {
 // "QX.xml.old" first). True when the settings came from the file.
 bool LoadPrefs(CXMLPrefs &prefs, const QString &dataDir, const PrefsHooks &hooks = {});
 
+// The settings file the last LoadPrefs could not parse (empty when it parsed or was missing),
+// for telling the user once the window and the language are there. Taking it clears it.
+QString TakeUnreadablePrefsFile();
+
 // Replaces `prefs` by the defaults, asks the first-start questions, adjusts the defaults to
 // the machine and saves them as "QX.xml" in the chosen data folder (binding `prefs` to it).
 // When that folder cannot be written, the failure is logged and the defaults stay in memory.

@@ -144,6 +144,20 @@ TEST(Lifecycle, SkinSwitchIsStoredAndAMissingSkinFallsBack) {
       << lines.join(QLatin1Char('\n')).toStdString();
 }
 
+// Settings that cannot be read give the defaults; the unreadable file is kept as "QX.xml.old"
+// and the user is told (after the window and the language are there).
+TEST(Lifecycle, UnreadableSettingsAreKeptAndSaid) {
+  const Install app = Install::make();
+  const QString file = app.dataDir() + QStringLiteral("/QX.xml");
+  const QByteArray broken("<?xml version=\"1.0\"?><APP build=\"37\"><FrontEnd Skin=\"x\"");
+  qxtest::writeFile(file, broken);
+  ASSERT_TRUE(app.startAndStop());
+  EXPECT_EQ(qxtest::readFile(file + QStringLiteral(".old")), broken);
+  EXPECT_FALSE(app.setting(QStringLiteral("FrontEnd.Skin")).isEmpty()) << "the defaults were saved";
+  const QStringList said = app.logLines().filter(QStringLiteral("Core.Alert(Unable to open the file: ") + file);
+  EXPECT_EQ(said.size(), 1) << app.logLines().join(QLatin1Char('\n')).toStdString();
+}
+
 TEST(Lifecycle, SkinGivenByFullPathIsLoadedFromThere) {
   const Install app = Install::make();
   const QString skin = qxtest::freshDir(QStringLiteral("skin")) + QStringLiteral("/Tried Out.qxs");
