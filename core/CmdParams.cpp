@@ -80,18 +80,22 @@ bool TCmdParams::IsSwitchToken(const QString &token) {
   return false;
 }
 
-QString TCmdParams::FileArgument() const {
-  for (qsizetype i = tokens_.size() - 1; i >= 0; --i) {
-    const QString &t = tokens_.at(i);
+QStringList TCmdParams::FileArguments(QStringList *missing) const {
+  QStringList files;
+  for (const QString &t : tokens_) {
     if (t.isEmpty() || IsSwitchToken(t)) continue;
-    if (t.startsWith(QLatin1String("file:///"), Qt::CaseInsensitive)) {
-      const QString local = QUrl(t).toLocalFile();
-      return QFileInfo::exists(local) ? local : QString();
+    const bool fileAddress = t.startsWith(QLatin1String("file:///"), Qt::CaseInsensitive);
+    if (!fileAddress && t.contains(QLatin1String("://"))) {
+      files << t;
+      continue;
     }
-    if (t.contains(QLatin1String("://"))) return t;
-    return QFileInfo::exists(t) ? QFileInfo(t).absoluteFilePath() : QString();
+    const QString local = fileAddress ? QUrl(t).toLocalFile() : t;
+    if (QFileInfo::exists(local))
+      files << QFileInfo(local).absoluteFilePath();
+    else if (missing)
+      *missing << local;
   }
-  return QString();
+  return files;
 }
 
 QString TCmdParams::Text() const {

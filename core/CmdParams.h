@@ -1,5 +1,5 @@
 #pragma once
-// The player's command line: its switches and the one media file, folder or address it names.
+// The player's command line: its switches and the media files, folders or addresses it names.
 //
 // Switches are tested as case-insensitive prefixes of the tokens ("/NEW" also matches
 // "/NEWER", "/SKIN" matches "/SKIN=name"). On Linux absolute paths also begin with "/", so a
@@ -22,10 +22,11 @@ class TCmdParams {
   // "="; the last such token wins; empty when there is none.
   QString GetValue(const QString &name) const;
 
-  // The one media file, folder or address of the command line: the last token that is not a
-  // switch of the player. An address ("://") is kept; "file:///path" becomes the local path;
-  // anything else must be an existing file or folder. Empty when there is none.
-  QString FileArgument() const;
+  // The media files, folders and addresses of the command line, in their order: the tokens
+  // that are not switches of the player (a file manager hands several files as several
+  // arguments). An address ("://") is kept; "file:///path" becomes the local path; anything
+  // else must be an existing file or folder, and the tokens that are not go to `missing`.
+  QStringList FileArguments(QStringList *missing = nullptr) const;
 
   const QString &Program() const { return program_; }
   const QStringList &Tokens() const { return tokens_; }

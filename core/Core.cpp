@@ -501,17 +501,22 @@ void TCore::ProcessCmdLine(const QStringList &arguments) {
     return;
   }
 
-  const QString name = params.FileArgument();
+  QStringList missing;
+  const QStringList files = params.FileArguments(&missing);
   CmdLineDone = true;
   LastCmdLine = arguments;
-  if (name.isEmpty()) {
+  for (const QString &m : missing) LogMsgW(QStringLiteral(" File not found: ") + m);
+  if (!missing.isEmpty())
+    ShowOSD(Translate("Error.CantOpen") + QStringLiteral(": ") + QFileInfo(missing.last()).fileName(), 0, 0);
+  if (files.isEmpty()) {
     LogMsg("No params");
     if (frMain && frMain->IsMinimized()) frMain->RestoreWindow();
     if (SysHelper && frMain) SysHelper->ForceForeground(frMain->Widget());
     LogMsg("-TCore.ProcessCmdLine");
     return;
   }
-  LogMsgW(QStringLiteral(" File: ") + name);
+  const QString name = files.first();  // playback starts with the first
+  for (const QString &f : files) LogMsgW(QStringLiteral(" File: ") + f);
   if (Prefs && !name.contains(QStringLiteral("://"))) {
     QString folder = QFileInfo(name).isDir() ? QFileInfo(name).absoluteFilePath() : QFileInfo(name).absolutePath();
     if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
@@ -519,7 +524,7 @@ void TCore::ProcessCmdLine(const QStringList &arguments) {
   }
   const int replacing = Prefs ? Prefs->GetInteger(QStringLiteral("PlayList.AddReplacing")) : 1;
   if (!add && replacing > 0 && PlayList) PlayList->Clear();
-  const int first = CmdLineAdd ? CmdLineAdd(name) : -1;
+  const int first = CmdLineAdd ? CmdLineAdd(files) : -1;
   if (!add) {
     if (replacing != 0) {
       if (frMain) frMain->PlayAtNextTick();

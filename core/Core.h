@@ -173,10 +173,10 @@ class TCore {
   // switches from them when it starts the file).
   QStringList LastCmdLine;
   // The playlist steps of ProcessCmdLine (the program body installs them over its playlist):
-  // add one name at the end as a single add and answer the index of the first added entry
+  // add the names at the end (one name as a single add) and answer the index of the first added entry
   // (-1 when nothing was added); play the entry `index` (stopping loaded media first); is the
   // name a video file by the file-type table.
-  std::function<int(const QString &name)> CmdLineAdd;
+  std::function<int(const QStringList &files)> CmdLineAdd;
   std::function<void(int index, const QString &name)> CmdLinePlay;
   std::function<bool(const QString &name)> CmdLineIsVideo;
 

@@ -74,12 +74,12 @@ void RegisterMainFormModules() {
 
 void InstallCmdLineSteps() {
   if (!Core) return;
-  Core->CmdLineAdd = [](const QString &name) {
+  Core->CmdLineAdd = [](const QStringList &files) {
     TPlayList *list = TfrMain::PlayListObject();
     if (!list) return -1;
     list->FirstAddedState = 1;
     list->FirstAddedIndex = list->Count();
-    list->AddList(QStringList{name}, dplSingle);
+    list->AddList(files, files.size() == 1 ? dplSingle : dplEnd);
     return list->FirstAddedIndex < list->Count() ? list->FirstAddedIndex : -1;
   };
   Core->CmdLinePlay = [](int index, const QString &) {

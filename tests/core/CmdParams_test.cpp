@@ -39,28 +39,33 @@ TEST(CmdParams, AbsolutePathIsNeverTakenForASwitch) {
   EXPECT_TRUE(TCmdParams::IsSwitchToken(QStringLiteral("/SKIN=/home/u/skin.qxs")));
 }
 
-TEST(CmdParams, FileArgumentIsTheLastNonSwitchToken) {
+TEST(CmdParams, FileArgumentsAreTheNonSwitchTokensInOrder) {
   const QString dir = qxtest::freshDir(QStringLiteral("args"));
   const QString a = qxtest::writeFile(dir + QStringLiteral("/first.mkv"), "x");
   const QString b = qxtest::writeFile(dir + QStringLiteral("/with blank.mkv"), "x");
+  const QString gone = dir + QStringLiteral("/missing.mkv");
+  const QString web = QStringLiteral("http://host/stream");
   struct Case {
     QStringList args;
-    QString expected;
+    QStringList files;
+    QStringList missing;
   } cases[] = {
-      {{a, b}, b},                                                      // two files: only the last
-      {{b, QStringLiteral("/ADD"), QStringLiteral("IgnorePlaylist")}, b},  // switches skipped
-      {{dir}, dir},                                                     // a folder
-      {{QStringLiteral("http://host/stream")}, QStringLiteral("http://host/stream")},
-      {{QStringLiteral("file://") + b}, b},                             // file address -> local path
-      {{dir + QStringLiteral("/missing.mkv")}, QString()},              // neither file nor folder
-      {{a, dir + QStringLiteral("/missing.mkv")}, QString()},           // the last decides
-      {{QStringLiteral("/NEW")}, QString()},
-      {{}, QString()},
+      {{b, a}, {b, a}, {}},                                                    // several, in order
+      {{b, QStringLiteral("/ADD"), QStringLiteral("IgnorePlaylist")}, {b}, {}},  // switches skipped
+      {{dir}, {dir}, {}},                                                      // a folder
+      {{web}, {web}, {}},
+      {{QStringLiteral("file://") + b}, {b}, {}},                              // file address -> local path
+      {{gone}, {}, {gone}},                                                    // neither file nor folder
+      {{a, gone, QStringLiteral("file://") + gone}, {a}, {gone, gone}},
+      {{QStringLiteral("/NEW")}, {}, {}},
+      {{}, {}, {}},
   };
   for (const Case &c : cases) {
     TCmdParams p;
     p.ParseArgs(QStringList{QStringLiteral("QX")} + c.args);
-    EXPECT_EQ(p.FileArgument(), c.expected) << c.args.join(QLatin1Char('|')).toStdString();
+    QStringList missing;
+    EXPECT_EQ(p.FileArguments(&missing), c.files) << c.args.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(missing, c.missing) << c.args.join(QLatin1Char('|')).toStdString();
   }
 }
 

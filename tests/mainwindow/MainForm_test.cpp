@@ -244,9 +244,10 @@ TEST_F(MainFormTest, CommandLineFileAddedWithoutReplacingIgnoresSwitches) {
   EXPECT_FALSE(form->IsFullScreen());
 }
 
-// A command line (own or handed over) names at most one file: a missing one changes nothing,
-// "/ADD" appends without clearing or starting, otherwise it replaces the playlist and starts
-// at the next position tick ("PlayList.AddReplacing" 1); file addresses become local paths.
+// A command line (own or handed over): a missing file changes nothing but is said, "/ADD"
+// appends without clearing or starting, otherwise it replaces the playlist and starts at the
+// next position tick ("PlayList.AddReplacing" 1); file addresses become local paths; several
+// files are all added in their order and the first plays.
 TEST_F(MainFormTest, CommandLineAddsReplacesOrIgnores) {
   StartUp([](CXMLPrefs &p) { p.SetInteger(QStringLiteral("PlayList.AddReplacing"), 1); });
   const QString one = qxtest::media(QStringLiteral("short1.mkv"));
@@ -254,9 +255,11 @@ TEST_F(MainFormTest, CommandLineAddsReplacesOrIgnores) {
   const QString three = qxtest::media(QStringLiteral("short3.mkv"));
   List()->AddList({one}, dplEnd);
 
+  form->show();
   Core->ProcessCmdLine({QStringLiteral("QX"), QStringLiteral("/no/such/file.mkv")});
   EXPECT_EQ(List()->Count(), 1);
   EXPECT_FALSE(form->CmdLineStartPending());
+  EXPECT_EQ(form->OSD()->Text(), QStringLiteral("Unable to open the file: file.mkv"));
 
   Core->ProcessCmdLine({QStringLiteral("QX"), two, QStringLiteral("/ADD")});
   EXPECT_EQ(List()->Count(), 2);
@@ -269,6 +272,13 @@ TEST_F(MainFormTest, CommandLineAddsReplacesOrIgnores) {
   EXPECT_TRUE(form->CmdLineStartPending());
   ASSERT_TRUE(WaitPlaying(three));
   EXPECT_FALSE(form->CmdLineStartPending());
+
+  Core->ProcessCmdLine({QStringLiteral("QX"), two, one, three});
+  ASSERT_EQ(List()->Count(), 3);
+  EXPECT_EQ(List()->Entries.At(0)->FullPath, two);
+  EXPECT_EQ(List()->Entries.At(1)->FullPath, one);
+  EXPECT_EQ(List()->Entries.At(2)->FullPath, three);
+  ASSERT_TRUE(WaitPlaying(two));
 }
 
 // Start: the latched buttons come from the settings and the position tick runs; a kept
