@@ -83,7 +83,10 @@ bool TCmdParams::IsSwitchToken(const QString &token) {
 QStringList TCmdParams::FileArguments(QStringList *missing) const {
   QStringList files;
   for (const QString &t : tokens_) {
-    if (t.isEmpty() || IsSwitchToken(t)) continue;
+    if (t.isEmpty()) continue;
+    // A switch is known by its prefix only, so a file such as "IgnorePlaylist.mkv" (in the
+    // current folder) or "/NEWS.mkv" would pass for one: what exists is a file argument.
+    if (IsSwitchToken(t) && !QFileInfo::exists(t)) continue;
     const bool fileAddress = t.startsWith(QLatin1String("file:///"), Qt::CaseInsensitive);
     if (!fileAddress && t.contains(QLatin1String("://"))) {
       files << t;

@@ -23,7 +23,8 @@ class TCmdParams {
   QString GetValue(const QString &name) const;
 
   // The media files, folders and addresses of the command line, in their order: the tokens
-  // that are not switches of the player (a file manager hands several files as several
+  // that are not switches of the player (a token naming an existing file or folder is never
+  // a switch; a file manager hands several files as several
   // arguments). An address ("://") is kept; "file:///path" becomes the local path; anything
   // else must be an existing file or folder, and the tokens that are not go to `missing`.
   QStringList FileArguments(QStringList *missing = nullptr) const;

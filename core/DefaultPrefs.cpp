@@ -27,12 +27,21 @@ QString orDefault(const QString &value, QString (*fallback)()) {
   return value.isEmpty() ? fallback() : value;
 }
 
-// Keeps `file` as `file` + ".old" (replacing an older copy). Logged either way.
+// Keeps `file` as `file` + ".old" (replacing an older copy). An older copy is replaced only by
+// a complete one: when `file` cannot be read or the copy cannot be written, it stays. Logged
+// either way.
 void keepOldSettings(const QString &file) {
   if (file.isEmpty() || !QFile::exists(file)) return;
   const QString backup = file + QLatin1String(kPrefsBackupSuffix);
-  QFile::remove(backup);
-  if (QFile::copy(file, backup))
+  QFile source(file);
+  bool ok = source.open(QIODevice::ReadOnly);
+  QByteArray data;
+  if (ok) {
+    data = source.readAll();
+    ok = source.error() == QFileDevice::NoError;
+  }
+  if (ok) ok = qx::platform::writeFileAtomically(backup, data);
+  if (ok)
     LogMsgW(QStringLiteral(" Old settings kept as ") + backup);
   else
     LogMsgW(QStringLiteral("!Unable to keep the old settings as ") + backup);

@@ -1,9 +1,9 @@
 #include "core/FontHelper.h"
 
+#include "core/SessionLog.h"
 #include "core/XMLPrefs.h"
 
 #include <functional>
-#include <stdexcept>
 
 void TFontHelper::AssignFont(const TFontSpec &source, TFontSpec &target) {
   QFont f;
@@ -15,13 +15,36 @@ void TFontHelper::AssignFont(const TFontSpec &source, TFontSpec &target) {
   target.Charset = source.Charset;
 }
 
+namespace {
+
+// The settings store reads a text that is not an integer as 0, so a 0 is taken only from a
+// text that spells zero in the store's syntax (sign or "$" / "0x" prefix, then zeros).
+bool spellsZero(const QString &raw) {
+  QString t = raw.trimmed();
+  if (t.startsWith(QLatin1Char('$')))
+    t = t.mid(1);
+  else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+    t = t.mid(2);
+  else if (t.startsWith(QLatin1Char('+')) || t.startsWith(QLatin1Char('-')))
+    t = t.mid(1);
+  if (t.isEmpty()) return false;
+  for (QChar c : t)
+    if (c != QLatin1Char('0')) return false;
+  return true;
+}
+
+}  // namespace
+
 void TFontHelper::LoadFont(TFontSpec &font, const QString &prefix, const CXMLPrefs &prefs) {
   auto integer = [&](const QString &suffix, const std::function<void(int)> &apply) {
-    const QString text = prefs.GetString(prefix + suffix);
+    const QString key = prefix + suffix;
+    const QString text = prefs.GetString(key);
     if (text.isEmpty()) return;
-    bool ok = false;
-    const int v = text.toInt(&ok);
-    if (!ok) throw std::invalid_argument(("not an integer: " + prefix + suffix + "=" + text).toStdString());
+    const int v = prefs.GetInteger(key);
+    if (v == 0 && !spellsZero(text)) {
+      LogMsgW(QStringLiteral("!TFontHelper.LoadFont: not an integer: ") + key + QLatin1Char('=') + text);
+      return;
+    }
     apply(v);
   };
   font.Font.setFamily(prefs.GetString(prefix + QStringLiteral(".Name")));

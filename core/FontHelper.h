@@ -17,7 +17,8 @@ class TFontHelper {
   // Copies name, size, colour and character set, and of the styles only bold.
   static void AssignFont(const TFontSpec &source, TFontSpec &target);
   // Reads `<prefix>.Name` (set even when empty), `.Size`, `.Charset`, `.Color` (each only when
-  // its text is not empty) and `.Bold` from the settings. Throws std::invalid_argument when a
-  // non-empty size, character set or colour is not an integer.
+  // its text is not empty) and `.Bold` from the settings. Integers follow the settings store
+  // (decimal, or hexadecimal as "$00FFFF" / "0x..."); a size, character set or colour that is
+  // not an integer is logged ("!") and leaves the previous value.
   static void LoadFont(TFontSpec &font, const QString &prefix, const CXMLPrefs &prefs);
 };

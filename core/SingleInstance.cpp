@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QStandardPaths>
 #include <QtEndian>
 
 #include <unistd.h>
@@ -29,6 +30,11 @@ QString TAppProxy::ServerName(const QString &className) {
   const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
   const QString name = QStringLiteral("AppProxy-") + className;
   if (!runtime.isEmpty() && QDir(runtime).exists()) return QDir(runtime).filePath(name);
+  // Without $XDG_RUNTIME_DIR, Qt makes (or checks) a folder of this user only (mode 0700), so
+  // no other local user can take the channel's name first, as they could in the shared /tmp.
+  const QString own = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (!own.isEmpty()) return QDir(own).filePath(name + QStringLiteral("-%1").arg(::getuid()));
+  LogMsg("!TAppProxy.ServerName: no private runtime folder, using the temporary folder");
   return QDir(QDir::tempPath()).filePath(name + QStringLiteral("-%1").arg(::getuid()));
 }
 

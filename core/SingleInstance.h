@@ -10,8 +10,8 @@
 // answers one byte 'A' once the text is queued; the sender waits for it and never for the
 // command to run.
 //
-// The socket lives in $XDG_RUNTIME_DIR (else the temporary folder, with the user id in its
-// name), readable by the user only. A socket left by a crashed copy is removed when nobody
+// The socket lives in $XDG_RUNTIME_DIR (else in the user's private runtime folder Qt makes,
+// mode 0700, with the user id in its name), readable by the user only. A socket left by a crashed copy is removed when nobody
 // answers on it.
 //
 // Wiring: TCore owns one TAppProxy made in PostCreate with CheckForSecondCopy

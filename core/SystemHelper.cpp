@@ -26,7 +26,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <stdexcept>
 #include <unistd.h>
 
 namespace {
@@ -365,11 +364,12 @@ bool TextToBool(const QString &text) {
 }
 
 QDateTime StrToDateTimeISO(const QString &text) {
-  auto number = [&text](int from, int len, bool required) -> int {
+  bool bad = false;
+  auto number = [&text, &bad](int from, int len, bool required) -> int {
     bool ok = false;
     const int v = text.mid(from - 1, len).toInt(&ok);
     if (!ok) {
-      if (required) throw std::invalid_argument("not a date: " + text.toStdString());
+      if (required) bad = true;
       return 0;
     }
     return v;
@@ -382,10 +382,10 @@ QDateTime StrToDateTimeISO(const QString &text) {
     second = number(18, 2, false);
     msec = number(21, 3, false);
   }
+  if (bad) return QDateTime();
   const QDate date(year, month, day);
   const QTime time(hour, minute, second, msec);
-  if (!date.isValid() || !time.isValid())
-    throw std::invalid_argument("not a date: " + text.toStdString());
+  if (!date.isValid() || !time.isValid()) return QDateTime();
   return QDateTime(date, time);
 }
 

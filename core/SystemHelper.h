@@ -135,8 +135,9 @@ class TSystemHelper {
 QString NormalizeValueText(const QString &text);
 // False for an empty text or one whose first character is "0", else true.
 bool TextToBool(const QString &text);
-// "YYYY-MM-DD[ hh:mm:ss.zzz]" by character positions; throws std::invalid_argument when a
-// date or hour field is not a number (seconds and milliseconds become 0 then).
+// "YYYY-MM-DD[ hh:mm:ss.zzz]" by character positions; an invalid QDateTime when a date or
+// hour field is not a number or the date or time does not exist (seconds and milliseconds
+// that are not numbers become 0).
 QDateTime StrToDateTimeISO(const QString &text);
 // The n-th (1-based) field split at `separator`, the last one running to the end; empty when
 // there are fewer fields.

@@ -565,14 +565,30 @@ void TAppLogic::SavePlayList() {
   QString path = qx::platform::dialogs().saveFile(
       frMain ? frMain->Widget() : nullptr, Translate("Core.Title.Dialog.SavePL"),
       QDir(dir).filePath(DefaultPlayListName()),
-      QStringLiteral("Velvane Playlist (*.qxp);;Winamp Playlist (*.m3u);;Winamp Playlist (*.pls)"));
+      // Only the own format is offered: no writer for M3U or PLS exists yet.
+      QStringLiteral("Velvane Playlist (*.qxp)"));
   if (path.isEmpty()) return;
   if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".qxp");
   setPrefString("Playlist.PlaylistDir", QFileInfo(path).absolutePath());
-  const QString ext = QFileInfo(path).suffix().toUpper();
-  if (ext == QLatin1String("M3U") || ext == QLatin1String("PLS")) {
-    waitsFor("SavePlayList (M3U/PLS)", "the playlist's foreign formats");
-    return;
+  const QString ext = QFileInfo(path).suffix();
+  if (ext.compare(QLatin1String("M3U"), Qt::CaseInsensitive) == 0 ||
+      ext.compare(QLatin1String("PLS"), Qt::CaseInsensitive) == 0) {
+    // A typed M3U/PLS name would otherwise write nothing: the list goes to the own format.
+    const QString asked = path;
+    path.chop(ext.size());
+    path += QStringLiteral("qxp");
+    LogMsgW(QStringLiteral("!AppLogic.SavePlayList: no writer for ") + asked + QStringLiteral(", saved as ") + path);
+    // The dialog confirmed only the typed name: another list under the own name is not
+    // replaced unless the user says so.
+    if (QFileInfo::exists(path) &&
+        qx::platform::dialogs().message(frMain ? frMain->Widget() : nullptr,
+                                        Translate("Core.Question.ReplaceFile") + QStringLiteral("\n") + path,
+                                        Translate("Core.Title.Dialog.SavePL"), qx::platform::DialogIcon::Question,
+                                        {qx::platform::DialogButton::Yes, qx::platform::DialogButton::No},
+                                        qx::platform::DialogButton::No) != qx::platform::DialogButton::Yes) {
+      LogMsgW(QStringLiteral(" AppLogic.SavePlayList: kept the existing ") + path);
+      return;
+    }
   }
   pl->SaveToQXP(path);
 }

@@ -277,8 +277,12 @@ void TCommandExecutor::cmdRecycle(int) {
       gone = QFile::remove(path) && !QFileInfo::exists(path);
     }
     if (!gone) return;
-    if (g) g->DeleteSelected();
-    else if (index >= 0 && index < pl->Count()) pl->Delete(index);
+    // Exactly the entry of the trashed file leaves the list: the grid's selection may lie on
+    // other rows (with the panel hidden the playing entry was the one trashed).
+    if (index < 0 || index >= pl->Count() ||
+        pl->Entries.At(index)->FullPath.compare(path, Qt::CaseInsensitive) != 0)
+      index = pl->IndexOfPath(path);
+    if (index >= 0) pl->Delete(index);
     if (wasPlaying) runNow(252);
   } catch (...) {
   }

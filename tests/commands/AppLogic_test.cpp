@@ -7,6 +7,7 @@
 #include "core/OptionsServices.h"
 #include "platform/Dialogs.h"
 
+#include <optional>
 #include <QTimer>
 
 using namespace rig;
@@ -178,14 +179,19 @@ class SaveAnswer : public qx::platform::Dialogs {
  public:
   QString path;
   QString proposed;
+  std::optional<qx::platform::DialogButton> reply;  // the answer to a question; else its default
+  int questions = 0;
   qx::platform::DialogButton message(QWidget *, const QString &, const QString &, qx::platform::DialogIcon,
                                      QList<qx::platform::DialogButton>, qx::platform::DialogButton d) override {
-    return d;
+    ++questions;
+    return reply.value_or(d);
   }
   QString openFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
   QStringList openFiles(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
-  QString saveFile(QWidget *, const QString &, const QString &dir, const QString &) override {
+  QString filters;
+  QString saveFile(QWidget *, const QString &, const QString &dir, const QString &filter) override {
     proposed = dir;
+    filters = filter;
     EXPECT_TRUE(SaveDialogOpen);
     return path;
   }
@@ -209,6 +215,50 @@ TEST_F(Models, SavePlaylistWritesTheOwnFormatAndProposesTheFolderName) {
   ASSERT_EQ(back.Count(), 1);
   EXPECT_EQ(back.Entries.At(0)->FullPath, qxtest::media(QStringLiteral("short1.mkv")));
   EXPECT_EQ(Core->Prefs->GetString(QStringLiteral("Playlist.PlaylistDir")), QFileInfo(answer.path).absolutePath());
+}
+
+// M3U and PLS cannot be written yet: the dialog does not offer them, and a typed name with
+// such an extension saves the own format beside it instead of writing nothing.
+TEST_F(Models, SavePlaylistOffersOnlyTheOwnFormatAndRedirectsForeignNames) {
+  start();
+  ASSERT_TRUE(pl()->AddEntry(qxtest::media(QStringLiteral("short1.mkv")), QString(), false, true));
+  const QString dir = qxtest::freshDir(QStringLiteral("saveforeign"));
+  const struct {
+    const char *typed, *written;
+  } cases[] = {
+      {"list.m3u", "list.qxp"}, {"other.PLS", "other.qxp"}, {"a.b.M3u", "a.b.qxp"}, {"mine.qxp", "mine.qxp"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.typed);
+    SaveAnswer answer;
+    answer.path = dir + QLatin1Char('/') + QLatin1String(c.typed);
+    qx::platform::setDialogs(&answer);
+    logic->SavePlayList();
+    qx::platform::setDialogs(nullptr);
+    EXPECT_FALSE(answer.filters.contains(QStringLiteral("m3u"), Qt::CaseInsensitive));
+    EXPECT_FALSE(answer.filters.contains(QStringLiteral("pls"), Qt::CaseInsensitive));
+    EXPECT_TRUE(answer.filters.contains(QStringLiteral("*.qxp")));
+    const QString written = dir + QLatin1Char('/') + QLatin1String(c.written);
+    if (written != answer.path) EXPECT_FALSE(QFileInfo::exists(answer.path));
+    TCorePlaylistHost host;
+    TPlayList back(host, nullptr);
+    ASSERT_TRUE(back.AddFromQXP(written));
+    ASSERT_EQ(back.Count(), 1);
+    EXPECT_EQ(back.Entries.At(0)->FullPath, qxtest::media(QStringLiteral("short1.mkv")));
+  }
+  // Redirected onto an existing list of the own format: replaced only when the user agrees
+  // (unattended the answer is no).
+  const QString existing = qxtest::writeFile(dir + QStringLiteral("/kept.qxp"), "old");
+  for (const bool agree : {false, true}) {
+    SaveAnswer answer;
+    answer.path = dir + QStringLiteral("/kept.m3u");
+    if (agree) answer.reply = qx::platform::DialogButton::Yes;
+    qx::platform::setDialogs(&answer);
+    logic->SavePlayList();
+    qx::platform::setDialogs(nullptr);
+    EXPECT_EQ(answer.questions, 1);
+    EXPECT_EQ(qxtest::readFile(existing) == "old", !agree);
+  }
 }
 
 // The player's own open dialog adds what the user chose; the logic then plays the first

@@ -362,7 +362,7 @@ TEST_F(ScratchCore, RecycleAsksFirstAndMovesTheCursorEntryToTheTrash) {
   answers.yes = true;
   send(267);
   EXPECT_FALSE(QFileInfo::exists(file));
-  EXPECT_TRUE(window->log.contains(QStringLiteral("grid.delete")));
+  EXPECT_EQ(pl()->Count(), 0);
   qx::platform::setDialogs(nullptr);
 
   // No cursor and no selected bookmark: nothing is chosen.
@@ -370,6 +370,33 @@ TEST_F(ScratchCore, RecycleAsksFirstAndMovesTheCursorEntryToTheTrash) {
   answers.asked.clear();
   send(267);
   EXPECT_TRUE(answers.asked.isEmpty());
+}
+
+// With the panel hidden the playing entry is trashed; the grid's selection elsewhere stays.
+TEST_F(ScratchCore, RecycleRemovesOnlyTheTrashedEntryWhateverTheGridSelects) {
+  startScratch();
+  window->hasGrid = true;
+  window->playListVisible = false;
+  const QString dir = qxtest::freshDir(QStringLiteral("recycle3"));
+  QStringList files;
+  for (const char *n : {"a.mkv", "b.mkv", "c.mkv"}) {
+    files << dir + QLatin1Char('/') + QLatin1String(n);
+    ASSERT_TRUE(QFile::copy(qxtest::media(QStringLiteral("short1.mkv")), files.last()));
+    ASSERT_TRUE(pl()->AddEntry(files.last(), QString(), false, true));
+  }
+  pl()->SetCurrentIndex(2);
+  ASSERT_EQ(pl()->PlayingPath(), files[2]);
+  window->grid.cursor = 0;  // the selected grid row
+  AnswerDialogs answers;
+  qx::platform::setDialogs(&answers);
+  send(267);
+  qx::platform::setDialogs(nullptr);
+  EXPECT_FALSE(QFileInfo::exists(files[2]));
+  EXPECT_TRUE(QFileInfo::exists(files[0]));
+  ASSERT_EQ(pl()->Count(), 2);
+  EXPECT_EQ(pl()->Entries.At(0)->FullPath, files[0]);
+  EXPECT_EQ(pl()->Entries.At(1)->FullPath, files[1]);
+  EXPECT_FALSE(window->log.contains(QStringLiteral("grid.delete")));
 }
 
 }  // namespace

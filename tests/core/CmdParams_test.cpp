@@ -45,6 +45,12 @@ TEST(CmdParams, FileArgumentsAreTheNonSwitchTokensInOrder) {
   const QString b = qxtest::writeFile(dir + QStringLiteral("/with blank.mkv"), "x");
   const QString gone = dir + QStringLiteral("/missing.mkv");
   const QString web = QStringLiteral("http://host/stream");
+  // Relative names that begin like a switch, existing in the current folder.
+  const QString ign = qxtest::writeFile(dir + QStringLiteral("/IgnorePlaylist.mkv"), "x");
+  const QString prof = qxtest::writeFile(dir + QStringLiteral("/-profile clip.mkv"), "x");
+  QDir().mkpath(dir + QStringLiteral("/IgnorePlaylistFolder"));
+  const QString savedCwd = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(dir));
   struct Case {
     QStringList args;
     QStringList files;
@@ -59,6 +65,10 @@ TEST(CmdParams, FileArgumentsAreTheNonSwitchTokensInOrder) {
       {{a, gone, QStringLiteral("file://") + gone}, {a}, {gone, gone}},
       {{QStringLiteral("/NEW")}, {}, {}},
       {{}, {}, {}},
+      {{QStringLiteral("IgnorePlaylist.mkv"), a}, {ign, a}, {}},           // existing file, not the switch
+      {{QStringLiteral("-profile clip.mkv")}, {prof}, {}},
+      {{QStringLiteral("IgnorePlaylistFolder")}, {dir + QStringLiteral("/IgnorePlaylistFolder")}, {}},
+      {{QStringLiteral("IgnorePlaylist"), QStringLiteral("IgnorePlaylist.avi")}, {}, {}},  // no such files
   };
   for (const Case &c : cases) {
     TCmdParams p;
@@ -67,6 +77,7 @@ TEST(CmdParams, FileArgumentsAreTheNonSwitchTokensInOrder) {
     EXPECT_EQ(p.FileArguments(&missing), c.files) << c.args.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(missing, c.missing) << c.args.join(QLatin1Char('|')).toStdString();
   }
+  QDir::setCurrent(savedCwd);
 }
 
 }  // namespace

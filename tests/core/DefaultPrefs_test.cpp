@@ -241,6 +241,18 @@ TEST_F(DefaultPrefsTest, BrokenOrForeignSettingsAreKeptAsOldThenReset) {
   }
 }
 
+TEST_F(DefaultPrefsTest, UnreadableSettingsLeaveThePreviousBackupAlone) {
+  // The settings "file" is a folder: it cannot be parsed nor copied, and the backup of an
+  // earlier run must survive the failed copy.
+  const QByteArray previous = "<APP build=\"36\"><FrontEnd Skin=\"earlier.qxs\"/></APP>";
+  qxtest::writeFile(dataFile() + QStringLiteral(".old"), previous);
+  ASSERT_TRUE(QDir().mkpath(dataFile()));
+  EXPECT_FALSE(LoadPrefs(prefs, data, hooks));
+  EXPECT_EQ(qxtest::readFile(dataFile() + QStringLiteral(".old")), previous);
+  EXPECT_TRUE(log().contains(QStringLiteral("!Unable to keep the old settings as ")));
+  EXPECT_EQ(prefs.GetString(QStringLiteral("Command.c050")), QStringLiteral("F2|Button_1"));
+}
+
 TEST_F(DefaultPrefsTest, FirstStartAnswersLandInTheSettings) {
   StartOptsQuestion asked;
   AskerScope scope([&](const StartOptsQuestion &q) {

@@ -3,7 +3,6 @@
 #include "core/XMLPrefs.h"
 
 #include <gtest/gtest.h>
-#include <stdexcept>
 
 namespace {
 
@@ -23,20 +22,35 @@ TEST(FontHelper, LoadFontReadsTheDescription) {
   EXPECT_FALSE(f.Font.italic());  // styles other than bold are cleared
 }
 
-TEST(FontHelper, EmptyValuesKeepWhatWasThereAndBadOnesRaise) {
-  CXMLPrefs prefs;
-  ASSERT_TRUE(prefs.LoadFromData("<APP><OSD><Font Name=\"\" Size=\"\" Color=\"\" Bold=\"0\"/></OSD></APP>"));
-  TFontSpec f;
-  f.Font.setPointSize(9);
-  f.Color = 77;
-  TFontHelper::LoadFont(f, QStringLiteral("OSD.Font"), prefs);
-  EXPECT_EQ(f.Font.pointSize(), 9);
-  EXPECT_EQ(f.Color, 77);
-  EXPECT_FALSE(f.Font.bold());
-
-  CXMLPrefs bad;
-  ASSERT_TRUE(bad.LoadFromData("<APP><OSD><Font Name=\"X\" Size=\"big\"/></OSD></APP>"));
-  EXPECT_THROW(TFontHelper::LoadFont(f, QStringLiteral("OSD.Font"), bad), std::invalid_argument);
+TEST(FontHelper, EmptyOrBadValuesKeepWhatWasThere) {
+  // Each row: the attributes of the font element, then the expected size, colour, charset
+  // when the font held 9 / 77 / 1 before.
+  struct Row {
+    const char *attrs;
+    int size, color, charset;
+  } rows[] = {
+      {"Name=\"\" Size=\"\" Color=\"\" Bold=\"0\"", 9, 77, 1},     // empty: left alone
+      {"Name=\"X\" Size=\"big\"", 9, 77, 1},                         // bad: left alone
+      {"Name=\"X\" Size=\"12\" Color=\"red\" Charset=\"2x\"", 12, 77, 1},  // only the good one
+      {"Name=\"X\" Color=\"$00FF00\"", 9, 0x00FF00, 1},              // hexadecimal as stored
+      {"Name=\"X\" Color=\"0x0000FF\" Charset=\"$CC\"", 9, 0xFF, 0xCC},
+      {"Name=\"X\" Color=\"0\" Charset=\"$0\"", 9, 0, 0},          // zero is a value
+      {"Name=\"X\" Color=\"$\" Charset=\"0x\"", 9, 77, 1},          // prefix without digits
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.attrs);
+    CXMLPrefs prefs;
+    ASSERT_TRUE(prefs.LoadFromData(QByteArray("<APP><OSD><Font ") + r.attrs + "/></OSD></APP>"));
+    TFontSpec f;
+    f.Font.setPointSize(9);
+    f.Color = 77;
+    f.Charset = 1;
+    EXPECT_NO_THROW(TFontHelper::LoadFont(f, QStringLiteral("OSD.Font"), prefs));
+    EXPECT_EQ(f.Font.pointSize(), r.size);
+    EXPECT_EQ(f.Color, r.color);
+    EXPECT_EQ(f.Charset, r.charset);
+    EXPECT_FALSE(f.Font.bold());
+  }
 }
 
 TEST(FontHelper, AssignFontCopiesOnlyBoldOfTheStyles) {

@@ -93,11 +93,16 @@ TEST(SystemHelper, IsoDateTimes) {
   EXPECT_EQ(StrToDateTimeISO(QStringLiteral("2024-02-29")), QDateTime(QDate(2024, 2, 29), QTime(0, 0)));
   EXPECT_EQ(StrToDateTimeISO(QStringLiteral("2024-02-29 13:45:07.250")),
             QDateTime(QDate(2024, 2, 29), QTime(13, 45, 7, 250)));
-  // Seconds and milliseconds that are not numbers become 0; a bad date or hour raises.
+  // Seconds and milliseconds that are not numbers become 0; a bad date or hour gives an
+  // invalid value, never an exception.
   EXPECT_EQ(StrToDateTimeISO(QStringLiteral("2024-02-29 13:45:xx.yyy")),
             QDateTime(QDate(2024, 2, 29), QTime(13, 45, 0, 0)));
-  EXPECT_THROW(StrToDateTimeISO(QStringLiteral("20x4-02-29")), std::invalid_argument);
-  EXPECT_THROW(StrToDateTimeISO(QStringLiteral("2024-02-29 ab:45:07")), std::invalid_argument);
+  for (const char *bad : {"20x4-02-29", "2024-02-29 ab:45:07", "2023-02-29", "2024-13-01",
+                          "2024-02-29 25:00:00", "", "garbage text here"}) {
+    QDateTime t;
+    EXPECT_NO_THROW(t = StrToDateTimeISO(QString::fromLatin1(bad))) << bad;
+    EXPECT_FALSE(t.isValid()) << bad;
+  }
 }
 
 TEST(SystemHelper, WindowsVersionComparedAsPair) {
