@@ -7,11 +7,15 @@
 
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QRandomGenerator>
 
 bool RealCoverShown = false;
 
 namespace {
+
+// Largest picture a cover or logo may decode to, in megabytes.
+constexpr int kCoverAllocationLimitMB = 64;
 
 QString existingNoCase(const QString &dir, const QString &name) {
   const QString exact = dir.isEmpty() ? name : dir + QLatin1Char('/') + name;
@@ -35,11 +39,24 @@ QString randomLogo() {
   return candidates.at(int(QRandomGenerator::global()->bounded(candidates.size())));
 }
 
+// Decodes a cover or logo picture under a fixed allocation limit, so a header declaring a
+// giant picture is refused before any pixel memory is taken. Null on any failure.
+QImage readCoverPicture(const QString &path) {
+  QImageReader reader(path);
+  reader.setAllocationLimit(kCoverAllocationLimitMB);
+  QImage picture = reader.read();
+  if (picture.isNull())
+    LogMsgW(QStringLiteral(" Cover picture not loaded: ") + reader.errorString());
+  return picture;
+}
+
 }  // namespace
 
 QString FindCoverFile(const QString &mediaPath) {
-  const QString dir = mediaPath == QLatin1String("empty") ? QString()
-                                                            : QFileInfo(mediaPath).absolutePath();
+  // No media ("empty" or nothing): there is no folder to search, and the working directory
+  // must not stand in for one.
+  if (mediaPath.isEmpty() || mediaPath == QLatin1String("empty")) return {};
+  const QString dir = QFileInfo(mediaPath).absolutePath();
   for (const char *name : {"Cover.jpg", "Folder.jpg", "Cover.bmp", "Cover.png", "qxmain.png"}) {
     const QString found = existingNoCase(dir, QString::fromLatin1(name));
     if (!found.isEmpty()) return found;
@@ -69,7 +86,7 @@ void LoadCover(ISkinVideoPanel *panel, const QString &mediaPath) {
     RealCoverShown = lower == QLatin1String("cover.jpg") || lower == QLatin1String("cover.bmp") ||
                      lower == QLatin1String("cover.png");
     LogMsgW(QStringLiteral(" CoverFileName = ") + path);
-    const QImage picture(path);
+    const QImage picture = readCoverPicture(path);
     if (picture.isNull()) {
       RealCoverShown = false;
       if (panel) panel->ShowLogo();

@@ -62,6 +62,8 @@ QByteArray TStreamPack::ReadMember(const QString &name) {
   return s ? ReadBounded(*s, 1ll << 30) : QByteArray();
 }
 
+bool TStreamPack::MemberDamaged(const QString &) { return false; }
+
 TDirStrPack::TDirStrPack(const QString &folder) : FFolder(folder) {}
 
 std::unique_ptr<QIODevice> TDirStrPack::OpenMember(const QString &name) {
@@ -103,4 +105,12 @@ std::unique_ptr<QIODevice> TZIPStrPack::OpenMember(const QString &name) {
   }
   buffer->open(QIODevice::ReadOnly);
   return buffer;
+}
+
+bool TZIPStrPack::MemberDamaged(const QString &name) {
+  if (!IsSafeMemberName(name)) return false;
+  const int index = FZip.IndexOf(name.toUtf8());
+  if (index < 0) return false;
+  const TZIPEntry &e = FZip.Entries()[std::size_t(index)];
+  return e.Extracted && e.Failed;
 }

@@ -29,6 +29,10 @@ public:
   virtual std::unique_ptr<QIODevice> OpenMember(const QString &name);
   // The member's whole contents; empty when missing (convenience over OpenMember).
   QByteArray ReadMember(const QString &name);
+  // True when the member exists but its data could not be extracted (damaged, over a limit),
+  // so the empty stream OpenMember gave stands for a fault, not for an empty or missing
+  // member. Ask after OpenMember; the base and folders report false.
+  virtual bool MemberDamaged(const QString &name);
 };
 
 // A package in a folder. OpenMember gives an open read-only file, or none when the member is
@@ -56,6 +60,7 @@ public:
   ~TZIPStrPack() override;
 
   std::unique_ptr<QIODevice> OpenMember(const QString &name) override;
+  bool MemberDamaged(const QString &name) override;
   TPKZIP &Zip() { return FZip; }
 
 private:

@@ -161,6 +161,8 @@ void TOptiResource::Load(TStreamPack &pack) {
   Clear();
   std::unique_ptr<QIODevice> desc = pack.OpenMember(QStringLiteral("interface.xml"));
   if (!desc) throw ESkinError(QStringLiteral("The skin has no interface.xml"));
+  if (pack.MemberDamaged(QStringLiteral("interface.xml")))
+    throw ESkinError(QStringLiteral("The skin's interface.xml is damaged"));
   FTree.LoadFromStream(*desc);
   desc.reset();
   TXMLNode *root = FTree.Root();
@@ -172,6 +174,9 @@ void TOptiResource::Load(TStreamPack &pack) {
     const QString file = child->GetAttr(u"file");
     std::unique_ptr<QIODevice> member = pack.OpenMember(file);
     if (!member) throw ESkinError(QStringLiteral("The skin picture \"%1\" cannot be opened").arg(file));
+    // A member that exists but cannot be extracted is a damaged skin, not an empty picture.
+    if (pack.MemberDamaged(file))
+      throw ESkinError(QStringLiteral("The skin picture \"%1\" is damaged").arg(file));
     const QByteArray data = ReadBounded(*member, MaxPictureBytes);
     member.reset();
     auto image = std::make_unique<TOptiImage>();

@@ -58,11 +58,15 @@ public:
 
 private:
   // The next tag with its "<" and ">", comments skipped; the characters read outside it go to
-  // FText. Empty at the end of the input or at a ">" met outside a tag.
+  // FText. Empty at the end of the input or at a ">" met outside a tag. A ">" inside a quoted
+  // attribute value does not end the tag; a quote left open at the end of the input counts
+  // as closed, and the tag then ends at the first ">" met after it.
   QByteArray ReadTag() {
     QByteArray result;
     FText.clear();
     bool inTag = false;
+    bool inQuote = false;
+    qsizetype quotedGtPos = -1, quotedGtLen = 0;
     while (!FStopped && FPos < FData.size()) {
       const char c = FData[FPos++];
       if (c == '<') inTag = true;
@@ -70,13 +74,23 @@ private:
         result += c;
       else
         FText += c;
-      if (c == '>') {
+      if (c == '"' && inTag && !result.startsWith("<!--")) inQuote = !inQuote;
+      if (c == '>' && inQuote && quotedGtPos < 0) {
+        quotedGtPos = FPos;
+        quotedGtLen = result.size();
+      }
+      if (c == '>' && !inQuote) {
         if (!result.startsWith("<!--")) return result;
         if (result.endsWith("-->")) {
           result.clear();
           inTag = false;
         }
       }
+    }
+    if (!FStopped && inQuote && quotedGtPos >= 0) {
+      FPos = quotedGtPos;
+      result.truncate(quotedGtLen);
+      return result;
     }
     return {};
   }

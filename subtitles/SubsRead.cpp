@@ -89,20 +89,20 @@ bool isSubRipTimeLine(const QString &line, int &start, int &stop) {
   return start >= 0 && stop >= 0;
 }
 
-// The value of a SYNC tag line: between "=" and the first ">", or between the first two
-// double quotes. -1 when it is not a run of digits that fits 32 bits.
+// The value of a SYNC tag line: after the first "=", blanks and one optional quote are
+// skipped and the leading run of digits is taken, so further attributes do not matter.
+// -1 when there are no digits or they do not fit 32 bits.
 qint64 syncValue(const QString &line) {
   const int eq = line.indexOf(u'=');
-  const int gt = line.indexOf(u'>');
-  if (eq < 0 || gt < eq) return -1;
-  QString value = TrimControls(line.mid(eq + 1, gt - eq - 1));
-  const int q1 = value.indexOf(u'"');
-  if (q1 >= 0) {
-    const int q2 = value.indexOf(u'"', q1 + 1);
-    value = TrimControls(value.mid(q1 + 1, q2 < 0 ? -1 : q2 - q1 - 1));
-  }
-  if (!IsDigits(value) || value.size() > 10) return -1;
-  const qint64 v = value.toLongLong();
+  if (eq < 0) return -1;
+  const int n = int(line.size());
+  int at = eq + 1;
+  while (at < n && (line.at(at) == u' ' || line.at(at) == u'\t')) ++at;
+  if (at < n && (line.at(at) == u'"' || line.at(at) == u'\'')) ++at;
+  int end = at;
+  while (end < n && line.at(end) >= u'0' && line.at(end) <= u'9') ++end;
+  if (end == at || end - at > 10) return -1;
+  const qint64 v = line.mid(at, end - at).toLongLong();
   return v > std::numeric_limits<std::int32_t>::max() ? -1 : v;
 }
 
@@ -170,6 +170,10 @@ QString samiText(QString text) {
   text.replace(QLatin1String("&nbsp;"), QLatin1String(" "), Qt::CaseInsensitive);
   text.replace(QLatin1String("&quote;"), QLatin1String("\""), Qt::CaseInsensitive);
   text.replace(QLatin1String("&quot;"), QLatin1String("\""), Qt::CaseInsensitive);
+  text.replace(QLatin1String("&lt;"), QLatin1String("<"), Qt::CaseInsensitive);
+  text.replace(QLatin1String("&gt;"), QLatin1String(">"), Qt::CaseInsensitive);
+  // Last, so an escaped entity ("&amp;nbsp;") stays literal text.
+  text.replace(QLatin1String("&amp;"), QLatin1String("&"), Qt::CaseInsensitive);
   return TrimControls(text);
 }
 

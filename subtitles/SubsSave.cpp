@@ -90,6 +90,15 @@ QStringList BuildSubRip(const TSubtitles &list, int first, int last) {
   return out;
 }
 
+// Cue text as SAMI markup: "&" and "<" are escaped so the text cannot open a tag or an
+// entity; line breaks become the writer's own "<br>" tags.
+QString samiCueText(const QString &text) {
+  QString escaped = text;
+  escaped.replace(u'&', QLatin1String("&amp;"));
+  escaped.replace(u'<', QLatin1String("&lt;"));
+  return ReplaceLineBreaks(escaped, QStringLiteral("<br>"));
+}
+
 QStringList BuildSAMI(const TSubtitles &list, int first, int last) {
   QStringList out = {
       QStringLiteral("<SAMI>"), QStringLiteral("<HEAD>"),
@@ -103,7 +112,7 @@ QStringList BuildSAMI(const TSubtitles &list, int first, int last) {
   for (int i = first; i <= last; ++i) {
     const TSubtitleItem &it = list.At(i);
     out << QStringLiteral("   <SYNC START=%1>").arg(it.Start)
-        << QStringLiteral("      <P CLASS=SUBTTL>") + ReplaceLineBreaks(it.Text, QStringLiteral("<br>"))
+        << QStringLiteral("      <P CLASS=SUBTTL>") + samiCueText(it.Text)
         << QStringLiteral("   <SYNC START=%1>").arg(it.Stop)
         << QStringLiteral("      <P CLASS=SUBTTL>&nbsp;");
   }
@@ -119,7 +128,10 @@ bool WriteSubtitles(const TSubtitles *list, const QString &fileName, int format,
   first = qMax(first, 0);
   last = qMin(last, list->Count() - 1);
   const QFileInfo info(fileName);
-  if (info.exists() && !info.isWritable()) return false;
+  // Permission bits, not access(): as root access() grants writing, and the atomic replace
+  // would then overwrite a file the user made read-only.
+  const auto writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+  if (info.exists() && !(info.permissions() & writeBits)) return false;
   QStringList lines;
   switch (format) {
     case sfASS: lines = BuildASS(*list, first, last); break;

@@ -3,7 +3,9 @@
 #include "skin/Cover.h"
 #include "support/TestEnv.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -88,6 +90,64 @@ TEST_F(CoverTest, SettingsDecideWhetherToLook) {
   RefreshVideoPanel(&panel);
   EXPECT_EQ(panel.cleared, 1);
   EXPECT_FALSE(panel.logoDrawn);
+}
+
+TEST_F(CoverTest, NoMediaSearchesNoFolder) {
+  // A stray cover in the working directory is not taken for the cover of "no media".
+  const QString stray = qxtest::freshDir("cwd");
+  Picture(stray + "/Cover.jpg", Qt::red);
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(stray));
+  int shows = 0;
+  for (const QString &none : {QStringLiteral("empty"), QString()}) {
+    EXPECT_TRUE(FindCoverFile(none).isEmpty()) << none.toStdString();
+    LoadCover(&panel, none);
+    EXPECT_FALSE(panel.showingCover) << none.toStdString();
+    EXPECT_FALSE(RealCoverShown) << none.toStdString();
+    EXPECT_EQ(panel.logoShown, ++shows) << none.toStdString();
+  }
+  QDir::setCurrent(before);
+  // A media path relative to the working directory still finds its cover there.
+  ASSERT_TRUE(QDir::setCurrent(stray));
+  const QString found = FindCoverFile("song.mp3");
+  QDir::setCurrent(before);
+  EXPECT_EQ(QFileInfo(found).fileName(), "Cover.jpg");
+}
+
+TEST_F(CoverTest, OversizedPicturesAreRefused) {
+  const auto encode = [](const QImage &image, const char *format) {
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buf, format));
+    return bytes;
+  };
+  // A bitmap header declaring 65536 x 65536 pixels.
+  QImage small(2, 2, QImage::Format_RGB32);
+  small.fill(Qt::red);
+  QByteArray giant = encode(small, "BMP");
+  for (int offset : {18, 22}) {
+    giant[offset] = '\x00';
+    giant[offset + 1] = '\x00';
+    giant[offset + 2] = '\x01';
+    giant[offset + 3] = '\x00';
+  }
+  // A real picture of 4200 x 4200 pixels decodes to about 70 MB, over the 64 MB limit.
+  QImage big(4200, 4200, QImage::Format_RGB32);
+  big.fill(Qt::green);
+  const QByteArray bigPng = encode(big, "PNG");
+  big = QImage();
+  struct Case { const char *name; QByteArray bytes; };
+  const Case cases[] = {{"Cover.bmp", giant}, {"Cover.png", bigPng}};
+  int shows = 0;
+  for (const Case &c : cases) {
+    const QString dir = qxtest::freshDir("big");
+    qxtest::writeFile(dir + "/" + c.name, c.bytes);
+    LoadCover(&panel, dir + "/clip.mkv");
+    EXPECT_FALSE(panel.showingCover) << c.name;
+    EXPECT_FALSE(RealCoverShown) << c.name;
+    EXPECT_EQ(panel.logoShown, ++shows) << c.name;
+  }
 }
 
 }  // namespace

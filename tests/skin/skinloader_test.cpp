@@ -3,6 +3,7 @@
 #include "SkinFolderFixture.h"
 #include "SkinTestHost.h"
 #include "skin/SkinLoader.h"
+#include "skin/SkinLog.h"
 #include "skin/SkinXml.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,51 @@ TEST_F(SkinLoaderTest, PackageWithoutAContainerFallsBackWhole) {
   EXPECT_EQ(CtlHeight(), 58) << "the built-in skin, not a half-built package";
   ASSERT_NE(loader.PListPanelContainer(), nullptr);
   EXPECT_EQ(host.plBottom->height(), loader.PListPanelContainer()->Control->height());
+}
+
+// Flips the CRC-32 recorded for member `name` in both its local and its central header.
+QByteArray WithWrongCrc(QByteArray zip, const QByteArray &name) {
+  auto u16 = [&](qsizetype at) { return int(quint8(zip[at])) | int(quint8(zip[at + 1])) << 8; };
+  for (qsizetype p = 0; p + 46 <= zip.size(); ++p) {
+    const bool local = zip.mid(p, 4) == QByteArray("PK\x03\x04", 4);
+    const bool central = zip.mid(p, 4) == QByteArray("PK\x01\x02", 4);
+    if (!local && !central) continue;
+    const qsizetype nameAt = p + (local ? 30 : 46);
+    if (zip.mid(nameAt, u16(p + (local ? 26 : 28))) == name) zip[p + (local ? 14 : 16)] ^= 0x5A;
+  }
+  return zip;
+}
+
+TEST_F(SkinLoaderTest, DamagedMemberFallsBackToTheBuiltinSkin) {
+  const QString images = " <IMAGE id=\"P\" file=\"pic.bmp\"/>\n";
+  const QString folder = skinfx::WriteFolderSkin(skins + "/Src", skinfx::FourContainers(kTestCtl, images),
+                                                 {{"pic.bmp", skinfx::Solid(16, 16, Qt::red)}});
+  ASSERT_TRUE(skinfx::ZipFolder(folder, skins + "/good.qxs"));
+  const QByteArray good = qxtest::readFile(skins + "/good.qxs");
+  qxtest::writeFile(skins + "/crc.qxs", WithWrongCrc(good, "pic.bmp"));
+  ASSERT_NE(qxtest::readFile(skins + "/crc.qxs"), good);
+  QFile::remove(folder + "/pic.bmp");
+  ASSERT_TRUE(skinfx::ZipFolder(folder, skins + "/nopic.qxs"));
+
+  struct Case {
+    const char *name;
+    int ctlHeight;
+    bool crcLogged;
+  } cases[] = {
+      {"good.qxs", 40, false},
+      {"crc.qxs", 58, true},     // a damaged picture: the whole package is refused
+      {"nopic.qxs", 40, false},  // a missing picture member: an empty picture, as before
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QStringList log;
+    auto previous = SetSkinLogSink([&](const QString &line) { log << line; });
+    loader.LoadSkin(c.name);
+    SetSkinLogSink(previous);
+    EXPECT_EQ(CtlHeight(), c.ctlHeight);
+    EXPECT_EQ(host.control->height(), c.ctlHeight);
+    EXPECT_EQ(log.join('\n').contains("CRC"), c.crcLogged) << log.join('\n').toStdString();
+  }
 }
 
 TEST_F(SkinLoaderTest, AbsolutePathOutsideSkinsIsAccepted) {

@@ -82,13 +82,31 @@ TEST(SkinXml, AttributeRules) {
       {"<A v=\"1\" w=\"open/>", "w", ""},
       {"<A empty=\"\"/>", "empty", ""},
       {"<A spaced = \"yes\"/>", "spaced", "yes"},
-      {"<A v=\"a>b\"/>", "v", ""},  // a tag ends at its first ">"
+      {"<A v=\"a>b\"/>", "v", "a>b"},  // a quoted ">" does not end the tag
+      {"<A v=\"1\" w=\"x>y/>", "w", ""},   // an unpaired quote: the tag ends at its ">"
   };
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.Xml);
     auto tree = Load(c.Xml);
     ASSERT_NE(tree->Root(), nullptr);
     EXPECT_EQ(tree->Root()->GetAttr(QString::fromLatin1(c.Name)), QString::fromUtf8(c.Value));
+  }
+  // A quoted ">" keeps the element open for its children; an unpaired quote in a later
+  // tag leaves the earlier ones as they were.
+  struct TChildCase {
+    const char *Xml;
+    int Children;
+  };
+  const TChildCase childCases[] = {
+      {"<A v=\"x>y\"><B/></A>", 1},
+      {"<A v=\"x>y\"><B w=\"<>\"/><C/></A>", 2},
+      {"<A><B/><C w=\"open></C></A>", 2},
+  };
+  for (const TChildCase &c : childCases) {
+    SCOPED_TRACE(c.Xml);
+    auto tree = Load(c.Xml);
+    ASSERT_NE(tree->Root(), nullptr);
+    EXPECT_EQ(tree->Root()->ChildCount(), c.Children);
   }
   auto dup = Load("<A v=\"1\" V=\"2\"/>");
   EXPECT_EQ(dup->Root()->Attributes.size(), 1);

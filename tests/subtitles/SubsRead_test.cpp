@@ -105,9 +105,34 @@ TEST(SubtitleRead, SamiBody) {
   EXPECT_EQ(list->At(0).Start, 1000);
   EXPECT_EQ(list->At(0).Stop, 3000);
   EXPECT_EQ(list->At(0).Text, "Hello\r\nworld \"x\"");
-  EXPECT_EQ(list->At(1).Start, 0);  // a second attribute spoils the start value
+  EXPECT_EQ(list->At(1).Start, 5000);  // further attributes do not spoil the start value
   EXPECT_EQ(list->At(1).Stop, 9000);
   EXPECT_EQ(list->At(1).Text, "Tail");
+}
+
+TEST(SubtitleRead, SamiSyncStartValues) {
+  struct Case { const char *attrs; int start; };
+  const Case cases[] = {
+      {"START=1000 Class=\"ENCC\"", 1000},
+      {"START=\"3000\" x=1", 3000},
+      {"START=5000 end=1", 5000},
+      {"START= 42", 42},
+      {"START='77'", 77},
+      {"START=2147483647", 2147483647},
+      {"START=abc", 0},          // no digits: a bad value, read as 0
+      {"START=2147483648", 0},   // does not fit 32 bits
+      {"START=12345678901", 0},  // more than ten digits
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    const QByteArray smi = QByteArray("<SAMI><BODY>\n<SYNC ") + c.attrs +
+                           "><P>Text\n<SYNC START=2147483647><P>&nbsp;\n</BODY></SAMI>\n";
+    auto list = read(put(QString("sync%1.smi").arg(n++), smi));
+    ASSERT_TRUE(list) << c.attrs;
+    ASSERT_EQ(list->Count(), 1) << c.attrs;
+    EXPECT_EQ(list->At(0).Start, c.start) << c.attrs;
+    EXPECT_EQ(list->At(0).Text, "Text") << c.attrs;
+  }
 }
 
 TEST(SubtitleLoad, AppendContinuesAfterLastAndFailedAppendKeepsList) {

@@ -65,15 +65,47 @@ TEST(SubtitleWrite, RoundTripEveryFormat) {
   }
 }
 
+TEST(SubtitleWrite, SamiEscapesMarkupInCueText) {
+  struct Case { const char *text; const char *written; };
+  const Case cases[] = {
+      {"a & b < c", "a &amp; b &lt; c"},
+      {"x &amp; y", "x &amp;amp; y"},          // literal entity text stays literal
+      {"&nbsp;<i>", "&amp;nbsp;&lt;i>"},
+      {"1 > 0\r\n<b", "1 > 0<br>&lt;b"},       // the writer's own line breaks stay tags
+  };
+  const QString dir = qxtest::freshDir();
+  for (const Case &c : cases) {
+    TSubtitles list;
+    list.Add(1000, 2000, QString::fromUtf8(c.text), false);
+    EXPECT_TRUE(BuildSAMI(list, 0, 0).contains(QStringLiteral("      <P CLASS=SUBTTL>") +
+                                               QString::fromUtf8(c.written)))
+        << c.text;
+    const QString path = dir + "/esc.smi";
+    ASSERT_TRUE(WriteSubtitles(&list, path, sfSAMI, -1, -1)) << c.text;
+    std::unique_ptr<TSubtitles> back;
+    ASSERT_TRUE(ReadSubtitles(back, path, sfSAMI, false, true)) << c.text;
+    ASSERT_EQ(back->Count(), 1) << c.text;
+    EXPECT_EQ(back->At(0).Text, QString::fromUtf8(c.text));
+    EXPECT_EQ(back->At(0).Start, 1000) << c.text;
+    EXPECT_EQ(back->At(0).Stop, 2000) << c.text;
+  }
+}
+
 TEST(SubtitleWrite, FailuresLeaveFilesAlone) {
   const TSubtitles list = sample();
   TSubtitles empty;
   const QString dir = qxtest::freshDir();
   const QString ro = qxtest::writeFile(dir + "/ro.srt", "old");
-  QFile::setPermissions(ro, QFile::ReadOwner);
-  if (QFileInfo(ro).isWritable()) GTEST_SKIP() << "running as root: read-only files are writable";
-  EXPECT_FALSE(WriteSubtitles(&list, ro, sfSubRip, -1, -1));
-  EXPECT_EQ(qxtest::readFile(ro), "old");
+  // Refused by its permission bits, also for root (whom access() always lets write).
+  QFile::setPermissions(ro, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+  for (int format : {sfSubRip, sfASS, sfSSA, sfSAMI}) {
+    EXPECT_FALSE(WriteSubtitles(&list, ro, format, -1, -1)) << format;
+    EXPECT_EQ(qxtest::readFile(ro), "old") << format;
+  }
+  // Any write bit (here only the group's) still allows the replace.
+  QFile::setPermissions(ro, QFile::ReadOwner | QFile::ReadGroup | QFile::WriteGroup);
+  EXPECT_TRUE(WriteSubtitles(&list, ro, sfSubRip, -1, -1));
+  EXPECT_NE(qxtest::readFile(ro), "old");
 }
 
 TEST(SubtitleWrite, RefusalsAndUncreatableFile) {
