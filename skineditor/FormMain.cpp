@@ -294,7 +294,9 @@ void TFormMain::showMessage(const QString &text) {
 void TFormMain::ReloadLang() {
   const QString l = EditorSettings.Language;
   auto notify = [this](const QString &t) { showMessage(t); };
-  if (l == QLatin1String("Russian") || l == QLatin1String("English") || m_lng.hasFile(l)) {
+  // A stored language whose file is gone falls back to English (built in when its file is
+  // gone too) and is replaced by it in the settings.
+  if (m_lng.hasFile(l)) {
     m_lng.Load(l, notify);
   } else {
     m_trace.trace(QStringLiteral("ReloadLang: No \"%1\" language file was found! Loading default "
@@ -450,7 +452,7 @@ bool TFormMain::saveAsArchiveChosen(QString *chosen) {
 
 bool TFormMain::writeSkin(const QString &path, bool toFolder, bool clearsModified) {
   QString error;
-  if (!SkinPackageWriter(m_model).SaveSkin(path, toFolder, &error, &m_lng)) {
+  if (!SkinPackageWriter(m_model, &m_trace).SaveSkin(path, toFolder, &error, &m_lng)) {
     platform::dialogs().message(this, m_lng.get("Error.UnableToSaveSkin") + QLatin1Char('\n') + error,
                                 QString(), DialogIcon::Error, {DialogButton::Ok}, DialogButton::Ok);
     return false;

@@ -6,7 +6,13 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 
+static void initEditorLangs() { Q_INIT_RESOURCE(editorlangs); }
+
 namespace qx::skineditor {
+
+namespace {
+const QString kBuiltInEnglish = QStringLiteral(":/skineditor/Langs/english.txt");
+}  // namespace
 
 TLng::TLng(QString langsDir)
     : m_dir(langsDir.isEmpty() ? platform::programDir() + QStringLiteral("/Langs") : langsDir) {}
@@ -20,7 +26,11 @@ bool TLng::hasFile(const QString &name) const { return !fileOf(name).isEmpty(); 
 bool TLng::Load(const QString &name, const std::function<void(const QString &)> &notify) {
   m_values.clear();
   m_langName = name.isEmpty() ? QStringLiteral("Russian") : name;
-  const QString path = fileOf(m_langName);
+  QString path = fileOf(m_langName);
+  if (path.isEmpty() && m_langName.compare(QLatin1String("English"), Qt::CaseInsensitive) == 0) {
+    initEditorLangs();
+    path = kBuiltInEnglish;
+  }
   QFile f(path);
   if (path.isEmpty() || !f.open(QIODevice::ReadOnly)) {
     if (notify) notify(QStringLiteral("No language files found!"));

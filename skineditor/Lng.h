@@ -14,8 +14,9 @@ class TLng {
   explicit TLng(QString langsDir = QString());
 
   // Loads Langs/<name>.txt (file name matched without letter case); an empty name means
-  // "Russian". A missing file shows "No language files found!" through `notify` and leaves
-  // the table empty.
+  // "Russian". A missing English file is replaced by the copy built into the program. Any
+  // other missing file shows "No language files found!" through `notify` and leaves the
+  // table empty.
   bool Load(const QString &name, const std::function<void(const QString &)> &notify = {});
   // Parses the text of a language file (any line ends).
   void loadText(const QString &text);

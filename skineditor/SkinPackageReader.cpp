@@ -93,10 +93,13 @@ struct PackageSource {
 namespace {
 
 // The element readers. A full IMAGE, CTLDEF or Panel table skips the element with its
-// children; a full AREA, FONT, button or text table skips that element only.
+// children; a full AREA, FONT, button or text table skips that element only. Elements the
+// editor does not know (container ids, control types, top-level elements) are skipped with
+// their children and counted in `skipped`.
 struct ElementReader {
   SkinModel &m;
   const PackageSource &src;
+  int skipped = 0;
 
   void readImage(const pugi::xml_node &n) {
     const int slot = m.firstFree(KindImage);
@@ -105,10 +108,13 @@ struct ElementReader {
     st_FilesName &img = m.Images[slot];
     img.ID = attr(n, "id");
     img.FileName = attr(n, "file");
+    // An empty file name holds no picture.
     int shared = -1;
-    for (int i = 0; i < kMaxImages; ++i)
+    for (int i = 0; i < kMaxImages && !img.FileName.isEmpty(); ++i)
       if (i != slot && m.Images[i].FileName == img.FileName) shared = i;
-    if (shared >= 0) {
+    if (img.FileName.isEmpty()) {
+      img.bitmap.reset();
+    } else if (shared >= 0) {
       img.bitmap = m.Images[shared].bitmap;
     } else {
       const QByteArray bytes = src.member(img.FileName);
@@ -150,7 +156,10 @@ struct ElementReader {
 
   void readCtlDef(const pugi::xml_node &n) {
     const QString id = attr(n, "id");
-    if (!isContainerId(id)) return;
+    if (!isContainerId(id)) {
+      ++skipped;
+      return;
+    }
     const int slot = m.firstFree(KindCtlDef);
     if (slot < 0) return;
     m.CurParent = {KindCtlDef, slot};
@@ -170,6 +179,7 @@ struct ElementReader {
       else if (qstrcmp(type, "Panel") == 0) readPanel(ch, parent);
       else if (qstrcmp(type, "Seeker") == 0) readSeeker(ch, parent);
       else if (qstrcmp(type, "Slider") == 0) readSlider(ch, parent);
+      else ++skipped;
     }
   }
 
@@ -239,6 +249,7 @@ struct ElementReader {
       const char *type = ch.attribute("type").value();
       if (qstrcmp(type, "GfxBtn") == 0) readGfxBtn(ch, self);
       else if (qstrcmp(type, "Text") == 0) readText(ch, self);
+      else ++skipped;
     }
   }
 
@@ -337,11 +348,19 @@ LoadResult SkinPackageReader::loadArchive(const QString &file) {
 
 LoadResult SkinPackageReader::load(PackageSource &src) {
   m_model.reset();
+  m_skipped = 0;
   LoadResult r;
   try {
     if (LoadInterfaceXml(src, r)) {
       r.ok = true;
       m_model.SkinModified = false;
+      if (m_skipped > 0) {
+        // Skipped elements are not written back: the user is told once.
+        trace(QStringLiteral("Пропущено неизвестных элементов: %1").arg(m_skipped));
+        QString text = m_lng.get("Error.SkippedElements");
+        if (text.isEmpty()) text = QStringLiteral("Unknown elements were skipped and will not be saved:");
+        r.messages << text + QLatin1Char(' ') + QString::number(m_skipped);
+      }
       trace(QStringLiteral("-Скин загружен"));
       return r;
     }
@@ -448,8 +467,11 @@ bool SkinPackageReader::LoadInterfaceXml(PackageSource &src, LoadResult &r) {
     else if (is(child, "WNDDEF")) {
       m.WndDefMain.ID = attr(child, "id");
       pair(child, "size", &m.WndDefMain.Width, &m.WndDefMain.Height);
+    } else if (child.type() == pugi::node_element) {
+      ++elements.skipped;
     }
   }
+  m_skipped = elements.skipped;
   trace(QStringLiteral("-Закончил перебор всех дочерних узлов"));
   return true;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Reads a skin package (a folder, or a ZIP archive) into the model. The model is reset first;
 // on any failure it is reset again, so a failed load never leaves a half-read skin behind.
-// Messages for the user are collected in order; the caller shows them.
+// Messages for the user are collected in order; the caller shows them. Elements the editor
+// does not know are left out (a save loses them); their count is one message of a
+// successful load.
 #include <QString>
 #include <QStringList>
 
@@ -42,6 +44,7 @@ class SkinPackageReader {
   SkinModel &m_model;
   const TLng &m_lng;
   TraceLog *m_log;
+  int m_skipped = 0;  // unknown elements left out by the last load
 };
 
 }  // namespace qx::skineditor

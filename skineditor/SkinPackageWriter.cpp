@@ -9,6 +9,7 @@
 
 #include "platform/Files.h"
 #include "skineditor/Lng.h"
+#include "skineditor/TraceLog.h"
 #include "skineditor/XmlWriter.h"
 #include "skineditor/ZipArchive.h"
 
@@ -24,13 +25,21 @@ bool plainName(const QString &name) {
          name != QLatin1String(".") && name != QLatin1String("..");
 }
 
+// A named file without a picture is written as a black 1x1 bitmap: the player cannot read
+// an empty file.
 QByteArray bmpBytes(const Bitmap &bitmap) {
-  if (!bitmap) return {};
+  QImage pic;
+  if (bitmap && !bitmap->isNull()) {
+    pic = bitmap->convertToFormat(QImage::Format_RGB32);
+  } else {
+    pic = QImage(1, 1, QImage::Format_RGB32);
+    pic.fill(qRgb(0, 0, 0));
+  }
   QByteArray out;
   QBuffer buf(&out);
   buf.open(QIODevice::WriteOnly);
   // 32-bit images are written as 24-bit BMP: exact pixels, no palette.
-  bitmap->convertToFormat(QImage::Format_RGB32).save(&buf, "BMP");
+  pic.save(&buf, "BMP");
   return out;
 }
 
@@ -223,6 +232,8 @@ bool SkinPackageWriter::buildMembers(std::vector<std::pair<QString, QByteArray>>
     if (!img.Used || img.FileName.isEmpty() || written.contains(img.FileName)) continue;
     if (!claim(img.FileName)) return false;
     written.insert(img.FileName);
+    if ((!img.bitmap || img.bitmap->isNull()) && m_log)
+      m_log->trace(QStringLiteral("No picture for \"%1\": writing a 1x1 bitmap").arg(img.FileName));
     members->emplace_back(img.FileName, bmpBytes(img.bitmap));
   }
   if (!m.SkinInfoData.Preview.isEmpty()) {

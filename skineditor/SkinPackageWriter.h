@@ -13,10 +13,13 @@
 namespace qx::skineditor {
 
 class TLng;
+class TraceLog;
 
 class SkinPackageWriter {
  public:
-  explicit SkinPackageWriter(const SkinModel &model) : m_model(model) {}
+  // `log`, when given, gets a line for each picture file written without a picture.
+  explicit SkinPackageWriter(const SkinModel &model, TraceLog *log = nullptr)
+      : m_model(model), m_log(log) {}
 
   // Builds every member (name -> bytes, in write order). False with a message key and its
   // argument in `error` when the model cannot be written as a package the player reads
@@ -37,6 +40,7 @@ class SkinPackageWriter {
  private:
   QString linkName(int16_t link, const QString &unknown) const;
   const SkinModel &m_model;
+  TraceLog *m_log;
 };
 
 }  // namespace qx::skineditor

@@ -11,6 +11,7 @@
 #include "TestEnv.h"
 #include "skineditor/Lng.h"
 #include "skineditor/SkinModel.h"
+#include "SkinFixture.h"
 
 using namespace qx::skineditor;
 
@@ -24,13 +25,33 @@ TEST(EditorLanguage, LookupIgnoresCaseAndTakesTheFirstLine) {
   EXPECT_EQ(lng.get(QStringLiteral(";Common")), QString());
 }
 
-TEST(EditorLanguage, MissingFileLeavesEveryTextEmpty) {
-  TLng lng(qxtest::freshDir(QStringLiteral("langs")));
-  QString shown;
-  EXPECT_FALSE(lng.Load(QString(), [&](const QString &t) { shown = t; }));
-  EXPECT_EQ(lng.LangName(), QStringLiteral("Russian"));
-  EXPECT_EQ(shown, QStringLiteral("No language files found!"));
-  EXPECT_TRUE(lng.isEmpty());
+TEST(EditorLanguage, MissingEnglishFileFallsBackToTheBuiltInCopy) {
+  struct Case {
+    const char *what;
+    QString name;
+    bool loaded;
+  };
+  const Case cases[] = {
+      {"English", QStringLiteral("English"), true},
+      {"English in other letter case", QStringLiteral("english"), true},
+      {"Russian (the empty name)", QString(), false},
+      {"another language", QStringLiteral("German"), false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    TLng lng(qxtest::freshDir(QStringLiteral("langs")));
+    QString shown;
+    EXPECT_EQ(lng.Load(c.name, [&](const QString &t) { shown = t; }), c.loaded);
+    EXPECT_EQ(lng.isEmpty(), !c.loaded);
+    if (c.loaded) {
+      EXPECT_TRUE(shown.isEmpty());
+      EXPECT_EQ(lng.get(QStringLiteral("Main.Menu.File")), QStringLiteral("File"));
+      EXPECT_EQ(lng.get(QStringLiteral("Error.SkippedElements")),
+                skinfixture::englishLng().get(QStringLiteral("Error.SkippedElements")));
+    } else {
+      EXPECT_EQ(shown, QStringLiteral("No language files found!"));
+    }
+  }
 }
 
 TEST(EditorLanguage, EnglishFileHasEveryKeyTheCodeUses) {

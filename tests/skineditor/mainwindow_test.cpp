@@ -410,3 +410,47 @@ TEST(MainWindowStart, TraceLogCoversStartAndCloseWithNestedSettingsLines) {
   EXPECT_TRUE(lines.filter(QStringLiteral("ReloadLang: No \"Klingon\" language file was found! "
                                           "Loading default one: English")).size() == 1);
 }
+
+TEST(MainWindowStart, MissingLanguageFileFallsBackToEnglishTexts) {
+  struct Case {
+    const char *what;
+    bool englishFile;
+    QString stored;
+  };
+  const Case cases[] = {
+      {"stored Russian, only the English file", true, QStringLiteral("Russian")},
+      {"stored English, empty language folder", false, QStringLiteral("English")},
+      {"stored Russian, empty language folder", false, QStringLiteral("Russian")},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeDialogs dialogs;
+    qx::platform::setDialogs(&dialogs);
+    const QString langs = qxtest::freshDir(QStringLiteral("langs"));
+    if (c.englishFile)
+      QFile::copy(qxtest::sourceDir() + QStringLiteral("/skineditor/Langs/english.txt"),
+                  langs + QStringLiteral("/english.txt"));
+    const QString cwd = qxtest::freshDir(QStringLiteral("cwd"));
+    const QString log = qxtest::writeFile(cwd + QStringLiteral("/log.txt"), {});
+    {
+      TFormMain window(langs, log);
+      window.settings().Language = c.stored;
+      window.show();
+      QApplication::processEvents();
+      auto *file = window.findChild<QMenu *>(QStringLiteral("mmFile"));
+      ASSERT_TRUE(file);
+      EXPECT_EQ(file->title(), QStringLiteral("File"));
+      for (QAction *a : file->actions()) {
+        if (!a->isSeparator()) {
+          EXPECT_FALSE(a->text().isEmpty()) << a->objectName().toStdString();
+        }
+      }
+      EXPECT_EQ(window.settings().Language, QStringLiteral("English"));
+      EXPECT_TRUE(dialogs.shown.empty());
+    }
+    qx::platform::setDialogs(nullptr);
+    if (c.stored != QLatin1String("English") || !c.englishFile) {
+      EXPECT_TRUE(qxtest::readFile(log).contains("ReloadLang"));
+    }
+  }
+}

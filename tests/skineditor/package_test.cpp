@@ -2,6 +2,7 @@
 // sees it, the reader's attribute rules, and the writer's escaping and refusals.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -11,6 +12,7 @@
 #include "TestEnv.h"
 #include "skineditor/SkinPackageReader.h"
 #include "skineditor/SkinPackageWriter.h"
+#include "skineditor/TraceLog.h"
 #include "skineditor/XmlWriter.h"
 #include "skineditor/ZipArchive.h"
 
@@ -45,6 +47,14 @@ QByteArray skinXml(const QByteArray &body) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SKIN id=\"t\" preview=\"\" ver=\"1\">\n"
          " <AUTHOR name=\"a\" hp=\"\" comments=\"\"/>\n" +
          body + "</SKIN>\n";
+}
+
+QByteArray bmpOf(const Bitmap &pic) {
+  QByteArray out;
+  QBuffer b(&out);
+  b.open(QIODevice::WriteOnly);
+  pic->save(&b, "BMP");
+  return out;
 }
 
 }  // namespace
@@ -314,4 +324,134 @@ TEST(SkinPackage, ZipReaderRejectsDamage) {
   EXPECT_TRUE(why.contains(QStringLiteral("CRC")));
   EXPECT_FALSE(r.open(good.left(good.size() - 10)));
   EXPECT_FALSE(r.open(QByteArray("not a zip at all, really not")));
+}
+
+TEST(SkinPackage, NamedPictureFileWithoutPictureIsWrittenAsAReadableBitmap) {
+  SkinModel m;
+  m.reset();
+  auto &img = m.Images[0];
+  img.Kind = KindImage;
+  img.Used = 1;
+  img.ID = QStringLiteral("I");
+  img.FileName = QStringLiteral("x.bmp");
+  ASSERT_FALSE(img.bitmap);
+  for (const bool toFolder : {true, false}) {
+    SCOPED_TRACE(toFolder ? "folder" : "archive");
+    const QString dir = qxtest::freshDir(QStringLiteral("nopic"));
+    const QString logPath = qxtest::writeFile(dir + QStringLiteral("/log.txt"), {});
+    const QString target = toFolder ? qxtest::freshDir(QStringLiteral("nopicpkg"))
+                                    : dir + QStringLiteral("/s.qxs");
+    TraceLog log;
+    log.open(logPath);
+    QString error;
+    ASSERT_TRUE(SkinPackageWriter(m, &log).SaveSkin(target, toFolder, &error)) << error.toStdString();
+    log.close();
+    EXPECT_TRUE(qxtest::readFile(logPath).contains("x.bmp"));
+
+    QByteArray member;
+    if (toFolder) {
+      member = qxtest::readFile(target + QStringLiteral("/x.bmp"));
+    } else {
+      ZipReader z;
+      ASSERT_TRUE(z.open(qxtest::readFile(target)));
+      member = z.data(QStringLiteral("x.bmp"));
+    }
+    EXPECT_FALSE(QImage::fromData(member, "BMP").isNull());
+
+    SkinModel back;
+    SkinPackageReader reader(back, englishLng());
+    const LoadResult r = toFolder ? reader.loadFolder(target) : reader.loadArchive(target);
+    ASSERT_TRUE(r.ok) << r.messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(back.Images[0].bitmap);
+    EXPECT_EQ(back.Images[0].bitmap->size(), QSize(1, 1));
+  }
+}
+
+TEST(SkinPackage, PicturesWithoutFileNameLoadWithoutPicture) {
+  struct Case {
+    const char *what;
+    QStringList files;  // the IMAGE entries' file names, in order
+  };
+  const Case cases[] = {
+      {"several empty names among named ones",
+       {QString(), QStringLiteral("p0.bmp"), QString(), QString()}},
+      {"full table, empty name last",
+       {QStringLiteral("p0.bmp"), QStringLiteral("p1.bmp"), QStringLiteral("p2.bmp"),
+        QStringLiteral("p3.bmp"), QStringLiteral("p4.bmp"), QStringLiteral("p5.bmp"),
+        QStringLiteral("p6.bmp"), QStringLiteral("p7.bmp"), QStringLiteral("p8.bmp"), QString()}},
+      {"full table, empty names first and last",
+       {QString(), QStringLiteral("p1.bmp"), QStringLiteral("p2.bmp"), QStringLiteral("p3.bmp"),
+        QStringLiteral("p4.bmp"), QStringLiteral("p5.bmp"), QStringLiteral("p6.bmp"),
+        QStringLiteral("p7.bmp"), QStringLiteral("p8.bmp"), QString()}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    QByteArray body;
+    std::vector<std::pair<QString, QByteArray>> members;
+    for (int i = 0; i < c.files.size(); ++i) {
+      body += " <IMAGE id=\"I" + QByteArray::number(i) + "\" file=\"" + c.files[i].toUtf8() + "\">\n"
+              "  <AREA id=\"A\" pos=\"0,0\" size=\"1,1\"/>\n </IMAGE>\n";
+      if (!c.files[i].isEmpty()) members.emplace_back(c.files[i], bmpOf(picture(i, 4, 3)));
+    }
+    members.emplace_back(QStringLiteral("interface.xml"), skinXml(body));
+    SkinModel m;
+    const LoadResult r = SkinPackageReader(m, englishLng()).loadArchive(archiveOf(members));
+    ASSERT_TRUE(r.ok) << r.messages.join(QLatin1Char('|')).toStdString();
+    for (int i = 0; i < c.files.size(); ++i) {
+      EXPECT_TRUE(m.Images[i].Used) << i;
+      EXPECT_EQ(m.Images[i].FileName, c.files[i]) << i;
+      EXPECT_EQ(bool(m.Images[i].bitmap), !c.files[i].isEmpty()) << i;
+    }
+  }
+}
+
+TEST(SkinPackage, UnknownElementsAreSkippedWithOneMessageCountingThem) {
+  struct Case {
+    const char *what;
+    QByteArray body;
+    int skipped;
+  };
+  const Case cases[] = {
+      {"none", " <!-- a comment is no element -->\n <WNDDEF id=\"Main\" size=\"1,1\"/>\n", 0},
+      {"container id, control type, top-level element",
+       " <CTLDEF id=\"Foo\" type=\"Panel\" bg=\"I.A\" size=\"1,1\">\n"
+       "  <CONTROL type=\"GfxBtn\" pos=\"0,0\" size=\"1,1\" img=\"I.A\" link=\"App.Exit\"/>\n"
+       " </CTLDEF>\n"
+       " <CTLDEF id=\"CtlPanel\" type=\"Panel\" bg=\"I.A\" size=\"1,1\" bgsplit=\"0,0\">\n"
+       "  <CONTROL type=\"Dummy\" pos=\"0,0\"/>\n"
+       "  <CONTROL type=\"Text\" pos=\"1,2\" size=\"3,4\" font=\"F\" text=\"t\"/>\n"
+       " </CTLDEF>\n"
+       " <!-- comment -->\n"
+       " <EXTRA/>\n",
+       3},
+  };
+  const TLng lng = englishLng();
+  ASSERT_FALSE(lng.get("Error.SkippedElements").isEmpty());
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString dir = qxtest::freshDir(QStringLiteral("unknown"));
+    const QString logPath = qxtest::writeFile(dir + QStringLiteral("/log.txt"), {});
+    TraceLog log;
+    log.open(logPath);
+    SkinModel m;
+    const LoadResult r = SkinPackageReader(m, lng, &log)
+                             .loadArchive(archiveOf({{QStringLiteral("interface.xml"), skinXml(c.body)}}));
+    log.close();
+    ASSERT_TRUE(r.ok) << r.messages.join(QLatin1Char('|')).toStdString();
+    if (c.skipped == 0) {
+      EXPECT_TRUE(r.messages.isEmpty());
+      continue;
+    }
+    ASSERT_EQ(r.messages.size(), 1);
+    EXPECT_EQ(r.messages[0], lng.get("Error.SkippedElements") + QStringLiteral(" %1").arg(c.skipped));
+    int countLines = 0;
+    for (const QByteArray &line : qxtest::readFile(logPath).split('\n'))
+      if (line.trimmed().endsWith(": " + QByteArray::number(c.skipped))) ++countLines;
+    EXPECT_EQ(countLines, 1);
+    // The known elements around the unknown ones are kept.
+    EXPECT_EQ(m.ControlTables.CtlDefs[0].ID, QStringLiteral("CtlPanel"));
+    EXPECT_TRUE(m.ControlTables.Texts[0].Used);
+    EXPECT_FALSE(m.ControlTables.CtlDefs[1].Used);
+    EXPECT_FALSE(m.ControlTables.GfxBtns[0].Used);
+  }
 }
