@@ -4,6 +4,30 @@
 
 #include <QFile>
 
+namespace {
+
+// Bytes without a byte-order mark that look like UTF-16 LE: zero high bytes (as ASCII-range
+// characters have) outnumber zero low bytes. UTF-8 and 8-bit text hold no zeros at all.
+bool looksLikeUtf16Le(const QByteArray &bytes) {
+  qsizetype zeroHigh = 0, zeroLow = 0;
+  for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+    if (bytes.at(i) == 0) ++zeroLow;
+    if (bytes.at(i + 1) == 0) ++zeroHigh;
+  }
+  return zeroHigh > 0 && zeroHigh > zeroLow;
+}
+
+}  // namespace
+
+QString decodeAviSynthTemplate(const QByteArray &bytes) {
+  const bool bom = bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") ||
+                   bytes.startsWith("\xFE\xFF");
+  if (bom) return QChar(0xFEFF) + qx::platform::decodeText(bytes);
+  if (looksLikeUtf16Le(bytes))  // a trailing odd byte is dropped
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
+  return qx::platform::decodeText(bytes);
+}
+
 QString ExpandAviSynthTemplate(const QString &templateText, const QString &mediaPath,
                                const QString &pluginsDir) {
   static const QString kSource = QStringLiteral("{SOURCE}");
@@ -39,9 +63,7 @@ bool WriteAviSynthScript(const QString &templatePath, const QString &mediaPath,
     return false;
   }
   const QByteArray bytes = in.readAll();
-  // The template is UTF-16 LE as it stands (a byte-order mark, if any, is kept as text).
-  const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()),
-                                          bytes.size() / 2);
+  const QString text = decodeAviSynthTemplate(bytes);
   const QString script = ExpandAviSynthTemplate(text, mediaPath, pluginsDir);
   const QByteArray out(reinterpret_cast<const char *>(script.utf16()), script.size() * 2);
   return qx::platform::writeFileAtomically(targetPath, out, error);

@@ -1,6 +1,7 @@
 #pragma once
 // The AviSynth script handed to the renderer in place of the media file: a template from
 // the program's "Plugins/AviSynth" folder with "{SOURCE}" and "{PLUGS}" filled in.
+#include <QByteArray>
 #include <QString>
 
 // The template text with every "{SOURCE}" (letters compared without case) replaced by the
@@ -9,7 +10,12 @@
 QString ExpandAviSynthTemplate(const QString &templateText, const QString &mediaPath,
                                const QString &pluginsDir);
 
-// Reads the template file (UTF-16 LE), expands it and writes the result, UTF-16 LE with
+// Text of a template file: a byte-order mark (UTF-8, UTF-16 LE or BE) decides and is kept as
+// U+FEFF at the start; without one, bytes that look like UTF-16 LE are read as such, anything
+// else as UTF-8 or, failing that, Windows-1251.
+QString decodeAviSynthTemplate(const QByteArray &bytes);
+
+// Reads the template file (see decodeAviSynthTemplate), expands it and writes the result, UTF-16 LE with
 // nothing added, to `targetPath`, replacing an older file. False with `error` when the
 // template cannot be read or the script cannot be written.
 bool WriteAviSynthScript(const QString &templatePath, const QString &mediaPath,

@@ -38,9 +38,18 @@ void TMediaSettings::Load() {
   const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   const pugi::xml_parse_result result = doc_.load_buffer(bytes.constData(), size_t(bytes.size()));
   if (!result || !doc_.child(kRoot)) {
-    // The file stays on disk as it is until the next save.
+    // The file stays on disk as it is until the next save; a copy beside it (replacing an
+    // older copy) keeps the user's settings past that save.
     LogMsgW(QStringLiteral(" Unable to read \"%1\": %2; per-file settings start empty")
                 .arg(fileName_, QString::fromUtf8(result.description())));
+    if (!bytes.isEmpty()) {
+      const QString copy = fileName_ + QStringLiteral(".bad");
+      QString error;
+      if (qx::platform::writeFileAtomically(copy, bytes, &error))
+        LogMsgW(QStringLiteral(" The unreadable file is kept as \"%1\"").arg(copy));
+      else
+        LogMsgW(QStringLiteral(" Unable to keep a copy as \"%1\": %2").arg(copy, error));
+    }
     resetDocument();
   }
 }

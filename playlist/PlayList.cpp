@@ -38,17 +38,12 @@ void TPlayList::ReadOptions() {
   fileTypes_.clear();
 }
 
-void TPlayList::BeginUpdate() {
-  if (inUpdate_) return;  // no nesting: the first EndUpdate ends the suppression
-  inUpdate_ = true;
-  ++updateCount_;
-}
+void TPlayList::BeginUpdate() { ++updateCount_; }
 
+// Brackets nest: only the outermost EndUpdate notifies; an unmatched one is ignored.
 void TPlayList::EndUpdate() {
-  if (!inUpdate_) return;
-  inUpdate_ = false;
-  --updateCount_;
-  Changed();
+  if (updateCount_ <= 0) return;
+  if (--updateCount_ == 0) Changed();
 }
 
 void TPlayList::Changed() {

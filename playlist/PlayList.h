@@ -115,7 +115,8 @@ class TPlayList : public PlayListModule {
   bool SaveToQXP(const QString &fileName) override;
   // "hh:mm:ss.000" of a time rounded to the second (halves to even).
   static QString QxpTimeText(std::int64_t ms);
-  // Milliseconds of the first eight characters "hh:mm:ss"; 0 when they do not convert.
+  // Milliseconds of "h:mm:ss[.fff]" (any number of hour digits, the fraction ignored), else of
+  // the first eight characters "hh:mm:ss"; 0 when they do not convert.
   static std::int64_t QxpParseTime(const QString &text);
 
   // ---- Play order ----
@@ -138,7 +139,7 @@ class TPlayList : public PlayListModule {
  private:
   bool fileLoaded() const;
   void runAction(int action);
-  void stopForSwitch(bool sleep);
+  void stopForSwitch();
   void importChapters(TPlayEntry &entry);
   void readPlaylistFile(const QString &path);
   void addSimilarAround(int index);
@@ -150,7 +151,7 @@ class TPlayList : public PlayListModule {
   PlaylistHost &host_;
   PlaylistPlayer *player_;
   std::function<void()> onChange_;
-  bool inUpdate_ = false;
+  // Depth of BeginUpdate brackets; notifications wait until it is back at 0.
   int updateCount_ = 0;
   std::unique_ptr<sfShuffle> shuffle_;
   QStringList filters_;

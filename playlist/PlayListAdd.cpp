@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -30,12 +31,25 @@ QString dotExt(const QString &path) {
 
 bool isAddress(const QString &path) { return path.contains(QLatin1String("://")); }
 
+bool isAllMask(const QString &token) { return token == QLatin1String("*.*") || token == QLatin1String("*"); }
+
+// True when one entry of the mask ("*.mkv;*.avi", also separated by ',' or blanks) names the
+// file's extension as a whole, letter case aside; "*" and "*.*" match every file.
 bool extInMask(const QString &path, const QString &mask) {
-  const QString ext = dotExt(path).toLower();
-  return !ext.isEmpty() && mask.toLower().contains(ext);
+  static const QRegularExpression separators(QStringLiteral("[;,\\s]+"));
+  const QString ext = dotExt(path);
+  for (const QString &token : mask.split(separators, Qt::SkipEmptyParts)) {
+    if (isAllMask(token)) return true;
+    const QString named = token.startsWith(u'*') ? token.mid(1) : token;
+    if (!ext.isEmpty() && named.compare(ext, Qt::CaseInsensitive) == 0) return true;
+  }
+  return false;
 }
 
-bool noMask(const QString &mask) { return mask.isEmpty() || mask == QLatin1String("*.*"); }
+bool noMask(const QString &mask) {
+  const QString m = mask.trimmed();
+  return m.isEmpty() || isAllMask(m);
+}
 
 // The first existing video of the same name beside a subtitle file.
 QString findVideoForSubtitle(const QString &path) {
@@ -377,7 +391,7 @@ bool TPlayList::AddEntry(const QString &pathIn, const QString & /*key*/, bool ch
   entry->Extension = extension;
   entry->Missing = !(quick || address || info.exists());
   entry->Title = entry->Name;
-  entry->IsDvd = extension.contains(QLatin1String(".ifo"));
+  entry->IsDvd = extension.compare(QLatin1String(".ifo"), Qt::CaseInsensitive) == 0;
   Entries.Append(std::move(entry));
   Changed();
   if (FirstAddedState == 1) {

@@ -8,7 +8,16 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cmath>
+
+namespace {
+// "h:mm:ss" with any number of hour digits and an optional fraction (ignored by the reader).
+const QRegularExpression &qxpTimePattern() {
+  static const QRegularExpression re(QStringLiteral("^(\\d+):(\\d{2}):(\\d{2})(\\.\\d+)?$"));
+  return re;
+}
+}  // namespace
 
 QString TPlayList::QxpTimeText(std::int64_t ms) {
   const std::int64_t seconds = std::llrint(double(ms) / 1000.0);  // halves to even
@@ -17,6 +26,13 @@ QString TPlayList::QxpTimeText(std::int64_t ms) {
 }
 
 std::int64_t TPlayList::QxpParseTime(const QString &text) {
+  const QRegularExpressionMatch match = qxpTimePattern().match(text);
+  if (match.hasMatch()) {
+    bool ok = false;
+    const qint64 h = match.captured(1).toLongLong(&ok);
+    if (!ok || h > 1000000000) return 0;
+    return ((h * 60 + match.captured(2).toInt()) * 60 + match.captured(3).toInt()) * 1000;
+  }
   bool okH = false, okM = false, okS = false;
   const int h = text.mid(0, 2).toInt(&okH);
   const int m = text.mid(3, 2).toInt(&okM);
@@ -42,8 +58,8 @@ bool TPlayList::AddFromQXP(const QString &fileName) {
     return leave(QStringLiteral(" Not a playlist file (binary data), nothing read: ") + fileName);
   BeginUpdate();
   const QString text = qx::platform::decodeText(bytes);
-  int pathLines = -1;
   int current = -1;
+  QString lastPath;
   bool lastAdded = false;
   int broken = 0;
   qsizetype start = 0;
@@ -65,10 +81,11 @@ bool TPlayList::AddFromQXP(const QString &fileName) {
       if (binary) {
         ++broken;
         lastAdded = false;
+        lastPath.clear();
         continue;
       }
       lastAdded = AddEntry(line, QString(), true, false);
-      ++pathLines;
+      lastPath = line;
       continue;
     }
     if (Entries.IsEmpty() || line.size() < 2) continue;
@@ -95,11 +112,25 @@ bool TPlayList::AddFromQXP(const QString &fileName) {
         if (lastAdded) last->MediaKey = value;
         break;
       case u'B':
-        if (lastAdded) last->AddBookmark(line.mid(16), QxpParseTime(line.mid(3, 12)));
+        if (lastAdded) {
+          // The time runs to the first blank (hours may have more than two digits), the name
+          // is the rest; anything else is read at the fixed columns of the two-digit form.
+          const QString rest = line.mid(3);
+          const qsizetype blank = rest.indexOf(u' ');
+          const QString time = blank < 0 ? rest : rest.left(blank);
+          if (qxpTimePattern().match(time).hasMatch())
+            last->AddBookmark(blank < 0 ? QString() : rest.mid(blank + 1), QxpParseTime(time));
+          else
+            last->AddBookmark(line.mid(16), QxpParseTime(line.mid(3, 12)));
+        }
         break;
-      case u'L':
-        current = pathLines;
+      case u'L': {
+        // The entry of the last path line: the one just added, or the one already listed
+        // under that path; a refused path leaves the current entry as it is.
+        const int index = lastAdded ? Count() - 1 : (lastPath.isEmpty() ? -1 : IndexOfPath(lastPath));
+        if (index >= 0) current = index;
         break;
+      }
       default:
         break;
     }

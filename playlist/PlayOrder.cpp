@@ -8,7 +8,6 @@
 #include "playlist/NameMatch.h"
 
 #include <QFileInfo>
-#include <QThread>
 #include <random>
 
 namespace {
@@ -22,14 +21,12 @@ const int kCmdAfterOpen = 52;
 const int kCmdAspectFirst = 308;
 }  // namespace
 
-void TPlayList::stopForSwitch(bool sleep) {
+// The renderer stops synchronously: once StopMedia returns the media is released, so there is
+// nothing to wait for ("Zarar.SizeSleep" is not slept on the GUI thread).
+void TPlayList::stopForSwitch() {
   if (!(Busy || fileLoaded()) || !player_) return;
   player_->StopMedia();
-  if (sleep && getBool("Zarar.StopFile")) {
-    int ms = getInt("Zarar.SizeSleep");
-    if (ms < 1 || ms > 10000) ms = 1000;
-    QThread::msleep(ulong(ms));
-  }
+  if (getBool("Zarar.StopFile")) host_.Log(QStringLiteral(" StopFile: media stopped"));
 }
 
 void TPlayList::Play() {
@@ -146,7 +143,7 @@ void TPlayList::addSimilarAround(int index) {
 }
 
 void TPlayList::PlayNext() {
-  if (Busy || fileLoaded()) stopForSwitch(true);
+  if (Busy || fileLoaded()) stopForSwitch();
   SearchForNewFiles(true);
   host_.UpdatePrevNextButtons();
   const int current = PlayingIndex();
@@ -234,7 +231,7 @@ void TPlayList::OnPlayerDone() {
                 .arg(endAction));
   // Only "Zarar.StopFile" tears the ended media down here; without it the file stays open at
   // its end, so the single-file rewind below can show its first frame paused.
-  if (getBool("Zarar.StopFile")) stopForSwitch(true);
+  if (getBool("Zarar.StopFile")) stopForSwitch();
   if (getBool("Scheduler.PowerOff.Enabled") && getBool("Scheduler.PowerOff.OnFileEnd")) {
     host_.Log(QStringLiteral(" Scheduler: OnFileEnd!"));
     if (!getBool("Scheduler.SaveState") && host_.Prefs()) {

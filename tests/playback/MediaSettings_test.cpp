@@ -65,16 +65,20 @@ TEST(MediaSettings, CapDropsTheOldestAndValuesSurviveSave) {
 
 TEST(MediaSettings, DamagedFileStartsEmptyAndIsKeptUntilSave) {
   const QString dir = qxtest::freshDir("ms");
-  const QString path = qxtest::writeFile(dir + "/ms.xml", "this is <not xml");
+  qxtest::writeFile(dir + "/ms.xml.bad", "an older copy, replaced");
+  const QByteArray damaged("<MEDIASETTINGS><MEDIA id=\"K1\" PlayPos=\"77\"> this is <not xml");
+  const QString path = qxtest::writeFile(dir + "/ms.xml", damaged);
   TMediaSettings store(path, [] { return 128; }, [] { return true; });
   store.Load();
   EXPECT_EQ(store.Count(), 0);
-  EXPECT_EQ(qxtest::readFile(path), "this is <not xml");
+  EXPECT_EQ(qxtest::readFile(path), damaged);
   store.SetPlayPos("K", 5);
   store.Save();
   TMediaSettings back(path, [] { return 128; }, [] { return true; });
   back.Load();
   EXPECT_EQ(back.Value("K", "PlayPos"), "5");
+  // The user's damaged settings survive the save in a copy beside the store.
+  EXPECT_EQ(qxtest::readFile(dir + "/ms.xml.bad"), damaged);
 }
 
 }  // namespace

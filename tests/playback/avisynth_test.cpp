@@ -45,4 +45,34 @@ TEST(AviSynth, ScriptFileIsUtf16WithNothingAdded) {
   EXPECT_FALSE(error.isEmpty());
 }
 
+// The template's encoding: a byte-order mark decides (and stays as one in the script), bytes
+// that look like UTF-16 LE stay UTF-16 LE, anything else is UTF-8 or an 8-bit code page.
+TEST(AviSynth, TemplateEncodings) {
+  const QString dir = qxtest::freshDir(QStringLiteral("avsenc"));
+  const QString body = QStringLiteral("# Фильтр: ёж\r\nA({SOURCE})\r\n");
+  const QString expanded = QStringLiteral("# Фильтр: ёж\r\nA(\"/m/x.mkv\")\r\n");
+  const QString bom(QChar(0xFEFF));
+  QByteArray utf16be("\xFE\xFF", 2);
+  for (QChar c : body) utf16be.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+  const struct {
+    const char *name;
+    QByteArray bytes;
+    QString expected;
+  } cases[] = {
+      {"utf8", body.toUtf8(), expanded},
+      {"utf8 bom", "\xEF\xBB\xBF" + body.toUtf8(), bom + expanded},
+      {"utf16le", Utf16(body), expanded},
+      {"utf16le bom", Utf16(bom + body), bom + expanded},
+      {"utf16be bom", utf16be, bom + expanded},
+      {"cp1251", QByteArray("# \xD4\xE8\xEB\xFC\xF2\xF0: \xB8\xE6\r\nA({SOURCE})\r\n"), expanded},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString tmpl = qxtest::writeFile(dir + QStringLiteral("/t.avs"), c.bytes);
+    const QString target = dir + QStringLiteral("/Temp.avs");
+    ASSERT_TRUE(WriteAviSynthScript(tmpl, QStringLiteral("/m/x.mkv"), QStringLiteral("/p"), target));
+    EXPECT_EQ(qxtest::readFile(target), Utf16(c.expected));
+  }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #include "PlaylistFakes.h"
 
 #include <QFile>
+#include <functional>
 #include <set>
 #include <gtest/gtest.h>
 
@@ -81,6 +82,72 @@ TEST_F(OrderFixture, NextAndPreviousSkipDeletedFiles) {
   list.PlayPrev();
   EXPECT_EQ(list.PlayingIndex(), 0);
   EXPECT_EQ(player.played.size(), before);
+}
+
+// With "Zarar.StopFile" on, a switch stops the media and goes on at once: the stop is
+// synchronous, so nothing waits on the GUI thread.
+TEST_F(OrderFixture, StopFileStopsWithoutWaiting) {
+  host.prefs.SetBool("Zarar.StopFile", true);
+  host.prefs.SetInteger("Zarar.SizeSleep", 1);
+  const struct {
+    const char *name;
+    std::function<void()> step;
+    int playedAfter;
+  } cases[] = {
+      {"next", [&] { list.PlayNext(); }, 1},
+      {"media end", [&] { list.OnPlayerDone(); }, 1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    list.PlayIndex(0, -1, true);
+    host.log.clear();
+    c.step();
+    EXPECT_EQ(host.current, paths[c.playedAfter]);
+    EXPECT_EQ(host.log.count(" StopFile: media stopped"), 1);
+  }
+}
+
+// The search for new files beside the last (or first) entry adds a neighbour only when the
+// list does not hold it yet.
+TEST_F(OrderFixture, SearchForNewFilesSkipsListedPaths) {
+  host.prefs.SetBool("OnOpen.SearchForNewFiles", true);
+  host.prefs.SetInteger("OnOpen.TypSearch", 2);  // every file of the folder is a neighbour
+  const struct {
+    QStringList listed;
+    int current;
+    bool forward;
+    QStringList expected;
+  } cases[] = {
+      {{"b.mkv"}, 0, true, {"b.mkv", "c.mkv"}},
+      {{"c.mkv", "b.mkv"}, 1, true, {"c.mkv", "b.mkv"}},
+      {{"b.mkv"}, 0, false, {"a.mkv", "b.mkv"}},
+      {{"b.mkv", "a.mkv"}, 0, false, {"b.mkv", "a.mkv"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.listed.join(',').toStdString() + (c.forward ? " forward" : " backward"));
+    TPlayList other(host, &player);
+    for (const QString &n : c.listed) other.AddList({dir + "/" + n}, dplEnd);
+    other.SetCurrentIndex(c.current);
+    other.SearchForNewFiles(c.forward);
+    QStringList names;
+    for (int i = 0; i < other.Count(); ++i) names << other.Entries.At(i)->Name;
+    EXPECT_EQ(names, c.expected);
+  }
+}
+
+// Every file gone, repeat on: stepping makes one pass over the list and stops.
+TEST_F(OrderFixture, AllMissingWithRepeatStopsAfterOnePass) {
+  host.prefs.SetBool("PlayList.Repeat", true);
+  for (int i = 0; i < list.Count(); ++i) {
+    QFile::remove(paths[i]);
+    list.Entries.At(i)->Missing = true;
+  }
+  list.SetCurrentIndex(1);
+  list.PlayNext();
+  list.PlayPrev();
+  EXPECT_TRUE(player.played.isEmpty());
+  EXPECT_TRUE(host.current.isEmpty());
+  EXPECT_FALSE(host.broken.isEmpty());
 }
 
 TEST_F(OrderFixture, SingleEntryRewindsAndPauses) {

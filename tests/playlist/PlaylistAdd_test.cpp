@@ -44,7 +44,7 @@ TEST_F(AddFixture, FoldersInNaturalOrderAndDiscs) {
   TPlayList discs(host, nullptr);
   discs.AddList({dvd}, dplEnd);
   ASSERT_EQ(discs.Count(), 1);
-  EXPECT_FALSE(discs.Entries.At(0)->IsDvd);  // ".IFO" in capitals is not ".ifo"
+  EXPECT_TRUE(discs.Entries.At(0)->IsDvd);  // the extension's letter case does not matter
   EXPECT_EQ(discs.Entries.At(0)->Name, "VIDEO_TS.IFO");
 
   const QString bd = qxtest::freshDir("bd");
@@ -53,6 +53,41 @@ TEST_F(AddFixture, FoldersInNaturalOrderAndDiscs) {
   discs.AddList({bd}, dplEnd);
   EXPECT_EQ(discs.Entries.Last()->Name, "index.bdmv");
   EXPECT_FALSE(discs.AddEntry(bd + "/BDMV/MovieObject.bdmv", QString(), false, false));
+}
+
+// A mask names whole extensions ("*.mts" is not "*.ts"), letters without case.
+TEST_F(AddFixture, FolderMasksMatchWholeExtensions) {
+  for (const char *n : {"a.ts", "b.mts", "c.MKV", "d.txt"}) file(n);
+  const QStringList all = {"a.ts", "b.mts", "c.MKV"};
+  const struct {
+    const char *mask;
+    QStringList expected;
+  } cases[] = {
+      {"*.mts;", {"b.mts"}},
+      {"*.TS", {"a.ts"}},
+      {"*.mkv, *.ts", {"a.ts", "c.MKV"}},
+      {"*.m2ts;*.mts2", {}},
+      {"", all},
+      {"*.*", all},
+      {"*", all},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.mask);
+    TPlayList list(host, nullptr);
+    list.AddFolder(dir, QString::fromUtf8(c.mask));
+    EXPECT_EQ(names(list), c.expected);
+  }
+}
+
+// Brackets nest: a folder added through a list notifies the views once, not per entry.
+TEST_F(AddFixture, AFolderOfFilesNotifiesOnce) {
+  for (const char *n : {"a.mkv", "b.mkv", "c.mkv"}) file(n);
+  TPlayList list(host, nullptr);
+  int changes = 0;
+  list.SetChangeHandler([&] { ++changes; });
+  list.AddList({dir}, dplEnd);
+  EXPECT_EQ(list.Count(), 3);
+  EXPECT_EQ(changes, 1);
 }
 
 TEST_F(AddFixture, SubtitlesGoToTheirFilm) {

@@ -51,6 +51,53 @@ TEST_F(QxpFixture, RoundTripKeepsEverything) {
   EXPECT_EQ(back.Entries.At(2)->Bookmarks[0].Time, 3724000);  // whole seconds, rounded
 }
 
+// Bookmark lines: the time runs to the first blank (hours may need more than two digits).
+TEST_F(QxpFixture, BookmarksOfEveryLengthRoundTrip) {
+  TPlayList list(host, nullptr);
+  list.AddList({dir + "/one.mkv"}, dplEnd);
+  list.Entries.At(0)->AddBookmark(QString::fromUtf8("Сотый час: конец"), 360000000);
+  list.Entries.At(0)->AddBookmark("usual  name ", 3723000);
+  const QString file = dir + "/long.qxp";
+  ASSERT_TRUE(list.SaveToQXP(file));
+  TPlayList back(host, nullptr);
+  ASSERT_TRUE(back.AddFromQXP(file));
+  ASSERT_EQ(back.Count(), 1);
+  const auto &marks = back.Entries.At(0)->Bookmarks;
+  ASSERT_EQ(marks.size(), 2u);
+  EXPECT_EQ(marks[0].Time, 3723000);
+  EXPECT_EQ(marks[0].Name, "usual  name ");
+  EXPECT_EQ(marks[1].Time, 360000000);
+  EXPECT_EQ(marks[1].Name, QString::fromUtf8("Сотый час: конец"));
+}
+
+// The ">L" mark names the entry of the path line before it, whatever came before.
+TEST_F(QxpFixture, CurrentMarkFollowsItsPathLine) {
+  qxtest::writeFile(dir + "/notes.txt", "x");
+  const struct Case {
+    const char *name;
+    QStringList before;  // already listed, the first one current
+    QStringList lines;   // path lines of the file; "L" marks the one before it
+    QString current;     // name of the current entry afterwards
+  } cases[] = {
+      {"refused line first, non-empty list", {"one.mkv", "x.mkv"}, {"notes.txt", "two.mkv", "L"}, "two.mkv"},
+      {"refused line, empty list", {}, {"notes.txt", "one.mkv", "L"}, "one.mkv"},
+      {"marked path already listed", {"x.mkv", "one.mkv"}, {"notes.txt", "two.mkv", "one.mkv", "L"}, "one.mkv"},
+      {"marked path refused", {"x.mkv"}, {"one.mkv", "notes.txt", "L"}, "x.mkv"},
+  };
+  qxtest::writeFile(dir + "/x.mkv", "x");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TPlayList list(host, nullptr);
+    for (const QString &n : c.before) list.AddList({dir + "/" + n}, dplEnd);
+    list.SetCurrentIndex(0);
+    QString text;
+    for (const QString &l : c.lines) text += (l == "L" ? QStringLiteral(">L") : dir + "/" + l) + "\r\n";
+    ASSERT_TRUE(list.AddFromQXP(qxtest::writeFile(dir + "/mark.qxp", utf16(text))));
+    ASSERT_GE(list.PlayingIndex(), 0);
+    EXPECT_EQ(list.Entries.At(list.PlayingIndex())->Name, c.current);
+  }
+}
+
 TEST_F(QxpFixture, ReaderEdgeCases) {
   const QString p1 = dir + "/one.mkv", p2 = dir + "/two.mkv";
   const QString text = p1 + "\r\n>N\r\n>D -5\r\n\r\n" + p2 + "\r\n>D abc\r\n>X ignored\r\n>L\r\n\r\n";
@@ -131,6 +178,9 @@ TEST(QxpTime, TextAndParse) {
   EXPECT_EQ(TPlayList::QxpTimeText(360000000), "100:00:00.000");
   EXPECT_EQ(TPlayList::QxpParseTime("01:02:04.000"), 3724000);
   EXPECT_EQ(TPlayList::QxpParseTime("xx:02:04.000"), 0);
+  EXPECT_EQ(TPlayList::QxpParseTime("100:00:00.000"), 360000000);
+  EXPECT_EQ(TPlayList::QxpParseTime("01:02:04"), 3724000);
+  EXPECT_EQ(TPlayList::QxpParseTime("01:02:04.000 name"), 3724000);  // first eight characters
 }
 
 }  // namespace

@@ -26,8 +26,10 @@ TEST(PlaylistModel, IndexRulesAndNotifications) {
   for (const char *n : {"a", "b", "c"}) list.InsertEntry(list.Count(), entry(n));
   EXPECT_EQ(changes, 0);
   list.EndUpdate();
-  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(changes, 0);  // brackets nest: the inner end still holds notifications back
   list.EndUpdate();
+  EXPECT_EQ(changes, 1);
+  list.EndUpdate();  // an unmatched end changes nothing
   EXPECT_EQ(changes, 1);
 
   EXPECT_EQ(list.Entries.GetEntry(3 + 5)->Name, "c");
