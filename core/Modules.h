@@ -120,6 +120,8 @@ class AppLogicModule {
   virtual ~AppLogicModule() = default;
   virtual void LinkModels() = 0;
   virtual void UnlinkModels() = 0;
+  // Stops the loaded media and opens the playlist's current entry again.
+  virtual void ReloadMedia() {}
 };
 
 struct TModules {

@@ -2,7 +2,9 @@
 // The program's playlist with its player, wired to the main form: the player finds the video
 // panel through the form's VideoPanelHandle (the renderer draws inside the panel whose
 // "qxWindowHandle" property is that handle), and the playlist's grid cursor is the form's
-// playlist view. Everything else answers as the core's own hosts do.
+// playlist view; the engine's seek, speed-play and display choices come from the form's cached
+// settings and buttons, and the seek bar is the form's. Everything else answers as the core's
+// own hosts do.
 //
 //   Modules().makePlayList = MakeMainPlayList;
 //
@@ -22,6 +24,16 @@ class TMainPlaylistHost : public TCorePlaylistHost {
 class TMainPlayerHost : public TCorePlayerHost {
  public:
   std::uint32_t VideoPanelHandle() override;
+  bool SpeedPlayDown() override;
+  bool ShowTotalTime() override;
+  bool SeekKeyFrame() override;
+  bool SeekKeyDouble() override;
+  bool SeekKeyMaxTest() override;
+  std::int32_t OSDTextColor() override;
+  std::int32_t OSDOutlineColor() override;
+  void SetSeekBarDuration(std::int64_t ms) override;
+  void SetSeekBarPosition(std::int64_t ms) override;
+  void ShowInFileManager(const QString &path) override;
 };
 
 using TMainPlayList = TPlayListWithPlayer<TMainPlaylistHost, TMainPlayerHost>;

@@ -172,6 +172,9 @@ TDirectShowHelper *TCorePlayerHost::Facade() {
 void TCorePlayerHost::SavePlayList() {
   if (Core) Core->SavePlayList();
 }
+void TCorePlayerHost::ReloadMedia() {
+  if (Core && Core->AppLogic) Core->AppLogic->ReloadMedia();
+}
 QString TCorePlayerHost::VersionText() {
   return ProgramVersion().Expand(QStringLiteral("{MAJ}.{MIN}{RI}"));
 }

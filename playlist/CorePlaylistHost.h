@@ -90,6 +90,7 @@ class TCorePlayerHost : public TPlaylistPlayerHost {
   TMediaSettings *MediaSettings() override;
   TDirectShowHelper *Facade() override;
   void SavePlayList() override;
+  void ReloadMedia() override;
   QString VersionText() override;
   int BuildNumber() override;
   std::uint32_t MainWindowHandle() override;

@@ -48,7 +48,7 @@ class TAppLogic : public AppLogicModule {
   void SavePlayList();
   void PlayDiscDrive();
   void OpenDiscFolder();
-  void ReloadMedia();
+  void ReloadMedia() override;
   void ShowCommandHelp();
   void PlayDiscPath(const QString &path);
   // The proposed file name of the save dialog.

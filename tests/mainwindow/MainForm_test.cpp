@@ -392,3 +392,22 @@ TEST_F(MainFormTest, AFileThatCannotBeOpenedSaysSo) {
     EXPECT_EQ(form->PlayerState(), 0);
   }
 }
+
+// The player's engine takes its display and speed-play answers from the window: the seek text
+// carries the total time when "OSD.ShowTotalTime" is on, a seek moves the seek bar at once, and
+// the speed-play button makes the state "speed play". (Audio only: the display text stays in
+// the window instead of going into the picture.)
+TEST_F(MainFormTest, TheEngineAsksTheWindowForItsChoices) {
+  StartUp([](CXMLPrefs &p) { p.SetBool(QStringLiteral("OSD.ShowTotalTime"), true); });
+  form->show();
+  const QString a = qxtest::media(QStringLiteral("audio.mp3"));
+  List()->AddList({a}, dplEnd);
+  List()->PlayIndex(0, -1, true);
+  ASSERT_TRUE(WaitPlaying(a));
+  form->Pause();
+  TfrMain::Facade()->SetPosition(1000);
+  EXPECT_EQ(form->TimeBar()->Position(), 1000);
+  EXPECT_TRUE(form->OSD()->Text().contains(QStringLiteral(" / 0:00:0"))) << form->OSD()->Text().toStdString();
+  form->SpeedPlay(true);
+  EXPECT_EQ(form->PlayerState(), 4);
+}
