@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusReply>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -53,8 +54,34 @@ bool LogindPowerControl::setMonitorPower(bool on) {
   return rc == 0;
 }
 
+namespace {
+// The session bus only when the session names one: asking for it otherwise may start a bus
+// of its own (autolaunch) on a bare X display.
+bool sessionBusNamed() {
+  if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return true;
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+}
+}  // namespace
+
+bool LogindPowerControl::resetIdleTimer() {
+  if (!sessionBusNamed() || !QDBusConnection::sessionBus().isConnected()) {
+    if (!noBusLogged_) LogMsg("!Power.ResetIdleTimer: no session bus");
+    noBusLogged_ = true;
+    return false;
+  }
+  // No reply is awaited: the countdown restarts when the screen saver service gets it.
+  return QDBusConnection::sessionBus().send(QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
+      QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("SimulateUserActivity")));
+}
+
 bool LogindPowerControl::inhibitScreenSaver(bool inhibit) {
   if (inhibit == inhibited_) return true;
+  if (!sessionBusNamed()) {
+    LogMsg("!Power.InhibitScreenSaver: no session bus");
+    return false;
+  }
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) {
     LogMsg("!Power.InhibitScreenSaver: no session bus");

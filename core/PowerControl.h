@@ -16,6 +16,8 @@ class PowerControl {
   virtual bool setMonitorPower(bool on) = 0;
   // Keeps the screen saver and display blanking away while `inhibit` is true.
   virtual bool inhibitScreenSaver(bool inhibit) = 0;
+  // Restarts the screen saver's idle countdown as user input would. False when nothing took it.
+  virtual bool resetIdleTimer() { return false; }
 };
 
 // The power control in use (logind and DPMS unless a replacement is installed).
@@ -32,9 +34,11 @@ class LogindPowerControl : public PowerControl {
   bool hibernate() override;
   bool setMonitorPower(bool on) override;
   bool inhibitScreenSaver(bool inhibit) override;
+  bool resetIdleTimer() override;
 
  private:
   bool callLogind(const QString &method);
   unsigned inhibitCookie_ = 0;
   bool inhibited_ = false;
+  bool noBusLogged_ = false;
 };

@@ -76,6 +76,9 @@ class TfrMain : public QWidget,
   void Pause() override;
   void StopPlayback() override;
   void SpeedPlay(bool force) override;
+  // The look of a player whose media ended and was torn down without a stop command: play
+  // button up, state models off, the panel's logo, the seek bar at the start.
+  void ShowHaltedTransport();
   void FrameStepForward() override;
   void FrameStepBackward() override;
   void ApplyVolume(bool showOSD) override;
@@ -264,7 +267,8 @@ class TfrMain : public QWidget,
   void refreshPlayListView();
   void setModel(const char *name, int value, bool guarded);
   void setTransportButtons(int play, int pause, int speed, int frame);
-  void nudgeIdleTimer() {}
+  // Restarts the screen saver's idle countdown at each change of the playback state.
+  void nudgeIdleTimer();
   bool timeBarDragging() const;
   QString formatTime(std::int64_t ms) const;
 

@@ -3,6 +3,7 @@
 #include "mainwindow/MainForm.h"
 
 #include "core/Core.h"
+#include "core/PowerControl.h"
 #include "core/LanguageManager.h"
 #include "core/SessionLog.h"
 #include "core/SystemHelper.h"
@@ -41,9 +42,14 @@ void TfrMain::setTransportButtons(int play, int pause, int speed, int frame) {
   if (frame >= 0) SetButtonDown(kFrame, frame);
 }
 
+void TfrMain::nudgeIdleTimer() { powerControl().resetIdleTimer(); }
+
 void TfrMain::Play() {
   TDirectShowHelper *f = Facade();
-  if (f && f->HasVideo) StartPosDurInfoTimer();
+  if (f && f->HasVideo) {
+    StartPosDurInfoTimer();
+    nudgeIdleTimer();
+  }
   TPlayList *list = PlayListObject();
   auto fileName = [this] { return static_cast<const TfrMain *>(this)->CurrentFileName(); };
   if (fileName().isEmpty()) {
@@ -82,6 +88,7 @@ void TfrMain::Play() {
 
 void TfrMain::Pause() {
   StopPosDurInfoTimer();
+  nudgeIdleTimer();
   const int state = PlayerState();
   if (state != 3 && state != 0) {
     TDirectShowHelper *f = Facade();
@@ -106,23 +113,22 @@ void TfrMain::Pause() {
       Core->ShowOSD(Translate("Command.104") + QStringLiteral(": ") + time + QStringLiteral(" (") +
                     QString::number(percent) + QStringLiteral("%)") + name);
     }
-  } else {
-    // Nothing plays (an ended file whose media was torn down): the transport must not keep
-    // showing the playing look, and a torn-down picture gives way to the logo as on a stop.
-    setTransportButtons(0, -1, 0, -1);
-    setModel("App.SuperPlay", 0, false);
-    setModel("Playback.Play", 0, true);
-    setModel("Player.SpeedPlay", 0, true);
-    if (state == 0) {
-      if (videoPanel_) videoPanel_->ShowLogo();
-      if (timeBar_) timeBar_->SetPosition(0);
-    }
   }
+}
+
+void TfrMain::ShowHaltedTransport() {
+  setTransportButtons(0, -1, 0, -1);
+  setModel("App.SuperPlay", 0, false);
+  setModel("Playback.Play", 0, true);
+  setModel("Player.SpeedPlay", 0, true);
+  if (videoPanel_) videoPanel_->ShowLogo();
+  if (timeBar_) timeBar_->SetPosition(0);
 }
 
 void TfrMain::StopPlayback() {
   dxvaNote_.clear();
   StopPosDurInfoTimer();
+  nudgeIdleTimer();
   if (TDirectShowHelper *f = Facade()) f->Stop();
   if (keys_) keys_->StoppedByUser = true;
   TPlayList *list = PlayListObject();

@@ -2,6 +2,7 @@
 // end-of-media road, command routing through the window's handle, the transport state, the
 // command-line window switches and what the form stores when it ends.
 #include "MainFormRig.h"
+#include "core/PowerControl.h"
 
 #include "core/XMLPrefs.h"
 #include "mainwindow/OSDManager.h"
@@ -136,6 +137,12 @@ TEST_F(MainFormTest, TransportLatchesButtonsAndModels) {
   EXPECT_EQ(Model("App.SuperPlay"), 0);
   EXPECT_TRUE(form->MoviePanel()->LogoMark());
   EXPECT_EQ(Core->Prefs->GetInteger(QStringLiteral("Last.PlayListIdx")), 0);
+  // Pause while stopped changes no button and no model.
+  form->Pause();
+  EXPECT_TRUE(form->ButtonDown(3));
+  EXPECT_FALSE(form->ButtonDown(1));
+  EXPECT_EQ(Model("Playback.Stop"), 0);
+  EXPECT_EQ(Model("Playback.Play"), 0);
 }
 
 TEST_F(MainFormTest, PostedFullScreenTogglesOnceAndBack) {
@@ -410,4 +417,33 @@ TEST_F(MainFormTest, TheEngineAsksTheWindowForItsChoices) {
   EXPECT_TRUE(form->OSD()->Text().contains(QStringLiteral(" / 0:00:0"))) << form->OSD()->Text().toStdString();
   form->SpeedPlay(true);
   EXPECT_EQ(form->PlayerState(), 4);
+}
+
+// Each change of the playback state restarts the screen saver's idle countdown: play (with a
+// picture), pause and stop.
+TEST_F(MainFormTest, PlaybackChangesRestartTheIdleCountdown) {
+  struct CountingPower : PowerControl {
+    int nudges = 0;
+    bool powerOff() override { return false; }
+    bool hibernate() override { return false; }
+    bool setMonitorPower(bool) override { return false; }
+    bool inhibitScreenSaver(bool) override { return true; }
+    bool resetIdleTimer() override { return ++nudges, true; }
+  } power;
+  setPowerControl(&power);
+  const struct Restore {
+    ~Restore() { setPowerControl(nullptr); }
+  } restore;
+  StartUp();
+  form->show();
+  const QString a = qxtest::media(QStringLiteral("clip.mkv"));
+  List()->AddList({a}, dplEnd);
+  List()->PlayIndex(0, -1, true);
+  ASSERT_TRUE(WaitPlaying(a));
+  const int afterPlay = power.nudges;
+  EXPECT_GE(afterPlay, 1);
+  form->Pause();
+  EXPECT_EQ(power.nudges, afterPlay + 1);
+  form->StopPlayback();
+  EXPECT_EQ(power.nudges, afterPlay + 2);
 }
