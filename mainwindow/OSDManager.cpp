@@ -15,7 +15,9 @@
 
 namespace {
 
-constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic;
+// "&" is drawn as it stands: file names such as "Tom & Jerry" are shown, never turned into
+// underlined mnemonics.
+constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignTop;
 
 QColor qcolor(std::int32_t tcolor) {
   return QColor(tcolor & 0xFF, (tcolor >> 8) & 0xFF, (tcolor >> 16) & 0xFF);

@@ -74,6 +74,14 @@ TEST_F(OSDTest, GatesDropTextsSilently) {
   EXPECT_EQ(osd->Text(), QStringLiteral("wide enough"));
 }
 
+// An ampersand is a character of the text (a file name), not a mnemonic mark.
+TEST_F(OSDTest, AmpersandIsShown) {
+  showNow(QStringLiteral("WW"));
+  const int without = osd->Bitmap().width();
+  showNow(QStringLiteral("W&W"));
+  EXPECT_GT(osd->Bitmap().width(), without);
+}
+
 TEST_F(OSDTest, LiteralLineBreakAndTimers) {
   showNow(QStringLiteral("Line one"));
   const int oneLine = osd->Bitmap().height();
