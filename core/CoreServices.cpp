@@ -18,7 +18,9 @@
 
 void TCore::Alert(const QString &text, bool forceWindow, int extraSeconds) {
   LogMsgW(QStringLiteral("Core.Alert(") + text + QLatin1Char(')'));
-  if (Prefs && Prefs->GetBool(QStringLiteral("OSD.Info.AlertMsg")) && !forceWindow) {
+  // Alerts go to the display when the settings say so and a display exists; without one the
+  // message still reaches the user in a window.
+  if (Prefs && Prefs->GetBool(QStringLiteral("OSD.Info.AlertMsg")) && !forceWindow && OSDManager) {
     ShowOSD(text, extraSeconds, 0);
     return;
   }

@@ -283,15 +283,15 @@ TEST_F(CoreLifecycle, ExitCommandErasesAndQuits) {
 TEST_F(CoreLifecycle, AlertsGoToTheDisplayOrTheWindow) {
   startUp({}, [](CXMLPrefs &p) { p.SetBool(QStringLiteral("OSD.Info.AlertMsg"), true); });
   FakeOSD osd;
-  Core->Alert(QStringLiteral("before display"));  // no display yet: lost
+  Core->Alert(QStringLiteral("before display"));  // no display yet: a window
   Core->OSDManager = &osd;
   Core->Alert(QStringLiteral("on display"));
   Core->Alert(QStringLiteral("forced"), true);
   Core->Prefs->SetBool(QStringLiteral("OSD.Info.AlertMsg"), false);
   Core->Alert(QStringLiteral("in window"));
   EXPECT_EQ(journal.filter(QRegularExpression(QStringLiteral("^(osd|alert) "))),
-            (QStringList{QStringLiteral("osd on display"), QStringLiteral("alert forced"),
-                         QStringLiteral("alert in window")}));
+            (QStringList{QStringLiteral("alert before display"), QStringLiteral("osd on display"),
+                         QStringLiteral("alert forced"), QStringLiteral("alert in window")}));
   Core->OSDManager = nullptr;
 }
 
