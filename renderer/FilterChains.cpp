@@ -98,7 +98,7 @@ std::string FilterChains::audioChain() const {
       else
         append(chain, "@qxnorm:lavfi=[loudnorm]");
     }
-    if (audio_.Boost > 0) append(chain, "@qxboost:lavfi=[volume=" + num(audio_.Boost * 0.5) + "dB]");
+    if (audio_.Boost > 0) append(chain, "@qxboost:lavfi=[volume=" + num(BoostDecibels(audio_.Boost)) + "dB]");
   }
   if (eq_.Enabled) {
     std::string graph = "volume=" + num(12 - eq_.Gain) + "dB";

@@ -13,6 +13,10 @@ namespace km {
 
 class MpvEngine;
 
+// The gain of the audio record's boost: the slider's 0 to 30 are tenths of a decibel, as its
+// label shows (0.0 to 3.0 dB).
+inline double BoostDecibels(int32_t boost) { return boost / 10.0; }
+
 class FilterChains {
  public:
   explicit FilterChains(MpvEngine &engine) : engine_(engine) {}

@@ -1,6 +1,7 @@
 // Audio and picture processing, subtitle and audio records, preferred languages and overlays
 // through the real library.
 #include "RendererLib.h"
+#include "renderer/FilterChains.h"
 
 #include <QImage>
 
@@ -71,6 +72,14 @@ TEST_F(Processing, ColourControlsChangeThePicture) {
   api().Lib_Video_ColorControl(0, 100, 0, 150);
   EXPECT_NEAR(brightness(shot(dir, QStringLiteral("r.png"))), brightness(neutral), 1.0);
   EXPECT_FALSE(stages().contains(QStringLiteral("Video filter"))) << "neutral values need no filter";
+}
+
+// The boost slider's 0 to 30 are tenths of a decibel: its label's 0.0 to 3.0 dB is what is
+// applied (it was half a decibel per step, up to 15 dB).
+TEST(AudioBoost, SliderStepsAreTenthsOfADecibel) {
+  EXPECT_DOUBLE_EQ(km::BoostDecibels(0), 0.0);
+  EXPECT_DOUBLE_EQ(km::BoostDecibels(10), 1.0);
+  EXPECT_DOUBLE_EQ(km::BoostDecibels(30), 3.0);
 }
 
 TEST_F(Processing, AudioChainFollowsTheRecords) {
