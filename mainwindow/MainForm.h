@@ -79,6 +79,11 @@ class TfrMain : public QWidget,
   // The look of a player whose media ended and was torn down without a stop command: play
   // button up, state models off, the panel's logo, the seek bar at the start.
   void ShowHaltedTransport();
+  // After the end of a file was handled: when nothing plays any more (the media was torn
+  // down, or the list ended), the halted look.
+  void ShowHaltedTransportIfIdle() {
+    if (PlayerState() == 0) ShowHaltedTransport();
+  }
   void FrameStepForward() override;
   void FrameStepBackward() override;
   void ApplyVolume(bool showOSD) override;

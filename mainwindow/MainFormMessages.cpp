@@ -34,7 +34,10 @@ std::intptr_t TfrMain::HandleMessage(std::uint32_t msg, std::uintptr_t wParam, s
       TPlayList *list = PlayListObject();
       TPlayer *player = PlayerObject();
       if (!list || !player || !player->Video()) return 0;
-      if (player->IsPlaybackComplete(lParam)) list->OnPlayerDone();
+      if (player->IsPlaybackComplete(lParam)) {
+        list->OnPlayerDone();
+        ShowHaltedTransportIfIdle();
+      }
       return 0;
     }
     default:

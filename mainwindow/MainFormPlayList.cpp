@@ -35,15 +35,6 @@ void TMainPlaylistHost::AlertFileIsBroken(const QString &path) {
     TCorePlaylistHost::AlertFileIsBroken(path);
 }
 
-void TMainPlaylistHost::MainPause() {
-  TfrMain *f = form();
-  if (!f) return;
-  if (f->PlayerState() == 0)
-    f->ShowHaltedTransport();
-  else
-    f->Pause();
-}
-
 std::uint32_t TMainPlayerHost::VideoPanelHandle() {
   TfrMain *f = form();
   return f ? f->VideoPanelHandle() : 0;

@@ -19,9 +19,6 @@ class TMainPlaylistHost : public TCorePlaylistHost {
   int GridCursor() override;
   void SetGridCursor(int row) override;
   void AlertFileIsBroken(const QString &path) override;
-  // The end of a single file pauses it; when its media was torn down ("Zarar.StopFile") there
-  // is nothing to pause, and the window shows the halted look instead of the playing one.
-  void MainPause() override;
 };
 
 class TMainPlayerHost : public TCorePlayerHost {

@@ -44,6 +44,7 @@ void TfrMain::TimerTimer() {
         if (list->PlayingIndex() == list->Count() - 1) {
           list->Stop();
           list->OnPlayerDone();
+          ShowHaltedTransportIfIdle();
         } else {
           list->PlayNext();
         }

@@ -354,9 +354,9 @@ TEST_F(MainFormTest, ExitRequestRunsTheExitOnce) {
 // "Zarar.StopFile" the file stays open, back at its start and paused; with it the media is torn
 // down. Either way the transport stops showing the playing look, and Play starts again from
 // the beginning.
-class EndOfSingleFileTest : public MainFormTest, public ::testing::WithParamInterface<bool> {};
+class EndOfMediaTest : public MainFormTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(EndOfSingleFileTest, RewindsAndStopsLookingLikePlaying) {
+TEST_P(EndOfMediaTest, RewindsAndStopsLookingLikePlaying) {
   const bool stopFile = GetParam();
   StartUp([&](CXMLPrefs &p) { p.SetBool(QStringLiteral("Zarar.StopFile"), stopFile); });
   form->show();
@@ -379,7 +379,27 @@ TEST_P(EndOfSingleFileTest, RewindsAndStopsLookingLikePlaying) {
   EXPECT_LT(TfrMain::Facade()->Position(), 1000);
 }
 
-INSTANTIATE_TEST_SUITE_P(StopFile, EndOfSingleFileTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(StopFile, EndOfMediaTest, ::testing::Bool());
+
+// The end of the last of several entries (no end-of-list action, no repeat): nothing plays
+// afterwards, and the window must not keep the playing look either.
+TEST_P(EndOfMediaTest, EndOfTheLastEntryStopsLookingLikePlaying) {
+  const bool stopFile = GetParam();
+  StartUp([&](CXMLPrefs &p) { p.SetBool(QStringLiteral("Zarar.StopFile"), stopFile); });
+  form->show();
+  const QString dir = qxtest::freshDir(QStringLiteral("pair"));
+  const QString a = dir + QStringLiteral("/a.mkv"), b = dir + QStringLiteral("/b.mkv");
+  ASSERT_TRUE(QFile::copy(qxtest::media(QStringLiteral("short1.mkv")), a));
+  ASSERT_TRUE(QFile::copy(qxtest::media(QStringLiteral("short2.mkv")), b));
+  List()->AddList({a, b}, dplEnd);
+  List()->PlayIndex(1, -1, true);
+  ASSERT_TRUE(WaitPlaying(b));
+  ASSERT_TRUE(SpinUntil([&] { return form->PlayerState() != 1; }, 10000));
+  Spin(300);
+  EXPECT_NE(form->PlayerState(), 1);
+  EXPECT_EQ(Model("App.SuperPlay"), 0);
+  EXPECT_FALSE(form->ButtonDown(slotPlay));
+}
 
 // A file that is not media (or empty) says so on the display once opening fails, and the
 // entry is marked missing; the playlist keeps it.
