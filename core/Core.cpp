@@ -262,7 +262,7 @@ bool TCore::SettingsSkinOrBuiltin(QString *name) {
     window->repaint();
   }
   // The built-in skin stands in; the user is told which skin is missing.
-  if (!name->isEmpty()) Alert(Translate("Error.CantOpen") + QStringLiteral(": ") + path, false, 2);
+  if (!name->isEmpty()) Alert(CantOpenText(path), false, 2);
   return false;
 }
 
@@ -280,9 +280,7 @@ void TCore::ShowGUI() {
   // Settings that could not be read were replaced by the defaults; the old file is kept.
   const QString unreadable = TakeUnreadablePrefsFile();
   if (!unreadable.isEmpty())
-    Alert(Translate("Error.CantOpen") + QStringLiteral(": ") + unreadable + QLatin1Char('\n') + unreadable +
-              QLatin1String(kPrefsBackupSuffix),
-          true, 0);
+    Alert(CantOpenText(unreadable) + QLatin1Char('\n') + unreadable + QLatin1String(kPrefsBackupSuffix), true, 0);
   LogMsg("-TCore.ShowGUI");
 }
 
@@ -338,9 +336,7 @@ void TCore::KeepBrokenPlaylist(const QString &kept) {
   const bool saved = in.open(QIODevice::ReadOnly) && qx::platform::writeFileAtomically(copy, in.readAll());
   LogMsgW(saved ? QStringLiteral("Core.LoadModules: Unreadable playlist kept as ") + copy
                 : QStringLiteral("Core.LoadModules: Unreadable playlist, unable to keep a copy"));
-  Alert(Translate("Error.CantOpen") + QStringLiteral(": ") + kept +
-            (saved ? QLatin1Char('\n') + copy : QString()),
-        true, 0);
+  Alert(CantOpenText(kept) + (saved ? QLatin1Char('\n') + copy : QString()), true, 0);
 }
 
 bool TCore::TextSetting(const QString &key, int *value) const {
@@ -507,7 +503,7 @@ void TCore::ProcessCmdLine(const QStringList &arguments) {
   LastCmdLine = arguments;
   for (const QString &m : missing) LogMsgW(QStringLiteral(" File not found: ") + m);
   if (!missing.isEmpty())
-    ShowOSD(Translate("Error.CantOpen") + QStringLiteral(": ") + QFileInfo(missing.last()).fileName(), 0, 0);
+    ShowOSD(CantOpenText(QFileInfo(missing.last()).fileName()), 0, 0);
   if (files.isEmpty()) {
     LogMsg("No params");
     if (frMain && frMain->IsMinimized()) frMain->RestoreWindow();

@@ -15,33 +15,14 @@ void TFontHelper::AssignFont(const TFontSpec &source, TFontSpec &target) {
   target.Charset = source.Charset;
 }
 
-namespace {
-
-// The settings store reads a text that is not an integer as 0, so a 0 is taken only from a
-// text that spells zero in the store's syntax (sign or "$" / "0x" prefix, then zeros).
-bool spellsZero(const QString &raw) {
-  QString t = raw.trimmed();
-  if (t.startsWith(QLatin1Char('$')))
-    t = t.mid(1);
-  else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-    t = t.mid(2);
-  else if (t.startsWith(QLatin1Char('+')) || t.startsWith(QLatin1Char('-')))
-    t = t.mid(1);
-  if (t.isEmpty()) return false;
-  for (QChar c : t)
-    if (c != QLatin1Char('0')) return false;
-  return true;
-}
-
-}  // namespace
-
 void TFontHelper::LoadFont(TFontSpec &font, const QString &prefix, const CXMLPrefs &prefs) {
   auto integer = [&](const QString &suffix, const std::function<void(int)> &apply) {
     const QString key = prefix + suffix;
     const QString text = prefs.GetString(key);
     if (text.isEmpty()) return;
-    const int v = prefs.GetInteger(key);
-    if (v == 0 && !spellsZero(text)) {
+    bool ok = false;
+    const int v = CXMLPrefs::ParseInteger(text, &ok);
+    if (!ok) {
       LogMsgW(QStringLiteral("!TFontHelper.LoadFont: not an integer: ") + key + QLatin1Char('=') + text);
       return;
     }

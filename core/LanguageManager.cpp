@@ -75,3 +75,5 @@ QString Translate(const QString &key) {
 }
 
 QString Translate(const char *key) { return Translate(QString::fromUtf8(key)); }
+
+QString CantOpenText(const QString &what) { return Translate("Error.CantOpen") + QStringLiteral(": ") + what; }

@@ -52,3 +52,5 @@ class CLanguageManager {
 // language file lacks gives an empty text.
 QString Translate(const char *key);
 QString Translate(const QString &key);
+// The "cannot open" text naming what could not be opened (a file, a skin, the settings).
+QString CantOpenText(const QString &what);

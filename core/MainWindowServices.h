@@ -24,6 +24,7 @@ class OSDServices {
 // Slots of the main window's built-in button table that other subsystems read or latch.
 enum BuiltinSlot : int {
   slotPlay = 1,
+  slotSpeedPlay = 4,
   slotFullScreen = 5,
   slotPrev = 7,
   slotPlayList = 8,

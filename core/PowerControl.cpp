@@ -55,17 +55,20 @@ bool LogindPowerControl::setMonitorPower(bool on) {
 }
 
 namespace {
-// The session bus only when the session names one: asking for it otherwise may start a bus
-// of its own (autolaunch) on a bare X display.
-bool sessionBusNamed() {
-  if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return true;
-  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+// The session bus, only when the session names one (asking for it otherwise may start a bus of
+// its own, autolaunch, on a bare X display) and it answers.
+bool sessionBusUsable() {
+  bool named = !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
+  if (!named) {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    named = !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+  }
+  return named && QDBusConnection::sessionBus().isConnected();
 }
 }  // namespace
 
 bool LogindPowerControl::resetIdleTimer() {
-  if (!sessionBusNamed() || !QDBusConnection::sessionBus().isConnected()) {
+  if (!sessionBusUsable()) {
     if (!noBusLogged_) LogMsg("!Power.ResetIdleTimer: no session bus");
     noBusLogged_ = true;
     return false;
@@ -78,15 +81,11 @@ bool LogindPowerControl::resetIdleTimer() {
 
 bool LogindPowerControl::inhibitScreenSaver(bool inhibit) {
   if (inhibit == inhibited_) return true;
-  if (!sessionBusNamed()) {
+  if (!sessionBusUsable()) {
     LogMsg("!Power.InhibitScreenSaver: no session bus");
     return false;
   }
   QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected()) {
-    LogMsg("!Power.InhibitScreenSaver: no session bus");
-    return false;
-  }
   QDBusInterface saver(QStringLiteral("org.freedesktop.ScreenSaver"),
                        QStringLiteral("/org/freedesktop/ScreenSaver"),
                        QStringLiteral("org.freedesktop.ScreenSaver"), bus);

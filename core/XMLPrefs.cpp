@@ -312,8 +312,10 @@ QString CXMLPrefs::GetString(const QString &key) const {
 
 int CXMLPrefs::GetInteger(const QString &key) const {
   bool found;
-  return int(parseInteger(ReadRaw(key, &found), nullptr, true));
+  return ParseInteger(ReadRaw(key, &found), nullptr);
 }
+
+int CXMLPrefs::ParseInteger(const QString &text, bool *ok) { return int(parseInteger(text, ok, true)); }
 
 qint64 CXMLPrefs::GetInt64(const QString &key) const {
   bool found;

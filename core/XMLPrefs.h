@@ -77,6 +77,8 @@ class CXMLPrefs {
   int GetInteger(const QString &key) const;
   // Same rules for 64-bit values.
   qint64 GetInt64(const QString &key) const;
+  // GetInteger's reading of a text; `ok` tells a real 0 from a text that is no integer.
+  static int ParseInteger(const QString &text, bool *ok);
   // True when the text is not empty and does not start with "0" ("False" reads true).
   bool GetBool(const QString &key) const;
   // Full stop as decimal separator; 0 when missing or not a number.

@@ -442,7 +442,7 @@ void TfrMain::refreshPlayListView() {
 void TfrMain::SkinNotLoaded(const QString &path) {
   // Told once the load is over: a modal message must not run events inside a half-built skin.
   QTimer::singleShot(0, this, [path] {
-    if (Core) Core->Alert(Translate("Error.CantOpen") + QStringLiteral(": ") + path, false, 2);
+    if (Core) Core->Alert(CantOpenText(path), false, 2);
   });
 }
 

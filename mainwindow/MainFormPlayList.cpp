@@ -49,7 +49,7 @@ bool cachedBool(const char *key) {
 
 bool TMainPlayerHost::SpeedPlayDown() {
   TfrMain *f = form();
-  return f && f->ButtonDown(4);  // the built-in speed-play button
+  return f && f->ButtonDown(slotSpeedPlay);
 }
 bool TMainPlayerHost::ShowTotalTime() { return cachedBool("OSD.ShowTotalTime"); }
 bool TMainPlayerHost::SeekKeyFrame() { return cachedBool("Seek.KeyFrame"); }

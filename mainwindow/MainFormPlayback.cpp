@@ -136,13 +136,9 @@ void TfrMain::StopPlayback() {
   if (list) list->Stop();
   SetButtonEnabled(kAudioProps, true);
   SetButtonEnabled(kVideoProps, false);
-  setTransportButtons(0, 1, 0, -1);
-  setModel("App.SuperPlay", 0, false);
+  SetButtonDown(kPause, true);
   setModel("Playback.Stop", 0, true);
-  setModel("Playback.Play", 0, true);
-  setModel("Player.SpeedPlay", 0, true);
-  if (videoPanel_) videoPanel_->ShowLogo();
-  if (timeBar_) timeBar_->SetPosition(0);
+  ShowHaltedTransport();
   if (settings_.Int(QStringLiteral("Video.OnTop.Index")) == 2) SetStayOnTop(false);
   UpdateCaption(QString());
   if (ButtonDown(slotFullScreen) && Core && Core->Center) Core->Center->Execute(202);

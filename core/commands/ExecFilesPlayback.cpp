@@ -31,7 +31,6 @@ int prefInt(const char *key) {
 }
 
 constexpr int slotFrameStep = 2;
-constexpr int slotSpeedPlay = 4;
 
 }  // namespace
 
