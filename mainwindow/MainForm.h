@@ -16,7 +16,7 @@
 // The program body creates it hidden after TCore::PostCreate; it lives until the process
 // ends. GUI thread only.
 #include "core/MainWindowServices.h"
-#include "core/commands/ExecutorServices.h"
+#include "commands/ExecutorServices.h"
 #include "mainwindow/DropHandler.h"
 #include "mainwindow/MainSettingsCache.h"
 #include "mainwindow/WindowModes.h"

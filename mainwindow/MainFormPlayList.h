@@ -10,7 +10,7 @@
 //
 // GUI thread only.
 #include "core/Modules.h"
-#include "playlist/CorePlaylistHost.h"
+#include "commands/CorePlaylistHost.h"
 
 #include <memory>
 

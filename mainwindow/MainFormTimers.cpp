@@ -4,7 +4,7 @@
 
 #include "core/Core.h"
 #include "core/LanguageManager.h"
-#include "core/commands/CommandExecutor.h"
+#include "commands/CommandExecutor.h"
 #include "playback/DirectShowHelper.h"
 #include "playback/Player.h"
 #include "playlist/PlayList.h"

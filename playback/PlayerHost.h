@@ -1,7 +1,7 @@
 #pragma once
 // TPlayerHost: what the player of the playlist's entry needs of its neighbours — core,
 // per-file settings, the playlist and the main window. The program gives one over the real
-// objects (playlist/CorePlaylistHost.h); tests give their own. Every default answers as if
+// objects (commands/CorePlaylistHost.h); tests give their own. Every default answers as if
 // the neighbour did not exist.
 #include "playback/VideoPropsModel.h"
 

@@ -6,7 +6,7 @@
 #include "core/MainWindowServices.h"
 #include "core/ModelManager.h"
 #include "core/Modules.h"
-#include "core/commands/CommandExecutor.h"
+#include "commands/CommandExecutor.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainFormModules.h"
 #include "platform/MessageBus.h"

@@ -8,7 +8,7 @@
 #include "playback/DirectShowHelper.h"
 #include "playback/MediaSettings.h"
 #include "playback/Player.h"
-#include "playlist/CorePlaylistHost.h"
+#include "commands/CorePlaylistHost.h"
 #include "playlist/PlayList.h"
 #include "platform/MessageBus.h"
 

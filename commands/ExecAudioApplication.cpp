@@ -1,7 +1,7 @@
 // Cases of the command executor for audio (400-407), the application and the system
 // (450-461), DVD menus and chapters (500-507), and the identifiers outside the table: 463,
 // 1800 and 2002.
-#include "core/commands/CommandExecutor.h"
+#include "commands/CommandExecutor.h"
 
 #include "core/CommandCenter.h"
 #include "core/Core.h"
@@ -9,8 +9,8 @@
 #include "core/LanguageManager.h"
 #include "core/MainWindowServices.h"
 #include "core/SessionLog.h"
-#include "core/commands/AppLogic.h"
-#include "core/commands/ExecutorServices.h"
+#include "commands/AppLogic.h"
+#include "commands/ExecutorServices.h"
 #include "playback/CompanionFiles.h"
 #include "playback/DirectShowHelper.h"
 #include "playback/MediaSettings.h"

@@ -1,6 +1,6 @@
 // Cases of the command executor for files and information (50-58), playback (100-108), frame
 // step, seeking, bookmarks and repeat (150-160) and window modes (200-208).
-#include "core/commands/CommandExecutor.h"
+#include "commands/CommandExecutor.h"
 
 #include "core/CommandCenter.h"
 #include "core/Core.h"
@@ -8,8 +8,8 @@
 #include "core/LanguageManager.h"
 #include "core/MainWindowServices.h"
 #include "core/SessionLog.h"
-#include "core/commands/AppLogic.h"
-#include "core/commands/ExecutorServices.h"
+#include "commands/AppLogic.h"
+#include "commands/ExecutorServices.h"
 #include "playback/DirectShowHelper.h"
 #include "playback/MediaSettings.h"
 #include "playback/Player.h"

@@ -1,4 +1,4 @@
-#include "playlist/CorePlaylistHost.h"
+#include "commands/CorePlaylistHost.h"
 
 #include "core/Core.h"
 #include "core/LanguageManager.h"

@@ -1,5 +1,5 @@
 // Dispatch of the command executor and the terms its cases share.
-#include "core/commands/CommandExecutor.h"
+#include "commands/CommandExecutor.h"
 
 #include "core/CommandCenter.h"
 #include "core/Core.h"
@@ -7,7 +7,7 @@
 #include "core/LanguageManager.h"
 #include "core/MainWindowServices.h"
 #include "core/SessionLog.h"
-#include "core/commands/ExecutorServices.h"
+#include "commands/ExecutorServices.h"
 #include "playback/DirectShowHelper.h"
 #include "playback/Player.h"
 #include "playback/QXPlayerVideo.h"

@@ -1,6 +1,6 @@
 // The application logic: named models bound to player commands, and the user-level
 // operations the commands share.
-#include "core/commands/AppLogic.h"
+#include "commands/AppLogic.h"
 
 #include "core/CommandCenter.h"
 #include "core/Core.h"
@@ -10,7 +10,7 @@
 #include "core/ModelManager.h"
 #include "core/OptionsServices.h"
 #include "core/SessionLog.h"
-#include "core/commands/ExecutorServices.h"
+#include "commands/ExecutorServices.h"
 #include "playback/Player.h"
 #include "playback/QXPlayerVideo.h"
 #include "platform/Dialogs.h"

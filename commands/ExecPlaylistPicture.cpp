@@ -1,6 +1,6 @@
 // Cases of the command executor for the playlist (250-269), the picture, screenshots and
 // window scale (300-330) and subtitles (350-358).
-#include "core/commands/CommandExecutor.h"
+#include "commands/CommandExecutor.h"
 
 #include "core/CommandCenter.h"
 #include "core/Core.h"
@@ -9,8 +9,8 @@
 #include "core/MainWindowServices.h"
 #include "core/ModelManager.h"
 #include "core/SessionLog.h"
-#include "core/commands/AppLogic.h"
-#include "core/commands/ExecutorServices.h"
+#include "commands/AppLogic.h"
+#include "commands/ExecutorServices.h"
 #include "playback/DirectShowHelper.h"
 #include "playback/Player.h"
 #include "playback/QXPlayerVideo.h"
