@@ -90,7 +90,12 @@ void TMainPlayGrid::PlayCursor(bool restart) {
 void TMainPlayGrid::DeleteSelected() {
   TPlayList *list = TfrMain::PlayListObject();
   const int row = Cursor();
-  if (list && row >= 0 && row < list->Count()) list->Delete(row);
+  if (!list || row < 0 || row >= list->Count()) return;
+  // The playing entry stays while its file is loaded, when the settings ask so.
+  if (row == list->PlayingIndex() && list->NotDeletePlayFile && frMain &&
+      !frMain->CurrentFileName().isEmpty())
+    return;
+  list->Delete(row);
 }
 void TMainPlayGrid::MoveSelectedUp() {
   TPlayList *list = TfrMain::PlayListObject();
@@ -520,6 +525,9 @@ void TfrMain::Initialize() {
     Core->MdlMgr->SubscribeAll(QStringLiteral("PlayList"), TBlindHandler(this, [this] {
                                  refreshPlayListView();
                                  UpdatePrevNextButtons();
+                                 // The caption's "[playing/count]" follows the list.
+                                 if (!static_cast<const TfrMain *>(this)->CurrentFileName().isEmpty())
+                                   UpdateCaption(QString());
                                }));
   LogMsg("-TfrMain.Initialize");
 }
