@@ -35,13 +35,33 @@
 #include <QMimeData>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 // ---------------------------------------------------------------------------------------------
 // Playlist view and the skin's video-panel operations
 
+namespace {
+
+// A row keeps its own text colour on the selection's background (a missing entry stays in the
+// missing colour under the cursor).
+class TGridRowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QVariant own = index.data(Qt::ForegroundRole);
+    if (own.canConvert<QBrush>()) option->palette.setBrush(QPalette::HighlightedText, own.value<QBrush>());
+  }
+};
+
+}  // namespace
+
 TMainPlayGrid::TMainPlayGrid(QWidget *parent) : view_(new QListWidget(parent)) {
   view_->setObjectName(QStringLiteral("PlayGrid"));
+  view_->setItemDelegate(new TGridRowDelegate(view_));
   view_->setFocusPolicy(Qt::ClickFocus);
   view_->setFrameShape(QFrame::NoFrame);
   QObject::connect(view_, &QListWidget::currentRowChanged, view_, [this](int row) {
@@ -58,15 +78,20 @@ void TMainPlayGrid::Refresh(const TPlayList *list) {
   view_->clear();
   if (!list) return;
   const int playing = list->PlayingIndex();
+  const QColor missingColor = SkinWindowState().GridMissingColor;
   for (int i = 0; i < list->Count(); ++i) {
     const TPlayEntry *e = list->Entries.At(i);
     auto *item = new QListWidgetItem(QFileInfo(e->FullPath).fileName(), view_);
     item->setToolTip(e->FullPath);
-    if (i == playing) {
-      QFont f = item->font();
+    QFont f = item->font();
+    if (e->Missing) {
+      // A file that is gone or could not be opened: never drawn as the playing one.
+      f.setStrikeOut(list->StrikeOutDeleted);
+      if (missingColor.isValid()) item->setForeground(missingColor);
+    } else if (i == playing) {
       f.setBold(true);
-      item->setFont(f);
     }
+    item->setFont(f);
   }
   showCursor();
 }
@@ -489,6 +514,7 @@ void TfrMain::SkinColorsChanged() {
     grid_->View()->setPalette(pal);
   }
   if (osd_) osd_->ApplyColors();
+  refreshPlayListView();
 }
 
 void TfrMain::RepaintAll() {

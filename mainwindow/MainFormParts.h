@@ -1,7 +1,7 @@
 #pragma once
 // Small parts of the main form: the playlist view of the playlist panel (a plain list of the
-// entries with the playing one in bold, standing in for the playlist grid) and the skin
-// engine's view of the video panel.
+// entries with the playing one in bold and the missing ones struck out, standing in for the
+// playlist grid) and the skin engine's view of the video panel.
 #include "core/commands/ExecutorServices.h"
 #include "skin/SkinHost.h"
 

@@ -35,7 +35,7 @@ void TMainPlaylistHost::ScrollGridToCurrent() {
 
 void TMainPlaylistHost::AlertFileIsBroken(const QString &path) {
   if (TfrMain *f = form())
-    f->AlertFileIsBroken();
+    f->AlertFileIsBroken(path);
   else
     TCorePlaylistHost::AlertFileIsBroken(path);
 }

@@ -236,8 +236,8 @@ void TfrMain::ApplyVolume(bool showOSD) {
   }
 }
 
-void TfrMain::AlertFileIsBroken() {
-  if (Core) Core->Alert(Translate("Error.CantOpen"), false, 2);
+void TfrMain::AlertFileIsBroken(const QString &path) {
+  if (Core) Core->Alert(CantOpenText(QFileInfo(path).fileName()), false, 2);
   LogMsg("AlertFileIsBroken");
   setModel("App.SuperPlay", 0, true);
   setModel("Playback.Stop", 0, true);

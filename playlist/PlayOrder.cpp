@@ -54,6 +54,9 @@ void TPlayList::Play() {
       }
       host_.UpdatePrevNextButtons();
       host_.ExecuteCommandNow(kCmdAfterOpen);
+    } else {
+      // Views show the marks of an entry that could not be opened.
+      Changed();
     }
   }
   host_.UpdateCaption(QString());
