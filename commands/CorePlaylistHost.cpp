@@ -77,6 +77,7 @@ void TCorePlaylistHost::MainPause() {
 }
 int TCorePlaylistHost::GridCursor() { return -1; }
 void TCorePlaylistHost::SetGridCursor(int) {}
+void TCorePlaylistHost::ScrollGridToCurrent() {}
 void TCorePlaylistHost::ProcessEvents() { QCoreApplication::processEvents(); }
 bool TCorePlaylistHost::StartupPlaylistLoaded() { return ::StartupPlaylistLoaded.load(); }
 void TCorePlaylistHost::Log(const QString &text) { LogMsgW(text); }

@@ -44,6 +44,7 @@ class TCorePlaylistHost : public PlaylistHost {
   void MainPause() override;
   int GridCursor() override;
   void SetGridCursor(int row) override;
+  void ScrollGridToCurrent() override;
   void ProcessEvents() override;
   bool StartupPlaylistLoaded() override;
   void Log(const QString &text) override;

@@ -35,53 +35,92 @@
 #include <QMimeData>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 // ---------------------------------------------------------------------------------------------
 // Playlist view and the skin's video-panel operations
 
+namespace {
+
+// A row keeps its own text colour on the selection's background (a missing entry stays in the
+// missing colour under the cursor).
+class TGridRowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QVariant own = index.data(Qt::ForegroundRole);
+    if (own.canConvert<QBrush>()) option->palette.setBrush(QPalette::HighlightedText, own.value<QBrush>());
+  }
+};
+
+}  // namespace
+
 TMainPlayGrid::TMainPlayGrid(QWidget *parent) : view_(new QListWidget(parent)) {
   view_->setObjectName(QStringLiteral("PlayGrid"));
+  view_->setItemDelegate(new TGridRowDelegate(view_));
   view_->setFocusPolicy(Qt::ClickFocus);
   view_->setFrameShape(QFrame::NoFrame);
+  QObject::connect(view_, &QListWidget::currentRowChanged, view_, [this](int row) {
+    if (row >= 0) cursor_ = row;
+  });
   QObject::connect(view_, &QListWidget::itemDoubleClicked, view_, [this](QListWidgetItem *) {
     PlayCursor(true);
   });
 }
 
 void TMainPlayGrid::Refresh(const TPlayList *list) {
-  const int cursor = view_->currentRow();
+  // Rebuilding moves the view's current row; the cursor stays where it is.
+  const QSignalBlocker rebuilding(view_);
   view_->clear();
   if (!list) return;
   const int playing = list->PlayingIndex();
+  const QColor missingColor = SkinWindowState().GridMissingColor;
   for (int i = 0; i < list->Count(); ++i) {
     const TPlayEntry *e = list->Entries.At(i);
     auto *item = new QListWidgetItem(QFileInfo(e->FullPath).fileName(), view_);
     item->setToolTip(e->FullPath);
-    if (i == playing) {
-      QFont f = item->font();
+    QFont f = item->font();
+    if (e->Missing) {
+      // A file that is gone or could not be opened: never drawn as the playing one.
+      f.setStrikeOut(list->StrikeOutDeleted);
+      if (missingColor.isValid()) item->setForeground(missingColor);
+    } else if (i == playing) {
       f.setBold(true);
-      item->setFont(f);
     }
+    item->setFont(f);
   }
-  if (cursor >= 0 && cursor < view_->count()) view_->setCurrentRow(cursor);
+  showCursor();
 }
 
-int TMainPlayGrid::Cursor() const { return view_->currentRow(); }
+void TMainPlayGrid::showCursor() {
+  if (cursor_ < 0 || cursor_ >= view_->count()) return;
+  const QSignalBlocker moving(view_);
+  view_->setCurrentRow(cursor_);
+}
+
+int TMainPlayGrid::Cursor() const { return cursor_; }
 void TMainPlayGrid::SetCursor(int row) {
-  if (row >= 0 && row < view_->count()) view_->setCurrentRow(row);
-  else cursorWish_ = row;
+  cursor_ = row;
+  showCursor();
 }
 bool TMainPlayGrid::Visible() const { return view_->isVisible(); }
 void TMainPlayGrid::PlayCursor(bool restart) {
   TPlayList *list = TfrMain::PlayListObject();
-  const int row = Cursor() >= 0 ? Cursor() : cursorWish_;
-  if (list && row >= 0 && row < list->Count()) list->PlayIndex(row, -1, restart);
+  if (list && cursor_ >= 0 && cursor_ < list->Count()) list->PlayIndex(cursor_, -1, restart);
 }
 void TMainPlayGrid::DeleteSelected() {
   TPlayList *list = TfrMain::PlayListObject();
   const int row = Cursor();
-  if (list && row >= 0 && row < list->Count()) list->Delete(row);
+  if (!list || row < 0 || row >= list->Count()) return;
+  // The playing entry stays while its file is loaded, when the settings ask so.
+  if (row == list->PlayingIndex() && list->NotDeletePlayFile && frMain &&
+      !frMain->CurrentFileName().isEmpty())
+    return;
+  list->Delete(row);
 }
 void TMainPlayGrid::MoveSelectedUp() {
   TPlayList *list = TfrMain::PlayListObject();
@@ -95,8 +134,15 @@ void TMainPlayGrid::MoveSelectedDown() {
 }
 void TMainPlayGrid::ScrollToCurrent() {
   TPlayList *list = TfrMain::PlayListObject();
-  if (list && list->PlayingIndex() >= 0 && list->PlayingIndex() < view_->count())
-    view_->scrollToItem(view_->item(list->PlayingIndex()));
+  if (!list || list->Count() == 0) return;
+  const int playing = list->PlayingIndex();
+  const bool loaded = frMain && !frMain->CurrentFileName().isEmpty();
+  int target = -1;
+  if (playing < 0) target = cursor_;
+  else if (loaded || cursor_ >= 0) target = playing;
+  if (target < 0 || target >= list->Count()) return;
+  SetCursor(target);
+  if (target < view_->count()) view_->scrollToItem(view_->item(target));
 }
 void TMainPlayGrid::SetShowBookmarks(bool show) { bookmarks_ = show; }
 bool TMainPlayGrid::ShowsBookmarks() const { return bookmarks_; }
@@ -308,7 +354,9 @@ void TfrMain::createKeyInput() {
   };
   kh.gridActive = [this] { return grid_ && grid_->View()->hasFocus(); };
   kh.gridUp = [this](bool) { grid_->SetCursor(std::max(0, grid_->Cursor() - 1)); };
-  kh.gridDown = [this](bool) { grid_->SetCursor(grid_->Cursor() + 1); };
+  kh.gridDown = [this](bool) {
+    if (grid_->Cursor() + 1 < grid_->View()->count()) grid_->SetCursor(grid_->Cursor() + 1);
+  };
   kh.gridHome = [this](bool) { grid_->SetCursor(0); };
   kh.gridEnd = [this](bool) { grid_->SetCursor(grid_->View()->count() - 1); };
   kh.seekBarEnabled = [this] { return timeBar_ && timeBar_->isEnabled(); };
@@ -466,6 +514,7 @@ void TfrMain::SkinColorsChanged() {
     grid_->View()->setPalette(pal);
   }
   if (osd_) osd_->ApplyColors();
+  refreshPlayListView();
 }
 
 void TfrMain::RepaintAll() {
@@ -502,6 +551,9 @@ void TfrMain::Initialize() {
     Core->MdlMgr->SubscribeAll(QStringLiteral("PlayList"), TBlindHandler(this, [this] {
                                  refreshPlayListView();
                                  UpdatePrevNextButtons();
+                                 // The caption's "[playing/count]" follows the list.
+                                 if (!static_cast<const TfrMain *>(this)->CurrentFileName().isEmpty())
+                                   UpdateCaption(QString());
                                }));
   LogMsg("-TfrMain.Initialize");
 }

@@ -93,7 +93,8 @@ class TfrMain : public QWidget,
   void StartPosDurInfoTimer() override;
   void StopPosDurInfoTimer();
   void PlayAtNextTick() override { cmdLineStart_ = true; }
-  void AlertFileIsBroken();
+  // Tells the user that `path` cannot be opened and resets the state models.
+  void AlertFileIsBroken(const QString &path);
 
   // --- Placement and modes ---
   void CenterForm() override;

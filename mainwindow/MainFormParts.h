@@ -1,7 +1,7 @@
 #pragma once
 // Small parts of the main form: the playlist view of the playlist panel (a plain list of the
-// entries with the playing one in bold, standing in for the playlist grid) and the skin
-// engine's view of the video panel.
+// entries with the playing one in bold and the missing ones struck out, standing in for the
+// playlist grid) and the skin engine's view of the video panel.
 #include "commands/ExecutorServices.h"
 #include "skin/SkinHost.h"
 
@@ -14,7 +14,7 @@ class TMainPlayGrid : public PlayGridServices {
  public:
   explicit TMainPlayGrid(QWidget *parent);
   QListWidget *View() const { return view_; }
-  // Shows the entries of `list` (nothing for null), keeping the cursor row.
+  // Shows the entries of `list` (nothing for null) with the cursor on its row.
   void Refresh(const TPlayList *list);
 
   int Cursor() const override;
@@ -31,8 +31,13 @@ class TMainPlayGrid : public PlayGridServices {
   void TakeFocus() override;
 
  private:
+  // Shows the cursor on its row when the view has that row.
+  void showCursor();
+
   QListWidget *view_;
-  int cursorWish_ = -1;  // a cursor set before the row exists
+  // The cursor entry (-1 none). Kept whether or not the view shows rows: the panel may be
+  // hidden, and the view is rebuilt on every change of the list.
+  int cursor_ = -1;
   bool bookmarks_ = false;
 };
 

@@ -28,9 +28,14 @@ void TMainPlaylistHost::SetGridCursor(int row) {
   if (PlayGridServices *g = f ? f->Grid() : nullptr) g->SetCursor(row);
 }
 
+void TMainPlaylistHost::ScrollGridToCurrent() {
+  TfrMain *f = form();
+  if (PlayGridServices *g = f ? f->Grid() : nullptr) g->ScrollToCurrent();
+}
+
 void TMainPlaylistHost::AlertFileIsBroken(const QString &path) {
   if (TfrMain *f = form())
-    f->AlertFileIsBroken();
+    f->AlertFileIsBroken(path);
   else
     TCorePlaylistHost::AlertFileIsBroken(path);
 }

@@ -18,6 +18,7 @@ class TMainPlaylistHost : public TCorePlaylistHost {
  public:
   int GridCursor() override;
   void SetGridCursor(int row) override;
+  void ScrollGridToCurrent() override;
   void AlertFileIsBroken(const QString &path) override;
 };
 

@@ -65,7 +65,6 @@ void TfrMain::Play() {
   f = Facade();
   if (!fileName().isEmpty()) {
     setTransportButtons(1, 0, 0, 0);
-    setModel("App.SuperPlay", 1, false);
     setModel("Playback.Stop", 0, true);
     setModel("Playback.Play", 1, true);
     setModel("Player.SpeedPlay", 0, true);
@@ -78,6 +77,9 @@ void TfrMain::Play() {
       f->SetRate(false, 1.0f);
       f->Play();
     }
+    // Unguarded, and only once the renderer plays: the model's handler compares it with the
+    // player state, and a paused player would make it post play/pause back (a pause).
+    setModel("App.SuperPlay", 1, false);
     if (videoPanel_ && f && f->HasVideo) videoPanel_->ClearLogo();
   } else {
     SetButtonDown(kPlay, false);
@@ -234,8 +236,8 @@ void TfrMain::ApplyVolume(bool showOSD) {
   }
 }
 
-void TfrMain::AlertFileIsBroken() {
-  if (Core) Core->Alert(Translate("Error.CantOpen"), false, 2);
+void TfrMain::AlertFileIsBroken(const QString &path) {
+  if (Core) Core->Alert(CantOpenText(QFileInfo(path).fileName()), false, 2);
   LogMsg("AlertFileIsBroken");
   setModel("App.SuperPlay", 0, true);
   setModel("Playback.Stop", 0, true);

@@ -304,14 +304,16 @@ void TPlayer::SelectSeekStep(int kind) {
   host_.StartPosDurInfoTimer();
 }
 
-void TPlayer::GiveUp(TPlayEntry *entry, const char *logLine, bool osd) {
+void TPlayer::GiveUp(TPlayEntry *entry, const QString &path, const char *logLine, bool osd) {
   LogMsg(logLine);
   if (entry) entry->Missing = true;
   host_.SetPlayerBusy(false);
   host_.SetPlaylistBusy(false);
   // After the busy marks are off: the display says nothing while the playlist is switching,
   // and the user must hear that the file could not be opened.
-  if (osd) host_.ShowOSD(host_.Translate(QStringLiteral("Error.CantOpen")));
+  if (osd)
+    host_.ShowOSD(host_.Translate(QStringLiteral("Error.CantOpen")) + QStringLiteral(": ") +
+                  QFileInfo(path).fileName());
   opening_ = false;
   host_.SetPrevNextEnabled(true);
   host_.PlayNext();
@@ -348,7 +350,7 @@ bool TPlayer::PlayFile(const QString &requested) {
     host_.RequestMissingCheck();
     host_.Alert(host_.Translate(QStringLiteral("Command.Category.0")) + QStringLiteral(" \"") + path +
                 QStringLiteral("\" ") + host_.Translate(QStringLiteral("Core.Alert.NotFound")));
-    GiveUp(entry, "-TPlayer.PlayFile(not found)", false);
+    GiveUp(entry, path, "-TPlayer.PlayFile(not found)", false);
     return false;
   }
   LogMsg("TPlayer.PlayFile: File is Exists or URL, continue...");
@@ -369,7 +371,7 @@ bool TPlayer::PlayFile(const QString &requested) {
       video_->StopMedia();
     } catch (...) {
     }
-    GiveUp(entry, "-TPlayer.PlayFile(loadmedia fail)", true);
+    GiveUp(entry, path, "-TPlayer.PlayFile(loadmedia fail)", true);
     return false;
   }
 
@@ -381,7 +383,7 @@ bool TPlayer::PlayFile(const QString &requested) {
   }
   if (entry->Missing) {
     if (TMediaSettings *ms = host_.MediaSettings()) ms->SetBroken(ms->GetFileHash(entry), true);
-    GiveUp(entry, "-TPlayer.PlayFile(isbroken)", true);
+    GiveUp(entry, path, "-TPlayer.PlayFile(isbroken)", true);
     return false;
   }
 

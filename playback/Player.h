@@ -83,8 +83,9 @@ class TPlayer : public PlaylistPlayer {
 
  private:
   class EngineHost;
-  // The steps after a failed open: mark, release the busy flags, move on.
-  void GiveUp(TPlayEntry *entry, const char *logLine, bool osd);
+  // The steps after a failed open of `path`: mark, release the busy flags, move on. With `osd`
+  // the display names the file that could not be opened.
+  void GiveUp(TPlayEntry *entry, const QString &path, const char *logLine, bool osd);
   void ChooseAudioStreamOnOpen(TPlayEntry *entry);
   void LoadExternalAudioFolders(TPlayEntry *entry);
   void PostponedPlay();

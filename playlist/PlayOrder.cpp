@@ -45,6 +45,8 @@ void TPlayList::Play() {
     StartPlayer();
     Busy = false;
     if (fileLoaded()) {
+      // The grid follows the playing entry; a start from the grid keeps the grid's own view.
+      if (!StartedFromGrid) host_.ScrollGridToCurrent();
       Changed();
       if (player_ && player_->HasVideo() && getBool("Video.AspectRatioForced")) {
         const int ar = getInt("Video.AspectRatio");
@@ -52,6 +54,9 @@ void TPlayList::Play() {
       }
       host_.UpdatePrevNextButtons();
       host_.ExecuteCommandNow(kCmdAfterOpen);
+    } else {
+      // Views show the marks of an entry that could not be opened.
+      Changed();
     }
   }
   host_.UpdateCaption(QString());

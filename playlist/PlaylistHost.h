@@ -62,6 +62,8 @@ class PlaylistHost {
   // The playlist grid's cursor row (-1 none).
   virtual int GridCursor() = 0;
   virtual void SetGridCursor(int row) = 0;
+  // The playlist grid brings the playing entry into view and puts its cursor on it.
+  virtual void ScrollGridToCurrent() = 0;
   // Lets pending events run during long additions.
   virtual void ProcessEvents() = 0;
   // False only while the core reads the kept playlist at start.

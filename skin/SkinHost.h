@@ -49,6 +49,8 @@ struct TSkinWindowState {
   QColor CaptionTextActive = QColor(255, 255, 255);
   QColor CaptionTextInactive = QColor(192, 192, 192);
   std::array<QColor, 4> OSDColors;  // text, background, shadow, outline
+  // Text of playlist entries whose files are missing or could not be opened.
+  QColor GridMissingColor = QColor(0, 255, 255);
 
   // Colours read from the button picture's fixed pixels.
   QColor ControlPanelColor, VideoPanelColor, GridColor, GridTextColor, GridPlayingColor;

@@ -313,6 +313,10 @@ void TSkinLoader::ReadSkinAreas() {
     st.SplitterColor = QColor(192, 192, 192);
     st.TimeLabelColor = QColor(255, 255, 255);
   }
+  // Row 5 of the skin's playlist colours when the playlist takes the skin's colours.
+  st.GridMissingColor = s.GetBool(QStringLiteral("PlayList.UseSkinColor")) && pl.height() > 5
+                            ? pl.pixelColor(0, 5)
+                            : tcolor(s.GetInteger(QStringLiteral("Playlist.DeletedFileColor")));
   const QImage cap = bitmap("Color.QXCaption");
   if (cap.height() > 1) {
     st.CaptionTextActive = cap.pixelColor(0, 0);

@@ -233,6 +233,7 @@ class Host : public PlaylistHost {
   void MainPause() override {}
   int GridCursor() override { return cursor; }
   void SetGridCursor(int row) override { cursor = row; }
+  void ScrollGridToCurrent() override {}
   void ProcessEvents() override {}
   bool StartupPlaylistLoaded() override { return true; }
   void Log(const QString &) override {}

@@ -401,7 +401,7 @@ TEST_P(EndOfMediaTest, EndOfTheLastEntryStopsLookingLikePlaying) {
   EXPECT_FALSE(form->ButtonDown(slotPlay));
 }
 
-// A file that is not media (or empty) says so on the display once opening fails, and the
+// A file that is not media (or empty) is named on the display once opening fails, and the
 // entry is marked missing; the playlist keeps it.
 TEST_F(MainFormTest, AFileThatCannotBeOpenedSaysSo) {
   StartUp();
@@ -413,7 +413,7 @@ TEST_F(MainFormTest, AFileThatCannotBeOpenedSaysSo) {
     List()->AddList({bad}, dplEnd);
     List()->PlayIndex(0, -1, true);
     Spin(100);
-    EXPECT_EQ(form->OSD()->Text(), QStringLiteral("Unable to open the file"));
+    EXPECT_EQ(form->OSD()->Text(), QStringLiteral("Unable to open the file: ") + QLatin1String(name));
     EXPECT_EQ(List()->Count(), 1);
     EXPECT_TRUE(List()->CurrentEntry()->Missing);
     EXPECT_EQ(form->PlayerState(), 0);

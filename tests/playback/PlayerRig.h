@@ -73,6 +73,7 @@ class TestPlaylistHost : public PlaylistHost {
   }
   int GridCursor() override { return -1; }
   void SetGridCursor(int) override {}
+  void ScrollGridToCurrent() override {}
   void ProcessEvents() override {}
   bool StartupPlaylistLoaded() override { return true; }
   void Log(const QString &) override {}

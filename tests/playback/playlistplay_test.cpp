@@ -69,7 +69,7 @@ TEST_F(PlaylistPlay, BrokenEntryIsMarkedAndTheNextOnePlays) {
   EXPECT_FALSE(r->playlist->Entries.At(2)->Missing);
   EXPECT_EQ(r->player->opened, (QStringList{"notmedia.mkv", "short3.mkv"}));
   EXPECT_EQ(r->player->FileName(), qxtest::media(QStringLiteral("short3.mkv")));
-  EXPECT_TRUE(r->playerHost.osd.contains(QStringLiteral("Error.CantOpen")));
+  EXPECT_TRUE(r->playerHost.osd.contains(QStringLiteral("Error.CantOpen: notmedia.mkv")));
   // Every busy mark of the failed open was released.
   EXPECT_FALSE(r->player->Opening());
   EXPECT_EQ(PlayFileBusy, 0);

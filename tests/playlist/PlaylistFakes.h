@@ -35,6 +35,7 @@ class FakePlaylistHost : public PlaylistHost {
   void MainPause() override { paused = true; }
   int GridCursor() override { return cursor; }
   void SetGridCursor(int row) override { cursor = row; }
+  void ScrollGridToCurrent() override {}
   void ProcessEvents() override {}
   bool StartupPlaylistLoaded() override { return startupLoaded; }
   void Log(const QString &text) override { log << text; }

@@ -1,0 +1,181 @@
+// The player program on a real X server, driven as a user drives it, on clips with sparse key
+// frames: Space pauses and resumes, Play (X) resumes the paused entry instead of jumping to
+// another, the playlist's highlighted row follows the playing entry, the caption's
+// "[playing/count]" follows deletions, and a file that cannot be opened is struck out in the
+// list and named on the display. Screenshots of each step are written beside the test
+// (transport_*.png).
+#include "XProgram.h"
+
+using namespace xprogram;
+
+namespace {
+
+class Transport : public ProgramTest {};
+
+// The highlighted row of the playlist panel: a band of the window's right edge column (right of
+// the short entry names) that differs from the list's empty background.
+struct Band {
+  int top = -1;
+  int height = 0;
+};
+
+Band cursorBand(const QImage &shot) {
+  const int x = shot.width() - 30;
+  const QRgb background = shot.pixel(x, shot.height() / 2);  // below the few rows
+  for (int y = 20; y < shot.height() / 2; ++y) {
+    if (diff(shot.pixel(x, y), background) <= 60) continue;
+    Band b{y, 0};
+    while (y + b.height < shot.height() && diff(shot.pixel(x, y + b.height), background) > 60) ++b.height;
+    return b;
+  }
+  return {};
+}
+
+// Middle of the video, below the display texts and the time counter: the moving band and cross
+// of the test picture pass through it.
+QRect videoMiddle(const QImage &shot) {
+  return QRect(shot.width() / 10, shot.height() * 35 / 100, shot.width() * 45 / 100, shot.height() * 30 / 100);
+}
+
+// Pixels near `color` inside `r`.
+int pixelsNear(const QImage &shot, const QRect &r, QRgb color, int tolerance) {
+  int n = 0;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x)
+      if (shot.valid(x, y) && diff(shot.pixel(x, y), color) < tolerance) ++n;
+  return n;
+}
+
+// Width of the display text at the top of the video panel: the span of columns holding the
+// display's text colour (the default 0x22D9DD).
+int displayTextWidth(const QImage &shot) {
+  const QRgb text = qRgb(0x22, 0xD9, 0xDD);
+  int left = -1, right = -1;
+  for (int x = 0; x < shot.width() * 3 / 4; ++x)
+    for (int y = 20; y < 80 && y < shot.height(); ++y)
+      if (diff(shot.pixel(x, y), text) < 90) {
+        if (left < 0) left = x;
+        right = x;
+        break;
+      }
+  return left < 0 ? 0 : right - left + 1;
+}
+
+TEST_F(Transport, SpaceAndPlayResumeThePausedEntryAndTheListAndCaptionFollow) {
+  // Four entries of a long-GOP clip, under names of their own.
+  const QString dir = qxtest::freshDir(QStringLiteral("four"));
+  QStringList files;
+  for (const char *name : {"one", "two", "three", "four"}) {
+    files << dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".mp4");
+    ASSERT_TRUE(QFile::link(qxtest::media(QStringLiteral("longgop.mp4")), files.last()));
+  }
+  // The playlist panel open from the start, as a user leaves it.
+  prepareSettings([](CXMLPrefs &p) { p.SetBool(QStringLiteral("PlayList.OpenState.wasClosed"), false); });
+  if (HasFatalFailure()) return;
+  QProcess *p = start(files);
+  const quint64 w = findWindow(QStringLiteral("one.mp4"));
+  ASSERT_NE(w, 0u);
+  pause(500);
+  const Band first = cursorBand(grab(w, QStringLiteral("transport_first")));
+  ASSERT_GE(first.top, 0) << "no highlighted row";
+  ASSERT_GT(first.height, 5);
+
+  key(w, QStringLiteral("Next"));
+  ASSERT_TRUE(waitForTitle(w, QStringLiteral("[2/4] two.mp4")).contains(QStringLiteral("[2/4] two.mp4")));
+  key(w, QStringLiteral("Next"));
+  ASSERT_TRUE(waitForTitle(w, QStringLiteral("[3/4] three.mp4")).contains(QStringLiteral("[3/4] three.mp4")));
+  pause(500);
+  const Band third = cursorBand(grab(w, QStringLiteral("transport_third")));
+  EXPECT_NEAR(third.top - first.top, 2 * first.height, 3) << "the highlighted row is not the playing entry";
+
+  // Space pauses, and Space again plays on.
+  key(w, QStringLiteral("space"));
+  pause(600);
+  QImage a = grab(w, QStringLiteral("transport_paused_a"));
+  pause(700);
+  QImage b = grab(w, QStringLiteral("transport_paused_b"));
+  const QRect video = videoMiddle(a);
+  EXPECT_EQ(changed(a, b, video), 0) << "the picture moves while paused";
+  key(w, QStringLiteral("space"));
+  pause(500);
+  a = grab(w, QStringLiteral("transport_resumed_a"));
+  pause(700);
+  b = grab(w, QStringLiteral("transport_resumed_b"));
+  EXPECT_GT(changed(a, b, video), 500) << "Space did not resume";
+
+  // Play while paused resumes the paused entry.
+  key(w, QStringLiteral("space"));
+  pause(500);
+  key(w, QStringLiteral("x"));
+  pause(800);
+  EXPECT_TRUE(windowTitle(w).contains(QStringLiteral("[3/4] three.mp4"))) << windowTitle(w).toStdString();
+  a = grab(w, QStringLiteral("transport_played_a"));
+  pause(700);
+  b = grab(w, QStringLiteral("transport_played_b"));
+  EXPECT_GT(changed(a, b, video), 500) << "Play did not resume";
+
+  // Deleting a row above the playing one: the caption counts the list that is left.
+  const int rowX = a.width() - 30;
+  click(w, QPoint(rowX, first.top + first.height / 2));
+  pause(300);
+  key(w, QStringLiteral("Delete"));
+  EXPECT_TRUE(waitForTitle(w, QStringLiteral("[2/3] three.mp4")).contains(QStringLiteral("[2/3] three.mp4")))
+      << windowTitle(w).toStdString();
+  // The playing row stays while its file plays ("Playlist.NotDeletePlayFile" is on by default).
+  click(w, QPoint(rowX, first.top + first.height * 3 / 2));
+  pause(300);
+  key(w, QStringLiteral("Delete"));
+  pause(500);
+  EXPECT_TRUE(windowTitle(w).contains(QStringLiteral("[2/3] three.mp4"))) << windowTitle(w).toStdString();
+  grab(w, QStringLiteral("transport_deleted"));
+
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(15000));
+  EXPECT_EQ(p->exitCode(), 0);
+  const QByteArray qxp = qxtest::readFile(dataFile(QStringLiteral("QX.qxp")));
+  ASSERT_GE(qxp.size(), 2);
+  const QString kept = QString::fromUtf16(reinterpret_cast<const char16_t *>(qxp.constData() + 2), (qxp.size() - 2) / 2);
+  EXPECT_FALSE(kept.contains(files[0]));
+  for (int i = 1; i < 4; ++i) EXPECT_TRUE(kept.contains(files[i])) << files[i].toStdString();
+}
+
+// `QX notmedia.mkv`: the entry is struck out in the missing colour (the built-in skin's
+// 0xD06A6A), the caption names no file and the display names the file; a second unreadable
+// file with a shorter name, handed to the running copy, gives a shorter display text.
+TEST_F(Transport, AFileThatCannotBeOpenedIsMarkedMissingAndNamed) {
+  prepareSettings([](CXMLPrefs &p) { p.SetBool(QStringLiteral("PlayList.OpenState.wasClosed"), false); });
+  if (HasFatalFailure()) return;
+  start({qxtest::media(QStringLiteral("notmedia.mkv"))});
+  const quint64 w = findWindow(QStringLiteral("Velvane"));
+  ASSERT_NE(w, 0u);
+  const QRgb missingColor = qRgb(0xD0, 0x6A, 0x6A);
+  int marked = 0, longer = 0;
+  QElapsedTimer t;
+  t.start();
+  while ((marked <= 30 || longer <= 100) && t.elapsed() < 10000) {
+    pause(200);
+    const QImage shot = grab(w, QStringLiteral("transport_cannot_open"));
+    const QRect list(shot.width() * 3 / 4, 20, shot.width() / 4 - 4, shot.height() / 2 - 20);
+    marked = std::max(marked, pixelsNear(shot, list, missingColor, 60));
+    longer = std::max(longer, displayTextWidth(shot));
+  }
+  EXPECT_GT(marked, 30) << "the entry is not drawn as missing";
+  EXPECT_GT(longer, 100) << "no display text";
+  EXPECT_FALSE(windowTitle(w).contains(QStringLiteral("notmedia"))) << windowTitle(w).toStdString();
+
+  QProcess *second = start({qxtest::media(QStringLiteral("text.mkv"))});
+  ASSERT_TRUE(second->waitForFinished(15000));
+  // The next text shown (the first may still show, or none for a moment).
+  int shorter = 0;
+  t.restart();
+  while ((shorter <= 100 || shorter == longer) && t.elapsed() < 8000) {
+    pause(200);
+    const int width = displayTextWidth(grab(w, QStringLiteral("transport_cannot_open_second")));
+    if (width > 100) shorter = width;
+  }
+  EXPECT_GT(shorter, 100) << "no display text";
+  // "notmedia" has four letters more than "text".
+  EXPECT_GT(longer - shorter, 25) << "the display does not name the file";
+}
+
+}  // namespace

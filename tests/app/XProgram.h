@@ -1,0 +1,173 @@
+#pragma once
+// Drives the player program on a real X server from outside, as a user would: starts build/bin/QX
+// with its own data folder, finds its window by title, sends keys and clicks through xdotool
+// and reads the window's pixels with ImageMagick's import.
+#include "core/XMLPrefs.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace xprogram {
+
+inline QString run(const QString &program, const QStringList &args, int ms = 20000) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(program, args);
+  if (!p.waitForFinished(ms)) {
+    p.kill();
+    p.waitForFinished();
+  }
+  return QString::fromUtf8(p.readAll()).trimmed();
+}
+
+inline void pause(int ms) { QThread::msleep(ms); }
+
+// The X window whose title contains `name` (0 when none within `ms`).
+inline quint64 findWindow(const QString &name, int ms = 15000) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) {
+    const QString out = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                        QStringLiteral("--name"), name});
+    bool ok = false;
+    const QStringList ids = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (!ids.isEmpty()) {
+      const quint64 id = ids.last().trimmed().toULongLong(&ok);
+      if (ok) return id;
+    }
+    pause(100);
+  }
+  return 0;
+}
+
+inline QString windowTitle(quint64 id) {
+  return run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), QString::number(id)});
+}
+
+// Waits until the window's title contains `part`; the last title seen otherwise.
+inline QString waitForTitle(quint64 id, const QString &part, int ms = 10000) {
+  QElapsedTimer t;
+  t.start();
+  QString title = windowTitle(id);
+  while (!title.contains(part) && t.elapsed() < ms) {
+    pause(100);
+    title = windowTitle(id);
+  }
+  return title;
+}
+
+inline QRect windowGeometry(quint64 id) {
+  const QString out = run(QStringLiteral("xdotool"),
+                          {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(id)});
+  int x = 0, y = 0, w = 0, h = 0;
+  for (const QString &line : out.split(QLatin1Char('\n'))) {
+    const QString v = line.section(QLatin1Char('='), 1);
+    if (line.startsWith(QLatin1String("X="))) x = v.toInt();
+    if (line.startsWith(QLatin1String("Y="))) y = v.toInt();
+    if (line.startsWith(QLatin1String("WIDTH="))) w = v.toInt();
+    if (line.startsWith(QLatin1String("HEIGHT="))) h = v.toInt();
+  }
+  return QRect(x, y, w, h);
+}
+
+// A key sent to the window; the release is sent once more so the key never stays held down.
+inline void key(quint64 id, const QString &k) {
+  run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), QString::number(id), k});
+  run(QStringLiteral("xdotool"), {QStringLiteral("keyup"), k});
+}
+
+// A left click at a point of the window's own pixels.
+inline void click(quint64 id, const QPoint &at) {
+  const QRect g = windowGeometry(id);
+  run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(g.x() + at.x()),
+                                  QString::number(g.y() + at.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// The window's pixels as the screen shows them, also saved as <tag>.png beside the test.
+inline QImage grab(quint64 id, const QString &tag) {
+  const QString path = QDir::currentPath() + QLatin1Char('/') + tag + QStringLiteral(".png");
+  QFile::remove(path);
+  run(QStringLiteral("import"), {QStringLiteral("-window"), QString::number(id), path});
+  return QImage(path).convertToFormat(QImage::Format_RGB32);
+}
+
+inline int diff(QRgb a, QRgb b) {
+  return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+}
+
+// Pixels that differ between two images inside `r`.
+inline int changed(const QImage &a, const QImage &b, const QRect &r) {
+  int n = 0;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x)
+      if (a.valid(x, y) && b.valid(x, y) && diff(a.pixel(x, y), b.pixel(x, y)) > 30) ++n;
+  return n;
+}
+
+// A test that starts the player program with its own data folder; the processes it started
+// are ended after the test.
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (qgetenv("DISPLAY").isEmpty()) GTEST_SKIP() << "needs X";
+    xdg = qxtest::freshDir(QStringLiteral("xdg"));
+    program = qxtest::binDir() + QStringLiteral("/QX");
+    ASSERT_TRUE(QFile::exists(program));
+  }
+  void TearDown() override {
+    for (QProcess *p : procs) {
+      if (p->state() != QProcess::NotRunning) {
+        p->terminate();
+        if (!p->waitForFinished(10000)) p->kill();
+        p->waitForFinished();
+      }
+      delete p;
+    }
+  }
+  QProcess *start(const QStringList &args) {
+    auto *p = new QProcess;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), xdg);
+    env.insert(QStringLiteral("QX_FIRST_START"), QStringLiteral("default"));
+    env.insert(QStringLiteral("QX_DIALOGS"), QStringLiteral("auto"));
+    env.insert(QStringLiteral("QX_RENDERER_OPTIONS"), QStringLiteral("ao=null"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("QX_PROGRAM_DIR"));
+    p->setProcessEnvironment(env);
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(program, args);
+    p->waitForStarted();
+    procs << p;
+    return p;
+  }
+  QString dataFile(const QString &name) const { return xdg + QStringLiteral("/Velvane/") + name; }
+  // Runs the program once without media and ends it, so its settings exist; then edits them.
+  // Check HasFatalFailure() after it.
+  void prepareSettings(const std::function<void(CXMLPrefs &)> &edit) {
+    QProcess *p = start({});
+    const quint64 w = findWindow(QStringLiteral("Velvane"));
+    ASSERT_NE(w, 0u);
+    key(w, QStringLiteral("Escape"));
+    ASSERT_TRUE(p->waitForFinished(15000));
+    ASSERT_EQ(p->exitCode(), 0);
+    CXMLPrefs prefs;
+    ASSERT_TRUE(prefs.LoadPrefsFromFile(dataFile(QStringLiteral("QX.xml"))));
+    edit(prefs);
+    QString error;
+    ASSERT_TRUE(prefs.Save(dataFile(QStringLiteral("QX.xml")), &error)) << error.toStdString();
+  }
+
+  QString xdg, program;
+  QList<QProcess *> procs;
+};
+
+}  // namespace xprogram
