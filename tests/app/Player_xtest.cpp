@@ -199,7 +199,16 @@ class PlayerProgram : public ::testing::Test {
 };
 
 TEST_F(PlayerProgram, FirstFrameShowsTheSeekBarMovesAndSpacePauses) {
-  const QString clip = qxtest::media(QStringLiteral("clip.mkv"));
+  // Longer than the steps below take on a busy machine: the clip must not end (and rewind
+  // paused) before Space.
+  const QString clip = qxtest::freshDir(QStringLiteral("clip")) + QStringLiteral("/clip.mkv");
+  run(QStringLiteral("ffmpeg"),
+      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+       QStringLiteral("-i"), QStringLiteral("testsrc=size=320x240:rate=25:duration=20"), QStringLiteral("-c:v"),
+       QStringLiteral("libx264"), QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-preset"),
+       QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), clip},
+      60000);
+  ASSERT_TRUE(QFile::exists(clip));
   const QString framePath = qxtest::freshDir(QStringLiteral("frame")) + QStringLiteral("/first.png");
   run(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
                                  QStringLiteral("-ss"), QStringLiteral("0"), QStringLiteral("-i"), clip,
@@ -207,6 +216,8 @@ TEST_F(PlayerProgram, FirstFrameShowsTheSeekBarMovesAndSpacePauses) {
   const QImage frame = QImage(framePath).convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(frame.size(), QSize(320, 240));
 
+  QElapsedTimer sinceStart;
+  sinceStart.start();
   QProcess *p = start({clip});
   const quint64 w = findWindow(QStringLiteral("clip.mkv"));
   ASSERT_NE(w, 0u);
@@ -223,22 +234,25 @@ TEST_F(PlayerProgram, FirstFrameShowsTheSeekBarMovesAndSpacePauses) {
   EXPECT_GT(changed(a, b, seekRow), 10) << "the seek bar did not move";
 
   key(w, QStringLiteral("space"));
+  const qint64 spaceAt = sinceStart.elapsed();
   pause(600);
   const QImage c = grab(w, QStringLiteral("paused_a"));
   pause(1000);
   const QImage d = grab(w, QStringLiteral("paused_b"));
-  const QRect video(at, frame.size());
+  // The picture below the display's pause text (which may show late on a busy machine).
+  const QRect video(at + QPoint(0, 40), frame.size() - QSize(0, 40));
   EXPECT_EQ(changed(c, d, video), 0) << "the picture moves while paused";
   EXPECT_EQ(changed(c, d, seekRow), 0) << "the seek bar moves while paused";
 
   key(w, QStringLiteral("Escape"));
   ASSERT_TRUE(p->waitForFinished(15000));
   EXPECT_EQ(p->exitCode(), 0);
-  // The kept position is 5 s before the one left, so the next start shows what came before.
+  // The kept position is 5 s before the one left, so the next start shows what came before;
+  // the one left is where Space paused, never later than the time since the start.
   const std::optional<qint64> pos = playPos();
   ASSERT_TRUE(pos.has_value()) << "no position kept";
   EXPECT_GT(*pos + 5000, 500);
-  EXPECT_LT(*pos + 5000, 3000);
+  EXPECT_LT(*pos + 5000, spaceAt + 500);
 }
 
 TEST_F(PlayerProgram, ArrowKeysSeekByTheConfiguredStepAndFullScreenToggles) {
