@@ -132,6 +132,9 @@ class MainWindowServices {
   // True when the playlist panel was visible when the window last hid its panels.
   virtual bool PlayListHiddenWithPanels() const { return false; }
   virtual int PlayListPanelWidth() const { return 0; }
+  // The playlist panel's width in a window: in full screen, the width that leaving full
+  // screen gives back (what is kept at exit).
+  virtual int WindowedPlayListPanelWidth() const { return PlayListPanelWidth(); }
   virtual void SetPlayListPanelWidth(int width) {}
   // Tray mode as cached from "FrontEnd.MinimizeToTray" (0..3).
   virtual int TrayMode() const { return 0; }

@@ -33,15 +33,34 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 // ---------------------------------------------------------------------------------------------
 // Playlist view and the skin's video-panel operations
 
+namespace {
+
+// Every row is one line of the grid's font high: a name drawn with a fallback font (CJK
+// letters, whose font has a taller line) must not make its row taller than the others.
+class TGridRowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(QFontMetrics(option.font).height());
+    return size;
+  }
+};
+
+}  // namespace
+
 TMainPlayGrid::TMainPlayGrid(QWidget *parent) : view_(new QListWidget(parent)) {
   view_->setObjectName(QStringLiteral("PlayGrid"));
+  view_->setItemDelegate(new TGridRowDelegate(view_));
   view_->setFocusPolicy(Qt::ClickFocus);
   view_->setFrameShape(QFrame::NoFrame);
   QObject::connect(view_, &QListWidget::itemDoubleClicked, view_, [this](QListWidgetItem *) {
@@ -242,6 +261,7 @@ void TfrMain::createControls() {
   client_ = new QWidget(this);
   client_->setObjectName(QStringLiteral("pnClient"));
   spPlayList_ = makePanel(client_, "spPlayList", QColor(128, 128, 128));
+  spPlayList_->setCursor(Qt::SplitHCursor);
   spPlayList_->hide();
   pnControl_ = makePanel(client_, "pnControl", QColor(192, 192, 192));
   pnStandard_ = makePanel(pnControl_, "pnStandard", QColor(128, 128, 128));
@@ -294,6 +314,7 @@ void TfrMain::createControls() {
   client_->installEventFilter(this);
   pnControl_->installEventFilter(this);
   pnPlayList_->installEventFilter(this);
+  spPlayList_->installEventFilter(this);
   LayoutPanels();
 }
 
@@ -333,6 +354,9 @@ void TfrMain::ApplySettings() {
   ms.monitorForFullScr = settings_.Int(QStringLiteral("Video.MonitorForFullScr"));
   ms.aspectVF = settings_.Bool(QStringLiteral("FrontEnd.AspectRatioVF"));
   showPlExt_ = corePrefs() && corePrefs()->GetBool(QStringLiteral("Zarar.Pl.ShowPlExt"));
+  // The playlist widths that full screen switches between, as the settings keep them.
+  FullScreenPlayListWidth = settings_.Int(QStringLiteral("Zarar.Size.WidthPLFS"));
+  WindowedPlayListWidth = settings_.Int(QStringLiteral("Zarar.Size.WidthPLOkno"));
   if (osd_) osd_->LoadSettings();
   if (frames_) frames_->LoadSettings();
 }
@@ -380,6 +404,7 @@ void TfrMain::LayoutPanels() {
 }
 
 bool TfrMain::eventFilter(QObject *watched, QEvent *e) {
+  if (watched == spPlayList_ && dragSplitter(e)) return true;
   if (e->type() == QEvent::MouseMove && watched == videoPanel_) {
     ResetMouseHideCounter();
     ShowMouseCursor(true);
@@ -401,9 +426,37 @@ void TfrMain::resizeEvent(QResizeEvent *e) {
   if (client_ && !border_) client_->setGeometry(rect());
 }
 
+bool TfrMain::dragSplitter(QEvent *e) {
+  const QEvent::Type type = e->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+    return false;
+  auto *m = static_cast<QMouseEvent *>(e);
+  if (type == QEvent::MouseButtonPress) {
+    if (m->button() != Qt::LeftButton) return false;
+    splitterGrab_ = int(m->position().x());
+    return true;
+  }
+  if (splitterGrab_ < 0) return false;
+  if (type == QEvent::MouseButtonRelease) {
+    splitterGrab_ = -1;
+    return true;
+  }
+  // The splitter's left edge follows the mouse; the panel takes what lies right of it,
+  // leaving the video at least 50 pixels.
+  const int left = spPlayList_->mapTo(client_, m->position().toPoint()).x() - splitterGrab_;
+  const int most = client_->width() - spPlayList_->width() - 50;
+  SetPlayListPanelWidth(std::min(client_->width() - left - spPlayList_->width(), most));
+  return true;
+}
+
 void TfrMain::SetPlayListPanelWidth(int width) {
-  playListWidth_ = std::max(0, width);
+  playListWidth_ = std::max({0, width, settings_.Int(QStringLiteral("Zarar.Size.MinWidthPL"))});
   LayoutPanels();
+}
+
+int TfrMain::WindowedPlayListPanelWidth() const {
+  if (!modes_.FullScreen()) return playListWidth_;
+  return std::max(WindowedPlayListWidth, settings_.Int(QStringLiteral("Zarar.Size.MinWidthPL")));
 }
 
 void TfrMain::ShowPlayList(bool show, bool) {

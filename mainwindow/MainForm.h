@@ -133,6 +133,8 @@ class TfrMain : public QWidget,
   bool PlayListPanelVisible() const override;
   bool PlayListHiddenWithPanels() const override { return modes_.PlaylistBeforeFullScreen(); }
   int PlayListPanelWidth() const override { return playListWidth_; }
+  int WindowedPlayListPanelWidth() const override;
+  // Never narrower than "Zarar.Size.MinWidthPL" (a width kept by an older run may be less).
   void SetPlayListPanelWidth(int width) override;
   int TrayMode() const override { return settings_.Int(QStringLiteral("FrontEnd.MinimizeToTray")); }
   bool ShowPlExt() const override { return showPlExt_; }
@@ -269,6 +271,9 @@ class TfrMain : public QWidget,
  private:
   void createControls();
   void createKeyInput();
+  // The splitter's mouse: a left press grabs it, moves size the playlist panel live, the
+  // release lets go. True when the event was taken.
+  bool dragSplitter(QEvent *e);
   void refreshPlayListView();
   void setModel(const char *name, int value, bool guarded);
   void setTransportButtons(int play, int pause, int speed, int frame);
@@ -313,6 +318,8 @@ class TfrMain : public QWidget,
   bool finalized_ = false;
   bool stayOnTop_ = false;
   bool cursorShown_ = true;
+  // Dragging the splitter: the distance of the press from the splitter's left edge (-1: no drag).
+  int splitterGrab_ = -1;
   int activeTicks_ = 0;
   int mouseHideCountdown_ = 5;
   std::int64_t lastDuration_ = -1;

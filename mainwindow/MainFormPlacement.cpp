@@ -177,6 +177,8 @@ void TfrMain::EnterFullScreen() {
 }
 
 void TfrMain::LeaveFullScreen() {
+  // The panel gets back the width it had in the window (command 202 remembered it).
+  modes_.WindowedPlaylistWidth = WindowedPlayListWidth;
   modes_.LeaveFullScreen();
   SetButtonDown(slotFullScreen, modes_.FullScreen());
   setAcceptDrops(true);
