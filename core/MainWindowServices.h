@@ -80,6 +80,7 @@ class MainWindowServices {
   virtual void CenterForm() {}
   virtual void PoseWindow(bool afterStop) {}
   virtual void ResizeScaled(int percent, bool showOSD) {}
+  // Back to the default size (command 203); only while the open media has no video.
   virtual void SetDefaultWindowSize() {}
   virtual void SaveNormalBounds() {}
   virtual void ToggleMaximize() {}
@@ -94,6 +95,9 @@ class MainWindowServices {
   virtual QRect NearestMonitorRect() const { return QRect(); }
   virtual void ShowPlayList(bool show, bool keepVideoAlign) {}
   virtual void RepaintAll() {}
+  // What the video panel shows for a file without video: the cover found for `mediaPath` or
+  // a logo, as the cover rules choose.
+  virtual void ShowNoVideoPicture(const QString &mediaPath) {}
   virtual void ToggleAdvPlayList() {}
   virtual void HideToolWindows() {}
   virtual void ShowToolWindows() {}

@@ -128,10 +128,7 @@ void TMainVideoPanelAdapter::SetSkinLogo(const QImage &logo) {
 void TMainVideoPanelAdapter::ShowLogo() { panel_->ShowLogo(); }
 void TMainVideoPanelAdapter::SetCover(const QImage &picture) { panel_->SetCover(picture); }
 void TMainVideoPanelAdapter::ClearLogo() { panel_->ClearLogo(); }
-void TMainVideoPanelAdapter::SetLogoDrawn(bool drawn) {
-  if (drawn) panel_->ShowLogo();
-  else panel_->ClearLogo();
-}
+void TMainVideoPanelAdapter::SetLogoDrawn(bool drawn) { panel_->SetLogoMark(drawn); }
 
 // ---------------------------------------------------------------------------------------------
 // Creation
@@ -519,6 +516,14 @@ void TfrMain::SkinColorsChanged() {
     grid_->View()->setPalette(pal);
   }
   if (osd_) osd_->ApplyColors();
+}
+
+void TfrMain::ShowNoVideoPicture(const QString &mediaPath) {
+  if (!videoPanel_) return;
+  if (Core && Core->Skin) Core->Skin->LoadCover(mediaPath);
+  // The cover rules may be off: the panel's logo then.
+  if (!videoPanel_->LogoMark()) videoPanel_->ShowLogo();
+  videoPanel_->update();
 }
 
 void TfrMain::RepaintAll() {

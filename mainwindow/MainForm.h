@@ -100,6 +100,9 @@ class TfrMain : public QWidget,
   void PoseWindow(bool afterStop) override;
   void ResizeScaled(int percent, bool showOSD) override;
   void SetDefaultWindowSize() override;
+  // The skin's default window size: the audio pair while the audio skin is loaded, else the
+  // video pair (615 x 467 when unset).
+  QSize DefaultWindowSize() const;
   void SaveNormalBounds() override { modes_.SaveNormalBounds(); }
   void ToggleMaximize() override;
   void ToggleMinimize() override;
@@ -113,6 +116,7 @@ class TfrMain : public QWidget,
   QRect NearestMonitorRect() const override;
   void ShowPlayList(bool show, bool keepVideoAlign) override;
   void RepaintAll() override;
+  void ShowNoVideoPicture(const QString &mediaPath) override;
   bool IsAltDown() const override;
   void ResetWheelModifiers() override;
   void ResetMouseHideCounter() override;

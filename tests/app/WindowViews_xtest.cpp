@@ -1,6 +1,7 @@
 // The player program's window on a real X server, across sessions, as a user meets it: the
 // playlist panel after a session ended in full screen, its rows with a CJK title, the
-// splitter. Screenshots are written beside the test as views_*.png.
+// splitter; an audio file after a video (its cover, the default window size, a quiet
+// terminal). Screenshots are written beside the test as views_*.png.
 #include "core/XMLPrefs.h"
 #include "support/TestEnv.h"
 #include "support/XSession.h"
@@ -166,6 +167,49 @@ TEST_F(WindowViews, PlaylistPanelAfterAFullScreenQuit) {
   });
   EXPECT_NEAR(panelWidth(wider, y), width + 100, 3);
   quit(p, w);
+}
+
+// An audio file after a video: the video panel shows the cover beside the file instead of
+// a black void, the window leaves the video's size for the default one, and the audio
+// outputs tried on the way leave no JACK complaints on the terminal.
+TEST_F(WindowViews, AudioAfterVideoShowsItsCoverAtTheDefaultSize) {
+  const QString dir = qxtest::freshDir(QStringLiteral("album"));
+  const QString song = dir + QStringLiteral("/song.mp3");
+  run(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                 QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                 QStringLiteral("sine=frequency=440:duration=20"), QStringLiteral("-c:a"),
+                                 QStringLiteral("libmp3lame"), song},
+      60000);
+  ASSERT_TRUE(QFile::exists(song));
+  const QRgb coverColour = qRgb(200, 40, 160);
+  QImage cover(200, 150, QImage::Format_RGB32);
+  cover.fill(coverColour);
+  ASSERT_TRUE(cover.save(dir + QStringLiteral("/Cover.png")));
+  // The cover beside a file, not the skin's logo.
+  prepareSettings([](CXMLPrefs &prefs) { prefs.SetBool(QStringLiteral("FrontEnd.ShowSkinLogo"), false); });
+  if (HasFatalFailure()) return;
+
+  QProcess *p = start({qxtest::media(QStringLiteral("short1.mkv")), song}, false);
+  const quint64 v = findWindow(QStringLiteral("short1.mkv"));
+  ASSERT_NE(v, 0u);
+  const QSize videoSized = windowGeometry(v).size();
+  const quint64 w = findWindow(QStringLiteral("song.mp3"));
+  ASSERT_NE(w, 0u) << "the audio file did not follow";
+  EXPECT_NE(windowOfSize(QStringLiteral("song.mp3"), QSize(615, 467)), 0u)
+      << "the window kept the video's size " << videoSized.width() << "x" << videoSized.height();
+  const auto coverPixels = [&](const QImage &shot) {
+    int n = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x)
+        if (diff(shot.pixel(x, y), coverColour) < 30) ++n;
+    return n;
+  };
+  const QImage shot = grabUntil(w, kShots, QStringLiteral("audio_cover"),
+                                [&](const QImage &s) { return coverPixels(s) > 200 * 150 / 2; });
+  EXPECT_GT(coverPixels(shot), 200 * 150 / 2) << "no cover in the video panel";
+  quit(p, w);
+  const QString terminal = QString::fromUtf8(p->readAllStandardError());
+  EXPECT_FALSE(terminal.contains(QStringLiteral("jack"), Qt::CaseInsensitive)) << terminal.toStdString();
 }
 
 }  // namespace
