@@ -1,7 +1,8 @@
 // The player program's window on a real X server, across sessions, as a user meets it: the
 // playlist panel after a session ended in full screen, its rows with a CJK title, the
 // splitter; an audio file after a video (its cover, the default window size, a quiet
-// terminal). Screenshots are written beside the test as views_*.png.
+// terminal); the display text in the narrowest window. Screenshots are written beside the
+// test as views_*.png.
 #include "core/XMLPrefs.h"
 #include "support/TestEnv.h"
 #include "support/XSession.h"
@@ -210,6 +211,41 @@ TEST_F(WindowViews, AudioAfterVideoShowsItsCoverAtTheDefaultSize) {
   quit(p, w);
   const QString terminal = QString::fromUtf8(p->readAllStandardError());
   EXPECT_FALSE(terminal.contains(QStringLiteral("jack"), Qt::CaseInsensitive)) << terminal.toStdString();
+}
+
+// The display in the narrowest window: a text too long for the panel even at the smallest
+// size (here the name of a file that cannot be opened) is broken into lines that fit instead
+// of running off the panel's edge.
+TEST_F(WindowViews, DisplayTextFitsTheNarrowestWindow) {
+  prepareSettings([](CXMLPrefs &prefs) {
+    prefs.SetInteger(QStringLiteral("Zarar.Size.InitWidth"), 430);
+    prefs.SetBool(QStringLiteral("OSD.UseSkinColor"), false);
+    prefs.SetInteger(QStringLiteral("OSD.Info.Font.Color"), 0x00FF00);  // green
+    prefs.SetInteger(QStringLiteral("OSD.Info.Duration"), 10);
+  });
+  if (HasFatalFailure()) return;
+  const QString missing = qxtest::freshDir(QStringLiteral("gone")) +
+                          QStringLiteral("/A very long name of a film that a user downloaded somewhere, with its "
+                                         "year, its resolution, its codec and the group that made it.mkv");
+  QProcess *p = start({missing});
+  const quint64 w = windowOfSize(QStringLiteral("Velvane"), QSize(430, 467));
+  ASSERT_NE(w, 0u);
+  const auto green = [](QRgb c) { return qGreen(c) > 180 && qRed(c) < 90 && qBlue(c) < 90; };
+  int text = 0, atEdge = 0;
+  const auto count = [&](const QImage &shot) {
+    text = atEdge = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x)
+        if (green(shot.pixel(x, y))) {
+          ++text;
+          if (x >= shot.width() - 8 || x < 8) ++atEdge;
+        }
+    return text > 200;
+  };
+  grabUntil(w, kShots, QStringLiteral("display_narrow"), count);
+  EXPECT_GT(text, 200) << "no display text";
+  EXPECT_EQ(atEdge, 0) << "the text runs off the video panel";
+  quit(p, w);
 }
 
 }  // namespace
