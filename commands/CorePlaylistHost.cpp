@@ -204,9 +204,14 @@ void TCorePlayerHost::AfterOpenWindowSteps(bool hasVideo) {
   if (hasVideo && CoreBool("OnOpen.HidePanels") && frMain->ControlPanelVisible()) frMain->TogglePanels();
   const bool fullScreen = frMain->IsFullScreen() || frMain->ButtonDown(slotFullScreen);
   const bool sized = hasVideo || CoreBool("Zarar.Skin.ResizePlayMp3");
+  // A file without video shows its cover or a logo, never the previous file's picture.
+  if (!hasVideo) frMain->ShowNoVideoPicture(frMain->CurrentFileName());
   LogMsg(" TPlayer.PlayFile: OnOpen.Resize");
-  if (CoreBool("OnOpen.Resize") && !CoreBool("OnOpen.FullScreen") && !fullScreen && sized)
-    frMain->ResizeScaled(-1, false);
+  if (CoreBool("OnOpen.Resize") && !CoreBool("OnOpen.FullScreen") && !fullScreen) {
+    // Without video the window leaves the previous video's size for the default one.
+    if (hasVideo) frMain->ResizeScaled(-1, false);
+    else frMain->SetDefaultWindowSize();
+  }
   LogMsg("TPlayer.PlayFile: OnOpen.Center");
   if (CoreInt("OnOpen.Center") >= 1 && !fullScreen && sized) frMain->CenterForm();
   LogMsg("TPlayer.PlayFile: OnOpen.FullScreen");

@@ -571,7 +571,8 @@ void TCore::StoreStateOnExit() {
     Prefs->SetInteger(QStringLiteral("Video.BCS.S"), DShowHelper->Saturation());
   }
   if (frMain) {
-    Prefs->SetInteger(QStringLiteral("Playlist.InternalPlaylistWidth"), frMain->PlayListPanelWidth());
+    // A program ended in full screen keeps the window's width, not the full-screen one.
+    Prefs->SetInteger(QStringLiteral("Playlist.InternalPlaylistWidth"), frMain->WindowedPlayListPanelWidth());
     Prefs->SetBool(QStringLiteral("PlayList.OpenState.wasClosed"),
                    !frMain->PlayListPanelVisible() && !frMain->PlayListHiddenWithPanels());
     Prefs->SetBool(QStringLiteral("Playlist.Repeat"), frMain->ButtonDown(slotRepeat));

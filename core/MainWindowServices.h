@@ -80,6 +80,7 @@ class MainWindowServices {
   virtual void CenterForm() {}
   virtual void PoseWindow(bool afterStop) {}
   virtual void ResizeScaled(int percent, bool showOSD) {}
+  // Back to the default size (command 203); only while the open media has no video.
   virtual void SetDefaultWindowSize() {}
   virtual void SaveNormalBounds() {}
   virtual void ToggleMaximize() {}
@@ -94,6 +95,9 @@ class MainWindowServices {
   virtual QRect NearestMonitorRect() const { return QRect(); }
   virtual void ShowPlayList(bool show, bool keepVideoAlign) {}
   virtual void RepaintAll() {}
+  // What the video panel shows for a file without video: the cover found for `mediaPath` or
+  // a logo, as the cover rules choose.
+  virtual void ShowNoVideoPicture(const QString &mediaPath) {}
   virtual void ToggleAdvPlayList() {}
   virtual void HideToolWindows() {}
   virtual void ShowToolWindows() {}
@@ -132,6 +136,9 @@ class MainWindowServices {
   // True when the playlist panel was visible when the window last hid its panels.
   virtual bool PlayListHiddenWithPanels() const { return false; }
   virtual int PlayListPanelWidth() const { return 0; }
+  // The playlist panel's width in a window: in full screen, the width that leaving full
+  // screen gives back (what is kept at exit).
+  virtual int WindowedPlayListPanelWidth() const { return PlayListPanelWidth(); }
   virtual void SetPlayListPanelWidth(int width) {}
   // Tray mode as cached from "FrontEnd.MinimizeToTray" (0..3).
   virtual int TrayMode() const { return 0; }

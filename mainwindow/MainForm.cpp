@@ -33,6 +33,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStyledItemDelegate>
@@ -44,10 +45,17 @@
 namespace {
 
 // A row keeps its own text colour on the selection's background (a missing entry stays in the
-// missing colour under the cursor).
+// missing colour under the cursor), and every row is one line of the grid's font high: a name
+// drawn with a fallback font (CJK letters, whose font has a taller line) must not make its row
+// taller than the others.
 class TGridRowDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(QFontMetrics(option.font).height());
+    return size;
+  }
 
  protected:
   void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override {
@@ -155,10 +163,7 @@ void TMainVideoPanelAdapter::SetSkinLogo(const QImage &logo) {
 void TMainVideoPanelAdapter::ShowLogo() { panel_->ShowLogo(); }
 void TMainVideoPanelAdapter::SetCover(const QImage &picture) { panel_->SetCover(picture); }
 void TMainVideoPanelAdapter::ClearLogo() { panel_->ClearLogo(); }
-void TMainVideoPanelAdapter::SetLogoDrawn(bool drawn) {
-  if (drawn) panel_->ShowLogo();
-  else panel_->ClearLogo();
-}
+void TMainVideoPanelAdapter::SetLogoDrawn(bool drawn) { panel_->SetLogoMark(drawn); }
 
 // ---------------------------------------------------------------------------------------------
 // Creation
@@ -288,6 +293,7 @@ void TfrMain::createControls() {
   client_ = new QWidget(this);
   client_->setObjectName(QStringLiteral("pnClient"));
   spPlayList_ = makePanel(client_, "spPlayList", QColor(128, 128, 128));
+  spPlayList_->setCursor(Qt::SplitHCursor);
   spPlayList_->hide();
   pnControl_ = makePanel(client_, "pnControl", QColor(192, 192, 192));
   pnStandard_ = makePanel(pnControl_, "pnStandard", QColor(128, 128, 128));
@@ -340,6 +346,7 @@ void TfrMain::createControls() {
   client_->installEventFilter(this);
   pnControl_->installEventFilter(this);
   pnPlayList_->installEventFilter(this);
+  spPlayList_->installEventFilter(this);
   LayoutPanels();
 }
 
@@ -381,6 +388,9 @@ void TfrMain::ApplySettings() {
   ms.monitorForFullScr = settings_.Int(QStringLiteral("Video.MonitorForFullScr"));
   ms.aspectVF = settings_.Bool(QStringLiteral("FrontEnd.AspectRatioVF"));
   showPlExt_ = corePrefs() && corePrefs()->GetBool(QStringLiteral("Zarar.Pl.ShowPlExt"));
+  // The playlist widths that full screen switches between, as the settings keep them.
+  FullScreenPlayListWidth = settings_.Int(QStringLiteral("Zarar.Size.WidthPLFS"));
+  WindowedPlayListWidth = settings_.Int(QStringLiteral("Zarar.Size.WidthPLOkno"));
   if (osd_) osd_->LoadSettings();
   if (frames_) frames_->LoadSettings();
 }
@@ -428,6 +438,7 @@ void TfrMain::LayoutPanels() {
 }
 
 bool TfrMain::eventFilter(QObject *watched, QEvent *e) {
+  if (watched == spPlayList_ && dragSplitter(e)) return true;
   if (e->type() == QEvent::MouseMove && watched == videoPanel_) {
     ResetMouseHideCounter();
     ShowMouseCursor(true);
@@ -449,9 +460,37 @@ void TfrMain::resizeEvent(QResizeEvent *e) {
   if (client_ && !border_) client_->setGeometry(rect());
 }
 
+bool TfrMain::dragSplitter(QEvent *e) {
+  const QEvent::Type type = e->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+    return false;
+  auto *m = static_cast<QMouseEvent *>(e);
+  if (type == QEvent::MouseButtonPress) {
+    if (m->button() != Qt::LeftButton) return false;
+    splitterGrab_ = int(m->position().x());
+    return true;
+  }
+  if (splitterGrab_ < 0) return false;
+  if (type == QEvent::MouseButtonRelease) {
+    splitterGrab_ = -1;
+    return true;
+  }
+  // The splitter's left edge follows the mouse; the panel takes what lies right of it,
+  // leaving the video at least 50 pixels.
+  const int left = spPlayList_->mapTo(client_, m->position().toPoint()).x() - splitterGrab_;
+  const int most = client_->width() - spPlayList_->width() - 50;
+  SetPlayListPanelWidth(std::min(client_->width() - left - spPlayList_->width(), most));
+  return true;
+}
+
 void TfrMain::SetPlayListPanelWidth(int width) {
-  playListWidth_ = std::max(0, width);
+  playListWidth_ = std::max({0, width, settings_.Int(QStringLiteral("Zarar.Size.MinWidthPL"))});
   LayoutPanels();
+}
+
+int TfrMain::WindowedPlayListPanelWidth() const {
+  if (!modes_.FullScreen()) return playListWidth_;
+  return std::max(WindowedPlayListWidth, settings_.Int(QStringLiteral("Zarar.Size.MinWidthPL")));
 }
 
 void TfrMain::ShowPlayList(bool show, bool) {
@@ -515,6 +554,14 @@ void TfrMain::SkinColorsChanged() {
   }
   if (osd_) osd_->ApplyColors();
   refreshPlayListView();
+}
+
+void TfrMain::ShowNoVideoPicture(const QString &mediaPath) {
+  if (!videoPanel_) return;
+  if (Core && Core->Skin) Core->Skin->LoadCover(mediaPath);
+  // The cover rules may be off: the panel's logo then.
+  if (!videoPanel_->LogoMark()) videoPanel_->ShowLogo();
+  videoPanel_->update();
 }
 
 void TfrMain::RepaintAll() {

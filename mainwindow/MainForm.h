@@ -101,6 +101,9 @@ class TfrMain : public QWidget,
   void PoseWindow(bool afterStop) override;
   void ResizeScaled(int percent, bool showOSD) override;
   void SetDefaultWindowSize() override;
+  // The skin's default window size: the audio pair while the audio skin is loaded, else the
+  // video pair (615 x 467 when unset).
+  QSize DefaultWindowSize() const;
   void SaveNormalBounds() override { modes_.SaveNormalBounds(); }
   void ToggleMaximize() override;
   void ToggleMinimize() override;
@@ -114,6 +117,7 @@ class TfrMain : public QWidget,
   QRect NearestMonitorRect() const override;
   void ShowPlayList(bool show, bool keepVideoAlign) override;
   void RepaintAll() override;
+  void ShowNoVideoPicture(const QString &mediaPath) override;
   bool IsAltDown() const override;
   void ResetWheelModifiers() override;
   void ResetMouseHideCounter() override;
@@ -134,6 +138,8 @@ class TfrMain : public QWidget,
   bool PlayListPanelVisible() const override;
   bool PlayListHiddenWithPanels() const override { return modes_.PlaylistBeforeFullScreen(); }
   int PlayListPanelWidth() const override { return playListWidth_; }
+  int WindowedPlayListPanelWidth() const override;
+  // Never narrower than "Zarar.Size.MinWidthPL" (a width kept by an older run may be less).
   void SetPlayListPanelWidth(int width) override;
   int TrayMode() const override { return settings_.Int(QStringLiteral("FrontEnd.MinimizeToTray")); }
   bool ShowPlExt() const override { return showPlExt_; }
@@ -270,6 +276,9 @@ class TfrMain : public QWidget,
  private:
   void createControls();
   void createKeyInput();
+  // The splitter's mouse: a left press grabs it, moves size the playlist panel live, the
+  // release lets go. True when the event was taken.
+  bool dragSplitter(QEvent *e);
   void refreshPlayListView();
   void setModel(const char *name, int value, bool guarded);
   void setTransportButtons(int play, int pause, int speed, int frame);
@@ -314,6 +323,8 @@ class TfrMain : public QWidget,
   bool finalized_ = false;
   bool stayOnTop_ = false;
   bool cursorShown_ = true;
+  // Dragging the splitter: the distance of the press from the splitter's left edge (-1: no drag).
+  int splitterGrab_ = -1;
   int activeTicks_ = 0;
   int mouseHideCountdown_ = 5;
   std::int64_t lastDuration_ = -1;

@@ -77,15 +77,19 @@ QRect TfrMain::NearestMonitorRect() const {
   return i >= 0 ? ms[i].bounds : QRect();
 }
 
-void TfrMain::PoseWindow(bool afterStop) {
-  TPoseInputs in;
+QSize TfrMain::DefaultWindowSize() const {
   const bool audio = settings_.SkinV.compare(CurrentSkinName, Qt::CaseInsensitive) != 0 &&
                      !settings_.SkinA.isEmpty() && settings_.SkinA.compare(CurrentSkinName, Qt::CaseInsensitive) == 0;
-  in.defaultSize = audio ? QSize(settings_.Int(QStringLiteral("Zarar.Size.InitWidthA")),
-                                 settings_.Int(QStringLiteral("Zarar.Size.InitHeightA")))
-                         : QSize(settings_.Int(QStringLiteral("Zarar.Size.InitWidth")),
-                                 settings_.Int(QStringLiteral("Zarar.Size.InitHeight")));
-  if (in.defaultSize.isEmpty()) in.defaultSize = QSize(615, 467);
+  const QSize size = audio ? QSize(settings_.Int(QStringLiteral("Zarar.Size.InitWidthA")),
+                                   settings_.Int(QStringLiteral("Zarar.Size.InitHeightA")))
+                           : QSize(settings_.Int(QStringLiteral("Zarar.Size.InitWidth")),
+                                   settings_.Int(QStringLiteral("Zarar.Size.InitHeight")));
+  return size.isEmpty() ? QSize(615, 467) : size;
+}
+
+void TfrMain::PoseWindow(bool afterStop) {
+  TPoseInputs in;
+  in.defaultSize = DefaultWindowSize();
   const int l = prefInt("FrontEnd.Pos.Left", 332), t = prefInt("FrontEnd.Pos.Top", 272);
   const int r = prefInt("FrontEnd.Pos.Right", 947), b = prefInt("FrontEnd.Pos.Bottom", 640);
   in.saved = QRect(QPoint(l, t), QPoint(r - 1, b - 1));
@@ -140,7 +144,15 @@ void TfrMain::ResizeScaled(int percent, bool showOSD) {
 }
 
 void TfrMain::SetDefaultWindowSize() {
-  resize(settings_.Int(QStringLiteral("Zarar.Size.InitWidth")), settings_.Int(QStringLiteral("Zarar.Size.InitHeight")));
+  TDirectShowHelper *f = Facade();
+  if (!f || f->HasVideo || modes_.FullScreen() || Maximized) return;
+  // The default height holds the caption and the control panel; those hidden now do not count.
+  const QSize size = DefaultWindowSize();
+  int height = size.height();
+  if (!panelVisible_) height -= PanelHeight();
+  if (!captionVisible_) height -= CaptionHeight();
+  SetWindowRect(QRect(geometry().topLeft(), QSize(size.width(), height)));
+  SetStayOnTop(ButtonDown(slotStayOnTop));
 }
 
 void TfrMain::ToggleMaximize() {
@@ -177,6 +189,8 @@ void TfrMain::EnterFullScreen() {
 }
 
 void TfrMain::LeaveFullScreen() {
+  // The panel gets back the width it had in the window (command 202 remembered it).
+  modes_.WindowedPlaylistWidth = WindowedPlayListWidth;
   modes_.LeaveFullScreen();
   SetButtonDown(slotFullScreen, modes_.FullScreen());
   setAcceptDrops(true);

@@ -169,9 +169,10 @@ QFont COSDManager::makeFont(int size) const {
   return f;
 }
 
-QRect COSDManager::measure(const QFont &font) const {
+QRect COSDManager::measure(const QFont &font, int wrapWidth) const {
   const QFontMetrics fm(font);
-  return fm.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), kTextFlags, drawable(text_));
+  return fm.boundingRect(QRect(0, 0, wrapWidth > 0 ? wrapWidth : 1 << 20, 1 << 20), textFlags_,
+                         drawable(text_));
 }
 
 void COSDManager::drawTextAround(QImage &img, int x, int y, int offset, std::int32_t color,
@@ -179,25 +180,29 @@ void COSDManager::drawTextAround(QImage &img, int x, int y, int offset, std::int
   QPainter p(&img);
   p.setFont(font);
   p.setPen(qcolor(color));
-  const QPoint br(x + img.width(), y + img.height());
+  // Broken lines are drawn as wide as they were measured, so they break at the same places.
+  const QPoint br(x + (wrapWidth_ > 0 ? wrapWidth_ : img.width()), y + img.height());
   const QString t = drawable(text_);
   if (offset < 1) {
-    p.drawText(QRect(QPoint(x, y), br), kTextFlags, t);
+    p.drawText(QRect(QPoint(x, y), br), textFlags_, t);
     return;
   }
   const int d = offset;
   const QPoint shifts[8] = {{-d, -d}, {d, d}, {-d, d}, {d, -d}, {d, 0}, {-d, 0}, {0, d}, {0, -d}};
-  for (const QPoint &s : shifts) p.drawText(QRect(QPoint(x, y) + s, br), kTextFlags, t);
+  for (const QPoint &s : shifts) p.drawText(QRect(QPoint(x, y) + s, br), textFlags_, t);
 }
 
 void COSDManager::Render() {
   hide();
   busy_ = true;
   fontSize_ = std::clamp(size_ + sizeDelta_, 1, 255);
+  textFlags_ = kTextFlags;
+  wrapWidth_ = 0;
   QFont font = makeFont(fontSize_);
   QRect r = measure(font);
   int w = r.width(), h = r.height();
   int H = h + 6, W = w + H;
+  int margin = -1;  // left of the text: half the display's height unless lines were broken
 
   // Fit to the video panel; without one, to the parent when it is wider than 20 pixels.
   int limit = 0;
@@ -221,9 +226,26 @@ void COSDManager::Render() {
       H = h + 6;
       W = w + H;
     }
-    W = std::min(W, limit);  // still too wide at the smallest size: clipped at the right
+    if (W > limit && w > 0) {
+      // Still too wide at the smallest size: broken into lines as wide as the panel allows
+      // beside the margins of a one-line text, at spaces where that suffices, else anywhere.
+      // Lines beyond the panel's height are left out rather than drawn over the panels.
+      const int oneLine = QFontMetrics(font).height() + 6;
+      margin = oneLine / 2;
+      for (const int wrap : {int(Qt::TextWordWrap), int(Qt::TextWrapAnywhere)}) {
+        textFlags_ = kTextFlags | wrap;
+        r = measure(font, std::max(1, limit - oneLine));
+        if (r.width() + oneLine <= limit) break;
+      }
+      w = wrapWidth_ = r.width();
+      h = r.height();
+      H = h + 6;
+      if (panel_) H = std::min(H, std::max(oneLine, panel_->height()));
+      W = w + oneLine;
+    }
+    W = std::min(W, limit);
   }
-  textWidth_ = W - H;
+  textWidth_ = W - (margin >= 0 ? 2 * margin : H);
   winHeight_ = H;
 
   QImage img(W, H, QImage::Format_RGB32);
@@ -232,7 +254,7 @@ void COSDManager::Render() {
     bitmap_ = QImage();
     return;
   }
-  const int tx = H / 2, ty = 3;
+  const int tx = margin >= 0 ? margin : H / 2, ty = 3;
   if (boxMode_) {
     shape_ = roundedRegion(W, H, H / 4);
     img.fill(qcolor(colors_.back));

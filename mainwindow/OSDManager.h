@@ -59,7 +59,8 @@ class COSDManager : public QWidget, public OSDServices {
     std::function<bool()> panelsShownOverFullScreen;  // control panel or caption hovered (false)
   };
 
-  // The smallest font size the fit loop goes down to; a text still too wide there is clipped.
+  // The smallest font size the fit loop goes down to; a text still too wide there is broken
+  // into lines that fit the panel (at spaces, else anywhere), so it is never cut off.
   static constexpr int kMinFontSize = 6;
 
   COSDManager(QWidget *parent, Hooks hooks = Hooks());
@@ -103,7 +104,8 @@ class COSDManager : public QWidget, public OSDServices {
   void OnShowTimer();
   void OnHideTimer();
   QFont makeFont(int size) const;
-  QRect measure(const QFont &font) const;
+  // The text's extent in `font`; with `wrapWidth` above 0 broken into lines that wide.
+  QRect measure(const QFont &font, int wrapWidth = 0) const;
   void drawTextAround(QImage &img, int x, int y, int offset, std::int32_t color, const QFont &font);
 
   Hooks hooks_;
@@ -117,6 +119,8 @@ class COSDManager : public QWidget, public OSDServices {
   int sizeDelta_ = 0;
   int textWidth_ = 0, winHeight_ = 0;
   int fontSize_ = 18;
+  int textFlags_ = 0;  // how the current text is measured and drawn (line breaking)
+  int wrapWidth_ = 0;  // the width its lines were broken to (0: not broken)
   QPointer<QWidget> panel_;
   OSDColors colors_;
   // Cached settings.

@@ -26,12 +26,15 @@ QImage TVideoPanel::BuiltinLogo() {
 }
 
 void TVideoPanel::ShowLogo() {
+  cover_ = QImage();
   SetPicture(skinLogo_ && !skinLogo_->isNull() ? *skinLogo_ : BuiltinLogo());
   logoMark_ = true;
 }
 
-void TVideoPanel::ClearLogo() {
-  logoMark_ = false;
+void TVideoPanel::ClearLogo() { SetLogoMark(false); }
+
+void TVideoPanel::SetLogoMark(bool drawn) {
+  logoMark_ = drawn;
   update();
 }
 

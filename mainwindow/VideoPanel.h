@@ -44,6 +44,8 @@ class TVideoPanel : public QWidget {
   void ShowLogo();
   // Clears the logo mark (a file starts playing).
   void ClearLogo();
+  // Sets or clears the logo mark, keeping the picture (a cover stays a cover).
+  void SetLogoMark(bool drawn);
   void SetPicture(const QImage &image);
   // Takes a cover picture and lays it out.
   void SetCover(const QImage &image);

@@ -140,8 +140,17 @@ void FilterChains::applyAudio() {
     const std::string list = engine_.getString("audio-device-list");
     if (list.find("\"name\":\"" + device + "\"") != std::string::npos) target = device;
   }
-  // Setting the device reopens the audio output: only when it changes.
-  if (engine_.getString("audio-device") != target) engine_.setString("audio-device", target);
+  // Setting the device reopens the audio output: only when it changes. A device of an output
+  // the engine does not try by default ("jack/system") puts that output first.
+  if (engine_.getString("audio-device") != target) {
+    if (target != "auto") {
+      const std::string output = target.substr(0, target.find('/'));
+      const std::string outputs = engine_.getString("ao");
+      if (("," + outputs + ",").find("," + output + ",") == std::string::npos)
+        engine_.setString("ao", outputs.empty() ? output : output + "," + outputs);
+    }
+    engine_.setString("audio-device", target);
+  }
   if (engine_.setString("af", audioChain()) < 0) logLine("audio filter chain refused");
 }
 

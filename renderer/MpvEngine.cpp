@@ -36,6 +36,10 @@ const char *const kFixedOptions[][2] = {
     {"keep-open", "yes"},
     {"audio-display", "no"},
     {"audio-fallback-to-null", "yes"},
+    // The outputs a desktop plays through, in this order; mpv's own list goes on to JACK,
+    // whose client library prints its failures to the terminal on every start without a
+    // JACK server. A device chosen by name ("jack/...") still selects its output.
+    {"ao", "pulse,pipewire,alsa"},
     {"load-scripts", "no"},
     {"ytdl", "no"},
     {"pause", "yes"},

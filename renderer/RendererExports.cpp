@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -306,7 +307,10 @@ HRESULT Lib_Playback_OpenFile(const char16_t *mediaPath, const char16_t *subtitl
   // with the media is selected either way.
   L.engine.setString("sid", embedded ? "auto" : "no");
   if (!L.engine.open(toUtf8(mediaPath), toUtf8(subtitlePath), gen)) return E_FAIL;
-  showPicture(!tracksOf("video").empty());
+  // Album art (embedded, or a cover file beside the media) is a video track that is never
+  // drawn (audio-display=no): the panel's own cover or logo shows instead.
+  const std::vector<Track> video = tracksOf("video");
+  showPicture(std::any_of(video.begin(), video.end(), [](const Track &t) { return !t.albumart; }));
   return S_OK;
 }
 

@@ -162,6 +162,32 @@ TEST_F(MainFormTest, PostedFullScreenTogglesOnceAndBack) {
   EXPECT_EQ(form->geometry(), before);
 }
 
+// The playlist panel is never narrower than "Zarar.Size.MinWidthPL", also with a width an
+// older run kept; full screen gives it its full-screen width and leaving gives the window's
+// back, which is also the width kept while in full screen.
+TEST_F(MainFormTest, PlaylistPanelWidthsThroughFullScreen) {
+  StartUp([](CXMLPrefs &p) {
+    p.SetInteger(QStringLiteral("Playlist.InternalPlaylistWidth"), 6);
+    p.SetInteger(QStringLiteral("Zarar.Size.WidthPLFS"), 300);
+  });
+  EXPECT_EQ(form->PlayListPanelWidth(), 160) << "a kept width below the minimum";
+  form->SetPlayListPanelWidth(20);
+  EXPECT_EQ(form->PlayListPanelWidth(), 160);
+  form->show();
+  form->setGeometry(100, 100, 800, 500);
+  form->ShowPlayList(true, true);
+  form->SetPlayListPanelWidth(220);
+  Spin(50);
+  qx::platform::postMessage(form->Handle(), qx::platform::WM_PLAYERCOMMAND, 202, 0);
+  ASSERT_TRUE(SpinUntil([&] { return form->IsFullScreen(); }, 2000));
+  EXPECT_EQ(form->PlayListPanelWidth(), 300);
+  EXPECT_EQ(form->WindowedPlayListPanelWidth(), 220);
+  qx::platform::postMessage(form->Handle(), qx::platform::WM_PLAYERCOMMAND, 202, 0);
+  ASSERT_TRUE(SpinUntil([&] { return !form->IsFullScreen(); }, 2000));
+  EXPECT_EQ(form->PlayListPanelWidth(), 220);
+  EXPECT_EQ(form->WindowedPlayListPanelWidth(), 220);
+}
+
 // In full screen without panels the cursor hides "Mouse.TimeOut" (1 s = 5 ticks) after the
 // last mouse move over the video; a move shows it again; in a window it never hides.
 TEST_F(MainFormTest, CursorHidesInFullScreenAfterTheTimeOut) {

@@ -114,12 +114,22 @@ TEST_F(OSDTest, LongTextShrinksToPanelWithFloor) {
   EXPECT_LE(osd->Bitmap().width(), 300);
   EXPECT_LT(osd->CurrentFontSize(), 18);
   EXPECT_GT(osd->CurrentFontSize(), COSDManager::kMinFontSize);
-  // Far too long for any size: stops at the floor, clipped to the panel, never stuck busy.
-  showNow(QString(600, QLatin1Char('W')));
-  EXPECT_EQ(osd->CurrentFontSize(), COSDManager::kMinFontSize);
-  EXPECT_LE(osd->Bitmap().width(), 300);
-  EXPECT_FALSE(osd->Busy());
-  EXPECT_TRUE(osd->isVisible());
+  // Far too long for any size: stops at the floor and breaks into lines within the panel
+  // (between words, and inside a word longer than a line), never stuck busy.
+  for (const QString &tooLong : {QString(600, QLatin1Char('W')),
+                                 QStringLiteral("Screenshot saved: ") + QString(40, QLatin1Char('x')) +
+                                     QStringLiteral(" and some more words ").repeated(8)}) {
+    showNow(tooLong);
+    EXPECT_EQ(osd->CurrentFontSize(), COSDManager::kMinFontSize);
+    EXPECT_LE(osd->Bitmap().width(), 300);
+    EXPECT_GT(osd->Bitmap().height(), 25) << "several lines";
+    EXPECT_LE(osd->Bitmap().height(), 200) << "no taller than the panel";
+    const QRect glyphs = osd->Shape().boundingRect();
+    EXPECT_GT(glyphs.left(), 0);
+    EXPECT_LT(glyphs.right(), osd->Bitmap().width() - 1) << "cut off at the right";
+    EXPECT_FALSE(osd->Busy());
+    EXPECT_TRUE(osd->isVisible());
+  }
   // A panel narrower than 50 pixels draws nothing and leaves no black box.
   panel->setGeometry(0, 20, 40, 200);
   osd->SetText(QStringLiteral("tiny"), 0, 0);

@@ -1,0 +1,132 @@
+#pragma once
+// Driving the built programs on a real X server from a test, as a user would: finding their
+// windows by title, keys and mouse through xdotool, and screenshots through ImageMagick's
+// `import`. Every helper waits a bounded time and never blocks a test for long.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <cstdlib>
+
+namespace xsession {
+
+// Runs a helper program to its end (at most `ms`); its merged output, trimmed.
+inline QString run(const QString &program, const QStringList &args, int ms = 20000) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(program, args);
+  if (!p.waitForFinished(ms)) {
+    p.kill();
+    p.waitForFinished();
+  }
+  return QString::fromUtf8(p.readAll()).trimmed();
+}
+
+inline void pause(int ms) { QThread::msleep(ms); }
+
+// The visible X window whose title contains `name` (0 when none within `ms`).
+inline quint64 findWindow(const QString &name, int ms = 15000) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) {
+    const QStringList ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                            QStringLiteral("--name"), name})
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    bool ok = false;
+    const quint64 id = ids.isEmpty() ? 0 : ids.last().trimmed().toULongLong(&ok);
+    if (ok && id) return id;
+    pause(100);
+  }
+  return 0;
+}
+
+inline QRect windowGeometry(quint64 id) {
+  const QString out = run(QStringLiteral("xdotool"),
+                          {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(id)});
+  int x = 0, y = 0, w = 0, h = 0;
+  for (const QString &line : out.split(QLatin1Char('\n'))) {
+    const int v = line.section(QLatin1Char('='), 1).toInt();
+    if (line.startsWith(QLatin1String("X="))) x = v;
+    if (line.startsWith(QLatin1String("Y="))) y = v;
+    if (line.startsWith(QLatin1String("WIDTH="))) w = v;
+    if (line.startsWith(QLatin1String("HEIGHT="))) h = v;
+  }
+  return QRect(x, y, w, h);
+}
+
+// Waits until a window titled with `name` has the size `size` (any size when empty); the
+// window may be made anew while the program switches modes. Its id, 0 when it never does.
+inline quint64 windowOfSize(const QString &name, const QSize &size, int ms = 10000) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) {
+    const quint64 id = findWindow(name, 1000);
+    const QRect r = id ? windowGeometry(id) : QRect();
+    if (id && r.width() > 0 && (size.isEmpty() || r.size() == size)) return id;
+    pause(100);
+  }
+  return 0;
+}
+
+// A key sent to one window. xdotool ends at the first X error, which a key that closes the
+// window causes before the release is sent: the release goes once more, so that no key stays
+// held down.
+inline void key(quint64 id, const QString &k) {
+  run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), QString::number(id), k});
+  run(QStringLiteral("xdotool"), {QStringLiteral("keyup"), k});
+}
+
+// A key typed into the focused window through the X test extension (its release reaches a
+// window that the key made anew, such as full screen).
+inline void focusedKey(quint64 id, const QString &k) {
+  run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(id)});
+  run(QStringLiteral("xdotool"), {QStringLiteral("key"), k});
+  run(QStringLiteral("xdotool"), {QStringLiteral("keyup"), k});
+}
+
+// Presses the left button at `from` (screen coordinates), moves in steps to `to` and lets go.
+inline void drag(const QPoint &from, const QPoint &to) {
+  const auto move = [](const QPoint &p) {
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+  };
+  move(from);
+  run(QStringLiteral("xdotool"), {QStringLiteral("mousedown"), QStringLiteral("1")});
+  for (int i = 1; i <= 4; ++i) move(from + (to - from) * i / 4);
+  run(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
+// The window's pixels as the screen shows them, also saved as <prefix><tag>.png in the
+// working folder.
+inline QImage grab(quint64 id, const QString &prefix, const QString &tag) {
+  const QString path = QDir::currentPath() + QLatin1Char('/') + prefix + tag + QStringLiteral(".png");
+  QFile::remove(path);
+  run(QStringLiteral("import"), {QStringLiteral("-window"), QString::number(id), path});
+  return QImage(path).convertToFormat(QImage::Format_RGB32);
+}
+
+// Screenshots of the window until one satisfies `shows` (at most `ms`); the last one taken.
+// For what the program draws a little after its window appeared, however busy the machine.
+template <typename Pred>
+QImage grabUntil(quint64 id, const QString &prefix, const QString &tag, Pred shows, int ms = 10000) {
+  QElapsedTimer t;
+  t.start();
+  QImage shot = grab(id, prefix, tag);
+  while (!shows(shot) && t.elapsed() < ms) {
+    pause(200);
+    shot = grab(id, prefix, tag);
+  }
+  return shot;
+}
+
+// Sum of the channel differences of two colours.
+inline int diff(QRgb a, QRgb b) {
+  return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+}
+
+}  // namespace xsession
