@@ -7,8 +7,15 @@
 namespace qx::platform {
 
 // Writes to a temporary file beside `path` and renames it over `path`, so a crash never
-// leaves half a file. False (and the old file untouched) on any failure.
+// leaves half a file. False (and the old file untouched) on any failure. The temporary file
+// is named `path` + ".tmp-" + six letters or digits.
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr);
+
+// Removes from `dir` (not below it) the temporary files of writeFileAtomically that an
+// interrupted save left: regular files of this user named by its pattern and older than
+// `minAgeSeconds` (so a save still running in another copy of the program is not cut short).
+// Returns the names removed.
+QStringList removeLeftoverTempFiles(const QString &dir, int minAgeSeconds = 60);
 
 // The path (dir + "/" + the name as found on disk) of the entry of `dir` whose name equals
 // `name` without regard to letter case (an exact match wins); `name` may hold several
