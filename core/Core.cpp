@@ -226,14 +226,7 @@ void TCore::StartRecentPathsLoading() {
       if (f.open(QIODevice::WriteOnly)) f.close();
       return list;
     }
-    if (f.open(QIODevice::ReadOnly)) {
-      const QString text = qx::platform::decodeText(f.readAll());
-      for (const QString &line : text.split(QLatin1Char('\n'))) {
-        QString l = line;
-        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
-        if (!l.isEmpty()) list << l;
-      }
-    }
+    if (f.open(QIODevice::ReadOnly)) list = qx::platform::readTextLines(f.readAll());
     return list;
   });
 }

@@ -320,4 +320,13 @@ QString decodeText(const QByteArray &bytes) {
   return decodeWindows1251(bytes);
 }
 
+QStringList readTextLines(const QByteArray &bytes) {
+  QStringList lines;
+  for (QString line : decodeText(bytes).split(QLatin1Char('\n'))) {
+    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    if (!line.isEmpty()) lines << line;
+  }
+  return lines;
+}
+
 }  // namespace qx::platform

@@ -31,6 +31,10 @@ QStringList listFolder(const QString &dir, bool files = true, bool folders = fal
 // Text of a file's bytes: a BOM decides (UTF-8, UTF-16 LE or BE); else valid UTF-8 is UTF-8,
 // else Windows-1251.
 QString decodeText(const QByteArray &bytes);
+// The lines of a small text list (the recent-folder list "LP.txt", a skin's "SkinInfo.txt"):
+// decoded by decodeText, split at line feeds with a carriage return before one dropped, empty
+// lines left out.
+QStringList readTextLines(const QByteArray &bytes);
 QByteArray encodeWindows1251(const QString &text);  // unmappable characters become '?'
 QString decodeWindows1251(const QByteArray &bytes);
 
