@@ -19,6 +19,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -216,5 +217,36 @@ TEST(SingleInstanceChannel, OversizedMessageIsRefusedAndALongOneArrivesWhole) {
   EXPECT_TRUE(acked);
   ASSERT_EQ(proxy.ParamCount(), 1);
   EXPECT_EQ(proxy.PopParam(), text);
+  proxy.SetActive(false);
+}
+
+// When the process runs out of file handles, accepting fails and Qt closes the channel; the
+// running copy listens again once handles are free, and a later hand-off is taken.
+TEST(SingleInstanceChannel, ListensAgainAfterAnAcceptError) {
+  TAppProxy proxy(QStringLiteral("VelvaneAccept-%1").arg(QCoreApplication::applicationPid()));
+  ASSERT_TRUE(proxy.SetActive(true));
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  // Every handle taken but one, which the client socket takes: the accept that follows has none.
+  rlimit low = saved;
+  low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 4096);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> fillers;
+  for (int fd; (fd = ::dup(0)) >= 0;) fillers.push_back(fd);
+  ASSERT_FALSE(fillers.empty());
+  ::close(fillers.back());
+  fillers.pop_back();
+  const int fd = RawConnect(proxy.ServerName());
+  qxtest::spinUntil([&] { return !proxy.Active(); }, 2000);
+  const bool closedUnderIt = !proxy.Active();
+  for (int f : fillers) ::close(f);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  if (fd >= 0) ::close(fd);
+  if (!closedUnderIt) GTEST_SKIP() << "the accept did not fail here";
+  EXPECT_TRUE(qxtest::spinUntil([&] { return proxy.Active(); }, 5000)) << "the channel stayed closed";
+  bool sent = false;
+  ASSERT_TRUE(RunClient([&] { sent = TAppProxy(proxy.ClassName()).SendToCopy(QStringLiteral("0|/|IgnorePlaylist|QX")); }));
+  EXPECT_TRUE(sent);
+  EXPECT_EQ(proxy.ParamCount(), 1);
   proxy.SetActive(false);
 }
