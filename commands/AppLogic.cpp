@@ -590,7 +590,9 @@ void TAppLogic::SavePlayList() {
       return;
     }
   }
-  pl->SaveToQXP(path);
+  // A list the user asked for is reported every time it cannot be written.
+  QString error;
+  if (!pl->SaveToQXP(path, &error) && Core) Core->Alert(CantSaveText(path) + QLatin1Char('\n') + error, true);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -133,8 +133,10 @@ void TCore::UpgradePrefs() {
 void TCore::SavePrefs(bool freeStore) {
   if (!Prefs) return;
   QString error;
-  if (!Prefs->Save(QString(), &error) && !error.isEmpty())
+  if (!Prefs->Save(QString(), &error) && !error.isEmpty()) {
     LogMsgW(QStringLiteral("!Core.SavePrefs: ") + error);
+    SaveFailed(Prefs->FileName(), error);
+  }
   if (freeStore) Prefs.reset();
 }
 
@@ -174,6 +176,14 @@ void TCore::PostCreate() {
   Proxy = std::make_unique<TAppProxy>(QStringLiteral("Velvane") + Prefs->GetString(QStringLiteral("Zarar.N_QX")));
   if (CheckForSecondCopy(*Proxy, Prefs.get(), *CmdParams, arguments_.isEmpty() ? QStringList{programPath_} : arguments_))
     Halt(0);
+
+  // Temporary files of saves that a crash or a power cut interrupted.
+  const QString registryDir = QFileInfo(qx::platform::RegistryStore::instance(
+                                             qx::platform::RegistryStore::Root::CurrentUser).filePath())
+                                  .absolutePath();
+  for (const QString &dir : {GetDataDir(), registryDir + QLatin1Char('/')})
+    for (const QString &name : qx::platform::removeLeftoverTempFiles(dir))
+      LogMsgW(QStringLiteral(" TCore.PostCreate: removed the leftover ") + dir + name);
 
   SndG = makeModule(Modules().makeSound, "SoundGlobal");
   SavedMasterVolume = -1;
@@ -216,14 +226,7 @@ void TCore::StartRecentPathsLoading() {
       if (f.open(QIODevice::WriteOnly)) f.close();
       return list;
     }
-    if (f.open(QIODevice::ReadOnly)) {
-      const QString text = qx::platform::decodeText(f.readAll());
-      for (const QString &line : text.split(QLatin1Char('\n'))) {
-        QString l = line;
-        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
-        if (!l.isEmpty()) list << l;
-      }
-    }
+    if (f.open(QIODevice::ReadOnly)) list = qx::platform::readTextLines(f.readAll());
     return list;
   });
 }
@@ -587,6 +590,7 @@ void TCore::StoreStateOnExit() {
 
 void TCore::FreeModules() {
   LogMsg("+Core.FreeModules");
+  storingOnExit_ = true;
   if (frMain && Prefs) Prefs->SetBool(QStringLiteral("Zarar.Pl.ShowPlExt"), frMain->ShowPlExt());
   if (frMain) frMain->StopWorkerThreads();
 
@@ -623,7 +627,8 @@ void TCore::FreeModules() {
   LogMsg("Core.FreeModules: Player.Stop");
   if (DShowHelper) DShowHelper->Stop();
   try {
-    if (MediaSettings) MediaSettings->Save();
+    QString error;
+    if (MediaSettings && !MediaSettings->Save(&error)) SaveFailed(MediaSettings->FileName(), error);
   } catch (...) {
     LogMsg("Core.FreeModules: Unable to save MediaSets/Cache");
   }
@@ -683,6 +688,16 @@ void TCore::FreeModules() {
   LogMsg("Core.Destroy: Renderer out!");
   DShowHelper.reset();
   MediaSettings.reset();
+
+  // The files that could not be saved on the way out, told together; the window is gone.
+  storingOnExit_ = false;
+  if (!saveFailuresPending_.isEmpty()) {
+    exitCode_ = 1;
+    qx::platform::dialogs().message(nullptr, saveFailuresPending_.join(QStringLiteral("\n\n")),
+                                    QStringLiteral("Velvane"), qx::platform::DialogIcon::Warning,
+                                    {qx::platform::DialogButton::Ok}, qx::platform::DialogButton::Ok);
+    saveFailuresPending_.clear();
+  }
   LogMsg("-Core.FreeModules");
 }
 
@@ -713,5 +728,5 @@ void TCore::Destroy(bool endProcess) {
     if (!QProcess::startDetached(programPath_, {}))
       LogMsgW(QStringLiteral("!Core.Destroy: unable to restart ") + programPath_);
   }
-  if (endProcess) std::_Exit(0);
+  if (endProcess) std::_Exit(exitCode_);
 }

@@ -84,7 +84,8 @@ class TCore {
   void HideGUI();
   void FreeModules();
   // Frees the rest, restarts the program when RestartOnExit is set and, with `endProcess`,
-  // ends the process at once with exit code 0 (no orderly halt).
+  // ends the process at once (no orderly halt): exit code 0, or 1 when a file of the data
+  // folder could not be saved on the way out.
   void Destroy(bool endProcess = true);
 
   // Loads the skin named by "FrontEnd.Skin" again, keeping the playlist panel's width.
@@ -117,6 +118,12 @@ class TCore {
   static QString ResolveDataDir(const DataDirInputs &in);
   // Saves the kept playlist "QX.qxp" and "Last.PlayListIdx" / "Last.PathFileName".
   void SavePlayList();
+  // A file the player keeps (settings, kept playlist, per-file settings, recent folders)
+  // could not be written; the previous file is left as it was and the next save tries again.
+  // The user is told once per file and session, naming the file and the reason: at once
+  // (display or alert window) while the window is up; the failures of the store on the way
+  // out are told together in one message at its end, and the exit code becomes 1.
+  void SaveFailed(const QString &path, const QString &why);
   // Replaces "{TIME}", "{POS}", "{DUR}" and "{TITLE}" in a skin text.
   QString ExpandTitleTags(const QString &templ) const;
   static QString ExpandTitleTagsWith(const QString &templ, const TitleTagInputs &in);
@@ -202,6 +209,12 @@ class TCore {
   QFuture<void> sharedIconsJob_;
   bool fatalLanguageShown_ = false;
   TCommandModel *appExitModel_ = nullptr;
+  // Saves that failed: the files already told of, the ones to tell at the end of the store
+  // on the way out (while storingOnExit_), and the exit code that results.
+  QStringList saveFailuresTold_;
+  QStringList saveFailuresPending_;
+  bool storingOnExit_ = false;
+  int exitCode_ = 0;
 };
 
 // The core object; nullptr until its constructor has returned.

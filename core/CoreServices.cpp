@@ -101,8 +101,11 @@ void TCore::SavePlayList() {
   // A run that did not read the kept playlist does not write over it either.
   if (CmdParams && CmdParams->HasSwitch(QStringLiteral("IgnorePlaylist")))
     LogMsg(" Kept playlist left as it was: started with IgnorePlaylist");
-  else
-    PlayList->SaveToQXP(GetDataDir() + QStringLiteral("QX.qxp"));
+  else {
+    const QString path = GetDataDir() + QStringLiteral("QX.qxp");
+    QString error;
+    if (!PlayList->SaveToQXP(path, &error)) SaveFailed(path, error);
+  }
   Prefs->SetInteger(QStringLiteral("Last.PlayListIdx"), PlayList->PlayingIndex());
   Prefs->SetString(QStringLiteral("Last.PathFileName"), PlayList->PlayingPath());
   LogMsg("-TCore.SavePlayList");
@@ -227,7 +230,21 @@ void TCore::SaveRecentPaths() {
     }
   QByteArray bytes;
   for (const QString &p : unique) bytes += p.toUtf8() + '\n';
-  qx::platform::writeFileAtomically(GetDataDir() + QStringLiteral("LP.txt"), bytes);
+  const QString path = GetDataDir() + QStringLiteral("LP.txt");
+  QString error;
+  if (!qx::platform::writeFileAtomically(path, bytes, &error)) SaveFailed(path, error);
+}
+
+void TCore::SaveFailed(const QString &path, const QString &why) {
+  LogMsgW(QStringLiteral("!Core.SaveFailed: ") + path + QStringLiteral(": ") + why);
+  if (storingOnExit_) exitCode_ = 1;
+  if (saveFailuresTold_.contains(path)) return;
+  saveFailuresTold_ << path;
+  const QString text = CantSaveText(path) + QLatin1Char('\n') + why;
+  if (storingOnExit_)
+    saveFailuresPending_ << text;
+  else
+    Alert(text, false, 2);
 }
 
 void TCore::AppException(const QString &message) {

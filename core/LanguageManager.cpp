@@ -77,3 +77,5 @@ QString Translate(const QString &key) {
 QString Translate(const char *key) { return Translate(QString::fromUtf8(key)); }
 
 QString CantOpenText(const QString &what) { return Translate("Error.CantOpen") + QStringLiteral(": ") + what; }
+
+QString CantSaveText(const QString &what) { return Translate("Error.CantSave") + QStringLiteral(": ") + what; }

@@ -54,3 +54,5 @@ QString Translate(const char *key);
 QString Translate(const QString &key);
 // The "cannot open" text naming what could not be opened (a file, a skin, the settings).
 QString CantOpenText(const QString &what);
+// The "cannot save" text naming the file that could not be written.
+QString CantSaveText(const QString &what);

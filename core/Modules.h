@@ -35,9 +35,10 @@ class PlayListModule {
   virtual void Clear() = 0;
   // Stops the playing entry (which saves the kept playlist when a file was loaded).
   virtual void Stop() = 0;
-  // Reads / writes the own playlist format.
+  // Reads / writes the own playlist format. A failed write leaves the file as it was and
+  // gives the reason in `error`.
   virtual bool AddFromQXP(const QString &path) = 0;
-  virtual bool SaveToQXP(const QString &path) = 0;
+  virtual bool SaveToQXP(const QString &path, QString *error = nullptr) = 0;
   virtual int Count() const = 0;
   // Index of the entry carrying the playing mark, -1 when none.
   virtual int PlayingIndex() const = 0;
@@ -74,7 +75,10 @@ class MediaSettingsModule {
  public:
   virtual ~MediaSettingsModule() = default;
   virtual void Load() = 0;
-  virtual void Save() = 0;
+  // False when the file could not be written (it stays as it was); the reason in `error`.
+  virtual bool Save(QString *error = nullptr) = 0;
+  // The full path of the store.
+  virtual QString FileName() const { return QString(); }
 };
 
 // The sound global: the system master volume (0..1).

@@ -7,7 +7,11 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QtEndian>
+
+#include <algorithm>
+#include <cstdint>
 
 #include <unistd.h>
 
@@ -16,10 +20,45 @@ namespace {
 constexpr char kHandOff = 'H';
 constexpr char kExit = 'X';
 constexpr char kAck = 'A';
-constexpr quint32 kMaxPayload = 16 * 1024 * 1024;
-const char *const kBufferProperty = "qxFrameBuffer";
+// Qt reads no more from a connection than this ahead of the reader.
+constexpr qint64 kReadBuffer = 256 * 1024;
+constexpr int kSweepMs = 1000;
 
 }  // namespace
+
+THandoffFrames::TResult THandoffFrames::Feed(QByteArrayView &input, char &kind, QByteArray &payload,
+                                             QString *why) {
+  if (refused_) return TResult::Refused;
+  while (!headerDone_) {
+    if (input.isEmpty()) return TResult::NeedMore;
+    header_[headerFill_++] = input.front();
+    input = input.sliced(1);
+    if (headerFill_ < 5) continue;
+    headerDone_ = true;
+    length_ = qFromBigEndian<quint32>(header_ + 1);
+    if (header_[0] != kHandOff && header_[0] != kExit) {
+      if (why) *why = QStringLiteral("unknown message kind %1").arg(int(std::uint8_t(header_[0])));
+      refused_ = true;
+      return TResult::Refused;
+    }
+    if (length_ > maxPayload_) {
+      if (why) *why = QStringLiteral("%1 bytes announced, the limit is %2").arg(length_).arg(maxPayload_);
+      refused_ = true;
+      return TResult::Refused;
+    }
+  }
+  const qsizetype take = std::min<qsizetype>(input.size(), qsizetype(length_) - payload_.size());
+  payload_.append(input.first(take));
+  input = input.sliced(take);
+  if (payload_.size() < qsizetype(length_)) return TResult::NeedMore;
+  kind = header_[0];
+  payload = std::move(payload_);
+  payload_ = QByteArray();
+  headerFill_ = 0;
+  headerDone_ = false;
+  length_ = 0;
+  return TResult::Frame;
+}
 
 TAppProxy::TAppProxy(const QString &className, QObject *parent)
     : QObject(parent), className_(className) {}
@@ -40,8 +79,29 @@ QString TAppProxy::ServerName(const QString &className) {
 
 bool TAppProxy::Active() const { return server_ && server_->isListening(); }
 
+bool TAppProxy::listen() {
+  delete server_;
+  server_ = new QLocalServer(this);
+  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  const QString name = ServerName();
+  bool ok = server_->listen(name);
+  if (!ok && server_->serverError() == QAbstractSocket::AddressInUseError) {
+    // A socket left by a copy that ended without closing it.
+    QLocalServer::removeServer(name);
+    ok = server_->listen(name);
+  }
+  if (ok) {
+    connect(server_, &QLocalServer::newConnection, this, [this] { onConnection(); });
+  } else {
+    LogMsgW(QStringLiteral("!TAppProxyWindow.SetActive: ") + server_->errorString());
+    delete server_;
+    server_ = nullptr;
+  }
+  return ok;
+}
+
 bool TAppProxy::SetActive(bool active) {
-  if (active == Active()) return true;
+  if (active == wanted_ && active == Active()) return true;
   LogMsgW(QStringLiteral("+TAppProxyWindow.SetActive(%1)").arg(active ? 1 : 0));
   bool ok = true;
   if (active && CopyExists(300)) {
@@ -50,24 +110,18 @@ bool TAppProxy::SetActive(bool active) {
     LogMsg("!TAppProxyWindow.SetActive: another copy answers on the channel");
     ok = false;
   } else if (active) {
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    const QString name = ServerName();
-    ok = server_->listen(name);
-    if (!ok && server_->serverError() == QAbstractSocket::AddressInUseError) {
-      // A socket left by a copy that ended without closing it.
-      QLocalServer::removeServer(name);
-      ok = server_->listen(name);
+    ok = listen();
+    wanted_ = ok;
+    if (ok && !sweepTimer_) {
+      sweepTimer_ = new QTimer(this);
+      connect(sweepTimer_, &QTimer::timeout, this, [this] { sweep(); });
     }
-    if (ok) {
-      connect(server_, &QLocalServer::newConnection, this, [this] { onConnection(); });
-    } else {
-      LogMsgW(QStringLiteral("!TAppProxyWindow.SetActive: ") + server_->errorString());
-      delete server_;
-      server_ = nullptr;
-    }
+    if (ok) sweepTimer_->start(kSweepMs);
   } else {
-    server_->close();
+    wanted_ = false;
+    if (sweepTimer_) sweepTimer_->stop();
+    while (!connections_.empty()) drop(connections_.begin()->first);
+    if (server_) server_->close();
     delete server_;
     server_ = nullptr;
   }
@@ -112,6 +166,10 @@ bool TAppProxy::send(char kind, const QString &payload, int timeoutMs) const {
 
 bool TAppProxy::SendToCopy(const QString &text, int timeoutMs) const {
   if (!CopyExists(timeoutMs)) return false;
+  if (quint32(text.toUtf8().size()) > MaxPayload) {
+    LogMsg("!TAppProxyWindow.SendToCopy: the command line is longer than the channel takes");
+    return false;
+  }
   LogMsgW(QStringLiteral("+TAppProxyWindow.SendToCopy(") + text + QLatin1Char(')'));
   const bool ok = send(kHandOff, text, timeoutMs);
   LogMsg("-TAppProxyWindow.SendToCopy");
@@ -129,32 +187,79 @@ QString TAppProxy::PopParam() { return params_.isEmpty() ? QString() : params_.d
 
 void TAppProxy::onConnection() {
   while (QLocalSocket *socket = server_ ? server_->nextPendingConnection() : nullptr) {
+    if (int(connections_.size()) >= MaxConnections) {
+      // The connection idle longest makes room, so a flood of silent connections can
+      // neither exhaust the process's file handles nor keep a real sender out.
+      auto oldest = connections_.begin();
+      for (auto it = connections_.begin(); it != connections_.end(); ++it)
+        if (it->second.idle.elapsed() > oldest->second.idle.elapsed()) oldest = it;
+      drop(oldest->first);
+    }
+    socket->setParent(this);  // outlives a server made anew after an error
+    socket->setReadBufferSize(kReadBuffer);
+    connections_[socket].idle.start();
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QLocalSocket::disconnected, this, [this, socket] { drop(socket); });
     if (socket->bytesAvailable() > 0) onReadyRead(socket);
   }
+  if (wanted_ && server_ && !server_->isListening()) sweep();
+}
+
+void TAppProxy::drop(QLocalSocket *socket) {
+  if (connections_.erase(socket) == 0) return;
+  socket->disconnect(this);
+  socket->abort();
+  socket->deleteLater();
+}
+
+void TAppProxy::sweep() {
+  for (auto it = connections_.begin(); it != connections_.end();) {
+    QLocalSocket *socket = it->first;
+    const bool idle = it->second.idle.elapsed() > IdleTimeoutMs;
+    ++it;
+    if (idle) drop(socket);
+  }
+  if (!wanted_ || (server_ && server_->isListening())) return;
+  // The channel closed under the running copy (Qt closes it on an accept error).
+  LogMsgW(QStringLiteral("!TAppProxyWindow: the channel closed (%1); listening again")
+              .arg(server_ ? server_->errorString() : QString()));
+  if (CopyExists(300)) {
+    LogMsg("!TAppProxyWindow: another copy answers on the channel now");
+    wanted_ = false;
+    return;
+  }
+  listen();
 }
 
 void TAppProxy::onReadyRead(QLocalSocket *socket) {
-  QByteArray buffer = socket->property(kBufferProperty).toByteArray() + socket->readAll();
-  while (buffer.size() >= 5) {
-    const char kind = buffer.at(0);
-    const quint32 length = qFromBigEndian<quint32>(buffer.constData() + 1);
-    if ((kind != kHandOff && kind != kExit) || length > kMaxPayload) {
-      LogMsg("!TAppProxyWindow: malformed message dropped");
-      socket->abort();
-      return;
-    }
-    if (quint32(buffer.size()) < 5 + length) break;
-    const QString payload = QString::fromUtf8(buffer.constData() + 5, int(length));
-    buffer.remove(0, int(5 + length));
-    if (kind == kHandOff) AddParam(payload);
-    socket->write(&kAck, 1);
-    socket->flush();
-    if (kind == kExit) {
-      LogMsg("TAppProxyWindow: exit request");
-      if (OnExitRequest) OnExitRequest();
+  char chunk[64 * 1024];
+  for (;;) {
+    auto it = connections_.find(socket);
+    if (it == connections_.end()) return;
+    const qint64 n = socket->read(chunk, sizeof chunk);
+    if (n <= 0) return;
+    it->second.idle.restart();
+    QByteArrayView input(chunk, n);
+    while (!input.isEmpty()) {
+      it = connections_.find(socket);
+      if (it == connections_.end()) return;
+      char kind = 0;
+      QByteArray payload;
+      QString why;
+      const THandoffFrames::TResult r = it->second.frames.Feed(input, kind, payload, &why);
+      if (r == THandoffFrames::TResult::Refused) {
+        LogMsgW(QStringLiteral("!TAppProxyWindow: message refused: ") + why);
+        drop(socket);
+        return;
+      }
+      if (r == THandoffFrames::TResult::NeedMore) break;
+      if (kind == kHandOff) AddParam(QString::fromUtf8(payload));
+      socket->write(&kAck, 1);
+      socket->flush();
+      if (kind == kExit) {
+        LogMsg("TAppProxyWindow: exit request");
+        if (OnExitRequest) OnExitRequest();
+      }
     }
   }
-  socket->setProperty(kBufferProperty, buffer);
 }

@@ -31,8 +31,7 @@ struct SkinInfo {
 void readSkinInfo(const QString &path, SkinInfo *info) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return;
-  const QString text = qx::platform::decodeText(f.readAll());
-  for (const QString &line : text.split(QLatin1Char('\n'))) {
+  for (const QString &line : qx::platform::readTextLines(f.readAll())) {
     const qsizetype eq = line.indexOf(QLatin1Char('='));
     if (eq <= 0) continue;
     const QString key = line.left(eq).trimmed();

@@ -1,7 +1,9 @@
 #include "platform/Files.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -83,6 +85,23 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
     ::close(dfd);
   }
   return true;
+}
+
+QStringList removeLeftoverTempFiles(const QString &dir, int minAgeSeconds) {
+  static const QRegularExpression pattern(QStringLiteral("^.+\\.tmp-[A-Za-z0-9]{6}$"));
+  QStringList removed;
+  const qint64 before = QDateTime::currentSecsSinceEpoch() - minAgeSeconds;
+  const QFileInfoList entries = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+  for (const QFileInfo &fi : entries) {
+    if (!pattern.match(fi.fileName()).hasMatch()) continue;
+    struct stat st;
+    if (::lstat(QFile::encodeName(fi.absoluteFilePath()).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != ::geteuid())
+      continue;
+    if (qint64(st.st_mtime) > before) continue;
+    if (QFile::remove(fi.absoluteFilePath())) removed << fi.fileName();
+  }
+  return removed;
 }
 
 // ---- case-insensitive lookup ----
@@ -299,6 +318,15 @@ QString decodeText(const QByteArray &bytes) {
   QString text = utf8(bytes);
   if (!utf8.hasError()) return text;
   return decodeWindows1251(bytes);
+}
+
+QStringList readTextLines(const QByteArray &bytes) {
+  QStringList lines;
+  for (QString line : decodeText(bytes).split(QLatin1Char('\n'))) {
+    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    if (!line.isEmpty()) lines << line;
+  }
+  return lines;
 }
 
 }  // namespace qx::platform

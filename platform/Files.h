@@ -7,8 +7,15 @@
 namespace qx::platform {
 
 // Writes to a temporary file beside `path` and renames it over `path`, so a crash never
-// leaves half a file. False (and the old file untouched) on any failure.
+// leaves half a file. False (and the old file untouched) on any failure. The temporary file
+// is named `path` + ".tmp-" + six letters or digits.
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr);
+
+// Removes from `dir` (not below it) the temporary files of writeFileAtomically that an
+// interrupted save left: regular files of this user named by its pattern and older than
+// `minAgeSeconds` (so a save still running in another copy of the program is not cut short).
+// Returns the names removed.
+QStringList removeLeftoverTempFiles(const QString &dir, int minAgeSeconds = 60);
 
 // The path (dir + "/" + the name as found on disk) of the entry of `dir` whose name equals
 // `name` without regard to letter case (an exact match wins); `name` may hold several
@@ -24,6 +31,10 @@ QStringList listFolder(const QString &dir, bool files = true, bool folders = fal
 // Text of a file's bytes: a BOM decides (UTF-8, UTF-16 LE or BE); else valid UTF-8 is UTF-8,
 // else Windows-1251.
 QString decodeText(const QByteArray &bytes);
+// The lines of a small text list (the recent-folder list "LP.txt", a skin's "SkinInfo.txt"):
+// decoded by decodeText, split at line feeds with a carriage return before one dropped, empty
+// lines left out.
+QStringList readTextLines(const QByteArray &bytes);
 QByteArray encodeWindows1251(const QString &text);  // unmappable characters become '?'
 QString decodeWindows1251(const QByteArray &bytes);
 

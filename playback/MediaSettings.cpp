@@ -54,10 +54,10 @@ void TMediaSettings::Load() {
   }
 }
 
-void TMediaSettings::Save() {
+bool TMediaSettings::Save(QString *error) {
   LogMsg("TMediaSettings.Save");
   pugi::xml_node root = doc_.child(kRoot);
-  if (!root) return;
+  if (!root) return true;
   const int cap = cap_ ? cap_() : 128;
   int count = Count();
   while (count > qMax(cap, 0)) {
@@ -66,8 +66,11 @@ void TMediaSettings::Save() {
   }
   std::ostringstream out;
   doc_.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
-  if (!qx::platform::writeFileAtomically(fileName_, QByteArray::fromStdString(out.str())))
-    LogMsgW(QStringLiteral(" Unable to save \"%1\"").arg(fileName_));
+  QString why;
+  if (qx::platform::writeFileAtomically(fileName_, QByteArray::fromStdString(out.str()), &why)) return true;
+  LogMsgW(QStringLiteral(" Unable to save \"%1\": %2").arg(fileName_, why));
+  if (error) *error = why;
+  return false;
 }
 
 void TMediaSettings::Clear() { resetDocument(); }

@@ -22,7 +22,7 @@ class TMediaSettings : public MediaSettingsModule {
   TMediaSettings(QString fileName, std::function<int()> cap, std::function<bool()> keyingEnabled);
 
   void Load() override;
-  void Save() override;
+  bool Save(QString *error = nullptr) override;
   void Clear();
 
   // The key of a file's first 32000 bytes; empty when it cannot be read.
@@ -49,7 +49,7 @@ class TMediaSettings : public MediaSettingsModule {
   void SetBroken(const QString &key, bool broken);
 
   int Count() const;
-  QString FileName() const { return fileName_; }
+  QString FileName() const override { return fileName_; }
 
  private:
   void setValue(const QString &key, const char *attribute, const QString &value);

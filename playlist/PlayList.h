@@ -112,7 +112,7 @@ class TPlayList : public PlayListModule {
 
   // ---- Own playlist file ----
   bool AddFromQXP(const QString &fileName) override;
-  bool SaveToQXP(const QString &fileName) override;
+  bool SaveToQXP(const QString &fileName, QString *error = nullptr) override;
   // "hh:mm:ss.000" of a time rounded to the second (halves to even).
   static QString QxpTimeText(std::int64_t ms);
   // Milliseconds of "h:mm:ss[.fff]" (any number of hour digits, the fraction ignored), else of

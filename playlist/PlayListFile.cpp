@@ -147,7 +147,7 @@ bool TPlayList::AddFromQXP(const QString &fileName) {
   return true;
 }
 
-bool TPlayList::SaveToQXP(const QString &fileName) {
+bool TPlayList::SaveToQXP(const QString &fileName, QString *errorOut) {
   host_.Log(QStringLiteral("+TPlayList.SaveToQXP(%1)").arg(fileName));
   CXMLPrefs *prefs = host_.Prefs();
   if (!prefs) {
@@ -179,6 +179,7 @@ bool TPlayList::SaveToQXP(const QString &fileName) {
   QString error;
   const bool ok = qx::platform::writeFileAtomically(fileName, bytes, &error);
   if (!ok) host_.Log(QStringLiteral(" Unable to write the playlist: ") + error);
+  if (!ok && errorOut) *errorOut = error;
   host_.Log(QStringLiteral("-TPlayList.SaveToQXP"));
   return ok;
 }

@@ -49,14 +49,64 @@ public:
   explicit TXmlReader(const QByteArray &data) : FData(data) {}
 
   std::unique_ptr<TXMLNode> ReadRoot() {
+    SkipPrologMarkup();
     QByteArray tag = ReadTag();
     // Skip the declaration, document type lines and stray end tags before the root.
-    while (!tag.isEmpty() && std::uint8_t(tag[1]) <= 64) tag = ReadTag();
+    while (!tag.isEmpty() && std::uint8_t(tag[1]) <= 64) {
+      SkipPrologMarkup();
+      tag = ReadTag();
+    }
     if (tag.isEmpty()) return nullptr;
     return ParseElement(tag, 1);
   }
 
 private:
+  bool At(qsizetype pos, const char *text) const {
+    const qsizetype n = qsizetype(std::strlen(text));
+    return pos + n <= FData.size() && qstrnicmp(FData.constData() + pos, text, n) == 0;
+  }
+
+  // Passes over the comments and the document type declaration that come next (text before
+  // them included). The declaration's internal subset ("[...]") is skipped whole: its
+  // declarations, quoted literals, comments and processing instructions may hold ">" and
+  // quotes. Nothing in it is defined or expanded. An unterminated declaration ends the input.
+  void SkipPrologMarkup() {
+    for (;;) {
+      qsizetype p = FPos;
+      while (p < FData.size() && FData[p] != '<') ++p;
+      if (At(p, "<!--")) {
+        const qsizetype end = FData.indexOf("-->", p + 4);
+        FPos = end < 0 ? FData.size() : end + 3;
+        continue;
+      }
+      if (!At(p, "<!DOCTYPE")) return;
+      p += 9;
+      bool subset = false;
+      char quote = 0;
+      FPos = FData.size();
+      while (p < FData.size()) {
+        const char c = FData[p++];
+        if (quote) {
+          if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (subset && c == '<' && (At(p, "!--") || At(p, "?"))) {
+          const bool comment = At(p, "!--");
+          const qsizetype end = FData.indexOf(comment ? "-->" : "?>", p);
+          if (end < 0) break;
+          p = end + (comment ? 3 : 2);
+        } else if (c == '[') {
+          subset = true;
+        } else if (c == ']') {
+          subset = false;
+        } else if (c == '>' && !subset) {
+          FPos = p;
+          break;
+        }
+      }
+    }
+  }
+
   // The next tag with its "<" and ">", comments skipped; the characters read outside it go to
   // FText. Empty at the end of the input or at a ">" met outside a tag. A ">" inside a quoted
   // attribute value does not end the tag; a quote left open at the end of the input counts

@@ -2,7 +2,8 @@
 // The skin description reader: a small, lenient XML reader for "interface.xml" (`TXMLTree`,
 // a tree of `TXMLNode` elements). It is not a conforming XML parser: it keeps element names,
 // attributes (double-quoted values, the five named entities decoded) and children, and the raw
-// text between a start tag and the next tag. The XML declaration, a document type line and
+// text between a start tag and the next tag. The XML declaration, the document type
+// declaration (with its internal subset: no entity it declares is defined or expanded) and
 // comments are skipped. Malformed input never fails: it gives whatever tree the rules build
 // (a missing end tag closes at the end of the input, a mismatched end tag is read as a child
 // with an empty name). Bytes are UTF-8: names and values are decoded from UTF-8.

@@ -111,6 +111,12 @@ bool TPKZIP::Scan(QIODevice *stream) {
     SkinLog(QStringLiteral("!skin archive: the stream does not allow random access"));
     return false;
   }
+  if (stream->size() > FLimits.MaxArchiveSize) {
+    SkinLog(QStringLiteral("!skin archive: %1 bytes, over the limit of %2 bytes")
+                .arg(stream->size())
+                .arg(FLimits.MaxArchiveSize));
+    return false;
+  }
   FStream = stream;
   if (stream->size() == 0) return true;
   if (ScanCentral()) return true;

@@ -8,8 +8,9 @@
 // data in a data descriptor (archives written to a pipe): a deflated member's end is found by
 // decoding it, a stored one's by looking for its descriptor. ZIP64 sizes are understood.
 //
-// Safety: member names holding a ".." part or starting with "/" (or "\" or a drive letter)
-// are dropped at scan time. A member's uncompressed size, the total of all extracted members
+// Safety: a stream larger than the archive limit is refused before anything of it is read
+// (nothing is listed, one log line). Member names holding a ".." part or starting with "/"
+// (or "\" or a drive letter) are dropped at scan time. A member's uncompressed size, the total of all extracted members
 // and the number of members are capped (TZipLimits); a member over a cap, a member whose
 // decoded data does not match its declared size or its CRC-32, a damaged deflate stream and a
 // member cut short by the end of the archive all fail: the member's Data stays empty and one
@@ -28,6 +29,7 @@
 #include <vector>
 
 struct TZipLimits {
+  qint64 MaxArchiveSize = 256ll << 20;  // bytes of the whole stream
   qint64 MaxMemberSize = 64ll << 20;  // uncompressed bytes of one member
   qint64 MaxTotalSize = 256ll << 20;  // uncompressed bytes extracted by one TPKZIP in all
   int MaxEntries = 65535;             // members listed by one scan
@@ -59,8 +61,9 @@ public:
   TPKZIP &operator=(const TPKZIP &) = delete;
 
   // Builds Entries from `stream` (read from position 0; the position is left anywhere).
-  // False when `stream` is null or not readable, or when no member structure at all was found
-  // in a non-empty stream; members found before damage stay listed either way.
+  // False when `stream` is null, not readable or over the archive limit, or when no member
+  // structure at all was found in a non-empty stream; members found before damage stay listed
+  // either way.
   bool Scan(QIODevice *stream);
   // Fills Data of entry `index` (once; later calls return the kept result). False when the
   // member failed (then Data is empty). An out-of-range index gives false.

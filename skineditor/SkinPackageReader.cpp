@@ -11,9 +11,9 @@
 #include <algorithm>
 
 #include "platform/Files.h"
+#include "skin/ZipReader.h"
 #include "skineditor/Lng.h"
 #include "skineditor/TraceLog.h"
-#include "skineditor/ZipArchive.h"
 
 namespace qx::skineditor {
 
@@ -65,18 +65,57 @@ bool safeMemberName(const QString &name) {
          name != QLatin1String(".") && name != QLatin1String("..");
 }
 
+QString memberName(const TZIPEntry &e) {
+  bool ascii = true;
+  for (char c : e.Name) ascii = ascii && uchar(c) < 0x80;
+  return (e.Flags & (1 << 11)) || !ascii ? QString::fromUtf8(e.Name) : QString::fromLatin1(e.Name);
+}
+
+// Extracts and checks every member ("test all"): false with the reason at the first member
+// that is encrypted, packed by another method than stored or deflated, or fails extraction
+// (over a size limit, damaged, wrong CRC).
+bool testAll(TPKZIP &zip, QString *why) {
+  for (int i = 0; i < int(zip.Entries().size()); ++i) {
+    const TZIPEntry &e = zip.Entries()[std::size_t(i)];
+    if (e.Flags & 1) {
+      *why = QStringLiteral("encrypted member: %1").arg(memberName(e));
+      return false;
+    }
+    if (e.Method != 0 && e.Method != 8) {
+      *why = QStringLiteral("unsupported compression method %1: %2").arg(e.Method).arg(memberName(e));
+      return false;
+    }
+    if (!zip.Extract(i)) {
+      *why = QStringLiteral("damaged member: %1").arg(memberName(e));
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 struct PackageSource {
   bool folder = false;
   QString location;
-  ZipReader *zip = nullptr;
+  TPKZIP *zip = nullptr;
+  // Index of the member named `name`: an exact match, else one without regard to letter case;
+  // -1 when none.
+  int find(const QString &name) const {
+    const std::vector<TZIPEntry> &entries = zip->Entries();
+    for (int i = int(entries.size()) - 1; i >= 0; --i)
+      if (memberName(entries[std::size_t(i)]) == name) return i;
+    for (int i = int(entries.size()) - 1; i >= 0; --i)
+      if (memberName(entries[std::size_t(i)]).compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+  }
   // Bytes of a member; throws when it is missing.
   QByteArray member(const QString &name) const {
     if (!safeMemberName(name)) throw BadPackage{QStringLiteral("bad member name \"%1\"").arg(name)};
     if (zip) {
-      if (!zip->contains(name)) throw BadPackage{QStringLiteral("no member \"%1\"").arg(name)};
-      return zip->data(name);
+      const int i = find(name);
+      if (i < 0) throw BadPackage{QStringLiteral("no member \"%1\"").arg(name)};
+      return zip->Entries()[std::size_t(i)].Data;
     }
     const QString path = platform::findFileNoCase(location, name);
     QFile f(path);
@@ -86,7 +125,7 @@ struct PackageSource {
   }
   bool has(const QString &name) const {
     if (!safeMemberName(name)) return false;
-    return zip ? zip->contains(name) : !platform::findFileNoCase(location, name).isEmpty();
+    return zip ? find(name) >= 0 : !platform::findFileNoCase(location, name).isEmpty();
   }
 };
 
@@ -331,13 +370,15 @@ LoadResult SkinPackageReader::loadFolder(const QString &folder) {
 LoadResult SkinPackageReader::loadArchive(const QString &file) {
   PackageSource src;
   src.location = file;
-  ZipReader zip;
+  TPKZIP zip;
   src.zip = &zip;
+  // The archive is read where it lies, within the skin reader's limits: an archive or member
+  // over them is refused before it is read.
   QFile f(file);
-  QString why;
-  if (!f.open(QIODevice::ReadOnly) || !zip.open(f.readAll(), &why)) {
+  QString why = QStringLiteral("not a ZIP archive");
+  if (!f.open(QIODevice::ReadOnly) || f.size() == 0 || !zip.Scan(&f) || !testAll(zip, &why)) {
     m_model.reset();
-    trace(QStringLiteral("Неудалось загрузить скин, возможно битый файл"));
+    trace(QStringLiteral("Неудалось загрузить скин, возможно битый файл (%1)").arg(why));
     return {false, {m_lng.get("Error.BadQXS")}};
   }
   trace(QStringLiteral("Архив открыт"));
@@ -378,12 +419,12 @@ LoadResult SkinPackageReader::load(PackageSource &src) {
 bool SkinPackageReader::LoadInterfaceXml(PackageSource &src, LoadResult &r) {
   QByteArray bytes;
   if (src.zip) {
-    if (!src.zip->contains(QStringLiteral("interface.xml"))) {
+    if (!src.has(QStringLiteral("interface.xml"))) {
       trace(QStringLiteral("Файл interface.xml не существует"));
       r.messages << m_lng.get("Error.NoInterfaceXML");
       return false;
     }
-    bytes = src.zip->data(QStringLiteral("interface.xml"));
+    bytes = src.member(QStringLiteral("interface.xml"));
     trace(QStringLiteral("Извлёк interface.xml"));
   } else {
     bytes = src.member(QStringLiteral("interface.xml"));

@@ -13,7 +13,6 @@ namespace qx::skineditor {
 
 class TLng;
 class TraceLog;
-class ZipReader;
 struct PackageSource;
 
 struct LoadResult {

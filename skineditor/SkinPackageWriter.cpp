@@ -8,10 +8,10 @@
 #include <cstdio>
 
 #include "platform/Files.h"
+#include "skin/ZipWriter.h"
 #include "skineditor/Lng.h"
 #include "skineditor/TraceLog.h"
 #include "skineditor/XmlWriter.h"
-#include "skineditor/ZipArchive.h"
 
 namespace qx::skineditor {
 
@@ -249,9 +249,9 @@ bool SkinPackageWriter::SaveSkin(const QString &path, bool toFolder, QString *er
   std::vector<std::pair<QString, QByteArray>> members;
   if (!buildMembers(&members, error, lng)) return false;
   if (!toFolder) {
-    ZipWriter zip;
-    for (const auto &[name, data] : members) zip.add(name, data);
-    const QByteArray bytes = zip.finish();
+    TZipWriter zip;
+    for (const auto &[name, data] : members) zip.Add(name, data);
+    const QByteArray bytes = zip.Finish();
     if (bytes.isEmpty()) {
       *error = QStringLiteral("compression failed");
       return false;

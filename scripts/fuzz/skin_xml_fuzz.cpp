@@ -53,9 +53,6 @@ void Walk(const TOptiResource &res, const TXMLNode *node, QPainter &p, int depth
 
 }  // namespace
 
-// The session log is not part of this program: reader log lines go nowhere.
-void LogMsgW(const QString &) {}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   const QByteArray desc(reinterpret_cast<const char *>(data), qsizetype(size));
   TXMLTree tree;

@@ -36,9 +36,6 @@ void CheckAgainstZlib(const std::uint8_t *data, std::size_t size) {
 
 }  // namespace
 
-// The session log is not part of this program: reader log lines go nowhere.
-void LogMsgW(const QString &) {}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   CheckAgainstZlib(data, size);
 

@@ -8,7 +8,7 @@
 //   skin.qrc              the resource list compiled into the player
 // Usage: qx_skin_gen <resources folder>
 #include "SkinArt.h"
-#include "ZipWriter.h"
+#include "skin/ZipWriter.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -614,19 +614,19 @@ QByteArray defNewSkin(QImage *previewOut) {
   }
   *previewOut = preview;
 
-  ZipWriter zip;
-  zip.add("interface.xml", x.out.toUtf8());
-  zip.add(about.file, bmpBytes(about.finished()));
-  zip.add(logo.file, bmpBytes(logo.finished()));
-  zip.add(cp.file, bmpBytes(cp.finished()));
-  zip.add(cap.file, bmpBytes(cap.finished()));
-  zip.add(menu.file, bmpBytes(menu.finished()));
-  zip.add(color.file, bmpBytes(color.finished()));
-  zip.add(pl.file, bmpBytes(pl.finished()));
-  zip.add("SkinInfo.txt", QByteArray("SkinTitle=QX Dark\r\nSkinAuthor=QX\r\nSkinVer=1.0\r\n"
+  TZipWriter zip;
+  zip.Add("interface.xml", x.out.toUtf8());
+  zip.Add(about.file, bmpBytes(about.finished()));
+  zip.Add(logo.file, bmpBytes(logo.finished()));
+  zip.Add(cp.file, bmpBytes(cp.finished()));
+  zip.Add(cap.file, bmpBytes(cap.finished()));
+  zip.Add(menu.file, bmpBytes(menu.finished()));
+  zip.Add(color.file, bmpBytes(color.finished()));
+  zip.Add(pl.file, bmpBytes(pl.finished()));
+  zip.Add("SkinInfo.txt", QByteArray("SkinTitle=QX Dark\r\nSkinAuthor=QX\r\nSkinVer=1.0\r\n"
                                      "SkinCmt=The built-in skin\r\n"));
-  zip.add("preview.png", pngBytes(preview));
-  return zip.finish();
+  zip.Add("preview.png", pngBytes(preview));
+  return zip.Finish();
 }
 
 }  // namespace

@@ -216,7 +216,11 @@ TEST(Lifecycle, PlaylistBackupRestoredOnlyWhenCopied) {
       QDir().mkpath(qxp + QStringLiteral("/sub"));
     else
       qxtest::writeFile(qxp, old);
-    ASSERT_TRUE(app.startAndStop(c.args)) << c.name;
+    // A kept playlist that cannot be written at the end (a folder in its place) is said and
+    // ends the run with exit code 1.
+    int code = -1;
+    app.startAndStop(c.args, &code);
+    EXPECT_EQ(code, c.qxpIsFolder ? 1 : 0) << c.name;
     const QStringList lines = app.logLines();
     // The kept playlist is written back (UTF-16) at the end of the run.
     const QString kept = qx::platform::decodeText(qxtest::readFile(qxp));
@@ -230,8 +234,11 @@ TEST(Lifecycle, PlaylistBackupRestoredOnlyWhenCopied) {
       // IgnorePlaylist neither reads nor writes the kept playlist.
       if (!c.qxpIsFolder) EXPECT_EQ(qxtest::readFile(qxp), old) << c.name;
     }
-    if (c.qxpIsFolder)
+    if (c.qxpIsFolder) {
       EXPECT_TRUE(lines.contains(QStringLiteral("   Core.LoadModules: Unable to restore playlist from backup"))) << c.name;
+      EXPECT_TRUE(lines.join(QLatin1Char('\n')).contains(QStringLiteral("Dialog (auto): Velvane: Unable to save the file: ") + qxp))
+          << c.name;
+    }
   }
 }
 

@@ -38,7 +38,9 @@ struct Install {
     return in;
   }
 
-  void start(QProcess &proc, const QStringList &args) const {
+  // `launcher`: a command that runs the program (its arguments follow), such as a shell that
+  // lowers a limit first; none by default.
+  void start(QProcess &proc, const QStringList &args, const QStringList &launcher = {}) const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), xdgData);
     env.insert(QStringLiteral("QX_FIRST_START"), QStringLiteral("default"));
@@ -47,7 +49,15 @@ struct Install {
     env.remove(QStringLiteral("QX_PROGRAM_DIR"));
     proc.setProcessEnvironment(env);
     proc.setProcessChannelMode(QProcess::MergedChannels);
-    proc.start(programDir + QStringLiteral("/QX"), args);
+    if (launcher.isEmpty())
+      proc.start(programDir + QStringLiteral("/QX"), args);
+    else
+      proc.start(launcher.first(), launcher.mid(1) + QStringList{programDir + QStringLiteral("/QX")} + args);
+  }
+
+  // Copies the renderer library beside the program, so it can play media.
+  void addRenderer() const {
+    QFile::copy(qxtest::binDir() + QStringLiteral("/libKMRenderer.so"), programDir + QStringLiteral("/libKMRenderer.so"));
   }
 
   // The log's lines without their time stamps (indent kept).

@@ -29,7 +29,7 @@ class FakePlayList : public PlayListModule {
          QString::fromUtf8(qxtest::readFile(path)));
     return true;
   }
-  bool SaveToQXP(const QString &path) override {
+  bool SaveToQXP(const QString &path, QString * = nullptr) override {
     note(QStringLiteral("playlist.save ") + QFileInfo(path).fileName());
     qxtest::writeFile(path, "SAVED");
     return true;
@@ -59,7 +59,7 @@ class FakeFacade : public PlaybackFacadeModule {
 class FakeMedia : public MediaSettingsModule {
  public:
   void Load() override { note(QStringLiteral("media.load")); }
-  void Save() override { note(QStringLiteral("media.save")); throw std::runtime_error("disk full"); }
+  bool Save(QString * = nullptr) override { note(QStringLiteral("media.save")); throw std::runtime_error("disk full"); }
 };
 
 class FakeExecutor : public CommandExecutorModule {

@@ -1,13 +1,28 @@
-// Where the single-instance channel lives when the session has no runtime folder.
+// The single-instance channel: where it lives when the session has no runtime folder, how
+// the running copy splits frames, and how it holds up under a flood of silent connections
+// and an oversized message.
 #include "core/SingleInstance.h"
+
+#include "support/TestEnv.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -38,4 +53,200 @@ TEST(SingleInstanceChannel, WithoutRuntimeDirTheSocketLivesInAPrivateFolder) {
   proxy.SetActive(false);
 }
 
+QByteArray Frame(char kind, const QByteArray &payload) {
+  char len[4];
+  qToBigEndian<quint32>(quint32(payload.size()), len);
+  return QByteArray(1, kind) + QByteArray(len, 4) + payload;
+}
+
+QByteArray Header(char kind, quint32 length) {
+  char len[4];
+  qToBigEndian<quint32>(length, len);
+  return QByteArray(1, kind) + QByteArray(len, 4);
+}
+
+// A raw client socket of the channel (no Qt), non-blocking; -1 when it cannot connect.
+int RawConnect(const QString &name) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const QByteArray path = QFile::encodeName(name);
+  std::memcpy(addr.sun_path, path.constData(), std::min<size_t>(path.size(), sizeof addr.sun_path - 1));
+  for (int attempt = 0; attempt < 400; ++attempt) {
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0) return fd;
+    if (errno != EAGAIN) break;
+    ::usleep(5000);  // the backlog is full until the running copy accepts
+  }
+  ::close(fd);
+  return -1;
+}
+
+// Runs `client` on a thread while this thread serves the channel's events.
+bool RunClient(const std::function<void()> &client, int ms = 20000) {
+  std::atomic<bool> done{false};
+  std::thread t([&] {
+    client();
+    done = true;
+  });
+  const bool ok = qxtest::spinUntil([&] { return done.load(); }, ms);
+  t.join();
+  return ok;
+}
+
 }  // namespace
+
+// Frames are split the same whatever pieces their bytes arrive in; an unknown kind or a
+// payload over the limit is refused from its header on, before any payload is held.
+TEST(SingleInstanceFrames, SplitsFramesFromPiecesOfAnySize) {
+  const QByteArray stream = Frame('H', "first") + Frame('X', "") + Frame('H', QByteArray(3000, 'z'));
+  for (int piece : {1, 2, 5, 7, 64, 100000}) {
+    SCOPED_TRACE(piece);
+    THandoffFrames frames(4096);
+    QList<QPair<char, QByteArray>> got;
+    for (qsizetype at = 0; at < stream.size(); at += piece) {
+      QByteArrayView input(stream.constData() + at, std::min<qsizetype>(piece, stream.size() - at));
+      char kind = 0;
+      QByteArray payload;
+      THandoffFrames::TResult r;
+      while ((r = frames.Feed(input, kind, payload)) == THandoffFrames::TResult::Frame) got.append({kind, payload});
+      ASSERT_EQ(r, THandoffFrames::TResult::NeedMore);
+      EXPECT_TRUE(input.isEmpty());
+    }
+    ASSERT_EQ(got.size(), 3);
+    EXPECT_EQ(got[0], qMakePair('H', QByteArray("first")));
+    EXPECT_EQ(got[1], qMakePair('X', QByteArray()));
+    EXPECT_EQ(got[2].second, QByteArray(3000, 'z'));
+  }
+  struct TCase {
+    QByteArray bytes;
+    const char *why;
+  };
+  const TCase refused[] = {
+      {Header('Q', 1) + "a", "unknown message kind 81"},
+      {Header('H', 4097), "4097 bytes announced, the limit is 4096"},
+      {Header('H', 0xFFFFFFFFu), "4294967295 bytes announced, the limit is 4096"},
+      {Frame('H', "ok") + Header('\0', 0), "unknown message kind 0"},
+  };
+  for (const TCase &c : refused) {
+    SCOPED_TRACE(c.why);
+    THandoffFrames frames(4096);
+    QByteArrayView input(c.bytes);
+    char kind = 0;
+    QByteArray payload;
+    QString why;
+    THandoffFrames::TResult r;
+    while ((r = frames.Feed(input, kind, payload, &why)) == THandoffFrames::TResult::Frame) {}
+    EXPECT_EQ(r, THandoffFrames::TResult::Refused);
+    EXPECT_EQ(why, QString::fromLatin1(c.why));
+    QByteArrayView more("H\0\0\0\0");
+    EXPECT_EQ(frames.Feed(more, kind, payload), THandoffFrames::TResult::Refused);
+  }
+}
+
+// Many more silent connections than the running copy keeps: it holds no more than its cap,
+// stays listening, and a real hand-off made after them is still taken.
+TEST(SingleInstanceChannel, FloodOfSilentConnectionsKeepsTheChannel) {
+  TAppProxy proxy(QStringLiteral("VelvaneFlood-%1").arg(QCoreApplication::applicationPid()));
+  ASSERT_TRUE(proxy.SetActive(true));
+  std::vector<int> fds;
+  bool sent = false;
+  ASSERT_TRUE(RunClient([&] {
+    for (int i = 0; i < 300; ++i) {
+      const int fd = RawConnect(proxy.ServerName());
+      if (fd >= 0) fds.push_back(fd);
+    }
+    TAppProxy sender(proxy.ClassName());
+    sent = sender.SendToCopy(QStringLiteral("0|/tmp|IgnorePlaylist|QX other.mkv"));
+  }));
+  EXPECT_EQ(fds.size(), 300u);
+  EXPECT_TRUE(sent);
+  EXPECT_TRUE(proxy.Active());
+  EXPECT_LE(proxy.ConnectionCount(), TAppProxy::MaxConnections);
+  ASSERT_EQ(proxy.ParamCount(), 1);
+  EXPECT_EQ(proxy.PopParam(), QStringLiteral("0|/tmp|IgnorePlaylist|QX other.mkv"));
+  for (int fd : fds) ::close(fd);
+  proxy.SetActive(false);
+}
+
+// A message over the limit is refused from its header and its connection closed; one just
+// within it, sent in small pieces, arrives whole.
+TEST(SingleInstanceChannel, OversizedMessageIsRefusedAndALongOneArrivesWhole) {
+  TAppProxy proxy(QStringLiteral("VelvaneLong-%1").arg(QCoreApplication::applicationPid()));
+  ASSERT_TRUE(proxy.SetActive(true));
+  bool closed = false;
+  ASSERT_TRUE(RunClient([&] {
+    const int fd = RawConnect(proxy.ServerName());
+    if (fd < 0) return;
+    const QByteArray header = Header('H', 16u << 20);
+    ::send(fd, header.constData(), header.size(), MSG_NOSIGNAL);
+    const QByteArray block(64 * 1024, 'a');
+    for (int i = 0; i < 256 && !closed; ++i) {
+      for (int tries = 0; tries < 2000; ++tries) {
+        const ssize_t n = ::send(fd, block.constData(), block.size(), MSG_NOSIGNAL);
+        if (n >= 0) break;
+        if (errno != EAGAIN) {
+          closed = true;  // EPIPE or ECONNRESET: the running copy hung up
+          break;
+        }
+        ::usleep(1000);
+      }
+    }
+    ::close(fd);
+  }));
+  EXPECT_TRUE(closed) << "the running copy read the whole oversized message";
+  EXPECT_EQ(proxy.ParamCount(), 0);
+
+  const QString text = QStringLiteral("0|/tmp|IgnorePlaylist|QX ") + QString(TAppProxy::MaxPayload - 64, QLatin1Char('b'));
+  bool acked = false;
+  ASSERT_TRUE(RunClient([&] {
+    const int fd = RawConnect(proxy.ServerName());
+    if (fd < 0) return;
+    const QByteArray frame = Frame('H', text.toUtf8());
+    for (qsizetype at = 0; at < frame.size();) {
+      const ssize_t n = ::send(fd, frame.constData() + at, std::min<qsizetype>(1000, frame.size() - at), MSG_NOSIGNAL);
+      if (n > 0) at += n;
+      else if (errno == EAGAIN) ::usleep(200);
+      else break;
+    }
+    char ack = 0;
+    for (int tries = 0; tries < 10000 && ::recv(fd, &ack, 1, 0) != 1; ++tries) ::usleep(1000);
+    acked = ack == 'A';
+    ::close(fd);
+  }));
+  EXPECT_TRUE(acked);
+  ASSERT_EQ(proxy.ParamCount(), 1);
+  EXPECT_EQ(proxy.PopParam(), text);
+  proxy.SetActive(false);
+}
+
+// When the process runs out of file handles, accepting fails and Qt closes the channel; the
+// running copy listens again once handles are free, and a later hand-off is taken.
+TEST(SingleInstanceChannel, ListensAgainAfterAnAcceptError) {
+  TAppProxy proxy(QStringLiteral("VelvaneAccept-%1").arg(QCoreApplication::applicationPid()));
+  ASSERT_TRUE(proxy.SetActive(true));
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  // Every handle taken but one, which the client socket takes: the accept that follows has none.
+  rlimit low = saved;
+  low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 4096);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> fillers;
+  for (int fd; (fd = ::dup(0)) >= 0;) fillers.push_back(fd);
+  ASSERT_FALSE(fillers.empty());
+  ::close(fillers.back());
+  fillers.pop_back();
+  const int fd = RawConnect(proxy.ServerName());
+  qxtest::spinUntil([&] { return !proxy.Active(); }, 2000);
+  const bool closedUnderIt = !proxy.Active();
+  for (int f : fillers) ::close(f);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  if (fd >= 0) ::close(fd);
+  if (!closedUnderIt) GTEST_SKIP() << "the accept did not fail here";
+  EXPECT_TRUE(qxtest::spinUntil([&] { return proxy.Active(); }, 5000)) << "the channel stayed closed";
+  bool sent = false;
+  ASSERT_TRUE(RunClient([&] { sent = TAppProxy(proxy.ClassName()).SendToCopy(QStringLiteral("0|/|IgnorePlaylist|QX")); }));
+  EXPECT_TRUE(sent);
+  EXPECT_EQ(proxy.ParamCount(), 1);
+  proxy.SetActive(false);
+}

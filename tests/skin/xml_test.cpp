@@ -1,6 +1,8 @@
 // The skin description reader: the subset of XML the skin editor writes, the lenient rules it
 // applies to everything else, and its bounds on hostile input.
+#include "skin/SkinLoader.h"
 #include "skin/SkinLog.h"
+#include "skin/SkinPackage.h"
 #include "skin/SkinXml.h"
 
 #include <QBuffer>
@@ -21,6 +23,16 @@ QStringList ChildNames(const TXMLNode *n) {
   QStringList names;
   for (const auto &c : n->Children()) names << c->Name;
   return names;
+}
+
+// The tree as one text: names, attributes and children, in order.
+QString Dump(const TXMLNode *n) {
+  if (!n) return QStringLiteral("(none)");
+  QString out = QLatin1Char('<') + n->Name;
+  for (const auto &a : n->Attributes) out += QLatin1Char(' ') + a.first + QStringLiteral("=\"") + a.second + QLatin1Char('"');
+  out += QLatin1Char('>');
+  for (const auto &c : n->Children()) out += Dump(c.get());
+  return out + QStringLiteral("</>");
 }
 
 }  // namespace
@@ -203,4 +215,43 @@ TEST(SkinXml, NamesCompareWithoutAsciiCaseOnly) {
   EXPECT_FALSE(SameSkinName(u"ab", u"abc"));
   EXPECT_TRUE(SameSkinName(QByteArray("INTERFACE.XML"), QByteArray("interface.xml")));
   EXPECT_FALSE(SameSkinName(QByteArray("a@"), QByteArray("a`")));  // 0x40 and 0x60 are not letters
+}
+
+// A document type declaration with an internal subset is passed over whole: the subset's
+// declarations may hold ">", quotes, comments and processing instructions, and the entities it
+// declares are neither defined nor expanded. The built-in skin's description reads the same
+// with any of these subsets in front of it.
+TEST(SkinXml, DoctypeWithInternalSubsetIsSkipped) {
+  QBuffer zip;
+  zip.setData(BuiltinSkinArchive());
+  zip.open(QIODevice::ReadOnly);
+  TZIPStrPack builtin(&zip);
+  QByteArray description = builtin.ReadMember(QStringLiteral("interface.xml"));
+  ASSERT_FALSE(description.isEmpty());
+  if (description.startsWith("\xEF\xBB\xBF")) description.remove(0, 3);
+  qsizetype body = 0;
+  if (description.startsWith("<?xml")) body = description.indexOf("?>") + 2;
+  const QByteArray declaration = description.left(body), rest = description.mid(body);
+  const QString expected = Dump(Load(description)->Root());
+  ASSERT_TRUE(expected.startsWith(QStringLiteral("<SKIN"))) << expected.left(80).toStdString();
+
+  const char *const subsets[] = {
+      "<!DOCTYPE SKIN [\n<!ENTITY name \"a > b\">\n<!ELEMENT SKIN ANY>\n]>",
+      "<!DOCTYPE SKIN [<!ENTITY q '\"'><!ATTLIST IMAGE id CDATA #IMPLIED>]>",
+      "<!DOCTYPE SKIN SYSTEM \"skin.dtd\" [ <!-- it's ] > here --> <?pi a > b ?> ]>",
+      "<!doctype SKIN [<!ENTITY % p \"<!ENTITY x 'y'>\"> %p; ]  >",
+      "<!-- before --><!DOCTYPE SKIN [<!ENTITY lol \"lol\"><!ENTITY lol2 \"&lol;&lol;&lol;\">]>"
+      "<!-- after -->",
+  };
+  for (const char *subset : subsets) {
+    SCOPED_TRACE(subset);
+    const QByteArray doc = declaration + "\n" + subset + "\n" + rest;
+    EXPECT_EQ(Dump(Load(doc)->Root()), expected);
+  }
+  // An entity reference is not expanded: it stays text.
+  auto t = Load("<!DOCTYPE R [<!ENTITY e \"expanded\">]><R v=\"&e;\"/>");
+  ASSERT_NE(t->Root(), nullptr);
+  EXPECT_EQ(t->Root()->GetAttr(u"v"), "&e;");
+  // A subset that never ends leaves no document.
+  EXPECT_EQ(Load("<!DOCTYPE R [<!ENTITY e \"x\"> <R/>")->Root(), nullptr);
 }

@@ -2,9 +2,13 @@
 // A skin with every element kind and every table filled to its limit, laid out in the slots
 // in the order a package is read back, plus small helpers shared by the editor's tests.
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QString>
 
+#include <map>
+
+#include "skin/ZipReader.h"
 #include "skineditor/Lng.h"
 #include "skineditor/SkinModel.h"
 
@@ -18,6 +22,18 @@ inline Bitmap picture(int seed, int w = 16, int h = 12) {
     for (int x = 0; x < w; ++x)
       img->setPixel(x, y, qRgb((x * 13 + seed * 31) & 0xff, (y * 29 + seed * 7) & 0xff, (x * y + seed) & 0xff));
   return img;
+}
+
+// The members of an archive file as the skin reader extracts them (name -> bytes); a member
+// that fails extraction is left out. Empty when the file cannot be read as an archive.
+inline std::map<QString, QByteArray> archiveMembers(const QString &path) {
+  std::map<QString, QByteArray> out;
+  QFile f(path);
+  TPKZIP zip;
+  if (!f.open(QIODevice::ReadOnly) || !zip.Scan(&f)) return out;
+  for (int i = 0; i < int(zip.Entries().size()); ++i)
+    if (zip.Extract(i)) out[QString::fromUtf8(zip.Entries()[std::size_t(i)].Name)] = zip.Entries()[std::size_t(i)].Data;
+  return out;
 }
 
 inline QByteArray previewPng() {

@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QThread>
 
+#include <algorithm>
+
 #include "SkinFixture.h"
 #include "TestEnv.h"
 #include "skineditor/SkinPackageWriter.h"
@@ -22,7 +24,14 @@ QString editor() { return qxtest::binDir() + QStringLiteral("/SkinEditor/QXSE");
 struct EditorRun {
   QByteArray log, errors;
   bool reached = false;
+  qint64 peakKb = 0;  // the program's peak resident memory (VmHWM) while it ran
 };
+
+qint64 peakResidentKb(qint64 pid) {
+  const QByteArray status = qxtest::readFile(QStringLiteral("/proc/%1/status").arg(pid));
+  const qsizetype at = status.indexOf("VmHWM:");
+  return at < 0 ? 0 : status.mid(at + 6, status.indexOf('\n', at) - at - 6).trimmed().split(' ').first().toLongLong();
+}
 
 EditorRun runEditor(const QStringList &args, const QByteArray &until) {
   const QString cwd = qxtest::freshDir(QStringLiteral("e2e"));
@@ -39,6 +48,7 @@ EditorRun runEditor(const QStringList &args, const QByteArray &until) {
   if (!p.waitForStarted(10000)) return r;
   QDeadlineTimer deadline(20000);
   while (!deadline.hasExpired() && p.state() == QProcess::Running) {
+    r.peakKb = std::max(r.peakKb, peakResidentKb(p.processId()));
     r.log = qxtest::readFile(cwd + QStringLiteral("/log.txt"));
     if (r.log.contains(until)) {
       r.reached = true;
@@ -47,6 +57,7 @@ EditorRun runEditor(const QStringList &args, const QByteArray &until) {
     QThread::msleep(50);
   }
   QThread::msleep(100);
+  r.peakKb = std::max(r.peakKb, peakResidentKb(p.processId()));
   p.terminate();
   if (!p.waitForFinished(5000)) p.kill();
   p.waitForFinished(5000);
@@ -86,4 +97,22 @@ TEST(EditorProgram, ReportsABadPackageUnattended) {
   const TLng lng = englishLng();
   EXPECT_TRUE(QString::fromUtf8(r.errors).contains(lng.get("Error.BadQXS"))) << r.errors.constData();
   EXPECT_FALSE(r.log.contains("-Скин загружен"));
+}
+
+// A 2 GB file named as a package is refused as a bad package without being read: the
+// program's memory stays far below the file's size.
+TEST(EditorProgram, RefusesAHugeFileWithoutReadingIt) {
+  const QString path = qxtest::freshDir(QStringLiteral("huge")) + QStringLiteral("/huge.qxs");
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(2ll << 30));  // sparse: no disk space used
+  }
+  const EditorRun r = runEditor({path}, "-TFormMain::LoadFile()");
+  QFile::remove(path);
+  ASSERT_TRUE(r.reached) << r.log.constData() << r.errors.constData();
+  const TLng lng = englishLng();
+  EXPECT_TRUE(QString::fromUtf8(r.errors).contains(lng.get("Error.BadQXS"))) << r.errors.constData();
+  EXPECT_GT(r.peakKb, 0);
+  EXPECT_LT(r.peakKb, 200 * 1024) << "peak resident memory " << r.peakKb << " kB";
 }

@@ -16,7 +16,7 @@
 #include "skineditor/FormMain.h"
 #include "skineditor/SkinPackageReader.h"
 #include "skineditor/SkinPackageWriter.h"
-#include "skineditor/ZipArchive.h"
+#include "skin/ZipWriter.h"
 
 using namespace qx::skineditor;
 using namespace skinfixture;
@@ -99,9 +99,9 @@ class MainWindowTest : public ::testing::Test {
 };
 
 QString archiveOf(const std::vector<std::pair<QString, QByteArray>> &members) {
-  ZipWriter z;
-  for (const auto &[n, d] : members) z.add(n, d);
-  return qxtest::writeFile(qxtest::freshDir(QStringLiteral("bad")) + QStringLiteral("/bad.qxs"), z.finish());
+  TZipWriter z;
+  for (const auto &[n, d] : members) z.Add(n, d);
+  return qxtest::writeFile(qxtest::freshDir(QStringLiteral("bad")) + QStringLiteral("/bad.qxs"), z.Finish());
 }
 
 const QByteArray kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -14,7 +15,8 @@
 #include "skineditor/SkinPackageWriter.h"
 #include "skineditor/TraceLog.h"
 #include "skineditor/XmlWriter.h"
-#include "skineditor/ZipArchive.h"
+#include "skin/ZipFixture.h"
+#include "skin/ZipWriter.h"
 
 using namespace qx::skineditor;
 using namespace skinfixture;
@@ -38,9 +40,9 @@ QString saveArchive(const SkinModel &m, const QString &name = QStringLiteral("sk
 
 // An archive of the given members, written by our own writer.
 QString archiveOf(const std::vector<std::pair<QString, QByteArray>> &members) {
-  ZipWriter z;
-  for (const auto &[n, d] : members) z.add(n, d);
-  return qxtest::writeFile(qxtest::freshDir(QStringLiteral("bad")) + QStringLiteral("/s.qxs"), z.finish());
+  TZipWriter z;
+  for (const auto &[n, d] : members) z.Add(n, d);
+  return qxtest::writeFile(qxtest::freshDir(QStringLiteral("bad")) + QStringLiteral("/s.qxs"), z.Finish());
 }
 
 QByteArray skinXml(const QByteArray &body) {
@@ -140,10 +142,10 @@ TEST(SkinPackage, SecondSaveDropsRemovedMembers) {
   m.freeSlot({KindImage, 3});
   QString error;
   ASSERT_TRUE(SkinPackageWriter(m).SaveSkin(archive, false, &error));
-  ZipReader z;
-  ASSERT_TRUE(z.open(qxtest::readFile(archive)));
-  EXPECT_FALSE(z.contains(QStringLiteral("pic3.bmp")));
-  EXPECT_TRUE(z.contains(QStringLiteral("pic4.bmp")));
+  const auto members = archiveMembers(archive);
+  ASSERT_FALSE(members.empty());
+  EXPECT_FALSE(members.count(QStringLiteral("pic3.bmp")));
+  EXPECT_TRUE(members.count(QStringLiteral("pic4.bmp")));
 }
 
 TEST(SkinPackage, ReadsForeignArchivesWithDataDescriptors) {
@@ -308,22 +310,90 @@ TEST(SkinPackage, WriterRefusesPackagesThePlayerCannotTellApart) {
   }
 }
 
-TEST(SkinPackage, ZipReaderRejectsDamage) {
-  ZipWriter w;
-  w.add(QStringLiteral("interface.xml"), QByteArray(5000, 'x'));
-  const QByteArray good = w.finish();
-  ZipReader r;
-  ASSERT_TRUE(r.open(good));
-  EXPECT_EQ(r.data(QStringLiteral("INTERFACE.XML")).size(), 5000);
+// The editor opens archives with the player's reader and tests every member: a wrong CRC, a
+// member cut short, an unknown method and a file that is no archive are bad packages.
+TEST(SkinPackage, ArchiveReaderRejectsDamage) {
+  TZipWriter w;
+  w.Add(QStringLiteral("interface.xml"), skinXml(" <WNDDEF id=\"Main\" size=\"320,200\" align=\"center\"/>\n"));
+  w.Add(QStringLiteral("pad.bin"), QByteArray(5000, 'x'));
+  const QByteArray good = w.Finish();
+  const TLng lng = englishLng();
+  auto load = [&](const QByteArray &bytes) {
+    const QString path = qxtest::writeFile(qxtest::freshDir(QStringLiteral("dmg")) + QStringLiteral("/s.qxs"), bytes);
+    SkinModel m;
+    return SkinPackageReader(m, lng).loadArchive(path);
+  };
+  const LoadResult ok = load(good);
+  EXPECT_TRUE(ok.ok) << ok.messages.join(QLatin1Char('|')).toStdString();
   QByteArray badCrc = good;
-  badCrc[14] = char(badCrc[14] ^ 0x55);  // local header CRC
   const int central = badCrc.indexOf("PK\x01\x02");
-  badCrc[central + 16] = char(badCrc[central + 16] ^ 0x55);
-  QString why;
-  EXPECT_FALSE(r.open(badCrc, &why));
-  EXPECT_TRUE(why.contains(QStringLiteral("CRC")));
-  EXPECT_FALSE(r.open(good.left(good.size() - 10)));
-  EXPECT_FALSE(r.open(QByteArray("not a zip at all, really not")));
+  for (int at : {14, central + 16}) badCrc[at] = char(badCrc[at] ^ 0x55);  // both copies of the CRC
+  QByteArray unknownMethod = good;
+  for (int at : {8, central + 10}) unknownMethod[at] = 12;  // bzip2
+  const int second = good.indexOf("PK\x03\x04", 4);
+  const struct {
+    const char *what;
+    QByteArray bytes;
+  } bad[] = {
+      {"CRC", badCrc},
+      {"cut inside a member", good.left(second + 40)},
+      {"unknown method", unknownMethod},
+      {"no archive", QByteArray("not a zip at all, really not")},
+      {"empty", QByteArray()},
+  };
+  for (const auto &c : bad) {
+    SCOPED_TRACE(c.what);
+    const LoadResult r = load(c.bytes);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.messages, QStringList{lng.get("Error.BadQXS")});
+  }
+}
+
+// Sizes are capped as in the player: a small package whose members inflate to far more than
+// the reader's total limit is refused after at most that limit, and a file over the archive
+// limit is refused before it is read. The process's peak memory shows it.
+TEST(SkinPackage, ArchiveLimitsBoundTheEditorsMemory) {
+  auto peakKb = [] {
+    const QByteArray status = qxtest::readFile(QStringLiteral("/proc/self/status"));
+    const qsizetype at = status.indexOf("VmHWM:");
+    return status.mid(at + 6, status.indexOf('\n', at) - at - 6).trimmed().split(' ').first().toLongLong();
+  };
+  auto resetPeak = [] {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+  };
+  const TLng lng = englishLng();
+  const QString dir = qxtest::freshDir(QStringLiteral("limits"));
+  // Twelve members of 60 MB of zeros: about 720 MB inflated from a package of under 1 MB.
+  const QString bomb = qxtest::writeFile(dir + QStringLiteral("/bomb.qxs"), [] {
+    const QByteArray zeros(60 << 20, '\0');
+    const QByteArray packed = skintest::RawDeflate(zeros, 9);
+    const quint32 crc = skintest::ZCrc(zeros);
+    std::vector<skintest::TZipMember> members{{"interface.xml", skinXml("")}};
+    for (int i = 0; i < 12; ++i) {
+      members.emplace_back("bomb" + QByteArray::number(i) + ".bmp", zeros, 8, false, packed);
+      members.back().Crc = crc;
+    }
+    return skintest::MakeZip(members);
+  }());
+  ASSERT_LT(QFileInfo(bomb).size(), 1 << 20);
+  const QString huge = dir + QStringLiteral("/huge.qxs");
+  {
+    QFile f(huge);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(2ll << 30));
+  }
+  for (const QString &path : {bomb, huge}) {
+    SCOPED_TRACE(path.toStdString());
+    if (!resetPeak()) GTEST_SKIP() << "the peak memory cannot be reset";
+    const qint64 before = peakKb();
+    SkinModel m;
+    const LoadResult r = SkinPackageReader(m, lng).loadArchive(path);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.messages, QStringList{lng.get("Error.BadQXS")});
+    EXPECT_LT(peakKb() - before, 320 * 1024);
+  }
+  QFile::remove(huge);
 }
 
 TEST(SkinPackage, NamedPictureFileWithoutPictureIsWrittenAsAReadableBitmap) {
@@ -352,9 +422,9 @@ TEST(SkinPackage, NamedPictureFileWithoutPictureIsWrittenAsAReadableBitmap) {
     if (toFolder) {
       member = qxtest::readFile(target + QStringLiteral("/x.bmp"));
     } else {
-      ZipReader z;
-      ASSERT_TRUE(z.open(qxtest::readFile(target)));
-      member = z.data(QStringLiteral("x.bmp"));
+      const auto members = archiveMembers(target);
+      ASSERT_TRUE(members.count(QStringLiteral("x.bmp")));
+      member = members.at(QStringLiteral("x.bmp"));
     }
     EXPECT_FALSE(QImage::fromData(member, "BMP").isNull());
 

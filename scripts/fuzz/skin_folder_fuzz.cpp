@@ -1,0 +1,52 @@
+// libFuzzer target: member paths of folder skins. Each input line (16 at most) is a member
+// name looked up in a folder skin (names matched without letter case, parts separated by "/"
+// or "\"); a name may reach only files inside the skin's folder, never the file beside it or
+// a folder.
+#include "FuzzSupport.h"
+#include "platform/Files.h"
+#include "skin/SkinPackage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdlib>
+
+namespace {
+
+QString SkinRoot() {
+  static const QString root = [] {
+    const QString base = fuzz::ScratchDir() + QStringLiteral("/tree");
+    fuzz::WriteScratch(QStringLiteral("tree/secret.txt"), "outside");
+    fuzz::WriteScratch(QStringLiteral("tree/Skin/Interface.XML"), "<SKIN/>");
+    fuzz::WriteScratch(QStringLiteral("tree/Skin/Pics/Main.bmp"), "BM");
+    fuzz::WriteScratch(QStringLiteral("tree/Skin/Pics/main.BMP"), "BM2");
+    fuzz::WriteScratch(QStringLiteral("tree/Skin/\xC3\x84pfel/x.bmp"), "BM3");
+    QDir().mkpath(base + QStringLiteral("/Skin/folder.bmp"));
+    QFile::link(base + QStringLiteral("/secret.txt"), base + QStringLiteral("/Skin/link.bmp"));
+    return QFileInfo(base + QStringLiteral("/Skin")).canonicalFilePath();
+  }();
+  return root;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  const QString root = SkinRoot();
+  TDirStrPack pack(root);
+  const QStringList names = QString::fromUtf8(fuzz::Bytes(data, size)).split(QLatin1Char('\n'));
+  for (const QString &name : names.mid(0, 16)) {
+    const bool safe = IsSafeMemberName(name);
+    std::unique_ptr<QIODevice> member = pack.OpenMember(name);
+    if (member) {
+      auto *file = dynamic_cast<QFile *>(member.get());
+      if (!safe || !file) std::abort();
+      const QFileInfo info(file->fileName());
+      // Inside the skin's folder (a link in it may point anywhere: that is the user's doing).
+      if (!info.isFile() || !QDir::cleanPath(info.absoluteFilePath()).startsWith(root + QLatin1Char('/'))) std::abort();
+      if (!info.isSymLink() && !info.canonicalFilePath().startsWith(root + QLatin1Char('/'))) std::abort();
+    }
+    qx::platform::findFileNoCase(root, name);
+  }
+  return 0;
+}

@@ -1,0 +1,76 @@
+// The skin named in the settings, read by the real player at start: a huge file named as a
+// skin is refused from its size without being read, with the missing-skin message; a folder
+// skin whose description carries a document type with an internal subset loads.
+#include "QxRun.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Starts the player with `args`; the milliseconds until its message loop ran, -1 when it did
+// not within `ms`. The player is stopped afterwards.
+qint64 timeToResponsive(const qxapp::Install &app, const QStringList &args, int ms) {
+  qxtest::writeFile(app.logPath(), QByteArray());
+  QProcess proc;
+  QElapsedTimer clock;
+  clock.start();
+  app.start(proc, args);
+  const bool responsive = proc.waitForStarted() &&
+                          app.waitForLogLine(QStringLiteral("=== Application is responsible"), ms);
+  const qint64 elapsed = clock.elapsed();
+  proc.terminate();
+  if (!proc.waitForFinished(20000)) {
+    proc.kill();
+    proc.waitForFinished();
+  }
+  return responsive ? elapsed : -1;
+}
+
+TEST(SkinAtStart, HugeFileNamedAsASkinIsRefusedUnread) {
+  const qxapp::Install app = qxapp::Install::make();
+  const QString skin = app.programDir + QStringLiteral("/Skins/huge.qxs");
+  QDir().mkpath(app.programDir + QStringLiteral("/Skins"));
+  {
+    QFile f(skin);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(20ll << 30));  // sparse: no disk space used
+  }
+  const qint64 ms = timeToResponsive(app, {QStringLiteral("/SKIN=huge.qxs")}, 15000);
+  QFile::remove(skin);
+  ASSERT_GE(ms, 0) << "not responsive within 15 s";
+  EXPECT_LT(ms, 8000);
+  const QStringList lines = app.logLines();
+  EXPECT_TRUE(lines.join(QLatin1Char('\n')).contains(
+      QStringLiteral("!skin archive: 21474836480 bytes, over the limit of 268435456 bytes")))
+      << lines.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(app.hasLogLine(QStringLiteral("Core.Alert(Unable to open the file: ") + skin + QLatin1Char(')')))
+      << lines.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(SkinAtStart, DescriptionWithAnInternalDoctypeSubsetLoads) {
+  const qxapp::Install app = qxapp::Install::make();
+  const QString folder = app.programDir + QStringLiteral("/Skins/Subset");
+  QDir().mkpath(folder);
+  QProcess unzip;
+  unzip.start(QStringLiteral("unzip"), {QStringLiteral("-q"), qxtest::sourceDir() + QStringLiteral("/resources/skin/DEFNEWSKIN.qxs"),
+                                        QStringLiteral("-d"), folder});
+  ASSERT_TRUE(unzip.waitForFinished(20000) && unzip.exitCode() == 0) << unzip.readAllStandardError().constData();
+  const QString xml = folder + QStringLiteral("/interface.xml");
+  QByteArray description = qxtest::readFile(xml);
+  ASSERT_FALSE(description.isEmpty());
+  const qsizetype root = description.indexOf("<SKIN");
+  ASSERT_GE(root, 0);
+  description.insert(root, "<!DOCTYPE SKIN [\n  <!ENTITY author \"a > b\">\n  <!-- it's ] here -->\n"
+                           "  <!ELEMENT SKIN ANY>\n]>\n");
+  qxtest::writeFile(xml, description);
+
+  ASSERT_GE(timeToResponsive(app, {QStringLiteral("/SKIN=Subset")}, 20000), 0);
+  const QString log = app.logLines().join(QLatin1Char('\n'));
+  EXPECT_TRUE(log.contains(QStringLiteral("Skin=<Subset>"))) << log.toStdString();
+  EXPECT_FALSE(log.contains(QStringLiteral("!Skin ") + folder + QStringLiteral(" cannot be loaded"))) << log.toStdString();
+  EXPECT_FALSE(log.contains(QStringLiteral("Core.Alert(Unable to open the file: ") + folder)) << log.toStdString();
+}
+
+}  // namespace
