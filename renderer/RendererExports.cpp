@@ -11,6 +11,7 @@
 #include "renderer/MpvEngine.h"
 #include "renderer/OsdOverlays.h"
 #include "renderer/RendererLog.h"
+#include "renderer/SubsPlacement.h"
 #include "renderer/VideoWidget.h"
 
 #include <QApplication>
@@ -203,9 +204,15 @@ void applySubs() {
   e.setDouble("sub-border-size", s.BorderWidth >= 0 ? s.BorderWidth : 0);
   e.setDouble("sub-shadow-offset", s.ShadowDepth >= 0 ? s.ShadowDepth : 0);
   e.setString("sub-back-color", s.BorderType == 1 ? color(s.OutlineColor) : "#00000000");
-  e.setInt("sub-margin-x", std::max(0, (s.AlignLeft + s.AlignRight) / 2) * 4);
-  e.setInt("sub-margin-y", std::max(0, s.AlignBottom) * 4);
-  if (s.AlignPos > 0 && s.AlignPos <= 100) e.setInt("sub-pos", s.AlignPos);
+  // The record's position is an alignment code, not a height: the text stays where its
+  // alignment puts it (sub-pos at its neutral 100).
+  const SubsPlacement place =
+      PlaceSubtitles(s.AlignPos, s.AlignLeft, s.AlignTop, s.AlignRight, s.AlignBottom);
+  e.setString("sub-align-x", place.alignX);
+  e.setString("sub-align-y", place.alignY);
+  e.setInt("sub-margin-x", place.marginX);
+  e.setInt("sub-margin-y", place.marginY);
+  e.setInt("sub-pos", 100);
   e.setFlag("sub-forced-only", s.ForcedOnly != 0);
   e.setDouble("sub-delay", s.DelayMs / 1000.0);
   if (s.SpeedSubs > 0 && s.SpeedVideo > 0) e.setDouble("sub-speed", double(s.SpeedSubs) / s.SpeedVideo);
