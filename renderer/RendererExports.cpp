@@ -350,22 +350,28 @@ HRESULT Lib_Playback_SetState(int32_t state) {
 HRESULT Lib_Playback_GetPosition(int64_t *positionMs) {
   if (!positionMs) return E_POINTER;
   double pos = 0;
-  if (!lib().engine.loaded() || !lib().engine.getDouble("time-pos", pos)) return S_FALSE;
+  if (!lib().engine.loaded() || !lib().engine.position(pos)) return S_FALSE;
   return put(positionMs, std::max<int64_t>(0, toMs(pos)));
 }
 
-HRESULT Lib_Playback_SetPosition(int64_t positionMs, int32_t) {
-  if (!lib().engine.loaded()) return E_FAIL;
-  return lib().engine.seek(std::max<int64_t>(0, positionMs) / 1000.0, true) ? S_OK : E_FAIL;
+// Exact seeks return once begun (the position then answers the target); key-frame jumps
+// return where they landed, on the key frame at or before the target whichever way they go
+// (so a jump forward may land behind the position: the caller decides what then).
+static HRESULT jump(int64_t targetMs, bool keyFrame) {
+  MpvEngine &e = lib().engine;
+  if (!e.loaded()) return E_FAIL;
+  const double t = std::max<int64_t>(0, targetMs) / 1000.0;
+  return (keyFrame ? e.seekKeyFrame(t) : e.seekExact(t)) ? S_OK : E_FAIL;
 }
 
+HRESULT Lib_Playback_SetPosition(int64_t positionMs, int32_t) { return jump(positionMs, false); }
+
 HRESULT Lib_Playback_JumpForward(int64_t targetMs, int32_t keyFrame) {
-  if (!lib().engine.loaded()) return E_FAIL;
-  return lib().engine.seek(std::max<int64_t>(0, targetMs) / 1000.0, !keyFrame) ? S_OK : E_FAIL;
+  return jump(targetMs, keyFrame != 0);
 }
 
 HRESULT Lib_Playback_JumpBackward(int64_t targetMs, int32_t keyFrame) {
-  return Lib_Playback_JumpForward(targetMs, keyFrame);
+  return jump(targetMs, keyFrame != 0);
 }
 
 HRESULT Lib_Playback_GetDuration(int64_t *durationMs) {

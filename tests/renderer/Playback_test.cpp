@@ -134,6 +134,9 @@ TEST_F(Playback, RateAndFrameStep) {
   api().Lib_Playback_SetRate(1.0f);
 
   api().Lib_Playback_SetPosition(1000, 0);
+  // An exact seek returns once begun and answers its target; when its picture shows, the
+  // position is where playback restarted (with audio, up to an audio frame later).
+  spinUntil([] { return position() != 1000; }, 1000);
   const int64_t before = position();
   EXPECT_EQ(api().Lib_Playback_FrameStep(1), S_OK);
   EXPECT_NEAR(double(position() - before), 40.0, 5.0);
