@@ -22,6 +22,10 @@ const char *const kUnableFixedText =
     "Unable to initialize KMRenderer.dll! Seems like you processor DOES NOT support SSE2/SEE3!";
 const char *const kUnableAlert = "Unable to initialize KMRenderer.dll!";
 
+// Positions this close are the same spot: after a seek the library may report the place
+// where sound restarts, up to an audio frame away from the picture's time.
+constexpr std::int64_t kSameSpotMs = 50;
+
 // UTF-16 text for the library; an empty text is a pointer to an empty string.
 std::u16string Wide(const QString &text) {
   return std::u16string(reinterpret_cast<const char16_t *>(text.utf16()),
@@ -341,6 +345,11 @@ void CQXPlayerVideo::ShowSeekText(std::int64_t position) {
   host_->ShowOSD(text);
 }
 
+void CQXPlayerVideo::ShowSeekTextIfMoved(std::int64_t shown) {
+  const std::int64_t now = GetPosition();
+  if (now != shown) ShowSeekText(now);
+}
+
 void CQXPlayerVideo::SetPosition(std::int64_t target) {
   if (!builder_) return;
   bool atEnd = false;
@@ -365,17 +374,19 @@ void CQXPlayerVideo::SeekForward(std::int64_t target) {
     return;
   }
   const std::int64_t old = GetPosition();
-  const bool maxTest = host_->SeekKeyMaxTest();
-  if (old > target && maxTest) return;
+  if (old > target && host_->SeekKeyMaxTest()) return;
   const bool key = GetState() == KM_STATE_PAUSED || host_->SeekKeyFrame();
   if (FAILED(builder_->Lib_Playback_JumpForward(target, Flag(key)))) return;
   const std::int64_t now = GetPosition();
   ShowSeekText(now);
-  if (now <= old && maxTest && old < target) {
+  if (now <= old + kSameSpotMs && old < target) {
+    // The key frame before the target is not after the position (key frames far apart): the
+    // jump stayed or went back. Exact instead.
     builder_->Lib_Playback_JumpForward(target, KM_FALSE);
-    ShowSeekText(GetPosition());
+    ShowSeekTextIfMoved(now);
   } else if (host_->SeekKeyDouble()) {
     builder_->Lib_Playback_JumpForward(target, Flag(host_->SeekKeyFrame()));
+    ShowSeekTextIfMoved(now);
   }
 }
 
@@ -387,11 +398,19 @@ void CQXPlayerVideo::SeekBackward(std::int64_t target) {
     host_->PlayNextEntry();
     return;
   }
+  const std::int64_t old = GetPosition();
   const bool key = GetState() == KM_STATE_PAUSED || host_->SeekKeyFrame();
   if (FAILED(builder_->Lib_Playback_JumpBackward(target, Flag(key)))) return;
-  ShowSeekText(GetPosition());
-  if (host_->SeekKeyDouble())
+  const std::int64_t now = GetPosition();
+  ShowSeekText(now);
+  if (now >= old - kSameSpotMs && old > target) {
+    // The jump did not go back: exact instead.
+    builder_->Lib_Playback_JumpBackward(target, KM_FALSE);
+    ShowSeekTextIfMoved(now);
+  } else if (host_->SeekKeyDouble()) {
     builder_->Lib_Playback_JumpBackward(target, Flag(host_->SeekKeyFrame()));
+    ShowSeekTextIfMoved(now);
+  }
 }
 
 float CQXPlayerVideo::GetRate() {

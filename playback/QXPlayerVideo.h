@@ -73,9 +73,10 @@ class CQXPlayerVideo {
   // Exact seek, clamped to 0..duration; nothing at or past the end of a loaded file.
   void SetPosition(std::int64_t target);
   // Seek towards a later target; at the end of a loaded file moves to the next entry, once
-  // per entry.
+  // per entry. It never leaves the position at or behind where it was: when the key-frame
+  // jump does, an exact jump to the target follows.
   void SeekForward(std::int64_t target);
-  // Seek towards an earlier target.
+  // Seek towards an earlier target; never leaves the position at or ahead of where it was.
   void SeekBackward(std::int64_t target);
   float GetRate();
   // With `showOsd` the text "<Command.103>: x<rate>" goes to the on-screen display.
@@ -231,6 +232,8 @@ class CQXPlayerVideo {
   // tells whether it lies at the end of a loaded file.
   std::int64_t ClampTarget(std::int64_t target, bool *atEnd);
   void ShowSeekText(std::int64_t position);
+  // The seek text again when a later jump moved the position away from the one `shown`.
+  void ShowSeekTextIfMoved(std::int64_t shown);
   // Stops the library and cleans the graph up (the library part of StopMedia).
   void TearDownGraph();
   QString WriteAviSynth(const QString &mediaPath);

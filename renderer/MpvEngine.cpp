@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -166,14 +167,21 @@ void MpvEngine::handleEvent(const mpv_event &e) {
         endedEntry_ = f->playlist_entry_id;
         endedReason_ = f->reason;
         endedError_ = f->error;
+        seeking_ = pendingSeek_ = false;
         // A file that ends without keep-open (a broken stream after loading) ends the media.
         if (f->reason == MPV_END_FILE_REASON_EOF || f->reason == MPV_END_FILE_REASON_ERROR)
           notify = currentGeneration_.load() != 0 && !eofNotified_;
         if (notify) eofNotified_ = true;
         break;
       }
+      case MPV_EVENT_SEEK:
+        // From here mpv itself answers the target as its position until the picture is shown.
+        seeking_ = true;
+        pendingSeek_ = false;
+        break;
       case MPV_EVENT_PLAYBACK_RESTART:
         ++restarts_;
+        seeking_ = pendingSeek_ = false;
         break;
       case MPV_EVENT_LOG_MESSAGE: {
         auto *m = static_cast<mpv_event_log_message *>(e.data);
@@ -199,6 +207,7 @@ void MpvEngine::handleEvent(const mpv_event &e) {
               notify = true;
             }
             if (!eof) eofNotified_ = false;
+            if (eof) seeking_ = pendingSeek_ = false;  // a seek into the end shows no more
             eofReached_ = eof;
             break;
           }
@@ -297,26 +306,71 @@ bool MpvEngine::open(const std::string &path, const std::string &subtitle, uint3
 
 void MpvEngine::unload() {
   currentGeneration_ = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    seeking_ = pendingSeek_ = false;
+  }
   if (!mpv_) return;
   bool idle = false;
   getFlag("idle-active", idle);
   if (!idle) command({"stop"});
 }
 
-bool MpvEngine::seek(double seconds, bool exact) {
-  if (!loaded()) return false;
-  const uint64_t before = restartCount();
+namespace {
+std::string secondsText(double seconds) {
   std::ostringstream s;
   s.imbue(std::locale::classic());
   s.precision(6);
   s << std::fixed << seconds;
-  if (command({"seek", s.str(), exact ? "absolute+exact" : "absolute+keyframes"}) < 0)
+  return s.str();
+}
+}  // namespace
+
+bool MpvEngine::seek(double seconds, bool exact) {
+  if (!loaded()) return false;
+  const uint64_t before = restartCount();
+  if (command({"seek", secondsText(seconds), exact ? "absolute+exact" : "absolute+keyframes"}) < 0)
     return false;
   return waitRestart(before, kSeekTimeoutMs);
 }
 
+bool MpvEngine::seekExact(double seconds) {
+  if (!loaded()) return false;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if ((seeking_ || pendingSeek_) && std::abs(seekTarget_ - seconds) < 0.0005) return true;
+    seekTarget_ = seconds;
+    pendingSeek_ = true;
+  }
+  if (command({"seek", secondsText(seconds), "absolute+exact"}) >= 0) return true;
+  std::lock_guard<std::mutex> lock(m_);
+  pendingSeek_ = false;
+  return false;
+}
+
+bool MpvEngine::position(double &seconds) const {
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (pendingSeek_) {
+      seconds = seekTarget_;
+      return true;
+    }
+  }
+  return getDouble("time-pos", seconds);
+}
+
+bool MpvEngine::seekKeyFrame(double seconds) {
+  settle();  // from where a seek under way lands, not from its target
+  return seek(seconds, false);
+}
+
+void MpvEngine::settle() {
+  waitFor([&] { return !seeking_ && !pendingSeek_; }, kSeekTimeoutMs);
+}
+
 bool MpvEngine::frameStep(int frames) {
   if (!loaded()) return false;
+  settle();
   const char *cmd = frames >= 0 ? "frame-step" : "frame-back-step";
   const int n = frames >= 0 ? frames : -frames;
   for (int i = 0; i < n; ++i) {

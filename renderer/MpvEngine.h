@@ -2,6 +2,8 @@
 // The playback core of the renderer library: one libmpv instance for the whole process, its
 // event thread, the observed properties, and the open / seek / step operations that wait
 // (bounded) for mpv to finish them, so that callers read consistent state right after a call.
+// Exact seeks are the exception: they return at once and the position answers their target
+// until the picture is there; what needs the picture (captures, steps) waits for it.
 //
 // libmpv needs the C numeric locale: the host program calls setlocale(LC_NUMERIC, "C") after
 // creating its QApplication (Qt resets the locale); the engine also sets it right before
@@ -65,6 +67,18 @@ class MpvEngine {
   // ---- transport ------------------------------------------------------------------------
   // Seeks and waits (bounded) until playback has restarted at the new place.
   bool seek(double seconds, bool exact);
+  // Starts an exact seek and returns at once: until its picture is shown, position() answers
+  // the target (decoding up to it takes long on media with sparse key frames, and the
+  // caller's thread, the player's GUI, is not held for it). An exact seek to the target of
+  // one still under way is not started again.
+  bool seekExact(double seconds);
+  // The playback position in seconds: the target of an exact seek under way, else mpv's.
+  bool position(double &seconds) const;
+  // Seeks to the last key frame at or before the target and waits (bounded) until playback
+  // restarted there.
+  bool seekKeyFrame(double seconds);
+  // Waits (bounded) until a seek under way has shown its picture.
+  void settle();
   // Steps frames forward (n > 0) or back (n < 0) and waits for each step.
   bool frameStep(int frames);
 
@@ -114,6 +128,9 @@ class MpvEngine {
   int endedError_ = 0;
   int endedReason_ = -1;
   uint64_t restarts_ = 0;
+  bool pendingSeek_ = false;  // an exact seek is asked for and mpv has not begun it
+  bool seeking_ = false;      // a seek has begun and its picture is not shown yet
+  double seekTarget_ = 0;     // target of the last exact seek (seconds)
   bool eofReached_ = false;
   bool idle_ = true;
   double timePos_ = 0;

@@ -11,6 +11,7 @@
 #include "renderer/MpvEngine.h"
 #include "renderer/OsdOverlays.h"
 #include "renderer/RendererLog.h"
+#include "renderer/SubsPlacement.h"
 #include "renderer/VideoWidget.h"
 
 #include <QApplication>
@@ -204,9 +205,15 @@ void applySubs() {
   e.setDouble("sub-border-size", s.BorderWidth >= 0 ? s.BorderWidth : 0);
   e.setDouble("sub-shadow-offset", s.ShadowDepth >= 0 ? s.ShadowDepth : 0);
   e.setString("sub-back-color", s.BorderType == 1 ? color(s.OutlineColor) : "#00000000");
-  e.setInt("sub-margin-x", std::max(0, (s.AlignLeft + s.AlignRight) / 2) * 4);
-  e.setInt("sub-margin-y", std::max(0, s.AlignBottom) * 4);
-  if (s.AlignPos > 0 && s.AlignPos <= 100) e.setInt("sub-pos", s.AlignPos);
+  // The record's position is an alignment code, not a height: the text stays where its
+  // alignment puts it (sub-pos at its neutral 100).
+  const SubsPlacement place =
+      PlaceSubtitles(s.AlignPos, s.AlignLeft, s.AlignTop, s.AlignRight, s.AlignBottom);
+  e.setString("sub-align-x", place.alignX);
+  e.setString("sub-align-y", place.alignY);
+  e.setInt("sub-margin-x", place.marginX);
+  e.setInt("sub-margin-y", place.marginY);
+  e.setInt("sub-pos", 100);
   e.setFlag("sub-forced-only", s.ForcedOnly != 0);
   e.setDouble("sub-delay", s.DelayMs / 1000.0);
   if (s.SpeedSubs > 0 && s.SpeedVideo > 0) e.setDouble("sub-speed", double(s.SpeedSubs) / s.SpeedVideo);
@@ -347,22 +354,28 @@ HRESULT Lib_Playback_SetState(int32_t state) {
 HRESULT Lib_Playback_GetPosition(int64_t *positionMs) {
   if (!positionMs) return E_POINTER;
   double pos = 0;
-  if (!lib().engine.loaded() || !lib().engine.getDouble("time-pos", pos)) return S_FALSE;
+  if (!lib().engine.loaded() || !lib().engine.position(pos)) return S_FALSE;
   return put(positionMs, std::max<int64_t>(0, toMs(pos)));
 }
 
-HRESULT Lib_Playback_SetPosition(int64_t positionMs, int32_t) {
-  if (!lib().engine.loaded()) return E_FAIL;
-  return lib().engine.seek(std::max<int64_t>(0, positionMs) / 1000.0, true) ? S_OK : E_FAIL;
+// Exact seeks return once begun (the position then answers the target); key-frame jumps
+// return where they landed, on the key frame at or before the target whichever way they go
+// (so a jump forward may land behind the position: the caller decides what then).
+static HRESULT jump(int64_t targetMs, bool keyFrame) {
+  MpvEngine &e = lib().engine;
+  if (!e.loaded()) return E_FAIL;
+  const double t = std::max<int64_t>(0, targetMs) / 1000.0;
+  return (keyFrame ? e.seekKeyFrame(t) : e.seekExact(t)) ? S_OK : E_FAIL;
 }
 
+HRESULT Lib_Playback_SetPosition(int64_t positionMs, int32_t) { return jump(positionMs, false); }
+
 HRESULT Lib_Playback_JumpForward(int64_t targetMs, int32_t keyFrame) {
-  if (!lib().engine.loaded()) return E_FAIL;
-  return lib().engine.seek(std::max<int64_t>(0, targetMs) / 1000.0, !keyFrame) ? S_OK : E_FAIL;
+  return jump(targetMs, keyFrame != 0);
 }
 
 HRESULT Lib_Playback_JumpBackward(int64_t targetMs, int32_t keyFrame) {
-  return Lib_Playback_JumpForward(targetMs, keyFrame);
+  return jump(targetMs, keyFrame != 0);
 }
 
 HRESULT Lib_Playback_GetDuration(int64_t *durationMs) {

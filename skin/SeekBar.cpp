@@ -185,6 +185,8 @@ void TOptiSeeker::SeekTo(int x) {
   if (SeekRequested) {
     s.SetPlayerPosition(t);
     SeekRequested = false;
+    // The time texts and the thumb show the new position now, not at the next tick.
+    if (TBlindNotifier *n = s.Notifier()) n->Notify();
   }
   update();
 }

@@ -38,6 +38,9 @@ class PlayerCommands : public CommandRig {
     ASSERT_TRUE(SpinUntil([&] { return state() == 3; }));
     engine()->SetPosition(ms);
     ASSERT_TRUE(SpinUntil([&] { return std::llabs(position() - ms) <= 60; })) << position();
+    // An exact seek returns once begun, answering its target; its picture (and the frame's
+    // own time) follows.
+    Spin(300);
   }
 };
 

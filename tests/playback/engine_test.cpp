@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -213,6 +214,67 @@ TEST_F(EngineTest, SeekForwardKeyFrameRules) {
   ASSERT_EQ(lib().seeks.size(), 2u);
   EXPECT_EQ(lib().seeks[1].kind, 'F');
   EXPECT_EQ(lib().seeks[1].flag, -1);
+}
+
+// A seek by keys on media whose key frames are 10 s apart always moves the way it was asked:
+// a key-frame jump (landing on the key frame at or before its target) that would stay or turn
+// back is replaced by an exact one, and the last seek text names where playback stands.
+TEST_F(EngineTest, KeySeeksOnSparseKeyFramesMoveTheAskedWay) {
+  struct Case {
+    const char *name;
+    bool paused, keyFrame, keyDouble, stuck;
+    std::int64_t from;
+    char direction;  // 'F' forward, 'B' backward
+    std::int64_t target, landed;
+    std::vector<KMStubSeek> jumps;
+  } cases[] = {
+      {"paused: key frame behind, then exactly to the target", true, false, true, false, 2880, 'F',
+       7880, 7880, {{'F', 7880, -1}, {'F', 7880, 0}}},
+      {"key frames: the key frame is the position, exact", false, true, false, false, 10000, 'F',
+       15000, 15000, {{'F', 15000, -1}, {'F', 15000, 0}}},
+      {"key frames: a key frame ahead, kept", false, true, true, false, 5000, 'F', 12000, 10000,
+       {{'F', 12000, -1}, {'F', 12000, -1}}},
+      {"key frame a few ms ahead counts as staying", false, true, false, false, 9980, 'F', 10990, 10990,
+       {{'F', 10990, -1}, {'F', 10990, 0}}},
+      {"key frames near the end: exact", false, true, true, false, 20500, 'F', 25500, 25500,
+       {{'F', 25500, -1}, {'F', 25500, 0}}},
+      {"back by key frames: the one before the target", false, true, true, false, 19000, 'B', 14000,
+       10000, {{'B', 14000, -1}, {'B', 14000, -1}}},
+      {"back, key frame not behind the position: exact", false, true, false, true, 15000, 'B', 10000,
+       10000, {{'B', 10000, -1}, {'B', 10000, 0}}},
+      {"paused back: key frame, then exactly to the target", true, false, true, false, 27000, 'B',
+       22000, 22000, {{'B', 22000, -1}, {'B', 22000, 0}}},
+  };
+  Open();
+  lib().duration = 30000;
+  lib().keyFrameSpacing = 10000;
+  for (const Case &c : cases) {
+    host.keyFrame = c.keyFrame;
+    host.keyDouble = c.keyDouble;
+    lib().stuckJump = false;
+    engine->SetPosition(c.from);
+    if (c.paused)
+      engine->Pause();
+    else
+      engine->Play();
+    lib().stuckJump = c.stuck;
+    lib().seeks.clear();
+    host.osd.clear();
+    if (c.direction == 'F')
+      engine->SeekForward(c.target);
+    else
+      engine->SeekBackward(c.target);
+    EXPECT_EQ(engine->GetPosition(), c.landed) << c.name;
+    ASSERT_EQ(lib().seeks.size(), c.jumps.size()) << c.name;
+    for (std::size_t i = 0; i < c.jumps.size(); ++i) {
+      EXPECT_EQ(lib().seeks[i].kind, c.jumps[i].kind) << c.name << " #" << i;
+      EXPECT_EQ(lib().seeks[i].target, c.jumps[i].target) << c.name << " #" << i;
+      EXPECT_EQ(lib().seeks[i].flag, c.jumps[i].flag) << c.name << " #" << i;
+    }
+    ASSERT_FALSE(host.osd.isEmpty()) << c.name;
+    EXPECT_TRUE(host.osd.last().startsWith(QStringLiteral("<OSD.Seek>: ") + host.FormatTime(c.landed)))
+        << c.name << ": " << host.osd.last().toStdString();
+  }
 }
 
 TEST_F(EngineTest, UnknownDurationStillSeeks) {

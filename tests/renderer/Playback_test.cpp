@@ -89,6 +89,31 @@ TEST_F(Playback, ExactAndKeyFrameSeeks) {
   EXPECT_EQ(state(), KM_STATE_PAUSED) << "seeking must not start playback";
 }
 
+// Key frames at 0, 10 and 20 s: a key-frame jump lands on the last key frame at or before its
+// target whichever way it goes, also past the last key frame (never at the end of the file).
+TEST_F(Playback, KeyFrameJumpsLandOnTheKeyFrameBeforeTheTarget) {
+  openMedia(QStringLiteral("longgop.mp4"));
+  struct Step {
+    char direction;
+    int64_t target, landed;
+  } steps[] = {{'F', 2880, 0}, {'F', 15000, 10000}, {'F', 27000, 20000}, {'B', 17000, 10000}, {'B', 9000, 0}};
+  for (const Step &s : steps) {
+    const HRESULT hr = s.direction == 'F' ? api().Lib_Playback_JumpForward(s.target, -1)
+                                          : api().Lib_Playback_JumpBackward(s.target, -1);
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_NEAR(double(position()), double(s.landed), 40.0) << s.direction << s.target;
+  }
+  EXPECT_EQ(state(), KM_STATE_PAUSED);
+  // Exact jumps land on the target; a key-frame jump right after one still lands on a key
+  // frame.
+  EXPECT_EQ(api().Lib_Playback_JumpForward(14300, 0), S_OK);
+  EXPECT_NEAR(double(position()), 14300.0, 40.0);
+  EXPECT_EQ(api().Lib_Playback_JumpForward(19000, -1), S_OK);
+  EXPECT_NEAR(double(position()), 10000.0, 40.0);
+  EXPECT_EQ(api().Lib_Playback_JumpBackward(12500, 0), S_OK);
+  EXPECT_NEAR(double(position()), 12500.0, 40.0);
+}
+
 TEST_F(Playback, RateAndFrameStep) {
   openMedia(QStringLiteral("clip.mkv"));
   EXPECT_EQ(api().Lib_Playback_SetRate(2.0f), S_OK);
@@ -109,6 +134,9 @@ TEST_F(Playback, RateAndFrameStep) {
   api().Lib_Playback_SetRate(1.0f);
 
   api().Lib_Playback_SetPosition(1000, 0);
+  // An exact seek returns once begun and answers its target; when its picture shows, the
+  // position is where playback restarted (with audio, up to an audio frame later).
+  spinUntil([] { return position() != 1000; }, 1000);
   const int64_t before = position();
   EXPECT_EQ(api().Lib_Playback_FrameStep(1), S_OK);
   EXPECT_NEAR(double(position() - before), 40.0, 5.0);

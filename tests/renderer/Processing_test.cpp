@@ -2,6 +2,7 @@
 // through the real library.
 #include "RendererLib.h"
 #include "renderer/FilterChains.h"
+#include "renderer/SubsPlacement.h"
 
 #include <QImage>
 
@@ -80,6 +81,37 @@ TEST(AudioBoost, SliderStepsAreTenthsOfADecibel) {
   EXPECT_DOUBLE_EQ(km::BoostDecibels(0), 0.0);
   EXPECT_DOUBLE_EQ(km::BoostDecibels(10), 1.0);
   EXPECT_DOUBLE_EQ(km::BoostDecibels(30), 3.0);
+}
+
+// The record's position is a keypad alignment code (2, the default, is bottom centre); the
+// margin of the edge the text is aligned to goes to mpv on its 720-line scale.
+TEST(SubtitlePlacement, KeypadCodesAndMargins) {
+  struct Case {
+    int32_t code, left, top, right, bottom;
+    const char *x, *y;
+    int marginX, marginY;
+  } cases[] = {
+      {2, 20, 20, 20, 20, "center", "bottom", 50, 50},  // the defaults
+      {1, 10, 30, 40, 8, "left", "bottom", 25, 20},
+      {3, 10, 30, 40, 8, "right", "bottom", 100, 20},
+      {4, 10, 30, 40, 8, "left", "center", 25, 47},
+      {5, 10, 30, 40, 8, "center", "center", 62, 47},
+      {6, 10, 30, 40, 8, "right", "center", 100, 47},
+      {7, 10, 30, 40, 8, "left", "top", 25, 75},
+      {8, 10, 30, 40, 8, "center", "top", 62, 75},
+      {9, 10, 30, 40, 8, "right", "top", 100, 75},
+      {0, 20, 20, 20, 20, "center", "bottom", 50, 50},   // unset: bottom centre
+      {10, 20, 20, 20, 20, "center", "bottom", 50, 50},  // out of range
+      {-1, 20, 20, 20, 20, "center", "bottom", 50, 50},
+      {2, -5, 0, -5, -1, "center", "bottom", 0, 0},      // negative margins count as none
+  };
+  for (const Case &c : cases) {
+    const km::SubsPlacement p = km::PlaceSubtitles(c.code, c.left, c.top, c.right, c.bottom);
+    EXPECT_STREQ(p.alignX, c.x) << c.code;
+    EXPECT_STREQ(p.alignY, c.y) << c.code;
+    EXPECT_EQ(p.marginX, c.marginX) << c.code;
+    EXPECT_EQ(p.marginY, c.marginY) << c.code;
+  }
 }
 
 TEST_F(Processing, AudioChainFollowsTheRecords) {

@@ -140,6 +140,19 @@ TEST_F(SkinControlsTest, SeekBarClicksSeek) {
   EXPECT_TRUE(services.seeks.isEmpty()) << "no file: clicks do nothing";
 }
 
+// A click or a drag shows its time in the time texts at once, without waiting for the
+// notifier's next tick.
+TEST_F(SkinControlsTest, SeekBarSeeksShowTheirTimeAtOnce) {
+  services.position = 0;
+  services.notifier.Notify();
+  ASSERT_EQ(digits->Shown, QStringLiteral("00:00:00"));
+  skinmouse::Press(seeker, QPoint(12 + 138, 10));
+  EXPECT_EQ(digits->Shown, QStringLiteral("00:05:00")) << "after the click";
+  skinmouse::Move(seeker, QPoint(12 + 69, 10));
+  EXPECT_EQ(digits->Shown, QStringLiteral("00:02:30")) << "after the first move of the drag";
+  skinmouse::Release(seeker, QPoint(12 + 69, 10));
+}
+
 TEST_F(SkinControlsTest, SeekBarScaleUsesTheSkinFontAndMarksBookmarks) {
   services.position = 0;
   const QImage plain = seeker->grab().toImage();

@@ -46,18 +46,26 @@ extern "C" KM_RENDERER_API HRESULT Lib_Playback_SetPosition(int64_t positionMs, 
   g.position = positionMs;
   return S_OK;
 }
+namespace {
+// Where a jump lands under the stand-in's key-frame model.
+std::int64_t Landing(std::int64_t target, bool keyFrame) {
+  if (!keyFrame || g.keyFrameSpacing <= 0) return target;
+  return target / g.keyFrameSpacing * g.keyFrameSpacing;
+}
+}  // namespace
+
 extern "C" KM_RENDERER_API HRESULT Lib_Playback_JumpForward(int64_t targetMs, int32_t keyFrame) {
   Record("Lib_Playback_JumpForward");
   if (!g.loaded) return E_FAIL;  // as the library: nothing open, no seek
   g.seeks.push_back({'F', targetMs, keyFrame});
-  if (!g.stuckJump) g.position = targetMs;
+  if (!(g.stuckJump && keyFrame)) g.position = Landing(targetMs, keyFrame != 0);
   return S_OK;
 }
 extern "C" KM_RENDERER_API HRESULT Lib_Playback_JumpBackward(int64_t targetMs, int32_t keyFrame) {
   Record("Lib_Playback_JumpBackward");
   if (!g.loaded) return E_FAIL;  // as the library: nothing open, no seek
   g.seeks.push_back({'B', targetMs, keyFrame});
-  g.position = targetMs;
+  if (!(g.stuckJump && keyFrame)) g.position = Landing(targetMs, keyFrame != 0);
   return S_OK;
 }
 extern "C" KM_RENDERER_API HRESULT Lib_Playback_GetDuration(int64_t *durationMs) {

@@ -20,7 +20,10 @@ struct KMStubState {
   std::int64_t duration = 60000;
   float rate = 1.0f;
   bool loaded = false;
-  bool stuckJump = false;  // JumpForward does not move (a key frame behind the target)
+  bool stuckJump = false;  // key-frame jumps do not move (the key frame in reach is here)
+  // Key frames this far apart (0: on every position). A key-frame jump, either way, lands on
+  // the last key frame at or before its target (as the library does).
+  std::int64_t keyFrameSpacing = 0;
   std::uint32_t generation = 0;
   std::u16string openedMedia, openedSub, langs, subtitleFolders, audioDevice, subsFont;
   TRendererSetup setup{};

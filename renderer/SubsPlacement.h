@@ -1,0 +1,41 @@
+#pragma once
+// Where text subtitles sit in the picture: the subtitle record's alignment code and margins
+// turned into mpv's alignment and margin options.
+//
+// The alignment code follows a numeric keypad: 1 2 3 along the bottom (left, centre, right),
+// 4 5 6 across the middle, 7 8 9 along the top. Any other code means bottom centre, the
+// default. Margins are pixels of a 288-line picture, the same reference the font size uses;
+// mpv measures its margins on a 720-line scale, hence the factor 2.5. mpv has one horizontal
+// and one vertical margin, so the margin of the edge the text is aligned to is taken (for
+// centred text, the mean of both edges).
+#include <algorithm>
+#include <cstdint>
+
+namespace km {
+
+struct SubsPlacement {
+  const char *alignX;  // "left", "center" or "right"
+  const char *alignY;  // "top", "center" or "bottom"
+  int marginX;         // mpv scaled pixels
+  int marginY;
+};
+
+inline SubsPlacement PlaceSubtitles(int32_t code, int32_t left, int32_t top, int32_t right,
+                                    int32_t bottom) {
+  if (code < 1 || code > 9) code = 2;
+  const int column = (code - 1) % 3;  // 0 left, 1 centre, 2 right
+  const int row = (code - 1) / 3;     // 0 bottom, 1 middle, 2 top
+  auto scaled = [](int32_t margin) { return std::max<int32_t>(0, margin) * 5 / 2; };
+  static const char *const kX[] = {"left", "center", "right"};
+  static const char *const kY[] = {"bottom", "center", "top"};
+  SubsPlacement p{kX[column], kY[row], 0, 0};
+  p.marginX = column == 0   ? scaled(left)
+              : column == 2 ? scaled(right)
+                            : (scaled(left) + scaled(right)) / 2;
+  p.marginY = row == 0   ? scaled(bottom)
+              : row == 2 ? scaled(top)
+                         : (scaled(top) + scaled(bottom)) / 2;
+  return p;
+}
+
+}  // namespace km

@@ -1,0 +1,326 @@
+// The player program on a real X server with clips whose key frames lie far apart (x264's
+// default spacing), as ordinary files have them: arrow-key seeks by key frame move the way
+// they are asked, the side subtitle file is drawn at the bottom of the picture, and the seek
+// bar's thumb and time text follow a click or a drag at once while the picture is still being
+// decoded. Screenshots are written beside the test (longgop_*.png).
+#include "core/XMLPrefs.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+namespace {
+
+QString run(const QString &program, const QStringList &args, int ms = 20000) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(program, args);
+  if (!p.waitForFinished(ms)) {
+    p.kill();
+    p.waitForFinished();
+  }
+  return QString::fromUtf8(p.readAll()).trimmed();
+}
+
+void xdo(const QStringList &args) { run(QStringLiteral("xdotool"), args); }
+
+// The X window whose title contains `name` (0 when none within `ms`).
+quint64 findWindow(const QString &name, int ms = 15000) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) {
+    const QStringList ids =
+        run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                        QStringLiteral("--name"), name})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    bool ok = false;
+    const quint64 id = ids.isEmpty() ? 0 : ids.last().trimmed().toULongLong(&ok);
+    if (ok && id) return id;
+    QThread::msleep(100);
+  }
+  return 0;
+}
+
+// A key that closes the window makes xdotool stop before the key's release: the release is
+// sent once more, so the key never stays held (and repeats into the next program's window).
+void key(quint64 id, const QString &k) {
+  xdo({QStringLiteral("key"), QStringLiteral("--window"), QString::number(id), k});
+  xdo({QStringLiteral("keyup"), k});
+}
+
+// The window's pixels as the screen shows them.
+QImage grab(quint64 id) {
+  return QGuiApplication::primaryScreen()->grabWindow(WId(id)).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The bottom `rows` of a window of `size` (its control panel): quick enough to time a
+// response in tens of milliseconds.
+QImage grabBottom(quint64 id, const QSize &size, int rows = 60) {
+  return QGuiApplication::primaryScreen()
+      ->grabWindow(WId(id), 0, size.height() - rows, size.width(), rows)
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+QPoint windowOrigin(quint64 id) {
+  const QString out = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
+                                                      QStringLiteral("--shell"), QString::number(id)});
+  int x = 0, y = 0;
+  for (const QString &line : out.split(QLatin1Char('\n'))) {
+    if (line.startsWith(QLatin1String("X="))) x = line.mid(2).toInt();
+    if (line.startsWith(QLatin1String("Y="))) y = line.mid(2).toInt();
+  }
+  return {x, y};
+}
+
+// The built-in skin's control panel: the seek bar's thumb (white) sits in the rows around 41
+// pixels above the window's bottom edge, the bar runs from x = 11 to 207 pixels short of
+// the right edge, and the time text lies right of it in the same rows. (Measured from the
+// bottom: the same for the whole window and for a grab of its bottom rows.)
+QRect thumbBand(const QImage &w) { return QRect(0, w.height() - 48, w.width() - 205, 15); }
+QRect timeText(const QImage &w) { return QRect(w.width() - 200, w.height() - 48, 105, 15); }
+int barX(const QImage &w, double fraction) { return 11 + int(fraction * (w.width() - 218)); }
+
+bool white(QRgb c, int least = 235) { return qRed(c) >= least && qGreen(c) >= least && qBlue(c) >= least; }
+
+// Mean x of the thumb's white pixels; -1 when there is no thumb.
+int thumbX(const QImage &w) {
+  const QRect r = thumbBand(w);
+  qint64 sum = 0, n = 0;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x)
+      if (white(w.pixel(x, y))) sum += x, ++n;
+  return n >= 5 ? int(sum / n) : -1;
+}
+
+int changed(const QImage &a, const QImage &b, const QRect &r) {
+  int n = 0;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x)
+      if (a.valid(x, y) && b.valid(x, y) && a.pixel(x, y) != b.pixel(x, y)) ++n;
+  return n;
+}
+
+// Milliseconds from `start` until `done` holds for a fresh picture from `shoot`; -1 when it
+// never does within `ms`.
+qint64 msUntil(const QElapsedTimer &start, const std::function<QImage()> &shoot,
+               const std::function<bool(const QImage &)> &done, int ms = 5000) {
+  while (start.elapsed() < ms) {
+    if (done(shoot())) return start.elapsed();
+    QThread::msleep(10);
+  }
+  return -1;
+}
+
+class LongGopProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs X";
+    xdg = qxtest::freshDir(QStringLiteral("xdg"));
+    program = qxtest::binDir() + QStringLiteral("/QX");
+    ASSERT_TRUE(QFile::exists(program));
+  }
+  void TearDown() override {
+    for (QProcess *p : procs) {
+      if (p->state() != QProcess::NotRunning) {
+        p->terminate();
+        if (!p->waitForFinished(10000)) p->kill();
+        p->waitForFinished();
+      }
+      delete p;
+    }
+  }
+  QProcess *start(const QStringList &args) {
+    auto *p = new QProcess;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), xdg);
+    env.insert(QStringLiteral("QX_FIRST_START"), QStringLiteral("default"));
+    env.insert(QStringLiteral("QX_DIALOGS"), QStringLiteral("auto"));
+    env.insert(QStringLiteral("QX_RENDERER_OPTIONS"), QStringLiteral("ao=null"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("QX_PROGRAM_DIR"));
+    p->setProcessEnvironment(env);
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(program, args);
+    p->waitForStarted();
+    procs << p;
+    return p;
+  }
+  QString dataFile(const QString &name) const { return xdg + QStringLiteral("/Velvane/") + name; }
+  // Runs the program once without media so its settings exist, then edits them. Check
+  // HasFatalFailure() after it.
+  void prepareSettings(const std::function<void(CXMLPrefs &)> &edit) {
+    QProcess *p = start({});
+    const quint64 w = findWindow(QStringLiteral("Velvane"));
+    ASSERT_NE(w, 0u);
+    key(w, QStringLiteral("Escape"));
+    ASSERT_TRUE(p->waitForFinished(15000));
+    CXMLPrefs prefs;
+    ASSERT_TRUE(prefs.LoadPrefsFromFile(dataFile(QStringLiteral("QX.xml"))));
+    edit(prefs);
+    QString error;
+    ASSERT_TRUE(prefs.Save(dataFile(QStringLiteral("QX.xml")), &error)) << error.toStdString();
+  }
+  // The position kept for the only file played; nothing when none.
+  std::optional<qint64> playPos() const {
+    const QString text = QString::fromUtf8(qxtest::readFile(dataFile(QStringLiteral("ms.xml"))));
+    const int at = text.indexOf(QStringLiteral("PlayPos=\""));
+    if (at < 0) return std::nullopt;
+    const int from = at + 9;
+    return text.mid(from, text.indexOf(QLatin1Char('"'), from) - from).toLongLong();
+  }
+
+  QString xdg, program;
+  QList<QProcess *> procs;
+};
+
+// Key frames at 0, 10 and 20 s, seeks by key frame, 5 s a key, paused near 1 s: Right goes
+// to about 6 s (the key frame before the target is 0: exact), 10 s (a key frame ahead), 15 s
+// (the key frame before the target is the position: exact), 20 s; Left to 10 s.
+TEST_F(LongGopProgram, ArrowKeysByKeyFrameMoveTheAskedWay) {
+  prepareSettings([](CXMLPrefs &prefs) {
+    prefs.SetBool(QStringLiteral("Seek.KeyFrame"), true);
+    prefs.SetInteger(QStringLiteral("Seek.KeySeek"), 5);
+    prefs.SetBool(QStringLiteral("Seek.AdvancedKey"), false);
+  });
+  if (HasFatalFailure()) return;
+  QProcess *p = start({qxtest::media(QStringLiteral("longgop.mp4"))});
+  const quint64 w = findWindow(QStringLiteral("longgop.mp4"));
+  ASSERT_NE(w, 0u);
+  QThread::msleep(800);
+  key(w, QStringLiteral("space"));
+  QThread::msleep(500);
+  int before = thumbX(grab(w));
+  ASSERT_GE(before, 0) << "no seek bar thumb";
+  const struct {
+    const char *key;
+    int sign;
+  } steps[] = {{"Right", 1}, {"Right", 1}, {"Right", 1}, {"Right", 1}, {"Left", -1}};
+  int i = 0;
+  for (const auto &s : steps) {
+    key(w, QString::fromLatin1(s.key));
+    QThread::msleep(600);
+    const QImage img = grab(w);
+    img.save(QStringLiteral("longgop_keys_%1.png").arg(++i));
+    const int after = thumbX(img);
+    // A second is about 14 pixels of this bar; every step moves 3.5 s or more.
+    EXPECT_GT(s.sign * (after - before), 25) << "step " << i << " (" << s.key << "): thumb " << before
+                                             << " -> " << after;
+    before = after;
+  }
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(15000));
+  const std::optional<qint64> pos = playPos();
+  ASSERT_TRUE(pos.has_value());
+  EXPECT_NEAR(double(*pos + 5000), 10000.0, 600.0) << "kept 5 s before where it was left";
+}
+
+// The default subtitle alignment (bottom centre): the text of the side .srt lies in the
+// bottom part of the picture, not at its top.
+TEST_F(LongGopProgram, SideSubtitlesSitAtTheBottomOfThePicture) {
+  QProcess *p = start({qxtest::media(QStringLiteral("longgop.mp4"))});
+  const quint64 w = findWindow(QStringLiteral("longgop.mp4"));
+  ASSERT_NE(w, 0u);
+  QThread::msleep(1500);
+  const QImage img = grab(w);
+  img.save(QStringLiteral("longgop_subtitles.png"));
+  // The picture: where the test pattern's saturated colours are.
+  QRect video;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QColor c(img.pixel(x, y));
+      if (std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) >= 200)
+        video |= QRect(x, y, 1, 1);
+    }
+  ASSERT_GT(video.height(), 200) << "no picture";
+  // Rows of the text: rows of the picture with many white pixels (the pattern has none).
+  QList<int> textRows;
+  for (int y = video.top(); y <= video.bottom(); ++y) {
+    int n = 0;
+    for (int x = video.left(); x <= video.right(); ++x) n += white(img.pixel(x, y), 215);
+    if (n >= 8) textRows << y;
+  }
+  ASSERT_GE(textRows.size(), 6) << "no subtitle text in the picture";
+  const double top = double(textRows.first() - video.top()) / video.height();
+  const double bottom = double(textRows.last() - video.top()) / video.height();
+  EXPECT_GT(top, 0.75) << "text starts at " << top << " of the picture's height";
+  EXPECT_LT(bottom, 0.99) << "text ends at " << bottom << " (it keeps its bottom margin)";
+  p->terminate();
+}
+
+// A 20 s 1080p clip with a single key frame: an exact seek near its end decodes for about a
+// second. The thumb and the time text show a click's time at once, and the thumb follows the
+// first move of a drag at once; the picture follows when decoded.
+TEST_F(LongGopProgram, SeekBarClickAndDragShowAtOnce) {
+  const QString clip = qxtest::freshDir(QStringLiteral("hd")) + QStringLiteral("/hd.mp4");
+  run(QStringLiteral("ffmpeg"),
+      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+       QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc2=size=1920x1080:rate=25:duration=20"),
+       QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+       QStringLiteral("-g"), QStringLiteral("600"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), clip},
+      120000);
+  ASSERT_TRUE(QFile::exists(clip));
+  QProcess *p = start({clip});
+  const quint64 w = findWindow(QStringLiteral("hd.mp4"));
+  ASSERT_NE(w, 0u);
+  QThread::msleep(1000);
+  key(w, QStringLiteral("space"));
+  QThread::msleep(800);
+  const QSize size = grab(w).size();
+  const auto panel = [&] { return grabBottom(w, size); };
+  const QImage first = panel();
+  first.save(QStringLiteral("longgop_bar_before.png"));
+  ASSERT_GE(thumbX(first), 0) << "no seek bar thumb";
+  const QPoint origin = windowOrigin(w);
+  const int row = size.height() - 41;
+  auto moveTo = [&](int x) {
+    xdo({QStringLiteral("mousemove"), QString::number(origin.x() + x), QString::number(origin.y() + row)});
+  };
+
+  // Click at 85 %: the time text and the thumb change at once.
+  const int clickX = barX(first, 0.85);
+  moveTo(clickX);
+  QElapsedTimer t;
+  t.start();
+  xdo({QStringLiteral("click"), QStringLiteral("1")});
+  const qint64 shown = msUntil(t, panel, [&](const QImage &img) {
+    return changed(first, img, timeText(img)) > 10 && thumbX(img) > clickX - 25;
+  });
+  panel().save(QStringLiteral("longgop_bar_clicked.png"));
+  EXPECT_GE(shown, 0) << "the click never showed";
+  EXPECT_LT(shown, 800) << "the time text and thumb took " << shown << " ms";
+  QThread::msleep(2500);  // the picture is decoded meanwhile
+
+  // Drag from 30 % to 60 %: the thumb is under the pointer at once after the press and after
+  // the first move.
+  const int fromX = barX(first, 0.3), toX = barX(first, 0.6);
+  auto under = [](int x) { return [x](const QImage &img) { return std::abs(thumbX(img) - x) < 25; }; };
+  moveTo(fromX);
+  t.restart();
+  xdo({QStringLiteral("mousedown"), QStringLiteral("1")});
+  const qint64 pressed = msUntil(t, panel, under(fromX));
+  t.restart();
+  moveTo(toX);
+  const qint64 followed = msUntil(t, panel, under(toX));
+  panel().save(QStringLiteral("longgop_bar_dragged.png"));
+  xdo({QStringLiteral("mouseup"), QStringLiteral("1")});
+  EXPECT_GE(pressed, 0) << "the thumb never came to the pressed place";
+  EXPECT_LT(pressed, 800) << "the thumb came to the pressed place after " << pressed << " ms";
+  EXPECT_GE(followed, 0) << "the thumb never followed the drag";
+  EXPECT_LT(followed, 800) << "the thumb followed the first move after " << followed << " ms";
+  p->terminate();
+}
+
+}  // namespace
