@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -30,6 +31,7 @@
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
+#include "platform/WindowFocus.h"
 #include "skineditor/EditorSettingsStore.h"
 #include "skineditor/FormAbout.h"
 #include "skineditor/SkinPackageReader.h"
@@ -601,7 +603,10 @@ void TFormMain::mmTestSkinClick() {
         if (b == DialogButton::Yes && !mmSaveAsClick()) return;
       }
     }
-    path = QFileInfo(player).absolutePath() + QStringLiteral("/Skins/Testskin.qxs");
+    // A player folder without skins of its own has no Skins folder yet.
+    const QString skins = QFileInfo(player).absolutePath() + QStringLiteral("/Skins");
+    QDir().mkpath(skins);
+    path = skins + QStringLiteral("/Testskin.qxs");
     if (!writeSkin(path, false, false)) return;
   }
   QProcess proc;
@@ -612,7 +617,9 @@ void TFormMain::mmTestSkinClick() {
     showMessage(QStringLiteral("Unable send skin file to QX"));
     return;
   }
-  // The editor takes no input until the player ends, but keeps painting.
+  // The editor takes no input until the player ends, but keeps painting; then it takes the
+  // keyboard back, at the control that had it.
+  QPointer<QWidget> focused = QApplication::focusWidget();
   setEnabled(false);
   if (proc.state() != QProcess::NotRunning) {
     QEventLoop loop;
@@ -620,6 +627,8 @@ void TFormMain::mmTestSkinClick() {
     loop.exec(QEventLoop::ExcludeUserInputEvents);
   }
   setEnabled(true);
+  platform::takeKeyboardFocus(this);
+  if (focused && isAncestorOf(focused)) focused->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- closing ----

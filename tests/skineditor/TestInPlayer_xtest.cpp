@@ -1,0 +1,121 @@
+// The editor's "test the skin in the player" (F4) with the built programs on a real X server,
+// as a user runs it out of the box: the build's program folder holds the Skins folder an
+// installed player has; a player folder without one gets it from the editor, which writes
+// the test skin there and starts the player with it; when the player ends, the editor has
+// the keyboard again (a second F4 starts the player once more). Screenshots are written
+// beside the test as editor_*.png.
+#include "SkinFixture.h"
+#include "support/TestEnv.h"
+#include "support/XSession.h"
+#include "skineditor/SkinPackageWriter.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace xsession;
+using namespace skinfixture;
+
+// The player's window ("Velvane 4.6.5"; the editor's is "Velvane Skin Editor [...]").
+const QString kPlayer = QStringLiteral("^Velvane [0-9]");
+
+// Copies the folder `from` into `to` with everything below it.
+void copyTree(const QString &from, const QString &to) {
+  QDir().mkpath(to);
+  const QDir src(from);
+  for (const QFileInfo &e : src.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+    const QString target = to + QLatin1Char('/') + e.fileName();
+    if (e.isDir()) {
+      copyTree(e.absoluteFilePath(), target);
+    } else {
+      QFile::copy(e.absoluteFilePath(), target);
+      QFile::setPermissions(target, e.permissions());
+    }
+  }
+}
+
+TEST(EditorTestsInPlayer, BuiltProgramFolderHasSkins) {
+  EXPECT_TRUE(QFileInfo(qxtest::binDir() + QStringLiteral("/Skins")).isDir());
+}
+
+TEST(EditorTestsInPlayer, F4RunsThePlayerWithTheSkinAndGivesTheKeyboardBack) {
+  if (qgetenv("DISPLAY").isEmpty()) GTEST_SKIP() << "needs X";
+  // A copy of the programs in a folder without Skins.
+  const QString prog = qxtest::freshDir(QStringLiteral("prog"));
+  copyTree(qxtest::binDir(), prog);
+  QDir(prog + QStringLiteral("/Skins")).removeRecursively();
+  ASSERT_TRUE(QFile::exists(prog + QStringLiteral("/SkinEditor/QXSE")));
+  ASSERT_TRUE(QFile::exists(prog + QStringLiteral("/QX")));
+
+  SkinModel m;
+  fillFullSkin(m);
+  const QString skin = qxtest::freshDir(QStringLiteral("skin")) + QStringLiteral("/Blue Skin.qxs");
+  QString error;
+  ASSERT_TRUE(SkinPackageWriter(m).SaveSkin(skin, false, &error)) << error.toStdString();
+
+  QProcess editor;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("XDG_DATA_HOME"), qxtest::freshDir(QStringLiteral("xdg")));
+  env.insert(QStringLiteral("QX_FIRST_START"), QStringLiteral("default"));
+  env.insert(QStringLiteral("QX_DIALOGS"), QStringLiteral("auto"));
+  env.insert(QStringLiteral("QX_RENDERER_OPTIONS"), QStringLiteral("ao=null"));
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  env.remove(QStringLiteral("QX_PROGRAM_DIR"));
+  editor.setProcessEnvironment(env);
+  editor.start(prog + QStringLiteral("/SkinEditor/QXSE"), {skin});
+  ASSERT_TRUE(editor.waitForStarted());
+  const quint64 e = findWindow(QStringLiteral("Blue Skin"));
+  ASSERT_NE(e, 0u);
+  pause(500);
+
+  focusedKey(e, QStringLiteral("F4"));
+  quint64 player = findWindow(kPlayer, 20000);
+  ASSERT_NE(player, 0u) << "the player did not start: " << editor.readAllStandardError().toStdString();
+  EXPECT_TRUE(QFile::exists(prog + QStringLiteral("/Skins/Testskin.qxs")));
+  pause(500);
+  grab(player, QStringLiteral("editor_"), QStringLiteral("player_with_test_skin"));
+  key(player, QStringLiteral("Escape"));
+  ASSERT_NE(findWindow(QStringLiteral("Blue Skin")), 0u);
+  // The player ends: its window goes, then its process.
+  QElapsedTimer gone;
+  gone.start();
+  const QString playerProcess = QStringLiteral("^") + prog + QStringLiteral("/QX /SKIN=");
+  while (gone.elapsed() < 20000 &&
+         !run(QStringLiteral("pgrep"), {QStringLiteral("-f"), playerProcess}).isEmpty())
+    pause(100);
+  // The editor takes the keyboard focus back (once it has seen the player end).
+  QElapsedTimer back;
+  back.start();
+  while (back.elapsed() < 10000 &&
+         run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).toULongLong() != e)
+    pause(100);
+  EXPECT_EQ(run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).toULongLong(), e);
+  // The pointer away from the editor: a key must reach it by focus, not by where the mouse is.
+  const QRect er = windowGeometry(e);
+  const QPoint away = er.contains(QPoint(1270, 790)) ? QPoint(2, 2) : QPoint(1270, 790);
+  run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(away.x()), QString::number(away.y())});
+  // F4 again: the editor writes the test skin anew and starts the player.
+  const QString testSkin = prog + QStringLiteral("/Skins/Testskin.qxs");
+  ASSERT_TRUE(QFile::remove(testSkin));
+  run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("F4")});
+  QElapsedTimer again;
+  again.start();
+  while (again.elapsed() < 20000 && !QFile::exists(testSkin)) pause(100);
+  EXPECT_TRUE(QFile::exists(testSkin)) << "the editor did not take the key";
+  player = findWindow(kPlayer, 30000);
+  if (player) key(player, QStringLiteral("Escape"));
+  pause(1000);
+
+  editor.terminate();
+  if (!editor.waitForFinished(10000)) editor.kill();
+  editor.waitForFinished();
+  EXPECT_FALSE(editor.readAllStandardError().contains("Dialog (auto)"));
+}
+
+}  // namespace
