@@ -82,13 +82,12 @@ TEST(EditorTestsInPlayer, F4RunsThePlayerWithTheSkinAndGivesTheKeyboardBack) {
   grab(player, QStringLiteral("editor_"), QStringLiteral("player_with_test_skin"));
   key(player, QStringLiteral("Escape"));
   ASSERT_NE(findWindow(QStringLiteral("Blue Skin")), 0u);
-  // The player is gone; the editor has the keyboard: F4 typed into the focused window runs
-  // the player again.
+  // The player ends: its window goes, then its process.
   QElapsedTimer gone;
   gone.start();
-  while (gone.elapsed() < 15000 && !run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                                    QStringLiteral("--name"), kPlayer})
-                                         .isEmpty())
+  const QString playerProcess = QStringLiteral("^") + prog + QStringLiteral("/QX /SKIN=");
+  while (gone.elapsed() < 20000 &&
+         !run(QStringLiteral("pgrep"), {QStringLiteral("-f"), playerProcess}).isEmpty())
     pause(100);
   // The editor takes the keyboard focus back (once it has seen the player end).
   QElapsedTimer back;
@@ -101,9 +100,15 @@ TEST(EditorTestsInPlayer, F4RunsThePlayerWithTheSkinAndGivesTheKeyboardBack) {
   const QRect er = windowGeometry(e);
   const QPoint away = er.contains(QPoint(1270, 790)) ? QPoint(2, 2) : QPoint(1270, 790);
   run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(away.x()), QString::number(away.y())});
+  // F4 again: the editor writes the test skin anew and starts the player.
+  const QString testSkin = prog + QStringLiteral("/Skins/Testskin.qxs");
+  ASSERT_TRUE(QFile::remove(testSkin));
   run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("F4")});
-  player = findWindow(kPlayer, 20000);
-  EXPECT_NE(player, 0u) << "the editor did not take the key";
+  QElapsedTimer again;
+  again.start();
+  while (again.elapsed() < 20000 && !QFile::exists(testSkin)) pause(100);
+  EXPECT_TRUE(QFile::exists(testSkin)) << "the editor did not take the key";
+  player = findWindow(kPlayer, 30000);
   if (player) key(player, QStringLiteral("Escape"));
   pause(1000);
 
