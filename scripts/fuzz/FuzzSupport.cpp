@@ -8,7 +8,10 @@
 namespace fuzz {
 
 QString ScratchDir() {
-  // In memory where there is such a folder: the readers' saves flush to disk.
+  // The folder the runner gives (it removes it even after a crash), else one of our own; in
+  // memory where there is such a folder, since the readers' saves flush to disk.
+  static const QString given = qEnvironmentVariable("QX_FUZZ_SCRATCH");
+  if (!given.isEmpty()) return given;
   static QTemporaryDir dir((QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm")
                                                                                 : QDir::tempPath()) +
                            QStringLiteral("/qxfuzz-XXXXXX"));

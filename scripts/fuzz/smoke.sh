@@ -9,6 +9,10 @@ build=$1 target=$2 secs=${3:-20}
 work=${4:-$build/work/$target}
 rm -rf "$work"
 mkdir -p "$work/corpus"
+# The readers' scratch files, in memory where possible; removed even when the target crashed.
+scratch=$(mktemp -d "$( [ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")/qxfuzz-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+export QX_FUZZ_SCRATCH=$scratch
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
 "$build/$target" "$work/corpus" "$src/corpus/$target" -max_total_time="$secs" -timeout=10 \
   -rss_limit_mb=2048 -malloc_limit_mb=1024 -max_len=65536 -print_final_stats=1 \
