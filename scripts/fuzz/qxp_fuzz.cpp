@@ -34,6 +34,7 @@ public:
   void MainPause() override {}
   int GridCursor() override { return -1; }
   void SetGridCursor(int) override {}
+  void ScrollGridToCurrent() override {}
   void ProcessEvents() override {}
   bool StartupPlaylistLoaded() override { return false; }
   void Log(const QString &) override {}
