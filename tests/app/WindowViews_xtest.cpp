@@ -118,7 +118,8 @@ TEST_F(WindowViews, PlaylistPanelAfterAFullScreenQuit) {
   // all of the same height (k).
   const QString dir = qxtest::freshDir(QStringLiteral("list"));
   const QStringList names = {QStringLiteral("kkkkkkkkkk1.mkv"), QStringLiteral("kkkkkkkkkk2.mkv"),
-                             QString::fromUtf8("日.mkv"), QStringLiteral("kkkkkkkkkk3.mkv")};
+                             QString::fromUtf8("日.mkv"), QStringLiteral("kkkkkkkkkk3.mkv"),
+                             QStringLiteral("kkkkkkkkkk4.mkv")};
   QStringList files;
   for (const QString &n : names) {
     files << dir + QLatin1Char('/') + n;
@@ -152,13 +153,14 @@ TEST_F(WindowViews, PlaylistPanelAfterAFullScreenQuit) {
   const int width = panelWidth(shown, y);
   EXPECT_GE(width, 160 + 7) << "panel and splitter";
 
-  // Its rows, one line high each: the pitch across the CJK row is twice the Latin one.
+  // Its rows, one line high each: the pitch across the CJK row is twice the Latin one (the
+  // first row, bold as the playing entry, is left out of the measure).
   const int panelLeft = shown.width() - 4 - width + 7;
-  const QRect latin(panelLeft + 55, 22, 30, 90);
+  const QRect latin(panelLeft + 55, 22, 30, 110);
   const QRgb background = shown.valid(panelLeft + 2, 150) ? shown.pixel(panelLeft + 2, 150) : qRgb(0, 0, 0);
   const QList<int> tops = textLineTops(shown, latin, background);
-  ASSERT_EQ(tops.size(), 3) << "the three Latin rows of the kept list";
-  EXPECT_EQ(tops[2] - tops[1], 2 * (tops[1] - tops[0])) << tops[0] << " " << tops[1] << " " << tops[2];
+  ASSERT_EQ(tops.size(), 4) << "the four Latin rows of the kept list";
+  EXPECT_EQ(tops[2] - tops[1], 2 * (tops[3] - tops[2])) << tops[1] << " " << tops[2] << " " << tops[3];
 
   // The splitter (the 7 pixels left of the panel) follows the mouse.
   const QPoint splitter(windowed.x() + shown.width() - 4 - width + 4, windowed.y() + shown.height() / 3);
