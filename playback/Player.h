@@ -83,7 +83,9 @@ class TPlayer : public PlaylistPlayer {
 
  private:
   class EngineHost;
-  // The steps after a failed open: mark, release the busy flags, move on.
+  // The steps after a failed open: mark, release the busy flags, move on to the next entry —
+  // at once, or from the event loop when this failure came from moving on after another, so a
+  // run of unplayable files neither deepens the stack nor keeps the window from answering.
   void GiveUp(TPlayEntry *entry, const char *logLine, bool osd);
   void ChooseAudioStreamOnOpen(TPlayEntry *entry);
   void LoadExternalAudioFolders(TPlayEntry *entry);
@@ -99,6 +101,10 @@ class TPlayer : public PlaylistPlayer {
   QString fileName_;
   QString mediaKey_;
   bool opening_ = false;
+  // Nesting of GiveUp's move to the next entry, and the mark of the last open or stop: a
+  // queued move on is dropped when another open or a stop came first.
+  int giveUpDepth_ = 0;
+  unsigned moveOnToken_ = 0;
   // Owner of the queued steps: destroyed with the player, so no step outlives it.
   QObject context_;
 };
