@@ -126,6 +126,10 @@ class TPlayList : public PlayListModule {
   void PlayIndex(int index, int bookmarkIndex, bool restart);
   void PlayNext();
   void PlayPrev();
+  // `steps` moves forward (back) by the rules of PlayNext (PlayPrev), opening only the entry
+  // the last possible move ends on: a run of next or previous commands is one move.
+  void SkipForward(int steps);
+  void SkipBack(int steps);
   void OnPlayerDone();
   void PlaylistEndAction();
   void SearchForNewFiles(bool forward);
@@ -140,6 +144,9 @@ class TPlayList : public PlayListModule {
   bool fileLoaded() const;
   void runAction(int action);
   void stopForSwitch();
+  // One move of PlayNext / PlayPrev without opening; false when there is none to make.
+  bool stepForward();
+  bool stepBack();
   void importChapters(TPlayEntry &entry);
   void readPlaylistFile(const QString &path);
   void addSimilarAround(int index);

@@ -38,12 +38,19 @@ struct Install {
     return in;
   }
 
-  void start(QProcess &proc, const QStringList &args) const {
+  // The renderer library beside the copy, so that media really opens.
+  bool addRenderer() const {
+    return QFile::copy(qxtest::binDir() + QStringLiteral("/libKMRenderer.so"),
+                       programDir + QStringLiteral("/libKMRenderer.so"));
+  }
+
+  // `platform`: Qt's platform plugin ("xcb" under a real X server).
+  void start(QProcess &proc, const QStringList &args, const QString &platform = QStringLiteral("offscreen")) const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), xdgData);
     env.insert(QStringLiteral("QX_FIRST_START"), QStringLiteral("default"));
     env.insert(QStringLiteral("QX_DIALOGS"), QStringLiteral("auto"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     env.remove(QStringLiteral("QX_PROGRAM_DIR"));
     proc.setProcessEnvironment(env);
     proc.setProcessChannelMode(QProcess::MergedChannels);
