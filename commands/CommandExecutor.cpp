@@ -16,6 +16,7 @@
 #include "platform/MessageBus.h"
 #include "platform/WindowMessages.h"
 
+#include <QTimer>
 #include <QWidget>
 
 TExecutorState ExecState;
@@ -39,6 +40,9 @@ const std::map<int, TCommandExecutor::Case> &TCommandExecutor::Table() {
   }();
   return table;
 }
+
+TCommandExecutor::TCommandExecutor() = default;
+TCommandExecutor::~TCommandExecutor() = default;
 
 bool TCommandExecutor::Execute(int commandId) {
   const auto &table = Table();

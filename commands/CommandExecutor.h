@@ -13,11 +13,13 @@
 // GUI thread only.
 #include "core/Modules.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 
 #include <cstdint>
 #include <map>
+#include <memory>
 
 class CQXPlayerVideo;
 class CXMLPrefs;
@@ -28,6 +30,7 @@ class TVideoPropsModel;
 struct TVideoPropsServices;
 class MainWindowExtras;
 class PlayGridServices;
+class QTimer;
 
 // State the executor keeps for the whole run (not saved). The main window's timers read the
 // repeat and auto-seek marks; the player clears ABRepeatState whenever it opens a file.
@@ -51,7 +54,8 @@ extern TExecutorState ExecState;
 
 class TCommandExecutor : public CommandExecutorModule {
  public:
-  TCommandExecutor() = default;
+  TCommandExecutor();
+  ~TCommandExecutor() override;
   bool Execute(int commandId) override;
 
   // The handled identifiers in ascending order.
@@ -214,6 +218,17 @@ class TCommandExecutor : public CommandExecutorModule {
   void cmdRestart(int);
 
   void scaleRule();
+
+  // Next and previous (250, 251) move through the playlist together when they come in a run:
+  // a step that follows another within kStepSettleMs waits until the run has settled, and
+  // the run opens only the entry it ends on. A step on its own is taken at the next turn of
+  // the event loop.
+  static constexpr int kStepSettleMs = 150;
+  void queueStep(int direction);
+  void runSteps();
+  int pendingSteps_ = 0;
+  QElapsedTimer lastStep_;
+  std::unique_ptr<QTimer> stepTimer_;
 };
 
 std::unique_ptr<CommandExecutorModule> MakeCommandExecutor();

@@ -22,7 +22,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QUrl>
+
+#include <utility>
 
 namespace {
 
@@ -95,8 +98,7 @@ void TCommandExecutor::cmdNext(int) {
   if (subsChooser()) return fileOpenWindows()->SubsExFileDown();
   TPlayList *pl = playList();
   if (!pl || pl->Busy) return;
-  pl->UserStep = true;
-  pl->PlayNext();
+  queueStep(1);
 }
 
 void TCommandExecutor::cmdPrev(int) {
@@ -104,9 +106,35 @@ void TCommandExecutor::cmdPrev(int) {
   if (subsChooser()) return fileOpenWindows()->SubsExFileUp();
   TPlayList *pl = playList();
   if (!pl || pl->Busy) return;
+  queueStep(-1);
+}
+
+void TCommandExecutor::queueStep(int direction) {
+  pendingSteps_ += direction;
+  const bool inRun = lastStep_.isValid() && lastStep_.elapsed() < kStepSettleMs;
+  lastStep_.start();
+  if (!stepTimer_) {
+    stepTimer_ = std::make_unique<QTimer>();
+    stepTimer_->setSingleShot(true);
+    QObject::connect(stepTimer_.get(), &QTimer::timeout, stepTimer_.get(), [this] { runSteps(); });
+  }
+  // Restarting the timer keeps one run pending however many steps come in.
+  stepTimer_->start(inRun ? kStepSettleMs : 0);
+}
+
+void TCommandExecutor::runSteps() {
+  const int steps = std::exchange(pendingSteps_, 0);
+  TPlayList *pl = playList();
+  if (!pl || pl->Busy || steps == 0) return;
+  if (steps > 1) LogMsgW(QStringLiteral(" %1 steps forward taken as one").arg(steps));
+  if (steps < -1) LogMsgW(QStringLiteral(" %1 steps back taken as one").arg(-steps));
   pl->UserStep = true;
-  if (frMain) frMain->UpdatePrevNextButtons();
-  pl->PlayPrev();
+  if (steps > 0) {
+    pl->SkipForward(steps);
+  } else {
+    if (frMain) frMain->UpdatePrevNextButtons();
+    pl->SkipBack(-steps);
+  }
 }
 
 void TCommandExecutor::cmdPlayCursor(int id) {

@@ -523,20 +523,23 @@ void TCore::ProcessCmdLine(const QStringList &arguments) {
   }
   const int replacing = Prefs ? Prefs->GetInteger(QStringLiteral("PlayList.AddReplacing")) : 1;
   if (!add && replacing > 0 && PlayList) PlayList->Clear();
-  const int first = CmdLineAdd ? CmdLineAdd(files) : -1;
-  if (!add) {
+  // What plays once the first entry is known: the entry of the first name when it is listed,
+  // else the first added one. The lookup runs once (a folder's is one pass over the list).
+  const auto play = [this, add, replacing, name](int first) {
+    if (add) return;
     if (replacing != 0) {
       if (frMain) frMain->PlayAtNextTick();
-    } else {
-      int index = first;
-      if (PlayList) {
-        // The last entry holding exactly this path wins.
-        for (int i = 0; i < PlayList->Count(); ++i)
-          if (PlayList->IndexOfPath(name) == i) index = i;
-      }
-      if (CmdLinePlay && index >= 0) CmdLinePlay(index, name);
+      return;
     }
-  }
+    int index = first;
+    if (PlayList) {
+      const int listed = PlayList->IndexOfPath(name);
+      if (listed >= 0) index = listed;
+    }
+    if (CmdLinePlay && index >= 0) CmdLinePlay(index, name);
+  };
+  if (CmdLineAdd) CmdLineAdd(files, play);
+  else play(-1);
   if (CmdLineIsVideo && CmdLineIsVideo(name) && frMain) frMain->RestoreWindow();
   if (SysHelper && frMain) SysHelper->ForceForeground(frMain->Widget());
   LogMsg("-TCore.ProcessCmdLine");

@@ -180,10 +180,11 @@ class TCore {
   // switches from them when it starts the file).
   QStringList LastCmdLine;
   // The playlist steps of ProcessCmdLine (the program body installs them over its playlist):
-  // add the names at the end (one name as a single add) and answer the index of the first added entry
-  // (-1 when nothing was added); play the entry `index` (stopping loaded media first); is the
-  // name a video file by the file-type table.
-  std::function<int(const QStringList &files)> CmdLineAdd;
+  // add the names at the end (one name as a single add) and call `added` once with the index
+  // of the first added entry (-1 when nothing was added) — before returning when no folder
+  // tree is walked, else once the walk, which runs in the background, has found it; play the
+  // entry `index` (stopping loaded media first); is the name a video file by the file-type table.
+  std::function<void(const QStringList &files, std::function<void(int first)> added)> CmdLineAdd;
   std::function<void(int index, const QString &name)> CmdLinePlay;
   std::function<bool(const QString &name)> CmdLineIsVideo;
 

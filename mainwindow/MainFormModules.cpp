@@ -74,13 +74,10 @@ void RegisterMainFormModules() {
 
 void InstallCmdLineSteps() {
   if (!Core) return;
-  Core->CmdLineAdd = [](const QStringList &files) {
+  Core->CmdLineAdd = [](const QStringList &files, std::function<void(int)> added) {
     TPlayList *list = TfrMain::PlayListObject();
-    if (!list) return -1;
-    list->FirstAddedState = 1;
-    list->FirstAddedIndex = list->Count();
-    list->AddList(files, files.size() == 1 ? dplSingle : dplEnd);
-    return list->FirstAddedIndex < list->Count() ? list->FirstAddedIndex : -1;
+    if (!list) return added(-1);
+    list->AddListInBackground(files, files.size() == 1 ? dplSingle : dplEnd, std::move(added));
   };
   Core->CmdLinePlay = [](int index, const QString &) {
     TPlayList *list = TfrMain::PlayListObject();

@@ -255,10 +255,12 @@ void TPlayer::LoadExternalSubs(const QString &path) {
 }
 
 void TPlayer::StopMedia() {
+  ++moveOnToken_;
   if (video_) video_->StopMedia();
 }
 
 void TPlayer::CloseMedia() {
+  ++moveOnToken_;
   if (!fileName_.isEmpty()) {
     // The facade's Stop is the engine's StopMedia; the own engine is stopped directly so that
     // a player whose playlist is going away still saves and stops.
@@ -316,13 +318,24 @@ void TPlayer::GiveUp(TPlayEntry *entry, const QString &path, const char *logLine
                   QFileInfo(path).fileName());
   opening_ = false;
   host_.SetPrevNextEnabled(true);
-  host_.PlayNext();
   PlayFileBusy = 0;
+  if (giveUpDepth_ > 0) {
+    const unsigned token = moveOnToken_;
+    QTimer::singleShot(0, &context_, [this, token] {
+      if (token != moveOnToken_ || opening_ || !fileName_.isEmpty()) return;
+      host_.PlayNext();
+    });
+    return;
+  }
+  ++giveUpDepth_;
+  host_.PlayNext();
+  --giveUpDepth_;
 }
 
 bool TPlayer::PlayFile(const QString &requested) {
   SwitchedSubsStream = -1;
   if (opening_) return false;
+  ++moveOnToken_;
   PlayFileBusy = 1;
   opening_ = true;
   DXVANote.clear();

@@ -83,8 +83,10 @@ class TPlayer : public PlaylistPlayer {
 
  private:
   class EngineHost;
-  // The steps after a failed open of `path`: mark, release the busy flags, move on. With `osd`
-  // the display names the file that could not be opened.
+  // The steps after a failed open of `path`: mark, release the busy flags, move on to the next
+  // entry — at once, or from the event loop when this failure came from moving on after
+  // another, so a run of unplayable files neither deepens the stack nor keeps the window from
+  // answering. With `osd` the display names the file that could not be opened.
   void GiveUp(TPlayEntry *entry, const QString &path, const char *logLine, bool osd);
   void ChooseAudioStreamOnOpen(TPlayEntry *entry);
   void LoadExternalAudioFolders(TPlayEntry *entry);
@@ -100,6 +102,10 @@ class TPlayer : public PlaylistPlayer {
   QString fileName_;
   QString mediaKey_;
   bool opening_ = false;
+  // Nesting of GiveUp's move to the next entry, and the mark of the last open or stop: a
+  // queued move on is dropped when another open or a stop came first.
+  int giveUpDepth_ = 0;
+  unsigned moveOnToken_ = 0;
   // Owner of the queued steps: destroyed with the player, so no step outlives it.
   QObject context_;
 };

@@ -88,26 +88,23 @@ bool TPlayList::Contains(const QString &path) const { return Entries.HasPath(pat
 
 int TPlayList::IndexOfPath(const QString &path) const {
   if (Entries.IsEmpty()) return -1;
-  const QFileInfo info(path);
-  if (info.isDir()) {
-    // The first video or audio file of the folder tree decides.
-    const QDir dir(path);
-    for (const QString &name : qx::platform::listFolder(path, true, true)) {
-      const QString full = dir.filePath(name);
-      if (QFileInfo(full).isDir()) {
-        const int found = IndexOfPath(full);
-        if (found != -1) return found;
-        continue;
-      }
+  if (QFileInfo(path).isDir()) {
+    // A folder: its first video or audio file that is listed. The entries are searched, not
+    // the disk, so a folder high up (or a tree of links) costs one pass over the list.
+    QString prefix = QDir::cleanPath(path);
+    if (!prefix.endsWith(u'/')) prefix += u'/';
+    for (int i = 0; i < Entries.Count(); ++i) {
+      const QString &full = Entries.At(i)->FullPath;
+      if (!full.startsWith(prefix, Qt::CaseInsensitive)) continue;
       const int kind = FileKind(full, false);
-      if (kind == fkVideo || kind == fkAudio) {
-        for (int i = 0; i < Entries.Count(); ++i)
-          if (Entries.At(i)->FullPath.compare(full, Qt::CaseInsensitive) == 0) return i;
-        return -1;
-      }
+      if (kind == fkVideo || kind == fkAudio) return i;
     }
     return -1;
   }
+  return IndexOfEntry(path);
+}
+
+int TPlayList::IndexOfEntry(const QString &path) const {
   if (!Entries.HasPath(path)) return -1;
   for (int i = 0; i < Entries.Count(); ++i)
     if (Entries.At(i)->FullPath.compare(path, Qt::CaseInsensitive) == 0) return i;
@@ -135,6 +132,7 @@ void TPlayList::Move(int from, int to) {
 }
 
 void TPlayList::Clear() {
+  CancelBackgroundAdd();
   Entries.Clear();
   host_.SetGridCursor(-1);
   Changed();

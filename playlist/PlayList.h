@@ -6,6 +6,7 @@
 //
 // GUI thread only.
 #include "core/Modules.h"
+#include "playlist/FolderWalk.h"
 #include "playlist/PlayEntry.h"
 #include "playlist/PlaylistHost.h"
 #include "playlist/Shuffle.h"
@@ -13,6 +14,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -28,6 +30,8 @@ enum TFileKind : int {
   fkUnclassified = 5,
   fkUnrecognised = 6,
 };
+
+class QObject;
 
 // Insert positions of AddList.
 enum TDropPlace : int { dplSingle = -1, dplAfterCursor = 0, dplEnd = 1, dplTop = 2 };
@@ -63,7 +67,11 @@ class TPlayList : public PlayListModule {
   TPlayEntry *CurrentEntry();
   QString CurrentDisplayName() const;
   bool Contains(const QString &path) const;
+  // The entry of `path` (letter case ignored); for a folder, the first listed video or audio
+  // file below it. -1 when none.
   int IndexOfPath(const QString &path) const override;
+  // The first entry whose path is `path` (letter case ignored), -1 when none.
+  int IndexOfEntry(const QString &path) const;
   void InsertEntry(int index, std::unique_ptr<TPlayEntry> entry);
   void Delete(int index) override;
   void Move(int from, int to);
@@ -99,8 +107,20 @@ class TPlayList : public PlayListModule {
   int ActiveBookmarkIndex();
 
   // ---- Adding media ----
+  // Folder trees are walked with TFolderWalk's bounds: each folder once, at most FolderLimits
+  // files and folders (the display says so when a walk stops there).
+  TFolderWalkLimits FolderLimits;
   void AddList(const QStringList &items, int dpl, const QString &mask = QString());
   void AddFolder(const QString &folder, const QString &mask = QString());
+  // AddList for the command line and the hand-off: folder trees are walked on a worker thread
+  // and their files arrive while the event loop runs, with the progress on the display; the
+  // items keep their order. `firstAdded` gets, once, the index of the first entry the add
+  // placed or found listed as soon as it is known (-1 when the add ends without one); with no
+  // folder to walk, before this returns. A new background add, Clear and the destructor stop
+  // the walk still running (its files found so far stay listed).
+  void AddListInBackground(const QStringList &items, int dpl, std::function<void(int first)> firstAdded);
+  void CancelBackgroundAdd();
+  bool BackgroundAddRunning() const { return job_ != nullptr; }
   void AddFile(const QString &path, const QString &key, bool force);
   bool AddEntry(const QString &path, const QString &key, bool checkType, bool noListReading);
   int FileKind(const QString &path, bool force) const;
@@ -111,6 +131,9 @@ class TPlayList : public PlayListModule {
   const QStringList &FilterTexts();
 
   // ---- Own playlist file ----
+  // Playlist files listed in playlist files are read at most this many levels deep (the
+  // first counts) and at most once per outermost read; a cycle is logged and skipped.
+  static constexpr int kMaxNestedLists = 4;
   bool AddFromQXP(const QString &fileName) override;
   bool SaveToQXP(const QString &fileName, QString *error = nullptr) override;
   // "hh:mm:ss.000" of a time rounded to the second (halves to even).
@@ -126,6 +149,10 @@ class TPlayList : public PlayListModule {
   void PlayIndex(int index, int bookmarkIndex, bool restart);
   void PlayNext();
   void PlayPrev();
+  // `steps` moves forward (back) by the rules of PlayNext (PlayPrev), opening only the entry
+  // the last possible move ends on: a run of next or previous commands is one move.
+  void SkipForward(int steps);
+  void SkipBack(int steps);
   void OnPlayerDone();
   void PlaylistEndAction();
   void SearchForNewFiles(bool forward);
@@ -140,8 +167,27 @@ class TPlayList : public PlayListModule {
   bool fileLoaded() const;
   void runAction(int action);
   void stopForSwitch();
+  // One move of PlayNext / PlayPrev without opening; false when there is none to make.
+  bool stepForward();
+  bool stepBack();
   void importChapters(TPlayEntry &entry);
   void readPlaylistFile(const QString &path);
+  enum class ListRead { Read, Failed, Skipped };
+  ListRead readQxp(const QString &fileName);
+  bool readQxpFile(const QString &fileName);
+  // The loop body of AddList for one item; a plain folder (no disc) is returned for the
+  // caller to walk, else empty.
+  QString addListItem(const QString &item, int itemCount, int dpl, const QString &mask, int &placed);
+  void finishAddList();
+  // Which walked files a folder add takes: a snapshot of the classification, usable on any
+  // thread. `mask` applies to the files directly in `root`, as the folder add always did.
+  TFolderWalk::Accept folderFilter(const QString &root, const QString &mask) const;
+  void addWalkedFiles(const QStringList &files);
+  void reportWalkEnd(const QString &root, const TFolderWalk::Result &result);
+  void continueBackgroundAdd();
+  void takeScanBatch();
+  void reportFirstAdded();
+  void tell(const std::function<void(int)> &firstAdded, int index);
   void addSimilarAround(int index);
   QStringList fileTypeRows(const QString &type) const;
   void serviceEvents();
@@ -158,4 +204,25 @@ class TPlayList : public PlayListModule {
   // Extension (lower case) -> kind, from the settings' file-type table; re-read by ReadOptions.
   mutable QHash<QString, int> fileTypes_;
   QElapsedTimer lastPump_;
+  bool noPump_ = false;
+  // Playlist files being read (outermost first) and read during the outermost read.
+  QStringList listStack_;
+  QSet<QString> listsRead_;
+  // The background add: its items, the walk of its current folder, and the object its
+  // batches are posted to (declared before the walk, so the walk ends first).
+  struct BackgroundAdd {
+    QStringList items;
+    int next = 0;
+    int dpl = dplEnd;
+    int placed = 0;
+    int first = -1;
+    bool reported = false;
+    std::function<void(int)> firstAdded;
+  };
+  std::unique_ptr<QObject> context_;
+  std::unique_ptr<BackgroundAdd> job_;
+  std::unique_ptr<TFolderScan> scan_;
+  QElapsedTimer lastProgress_;
+  bool holdReports_ = false;
+  std::function<void()> heldReport_;
 };

@@ -8,7 +8,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QObject>
 #include <QRegularExpression>
+
+#include <utility>
 
 namespace {
 
@@ -153,20 +156,75 @@ const QStringList &TPlayList::FilterTexts() {
 }
 
 void TPlayList::serviceEvents() {
-  if (lastPump_.elapsed() > 500) {
+  if (!noPump_ && lastPump_.elapsed() > 500) {
     host_.ProcessEvents();
     lastPump_.restart();
   }
 }
 
 // A playlist file the user added: one that cannot be read (or a format this player does not
-// read) is said on the display instead of silently adding nothing.
+// read) is said on the display instead of silently adding nothing. One skipped as a cycle or
+// as nested too deep is only logged.
 void TPlayList::readPlaylistFile(const QString &path) {
   const bool ours = dotExt(path).toUpper() == QLatin1String(".QXP");
   if (!ours) host_.Log(QStringLiteral(" Playlist format not read: ") + path);
-  if (!ours || !AddFromQXP(path))
+  if (!ours || readQxp(path) == ListRead::Failed)
     host_.ShowOSD(host_.Translate(QStringLiteral("Error.CantOpen")) + QStringLiteral(": ") +
                   QFileInfo(path).fileName());
+}
+
+QString TPlayList::addListItem(const QString &item, int itemCount, int dpl, const QString &mask, int &placed) {
+  host_.Log(QStringLiteral(" Item: ") + item);
+  const QFileInfo info(item);
+  if (ExtPrecise && info.isFile()) {
+    const int kind = FileKind(item, false);
+    if (kind != fkPlaylist && kind != fkVideo && kind != fkAudio && kind != fkDiscIndex &&
+        kind != fkSubtitle) {
+      // Subtitle files go on to AddEntry, which hands them to the film they belong to.
+      host_.Log(QStringLiteral(" Item ignored (not VideoFile, not AudioFile, nor PlaylistFile "
+                               "nor FileExists nor DVD/BluRay)"));
+      return QString();
+    }
+  }
+  if (info.isDir()) {
+    host_.Log(QStringLiteral(" It is an directory!"));
+    const QString dvd = qx::platform::findFileNoCase(item, QStringLiteral("VIDEO_TS/VIDEO_TS.IFO"));
+    const QString dvd2 = qx::platform::findFileNoCase(item, QStringLiteral("VIDEO_TS.IFO"));
+    const QString bd = qx::platform::findFileNoCase(item, QStringLiteral("BDMV/index.bdmv"));
+    const QString bd2 = qx::platform::findFileNoCase(item, QStringLiteral("index.bdmv"));
+    if (!dvd.isEmpty() || !dvd2.isEmpty()) {
+      host_.Log(QStringLiteral(" VIDEO_TS.IFO is exists!"));
+      AddEntry(dvd.isEmpty() ? dvd2 : dvd, QString(), true, false);
+    } else if (!bd.isEmpty() || !bd2.isEmpty()) {
+      host_.Log(QStringLiteral(" index.bdmv is exists!"));
+      AddEntry(bd.isEmpty() ? bd2 : bd, QString(), true, true);
+    } else {
+      return item;
+    }
+    return QString();
+  }
+  if (kPlaylistExt.contains(dotExt(item).toUpper())) {
+    readPlaylistFile(item);
+    return QString();
+  }
+  if (itemCount == 1 && dpl == dplSingle) {
+    AddFile(item, QString(), false);
+    return QString();
+  }
+  if (!noMask(mask) && !extInMask(item, mask)) return QString();
+  if (AddEntry(item, QString(), true, false) && dpl >= 0) {
+    const int last = Count() - 1;
+    if (dpl == dplAfterCursor) Move(last, host_.GridCursor() + placed + 1);
+    else if (dpl == dplTop) Move(last, placed);
+    ++placed;
+  }
+  return QString();
+}
+
+void TPlayList::finishAddList() {
+  if (host_.GridCursor() < 0 && Count() > 0) host_.SetGridCursor(0);
+  host_.Log(QStringLiteral(" Refresh playlist buttons"));
+  host_.UpdatePrevNextButtons();
 }
 
 void TPlayList::AddList(const QStringList &items, int dpl, const QString &mask) {
@@ -174,76 +232,174 @@ void TPlayList::AddList(const QStringList &items, int dpl, const QString &mask) 
   BeginUpdate();
   int placed = 0;
   for (const QString &item : items) {
-    host_.Log(QStringLiteral(" Item: ") + item);
-    const QFileInfo info(item);
-    if (ExtPrecise && info.isFile()) {
-      const int kind = FileKind(item, false);
-      if (kind != fkPlaylist && kind != fkVideo && kind != fkAudio && kind != fkDiscIndex &&
-          kind != fkSubtitle) {
-        // Subtitle files go on to AddEntry, which hands them to the film they belong to.
-        host_.Log(QStringLiteral(" Item ignored (not VideoFile, not AudioFile, nor PlaylistFile "
-                                 "nor FileExists nor DVD/BluRay)"));
-        continue;
-      }
-    }
-    if (info.isDir()) {
-      host_.Log(QStringLiteral(" It is an directory!"));
-      const QString dvd = qx::platform::findFileNoCase(item, QStringLiteral("VIDEO_TS/VIDEO_TS.IFO"));
-      const QString dvd2 = qx::platform::findFileNoCase(item, QStringLiteral("VIDEO_TS.IFO"));
-      const QString bd = qx::platform::findFileNoCase(item, QStringLiteral("BDMV/index.bdmv"));
-      const QString bd2 = qx::platform::findFileNoCase(item, QStringLiteral("index.bdmv"));
-      if (!dvd.isEmpty() || !dvd2.isEmpty()) {
-        host_.Log(QStringLiteral(" VIDEO_TS.IFO is exists!"));
-        AddEntry(dvd.isEmpty() ? dvd2 : dvd, QString(), true, false);
-      } else if (!bd.isEmpty() || !bd2.isEmpty()) {
-        host_.Log(QStringLiteral(" index.bdmv is exists!"));
-        AddEntry(bd.isEmpty() ? bd2 : bd, QString(), true, true);
-      } else {
-        AddFolder(item, mask);
-      }
-      continue;
-    }
-    if (kPlaylistExt.contains(dotExt(item).toUpper())) {
-      readPlaylistFile(item);
-      continue;
-    }
-    if (items.size() == 1 && dpl == dplSingle) {
-      AddFile(item, QString(), false);
-      continue;
-    }
-    if (!noMask(mask) && !extInMask(item, mask)) continue;
-    if (AddEntry(item, QString(), true, false) && dpl >= 0) {
-      const int last = Count() - 1;
-      if (dpl == dplAfterCursor) Move(last, host_.GridCursor() + placed + 1);
-      else if (dpl == dplTop) Move(last, placed);
-      ++placed;
-    }
+    const QString folder = addListItem(item, int(items.size()), dpl, mask, placed);
+    if (!folder.isEmpty()) AddFolder(folder, mask);
   }
   EndUpdate();
-  if (host_.GridCursor() < 0 && Count() > 0) host_.SetGridCursor(0);
-  host_.Log(QStringLiteral(" Refresh playlist buttons"));
-  host_.UpdatePrevNextButtons();
+  finishAddList();
   host_.Log(QStringLiteral("-TPlayList.AddList"));
 }
 
+TFolderWalk::Accept TPlayList::folderFilter(const QString &root, const QString &mask) const {
+  FileKind(QString(), true);  // fills the table
+  const bool classify = ExtPrecise && host_.Prefs() && host_.Prefs()->IsUsable();
+  const QHash<QString, int> table = fileTypes_;
+  const QString top = QDir(root).absolutePath();
+  const bool masked = !noMask(mask);
+  return [classify, table, top, masked, mask](const QString &path) {
+    if (masked && QFileInfo(path).absolutePath() == top) return extInMask(path, mask);
+    if (!classify) return true;  // unclassified files are taken
+    const QString ext = lowerExt(path);
+    int kind = table.value(ext, fkUnrecognised);
+    if (kind == fkUnrecognised && kSubtitleExt.contains(ext)) kind = fkSubtitle;
+    return kind != fkDiscIndex && kind != fkUnrecognised;
+  };
+}
+
+void TPlayList::addWalkedFiles(const QStringList &files) {
+  if (files.isEmpty()) return;
+  BeginUpdate();
+  for (const QString &full : files) AddEntry(full, QString(), true, false);
+  EndUpdate();
+}
+
+void TPlayList::reportWalkEnd(const QString &root, const TFolderWalk::Result &result) {
+  const TFolderWalkProgress &p = result.progress;
+  host_.Log(QStringLiteral(" Folder walked: %1 (%2 files in %3 folders%4)")
+                .arg(root)
+                .arg(p.files)
+                .arg(p.folders)
+                .arg(result.cut ? QStringLiteral(", stopped at the limit")
+                                : result.cancelled ? QStringLiteral(", cancelled") : QString()));
+  if (result.cut)
+    host_.ShowOSD(host_.Translate(QStringLiteral("Playlist.FolderLimit"))
+                      .arg(FolderLimits.maxFiles)
+                      .arg(FolderLimits.maxFolders)
+                      .arg(root));
+}
+
 void TPlayList::AddFolder(const QString &folder, const QString &mask) {
-  const QDir dir(folder);
-  // Folder listings are in natural name order: Linux gives no order of its own.
-  for (const QString &name : qx::platform::listFolder(folder, true, true)) {
-    const QString full = dir.filePath(name);
-    BeginUpdate();
-    if (QFileInfo(full).isDir()) {
-      host_.UpdateCaption(host_.Translate(QStringLiteral("Caption.LookingIn")).arg(name));
-      AddFolder(full, QString());
-    } else if (!noMask(mask)) {
-      if (extInMask(full, mask)) AddEntry(full, QString(), true, false);
-    } else {
-      const int kind = FileKind(full, false);
-      if (kind != fkDiscIndex && kind != fkUnrecognised) AddEntry(full, QString(), true, false);
-    }
-    serviceEvents();
-    EndUpdate();
+  const TFolderWalk::Result result = TFolderWalk::Run(
+      folder, folderFilter(folder, mask), FolderLimits, nullptr,
+      [&](QStringList files, const TFolderWalkProgress &progress) {
+        host_.UpdateCaption(host_.Translate(QStringLiteral("Caption.LookingIn"))
+                                .arg(QFileInfo(progress.folder).fileName()));
+        addWalkedFiles(files);
+        serviceEvents();
+      });
+  reportWalkEnd(folder, result);
+}
+
+// ---- Adding in the background ----
+
+void TPlayList::AddListInBackground(const QStringList &items, int dpl, std::function<void(int)> firstAdded) {
+  CancelBackgroundAdd();
+  job_ = std::make_unique<BackgroundAdd>();
+  job_->items = items;
+  job_->dpl = dpl;
+  job_->firstAdded = std::move(firstAdded);
+  FirstAddedState = 0;
+  // The caller hears of the first entry after this call's own log lines are closed.
+  holdReports_ = true;
+  host_.Log(QStringLiteral("+TPlayList.AddList(.., DPL: %1)").arg(dpl));
+  continueBackgroundAdd();
+  host_.Log(QStringLiteral("-TPlayList.AddList"));
+  holdReports_ = false;
+  if (const std::function<void()> held = std::exchange(heldReport_, {})) held();
+}
+
+void TPlayList::tell(const std::function<void(int)> &firstAdded, int index) {
+  if (!firstAdded) return;
+  if (holdReports_) heldReport_ = [firstAdded, index] { firstAdded(index); };
+  else firstAdded(index);
+}
+
+void TPlayList::CancelBackgroundAdd() {
+  if (!job_) return;
+  if (scan_) {
+    host_.Log(QStringLiteral(" Folder walk cancelled: ") + scan_->Root());
+    scan_.reset();
   }
+  job_.reset();
+  host_.UpdateCaption(QString());
+}
+
+// Runs the items from the current one on, until a folder must be walked or all are done. The
+// caller hears of the first entry before a walk starts (or at the end), so a command line of
+// files plays as it did when every add was synchronous.
+void TPlayList::continueBackgroundAdd() {
+  BackgroundAdd *const job = job_.get();
+  while (job_.get() == job && job->next < job->items.size()) {
+    const QString item = job->items.at(job->next++);
+    noPump_ = true;
+    BeginUpdate();
+    if (!job->reported && FirstAddedState != 2) {
+      FirstAddedState = 1;
+      FirstAddedIndex = Count();
+    }
+    const QString folder = addListItem(item, int(job->items.size()), job->dpl, QString(), job->placed);
+    EndUpdate();
+    noPump_ = false;
+    if (folder.isEmpty()) continue;
+    reportFirstAdded();
+    if (job_.get() != job) return;
+    if (!context_) context_ = std::make_unique<QObject>();
+    QObject *context = context_.get();
+    lastProgress_.start();
+    host_.ShowOSD(host_.Translate(QStringLiteral("Caption.LookingIn")).arg(folder));
+    scan_ = std::make_unique<TFolderScan>(folder, folderFilter(folder, QString()), FolderLimits,
+                                          [this, context] {
+                                            QMetaObject::invokeMethod(
+                                                context, [this] { takeScanBatch(); }, Qt::QueuedConnection);
+                                          });
+    return;  // resumed by takeScanBatch when the walk ends
+  }
+  if (job_.get() != job) return;
+  finishAddList();
+  reportFirstAdded();
+  if (job_.get() != job) return;
+  std::unique_ptr<BackgroundAdd> done = std::move(job_);
+  FirstAddedState = 0;
+  if (!done->reported) tell(done->firstAdded, -1);
+}
+
+void TPlayList::takeScanBatch() {
+  if (!scan_ || !job_) return;
+  BackgroundAdd *const job = job_.get();
+  TFolderScan::Batch batch = scan_->Take();
+  noPump_ = true;
+  if (!job->reported && FirstAddedState != 2) {
+    FirstAddedState = 1;
+    FirstAddedIndex = Count();
+  }
+  addWalkedFiles(batch.files);
+  noPump_ = false;
+  if (batch.done) {
+    const QString root = scan_->Root();
+    scan_.reset();
+    host_.UpdateCaption(QString());
+    reportWalkEnd(root, batch.result);
+  } else if (lastProgress_.elapsed() >= 500) {
+    lastProgress_.restart();
+    const QString text = host_.Translate(QStringLiteral("Playlist.Adding"))
+                             .arg(batch.progress.files)
+                             .arg(batch.progress.folders)
+                             .arg(batch.progress.folder);
+    host_.Log(QStringLiteral(" Progress: ") + text);
+    host_.ShowOSD(text);
+  }
+  reportFirstAdded();
+  if (batch.done && job_.get() == job) continueBackgroundAdd();
+}
+
+// Hands the job's first entry to its caller once it is known.
+void TPlayList::reportFirstAdded() {
+  if (!job_ || job_->reported) return;
+  if (FirstAddedState != 2 || FirstAddedIndex < 0 || FirstAddedIndex >= Count()) return;
+  job_->reported = true;
+  FirstAddedState = 0;
+  // The call may start playing, which may add or clear entries, or start another add.
+  tell(job_->firstAdded, FirstAddedIndex);
 }
 
 void TPlayList::AddFile(const QString &path, const QString &key, bool force) {

@@ -147,24 +147,46 @@ void TPlayList::addSimilarAround(int index) {
   }
 }
 
-void TPlayList::PlayNext() {
+void TPlayList::PlayNext() { SkipForward(1); }
+
+void TPlayList::PlayPrev() { SkipBack(1); }
+
+void TPlayList::SkipForward(int steps) {
   if (Busy || fileLoaded()) stopForSwitch();
+  bool moved = false;
+  for (int i = 0; i < steps && stepForward(); ++i) moved = true;
+  if (!moved) return;
+  PlayIndex(PlayingIndex(), -1, true);
+  UserStep = false;
+  host_.UpdateCaption(QString());
+}
+
+void TPlayList::SkipBack(int steps) {
+  bool moved = false;
+  for (int i = 0; i < steps && stepBack(); ++i) moved = true;
+  if (!moved) return;
+  PlayIndex(PlayingIndex(), -1, true);
+  UserStep = false;
+  host_.UpdateCaption(QString());
+}
+
+bool TPlayList::stepForward() {
   SearchForNewFiles(true);
   host_.UpdatePrevNextButtons();
   const int current = PlayingIndex();
   if (!host_.ButtonEnabled(slotNext) && current == Count() - 1 && !IsRepeat() && !IsRepeatOneFile())
-    return;
-  if (Busy || Entries.IsEmpty()) return;
+    return false;
+  if (Busy || Entries.IsEmpty()) return false;
   int n = current;
   if (n < 0 && host_.GridCursor() >= 0) n = host_.GridCursor();
   if (shuffle_) {
-    if (!IsRepeat() && shuffle_->Position() == Count()) return;
+    if (!IsRepeat() && shuffle_->Position() == Count()) return false;
     n = ShuffleIndex(shuffle_.get(), Count(), true, false);
   } else {
     ++n;
     if (n >= Count()) {
       if (IsRepeat() || IsRepeatOneFile()) n = 0;
-      else return;
+      else return false;
     }
   }
   if (!(IsRepeatOneFile() && !UserStep) || current < 0) SetCurrentIndex(n);
@@ -179,19 +201,17 @@ void TPlayList::PlayNext() {
     SetCurrentIndex(shuffle_ ? ShuffleIndex(shuffle_.get(), Count(), true, false)
                              : PlayingIndex() + 1);
   }
-  PlayIndex(PlayingIndex(), -1, true);
-  UserStep = false;
-  host_.UpdateCaption(QString());
+  return true;
 }
 
-void TPlayList::PlayPrev() {
+bool TPlayList::stepBack() {
   SearchForNewFiles(false);
   host_.UpdatePrevNextButtons();
-  if (!host_.ButtonEnabled(slotPrev)) return;
+  if (!host_.ButtonEnabled(slotPrev)) return false;
   if (Busy || fileLoaded()) {
     if (player_) player_->StopMedia();
   }
-  if (Busy || Entries.IsEmpty()) return;
+  if (Busy || Entries.IsEmpty()) return false;
   if (PlayingIndex() < 0) SetCurrentIndex(qBound(0, host_.GridCursor(), Count() - 1));
   for (int guard = 0; guard <= Count(); ++guard) {
     if (shuffle_) {
@@ -202,14 +222,12 @@ void TPlayList::PlayPrev() {
       SetCurrentIndex(Count() - 1);
     } else {
       host_.UpdateCaption(QString());
-      return;  // the first entry stays current; nothing plays
+      return false;  // the first entry stays current; nothing plays
     }
     TPlayEntry *entry = CurrentEntry();
     if (!entry->Missing || entry->IsAddress || QFileInfo::exists(entry->FullPath)) break;
   }
-  PlayIndex(PlayingIndex(), -1, true);
-  UserStep = false;
-  host_.UpdateCaption(QString());
+  return true;
 }
 
 void TPlayList::runAction(int action) {

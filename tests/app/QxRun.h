@@ -38,14 +38,22 @@ struct Install {
     return in;
   }
 
+  // The renderer library beside the copy, so that media really opens.
+  bool addRenderer() const {
+    return QFile::copy(qxtest::binDir() + QStringLiteral("/libKMRenderer.so"),
+                       programDir + QStringLiteral("/libKMRenderer.so"));
+  }
+
   // `launcher`: a command that runs the program (its arguments follow), such as a shell that
-  // lowers a limit first; none by default.
-  void start(QProcess &proc, const QStringList &args, const QStringList &launcher = {}) const {
+  // lowers a limit first; none by default. `platform`: Qt's platform plugin ("xcb" under a
+  // real X server).
+  void start(QProcess &proc, const QStringList &args, const QStringList &launcher = {},
+             const QString &platform = QStringLiteral("offscreen")) const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), xdgData);
     env.insert(QStringLiteral("QX_FIRST_START"), QStringLiteral("default"));
     env.insert(QStringLiteral("QX_DIALOGS"), QStringLiteral("auto"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     env.remove(QStringLiteral("QX_PROGRAM_DIR"));
     proc.setProcessEnvironment(env);
     proc.setProcessChannelMode(QProcess::MergedChannels);
@@ -53,11 +61,6 @@ struct Install {
       proc.start(programDir + QStringLiteral("/QX"), args);
     else
       proc.start(launcher.first(), launcher.mid(1) + QStringList{programDir + QStringLiteral("/QX")} + args);
-  }
-
-  // Copies the renderer library beside the program, so it can play media.
-  void addRenderer() const {
-    QFile::copy(qxtest::binDir() + QStringLiteral("/libKMRenderer.so"), programDir + QStringLiteral("/libKMRenderer.so"));
   }
 
   // The log's lines without their time stamps (indent kept).

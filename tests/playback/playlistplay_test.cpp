@@ -78,6 +78,27 @@ TEST_F(PlaylistPlay, BrokenEntryIsMarkedAndTheNextOnePlays) {
   EXPECT_EQ(r->player->opened.size(), 2);
 }
 
+// A run of files that cannot be opened: each failure moves on to the next entry, but after
+// the second one in a row the event loop runs before the next try, so the call returns at once
+// and the window answers while the run goes on.
+TEST_F(PlaylistPlay, ARunOfUnplayableFilesGoesOnFromTheEventLoop) {
+  const QString dir = qxtest::freshDir(QStringLiteral("unplayable"));
+  r->playlist->Clear();
+  for (int i = 0; i < 12; ++i)
+    r->Add(qxtest::writeFile(dir + QStringLiteral("/bad%1.mkv").arg(i, 2, 10, QLatin1Char('0')), "not media\n"));
+  r->Add(qxtest::media(QStringLiteral("short1.mkv")));
+  r->prefs.SetString(QStringLiteral("Playlist.OnPlayListEnd"), QStringLiteral("-1"));
+  r->playlist->PlayIndex(0, -1, true);
+  EXPECT_EQ(r->player->opened.size(), 2) << "the whole run was tried in one call";
+  EXPECT_FALSE(r->player->Opening());
+  ASSERT_TRUE(rig::SpinUntil([&] { return !r->player->FileName().isEmpty(); }))
+      << r->player->opened.join(u',').toStdString();
+  EXPECT_EQ(r->player->FileName(), qxtest::media(QStringLiteral("short1.mkv")));
+  EXPECT_EQ(r->player->opened.size(), 13);
+  for (int i = 0; i < 12; ++i) EXPECT_TRUE(r->playlist->Entries.At(i)->Missing) << i;
+  EXPECT_EQ(PlayFileBusy, 0);
+}
+
 TEST_F(PlaylistPlay, FolderScanAddsTheOtherMediaFilesOfTheFolder) {
   const QString dir = qxtest::freshDir(QStringLiteral("series"));
   for (const char *name : {"short1.mkv", "short2.mkv", "short3.mkv"})

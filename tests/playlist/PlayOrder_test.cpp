@@ -84,6 +84,39 @@ TEST_F(OrderFixture, NextAndPreviousSkipDeletedFiles) {
   EXPECT_EQ(player.played.size(), before);
 }
 
+// A run of steps is one move: only the entry it ends on is opened. Each step keeps the rules
+// of a single one (repeat wraps, deleted files are stepped over, the ends stop the run).
+TEST_F(OrderFixture, RunsOfStepsOpenOnlyTheEntryTheyEndOn) {
+  for (const char *n : {"d.mkv", "e.mkv", "f.mkv", "g.mkv"}) paths << qxtest::writeFile(dir + "/" + n, "x");
+  list.AddList(paths.mid(3), dplEnd);
+  ASSERT_EQ(list.Count(), 7);
+  QFile::remove(paths[4]);
+  list.Entries.At(4)->Missing = true;
+  const struct {
+    const char *name;
+    bool repeat;
+    int from, steps;  // steps < 0: back
+    int ends;         // playing index afterwards
+  } cases[] = {
+      {"forward to the end", false, 0, 500, 6},
+      {"forward with repeat", true, 0, 200, 2},  // a cycle of six entries: 200 = 33 * 6 + 2
+      {"over the deleted file", false, 2, 2, 5},
+      {"back to the first", false, 6, -40, 0},
+      {"back with repeat", true, 1, -3, 5},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    host.prefs.SetBool("PlayList.Repeat", c.repeat);
+    list.PlayIndex(c.from, -1, true);
+    player.played.clear();
+    list.UserStep = true;
+    if (c.steps > 0) list.SkipForward(c.steps);
+    else list.SkipBack(-c.steps);
+    EXPECT_EQ(list.PlayingIndex(), c.ends);
+    EXPECT_EQ(player.played, QStringList{paths[c.ends]});
+  }
+}
+
 // With "Zarar.StopFile" on, a switch stops the media and goes on at once: the stop is
 // synchronous, so nothing waits on the GUI thread.
 TEST_F(OrderFixture, StopFileStopsWithoutWaiting) {

@@ -121,6 +121,112 @@ TEST_F(AddFixture, SeriesSearchKeepsBookmarksOfListedFiles) {
   EXPECT_EQ(all.Count(), 4);
 }
 
+// Links in a folder tree: one back up the tree, one into itself and a second way into a folder
+// already walked are not followed; a link to a folder not walked yet is followed, once.
+TEST_F(AddFixture, FolderWalkEntersEachFolderOnce) {
+  for (const char *n : {"a/1.mkv", "c/2.mkv", "c/notes.txt"}) file(n);
+  ASSERT_TRUE(QFile::link(dir, dir + "/a/up"));
+  ASSERT_TRUE(QFile::link(dir + "/a", dir + "/b"));
+  ASSERT_TRUE(QFile::link(dir + "/c", dir + "/c/here"));
+  ASSERT_TRUE(QFile::link(dir + "/c", dir + "/0c"));
+  ASSERT_TRUE(QFile::link(dir + "/gone", dir + "/a/dangling"));
+  TPlayList list(host, nullptr);
+  list.AddList({dir}, dplEnd);
+  QStringList paths;
+  for (int i = 0; i < list.Count(); ++i) paths << list.Entries.At(i)->FullPath.mid(dir.size() + 1);
+  EXPECT_EQ(paths, (QStringList{"0c/2.mkv", "a/1.mkv"}));
+  EXPECT_TRUE(host.log.contains(QString(" Folder walked: %1 (2 files in 3 folders)").arg(dir)))
+      << host.log.join('\n').toStdString();
+}
+
+TEST_F(AddFixture, FolderWalkStopsAtItsLimitsAndSaysSo) {
+  for (const char *n : {"a/1.mkv", "a/2.mkv", "b/3.mkv", "b/4.mkv", "c/5.mkv", "6.mkv"}) file(n);
+  const struct {
+    TFolderWalkLimits limits;
+    QStringList names;
+  } cases[] = {
+      {{3, 100}, {"6.mkv", "1.mkv", "2.mkv"}},
+      {{100, 3}, {"6.mkv", "1.mkv", "2.mkv", "3.mkv", "4.mkv"}},
+      {{100, 4}, {"6.mkv", "1.mkv", "2.mkv", "3.mkv", "4.mkv", "5.mkv"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.names.size());
+    host.osd.clear();
+    TPlayList list(host, nullptr);
+    list.FolderLimits = c.limits;
+    list.AddList({dir}, dplEnd);
+    EXPECT_EQ(names(list), c.names);
+    EXPECT_EQ(host.osd.size(), c.names.size() == 6 ? 0 : 1) << host.osd.join('\n').toStdString();
+  }
+}
+
+// The command line's add: folders are walked on a worker thread while the event loop runs;
+// the items keep their order and the caller hears of the first entry once.
+TEST_F(AddFixture, BackgroundAddKeepsOrderAndTellsTheFirstEntry) {
+  for (const char *n : {"tree/x/1.mkv", "tree/x/2.mkv", "tree/3.mkv", "tree/notes.txt", "before.mkv", "after.mkv"})
+    file(n);
+  TPlayList list(host, nullptr);
+  file("listed.mkv");
+  list.AddList({dir + "/listed.mkv"}, dplEnd);
+  QList<int> firsts;
+  list.AddListInBackground({dir + "/before.mkv", dir + "/tree", dir + "/after.mkv"}, dplEnd,
+                           [&](int first) { firsts << first; });
+  // The file before the folder is in, and told, before the walk has delivered anything.
+  EXPECT_EQ(names(list), (QStringList{"listed.mkv", "before.mkv"}));
+  EXPECT_EQ(firsts, QList<int>{1});
+  EXPECT_TRUE(list.BackgroundAddRunning());
+  ASSERT_TRUE(qxtest::spinUntil([&] { return !list.BackgroundAddRunning(); }));
+  EXPECT_EQ(names(list), (QStringList{"listed.mkv", "before.mkv", "3.mkv", "1.mkv", "2.mkv", "after.mkv"}));
+  EXPECT_EQ(firsts, QList<int>{1});
+
+  // A folder first: told once its first file is in; a listed file counts as found.
+  TPlayList folderOnly(host, nullptr);
+  folderOnly.AddList({dir + "/tree/x/1.mkv"}, dplEnd);
+  firsts.clear();
+  folderOnly.AddListInBackground({dir + "/tree/x"}, dplSingle, [&](int first) { firsts << first; });
+  EXPECT_TRUE(firsts.isEmpty());
+  ASSERT_TRUE(qxtest::spinUntil([&] { return !folderOnly.BackgroundAddRunning(); }));
+  EXPECT_EQ(names(folderOnly), (QStringList{"1.mkv", "2.mkv"}));
+  EXPECT_EQ(firsts, QList<int>{0});
+
+  // Nothing to add: told -1 at the end; nothing to walk: told before the call returns.
+  const QString empty = qxtest::freshDir("emptyfolder");
+  firsts.clear();
+  folderOnly.AddListInBackground({empty}, dplSingle, [&](int first) { firsts << first; });
+  ASSERT_TRUE(qxtest::spinUntil([&] { return !firsts.isEmpty(); }));
+  EXPECT_EQ(firsts, QList<int>{-1});
+  firsts.clear();
+  folderOnly.AddListInBackground({dir + "/after.mkv"}, dplEnd, [&](int first) { firsts << first; });
+  EXPECT_EQ(firsts, QList<int>{2});
+  EXPECT_FALSE(folderOnly.BackgroundAddRunning());
+}
+
+// A walk still running is stopped by Clear, by the next background add and by the end of the
+// playlist; what it found before stays listed, nothing arrives afterwards.
+TEST_F(AddFixture, BackgroundAddStops) {
+  for (int i = 0; i < 200; ++i) file(QString("deep/%1/clip.mkv").arg(i));
+  int told = 0;
+  {
+    TPlayList list(host, nullptr);
+    list.AddListInBackground({dir + "/deep"}, dplEnd, [&](int) { ++told; });
+    list.Clear();
+    EXPECT_FALSE(list.BackgroundAddRunning());
+    qxtest::spin(300);
+    EXPECT_EQ(list.Count(), 0);
+
+    list.AddListInBackground({dir + "/deep"}, dplEnd, [&](int) { ++told; });
+    list.AddListInBackground({file("single.mkv")}, dplEnd, [&](int) { ++told; });
+    EXPECT_FALSE(list.BackgroundAddRunning());
+    qxtest::spin(300);
+    EXPECT_EQ(names(list), QStringList{"single.mkv"});
+    EXPECT_EQ(told, 1);
+
+    list.AddListInBackground({dir + "/deep"}, dplEnd, [&](int) { ++told; });
+  }  // destroyed while walking
+  qxtest::spin(100);
+  EXPECT_EQ(told, 1);
+}
+
 TEST_F(AddFixture, ThousandsOfFiles) {
   const QString big = qxtest::freshDir("big");
   for (int i = 0; i < 3000; ++i) qxtest::writeFile(big + QString("/clip%1.mkv").arg(i), "");

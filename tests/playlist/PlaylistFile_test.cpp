@@ -159,6 +159,69 @@ TEST_F(QxpFixture, AnUnreadablePlaylistFileIsSaidWithItsName) {
   }
 }
 
+// Playlist files inside playlist files: a list that names itself, two that name each other,
+// a chain deeper than the reader follows and two ways to the same list. Each is read at most
+// once per outermost read and at most kMaxNestedLists deep; a cycle is logged and skipped.
+TEST_F(QxpFixture, NestedPlaylistsAreReadOnceAndNotTooDeep) {
+  const QString one = dir + "/one.mkv", two = dir + "/two.mkv";
+  auto list = [&](const QString &name, const QStringList &lines) {
+    return qxtest::writeFile(dir + "/" + name, utf16(lines.join("\r\n") + "\r\n"));
+  };
+  const QString self = list("self.qxp", {dir + "/self.qxp", one});
+  const QString a = list("a.qxp", {dir + "/b.qxp", one});
+  list("b.qxp", {dir + "/a.qxp", two});
+  QStringList chain;
+  for (int i = 1; i <= 6; ++i) {
+    const QString media = qxtest::writeFile(dir + QString("/deep%1.mkv").arg(i), "x");
+    chain << list(QString("l%1.qxp").arg(i), {dir + QString("/l%1.qxp").arg(i + 1), media});
+  }
+  list("d.qxp", {one});
+  const QString top = list("top.qxp", {dir + "/c1.qxp", dir + "/c2.qxp", two});
+  list("c1.qxp", {dir + "/d.qxp"});
+  list("c2.qxp", {dir + "/./d.qxp"});  // the same list by another path
+
+  const struct Case {
+    QString file;
+    QStringList names;  // entries afterwards
+    QString logged;     // the line that says what was skipped
+  } cases[] = {
+      {self, {"self.qxp", "one.mkv"}, " Playlist cycle skipped: " + self},
+      {a, {"a.qxp", "two.mkv", "b.qxp", "one.mkv"}, " Playlist cycle skipped: " + a},
+      {chain[0],
+       {"l5.qxp", "deep4.mkv", "l4.qxp", "deep3.mkv", "l3.qxp", "deep2.mkv", "l2.qxp", "deep1.mkv"},
+       " Playlists nested too deep, skipped: " + dir + "/l5.qxp"},
+      {top, {"one.mkv", "d.qxp", "c1.qxp", "d.qxp", "c2.qxp", "two.mkv"},
+       " Playlist already read, skipped: " + dir + "/./d.qxp"},
+  };
+  static_assert(TPlayList::kMaxNestedLists == 4);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file.toStdString());
+    host.log.clear();
+    host.prefs.SetBool("Playlist.AddDoublet", true);
+    TPlayList list(host, nullptr);
+    ASSERT_TRUE(list.AddFromQXP(c.file));
+    QStringList names;
+    for (int i = 0; i < list.Count(); ++i) names << list.Entries.At(i)->Name;
+    EXPECT_EQ(names, c.names);
+    EXPECT_TRUE(host.log.contains(c.logged)) << host.log.join('\n').toStdString();
+    // The next read starts afresh: the same file is read again.
+    host.log.clear();
+    ASSERT_TRUE(list.AddFromQXP(c.file));
+    EXPECT_EQ(list.Count(), 2 * c.names.size());
+  }
+  EXPECT_TRUE(host.osd.isEmpty());  // a skipped list is not an unreadable one
+}
+
+// The current mark after a folder line: only an entry of exactly that path is marked, and the
+// disk is never walked for it (a line "/" once walked the whole file system).
+TEST_F(QxpFixture, CurrentMarkAfterAFolderLineLooksNoFurtherThanTheList) {
+  const QString text = dir + "/one.mkv\r\n>L\r\n/\r\n>L\r\n" + dir + "\r\n>L\r\n";
+  TPlayList list(host, nullptr);
+  ASSERT_TRUE(list.AddFromQXP(qxtest::writeFile(dir + "/folders.qxp", utf16(text))));
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_EQ(list.PlayingIndex(), 0);
+}
+
 TEST_F(QxpFixture, EraseOnExitWritesOneEmptyLine) {
   TPlayList list(host, nullptr);
   list.AddList({dir + "/one.mkv"}, dplEnd);
