@@ -557,6 +557,7 @@ void TCore::HideGUI() {
 // AppExit / TimerTick
 
 void TCore::AppExit() {
+  if (PlayList) PlayList->PrepareToClose();
   if (frMain) frMain->UpdatePlayHistoryOnExit();
   if (Prefs && Prefs->GetBool(QStringLiteral("PlayList.EraseOnExit")) && PlayList) PlayList->Clear();
   postQuit();

@@ -53,6 +53,9 @@ class PlayListModule {
   virtual void SetChangeHandler(std::function<void()> handler) = 0;
   // Hides and frees the advanced playlist window when it exists.
   virtual void FreeAdvancedWindow() {}
+  // The program is ending: work in the background (a folder walk) stops and nothing more is
+  // opened, so the end does not wait for the next file.
+  virtual void PrepareToClose() {}
 };
 
 // The playback facade (TDirectShowHelper).

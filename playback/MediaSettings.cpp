@@ -138,6 +138,9 @@ pugi::xml_node TMediaSettings::FindOrAddNode(const QString &key) {
   if (!node) {
     node = root.append_child(kMedia);
     node.append_attribute("id") = k.constData();
+    const int held = qMax(cap_ ? cap_() : 128, kMaxHeld);
+    int count = Count();
+    for (; count > held && root.first_child() != node; --count) root.remove_child(root.first_child());
   }
   stampUsed(node);
   return node;

@@ -2,7 +2,9 @@
 // TMediaSettings: the per-file settings store "ms.xml". A media file is known by its key, the
 // MD5 of its first 32000 bytes (32 upper-case hex digits), so a copy under another name keeps
 // its settings. One "MEDIA" element per file below the root "MEDIASETTINGS"; elements are kept
-// in creation order and the oldest are dropped first when the store passes its cap.
+// in creation order and the oldest are dropped first when the store passes its cap: at save,
+// the cap of the settings; between saves, the larger of that cap and kMaxHeld, so a long run
+// of distinct files neither grows the store nor slows its look-ups without bound.
 //
 // GUI thread only.
 #include "core/Modules.h"
@@ -21,6 +23,8 @@ class TMediaSettings : public MediaSettingsModule {
   // `keyingEnabled` tells whether keys may be computed (any of the settings that use them on).
   TMediaSettings(QString fileName, std::function<int()> cap, std::function<bool()> keyingEnabled);
 
+  static constexpr int kMaxHeld = 1000;
+
   void Load() override;
   bool Save(QString *error = nullptr) override;
   void Clear();
@@ -32,7 +36,8 @@ class TMediaSettings : public MediaSettingsModule {
   QString GetFileHash(TPlayEntry *entry, const QString &fallbackKey = QString());
   // The entry's element stamped "used"; empty node when none.
   pugi::xml_node GetMediaNode(TPlayEntry *entry);
-  // The element of `key`, appended when missing, stamped "used"; empty node for an empty key.
+  // The element of `key`, appended when missing (the earliest created go beyond the bound of
+  // elements held between saves), stamped "used"; empty node for an empty key.
   pugi::xml_node FindOrAddNode(const QString &key);
   // A stored value of `key`; empty when nothing is stored.
   QString Value(const QString &key, const char *attribute) const;

@@ -320,8 +320,10 @@ void TPlayer::GiveUp(TPlayEntry *entry, const QString &path, const char *logLine
   host_.SetPrevNextEnabled(true);
   PlayFileBusy = 0;
   if (giveUpDepth_ > 0) {
+    // A short pause, so that the display (which redraws on a 10 ms timer) shows what the
+    // failure said before the next try.
     const unsigned token = moveOnToken_;
-    QTimer::singleShot(0, &context_, [this, token] {
+    QTimer::singleShot(25, &context_, [this, token] {
       if (token != moveOnToken_ || opening_ || !fileName_.isEmpty()) return;
       host_.PlayNext();
     });

@@ -131,6 +131,11 @@ void TPlayList::Move(int from, int to) {
   Changed();
 }
 
+void TPlayList::PrepareToClose() {
+  closing_ = true;
+  CancelBackgroundAdd();
+}
+
 void TPlayList::Clear() {
   CancelBackgroundAdd();
   Entries.Clear();

@@ -80,6 +80,7 @@ class TPlayList : public PlayListModule {
   bool IsRepeatOneFile() const;
   std::int64_t TotalDuration() const;
   void SetChangeHandler(std::function<void()> handler) override { onChange_ = std::move(handler); }
+  void PrepareToClose() override;
   void *ModelObject() override { return this; }
   bool ShuffleOn() const override { return shuffle_ != nullptr; }
 
@@ -205,6 +206,7 @@ class TPlayList : public PlayListModule {
   mutable QHash<QString, int> fileTypes_;
   QElapsedTimer lastPump_;
   bool noPump_ = false;
+  bool closing_ = false;
   // Playlist files being read (outermost first) and read during the outermost read.
   QStringList listStack_;
   QSet<QString> listsRead_;

@@ -379,7 +379,7 @@ void TPlayList::takeScanBatch() {
     scan_.reset();
     host_.UpdateCaption(QString());
     reportWalkEnd(root, batch.result);
-  } else if (lastProgress_.elapsed() >= 500) {
+  } else if (lastProgress_.elapsed() >= 250) {
     lastProgress_.restart();
     const QString text = host_.Translate(QStringLiteral("Playlist.Adding"))
                              .arg(batch.progress.files)

@@ -30,6 +30,7 @@ void TPlayList::stopForSwitch() {
 }
 
 void TPlayList::Play() {
+  if (closing_) return;
   host_.Log(QStringLiteral("TPlayList.Play"));
   if ((Busy || fileLoaded()) && player_) player_->StopMedia();
   Busy = false;

@@ -57,6 +57,17 @@ class HugeInput : public ::testing::Test {
     return t.elapsed();
   }
 
+  // Files the program began to open after it was asked to end.
+  int openedAfterTheEndRequest() const {
+    const QStringList lines = app.logLines();
+    qsizetype i = 0;
+    while (i < lines.size() && lines[i].trimmed() != QLatin1String("TfrMain.OnAppMessage: Terminate")) ++i;
+    int n = 0;
+    for (; i < lines.size(); ++i)
+      if (lines[i].trimmed().startsWith(QLatin1String("+TPlayer.PlayFile("))) ++n;
+    return n;
+  }
+
   Install app;
   QProcess proc;
 };
@@ -85,7 +96,7 @@ TEST_F(HugeInput, RootFolderIsWalkedInTheBackgroundAndExitIsAtOnce) {
   EXPECT_TRUE(app.hasLogLine(QStringLiteral("Item: /")));
   const qint64 took = stop(3000);
   EXPECT_GE(took, 0) << "the program did not end while walking";
-  EXPECT_LT(took, 3000);
+  EXPECT_EQ(openedAfterTheEndRequest(), 0);
 }
 
 // Two thousand files that cannot be played: the folder is looked up once (not once per entry)
@@ -105,6 +116,7 @@ TEST_F(HugeInput, FolderOfUnplayableFilesAnswersWhileTheyAreTried) {
   EXPECT_GE(took, 0) << "the program did not end while trying the files";
   const int tried = logCount(QStringLiteral("+TPlayer.PlayFile("));
   EXPECT_LT(tried, 2000) << "every file was tried before the request to end was taken";
+  EXPECT_EQ(openedAfterTheEndRequest(), 0);
 }
 
 }  // namespace

@@ -63,6 +63,22 @@ TEST(MediaSettings, CapDropsTheOldestAndValuesSurviveSave) {
   EXPECT_FALSE(back.Value("C", "used").isEmpty());
 }
 
+// A long run of distinct files: between saves the store holds at most kMaxHeld elements (the
+// latest), however low the cap; a save then keeps the cap's worth.
+TEST(MediaSettings, ALongRunOfDistinctFilesHoldsABoundedStore) {
+  const QString dir = qxtest::freshDir("ms");
+  TMediaSettings store(dir + "/ms.xml", [] { return 2; }, [] { return true; });
+  store.Load();
+  const int files = TMediaSettings::kMaxHeld + 500;
+  for (int i = 0; i < files; ++i) store.SetPlayPos(QString::number(i), i);
+  EXPECT_EQ(store.Count(), TMediaSettings::kMaxHeld);
+  EXPECT_EQ(store.Value("499", "PlayPos"), "");
+  EXPECT_EQ(store.Value("500", "PlayPos"), "500");
+  EXPECT_EQ(store.Value(QString::number(files - 1), "PlayPos"), QString::number(files - 1));
+  store.Save();
+  EXPECT_EQ(store.Count(), 2);
+}
+
 TEST(MediaSettings, DamagedFileStartsEmptyAndIsKeptUntilSave) {
   const QString dir = qxtest::freshDir("ms");
   qxtest::writeFile(dir + "/ms.xml.bad", "an older copy, replaced");
