@@ -4,6 +4,7 @@
 // and reads the window's pixels with ImageMagick's import.
 #include "core/XMLPrefs.h"
 #include "support/TestEnv.h"
+#include "support/XSession.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,37 +19,15 @@
 
 namespace xprogram {
 
-inline QString run(const QString &program, const QStringList &args, int ms = 20000) {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start(program, args);
-  if (!p.waitForFinished(ms)) {
-    p.kill();
-    p.waitForFinished();
-  }
-  return QString::fromUtf8(p.readAll()).trimmed();
-}
+// The X helpers of the player's window tests, with this header's one-tag screenshot.
+using xsession::diff;
+using xsession::findWindow;
+using xsession::key;
+using xsession::pause;
+using xsession::run;
+using xsession::windowGeometry;
 
-inline void pause(int ms) { QThread::msleep(ms); }
-
-// The X window whose title contains `name` (0 when none within `ms`).
-inline quint64 findWindow(const QString &name, int ms = 15000) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) {
-    const QString out = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                        QStringLiteral("--name"), name});
-    bool ok = false;
-    const QStringList ids = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    if (!ids.isEmpty()) {
-      const quint64 id = ids.last().trimmed().toULongLong(&ok);
-      if (ok) return id;
-    }
-    pause(100);
-  }
-  return 0;
-}
-
+// The title of the window.
 inline QString windowTitle(quint64 id) {
   return run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), QString::number(id)});
 }
@@ -65,26 +44,6 @@ inline QString waitForTitle(quint64 id, const QString &part, int ms = 10000) {
   return title;
 }
 
-inline QRect windowGeometry(quint64 id) {
-  const QString out = run(QStringLiteral("xdotool"),
-                          {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(id)});
-  int x = 0, y = 0, w = 0, h = 0;
-  for (const QString &line : out.split(QLatin1Char('\n'))) {
-    const QString v = line.section(QLatin1Char('='), 1);
-    if (line.startsWith(QLatin1String("X="))) x = v.toInt();
-    if (line.startsWith(QLatin1String("Y="))) y = v.toInt();
-    if (line.startsWith(QLatin1String("WIDTH="))) w = v.toInt();
-    if (line.startsWith(QLatin1String("HEIGHT="))) h = v.toInt();
-  }
-  return QRect(x, y, w, h);
-}
-
-// A key sent to the window; the release is sent once more so the key never stays held down.
-inline void key(quint64 id, const QString &k) {
-  run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), QString::number(id), k});
-  run(QStringLiteral("xdotool"), {QStringLiteral("keyup"), k});
-}
-
 // A left click at a point of the window's own pixels.
 inline void click(quint64 id, const QPoint &at) {
   const QRect g = windowGeometry(id);
@@ -93,16 +52,7 @@ inline void click(quint64 id, const QPoint &at) {
 }
 
 // The window's pixels as the screen shows them, also saved as <tag>.png beside the test.
-inline QImage grab(quint64 id, const QString &tag) {
-  const QString path = QDir::currentPath() + QLatin1Char('/') + tag + QStringLiteral(".png");
-  QFile::remove(path);
-  run(QStringLiteral("import"), {QStringLiteral("-window"), QString::number(id), path});
-  return QImage(path).convertToFormat(QImage::Format_RGB32);
-}
-
-inline int diff(QRgb a, QRgb b) {
-  return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
-}
+inline QImage grab(quint64 id, const QString &tag) { return xsession::grab(id, QString(), tag); }
 
 // Pixels that differ between two images inside `r`.
 inline int changed(const QImage &a, const QImage &b, const QRect &r) {
