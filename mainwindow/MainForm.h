@@ -134,9 +134,9 @@ class TfrMain : public QWidget,
   bool PlayListHiddenWithPanels() const override { return modes_.PlaylistBeforeFullScreen(); }
   int PlayListPanelWidth() const override { return playListWidth_; }
   void SetPlayListPanelWidth(int width) override;
-  int TrayMode() const override { return settings_.Int(QStringLiteral("FrontEnd.MinimizeToTray")); }
+  int TrayMode() const override { return settings_.Int(qx::settings::FrontEnd_MinimizeToTray); }
   bool ShowPlExt() const override { return showPlExt_; }
-  bool ReversePlayTime() const override { return settings_.Bool(QStringLiteral("FrontEnd.ReversePlayTime")); }
+  bool ReversePlayTime() const override { return settings_.Bool(qx::settings::FrontEnd_ReversePlayTime); }
   QString VideoSkinName() const override { return settings_.SkinV; }
 
   // --- ISkinHost ---
