@@ -18,12 +18,14 @@
 #include "platform/WindowMessages.h"
 #include "playback/DirectShowHelper.h"
 #include "playback/Player.h"
+#include "playback/QXPlayerVideo.h"
 #include "playlist/PlayList.h"
 #include "skin/BrandBorder.h"
 #include "skin/BuiltinBars.h"
 #include "skin/BuiltinLayout.h"
 #include "skin/HoverButton.h"
 #include "skin/QXCaption.h"
+#include "skin/SkinHost.h"
 #include "skin/SkinAnchor.h"
 
 #include <QApplication>
@@ -165,6 +167,19 @@ TfrMain::TfrMain(QWidget *parent, bool withCoreTimer) : QWidget(parent) {
   };
   oh.currentFileName = [this] { return static_cast<const TfrMain *>(this)->CurrentFileName(); };
   oh.hasVideoEngine = [] { return PlayerObject() && PlayerObject()->Video(); };
+  // With "OSD.WithVideo" on, the texts of a playing file are drawn into the picture.
+  oh.rendererMessage = [](const QString &text) {
+    if (TPlayer *p = PlayerObject())
+      if (CQXPlayerVideo *video = p->Video()) video->DrawMessage(text);
+  };
+  // The skin's display colours (its "Color.OSD" area), when the loaded skin has them.
+  oh.skinOSDArea = []() -> std::optional<QImage> {
+    const TSkinWindowState &st = SkinWindowState();
+    if (!st.OSDColorsFromSkin) return std::nullopt;
+    QImage area(1, int(st.OSDColors.size()), QImage::Format_RGB32);
+    for (int row = 0; row < area.height(); ++row) area.setPixel(0, row, st.OSDColors[std::size_t(row)].rgb());
+    return area;
+  };
   oh.fullScreen = [this] { return modes_.FullScreen(); };
   oh.captionVisible = [this] { return CaptionVisible(); };
   oh.panelsShownOverFullScreen = [this] { return modes_.HoverPanel || modes_.HoverCaption; };

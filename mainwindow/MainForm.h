@@ -137,6 +137,7 @@ class TfrMain : public QWidget,
   int TrayMode() const override { return settings_.Int(qx::settings::FrontEnd_MinimizeToTray); }
   bool ShowPlExt() const override { return showPlExt_; }
   bool ReversePlayTime() const override { return settings_.Bool(qx::settings::FrontEnd_ReversePlayTime); }
+  bool RemoveZerosOfTime() const override { return settings_.Bool(qx::settings::FrontEnd_RemoveZerosOfTime); }
   QString VideoSkinName() const override { return settings_.SkinV; }
 
   // --- ISkinHost ---

@@ -96,11 +96,16 @@ void CQXPlayerVideo::SetVideoBCS(int brightness, int contrast, int saturation) {
 
 void CQXPlayerVideo::DisplayMessage(const QString &text) {
   if (!builder_) return;
-  CXMLPrefs *prefs = Prefs();
-  if (!prefs || !S::OSD_WithVideo.get(prefs)) {
+  if (!S::OSD_WithVideo.get(Prefs())) {
     host_->ShowOSD(text);
     return;
   }
+  DrawMessage(text);
+}
+
+void CQXPlayerVideo::DrawMessage(const QString &text) {
+  CXMLPrefs *prefs = Prefs();
+  if (!builder_) return;
   const std::u16string wide = WideText(text);
   const std::u16string family = WideText(S::OSD_Info_Font_Family.get(prefs));
   builder_->Lib_Video_DisplayMessage(OSDPositionCode(S::OSD_Info_Pos.get(prefs)),

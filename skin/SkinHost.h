@@ -49,6 +49,7 @@ struct TSkinWindowState {
   QColor CaptionTextActive = QColor(255, 255, 255);
   QColor CaptionTextInactive = QColor(192, 192, 192);
   std::array<QColor, 4> OSDColors;  // text, background, shadow, outline
+  bool OSDColorsFromSkin = false;   // the skin's "Color.OSD" area gave OSDColors
 
   // Colours read from the button picture's fixed pixels.
   QColor ControlPanelColor, VideoPanelColor, GridColor, GridTextColor, GridPlayingColor;

@@ -325,7 +325,8 @@ void TSkinLoader::ReadSkinAreas() {
     st.CaptionTextInactive = QColor(192, 192, 192);
   }
   const QImage osd = s.Get(S::OSD_UseSkinColor) ? bitmap("Color.OSD") : QImage();
-  if (osd.height() > 3) {
+  st.OSDColorsFromSkin = osd.height() > 3;
+  if (st.OSDColorsFromSkin) {
     for (int i = 0; i < 4; ++i) st.OSDColors[std::size_t(i)] = osd.pixelColor(0, i);
   } else {
     const S::Setting<int> colors[] = {S::OSD_Info_Font_Color, S::OSD_BG_Color, S::OSD_Shadow_Color,
