@@ -11,6 +11,7 @@
 #include "core/OptionsServices.h"
 #include "core/SessionLog.h"
 #include "commands/ExecutorServices.h"
+#include "core/SettingsSchema.h"
 #include "playback/Player.h"
 #include "playback/QXPlayerVideo.h"
 #include "platform/Dialogs.h"
@@ -26,6 +27,8 @@
 #include <QUrl>
 #include <QWidget>
 
+namespace S = qx::settings;
+
 bool OpenPaused = false;
 bool ShutdownCountdownOpen = false;
 bool SaveDialogOpen = false;
@@ -34,15 +37,7 @@ namespace {
 
 std::function<OptionsDialog *()> gOptionsFactory;
 
-CXMLPrefs *prefs() { return Core ? Core->Prefs.get() : nullptr; }
-bool prefBool(const char *key) { return prefs() && prefs()->GetBool(QString::fromLatin1(key)); }
-int prefInt(const char *key) { return prefs() ? prefs()->GetInteger(QString::fromLatin1(key)) : 0; }
-QString prefString(const char *key) {
-  return prefs() ? prefs()->GetString(QString::fromLatin1(key)) : QString();
-}
-void setPrefString(const char *key, const QString &v) {
-  if (prefs()) prefs()->SetString(QString::fromLatin1(key), v);
-}
+CXMLPrefs *prefs() { return CorePrefs(); }
 
 TPlayList *playList() { return Core ? dynamic_cast<TPlayList *>(Core->PlayList.get()) : nullptr; }
 TPlayer *player() {
@@ -90,7 +85,7 @@ QStringList chooseMediaFiles(const QString &dir) {
       loaded.isEmpty() ? Translate("Core.Title.Dialog.AddFile") : QFileInfo(loaded).fileName();
   const QStringList files = qx::platform::dialogs().openFiles(
       frMain ? frMain->Widget() : nullptr, title, dir, QString::fromLatin1(kOpenFilter));
-  if (!files.isEmpty()) setPrefString("FrontEnd.MediaDir", QFileInfo(files.first()).absolutePath());
+  if (!files.isEmpty()) S::FrontEnd_MediaDir.set(prefs(), QFileInfo(files.first()).absolutePath());
   return files;
 }
 
@@ -211,32 +206,32 @@ void TAppLogic::LinkModels() {
       post(102);
     }
   });
-  makeState("Audio.Mute", prefInt("FrontEnd.Mute"), [this](TSInt32Model *self) {
+  makeState("Audio.Mute", S::FrontEnd_Mute.get(prefs()) ? 1 : 0, [this](TSInt32Model *self) {
     if ((self->GetValue() != 0) != buttonDown(slotMute)) post(403);
   });
   makeState("Window.PlayList", 0, [this](TSInt32Model *self) {
     if ((self->GetValue() != 0) != buttonDown(slotPlayList)) post(201);
   });
-  makeState("App.StayOnTop", prefInt("FrontEnd.StayOnTop"), [this](TSInt32Model *self) {
+  makeState("App.StayOnTop", S::FrontEnd_StayOnTop.get(prefs()) ? 1 : 0, [this](TSInt32Model *self) {
     if ((self->GetValue() != 0) != buttonDown(slotStayOnTop)) post(204);
   });
-  makeState("PList.Repeat", prefInt("Playlist.Repeat"), [this](TSInt32Model *self) {
+  makeState("PList.Repeat", S::Playlist_Repeat.get(prefs()) ? 1 : 0, [this](TSInt32Model *self) {
     if ((self->GetValue() != 0) != buttonDown(slotRepeat)) post(263);
   });
   makeState("App.Maximize", 0, [this](TSInt32Model *) { post(206); });
-  makeState("PList.ShowMarks", prefInt("Playlist.ShowBookmarks"), [this](TSInt32Model *self) {
-    if ((self->GetValue() != 0) != prefBool("Playlist.ShowBookmarks")) post(264);
+  makeState("PList.ShowMarks", S::Playlist_ShowBookmarks.get(prefs()) ? 1 : 0, [this](TSInt32Model *self) {
+    if ((self->GetValue() != 0) != S::Playlist_ShowBookmarks.get(prefs())) post(264);
   });
-  makeState("PList.Shuffle", prefInt("Playlist.ShuffleOn"), [this](TSInt32Model *self) {
+  makeState("PList.Shuffle", S::Playlist_ShuffleOn.get(prefs()) ? 1 : 0, [this](TSInt32Model *self) {
     TPlayList *pl = playList();
     if ((self->GetValue() != 0) != (pl && pl->ShuffleOn())) post(260);
   });
   makeState("Application.Scheduler",
-            prefInt("Scheduler.PowerOff.Enabled") | prefInt("Scheduler.Alarma.Enabled"),
+            S::Scheduler_PowerOff_Enabled.get(prefs()) || S::Scheduler_Alarma_Enabled.get(prefs()) ? 1 : 0,
             [this](TSInt32Model *) {
               if (!ModelUpdateGuard) post(461);
             });
-  makeState("Subtitles.Show", prefBool("Subtitles.Show") ? 0 : 1, [this](TSInt32Model *) {
+  makeState("Subtitles.Show", S::Subtitles_Show.get(prefs()) ? 0 : 1, [this](TSInt32Model *) {
     if (!ModelUpdateGuard) post(351);
   });
   LogMsg("-TAppLogic.LinkModels");
@@ -348,7 +343,7 @@ void TAppLogic::ReloadMedia() {
 void TAppLogic::playAfterOpen(int countBefore, bool byDialog) {
   TPlayList *pl = playList();
   if (!pl || byDialog) return;
-  const int replacing = prefInt("PlayList.AddReplacing");
+  const int replacing = S::Playlist_AddReplacing.get(prefs());
   if (replacing >= 1) {
     if (pl->Count() > 0) pl->PlayIndex(0, -1, true);
   } else if (pl->Count() > countBefore) {
@@ -373,8 +368,8 @@ void TAppLogic::OpenFiles() {
     scrollToCurrent();
     return;
   }
-  const int replacing = prefInt("PlayList.AddReplacing");
-  switch (prefInt("Zarar.GlobalOpenWinNew")) {
+  const int replacing = S::Playlist_AddReplacing.get(prefs());
+  switch (S::Zarar_GlobalOpenWinNew.get(prefs())) {
     case 0:
       if (!w) return waitsFor("OpenFiles", "file-open windows");
       w->ShowOpenDialog(true);
@@ -389,7 +384,7 @@ void TAppLogic::OpenFiles() {
       break;
     case 3: {
       if (!pl) break;
-      QString dir = prefString("FrontEnd.MediaDir");
+      QString dir = S::FrontEnd_MediaDir.get(prefs());
       PlayGridServices *g = grid();
       if (pl->Count() > 0 && g && g->Cursor() >= 0)
         if (TPlayEntry *e = pl->Entries.GetEntry(g->Cursor())) dir = QFileInfo(e->FullPath).absolutePath();
@@ -429,8 +424,8 @@ void TAppLogic::AddFiles() {
   MainWindowExtras *x = mainWindowExtras();
   if (x) x->OpenModePlay = false;
   FileOpenWindows *w = fileOpenWindows();
-  const int replacing = prefInt("PlayList.AddReplacing");
-  switch (prefInt("Zarar.GlobalOpenWinNew")) {
+  const int replacing = S::Playlist_AddReplacing.get(prefs());
+  switch (S::Zarar_GlobalOpenWinNew.get(prefs())) {
     case 0:
       if (w) w->ShowOpenDialog(false);
       else waitsFor("AddFiles", "file-open windows");
@@ -444,7 +439,7 @@ void TAppLogic::AddFiles() {
       break;
     case 3: {
       if (!pl) break;
-      const QStringList files = chooseMediaFiles(prefString("FrontEnd.MediaDir"));
+      const QStringList files = chooseMediaFiles(S::FrontEnd_MediaDir.get(prefs()));
       if (files.isEmpty()) break;
       if (replacing == 2) pl->Clear();
       pl->AddList(files, dplEnd);
@@ -463,10 +458,10 @@ void TAppLogic::AddFiles() {
 void TAppLogic::AddFolder() {
   TPlayList *pl = playList();
   if (!pl || !Core || !Core->SysHelper) return;
-  const QString folder = Core->SysHelper->SelectFolder(prefString("FrontEnd.OpenFolderDir"));
+  const QString folder = Core->SysHelper->SelectFolder(S::FrontEnd_OpenFolderDir.get(prefs()));
   if (folder.isEmpty()) return;
   const int count = pl->Count();
-  setPrefString("FrontEnd.OpenFolderDir", folder);
+  S::FrontEnd_OpenFolderDir.set(prefs(), folder);
   const QString caption = frMain ? frMain->GetSkinTitle() : QString();
   pl->AddFolder(folder);
   if (frMain) frMain->UpdateCaption(caption);
@@ -504,7 +499,7 @@ void TAppLogic::PlayDiscPath(const QString &path) {
   TPlayList *pl = playList();
   if (!pl) return;
   if (fileLoaded()) pl->Stop();
-  setPrefString("FrontEnd.MediaDir", QFileInfo(path).absolutePath());
+  S::FrontEnd_MediaDir.set(prefs(), QFileInfo(path).absolutePath());
   pl->AddEntry(path, QString(), false, true);
   pl->PlayIndex(pl->Count() - 1, -1, true);
 }
@@ -512,11 +507,11 @@ void TAppLogic::PlayDiscPath(const QString &path) {
 void TAppLogic::OpenDiscFolder() {
   if (!Core || !Core->SysHelper) return;
   const QString start =
-      prefBool("DVD.Dir.LastUsed") ? prefString("FrontEnd.DVDFolder") : prefString("DVD.Dir.src");
+      S::DVD_Dir_LastUsed.get(prefs()) ? S::FrontEnd_DVDFolder.get(prefs()) : S::DVD_Dir_src.get(prefs());
   QString folder = Core->SysHelper->SelectFolder(start);
   if (folder.isEmpty()) return;
   if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-  setPrefString("FrontEnd.DVDFolder", folder);
+  S::FrontEnd_DVDFolder.set(prefs(), folder);
   const QString index = FindDiscIndex(folder);
   if (index.isEmpty()) {
     Core->ShowOSD(Translate("NoDvdDirFound"));
@@ -539,7 +534,7 @@ QString TAppLogic::DefaultPlayListName() const {
   TPlayEntry *e = pl->Entries.GetEntry(index < 0 ? 0 : index);
   if (!e) return QStringLiteral("Playlist");
   QString name;
-  if (prefBool("PlayList.GetNamesFromFileTags")) {
+  if (S::PlayList_GetNamesFromFileTags.get(prefs())) {
     name = e->Title;
     if (!PlaylistSeparator.isEmpty()) {
       const qsizetype at = name.indexOf(PlaylistSeparator);
@@ -561,7 +556,7 @@ void TAppLogic::SavePlayList() {
   } flag;
   TPlayList *pl = playList();
   if (!pl) return;
-  const QString dir = prefString("Playlist.PlaylistDir");
+  const QString dir = S::Playlist_PlaylistDir.get(prefs());
   QString path = qx::platform::dialogs().saveFile(
       frMain ? frMain->Widget() : nullptr, Translate("Core.Title.Dialog.SavePL"),
       QDir(dir).filePath(DefaultPlayListName()),
@@ -569,7 +564,7 @@ void TAppLogic::SavePlayList() {
       QStringLiteral("Velvane Playlist (*.qxp)"));
   if (path.isEmpty()) return;
   if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".qxp");
-  setPrefString("Playlist.PlaylistDir", QFileInfo(path).absolutePath());
+  S::Playlist_PlaylistDir.set(prefs(), QFileInfo(path).absolutePath());
   const QString ext = QFileInfo(path).suffix();
   if (ext.compare(QLatin1String("M3U"), Qt::CaseInsensitive) == 0 ||
       ext.compare(QLatin1String("PLS"), Qt::CaseInsensitive) == 0) {
@@ -600,7 +595,7 @@ void TAppLogic::SavePlayList() {
 
 void TAppLogic::ShowHelp() {
   if (!Core) return;
-  QString language = prefString("FrontEnd.Language");
+  QString language = S::FrontEnd_Language.get(prefs());
   if (language.isEmpty()) language = QStringLiteral("Russian");
   const QString base = Core->GetExeDir() + QStringLiteral("Help/");
   for (const QString &name : {language + QStringLiteral(".chm"), QStringLiteral("english.chm")}) {

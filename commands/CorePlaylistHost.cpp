@@ -4,6 +4,7 @@
 #include "core/LanguageManager.h"
 #include "core/MainWindowServices.h"
 #include "core/SessionLog.h"
+#include "core/SettingsSchema.h"
 #include "playback/DirectShowHelper.h"
 #include "playback/MediaSettings.h"
 #include "playback/VideoPropsModel.h"
@@ -12,14 +13,8 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
-namespace {
-bool CoreBool(const char *key) {
-  return Core && Core->Prefs && Core->Prefs->GetBool(QString::fromLatin1(key));
-}
-int CoreInt(const char *key) {
-  return Core && Core->Prefs ? Core->Prefs->GetInteger(QString::fromLatin1(key)) : 0;
-}
-}  // namespace
+namespace S = qx::settings;
+
 
 // ---- TCorePlaylistHost ----
 
@@ -201,21 +196,22 @@ void TCorePlayerHost::StartPosDurInfoTimer() {
 void TCorePlayerHost::RequestMissingCheck() {}
 void TCorePlayerHost::AfterOpenWindowSteps(bool hasVideo) {
   if (!frMain) return;
-  if (hasVideo && CoreBool("OnOpen.HidePanels") && frMain->ControlPanelVisible()) frMain->TogglePanels();
+  if (hasVideo && S::OnOpen_HidePanels.get(CorePrefs()) && frMain->ControlPanelVisible())
+    frMain->TogglePanels();
   const bool fullScreen = frMain->IsFullScreen() || frMain->ButtonDown(slotFullScreen);
-  const bool sized = hasVideo || CoreBool("Zarar.Skin.ResizePlayMp3");
+  const bool sized = hasVideo || S::Zarar_Skin_ResizePlayMp3.get(CorePrefs());
   // A file without video shows its cover or a logo, never the previous file's picture.
   if (!hasVideo) frMain->ShowNoVideoPicture(frMain->CurrentFileName());
   LogMsg(" TPlayer.PlayFile: OnOpen.Resize");
-  if (CoreBool("OnOpen.Resize") && !CoreBool("OnOpen.FullScreen") && !fullScreen) {
+  if (S::OnOpen_Resize.get(CorePrefs()) && !S::OnOpen_FullScreen.get(CorePrefs()) && !fullScreen) {
     // Without video the window leaves the previous video's size for the default one.
     if (hasVideo) frMain->ResizeScaled(-1, false);
     else frMain->SetDefaultWindowSize();
   }
   LogMsg("TPlayer.PlayFile: OnOpen.Center");
-  if (CoreInt("OnOpen.Center") >= 1 && !fullScreen && sized) frMain->CenterForm();
+  if (S::OnOpen_Center.get(CorePrefs()) >= 1 && !fullScreen && sized) frMain->CenterForm();
   LogMsg("TPlayer.PlayFile: OnOpen.FullScreen");
-  if (CoreBool("OnOpen.FullScreen") && !fullScreen && sized) CenterExecute(202);
+  if (S::OnOpen_FullScreen.get(CorePrefs()) && !fullScreen && sized) CenterExecute(202);
 }
 void TCorePlayerHost::ShowVideoSizeOSD() {
   if (frMain) frMain->ShowVideoSizeOSD();

@@ -11,6 +11,7 @@
 #include "core/SessionLog.h"
 #include "commands/AppLogic.h"
 #include "commands/ExecutorServices.h"
+#include "core/SettingsSchema.h"
 #include "playback/CompanionFiles.h"
 #include "playback/DirectShowHelper.h"
 #include "playback/MediaSettings.h"
@@ -25,6 +26,8 @@
 #include <QUrl>
 
 #include <algorithm>
+
+namespace S = qx::settings;
 
 namespace {
 
@@ -74,7 +77,7 @@ void TCommandExecutor::cmdVolume(int id) {
   if (openChooser()) return up ? fileOpenWindows()->OpenExDriveDown() : fileOpenWindows()->OpenExDriveUp();
   if (subsChooser()) return up ? fileOpenWindows()->SubsExDriveDown() : fileOpenWindows()->SubsExDriveUp();
   if (!Core || !frMain) return;
-  const int step = Core->Prefs ? Core->Prefs->GetInteger(QStringLiteral("Sound.VolumeStep")) : 0;
+  const int step = Core->Prefs ? S::Sound_VolumeStep.get(Core->Prefs) : 0;
   const int value = std::clamp(Core->GetVolume() + (up ? step : -step), 0, 100);
   Core->SetVolume(value);
   MainWindowExtras *x = extras();
@@ -84,7 +87,7 @@ void TCommandExecutor::cmdVolume(int id) {
 void TCommandExecutor::cmdMute(int) {
   const bool down = !buttonDown(slotMute);
   setButtonDown(slotMute, down);
-  if (CXMLPrefs *p = prefs()) p->SetBool(QStringLiteral("FrontEnd.Mute"), down);
+  if (CXMLPrefs *p = prefs()) S::FrontEnd_Mute.set(p, down);
   if (frMain) frMain->ApplyVolume(true);
   setModel("Audio.Mute", down ? 1 : 0);
   MainWindowExtras *x = extras();
@@ -94,7 +97,7 @@ void TCommandExecutor::cmdMute(int) {
 void TCommandExecutor::cmdExternalAudio(int) {
   if (frMain) frMain->OpenExternalAudio();
   CXMLPrefs *p = prefs();
-  if (p && p->GetBool(QStringLiteral("Zarar.ApplyEndSound")))
+  if (p && S::Zarar_ApplyEndSound.get(p))
     if (CQXPlayerVideo *e = engine()) e->SelectLastAudioStream();
 }
 
@@ -116,7 +119,7 @@ void TCommandExecutor::cmdAudioShift(int id) {
   params.ShiftMs = shift;
   e->SetAudioParams(params);
   const int stored = e->GetAudioShift();
-  if (CXMLPrefs *p = prefs()) p->SetInteger(QStringLiteral("AudioSw.Shift"), stored);
+  if (CXMLPrefs *p = prefs()) S::AudioSw_Shift.set(p, stored);
   osd(CQXPlayerVideo::FormatLangText(Translate("OSD.AudioShift"), {QString::number(stored)}));
 }
 

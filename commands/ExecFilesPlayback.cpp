@@ -10,6 +10,7 @@
 #include "core/SessionLog.h"
 #include "commands/AppLogic.h"
 #include "commands/ExecutorServices.h"
+#include "core/SettingsSchema.h"
 #include "playback/DirectShowHelper.h"
 #include "playback/MediaSettings.h"
 #include "playback/Player.h"
@@ -19,16 +20,11 @@
 
 #include <QWidget>
 
+namespace S = qx::settings;
+
 namespace {
 
 TAppLogic *logic() { return Core ? dynamic_cast<TAppLogic *>(Core->AppLogic.get()) : nullptr; }
-
-bool prefBool(const char *key) {
-  return Core && Core->Prefs && Core->Prefs->GetBool(QString::fromLatin1(key));
-}
-int prefInt(const char *key) {
-  return Core && Core->Prefs ? Core->Prefs->GetInteger(QString::fromLatin1(key)) : 0;
-}
 
 constexpr int slotFrameStep = 2;
 
@@ -197,9 +193,9 @@ void TCommandExecutor::cmdFilterGraph(int) {
 void TCommandExecutor::cmdSpeedStep(int id) {
   CXMLPrefs *p = prefs();
   if (!p) return;
-  const QString key = QStringLiteral("Video.SpeedPlayRate");
-  const int rate = id == 107 ? SpeedUpRate(p->GetInteger(key)) : SpeedDownRate(p->GetInteger(key));
-  p->SetInteger(key, rate);
+  const int old = S::Video_SpeedPlayRate.get(p);
+  const int rate = id == 107 ? SpeedUpRate(old) : SpeedDownRate(old);
+  S::Video_SpeedPlayRate.set(p, rate);
   osd(Translate("Config.Mouse.WheelType.10") + QStringLiteral(" - ") +
       QString::asprintf("x%1.1f", rate / 10.0));
   const int s = state();
@@ -329,18 +325,18 @@ void TCommandExecutor::cmdTogglePlayList(int) {
     x->PanelOpenedByCommand = true;
     frMain->ShowPlayList(!visible, true);
   } else {
-    int external = prefInt("PlayList.External");
+    int external = S::Playlist_External.get(prefs());
     if (frMain->IsAltDown()) external = 1 - external;
     if (external == 1) {
       frMain->ToggleAdvPlayList();
     } else {
       frMain->ShowPlayList(!buttonDown(slotPlayList), true);
-      if (x->PanelOpenedByCommand && prefBool("Mouse.HoverCPanel")) x->MinimalMode = false;
+      if (x->PanelOpenedByCommand && S::Mouse_HoverCPanel.get(prefs())) x->MinimalMode = false;
     }
     setModel("Window.PlayList", buttonDown(slotPlayList) ? 1 : 0);
   }
   PlayGridServices *g = grid();
-  if (frMain->PlayListPanelVisible() && g && g->Visible() && prefBool("PlayList.FocusPL"))
+  if (frMain->PlayListPanelVisible() && g && g->Visible() && S::Playlist_FocusPL.get(prefs()))
     g->TakeFocus();
 }
 
@@ -350,11 +346,11 @@ void TCommandExecutor::cmdFullScreen(int) {
     CXMLPrefs *p = prefs();
     if (buttonDown(slotFullScreen)) {
       x->FullScreenPlayListWidth = frMain->PlayListPanelWidth();
-      if (p) p->SetInteger(QStringLiteral("Zarar.Size.WidthPLFS"), x->FullScreenPlayListWidth);
+      if (p) S::Zarar_Size_WidthPLFS.set(p, x->FullScreenPlayListWidth);
       frMain->LeaveFullScreen();
     } else {
       x->WindowedPlayListWidth = frMain->PlayListPanelWidth();
-      if (p) p->SetInteger(QStringLiteral("Zarar.Size.WidthPLOkno"), x->WindowedPlayListWidth);
+      if (p) S::Zarar_Size_WidthPLOkno.set(p, x->WindowedPlayListWidth);
       if (!x->Maximized) frMain->SaveNormalBounds();
       frMain->EnterFullScreen();
       int width = x->FullScreenPlayListWidth;
@@ -363,8 +359,8 @@ void TCommandExecutor::cmdFullScreen(int) {
       x->RememberedCPanelVisible = frMain->ControlPanelVisible();
       x->MinimalMode = false;
     }
-    const int remember = prefInt("FrontEnd.RememberPanelsState");
-    const bool openFull = prefBool("OnOpen.FullScreen");
+    const int remember = S::FrontEnd_RememberPanelsState.get(prefs());
+    const bool openFull = S::OnOpen_FullScreen.get(prefs());
     auto pendingOpen = [&] {
       if (openFull && x->PendingOpenMark) {
         x->RememberedCPanelVisible = !frMain->ControlPanelVisible();
@@ -373,7 +369,7 @@ void TCommandExecutor::cmdFullScreen(int) {
     };
     if (remember == 1) {
       if (x->FullScreenPanelMarkA != x->FullScreenPanelMarkB) x->MinimalMode = !x->MinimalMode;
-      if (openFull && prefBool("Mouse.HoverCPanel") && x->FullScreenPanelMarkA) x->MinimalMode = true;
+      if (openFull && S::Mouse_HoverCPanel.get(prefs()) && x->FullScreenPanelMarkA) x->MinimalMode = true;
       pendingOpen();
       if (!frMain->IsFullScreen() && x->RememberedCPanelVisible != frMain->ControlPanelVisible())
         frMain->TogglePanels();
@@ -424,7 +420,7 @@ void TCommandExecutor::cmdStayOnTop(int) {
   const bool down = !buttonDown(slotStayOnTop);
   setButtonDown(slotStayOnTop, down);
   extras()->StayOnTop = down;
-  if (CXMLPrefs *p = prefs()) p->SetBool(QStringLiteral("FrontEnd.StayOnTop"), down);
+  if (CXMLPrefs *p = prefs()) S::FrontEnd_StayOnTop.set(p, down);
   if (frMain) frMain->SetStayOnTop(down);
   setModel("App.StayOnTop", down ? 1 : 0);
 }

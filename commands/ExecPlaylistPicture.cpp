@@ -11,6 +11,7 @@
 #include "core/SessionLog.h"
 #include "commands/AppLogic.h"
 #include "commands/ExecutorServices.h"
+#include "core/SettingsSchema.h"
 #include "playback/DirectShowHelper.h"
 #include "playback/Player.h"
 #include "playback/QXPlayerVideo.h"
@@ -26,14 +27,11 @@
 #include <QUrl>
 
 #include <utility>
+namespace S = qx::settings;
 
 namespace {
 
 TAppLogic *logic() { return Core ? dynamic_cast<TAppLogic *>(Core->AppLogic.get()) : nullptr; }
-
-int prefInt(const char *key) {
-  return Core && Core->Prefs ? Core->Prefs->GetInteger(QString::fromLatin1(key)) : 0;
-}
 
 constexpr int slotScreenShot = 13;
 constexpr int slotSubtitleSettings = 14;
@@ -170,7 +168,7 @@ void TCommandExecutor::cmdClearPlayList(int) {
   TPlayList *pl = playList();
   if (!pl) return;
   CXMLPrefs *p = prefs();
-  if (p && p->GetBool(QStringLiteral("Playlist.NotDeletePlayFile")) && fileLoaded()) {
+  if (p && S::Playlist_NotDeletePlayFile.get(p) && fileLoaded()) {
     const int playing = pl->PlayingIndex();
     for (int i = pl->Count() - 1; i >= 0; --i) {
       if (i == playing) continue;
@@ -220,7 +218,7 @@ void TCommandExecutor::cmdReport(int) {
 void TCommandExecutor::cmdRepeatList(int) {
   const bool down = !buttonDown(slotRepeat);
   setButtonDown(slotRepeat, down);
-  if (CXMLPrefs *p = prefs()) p->SetBool(QStringLiteral("Playlist.Repeat"), down);
+  if (CXMLPrefs *p = prefs()) S::Playlist_Repeat.set(p, down);
   setModel("PList.Repeat", down ? 1 : 0);
   osdKey(down ? "OSD.RepeatList.On" : "OSD.RepeatList.Off");
   if (frMain) frMain->UpdateCaption(QString());
@@ -230,7 +228,7 @@ void TCommandExecutor::cmdShowBookmarks(int) {
   const bool down = !buttonDown(slotBookmarks);
   setButtonDown(slotBookmarks, down);
   if (frMain && !frMain->PlayListPanelVisible() && down) runNow(201);
-  if (CXMLPrefs *p = prefs()) p->SetBool(QStringLiteral("Playlist.ShowBookmarks"), down);
+  if (CXMLPrefs *p = prefs()) S::Playlist_ShowBookmarks.set(p, down);
   setModel("PList.ShowMarks", down ? 1 : 0);
   PlayGridServices *g = grid();
   if (g) g->SetShowBookmarks(down);
@@ -319,8 +317,8 @@ void TCommandExecutor::cmdRecycle(int) {
 void TCommandExecutor::cmdRepeatOneFile(int) {
   CXMLPrefs *p = prefs();
   if (!p) return;
-  const bool on = !p->GetBool(QStringLiteral("Playlist.RepeatOneFile"));
-  p->SetBool(QStringLiteral("Playlist.RepeatOneFile"), on);
+  const bool on = !S::Playlist_RepeatOneFile.get(p);
+  S::Playlist_RepeatOneFile.set(p, on);
   osdKey(on ? "OSD.RepeatOneFile.On" : "OSD.RepeatOneFile.Off");
   if (PlayGridServices *g = grid()) g->Repaint();
 }
@@ -384,7 +382,7 @@ void TCommandExecutor::cmdCustomAspect(int) { ApplyCustomAspectRatio(videoModel(
 void TCommandExecutor::cmdCustomAspectWindow(int) { extras()->ShowCustomAspectWindow(); }
 
 void TCommandExecutor::cmdZoom(int id) {
-  const int d = prefInt("Mouse.WheelChange.DeltaZoom");
+  const int d = S::Mouse_WheelChange_DeltaZoom.get(prefs());
   const int step = id == 316 ? d : -d;
   ZoomVideo(videoModel(), videoServices(), step, step);
 }
@@ -468,10 +466,9 @@ void TCommandExecutor::cmdOpenSubtitles(int id) {
 }
 
 void TCommandExecutor::cmdShowSubtitles(int) {
-  const bool wasHidden = SubtitlesHidden;
-  if (CXMLPrefs *p = prefs()) p->SetBool(QStringLiteral("Subtitles.Show"), wasHidden);
-  SubtitlesHidden = !wasHidden;
-  const bool hidden = SubtitlesHidden;
+  // The setting is the state: hidden or shown, it is kept at once.
+  const bool hidden = S::Subtitles_Show.get(prefs());
+  S::Subtitles_Show.set(prefs(), !hidden);
   if (CQXPlayerVideo *e = engine()) {
     e->ShowSubtitles(hidden);
     if (hasVideo()) osdKey(hidden ? "Subs.Hidden" : "Subs.Visible");
@@ -491,7 +488,7 @@ void TCommandExecutor::cmdSubsDelay(int id) {
   CQXPlayerVideo *e = engine();
   if (!fileLoaded() || !e) return;
   const int delay = e->GetSubsDelay() + (id == 353 ? 100 : -100);
-  if (CXMLPrefs *p = prefs()) p->SetInteger(QStringLiteral("Subtitles.View.Timing.Delay"), delay);
+  if (CXMLPrefs *p = prefs()) S::Subtitles_View_Timing_Delay.set(p, delay);
   e->SetSubsPrefs();
   try {
     const QString kind = Translate(delay < 0 ? "OSD.SubtitleShiftKind.F" : "OSD.SubtitleShiftKind.S");

@@ -2,12 +2,15 @@
 
 #include "core/CmdParams.h"
 #include "core/SessionLog.h"
+#include "core/SettingsSchema.h"
 #include "core/SingleInstance.h"
 #include "core/XMLPrefs.h"
 
 #include <QDir>
 
 #include <cmath>
+
+namespace S = qx::settings;
 
 namespace {
 const QString kIgnore = QStringLiteral("IgnorePlaylist|");
@@ -93,7 +96,7 @@ std::optional<THandoff> ParseHandoffText(const QString &text) {
 }
 
 bool ShouldHandOff(const CXMLPrefs *prefs, const TCmdParams &params) {
-  if (prefs && prefs->GetBool(QStringLiteral("FrontEnd.MultiInstance"))) return false;
+  if (prefs && S::FrontEnd_MultiInstance.get(prefs)) return false;
   return !params.HasSwitch(QStringLiteral("/NEW")) && !params.HasSwitch(QStringLiteral("/INFO"));
 }
 

@@ -1,15 +1,16 @@
 #include "core/CommandCenter.h"
 
 #include "core/LanguageManager.h"
+#include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 #include "platform/VirtualKeys.h"
 #include "platform/WindowMessages.h"
 
+namespace S = qx::settings;
+
 TCommandCenter *Center = nullptr;
 
 namespace {
-
-QString settingsKey(int id) { return QStringLiteral("Command.c%1").arg(id, 3, 10, QLatin1Char('0')); }
 
 // Chord names of virtual-key codes; codes not listed show as "<code>".
 struct KeyNameEntry {
@@ -138,16 +139,11 @@ CXMLPrefs *TCommandCenter::prefs() const {
   return p && p->IsUsable() ? p : nullptr;
 }
 
-bool TCommandCenter::prefBool(const char *key) const {
-  CXMLPrefs *p = prefs();
-  return p && p->GetBool(QString::fromLatin1(key));
-}
-
 void TCommandCenter::LoadBindings() {
   for (int id : AllCommandIds()) {
     CXMLPrefs *p = prefs();
     if (!p) return;
-    const QString value = p->GetString(settingsKey(id));
+    const QString value = S::Command_Binding.at(id).get(p);
     const qsizetype bar = value.indexOf(QLatin1Char('|'));
     if (bar < 0) SetBinding(id, value, QString());
     else SetBinding(id, value.left(bar), value.mid(bar + 1));
@@ -158,7 +154,7 @@ void TCommandCenter::SaveBindings() {
   CXMLPrefs *p = prefs();
   if (!p) return;
   for (const TCommand &c : commands_)
-    p->SetString(settingsKey(c.Id), c.Key + QLatin1Char('|') + c.Lirc);
+    S::Command_Binding.at(c.Id).set(p, c.Key + QLatin1Char('|') + c.Lirc);
 }
 
 void TCommandCenter::ClearBindings(bool skip) {
@@ -234,9 +230,9 @@ void TCommandCenter::ExecuteRemote(const QString &button) {
   if (id >= 0) {
     FromRemote = true;
     Execute(id);
-    if (prefBool("Modules.WinLIRC.Focus") && hooks_.forceForeground)
+    if (S::Modules_WinLIRC_Focus.get(prefs()) && hooks_.forceForeground)
       hooks_.forceForeground(hooks_.stayOnTopDown && hooks_.stayOnTopDown());
-  } else if (prefBool("Modules.WinLIRC.ShowUnhandled") && hooks_.showOSD) {
+  } else if (S::Modules_WinLIRC_ShowUnhandled.get(prefs()) && hooks_.showOSD) {
     hooks_.showOSD(QStringLiteral("WinLIRC command: [ ") + button + QStringLiteral(" ]"));
   }
 }
@@ -258,9 +254,9 @@ bool TCommandCenter::IsCommandChecked(int id) const {
   if (id == 351 && hooks_.subtitlesShown) checked = hooks_.subtitlesShown();
   if (id == 457 && hooks_.hibernateAtEnd) checked = hooks_.hibernateAtEnd();
   if (id == 458 && hooks_.powerOffAtEnd) checked = hooks_.powerOffAtEnd();
-  if (id == 268) checked = prefBool("Playlist.RepeatOneFile");
+  if (id == 268) checked = S::Playlist_RepeatOneFile.get(prefs());
   if (id == 461)
-    checked = prefBool("Scheduler.PowerOff.Enabled") || prefBool("Scheduler.Alarma.Enabled");
+    checked = S::Scheduler_PowerOff_Enabled.get(prefs()) || S::Scheduler_Alarma_Enabled.get(prefs());
   if (id >= 308 && id <= 315 && hooks_.aspectRatio) {
     if (const auto ar = hooks_.aspectRatio()) {
       const auto [x, y] = *ar;

@@ -121,7 +121,6 @@ class TCommandCenter : public CommandCenterModule {
 
  private:
   CXMLPrefs *prefs() const;
-  bool prefBool(const char *key) const;
 
   Hooks hooks_;
   QList<TCommand> commands_;

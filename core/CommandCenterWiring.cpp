@@ -5,6 +5,9 @@
 #include "core/Core.h"
 #include "core/LanguageManager.h"
 #include "core/MainWindowServices.h"
+#include "core/SettingsSchema.h"
+
+namespace S = qx::settings;
 
 namespace {
 constexpr int kStayOnTopSlot = 31;  // built-in button slot of "stay on top"
@@ -22,6 +25,6 @@ TCommandCenter::Hooks CoreCommandCenterHooks() {
     if (Core && Core->SysHelper) Core->SysHelper->ForceAppForeground(topMost);
   };
   h.stayOnTopDown = [] { return frMain && frMain->ButtonDown(kStayOnTopSlot); };
-  h.subtitlesShown = [] { return !SubtitlesHidden.load(); };
+  h.subtitlesShown = [] { return S::Subtitles_Show.orDefault(CorePrefs()); };
   return h;
 }

@@ -4,6 +4,7 @@
 #include "core/CmdLineHandoff.h"
 #include "core/MainWindowServices.h"
 #include "core/SessionLog.h"
+#include "core/SettingsSchema.h"
 #include "core/SingleInstance.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
@@ -21,13 +22,13 @@
 #include <cstdlib>
 #include <sys/resource.h>
 
+namespace S = qx::settings;
+
 TCore *Core = nullptr;
 std::atomic<bool> AppClosing{false};
 std::atomic<bool> ModulesFreeing{false};
 std::atomic<bool> StartupPlaylistLoaded{true};
 std::atomic<bool> RestartOnExit{false};
-std::atomic<bool> SubtitlesHidden{false};
-std::atomic<bool> HomeButtonOnly{false};
 QString CurrentSkinName;
 QString PlaylistSeparator;
 
@@ -141,7 +142,7 @@ void TCore::SavePrefs(bool freeStore) {
 }
 
 void TCore::ReloadLang() {
-  QString name = Prefs ? Prefs->GetString(QStringLiteral("FrontEnd.Language")) : QString();
+  QString name = Prefs ? S::FrontEnd_Language.get(Prefs) : QString();
   if (name.isEmpty()) name = QStringLiteral("Russian");
   if (!CLanguageManager::FindLanguageFile(name).isEmpty()) {
     try {
@@ -173,7 +174,7 @@ void TCore::ReloadLang() {
 void TCore::PostCreate() {
   LogMsg("+TCore.PostCreate");
   // A second start hands its command line to the running copy and ends here.
-  Proxy = std::make_unique<TAppProxy>(QStringLiteral("Velvane") + Prefs->GetString(QStringLiteral("Zarar.N_QX")));
+  Proxy = std::make_unique<TAppProxy>(QStringLiteral("Velvane") + S::Zarar_N_QX.get(Prefs));
   if (CheckForSecondCopy(*Proxy, Prefs.get(), *CmdParams, arguments_.isEmpty() ? QStringList{programPath_} : arguments_))
     Halt(0);
 
@@ -187,7 +188,7 @@ void TCore::PostCreate() {
 
   SndG = makeModule(Modules().makeSound, "SoundGlobal");
   SavedMasterVolume = -1;
-  if (SndG && Prefs->GetBool(QStringLiteral("Sound.VolumeMaster")))
+  if (SndG && S::Sound_VolumeMaster.get(Prefs))
     SavedMasterVolume = SndG->GetMasterVolume();
 
   LogMsg(" TCore.PostCreate: MdlMgr");
@@ -205,9 +206,9 @@ void TCore::PostCreate() {
 
   if (CmdParams->HasSwitch(QStringLiteral("/SKIN"))) {
     const QString skin = CmdParams->GetValue(QStringLiteral("/SKIN"));
-    Prefs->SetString(QStringLiteral("FrontEnd.Skin"), skin);
-    if (skin.compare(Prefs->GetString(QStringLiteral("Zarar.Skin.SkinV")), Qt::CaseInsensitive) != 0)
-      Prefs->SetString(QStringLiteral("Zarar.Skin.SkinV"), skin);
+    S::FrontEnd_Skin.set(Prefs, skin);
+    if (skin.compare(S::Zarar_Skin_SkinV.get(Prefs), Qt::CaseInsensitive) != 0)
+      S::Zarar_Skin_SkinV.set(Prefs, skin);
   }
 
   StartRecentPathsLoading();
@@ -250,7 +251,7 @@ void TCore::LoadSkinNamed(const QString &name) {
 }
 
 bool TCore::SettingsSkinOrBuiltin(QString *name) {
-  *name = Prefs->GetString(QStringLiteral("FrontEnd.Skin"));
+  *name = S::FrontEnd_Skin.get(Prefs);
   CurrentSkinName = *name;
   LogMsgW(QStringLiteral("Skin=<") + *name + QLatin1Char('>'));
   if (SkinExists(*name)) return true;
@@ -342,13 +343,6 @@ void TCore::KeepBrokenPlaylist(const QString &kept) {
   Alert(CantOpenText(kept) + (saved ? QLatin1Char('\n') + copy : QString()), true, 0);
 }
 
-bool TCore::TextSetting(const QString &key, int *value) const {
-  const QString text = Prefs->GetString(key);
-  if (text.isEmpty()) return false;
-  *value = Prefs->GetInteger(key);
-  return true;
-}
-
 void TCore::LoadModules() {
   LogMsg("+Core.LoadModules");
   MediaSettings = makeModule(Modules().makeMediaSettings, "MediaSettings");
@@ -359,14 +353,14 @@ void TCore::LoadModules() {
   if (frMain) frMain->Initialize();
 
   LogMsg("Core.LoadModules: GlobalKeys");
-  if (Prefs->GetBool(QStringLiteral("Modules.GlobalKeys.Enabled")))
+  if (S::Modules_GlobalKeys_enabled.get(Prefs))
     GlobalKeys = makeModule(Modules().makeGlobalKeys, "GlobalKeys");
 
-  if (Prefs->GetBool(QStringLiteral("Core.HighPriority")) && setpriority(PRIO_PROCESS, 0, -5) != 0)
+  if (S::Core_HighPriority.get(Prefs) && setpriority(PRIO_PROCESS, 0, -5) != 0)
     LogMsg(" Core.LoadModules: Unable to raise the priority");
 
   LogMsg("Core.LoadModules: PlayList");
-  PlaylistSeparator = Prefs->GetString(QStringLiteral("PlayList.Separator")).left(255);
+  PlaylistSeparator = S::Playlist_Separator.get(Prefs).left(255);
   PlayList = makeModule(Modules().makePlayList, "PlayList");
   if (PlayList) {
     auto *model = new TObjectModel(PlayList->ModelObject());
@@ -386,20 +380,17 @@ void TCore::LoadModules() {
   StartupPlaylistLoaded = true;
 
   if (DShowHelper) {
-    int b = 0, c = 100, s = 150;
-    TextSetting(QStringLiteral("Video.BCS.B"), &b);
-    TextSetting(QStringLiteral("Video.BCS.C"), &c);
-    TextSetting(QStringLiteral("Video.BCS.S"), &s);
-    DShowHelper->SetBCS(b, c, s);
+    DShowHelper->SetBCS(S::Video_BCS_B.orDefault(Prefs), S::Video_BCS_C.orDefault(Prefs),
+                        S::Video_BCS_S.orDefault(Prefs));
   }
 
   LogMsg("Core.LoadModules: WinIRC");
   WinIRC = makeModule(Modules().makeRemoteControl, "WinIRC");
-  if (WinIRC && Prefs->GetBool(QStringLiteral("Modules.WinLIRC.Enabled"))) {
-    if (Prefs->GetBool(QStringLiteral("Modules.WinLIRC.AutoLoad"))) WinIRC->LaunchServer();
+  if (WinIRC && S::Modules_WinLIRC_Enabled.get(Prefs)) {
+    if (S::Modules_WinLIRC_AutoLoad.get(Prefs)) WinIRC->LaunchServer();
     WinIRC->SetEnabled(true);
     const QString agent = QStringLiteral("REZodiz.exe");
-    if (Prefs->GetBool(QStringLiteral("Modules.WinLIRC.Agent")) && SysHelper->FindProcess(agent) == 0)
+    if (S::Modules_WinLIRC_Agent.get(Prefs) && SysHelper->FindProcess(agent) == 0)
       SysHelper->RunProgram(false, GetExeDir() + agent, QString(), 0);
   }
 
@@ -407,21 +398,21 @@ void TCore::LoadModules() {
   if (AppLogic) AppLogic->LinkModels();
   LogMsg("Core.LoadModules: Models Linkage2");
 
-  if (Prefs->GetBool(QStringLiteral("PlayList.OpenState.Enabled")) &&
-      !Prefs->GetBool(QStringLiteral("PlayList.OpenState.wasClosed"))) {
+  if (S::Playlist_OpenState_Enabled.get(Prefs) &&
+      !S::Playlist_OpenState_wasClosed.get(Prefs)) {
     if (frMain) frMain->ShowPlayList(true, true);
     MdlMgr->SetInt(QStringLiteral("Window.PlayList"), 1);
   }
 
-  switch (Prefs->GetInteger(QStringLiteral("OnStart.Resize"))) {
+  switch (S::OnStart_Resize.get(Prefs)) {
     case 2:
       ExecuteCommand(202);
       break;
     case 0:
-      if (Prefs->GetBool(QStringLiteral("FrontEnd.ClosedInFL"))) {
+      if (S::FrontEnd_ClosedInFL.get(Prefs)) {
         ExecuteCommand(202);
         if (frMain) frMain->SetButtonDown(slotFullScreen, true);
-        if (Prefs->GetBool(QStringLiteral("FrontEnd.ClosedInFL_WithOpenedPanels"))) ExecuteCommand(200);
+        if (S::FrontEnd_ClosedInFL_WithOpenedPanels.get(Prefs)) ExecuteCommand(200);
       }
       break;
     default:
@@ -430,12 +421,11 @@ void TCore::LoadModules() {
 
   LogMsg("Core.LoadModules: InitAutoSave");
   if (frMain && frMain->Widget()) {
-    const int plWidth = Prefs->GetInteger(QStringLiteral("Playlist.InternalPlaylistWidth"));
+    const int plWidth = S::Playlist_InternalPlaylistWidth.get(Prefs);
     if (frMain->Widget()->width() >= plWidth + 200) frMain->SetPlayListPanelWidth(plWidth);
   }
-  if (!Prefs->GetBool(QStringLiteral("FrontEnd.HideLogo")) && Skin) Skin->RefreshVideoPanel();
-  if (Prefs->GetBool(QStringLiteral("FrontEnd.Home_btnOnly"))) HomeButtonOnly = true;
-  if (Prefs->GetBool(QStringLiteral("PlayList.ShuffleOn")) && Center) Center->Execute(260);
+  if (!S::FrontEnd_HideLogo.get(Prefs) && Skin) Skin->RefreshVideoPanel();
+  if (S::Playlist_ShuffleOn.get(Prefs) && Center) Center->Execute(260);
 
   if (frMain && (frMain->TrayMode() == 2 || frMain->TrayMode() == 3)) {
     LogMsg("Core.LoadModules: AddTrayIcon");
@@ -447,11 +437,10 @@ void TCore::LoadModules() {
   }
 
   LogMsg("Core.LoadModules: LoadCover");
-  if (Prefs->GetBool(QStringLiteral("FrontEnd.HideLogo")) && Skin) Skin->LoadCover(QStringLiteral("empty"));
+  if (S::FrontEnd_HideLogo.get(Prefs) && Skin) Skin->LoadCover(QStringLiteral("empty"));
 
   StartSharedIconsKeyJob();
   if (frMain) frMain->RegisterPowerNotifications();
-  SubtitlesHidden = !Prefs->GetBool(QStringLiteral("Subtitles.Show"));
   if (frMain) {
     frMain->UpdatePrevNextButtons();
     frMain->FocusWindow();
@@ -463,9 +452,9 @@ void TCore::StartSharedIconsKeyJob() {
   const QString exe = GetExeName();
   const QString dir = GetExeDir();
   const QString iconPack =
-      dir + QStringLiteral("Icons/") + Prefs->GetString(QStringLiteral("FileTypes.IconsName")) + QStringLiteral(".icl");
+      dir + QStringLiteral("Icons/") + S::FileTypes_IconsName.get(Prefs) + QStringLiteral(".icl");
   const QString contPack =
-      dir + QStringLiteral("IconsContext/") + Prefs->GetString(QStringLiteral("FileTypes.IconsContextName"));
+      dir + QStringLiteral("IconsContext/") + S::FileTypes_IconsContextName.get(Prefs);
   sharedIconsJob_ = QtConcurrent::run([exe, iconPack, contPack] {
     auto &reg = qx::platform::RegistryStore::instance(qx::platform::RegistryStore::Root::CurrentUser);
     const QString key = QStringLiteral("SOFTWARE\\Classes\\ZID4_Shared");
@@ -519,9 +508,9 @@ void TCore::ProcessCmdLine(const QStringList &arguments) {
   if (Prefs && !name.contains(QStringLiteral("://"))) {
     QString folder = QFileInfo(name).isDir() ? QFileInfo(name).absoluteFilePath() : QFileInfo(name).absolutePath();
     if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-    Prefs->SetString(QStringLiteral("FrontEnd.MediaDir"), folder);
+    S::FrontEnd_MediaDir.set(Prefs, folder);
   }
-  const int replacing = Prefs ? Prefs->GetInteger(QStringLiteral("PlayList.AddReplacing")) : 1;
+  const int replacing = Prefs ? S::Playlist_AddReplacing.get(Prefs) : 1;
   if (!add && replacing > 0 && PlayList) PlayList->Clear();
   // What plays once the first entry is known: the entry of the first name when it is listed,
   // else the first added one. The lookup runs once (a folder's is one pass over the list).
@@ -559,7 +548,7 @@ void TCore::HideGUI() {
 void TCore::AppExit() {
   if (PlayList) PlayList->PrepareToClose();
   if (frMain) frMain->UpdatePlayHistoryOnExit();
-  if (Prefs && Prefs->GetBool(QStringLiteral("PlayList.EraseOnExit")) && PlayList) PlayList->Clear();
+  if (Prefs && S::Playlist_EraseOnExit.get(Prefs) && PlayList) PlayList->Clear();
   postQuit();
 }
 
@@ -573,50 +562,49 @@ void TCore::TimerTick() {
 
 void TCore::StoreStateOnExit() {
   if (DShowHelper) {
-    Prefs->SetInteger(QStringLiteral("Video.BCS.B"), DShowHelper->Brightness());
-    Prefs->SetInteger(QStringLiteral("Video.BCS.C"), DShowHelper->Contrast());
-    Prefs->SetInteger(QStringLiteral("Video.BCS.S"), DShowHelper->Saturation());
+    S::Video_BCS_B.set(Prefs, DShowHelper->Brightness());
+    S::Video_BCS_C.set(Prefs, DShowHelper->Contrast());
+    S::Video_BCS_S.set(Prefs, DShowHelper->Saturation());
   }
   if (frMain) {
     // A program ended in full screen keeps the window's width, not the full-screen one.
-    Prefs->SetInteger(QStringLiteral("Playlist.InternalPlaylistWidth"), frMain->WindowedPlayListPanelWidth());
-    Prefs->SetBool(QStringLiteral("PlayList.OpenState.wasClosed"),
+    S::Playlist_InternalPlaylistWidth.set(Prefs, frMain->WindowedPlayListPanelWidth());
+    S::Playlist_OpenState_wasClosed.set(Prefs,
                    !frMain->PlayListPanelVisible() && !frMain->PlayListHiddenWithPanels());
-    Prefs->SetBool(QStringLiteral("Playlist.Repeat"), frMain->ButtonDown(slotRepeat));
-    Prefs->SetBool(QStringLiteral("Playlist.ShowBookmarks"), frMain->ButtonDown(slotBookmarks));
+    S::Playlist_Repeat.set(Prefs, frMain->ButtonDown(slotRepeat));
+    S::Playlist_ShowBookmarks.set(Prefs, frMain->ButtonDown(slotBookmarks));
   }
   if (PlayList) {
-    Prefs->SetBool(QStringLiteral("PlayList.ShuffleOn"), PlayList->ShuffleOn());
-    Prefs->SetInteger(QStringLiteral("Playlist.PlayPos"), PlayList->PlayingIndex());
+    S::Playlist_ShuffleOn.set(Prefs, PlayList->ShuffleOn());
+    S::Playlist_PlayPos.set(Prefs, PlayList->PlayingIndex());
   }
-  Prefs->SetString(QStringLiteral("PlayList.Separator"), PlaylistSeparator);
+  S::Playlist_Separator.set(Prefs, PlaylistSeparator);
 }
 
 void TCore::FreeModules() {
   LogMsg("+Core.FreeModules");
   storingOnExit_ = true;
-  if (frMain && Prefs) Prefs->SetBool(QStringLiteral("Zarar.Pl.ShowPlExt"), frMain->ShowPlExt());
+  if (frMain && Prefs) S::Zarar_PL_ShowPlExt.set(Prefs, frMain->ShowPlExt());
   if (frMain) frMain->StopWorkerThreads();
 
   ModulesFreeing = true;
   AppClosing = true;
   const bool mediaLoaded = frMain && !frMain->CurrentFileName().isEmpty();
 
-  if (Prefs) Prefs->SetBool(QStringLiteral("Subtitles.Show"), !SubtitlesHidden);
   SaveRecentPaths();
 
   if (Prefs && frMain) {
-    Prefs->SetBool(QStringLiteral("FrontEnd.ClosedInFL"), frMain->ButtonDown(slotFullScreen));
-    Prefs->SetBool(QStringLiteral("FrontEnd.ClosedInFL_WithOpenedPanels"), frMain->ControlPanelVisible());
+    S::FrontEnd_ClosedInFL.set(Prefs, frMain->ButtonDown(slotFullScreen));
+    S::FrontEnd_ClosedInFL_WithOpenedPanels.set(Prefs, frMain->ControlPanelVisible());
   }
-  if (Prefs && !Prefs->GetBool(QStringLiteral("Scheduler.SaveState"))) {
-    Prefs->SetBool(QStringLiteral("Scheduler.PowerOff.Enabled"), false);
-    Prefs->SetBool(QStringLiteral("Scheduler.Alarma.Enabled"), false);
-    Prefs->SetBool(QStringLiteral("Scheduler.PowerOff.OnFileEnd"), false);
-    Prefs->SetInteger(QStringLiteral("Playlist.OnPlayListEnd"), -1);
+  if (Prefs && !S::Scheduler_SaveState.get(Prefs)) {
+    S::Scheduler_PowerOff_Enabled.set(Prefs, false);
+    S::Scheduler_Alarma_Enabled.set(Prefs, false);
+    S::Scheduler_PowerOff_OnFileEnd.set(Prefs, false);
+    S::Playlist_OnPlayListEnd.set(Prefs, -1);
   }
-  if (Prefs && SndG && Prefs->GetBool(QStringLiteral("Sound.VolumeMaster"))) {
-    if (Prefs->GetBool(QStringLiteral("Sound.VolumeMaster_UseSystemVol")))
+  if (Prefs && SndG && S::Sound_VolumeMaster.get(Prefs)) {
+    if (S::Sound_VolumeMaster_UseSystemVol.get(Prefs))
       SndG->SetMasterVolume((frMain ? frMain->VolumeBarPosition() : 0) / 100.0);
     else if (SavedMasterVolume >= 0)
       SndG->SetMasterVolume(SavedMasterVolume);
@@ -676,7 +664,7 @@ void TCore::FreeModules() {
 
   if (WinIRC) {
     WinIRC->SetEnabled(false);
-    if (Prefs && Prefs->GetBool(QStringLiteral("Modules.WinLIRC.AutoStop"))) WinIRC->StopServer();
+    if (Prefs && S::Modules_WinLIRC_AutoStop.get(Prefs)) WinIRC->StopServer();
     LogMsg("Core.FreeModules:WinIRC.Free");
     WinIRC.reset();
   }

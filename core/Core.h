@@ -200,7 +200,6 @@ class TCore {
   void StartRecentPathsLoading();
   void StartSharedIconsKeyJob();
   void StoreStateOnExit();
-  bool TextSetting(const QString &key, int *value) const;
 
   QString programPath_;
   QStringList arguments_;
@@ -220,14 +219,14 @@ class TCore {
 
 // The core object; nullptr until its constructor has returned.
 extern TCore *Core;
+// The core's settings store; nullptr without a core or before the settings are loaded.
+inline CXMLPrefs *CorePrefs() { return Core ? Core->Prefs.get() : nullptr; }
 
 // Core flags used across subsystems.
 extern std::atomic<bool> AppClosing;             // the message loop has ended
 extern std::atomic<bool> ModulesFreeing;         // FreeModules runs
 extern std::atomic<bool> StartupPlaylistLoaded;  // false while the kept playlist is read at start
 extern std::atomic<bool> RestartOnExit;          // start the program again when it ends
-extern std::atomic<bool> SubtitlesHidden;        // inverse of "Subtitles.Show"
-extern std::atomic<bool> HomeButtonOnly;         // "FrontEnd.Home_btnOnly" at start
 // Name of the skin in use ("<DX-47>" for the built-in one). GUI thread.
 extern QString CurrentSkinName;
 // "PlayList.Separator" (at most 255 characters). GUI thread.

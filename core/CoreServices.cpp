@@ -5,6 +5,7 @@
 
 #include "core/MainWindowServices.h"
 #include "core/SessionLog.h"
+#include "core/SettingsSchema.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -16,11 +17,13 @@
 #include <QFileInfo>
 #include <QSet>
 
+namespace S = qx::settings;
+
 void TCore::Alert(const QString &text, bool forceWindow, int extraSeconds) {
   LogMsgW(QStringLiteral("Core.Alert(") + text + QLatin1Char(')'));
   // Alerts go to the display when the settings say so and a display exists; without one the
   // message still reaches the user in a window.
-  if (Prefs && Prefs->GetBool(QStringLiteral("OSD.Info.AlertMsg")) && !forceWindow && OSDManager) {
+  if (Prefs && S::OSD_Info_AlertMsg.get(Prefs) && !forceWindow && OSDManager) {
     ShowOSD(text, extraSeconds, 0);
     return;
   }
@@ -83,7 +86,7 @@ QString TCore::GetDataDir(bool useChoice, bool portableChoice) {
   in.useChoice = useChoice;
   in.portableChoice = portableChoice;
   in.hasPrefs = Prefs && Prefs->IsUsable();
-  in.prefsPortable = in.hasPrefs && Prefs->GetBool(QStringLiteral("App.Portable"));
+  in.prefsPortable = in.hasPrefs && S::App_Portable.get(Prefs);
   in.isAdmin = SysHelper ? SysHelper->IsAdmin() : qx::platform::isAdministrator();
   in.probeWritable = [](const QString &folder) {
     QFile probe(folder + QStringLiteral("/QX.temp"));
@@ -106,8 +109,8 @@ void TCore::SavePlayList() {
     QString error;
     if (!PlayList->SaveToQXP(path, &error)) SaveFailed(path, error);
   }
-  Prefs->SetInteger(QStringLiteral("Last.PlayListIdx"), PlayList->PlayingIndex());
-  Prefs->SetString(QStringLiteral("Last.PathFileName"), PlayList->PlayingPath());
+  S::Last_PlayListIdx.set(Prefs, PlayList->PlayingIndex());
+  S::Last_PathFileName.set(Prefs, PlayList->PlayingPath());
   LogMsg("-TCore.SavePlayList");
 }
 

@@ -1,6 +1,7 @@
 #include "core/DefaultPrefs.h"
 
 #include "core/SessionLog.h"
+#include "core/SettingsSchema.h"
 #include "core/VersionInfo.h"
 #include "core/XMLPrefs.h"
 #include "platform/Files.h"
@@ -14,6 +15,8 @@
 #include <QTemporaryFile>
 
 #include <mutex>
+
+namespace S = qx::settings;
 
 // Outside any namespace: registers the compiled-in default settings with the resource system.
 static void initDefaultsResource() { Q_INIT_RESOURCE(defaults); }
@@ -77,9 +80,9 @@ const char *const kAudioFlags[] = {"RA", "MPA", "DTS", "LPCM", "AC3", "AAC", "PS
                                    "MPC", "APE", "DSP_TS", "WMAPRO", "WMALOSS", "WMA12"};
 
 template <size_t N>
-void setFlags(CXMLPrefs &prefs, const char *group, const char *const (&names)[N], bool on) {
-  for (const char *n : names)
-    prefs.SetBool(QLatin1String(group) + QLatin1Char('.') + QLatin1String(n), on);
+void setFlags(CXMLPrefs &prefs, const qx::settings::Family<bool> &flags, const char *const (&names)[N],
+              bool on) {
+  for (const char *n : names) flags.find(QLatin1String(n)).set(prefs, on);
 }
 
 const char *const kStartOptsKeys[] = {
@@ -158,7 +161,7 @@ bool LoadPrefs(CXMLPrefs &prefs, const QString &dataDir, const PrefsHooks &hooks
   if (QFile::exists(file)) {
     QString why;
     if (prefs.LoadPrefsFromFile(file, QStringLiteral("APP"), &why)) {
-      if (SettingsMarkerConsumed) prefs.SetBool(QStringLiteral("App.Portable"), false);
+      if (SettingsMarkerConsumed) S::App_Portable.set(prefs, false);
       return true;
     }
     LogMsgW(QStringLiteral(" Unable to Load Prefs: Prefs.LoadPrefsFromFile failed (") + why + QLatin1Char(')'));
@@ -207,23 +210,23 @@ void InitPrefs(CXMLPrefs &prefs, const PrefsHooks &hooks) {
   prefs.WithDocument([](pugi::xml_node root) { expandHomePaths(root, QDir::homePath()); });
 
   // 3: character set of the screen's font.
-  prefs.SetInteger(QStringLiteral("OSD.Info.Font.Charset"), 1);
-  prefs.SetInteger(QStringLiteral("Subtitles.View.Font.Charset"), 1);
+  S::OSD_Info_Font_Charset.set(prefs, 1);
+  S::Subtitles_View_Font_Charset.set(prefs, 1);
 
   // 4: language of the user's locale, when the program has it.
   QString language = LanguageNameForLocale(QLocale::system().language());
   if (qx::platform::findFileNoCase(programDir, QStringLiteral("Langs/") + language + QStringLiteral(".txt")).isEmpty())
     language = QStringLiteral("english");
-  prefs.SetString(QStringLiteral("FrontEnd.Language"), language);
+  S::FrontEnd_Language.set(prefs, language);
   if (hooks.reloadLang) hooks.reloadLang(language);
 
   // 5: the first-start questions.
   StartOptsQuestion q;
   for (const char *key : kStartOptsKeys)
     q.texts << (hooks.translate ? hooks.translate(QLatin1String(key)) : QString::fromLatin1(key));
-  q.portable = prefs.GetBool(QStringLiteral("App.Portable"));
-  q.internalCodecs = prefs.GetBool(QStringLiteral("Codecs.UseInternal"));
-  q.currentSkin = prefs.GetString(QStringLiteral("FrontEnd.Skin"));
+  q.portable = S::App_Portable.get(prefs);
+  q.internalCodecs = S::Codecs_UseInternal.get(prefs);
+  q.currentSkin = S::FrontEnd_Skin.get(prefs);
   q.programDir = programDir;
   const StartOptsAnswers a = AskStartOptions(q);
 
@@ -234,20 +237,20 @@ void InitPrefs(CXMLPrefs &prefs, const PrefsHooks &hooks) {
       QFile f(marker);
       if (!f.open(QIODevice::WriteOnly)) LogMsgW(QStringLiteral(" Unable to create ") + marker);
     }
-    prefs.SetBool(QStringLiteral("App.Portable"), true);
+    S::App_Portable.set(prefs, true);
   }
 
   // 7: internal or external decoders.
-  if (a.internalCodecs != prefs.GetBool(QStringLiteral("Codecs.UseInternal"))) {
-    prefs.SetBool(QStringLiteral("Codecs.UseInternal"), a.internalCodecs);
-    setFlags(prefs, "Codecs.Splitters", kSplitterFlags, a.internalCodecs);
-    setFlags(prefs, "Codecs.Video", kVideoFlags, a.internalCodecs);
-    setFlags(prefs, "Codecs.Audio", kAudioFlags, a.internalCodecs);
+  if (a.internalCodecs != S::Codecs_UseInternal.get(prefs)) {
+    S::Codecs_UseInternal.set(prefs, a.internalCodecs);
+    setFlags(prefs, S::Codecs_SplitterFlag, kSplitterFlags, a.internalCodecs);
+    setFlags(prefs, S::Codecs_VideoFlag, kVideoFlags, a.internalCodecs);
+    setFlags(prefs, S::Codecs_AudioFlag, kAudioFlags, a.internalCodecs);
   }
 
   // 9: the skin.
-  prefs.SetString(QStringLiteral("FrontEnd.Skin"), a.skinName);
-  prefs.SetString(QStringLiteral("Zarar.Skin.SkinV"), a.skinName);
+  S::FrontEnd_Skin.set(prefs, a.skinName);
+  S::Zarar_Skin_SkinV.set(prefs, a.skinName);
   if (hooks.setCurrentSkin) hooks.setCurrentSkin(a.skinName);
 
   // 10, 12: screenshots go to the pictures folder.
@@ -255,14 +258,14 @@ void InitPrefs(CXMLPrefs &prefs, const PrefsHooks &hooks) {
   if (pictures.isEmpty()) pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
   if (pictures.isEmpty()) pictures = QDir::homePath();
   const QString shots = QDir(pictures).filePath(QStringLiteral("Velvane"));
-  prefs.SetString(QStringLiteral("App.ScreenShotDir"), shots);
+  S::App_ScreenShotDir.set(prefs, shots);
   QDir().mkpath(shots);
 
   // 11: the modern video renderer.
-  prefs.SetInteger(QStringLiteral("Video.Renderer.Type"), 4);
+  S::Video_Renderer_Type.set(prefs, 4);
 
   // 13: save into the chosen data folder.
-  const bool portable = prefs.GetBool(QStringLiteral("App.Portable"));
+  const bool portable = S::App_Portable.get(prefs);
   QString folder;
   if (hooks.dataDirFor)
     folder = hooks.dataDirFor(portable);

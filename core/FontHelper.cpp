@@ -15,26 +15,25 @@ void TFontHelper::AssignFont(const TFontSpec &source, TFontSpec &target) {
   target.Charset = source.Charset;
 }
 
-void TFontHelper::LoadFont(TFontSpec &font, const QString &prefix, const CXMLPrefs &prefs) {
-  auto integer = [&](const QString &suffix, const std::function<void(int)> &apply) {
-    const QString key = prefix + suffix;
-    const QString text = prefs.GetString(key);
+void TFontHelper::LoadFont(TFontSpec &font, const qx::settings::FontKeys &keys, const CXMLPrefs &prefs) {
+  auto integer = [&](const qx::settings::Setting<int> &key, const std::function<void(int)> &apply) {
+    const QString text = key.text(prefs);
     if (text.isEmpty()) return;
     bool ok = false;
     const int v = CXMLPrefs::ParseInteger(text, &ok);
     if (!ok) {
-      LogMsgW(QStringLiteral("!TFontHelper.LoadFont: not an integer: ") + key + QLatin1Char('=') + text);
+      LogMsgW(QStringLiteral("!TFontHelper.LoadFont: not an integer: ") + key.key() + QLatin1Char('=') + text);
       return;
     }
     apply(v);
   };
-  font.Font.setFamily(prefs.GetString(prefix + QStringLiteral(".Name")));
-  integer(QStringLiteral(".Size"), [&](int v) {
+  font.Font.setFamily(keys.name.get(prefs));
+  integer(keys.size, [&](int v) {
     if (v > 0) font.Font.setPointSize(v);
   });
-  integer(QStringLiteral(".Charset"), [&](int v) { font.Charset = v; });
-  integer(QStringLiteral(".Color"), [&](int v) { font.Color = v; });
-  const bool bold = prefs.GetBool(prefix + QStringLiteral(".Bold"));
+  integer(keys.charset, [&](int v) { font.Charset = v; });
+  integer(keys.color, [&](int v) { font.Color = v; });
+  const bool bold = keys.bold.get(prefs);
   font.Font.setBold(false);
   font.Font.setItalic(false);
   font.Font.setUnderline(false);

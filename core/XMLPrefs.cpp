@@ -317,21 +317,29 @@ int CXMLPrefs::GetInteger(const QString &key) const {
 
 int CXMLPrefs::ParseInteger(const QString &text, bool *ok) { return int(parseInteger(text, ok, true)); }
 
+qint64 CXMLPrefs::ParseInt64(const QString &text, bool *ok) { return parseInteger(text, ok, false); }
+
 qint64 CXMLPrefs::GetInt64(const QString &key) const {
   bool found;
-  return parseInteger(ReadRaw(key, &found), nullptr, false);
+  return ParseInt64(ReadRaw(key, &found), nullptr);
 }
+
+bool CXMLPrefs::ParseBool(const QString &text) { return !text.isEmpty() && text.front() != QLatin1Char('0'); }
 
 bool CXMLPrefs::GetBool(const QString &key) const {
   bool found;
-  const QString text = ReadRaw(key, &found);
-  return !text.isEmpty() && text.front() != QLatin1Char('0');
+  return ParseBool(ReadRaw(key, &found));
+}
+
+double CXMLPrefs::ParseFloat(const QString &text) {
+  bool ok = false;
+  const double v = text.trimmed().toDouble(&ok);
+  return ok ? v : 0.0;
 }
 
 double CXMLPrefs::GetFloat(const QString &key) const {
-  bool found, ok = false;
-  const double v = ReadRaw(key, &found).trimmed().toDouble(&ok);
-  return ok ? v : 0.0;
+  bool found;
+  return ParseFloat(ReadRaw(key, &found));
 }
 
 bool CXMLPrefs::KeyExists(const QString &key) const {

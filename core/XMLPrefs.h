@@ -79,6 +79,10 @@ class CXMLPrefs {
   qint64 GetInt64(const QString &key) const;
   // GetInteger's reading of a text; `ok` tells a real 0 from a text that is no integer.
   static int ParseInteger(const QString &text, bool *ok);
+  // GetInt64's, GetBool's and GetFloat's readings of a text.
+  static qint64 ParseInt64(const QString &text, bool *ok);
+  static bool ParseBool(const QString &text);
+  static double ParseFloat(const QString &text);
   // True when the text is not empty and does not start with "0" ("False" reads true).
   bool GetBool(const QString &key) const;
   // Full stop as decimal separator; 0 when missing or not a number.

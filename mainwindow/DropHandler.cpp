@@ -2,6 +2,7 @@
 
 #include "core/LanguageManager.h"
 #include "core/SessionLog.h"
+#include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 #include "playlist/PlayList.h"
 
@@ -10,6 +11,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QUrl>
+
+namespace S = qx::settings;
 
 QStringList DroppedPaths(const QMimeData *data) {
   QStringList paths;
@@ -55,7 +58,7 @@ TDragToPLMenu::TDragToPLMenu(QWidget *parent, CXMLPrefs *prefs)
     a->setCheckable(true);
     group->addAction(a);
     QObject::connect(a, &QAction::triggered, menu_, [this, i] {
-      if (prefs_) prefs_->SetInteger(QStringLiteral("Playlist.DragToPL"), i);
+      if (prefs_) S::Playlist_DragToPL.set(prefs_, i);
     });
   }
   menu_->addSeparator()->setObjectName(QStringLiteral("N1"));
@@ -64,7 +67,7 @@ TDragToPLMenu::TDragToPLMenu(QWidget *parent, CXMLPrefs *prefs)
   never->setObjectName(QStringLiteral("Donotaskanymore1"));
   never->setCheckable(true);
   QObject::connect(never, &QAction::triggered, menu_, [this](bool checked) {
-    if (prefs_) prefs_->SetBool(QStringLiteral("Playlist.AskOnDropFiles"), !checked);
+    if (prefs_) S::Playlist_AskOnDropFiles.set(prefs_, !checked);
     // Shown again so that a position can still be chosen.
     QMetaObject::invokeMethod(menu_, [this] { menu_->popup(at_); }, Qt::QueuedConnection);
   });
@@ -74,7 +77,7 @@ TDragToPLMenu::TDragToPLMenu(QWidget *parent, CXMLPrefs *prefs)
 TDragToPLMenu::~TDragToPLMenu() { delete menu_; }
 
 void TDragToPLMenu::onAboutToShow() {
-  const int place = prefs_ ? prefs_->GetInteger(QStringLiteral("Playlist.DragToPL")) : 3;
+  const int place = prefs_ ? S::Playlist_DragToPL.get(prefs_) : 3;
   const QList<QAction *> actions = menu_->actions();
   for (int i = 0; i < 3 && i < actions.size(); ++i) actions.at(i)->setChecked(i == place);
 }
@@ -88,18 +91,12 @@ void TDragToPLMenu::Popup(const QPoint &at) {
 
 TDropOutcome TDropHandler::HandleDrop(const QStringList &paths, const TDropMarks &marks) {
   CXMLPrefs *prefs = env_.Prefs();
-  auto getInt = [prefs](const char *key, int def) {
-    return prefs && prefs->KeyExists(QLatin1String(key)) ? prefs->GetInteger(QLatin1String(key)) : def;
-  };
-  auto getBool = [prefs](const char *key, bool def) {
-    return prefs && prefs->KeyExists(QLatin1String(key)) ? prefs->GetBool(QLatin1String(key)) : def;
-  };
   env_.Log(QStringLiteral("+TfrMain.OnDropFiles"));
   env_.Log(QStringLiteral(" Count: %1").arg(paths.size()));
   const bool loaded = !env_.CurrentFileName().isEmpty();
   const bool trackDrop = marks.onControl && loaded && env_.HasVideo();
-  const bool extPrecise = getBool("Playlist.ExtPrecise", true);
-  const int replacing = getInt("PlayList.AddReplacing", 0);
+  const bool extPrecise = S::Playlist_ExtPrecise.orDefault(prefs);
+  const int replacing = S::Playlist_AddReplacing.orDefault(prefs);
 
   QStringList accepted;
   bool startAfterAdd = true;
@@ -152,11 +149,11 @@ TDropOutcome TDropHandler::HandleDrop(const QStringList &paths, const TDropMarks
       } else {
         int place = -1;
         if (startAfterAdd) {
-          if ((getBool("Playlist.AskOnDropFiles", true) || getInt("Playlist.DragToPL", 3) == 3) &&
+          if ((S::Playlist_AskOnDropFiles.orDefault(prefs) || S::Playlist_DragToPL.orDefault(prefs) == 3) &&
               list_.Count() > 0 && menu_)
             menu_->Popup(marks.at);
           env_.ProcessEvents();
-          place = getInt("Playlist.DragToPL", 3);
+          place = S::Playlist_DragToPL.orDefault(prefs);
           if (place != 0 && place != 2) place = 1;  // no choice (3) adds at the end
         }
         addAndPlayFirst(place);
@@ -165,7 +162,7 @@ TDropOutcome TDropHandler::HandleDrop(const QStringList &paths, const TDropMarks
     } else if (replacing == 0) {
       env_.Log(QStringLiteral("TfrMain.OnDropFiles: videopanel - first case"));
       list_.AddList(accepted, -1);
-      if (!getBool("PlayList.AddNotPlay", false) && marks.onVideo)
+      if (!S::Playlist_AddNotPlay.orDefault(prefs) && marks.onVideo)
         list_.PlayIndex(list_.IndexOfPath(accepted.first()));
       outcome = TDropOutcome::AddedToPlaylist;
     } else if (replacing >= 2) {

@@ -1,6 +1,7 @@
 #include "mainwindow/KeyInput.h"
 
 #include "core/CommandCenter.h"
+#include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 #include "mainwindow/MainSettingsCache.h"
 #include "platform/VirtualKeys.h"
@@ -8,6 +9,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
+
+namespace S = qx::settings;
 
 using qx::platform::ssAlt;
 using qx::platform::ssCtrl;
@@ -63,19 +66,19 @@ bool TKeyInput::KeyDown(int vk, int shift) {
   if (vk == vkAlt) WheelAlt = true;
 
   // 2. The expert-keys toggle (the key goes on afterwards).
-  const int toggleKey = settings_.Int(QStringLiteral("ExtHotKey.HotKeyEnableExpert"));
+  const int toggleKey = settings_.Int(S::ExtHotKey_HotKeyEnableExpert);
   if (toggleKey != 0 && vk == toggleKey) {
-    const bool on = !settings_.Bool(QStringLiteral("ExtHotKey.ExpertHotKey"));
-    settings_.SetInt(QStringLiteral("ExtHotKey.ExpertHotKey"), on ? 1 : 0);
+    const bool on = !settings_.Bool(S::ExtHotKey_ExpertHotKey);
+    settings_.SetInt(S::ExtHotKey_ExpertHotKey, on ? 1 : 0);
     if (CXMLPrefs *p = hooks_.prefs ? hooks_.prefs() : nullptr)
-      p->SetBool(QStringLiteral("ExtHotKey.ExpertHotKey"), on);
+      S::ExtHotKey_ExpertHotKey.set(p, on);
     if (hooks_.showOSD)
       hooks_.showOSD(on ? QStringLiteral("HotKey Expert On") : QStringLiteral("HotKey Expert Off"));
   }
 
   // 3. The skin key: reload, or with Alt / Ctrl the previous / next skin of the list.
-  if (settings_.Bool(QStringLiteral("Zarar.SkinHotKeyEnable")) &&
-      vk == settings_.Int(QStringLiteral("Zarar.SkinHotKey"))) {
+  if (settings_.Bool(S::Zarar_SkinHotKeyEnable) &&
+      vk == settings_.Int(S::Zarar_SkinHotKey)) {
     const bool alt = shift & ssAlt, ctrl = shift & ssCtrl;
     if ((alt || ctrl) && hooks_.listSkins) {
       const QStringList skins = hooks_.listSkins();
@@ -88,7 +91,7 @@ bool TKeyInput::KeyDown(int vk, int shift) {
         const QString name = skins.at(index);
         if (hooks_.setCurrentSkin) hooks_.setCurrentSkin(name);
         if (CXMLPrefs *p = hooks_.prefs ? hooks_.prefs() : nullptr)
-          p->SetString(QStringLiteral("FrontEnd.Skin"), name);
+          S::FrontEnd_Skin.set(p, name);
       }
     }
     if (hooks_.reloadSkin) hooks_.reloadSkin();
@@ -96,7 +99,7 @@ bool TKeyInput::KeyDown(int vk, int shift) {
   }
 
   // 4. Expert keys.
-  if (settings_.Bool(QStringLiteral("ExtHotKey.ExpertHotKey")) && hooks_.expertKey &&
+  if (settings_.Bool(S::ExtHotKey_ExpertHotKey) && hooks_.expertKey &&
       hooks_.expertKey(vk, shift))
     return true;
 
@@ -142,7 +145,7 @@ bool TKeyInput::KeyDown(int vk, int shift) {
   if (cc) cc->ExecuteKey(chord);
 
   // 10. Digits 1..9 jump to the seek bar's marks.
-  if (settings_.Bool(QStringLiteral("GlobalKeys.UseNumberBook")) && vk >= 0x31 && vk <= 0x39 &&
+  if (settings_.Bool(S::GlobalKeys_UseNumberBook) && vk >= 0x31 && vk <= 0x39 &&
       !(shift & (ssShift | ssCtrl | ssAlt)) && hooks_.seekBarEnabled && hooks_.seekBarEnabled() &&
       hooks_.seekMark) {
     const std::int64_t mark = hooks_.seekMark(vk - 0x31);
@@ -167,11 +170,11 @@ TFrameStepAction FrameStepForwardAction(const CXMLPrefs *prefs) {
   TFrameStepAction a;
   a.latchButton = true;
   a.frames = 1;
-  if (!prefs || !prefs->GetBool(QStringLiteral("Seek.AdvancedKey"))) return a;
-  const int index = prefs->KeyExists(QStringLiteral("Seek.KeySeekItemIndex"))
-                        ? prefs->GetInteger(QStringLiteral("Seek.KeySeekItemIndex"))
+  if (!prefs || !S::Seek_AdvancedKey.get(prefs)) return a;
+  const int index = S::Seek_KeySeekItemIndex.exists(prefs)
+                        ? S::Seek_KeySeekItemIndex.get(prefs)
                         : 7;
-  const bool forward = prefs->GetInteger(QStringLiteral("Seek.KeySeekTyp")) == 0;
+  const bool forward = S::Seek_KeySeekTyp.get(prefs) == 0;
   if ((index >= 2 && index <= 6) || index == 10) {
     a.latchButton = false;
     a.frames = 0;

@@ -5,6 +5,7 @@
 #include "core/LanguageManager.h"
 #include "core/ModelManager.h"
 #include "core/SessionLog.h"
+#include "core/SettingsSchema.h"
 #include "core/SingleInstance.h"
 #include "mainwindow/KeyInput.h"
 #include "mainwindow/MainFormParts.h"
@@ -17,12 +18,14 @@
 #include "platform/WindowMessages.h"
 #include "playback/DirectShowHelper.h"
 #include "playback/Player.h"
+#include "playback/QXPlayerVideo.h"
 #include "playlist/PlayList.h"
 #include "skin/BrandBorder.h"
 #include "skin/BuiltinBars.h"
 #include "skin/BuiltinLayout.h"
 #include "skin/HoverButton.h"
 #include "skin/QXCaption.h"
+#include "skin/SkinHost.h"
 #include "skin/SkinAnchor.h"
 
 #include <QApplication>
@@ -38,6 +41,8 @@
 #include <QScreen>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+namespace S = qx::settings;
 
 // ---------------------------------------------------------------------------------------------
 // Playlist view and the skin's video-panel operations
@@ -213,6 +218,19 @@ TfrMain::TfrMain(QWidget *parent, bool withCoreTimer) : QWidget(parent) {
   };
   oh.currentFileName = [this] { return static_cast<const TfrMain *>(this)->CurrentFileName(); };
   oh.hasVideoEngine = [] { return PlayerObject() && PlayerObject()->Video(); };
+  // With "OSD.WithVideo" on, the texts of a playing file are drawn into the picture.
+  oh.rendererMessage = [](const QString &text) {
+    if (TPlayer *p = PlayerObject())
+      if (CQXPlayerVideo *video = p->Video()) video->DrawMessage(text);
+  };
+  // The skin's display colours (its "Color.OSD" area), when the loaded skin has them.
+  oh.skinOSDArea = []() -> std::optional<QImage> {
+    const TSkinWindowState &st = SkinWindowState();
+    if (!st.OSDColorsFromSkin) return std::nullopt;
+    QImage area(1, int(st.OSDColors.size()), QImage::Format_RGB32);
+    for (int row = 0; row < area.height(); ++row) area.setPixel(0, row, st.OSDColors[std::size_t(row)].rgb());
+    return area;
+  };
   oh.fullScreen = [this] { return modes_.FullScreen(); };
   oh.captionVisible = [this] { return CaptionVisible(); };
   oh.panelsShownOverFullScreen = [this] { return modes_.HoverPanel || modes_.HoverCaption; };
@@ -238,17 +256,17 @@ TfrMain::TfrMain(QWidget *parent, bool withCoreTimer) : QWidget(parent) {
   // no file, an empty one is made so the next start logs.
   if (Core && Core->Prefs) {
     const QString logFile = Core->GetDataDir() + QStringLiteral("QX.log");
-    const bool enabled = Core->Prefs->GetBool(QStringLiteral("Core.EnableLogs"));
+    const bool enabled = S::Core_EnableLogs.get(Core->Prefs);
     if (!QFile::exists(logFile) && enabled) {
       QFile f(logFile);
       if (f.open(QIODevice::WriteOnly)) f.close();
     } else if (QFile::exists(logFile) && !enabled) {
-      Core->Prefs->SetBool(QStringLiteral("Core.EnableLogs"), true);
+      S::Core_EnableLogs.set(Core->Prefs, true);
     }
     // Backup of the kept playlist when it holds more than 500 bytes: the kept playlist lives in
     // the data folder, so the backup does too (in the program folder a normal installation
     // would never get one). The name differs from "QX.qxp.bak", which the core restores from.
-    if (settings_.Bool(QStringLiteral("Zarar.BakQxp"))) {
+    if (settings_.Bool(S::Zarar_BakQxp)) {
       const QString qxp = Core->GetDataDir() + QStringLiteral("QX.qxp");
       const QString bak = Core->GetDataDir() + QStringLiteral("QX_qxp.bak");
       if (QFileInfo(qxp).size() > 500) {
@@ -306,7 +324,7 @@ void TfrMain::createControls() {
   TVideoPanel::Hooks vh;
   vh.hasVideo = [this] { return HasVideo(); };
   vh.fullScreen = [this] { return modes_.FullScreen(); };
-  vh.coverResize = [this] { return settings_.Bool(QStringLiteral("OnOpen.CoverResize")); };
+  vh.coverResize = [this] { return settings_.Bool(S::OnOpen_CoverResize); };
   vh.updateRendererMessage = [] {};
   videoPanel_ = new TVideoPanel(client_, vh);
   videoPanel_->setObjectName(QStringLiteral("pnMovie"));
@@ -321,7 +339,7 @@ void TfrMain::createControls() {
   videoPanel_->setMouseTracking(true);
   skinVideo_ = std::make_unique<TMainVideoPanelAdapter>(videoPanel_);
 
-  const int volume = corePrefs() ? corePrefs()->GetInteger(QStringLiteral("Sound.Volume")) : 50;
+  const int volume = corePrefs() ? S::Sound_Volume.get(corePrefs()) : 50;
   TMainWindowControls c =
       CreateMainWindowControls(client_, pnControl_, pnStandard_, pnAdvanced_, pnPlayListBottom_, volume);
   caption_ = c.CaptionBar;
@@ -334,7 +352,7 @@ void TfrMain::createControls() {
       if (timeBarDragging() && !static_cast<const TfrMain *>(this)->CurrentFileName().isEmpty())
         if (TDirectShowHelper *f = Facade()) f->SetPosition(timeBar_->Position());
     };
-  const bool brand = settings_.Bool(QStringLiteral("FrontEnd.BrandBorder"));
+  const bool brand = settings_.Bool(S::FrontEnd_BrandBorder);
   CreateBuiltinButtons(pnStandard_, pnAdvanced_, pnPlayListBottom_, caption_, brand);
   pnStandard_->raise();
   pnAdvanced_->raise();
@@ -382,15 +400,15 @@ void TfrMain::ApplySettings() {
   in.translate = [](const QString &key) { return Translate(key); };
   settings_.Apply(corePrefs(), in);
   TWindowModes::Settings &ms = modes_.GetSettings();
-  ms.rememberPanelsState = settings_.Int(QStringLiteral("FrontEnd.RememberPanelsState"));
-  ms.alwaysWindowCaption = settings_.Bool(QStringLiteral("FrontEnd.AlwaysWindowCaption"));
-  ms.neverFullScrCaption = settings_.Bool(QStringLiteral("FrontEnd.NeverFullScrCaption"));
-  ms.monitorForFullScr = settings_.Int(QStringLiteral("Video.MonitorForFullScr"));
-  ms.aspectVF = settings_.Bool(QStringLiteral("FrontEnd.AspectRatioVF"));
-  showPlExt_ = corePrefs() && corePrefs()->GetBool(QStringLiteral("Zarar.Pl.ShowPlExt"));
+  ms.rememberPanelsState = settings_.Int(S::FrontEnd_RememberPanelsState);
+  ms.alwaysWindowCaption = settings_.Bool(S::FrontEnd_AlwaysWindowCaption);
+  ms.neverFullScrCaption = settings_.Bool(S::FrontEnd_NeverFullScrCaption);
+  ms.monitorForFullScr = settings_.Int(S::Video_MonitorForFullScr);
+  ms.aspectVF = settings_.Bool(S::FrontEnd_AspectRatioVF);
+  showPlExt_ = corePrefs() && S::Zarar_PL_ShowPlExt.get(corePrefs());
   // The playlist widths that full screen switches between, as the settings keep them.
-  FullScreenPlayListWidth = settings_.Int(QStringLiteral("Zarar.Size.WidthPLFS"));
-  WindowedPlayListWidth = settings_.Int(QStringLiteral("Zarar.Size.WidthPLOkno"));
+  FullScreenPlayListWidth = corePrefs() ? S::Zarar_Size_WidthPLFS.get(corePrefs()) : 0;
+  WindowedPlayListWidth = corePrefs() ? S::Zarar_Size_WidthPLOkno.get(corePrefs()) : 0;
   if (osd_) osd_->LoadSettings();
   if (frames_) frames_->LoadSettings();
 }
@@ -484,13 +502,13 @@ bool TfrMain::dragSplitter(QEvent *e) {
 }
 
 void TfrMain::SetPlayListPanelWidth(int width) {
-  playListWidth_ = std::max({0, width, settings_.Int(QStringLiteral("Zarar.Size.MinWidthPL"))});
+  playListWidth_ = std::max({0, width, settings_.Int(S::Zarar_Size_MinWidthPL)});
   LayoutPanels();
 }
 
 int TfrMain::WindowedPlayListPanelWidth() const {
   if (!modes_.FullScreen()) return playListWidth_;
-  return std::max(WindowedPlayListWidth, settings_.Int(QStringLiteral("Zarar.Size.MinWidthPL")));
+  return std::max(WindowedPlayListWidth, settings_.Int(S::Zarar_Size_MinWidthPL));
 }
 
 void TfrMain::ShowPlayList(bool show, bool) {
@@ -579,15 +597,15 @@ void TfrMain::Initialize() {
   ApplySettings();
   CXMLPrefs *p = corePrefs();
   if (p) {
-    SetButtonDown(19, p->GetBool(QStringLiteral("Playlist.Repeat")));
-    SetButtonDown(28, p->GetBool(QStringLiteral("Playlist.ShowBookmarks")));
-    SetButtonDown(10, p->GetBool(QStringLiteral("FrontEnd.Mute")));
-    SetButtonDown(31, p->GetBool(QStringLiteral("FrontEnd.StayOnTop")));
-    SetStayOnTop(p->GetBool(QStringLiteral("FrontEnd.StayOnTop")));
+    SetButtonDown(19, S::Playlist_Repeat.get(p));
+    SetButtonDown(28, S::Playlist_ShowBookmarks.get(p));
+    SetButtonDown(10, S::FrontEnd_Mute.get(p));
+    SetButtonDown(31, S::FrontEnd_StayOnTop.get(p));
+    SetStayOnTop(S::FrontEnd_StayOnTop.get(p));
     if (grid_) grid_->SetShowBookmarks(ButtonDown(28));
-    int volume = p->GetInteger(QStringLiteral("Sound.Volume"));
-    if (p->GetBool(QStringLiteral("Sound.VolumeMaster")) &&
-        p->GetBool(QStringLiteral("Sound.VolumeMaster_UseSystemVol")) && Core && Core->SndG)
+    int volume = S::Sound_Volume.get(p);
+    if (S::Sound_VolumeMaster.get(p) &&
+        S::Sound_VolumeMaster_UseSystemVol.get(p) && Core && Core->SndG)
       volume = int(Core->SndG->GetMasterVolume() * 100 + 0.5);
     if (volumeBar_) volumeBar_->SetValue(volume);
   }
@@ -612,20 +630,20 @@ void TfrMain::Finalize() {
   timer_.stop();
   CXMLPrefs *p = corePrefs();
   if (ButtonDown(slotFullScreen)) {
-    if (p) p->SetBool(QStringLiteral("FrontEnd.PanelsState"), true);
+    if (p) S::FrontEnd_PanelsState.set(p, true);
     LeaveFullScreen();
   } else if (p) {
-    p->SetBool(QStringLiteral("FrontEnd.PanelsState"), ControlPanelVisible());
+    S::FrontEnd_PanelsState.set(p, ControlPanelVisible());
   }
   const QRect v = modes_.GetVideoRect();
   if (p) {
-    p->SetInteger(QStringLiteral("FrontEnd.Pos.Left"), v.left());
-    p->SetInteger(QStringLiteral("FrontEnd.Pos.Top"), v.top());
-    p->SetInteger(QStringLiteral("FrontEnd.Pos.Right"), v.x() + v.width());
-    p->SetInteger(QStringLiteral("FrontEnd.Pos.Bottom"), v.y() + v.height());
-    if (volumeBar_) p->SetInteger(QStringLiteral("Sound.Volume"), volumeBar_->Value());
-    p->SetBool(QStringLiteral("FrontEnd.Mute"), ButtonDown(slotMute));
-    p->SetBool(QStringLiteral("FrontEnd.StayOnTop"), ButtonDown(slotStayOnTop));
+    S::FrontEnd_Pos_Left.set(p, v.left());
+    S::FrontEnd_Pos_Top.set(p, v.top());
+    S::FrontEnd_Pos_Right.set(p, v.x() + v.width());
+    S::FrontEnd_Pos_Bottom.set(p, v.y() + v.height());
+    if (volumeBar_) S::Sound_Volume.set(p, volumeBar_->Value());
+    S::FrontEnd_Mute.set(p, ButtonDown(slotMute));
+    S::FrontEnd_StayOnTop.set(p, ButtonDown(slotStayOnTop));
   }
   LogMsgW(QStringLiteral("VideoRectExit L=%1 T=%2 R=%3 B=%4")
               .arg(v.left())
@@ -766,13 +784,13 @@ void TfrMain::ResetWheelModifiers() {
 }
 
 void TfrMain::ResetMouseHideCounter() {
-  mouseHideCountdown_ = settings_.Int(QStringLiteral("Mouse.TimeOut")) * 5;
+  mouseHideCountdown_ = settings_.Int(S::Mouse_TimeOut) * 5;
 }
 
 void TfrMain::ShowVideoSizeOSD() {
   if (osd_) osd_->UpdatePosition(videoPanel_);
   TDirectShowHelper *f = Facade();
-  if (settings_.Bool(QStringLiteral("OSD.ShowSize")) && f && !static_cast<const TfrMain *>(this)->CurrentFileName().isEmpty() && Core)
+  if (settings_.Bool(S::OSD_ShowSize) && f && !static_cast<const TfrMain *>(this)->CurrentFileName().isEmpty() && Core)
     Core->ShowOSD(QStringLiteral("%1x%2").arg(videoPanel_->width()).arg(videoPanel_->height()));
 }
 

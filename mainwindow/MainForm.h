@@ -141,9 +141,10 @@ class TfrMain : public QWidget,
   int WindowedPlayListPanelWidth() const override;
   // Never narrower than "Zarar.Size.MinWidthPL" (a width kept by an older run may be less).
   void SetPlayListPanelWidth(int width) override;
-  int TrayMode() const override { return settings_.Int(QStringLiteral("FrontEnd.MinimizeToTray")); }
+  int TrayMode() const override { return settings_.Int(qx::settings::FrontEnd_MinimizeToTray); }
   bool ShowPlExt() const override { return showPlExt_; }
-  bool ReversePlayTime() const override { return settings_.Bool(QStringLiteral("FrontEnd.ReversePlayTime")); }
+  bool ReversePlayTime() const override { return settings_.Bool(qx::settings::FrontEnd_ReversePlayTime); }
+  bool RemoveZerosOfTime() const override { return settings_.Bool(qx::settings::FrontEnd_RemoveZerosOfTime); }
   QString VideoSkinName() const override { return settings_.SkinV; }
 
   // --- ISkinHost ---

@@ -5,6 +5,7 @@
 #include "core/Modules.h"
 #include "commands/AppLogic.h"
 #include "commands/CommandExecutor.h"
+#include "core/SettingsSchema.h"
 #include "mainwindow/FrmStartOpts.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainFormPlayList.h"
@@ -15,11 +16,9 @@
 #include "playlist/PlayList.h"
 #include "skin/SkinCoreServices.h"
 
-namespace {
+namespace S = qx::settings;
 
-bool prefBool(const char *key) {
-  return Core && Core->Prefs && Core->Prefs->GetBool(QString::fromLatin1(key));
-}
+namespace {
 
 TCoreSkinServices &skinServices() {
   static TCoreSkinServices services;
@@ -39,10 +38,10 @@ void RegisterMainFormModules() {
   m.makeMediaSettings = []() -> std::unique_ptr<MediaSettingsModule> {
     return std::make_unique<TMediaSettings>(
         Core->GetDataDir() + QStringLiteral("ms.xml"),
-        [] { return Core && Core->Prefs ? Core->Prefs->GetInteger(QStringLiteral("Media.Settings")) : 128; },
+        [] { return Core && Core->Prefs ? S::Media_Settings.get(Core->Prefs) : 128; },
         [] {
-          return prefBool("OnOpen.SeekLastPos") || prefBool("OnOpen.ApplySettings") ||
-                 prefBool("Playlist.ShowNumbers") || prefBool("History.EnableHistory");
+          return S::OnOpen_SeekLastPos.get(CorePrefs()) || S::OnOpen_ApplySettings.get(CorePrefs()) ||
+                 S::Playlist_ShowNumbers.get(CorePrefs()) || S::History_EnableHistory.get(CorePrefs());
         });
   };
   m.makePlayList = MakeMainPlayList;

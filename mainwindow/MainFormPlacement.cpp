@@ -5,6 +5,7 @@
 
 #include "core/Core.h"
 #include "core/SessionLog.h"
+#include "core/SettingsSchema.h"
 #include "mainwindow/OSDManager.h"
 #include "mainwindow/VideoPanel.h"
 #include "playback/DirectShowHelper.h"
@@ -15,20 +16,7 @@
 #include <QScreen>
 #include <QWindow>
 
-namespace {
-
-int prefInt(const char *key, int def) {
-  if (!Core || !Core->Prefs) return def;
-  const QString k = QString::fromLatin1(key);
-  return Core->Prefs->GetString(k).isEmpty() ? def : Core->Prefs->GetInteger(k);
-}
-bool prefBool(const char *key, bool def) {
-  if (!Core || !Core->Prefs) return def;
-  const QString k = QString::fromLatin1(key);
-  return Core->Prefs->GetString(k).isEmpty() ? def : Core->Prefs->GetBool(k);
-}
-
-}  // namespace
+namespace S = qx::settings;
 
 TMonitorList TfrMain::Monitors() const { return SystemMonitors(); }
 
@@ -57,8 +45,8 @@ QSize TfrMain::AllowedSize(const QSize &proposed) const {
   in.monitorCount = int(ms.size());
   const int i = NearestMonitor(geometry(), ms);
   if (i >= 0) in.monitor = ms[i].bounds;
-  in.monitorForFullScr = settings_.Int(QStringLiteral("Video.MonitorForFullScr"));
-  in.disableCheckSize = settings_.Bool(QStringLiteral("Zarar.Size.DisableCheckSize"));
+  in.monitorForFullScr = settings_.Int(S::Video_MonitorForFullScr);
+  in.disableCheckSize = settings_.Bool(S::Zarar_Size_DisableCheckSize);
   return AdjustCanResize(in).size;
 }
 
@@ -80,23 +68,24 @@ QRect TfrMain::NearestMonitorRect() const {
 QSize TfrMain::DefaultWindowSize() const {
   const bool audio = settings_.SkinV.compare(CurrentSkinName, Qt::CaseInsensitive) != 0 &&
                      !settings_.SkinA.isEmpty() && settings_.SkinA.compare(CurrentSkinName, Qt::CaseInsensitive) == 0;
-  const QSize size = audio ? QSize(settings_.Int(QStringLiteral("Zarar.Size.InitWidthA")),
-                                   settings_.Int(QStringLiteral("Zarar.Size.InitHeightA")))
-                           : QSize(settings_.Int(QStringLiteral("Zarar.Size.InitWidth")),
-                                   settings_.Int(QStringLiteral("Zarar.Size.InitHeight")));
+  const QSize size = audio ? QSize(settings_.Int(S::Zarar_Size_InitWidthA),
+                                   settings_.Int(S::Zarar_Size_InitHeightA))
+                           : QSize(settings_.Int(S::Zarar_Size_InitWidth),
+                                   settings_.Int(S::Zarar_Size_InitHeight));
   return size.isEmpty() ? QSize(615, 467) : size;
 }
 
 void TfrMain::PoseWindow(bool afterStop) {
   TPoseInputs in;
   in.defaultSize = DefaultWindowSize();
-  const int l = prefInt("FrontEnd.Pos.Left", 332), t = prefInt("FrontEnd.Pos.Top", 272);
-  const int r = prefInt("FrontEnd.Pos.Right", 947), b = prefInt("FrontEnd.Pos.Bottom", 640);
+  CXMLPrefs *prefs = CorePrefs();
+  const int l = S::FrontEnd_Pos_Left.orDefault(prefs), t = S::FrontEnd_Pos_Top.orDefault(prefs);
+  const int r = S::FrontEnd_Pos_Right.orDefault(prefs), b = S::FrontEnd_Pos_Bottom.orDefault(prefs);
   in.saved = QRect(QPoint(l, t), QPoint(r - 1, b - 1));
-  in.onStartMonitor = prefInt("OnStart.Monitor", 0);
-  in.alwaysPrimary = prefBool("OnStart.AlwaysPrMonitor", true);
-  in.onStartResize = prefInt("OnStart.Resize", 1);
-  in.onStartCenter = prefBool("OnStart.Center", true);
+  in.onStartMonitor = S::OnStart_Monitor.orDefault(prefs);
+  in.alwaysPrimary = S::OnStart_AlwaysPrMonitor.orDefault(prefs);
+  in.onStartResize = S::OnStart_Resize.orDefault(prefs);
+  in.onStartCenter = S::OnStart_Center.orDefault(prefs);
   in.afterStop = afterStop;
   in.captionHeight = CaptionHeight();
   in.panelHeight = PanelHeight();
@@ -113,11 +102,11 @@ void TfrMain::PoseWindow(bool afterStop) {
 void TfrMain::CenterForm() {
   static TCenterFormState state;
   TCenterFormInputs in;
-  in.mode = prefInt("OnOpen.Center", 1);
+  in.mode = S::OnOpen_Center.orDefault(CorePrefs());
   in.opening = true;
-  in.centerExpert = prefBool("OnOpen.CenterExpert", false);
-  in.onlyOneOpenFile = prefBool("OnOpen.OnlyOneOpenFile", true);
-  in.posOpenFileOnly = prefInt("OnOpen.PosOpenFileOnly", 1);
+  in.centerExpert = S::OnOpen_CenterExpert.orDefault(CorePrefs());
+  in.onlyOneOpenFile = S::OnOpen_OnlyOneOpenFile.orDefault(CorePrefs());
+  in.posOpenFileOnly = S::OnOpen_PosOpenFileOnly.orDefault(CorePrefs());
   const auto work = MaximizeTarget(geometry(), Monitors());
   if (const auto at = CenterFormTarget(in, state, geometry(), work)) move(*at);
 }
@@ -129,9 +118,10 @@ void TfrMain::ResizeScaled(int percent, bool showOSD) {
   in.video = f ? QSize(f->VideoWidth, f->VideoHeight) : QSize();
   if (in.video.isEmpty() || modes_.FullScreen()) return;
   in.margins = size() - videoPanel_->size();
-  in.maxWidth = prefInt("OnOpen.MaxWidthResize", 0);
-  in.maxHeight = prefInt("OnOpen.MaxHeightResize", 0);
-  in.limitToWork = prefBool("OnOpen.ResizeMaxInDesktop", true) || prefBool("FrontEnd.DoNotAcrossWorkArea", false);
+  in.maxWidth = S::OnOpen_MaxWidthResize.orDefault(CorePrefs());
+  in.maxHeight = S::OnOpen_MaxHeightResize.orDefault(CorePrefs());
+  in.limitToWork = S::OnOpen_ResizeMaxInDesktop.orDefault(CorePrefs()) ||
+                   S::FrontEnd_DoNotAcrossWorkArea.orDefault(CorePrefs());
   in.work = MaximizeTarget(geometry(), Monitors());
   const QRect mon = NearestMonitorRect();
   if (mon.isValid()) in.monitor = mon;
@@ -198,7 +188,7 @@ void TfrMain::LeaveFullScreen() {
 }
 
 void TfrMain::SetFrameSizable(bool sizable) {
-  SetMainWindowFrame(this, border_, settings_.Bool(QStringLiteral("FrontEnd.BrandBorder")), sizable);
+  SetMainWindowFrame(this, border_, settings_.Bool(S::FrontEnd_BrandBorder), sizable);
 }
 
 void TfrMain::SetTopMost(bool topMost) {

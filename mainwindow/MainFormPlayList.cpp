@@ -2,6 +2,7 @@
 
 #include "core/Core.h"
 #include "core/LanguageManager.h"
+#include "core/SettingsSchema.h"
 #include "mainwindow/MainForm.h"
 #include "core/SessionLog.h"
 #include "core/XMLPrefs.h"
@@ -12,6 +13,8 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
+
+namespace S = qx::settings;
 
 namespace {
 TfrMain *form() { return dynamic_cast<TfrMain *>(frMain); }
@@ -46,9 +49,10 @@ std::uint32_t TMainPlayerHost::VideoPanelHandle() {
 }
 
 namespace {
-bool cachedBool(const char *key) {
+// A value of the window's settings cache; false without a window.
+bool cached(const S::Setting<bool> &setting) {
   TfrMain *f = form();
-  return f && f->Settings().Bool(QString::fromLatin1(key));
+  return f && f->Settings().Bool(setting);
 }
 }  // namespace
 
@@ -56,13 +60,10 @@ bool TMainPlayerHost::SpeedPlayDown() {
   TfrMain *f = form();
   return f && f->ButtonDown(slotSpeedPlay);
 }
-bool TMainPlayerHost::ShowTotalTime() { return cachedBool("OSD.ShowTotalTime"); }
-bool TMainPlayerHost::SeekKeyFrame() { return cachedBool("Seek.KeyFrame"); }
-bool TMainPlayerHost::SeekKeyDouble() { return cachedBool("Seek.KeyDouble"); }
-bool TMainPlayerHost::SeekKeyMaxTest() {
-  CXMLPrefs *p = Prefs();
-  return p && p->GetBool(QStringLiteral("Seek.KeyMaxTest"));
-}
+bool TMainPlayerHost::ShowTotalTime() { return cached(S::OSD_ShowTotalTime); }
+bool TMainPlayerHost::SeekKeyFrame() { return cached(S::Seek_KeyFrame); }
+bool TMainPlayerHost::SeekKeyDouble() { return cached(S::Seek_KeyDouble); }
+bool TMainPlayerHost::SeekKeyMaxTest() { return S::Seek_KeyMaxTest.get(Prefs()); }
 
 std::int32_t TMainPlayerHost::OSDTextColor() {
   TfrMain *f = form();

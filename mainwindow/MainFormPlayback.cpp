@@ -6,6 +6,7 @@
 #include "core/PowerControl.h"
 #include "core/LanguageManager.h"
 #include "core/SessionLog.h"
+#include "core/SettingsSchema.h"
 #include "core/SystemHelper.h"
 #include "mainwindow/KeyInput.h"
 #include "mainwindow/MainFormParts.h"
@@ -16,6 +17,8 @@
 #include "skin/BuiltinBars.h"
 
 #include <QFileInfo>
+
+namespace S = qx::settings;
 
 namespace {
 
@@ -60,7 +63,7 @@ void TfrMain::Play() {
       if (cursor >= 0 && list->PlayingIndex() < 0) list->SetCurrentIndex(cursor);
       list->Play();
     }
-    if (settings_.Bool(QStringLiteral("Zarar.RamVirtual"))) return;
+    if (settings_.Bool(S::Zarar_RamVirtual)) return;
   }
   f = Facade();
   if (!fileName().isEmpty()) {
@@ -101,17 +104,17 @@ void TfrMain::Pause() {
     setModel("Playback.Play", 0, true);
     setModel("Player.SpeedPlay", 0, true);
     // "OSD.ShowPauseTime" is not among the cached settings: read at each pause.
-    const bool showPauseTime = Core && Core->Prefs && Core->Prefs->GetBool(QStringLiteral("OSD.ShowPauseTime"));
+    const bool showPauseTime = Core && Core->Prefs && S::OSD_ShowPauseTime.get(Core->Prefs);
     if (showPauseTime && f) {
       const std::int64_t pos = f->Position(), dur = f->Duration();
       int percent = 0;
       if (dur >= 1001 && pos >= 1001) percent = int(100.0 / double(dur) * double(pos));
       QString name;
-      if (settings_.Bool(QStringLiteral("Zarar.ShowNamePause")))
+      if (settings_.Bool(S::Zarar_ShowNamePause))
         name = QStringLiteral("\\r\\n") +
                QFileInfo(static_cast<const TfrMain *>(this)->CurrentFileName()).fileName().toUpper();
       QString time = formatTime(pos);
-      if (settings_.Bool(QStringLiteral("OSD.ShowTotalTime"))) time += QStringLiteral(" / ") + formatTime(dur);
+      if (settings_.Bool(S::OSD_ShowTotalTime)) time += QStringLiteral(" / ") + formatTime(dur);
       Core->ShowOSD(Translate("Command.104") + QStringLiteral(": ") + time + QStringLiteral(" (") +
                     QString::number(percent) + QStringLiteral("%)") + name);
     }
@@ -134,14 +137,14 @@ void TfrMain::StopPlayback() {
   if (TDirectShowHelper *f = Facade()) f->Stop();
   if (keys_) keys_->StoppedByUser = true;
   TPlayList *list = PlayListObject();
-  if (Core && Core->Prefs) Core->Prefs->SetInteger(QStringLiteral("Last.PlayListIdx"), list ? list->PlayingIndex() : -1);
+  if (Core && Core->Prefs) S::Last_PlayListIdx.set(Core->Prefs, list ? list->PlayingIndex() : -1);
   if (list) list->Stop();
   SetButtonEnabled(kAudioProps, true);
   SetButtonEnabled(kVideoProps, false);
   SetButtonDown(kPause, true);
   setModel("Playback.Stop", 0, true);
   ShowHaltedTransport();
-  if (settings_.Int(QStringLiteral("Video.OnTop.Index")) == 2) SetStayOnTop(false);
+  if (settings_.Int(S::Video_OnTop_Index) == 2) SetStayOnTop(false);
   UpdateCaption(QString());
   if (ButtonDown(slotFullScreen) && Core && Core->Center) Core->Center->Execute(202);
   PoseWindow(true);
@@ -150,7 +153,7 @@ void TfrMain::StopPlayback() {
 void TfrMain::SpeedPlay(bool force) {
   TDirectShowHelper *f = Facade();
   if (force || (PlayerState() != 3 && !ButtonDown(kSpeed))) {
-    const int rate = Core && Core->Prefs ? Core->Prefs->GetInteger(QStringLiteral("Video.SpeedPlayRate")) : 13;
+    const int rate = Core && Core->Prefs ? S::Video_SpeedPlayRate.get(Core->Prefs) : 13;
     if (f) f->SetRate(true, float(rate) / 10.0f);
     setTransportButtons(0, 0, 1, -1);
     setModel("App.SuperPlay", 1, true);

@@ -5,12 +5,15 @@
 #include "core/Core.h"
 #include "core/LanguageManager.h"
 #include "commands/CommandExecutor.h"
+#include "core/SettingsSchema.h"
 #include "playback/DirectShowHelper.h"
 #include "playback/Player.h"
 #include "playlist/PlayList.h"
 #include "skin/BuiltinBars.h"
 
 #include <QApplication>
+
+namespace S = qx::settings;
 
 namespace {
 // A duration at or above this is taken as unknown.
@@ -38,7 +41,7 @@ void TfrMain::TimerTimer() {
       }
       // Ending skip: past the ending mark of an episode of the same length.
       const TExecutorState &ex = ExecState;
-      const bool autoSeek = Core && Core->Prefs && Core->Prefs->GetBool(QStringLiteral("OnOpen.AutoSeek"));
+      const bool autoSeek = Core && Core->Prefs && S::OnOpen_AutoSeek.get(Core->Prefs);
       if (autoSeek && ex.EndingStartPos > 0 &&
           std::llabs(dur - ex.OpeningRefDuration) < 5000 && pos > ex.EndingStartPos && list) {
         if (list->PlayingIndex() == list->Count() - 1) {
@@ -80,10 +83,10 @@ void TfrMain::UpdateMouseCursor() {
   bool show = true;
   if (!ButtonDown(slotFullScreen) || playListVisible_ || !isActiveWindow()) {
     show = true;
-  } else if (panels && settings_.Bool(QStringLiteral("Mouse.ShowMouseFSp"))) {
+  } else if (panels && settings_.Bool(S::Mouse_ShowMouseFSp)) {
     show = true;
   } else if (panels) {
-    show = mouseHideCountdown_ + settings_.Int(QStringLiteral("Mouse.TimeOutPlus")) * 5 > 0;
+    show = mouseHideCountdown_ + settings_.Int(S::Mouse_TimeOutPlus) * 5 > 0;
   } else {
     show = mouseHideCountdown_ > 0;
   }
@@ -102,7 +105,7 @@ void TfrMain::ShowMouseCursor(bool show) {
 void TfrMain::StartPosDurInfoTimer() {
   TDirectShowHelper *f = Facade();
   const std::int64_t dur = f ? f->Duration() : 0;
-  if (!settings_.Bool(QStringLiteral("OSD.ShowPosDurInfo")) || !f || !f->HasVideo ||
+  if (!settings_.Bool(S::OSD_ShowPosDurInfo) || !f || !f->HasVideo ||
       dur <= settings_.MinDurationMs) {
     tmrPosDurInfo_.stop();
     return;
@@ -134,7 +137,7 @@ void TfrMain::tmrPosDurInfoTimer() {
       const int at = int(text.indexOf(QStringLiteral("%s")));
       if (at >= 0) text.replace(at, 2, part);
     }
-    if (Core) Core->ShowOSD(text, settings_.Int(QStringLiteral("Zarar.PlusDelay")), 10);
+    if (Core) Core->ShowOSD(text, settings_.Int(S::Zarar_PlusDelay), 10);
     StartPosDurInfoTimer();
   } else {
     tmrPosDurInfo_.stop();

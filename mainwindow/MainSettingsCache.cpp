@@ -1,6 +1,7 @@
 #include "mainwindow/MainSettingsCache.h"
 
 #include "core/SessionLog.h"
+#include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 #include "platform/Files.h"
 
@@ -10,146 +11,136 @@
 #include <algorithm>
 #include <climits>
 
+namespace S = qx::settings;
+
 namespace {
 
-TCacheKey B(const char *key, int def) { return {key, TCacheKind::Bool, def}; }
-TCacheKey I(const char *key, int def) { return {key, TCacheKind::Int, def}; }
-TCacheKey T(const char *key, const char *def) { return {key, TCacheKind::Text, 0, def}; }
-// Integer with bounds: below lo -> below, above hi -> above.
-TCacheKey R(const char *key, int def, int lo, int hi, int below, int above, bool stored = false) {
-  TCacheKey k{key, TCacheKind::Int, def};
+using qx::settings::Row;
+using qx::settings::Setting;
+
+template <class T>
+TCacheKey B(const Setting<T> &s) { return {s.row(), TCacheKind::Bool}; }
+template <class T>
+TCacheKey I(const Setting<T> &s) { return {s.row(), TCacheKind::Int}; }
+template <class T>
+TCacheKey T_(const Setting<T> &s) { return {s.row(), TCacheKind::Text}; }
+// Integer kept in the schema's range: below it -> below, above it -> above.
+TCacheKey R(const Setting<int> &s, int below, int above, bool stored = false) {
+  TCacheKey k{s.row(), TCacheKind::Int};
   k.bounded = true;
-  k.lo = lo;
-  k.hi = hi;
   k.below = below;
   k.above = above;
   k.stored = stored;
   return k;
 }
-TCacheKey C(const char *key, int def, int lo, int hi, bool stored = false) {
-  return R(key, def, lo, hi, lo, hi, stored);
+// Integer clamped into the schema's range.
+TCacheKey C(const Setting<int> &s, bool stored = false) {
+  const Row &r = *s.row();
+  return R(s, int(r.lo), int(std::min<qint64>(r.hi, INT_MAX)), stored);
 }
 
 QVector<TCacheKey> buildTable() {
   QVector<TCacheKey> t = {
-      R("Zarar.SizeSleep", 1000, 1, 10000, 1000, 1000),
-      I("OSD.Info.MinDuration", 5),
-      T("Mouse.AreaSize.DxL", "10"), T("Mouse.AreaSize.DyT", "15"),
-      T("Mouse.AreaSize.DxR", "10"), T("Mouse.AreaSize.DyB", "15"),
-      {"Mouse.Area.AllRejim", TCacheKind::InvertedBool, 0},
-      I("Mouse.AreaStyle.StyleArea", 1), I("Mouse.AreaStyle.StyleZonaArea", 0),
-      I("Mouse.AreaTL.Shema", 0),
-      I("Mouse.AreaTL.Shema1_Delta1", 60), I("Mouse.AreaTL.Shema1_Delta2", 150),
-      I("Mouse.AreaTL.Shema1_Delta3", 300),
-      I("Mouse.AreaTL.Shema0_Delta1", 5), I("Mouse.AreaTL.Shema0_Delta2", 30),
-      I("Mouse.AreaTL.Shema0_Delta3", 60),
-      {"Mouse.Area.AreaLeft", TCacheKind::FlagFromInt, 1},
-      {"Mouse.Area.AreaReight", TCacheKind::FlagFromInt, 0},
-      {"Mouse.Area.AreaTop", TCacheKind::FlagFromInt, 0},
-      {"OnOpen.MaxWidthResize", TCacheKind::IntFromText, 0, "0"},
-      {"OnOpen.MaxHeightResize", TCacheKind::IntFromText, 0, "0"},
+      R(S::Zarar_SizeSleep, 1000, 1000),
+      I(S::OSD_Info_MinDuration),
+      T_(S::Mouse_AreaSize_DxL), T_(S::Mouse_AreaSize_DyT),
+      T_(S::Mouse_AreaSize_DxR), T_(S::Mouse_AreaSize_DyB),
+      {S::Mouse_Area_AllRejim.row(), TCacheKind::InvertedBool},
+      I(S::Mouse_AreaStyle_StyleArea), I(S::Mouse_AreaStyle_StyleZonaArea),
+      I(S::Mouse_AreaTL_Shema),
   };
-  struct Pair { const char *name; int d1, d2, lo, hi; };
-  const Pair pairs[] = {
-      {"Volume", 10, 1, 1, 50},     {"Move", 10, 1, 1, 50},      {"Size", 10, 1, 1, 50},
-      {"Zoom", 10, 1, 1, 50},       {"B", 10, 2, 1, 50},         {"C", 10, 2, 1, 50},
-      {"S", 15, 3, 1, 50},          {"Jump", 10000, 30000, 100, 300000},
-      {"ADelay", 1000, 100, 100, 300000}, {"SDelay", 1000, 100, 100, 300000},
-      {"Speed", 10, 1, 1, 10},
+  for (const auto &m : S::Mouse_AreaTL_Shema1_Delta) t << I(m.setting);
+  for (const auto &m : S::Mouse_AreaTL_Shema0_Delta) t << I(m.setting);
+  t += {
+      {S::Mouse_Area_AreaLeft.row(), TCacheKind::FlagFromInt},
+      {S::Mouse_Area_AreaReight.row(), TCacheKind::FlagFromInt},
+      {S::Mouse_Area_AreaTop.row(), TCacheKind::FlagFromInt},
+      {S::OnOpen_MaxWidthResize.row(), TCacheKind::IntFromText},
+      {S::OnOpen_MaxHeightResize.row(), TCacheKind::IntFromText},
   };
-  static QList<QByteArray> names;  // keeps the generated key texts alive
-  for (const Pair &p : pairs) {
-    for (int n = 1; n <= 2; ++n) {
-      names << QByteArray("ExtHotKey.HotKey") + p.name + ".delta" + QByteArray::number(n);
-      t << C(names.last().constData(), n == 1 ? p.d1 : p.d2, p.lo, p.hi);
-    }
+  // The step pairs of the expert hot keys.
+  for (const char *name : {"Volume", "Move", "Size", "Zoom", "B", "C", "S", "Jump", "ADelay", "SDelay", "Speed"}) {
+    t << C(S::ExtHotKey_Step1.find(QLatin1String(name)));
+    t << C(S::ExtHotKey_Step2.find(QLatin1String(name)));
   }
   t += {
-      B("Zarar.Skin.MinAudioList", 0),
-      C("Zarar.Size.InitWidth", 615, 220, 800, true),
-      C("Zarar.Size.InitHeight", 467, 260, 600, true),
-      C("Zarar.Size.InitWidthA", 220, 60, 800, true),
-      C("Zarar.Size.InitHeightA", 500, 30, 600, true),
-      R("Zarar.Size.DeltaH170", 170, 0, INT_MAX, 0, INT_MAX),
-      R("Zarar.Size.DeltaH220", 220, 1, INT_MAX, 1, INT_MAX),
-      R("Zarar.Size.MinWidthPL", 160, 50, 500, 160, 250, true),
-      I("Zarar.Size.WidthPLOkno", 160), I("Zarar.Size.WidthPLFS", 160),
-      C("History.PlayTimeHistory", 30, 10, 3600, true),
+      B(S::Zarar_Skin_MinAudioList),
+      C(S::Zarar_Size_InitWidth, true),
+      C(S::Zarar_Size_InitHeight, true),
+      C(S::Zarar_Size_InitWidthA, true),
+      C(S::Zarar_Size_InitHeightA, true),
+      C(S::Zarar_Size_DeltaH170),
+      C(S::Zarar_Size_DeltaH220),
+      R(S::Zarar_Size_MinWidthPL, 160, 250, true),
+      I(S::Zarar_Size_WidthPLOkno), I(S::Zarar_Size_WidthPLFS),
+      C(S::History_PlayTimeHistory, true),
   };
-  TCacheKey font = C("Zarar.Pl.PlayListAudioFontSize", 9, 7, 30);
+  TCacheKey font = C(S::Zarar_PL_PlayListAudioFontSize);
   font.lowByte = true;
-  TCacheKey typLoad = C("Zarar.PL.PlayListTypLoad", 1, 0, 2);
+  TCacheKey typLoad = C(S::Zarar_PL_PlayListTypLoad);
   typLoad.lowByte = true;
-  t << font << typLoad << I("FrontEnd.DeltaScroll", 4) << B("OSD.ShowChapterPos", 0);
+  t << font << typLoad << I(S::FrontEnd_DeltaScroll) << B(S::OSD_ShowChapterPos);
   t += {
       // FrontEnd
-      B("FrontEnd.DoNotAcrossWorkArea", 0), B("FrontEnd.LargeFontTimeLine", 1),
-      B("FrontEnd.AspectRatioVF", 0), B("FrontEnd.Sticky", 1), B("FrontEnd.RemoveZerosOfTime", 0),
-      B("FrontEnd.ReversePlayTime", 0), B("FrontEnd.BrandBorder", 1),
-      B("FrontEnd.NeverFullScrCaption", 0), B("FrontEnd.AlwaysWindowCaption", 0),
-      I("FrontEnd.RememberPanelsState", 0), B("FrontEnd.CaptionFromTags", 0),
-      B("FrontEnd.CaptionShowNumbs", 1), B("FrontEnd.HideLogo", 1), B("FrontEnd.ShowPLEnd", 1),
-      B("FrontEnd.Mute", 0),
+      B(S::FrontEnd_DoNotAcrossWorkArea), B(S::FrontEnd_LargeFontTimeLine),
+      B(S::FrontEnd_AspectRatioVF), B(S::FrontEnd_Sticky), B(S::FrontEnd_RemoveZerosOfTime),
+      B(S::FrontEnd_ReversePlayTime), B(S::FrontEnd_BrandBorder),
+      B(S::FrontEnd_NeverFullScrCaption), B(S::FrontEnd_AlwaysWindowCaption),
+      I(S::FrontEnd_RememberPanelsState), B(S::FrontEnd_CaptionFromTags),
+      B(S::FrontEnd_CaptionShowNumbs), B(S::FrontEnd_HideLogo), B(S::FrontEnd_ShowPLEnd),
+      B(S::FrontEnd_Mute),
       // Mouse
-      I("Mouse.TimeOut", 1), I("Mouse.TimeOutPlus", 2), B("Mouse.HoverCCaption", 1),
-      B("Mouse.HoverCPanel", 1), B("Mouse.Area.AreaLetfTop", 0),
-      I("Mouse.WheelChange.MaxZoom", 300), I("Mouse.WheelChange.MinZoom", 100),
-      B("Mouse.Area.Global", 0), B("Mouse.Area.ShowFrame", 0), I("Mouse.Area.DeltaShow", 1),
-      I("Mouse.AreaStyle.ColorArea", 65535), I("Mouse.AreaStyle.WidthArea", 1),
-      I("Mouse.AreaStyle.ColorZonaArea", 16776960), I("Mouse.AreaStyle.WidthZonaArea", 1),
-      B("Mouse.AreaStyle.RamkaArea", 1), B("Mouse.AreaStyle.ZonaArea", 1),
-      B("Mouse.AreaHint.HintLeft", 1), B("Mouse.AreaHint.HintTop", 1),
-      B("Mouse.AreaHint.HintRight", 1), B("Mouse.AreaHint.HintBottom", 1),
-      B("Mouse.AreaHint.HintLeftTop", 1), B("Mouse.AreaHint.HintRightTop", 1),
-      B("Mouse.AreaTL.MoveMin", 1), I("Mouse.AreaSpeed.Delta1", 10),
-      I("Mouse.AreaSpeed.Delta2", 13), I("Mouse.AreaSpeed.Delta3", 20),
-      B("Mouse.Area.AreaBottom", 1), B("Mouse.Area.AreaLeftTop", 1),
-      B("Mouse.Area.AreaRightTop", 1), B("Mouse.Area.ShowAreaRC", 0),
-      B("Mouse.Area.RejimWheel", 1), B("Mouse.ShowMouseFSp", 0),
-      B("Mouse.Area.RejimWheelSlider", 0), B("Mouse.TrayVolumeWheel", 0),
+      I(S::Mouse_TimeOut), I(S::Mouse_TimeOutPlus), B(S::Mouse_HoverCCaption),
+      B(S::Mouse_HoverCPanel), B(S::Mouse_Area_AreaLetfTop),
+      I(S::Mouse_WheelChange_MaxZoom), I(S::Mouse_WheelChange_MinZoom),
+      B(S::Mouse_Area_Global), B(S::Mouse_Area_ShowFrame), I(S::Mouse_Area_DeltaShow),
+      I(S::Mouse_AreaStyle_ColorArea), I(S::Mouse_AreaStyle_WidthArea),
+      I(S::Mouse_AreaStyle_ColorZonaArea), I(S::Mouse_AreaStyle_WidthZonaArea),
+      B(S::Mouse_AreaStyle_RamkaArea), B(S::Mouse_AreaStyle_ZonaArea),
+      B(S::Mouse_AreaHint_HintLeft), B(S::Mouse_AreaHint_HintTop),
+      B(S::Mouse_AreaHint_HintRight), B(S::Mouse_AreaHint_HintBottom),
+      B(S::Mouse_AreaHint_HintLeftTop), B(S::Mouse_AreaHint_HintRightTop),
+      B(S::Mouse_AreaTL_MoveMin), I(S::Mouse_AreaSpeed_Delta1),
+      I(S::Mouse_AreaSpeed_Delta2), I(S::Mouse_AreaSpeed_Delta3),
+      B(S::Mouse_Area_AreaBottom), B(S::Mouse_Area_AreaLeftTop),
+      B(S::Mouse_Area_AreaRightTop), B(S::Mouse_Area_ShowAreaRC),
+      B(S::Mouse_Area_RejimWheel), B(S::Mouse_ShowMouseFSp),
+      B(S::Mouse_Area_RejimWheelSlider), B(S::Mouse_TrayVolumeWheel),
       // Keyboard, OSD, Video
-      B("Keyboard.MMKeys", 0), B("OSD.ShowSize", 0), B("OSD.ShowPosDurInfo", 0),
-      B("OSD.ShowTotalTime", 0), I("Video.OnTop.Index", 0), B("Video.OnTop.Keep", 0),
-      I("Video.MonitorForFullScr", 0),
+      B(S::Keyboard_MMKeys), B(S::OSD_ShowSize), B(S::OSD_ShowPosDurInfo),
+      B(S::OSD_ShowTotalTime), I(S::Video_OnTop_Index), B(S::Video_OnTop_Keep),
+      I(S::Video_MonitorForFullScr),
       // OnOpen, OnStart
-      B("OnOpen.CoverResize", 1), B("OnOpen.FullScreen", 0), B("OnOpen.HidePanels", 0),
-      B("OnOpen.NumberSearch", 0), B("OnStart.Center", 1), I("OnStart.Monitor", 0),
-      B("OnStart.AlwaysPrMonitor", 1), I("OnStart.Resize", 1),
+      B(S::OnOpen_CoverResize), B(S::OnOpen_FullScreen), B(S::OnOpen_HidePanels),
+      B(S::OnOpen_NumberSearch), B(S::OnStart_Center), I(S::OnStart_Monitor),
+      B(S::OnStart_AlwaysPrMonitor), I(S::OnStart_Resize),
       // Playlist, Sound, Seek
-      B("Playlist.ShowOnMouseEnter", 0), T("PlayList.BackgroundColor", "0"),
-      B("Playlist.External", 0), B("Playlist.NotDeletePlayFile", 1), I("Sound.VolumeStep", 5),
-      B("Sound.RememberStreamSwitch", 1), B("Sound.VolumeMaster", 0), B("Seek.KeyFrame", 0),
-      I("Seek.KeySeek", 5), B("Seek.KeyDouble", 1), B("Seek.AdvancedKey", 0),
+      B(S::Playlist_ShowOnMouseEnter), T_(S::Playlist_BackgroundColor),
+      B(S::Playlist_External), B(S::Playlist_NotDeletePlayFile), I(S::Sound_VolumeStep),
+      B(S::Sound_RememberStreamSwitch), B(S::Sound_VolumeMaster), B(S::Seek_KeyFrame),
+      I(S::Seek_KeySeek), B(S::Seek_KeyDouble), B(S::Seek_AdvancedKey),
       // Zarar
-      B("Zarar.StopFile", 1), B("Zarar.SpeedPopMin", 0), B("Zarar.ShowHintPL", 0),
-      B("Zarar.NotInfo", 0), B("Zarar.BakQxp", 0), B("Zarar.ReloadDeleteStatus", 0),
-      B("Zarar.ShowNamePause", 0), I("Zarar.PlusDelay", 4), B("Zarar.NotMoveVideo", 0),
-      B("Zarar.SessionZoom", 0), B("Zarar.DeltaActive", 0), B("Zarar.Skin.ResizePlayMp3", 0),
-      B("Zarar.MyExpert", 0), B("Zarar.Pl.ShowPlExt", 1), B("Zarar.Pl.EnableExt", 0),
-      B("Zarar.Pl.ShowNum", 1), B("Zarar.Pl.ShowDur", 1), B("Zarar.Pl.bold", 1),
-      I("Zarar.Pl.Color", 16776960), B("Zarar.Size.DisableCheckSize", 0),
-      B("Zarar.Pl.CompactHeight", 0), B("Zarar.Pl.PlayListAudioFontBold", 0),
-      B("Zarar.PopapSubOneGroupOnly", 0), B("Zarar.SkinHotKeyEnable", 0),
-      I("Zarar.SkinHotKey", 122), B("Zarar.ShowTackBarState", 1), B("Zarar.RamVirtual", 0),
+      B(S::Zarar_StopFile), B(S::Zarar_SpeedPopMin), B(S::Zarar_ShowHintPL),
+      B(S::Zarar_NotInfo), B(S::Zarar_BakQxp), B(S::Zarar_ReloadDeleteStatus),
+      B(S::Zarar_ShowNamePause), I(S::Zarar_PlusDelay), B(S::Zarar_NotMoveVideo),
+      B(S::Zarar_SessionZoom), B(S::Zarar_DeltaActive), B(S::Zarar_Skin_ResizePlayMp3),
+      B(S::Zarar_MyExpert), B(S::Zarar_PL_ShowPlExt), B(S::Zarar_PL_EnableExt),
+      B(S::Zarar_PL_ShowNum), B(S::Zarar_PL_ShowDur), B(S::Zarar_PL_bold),
+      I(S::Zarar_PL_color), B(S::Zarar_Size_DisableCheckSize),
+      B(S::Zarar_PL_CompactHeight), B(S::Zarar_PL_PlayListAudioFontBold),
+      B(S::Zarar_PopapSubOneGroupOnly), B(S::Zarar_SkinHotKeyEnable),
+      I(S::Zarar_SkinHotKey), B(S::Zarar_ShowTackBarState), B(S::Zarar_RamVirtual),
       // ExtHotKey
-      B("ExtHotKey.ExpertHotKey", 0), I("ExtHotKey.RejimNumKey", 1),
-      I("ExtHotKey.HotKeyEnableExpert", 0), I("ExtHotKey.KodNumPad.KeyMinus", 109),
-      I("ExtHotKey.KodNumPad.KeyPlus", 107), I("ExtHotKey.HotkeyRejimsInc", 0),
-      I("ExtHotKey.HotkeyRejimsDec", 0),
+      B(S::ExtHotKey_ExpertHotKey), I(S::ExtHotKey_RejimNumKey),
+      I(S::ExtHotKey_HotKeyEnableExpert), I(S::ExtHotKey_KodNumPad_KeyMinus),
+      I(S::ExtHotKey_KodNumPad_KeyPlus), I(S::ExtHotKey_HotkeyRejimsInc),
+      I(S::ExtHotKey_HotkeyRejimsDec),
       // History, others
-      B("History.EnableHistory", 0), I("History.SortTyp", 1), B("History.ChekFileExist", 0),
-      I("HiddenSet.ColorDifferent", 12058623), B("GlobalKeys.UseNumberBook", 1),
+      B(S::History_EnableHistory), I(S::History_SortTyp), B(S::History_ChekFileExist),
+      I(S::HiddenSet_ColorDifferent), B(S::GlobalKeys_UseNumberBook),
   };
-  for (int n = 1; n <= 10; ++n) {
-    names << "ExtHotKey.User" + QByteArray::number(n);
-    t << I(names.last().constData(), n);
-    names << "ExtHotKey.KodRejim.Rejim" + QByteArray::number(n);
-    t << I(names.last().constData(), n == 10 ? 48 : 48 + n);
-  }
-  for (int n = 0; n <= 9; ++n) {
-    names << "ExtHotKey.KodNumPad.Key" + QByteArray::number(n);
-    t << I(names.last().constData(), 96 + n);
-  }
+  for (int n = 1; n <= 10; ++n) t << I(S::ExtHotKey_User.at(n)) << I(S::ExtHotKey_KodRejim_Rejim.at(n));
+  for (int n = 0; n <= 9; ++n) t << I(S::ExtHotKey_KodNumPad_Key.at(n));
   return t;
 }
 
@@ -165,63 +156,62 @@ const QVector<TCacheKey> &MainSettingsTable() {
   return table;
 }
 
-void TMainSettingsCache::store(CXMLPrefs *prefs, const QString &key, const QString &value) {
+void TMainSettingsCache::store(CXMLPrefs *prefs, const qx::settings::Row &row, const QString &value) {
   if (!prefs) return;
-  StoredKeys << key;
-  prefs->SetString(key, value);
+  StoredKeys << qx::settings::KeyOf(row);
+  qx::settings::WriteText(prefs, row, value);
 }
 
 void TMainSettingsCache::Apply(CXMLPrefs *prefs, const TMainSettingsInputs &inputs) {
+  namespace Q = qx::settings;
   StoredKeys.clear();
   const int oldPenArea = PenStyleArea, oldPenZona = PenStyleZona;
   const double oldScroll = ScrollFactor;
   for (const TCacheKey &k : MainSettingsTable()) {
-    const QString key = QString::fromLatin1(k.key);
-    const QString lower = key.toLower();
-    const bool present = prefs && prefs->KeyExists(key);
+    const Row &row = *k.row;
+    const bool present = Q::Exists(prefs, row);
     switch (k.kind) {
       case TCacheKind::Text:
-        texts_[lower] = prefs ? prefs->GetString(key) : QString::fromLatin1(k.textDef);
+        texts_[&row] = prefs ? Q::ReadText(prefs, row) : Q::DefaultText(row);
         break;
       case TCacheKind::IntFromText: {
-        const QString text = prefs ? prefs->GetString(key) : QString::fromLatin1(k.textDef);
+        const QString text = prefs ? Q::ReadText(prefs, row) : Q::DefaultText(row);
         bool ok = false;
         const int v = text.trimmed().toInt(&ok);
-        ints_[lower] = ok ? v : 0;
+        ints_[&row] = ok ? v : 0;
         break;
       }
       case TCacheKind::Bool:
-        ints_[lower] = prefs ? (prefs->GetBool(key) ? 1 : 0) : (k.def ? 1 : 0);
+        ints_[&row] = (prefs ? Q::ReadBool(prefs, row) : Q::DefaultBool(row)) ? 1 : 0;
         break;
       case TCacheKind::InvertedBool:
-        ints_[lower] = (prefs ? prefs->GetBool(key) : k.def != 0) ? 0 : 1;
+        ints_[&row] = (prefs ? Q::ReadBool(prefs, row) : Q::DefaultBool(row)) ? 0 : 1;
         break;
       case TCacheKind::FlagFromInt:
-        ints_[lower] = (prefs ? prefs->GetInteger(key) : k.def) >= 1 ? 1 : 0;
+        ints_[&row] = (prefs ? Q::ReadInt(prefs, row) : int(Q::DefaultInt64(row))) >= 1 ? 1 : 0;
         break;
       case TCacheKind::Int: {
-        int v = prefs ? prefs->GetInteger(key) : k.def;
+        int v = prefs ? Q::ReadInt(prefs, row) : int(Q::DefaultInt64(row));
         if (k.lowByte) v &= 0xFF;
         if (k.bounded) {
+          const qint64 lo = row.lo, hi = row.hi;
           int c = v;
-          if (v < k.lo) c = k.below;
-          else if (v > k.hi) c = k.above;
-          if (k.stored && (c != v || !present) && prefs) store(prefs, key, QString::number(c));
+          if (v < lo) c = k.below;
+          else if (v > hi) c = k.above;
+          if (k.stored && (c != v || !present) && prefs) store(prefs, row, QString::number(c));
           v = c;
         }
-        ints_[lower] = v;
+        ints_[&row] = v;
         break;
       }
     }
   }
 
   // Derived values.
-  MinDurationMs = int(std::clamp<qint64>(qint64(Int(QStringLiteral("OSD.Info.MinDuration"))) * 60000,
-                                         60000, 3600000));
-  AreaTexts = {Text(QStringLiteral("Mouse.AreaSize.DxL")) + QLatin1Char('%'),
-               Text(QStringLiteral("Mouse.AreaSize.DyT")) + QLatin1Char('%'),
-               QLatin1Char('-') + Text(QStringLiteral("Mouse.AreaSize.DxR")) + QLatin1Char('%'),
-               QLatin1Char('-') + Text(QStringLiteral("Mouse.AreaSize.DyB")) + QLatin1Char('%'),
+  MinDurationMs = int(std::clamp<qint64>(qint64(Int(S::OSD_Info_MinDuration)) * 60000, 60000, 3600000));
+  AreaTexts = {Text(S::Mouse_AreaSize_DxL) + QLatin1Char('%'), Text(S::Mouse_AreaSize_DyT) + QLatin1Char('%'),
+               QLatin1Char('-') + Text(S::Mouse_AreaSize_DxR) + QLatin1Char('%'),
+               QLatin1Char('-') + Text(S::Mouse_AreaSize_DyB) + QLatin1Char('%'),
                QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("-1"), QStringLiteral("-1")};
   auto pen = [](int v, int previous) {
     switch (v) {
@@ -231,26 +221,23 @@ void TMainSettingsCache::Apply(CXMLPrefs *prefs, const TMainSettingsInputs &inpu
       default: return previous;
     }
   };
-  PenStyleArea = pen(Int(QStringLiteral("Mouse.AreaStyle.StyleArea")), oldPenArea);
-  PenStyleZona = pen(Int(QStringLiteral("Mouse.AreaStyle.StyleZonaArea")), oldPenZona);
-  const char *schema = Int(QStringLiteral("Mouse.AreaTL.Shema")) ? "Mouse.AreaTL.Shema1_Delta%1"
-                                                                 : "Mouse.AreaTL.Shema0_Delta%1";
-  for (int i = 0; i < 3; ++i) AreaTLDelta[i] = Int(QString::fromLatin1(schema).arg(i + 1));
+  PenStyleArea = pen(Int(S::Mouse_AreaStyle_StyleArea), oldPenArea);
+  PenStyleZona = pen(Int(S::Mouse_AreaStyle_StyleZonaArea), oldPenZona);
+  const auto &deltas = Int(S::Mouse_AreaTL_Shema) ? S::Mouse_AreaTL_Shema1_Delta : S::Mouse_AreaTL_Shema0_Delta;
+  for (int i = 0; i < 3; ++i) AreaTLDelta[i] = Int(deltas.at(i + 1));
 
   static const double kScroll[] = {0.2, 0.25, 1.0 / 3.0, 0.5, 1, 2, 3, 4, 5};
-  const int ds = Int(QStringLiteral("FrontEnd.DeltaScroll"));
+  const int ds = Int(S::FrontEnd_DeltaScroll);
   ScrollFactor = ds >= 0 && ds <= 8 ? kScroll[ds] : oldScroll;
 
-  const int minPL = Int(QStringLiteral("Zarar.Size.MinWidthPL"));
-  for (const char *k : {"zarar.size.widthplokno", "zarar.size.widthplfs"})
-    ints_[QLatin1String(k)] = std::max(ints_.value(QLatin1String(k)), minPL);
+  const int minPL = Int(S::Zarar_Size_MinWidthPL);
+  for (const auto &s : {S::Zarar_Size_WidthPLOkno, S::Zarar_Size_WidthPLFS}) SetInt(s, std::max(Int(s), minPL));
 
-  if (prefs && prefs->GetBool(QStringLiteral("FrontEnd.MultiInstance")) &&
-      Bool(QStringLiteral("Zarar.Skin.MinAudioList"))) {
-    ints_[QStringLiteral("zarar.skin.minaudiolist")] = 0;
-    store(prefs, QStringLiteral("Zarar.Skin.MinAudioList"), QStringLiteral("0"));
+  if (S::FrontEnd_MultiInstance.get(prefs) && Bool(S::Zarar_Skin_MinAudioList)) {
+    SetInt(S::Zarar_Skin_MinAudioList, 0);
+    store(prefs, *S::Zarar_Skin_MinAudioList.row(), QStringLiteral("0"));
   }
-  PosChapterTimer = Bool(QStringLiteral("OSD.ShowChapterPos"));
+  PosChapterTimer = Bool(S::OSD_ShowChapterPos);
   HistoryFilterMinutes = 0;
   HistoryFilterMode = -1;
   HistoryDir = inputs.dataDir.isEmpty() || inputs.dataDir.endsWith(QLatin1Char('/'))
@@ -267,22 +254,21 @@ void TMainSettingsCache::resolveSkinPair(CXMLPrefs *prefs, const TMainSettingsIn
   const QString builtin = QString::fromLatin1(kBuiltinSkinName);
   const QString audio = QString::fromLatin1(kAudioSkinName);
   // Skin names compare without their padding: the settings keep the built-in one as " <DX-47> ".
-  QString a = prefs ? prefs->GetString(QStringLiteral("Zarar.Skin.SkinA")).trimmed() : QString();
-  QString v = prefs ? prefs->GetString(QStringLiteral("Zarar.Skin.SkinV")).trimmed() : builtin;
-  const QString current =
-      prefs ? prefs->GetString(QStringLiteral("FrontEnd.Skin")).trimmed() : builtin;
+  QString a = prefs ? S::Zarar_Skin_SkinA.get(prefs).trimmed() : QString();
+  QString v = prefs ? S::Zarar_Skin_SkinV.get(prefs).trimmed() : builtin;
+  const QString current = prefs ? S::FrontEnd_Skin.get(prefs).trimmed() : builtin;
   // 1. The video skin must name a file of "Skins" (or the built-in skin).
   if (v.isEmpty() || (v != builtin && !skinFileExists(in.skinsDir, v))) {
     v = builtin;
-    store(prefs, QStringLiteral("Zarar.Skin.SkinV"), v);
+    store(prefs, *S::Zarar_Skin_SkinV.row(), v);
   }
   // 2. Both built-in: the audio skin is the bundled one.
   if (a == builtin && v == builtin) {
     a = audio;
-    store(prefs, QStringLiteral("Zarar.Skin.SkinA"), a);
+    store(prefs, *S::Zarar_Skin_SkinA.row(), a);
     if (!skinFileExists(in.skinsDir, audio)) {
-      ints_[QStringLiteral("zarar.skin.minaudiolist")] = 0;
-      store(prefs, QStringLiteral("Zarar.Skin.MinAudioList"), QStringLiteral("0"));
+      SetInt(S::Zarar_Skin_MinAudioList, 0);
+      store(prefs, *S::Zarar_Skin_MinAudioList.row(), QStringLiteral("0"));
     }
   }
   // 3. A missing audio skin.
@@ -300,14 +286,14 @@ void TMainSettingsCache::resolveSkinPair(CXMLPrefs *prefs, const TMainSettingsIn
     a = audio;
   }
   // 5. Both stored.
-  store(prefs, QStringLiteral("Zarar.Skin.SkinA"), a);
-  store(prefs, QStringLiteral("Zarar.Skin.SkinV"), v);
+  store(prefs, *S::Zarar_Skin_SkinA.row(), a);
+  store(prefs, *S::Zarar_Skin_SkinV.row(), v);
   SkinA = a;
   SkinV = v;
   // 6. The minimum window size, only ever lowered.
   const bool audioInUse = v.compare(current, Qt::CaseInsensitive) != 0;
-  const int w = Int(audioInUse ? QStringLiteral("Zarar.Size.InitWidthA") : QStringLiteral("Zarar.Size.InitWidth"));
-  const int h = Int(audioInUse ? QStringLiteral("Zarar.Size.InitHeightA") : QStringLiteral("Zarar.Size.InitHeight"));
+  const int w = Int(audioInUse ? S::Zarar_Size_InitWidthA : S::Zarar_Size_InitWidth);
+  const int h = Int(audioInUse ? S::Zarar_Size_InitHeightA : S::Zarar_Size_InitHeight);
   MinWidth = std::min(MinWidth, w);
   MinHeight = std::min(MinHeight, h);
 }

@@ -1,18 +1,21 @@
 #pragma once
 // TMainSettingsCache: the main window's checked copies of the settings its handlers read many
-// times a second (mouse moves, the 200 ms tick, key presses). Apply() reads every key of one
-// table (key, type, default, bounds), corrects values outside their bounds, writes back the
-// corrections the table marks as stored, and derives a few values (timings in ms, area texts,
-// pen styles, the scroll factor, the audio/video skin pair, the minimum window size).
+// times a second (mouse moves, the 200 ms tick, key presses). Apply() reads every row of one
+// table (a settings key of the schema, how it is held, how values outside the schema's range
+// are corrected), writes back the corrections the table marks as stored, and derives a few
+// values (timings in ms, area texts, pen styles, the scroll factor, the audio/video skin pair,
+// the minimum window size).
 //
 // A key missing from the settings document reads as false, 0 or "" (then corrected like any
-// other value); without a settings store every key takes the table's default.
+// other value); without a settings store every key takes the schema's default.
 //
 // Wiring by the main form: one member `settings_`; ApplySettings() calls
 //   settings_.Apply(Core->Prefs.get(), inputs)
 // at window creation, after every options-page store and from the mouse-area window.
-// Handlers read settings_.Bool("FrontEnd.Sticky"), settings_.Int("Mouse.TimeOut"), ... or
+// Handlers read settings_.Bool(S::FrontEnd_Sticky), settings_.Int(S::Mouse_TimeOut), ... or
 // the derived fields. GUI thread only.
+#include "core/SettingsSchema.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -24,16 +27,14 @@ class CXMLPrefs;
 // How a key is read and held.
 enum class TCacheKind { Bool, Int, Text, IntFromText, FlagFromInt, InvertedBool };
 
-// One row of the table. For integers outside [lo, hi]: below lo becomes `below`, above hi
-// becomes `above` (a clamp has below = lo, above = hi). `lowByte` keeps only the low byte
-// before the test. `stored` writes a corrected value back.
+// One row of the table. A bounded integer outside the schema row's range [lo, hi]: below lo
+// becomes `below`, above hi becomes `above` (a clamp has below = lo, above = hi). `lowByte`
+// keeps only the low byte before the test. `stored` writes a corrected value back.
 struct TCacheKey {
-  const char *key;
+  const qx::settings::Row *row;
   TCacheKind kind;
-  int def = 0;
-  const char *textDef = "";
   bool bounded = false;
-  int lo = 0, hi = 0, below = 0, above = 0;
+  int below = 0, above = 0;
   bool stored = false;
   bool lowByte = false;
 };
@@ -55,12 +56,20 @@ class TMainSettingsCache {
  public:
   void Apply(CXMLPrefs *prefs, const TMainSettingsInputs &inputs = {});
 
-  // Values by settings key (case ignored); keys not in the table give false / 0 / "".
-  bool Bool(const QString &key) const { return Int(key) != 0; }
-  int Int(const QString &key) const { return ints_.value(key.toLower(), 0); }
-  QString Text(const QString &key) const { return texts_.value(key.toLower()); }
+  // Cached values; keys not in the table give false / 0 / "".
+  template <class T>
+  bool Bool(const qx::settings::Setting<T> &s) const { return Int(s) != 0; }
+  template <class T>
+  int Int(const qx::settings::Setting<T> &s) const { return ints_.value(s.row(), 0); }
+  template <class T>
+  QString Text(const qx::settings::Setting<T> &s) const { return texts_.value(s.row()); }
   // Changes one cached value (handlers that also store the setting, e.g. the expert toggle).
-  void SetInt(const QString &key, int value) { ints_[key.toLower()] = value; }
+  template <class T>
+  void SetInt(const qx::settings::Setting<T> &s, int value) { ints_[s.row()] = value; }
+  // The same by the key's name (letter case ignored), for tests and the hidden-settings editor.
+  bool Bool(const QString &key) const { return Int(key) != 0; }
+  int Int(const QString &key) const { return ints_.value(qx::settings::FindRow(key), 0); }
+  QString Text(const QString &key) const { return texts_.value(qx::settings::FindRow(key)); }
 
   // --- Derived values ---
   int MinDurationMs = 300000;                 // "OSD.Info.MinDuration" in ms (60000..3600000)
@@ -80,8 +89,8 @@ class TMainSettingsCache {
 
  private:
   void resolveSkinPair(CXMLPrefs *prefs, const TMainSettingsInputs &in);
-  void store(CXMLPrefs *prefs, const QString &key, const QString &value);
+  void store(CXMLPrefs *prefs, const qx::settings::Row &row, const QString &value);
 
-  QHash<QString, int> ints_;
-  QHash<QString, QString> texts_;
+  QHash<const qx::settings::Row *, int> ints_;
+  QHash<const qx::settings::Row *, QString> texts_;
 };

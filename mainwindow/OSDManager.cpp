@@ -1,6 +1,7 @@
 #include "mainwindow/OSDManager.h"
 
 #include "core/SessionLog.h"
+#include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 #include "mainwindow/UQPixels.h"
 #include "platform/Colors.h"
@@ -12,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+
+namespace S = qx::settings;
 
 namespace {
 
@@ -49,11 +52,11 @@ OSDColors ResolveOSDColors(const CXMLPrefs *prefs, const std::optional<QImage> &
   OSDColors c;
   bool useSkin = true;
   if (prefs) {
-    c.text = prefs->GetInteger(QStringLiteral("OSD.Info.Font.Color"));
-    c.back = prefs->GetInteger(QStringLiteral("OSD.BG.Color"));
-    c.shadow = prefs->GetInteger(QStringLiteral("OSD.Shadow.Color"));
-    c.outline = prefs->GetInteger(QStringLiteral("OSD.Outline.Color"));
-    useSkin = prefs->GetBool(QStringLiteral("OSD.UseSkinColor"));
+    c.text = S::OSD_Info_Font_Color.get(prefs);
+    c.back = S::OSD_BG_Color.get(prefs);
+    c.shadow = S::OSD_Shadow_Color.get(prefs);
+    c.outline = S::OSD_Outline_Color.get(prefs);
+    useSkin = S::OSD_UseSkinColor.get(prefs);
   }
   if (useSkin && skinArea && !skinArea->isNull() && skinArea->width() > 0) {
     std::int32_t *slots[4] = {&c.text, &c.back, &c.shadow, &c.outline};
@@ -84,23 +87,23 @@ void COSDManager::LoadSettings() {
   ApplyColors();
   CXMLPrefs *p = hooks_.prefs ? hooks_.prefs() : nullptr;
   if (!p) return;
-  family_ = p->GetString(QStringLiteral("OSD.Info.Font.Family"));
-  size_ = p->GetInteger(QStringLiteral("OSD.Info.Font.Size")) & 0xFF;
-  bold_ = p->GetBool(QStringLiteral("OSD.Info.Font.Bold"));
-  boxMode_ = p->GetBool(QStringLiteral("OSD.BG.IsColor"));
-  shadow_ = p->GetBool(QStringLiteral("OSD.Shadow.Use"));
-  outline_ = p->GetBool(QStringLiteral("OSD.Outline.Use"));
-  smooth_ = p->GetBool(QStringLiteral("OSD.Info.Antialiasing"));
-  enabled_ = p->GetBool(QStringLiteral("OSD.Enabled"));
-  duration_ = p->GetInteger(QStringLiteral("OSD.Info.Duration"));
-  withVideo_ = p->GetBool(QStringLiteral("OSD.WithVideo"));
-  pos_ = p->GetInteger(QStringLiteral("OSD.Info.Pos")) & 0xFF;
+  family_ = S::OSD_Info_Font_Family.get(p);
+  size_ = S::OSD_Info_Font_Size.get(p) & 0xFF;
+  bold_ = S::OSD_Info_Font_Bold.get(p);
+  boxMode_ = S::OSD_BG_IsColor.get(p);
+  shadow_ = S::OSD_Shadow_Use.get(p);
+  outline_ = S::OSD_Outline_Use.get(p);
+  smooth_ = S::OSD_Info_Antialiasing.get(p);
+  enabled_ = S::OSD_Enabled.get(p);
+  duration_ = S::OSD_Info_Duration.get(p);
+  withVideo_ = S::OSD_WithVideo.get(p);
+  pos_ = S::OSD_Info_Pos.get(p) & 0xFF;
 }
 
 void COSDManager::ApplyColors() {
   CXMLPrefs *p = hooks_.prefs ? hooks_.prefs() : nullptr;
   std::optional<QImage> area;
-  if (hooks_.skinOSDArea && (!p || p->GetBool(QStringLiteral("OSD.UseSkinColor"))))
+  if (hooks_.skinOSDArea && (!p || S::OSD_UseSkinColor.get(p)))
     area = hooks_.skinOSDArea();
   colors_ = ResolveOSDColors(p, area);
 }

@@ -1,6 +1,7 @@
 #include "mainwindow/OSDPanel.h"
 
 #include "core/SessionLog.h"
+#include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 #include "mainwindow/MainSettingsCache.h"
 #include "mainwindow/UQPixels.h"
@@ -8,6 +9,8 @@
 #include <QPainter>
 
 #include <cmath>
+
+namespace S = qx::settings;
 
 namespace {
 
@@ -42,7 +45,7 @@ COSDPanel::~COSDPanel() { LogMsg("COSDPanel.Destroy"); }
 
 void COSDPanel::LoadSettings() {
   CXMLPrefs *p = hooks_.prefs ? hooks_.prefs() : nullptr;
-  enabled_ = !p || p->GetBool(QStringLiteral("OSD.Enabled"));
+  enabled_ = !p || S::OSD_Enabled.get(p);
 }
 
 void COSDPanel::ShowArea(int left, int top, int width, int height, int zoneKind, int p1, int p2, int p3) {
@@ -65,7 +68,7 @@ void COSDPanel::ShowArea(int left, int top, int width, int height, int zoneKind,
 void COSDPanel::armTimers() {
   if (!parentWidget() || !enabled_) return;
   hideTimer_.stop();
-  hideTimer_.setInterval(std::max(0, settings_.Int(QStringLiteral("Mouse.Area.DeltaShow"))) * 1000);
+  hideTimer_.setInterval(std::max(0, settings_.Int(S::Mouse_Area_DeltaShow)) * 1000);
   showTimer_.start();
   hideTimer_.start();
 }
@@ -90,10 +93,10 @@ void COSDPanel::drawPass(QImage &img, bool configured) {
   const int W = img.width(), H = img.height();
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing, false);
-  if (settings_.Bool(QStringLiteral("Mouse.AreaStyle.ZonaArea"))) {
-    QPen pen(configured ? qcolor(settings_.Int(QStringLiteral("Mouse.AreaStyle.ColorZonaArea"))) : QColor(Qt::black));
+  if (settings_.Bool(S::Mouse_AreaStyle_ZonaArea)) {
+    QPen pen(configured ? qcolor(settings_.Int(S::Mouse_AreaStyle_ColorZonaArea)) : QColor(Qt::black));
     pen.setStyle(penStyle(settings_.PenStyleZona));
-    pen.setWidth(std::max(1, settings_.Int(QStringLiteral("Mouse.AreaStyle.WidthZonaArea"))));
+    pen.setWidth(std::max(1, settings_.Int(S::Mouse_AreaStyle_WidthZonaArea)));
     p.setPen(pen);
     auto at = [](int size, int pct) {
       return std::min(size - 1, int(std::nearbyint(double(size * pct) / 100.0)));
@@ -114,10 +117,10 @@ void COSDPanel::drawPass(QImage &img, bool configured) {
       for (int x : {d, 3 * d, W / 2, 7 * d, 9 * d}) p.drawLine(x, 1, x, H - 1);
     }
   }
-  if (settings_.Bool(QStringLiteral("Mouse.AreaStyle.RamkaArea"))) {
-    QPen pen(configured ? qcolor(settings_.Int(QStringLiteral("Mouse.AreaStyle.ColorArea"))) : QColor(Qt::black));
+  if (settings_.Bool(S::Mouse_AreaStyle_RamkaArea)) {
+    QPen pen(configured ? qcolor(settings_.Int(S::Mouse_AreaStyle_ColorArea)) : QColor(Qt::black));
     pen.setStyle(penStyle(settings_.PenStyleArea));
-    pen.setWidth(std::max(1, settings_.Int(QStringLiteral("Mouse.AreaStyle.WidthArea"))));
+    pen.setWidth(std::max(1, settings_.Int(S::Mouse_AreaStyle_WidthArea)));
     p.setPen(pen);
     const int r = std::max(1, W - 1), b = std::max(1, H - 1);
     p.drawLine(1, 1, 1, b);

@@ -2,10 +2,13 @@
 
 #include "core/Core.h"
 #include "core/SessionLog.h"
+#include "core/SettingsSchema.h"
 #include "platform/Dialogs.h"
 #include "platform/WindowMessages.h"
 
 #include <QTimer>
+
+namespace S = qx::settings;
 
 PlainMainWindow::PlainMainWindow(QWidget *parent) : QWidget(parent) {
   setObjectName(QStringLiteral("frMain"));
@@ -35,14 +38,14 @@ PlainMainWindow::~PlainMainWindow() {
 void PlainMainWindow::Initialize() {
   if (!Core || !Core->Prefs) return;
   const CXMLPrefs &prefs = *Core->Prefs;
-  down_[slotRepeat] = prefs.GetBool(QStringLiteral("Playlist.Repeat"));
-  down_[slotBookmarks] = prefs.GetBool(QStringLiteral("Playlist.ShowBookmarks"));
-  down_[slotMute] = prefs.GetBool(QStringLiteral("FrontEnd.Mute"));
-  down_[slotStayOnTop] = prefs.GetBool(QStringLiteral("FrontEnd.StayOnTop"));
-  playListWidth_ = prefs.GetInteger(QStringLiteral("Playlist.InternalPlaylistWidth"));
-  playListVisible_ = !prefs.GetBool(QStringLiteral("PlayList.OpenState.wasClosed"));
-  trayMode_ = prefs.GetInteger(QStringLiteral("FrontEnd.MinimizeToTray"));
-  showPlExt_ = prefs.GetBool(QStringLiteral("Zarar.Pl.ShowPlExt"));
+  down_[slotRepeat] = S::Playlist_Repeat.get(prefs);
+  down_[slotBookmarks] = S::Playlist_ShowBookmarks.get(prefs);
+  down_[slotMute] = S::FrontEnd_Mute.get(prefs);
+  down_[slotStayOnTop] = S::FrontEnd_StayOnTop.get(prefs);
+  playListWidth_ = S::Playlist_InternalPlaylistWidth.get(prefs);
+  playListVisible_ = !S::Playlist_OpenState_wasClosed.get(prefs);
+  trayMode_ = S::FrontEnd_MinimizeToTray.get(prefs);
+  showPlExt_ = S::Zarar_PL_ShowPlExt.get(prefs);
 }
 
 void PlainMainWindow::ShowAlert(const QString &text) {

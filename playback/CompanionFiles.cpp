@@ -1,12 +1,15 @@
 #include "playback/CompanionFiles.h"
 
 #include "core/SessionLog.h"
+#include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 #include "platform/Files.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+namespace S = qx::settings;
 
 namespace {
 
@@ -47,9 +50,9 @@ QString FindSubtitleForVideo(const QString &path, bool clear) {
 
 TScreenshotDirInputs ScreenshotDirInputsFor(const CXMLPrefs &prefs, std::int64_t positionMs) {
   TScreenshotDirInputs in;
-  in.format = prefs.GetInteger(QStringLiteral("App.ScreenShotFormat"));
-  in.shotDir = prefs.GetString(QStringLiteral("App.ScreenShotDir"));
-  in.relatedDir = prefs.GetBool(QStringLiteral("Video.CreateRelatedDirectoryName"));
+  in.format = S::App_ScreenShotFormat.get(prefs);
+  in.shotDir = S::App_ScreenShotDir.get(prefs);
+  in.relatedDir = S::Video_CreateRelatedDirectoryName.get(prefs);
   in.positionMs = positionMs;
   in.picturesDir = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
   in.documentsDir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

@@ -2,6 +2,7 @@
 
 #include "core/Core.h"
 #include "core/SessionLog.h"
+#include "core/SettingsSchema.h"
 #include "core/SystemHelper.h"
 #include "core/XMLPrefs.h"
 #include "playback/CompanionFiles.h"
@@ -20,6 +21,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+
+namespace S = qx::settings;
 
 int SwitchedSubsStream = -1;
 int PlayFileBusy = 0;
@@ -179,16 +182,6 @@ TPlayer::~TPlayer() {
 
 TDirectShowHelper *TPlayer::Facade() const { return host_.Facade(); }
 
-bool TPlayer::GetBool(const char *key) const {
-  CXMLPrefs *prefs = host_.Prefs();
-  return prefs && prefs->GetBool(QString::fromLatin1(key));
-}
-
-int TPlayer::GetInt(const char *key) const {
-  CXMLPrefs *prefs = host_.Prefs();
-  return prefs ? prefs->GetInteger(QString::fromLatin1(key)) : 0;
-}
-
 std::int64_t TPlayer::GetMediaDuration() {
   // The facade's answer when it exists; the own engine otherwise (same object in the program).
   if (TDirectShowHelper *f = Facade()) return f->Duration();
@@ -283,21 +276,21 @@ void TPlayer::SelectSeekStep(int kind) {
   const std::int64_t pos = video_->GetPosition();
   std::int64_t step = 0;
   if (kind == 0 || kind == 1) {
-    if (GetBool("Seek.AdvancedKey")) {
-      switch (GetInt("Seek.KeySeekItemIndex")) {
+    if (S::Seek_AdvancedKey.get(host_.Prefs())) {
+      switch (S::Seek_KeySeekItemIndex.get(host_.Prefs())) {
         case 2: step = 60000; break;
         case 3: step = 30000; break;
         case 4: step = 10000; break;
         case 5: step = 5000; break;
         case 6: step = 1000; break;
         case 10: step = 15000; break;
-        default: step = std::int64_t(GetInt("Seek.KeySeek")) * 1000; break;
+        default: step = std::int64_t(S::Seek_KeySeek.get(host_.Prefs())) * 1000; break;
       }
     } else {
-      step = std::int64_t(GetInt("Seek.KeySeek")) * 1000;
+      step = std::int64_t(S::Seek_KeySeek.get(host_.Prefs())) * 1000;
     }
   } else {
-    step = std::int64_t(GetInt("Seek.KeyJump")) * 1000;
+    step = std::int64_t(S::Seek_KeyJump.get(host_.Prefs())) * 1000;
   }
   if (kind == 0 || kind == 2)
     video_->SeekForward(pos + step);
@@ -390,7 +383,8 @@ bool TPlayer::PlayFile(const QString &requested) {
     return false;
   }
 
-  if ((GetBool("FrontEnd.CaptionFromTags") || GetBool("Playlist.Tags")) && !entry->InfoRetrieved) {
+  if ((S::FrontEnd_CaptionFromTags.get(host_.Prefs()) || S::Playlist_Tags.get(host_.Prefs())) &&
+      !entry->InfoRetrieved) {
     try {
       host_.RetrieveInfo(entry);
     } catch (...) {
@@ -422,7 +416,7 @@ bool TPlayer::PlayFile(const QString &requested) {
   host_.EnablePosTimer();
 
   if (TVideoPropsModel *model = host_.VideoModel()) {
-    if (GetBool("Zarar.SessionZoom")) model->ZoomX = model->ZoomY = host_.SessionZoom();
+    if (S::Zarar_SessionZoom.get(host_.Prefs())) model->ZoomX = model->ZoomY = host_.SessionZoom();
     model->ApplyToVideo();
   }
 
@@ -430,7 +424,7 @@ bool TPlayer::PlayFile(const QString &requested) {
   host_.SetApplicationTitle(host_.CurrentDisplayName() + QStringLiteral(" - Velvane"));
 
   const std::int64_t duration = GetMediaDuration();
-  if (GetBool("OnOpen.AutoSeek") && std::llabs(duration - OpeningRefDuration) < 5000 &&
+  if (S::OnOpen_AutoSeek.get(host_.Prefs()) && std::llabs(duration - OpeningRefDuration) < 5000 &&
       OpeningEndPos > 0) {
     LogMsg("TPlayer.PlayFile: OnOpen.AutoSeek");
     SetPosition(OpeningEndPos);
@@ -448,13 +442,13 @@ bool TPlayer::PlayFile(const QString &requested) {
   LogMsg("TPlayer.PlayFile: MapVideoWindow");
   host_.ShowVideoSizeOSD();
 
-  if (GetBool("Sound.ExternalFolders.Use") && hasVideo) LoadExternalAudioFolders(entry);
+  if (S::Sound_ExternalFolders_Use.get(host_.Prefs()) && hasVideo) LoadExternalAudioFolders(entry);
 
   video_->Play();
 
   if (entry->IsDvd) {
     LogMsg("TPlayer.PlayFile: IsDVD");
-    const int doDvd = GetInt("OnOpen.DoDVD");
+    const int doDvd = S::OnOpen_DoDVD.get(host_.Prefs());
     if (doDvd == 1) {
       host_.ExecuteCommand(kCmdDvdMenu);
     } else if (doDvd == 2) {
@@ -479,7 +473,8 @@ bool TPlayer::PlayFile(const QString &requested) {
 
   ChooseAudioStreamOnOpen(entry);
 
-  if (GetInt("OnOpen.SearchForSimilarFiles") == 2) ScanFolderForSimilarFiles(entry->FullPath, entry->Name);
+  if (S::OnOpen_SearchForSimilarFiles.get(host_.Prefs()) == 2)
+    ScanFolderForSimilarFiles(entry->FullPath, entry->Name);
 
   host_.SetPlayerBusy(false);
   host_.SetPlaylistBusy(false);
@@ -500,10 +495,9 @@ void TPlayer::LoadExternalAudioFolders(TPlayEntry *entry) {
   try {
     QStringList dirs;
     prefs->WithDocument([&](pugi::xml_node root) {
-      pugi::xml_node folders = CXMLPrefs::FindElement(root, QStringLiteral("SOUND.EXTERNALFOLDERS"));
+      pugi::xml_node folders = S::FindList(root, S::Sound_ExternalFolders_List);
       for (pugi::xml_node n = folders.first_child(); n; n = n.next_sibling()) {
-        if (QString::fromUtf8(n.name()).compare(QLatin1String("EXTSNDDIR"), Qt::CaseInsensitive) != 0)
-          continue;
+        if (!S::IsListItem(n, S::Sound_ExternalFolders_List)) continue;
         pugi::xml_attribute dir = CXMLPrefs::FindAttribute(n, QStringLiteral("dir"));
         dirs << QString::fromUtf8(dir.value());
       }
@@ -534,7 +528,7 @@ void TPlayer::SetDefaultAudioLang() {
   QStringList langs;
   if (prefs)
     prefs->WithDocument([&](pugi::xml_node root) {
-      pugi::xml_node node = CXMLPrefs::FindElement(root, QStringLiteral("SOUND.DEFAULTAUDIOLANG"));
+      pugi::xml_node node = S::FindList(root, S::Sound_DefaultAudioLang_List);
       for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
         langs << QString::fromUtf8(CXMLPrefs::FindAttribute(c, QStringLiteral("langstr")).value());
       return 0;
@@ -576,20 +570,20 @@ void TPlayer::ApplyMediaSettings() {
     finish();
     return;
   }
-  const std::int64_t minDur = std::int64_t(GetInt("Media.MinMediaDur")) * 1000;
+  const std::int64_t minDur = std::int64_t(S::Media_MinMediaDur.get(host_.Prefs())) * 1000;
   const std::int64_t dur = GetMediaDuration();
   ms->SetDuration(mediaKey_, dur);
 
-  const bool seekLast = GetBool("OnOpen.SeekLastPos");
+  const bool seekLast = S::OnOpen_SeekLastPos.get(host_.Prefs());
   const bool repeatOne = host_.IsRepeatOneFile();
-  if (seekLast && dur > 0 && (dur > minDur || GetBool("Zarar.RamVirtual")) && !repeatOne) {
+  if (seekLast && dur > 0 && (dur > minDur || S::Zarar_RamVirtual.get(host_.Prefs())) && !repeatOne) {
     try {
       const QString stored = ms->Value(mediaKey_, "PlayPos");
       LogMsgW(QStringLiteral(" PlayPos is \"%1\"").arg(stored));
       if (!stored.isEmpty()) {
         LogMsg(" Seeking to last position");
         std::int64_t pos = stored.toLongLong();
-        if (pos + 7000 >= dur && GetBool("OnDone.Rewind")) pos = 0;
+        if (pos + 7000 >= dur && S::OnDone_Rewind.get(host_.Prefs())) pos = 0;
         SetPosition(pos);
       }
     } catch (...) {
@@ -604,9 +598,9 @@ void TPlayer::ApplyMediaSettings() {
 
   TDirectShowHelper *facade = Facade();
   auto resetBCS = [&] {
-    if (facade && !GetBool("Video.BCS.SaveBCS")) facade->SetBCS(0, 100, 150);
+    if (facade && !S::Video_BCS_SaveBCS.get(host_.Prefs())) facade->SetBCS(0, 100, 150);
   };
-  if (!GetBool("OnOpen.ApplySettings")) {
+  if (!S::OnOpen_ApplySettings.get(host_.Prefs())) {
     finish();
     resetBCS();
     return;
@@ -762,10 +756,10 @@ void TPlayer::SaveMediaSettings() {
 
 void TPlayer::ChooseAudioStreamOnOpen(TPlayEntry *entry) {
   const int sas = SwitchedAudioStream;
-  const bool rss = GetBool("Sound.RememberStreamSwitch");
+  const bool rss = S::Sound_RememberStreamSwitch.get(host_.Prefs());
   CXMLPrefs *prefs = host_.Prefs();
-  const int ds = prefs && prefs->KeyExists(QStringLiteral("Sound.DefaultStream"))
-                     ? GetInt("Sound.DefaultStream")
+  const int ds = prefs && S::Sound_DefaultStream.exists(prefs)
+                     ? S::Sound_DefaultStream.get(host_.Prefs())
                      : -1;
   if ((sas >= 0 && rss) || ds >= 0) {
     LogMsg("TPlayer.PlayFile: RememberStreamSwitch SET");
@@ -802,8 +796,7 @@ void TPlayer::PostponedPlay() {
   LogMsg("+TPlayer.PlayFile: PostponedPlay");
   host_.AddToMediaHistory(fileName_);
   LogMsg(" TPlayer.PlayFile: PostponedPlay - Misc");
-  const bool hidden = !GetBool("Subtitles.Show");
-  SubtitlesHidden = hidden;
+  const bool hidden = !S::Subtitles_Show.get(host_.Prefs());
   host_.UpdatePrevNextButtons();
   LogMsg(" TPlayer.PlayFile: PostponedPlay - Subtitles");
   try {
@@ -823,7 +816,7 @@ void TPlayer::ScanFolderForSimilarFiles(const QString &entryPath, const QString 
                    [this, watcher, folder, entryName] {
                      const QStringList names = watcher->result();
                      watcher->deleteLater();
-                     const bool audioToo = GetBool("OnOpen.ProcessAudioFiles");
+                     const bool audioToo = S::OnOpen_ProcessAudioFiles.get(host_.Prefs());
                      for (const QString &name : names) {
                        if (name == entryName) continue;
                        if (host_.IsVideoFile(name) || (audioToo && host_.IsAudioFile(name)))

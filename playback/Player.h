@@ -93,8 +93,6 @@ class TPlayer : public PlaylistPlayer {
   void PostponedPlay();
   void ScanFolderForSimilarFiles(const QString &entryPath, const QString &entryName);
   TDirectShowHelper *Facade() const;
-  bool GetBool(const char *key) const;
-  int GetInt(const char *key) const;
 
   TPlayerHost &host_;
   std::unique_ptr<EngineHost> engineHost_;

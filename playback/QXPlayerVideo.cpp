@@ -1,6 +1,7 @@
 #include "playback/QXPlayerVideo.h"
 
 #include "core/SessionLog.h"
+#include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 #include "playback/AviSynthScript.h"
 #include "platform/Dialogs.h"
@@ -11,6 +12,8 @@
 #include <QFileInfo>
 
 #include <limits>
+
+namespace S = qx::settings;
 
 QString SubtitleToLoad;
 QString PreviousSubtitle;
@@ -171,7 +174,7 @@ QString CQXPlayerVideo::FindSubtitleBeside(const QString &folder, const QString 
 QString CQXPlayerVideo::WriteAviSynth(const QString &mediaPath) {
   CXMLPrefs *prefs = Prefs();
   const QString plugins = QDir(qx::platform::programDir()).filePath(QStringLiteral("Plugins/AviSynth"));
-  QString templateName = prefs->GetString(QStringLiteral("Modules.AviSynth.Script"));
+  QString templateName = S::Modules_AviSynth_Script.get(prefs);
   templateName.replace(QLatin1Char('\\'), QLatin1Char('/'));
   const QString templatePath = QDir(plugins).filePath(templateName);
   const QString target = QDir(host_->TempDir()).filePath(QStringLiteral("Temp.avs"));
@@ -209,7 +212,7 @@ bool CQXPlayerVideo::LoadMedia(const QString &path) {
   LogMsg("Set audioParams");
   FillAudioParams(*prefs, audioParams_, audioTexts_);
   LogMsgW(QStringLiteral(" CQXPlayerVideo.LoadMedia: Renderer type - \"") +
-          prefs->GetString(QStringLiteral("Video.Renderer.Type")) + QLatin1Char('"'));
+          S::Video_Renderer_Type.text(prefs) + QLatin1Char('"'));
   if (builder_->Lib_Sound_SetParams(&audioParams_) == E_FAIL) errorMark_ = true;
 
   LogMsg(" CQXPlayerVideo.LoadMedia: Set subs");
@@ -217,12 +220,12 @@ bool CQXPlayerVideo::LoadMedia(const QString &path) {
 
   LogMsg(" CQXPlayerVideo.LoadMedia: AviSynth");
   QString pathInUse = path;
-  if (prefs->GetBool(QStringLiteral("Modules.AviSynth.Enabled"))) pathInUse = WriteAviSynth(path);
+  if (S::Modules_AviSynth_Enabled.get(prefs)) pathInUse = WriteAviSynth(path);
 
   LogMsg(" CQXPlayerVideo.LoadMedia: Open file");
-  SetDVDLangs(prefs->GetString(QStringLiteral("DVD.Langs.Audio")),
-              prefs->GetString(QStringLiteral("DVD.Langs.Subs")),
-              prefs->GetString(QStringLiteral("DVD.Langs.Menu")));
+  SetDVDLangs(S::DVD_Langs_Audio.get(prefs),
+              S::DVD_Langs_Subs.get(prefs),
+              S::DVD_Langs_Menu.get(prefs));
   LogMsgW(QStringLiteral("  ->SubtitleToLoad: ") + SubtitleToLoad);
   if (SubtitleToLoad.isEmpty()) {
     if (!PreviousSubtitle.isEmpty()) {
@@ -256,7 +259,7 @@ bool CQXPlayerVideo::LoadMedia(const QString &path) {
   }
 
   LogMsgW(QStringLiteral(" CQXPlayerVideo.LoadMedia: Audio Switcher Enabled - ") +
-          (prefs->GetBool(QStringLiteral("AudioSw.Enabled")) ? QStringLiteral("True")
+          (S::AudioSw_Enabled.get(prefs) ? QStringLiteral("True")
                                                               : QStringLiteral("False")));
   LogMsg(" CQXPlayerVideo.LoadMedia: Update pos, set bcs");
   builder_->Lib_Video_UpdatePosition();

@@ -171,7 +171,12 @@ class CQXPlayerVideo {
   TKMRect GetDrawRect(const TKMRect &window);
   bool GetVideoFormat(TVideoFormat *format);
   void SetVideoBCS(int brightness, int contrast, int saturation);
+  // With "OSD.WithVideo" on, draws `text` into the picture (DrawMessage); else hands it to the
+  // player's own display.
   void DisplayMessage(const QString &text);
+  // Draws `text` into the picture in the display's font, place, duration and colours; nothing
+  // without a library.
+  void DrawMessage(const QString &text);
   void UpdateMessage();
   void ShowBattery(int percent);
   // True when the library wrote the picture.

@@ -1,9 +1,12 @@
 // Chapters, titles, disc playlists, DVD menus and angles of the media engine.
 #include "core/SessionLog.h"
+#include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 #include "playback/QXPlayerVideo.h"
 
 #include <QRegularExpression>
+
+namespace S = qx::settings;
 
 QString CQXPlayerVideo::FormatLangText(const QString &templ, const QStringList &args) {
   QString out;
@@ -102,7 +105,7 @@ void CQXPlayerVideo::GoToChapter(int chapter, int title) {
 
   const QString name = GetChapterName(chapter, 0);
   CXMLPrefs *prefs = Prefs();
-  if (prefs && prefs->GetBool(QStringLiteral("Zarar.MiniOSDBD")))
+  if (prefs && S::Zarar_MiniOSDBD.get(prefs))
     host_->ShowOSDFor(name, 2);
   else
     host_->ShowOSDFor(FormatLangText(host_->Translate(QStringLiteral("OSD.CurrentChapter")),

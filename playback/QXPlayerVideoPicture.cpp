@@ -1,11 +1,14 @@
 // Picture geometry and colour, in-video texts, the battery indicator, screenshots, screenshot
 // packs and thumbnail sheets of the media engine.
 #include "core/SessionLog.h"
+#include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 #include "playback/CompanionFiles.h"
 #include "playback/QXPlayerVideo.h"
 
 #include <QFileInfo>
+
+namespace S = qx::settings;
 
 int VideoBrightness = 0;
 int VideoContrast = 100;
@@ -93,17 +96,22 @@ void CQXPlayerVideo::SetVideoBCS(int brightness, int contrast, int saturation) {
 
 void CQXPlayerVideo::DisplayMessage(const QString &text) {
   if (!builder_) return;
-  CXMLPrefs *prefs = Prefs();
-  if (!prefs || !prefs->GetBool(QStringLiteral("OSD.WithVideo"))) {
+  if (!S::OSD_WithVideo.get(Prefs())) {
     host_->ShowOSD(text);
     return;
   }
+  DrawMessage(text);
+}
+
+void CQXPlayerVideo::DrawMessage(const QString &text) {
+  CXMLPrefs *prefs = Prefs();
+  if (!builder_) return;
   const std::u16string wide = WideText(text);
-  const std::u16string family = WideText(prefs->GetString(QStringLiteral("OSD.Info.Font.Family")));
-  builder_->Lib_Video_DisplayMessage(OSDPositionCode(prefs->GetInteger(QStringLiteral("OSD.Info.Pos"))),
+  const std::u16string family = WideText(S::OSD_Info_Font_Family.get(prefs));
+  builder_->Lib_Video_DisplayMessage(OSDPositionCode(S::OSD_Info_Pos.get(prefs)),
                                      wide.c_str(),
-                                     prefs->GetInteger(QStringLiteral("OSD.Info.Duration")) * 1000,
-                                     prefs->GetInteger(QStringLiteral("OSD.Info.Font.Size")),
+                                     S::OSD_Info_Duration.get(prefs) * 1000,
+                                     S::OSD_Info_Font_Size.get(prefs),
                                      family.c_str(), host_->OSDTextColor(), host_->OSDOutlineColor());
 }
 
@@ -115,16 +123,16 @@ void CQXPlayerVideo::ShowBattery(int percent) {
   CXMLPrefs *prefs = Prefs();
   if (!builder_ || !prefs) return;
   const std::int8_t signedPercent = static_cast<std::int8_t>(percent);
-  const bool show = prefs->GetBool(QStringLiteral("Core.Battery.Enabled")) && signedPercent >= 0;
+  const bool show = S::Core_Battery_Enabled.get(prefs) && signedPercent >= 0;
   builder_->Lib_System_ShowBattery(Flag(show), signedPercent,
-                                   prefs->GetInteger(QStringLiteral("Core.Battery.Trans")),
-                                   BatteryPositionCode(prefs->GetInteger(QStringLiteral("Core.Battery.Pos"))));
+                                   S::Core_Battery_Trans.get(prefs),
+                                   BatteryPositionCode(S::Core_Battery_Pos.get(prefs)));
 }
 
 namespace {
 // "App.ScreenShotTimestampInfo" with its "\r\n" marks turned into line breaks.
 QString InfoTemplate(CXMLPrefs &prefs) {
-  QString info = prefs.GetString(QStringLiteral("App.ScreenShotTimestampInfo"));
+  QString info = S::App_ScreenShotTimestampInfo.get(prefs);
   info.replace(QStringLiteral("\\r\\n"), QStringLiteral("\n"));
   return info;
 }
@@ -134,9 +142,9 @@ bool CQXPlayerVideo::SaveScreenshot(const QString &path, bool toClipboard) {
   CXMLPrefs *prefs = Prefs();
   if (!builder_ || !prefs) return false;
   const int format =
-      toClipboard ? KM_PICTURE_BMP : PictureFormatCode(prefs->GetInteger(QStringLiteral("App.ScreenShotFormat")));
+      toClipboard ? KM_PICTURE_BMP : PictureFormatCode(S::App_ScreenShotFormat.get(prefs));
   const QString info = host_->FormatTitle(InfoTemplate(*prefs));
-  const bool stamp = prefs->GetBool(QStringLiteral("App.ScreenShotTimestamp"));
+  const bool stamp = S::App_ScreenShotTimestamp.get(prefs);
   const std::u16string widePath = WideText(path), wideInfo = WideText(info);
   const HRESULT r = builder_->Lib_Video_SaveScreenshot(widePath.c_str(), format, Flag(stamp), wideInfo.c_str());
   if (SUCCEEDED(r) && !toClipboard)
@@ -149,11 +157,11 @@ bool CQXPlayerVideo::SaveScreenshotsPack(const QString &mediaFileName) {
   if (!builder_ || !prefs) return false;
   TScreenshotDirInputs in = ScreenshotDirInputsFor(*prefs, GetPosition());
   const QString folder = DetermineScreenshotDir(mediaFileName, false, false, in);
-  const int format = PictureFormatCode(prefs->GetInteger(QStringLiteral("App.ScreenShotFormat")));
+  const int format = PictureFormatCode(S::App_ScreenShotFormat.get(prefs));
   const std::int64_t position = GetPosition();
   const QString info = host_->FormatTitle(InfoTemplate(*prefs));
-  const bool stamp = prefs->GetBool(QStringLiteral("App.ScreenShotTimestamp"));
-  const int count = prefs->GetInteger(QStringLiteral("App.ScreenShotPacks_Count"));
+  const bool stamp = S::App_ScreenShotTimestamp.get(prefs);
+  const int count = S::App_ScreenShotPacks_Count.get(prefs);
   // The library names the pack's files after the media inside this folder.
   const QByteArray base = folder.toUtf8();
   const std::u16string wideInfo = WideText(info);
@@ -184,11 +192,11 @@ bool CQXPlayerVideo::SaveThumbnails(const QString &path) {
   TRecordTexts texts;
   TThumbnailParams params{};
   params.Path = texts.Add(path);
-  params.FormatCode = PictureFormatCode(prefs->GetInteger(QStringLiteral("App.ScreenShotFormat")));
-  params.Rows = prefs->GetInteger(QStringLiteral("Thumbnails.Rows"));
-  params.Cols = prefs->GetInteger(QStringLiteral("Thumbnails.Cols"));
-  params.Width = prefs->GetInteger(QStringLiteral("Thumbnails.Width"));
-  params.Quality = prefs->GetInteger(QStringLiteral("Thumbnails.Quality"));
+  params.FormatCode = PictureFormatCode(S::App_ScreenShotFormat.get(prefs));
+  params.Rows = S::Thumbnails_Rows.get(prefs);
+  params.Cols = S::Thumbnails_Cols.get(prefs);
+  params.Width = S::Thumbnails_Width.get(prefs);
+  params.Quality = S::Thumbnails_Quality.get(prefs);
   params.Version = texts.Add(host_->VersionText());
   params.Build = host_->BuildNumber();
   params.Note = texts.Add(note);
@@ -206,6 +214,6 @@ bool CQXPlayerVideo::SaveThumbnails(const QString &path) {
     return false;
   }
   host_->ShowOSDFor(path, 2);
-  if (prefs->GetBool(QStringLiteral("Thumbnails.OpenFolder"))) host_->ShowInFileManager(path);
+  if (S::Thumbnails_OpenFolder.get(prefs)) host_->ShowInFileManager(path);
   return true;
 }

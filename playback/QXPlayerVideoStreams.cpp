@@ -1,8 +1,11 @@
 // Audio and subtitle streams, outside audio and subtitle files, volume, balance, audio shift,
 // equaliser and the subtitle debug display of the media engine.
 #include "core/SessionLog.h"
+#include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 #include "playback/QXPlayerVideo.h"
+
+namespace S = qx::settings;
 
 int SwitchedAudioStream = -1;
 QString SwitchedAudioFile;
@@ -118,12 +121,12 @@ int CQXPlayerVideo::GetAudioShift() {
 
 void CQXPlayerVideo::ApplyEQ() {
   CXMLPrefs *prefs = Prefs();
-  if (!builder_ || !prefs || !prefs->GetBool(QStringLiteral("AudioSw.Enabled"))) return;
+  if (!builder_ || !prefs || !S::AudioSw_Enabled.get(prefs)) return;
   TEqParams eq{};
-  eq.Enabled = Flag(prefs->GetBool(QStringLiteral("AudioSw.Eq.Enabled")));
-  eq.Gain = prefs->GetInteger(QStringLiteral("AudioSw.Eq.Gain"));
+  eq.Enabled = Flag(S::AudioSw_Eq_Enabled.get(prefs));
+  eq.Gain = S::AudioSw_Eq_Gain.get(prefs);
   for (int i = 0; i < 10; ++i)
-    eq.Bands[i] = prefs->GetInteger(QStringLiteral("AudioSw.Eq.B%1").arg(i + 1));
+    eq.Bands[i] = S::AudioSw_Eq_Band.at(i + 1).get(prefs);
   builder_->Lib_Sound_SetEqParams(&eq);
 }
 
@@ -202,7 +205,7 @@ int CQXPlayerVideo::GetSubsDelay() {
 void CQXPlayerVideo::ToggleSubsDebug() {
   if (!FileLoaded()) return;
   CXMLPrefs *prefs = Prefs();
-  const int type = prefs ? prefs->GetInteger(QStringLiteral("Video.Renderer.Type")) : 0;
+  const int type = prefs ? S::Video_Renderer_Type.get(prefs) : 0;
   const bool windowless = type != 1 && type != 3 && type != 4 && type != 5 && type != 6 && type != 7;
   if (GetSubsStreamsCount() >= 1 && windowless) {
     SetSubsPrefs();

@@ -1,5 +1,6 @@
 #include "playback/RendererRecords.h"
 
+#include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 
 #include <QDir>
@@ -7,6 +8,8 @@
 #include <QFileInfo>
 
 #include <cstring>
+
+namespace S = qx::settings;
 
 const char *const kSplitterItems[KM_SPLITTER_COUNT] = {"MPEG", "MP4MOV", "OGGOGM", "RealMedia",
                                                        "MKV",  "FLV",    "AVI",    "WM"};
@@ -90,11 +93,11 @@ bool ParseInteger(const QString &raw, qint64 *value) {
   return ok;
 }
 
-// An integer setting: 0 when missing, `fallback` when present but not a number.
-std::int32_t IntOr(const CXMLPrefs &prefs, const QString &key, std::int32_t fallback) {
-  if (!prefs.KeyExists(key)) return 0;
+// An integer setting: 0 when missing, its default when present but not a number.
+std::int32_t IntOrDefault(const CXMLPrefs &prefs, const S::Setting<int> &setting) {
+  if (!setting.exists(prefs)) return 0;
   qint64 v = 0;
-  if (!ParseInteger(prefs.GetString(key), &v) || v < INT32_MIN || v > INT32_MAX) return fallback;
+  if (!ParseInteger(setting.text(prefs), &v) || v < INT32_MIN || v > INT32_MAX) return setting.def();
   return static_cast<std::int32_t>(v);
 }
 
@@ -154,8 +157,10 @@ bool TCodecChoiceReader::Load(const QString &path) {
 
 TCodecChoice TCodecChoiceReader::Choice(const CXMLPrefs &prefs, const QString &group,
                                         const QString &item, TRecordTexts &texts) const {
-  const QString path = QStringLiteral("Codecs.") + group + QLatin1Char('.') + item;
-  const int index = prefs.GetInteger(path + QStringLiteral(".SelectedIndex"));
+  const S::Setting<int> selected = S::Codecs_Choice.find(group + QLatin1Char('.') + item);
+  if (!selected.bound()) return TCodecChoice{};
+  const QString path = S::ElementOf(*selected.row());
+  const int index = selected.get(prefs);
   if (!loaded_ || index < 0) return TCodecChoice{};
   const pugi::xml_node root = doc_.document_element();
   if (!NameIs(root, "APP")) return TCodecChoice{};
@@ -169,30 +174,30 @@ TCodecChoice TCodecChoiceReader::Choice(const CXMLPrefs &prefs, const QString &g
   return TCodecChoice{};
 }
 
-std::vector<TCodecChoice> ReadFilterList(CXMLPrefs &prefs, const QString &listName,
+std::vector<TCodecChoice> ReadFilterList(CXMLPrefs &prefs, const qx::settings::Element &listElement,
                                          TRecordTexts &texts) {
   return prefs.WithDocument([&](pugi::xml_node root) {
     std::vector<TCodecChoice> list;
     if (!root) return list;
-    const pugi::xml_node holder = CXMLPrefs::FindElement(root, QStringLiteral("Codecs.") + listName);
+    const pugi::xml_node holder = S::FindList(root, listElement);
     if (!holder) return list;
     for (pugi::xml_node f = holder.first_child(); f; f = f.next_sibling())
-      if (NameIs(f, "Filter")) list.push_back(CodecChoiceFromElement(f, texts));
+      if (S::IsListItem(f, listElement)) list.push_back(CodecChoiceFromElement(f, texts));
     return list;
   });
 }
 
 QString SubtitleFolderText(CXMLPrefs &prefs, const QString &mediaPath) {
-  if (!prefs.GetBool(QStringLiteral("Subtitles.Folder.Use"))) return QString();
+  if (!S::Subtitles_Folder_Use.get(prefs)) return QString();
   const QFileInfo media(mediaPath);
   const bool mediaExists = media.exists();
   return prefs.WithDocument([&](pugi::xml_node root) {
     QString text;
     if (!root) return text;
-    const pugi::xml_node folder = CXMLPrefs::FindElement(root, QStringLiteral("SUBTITLES.FOLDER"));
+    const pugi::xml_node folder = S::FindList(root, S::Subtitles_Folder_List);
     if (!folder) return text;
     for (pugi::xml_node dir = folder.first_child(); dir; dir = dir.next_sibling()) {
-      if (!NameIs(dir, "DIR")) continue;
+      if (!S::IsListItem(dir, S::Subtitles_Folder_List)) continue;
       // Folders are written with "/" on this system, whatever separator the settings hold.
       const QString src = AttributeText(dir, "src").replace(QLatin1Char('\\'), QLatin1Char('/'));
       if (AttributeBool(dir, "Recursive") && mediaExists) {
@@ -213,111 +218,110 @@ QString SubtitleFolderText(CXMLPrefs &prefs, const QString &mediaPath) {
 }
 
 void FillAudioParams(const CXMLPrefs &prefs, TAudioParams &p, TRecordTexts &texts) {
-  const int norm = prefs.GetInteger(QStringLiteral("AudioSw.Norm"));
-  p.Enabled = Flag(prefs.GetBool(QStringLiteral("AudioSw.Enabled")));
-  p.DownSample = Flag(prefs.GetBool(QStringLiteral("AudioSw.DownSamp")));
-  p.ShiftMs = prefs.GetInteger(QStringLiteral("AudioSw.Shift"));
+  const int norm = S::AudioSw_Norm.get(prefs);
+  p.Enabled = Flag(S::AudioSw_Enabled.get(prefs));
+  p.DownSample = Flag(S::AudioSw_DownSamp.get(prefs));
+  p.ShiftMs = S::AudioSw_Shift.get(prefs);
   p.Normalize = Flag(norm != 0);
-  p.Regain = Flag(prefs.GetBool(QStringLiteral("AudioSw.Regain")));
+  p.Regain = Flag(S::AudioSw_Regain.get(prefs));
   p.NormalizeMode1 = Flag(norm == 1);
-  p.Boost = prefs.GetInteger(QStringLiteral("AudioSw.Boost"));
+  p.Boost = S::AudioSw_Boost.get(prefs);
   texts.Clear();
-  p.OutDevice = texts.Add(prefs.GetString(QStringLiteral("Sound.OutDevice")));
+  p.OutDevice = texts.Add(S::Sound_OutDevice.get(prefs));
 }
 
 TSubsParams BuildSubsParams(const CXMLPrefs &prefs, bool subsDebug, TRecordTexts &texts) {
-  auto key = [](const char *k) { return QStringLiteral("Subtitles.") + QLatin1String(k); };
-  auto i = [&](const char *k) { return prefs.GetInteger(key(k)); };
-  auto iOr = [&](const char *k, std::int32_t d) { return IntOr(prefs, key(k), d); };
-  auto flag = [&](const char *k) { return Flag(prefs.GetBool(key(k))); };
-  auto color = [&](const char *k) { return ColorSettingValue(prefs.GetString(key(k))); };
+  auto i = [&](const S::Setting<int> &k) { return k.get(prefs); };
+  auto iOr = [&](const S::Setting<int> &k) { return IntOrDefault(prefs, k); };
+  auto flag = [&](const S::Setting<bool> &k) { return Flag(k.get(prefs)); };
+  auto color = [&](const S::Setting<QString> &k) { return ColorSettingValue(k.get(prefs)); };
 
   TSubsParams s{};
-  s.AlignLeft = i("View.Align.Left");
-  s.AlignTop = i("View.Align.Top");
-  s.AlignRight = i("View.Align.Right");
-  s.AlignBottom = i("View.Align.Bottom");
-  s.AlignPos = i("View.Align.Pos");
-  s.BorderType = iOr("View.Border.Type", 0);
-  s.BorderWidth = iOr("View.Border.BWidth", 2);
-  s.ShadowDepth = iOr("View.Border.SDepth", 3);
-  s.PrimaryColor = color("View.Colors.Primary");
-  s.OutlineColor = color("View.Colors.Outline");
-  s.ShadowColor = color("View.Colors.Shadow");
-  s.FontCharset = i("View.Font.Charset");
-  s.FontName = texts.Add(prefs.GetString(key("View.Font.Name")));
-  s.FontSize = iOr("View.Font.Size", 18);
-  s.FontScaleX = iOr("View.Font.ScaleX", 100);
-  s.FontScaleY = iOr("View.Font.ScaleY", 100);
-  s.FontWeight = prefs.GetBool(key("View.Font.Bold")) ? 700 : 400;
+  s.AlignLeft = i(S::Subtitles_View_Align_Left);
+  s.AlignTop = i(S::Subtitles_View_Align_Top);
+  s.AlignRight = i(S::Subtitles_View_Align_Right);
+  s.AlignBottom = i(S::Subtitles_View_Align_Bottom);
+  s.AlignPos = i(S::Subtitles_View_Align_Pos);
+  s.BorderType = iOr(S::Subtitles_View_Border_Type);
+  s.BorderWidth = iOr(S::Subtitles_View_Border_BWidth);
+  s.ShadowDepth = iOr(S::Subtitles_View_Border_SDepth);
+  s.PrimaryColor = color(S::Subtitles_View_Colors_Primary);
+  s.OutlineColor = color(S::Subtitles_View_Colors_Outline);
+  s.ShadowColor = color(S::Subtitles_View_Colors_Shadow);
+  s.FontCharset = i(S::Subtitles_View_Font_Charset);
+  s.FontName = texts.Add(S::Subtitles_View_Font_Name.get(prefs));
+  s.FontSize = iOr(S::Subtitles_View_Font_Size);
+  s.FontScaleX = iOr(S::Subtitles_View_Font_ScaleX);
+  s.FontScaleY = iOr(S::Subtitles_View_Font_ScaleY);
+  s.FontWeight = S::Subtitles_View_Font_Bold.get(prefs) ? 700 : 400;
   std::memset(s.Reserved, 0, sizeof s.Reserved);
-  s.PreBuffer = flag("PreBuf");
-  s.Buffer = flag("Buffer");
-  s.ForcedOnly = flag("ForcedOnly");
-  s.Poligonize = flag("Poligonize");
-  s.FlipPicture = flag("FlipPic");
-  s.FlipSubtitles = flag("FlipSubs");
-  s.DelayMs = i("View.Timing.Delay");
-  s.SpeedSubs = i("View.Timing.SpdSubs");
-  s.SpeedVideo = i("View.Timing.SpdVid");
-  s.BlockVSFilter = flag("BlockVSFilter");
-  s.PicHorizontal = iOr("PicSize.Horiz", 0);
-  s.PicVertical = i("PicSize.Vert");
-  s.PicResolution = i("PicSize.Resolution");
-  s.PicWidth = i("PicSize.W");
-  s.PicHeight = i("PicSize.H");
-  s.LoadingIdx = i("Loading.Idx");
-  s.LoadingExternal = flag("Loading.External");
-  s.LoadingEmbedded = flag("Loading.Embedded");
+  s.PreBuffer = flag(S::Subtitles_PreBuf);
+  s.Buffer = flag(S::Subtitles_Buffer);
+  s.ForcedOnly = flag(S::Subtitles_ForcedOnly);
+  s.Poligonize = flag(S::Subtitles_Poligonize);
+  s.FlipPicture = flag(S::Subtitles_FlipPic);
+  s.FlipSubtitles = flag(S::Subtitles_FlipSubs);
+  s.DelayMs = i(S::Subtitles_View_Timing_Delay);
+  s.SpeedSubs = i(S::Subtitles_View_Timing_SpdSubs);
+  s.SpeedVideo = i(S::Subtitles_View_Timing_SpdVid);
+  s.BlockVSFilter = flag(S::Subtitles_BlockVSFilter);
+  s.PicHorizontal = iOr(S::Subtitles_PicSize_Horiz);
+  s.PicVertical = i(S::Subtitles_PicSize_Vert);
+  s.PicResolution = i(S::Subtitles_PicSize_Resolution);
+  s.PicWidth = i(S::Subtitles_PicSize_W);
+  s.PicHeight = i(S::Subtitles_PicSize_H);
+  s.LoadingIdx = i(S::Subtitles_Loading_Idx);
+  s.LoadingExternal = flag(S::Subtitles_Loading_External);
+  s.LoadingEmbedded = flag(S::Subtitles_Loading_Embedded);
   s.Debug = Flag(subsDebug);
-  s.UseMediaFPS = flag("UseMediaFPS");
+  s.UseMediaFPS = flag(S::Subtitles_UseMediaFPS);
   return s;
 }
 
 void FillRendererSetup(TRendererSetup &s, CXMLPrefs &prefs, const TSetupInputs &in,
                        TRecordTexts &texts, std::vector<TCodecChoice> &blocked,
                        std::vector<TCodecChoice> &custom) {
-  auto i = [&](const char *k) { return prefs.GetInteger(QLatin1String(k)); };
-  auto flag = [&](const char *k) { return Flag(prefs.GetBool(QLatin1String(k))); };
-  auto real = [&](const char *k) { return static_cast<float>(prefs.GetFloat(QLatin1String(k))); };
+  auto i = [&](const S::Setting<int> &k) { return k.get(prefs); };
+  auto flag = [&](const S::Setting<bool> &k) { return Flag(k.get(prefs)); };
+  auto real = [&](const S::Setting<double> &k) { return static_cast<float>(k.get(prefs)); };
   texts.Clear();
 
   s.MainWindow = in.mainWindow;
   s.VideoWindow = in.videoWindow;
 
-  s.RendererCode = RendererCodeFor(i("Video.Renderer.Type"));
-  s.VmrYuv = flag("Video.Renderer.VMR.YUV");
-  s.VmrAC = flag("Video.Renderer.VMR.AC");
-  s.VmrDecim = flag("Video.Renderer.VMR.Decim");
-  s.VmrShrink = flag("Video.Renderer.VMR.Shrink");
-  s.EvrQoS = flag("Video.Renderer.EVR.QoS");
-  const int surface = i("Video.Renderer.VMR.Surface");
+  s.RendererCode = RendererCodeFor(i(S::Video_Renderer_Type));
+  s.VmrYuv = flag(S::Video_Renderer_VMR_YUV);
+  s.VmrAC = flag(S::Video_Renderer_VMR_AC);
+  s.VmrDecim = flag(S::Video_Renderer_VMR_Decim);
+  s.VmrShrink = flag(S::Video_Renderer_VMR_Shrink);
+  s.EvrQoS = flag(S::Video_Renderer_EVR_QoS);
+  const int surface = i(S::Video_Renderer_VMR_Surface);
   if (surface >= 0 && surface <= 2) s.VmrSurface = surface;
-  const int resizer = i("Video.Renderer.Common.Resizer");
+  const int resizer = i(S::Video_Renderer_Common_Resizer);
   if (resizer >= 0 && resizer <= 5) s.Resizer = resizer;
-  s.VmrMixer = flag("Video.Renderer.VMR.Mixer");
-  s.EvrBuffers = i("Video.Renderer.EVR.Bufs");
-  s.DxvaOff = prefs.GetBool(QStringLiteral("Video.BCS.DXVA")) ? 0 : -1;
+  s.VmrMixer = flag(S::Video_Renderer_VMR_Mixer);
+  s.EvrBuffers = i(S::Video_Renderer_EVR_Bufs);
+  s.DxvaOff = S::Video_BCS_DXVA.get(prefs) ? 0 : -1;
 
-  s.SubTextureBufSize = i("Subtitles.Texture.BufSz");
-  MapSubTextureMaxRes(i("Subtitles.Texture.MaxRes"), &s.SubTextureMaxRes);
-  s.SubTexturePow2 = flag("Subtitles.Texture.Pow2");
-  s.SubTextureAnim = flag("Subtitles.Texture.Anim");
+  s.SubTextureBufSize = i(S::Subtitles_Texture_BufSz);
+  MapSubTextureMaxRes(i(S::Subtitles_Texture_MaxRes), &s.SubTextureMaxRes);
+  s.SubTexturePow2 = flag(S::Subtitles_Texture_Pow2);
+  s.SubTextureAnim = flag(S::Subtitles_Texture_Anim);
 
-  s.SyncVideo = flag("Video.Renderer.Sync.Vid");
-  s.SyncDisplay = flag("Video.Renderer.Sync.Disp");
-  s.SyncNearest = flag("Video.Renderer.Sync.Near");
-  s.SyncLineDelta = i("Video.Renderer.Sync.LineDelta");
-  s.SyncColumnDelta = i("Video.Renderer.Sync.ColDelta");
-  s.SyncCycleDelta = real("Video.Renderer.Sync.CycleDelta");
-  s.SyncTargetOffset = real("Video.Renderer.Sync.TargetOffset");
-  s.SyncControlLimit = real("Video.Renderer.Sync.ControlLimit");
+  s.SyncVideo = flag(S::Video_Renderer_Sync_Vid);
+  s.SyncDisplay = flag(S::Video_Renderer_Sync_Disp);
+  s.SyncNearest = flag(S::Video_Renderer_Sync_Near);
+  s.SyncLineDelta = i(S::Video_Renderer_Sync_LineDelta);
+  s.SyncColumnDelta = i(S::Video_Renderer_Sync_ColDelta);
+  s.SyncCycleDelta = real(S::Video_Renderer_Sync_CycleDelta);
+  s.SyncTargetOffset = real(S::Video_Renderer_Sync_TargetOffset);
+  s.SyncControlLimit = real(S::Video_Renderer_Sync_ControlLimit);
 
   s.LogOpen = Flag(in.logOpen);
   s.LogPath = texts.Add(in.logPath);
 
-  blocked = ReadFilterList(prefs, QStringLiteral("Blocked"), texts);
-  custom = ReadFilterList(prefs, QStringLiteral("Custom"), texts);
+  blocked = ReadFilterList(prefs, S::Codecs_Blocked_List, texts);
+  custom = ReadFilterList(prefs, S::Codecs_Custom_List, texts);
   s.BlockedFilters = blocked.empty() ? nullptr : blocked.data();
   s.BlockedFilterCount = static_cast<std::int32_t>(blocked.size());
   s.CustomFilters = custom.empty() ? nullptr : custom.data();
@@ -331,26 +335,22 @@ void FillRendererSetup(TRendererSetup &s, CXMLPrefs &prefs, const TSetupInputs &
   };
   for (int k = 0; k < KM_SPLITTER_COUNT; ++k) s.Splitters[k] = choice("Splitters", kSplitterItems[k]);
   for (int k = 0; k < KM_SPLITTER_FLAG_COUNT; ++k)
-    s.SplitterFlags[k] = kSplitterFlagNames[k]
-                             ? Flag(prefs.GetBool(QStringLiteral("Codecs.Splitters.") +
-                                                  QLatin1String(kSplitterFlagNames[k])))
-                             : -1;
+    s.SplitterFlags[k] =
+        kSplitterFlagNames[k] ? flag(S::Codecs_SplitterFlag.find(QLatin1String(kSplitterFlagNames[k]))) : -1;
   for (int k = 0; k < KM_VDEC_COUNT; ++k) s.VideoDecoders[k] = choice("Video", kVideoDecoderItems[k]);
   for (int k = 0; k < KM_VIDEO_FLAG_COUNT; ++k)
-    s.VideoFlags[k] =
-        Flag(prefs.GetBool(QStringLiteral("Codecs.Video.") + QLatin1String(kVideoFlagNames[k])));
+    s.VideoFlags[k] = flag(S::Codecs_VideoFlag.find(QLatin1String(kVideoFlagNames[k])));
   for (int k = 0; k < KM_ADEC_COUNT; ++k) s.AudioDecoders[k] = choice("Audio", kAudioDecoderItems[k]);
   for (int k = 0; k < KM_AUDIO_FLAG_COUNT; ++k)
-    s.AudioFlags[k] =
-        Flag(prefs.GetBool(QStringLiteral("Codecs.Audio.") + QLatin1String(kAudioFlagNames[k])));
+    s.AudioFlags[k] = flag(S::Codecs_AudioFlag.find(QLatin1String(kAudioFlagNames[k])));
   s.DvdNavigator = choice("DVD", "Navigator");
 
-  s.AddSound = flag("Sound.AddSound");
-  s.BatteryBorderColor = i("Core.Battery.Colors.Border");
-  s.BatteryBackColor = i("Core.Battery.Colors.Back");
-  s.BatteryLowColor = i("Core.Battery.Colors.Low");
-  s.BatteryMiddleColor = i("Core.Battery.Colors.Middle");
-  s.BatteryHighColor = i("Core.Battery.Colors.Hight");
+  s.AddSound = flag(S::Sound_AddSound);
+  s.BatteryBorderColor = i(S::Core_Battery_Colors_Border);
+  s.BatteryBackColor = i(S::Core_Battery_Colors_Back);
+  s.BatteryLowColor = i(S::Core_Battery_Colors_Low);
+  s.BatteryMiddleColor = i(S::Core_Battery_Colors_Middle);
+  s.BatteryHighColor = i(S::Core_Battery_Colors_Hight);
   s.SubtitleFolders = texts.Add(SubtitleFolderText(prefs, in.mediaPath));
   s.Generation = in.generation;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Filling the renderer library's records from the settings: the set-up record, codec
 // choices, audio and subtitle records, and the maps between setting values and library codes.
+#include "core/Setting.h"
 #include "renderer/KMRendererApi.h"
 
 #include <QString>
@@ -46,9 +47,9 @@ class TCodecChoiceReader {
   // is all zeros.
   bool Load(const QString &path);
   bool IsLoaded() const { return loaded_; }
-  // The choice for one item: the child number "Codecs.<group>.<item>.SelectedIndex" (read
-  // from `prefs`, the settings in memory) of /APP/Codecs/<group>/<item> in the file. All zeros
-  // when the element is missing or the index is out of range.
+  // The choice for one item: the child number S::Codecs_Choice "<group>.<item>" (read from
+  // `prefs`, the settings in memory) of that key's element in the file. All zeros when the
+  // schema has no such item, the element is missing or the index is out of range.
   TCodecChoice Choice(const CXMLPrefs &prefs, const QString &group, const QString &item,
                       TRecordTexts &texts) const;
 
@@ -59,9 +60,9 @@ class TCodecChoiceReader {
 
 // One TCodecChoice from an element's attributes IsInternal, IsCustom, Clsid, Name, Path.
 TCodecChoice CodecChoiceFromElement(const pugi::xml_node &element, TRecordTexts &texts);
-// The elements "Filter" of /APP/Codecs/<listName> ("Blocked" or "Custom") in the settings in
+// The rows of a filter list (Codecs_Blocked_List, Codecs_Custom_List) in the settings in
 // memory, in document order.
-std::vector<TCodecChoice> ReadFilterList(CXMLPrefs &prefs, const QString &listName,
+std::vector<TCodecChoice> ReadFilterList(CXMLPrefs &prefs, const qx::settings::Element &list,
                                          TRecordTexts &texts);
 
 // The extra subtitle folders for the media file `mediaPath`: "|src" per element

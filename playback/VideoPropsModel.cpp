@@ -1,10 +1,13 @@
 #include "playback/VideoPropsModel.h"
 
 #include "core/ModelManager.h"
+#include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 #include "playback/QXPlayerVideo.h"
 
 #include <algorithm>
+
+namespace S = qx::settings;
 
 namespace {
 const char kZoomX[] = "App.VideoProps.ZoomX";
@@ -50,7 +53,7 @@ TVideoPropsModel::~TVideoPropsModel() {
 }
 
 int TVideoPropsModel::MaxZoom() const {
-  int max = s_.prefs ? s_.prefs->GetInteger(QStringLiteral("Mouse.WheelChange.MaxZoom")) : 300;
+  int max = s_.prefs ? S::Mouse_WheelChange_MaxZoom.get(s_.prefs) : 300;
   if (max < 110 || max > 500) max = 300;
   return max;
 }
@@ -135,7 +138,7 @@ void SetAspectRatioMode(TVideoPropsModel *model, const TVideoPropsServices &s, i
 }
 
 void ApplyCustomAspectRatio(TVideoPropsModel *model, const TVideoPropsServices &s) {
-  QString text = s.prefs ? s.prefs->GetString(QStringLiteral("Video.AspectRatioCustom"))
+  QString text = s.prefs ? S::Video_AspectRatioCustom.get(s.prefs)
                          : QStringLiteral("47:20");
   const qsizetype colon = text.indexOf(u':');
   if (colon < 0) return;

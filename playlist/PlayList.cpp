@@ -1,6 +1,7 @@
 #include "playlist/PlayList.h"
 
 #include "core/MainWindowServices.h"
+#include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 #include "platform/Files.h"
 #include "playlist/NameMatch.h"
@@ -9,6 +10,8 @@
 #include <QFileInfo>
 #include <algorithm>
 
+namespace S = qx::settings;
+
 TPlayList::TPlayList(PlaylistHost &host, PlaylistPlayer *player) : host_(host), player_(player) {
   lastPump_.start();
   ReadOptions();
@@ -16,25 +19,15 @@ TPlayList::TPlayList(PlaylistHost &host, PlaylistPlayer *player) : host_(host), 
 
 TPlayList::~TPlayList() = default;
 
-bool TPlayList::getBool(const char *key) const {
-  CXMLPrefs *prefs = host_.Prefs();
-  return prefs && prefs->GetBool(QString::fromLatin1(key));
-}
-
-int TPlayList::getInt(const char *key) const {
-  CXMLPrefs *prefs = host_.Prefs();
-  return prefs ? prefs->GetInteger(QString::fromLatin1(key)) : 0;
-}
-
 void TPlayList::ReadOptions() {
   if (!host_.Prefs()) return;
-  ExtPrecise = getBool("Playlist.ExtPrecise");
-  AddDoublet = getBool("Playlist.AddDoublet");
-  Tags = getBool("Playlist.Tags");
-  StrikeOutDeleted = getBool("Playlist.StrikeOutDeleted");
-  RepeatOneFile = getBool("Playlist.RepeatOneFile");
-  ProcessAudioFiles = getBool("OnOpen.ProcessAudioFiles");
-  NotDeletePlayFile = getBool("Playlist.NotDeletePlayFile");
+  ExtPrecise = S::Playlist_ExtPrecise.get(host_.Prefs());
+  AddDoublet = S::Playlist_AddDoublet.get(host_.Prefs());
+  Tags = S::Playlist_Tags.get(host_.Prefs());
+  StrikeOutDeleted = S::Playlist_StrikeOutDeleted.get(host_.Prefs());
+  RepeatOneFile = S::Playlist_RepeatOneFile.get(host_.Prefs());
+  ProcessAudioFiles = S::OnOpen_ProcessAudioFiles.get(host_.Prefs());
+  NotDeletePlayFile = S::Playlist_NotDeletePlayFile.get(host_.Prefs());
   fileTypes_.clear();
 }
 
@@ -144,8 +137,8 @@ void TPlayList::Clear() {
   host_.UpdateCaption(QString());
 }
 
-bool TPlayList::IsRepeat() const { return getBool("PlayList.Repeat"); }
-bool TPlayList::IsRepeatOneFile() const { return getBool("Playlist.RepeatOneFile"); }
+bool TPlayList::IsRepeat() const { return S::Playlist_Repeat.get(host_.Prefs()); }
+bool TPlayList::IsRepeatOneFile() const { return S::Playlist_RepeatOneFile.get(host_.Prefs()); }
 
 std::int64_t TPlayList::TotalDuration() const {
   std::int64_t sum = 0;

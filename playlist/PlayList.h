@@ -192,8 +192,6 @@ class TPlayList : public PlayListModule {
   void addSimilarAround(int index);
   QStringList fileTypeRows(const QString &type) const;
   void serviceEvents();
-  bool getBool(const char *key) const;
-  int getInt(const char *key) const;
 
   PlaylistHost &host_;
   PlaylistPlayer *player_;

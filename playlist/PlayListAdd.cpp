@@ -2,6 +2,7 @@
 // entry after its checks; the classification of files by the settings' file-type table.
 #include "playlist/PlayList.h"
 
+#include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 #include "platform/Files.h"
 #include "playlist/NameMatch.h"
@@ -12,6 +13,7 @@
 #include <QRegularExpression>
 
 #include <utility>
+namespace S = qx::settings;
 
 namespace {
 
@@ -74,8 +76,8 @@ int TPlayList::FileKind(const QString &path, bool force) const {
   if (fileTypes_.isEmpty()) {
     // The first row of an extension decides; rows of other types are passed over.
     prefs->WithDocument([&](pugi::xml_node root) {
-      for (pugi::xml_node row : CXMLPrefs::FindElement(root, QStringLiteral("FileTypes")).children()) {
-        if (QString::fromUtf8(row.name()).compare(QLatin1String("EXT"), Qt::CaseInsensitive) != 0) continue;
+      for (pugi::xml_node row : S::FindList(root, S::FileTypes_List).children()) {
+        if (!S::IsListItem(row, S::FileTypes_List)) continue;
         const QString id = QString::fromUtf8(CXMLPrefs::FindAttribute(row, "id").value()).toLower();
         const QString type = QString::fromUtf8(CXMLPrefs::FindAttribute(row, "type").value()).toUpper();
         int kind = -1;
@@ -105,7 +107,7 @@ bool TPlayList::IsAudioFile(const QString &path, bool force, bool dtsHdAsAudio, 
 }
 
 bool TPlayList::IsVideoFile(const QString &path) const {
-  if (!getBool("Playlist.ExtPrecise")) return true;
+  if (!S::Playlist_ExtPrecise.get(host_.Prefs())) return true;
   return FileKind(path, true) == fkVideo;
 }
 
@@ -114,7 +116,7 @@ QStringList TPlayList::fileTypeRows(const QString &type) const {
   CXMLPrefs *prefs = host_.Prefs();
   if (!prefs) return masks;
   prefs->WithDocument([&](pugi::xml_node root) {
-    for (pugi::xml_node row : CXMLPrefs::FindElement(root, QStringLiteral("FileTypes")).children()) {
+    for (pugi::xml_node row : S::FindList(root, S::FileTypes_List).children()) {
       if (QString::fromUtf8(CXMLPrefs::FindAttribute(row, "type").value()).compare(type, Qt::CaseInsensitive) == 0)
         masks << QStringLiteral("*.%1;").arg(QString::fromUtf8(CXMLPrefs::FindAttribute(row, "id").value()));
     }
@@ -407,8 +409,8 @@ void TPlayList::AddFile(const QString &path, const QString &key, bool force) {
   const QFileInfo opened(path);
   const bool simple =
       (!force && (opened.fileName().toLower() == QLatin1String("video_ts.ifo") ||
-                  getInt("OnOpen.SearchForSimilarFiles") != 1)) ||
-      (IsAudioFile(path, force, false, true) && !getBool("OnOpen.ProcessAudioFiles"));
+                  S::OnOpen_SearchForSimilarFiles.get(host_.Prefs()) != 1)) ||
+      (IsAudioFile(path, force, false, true) && !S::OnOpen_ProcessAudioFiles.get(host_.Prefs()));
   if (simple) {
     AddEntry(path, key, true, false);
     host_.Log(QStringLiteral("-TPlayList.AddFile"));
@@ -420,10 +422,10 @@ void TPlayList::AddFile(const QString &path, const QString &key, bool force) {
   int placed = -1;
   bool first = true, openedPresent = false, openedSeen = false, keptPassed = false;
   QString kept, reselect;
-  int mode = getInt("OnOpen.TypSearch");
+  int mode = S::OnOpen_TypSearch.get(host_.Prefs());
   if (mode < 0 || mode > 2) mode = 0;
-  const bool numberSearch = getBool("OnOpen.NumberSearch");
-  const bool processAudio = getBool("OnOpen.ProcessAudioFiles");
+  const bool numberSearch = S::OnOpen_NumberSearch.get(host_.Prefs());
+  const bool processAudio = S::OnOpen_ProcessAudioFiles.get(host_.Prefs());
   // Entries taken out to be put back at their place in the folder's order keep their
   // bookmarks, titles and keys: the re-added entry is the one taken out.
   std::vector<std::unique_ptr<TPlayEntry>> held;
@@ -495,7 +497,7 @@ bool TPlayList::AddEntry(const QString &pathIn, const QString & /*key*/, bool ch
   QString path = pathIn;
   if (path.contains(QLatin1String("MovieObject.bdmv"), Qt::CaseInsensitive)) return false;
   const bool address = isAddress(path);
-  int typLoad = qBound(0, getInt("Zarar.PL.PlayListTypLoad"), 2);
+  int typLoad = qBound(0, S::Zarar_PL_PlayListTypLoad.get(host_.Prefs()), 2);
   const bool quick = !host_.StartupPlaylistLoaded() && typLoad != 0;
   int kind = fkUnrecognised;
   if (!quick) {

@@ -3,6 +3,7 @@
 // a byte-order mark and CR LF line ends.
 #include "playlist/PlayList.h"
 
+#include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 #include "platform/Files.h"
 
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cmath>
+
+namespace S = qx::settings;
 
 namespace {
 // "h:mm:ss" with any number of hour digits and an optional fraction (ignored by the reader).
@@ -182,7 +185,7 @@ bool TPlayList::SaveToQXP(const QString &fileName, QString *errorOut) {
     return false;
   }
   const int marked = PlayingIndex() >= 0 ? PlayingIndex() : host_.GridCursor();
-  const bool erase = prefs->GetBool(QStringLiteral("PlayList.EraseOnExit")) &&
+  const bool erase = S::Playlist_EraseOnExit.get(prefs) &&
                      QFileInfo(fileName).fileName().toLower() == QLatin1String("qx.qxp");
   QString out;
   if (Entries.IsEmpty() || erase) {

@@ -3,12 +3,15 @@
 #include "playlist/PlayList.h"
 
 #include "core/MainWindowServices.h"
+#include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 #include "platform/Files.h"
 #include "playlist/NameMatch.h"
 
 #include <QFileInfo>
 #include <random>
+
+namespace S = qx::settings;
 
 namespace {
 const int kCmdPause = 104;
@@ -26,7 +29,7 @@ const int kCmdAspectFirst = 308;
 void TPlayList::stopForSwitch() {
   if (!(Busy || fileLoaded()) || !player_) return;
   player_->StopMedia();
-  if (getBool("Zarar.StopFile")) host_.Log(QStringLiteral(" StopFile: media stopped"));
+  if (S::Zarar_StopFile.get(host_.Prefs())) host_.Log(QStringLiteral(" StopFile: media stopped"));
 }
 
 void TPlayList::Play() {
@@ -49,8 +52,8 @@ void TPlayList::Play() {
       // The grid follows the playing entry; a start from the grid keeps the grid's own view.
       if (!StartedFromGrid) host_.ScrollGridToCurrent();
       Changed();
-      if (player_ && player_->HasVideo() && getBool("Video.AspectRatioForced")) {
-        const int ar = getInt("Video.AspectRatio");
+      if (player_ && player_->HasVideo() && S::Video_AspectRatioForced.get(host_.Prefs())) {
+        const int ar = S::Video_AspectRatio.get(host_.Prefs());
         if (ar >= 0 && ar <= 7) host_.ExecuteCommandNow(kCmdAspectFirst + ar);
       }
       host_.UpdatePrevNextButtons();
@@ -96,11 +99,11 @@ void TPlayList::PlayIndex(int index, int bookmarkIndex, bool restart) {
   }
   if (restart) Play();
   if (fileLoaded()) {
-    if (getInt("OnOpen.SearchForSimilarFiles") == 1) addSimilarAround(PlayingIndex());
+    if (S::OnOpen_SearchForSimilarFiles.get(host_.Prefs()) == 1) addSimilarAround(PlayingIndex());
     TPlayEntry *now = CurrentEntry();
     if (now && player_ && bookmarkIndex >= 0 && bookmarkIndex < int(now->Bookmarks.size()))
       player_->SetPosition(now->Bookmarks[size_t(bookmarkIndex)].Time);
-    if (now && getBool("OnOpen.BookMarkMkv") && !now->IsDvd) importChapters(*now);
+    if (now && S::OnOpen_BookMarkMkv.get(host_.Prefs()) && !now->IsDvd) importChapters(*now);
   }
   host_.UpdateCaption(QString());
 }
@@ -129,7 +132,7 @@ void TPlayList::addSimilarAround(int index) {
   scratch.ExtPrecise = ExtPrecise;
   scratch.AddFile(Entries.At(index)->FullPath, Entries.At(index)->MediaKey, false);
   scratch.SortByFullPath();
-  const bool numberSearch = getBool("OnOpen.NumberSearch");
+  const bool numberSearch = S::OnOpen_NumberSearch.get(host_.Prefs());
   while (!scratch.Entries.IsEmpty()) {
     std::unique_ptr<TPlayEntry> t = scratch.Entries.Extract(0);
     if (Contains(t->FullPath)) continue;
@@ -245,31 +248,31 @@ void TPlayList::runAction(int action) {
 }
 
 void TPlayList::OnPlayerDone() {
-  const int endAction = host_.Prefs() ? getInt("Playlist.OnPlayListEnd") : -1;
+  const int endAction = host_.Prefs() ? S::Playlist_OnPlayListEnd.get(host_.Prefs()) : -1;
   auto tf = [](bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); };
   host_.Log(QStringLiteral("OnPlayerDone(IsRepeat: %1, IsRepeatOneFile: %2, Entries.Count: %3, "
                            "OnDone.Rewind: %4, OnPlaylistEnd: %5)")
                 .arg(tf(IsRepeat()), tf(IsRepeatOneFile()))
                 .arg(Count())
-                .arg(tf(getBool("OnDone.Rewind")))
+                .arg(tf(S::OnDone_Rewind.get(host_.Prefs())))
                 .arg(endAction));
   // Only "Zarar.StopFile" tears the ended media down here; without it the file stays open at
   // its end, so the single-file rewind below can show its first frame paused.
-  if (getBool("Zarar.StopFile")) stopForSwitch();
-  if (getBool("Scheduler.PowerOff.Enabled") && getBool("Scheduler.PowerOff.OnFileEnd")) {
+  if (S::Zarar_StopFile.get(host_.Prefs())) stopForSwitch();
+  if (S::Scheduler_PowerOff_Enabled.get(host_.Prefs()) && S::Scheduler_PowerOff_OnFileEnd.get(host_.Prefs())) {
     host_.Log(QStringLiteral(" Scheduler: OnFileEnd!"));
-    if (!getBool("Scheduler.SaveState") && host_.Prefs()) {
-      host_.Prefs()->SetBool(QStringLiteral("Scheduler.PowerOff.Enabled"), false);
-      host_.Prefs()->SetBool(QStringLiteral("Scheduler.PowerOff.OnFileEnd"), false);
+    if (!S::Scheduler_SaveState.get(host_.Prefs()) && host_.Prefs()) {
+      S::Scheduler_PowerOff_Enabled.set(host_.Prefs(), false);
+      S::Scheduler_PowerOff_OnFileEnd.set(host_.Prefs(), false);
     }
-    runAction(getInt("Scheduler.PowerOff.Action"));
+    runAction(S::Scheduler_PowerOff_Action.get(host_.Prefs()));
     return;
   }
   SearchForNewFiles(true);
-  if (!IsRepeat() && !IsRepeatOneFile() && Count() == 1 && getBool("OnDone.Rewind") &&
+  if (!IsRepeat() && !IsRepeatOneFile() && Count() == 1 && S::OnDone_Rewind.get(host_.Prefs()) &&
       endAction == -1 && !HibernateAfterPlaylist && !ShutdownAfterPlaylist) {
     if (player_) player_->SetPosition(0);
-    if (getBool("OnDone.AndPause")) host_.MainPause();
+    if (S::OnDone_AndPause.get(host_.Prefs())) host_.MainPause();
     host_.Log(QStringLiteral(" Repeat is not set, leave."));
     return;
   }
@@ -290,13 +293,13 @@ void TPlayList::OnPlayerDone() {
 }
 
 void TPlayList::PlaylistEndAction() {
-  const int action = getInt("Playlist.OnPlayListEnd");
+  const int action = S::Playlist_OnPlayListEnd.get(host_.Prefs());
   if (host_.Prefs()) runAction(action);
   if (HibernateAfterPlaylist) host_.ExecuteCommand(kCmdHibernate);
   if (ShutdownAfterPlaylist) host_.ExecuteCommand(kCmdShutdown);
-  if (host_.Prefs() && !getBool("Scheduler.SaveState") && action >= 0) {
-    host_.Prefs()->SetBool(QStringLiteral("Scheduler.PowerOff.Enabled"), false);
-    host_.Prefs()->SetInteger(QStringLiteral("Playlist.OnPlayListEnd"), -1);
+  if (host_.Prefs() && !S::Scheduler_SaveState.get(host_.Prefs()) && action >= 0) {
+    S::Scheduler_PowerOff_Enabled.set(host_.Prefs(), false);
+    S::Playlist_OnPlayListEnd.set(host_.Prefs(), -1);
   }
 }
 
@@ -304,7 +307,7 @@ void TPlayList::SearchForNewFiles(bool forward) {
   if (PlayingIndex() < 0 && host_.GridCursor() >= 0 && Count() > 0)
     SetCurrentIndex(qMin(host_.GridCursor(), Count() - 1));
   const int current = PlayingIndex();
-  if (current < 0 || !getBool("OnOpen.SearchForNewFiles")) return;
+  if (current < 0 || !S::OnOpen_SearchForNewFiles.get(host_.Prefs())) return;
   if (forward ? current != Count() - 1 : current != 0) return;
   const TPlayEntry *entry = Entries.At(current);
   if (entry->IsAddress) return;

@@ -4,11 +4,14 @@
 #include "core/Core.h"
 #include "core/MainWindowServices.h"
 #include "core/ModelManager.h"
+#include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 #include "platform/MessageBus.h"
 #include "skin/Cover.h"
 #include "skin/SkinHost.h"
 #include "skin/SkinLoader.h"
+
+namespace S = qx::settings;
 
 namespace {
 constexpr std::uint32_t WM_PLAYERCOMMAND = 0x89C8;
@@ -30,14 +33,8 @@ QString TCoreSkinServices::KeyOf(int id) {
   return center ? center->KeyOf(id) : QString();
 }
 
-QString TCoreSkinServices::GetString(const QString &key) {
-  return Core && Core->Prefs ? Core->Prefs->GetString(key) : QString();
-}
-int TCoreSkinServices::GetInteger(const QString &key) {
-  return Core && Core->Prefs ? Core->Prefs->GetInteger(key) : 0;
-}
-bool TCoreSkinServices::GetBool(const QString &key) {
-  return Core && Core->Prefs ? Core->Prefs->GetBool(key) : false;
+QString TCoreSkinServices::SettingText(const qx::settings::Row &row) {
+  return S::ReadText(CorePrefs(), row);
 }
 
 QString TCoreSkinServices::ProgramDir() {
@@ -80,11 +77,11 @@ namespace {
 void cacheSettings() {
   ISkinServices &s = SkinServices();
   TSkinWindowState &st = SkinWindowState();
-  st.HideLogo = s.GetBool(QStringLiteral("FrontEnd.HideLogo"));
-  st.ShowSkinLogo = s.GetBool(QStringLiteral("FrontEnd.ShowSkinLogo"));
-  st.LargeFontTimeLine = s.GetBool(QStringLiteral("FrontEnd.LargeFontTimeLine"));
-  st.MinAudioList = s.GetBool(QStringLiteral("Zarar.Skin.MinAudioList"));
-  st.AudioSkinName = s.GetString(QStringLiteral("Zarar.Skin.SkinA"));
+  st.HideLogo = s.Get(S::FrontEnd_HideLogo);
+  st.ShowSkinLogo = s.Get(S::FrontEnd_ShowSkinLogo);
+  st.LargeFontTimeLine = s.Get(S::FrontEnd_LargeFontTimeLine);
+  st.MinAudioList = s.Get(S::Zarar_Skin_MinAudioList);
+  st.AudioSkinName = s.Get(S::Zarar_Skin_SkinA);
 }
 
 }  // namespace

@@ -23,9 +23,7 @@ class TCoreSkinServices : public ISkinServices {
   void PostCommand(int id) override;
   void ExecuteCommand(int id) override;
   QString KeyOf(int id) override;
-  QString GetString(const QString &key) override;
-  int GetInteger(const QString &key) override;
-  bool GetBool(const QString &key) override;
+  QString SettingText(const qx::settings::Row &row) override;
   QString ProgramDir() override;
   QString ExpandTitleTags(const QString &text) override;
   QString CurrentFileName() override;

@@ -51,6 +51,7 @@ struct TSkinWindowState {
   std::array<QColor, 4> OSDColors;  // text, background, shadow, outline
   // Text of playlist entries whose files are missing or could not be opened.
   QColor GridMissingColor = QColor(0, 255, 255);
+  bool OSDColorsFromSkin = false;   // the skin's "Color.OSD" area gave OSDColors
 
   // Colours read from the button picture's fixed pixels.
   QColor ControlPanelColor, VideoPanelColor, GridColor, GridTextColor, GridPlayingColor;

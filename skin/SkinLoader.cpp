@@ -1,6 +1,7 @@
 #include "skin/SkinLoader.h"
 
 #include "core/SessionLog.h"
+#include "core/SettingsSchema.h"
 #include "platform/Files.h"
 #include "skin/BrandBorder.h"
 #include "skin/BuiltinBars.h"
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QWidget>
+
+namespace S = qx::settings;
 
 static void initSkinResources() { Q_INIT_RESOURCE(skin); }
 
@@ -109,7 +112,7 @@ void TSkinLoader::LoadSkin(const QString &name) {
   st.PackageSkinInUse = applied;
   ReadButtonPictureColors();
   ApplyBorder();
-  SetMainWindowFrame(FHost->Window(), FHost->BrandBorder(), SkinServices().GetBool(QStringLiteral("FrontEnd.BrandBorder")),
+  SetMainWindowFrame(FHost->Window(), FHost->BrandBorder(), SkinServices().Get(S::FrontEnd_BrandBorder),
                      !FHost->IsFullScreen());
   FHost->RepaintAll();
   LogMsg("-LoadSkin");
@@ -314,9 +317,9 @@ void TSkinLoader::ReadSkinAreas() {
     st.TimeLabelColor = QColor(255, 255, 255);
   }
   // Row 5 of the skin's playlist colours when the playlist takes the skin's colours.
-  st.GridMissingColor = s.GetBool(QStringLiteral("PlayList.UseSkinColor")) && pl.height() > 5
+  st.GridMissingColor = s.Get(S::Playlist_UseSkinColor) != 0 && pl.height() > 5
                             ? pl.pixelColor(0, 5)
-                            : tcolor(s.GetInteger(QStringLiteral("Playlist.DeletedFileColor")));
+                            : tcolor(s.Get(S::Playlist_DeletedFileColor));
   const QImage cap = bitmap("Color.QXCaption");
   if (cap.height() > 1) {
     st.CaptionTextActive = cap.pixelColor(0, 0);
@@ -325,13 +328,14 @@ void TSkinLoader::ReadSkinAreas() {
     st.CaptionTextActive = QColor(255, 255, 255);
     st.CaptionTextInactive = QColor(192, 192, 192);
   }
-  const QImage osd = s.GetBool(QStringLiteral("OSD.UseSkinColor")) ? bitmap("Color.OSD") : QImage();
-  if (osd.height() > 3) {
+  const QImage osd = s.Get(S::OSD_UseSkinColor) ? bitmap("Color.OSD") : QImage();
+  st.OSDColorsFromSkin = osd.height() > 3;
+  if (st.OSDColorsFromSkin) {
     for (int i = 0; i < 4; ++i) st.OSDColors[std::size_t(i)] = osd.pixelColor(0, i);
   } else {
-    const char *keys[] = {"OSD.Info.Font.Color", "OSD.BG.Color", "OSD.Shadow.Color", "OSD.Outline.Color"};
-    for (int i = 0; i < 4; ++i)
-      st.OSDColors[std::size_t(i)] = tcolor(s.GetInteger(QString::fromLatin1(keys[i])));
+    const S::Setting<int> colors[] = {S::OSD_Info_Font_Color, S::OSD_BG_Color, S::OSD_Shadow_Color,
+                                      S::OSD_Outline_Color};
+    for (int i = 0; i < 4; ++i) st.OSDColors[std::size_t(i)] = tcolor(s.Get(colors[i]));
   }
   FHost->SkinColorsChanged();
 }

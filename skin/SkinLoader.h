@@ -8,7 +8,7 @@
 // one of the four containers) is replaced by the built-in skin, with a session-log line.
 //
 // Usage:   TSkinLoader loader(host);
-//          loader.LoadSkin(prefs.GetString("FrontEnd.Skin"));
+//          loader.LoadSkin(S::FrontEnd_Skin.get(prefs));
 #include "skin/OptiBuilder.h"
 
 #include <QString>

@@ -3,6 +3,9 @@
 // application installs its implementation at start (SetSkinServices), tests install fakes.
 // Every member has a harmless default (nothing loaded, nothing executed), so the skin engine
 // works before the core, the player or the main window exist.
+#include "core/Setting.h"
+#include "core/XMLPrefs.h"
+
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -30,15 +33,18 @@ class ISkinServices {
   }
   // The text of a language key in the current language.
   virtual QString Translate(const QString &key);
-  // Settings reads ("FrontEnd.ShowSkinLogo" ...). Missing keys read empty / 0 / false.
-  virtual QString GetString(const QString &key) {
-    Q_UNUSED(key);
+  // Settings, named through the schema: the stored text of one key (empty when missing), and
+  // its typed readings by the settings store's rules.
+  virtual QString SettingText(const qx::settings::Row &row) {
+    Q_UNUSED(row);
     return {};
   }
-  virtual int GetInteger(const QString &key) { return GetString(key).toInt(); }
-  virtual bool GetBool(const QString &key) {
-    const QString v = GetString(key);
-    return !v.isEmpty() && !v.startsWith(QLatin1Char('0'));
+  QString Get(const qx::settings::Setting<QString> &s) { return s.bound() ? SettingText(*s.row()) : QString(); }
+  int Get(const qx::settings::Setting<int> &s) {
+    return s.bound() ? CXMLPrefs::ParseInteger(SettingText(*s.row()), nullptr) : 0;
+  }
+  bool Get(const qx::settings::Setting<bool> &s) {
+    return s.bound() && CXMLPrefs::ParseBool(SettingText(*s.row()));
   }
   // The program folder ("Skins" and "Logo" lie below it).
   virtual QString ProgramDir();

@@ -49,7 +49,7 @@ int pixelsNear(const QImage &shot, const QRect &r, QRgb color, int tolerance) {
 // Width of the display text at the top of the video panel: the span of columns holding the
 // display's text colour (the default 0x22D9DD).
 int displayTextWidth(const QImage &shot) {
-  const QRgb text = qRgb(0x22, 0xD9, 0xDD);
+  const QRgb text = qRgb(0xFF, 0xFF, 0xFF);  // the built-in skin's display colour
   int left = -1, right = -1;
   for (int x = 0; x < shot.width() * 3 / 4; ++x)
     for (int y = 20; y < 80 && y < shot.height(); ++y)

@@ -231,7 +231,6 @@ class CommandRig : public ::testing::Test {
     AppClosing = false;
     ModulesFreeing = false;
     RestartOnExit = false;
-    SubtitlesHidden = false;
     ExecState = TExecutorState{};
     ShutdownCountdownOpen = false;
     OpenPaused = false;

@@ -1,5 +1,6 @@
 // Fonts described in the settings: what is read, what is left alone, what is refused.
 #include "core/FontHelper.h"
+#include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +11,10 @@ namespace {
 TEST(FontHelper, LoadFontReadsTheDescription) {
   CXMLPrefs prefs;
   ASSERT_TRUE(prefs.LoadFromData(
-      "<APP><OSD><Font Name=\"DejaVu Sans\" Size=\"14\" Color=\"255\" Charset=\"204\" Bold=\"1\"/></OSD></APP>"));
+      "<APP><Playlist><Font Name=\"DejaVu Sans\" Size=\"14\" Color=\"255\" Charset=\"204\" Bold=\"1\"/></Playlist></APP>"));
   TFontSpec f;
   f.Font.setItalic(true);
-  TFontHelper::LoadFont(f, QStringLiteral("OSD.Font"), prefs);
+  TFontHelper::LoadFont(f, qx::settings::Playlist_Font_Keys, prefs);
   EXPECT_EQ(f.Font.family(), QStringLiteral("DejaVu Sans"));
   EXPECT_EQ(f.Font.pointSize(), 14);
   EXPECT_EQ(f.Color, 255);
@@ -40,12 +41,12 @@ TEST(FontHelper, EmptyOrBadValuesKeepWhatWasThere) {
   for (const Row &r : rows) {
     SCOPED_TRACE(r.attrs);
     CXMLPrefs prefs;
-    ASSERT_TRUE(prefs.LoadFromData(QByteArray("<APP><OSD><Font ") + r.attrs + "/></OSD></APP>"));
+    ASSERT_TRUE(prefs.LoadFromData(QByteArray("<APP><Playlist><Font ") + r.attrs + "/></Playlist></APP>"));
     TFontSpec f;
     f.Font.setPointSize(9);
     f.Color = 77;
     f.Charset = 1;
-    EXPECT_NO_THROW(TFontHelper::LoadFont(f, QStringLiteral("OSD.Font"), prefs));
+    EXPECT_NO_THROW(TFontHelper::LoadFont(f, qx::settings::Playlist_Font_Keys, prefs));
     EXPECT_EQ(f.Font.pointSize(), r.size);
     EXPECT_EQ(f.Color, r.color);
     EXPECT_EQ(f.Charset, r.charset);

@@ -4,6 +4,7 @@
 #include "core/XMLPrefs.h"
 
 #include <QDir>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,30 @@ TEST(SettingsCacheNoStore, TableDefaultsWithoutStore) {
   EXPECT_TRUE(c.Bool(QStringLiteral("GlobalKeys.UseNumberBook")));
   EXPECT_EQ(c.Int(QStringLiteral("Not.A.Key")), 0);
   EXPECT_TRUE(c.StoredKeys.isEmpty());
+}
+
+// The table reads schema rows only: each row the window caches is one the window's refresh
+// group re-reads, and each corrected row has its range in the schema. Typed and named reads
+// agree.
+TEST(SettingsCacheTable, RowsComeFromTheSchema) {
+  QSet<const qx::settings::Row *> seen;
+  for (const TCacheKey &k : MainSettingsTable()) {
+    ASSERT_NE(k.row, nullptr);
+    const std::string key = k.row->key;
+    EXPECT_FALSE(seen.contains(k.row)) << "twice: " << key;
+    seen.insert(k.row);
+    EXPECT_TRUE(k.row->refresh & qx::settings::Refresh::Window) << key;
+    if (k.bounded) EXPECT_TRUE(k.row->hasRange) << key;
+  }
+  CXMLPrefs prefs;
+  ASSERT_TRUE(prefs.LoadFromResource(QStringLiteral(":/defaults/QX.xml")));
+  prefs.SetInteger(QStringLiteral("Mouse.TimeOut"), 7);
+  TMainSettingsCache c;
+  c.Apply(&prefs);
+  EXPECT_EQ(c.Int(qx::settings::Mouse_TimeOut), 7);
+  EXPECT_EQ(c.Int(QStringLiteral("mouse.timeout")), 7);
+  EXPECT_TRUE(c.Bool(qx::settings::FrontEnd_Sticky));
+  EXPECT_EQ(c.Text(qx::settings::Mouse_AreaSize_DyB), QStringLiteral("15"));
 }
 
 }  // namespace

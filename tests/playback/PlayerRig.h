@@ -92,6 +92,9 @@ class TestPlayerHost : public TPlaylistPlayerHost {
   void Alert(const QString &text) override { alerts << text; }
   QStringList shown;
   void ShowInFileManager(const QString &path) override { shown << path; }
+  // The files the step after an open added to the media history.
+  QStringList history;
+  void AddToMediaHistory(const QString &path) override { history << path; }
   // Called when the per-file settings were applied (command 52 at the end of the open).
   std::function<void()> onSettingsApplied;
 

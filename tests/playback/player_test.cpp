@@ -168,12 +168,11 @@ TEST_F(PlayerTest, SubtitleFileOpensItsVideoWithTheSubtitleSelected) {
   r->Add(film);
   r->playlist->SetCurrentIndex(0);
   r->prefs.SetString(QStringLiteral("Subtitles.Show"), QStringLiteral("0"));
-  SubtitlesHidden = false;
   ASSERT_TRUE(r->player->PlayFile(srt));
   // The step after the open runs once the open has returned.
-  EXPECT_FALSE(SubtitlesHidden);
-  EXPECT_TRUE(rig::SpinUntil([] { return SubtitlesHidden.load(); }, 2000));
-  SubtitlesHidden = false;
+  EXPECT_TRUE(r->playerHost.history.isEmpty());
+  EXPECT_TRUE(rig::SpinUntil([&] { return !r->playerHost.history.isEmpty(); }, 2000));
+  EXPECT_EQ(r->playerHost.history, QStringList{film});
   EXPECT_EQ(r->player->FileName(), film);
   EXPECT_EQ(r->player->CurrentSubtitle, srt);
   EXPECT_EQ(video().GetSubsStreamsCount(), 1);

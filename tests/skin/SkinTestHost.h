@@ -48,7 +48,7 @@ class FakeSkinServices : public ISkinServices {
     return chords.value(id);
   }
   QString Translate(const QString &key) override { return QStringLiteral("[") + key + QStringLiteral("]"); }
-  QString GetString(const QString &key) override { return settings.value(key); }
+  QString SettingText(const qx::settings::Row &row) override { return settings.value(qx::settings::KeyOf(row)); }
   QString ProgramDir() override { return programDir; }
   QString ExpandTitleTags(const QString &text) override {
     QString s = text;

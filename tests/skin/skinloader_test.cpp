@@ -168,6 +168,7 @@ TEST_F(SkinLoaderTest, ColourAreasAndTheirDefaults) {
   EXPECT_EQ(st.TimeLabelColor, QColor(0x80, 0x88, 0x94));
   EXPECT_EQ(st.PlayListColor, QColor(0x15, 0x17, 0x1b));
   EXPECT_EQ(st.OSDColors[0], QColor(Qt::white));
+  EXPECT_TRUE(st.OSDColorsFromSkin);
   EXPECT_FALSE(host.menuBg.isNull());
 
   services.settings["OSD.UseSkinColor"] = "0";
@@ -181,6 +182,7 @@ TEST_F(SkinLoaderTest, ColourAreasAndTheirDefaults) {
   EXPECT_EQ(st.TimeLabelColor, QColor(Qt::white));
   EXPECT_EQ(st.OSDColors[0], QColor(255, 0, 0));
   EXPECT_EQ(st.OSDColors[1], QColor(0, 0, 255));
+  EXPECT_FALSE(st.OSDColorsFromSkin) << "the display keeps the settings' colours";
   EXPECT_TRUE(host.menuBg.isNull());
 }
 
