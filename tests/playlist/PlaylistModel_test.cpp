@@ -46,6 +46,25 @@ TEST(PlaylistModel, IndexRulesAndNotifications) {
   EXPECT_EQ(list.IndexOfPath("/MEDIA/B"), 1);
 }
 
+// The entry of a folder is its first listed video or audio file below it (whole folder names),
+// looked up in the list, never on the disk; a file's is its own (letter case aside).
+TEST(PlaylistModel, AFoldersEntryIsItsFirstListedMediaBelowIt) {
+  FakePlaylistHost host;
+  TPlayList list(host, nullptr);
+  const QString dir = qxtest::freshDir("folders");
+  for (const char *n : {"b.mkv", "ab/2.mkv", "a/sub/1.mkv", "a/notes.srt", "c/.keep"}) qxtest::writeFile(dir + "/" + n, "x");
+  list.AddList({dir + "/b.mkv", dir + "/ab/2.mkv", dir + "/a/sub/1.mkv"}, dplEnd);
+  ASSERT_EQ(list.Count(), 3);
+  const struct {
+    QString path;
+    int index;
+  } cases[] = {
+      {dir, 0}, {dir + "/", 0}, {dir + "/a", 2}, {dir + "/a/sub/", 2}, {dir + "/ab", 1},
+      {dir + "/c", -1}, {dir + "/a/sub/1.mkv", 2}, {dir + "/A/SUB/1.MKV", 2},
+  };
+  for (const auto &c : cases) EXPECT_EQ(list.IndexOfPath(c.path), c.index) << c.path.toStdString();
+}
+
 TEST(PlaylistModel, TotalDurationNegativeWhenAnyUnknown) {
   FakePlaylistHost host;
   TPlayList list(host, nullptr);
