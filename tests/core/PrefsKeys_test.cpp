@@ -93,7 +93,7 @@ TEST(PrefsKeys, EveryLiteralKeyOfTheSourcesIsInTheDefaults) {
   ASSERT_TRUE(defaults.LoadFromData(qxtest::readFile(qxtest::sourceDir() + QStringLiteral("/resources/defaults/QX.xml"))));
 
   QList<Use> uses;
-  for (const char *folder : {"core", "core/commands", "mainwindow", "playlist", "playback", "skin", "subtitles"}) {
+  for (const char *folder : {"core", "commands", "mainwindow", "playlist", "playback", "skin", "subtitles"}) {
     QDirIterator it(qxtest::sourceDir() + QLatin1Char('/') + QLatin1String(folder),
                     {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files);
     while (it.hasNext()) collect(it.next(), uses);
