@@ -3,14 +3,19 @@
 // executor (TCore::ExecuteCommand); the main window's WM_PLAYERCOMMAND handler, the command
 // table, the playlist and the player reach it through the core.
 //
-// One table maps each of the 129 handled identifiers to its case. Execute returns true for
-// every identifier of the table, whether or not the case's preconditions let it act, and
-// false (with a log line) for any other value. Every case reaches its neighbours (core,
-// playlist, player, engine, main window, tool windows) at call time and does nothing when one
-// it needs is missing. A case may run another command before returning; that re-enters
-// Execute on the same thread.
+// One table attaches a case to each of the command catalogue's 129 identifiers. Execute
+// returns true for every identifier of the catalogue, whether or not the case's preconditions
+// let it act, and false (with a log line) for any other value. Every case reaches its
+// neighbours (core, playlist, player, engine, main window, tool windows) at call time and does
+// nothing when one it needs is missing; a case whose window or service is not built yet says
+// so on the display and in the log (SayNotAvailableYet). A case may run another command
+// before returning; that re-enters Execute on the same thread.
+//
+// The executor owns its run-time state (TExecutorState); the main window and the player reach
+// it through the core's executor (RunningExecutorState).
 //
 // GUI thread only.
+#include "core/CommandCatalogue.h"
 #include "core/Modules.h"
 
 #include <QList>
@@ -29,8 +34,9 @@ struct TVideoPropsServices;
 class MainWindowExtras;
 class PlayGridServices;
 
-// State the executor keeps for the whole run (not saved). The main window's timers read the
-// repeat and auto-seek marks; the player clears ABRepeatState whenever it opens a file.
+// State the executor keeps for the whole run (not saved), owned by the executor. The main
+// window's timers read the repeat and auto-seek marks; the player clears ABRepeatState
+// whenever it opens a file.
 struct TExecutorState {
   int ABRepeatState = 0;  // 0 off, 1 start marked, 2 repeating
   std::int64_t ABRepeatStart = 0;
@@ -47,12 +53,12 @@ struct TExecutorState {
   int AspectPresetStep = 1;
 };
 
-extern TExecutorState ExecState;
-
 class TCommandExecutor : public CommandExecutorModule {
  public:
   TCommandExecutor() = default;
   bool Execute(int commandId) override;
+
+  TExecutorState &State() { return state_; }
 
   // The handled identifiers in ascending order.
   static QList<int> HandledIds();
@@ -65,9 +71,6 @@ class TCommandExecutor : public CommandExecutorModule {
  private:
   using Case = void (TCommandExecutor::*)(int);
   static const std::map<int, Case> &Table();
-  static void AddFilesPlaybackCases(std::map<int, Case> &t);
-  static void AddPlaylistPictureCases(std::map<int, Case> &t);
-  static void AddAudioApplicationCases(std::map<int, Case> &t);
 
   // --- Neighbours at call time (nullptr when missing) ---
   static CXMLPrefs *prefs();
@@ -99,7 +102,7 @@ class TCommandExecutor : public CommandExecutorModule {
   static void runNow(int id);      // TCore::ExecuteCommand
   static void runCentral(int id);  // the command table (synchronous message)
   static void setModel(const char *name, int value);
-  static void waits(int id, const char *subsystem);
+  static void notYet(int id);  // SayNotAvailableYet
   static void fromRemote(bool on);
   static bool isFromRemote();
 
@@ -214,6 +217,11 @@ class TCommandExecutor : public CommandExecutorModule {
   void cmdRestart(int);
 
   void scaleRule();
+
+  TExecutorState state_;
 };
 
 std::unique_ptr<CommandExecutorModule> MakeCommandExecutor();
+
+// The state of the running player's executor (TCore::Executor); nullptr while there is none.
+TExecutorState *RunningExecutorState();

@@ -1,5 +1,6 @@
 #include "commands/CorePlaylistHost.h"
 
+#include "core/CommandCatalogue.h"
 #include "core/Core.h"
 #include "core/LanguageManager.h"
 #include "core/MainWindowServices.h"
@@ -209,7 +210,7 @@ void TCorePlayerHost::AfterOpenWindowSteps(bool hasVideo) {
   LogMsg("TPlayer.PlayFile: OnOpen.Center");
   if (CoreInt("OnOpen.Center") >= 1 && !fullScreen && sized) frMain->CenterForm();
   LogMsg("TPlayer.PlayFile: OnOpen.FullScreen");
-  if (CoreBool("OnOpen.FullScreen") && !fullScreen && sized) CenterExecute(202);
+  if (CoreBool("OnOpen.FullScreen") && !fullScreen && sized) CenterExecute(Cmd::FullScreen);
 }
 void TCorePlayerHost::ShowVideoSizeOSD() {
   if (frMain) frMain->ShowVideoSizeOSD();

@@ -1,7 +1,8 @@
 #include "core/Core.h"
 
-#include "core/DefaultPrefs.h"
 #include "core/CmdLineHandoff.h"
+#include "core/CommandCatalogue.h"
+#include "core/DefaultPrefs.h"
 #include "core/MainWindowServices.h"
 #include "core/SessionLog.h"
 #include "core/SingleInstance.h"
@@ -412,13 +413,13 @@ void TCore::LoadModules() {
 
   switch (Prefs->GetInteger(QStringLiteral("OnStart.Resize"))) {
     case 2:
-      ExecuteCommand(202);
+      ExecuteCommand(Cmd::FullScreen);
       break;
     case 0:
       if (Prefs->GetBool(QStringLiteral("FrontEnd.ClosedInFL"))) {
-        ExecuteCommand(202);
+        ExecuteCommand(Cmd::FullScreen);
         if (frMain) frMain->SetButtonDown(slotFullScreen, true);
-        if (Prefs->GetBool(QStringLiteral("FrontEnd.ClosedInFL_WithOpenedPanels"))) ExecuteCommand(200);
+        if (Prefs->GetBool(QStringLiteral("FrontEnd.ClosedInFL_WithOpenedPanels"))) ExecuteCommand(Cmd::MinimalMode);
       }
       break;
     default:
@@ -432,7 +433,7 @@ void TCore::LoadModules() {
   }
   if (!Prefs->GetBool(QStringLiteral("FrontEnd.HideLogo")) && Skin) Skin->RefreshVideoPanel();
   if (Prefs->GetBool(QStringLiteral("FrontEnd.Home_btnOnly"))) HomeButtonOnly = true;
-  if (Prefs->GetBool(QStringLiteral("PlayList.ShuffleOn")) && Center) Center->Execute(260);
+  if (Prefs->GetBool(QStringLiteral("PlayList.ShuffleOn")) && Center) Center->Execute(Cmd::Shuffle);
 
   if (frMain && (frMain->TrayMode() == 2 || frMain->TrayMode() == 3)) {
     LogMsg("Core.LoadModules: AddTrayIcon");

@@ -2,6 +2,7 @@
 // and the end-of-list actions.
 #include "playlist/PlayList.h"
 
+#include "core/CommandCatalogue.h"
 #include "core/MainWindowServices.h"
 #include "core/XMLPrefs.h"
 #include "platform/Files.h"
@@ -9,17 +10,6 @@
 
 #include <QFileInfo>
 #include <random>
-
-namespace {
-const int kCmdPause = 104;
-const int kCmdStop = 203;
-const int kCmdExit = 453;
-const int kCmdShutdown = 454;
-const int kCmdHibernate = 455;
-const int kCmdToggleHibernate = 457;
-const int kCmdAfterOpen = 52;
-const int kCmdAspectFirst = 308;
-}  // namespace
 
 // The renderer stops synchronously: once StopMedia returns the media is released, so there is
 // nothing to wait for ("Zarar.SizeSleep" is not slept on the GUI thread).
@@ -48,10 +38,10 @@ void TPlayList::Play() {
       Changed();
       if (player_ && player_->HasVideo() && getBool("Video.AspectRatioForced")) {
         const int ar = getInt("Video.AspectRatio");
-        if (ar >= 0 && ar <= 7) host_.ExecuteCommandNow(kCmdAspectFirst + ar);
+        if (ar >= 0 && ar <= 7) host_.ExecuteCommandNow(Cmd::AspectOriginal + ar);
       }
       host_.UpdatePrevNextButtons();
-      host_.ExecuteCommandNow(kCmdAfterOpen);
+      host_.ExecuteCommandNow(Cmd::OSDInfo);
     }
   }
   host_.UpdateCaption(QString());
@@ -209,13 +199,13 @@ void TPlayList::PlayPrev() {
 
 void TPlayList::runAction(int action) {
   switch (action) {
-    case eaShutdown: host_.ExecuteCommand(kCmdShutdown); break;
-    case eaHibernate: host_.ExecuteCommand(kCmdToggleHibernate); break;
-    case eaExit: host_.ExecuteCommand(kCmdExit); break;
+    case eaShutdown: host_.ExecuteCommand(Cmd::PowerOff); break;
+    case eaHibernate: host_.ExecuteCommand(Cmd::HibernateAfterPlaylist); break;
+    case eaExit: host_.ExecuteCommand(Cmd::Exit); break;
     case eaPause:
-      if (host_.PlayerState() == 1 || host_.PlayerState() == 4) host_.ExecuteCommand(kCmdPause);
+      if (host_.PlayerState() == 1 || host_.PlayerState() == 4) host_.ExecuteCommand(Cmd::Pause);
       break;
-    case eaStop: host_.ExecuteCommandNow(kCmdStop); break;
+    case eaStop: host_.ExecuteCommandNow(Cmd::NativeSize); break;
     default: break;
   }
 }
@@ -249,7 +239,7 @@ void TPlayList::OnPlayerDone() {
     host_.Log(QStringLiteral(" Repeat is not set, leave."));
     return;
   }
-  host_.ExecuteCommand(kCmdPause);
+  host_.ExecuteCommand(Cmd::Pause);
   if (Entries.IsEmpty()) {
     host_.SetButtonDown(3, false);
     host_.SetButtonDown(4, false);
@@ -268,8 +258,8 @@ void TPlayList::OnPlayerDone() {
 void TPlayList::PlaylistEndAction() {
   const int action = getInt("Playlist.OnPlayListEnd");
   if (host_.Prefs()) runAction(action);
-  if (HibernateAfterPlaylist) host_.ExecuteCommand(kCmdHibernate);
-  if (ShutdownAfterPlaylist) host_.ExecuteCommand(kCmdShutdown);
+  if (HibernateAfterPlaylist) host_.ExecuteCommand(Cmd::Hibernate);
+  if (ShutdownAfterPlaylist) host_.ExecuteCommand(Cmd::PowerOff);
   if (host_.Prefs() && !getBool("Scheduler.SaveState") && action >= 0) {
     host_.Prefs()->SetBool(QStringLiteral("Scheduler.PowerOff.Enabled"), false);
     host_.Prefs()->SetInteger(QStringLiteral("Playlist.OnPlayListEnd"), -1);
