@@ -286,17 +286,19 @@ void TPlayList::SearchForNewFiles(bool forward) {
   InsertEntry(forward ? Count() : 0, scratch.Entries.Extract(neighbour));
 }
 
+// The shuffle state changes before the "PList.Shuffle" model is written: the model's listener
+// compares the two and would otherwise post the command back, toggling it for ever.
 void TPlayList::ToggleShuffle() {
   if (shuffle_) {
+    shuffle_.reset();
     host_.SetButtonDown(slotShuffle, false);
     host_.ShowOSD(host_.Translate(QStringLiteral("OSD.Shuffle.Off")));
     host_.SetModelInt(QStringLiteral("PList.Shuffle"), 0);
-    shuffle_.reset();
   } else {
+    shuffle_ = std::make_unique<sfShuffle>(Count());
     host_.SetButtonDown(slotShuffle, true);
     host_.ShowOSD(host_.Translate(QStringLiteral("OSD.Shuffle.On")));
     host_.SetModelInt(QStringLiteral("PList.Shuffle"), 1);
-    shuffle_ = std::make_unique<sfShuffle>(Count());
   }
 }
 

@@ -112,6 +112,24 @@ TEST_F(ScratchCore, CommandsWithoutTheirWindowSaySo) {
         << id;
 }
 
+// Shuffle answers once: the "PList.Shuffle" model it writes agrees with the playlist, so the
+// application logic posts nothing back (a back-post would toggle shuffle for ever and keep the
+// display from ever showing a text).
+TEST_F(ScratchCore, ShuffleTogglesOnceAndSaysSo) {
+  startScratch();
+  addMedia({QStringLiteral("short1.mkv"), QStringLiteral("short2.mkv")});
+  for (bool on : {true, false}) {
+    window->received.clear();
+    osd.texts.clear();
+    send(Cmd::Shuffle);
+    Spin(300);
+    EXPECT_EQ(pl()->ShuffleOn(), on);
+    EXPECT_EQ(window->received, QList<int>{Cmd::Shuffle});
+    EXPECT_EQ(osd.texts, QStringList{Translate(on ? "OSD.Shuffle.On" : "OSD.Shuffle.Off")});
+    EXPECT_EQ(Core->MdlMgr->GetInt(QStringLiteral("PList.Shuffle")), on ? 1 : 0);
+  }
+}
+
 TEST_F(ScratchCore, SpeedUpStoresTheRateAndShowsIt) {
   startScratch([](CXMLPrefs &p) { p.SetInteger(QStringLiteral("Video.SpeedPlayRate"), 19); });
   send(107);
