@@ -54,10 +54,6 @@ PlayGridServices *grid() {
 void scrollToCurrent() {
   if (PlayGridServices *g = grid()) g->ScrollToCurrent();
 }
-void waitsFor(const char *what, const char *subsystem) {
-  LogMsgW(QStringLiteral(" AppLogic.%1: waits for %2")
-              .arg(QString::fromLatin1(what), QString::fromLatin1(subsystem)));
-}
 
 // The mounted optical discs: volumes on /dev/sr* or with a disc file system.
 QStringList mountedOpticalRoots() {
@@ -136,20 +132,43 @@ void TAppLogic::LinkModels() {
     m.Command(QString::fromLatin1(n), [this] { ShowPreferences(); });
   m.Command(QStringLiteral("Video.FullScreen"), {});
   m.Command(QStringLiteral("GUI.Minimize"), {});
-  static const std::pair<const char *, int> kPosted[] = {
-      {"Application.OpenPlayPause", 102}, {"File.OpenDVD", 57},        {"File.PlayDVD", 56},
-      {"File.OSDInfo", 52},               {"File.OpenFile_Fullscr", 58}, {"Playback.RealStop", 100},
-      {"Playback.SpeedUp", 107},          {"Playback.SpeedDown", 108}, {"Seek.SetBookmark", 157},
-      {"Seek.SetOE", 158},                {"Video.RatioSwitch", 326},  {"Subtitles.Open_Fullscr", 357},
-      {"Subtitles.Switch", 355},          {"Sound.Switch", 405},       {"Player.FrameStep", 150},
-      {"Player.ScreenShot", 301},         {"Window.Original", 203},    {"Window.FileInfo", 51},
-      {"Window.Filters", 106},            {"Window.AudioProps", 400},  {"Window.VideoProps", 300},
-      {"Window.SubProps", 352},           {"App.Minimize", 205},       {"PlayList.OpenFiles", 50},
-      {"PlayList.Prev", 251},             {"PlayList.Next", 250},      {"PList.Jump", 265},
-      {"PList.Search", 266},              {"PList.Sort", 261},         {"PList.VisShuffle", 269},
-      {"Video.ScreenshotCB", 302},        {"Video.SaveThumbs", 303},   {"Video.SaveScreensPack", 304},
-      {"Application.Hibernate", 455},     {"Application.MonitorOff", 456},
-      {"Application.OpenScrFolder", 463},
+  static const std::pair<const char *, Cmd::Id> kPosted[] = {
+      {"Application.OpenPlayPause", Cmd::PlayPause},
+      {"File.OpenDVD", Cmd::OpenDiscFolder},
+      {"File.PlayDVD", Cmd::PlayDisc},
+      {"File.OSDInfo", Cmd::OSDInfo},
+      {"File.OpenFile_Fullscr", Cmd::OpenChooser},
+      {"Playback.RealStop", Cmd::Stop},
+      {"Playback.SpeedUp", Cmd::SpeedUp},
+      {"Playback.SpeedDown", Cmd::SpeedDown},
+      {"Seek.SetBookmark", Cmd::AddBookmark},
+      {"Seek.SetOE", Cmd::MarkOpeningEnding},
+      {"Video.RatioSwitch", Cmd::NextAspectPreset},
+      {"Subtitles.Open_Fullscr", Cmd::ChooseSubtitles},
+      {"Subtitles.Switch", Cmd::NextSubsStream},
+      {"Sound.Switch", Cmd::NextAudioStream},
+      {"Player.FrameStep", Cmd::FrameForward},
+      {"Player.ScreenShot", Cmd::ScreenShot},
+      {"Window.Original", Cmd::NativeSize},
+      {"Window.FileInfo", Cmd::FileInfo},
+      {"Window.Filters", Cmd::FilterGraph},
+      {"Window.AudioProps", Cmd::AudioSettings},
+      {"Window.VideoProps", Cmd::PictureSettings},
+      {"Window.SubProps", Cmd::SubtitleSettings},
+      {"App.Minimize", Cmd::Minimize},
+      {"PlayList.OpenFiles", Cmd::OpenFiles},
+      {"PlayList.Prev", Cmd::PrevFile},
+      {"PlayList.Next", Cmd::NextFile},
+      {"PList.Jump", Cmd::JumpToFile},
+      {"PList.Search", Cmd::ShowInFileManager},
+      {"PList.Sort", Cmd::SortByPath},
+      {"PList.VisShuffle", Cmd::Randomize},
+      {"Video.ScreenshotCB", Cmd::ScreenShotToClipboard},
+      {"Video.SaveThumbs", Cmd::SaveThumbnails},
+      {"Video.SaveScreensPack", Cmd::SaveScreenshotPack},
+      {"Application.Hibernate", Cmd::Hibernate},
+      {"Application.MonitorOff", Cmd::MonitorOff},
+      {"Application.OpenScrFolder", Cmd::OpenScreenshotFolder},
   };
   for (const auto &[name, id] : kPosted) m.Command(QString::fromLatin1(name), posting(id));
   m.Command(QStringLiteral("Application.Help"), [this] { ShowHelp(); });
@@ -160,10 +179,10 @@ void TAppLogic::LinkModels() {
   m.Command(QStringLiteral("PList.AddDir"), [this] { AddFolder(); });
   m.Command(QStringLiteral("PList.Remove"), [] {
     if (PlayGridServices *g = grid()) g->DeleteSelected();
-    else waitsFor("PList.Remove", "playlist grid");
+    else SayNotAvailableYet(Cmd::DeleteSelected);
   });
   m.Command(QStringLiteral("PList.Clear"), [] {
-    if (Core) Core->ExecuteCommand(256);
+    if (Core) Core->ExecuteCommand(Cmd::ClearPlayList);
   });
   m.Command(QStringLiteral("PList.MoveUp"), [] {
     if (PlayGridServices *g = grid()) g->MoveSelectedUp();
@@ -173,7 +192,7 @@ void TAppLogic::LinkModels() {
   });
   m.Command(QStringLiteral("PList.Play"), [] {
     if (PlayGridServices *g = grid()) g->PlayCursor(true);
-    else waitsFor("PList.Play", "playlist grid");
+    else SayNotAvailableYet(Cmd::PlayCursor);
   });
   m.Command(QStringLiteral("PList.Save"), [this] { SavePlayList(); });
   m.Command(QStringLiteral("PList.Report"), [] {
@@ -190,49 +209,49 @@ void TAppLogic::LinkModels() {
   makeState("Playback.Play", 0, [this](TSInt32Model *self) { playChanged(self); });
   makeState("Playback.Stop", 0, [this](TSInt32Model *self) { stopChanged(self); });
   makeState("Window.FullScreen", 0, [this](TSInt32Model *) {
-    if (!ModelUpdateGuard) post(202);
+    if (!ModelUpdateGuard) post(Cmd::FullScreen);
   });
   makeState("Player.SpeedPlay", 0, [this](TSInt32Model *self) {
     if (ModelUpdateGuard) return;
     if (!fileLoaded()) self->SetValue(0);
-    else post(103);
+    else post(Cmd::SpeedPlay);
   });
   makeState("App.SuperPlay", 0, [this](TSInt32Model *self) {
     if (ModelUpdateGuard) return;
     const int s = state();
     if (self->GetValue() == 0) {
-      if (s == 1 || s == 4) post(102);
+      if (s == 1 || s == 4) post(Cmd::PlayPause);
     } else if (s != 1) {
-      post(102);
+      post(Cmd::PlayPause);
     }
   });
   makeState("Audio.Mute", S::FrontEnd_Mute.get(prefs()) ? 1 : 0, [this](TSInt32Model *self) {
-    if ((self->GetValue() != 0) != buttonDown(slotMute)) post(403);
+    if ((self->GetValue() != 0) != buttonDown(slotMute)) post(Cmd::Mute);
   });
   makeState("Window.PlayList", 0, [this](TSInt32Model *self) {
-    if ((self->GetValue() != 0) != buttonDown(slotPlayList)) post(201);
+    if ((self->GetValue() != 0) != buttonDown(slotPlayList)) post(Cmd::PlayList);
   });
   makeState("App.StayOnTop", S::FrontEnd_StayOnTop.get(prefs()) ? 1 : 0, [this](TSInt32Model *self) {
-    if ((self->GetValue() != 0) != buttonDown(slotStayOnTop)) post(204);
+    if ((self->GetValue() != 0) != buttonDown(slotStayOnTop)) post(Cmd::StayOnTop);
   });
   makeState("PList.Repeat", S::Playlist_Repeat.get(prefs()) ? 1 : 0, [this](TSInt32Model *self) {
-    if ((self->GetValue() != 0) != buttonDown(slotRepeat)) post(263);
+    if ((self->GetValue() != 0) != buttonDown(slotRepeat)) post(Cmd::RepeatList);
   });
-  makeState("App.Maximize", 0, [this](TSInt32Model *) { post(206); });
+  makeState("App.Maximize", 0, [this](TSInt32Model *) { post(Cmd::Maximize); });
   makeState("PList.ShowMarks", S::Playlist_ShowBookmarks.get(prefs()) ? 1 : 0, [this](TSInt32Model *self) {
-    if ((self->GetValue() != 0) != S::Playlist_ShowBookmarks.get(prefs())) post(264);
+    if ((self->GetValue() != 0) != S::Playlist_ShowBookmarks.get(prefs())) post(Cmd::ShowBookmarks);
   });
   makeState("PList.Shuffle", S::Playlist_ShuffleOn.get(prefs()) ? 1 : 0, [this](TSInt32Model *self) {
     TPlayList *pl = playList();
-    if ((self->GetValue() != 0) != (pl && pl->ShuffleOn())) post(260);
+    if ((self->GetValue() != 0) != (pl && pl->ShuffleOn())) post(Cmd::Shuffle);
   });
   makeState("Application.Scheduler",
             S::Scheduler_PowerOff_Enabled.get(prefs()) || S::Scheduler_Alarma_Enabled.get(prefs()) ? 1 : 0,
             [this](TSInt32Model *) {
-              if (!ModelUpdateGuard) post(461);
+              if (!ModelUpdateGuard) post(Cmd::Scheduler);
             });
   makeState("Subtitles.Show", S::Subtitles_Show.get(prefs()) ? 0 : 1, [this](TSInt32Model *) {
-    if (!ModelUpdateGuard) post(351);
+    if (!ModelUpdateGuard) post(Cmd::ShowSubtitles);
   });
   LogMsg("-TAppLogic.LinkModels");
 }
@@ -240,11 +259,11 @@ void TAppLogic::LinkModels() {
 void TAppLogic::playChanged(TSInt32Model *self) {
   if (ModelUpdateGuard) return;
   if (self->GetValue() != 0) {
-    if (state() != 1) post(101);
+    if (state() != 1) post(Cmd::Play);
   } else if (state() == 1) {
     if (auto *stop = Manager.Get<TSInt32Model>(QStringLiteral("Playback.Stop"))) stopChanged(stop);
   } else {
-    post(101);
+    post(Cmd::Play);
   }
 }
 
@@ -256,7 +275,7 @@ void TAppLogic::stopChanged(TSInt32Model *self) {
   }
   const int s = state();
   if (s == 1 || s == 4) {
-    post(104);
+    post(Cmd::Pause);
   } else if (self->GetValue() == 0) {
     if (auto *play = Manager.Get<TSInt32Model>(QStringLiteral("Playback.Play"))) playChanged(play);
   }
@@ -283,7 +302,7 @@ void TAppLogic::ShowPreferences() {
     if (w) w->raise();
     return;
   }
-  if (!gOptionsFactory) return waitsFor("ShowPreferences", "options dialog");
+  if (!gOptionsFactory) return SayNotAvailableYet(Cmd::Preferences);
   OptionsDialog *dialog = gOptionsFactory();
   if (!dialog) return;
   frConfig = dialog;
@@ -361,26 +380,27 @@ void TAppLogic::OpenFiles() {
   }
   const int count = pl ? pl->Count() : 0;
   FileOpenWindows *w = fileOpenWindows();
-  if (Center && Center->FromRemote) {
+  TCommandCenter *center = CoreCommandCenter();
+  if (center && center->FromRemote) {
     if (w) w->ShowOpenExDialog();
-    else waitsFor("OpenFiles", "file-open windows");
-    Center->FromRemote = false;
+    else SayNotAvailableYet(Cmd::OpenFiles);
+    center->FromRemote = false;
     scrollToCurrent();
     return;
   }
   const int replacing = S::Playlist_AddReplacing.get(prefs());
   switch (S::Zarar_GlobalOpenWinNew.get(prefs())) {
     case 0:
-      if (!w) return waitsFor("OpenFiles", "file-open windows");
+      if (!w) return SayNotAvailableYet(Cmd::OpenFiles);
       w->ShowOpenDialog(true);
       playAfterOpen(count, x && x->AddedByDialog);
       break;
     case 1:
       if (w) w->ShowOpenWin();
-      else waitsFor("OpenFiles", "file-open windows");
+      else SayNotAvailableYet(Cmd::OpenFiles);
       break;
     case 2:
-      if (Core) Core->ExecuteCommand(58);
+      if (Core) Core->ExecuteCommand(Cmd::OpenChooser);
       break;
     case 3: {
       if (!pl) break;
@@ -408,7 +428,7 @@ void TAppLogic::OpenFiles() {
       if (!pl) break;
       if (replacing > 0) pl->Clear();
       const int before = pl->Count();
-      if (Core) Core->ExecuteCommand(254);
+      if (Core) Core->ExecuteCommand(Cmd::AddFolder);
       if (replacing < 1 && pl->Count() > before) pl->PlayIndex(before, -1, true);
       else if (pl->Count() > 0) pl->PlayIndex(0, -1, true);
       break;
@@ -428,14 +448,14 @@ void TAppLogic::AddFiles() {
   switch (S::Zarar_GlobalOpenWinNew.get(prefs())) {
     case 0:
       if (w) w->ShowOpenDialog(false);
-      else waitsFor("AddFiles", "file-open windows");
+      else SayNotAvailableYet(Cmd::AddFiles);
       break;
     case 1:
       if (w) w->ShowOpenWin();
-      else waitsFor("AddFiles", "file-open windows");
+      else SayNotAvailableYet(Cmd::AddFiles);
       break;
     case 2:
-      if (Core) Core->ExecuteCommand(58);
+      if (Core) Core->ExecuteCommand(Cmd::OpenChooser);
       break;
     case 3: {
       if (!pl) break;
@@ -447,7 +467,7 @@ void TAppLogic::AddFiles() {
     }
     case 4:
       if (pl && replacing == 2) pl->Clear();
-      if (Core) Core->ExecuteCommand(254);
+      if (Core) Core->ExecuteCommand(Cmd::AddFolder);
       break;
     default:
       break;
@@ -609,13 +629,13 @@ void TAppLogic::ShowHelp() {
 
 void TAppLogic::ShowAbout() {
   if (MainWindowExtras *x = mainWindowExtras()) x->ShowAbout();
-  else waitsFor("ShowAbout", "main window");
+  else SayNotAvailableYet(Cmd::About);
 }
 
 void TAppLogic::PowerOff() {
   MainWindowExtras *x = mainWindowExtras();
   if (!ShutdownCountdownOpen) {
-    if (!x) return waitsFor("PowerOff", "main window");
+    if (!x) return SayNotAvailableYet(Cmd::PowerOff);
     ShutdownCountdownOpen = true;
     x->ShowShutdownCountdown();
     return;
@@ -629,5 +649,6 @@ void TAppLogic::StopPlayer() {
 }
 
 void TAppLogic::ShowCommandHelp() {
-  if (Core && Center) Core->ShowOSD(Center->HelpText(), 5, 6);
+  TCommandCenter *center = CoreCommandCenter();
+  if (Core && center) Core->ShowOSD(center->HelpText(), 5, 6);
 }

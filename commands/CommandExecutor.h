@@ -3,14 +3,19 @@
 // executor (TCore::ExecuteCommand); the main window's WM_PLAYERCOMMAND handler, the command
 // table, the playlist and the player reach it through the core.
 //
-// One table maps each of the 129 handled identifiers to its case. Execute returns true for
-// every identifier of the table, whether or not the case's preconditions let it act, and
-// false (with a log line) for any other value. Every case reaches its neighbours (core,
-// playlist, player, engine, main window, tool windows) at call time and does nothing when one
-// it needs is missing. A case may run another command before returning; that re-enters
-// Execute on the same thread.
+// One table attaches a case to each of the command catalogue's 129 identifiers. Execute
+// returns true for every identifier of the catalogue, whether or not the case's preconditions
+// let it act, and false (with a log line) for any other value. Every case reaches its
+// neighbours (core, playlist, player, engine, main window, tool windows) at call time and does
+// nothing when one it needs is missing; a case whose window or service is not built yet says
+// so on the display and in the log (SayNotAvailableYet). A case may run another command
+// before returning; that re-enters Execute on the same thread.
+//
+// The executor owns its run-time state (TExecutorState); the main window and the player reach
+// it through the core's executor (RunningExecutorState).
 //
 // GUI thread only.
+#include "core/CommandCatalogue.h"
 #include "core/Modules.h"
 
 #include <QElapsedTimer>
@@ -32,8 +37,9 @@ class MainWindowExtras;
 class PlayGridServices;
 class QTimer;
 
-// State the executor keeps for the whole run (not saved). The main window's timers read the
-// repeat and auto-seek marks; the player clears ABRepeatState whenever it opens a file.
+// State the executor keeps for the whole run (not saved), owned by the executor. The main
+// window's timers read the repeat and auto-seek marks; the player clears ABRepeatState
+// whenever it opens a file.
 struct TExecutorState {
   int ABRepeatState = 0;  // 0 off, 1 start marked, 2 repeating
   std::int64_t ABRepeatStart = 0;
@@ -50,13 +56,13 @@ struct TExecutorState {
   int AspectPresetStep = 1;
 };
 
-extern TExecutorState ExecState;
-
 class TCommandExecutor : public CommandExecutorModule {
  public:
   TCommandExecutor();
   ~TCommandExecutor() override;
   bool Execute(int commandId) override;
+
+  TExecutorState &State() { return state_; }
 
   // The handled identifiers in ascending order.
   static QList<int> HandledIds();
@@ -69,9 +75,6 @@ class TCommandExecutor : public CommandExecutorModule {
  private:
   using Case = void (TCommandExecutor::*)(int);
   static const std::map<int, Case> &Table();
-  static void AddFilesPlaybackCases(std::map<int, Case> &t);
-  static void AddPlaylistPictureCases(std::map<int, Case> &t);
-  static void AddAudioApplicationCases(std::map<int, Case> &t);
 
   // --- Neighbours at call time (nullptr when missing) ---
   static CXMLPrefs *prefs();
@@ -103,7 +106,7 @@ class TCommandExecutor : public CommandExecutorModule {
   static void runNow(int id);      // TCore::ExecuteCommand
   static void runCentral(int id);  // the command table (synchronous message)
   static void setModel(const char *name, int value);
-  static void waits(int id, const char *subsystem);
+  static void notYet(int id);  // SayNotAvailableYet
   static void fromRemote(bool on);
   static bool isFromRemote();
 
@@ -219,7 +222,7 @@ class TCommandExecutor : public CommandExecutorModule {
 
   void scaleRule();
 
-  // Next and previous (250, 251) move through the playlist together when they come in a run:
+  // Next and previous move through the playlist together when they come in a run:
   // a step that follows another within kStepSettleMs waits until the run has settled, and
   // the run opens only the entry it ends on. A step on its own is taken at the next turn of
   // the event loop.
@@ -229,6 +232,10 @@ class TCommandExecutor : public CommandExecutorModule {
   int pendingSteps_ = 0;
   QElapsedTimer lastStep_;
   std::unique_ptr<QTimer> stepTimer_;
+  TExecutorState state_;
 };
 
 std::unique_ptr<CommandExecutorModule> MakeCommandExecutor();
+
+// The state of the running player's executor (TCore::Executor); nullptr while there is none.
+TExecutorState *RunningExecutorState();

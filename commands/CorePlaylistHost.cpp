@@ -1,5 +1,6 @@
 #include "commands/CorePlaylistHost.h"
 
+#include "core/CommandCatalogue.h"
 #include "core/Core.h"
 #include "core/LanguageManager.h"
 #include "core/MainWindowServices.h"
@@ -211,7 +212,7 @@ void TCorePlayerHost::AfterOpenWindowSteps(bool hasVideo) {
   LogMsg("TPlayer.PlayFile: OnOpen.Center");
   if (S::OnOpen_Center.get(CorePrefs()) >= 1 && !fullScreen && sized) frMain->CenterForm();
   LogMsg("TPlayer.PlayFile: OnOpen.FullScreen");
-  if (S::OnOpen_FullScreen.get(CorePrefs()) && !fullScreen && sized) CenterExecute(202);
+  if (S::OnOpen_FullScreen.get(CorePrefs()) && !fullScreen && sized) CenterExecute(Cmd::FullScreen);
 }
 void TCorePlayerHost::ShowVideoSizeOSD() {
   if (frMain) frMain->ShowVideoSizeOSD();

@@ -35,35 +35,6 @@ TAppLogic *logic() { return Core ? dynamic_cast<TAppLogic *>(Core->AppLogic.get(
 
 }  // namespace
 
-void TCommandExecutor::AddAudioApplicationCases(std::map<int, Case> &t) {
-  t[400] = &TCommandExecutor::cmdAudioProps;
-  t[401] = &TCommandExecutor::cmdVolume;
-  t[402] = &TCommandExecutor::cmdVolume;
-  t[403] = &TCommandExecutor::cmdMute;
-  t[404] = &TCommandExecutor::cmdExternalAudio;
-  t[405] = &TCommandExecutor::cmdNextAudioStream;
-  t[406] = &TCommandExecutor::cmdAudioShift;
-  t[407] = &TCommandExecutor::cmdAudioShift;
-  t[450] = &TCommandExecutor::cmdPreferences;
-  t[451] = &TCommandExecutor::cmdHelp;
-  t[452] = &TCommandExecutor::cmdAbout;
-  t[453] = &TCommandExecutor::cmdExit;
-  t[454] = &TCommandExecutor::cmdPowerOff;
-  t[455] = &TCommandExecutor::cmdHibernate;
-  t[456] = &TCommandExecutor::cmdMonitor;
-  t[457] = &TCommandExecutor::cmdAfterPlaylist;
-  t[458] = &TCommandExecutor::cmdAfterPlaylist;
-  t[459] = &TCommandExecutor::cmdForgetMediaSettings;
-  t[460] = &TCommandExecutor::cmdCommandHelp;
-  t[461] = &TCommandExecutor::cmdScheduler;
-  for (int id = 500; id <= 505; ++id) t[id] = &TCommandExecutor::cmdDVDMenu;
-  t[506] = &TCommandExecutor::cmdChapter;
-  t[507] = &TCommandExecutor::cmdChapter;
-  t[463] = &TCommandExecutor::cmdScreenshotFolder;
-  t[1800] = &TCommandExecutor::cmdUpdateVideoPosition;
-  t[2002] = &TCommandExecutor::cmdRestart;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Category 7
 
@@ -73,7 +44,7 @@ void TCommandExecutor::cmdAudioProps(int) {
 }
 
 void TCommandExecutor::cmdVolume(int id) {
-  const bool up = id == 401;
+  const bool up = id == Cmd::VolumeUp;
   if (openChooser()) return up ? fileOpenWindows()->OpenExDriveDown() : fileOpenWindows()->OpenExDriveUp();
   if (subsChooser()) return up ? fileOpenWindows()->SubsExDriveDown() : fileOpenWindows()->SubsExDriveUp();
   if (!Core || !frMain) return;
@@ -114,7 +85,7 @@ void TCommandExecutor::cmdNextAudioStream(int) {
 void TCommandExecutor::cmdAudioShift(int id) {
   CQXPlayerVideo *e = engine();
   if (!hasAudio() || !e) return osdKey("OSD.NoAudioStream");
-  const int shift = e->GetAudioShift() + (id == 406 ? 100 : -100);
+  const int shift = e->GetAudioShift() + (id == Cmd::AudioDelayUp ? 100 : -100);
   TAudioParams params = e->AudioParams();
   params.ShiftMs = shift;
   e->SetAudioParams(params);
@@ -129,7 +100,7 @@ void TCommandExecutor::cmdAudioShift(int id) {
 void TCommandExecutor::cmdPreferences(int id) {
   resetWheel();
   if (TAppLogic *l = logic()) l->ShowPreferences();
-  else waits(id, "application logic");
+  else notYet(id);
 }
 
 void TCommandExecutor::cmdHelp(int) {
@@ -164,12 +135,12 @@ void TCommandExecutor::cmdMonitor(int) {
 void TCommandExecutor::cmdAfterPlaylist(int id) {
   TPlayList *pl = playList();
   if (!pl) return;
-  bool &flag = id == 457 ? pl->HibernateAfterPlaylist : pl->ShutdownAfterPlaylist;
-  bool &other = id == 457 ? pl->ShutdownAfterPlaylist : pl->HibernateAfterPlaylist;
+  bool &flag = id == Cmd::HibernateAfterPlaylist ? pl->HibernateAfterPlaylist : pl->ShutdownAfterPlaylist;
+  bool &other = id == Cmd::HibernateAfterPlaylist ? pl->ShutdownAfterPlaylist : pl->HibernateAfterPlaylist;
   flag = !flag;
   if (flag) {
     other = false;
-    osd(Translate(id == 457 ? "Command.457" : "Command.458"));
+    osd(Translate(CommandLangKey(id)));
   } else {
     osdKey("Common.Cancel");
   }
@@ -196,17 +167,17 @@ void TCommandExecutor::cmdScheduler(int) {
 // ---------------------------------------------------------------------------------------------
 // Category 9
 
-// The renderer library has no disc menus on this system; the engine answers with the
-// "not supported" text on the on-screen display.
+// The six menu commands pass the renderer's menu numbers 2 to 7. The renderer library has no
+// disc menus on this system; the engine answers with the "not supported" text on the display.
 void TCommandExecutor::cmdDVDMenu(int id) {
   CQXPlayerVideo *e = engine();
-  if (fileLoaded() && e) e->ShowDVDMenu(id - 498);
+  if (fileLoaded() && e) e->ShowDVDMenu(id - Cmd::DVDTitleMenu + 2);
 }
 
 void TCommandExecutor::cmdChapter(int id) {
   CQXPlayerVideo *e = engine();
   if (!fileLoaded() || !e) return;
-  if (id == 506) e->PrevChapter();
+  if (id == Cmd::PrevChapter) e->PrevChapter();
   else e->NextChapter();
 }
 

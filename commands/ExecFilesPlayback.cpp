@@ -30,44 +30,6 @@ constexpr int slotFrameStep = 2;
 
 }  // namespace
 
-void TCommandExecutor::AddFilesPlaybackCases(std::map<int, Case> &t) {
-  t[50] = &TCommandExecutor::cmdOpenFiles;
-  t[51] = &TCommandExecutor::cmdFileInfo;
-  t[52] = &TCommandExecutor::cmdOSDInfo;
-  t[53] = &TCommandExecutor::cmdOpenURL;
-  t[54] = &TCommandExecutor::cmdCursorInfo;
-  t[55] = &TCommandExecutor::cmdClearHistory;
-  t[56] = &TCommandExecutor::cmdPlayDisc;
-  t[57] = &TCommandExecutor::cmdOpenDiscFolder;
-  t[58] = &TCommandExecutor::cmdOpenChooser;
-  t[100] = &TCommandExecutor::cmdStop;
-  t[101] = &TCommandExecutor::cmdPlay;
-  t[102] = &TCommandExecutor::cmdPlayPause;
-  t[103] = &TCommandExecutor::cmdSpeedPlay;
-  t[104] = &TCommandExecutor::cmdPause;
-  t[105] = &TCommandExecutor::cmdDrives;
-  t[106] = &TCommandExecutor::cmdFilterGraph;
-  t[107] = &TCommandExecutor::cmdSpeedStep;
-  t[108] = &TCommandExecutor::cmdSpeedStep;
-  t[150] = &TCommandExecutor::cmdFrameStep;
-  t[151] = &TCommandExecutor::cmdFrameStep;
-  for (int id = 152; id <= 155; ++id) t[id] = &TCommandExecutor::cmdSeekStep;
-  t[156] = &TCommandExecutor::cmdRewind;
-  t[157] = &TCommandExecutor::cmdBookmark;
-  t[158] = &TCommandExecutor::cmdOpeningEnding;
-  t[159] = &TCommandExecutor::cmdResume;
-  t[160] = &TCommandExecutor::cmdABRepeat;
-  t[200] = &TCommandExecutor::cmdMinimalMode;
-  t[201] = &TCommandExecutor::cmdTogglePlayList;
-  t[202] = &TCommandExecutor::cmdFullScreen;
-  t[203] = &TCommandExecutor::cmdNativeSize;
-  t[204] = &TCommandExecutor::cmdStayOnTop;
-  t[205] = &TCommandExecutor::cmdMinimize;
-  t[206] = &TCommandExecutor::cmdMaximize;
-  t[207] = &TCommandExecutor::cmdAdvPlayList;
-  t[208] = &TCommandExecutor::cmdBoss;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Category 0
 
@@ -82,7 +44,7 @@ void TCommandExecutor::cmdFileInfo(int) {
     frMain->ShowFileInfo(pl ? pl->PlayingIndex() : -1, 0);
     return;
   }
-  runCentral(54);
+  runCentral(Cmd::EntryInfo);
 }
 
 void TCommandExecutor::cmdOSDInfo(int) {
@@ -92,7 +54,7 @@ void TCommandExecutor::cmdOSDInfo(int) {
 void TCommandExecutor::cmdOpenURL(int id) {
   resetWheel();
   if (FileOpenWindows *w = fileOpenWindows()) w->ShowOpenURL();
-  else waits(id, "file-open windows");
+  else notYet(id);
 }
 
 void TCommandExecutor::cmdCursorInfo(int) {
@@ -122,7 +84,7 @@ void TCommandExecutor::cmdOpenDiscFolder(int) {
 void TCommandExecutor::cmdOpenChooser(int id) {
   resetWheel();
   if (FileOpenWindows *w = fileOpenWindows()) w->ShowOpenExDialog();
-  else waits(id, "file-open windows");
+  else notYet(id);
   fromRemote(false);
 }
 
@@ -194,13 +156,13 @@ void TCommandExecutor::cmdSpeedStep(int id) {
   CXMLPrefs *p = prefs();
   if (!p) return;
   const int old = S::Video_SpeedPlayRate.get(p);
-  const int rate = id == 107 ? SpeedUpRate(old) : SpeedDownRate(old);
+  const int rate = id == Cmd::SpeedUp ? SpeedUpRate(old) : SpeedDownRate(old);
   S::Video_SpeedPlayRate.set(p, rate);
   osd(Translate("Config.Mouse.WheelType.10") + QStringLiteral(" - ") +
       QString::asprintf("x%1.1f", rate / 10.0));
   const int s = state();
   if (s == 4) {
-    runNow(101);
+    runNow(Cmd::Play);
     if (frMain) frMain->SpeedPlay(true);
   } else if (s == 1) {
     if (frMain) frMain->SpeedPlay(true);
@@ -212,12 +174,12 @@ void TCommandExecutor::cmdSpeedStep(int id) {
 
 void TCommandExecutor::cmdFrameStep(int id) {
   if (!playerFree() || !frMain) return;
-  if (id == 150) frMain->FrameStepForward();
+  if (id == Cmd::FrameForward) frMain->FrameStepForward();
   else frMain->FrameStepBackward();
 }
 
 void TCommandExecutor::cmdSeekStep(int id) {
-  if (playerFree()) player()->SelectSeekStep(id - 152);
+  if (playerFree()) player()->SelectSeekStep(id - Cmd::SeekForward);
 }
 
 void TCommandExecutor::cmdRewind(int) {
@@ -233,16 +195,16 @@ void TCommandExecutor::cmdOpeningEnding(int) {
   if (!f || !f->HasVideo) return;
   const std::int64_t duration = f->Duration();
   const std::int64_t position = f->Position();
-  ExecState.OpeningRefDuration = duration;
+  state_.OpeningRefDuration = duration;
   TPlayer *p = player();
   if (p) p->OpeningRefDuration = duration;
   // Exactly half way counts as the ending.
   if (position * 2 < duration) {
-    ExecState.OpeningEndPos = position;
+    state_.OpeningEndPos = position;
     if (p) p->OpeningEndPos = position;
     osdKey("OSD.Opening");
   } else {
-    ExecState.EndingStartPos = position;
+    state_.EndingStartPos = position;
     osdKey("OSD.Ending");
   }
 }
@@ -278,22 +240,22 @@ void TCommandExecutor::cmdABRepeat(int) {
   if (!fileLoaded()) return;
   TDirectShowHelper *f = facade();
   const std::int64_t position = f ? f->GetPosition() : 0;
-  switch (ExecState.ABRepeatState) {
+  switch (state_.ABRepeatState) {
     case 0:
-      ExecState.ABRepeatStart = position;
+      state_.ABRepeatStart = position;
       osdKey("OSD.Seek.A");
-      ExecState.ABRepeatState = 1;
+      state_.ABRepeatState = 1;
       break;
     case 1:
-      ExecState.ABRepeatEnd = position;
-      if (ExecState.ABRepeatEnd < ExecState.ABRepeatStart)
-        std::swap(ExecState.ABRepeatStart, ExecState.ABRepeatEnd);
+      state_.ABRepeatEnd = position;
+      if (state_.ABRepeatEnd < state_.ABRepeatStart)
+        std::swap(state_.ABRepeatStart, state_.ABRepeatEnd);
       osdKey("OSD.Seek.B");
-      ExecState.ABRepeatState = 2;
+      state_.ABRepeatState = 2;
       break;
     default:
       osdKey("OSD.Seek.Off");
-      ExecState.ABRepeatState = 0;
+      state_.ABRepeatState = 0;
       break;
   }
 }
@@ -394,7 +356,7 @@ void TCommandExecutor::cmdFullScreen(int) {
 void TCommandExecutor::cmdNativeSize(int) {
   if (!frMain) return;
   MainWindowExtras *x = extras();
-  if (frMain->IsFullScreen()) runNow(202);
+  if (frMain->IsFullScreen()) runNow(Cmd::FullScreen);
   if (x->Maximized) {
     x->RestoreSizableFrame();
     x->Maximized = false;
@@ -426,7 +388,7 @@ void TCommandExecutor::cmdStayOnTop(int) {
 }
 
 void TCommandExecutor::cmdMinimize(int) {
-  if (ExecState.BossState != 0 && ExecState.BossState != 2) return;
+  if (state_.BossState != 0 && state_.BossState != 2) return;
   extras()->MinimizeByCommand = true;
   if (frMain) frMain->ToggleMinimize();
 }
@@ -442,6 +404,6 @@ void TCommandExecutor::cmdAdvPlayList(int) {
 }
 
 void TCommandExecutor::cmdBoss(int) {
-  ExecState.BossState = ExecState.BossState == 1 ? 2 : 1;
+  state_.BossState = state_.BossState == 1 ? 2 : 1;
   if (frMain) frMain->ToggleMinimize();
 }

@@ -38,56 +38,6 @@ constexpr int slotSubtitleSettings = 14;
 
 }  // namespace
 
-void TCommandExecutor::AddPlaylistPictureCases(std::map<int, Case> &t) {
-  t[250] = &TCommandExecutor::cmdNext;
-  t[251] = &TCommandExecutor::cmdPrev;
-  t[252] = &TCommandExecutor::cmdPlayCursor;
-  t[253] = &TCommandExecutor::cmdAddFiles;
-  t[254] = &TCommandExecutor::cmdAddFolder;
-  t[255] = &TCommandExecutor::cmdDeleteSelected;
-  t[256] = &TCommandExecutor::cmdClearPlayList;
-  t[257] = &TCommandExecutor::cmdSavePlayList;
-  t[258] = &TCommandExecutor::cmdMoveSelected;
-  t[259] = &TCommandExecutor::cmdMoveSelected;
-  t[260] = &TCommandExecutor::cmdShuffle;
-  t[261] = &TCommandExecutor::cmdSort;
-  t[262] = &TCommandExecutor::cmdReport;
-  t[263] = &TCommandExecutor::cmdRepeatList;
-  t[264] = &TCommandExecutor::cmdShowBookmarks;
-  t[265] = &TCommandExecutor::cmdJumpToFile;
-  t[266] = &TCommandExecutor::cmdShowInFolder;
-  t[267] = &TCommandExecutor::cmdRecycle;
-  t[268] = &TCommandExecutor::cmdRepeatOneFile;
-  t[269] = &TCommandExecutor::cmdRandomize;
-  t[300] = &TCommandExecutor::cmdVideoProps;
-  t[301] = &TCommandExecutor::cmdScreenShot;
-  t[302] = &TCommandExecutor::cmdScreenShot;
-  t[303] = &TCommandExecutor::cmdThumbnails;
-  t[304] = &TCommandExecutor::cmdScreenshotsPack;
-  for (int id : {305, 306, 307, 330}) t[id] = &TCommandExecutor::cmdScale;
-  for (int id : {308, 309, 310, 311, 312, 315}) t[id] = &TCommandExecutor::cmdAspect;
-  t[313] = &TCommandExecutor::cmdCustomAspect;
-  t[314] = &TCommandExecutor::cmdCustomAspectWindow;
-  t[316] = &TCommandExecutor::cmdZoom;
-  t[317] = &TCommandExecutor::cmdZoom;
-  for (int id = 318; id <= 323; ++id) t[id] = &TCommandExecutor::cmdColour;
-  t[324] = &TCommandExecutor::cmdColourReset;
-  t[325] = &TCommandExecutor::cmdRestoreVideo;
-  t[326] = &TCommandExecutor::cmdAspectPreset;
-  t[327] = &TCommandExecutor::cmdDebugInfo;
-  t[328] = &TCommandExecutor::cmdCopyInfo;
-  t[329] = &TCommandExecutor::cmdStats;
-  t[350] = &TCommandExecutor::cmdOpenSubtitles;
-  t[351] = &TCommandExecutor::cmdShowSubtitles;
-  t[352] = &TCommandExecutor::cmdSubtitleSettings;
-  t[353] = &TCommandExecutor::cmdSubsDelay;
-  t[354] = &TCommandExecutor::cmdSubsDelay;
-  t[355] = &TCommandExecutor::cmdNextSubsStream;
-  t[356] = &TCommandExecutor::cmdSubsDebug;
-  t[357] = &TCommandExecutor::cmdSubsChooser;
-  t[358] = &TCommandExecutor::cmdSubsNavigator;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Category 4
 
@@ -138,7 +88,7 @@ void TCommandExecutor::runSteps() {
 void TCommandExecutor::cmdPlayCursor(int id) {
   MainWindowExtras *x = extras();
   PlayGridServices *g = grid();
-  if (!g) return waits(id, "playlist grid");
+  if (!g) return notYet(id);
   if (x->AdvancedPlayListExists()) g->SetCursor(x->AdvancedPlayListSelectedIndex());
   g->PlayCursor(true);
 }
@@ -161,7 +111,7 @@ void TCommandExecutor::cmdAddFolder(int) {
 
 void TCommandExecutor::cmdDeleteSelected(int id) {
   if (PlayGridServices *g = grid()) g->DeleteSelected();
-  else waits(id, "playlist grid");
+  else notYet(id);
 }
 
 void TCommandExecutor::cmdClearPlayList(int) {
@@ -195,8 +145,8 @@ void TCommandExecutor::cmdSavePlayList(int) {
 
 void TCommandExecutor::cmdMoveSelected(int id) {
   PlayGridServices *g = grid();
-  if (!g) return waits(id, "playlist grid");
-  if (id == 258) g->MoveSelectedUp();
+  if (!g) return notYet(id);
+  if (id == Cmd::MoveUp) g->MoveSelectedUp();
   else g->MoveSelectedDown();
 }
 
@@ -227,7 +177,7 @@ void TCommandExecutor::cmdRepeatList(int) {
 void TCommandExecutor::cmdShowBookmarks(int) {
   const bool down = !buttonDown(slotBookmarks);
   setButtonDown(slotBookmarks, down);
-  if (frMain && !frMain->PlayListPanelVisible() && down) runNow(201);
+  if (frMain && !frMain->PlayListPanelVisible() && down) runNow(Cmd::PlayList);
   if (CXMLPrefs *p = prefs()) S::Playlist_ShowBookmarks.set(p, down);
   setModel("PList.ShowMarks", down ? 1 : 0);
   PlayGridServices *g = grid();
@@ -239,7 +189,7 @@ void TCommandExecutor::cmdShowBookmarks(int) {
   }
 }
 
-void TCommandExecutor::cmdJumpToFile(int) { extras()->ShowJumpToFile(Translate("Command.265")); }
+void TCommandExecutor::cmdJumpToFile(int id) { extras()->ShowJumpToFile(Translate(CommandLangKey(id))); }
 
 void TCommandExecutor::cmdShowInFolder(int) {
   resetWheel();
@@ -295,7 +245,7 @@ void TCommandExecutor::cmdRecycle(int) {
       return;
     const bool wasPlaying =
         frMain && path.compare(frMain->CurrentFileName(), Qt::CaseInsensitive) == 0;
-    if (wasPlaying) runCentral(100);
+    if (wasPlaying) runCentral(Cmd::Stop);
     bool gone = QFile::moveToTrash(path) && !QFileInfo::exists(path);
     if (!gone) {
       const QString text = CQXPlayerVideo::FormatLangText(Translate("Popup.DeleteReally"), {path});
@@ -309,7 +259,7 @@ void TCommandExecutor::cmdRecycle(int) {
         pl->Entries.At(index)->FullPath.compare(path, Qt::CaseInsensitive) != 0)
       index = pl->IndexOfPath(path);
     if (index >= 0) pl->Delete(index);
-    if (wasPlaying) runNow(252);
+    if (wasPlaying) runNow(Cmd::PlayCursor);
   } catch (...) {
   }
 }
@@ -336,7 +286,8 @@ void TCommandExecutor::cmdVideoProps(int) {
 }
 
 void TCommandExecutor::cmdScreenShot(int id) {
-  if (frMain && frMain->ButtonEnabled(slotScreenShot)) frMain->ScreenShot(id == 302);
+  if (frMain && frMain->ButtonEnabled(FindCommandInfo(id)->gateSlot))
+    frMain->ScreenShot(id == Cmd::ScreenShotToClipboard);
 }
 
 void TCommandExecutor::cmdThumbnails(int) {
@@ -360,21 +311,17 @@ void TCommandExecutor::scaleRule() {
 
 void TCommandExecutor::cmdScale(int id) {
   scaleRule();
-  const int percent = id == 305 ? 50 : id == 306 ? 100 : id == 307 ? 200 : 150;
+  const int percent = id == Cmd::Window50    ? 50
+                      : id == Cmd::Window100 ? 100
+                      : id == Cmd::Window200 ? 200
+                                             : 150;
   if (frMain) frMain->ResizeScaled(percent, true);
 }
 
+// The aspect pair of each aspect command is the one its catalogue row checks.
 void TCommandExecutor::cmdAspect(int id) {
-  int x = 0, y = 0;
-  switch (id) {
-    case 309: x = 16, y = 9; break;
-    case 310: x = 4, y = 3; break;
-    case 311: x = 1, y = 0; break;
-    case 312: x = 0, y = 1; break;
-    case 315: x = -1, y = -1; break;
-    default: break;
-  }
-  SetAspectRatioMode(videoModel(), videoServices(), x, y);
+  const TCommandInfo *info = FindCommandInfo(id);
+  SetAspectRatioMode(videoModel(), videoServices(), info->aspectX, info->aspectY);
 }
 
 void TCommandExecutor::cmdCustomAspect(int) { ApplyCustomAspectRatio(videoModel(), videoServices()); }
@@ -383,7 +330,7 @@ void TCommandExecutor::cmdCustomAspectWindow(int) { extras()->ShowCustomAspectWi
 
 void TCommandExecutor::cmdZoom(int id) {
   const int d = S::Mouse_WheelChange_DeltaZoom.get(prefs());
-  const int step = id == 316 ? d : -d;
+  const int step = id == Cmd::ZoomIn ? d : -d;
   ZoomVideo(videoModel(), videoServices(), step, step);
 }
 
@@ -391,11 +338,11 @@ void TCommandExecutor::cmdColour(int id) {
   TDirectShowHelper *f = facade();
   if (!f) return;
   switch (id) {
-    case 318: f->ChangeBCS(2, 0, 0); break;
-    case 319: f->ChangeBCS(-2, 0, 0); break;
-    case 320: f->ChangeBCS(0, 2, 0); break;
-    case 321: f->ChangeBCS(0, -2, 0); break;
-    case 322: f->ChangeBCS(0, 0, 3); break;
+    case Cmd::BrightnessUp: f->ChangeBCS(2, 0, 0); break;
+    case Cmd::BrightnessDown: f->ChangeBCS(-2, 0, 0); break;
+    case Cmd::ContrastUp: f->ChangeBCS(0, 2, 0); break;
+    case Cmd::ContrastDown: f->ChangeBCS(0, -2, 0); break;
+    case Cmd::SaturationUp: f->ChangeBCS(0, 0, 3); break;
     default: f->ChangeBCS(0, 0, -3); break;
   }
 }
@@ -423,17 +370,18 @@ void TCommandExecutor::cmdRestoreVideo(int) {
 }
 
 void TCommandExecutor::cmdAspectPreset(int) {
-  static constexpr int kPresets[7] = {308, 309, 310, 311, 312, 313, 315};
-  int index = ExecState.AspectPresetIndex + ExecState.AspectPresetStep;
+  static constexpr Cmd::Id kPresets[7] = {Cmd::AspectOriginal, Cmd::Aspect16x9, Cmd::Aspect4x3, Cmd::FitWidth,
+                                         Cmd::FitHeight,      Cmd::AspectCustom, Cmd::FreeStretch};
+  int index = state_.AspectPresetIndex + state_.AspectPresetStep;
   if (index > 6) index = 0;
   if (index < 0) index = 6;
-  ExecState.AspectPresetIndex = index;
+  state_.AspectPresetIndex = index;
   runNow(kPresets[index]);
 }
 
 void TCommandExecutor::cmdDebugInfo(int) {
-  ExecState.DebugInfoShown = !ExecState.DebugInfoShown;
-  if (CQXPlayerVideo *e = engine()) e->ShowDebugInfo(ExecState.DebugInfoShown);
+  state_.DebugInfoShown = !state_.DebugInfoShown;
+  if (CQXPlayerVideo *e = engine()) e->ShowDebugInfo(state_.DebugInfoShown);
 }
 
 void TCommandExecutor::cmdCopyInfo(int) {
@@ -447,8 +395,8 @@ void TCommandExecutor::cmdCopyInfo(int) {
 
 void TCommandExecutor::cmdStats(int) {
   LogMsg("SHOWSTATS");
-  ExecState.StatsShown = !ExecState.StatsShown;
-  if (CQXPlayerVideo *e = engine()) e->ShowStats(ExecState.StatsShown);
+  state_.StatsShown = !state_.StatsShown;
+  if (CQXPlayerVideo *e = engine()) e->ShowStats(state_.StatsShown);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -458,7 +406,7 @@ void TCommandExecutor::cmdOpenSubtitles(int id) {
   resetWheel();
   if (isFromRemote()) {
     if (FileOpenWindows *w = fileOpenWindows()) w->ShowSubsExDialog();
-    else waits(id, "file-open windows");
+    else notYet(id);
     fromRemote(false);
     return;
   }
@@ -479,15 +427,15 @@ void TCommandExecutor::cmdShowSubtitles(int) {
 
 void TCommandExecutor::cmdSubtitleSettings(int id) {
   resetWheel();
-  if (!frMain || !frMain->ButtonEnabled(slotSubtitleSettings)) return;
+  if (!frMain || !frMain->ButtonEnabled(FindCommandInfo(id)->gateSlot)) return;
   if (SubtitleWindows *w = subtitleWindows()) w->ShowSettings();
-  else waits(id, "subtitle windows");
+  else notYet(id);
 }
 
 void TCommandExecutor::cmdSubsDelay(int id) {
   CQXPlayerVideo *e = engine();
   if (!fileLoaded() || !e) return;
-  const int delay = e->GetSubsDelay() + (id == 353 ? 100 : -100);
+  const int delay = e->GetSubsDelay() + (id == Cmd::SubsDelayUp ? 100 : -100);
   if (CXMLPrefs *p = prefs()) S::Subtitles_View_Timing_Delay.set(p, delay);
   e->SetSubsPrefs();
   try {
@@ -514,18 +462,18 @@ void TCommandExecutor::cmdSubsDebug(int) {
   if (!p) return;
   p->Host().SetSubsDebug(!p->Host().SubsDebug());
   if (p->Video()) p->Video()->ToggleSubsDebug();  // may switch it off again
-  ExecState.SubsDebug = p->Host().SubsDebug();
+  state_.SubsDebug = p->Host().SubsDebug();
 }
 
 void TCommandExecutor::cmdSubsChooser(int id) {
   resetWheel();
   if (!fileLoaded()) return;
   if (FileOpenWindows *w = fileOpenWindows()) w->ShowSubsExDialog();
-  else waits(id, "file-open windows");
+  else notYet(id);
 }
 
 void TCommandExecutor::cmdSubsNavigator(int id) {
   resetWheel();
   if (SubtitleWindows *w = subtitleWindows()) w->ShowNavigator(true);
-  else waits(id, "subtitle windows");
+  else notYet(id);
 }

@@ -2,7 +2,7 @@
 // What the command executor and the application logic use of windows that MainWindowServices
 // does not describe: the subtitle windows, the main window's mode flags and tool windows, and
 // the playlist grid. Each owner implements its interface; until it exists the commands that
-// need it log one line and do nothing.
+// need it say so on the display and in the log (SayNotAvailableYet) and do nothing else.
 //
 //   - SubtitleWindows: registered by the subtitle subsystem (setSubtitleWindows).
 //   - MainWindowExtras: implemented by the main window object itself (found from frMain).

@@ -8,8 +8,6 @@
 
 namespace S = qx::settings;
 
-TCommandCenter *Center = nullptr;
-
 namespace {
 
 // Chord names of virtual-key codes; codes not listed show as "<code>".
@@ -38,47 +36,6 @@ const KeyNameEntry kChordNames[] = {
     {222, "'"},       {226, "Macro"},
 };
 
-const QList<TDefaultBinding> kDefaults = {
-    // Files and media information
-    {50, "F2", "Button_1"}, {51, "Ctrl+I", ""}, {52, "I", ""}, {53, "U", ""}, {56, "F3", ""},
-    {57, "Alt+F3", ""},
-    // Playback
-    {100, "Alt+Q", ""}, {101, "X", ""}, {102, "Space", "Play/Pause"}, {103, "Ctrl+X", ""},
-    {104, "V", ""}, {106, "F9", ""},
-    // Seeking, bookmarks, A-B repeat
-    {150, "Ctrl+Right", ""}, {151, "Ctrl+Left", ""}, {152, "Right", "Source"},
-    {153, "Left", "Audio"}, {154, "Shift+Right", ""}, {155, "Shift+Left", ""}, {156, "BkSp", ""},
-    {157, "B", ""}, {158, "O", ""}, {159, "L", ""}, {160, "Alt+R", ""},
-    // Window modes
-    {200, "`", "Mode"}, {201, "P", ""}, {202, "Enter", "Full_screen"}, {203, "Home", ""},
-    {204, "A", ""}, {205, "End", ""}, {206, "Alt+Enter", ""}, {207, "Alt+P", ""},
-    // Playlist
-    {250, "PageDown", "Ch_Down"}, {251, "PageUp", "Ch_Up"}, {252, "Ctrl+Enter", ""},
-    {253, "Insert", ""}, {254, "Shift+Insert", ""}, {255, "Delete", ""}, {256, "Shift+Delete", ""},
-    {258, "Ctrl+Up", ""}, {259, "Ctrl+Down", ""}, {261, "Ctrl+Home", ""}, {262, "Ctrl+R", ""},
-    {263, "R", ""}, {264, "\\", ""}, {265, "Ctrl+J", ""}, {266, "Ctrl+F", ""}, {267, "F8", ""},
-    {268, "Shift+R", ""},
-    // Picture, screenshots, window scale
-    {300, "Shift+V", ""}, {301, "F12", ""}, {302, "Ctrl+F12", ""}, {305, "Alt+1", ""},
-    {306, "Alt+2", ""}, {307, "Alt+4", ""}, {308, "Shift+`", ""}, {309, "Shift+1", ""},
-    {310, "Shift+2", ""}, {311, "Shift+3", ""}, {312, "Shift+4", ""}, {313, "Shift+5", ""},
-    {314, "Shift+6", ""}, {315, "Shift+7", ""}, {316, "=", ""}, {317, "-", ""},
-    {318, "Shift+NP+", ""}, {319, "Shift+NP-", ""}, {320, "Ctrl+NP+", ""}, {321, "Ctrl+NP-", ""},
-    {322, "Alt+NP+", ""}, {323, "Alt+NP-", ""}, {324, "NP*", ""}, {325, "Alt+`", ""},
-    {326, "NP.", "Aspect"}, {327, "Q", ""}, {329, "Ctrl+Q", ""}, {330, "Alt+3", ""},
-    // Subtitles
-    {350, "Alt+S", "Button_2"}, {351, "S", ""}, {352, "Shift+S", ""}, {353, "Ctrl+,", ""},
-    {354, "Ctrl+.", ""}, {355, "Ctrl+/", "Teletext"}, {356, "Shift+Q", ""}, {358, "Ctrl+S", ""},
-    // Audio
-    {400, "Shift+A", ""}, {401, "Up", "Vol_+"}, {402, "Down", "Vol_-"}, {403, "M", ""},
-    {404, "Alt+A", ""}, {405, "/", "OK"}, {406, "NP+", ""}, {407, "NP-", ""},
-    // Application and system
-    {450, "F10", ""}, {451, "Ctrl+F1", ""}, {452, "F1", ""}, {453, "Esc", "Power"},
-    {455, "", "Sleep"}, {456, "", "Freeze"}, {457, "H", ""}, {458, "Ctrl+P", ""},
-    // DVD menus and chapters
-    {500, "F4", ""}, {501, "F5", ""}, {506, "Ctrl+PageUp", ""}, {507, "Ctrl+PageDown", ""},
-};
-
 // The span of ids a help page lists for a category (wider than the table range).
 bool inHelpSpan(int category, int id) {
   if (category == 0) return id < 100;
@@ -87,22 +44,6 @@ bool inHelpSpan(int category, int id) {
 }
 
 }  // namespace
-
-int CommandCategoryOf(int id) {
-  for (int c = 0; c < CommandCategoryCount; ++c)
-    if (id >= CategoryFirstId(c) && id < CategoryFirstId(c) + CategorySizes[c]) return c;
-  return -1;
-}
-
-QList<int> AllCommandIds() {
-  QList<int> ids;
-  ids.reserve(CommandCount);
-  for (int c = 0; c < CommandCategoryCount; ++c)
-    for (int i = 0; i < CategorySizes[c]; ++i) ids.append(CategoryFirstId(c) + i);
-  return ids;
-}
-
-const QList<TDefaultBinding> &DefaultBindings() { return kDefaults; }
 
 QString KeyName(int virtualKey, int shift) {
   QString name = QStringLiteral("<%1>").arg(virtualKey);
@@ -125,14 +66,9 @@ QString KeyName(int virtualKey, int shift) {
   return name;
 }
 
-TCommandCenter::TCommandCenter(Hooks hooks) : hooks_(std::move(hooks)) {
-  if (!Center) Center = this;
-  LoadBindings();
-}
+TCommandCenter::TCommandCenter(Hooks hooks) : hooks_(std::move(hooks)) { LoadBindings(); }
 
-TCommandCenter::~TCommandCenter() {
-  if (Center == this) Center = nullptr;
-}
+TCommandCenter::~TCommandCenter() = default;
 
 CXMLPrefs *TCommandCenter::prefs() const {
   CXMLPrefs *p = hooks_.prefs ? hooks_.prefs() : nullptr;
@@ -164,7 +100,7 @@ void TCommandCenter::ClearBindings(bool skip) {
 
 void TCommandCenter::LoadDefaults() {
   ClearBindings(false);
-  for (const TDefaultBinding &b : kDefaults)
+  for (const TDefaultBinding &b : DefaultBindings())
     SetBinding(b.id, QString::fromLatin1(b.key), QString::fromLatin1(b.lirc));
 }
 
@@ -192,12 +128,12 @@ QString TCommandCenter::RemoteButtonOf(int id) const {
 }
 
 QString TCommandCenter::CommandName(int id) const {
-  const QString key = QStringLiteral("Command.%1").arg(id, 3, 10, QLatin1Char('0'));
+  const QString key = CommandLangKey(id);
   return hooks_.translate ? hooks_.translate(key) : Translate(key);
 }
 
 QString TCommandCenter::CategoryName(int index) const {
-  const QString key = QStringLiteral("Command.Category.%1").arg(index);
+  const QString key = CategoryLangKey(index);
   return hooks_.translate ? hooks_.translate(key) : Translate(key);
 }
 
@@ -251,28 +187,45 @@ QString TCommandCenter::HelpText() {
 
 bool TCommandCenter::IsCommandChecked(int id) const {
   bool checked = hooks_.buttonDownFor && hooks_.buttonDownFor(id);
-  if (id == 351 && hooks_.subtitlesShown) checked = hooks_.subtitlesShown();
-  if (id == 457 && hooks_.hibernateAtEnd) checked = hooks_.hibernateAtEnd();
-  if (id == 458 && hooks_.powerOffAtEnd) checked = hooks_.powerOffAtEnd();
-  if (id == 268) checked = S::Playlist_RepeatOneFile.get(prefs());
-  if (id == 461)
-    checked = S::Scheduler_PowerOff_Enabled.get(prefs()) || S::Scheduler_Alarma_Enabled.get(prefs());
-  if (id >= 308 && id <= 315 && hooks_.aspectRatio) {
-    if (const auto ar = hooks_.aspectRatio()) {
+  const TCommandInfo *info = FindCommandInfo(id);
+  if (!info) return checked;
+  switch (info->check) {
+    case TCheckRule::Buttons: break;
+    case TCheckRule::SubtitlesShown:
+      if (hooks_.subtitlesShown) checked = hooks_.subtitlesShown();
+      break;
+    case TCheckRule::HibernateAtEnd:
+      if (hooks_.hibernateAtEnd) checked = hooks_.hibernateAtEnd();
+      break;
+    case TCheckRule::PowerOffAtEnd:
+      if (hooks_.powerOffAtEnd) checked = hooks_.powerOffAtEnd();
+      break;
+    case TCheckRule::RepeatOneFile: checked = S::Playlist_RepeatOneFile.get(prefs()); break;
+    case TCheckRule::SchedulerOn:
+      checked = S::Scheduler_PowerOff_Enabled.get(prefs()) || S::Scheduler_Alarma_Enabled.get(prefs());
+      break;
+    case TCheckRule::AspectPair:
+    case TCheckRule::AspectCustom: {
+      // Only with the picture-settings model; without it the buttons' rule stands.
+      const auto ar = hooks_.aspectRatio ? hooks_.aspectRatio() : std::nullopt;
+      if (!ar) break;
       const auto [x, y] = *ar;
-      const bool is169 = x == 16 && y == 9;
-      const bool is43 = x == 4 && y == 3;
-      switch (id) {
-        case 308: checked = x == 0 && y == 0; break;
-        case 309: checked = is169; break;
-        case 310: checked = is43; break;
-        case 311: checked = x == 1 && y == 0; break;
-        case 312: checked = x == 0 && y == 1; break;
-        case 315: checked = x < 0 && y < 0; break;
-        case 313: checked = x > 0 && y > 0 && !is169 && !is43; break;
-        default: break;  // 314 keeps the earlier result
+      if (info->check == TCheckRule::AspectPair) {
+        // Free stretching is any negative pair; the other pairs match exactly.
+        if (info->aspectX < 0) checked = x < 0 && y < 0;
+        else checked = x == info->aspectX && y == info->aspectY;
+      } else {
+        const bool is169 = x == 16 && y == 9, is43 = x == 4 && y == 3;
+        checked = x > 0 && y > 0 && !is169 && !is43;
       }
+      break;
     }
   }
   return checked;
+}
+
+bool TCommandCenter::IsCommandEnabled(int id) const {
+  const TCommandInfo *info = FindCommandInfo(id);
+  if (!info) return false;
+  return info->gateSlot < 0 || !hooks_.buttonEnabled || hooks_.buttonEnabled(info->gateSlot);
 }

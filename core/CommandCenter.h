@@ -6,7 +6,9 @@
 // text, looks chords and buttons up, and runs an identifier by sending WM_PLAYERCOMMAND to the
 // main window, whose handler passes it to the command executor.
 //
-// One instance exists while the player runs: the global `Center`. GUI thread only.
+// The identifiers, their categories and default bindings come from the command catalogue.
+// The core owns the running player's table (TCore::Center); GUI thread only.
+#include "core/CommandCatalogue.h"
 #include "core/Modules.h"
 #include "platform/MessageBus.h"
 
@@ -26,17 +28,6 @@ struct TCommand {
   QString Key;   // chord text ("Ctrl+I", "Space", "Shift+NP+")
   QString Lirc;  // remote-control button name as the remote-control server reports it
 };
-
-// Category i (0..9) owns the identifiers 50 * (i + 1) .. 50 * (i + 1) + CategorySizes[i] - 1.
-constexpr int CommandCategoryCount = 10;
-constexpr std::array<int, CommandCategoryCount> CategorySizes = {9, 9, 11, 8, 20, 31, 9, 8, 12, 8};
-constexpr int CommandCount = 125;
-constexpr int NoCommand = -1;  // an unbound chord; executing it does nothing
-constexpr int CategoryFirstId(int category) { return 50 * (category + 1); }
-// The category whose table range holds `id`, -1 when none.
-int CommandCategoryOf(int id);
-// All 125 table identifiers in category order.
-QList<int> AllCommandIds();
 
 // Chord text of a virtual-key code and a shift state (ssShift | ssAlt | ssCtrl): the key's
 // name ("Enter", "F1", "NP+", "<124>" for unnamed codes) after the prefixes "Ctrl+", "Alt+",
@@ -60,6 +51,8 @@ class TCommandCenter : public CommandCenterModule {
     std::function<void(bool topMost)> forceForeground;
     // Whether any built-in button bound to `id` is down (check marks) / the stay-on-top button.
     std::function<bool(int id)> buttonDownFor;
+    // Whether the built-in button in `slot` is enabled (commands gated by a button).
+    std::function<bool(int slot)> buttonEnabled;
     std::function<bool()> stayOnTopDown;
     // Check-mark state kept elsewhere: subtitles shown, hibernate / power off at playlist end.
     std::function<bool()> subtitlesShown;
@@ -69,8 +62,7 @@ class TCommandCenter : public CommandCenterModule {
     std::function<std::optional<std::pair<int, int>>()> aspectRatio;
   };
 
-  // Empty table, then LoadBindings; FromRemote false, HelpCategory -1. Becomes the global
-  // `Center` when none is set.
+  // Empty table, then LoadBindings; FromRemote false, HelpCategory -1.
   explicit TCommandCenter(Hooks hooks = Hooks());
   ~TCommandCenter() override;
   TCommandCenter(const TCommandCenter &) = delete;
@@ -107,8 +99,11 @@ class TCommandCenter : public CommandCenterModule {
   void ExecuteRemote(const QString &button);
   // The remote-control help page of the current category; advances the category.
   QString HelpText();
-  // Whether a menu shows a check mark beside the command.
+  // Whether a menu shows a check mark beside the command (its catalogue check rule).
   bool IsCommandChecked(int id) const;
+  // Whether a menu offers the command: a command gated by a built-in button is enabled while
+  // that button is (true when nothing tells otherwise); -1 and unknown identifiers never are.
+  bool IsCommandEnabled(int id) const;
 
   // The bindings in insertion order.
   const QList<TCommand> &Commands() const { return commands_; }
@@ -127,20 +122,17 @@ class TCommandCenter : public CommandCenterModule {
   qx::platform::WindowHandle mainWindowHandle_ = 0;
 };
 
-// The command table of the running player (nullptr before the core made it and after it is
-// freed).
-extern TCommandCenter *Center;
+// The running player's command table (TCore::Center); nullptr while the core has none.
+TCommandCenter *CoreCommandCenter();
 
-// Hooks bound to the running player: settings Core->Prefs, main window frMain (handle and
-// stay-on-top button), language texts, on-screen display, bring-to-front, subtitle state.
+// Says that a command cannot act because its window or service is not built yet: the
+// on-screen display shows "OSD.NotAvailableYet" with the command's display name, and the
+// session log keeps " Command <id> not available yet: <name>". Every command whose window is
+// missing reports through here, so none is silently dead.
+void SayNotAvailableYet(int id);
+
+// Hooks bound to the running player: settings Core->Prefs, main window frMain (handle,
+// stay-on-top button, the buttons' enabled states), language texts, on-screen display, bring-to-front, subtitle state.
 // The built-in buttons' check marks (buttonDownFor), the end-of-playlist power flags and the
 // aspect-ratio pair are left for their owners to set through GetHooks().
 TCommandCenter::Hooks CoreCommandCenterHooks();
-
-// The default binding of every identifier that has one: {id, chord, button}.
-struct TDefaultBinding {
-  int id;
-  const char *key;
-  const char *lirc;
-};
-const QList<TDefaultBinding> &DefaultBindings();

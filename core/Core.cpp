@@ -1,7 +1,8 @@
 #include "core/Core.h"
 
-#include "core/DefaultPrefs.h"
 #include "core/CmdLineHandoff.h"
+#include "core/CommandCatalogue.h"
+#include "core/DefaultPrefs.h"
 #include "core/MainWindowServices.h"
 #include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
@@ -406,13 +407,13 @@ void TCore::LoadModules() {
 
   switch (S::OnStart_Resize.get(Prefs)) {
     case 2:
-      ExecuteCommand(202);
+      ExecuteCommand(Cmd::FullScreen);
       break;
     case 0:
       if (S::FrontEnd_ClosedInFL.get(Prefs)) {
-        ExecuteCommand(202);
+        ExecuteCommand(Cmd::FullScreen);
         if (frMain) frMain->SetButtonDown(slotFullScreen, true);
-        if (S::FrontEnd_ClosedInFL_WithOpenedPanels.get(Prefs)) ExecuteCommand(200);
+        if (S::FrontEnd_ClosedInFL_WithOpenedPanels.get(Prefs)) ExecuteCommand(Cmd::MinimalMode);
       }
       break;
     default:
@@ -425,7 +426,7 @@ void TCore::LoadModules() {
     if (frMain->Widget()->width() >= plWidth + 200) frMain->SetPlayListPanelWidth(plWidth);
   }
   if (!S::FrontEnd_HideLogo.get(Prefs) && Skin) Skin->RefreshVideoPanel();
-  if (S::Playlist_ShuffleOn.get(Prefs) && Center) Center->Execute(260);
+  if (S::Playlist_ShuffleOn.get(Prefs) && Center) Center->Execute(Cmd::Shuffle);
 
   if (frMain && (frMain->TrayMode() == 2 || frMain->TrayMode() == 3)) {
     LogMsg("Core.LoadModules: AddTrayIcon");

@@ -30,6 +30,8 @@ enum BuiltinSlot : int {
   slotPlayList = 8,
   slotNext = 9,
   slotMute = 10,
+  slotScreenShot = 13,
+  slotSubtitleSettings = 14,
   slotRepeat = 19,
   slotShuffle = 26,
   slotBookmarks = 28,

@@ -47,6 +47,14 @@ bool LogindPowerControl::setMonitorPower(bool on) {
     LogMsg("!Power.SetMonitorPower: no X display power control");
     return false;
   }
+  // xset ends with success even where the display has no power control (DPMS): ask first.
+  QProcess query;
+  query.start(xset, {QStringLiteral("q")});
+  if (query.waitForFinished(5000) &&
+      QString::fromLocal8Bit(query.readAllStandardOutput()).contains(QLatin1String("does not have the DPMS"))) {
+    LogMsg("!Power.SetMonitorPower: the display has no power control (DPMS)");
+    return false;
+  }
   const int rc = QProcess::execute(
       xset, {QStringLiteral("dpms"), QStringLiteral("force"),
              on ? QStringLiteral("on") : QStringLiteral("off")});

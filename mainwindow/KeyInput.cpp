@@ -24,7 +24,7 @@ constexpr int vkHome = 0x24, vkEnd = 0x23, vkUp = 0x26, vkDown = 0x28, vkLWin = 
 TKeyInput::TKeyInput(TMainSettingsCache &settings, Hooks hooks, QObject *parent)
     : QObject(parent), settings_(settings), hooks_(std::move(hooks)) {}
 
-TCommandCenter *TKeyInput::center() const { return hooks_.center ? hooks_.center() : Center; }
+TCommandCenter *TKeyInput::center() const { return hooks_.center ? hooks_.center() : CoreCommandCenter(); }
 
 void TKeyInput::Attach(QWidget *window) {
   window_ = window;
@@ -117,7 +117,7 @@ bool TKeyInput::KeyDown(int vk, int shift) {
   if (StoppedByUser) {
     if (cc) {
       const int id = cc->FindCommand(chord, QString());
-      if (id == 102 || id == 101 || id == 104) {
+      if (id == Cmd::PlayPause || id == Cmd::Play || id == Cmd::Pause) {
         cc->ExecuteKey(chord);
         cc->ExecuteKey(chord);
       }
@@ -178,7 +178,7 @@ TFrameStepAction FrameStepForwardAction(const CXMLPrefs *prefs) {
   if ((index >= 2 && index <= 6) || index == 10) {
     a.latchButton = false;
     a.frames = 0;
-    a.command = forward ? 152 : 153;
+    a.command = forward ? Cmd::SeekForward : Cmd::SeekBackward;
   } else if (index == 7) {
     a.frames = forward ? 1 : -1;
   }

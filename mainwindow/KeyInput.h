@@ -33,7 +33,7 @@ class TKeyInput : public QObject {
  public:
   struct Hooks {
     std::function<CXMLPrefs *()> prefs;
-    std::function<TCommandCenter *()> center;            // default: the global Center
+    std::function<TCommandCenter *()> center;            // default: the core's table
     std::function<void(const QString &)> showOSD;
     std::function<void()> reloadSkin;
     std::function<QStringList()> listSkins;              // the skin list, built-in first
@@ -89,7 +89,7 @@ class TKeyInput : public QObject {
 // (152 forward / 153 back), or latch the frame button and step `frames` frames. The main
 // form's FrameStepForward runs it only while the frame button (slot 2) is enabled.
 struct TFrameStepAction {
-  int command = 0;      // 152 or 153; 0: step frames instead
+  int command = 0;      // Cmd::SeekForward or Cmd::SeekBackward; 0: step frames instead
   int frames = 0;       // +1 or -1
   bool latchButton = false;
 };

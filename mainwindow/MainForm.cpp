@@ -818,13 +818,31 @@ void TfrMain::setModel(const char *name, int value, bool guarded) {
   }
 }
 
-// Tool windows that live in other parts of the main window subsystem and are not built yet:
-// each logs one line so a command that reaches them is visible in the session log.
-void TfrMain::ShowDrivesWindow() { LogMsg(" frMain: drives window not available"); }
-void TfrMain::ShowFilterGraph() { LogMsg(" frMain: filter graph window not available"); }
-void TfrMain::ShowJumpToFile(const QString &) { LogMsg(" frMain: jump-to-file window not available"); }
-void TfrMain::ShowCustomAspectWindow() { LogMsg(" frMain: custom aspect window not available"); }
-void TfrMain::ShowScheduler() { LogMsg(" frMain: scheduler window not available"); }
-void TfrMain::ShowAbout() { LogMsg(" frMain: about box not available"); }
-void TfrMain::ShowShutdownCountdown() { LogMsg(" frMain: shutdown countdown not available"); }
-void TfrMain::DoShutdown() { LogMsg(" frMain: shutdown not available"); }
+// Windows of other parts that are not built yet: each says so on the display and in the log,
+// so no command that reaches them is silently dead.
+void TfrMain::ShowDrivesWindow() { SayNotAvailableYet(Cmd::Drives); }
+void TfrMain::ShowFilterGraph() { SayNotAvailableYet(Cmd::FilterGraph); }
+void TfrMain::ShowJumpToFile(const QString &) { SayNotAvailableYet(Cmd::JumpToFile); }
+void TfrMain::ShowCustomAspectWindow() { SayNotAvailableYet(Cmd::CustomAspectWindow); }
+void TfrMain::ShowScheduler() { SayNotAvailableYet(Cmd::Scheduler); }
+void TfrMain::ShowAbout() { SayNotAvailableYet(Cmd::About); }
+void TfrMain::ShowShutdownCountdown() { SayNotAvailableYet(Cmd::PowerOff); }
+void TfrMain::DoShutdown() { SayNotAvailableYet(Cmd::PowerOff); }
+void TfrMain::ClearMediaHistory() { SayNotAvailableYet(Cmd::ClearMediaHistory); }
+void TfrMain::ToggleAdvPlayList() { SayNotAvailableYet(Cmd::AdvancedPlayList); }
+void TfrMain::ShowVideoProps() { SayNotAvailableYet(Cmd::PictureSettings); }
+void TfrMain::ShowAudioProps() { SayNotAvailableYet(Cmd::AudioSettings); }
+void TfrMain::OpenExternalAudio() { SayNotAvailableYet(Cmd::ExternalAudio); }
+void TfrMain::OpenSubtitles() { SayNotAvailableYet(Cmd::OpenSubtitles); }
+void TfrMain::ShowFileInfo(int, int) { SayNotAvailableYet(Cmd::FileInfo); }
+void TfrMain::ScreenShot(bool toClipboard) {
+  SayNotAvailableYet(toClipboard ? Cmd::ScreenShotToClipboard : Cmd::ScreenShot);
+}
+void TfrMain::SaveThumbnails() { SayNotAvailableYet(Cmd::SaveThumbnails); }
+void TfrMain::Report() { SayNotAvailableYet(Cmd::PlayListReport); }
+
+QString TfrMain::ShowOSDInfo(const QString &, const QString &) {
+  if (Core && Core->Prefs && Core->Prefs->GetBool(QStringLiteral("OSD.InfoStrEnabled")))
+    SayNotAvailableYet(Cmd::OSDInfo);
+  return QString();
+}

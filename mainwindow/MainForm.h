@@ -125,6 +125,19 @@ class TfrMain : public QWidget,
   void ShowVideoSizeOSD() override;
   void ShowAlert(const QString &text) override;
   void FocusWindow() override;
+  // Windows and dialogs of other parts that are not built yet: each says so on the display
+  // and in the log (SayNotAvailableYet). The information line does nothing unless
+  // "OSD.InfoStrEnabled" is on, as the finished one will.
+  void ToggleAdvPlayList() override;
+  void ShowVideoProps() override;
+  void ShowAudioProps() override;
+  void OpenExternalAudio() override;
+  void OpenSubtitles() override;
+  void ShowFileInfo(int entryIndex, int flag) override;
+  QString ShowOSDInfo(const QString &fileName, const QString &extra) override;
+  void ScreenShot(bool toClipboard) override;
+  void SaveThumbnails() override;
+  void Report() override;
 
   // --- Buttons and panels ---
   bool ButtonDown(int slot) const override;
@@ -203,7 +216,7 @@ class TfrMain : public QWidget,
   QRect Bounds() const override { return geometry(); }
   void SetBounds(const QRect &r) override { SetWindowRect(r); }
   void RaiseWindow() override { BringToFront(); }
-  void ClearMediaHistory() override {}
+  void ClearMediaHistory() override;
   void ShowDrivesWindow() override;
   void ShowFilterGraph() override;
   void ShowJumpToFile(const QString &caption) override;

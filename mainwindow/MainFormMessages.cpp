@@ -4,6 +4,7 @@
 #include "mainwindow/MainForm.h"
 
 #include "core/CmdParams.h"
+#include "core/CommandCatalogue.h"
 #include "core/Core.h"
 #include "core/SessionLog.h"
 #include "mainwindow/MainFormParts.h"
@@ -49,7 +50,7 @@ void TfrMain::ExitRequested() {
   if (exitRequested_) return;
   exitRequested_ = true;
   LogMsg("TfrMain.OnAppMessage: Terminate");
-  if (!Core || !Core->ExecuteCommand(453)) {
+  if (!Core || !Core->ExecuteCommand(Cmd::Exit)) {
     if (Core) Core->AppExit();
     else QCoreApplication::quit();
   }
@@ -152,7 +153,7 @@ void TfrMain::ApplyCommandLineSwitches() {
   if (args.isEmpty()) args << QStringLiteral("QX");
   params.ParseArgs(args);
   if (params.HasSwitch(QStringLiteral("/FULLSCREEN")) && !ButtonDown(slotFullScreen)) {
-    if (Core && Core->Center) Core->Center->Execute(202);
+    if (Core && Core->Center) Core->Center->Execute(Cmd::FullScreen);
     else EnterFullScreen();
   }
   TPlayer *player = PlayerObject();

@@ -52,7 +52,7 @@ void RegisterMainFormModules() {
   };
   // Every open ends A-B repeat and sets both panel marks of the full-screen command.
   TCorePlayerHost::OpenMarksReset = [] {
-    ExecState.ABRepeatState = 0;
+    if (TExecutorState *ex = RunningExecutorState()) ex->ABRepeatState = 0;
     if (auto *form = dynamic_cast<TfrMain *>(frMain)) form->FullScreenPanelMarkA = form->FullScreenPanelMarkB = true;
   };
   TCoreSkinServices &services = skinServices();

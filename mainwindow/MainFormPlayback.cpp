@@ -2,6 +2,7 @@
 // transport buttons and the four state models in step.
 #include "mainwindow/MainForm.h"
 
+#include "core/CommandCatalogue.h"
 #include "core/Core.h"
 #include "core/PowerControl.h"
 #include "core/LanguageManager.h"
@@ -57,7 +58,7 @@ void TfrMain::Play() {
   auto fileName = [this] { return static_cast<const TfrMain *>(this)->CurrentFileName(); };
   if (fileName().isEmpty()) {
     if (list && list->Count() == 0) {
-      if (Core) Core->ExecuteCommand(50);  // open files
+      if (Core) Core->ExecuteCommand(Cmd::OpenFiles);
     } else if (list) {
       const int cursor = grid_ ? grid_->Cursor() : -1;
       if (cursor >= 0 && list->PlayingIndex() < 0) list->SetCurrentIndex(cursor);
@@ -115,7 +116,7 @@ void TfrMain::Pause() {
                QFileInfo(static_cast<const TfrMain *>(this)->CurrentFileName()).fileName().toUpper();
       QString time = formatTime(pos);
       if (settings_.Bool(S::OSD_ShowTotalTime)) time += QStringLiteral(" / ") + formatTime(dur);
-      Core->ShowOSD(Translate("Command.104") + QStringLiteral(": ") + time + QStringLiteral(" (") +
+      Core->ShowOSD(Translate(CommandLangKey(Cmd::Pause)) + QStringLiteral(": ") + time + QStringLiteral(" (") +
                     QString::number(percent) + QStringLiteral("%)") + name);
     }
   }
@@ -146,7 +147,7 @@ void TfrMain::StopPlayback() {
   ShowHaltedTransport();
   if (settings_.Int(S::Video_OnTop_Index) == 2) SetStayOnTop(false);
   UpdateCaption(QString());
-  if (ButtonDown(slotFullScreen) && Core && Core->Center) Core->Center->Execute(202);
+  if (ButtonDown(slotFullScreen) && Core && Core->Center) Core->Center->Execute(Cmd::FullScreen);
   PoseWindow(true);
 }
 
@@ -162,7 +163,7 @@ void TfrMain::SpeedPlay(bool force) {
     setModel("Playback.Stop", 0, true);
   } else {
     Play();
-    if (Core) Core->ShowOSD(Translate("Command.101"));
+    if (Core) Core->ShowOSD(Translate(CommandLangKey(Cmd::Play)));
   }
 }
 

@@ -40,10 +40,10 @@ void TfrMain::TimerTimer() {
         lastDuration_ = dur;
       }
       // Ending skip: past the ending mark of an episode of the same length.
-      const TExecutorState &ex = ExecState;
+      const TExecutorState *ex = RunningExecutorState();
       const bool autoSeek = Core && Core->Prefs && S::OnOpen_AutoSeek.get(Core->Prefs);
-      if (autoSeek && ex.EndingStartPos > 0 &&
-          std::llabs(dur - ex.OpeningRefDuration) < 5000 && pos > ex.EndingStartPos && list) {
+      if (autoSeek && ex && ex->EndingStartPos > 0 &&
+          std::llabs(dur - ex->OpeningRefDuration) < 5000 && pos > ex->EndingStartPos && list) {
         if (list->PlayingIndex() == list->Count() - 1) {
           list->Stop();
           list->OnPlayerDone();
@@ -73,8 +73,8 @@ void TfrMain::TimerTimer() {
   }
 
   if (state != 0 && state != 5) {
-    const TExecutorState &ex = ExecState;
-    if (ex.ABRepeatState == 2 && pos >= ex.ABRepeatEnd && f) f->SetPosition(ex.ABRepeatStart);
+    const TExecutorState *ex = RunningExecutorState();
+    if (ex && ex->ABRepeatState == 2 && pos >= ex->ABRepeatEnd && f) f->SetPosition(ex->ABRepeatStart);
   }
 }
 

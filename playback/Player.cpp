@@ -1,5 +1,6 @@
 #include "playback/Player.h"
 
+#include "core/CommandCatalogue.h"
 #include "core/Core.h"
 #include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
@@ -28,10 +29,6 @@ int SwitchedSubsStream = -1;
 int PlayFileBusy = 0;
 
 namespace {
-
-const int kCmdFileInfo = 52;
-const int kCmdPause = 104;
-const int kCmdDvdMenu = 501;
 
 QString TrueFalse(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
 
@@ -450,7 +447,7 @@ bool TPlayer::PlayFile(const QString &requested) {
     LogMsg("TPlayer.PlayFile: IsDVD");
     const int doDvd = S::OnOpen_DoDVD.get(host_.Prefs());
     if (doDvd == 1) {
-      host_.ExecuteCommand(kCmdDvdMenu);
+      host_.ExecuteCommand(Cmd::DVDRootMenu);
     } else if (doDvd == 2) {
       const int titles = video_->GetTitlesCount();
       for (int t = 0; t < titles; ++t)
@@ -483,7 +480,7 @@ bool TPlayer::PlayFile(const QString &requested) {
   host_.SetPrevNextEnabled(true);
   DXVANote = video_->GetDXVADescription();
 
-  if (host_.OpenPaused()) host_.CenterExecute(kCmdPause);
+  if (host_.OpenPaused()) host_.CenterExecute(Cmd::Pause);
   LogMsg("-TPlayer.PlayFile");
   return true;
 }
@@ -557,7 +554,7 @@ void TPlayer::ApplyMediaSettings() {
   TMediaSettings *ms = host_.MediaSettings();
   CXMLPrefs *prefs = host_.Prefs();
   auto finish = [&] {
-    if (host_.PlaylistBusy()) host_.ExecuteCommand(kCmdFileInfo);
+    if (host_.PlaylistBusy()) host_.ExecuteCommand(Cmd::OSDInfo);
     LogMsg("-TPlayer.ApplyMediaSettings");
   };
   if (mediaKey_.isEmpty() || !ms || !prefs) {
@@ -687,7 +684,7 @@ void TPlayer::ApplyMediaSettings() {
   video_->AudioParams().ShiftMs = params.ShiftMs;
   video_->SetAudioParams(params);
 
-  host_.ExecuteCommand(kCmdFileInfo);
+  host_.ExecuteCommand(Cmd::OSDInfo);
   LogMsg("-TPlayer.ApplyMediaSettings");
 }
 

@@ -1,5 +1,6 @@
 #include "playback/QXPlayerVideo.h"
 
+#include "core/CommandCatalogue.h"
 #include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
@@ -427,7 +428,7 @@ void CQXPlayerVideo::SetRate(bool showOsd, float rate) {
   if (!builder_) return;
   builder_->Lib_Playback_SetRate(rate);
   if (showOsd)
-    host_->ShowOSD(host_->Translate(QStringLiteral("Command.103")) + QStringLiteral(": ") +
+    host_->ShowOSD(host_->Translate(CommandLangKey(Cmd::SpeedPlay)) + QStringLiteral(": ") +
                    QString::asprintf("x%1.1f", static_cast<double>(rate)));
 }
 

@@ -1,5 +1,6 @@
 #include "playback/VideoPropsModel.h"
 
+#include "core/CommandCatalogue.h"
 #include "core/ModelManager.h"
 #include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
@@ -158,7 +159,8 @@ void ZoomVideo(TVideoPropsModel *model, const TVideoPropsServices &s, int dX, in
 }
 
 int TAspectPresetCycle::StepPreset(const TVideoPropsServices &s) {
-  static const int commands[] = {308, 309, 310, 311, 312, 313, 315};
+  static constexpr Cmd::Id commands[] = {Cmd::AspectOriginal, Cmd::Aspect16x9, Cmd::Aspect4x3, Cmd::FitWidth,
+                                         Cmd::FitHeight,      Cmd::AspectCustom, Cmd::FreeStretch};
   Index += Step;
   if (Index > 6) Index = 0;
   if (Index < 0) Index = 6;

@@ -2,6 +2,7 @@
 // and the end-of-list actions.
 #include "playlist/PlayList.h"
 
+#include "core/CommandCatalogue.h"
 #include "core/MainWindowServices.h"
 #include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
@@ -12,17 +13,6 @@
 #include <random>
 
 namespace S = qx::settings;
-
-namespace {
-const int kCmdPause = 104;
-const int kCmdStop = 203;
-const int kCmdExit = 453;
-const int kCmdShutdown = 454;
-const int kCmdHibernate = 455;
-const int kCmdToggleHibernate = 457;
-const int kCmdAfterOpen = 52;
-const int kCmdAspectFirst = 308;
-}  // namespace
 
 // The renderer stops synchronously: once StopMedia returns the media is released, so there is
 // nothing to wait for ("Zarar.SizeSleep" is not slept on the GUI thread).
@@ -54,10 +44,10 @@ void TPlayList::Play() {
       Changed();
       if (player_ && player_->HasVideo() && S::Video_AspectRatioForced.get(host_.Prefs())) {
         const int ar = S::Video_AspectRatio.get(host_.Prefs());
-        if (ar >= 0 && ar <= 7) host_.ExecuteCommandNow(kCmdAspectFirst + ar);
+        if (ar >= 0 && ar <= 7) host_.ExecuteCommandNow(Cmd::AspectOriginal + ar);
       }
       host_.UpdatePrevNextButtons();
-      host_.ExecuteCommandNow(kCmdAfterOpen);
+      host_.ExecuteCommandNow(Cmd::OSDInfo);
     } else {
       // Views show the marks of an entry that could not be opened.
       Changed();
@@ -236,13 +226,13 @@ bool TPlayList::stepBack() {
 
 void TPlayList::runAction(int action) {
   switch (action) {
-    case eaShutdown: host_.ExecuteCommand(kCmdShutdown); break;
-    case eaHibernate: host_.ExecuteCommand(kCmdToggleHibernate); break;
-    case eaExit: host_.ExecuteCommand(kCmdExit); break;
+    case eaShutdown: host_.ExecuteCommand(Cmd::PowerOff); break;
+    case eaHibernate: host_.ExecuteCommand(Cmd::HibernateAfterPlaylist); break;
+    case eaExit: host_.ExecuteCommand(Cmd::Exit); break;
     case eaPause:
-      if (host_.PlayerState() == 1 || host_.PlayerState() == 4) host_.ExecuteCommand(kCmdPause);
+      if (host_.PlayerState() == 1 || host_.PlayerState() == 4) host_.ExecuteCommand(Cmd::Pause);
       break;
-    case eaStop: host_.ExecuteCommandNow(kCmdStop); break;
+    case eaStop: host_.ExecuteCommandNow(Cmd::NativeSize); break;
     default: break;
   }
 }
@@ -276,7 +266,7 @@ void TPlayList::OnPlayerDone() {
     host_.Log(QStringLiteral(" Repeat is not set, leave."));
     return;
   }
-  host_.ExecuteCommand(kCmdPause);
+  host_.ExecuteCommand(Cmd::Pause);
   if (Entries.IsEmpty()) {
     host_.SetButtonDown(3, false);
     host_.SetButtonDown(4, false);
@@ -295,8 +285,8 @@ void TPlayList::OnPlayerDone() {
 void TPlayList::PlaylistEndAction() {
   const int action = S::Playlist_OnPlayListEnd.get(host_.Prefs());
   if (host_.Prefs()) runAction(action);
-  if (HibernateAfterPlaylist) host_.ExecuteCommand(kCmdHibernate);
-  if (ShutdownAfterPlaylist) host_.ExecuteCommand(kCmdShutdown);
+  if (HibernateAfterPlaylist) host_.ExecuteCommand(Cmd::Hibernate);
+  if (ShutdownAfterPlaylist) host_.ExecuteCommand(Cmd::PowerOff);
   if (host_.Prefs() && !S::Scheduler_SaveState.get(host_.Prefs()) && action >= 0) {
     S::Scheduler_PowerOff_Enabled.set(host_.Prefs(), false);
     S::Playlist_OnPlayListEnd.set(host_.Prefs(), -1);
@@ -323,17 +313,19 @@ void TPlayList::SearchForNewFiles(bool forward) {
   InsertEntry(forward ? Count() : 0, scratch.Entries.Extract(neighbour));
 }
 
+// The shuffle state changes before the "PList.Shuffle" model is written: the model's listener
+// compares the two and would otherwise post the command back, toggling it for ever.
 void TPlayList::ToggleShuffle() {
   if (shuffle_) {
+    shuffle_.reset();
     host_.SetButtonDown(slotShuffle, false);
     host_.ShowOSD(host_.Translate(QStringLiteral("OSD.Shuffle.Off")));
     host_.SetModelInt(QStringLiteral("PList.Shuffle"), 0);
-    shuffle_.reset();
   } else {
+    shuffle_ = std::make_unique<sfShuffle>(Count());
     host_.SetButtonDown(slotShuffle, true);
     host_.ShowOSD(host_.Translate(QStringLiteral("OSD.Shuffle.On")));
     host_.SetModelInt(QStringLiteral("PList.Shuffle"), 1);
-    shuffle_ = std::make_unique<sfShuffle>(Count());
   }
 }
 

@@ -1,5 +1,6 @@
 #include "skin/BuiltinLayout.h"
 
+#include "core/CommandCatalogue.h"
 #include "skin/BrandBorder.h"
 #include "skin/BuiltinBars.h"
 #include "skin/HoverButton.h"
@@ -11,24 +12,41 @@
 using P = TBuiltinPlace;
 
 const std::array<TBuiltinButtonRow, BuiltinButtonCount> BuiltinButtonTable = {{
-    {0, P::Standard, 4, 4, 50},          {1, P::Standard, 32, 4, 104},
-    {2, P::Standard, 56, 4, 150},        {3, P::Standard, 80, 4, 101},
-    {4, P::Standard, 104, 4, 103},       {5, P::Standard, 244, 4, 202},
-    {6, P::Standard, 268, 4, 203},       {7, P::Standard, -73, 4, 251},
-    {8, P::Standard, -49, 4, 201},       {9, P::Standard, -25, 4, 250},
-    {10, P::Advanced, 4, 4, 403},        {11, P::Advanced, 96, 4, 400},
-    {12, P::Advanced, 122, 4, 300},      {13, P::Advanced, 146, 4, 301},
-    {14, P::Advanced, 170, 4, 352},      {15, P::Advanced, -129, 4, 106},
-    {17, P::Advanced, -105, 4, 51},      {16, P::Advanced, -25, 4, 450},
-    {18, P::PlayListBottom, 4, 4, 252},  {19, P::PlayListBottom, 4, 28, 263},
-    {20, P::PlayListBottom, 32, 4, 253}, {21, P::PlayListBottom, 32, 28, 254},
-    {22, P::PlayListBottom, 56, 4, 255}, {23, P::PlayListBottom, 56, 28, 256},
-    {24, P::PlayListBottom, 80, 4, 258}, {25, P::PlayListBottom, 80, 28, 259},
-    {26, P::PlayListBottom, 104, 4, 260}, {27, P::PlayListBottom, 104, 28, 262},
-    {28, P::PlayListBottom, 132, 4, 264}, {29, P::PlayListBottom, 132, 28, 257},
-    {30, P::Caption, 2, 2, 452},         {31, P::Caption, 19, 2, 204},
-    {32, P::Caption, -51, 2, 205},       {33, P::Caption, -34, 2, 206},
-    {34, P::Caption, -17, 2, 453},
+    {0, P::Standard, 4, 4, Cmd::OpenFiles},
+    {1, P::Standard, 32, 4, Cmd::Pause},
+    {2, P::Standard, 56, 4, Cmd::FrameForward},
+    {3, P::Standard, 80, 4, Cmd::Play},
+    {4, P::Standard, 104, 4, Cmd::SpeedPlay},
+    {5, P::Standard, 244, 4, Cmd::FullScreen},
+    {6, P::Standard, 268, 4, Cmd::NativeSize},
+    {7, P::Standard, -73, 4, Cmd::PrevFile},
+    {8, P::Standard, -49, 4, Cmd::PlayList},
+    {9, P::Standard, -25, 4, Cmd::NextFile},
+    {10, P::Advanced, 4, 4, Cmd::Mute},
+    {11, P::Advanced, 96, 4, Cmd::AudioSettings},
+    {12, P::Advanced, 122, 4, Cmd::PictureSettings},
+    {13, P::Advanced, 146, 4, Cmd::ScreenShot},
+    {14, P::Advanced, 170, 4, Cmd::SubtitleSettings},
+    {15, P::Advanced, -129, 4, Cmd::FilterGraph},
+    {17, P::Advanced, -105, 4, Cmd::FileInfo},
+    {16, P::Advanced, -25, 4, Cmd::Preferences},
+    {18, P::PlayListBottom, 4, 4, Cmd::PlayCursor},
+    {19, P::PlayListBottom, 4, 28, Cmd::RepeatList},
+    {20, P::PlayListBottom, 32, 4, Cmd::AddFiles},
+    {21, P::PlayListBottom, 32, 28, Cmd::AddFolder},
+    {22, P::PlayListBottom, 56, 4, Cmd::DeleteSelected},
+    {23, P::PlayListBottom, 56, 28, Cmd::ClearPlayList},
+    {24, P::PlayListBottom, 80, 4, Cmd::MoveUp},
+    {25, P::PlayListBottom, 80, 28, Cmd::MoveDown},
+    {26, P::PlayListBottom, 104, 4, Cmd::Shuffle},
+    {27, P::PlayListBottom, 104, 28, Cmd::PlayListReport},
+    {28, P::PlayListBottom, 132, 4, Cmd::ShowBookmarks},
+    {29, P::PlayListBottom, 132, 28, Cmd::SavePlayList},
+    {30, P::Caption, 2, 2, Cmd::About},
+    {31, P::Caption, 19, 2, Cmd::StayOnTop},
+    {32, P::Caption, -51, 2, Cmd::Minimize},
+    {33, P::Caption, -34, 2, Cmd::Maximize},
+    {34, P::Caption, -17, 2, Cmd::Exit},
 }};
 
 std::array<QPointer<THoverButton>, BuiltinButtonCount> &BuiltinButtons() {

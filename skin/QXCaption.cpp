@@ -1,5 +1,6 @@
 #include "skin/QXCaption.h"
 
+#include "core/CommandCatalogue.h"
 #include "skin/HoverButton.h"
 #include "skin/SkinHost.h"
 #include "skin/SkinServices.h"
@@ -76,7 +77,7 @@ void TQXCaption::mouseDoubleClickEvent(QMouseEvent *e) {
 void TQXCaption::mouseReleaseEvent(QMouseEvent *e) {
   if (FDoubleClicked) {
     FDoubleClicked = false;
-    SkinServices().ExecuteCommand(202);
+    SkinServices().ExecuteCommand(Cmd::FullScreen);
   }
   QWidget::mouseReleaseEvent(e);
 }

@@ -231,7 +231,6 @@ class CommandRig : public ::testing::Test {
     AppClosing = false;
     ModulesFreeing = false;
     RestartOnExit = false;
-    ExecState = TExecutorState{};
     ShutdownCountdownOpen = false;
     OpenPaused = false;
     setPowerControl(&power);
@@ -289,7 +288,9 @@ class CommandRig : public ::testing::Test {
   CQXPlayerVideo *engine() const { return player() ? player()->Video() : nullptr; }
   TDirectShowHelper *facade() const { return dynamic_cast<TDirectShowHelper *>(Core->GetDShowHelper()); }
   // A key chord's road: the command table sends WM_PLAYERCOMMAND to the main window.
-  void send(int id) { Center->Execute(id); }
+  void send(int id) { CoreCommandCenter()->Execute(id); }
+  // The running executor's state.
+  TExecutorState &ex() const { return *RunningExecutorState(); }
   int state() const { return window->PlayerState(); }
   std::int64_t position() const { return engine() ? engine()->GetPosition() : 0; }
   bool lastOSD(const char *key) const {

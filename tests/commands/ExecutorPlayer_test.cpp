@@ -74,17 +74,17 @@ TEST_F(PlayerCommands, ABRepeatMarksInEitherOrder) {
   playFiles({QStringLiteral("clip.mkv")});
   pauseAt(3000);
   send(160);
-  EXPECT_EQ(ExecState.ABRepeatState, 1);
+  EXPECT_EQ(ex().ABRepeatState, 1);
   EXPECT_TRUE(lastOSD("OSD.Seek.A"));
   engine()->SetPosition(1000);
   ASSERT_TRUE(SpinUntil([&] { return std::llabs(position() - 1000) <= 60; }));
   send(160);
-  EXPECT_EQ(ExecState.ABRepeatState, 2);
+  EXPECT_EQ(ex().ABRepeatState, 2);
   EXPECT_TRUE(lastOSD("OSD.Seek.B"));
-  EXPECT_NEAR(double(ExecState.ABRepeatStart), 1000.0, 60.0);  // swapped: start before end
-  EXPECT_NEAR(double(ExecState.ABRepeatEnd), 3000.0, 60.0);
+  EXPECT_NEAR(double(ex().ABRepeatStart), 1000.0, 60.0);  // swapped: start before end
+  EXPECT_NEAR(double(ex().ABRepeatEnd), 3000.0, 60.0);
   send(160);
-  EXPECT_EQ(ExecState.ABRepeatState, 0);
+  EXPECT_EQ(ex().ABRepeatState, 0);
   EXPECT_TRUE(lastOSD("OSD.Seek.Off"));
 }
 
@@ -93,14 +93,14 @@ TEST_F(PlayerCommands, OpeningAndEndingMarks) {
   ASSERT_TRUE(SpinUntil([&] { return facade()->HasVideo; }));
   pauseAt(1000);
   send(158);
-  EXPECT_NEAR(double(ExecState.OpeningEndPos), 1000.0, 60.0);
-  EXPECT_EQ(ExecState.OpeningRefDuration, facade()->Duration());
-  EXPECT_EQ(player()->OpeningEndPos, ExecState.OpeningEndPos);
+  EXPECT_NEAR(double(ex().OpeningEndPos), 1000.0, 60.0);
+  EXPECT_EQ(ex().OpeningRefDuration, facade()->Duration());
+  EXPECT_EQ(player()->OpeningEndPos, ex().OpeningEndPos);
   EXPECT_TRUE(lastOSD("OSD.Opening"));
   engine()->SetPosition(3000);
   ASSERT_TRUE(SpinUntil([&] { return std::llabs(position() - 3000) <= 60; }));
   send(158);
-  EXPECT_NEAR(double(ExecState.EndingStartPos), 3000.0, 60.0);
+  EXPECT_NEAR(double(ex().EndingStartPos), 3000.0, 60.0);
   EXPECT_TRUE(lastOSD("OSD.Ending"));
 }
 

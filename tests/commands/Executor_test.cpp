@@ -5,6 +5,7 @@
 
 #include "core/FileOpenServices.h"
 #include "core/LanguageManager.h"
+#include "core/SessionLog.h"
 #include "platform/Dialogs.h"
 
 #include <QSet>
@@ -43,6 +44,9 @@ TEST(ExecutorTable, HandlesExactlyTheTableAndTheFourExtraIdentifiers) {
   ASSERT_EQ(expected.size(), 129);
   const QList<int> handled = TCommandExecutor::HandledIds();
   EXPECT_EQ(QSet<int>(handled.begin(), handled.end()), expected);
+  const QList<int> catalogue = AllCatalogueIds();
+  EXPECT_EQ(QSet<int>(catalogue.begin(), catalogue.end()), expected);
+  EXPECT_EQ(catalogue.size(), 129);
   for (int id : {-1, 0, 49, 59, 109, 209, 270, 331, 359, 408, 462, 464, 508, 1000, 1801, 2001})
     EXPECT_FALSE(TCommandExecutor::Handles(id)) << id;
 }
@@ -79,6 +83,51 @@ TEST_F(ScratchCore, EveryIdentifierReachesACaseThroughTheMessageLayer) {
   EXPECT_EQ(sendRaw(462), 0);
   EXPECT_EQ(sendRaw(-1), 0);
   EXPECT_TRUE(window->received.contains(2002));
+}
+
+// A command whose window or service is not there yet says so on the display, naming itself,
+// and in the session log; none of them is silently dead.
+TEST_F(ScratchCore, CommandsWithoutTheirWindowSaySo) {
+  const QString log = programDir + QStringLiteral("/QX.log");
+  qxtest::writeFile(log, QByteArray());
+  OpenSessionLog(programDir, programDir);
+  startScratch();
+  window->loadedOverride = QStringLiteral("/media/film.mkv");  // 357 wants a loaded file
+  // No file-open windows, subtitle windows, options dialog or playlist grid.
+  const int ids[] = {Cmd::OpenURL,      Cmd::OpenChooser,       Cmd::ChooseSubtitles, Cmd::SubtitleSettings,
+                     Cmd::SubtitleNavigator, Cmd::Preferences, Cmd::PlayCursor,     Cmd::DeleteSelected,
+                     Cmd::MoveUp,       Cmd::MoveDown};
+  for (int id : ids) {
+    osd.texts.clear();
+    send(id);
+    const QString name = Translate(CommandLangKey(id));
+    EXPECT_EQ(osd.texts, QStringList{name + QStringLiteral(": not available yet")}) << id;
+  }
+  CloseSessionLog();
+  const QByteArray bytes = qxtest::readFile(log);
+  const QString text =
+      QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+  for (int id : ids)
+    EXPECT_TRUE(text.contains(QStringLiteral(" Command %1 not available yet: %2").arg(id).arg(Translate(CommandLangKey(id)))))
+        << id;
+}
+
+// Shuffle answers once: the "PList.Shuffle" model it writes agrees with the playlist, so the
+// application logic posts nothing back (a back-post would toggle shuffle for ever and keep the
+// display from ever showing a text).
+TEST_F(ScratchCore, ShuffleTogglesOnceAndSaysSo) {
+  startScratch();
+  addMedia({QStringLiteral("short1.mkv"), QStringLiteral("short2.mkv")});
+  for (bool on : {true, false}) {
+    window->received.clear();
+    osd.texts.clear();
+    send(Cmd::Shuffle);
+    Spin(300);
+    EXPECT_EQ(pl()->ShuffleOn(), on);
+    EXPECT_EQ(window->received, QList<int>{Cmd::Shuffle});
+    EXPECT_EQ(osd.texts, QStringList{Translate(on ? "OSD.Shuffle.On" : "OSD.Shuffle.Off")});
+    EXPECT_EQ(Core->MdlMgr->GetInt(QStringLiteral("PList.Shuffle")), on ? 1 : 0);
+  }
 }
 
 TEST_F(ScratchCore, SpeedUpStoresTheRateAndShowsIt) {
@@ -192,11 +241,11 @@ TEST_F(ScratchCore, BossKeyAndMinimise) {
   send(208);
   send(208);
   send(208);
-  EXPECT_EQ(ExecState.BossState, 1);
+  EXPECT_EQ(ex().BossState, 1);
   send(205);  // hidden from the boss: minimise does nothing
   EXPECT_EQ(window->log.count(QStringLiteral("minimize")), 4);
   send(208);
-  EXPECT_EQ(ExecState.BossState, 2);
+  EXPECT_EQ(ex().BossState, 2);
   send(205);
   EXPECT_EQ(window->log.count(QStringLiteral("minimize")), 6);
 }
@@ -320,10 +369,10 @@ TEST_F(ScratchCore, ChoosersTakeTheirIdentifiers) {
   // A remote button opens the subtitle chooser where a key opens the ordinary dialog.
   choosers.openEx = choosers.subsEx = false;
   choosers.calls.clear();
-  Center->FromRemote = true;
+  CoreCommandCenter()->FromRemote = true;
   send(350);
   EXPECT_EQ(choosers.calls, QStringList{QStringLiteral("subsex.show")});
-  EXPECT_FALSE(Center->FromRemote);
+  EXPECT_FALSE(CoreCommandCenter()->FromRemote);
   setFileOpenWindows(nullptr);
 }
 

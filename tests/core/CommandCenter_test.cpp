@@ -354,18 +354,42 @@ TEST_F(CommandTable, CheckMarks) {
   }
 }
 
-TEST(CommandCenterGlobal, FirstInstanceBecomesCenter) {
-  ASSERT_EQ(Center, nullptr);
+// Each table keeps its own bindings: nothing registers a table anywhere, so a second table
+// (the keyboard page's working copy, a test's) never changes what the player's table runs.
+TEST_F(CommandTable, TablesAreIndependent) {
+  TCommandCenter player(hooks());
+  player.LoadDefaults();
   {
-    TCommandCenter first;
-    EXPECT_EQ(Center, &first);
-    {
-      TCommandCenter second;
-      EXPECT_EQ(Center, &first);
-    }
-    EXPECT_EQ(Center, &first);
+    TCommandCenter copy(hooks());
+    copy.ClearBindings();
+    copy.SetBinding(Cmd::Mute, "Space", "");
+    EXPECT_EQ(copy.FindCommand("Space", ""), Cmd::Mute);
   }
-  EXPECT_EQ(Center, nullptr);
+  EXPECT_EQ(player.FindCommand("Space", ""), Cmd::PlayPause);
+  player.ExecuteKey("Space");
+  EXPECT_EQ(received, std::vector<int>{Cmd::PlayPause});
+}
+
+// A command gated by a built-in button is offered only while that button is enabled; the
+// others always are; identifiers the catalogue does not know never are.
+TEST_F(CommandTable, EnabledFollowsTheGatingButton) {
+  std::set<int> disabledSlots = {5, 13};
+  TCommandCenter::Hooks h = hooks();
+  h.buttonEnabled = [&](int slot) { return disabledSlots.count(slot) == 0; };
+  TCommandCenter center(h);
+  struct Case {
+    int id;
+    bool enabled;
+  } cases[] = {{202, false}, {301, false}, {302, false}, {352, true}, {203, true},
+               {463, true},  {2002, true}, {-1, false},  {462, false}, {1000, false}};
+  for (const Case &c : cases) EXPECT_EQ(center.IsCommandEnabled(c.id), c.enabled) << c.id;
+  disabledSlots = {14};
+  EXPECT_TRUE(center.IsCommandEnabled(202));
+  EXPECT_TRUE(center.IsCommandEnabled(301));
+  EXPECT_FALSE(center.IsCommandEnabled(352));
+  // Without a window to ask, nothing is held back.
+  TCommandCenter bare(hooks());
+  EXPECT_TRUE(bare.IsCommandEnabled(202));
 }
 
 TEST(CommandTexts, EnglishNamesEveryCommandAndCategory) {

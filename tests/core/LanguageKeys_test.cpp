@@ -16,10 +16,11 @@ TEST(LanguageKeys, EveryKeyUsedInTheSourcesIsInEnglishTxt) {
   // Translate("Key"), Translate(QStringLiteral("Key")), Translate(QLatin1String("Key")), Translate(u"Key").
   static const QRegularExpression use(QStringLiteral(
       "\\bTranslate\\(\\s*(?:QStringLiteral\\(|QLatin1String\\(|QLatin1StringView\\(|u8?)?\"((?:[^\"\\\\]|\\\\.)+)\""));
-  const QStringList folders = {QStringLiteral("core"),      QStringLiteral("skin"),
-                               QStringLiteral("playback"),  QStringLiteral("playlist"),
-                               QStringLiteral("mainwindow"), QStringLiteral("subtitles"),
-                               QStringLiteral("openwindows"), QStringLiteral("options")};
+  const QStringList folders = {QStringLiteral("core"),       QStringLiteral("skin"),
+                               QStringLiteral("playback"),   QStringLiteral("playlist"),
+                               QStringLiteral("commands"),   QStringLiteral("mainwindow"),
+                               QStringLiteral("subtitles"),  QStringLiteral("openwindows"),
+                               QStringLiteral("options")};
   QStringList missing;
   int used = 0;
   for (const QString &folder : folders) {

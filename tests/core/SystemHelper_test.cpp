@@ -269,3 +269,33 @@ TEST(SystemHelper, SpecialFolders) {
 }
 
 }  // namespace
+
+// The monitors' power goes through xset, which ends with success even where the display has
+// no power control: that display is reported as a refusal instead of a monitor switched off.
+TEST(LogindPowerControlTest, MonitorPowerOnADisplayWithoutPowerControlIsRefused) {
+  const QString bin = qxtest::freshDir(QStringLiteral("bin"));
+  const QString calls = bin + QStringLiteral("/calls.txt");
+  struct Case {
+    const char *query;  // what "xset q" prints about DPMS
+    bool switched;
+  } cases[] = {{"DPMS (Energy Star):\n  Server does not have the DPMS Extension\n", false},
+               {"DPMS (Energy Star):\n  Standby: 600    Suspend: 600    Off: 600\n  DPMS is Enabled\n", true}};
+  const QByteArray oldPath = qgetenv("PATH"), oldDisplay = qgetenv("DISPLAY");
+  qputenv("PATH", bin.toUtf8() + ':' + oldPath);
+  if (oldDisplay.isEmpty()) qputenv("DISPLAY", ":99");
+  for (const Case &c : cases) {
+    QFile::remove(calls);
+    qxtest::writeFile(bin + QStringLiteral("/xset"),
+                      QStringLiteral("#!/bin/sh\necho \"$*\" >> '%1'\n[ \"$1\" = q ] && printf '%2'\nexit 0\n")
+                          .arg(calls, QString::fromLatin1(c.query).replace(QLatin1String("\n"), QLatin1String("\\n")))
+                          .toUtf8());
+    QFile::setPermissions(bin + QStringLiteral("/xset"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    LogindPowerControl power;
+    EXPECT_EQ(power.setMonitorPower(false), c.switched) << c.query;
+    const QString made = QString::fromUtf8(qxtest::readFile(calls));
+    EXPECT_EQ(made.contains(QLatin1String("dpms force off")), c.switched) << made.toStdString();
+  }
+  qputenv("PATH", oldPath);
+  if (oldDisplay.isEmpty()) qunsetenv("DISPLAY");
+}

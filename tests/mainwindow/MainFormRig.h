@@ -59,7 +59,6 @@ class FormRig : public ::testing::Test {
     AppClosing = false;
     ModulesFreeing = false;
     RestartOnExit = false;
-    ExecState = TExecutorState{};
   }
 
   void TearDown() override {
@@ -98,6 +97,8 @@ class FormRig : public ::testing::Test {
     return SpinUntil([&] { return Playing() == path && form->PlayerState() == 1; }, ms);
   }
   int Model(const char *name) const { return Core->MdlMgr->GetInt(QString::fromLatin1(name)); }
+  // The running executor's state (the repeat and auto-seek marks).
+  TExecutorState &Ex() const { return *RunningExecutorState(); }
 
   QString programDir;
   TfrMain *form = nullptr;

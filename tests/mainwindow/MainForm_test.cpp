@@ -4,6 +4,8 @@
 #include "MainFormRig.h"
 #include "core/PowerControl.h"
 
+#include "core/CommandCatalogue.h"
+#include "core/LanguageManager.h"
 #include "core/XMLPrefs.h"
 #include "mainwindow/OSDManager.h"
 #include "mainwindow/VideoPanel.h"
@@ -73,8 +75,8 @@ TEST_F(MainFormTest, EndingMarkSkipsToTheNextEpisode) {
   List()->AddList({qxtest::media(QStringLiteral("short1.mkv"))}, dplEnd);
   List()->PlayIndex(0, -1, true);
   ASSERT_TRUE(WaitPlaying(a));
-  ExecState.OpeningRefDuration = TfrMain::Facade()->Duration();  // about 4 s
-  ExecState.EndingStartPos = 800;
+  Ex().OpeningRefDuration = TfrMain::Facade()->Duration();  // about 4 s
+  Ex().EndingStartPos = 800;
   // Media time, not wall time: the furthest position seen in the first clip stays far
   // from its end (about 4 s) however slowly the machine runs.
   std::int64_t furthest = 0;
@@ -101,6 +103,51 @@ TEST_F(MainFormTest, DroppingOnlyASubtitleWhilePlayingKeepsThePlaylist) {
   EXPECT_EQ(Playing(), a);
 }
 
+// The windows of later parts are not built yet: every command that needs one says so on the
+// display, naming the window's command, instead of doing nothing. The information line does
+// nothing unless "OSD.InfoStrEnabled" is on, as the finished one will.
+TEST_F(MainFormTest, CommandsOfWindowsNotBuiltYetSaySoOnTheDisplay) {
+  StartUp();
+  form->show();
+  const QString a = qxtest::media(QStringLiteral("clip.mkv"));
+  DropOn(form, form->MoviePanel(), {a});
+  ASSERT_TRUE(WaitPlaying(a));
+  auto run = [&](int id) {
+    form->OSD()->SetText(QString(), 0, 0);
+    qx::platform::sendMessage(form->Handle(), qx::platform::WM_PLAYERCOMMAND, std::uintptr_t(id), 0);
+    return form->OSD()->Text();
+  };
+  auto note = [](int id) { return Translate(CommandLangKey(id)) + QStringLiteral(": not available yet"); };
+  struct Case {
+    int id, named;  // the command run, the command the text names
+  } cases[] = {{Cmd::FileInfo, Cmd::FileInfo},
+               {Cmd::EntryInfo, Cmd::FileInfo},
+               {Cmd::ClearMediaHistory, Cmd::ClearMediaHistory},
+               {Cmd::Drives, Cmd::Drives},
+               {Cmd::FilterGraph, Cmd::FilterGraph},
+               {Cmd::AdvancedPlayList, Cmd::AdvancedPlayList},
+               {Cmd::PlayListReport, Cmd::PlayListReport},
+               {Cmd::JumpToFile, Cmd::JumpToFile},
+               {Cmd::PictureSettings, Cmd::PictureSettings},
+               {Cmd::ScreenShot, Cmd::ScreenShot},
+               {Cmd::ScreenShotToClipboard, Cmd::ScreenShotToClipboard},
+               {Cmd::SaveThumbnails, Cmd::SaveThumbnails},
+               {Cmd::CustomAspectWindow, Cmd::CustomAspectWindow},
+               {Cmd::OpenSubtitles, Cmd::OpenSubtitles},
+               {Cmd::AudioSettings, Cmd::AudioSettings},
+               {Cmd::ExternalAudio, Cmd::ExternalAudio},
+               {Cmd::About, Cmd::About},
+               {Cmd::PowerOff, Cmd::PowerOff},
+               {Cmd::Scheduler, Cmd::Scheduler}};
+  for (const Case &c : cases) EXPECT_EQ(run(c.id), note(c.named)) << c.id;
+
+  EXPECT_EQ(run(Cmd::OSDInfo), QString());
+  EXPECT_EQ(run(Cmd::CopyInfo), QString());
+  Core->Prefs->SetBool(QStringLiteral("OSD.InfoStrEnabled"), true);
+  EXPECT_EQ(run(Cmd::OSDInfo), note(Cmd::OSDInfo));
+  EXPECT_EQ(run(Cmd::CopyInfo), note(Cmd::OSDInfo));
+}
+
 TEST_F(MainFormTest, TransportLatchesButtonsAndModels) {
   StartUp();
   form->show();
@@ -111,11 +158,11 @@ TEST_F(MainFormTest, TransportLatchesButtonsAndModels) {
   EXPECT_EQ(Model("Playback.Play"), 1);
 
   // An open ends A-B repeat.
-  ExecState.ABRepeatState = 2;
+  Ex().ABRepeatState = 2;
   form->FullScreenPanelMarkA = form->FullScreenPanelMarkB = false;
   List()->PlayIndex(0, -1, true);
   ASSERT_TRUE(WaitPlaying(a));
-  EXPECT_EQ(ExecState.ABRepeatState, 0);
+  EXPECT_EQ(Ex().ABRepeatState, 0);
   EXPECT_TRUE(form->FullScreenPanelMarkA && form->FullScreenPanelMarkB);
 
   // A sent command has run when the send returns; its effect on the engine follows.
