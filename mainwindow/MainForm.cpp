@@ -842,7 +842,7 @@ void TfrMain::SaveThumbnails() { SayNotAvailableYet(Cmd::SaveThumbnails); }
 void TfrMain::Report() { SayNotAvailableYet(Cmd::PlayListReport); }
 
 QString TfrMain::ShowOSDInfo(const QString &, const QString &) {
-  if (Core && Core->Prefs && Core->Prefs->GetBool(QStringLiteral("OSD.InfoStrEnabled")))
+  if (Core && S::OSD_InfoStrEnabled.get(Core->Prefs))
     SayNotAvailableYet(Cmd::OSDInfo);
   return QString();
 }

@@ -212,11 +212,11 @@ TEST_F(ScratchCore, SubtitleToggleTwiceRestoresSettingFlagAndModel) {
   startScratch([](CXMLPrefs &p) { p.SetBool(QStringLiteral("Subtitles.Show"), true); });
   EXPECT_EQ(Core->MdlMgr->GetInt(QStringLiteral("Subtitles.Show")), 0);
   send(351);
-  EXPECT_FALSE(Center->IsCommandChecked(351));  // the check mark follows the setting
+  EXPECT_FALSE(CoreCommandCenter()->IsCommandChecked(351));  // the check mark follows the setting
   EXPECT_FALSE(Core->Prefs->GetBool(QStringLiteral("Subtitles.Show")));
   EXPECT_EQ(Core->MdlMgr->GetInt(QStringLiteral("Subtitles.Show")), 1);
   send(351);
-  EXPECT_TRUE(Center->IsCommandChecked(351));
+  EXPECT_TRUE(CoreCommandCenter()->IsCommandChecked(351));
   EXPECT_TRUE(Core->Prefs->GetBool(QStringLiteral("Subtitles.Show")));
   EXPECT_EQ(Core->MdlMgr->GetInt(QStringLiteral("Subtitles.Show")), 0);
   rig::Spin(50);
