@@ -12,7 +12,6 @@
 #include "playlist/NameMatch.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 namespace S = qx::settings;
 
@@ -222,10 +221,6 @@ void TCorePlayerHost::UpdatePrevNextButtons() {
 }
 void TCorePlayerHost::ApplyVolume(bool showOSD) {
   if (frMain) frMain->ApplyVolume(showOSD);
-}
-void TCorePlayerHost::SetApplicationTitle(const QString &title) {
-  QGuiApplication::setApplicationDisplayName(
-      title + ProgramVersion().Expand(QStringLiteral(" v{MAJ}.{MIN}{RI}")));
 }
 TVideoPropsServices TCorePlayerHost::VideoPropsServices() {
   TVideoPropsServices s = TPlaylistPlayerHost::VideoPropsServices();

@@ -105,7 +105,6 @@ class TCorePlayerHost : public TPlaylistPlayerHost {
   void ShowVideoSizeOSD() override;
   void UpdatePrevNextButtons() override;
   void ApplyVolume(bool showOSD) override;
-  void SetApplicationTitle(const QString &title) override;
   TVideoPropsServices VideoPropsServices() override;
   // The subtitle debug flag lives here, where the engine reads it when it builds its records.
   bool SubsDebug() override { return subsDebug_; }

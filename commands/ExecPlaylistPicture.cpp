@@ -129,8 +129,7 @@ void TCommandExecutor::cmdClearPlayList(int) {
     if (pl->Count() == 1) pl->Entries.At(0)->Selected = true;
     if (frMain) {
       frMain->UpdatePrevNextButtons();
-      frMain->UpdateCaption(QString::asprintf("[%d/%d]", pl->PlayingIndex() + 1, pl->Count()) +
-                            QLatin1Char(' ') + QFileInfo(frMain->CurrentFileName()).fileName());
+      frMain->UpdateCaption(QString());
     }
     pl->Changed();
     return;

@@ -754,10 +754,14 @@ void TfrMain::UpdateCaption(const QString &text) {
   if (t.isEmpty()) {
     const QString file = static_cast<const TfrMain *>(this)->CurrentFileName();
     TPlayList *l = PlayListObject();
-    if (!file.isEmpty() && l)
+    // The list's place goes first while the playing file is an entry of the list; a file that
+    // plays on after the list was cleared keeps its name alone.
+    if (file.isEmpty())
+      t = QGuiApplication::applicationDisplayName();
+    else if (l && l->PlayingIndex() >= 0)
       t = QStringLiteral("[%1/%2] %3").arg(l->PlayingIndex() + 1).arg(l->Count()).arg(QFileInfo(file).fileName());
     else
-      t = QGuiApplication::applicationDisplayName();
+      t = QFileInfo(file).fileName();
   }
   captionText_ = t;
   if (caption_) caption_->SetText(t);

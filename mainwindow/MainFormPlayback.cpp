@@ -72,11 +72,7 @@ void TfrMain::Play() {
     setModel("Playback.Stop", 0, true);
     setModel("Playback.Play", 1, true);
     setModel("Player.SpeedPlay", 0, true);
-    if (list)
-      UpdateCaption(QStringLiteral("[%1/%2] %3")
-                        .arg(list->PlayingIndex() + 1)
-                        .arg(list->Count())
-                        .arg(QFileInfo(fileName()).fileName()));
+    UpdateCaption(QString());
     if (f) {
       f->SetRate(false, 1.0f);
       f->Play();

@@ -93,6 +93,9 @@ class TPlayerHost {
   virtual void AddToMediaHistory(const QString &path) { (void)path; }
   virtual void UpdatePrevNextButtons() {}
   virtual void ApplyVolume(bool showOSD) { (void)showOSD; }
+  // The task bar's text for the playing file. Linux task bars show the window's own title,
+  // which the caption already gives, so the program sets nothing here: Qt would append the
+  // application's display name, and with it the file's name a second time, to every title.
   virtual void SetApplicationTitle(const QString &title) { (void)title; }
   virtual bool SpeedPlayDown() { return false; }
   virtual bool ShowTotalTime() { return false; }

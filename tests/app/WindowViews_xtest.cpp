@@ -1,8 +1,8 @@
 // The player program's window on a real X server, across sessions, as a user meets it: the
 // playlist panel after a session ended in full screen, its rows with a CJK title, the
 // splitter; an audio file after a video (its cover, the default window size, a quiet
-// terminal); the display text in the narrowest window. Screenshots are written beside the
-// test as views_*.png.
+// terminal); the display text in the narrowest window; the title after the list is cleared.
+// Screenshots are written beside the test as views_*.png.
 #include "core/XMLPrefs.h"
 #include "support/TestEnv.h"
 #include "support/XSession.h"
@@ -247,6 +247,23 @@ TEST_F(WindowViews, DisplayTextFitsTheNarrowestWindow) {
   grabUntil(w, kShots, QStringLiteral("display_narrow"), count);
   EXPECT_GT(text, 200) << "no display text";
   EXPECT_EQ(atEdge, 0) << "the text runs off the video panel";
+  quit(p, w);
+}
+
+// The title names the list's place while the playing file is an entry of the list; after the
+// whole list is cleared under it the file plays on and the title keeps its name alone.
+TEST_F(WindowViews, TitleAfterTheListIsClearedWhilePlaying) {
+  prepareSettings([](CXMLPrefs &prefs) { prefs.SetBool(QStringLiteral("Playlist.NotDeletePlayFile"), false); });
+  if (HasFatalFailure()) return;
+  QProcess *p = start({qxtest::media(QStringLiteral("longgop.mp4")), qxtest::media(QStringLiteral("clip.mkv"))});
+  const quint64 w = findWindow(QStringLiteral("^\\[1/2\\] longgop\\.mp4"));
+  ASSERT_NE(w, 0u) << "no window titled with the list's place";
+  const QString title = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), QString::number(w)});
+  EXPECT_EQ(title.count(QStringLiteral("longgop.mp4")), 1) << "the title names the file more than once: " << title.toStdString();
+  key(w, QStringLiteral("shift+Delete"));  // clears the playlist
+  EXPECT_NE(findWindow(QStringLiteral("^longgop\\.mp4"), 5000), 0u)
+      << "title after clearing: "
+      << run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), QString::number(w)}).toStdString();
   quit(p, w);
 }
 
