@@ -274,8 +274,8 @@ class CommandsProgram : public ::testing::Test {
     sincePress.start();
   }
 
-  // What the command changed or said within four seconds (a loaded machine is slow to show
-  // it); empty when nothing. A command that starts while the picture moves shows on the
+  // What the command changed or said within eight seconds (a loaded machine can take seconds
+  // to show it; a command that answers ends the wait at once); empty when nothing. A command that starts while the picture moves shows on the
   // screen only by stopping it.
   QString observe(int id) {
     bool still = settle();
@@ -288,7 +288,7 @@ class CommandsProgram : public ::testing::Test {
     t.start();
     QStringList seen;
     QImage previous = before.screen;
-    for (int round = 1; t.elapsed() < 4000 && seen.isEmpty(); ++round) {
+    for (int round = 1; t.elapsed() < 8000 && seen.isEmpty(); ++round) {
       pause(100);
       if (proc->state() == QProcess::NotRunning) {
         seen << QStringLiteral("the program ended");
