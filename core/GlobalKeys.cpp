@@ -8,6 +8,7 @@
 #include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 #include "platform/MessageBus.h"
+#include "platform/VirtualKeys.h"
 #include "platform/WindowMessages.h"
 
 #include <cstdint>
@@ -71,13 +72,20 @@ const QString kWrongResult = QStringLiteral("wrong result");
 QString HotKeyName(int code, int modifiers) {
   QString name = plainName(code);
   if (name.isEmpty()) return name;
-  if (modifiers & qx::platform::hkShift) name.prepend(QStringLiteral("Shift+"));
-  if (modifiers & qx::platform::hkAlt) name.prepend(QStringLiteral("Alt+"));
-  if (modifiers & qx::platform::hkControl) name.prepend(QStringLiteral("Ctrl+"));
+  if (modifiers & qx::platform::ssShift) name.prepend(QStringLiteral("Shift+"));
+  if (modifiers & qx::platform::ssAlt) name.prepend(QStringLiteral("Alt+"));
+  if (modifiers & qx::platform::ssCtrl) name.prepend(QStringLiteral("Ctrl+"));
   return name;
 }
 
 namespace {
+
+// The chord-name bits (ssShift, ssAlt, ssCtrl) of hot-key modifier bits.
+int shiftStateOf(int modifiers) {
+  return (modifiers & qx::platform::hkShift ? qx::platform::ssShift : 0) |
+         (modifiers & qx::platform::hkAlt ? qx::platform::ssAlt : 0) |
+         (modifiers & qx::platform::hkControl ? qx::platform::ssCtrl : 0);
+}
 
 // Removes `prefix` (letter case ignored) from the front of `rest`; true when it was there.
 bool takePrefix(QString &rest, QLatin1String prefix) {
@@ -178,11 +186,11 @@ void TGlobalKeys::RegisterKey(const QString &chord, const QString &name) {
         break;
       case HotKeyGrabber::Result::Taken:
         LogMsgW(QStringLiteral(" GlobalKeys: \"%1\" is held by another program, %2 is not registered")
-                    .arg(HotKeyName(code, parsed.modifiers), name));
+                    .arg(HotKeyName(code, shiftStateOf(parsed.modifiers)), name));
         break;
       case HotKeyGrabber::Result::NoSuchKey:
         LogMsgW(QStringLiteral(" GlobalKeys: \"%1\" has no key on this keyboard, %2 is not registered")
-                    .arg(HotKeyName(code, parsed.modifiers), name));
+                    .arg(HotKeyName(code, shiftStateOf(parsed.modifiers)), name));
         break;
     }
   }

@@ -31,7 +31,8 @@ struct THotKeyChord {
 
 // The hot keys' name of a key code ("PageDown", "NP/", "BackSpace", "`", "<173>" for codes the
 // table lacks, empty for the modifier keys), preceded for a named key by "Ctrl+", "Alt+" and
-// "Shift+" for the modifier bits 4, 2 and 1 (the order in which chords are written).
+// "Shift+" for the bits ssCtrl, ssAlt and ssShift of `modifiers` (the order in which chords
+// are written).
 QString HotKeyName(int code, int modifiers = 0);
 // Reads a chord: the prefixes "Ctrl+", "Alt+", "Shift+" in this order (letter case ignored,
 // another order is not recognised), then a key name compared exactly. Besides the names of

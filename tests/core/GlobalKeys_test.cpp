@@ -4,6 +4,7 @@
 #include "core/GlobalKeys.h"
 #include "core/SessionLog.h"
 #include "core/XMLPrefs.h"
+#include "platform/VirtualKeys.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,9 @@ using qx::platform::hkAlt;
 using qx::platform::hkControl;
 using qx::platform::hkShift;
 using qx::platform::HotKeyGrabber;
+using qx::platform::ssAlt;
+using qx::platform::ssCtrl;
+using qx::platform::ssShift;
 
 struct GrabCall {
   int id, key, modifiers;
@@ -44,10 +48,10 @@ TEST(GlobalKeys, ChordNamesAndParsing) {
     int code, modifiers;
     const char *name;
   } names[] = {
-      {34, hkControl | hkAlt, "Ctrl+Alt+PageDown"}, {192, hkControl, "Ctrl+`"},
-      {77, hkControl | hkAlt | hkShift, "Ctrl+Alt+Shift+M"}, {111, 0, "NP/"},
-      {8, hkShift, "Shift+BackSpace"}, {173, hkAlt, "Alt+<173>"},
-      {0, 0, "Zilch"}, {17, hkControl, ""},
+      {34, ssCtrl | ssAlt, "Ctrl+Alt+PageDown"}, {192, ssCtrl, "Ctrl+`"},
+      {77, ssCtrl | ssAlt | ssShift, "Ctrl+Alt+Shift+M"}, {111, 0, "NP/"},
+      {8, ssShift, "Shift+BackSpace"}, {173, ssAlt, "Alt+<173>"},
+      {0, 0, "Zilch"}, {17, ssCtrl, ""},
       {108, 0, "NP sep"}, {123, 0, "F12"},
   };
   for (const auto &n : names) EXPECT_EQ(HotKeyName(n.code, n.modifiers), QLatin1String(n.name)) << n.code;
@@ -76,9 +80,9 @@ TEST(GlobalKeys, ChordNamesAndParsing) {
   }
   // Every name the table gives reads back as its code.
   for (int code = 1; code < 256; ++code) {
-    const QString name = HotKeyName(code, hkControl);
+    const QString name = HotKeyName(code, ssCtrl | ssShift);
     if (!name.isEmpty()) {
-      EXPECT_EQ(ParseHotKey(name), (THotKeyChord{hkControl, code})) << name.toStdString();
+      EXPECT_EQ(ParseHotKey(name), (THotKeyChord{hkControl | hkShift, code})) << name.toStdString();
     }
   }
   // "/" is the command table's name of the keypad's divide key as well.
