@@ -90,9 +90,11 @@ class SoundModule {
   virtual ~SoundModule() = default;
   virtual double GetMasterVolume() = 0;
   virtual void SetMasterVolume(double volume) = 0;
+  // The click sound of an accepted remote-control button.
+  virtual void PlayClick() {}
 };
 
-// The global hot keys: registered while the object lives.
+// The global hot keys: grabbed while the object lives.
 class GlobalKeysModule {
  public:
   virtual ~GlobalKeysModule() = default;

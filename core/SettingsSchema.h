@@ -1058,5 +1058,6 @@ inline constexpr Element Sound_DefaultAudioLang_List{"Sound.DefaultAudioLang", "
 inline constexpr Element Subtitles_Folder_List{"Subtitles.Folder", "Dir"};
 inline constexpr Element Codecs_Blocked_List{"Codecs.Blocked", "Filter"};
 inline constexpr Element Codecs_Custom_List{"Codecs.Custom", "Filter"};
+inline constexpr Element GlobalKeys_List{"GlobalKeys", "Keys"};
 
 }  // namespace qx::settings

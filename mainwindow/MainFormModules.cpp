@@ -2,6 +2,8 @@
 
 #include "core/CommandCenter.h"
 #include "core/Core.h"
+#include "core/GlobalKeys.h"
+#include "core/RemoteControl.h"
 #include "core/Modules.h"
 #include "commands/AppLogic.h"
 #include "commands/CommandExecutor.h"
@@ -46,6 +48,8 @@ void RegisterMainFormModules() {
   };
   m.makePlayList = MakeMainPlayList;
   m.makePlaybackFacade = MakeCoreFacade;
+  m.makeGlobalKeys = MakeCoreGlobalKeys;
+  m.makeRemoteControl = MakeCoreRemoteControl;
   m.makeMainWindow = []() -> MainWindowServices * { return new TfrMain(); };
   m.makeSkin = []() -> std::unique_ptr<SkinModule> {
     return std::make_unique<TSkinModule>(dynamic_cast<TfrMain *>(frMain));

@@ -1,0 +1,205 @@
+#include "core/RemoteControl.h"
+
+#include "core/CommandCenter.h"
+#include "core/Core.h"
+#include "core/LanguageManager.h"
+#include "core/MainWindowServices.h"
+#include "core/SessionLog.h"
+#include "core/SettingsSchema.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace S = qx::settings;
+
+namespace {
+
+// Malformed lines logged per connection; more would let a babbling server fill the log.
+constexpr int kMalformedLogLimit = 5;
+
+// A printable excerpt of an untrusted line for the log.
+QString excerpt(const QString &line) {
+  QString out;
+  for (QChar c : line.left(80)) out += c.isPrint() ? c : QChar(u'?');
+  return line.size() > 80 ? out + QStringLiteral("...") : out;
+}
+
+}  // namespace
+
+TWinIRC::TWinIRC(Hooks hooks) : hooks_(std::move(hooks)), socket_(new QTcpSocket(this)), timer_(new QTimer(this)) {
+  timer_->setInterval(kRetryMs);
+  connect(timer_, &QTimer::timeout, this, [this] { timerTick(); });
+  connect(socket_, &QTcpSocket::connected, this, [this] { onConnected(); });
+  connect(socket_, &QTcpSocket::disconnected, this, [this] { onDisconnected(); });
+  connect(socket_, &QTcpSocket::errorOccurred, this, [this] { onError(); });
+  connect(socket_, &QTcpSocket::readyRead, this, [this] { onReadyRead(); });
+}
+
+TWinIRC::~TWinIRC() {
+  SetEnabled(false);
+  socket_->disconnect(this);
+}
+
+CXMLPrefs *TWinIRC::prefs() const { return hooks_.prefs ? hooks_.prefs() : nullptr; }
+
+QString TWinIRC::address() const {
+  return S::Modules_WinLIRC_Server.get(prefs()) + QLatin1Char(':') + QString::number(S::Modules_WinLIRC_Port.get(prefs()));
+}
+
+void TWinIRC::SetEnabled(bool enabled) {
+  if (enabled) {
+    timer_->start();
+    Connect();
+  } else {
+    timer_->stop();
+    Disconnect();
+  }
+}
+
+void TWinIRC::Connect() {
+  if (connecting_ || connected_) return;
+  connecting_ = true;
+  connectingFor_.start();
+  reader_.Reset();
+  malformedLogged_ = 0;
+  const int port = S::Modules_WinLIRC_Port.get(prefs());
+  socket_->abort();
+  socket_->connectToHost(S::Modules_WinLIRC_Server.get(prefs()), quint16(port > 0 && port < 65536 ? port : 0));
+}
+
+void TWinIRC::Disconnect() {
+  connected_ = false;
+  connecting_ = false;
+  socket_->abort();
+}
+
+void TWinIRC::timerTick() {
+  if (connecting_ && connectingFor_.elapsed() >= kConnectTimeoutMs) {
+    if (!failureLogged_) LogMsgW(QStringLiteral(" WinIRC: no answer from ") + address());
+    failureLogged_ = true;
+    Disconnect();
+  }
+  if (connecting_ || connected_) return;
+  if (prefs() && S::Modules_WinLIRC_Enabled.get(prefs())) Connect();
+}
+
+void TWinIRC::onConnected() {
+  connecting_ = false;
+  connected_ = true;
+  failureLogged_ = false;
+  LogMsgW(QStringLiteral(" WinIRC: connected to ") + address());
+  if (!(hooks_.mediaLoaded && hooks_.mediaLoaded()) && hooks_.showOSD && hooks_.translate)
+    hooks_.showOSD(hooks_.translate(QStringLiteral("OSD.WIRC.Connected")));
+}
+
+void TWinIRC::onDisconnected() {
+  if (connected_) LogMsgW(QStringLiteral(" WinIRC: connection to ") + address() + QStringLiteral(" closed"));
+  connected_ = false;
+  connecting_ = false;
+}
+
+void TWinIRC::onError() {
+  if (socket_->error() == QAbstractSocket::RemoteHostClosedError) return onDisconnected();
+  if (!failureLogged_)
+    LogMsgW(QStringLiteral(" WinIRC: cannot connect to %1: %2").arg(address(), socket_->errorString()));
+  failureLogged_ = true;
+  connected_ = false;
+  connecting_ = false;
+}
+
+void TWinIRC::onReadyRead() {
+  const int droppedBefore = reader_.DroppedLines();
+  const QStringList lines = reader_.Feed(socket_->readAll());
+  if (reader_.DroppedLines() != droppedBefore)
+    LogMsgW(QStringLiteral(" WinIRC: over-long line from %1 ignored").arg(address()));
+  for (const QString &line : lines) {
+    // A command run below may end the client (the program closing); stop reading then.
+    if (!connected_) break;
+    handleLine(line);
+  }
+}
+
+void TWinIRC::handleLine(const QString &line) {
+  const TRemoteLine event = ParseRemoteLine(line, S::Modules_WinLIRC_RepeatDelay.get(prefs()),
+                                            S::Modules_WinLIRC_RepeatDelayValue.get(prefs()));
+  switch (event.kind) {
+    case TRemoteLine::Malformed:
+      if (line.trimmed().isEmpty()) return;
+      if (malformedLogged_ < kMalformedLogLimit)
+        LogMsgW(QStringLiteral(" WinIRC: ignored line \"") + excerpt(line) + QLatin1Char('"'));
+      else if (malformedLogged_ == kMalformedLogLimit)
+        LogMsg(" WinIRC: further malformed lines of this connection are not logged");
+      ++malformedLogged_;
+      return;
+    case TRemoteLine::Repeat:
+      return;
+    case TRemoteLine::Run:
+      if (hooks_.executeRemote) hooks_.executeRemote(event.button);
+      if (S::Modules_WinLIRC_Sound_Enabled.get(prefs()) && hooks_.playClick) hooks_.playClick();
+      return;
+  }
+}
+
+void TWinIRC::LaunchServer() {
+  const QString path = S::Modules_WinLIRC_Server_Path.get(prefs());
+  const QFileInfo program(path);
+  if (path.isEmpty() || !program.isFile() || !program.isExecutable()) {
+    LogMsgW(QStringLiteral(" WinIRC: server program \"") + path + QStringLiteral("\" not found"));
+    return;
+  }
+  if (hooks_.findProcess && hooks_.findProcess(program.fileName()) != 0) return;
+  serverPid_ = hooks_.startProgram ? hooks_.startProgram(program.absoluteFilePath()) : 0;
+  if (serverPid_ <= 0) LogMsgW(QStringLiteral(" WinIRC: cannot start ") + path);
+}
+
+void TWinIRC::StopServer() {
+  Disconnect();
+  const QString path = S::Modules_WinLIRC_Server_Path.get(prefs());
+  std::int64_t pid = 0;
+  // The process started here, while it still runs that program (its number is not reused).
+  if (serverPid_ > 0) {
+    QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(serverPid_));
+    if (cmd.open(QIODevice::ReadOnly) && !path.isEmpty() &&
+        cmd.read(8192).split('\0').contains(QFileInfo(path).absoluteFilePath().toUtf8()))
+      pid = serverPid_;
+  }
+  if (!pid && !path.isEmpty() && hooks_.findProcess) pid = hooks_.findProcess(QFileInfo(path).fileName());
+  serverPid_ = 0;
+  if (pid <= 0) return;
+  LogMsgW(QStringLiteral(" WinIRC: ending the server program (%1)").arg(pid));
+  ::kill(pid_t(pid), SIGTERM);
+}
+
+std::unique_ptr<RemoteControlModule> MakeCoreRemoteControl() {
+  TWinIRC::Hooks h;
+  h.prefs = [] { return CorePrefs(); };
+  h.executeRemote = [](const QString &button) {
+    if (TCommandCenter *center = CoreCommandCenter()) center->ExecuteRemote(button);
+  };
+  h.playClick = [] {
+    if (Core && Core->SndG) Core->SndG->PlayClick();
+  };
+  h.mediaLoaded = [] { return frMain && !frMain->CurrentFileName().isEmpty(); };
+  h.showOSD = [](const QString &text) {
+    if (Core) Core->ShowOSD(text, 0, 0);
+  };
+  h.translate = [](const QString &key) { return Translate(key); };
+  h.findProcess = [](const QString &name) -> std::uint32_t {
+    return Core && Core->SysHelper ? Core->SysHelper->FindProcess(name) : 0;
+  };
+  h.startProgram = [](const QString &path) -> std::int64_t {
+    qint64 pid = 0;
+    QProcess proc;
+    proc.setProgram(path);
+    proc.setWorkingDirectory(QFileInfo(path).absolutePath());
+    proc.setStandardInputFile(QProcess::nullDevice());
+    return proc.startDetached(&pid) ? pid : 0;
+  };
+  return std::make_unique<TWinIRC>(std::move(h));
+}

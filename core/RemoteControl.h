@@ -1,0 +1,92 @@
+#pragma once
+// TWinIRC: the remote-control client. Keeps a TCP connection to the remote-control server
+// ("Modules.WinLIRC.Server":"Port"; lircd speaks the same line protocol), filters the
+// auto-repeat of held buttons and hands each accepted button name to the command table. While
+// enabled, a lost, refused or unanswered connection is tried again every second. It can also
+// start the server program ("Modules.WinLIRC.Server.Path") at player start and end it at
+// player end.
+//
+// The address, port and filter settings are read at every connection and every line. What the
+// server sends is untrusted: malformed and over-long lines are logged and ignored.
+//
+// Owned by the core; GUI thread only.
+#include "core/Modules.h"
+#include "core/RemoteLines.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class CXMLPrefs;
+class QTcpSocket;
+class QTimer;
+
+class TWinIRC : public QObject, public RemoteControlModule {
+ public:
+  struct Hooks {
+    std::function<CXMLPrefs *()> prefs;
+    // The command table's remote-button dispatch.
+    std::function<void(const QString &button)> executeRemote;
+    // The click sound of an accepted button.
+    std::function<void()> playClick;
+    // Whether a media file is loaded (the connected text is shown only when none is).
+    std::function<bool()> mediaLoaded;
+    // Shows a text on the on-screen display.
+    std::function<void(const QString &text)> showOSD;
+    std::function<QString(const QString &key)> translate;
+    // Finds a running process by its program's file name (0: none) and starts a program
+    // without waiting; the pid of the started process, 0 when it did not start.
+    std::function<std::uint32_t(const QString &fileName)> findProcess;
+    std::function<std::int64_t(const QString &path)> startProgram;
+  };
+
+  // Disabled: no connection, the retry timer stopped.
+  explicit TWinIRC(Hooks hooks);
+  ~TWinIRC() override;
+
+  // Starts or stops the retry timer; true connects at once, false closes the connection.
+  void SetEnabled(bool enabled) override;
+  // Opens the connection unless one is open or being opened.
+  void Connect();
+  void Disconnect();
+  // Starts the server program unless a process of that program runs already; a missing
+  // program is logged.
+  void LaunchServer() override;
+  // Closes the connection, then ends the server program (the one started here, else a running
+  // process of that program) with SIGTERM.
+  void StopServer() override;
+
+  bool IsConnected() const { return connected_; }
+  bool IsConnecting() const { return connecting_; }
+  // Milliseconds a connection may stay unanswered before it is given up and tried again.
+  static constexpr int kConnectTimeoutMs = 5000;
+  static constexpr int kRetryMs = 1000;
+
+ private:
+  void timerTick();
+  void onConnected();
+  void onDisconnected();
+  void onError();
+  void onReadyRead();
+  void handleLine(const QString &line);
+  CXMLPrefs *prefs() const;
+  QString address() const;
+
+  Hooks hooks_;
+  QTcpSocket *socket_;
+  QTimer *timer_;
+  bool connecting_ = false;
+  bool connected_ = false;
+  QElapsedTimer connectingFor_;
+  TRemoteLineReader reader_;
+  // The failure was logged: the next ones are not, until a connection succeeds again.
+  bool failureLogged_ = false;
+  int malformedLogged_ = 0;
+  std::int64_t serverPid_ = 0;
+};
+
+// The remote-control client of the running player: Core->Prefs, the command table of Core,
+// the on-screen display and the sound global.
+std::unique_ptr<RemoteControlModule> MakeCoreRemoteControl();
