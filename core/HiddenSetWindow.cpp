@@ -278,6 +278,12 @@ void HiddenSetWindow::Prepare() {
   onlyDifferent_->hide();
   applyMode();
   Refresh();
+  for (int r = 0; r < grid_->rowCount(); ++r)
+    if (!grid_->isRowHidden(r)) {
+      grid_->setCurrentCell(r, ColFile);
+      break;
+    }
+  showCurrent();
 }
 
 bool HiddenSetWindow::OpenFromOptions() {
@@ -380,7 +386,7 @@ void HiddenSetWindow::Refresh() {
         grid_->setItem(r, c, item);
       }
       item->setText(texts[c]);
-      Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+      Qt::ItemFlags flags = c == ColMark ? Qt::ItemIsEnabled : (Qt::ItemIsEnabled | Qt::ItemIsSelectable);
       if (c == ColFile && !(model_.tableMode() && row.missing)) flags |= Qt::ItemIsEditable;
       item->setFlags(flags);
       item->setData(Qt::BackgroundRole, QVariant());

@@ -13,6 +13,8 @@
 #include <QThread>
 #include <QUrl>
 
+#include <thread>
+
 namespace qx::net {
 
 namespace {
@@ -223,6 +225,23 @@ QString DetectProxy(const ProbeInputs &in, const std::function<void(const QStrin
     }
   }
   return {};
+}
+
+Internet::Internet() : state_(std::make_shared<ProxyState>()) {}
+
+void Internet::StartProxyProbe(const ProbeInputs &in) {
+  if (started_.exchange(true)) return;
+  LogMsg("Starting Auto Find Proxy Server");
+  std::thread([state = state_, in] {
+    const QString proxy = DetectProxy(in, [](const QString &line) { LogMsgW(line); });
+    if (!proxy.isEmpty()) state->set(proxy);
+  }).detach();
+}
+
+void Internet::StartProxyProbe() {
+  ProbeInputs in;
+  in.home = QDir::homePath();
+  StartProxyProbe(in);
 }
 
 }  // namespace qx::net

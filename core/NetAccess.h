@@ -19,7 +19,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 namespace qx::net {
@@ -72,5 +74,24 @@ QString DetectProxy(const ProbeInputs &in, const std::function<void(const QStrin
 
 // The host and port of a Firefox "prefs.js" ("host:port"); empty when it names no proxy host.
 QString FirefoxProxy(const QStringList &prefsLines);
+
+// The process's internet access: the proxy state and the probe that sets it. One per process,
+// held by whoever owns the about box and the address dialog; each starts the probe when it
+// first shows.
+class Internet {
+ public:
+  Internet();
+  // Runs the probe on a worker thread the first time; later calls do nothing. The thread is
+  // not joined: it only writes the shared proxy state and the session log.
+  void StartProxyProbe(const ProbeInputs &in);
+  void StartProxyProbe();  // with the machine's route table and the user's home folder
+  bool ProbeStarted() const { return started_; }
+  // The proxy for HttpPost (empty until the probe found one).
+  const ProxyState *Proxy() const { return state_.get(); }
+
+ private:
+  std::shared_ptr<ProxyState> state_;
+  std::atomic<bool> started_{false};
+};
 
 }  // namespace qx::net

@@ -2,6 +2,7 @@
 // options dialog's System page calls, over a settings store bound to a file.
 #include "core/Core.h"
 #include "core/HiddenSetWindow.h"
+#include "core/SystemPageActions.h"
 #include "core/XMLPrefs.h"
 #include "platform/Dialogs.h"
 
@@ -108,7 +109,6 @@ TEST_F(EditorWindow, TableModeShowsTheCategoriesAndStoresTypedValuesLive) {
   EXPECT_TRUE(grid->isColumnHidden(3));  // the player column: table mode
   for (const char *fileOnly : {"N_Save_Ini", "N_Del_Selected", "N_IniToXml", "N_Del_Ravno"})
     EXPECT_FALSE(window->Action(QLatin1String(fileOnly))->isEnabled()) << fileOnly;
-  grid->setCurrentCell(0, 2);
   shoot(QStringLiteral("hiddenset-table"));
 
   struct Step { const char *item; bool on; int visible; };
@@ -179,21 +179,59 @@ TEST_F(EditorWindow, FileModeMarksDifferencesAndUnknownKeys) {
   EXPECT_EQ(prefs().GetInteger(QStringLiteral("Zarar.SizeSleep")), 777);
 }
 
-TEST_F(EditorWindow, TheOptionsEntryPointReportsALiveChange) {
-  // The System page's button: modal, and the answer tells whether to ask for a restart.
+TEST_F(EditorWindow, TheOptionsEntryPointAsksForARestartAfterALiveChange) {
+  // The System page's button: modal; a restart is asked for only when a setting changed.
+  RestartOnExit = false;
   QTimer::singleShot(500, window.get(), [&] { window->close(); });
-  EXPECT_FALSE(window->OpenFromOptions());
+  EXPECT_FALSE(qx::transfer::ExpertClicked(*window, {}));
+  EXPECT_FALSE(RestartOnExit);
   QTimer::singleShot(500, window.get(), [&] {
     grid->item(rowOf(grid, QStringLiteral("Zarar.StopFile")), 2)->setText(QStringLiteral("0"));
+    shoot(QStringLiteral("hiddenset-modal"));
     window->close();
   });
-  EXPECT_TRUE(window->OpenFromOptions());
+  EXPECT_TRUE(qx::transfer::ExpertClicked(*window, {}));
+  EXPECT_TRUE(RestartOnExit);
+  RestartOnExit = false;
   EXPECT_FALSE(prefs().GetBool(QStringLiteral("Zarar.StopFile")));
   // The settings file holds it once the store saves.
   ASSERT_TRUE(prefs().Save());
   CXMLPrefs back;
   ASSERT_TRUE(back.LoadPrefsFromFile(prefs().FileName()));
   EXPECT_FALSE(back.GetBool(QStringLiteral("Zarar.StopFile")));
+}
+
+TEST_F(EditorWindow, PartialExportThenImportThroughThePageRestoresAndAsksForARestart) {
+  RestartOnExit = false;
+  const QString data = qxtest::freshDir(QStringLiteral("data")) + u'/';
+  dialogs.file = data + QStringLiteral("UserSet.ini");
+  prefs().SetInteger(QStringLiteral("Zarar.SizeSleep"), 4321);
+  prefs().SetBool(QStringLiteral("OSD.Info.AlertMsg"), false);
+  QStringList progress;
+  qx::transfer::PageHooks hooks;
+  hooks.progress = [&](const QString &t) { progress << t; };
+  EXPECT_FALSE(qx::transfer::PartialExportClicked(nullptr, &prefs(), data, hooks));
+  EXPECT_EQ(progress.last(), QStringLiteral("Settings exported."));
+  EXPECT_TRUE(progress.contains(QStringLiteral("393 - 393")));
+  EXPECT_FALSE(RestartOnExit);
+  prefs().SetInteger(QStringLiteral("Zarar.SizeSleep"), 1);
+  prefs().SetBool(QStringLiteral("OSD.Info.AlertMsg"), true);
+  EXPECT_TRUE(qx::transfer::PartialImportClicked(nullptr, &prefs(), data, hooks));
+  EXPECT_EQ(prefs().GetInteger(QStringLiteral("Zarar.SizeSleep")), 4321);
+  EXPECT_FALSE(prefs().GetBool(QStringLiteral("OSD.Info.AlertMsg")));
+  EXPECT_TRUE(RestartOnExit);
+  RestartOnExit = false;
+
+  // A hostile file: told, nothing stored, no restart, the dialog stays.
+  dialogs.file = qxtest::writeFile(data + QStringLiteral("bad.ini"),
+                                   "[Zarar.SizeSleep]\nType=WRITEINTEGER\nValue=1\n"
+                                   "[Zarar.PlusDelay]\nType=WRITEINTEGER\nValue=;rm -rf\n");
+  dialogs.messages.clear();
+  EXPECT_FALSE(qx::transfer::PartialImportClicked(nullptr, &prefs(), data, hooks));
+  EXPECT_EQ(prefs().GetInteger(QStringLiteral("Zarar.SizeSleep")), 4321);
+  EXPECT_FALSE(RestartOnExit);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_TRUE(dialogs.messages[0].startsWith(QStringLiteral("The settings were not imported")));
 }
 
 }  // namespace

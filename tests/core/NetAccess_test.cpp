@@ -185,3 +185,27 @@ TEST(ProxyProbe, FirefoxPrefsLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProxyProbe, RunsOnceOnAWorkerAndSharesItsFinding) {
+  const QString dir = qxtest::freshDir(QStringLiteral("once"));
+  N::ProbeInputs in;
+  in.routeTable = qxtest::writeFile(dir + "/route", "Iface\tDestination\tGateway\tFlags\n");
+  in.home = dir;
+  qxtest::writeFile(dir + "/.opera/operaprefs.ini", "[Proxy]\nUse HTTP=1\nHTTP server=p.lan:8000\n");
+  N::Internet net;
+  EXPECT_FALSE(net.ProbeStarted());
+  EXPECT_FALSE(net.Proxy()->useProxy());
+  net.StartProxyProbe(in);
+  EXPECT_TRUE(net.ProbeStarted());
+  ASSERT_TRUE(qxtest::spinUntil([&] { return net.Proxy()->useProxy(); }, 5000));
+  EXPECT_EQ(net.Proxy()->address(), QStringLiteral("p.lan:8000"));
+  // A second start does nothing, even with other findings on disk.
+  qxtest::writeFile(dir + "/.opera/operaprefs.ini", "[Proxy]\nUse HTTP=1\nHTTP server=other:1\n");
+  net.StartProxyProbe(in);
+  qxtest::spin(300);
+  EXPECT_EQ(net.Proxy()->address(), QStringLiteral("p.lan:8000"));
+}
+
+}  // namespace
