@@ -129,18 +129,11 @@ Answer HttpPost(const QString &server, const QString &path, const QByteArray &bo
   }
   raw += socket.readAll();
 
-  const qsizetype headerEnd = raw.indexOf("\r\n\r\n");
-  if (!raw.startsWith("HTTP/") || headerEnd < 0) {
-    logLine(QStringLiteral("!HTTP: no valid answer from %1").arg(server));
+  QByteArray content;
+  if (!ParseAnswer(raw, options.maxAnswerBytes, &content, &answer.body)) {
+    logLine(QStringLiteral("!HTTP: no valid answer from %1 (or longer than %2 bytes)").arg(server).arg(options.maxAnswerBytes));
     return answer;
   }
-  QByteArray content = raw.mid(headerEnd + 4);
-  if (content.size() > options.maxAnswerBytes) {
-    logLine(QStringLiteral("!HTTP: answer from %1 longer than %2 bytes, dropped").arg(server).arg(options.maxAnswerBytes));
-    return answer;
-  }
-  const qsizetype zero = content.indexOf('\0');
-  answer.body = QString::fromUtf8(zero >= 0 ? content.left(zero) : content);
   if (options.saveAsFile) {
     QTemporaryFile file(QDir::tempPath() + QStringLiteral("/qx-XXXXXX.jpg"));
     file.setAutoRemove(false);
@@ -153,6 +146,15 @@ Answer HttpPost(const QString &server, const QString &path, const QByteArray &bo
     }
   }
   return answer;
+}
+
+bool ParseAnswer(const QByteArray &raw, qint64 maxBytes, QByteArray *content, QString *text) {
+  const qsizetype headerEnd = raw.indexOf("\r\n\r\n");
+  if (!raw.startsWith("HTTP/") || headerEnd < 0 || raw.size() - headerEnd - 4 > maxBytes) return false;
+  *content = raw.mid(headerEnd + 4);
+  const qsizetype zero = content->indexOf('\0');
+  *text = QString::fromUtf8(zero >= 0 ? content->left(zero) : *content);
+  return true;
 }
 
 bool IsInternetConnected(const QString &routeTable) {

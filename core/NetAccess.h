@@ -60,6 +60,10 @@ class ProxyState {
 Answer HttpPost(const QString &server, const QString &path, const QByteArray &body,
                 const ProxyState *proxy = nullptr, const PostOptions &options = {});
 
+// Splits a whole answer as read from the server: false when it is no HTTP answer or its body is
+// longer than `maxBytes`; else the body's bytes and its text form (up to the first zero byte).
+bool ParseAnswer(const QByteArray &raw, qint64 maxBytes, QByteArray *content, QString *text);
+
 // True when the machine has a default route (its own way to the internet). `routeTable`
 // names the kernel's route table (tests give their own).
 bool IsInternetConnected(const QString &routeTable = QStringLiteral("/proc/net/route"));
