@@ -1,0 +1,43 @@
+#pragma once
+// Copies settings between the live store and files: the partial export and import of the
+// hidden-settings table (the layout of HiddenIni, "UserSet.ini" by default), the export named
+// by a template ("ShablonExport<build>.txt" -> "Export<build>.dat") and the import of such a
+// ".dat" file (lines of type, key and value).
+//
+// Imports read untrusted files. Before anything is written every entry is checked: a key the
+// built-in defaults lack is skipped and reported, a value that does not convert to the entry's
+// type stops the import with nothing written. So an import is all or nothing, and a binary,
+// truncated or hostile file leaves the settings as they were.
+//
+// The caller (the options dialog's System page) shows the messages, sets the restart request
+// and closes itself; these functions only touch the store and the files. GUI thread.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class CXMLPrefs;
+
+namespace qx::transfer {
+
+struct Outcome {
+  bool ok = false;
+  int stored = 0;          // settings written (imports) or exported
+  QStringList skipped;     // keys left out because the defaults lack them
+  QString error;           // why nothing (more) was done; empty when ok
+};
+
+// Partial export into `path`: every setting of the built-in table that the store has, with
+// its type, live value, comment and category; the file's other sections are kept.
+// `progress(row, rows)` is called after each setting.
+Outcome ExportPartial(CXMLPrefs *prefs, const QString &path,
+                      const std::function<void(int, int)> &progress = {});
+// Partial import from `path` (a file of the same layout). `onBookmarks` gets the new value
+// of "Playlist.ShowBookmarks" when it was written.
+Outcome ImportPartial(CXMLPrefs *prefs, const QString &path, const std::function<void(bool)> &onBookmarks = {});
+// The ".dat" export: `templatePath` names "key-TYPE" lines; writes the triples into `outPath`.
+Outcome ExportByTemplate(const CXMLPrefs *prefs, const QString &templatePath, const QString &outPath);
+// The ".dat" import. Triples up to the first unknown type are taken.
+Outcome ImportDat(CXMLPrefs *prefs, const QString &path);
+
+}  // namespace qx::transfer

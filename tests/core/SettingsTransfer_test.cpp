@@ -1,0 +1,142 @@
+// Partial export and import of the hidden settings, the template export and the ".dat" import.
+#include "core/DefaultPrefs.h"
+#include "core/HiddenIni.h"
+#include "core/SettingsTransfer.h"
+#include "core/XMLPrefs.h"
+
+#include "TestEnv.h"
+
+#include <gtest/gtest.h>
+
+namespace T = qx::transfer;
+
+namespace {
+
+class Transfer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(prefs.LoadFromData(DefaultPrefsDocument()));
+    dir = qxtest::freshDir(QStringLiteral("transfer"));
+  }
+  // The whole store as text, to show an import changed nothing.
+  QByteArray snapshot() const { return prefs.ToXml(); }
+  CXMLPrefs prefs;
+  QString dir;
+};
+
+TEST_F(Transfer, PartialExportThenImportRestoresTheValues) {
+  prefs.SetInteger("Zarar.SizeSleep", 2345);
+  prefs.SetBool("Zarar.StopFile", false);
+  prefs.SetInt64("OSD.Info.Pos", 7000000000LL);
+  const QString file = qxtest::writeFile(dir + "/UserSet.ini", "[Mine]\nValue=keep me\n\n");
+  int lastProgress = 0, total = 0;
+  const T::Outcome exported = T::ExportPartial(&prefs, file, [&](int row, int rows) { lastProgress = row; total = rows; });
+  ASSERT_TRUE(exported.ok) << exported.error.toStdString();
+  EXPECT_EQ(exported.stored, 393);
+  EXPECT_EQ(lastProgress, 393);
+  EXPECT_EQ(total, 393);
+  HiddenIni ini;
+  ini.Load(file);
+  EXPECT_EQ(ini.Value("Mine", "Value"), "keep me");  // other sections are kept
+  EXPECT_EQ(ini.Value("Zarar.SizeSleep", "Value"), "2345");
+  EXPECT_EQ(ini.Value("Zarar.SizeSleep", "Type"), "WRITEINTEGER");
+  EXPECT_EQ(ini.Sections().size(), 394);
+
+  prefs.SetInteger("Zarar.SizeSleep", 1);
+  prefs.SetBool("Zarar.StopFile", true);
+  prefs.SetInt64("OSD.Info.Pos", 3);
+  bool bookmarksTold = false;
+  const T::Outcome imported = T::ImportPartial(&prefs, file, [&](bool) { bookmarksTold = true; });
+  ASSERT_TRUE(imported.ok) << imported.error.toStdString();
+  EXPECT_EQ(imported.stored, 393);
+  EXPECT_EQ(imported.skipped, QStringList{"Mine"});
+  EXPECT_TRUE(bookmarksTold);
+  EXPECT_EQ(prefs.GetInteger("Zarar.SizeSleep"), 2345);
+  EXPECT_FALSE(prefs.GetBool("Zarar.StopFile"));
+  EXPECT_EQ(prefs.GetInt64("OSD.Info.Pos"), 7000000000LL);
+}
+
+TEST_F(Transfer, BadImportFilesLeaveTheSettingsUntouched) {
+  QByteArray binary(3000, '\0');
+  for (int i = 0; i < binary.size(); ++i) binary[i] = char((i * 131 + 7) & 0xff);
+  struct Case { const char *name; QByteArray bytes; bool ok; int stored; };
+  const Case cases[] = {
+      {"bad-value", "[Zarar.SizeSleep]\nType=WRITEINTEGER\nValue=100\n[Zarar.PlusDelay]\nType=WRITEINTEGER\nValue=4x\n", false, 0},
+      {"too-wide", "[Zarar.SizeSleep]\nType=WRITEINTEGER\nValue=99999999999\n", false, 0},
+      {"bool-word", "[Zarar.StopFile]\nType=WRITEBOOL\nValue=true\n", false, 0},
+      {"binary", binary, false, 0},
+      {"empty", "", false, 0},
+      {"truncated", "[Zarar.SizeSleep]\nType=WRITEINTEGER\nVal", false, 0},
+      {"unknown-only", "[Hacker.Key]\nType=WRITEINTEGER\nValue=1\n[..]\nValue=2\n", true, 0},
+  };
+  const QByteArray before = snapshot();
+  for (const Case &c : cases) {
+    const QString file = qxtest::writeFile(dir + "/" + c.name + ".ini", c.bytes);
+    const T::Outcome out = T::ImportPartial(&prefs, file);
+    EXPECT_EQ(out.ok, c.ok) << c.name;
+    EXPECT_EQ(out.stored, c.stored) << c.name;
+    EXPECT_EQ(snapshot(), before) << c.name;
+  }
+  // Forbidden names and files that are not there.
+  for (const QString &name : {QString("Favorite.ini"), QString("HISTORY.INI")}) {
+    const QString file = qxtest::writeFile(dir + "/" + name, "[Zarar.SizeSleep]\nValue=5\n");
+    EXPECT_FALSE(T::ImportPartial(&prefs, file).ok);
+    EXPECT_FALSE(T::ExportPartial(&prefs, file).ok);
+    EXPECT_EQ(qxtest::readFile(file), QByteArray("[Zarar.SizeSleep]\nValue=5\n"));
+  }
+  EXPECT_FALSE(T::ImportPartial(&prefs, dir + "/missing.ini").ok);
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(Transfer, UnknownKeysAreSkippedAndReported) {
+  const QString file = qxtest::writeFile(
+      dir + "/UserSet.ini",
+      "[Zarar.SizeSleep]\nType=WRITEINTEGER\nValue=4444\n[Not.A.Setting]\nType=WRITEBOOL\nValue=1\n");
+  const T::Outcome out = T::ImportPartial(&prefs, file);
+  ASSERT_TRUE(out.ok);
+  EXPECT_EQ(out.stored, 1);
+  EXPECT_EQ(out.skipped, QStringList{"Not.A.Setting"});
+  EXPECT_EQ(prefs.GetInteger("Zarar.SizeSleep"), 4444);
+  EXPECT_FALSE(prefs.KeyExists("Not.A.Setting"));
+}
+
+TEST_F(Transfer, TemplateExportWritesTriplesOfTheNamedSettings) {
+  prefs.SetInt64("OSD.Info.Pos", 12);
+  const QString templ = qxtest::writeFile(dir + "/ShablonExport37.txt",
+                                          "OSD.Info.Pos-writeint\r\n"
+                                          "OSD.Info.Pos=WRITEINT\r\n"      // no hyphen: skipped
+                                          "Zarar.StopFile-WRITEBOOL\r\n"
+                                          "Zarar.SizeSleep-WRITESTRING\r\n"  // other type: skipped
+                                          "Missing.Key-WRITEINTEGER\r\n");
+  const QString out = dir + "/Export37.dat";
+  ASSERT_TRUE(T::ExportByTemplate(&prefs, templ, out).ok);
+  EXPECT_EQ(qxtest::readFile(out),
+            QByteArray("WRITEINT\r\nOSD.Info.Pos\r\n12\r\nWRITEBOOL\r\nZarar.StopFile\r\n1\r\n"
+                       "WRITEINTEGER\r\nMissing.Key\r\n\r\n"));
+}
+
+TEST_F(Transfer, DatImportTakesTriplesUntilAnUnknownType) {
+  const QByteArray before = snapshot();
+  struct Case { const char *name; QByteArray bytes; bool ok; int stored; int sleep; };
+  const Case cases[] = {
+      {"fourth-is-string",
+       "WRITEINTEGER\r\nZarar.SizeSleep\r\n 3000 \r\nwritebool\r\nZarar.StopFile\r\n0\r\nWRITEINT\r\nOSD.Info.Pos\r\n-5\r\n"
+       "WRITESTRING\r\nFrontEnd.Skin\r\nx\r\nWRITEINTEGER\r\nZarar.PlusDelay\r\n9\r\n",
+       true, 3, 3000},
+      {"two-lines", "WRITEINTEGER\r\nZarar.SizeSleep\r\n", true, 0, 1000},
+      {"bad-value-last", "WRITEINTEGER\r\nZarar.SizeSleep\r\n3000\r\nWRITEINTEGER\r\nZarar.PlusDelay\r\nnine\r\n", false, 0, 1000},
+      {"unknown-key", "WRITEINTEGER\r\nEvil.Key\r\n1\r\nWRITEINTEGER\r\nZarar.SizeSleep\r\n3000\r\n", true, 1, 3000},
+  };
+  for (const Case &c : cases) {
+    ASSERT_TRUE(prefs.LoadFromData(DefaultPrefsDocument()));
+    const QString file = qxtest::writeFile(dir + "/" + c.name + ".dat", c.bytes);
+    const T::Outcome out = T::ImportDat(&prefs, file);
+    EXPECT_EQ(out.ok, c.ok) << c.name;
+    EXPECT_EQ(out.stored, c.stored) << c.name;
+    EXPECT_EQ(prefs.GetInteger("Zarar.SizeSleep"), c.sleep) << c.name;
+    if (!c.ok) EXPECT_EQ(snapshot(), before) << c.name;
+  }
+  EXPECT_FALSE(prefs.KeyExists("Evil.Key"));
+}
+
+}  // namespace
