@@ -110,6 +110,12 @@ bool TPlaylistPlayerHost::AddEntry(const QString &path) {
 QString TPlaylistPlayerHost::CurrentDisplayName() {
   return playlist ? playlist->CurrentDisplayName() : QString();
 }
+void TPlaylistPlayerHost::RetrieveInfo(TPlayEntry *entry) {
+  if (playlist) playlist->RetrieveInfo(entry);
+}
+QString TPlaylistPlayerHost::FormatTitle(const QString &templ) {
+  return playlist ? playlist->FormatTitle(templ, true) : templ;
+}
 double TPlaylistPlayerHost::TextSimilarity(const QString &a, const QString &b) {
   return ::TextSimilarity(a, b);
 }

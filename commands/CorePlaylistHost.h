@@ -72,6 +72,9 @@ class TPlaylistPlayerHost : public TPlayerHost {
   bool IsAudioFile(const QString &name) override;
   bool AddEntry(const QString &path) override;
   QString CurrentDisplayName() override;
+  void RetrieveInfo(TPlayEntry *entry) override;
+  // Screenshot texts: the playing entry's template without the times that move.
+  QString FormatTitle(const QString &templ) override;
   double TextSimilarity(const QString &a, const QString &b) override;
   void ClearPlayingEntryBookmarks() override;
   bool AddPlayingEntryBookmark(const QString &name, std::int64_t ms) override;

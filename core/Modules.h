@@ -84,13 +84,21 @@ class MediaSettingsModule {
   virtual QString FileName() const { return QString(); }
 };
 
-// The sound global: the system master volume (0..1).
+// The sound global: the player's volume, the system master volume (0..1) and the click.
 class SoundModule {
  public:
   virtual ~SoundModule() = default;
+  // -1 when the system has no master volume to read.
   virtual double GetMasterVolume() = 0;
   virtual void SetMasterVolume(double volume) = 0;
-  // The click sound of an accepted remote-control button.
+  // The mute state the volume text shows (the main window's mute button).
+  virtual void SetMuted(bool muted) { (void)muted; }
+  // Stores the volume (clamped to 0..100), shows it when `showOSD`, sends the stream volume
+  // and, when asked for, sets the system master volume too.
+  virtual void SetVolume(int volume, bool showOSD) { (void)volume, (void)showOSD; }
+  // Sends the stream volume: 0 when muted, else the volume bar's position.
+  virtual void ApplyStreamVolume() {}
+  // Plays the click sound (also of an accepted remote-control button) without waiting for it.
   virtual void PlayClick() {}
 };
 

@@ -7,6 +7,7 @@
 #include "core/Modules.h"
 #include "commands/AppLogic.h"
 #include "commands/CommandExecutor.h"
+#include "core/LanguageManager.h"
 #include "core/SettingsSchema.h"
 #include "mainwindow/FrmStartOpts.h"
 #include "mainwindow/MainForm.h"
@@ -14,6 +15,7 @@
 #include "playback/DirectShowHelper.h"
 #include "playback/MediaSettings.h"
 #include "playback/Player.h"
+#include "playback/SoundGlobal.h"
 #include "commands/CorePlaylistHost.h"
 #include "playlist/PlayList.h"
 #include "skin/SkinCoreServices.h"
@@ -45,6 +47,19 @@ void RegisterMainFormModules() {
           return S::OnOpen_SeekLastPos.get(CorePrefs()) || S::OnOpen_ApplySettings.get(CorePrefs()) ||
                  S::Playlist_ShowNumbers.get(CorePrefs()) || S::History_EnableHistory.get(CorePrefs());
         });
+  };
+  m.makeSound = []() -> std::unique_ptr<SoundModule> {
+    TSoundServices services;
+    services.prefs = [] { return Core ? Core->Prefs.get() : nullptr; };
+    services.translate = [](const QString &key) { return Translate(key); };
+    services.showOSD = [](const QString &text) {
+      if (Core) Core->ShowOSD(text);
+    };
+    services.volumeBarPosition = [] { return frMain ? frMain->VolumeBarPosition() : 0; };
+    services.setStreamVolume = [](int volume) {
+      if (TDirectShowHelper *f = TfrMain::Facade()) f->SetVolume(volume);
+    };
+    return std::make_unique<TSoundGlobal>(std::move(services), MakeDesktopSoundSystem());
   };
   m.makePlayList = MakeMainPlayList;
   m.makePlaybackFacade = MakeCoreFacade;

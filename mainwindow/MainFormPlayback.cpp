@@ -226,11 +226,17 @@ void TfrMain::UpdatePrevNextButtons() {
 void TfrMain::ApplyVolume(bool showOSD) {
   try {
     const int value = std::clamp(volumeBar_ ? volumeBar_->Value() : 0, 0, 100);
+    const bool osd = showOSD && !static_cast<const TfrMain *>(this)->CurrentFileName().isEmpty();
+    if (Core && Core->SndG) {
+      Core->SndG->SetMuted(ButtonDown(slotMute));
+      Core->SndG->SetVolume(value, osd);
+      return;
+    }
     TDirectShowHelper *f = Facade();
     if (!f) return;
     // Mute is the volume 0 for the renderer; the bar keeps its value.
     f->SetVolume(ButtonDown(slotMute) ? 0 : value);
-    if (showOSD && Core && !static_cast<const TfrMain *>(this)->CurrentFileName().isEmpty())
+    if (osd && Core)
       Core->ShowOSD(Translate("OSD.Volume") + QStringLiteral(": ") + QString::number(value) + QStringLiteral("%"));
   } catch (...) {
   }

@@ -86,6 +86,11 @@ void TDirectShowHelper::SetVolume(int volume) {
   if (CQXPlayerVideo *e = engine()) e->SetStreamVolume(volume);
 }
 
+QVector<QPair<QString, QString>> TDirectShowHelper::AudioDevices() const {
+  CQXPlayerVideo *e = engine();
+  return e ? e->GetAudioDevices() : QVector<QPair<QString, QString>>();
+}
+
 void TDirectShowHelper::CheckForAV() {
   TPlayer *player = chainPlayer();
   TPlayEntry *entry = player ? player->Host().EntryToOpen() : nullptr;

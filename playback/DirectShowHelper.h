@@ -7,7 +7,9 @@
 // GUI thread only.
 #include "core/Modules.h"
 
+#include <QPair>
 #include <QString>
+#include <QVector>
 
 #include <cstdint>
 #include <functional>
@@ -36,6 +38,9 @@ class TDirectShowHelper : public PlaybackFacadeModule {
   void FrameStep(int frames);
   void SetRate(bool showOSD, float rate);
   void SetVolume(int volume);
+  // The audio outputs of the renderer library as (shown name, device name), the automatic
+  // choice first; what TSoundOut lists for the sound settings and the audio-device menu.
+  QVector<QPair<QString, QString>> AudioDevices() const;
   // HasVideo/HasAudio from the playing entry, VideoWidth/Height from the engine; a picture size
   // turns HasVideo on.
   void CheckForAV();

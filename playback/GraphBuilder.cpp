@@ -9,6 +9,8 @@ std::unique_ptr<TGraphBuilder> ResolveEntryPoints(const std::function<void *(con
   if (!table->name) absent << QString::fromLatin1(KMRendererEntryNames[(slot)-1]);
   KM_RENDERER_ENTRY_POINTS(QX_GRAPH_RESOLVE)
 #undef QX_GRAPH_RESOLVE
+  table->Lib_Sound_GetDevice =
+      reinterpret_cast<PFN_Lib_Sound_GetDevice>(lookup(KM_RENDERER_DEVICE_ENTRY_NAME));
   if (missing) *missing = absent;
   if (!absent.isEmpty()) return nullptr;
   return table;

@@ -13,10 +13,13 @@ struct TGraphBuilder {
 #define QX_GRAPH_SLOT(slot, name) PFN_##name name = nullptr;
   KM_RENDERER_ENTRY_POINTS(QX_GRAPH_SLOT)
 #undef QX_GRAPH_SLOT
+  // The addition beyond the 82 slots; null when the library lacks it (no device list).
+  PFN_Lib_Sound_GetDevice Lib_Sound_GetDevice = nullptr;
 };
 
 // Looks every name of KMRendererEntryNames up with `lookup`, in slot order. Returns the full
-// table, or nullptr when any name is missing; `missing` (optional) receives the missing
+// table, or nullptr when any name is missing (the optional addition is looked up too, and
+// only left empty when absent); `missing` (optional) receives the missing
 // names in slot order.
 std::unique_ptr<TGraphBuilder> ResolveEntryPoints(const std::function<void *(const char *)> &lookup,
                                                   QStringList *missing = nullptr);

@@ -8,6 +8,7 @@
 #include "core/XMLPrefs.h"
 #include "playback/CompanionFiles.h"
 #include "playback/DirectShowHelper.h"
+#include "playlist/MediaInfo.h"
 #include "playback/MediaSettings.h"
 #include "playback/VideoPropsModel.h"
 #include "platform/Files.h"
@@ -166,6 +167,22 @@ class TPlayer::EngineHost : public TPlayerVideoHost {
   TPlayer &p_;
 };
 
+// The engine's media information as the playlist reads it.
+class TPlayer::InfoSource : public TMediaInfoSource {
+ public:
+  explicit InfoSource(TPlayer &p) : p_(p) {}
+  bool Open(const QString &path) override { return p_.video_ && p_.video_->ExtMediaInfoOpen(path); }
+  QString Get(int kind, int index, const QString &key) override {
+    return p_.video_ ? p_.video_->GetExtMediaInfo(kind, index, key) : QString();
+  }
+  void Close() override {
+    if (p_.video_) p_.video_->ExtMediaInfoClose();
+  }
+
+ private:
+  TPlayer &p_;
+};
+
 TPlayer::TPlayer(TPlayerHost &host) : host_(host), engineHost_(std::make_unique<EngineHost>(*this)) {
   video_ = std::make_unique<CQXPlayerVideo>(engineHost_.get());
   if (TDirectShowHelper *f = Facade()) f->Player = this;
@@ -238,6 +255,19 @@ QVector<PlaylistPlayer::Chapter> TPlayer::Chapters() {
     out.push_back(c);
   }
   return out;
+}
+
+TMediaInfoSource *TPlayer::MediaInfoSource() {
+  if (!video_ || !video_->IsBound()) return nullptr;
+  if (!infoSource_) infoSource_ = std::make_unique<InfoSource>(*this);
+  return infoSource_.get();
+}
+
+int TPlayer::AudioStreamIndex() { return video_ ? video_->GetAudioStreamIndex() : -1; }
+
+QString TPlayer::BluRayPlaylistName() {
+  if (!video_ || !video_->IsBluRay() || fileName_.isEmpty()) return QString();
+  return video_->GetPlaylistName(video_->GetCurrentPart(2));
 }
 
 void TPlayer::LoadExternalSubs(const QString &path) {

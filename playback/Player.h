@@ -52,6 +52,9 @@ class TPlayer : public PlaylistPlayer {
   bool HasVideo() override;
   QVector<Chapter> Chapters() override;
   void LoadExternalSubs(const QString &path) override;
+  TMediaInfoSource *MediaInfoSource() override;
+  int AudioStreamIndex() override;
+  QString BluRayPlaylistName() override;
 
   // --- Services ---
   void SetDefaultAudioLang();
@@ -83,6 +86,7 @@ class TPlayer : public PlaylistPlayer {
 
  private:
   class EngineHost;
+  class InfoSource;
   // The steps after a failed open of `path`: mark, release the busy flags, move on to the next
   // entry — at once, or from the event loop when this failure came from moving on after
   // another, so a run of unplayable files neither deepens the stack nor keeps the window from
@@ -97,6 +101,7 @@ class TPlayer : public PlaylistPlayer {
   TPlayerHost &host_;
   std::unique_ptr<EngineHost> engineHost_;
   std::unique_ptr<CQXPlayerVideo> video_;
+  std::unique_ptr<InfoSource> infoSource_;
   QString fileName_;
   QString mediaKey_;
   bool opening_ = false;

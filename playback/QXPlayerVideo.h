@@ -10,7 +10,9 @@
 #include "platform/DynamicLibrary.h"
 #include "renderer/KMRendererApi.h"
 
+#include <QPair>
 #include <QString>
+#include <QVector>
 #include <QStringList>
 
 #include <cstdint>
@@ -144,6 +146,9 @@ class CQXPlayerVideo {
   int GetExternalAudioIndex();
   bool LoadExternalAudio(const QString &path);
   void SetStreamVolume(int volume);
+  // The audio outputs the library offers as (shown name, device name), the automatic choice
+  // first; empty when unbound or the library lists none.
+  QVector<QPair<QString, QString>> GetAudioDevices();
   void SetBalance(int value);
   int GetBalance();
   int GetAudioShift();

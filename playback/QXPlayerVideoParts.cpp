@@ -175,5 +175,8 @@ QString CQXPlayerVideo::GetAngleName(int index) {
 }
 
 void CQXPlayerVideo::SetAngle(int index) {
-  if (builder_) builder_->Lib_DVD_SetAngle(index);
+  if (!builder_) return;
+  // Disc angles have no player here: the user is told instead of nothing happening.
+  if (builder_->Lib_DVD_SetAngle(index) == E_NOTIMPL)
+    host_->ShowOSD(host_->Translate(QStringLiteral("OSD.AngleNotSupported")));
 }

@@ -101,6 +101,22 @@ void CQXPlayerVideo::SetStreamVolume(int volume) {
   if (builder_) builder_->Lib_Sound_SetStreamVolume(GetAudioStreamIndex(), volume);
 }
 
+QVector<QPair<QString, QString>> CQXPlayerVideo::GetAudioDevices() {
+  QVector<QPair<QString, QString>> out;
+  if (!builder_ || !builder_->Lib_Sound_GetDevice) return out;
+  // The list ends where the library refuses the index; 256 outputs are more than any desktop has.
+  for (int i = 0; i < 256; ++i) {
+    char16_t buffer[KM_TEXT_BUFFER_UNITS] = {};
+    char16_t *text = buffer;
+    if (FAILED(builder_->Lib_Sound_GetDevice(i, KM_DEVICE_DESCRIPTION, &text))) break;
+    const QString shown = text ? QString::fromUtf16(text) : QString();
+    text = buffer;
+    if (FAILED(builder_->Lib_Sound_GetDevice(i, KM_DEVICE_ID, &text))) break;
+    out.append({shown, text ? QString::fromUtf16(text) : QString()});
+  }
+  return out;
+}
+
 void CQXPlayerVideo::SetBalance(int value) {
   if (builder_) builder_->Lib_Sound_SetStreamBallance(GetAudioStreamIndex(), value);
 }

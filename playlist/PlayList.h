@@ -131,6 +131,16 @@ class TPlayList : public PlayListModule {
   // Mask/description pairs for the file dialogs, filled once.
   const QStringList &FilterTexts();
 
+  // ---- Media information and titles ----
+  // Reads the entry's media information through the player's source (once; Blu-ray entries
+  // every time) and derives its title. Nothing without a source or with "Zarar.NotInfo".
+  void RetrieveInfo(TPlayEntry *entry);
+  // `templ` expanded for the playing entry (entry 0 becomes current when none is; its
+  // information is read first when missing); `templ` itself for an empty list.
+  QString FormatTitle(const QString &templ, bool noTimes);
+  // The information window's text of the entry (read first when missing).
+  QString InfoText(TPlayEntry *entry);
+  QString CodecsText(TPlayEntry *entry) const;
   // ---- Own playlist file ----
   // Playlist files listed in playlist files are read at most this many levels deep (the
   // first counts) and at most once per outermost read; a cycle is logged and skipped.

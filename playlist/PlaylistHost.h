@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class CXMLPrefs;
+class TMediaInfoSource;
 
 // The player of the current entry as the playlist drives it.
 class PlaylistPlayer {
@@ -32,6 +33,12 @@ class PlaylistPlayer {
   virtual QVector<Chapter> Chapters() = 0;
   // Hands a subtitle file to the playing media.
   virtual void LoadExternalSubs(const QString &path) = 0;
+  // The renderer library's media information, key by key; null when there is none.
+  virtual TMediaInfoSource *MediaInfoSource() { return nullptr; }
+  // The engine's current audio stream (0-based), -1 when none.
+  virtual int AudioStreamIndex() { return -1; }
+  // Name of the Blu-ray playlist playing now; empty when no Blu-ray medium is loaded.
+  virtual QString BluRayPlaylistName() { return QString(); }
 };
 
 class PlaylistHost {

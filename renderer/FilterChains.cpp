@@ -134,12 +134,9 @@ void FilterChains::applyAudio() {
   double delay = 0;
   if (!engine_.getDouble("audio-delay", delay) || std::lround(delay * 1000) != shift)
     engine_.setDouble("audio-delay", shift / 1000.0);
-  // Devices are known by mpv's names; anything else (a Windows device name) is the default.
-  std::string target = "auto";
-  if (!device.empty()) {
-    const std::string list = engine_.getString("audio-device-list");
-    if (list.find("\"name\":\"" + device + "\"") != std::string::npos) target = device;
-  }
+  // Devices are named by mpv's name or by the description the device list shows; anything
+  // else (a Windows device name) is the default.
+  const std::string target = engine_.resolveAudioDevice(device);
   // Setting the device reopens the audio output: only when it changes. A device of an output
   // the engine does not try by default ("jack/system") puts that output first.
   if (engine_.getString("audio-device") != target) {

@@ -725,6 +725,24 @@ static const char *const KMRendererEntryNames[KM_RENDERER_ENTRY_COUNT] = {
   X(81, Lib_Filters_MultiProps_SetStream) \
   X(82, Lib_DXVA_GetDescription)
 
+/* ---- Addition beyond the 82 slots ------------------------------------------------------
+ * Lib_Sound_GetDevice lists the audio outputs the library can play through, so the player
+ * can offer them (its sound settings and the audio-device menu) and name one in
+ * TAudioParams.OutDevice. It is not one of the 82 slots: the player looks it up on its own
+ * and, when a library lacks it, lists no devices.
+ *
+ * index: 0-based position in the library's list; the first entry is the automatic choice
+ * (the desktop's default output). field: KM_DEVICE_DESCRIPTION for the name shown to the user,
+ * KM_DEVICE_ID for the library's own device name. Returns S_OK with the text, or
+ * E_INVALIDARG with the variable set to NULL when index is outside the list (the list ends
+ * there). TAudioParams.OutDevice may name a device by either text, letter case ignored;
+ * any other name means the automatic choice. */
+#define KM_DEVICE_DESCRIPTION 0
+#define KM_DEVICE_ID 1
+KM_RENDERER_API HRESULT Lib_Sound_GetDevice(int32_t index, int32_t field, char16_t **text);
+typedef HRESULT (*PFN_Lib_Sound_GetDevice)(int32_t index, int32_t field, char16_t **text);
+#define KM_RENDERER_DEVICE_ENTRY_NAME "Lib_Sound_GetDevice"
+
 #ifdef __cplusplus
 }  /* extern "C" */
 #endif

@@ -1,5 +1,8 @@
 #include "renderer/MpvEngine.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include <QString>
 
 #include "renderer/KMRendererApi.h"
@@ -511,6 +514,41 @@ std::vector<Chapter> MpvEngine::chapters() const {
   }
   mpv_free_node_contents(&list);
   return out;
+}
+
+std::vector<AudioDevice> MpvEngine::audioDevices() const {
+  std::vector<AudioDevice> out;
+  mpv_node list;
+  if (!mpv_ || mpv_get_property(mpv_, "audio-device-list", MPV_FORMAT_NODE, &list) < 0) return out;
+  if (list.format == MPV_FORMAT_NODE_ARRAY) {
+    for (int i = 0; i < list.u.list->num; ++i) {
+      const mpv_node &n = list.u.list->values[i];
+      AudioDevice d;
+      if (const mpv_node *v = mapGet(n, "name")) d.name = nodeString(*v);
+      if (const mpv_node *v = mapGet(n, "description")) d.description = nodeString(*v);
+      if (d.name.empty()) continue;
+      if (d.description.empty()) d.description = d.name;
+      out.push_back(std::move(d));
+    }
+  }
+  mpv_free_node_contents(&list);
+  return out;
+}
+
+std::string MpvEngine::resolveAudioDevice(const std::string &wanted) const {
+  if (wanted.empty()) return "auto";
+  auto same = [](const std::string &a, const std::string &b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+  };
+  const std::vector<AudioDevice> list = audioDevices();
+  for (const AudioDevice &d : list)
+    if (same(d.name, wanted)) return d.name;
+  for (const AudioDevice &d : list)
+    if (same(d.description, wanted)) return d.name;
+  return "auto";
 }
 
 }  // namespace km

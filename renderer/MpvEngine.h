@@ -40,6 +40,12 @@ struct Chapter {
   double time = 0;  // seconds
 };
 
+// One audio output of mpv's device list.
+struct AudioDevice {
+  std::string name;         // mpv's device name ("auto", "pulse/<sink>")
+  std::string description;  // the name shown to the user
+};
+
 class MpvEngine {
  public:
   static MpvEngine &instance();
@@ -96,6 +102,11 @@ class MpvEngine {
 
   std::vector<Track> tracks() const;
   std::vector<Chapter> chapters() const;
+  // The outputs mpv can play through, "auto" first; empty before ensure().
+  std::vector<AudioDevice> audioDevices() const;
+  // The device name of the output `wanted` names by device name or description (letter case
+  // ignored); "auto" when none does.
+  std::string resolveAudioDevice(const std::string &wanted) const;
 
   // Number of times playback (re)started since the process began (first frame after an open
   // or a seek).

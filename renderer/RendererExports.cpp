@@ -999,4 +999,21 @@ HRESULT Lib_DXVA_GetDescription(int32_t *value) {
   return put(value, int32_t(!hw.empty() && hw != "no" ? 1 : 0));
 }
 
+// ---- Addition: the audio outputs ------------------------------------------------------------
+
+HRESULT Lib_Sound_GetDevice(int32_t index, int32_t field, char16_t **text) {
+  if (!text) return E_POINTER;
+  if (!lib().engine.ensure()) {
+    noText(text);
+    return E_FAIL;
+  }
+  const auto list = lib().engine.audioDevices();
+  if (index < 0 || index >= int(list.size()) ||
+      (field != KM_DEVICE_DESCRIPTION && field != KM_DEVICE_ID)) {
+    noText(text);
+    return E_INVALIDARG;
+  }
+  return putText(text, field == KM_DEVICE_ID ? list[index].name : list[index].description);
+}
+
 }  // extern "C"

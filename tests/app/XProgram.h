@@ -89,7 +89,7 @@ class ProgramTest : public ::testing::Test {
     env.insert(QStringLiteral("XDG_DATA_HOME"), xdg);
     env.insert(QStringLiteral("QX_FIRST_START"), QStringLiteral("default"));
     env.insert(QStringLiteral("QX_DIALOGS"), QStringLiteral("auto"));
-    env.insert(QStringLiteral("QX_RENDERER_OPTIONS"), QStringLiteral("ao=null"));
+    env.insert(QStringLiteral("QX_RENDERER_OPTIONS"), rendererOptions);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.remove(QStringLiteral("QX_PROGRAM_DIR"));
     p->setProcessEnvironment(env);
@@ -118,6 +118,8 @@ class ProgramTest : public ::testing::Test {
 
   QString xdg, program;
   QList<QProcess *> procs;
+  // Extra options of the renderer library; sound goes nowhere unless a test needs it.
+  QString rendererOptions = QStringLiteral("ao=null");
 };
 
 }  // namespace xprogram

@@ -68,10 +68,26 @@ TEST(EntryTable, ResolveNeedsEveryExport) {
   }, &missing);
   ASSERT_NE(table, nullptr);
   EXPECT_TRUE(missing.isEmpty());
-  EXPECT_EQ(asked, MacroNames());
+  std::vector<std::string> expected = MacroNames();
+  expected.emplace_back(KM_RENDERER_DEVICE_ENTRY_NAME);  // the addition, asked for last
+  EXPECT_EQ(asked, expected);
 #define NOT_EMPTY(slot, name) EXPECT_NE(reinterpret_cast<void *>(table->name), nullptr) << #name;
   KM_RENDERER_ENTRY_POINTS(NOT_EMPTY)
 #undef NOT_EMPTY
+  EXPECT_NE(reinterpret_cast<void *>(table->Lib_Sound_GetDevice), nullptr);
+}
+
+TEST(EntryTable, TheDeviceListAdditionIsOptional) {
+  static int dummy;
+  QStringList missing;
+  auto table = ResolveEntryPoints(
+      [&](const char *name) -> void * {
+        return std::string(name) == KM_RENDERER_DEVICE_ENTRY_NAME ? nullptr : &dummy;
+      },
+      &missing);
+  ASSERT_NE(table, nullptr) << "a library without the device list still binds";
+  EXPECT_TRUE(missing.isEmpty());
+  EXPECT_EQ(table->Lib_Sound_GetDevice, nullptr);
 }
 
 // Runs every engine operation an unbound engine may get; none may reach a library.

@@ -192,6 +192,8 @@ TEST_F(StreamsTest, FilterCaptionsStreamSelectionAndDiagnostics) {
   // Menus the library does not have are reported.
   EXPECT_FALSE(engine->ShowDVDMenu(7));
   EXPECT_EQ(host.osd.last(), QStringLiteral("<OSD.DVDMenuNotSupported>"));
+  engine->SetAngle(1);
+  EXPECT_EQ(host.osd.last(), QStringLiteral("<OSD.AngleNotSupported>"));
 }
 
 TEST_F(StreamsTest, DiscChapterJumpRebuildsTheEntryBookmarks) {

@@ -301,7 +301,7 @@ extern "C" KM_RENDERER_API HRESULT Lib_DVD_GetAngleName(int32_t index, char16_t 
 }
 extern "C" KM_RENDERER_API HRESULT Lib_DVD_SetAngle(int32_t index) {
   Record("Lib_DVD_SetAngle");
-  return S_OK;
+  return g.menuResult;
 }
 extern "C" KM_RENDERER_API HRESULT Lib_DVD_SetDefaultLangs(const char16_t *audioLang, const char16_t *subtitleLang, const char16_t *menuLang) {
   Record("Lib_DVD_SetDefaultLangs");

@@ -33,7 +33,7 @@ struct KMStubState {
   std::int32_t audioCount = 2, subsCount = 0, subsIndex = 0, dxva = 0, multiAccepted = 1;
   std::vector<std::int32_t> audioSwitches, subsSwitches;
   std::vector<std::u16string> filterNames, subsLoaded;
-  HRESULT subsLoadResult = S_OK, thumbnailsResult = S_OK, menuResult = E_NOTIMPL;
+  HRESULT subsLoadResult = S_OK, thumbnailsResult = S_OK, menuResult = E_NOTIMPL;  // disc menus and angles
   TVideoParams video{0, 0.0f, 1.0f, 1.0f, 0, 0};
   std::int32_t colour[3] = {0, 0, 0};
   std::int32_t messagePosition = 0, messageDuration = 0;
