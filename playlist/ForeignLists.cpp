@@ -374,7 +374,8 @@ bool readsBackAsPath(const QString &text) {
 // name a reader would take otherwise) a "file://" URL. Empty for an address that cannot stand
 // on one line.
 QString listLine(const QString &path, const QString &listDir) {
-  if (isAddress(path)) return hasControl(path) || path != path.trimmed() ? QString() : path;
+  // Addresses, and Windows paths of lists made elsewhere (no such file here), stay as listed.
+  if (isAddress(path) || isWindowsDrivePath(path)) return hasControl(path) || path != path.trimmed() ? QString() : path;
   const QString relative = PathForList(path, listDir);
   if (readsBackAsPath(relative)) return relative;
   const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());

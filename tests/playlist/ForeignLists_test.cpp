@@ -205,6 +205,20 @@ TEST_F(ListsFixture, WrittenListsReadBackAndHaveTheirForm) {
     ASSERT_EQ(back.Count(), list.Count());
     for (int i = 0; i < list.Count(); ++i) EXPECT_EQ(back.Entries.At(i)->FullPath, list.Entries.At(i)->FullPath);
   }
+  // A Windows path of a list made elsewhere (no such file here) is written back as it was; a
+  // name that cannot stand on a line of its own goes as a file URL.
+  qxtest::writeFile(dir + "/line\nbreak.mkv", "x");
+  TPlayList foreign(host, nullptr);
+  ASSERT_TRUE(foreign.AddFromM3U(file("win.m3u", "C:\\Music\\gone.mkv\r\nfile://" + QUrl::toPercentEncoding(dir + "/line\nbreak.mkv", "/") + "\r\n")));
+  ASSERT_EQ(foreign.Count(), 2);
+  ASSERT_TRUE(foreign.SaveToM3U(m3u));
+  const QString written = QString::fromUtf8(qxtest::readFile(m3u));
+  EXPECT_TRUE(written.contains("\r\nC:/Music/gone.mkv\r\n")) << written.toStdString();
+  EXPECT_TRUE(written.contains("\r\nfile://" + dir + "/line%0Abreak.mkv\r\n")) << written.toStdString();
+  TPlayList again(host, nullptr);
+  ASSERT_TRUE(again.AddFromM3U(m3u));
+  ASSERT_EQ(again.Count(), 2);
+  EXPECT_EQ(again.Entries.At(1)->FullPath, dir + "/line\nbreak.mkv");
   // A list that cannot be written says why and leaves nothing behind.
   QString error;
   EXPECT_FALSE(list.SaveToM3U(dir + "/no/such/folder/x.m3u", &error));
