@@ -53,6 +53,8 @@ QString unusable(const QString &line) {
   if (line.size() > kMaxListLine) return QStringLiteral("line of %1 characters").arg(line.size());
   for (QChar c : line)
     if (c.unicode() < 32 && c != u'\t') return QStringLiteral("control characters");
+  // Half a surrogate pair (UTF-16 junk) names no file.
+  if (!line.isValidUtf16()) return QStringLiteral("invalid characters");
   return QString();
 }
 
@@ -357,9 +359,10 @@ QString PathForList(const QString &path, const QString &listDir) {
 
 namespace {
 
+// Characters that cannot stand inside a list's line (a tab can).
 bool hasControl(const QString &text) {
   for (QChar c : text)
-    if (c.unicode() < 32) return true;
+    if (c.unicode() < 32 && c != u'\t') return true;
   return false;
 }
 
