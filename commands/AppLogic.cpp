@@ -580,34 +580,18 @@ void TAppLogic::SavePlayList() {
   QString path = qx::platform::dialogs().saveFile(
       frMain ? frMain->Widget() : nullptr, Translate("Core.Title.Dialog.SavePL"),
       QDir(dir).filePath(DefaultPlayListName()),
-      // Only the own format is offered: no writer for M3U or PLS exists yet.
-      QStringLiteral("Velvane Playlist (*.qxp)"));
+      QStringLiteral("Velvane Playlist (*.qxp);;M3U Playlist (*.m3u);;PLS Playlist (*.pls)"));
   if (path.isEmpty()) return;
   if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".qxp");
   S::Playlist_PlaylistDir.set(prefs(), QFileInfo(path).absolutePath());
+  // The chosen name's extension picks the format; any other is the own one.
   const QString ext = QFileInfo(path).suffix();
-  if (ext.compare(QLatin1String("M3U"), Qt::CaseInsensitive) == 0 ||
-      ext.compare(QLatin1String("PLS"), Qt::CaseInsensitive) == 0) {
-    // A typed M3U/PLS name would otherwise write nothing: the list goes to the own format.
-    const QString asked = path;
-    path.chop(ext.size());
-    path += QStringLiteral("qxp");
-    LogMsgW(QStringLiteral("!AppLogic.SavePlayList: no writer for ") + asked + QStringLiteral(", saved as ") + path);
-    // The dialog confirmed only the typed name: another list under the own name is not
-    // replaced unless the user says so.
-    if (QFileInfo::exists(path) &&
-        qx::platform::dialogs().message(frMain ? frMain->Widget() : nullptr,
-                                        Translate("Core.Question.ReplaceFile") + QStringLiteral("\n") + path,
-                                        Translate("Core.Title.Dialog.SavePL"), qx::platform::DialogIcon::Question,
-                                        {qx::platform::DialogButton::Yes, qx::platform::DialogButton::No},
-                                        qx::platform::DialogButton::No) != qx::platform::DialogButton::Yes) {
-      LogMsgW(QStringLiteral(" AppLogic.SavePlayList: kept the existing ") + path);
-      return;
-    }
-  }
+  bool (TPlayList::*save)(const QString &, QString *) = &TPlayList::SaveToQXP;
+  if (ext.compare(QLatin1String("M3U"), Qt::CaseInsensitive) == 0) save = &TPlayList::SaveToM3U;
+  else if (ext.compare(QLatin1String("PLS"), Qt::CaseInsensitive) == 0) save = &TPlayList::SaveToPLS;
   // A list the user asked for is reported every time it cannot be written.
   QString error;
-  if (!pl->SaveToQXP(path, &error) && Core) Core->Alert(CantSaveText(path) + QLatin1Char('\n') + error, true);
+  if (!(pl->*save)(path, &error) && Core) Core->Alert(CantSaveText(path) + QLatin1Char('\n') + error, true);
 }
 
 // ---------------------------------------------------------------------------------------------

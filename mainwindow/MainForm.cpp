@@ -843,7 +843,6 @@ void TfrMain::ScreenShot(bool toClipboard) {
   SayNotAvailableYet(toClipboard ? Cmd::ScreenShotToClipboard : Cmd::ScreenShot);
 }
 void TfrMain::SaveThumbnails() { SayNotAvailableYet(Cmd::SaveThumbnails); }
-void TfrMain::Report() { SayNotAvailableYet(Cmd::PlayListReport); }
 
 QString TfrMain::ShowOSDInfo(const QString &, const QString &) {
   if (Core && S::OSD_InfoStrEnabled.get(Core->Prefs))

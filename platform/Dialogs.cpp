@@ -123,6 +123,11 @@ class QtDialogs : public Dialogs {
     if (!widgetsAvailable()) return fallback_.saveFile(parent, caption, dir, filter);
     return QFileDialog::getSaveFileName(parent, caption, dir, filter);
   }
+  QString saveFileWithFilter(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                             QString *selectedFilter) override {
+    if (!widgetsAvailable()) return fallback_.saveFile(parent, caption, dir, filter);
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter);
+  }
   QString chooseFolder(QWidget *parent, const QString &caption, const QString &dir) override {
     if (!widgetsAvailable()) return fallback_.chooseFolder(parent, caption, dir);
     return QFileDialog::getExistingDirectory(parent, caption, dir);

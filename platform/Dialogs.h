@@ -28,6 +28,13 @@ class Dialogs {
   virtual QString saveFile(QWidget *parent, const QString &caption, const QString &dir,
                            const QString &filter) = 0;
   virtual QString chooseFolder(QWidget *parent, const QString &caption, const QString &dir) = 0;
+  // A save chooser that also tells the filter chosen: `selectedFilter` names the one shown first
+  // and receives the one the user chose. By default saveFile, the filter left as it was.
+  virtual QString saveFileWithFilter(QWidget *parent, const QString &caption, const QString &dir,
+                                     const QString &filter, QString *selectedFilter) {
+    (void)selectedFilter;
+    return saveFile(parent, caption, dir, filter);
+  }
 
   // Convenience wrappers over message().
   void info(QWidget *parent, const QString &text, const QString &caption = QString());

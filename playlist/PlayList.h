@@ -19,6 +19,12 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
+
+namespace qx::playlist {
+struct ListRead;
+struct ListWriteEntry;
+}  // namespace qx::playlist
 
 // File kinds of FileKind().
 enum TFileKind : int {
@@ -153,6 +159,21 @@ class TPlayList : public PlayListModule {
   // the first eight characters "hh:mm:ss"; 0 when they do not convert.
   static std::int64_t QxpParseTime(const QString &text);
 
+  // ---- Other playlist formats ----
+  // Each reader adds the entries its file lists (type check on, nested playlists read within
+  // the bounds above) and is false only when the file cannot be read. Titles given by the
+  // list go to the entries their paths added. A CUE sheet adds its audio files with one
+  // bookmark per track and plays the first new entry from its first track (unless a
+  // background add, whose caller plays what it added, is running).
+  bool AddFromM3U(const QString &fileName);
+  bool AddFromPLS(const QString &fileName);
+  bool AddFromLST(const QString &fileName);
+  bool AddFromASX(const QString &fileName);
+  bool AddFromCUE(const QString &fileName);
+  // Write the whole list, replacing the file atomically; false (with the reason) on failure.
+  bool SaveToM3U(const QString &fileName, QString *error = nullptr);
+  bool SaveToPLS(const QString &fileName, QString *error = nullptr);
+
   // ---- Play order ----
   void Play();
   void StartPlayer();
@@ -184,8 +205,23 @@ class TPlayList : public PlayListModule {
   void importChapters(TPlayEntry &entry);
   void readPlaylistFile(const QString &path);
   enum class ListRead { Read, Failed, Skipped };
-  ListRead readQxp(const QString &fileName);
+  // Reads a playlist file with `reader` unless it is being read already (a cycle), was read
+  // during the outermost read, or lies kMaxNestedLists deep; those are logged and skipped.
+  ListRead readList(const QString &fileName, bool (TPlayList::*reader)(const QString &));
+  // readList with the reader of the file's extension; Failed for a format not read.
+  ListRead readListByExtension(const QString &path);
   bool readQxpFile(const QString &fileName);
+  bool readM3UFile(const QString &fileName);
+  bool readPLSFile(const QString &fileName);
+  bool readLSTFile(const QString &fileName);
+  bool readASXFile(const QString &fileName);
+  bool readCUEFile(const QString &fileName);
+  bool readListBytes(const QString &fileName, QByteArray &bytes);
+  void logProblems(const QString &fileName, const QStringList &problems);
+  bool addListItems(const QString &fileName, const QString &format,
+                    qx::playlist::ListRead (*parse)(const QByteArray &, const QString &));
+  std::vector<qx::playlist::ListWriteEntry> writeEntries() const;
+  bool saveForeign(const QString &fileName, const QString &format, QString *error);
   // The loop body of AddList for one item; a plain folder (no disc) is returned for the
   // caller to walk, else empty.
   QString addListItem(const QString &item, int itemCount, int dpl, const QString &mask, int &placed);

@@ -168,9 +168,7 @@ void TPlayList::serviceEvents() {
 // read) is said on the display instead of silently adding nothing. One skipped as a cycle or
 // as nested too deep is only logged.
 void TPlayList::readPlaylistFile(const QString &path) {
-  const bool ours = dotExt(path).toUpper() == QLatin1String(".QXP");
-  if (!ours) host_.Log(QStringLiteral(" Playlist format not read: ") + path);
-  if (!ours || readQxp(path) == ListRead::Failed)
+  if (readListByExtension(path) == ListRead::Failed)
     host_.ShowOSD(host_.Translate(QStringLiteral("Error.CantOpen")) + QStringLiteral(": ") +
                   QFileInfo(path).fileName());
 }

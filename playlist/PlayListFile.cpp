@@ -44,30 +44,8 @@ std::int64_t TPlayList::QxpParseTime(const QString &text) {
   return ((std::int64_t(h) * 60 + m) * 60 + s) * 1000;
 }
 
-bool TPlayList::AddFromQXP(const QString &fileName) { return readQxp(fileName) != ListRead::Failed; }
-
-TPlayList::ListRead TPlayList::readQxp(const QString &fileName) {
-  const QFileInfo info(fileName);
-  QString id = info.canonicalFilePath();
-  if (id.isEmpty()) id = info.absoluteFilePath();
-  if (listStack_.contains(id)) {
-    host_.Log(QStringLiteral(" Playlist cycle skipped: ") + fileName);
-    return ListRead::Skipped;
-  }
-  if (listsRead_.contains(id)) {
-    host_.Log(QStringLiteral(" Playlist already read, skipped: ") + fileName);
-    return ListRead::Skipped;
-  }
-  if (listStack_.size() >= kMaxNestedLists) {
-    host_.Log(QStringLiteral(" Playlists nested too deep, skipped: ") + fileName);
-    return ListRead::Skipped;
-  }
-  listStack_ << id;
-  listsRead_.insert(id);
-  const bool ok = readQxpFile(fileName);
-  listStack_.removeLast();
-  if (listStack_.isEmpty()) listsRead_.clear();
-  return ok ? ListRead::Read : ListRead::Failed;
+bool TPlayList::AddFromQXP(const QString &fileName) {
+  return readList(fileName, &TPlayList::readQxpFile) != ListRead::Failed;
 }
 
 bool TPlayList::readQxpFile(const QString &fileName) {

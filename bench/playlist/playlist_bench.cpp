@@ -1,4 +1,5 @@
-// Playlist speed: adding a folder of 10,000 files; reading and writing a 100,000-entry ".qxp".
+// Playlist speed: adding a folder of 10,000 files; reading and writing a 100,000-entry ".qxp";
+// reading a 100,000-entry M3U (m3u_vs_mpv.py compares that with mpv loading the same list).
 // Goal: well under a second each.
 #include "PlaylistFakes.h"
 
@@ -68,6 +69,34 @@ void SaveQxp100k(benchmark::State &state) {
   for (auto _ : state) list.SaveToQXP(out);
 }
 BENCHMARK(SaveQxp100k)->Unit(benchmark::kMillisecond);
+
+// An M3U of 100,000 existing files with titles: QX_BENCH_M3U names one, else one is made.
+QString bigM3U() {
+  static const QString file = [] {
+    const QByteArray given = qgetenv("QX_BENCH_M3U");
+    if (!given.isEmpty()) return QString::fromLocal8Bit(given);
+    const QString d = qxtest::freshDir("bench-m3u");
+    QByteArray text = "#EXTM3U\n";
+    for (int i = 0; i < 100000; ++i) {
+      const QString name = QString("music/Song %1.mp3").arg(i, 6, 10, QLatin1Char('0'));
+      qxtest::writeFile(d + "/" + name, "");
+      text += QString("#EXTINF:180,Artist - Song %1\n%2\n").arg(i).arg(name).toUtf8();
+    }
+    return qxtest::writeFile(d + "/big.m3u", text);
+  }();
+  return file;
+}
+
+void ReadM3U100k(benchmark::State &state) {
+  FakePlaylistHost host;
+  const QString file = bigM3U();
+  for (auto _ : state) {
+    TPlayList list(host, nullptr);
+    list.AddFromM3U(file);
+    if (list.Count() != 100000) state.SkipWithError("wrong count");
+  }
+}
+BENCHMARK(ReadM3U100k)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -217,47 +217,36 @@ TEST_F(Models, SavePlaylistWritesTheOwnFormatAndProposesTheFolderName) {
   EXPECT_EQ(Core->Prefs->GetString(QStringLiteral("Playlist.PlaylistDir")), QFileInfo(answer.path).absolutePath());
 }
 
-// M3U and PLS cannot be written yet: the dialog does not offer them, and a typed name with
-// such an extension saves the own format beside it instead of writing nothing.
-TEST_F(Models, SavePlaylistOffersOnlyTheOwnFormatAndRedirectsForeignNames) {
+// The dialog offers the own format, M3U and PLS; the chosen name's extension (any case)
+// decides what is written.
+TEST_F(Models, SavePlaylistWritesTheFormatOfTheChosenName) {
   start();
   ASSERT_TRUE(pl()->AddEntry(qxtest::media(QStringLiteral("short1.mkv")), QString(), false, true));
   const QString dir = qxtest::freshDir(QStringLiteral("saveforeign"));
   const struct {
-    const char *typed, *written;
+    const char *chosen;
+    const char *firstLine;
+    bool (TPlayList::*read)(const QString &);
   } cases[] = {
-      {"list.m3u", "list.qxp"}, {"other.PLS", "other.qxp"}, {"a.b.M3u", "a.b.qxp"}, {"mine.qxp", "mine.qxp"},
+      {"list.m3u", "#EXTM3U", &TPlayList::AddFromM3U},
+      {"other.PLS", "[playlist]", &TPlayList::AddFromPLS},
+      {"a.b.M3u", "#EXTM3U", &TPlayList::AddFromM3U},
+      {"mine.qxp", "\xFF\xFE", &TPlayList::AddFromQXP},
   };
   for (const auto &c : cases) {
-    SCOPED_TRACE(c.typed);
+    SCOPED_TRACE(c.chosen);
     SaveAnswer answer;
-    answer.path = dir + QLatin1Char('/') + QLatin1String(c.typed);
+    answer.path = dir + QLatin1Char('/') + QLatin1String(c.chosen);
     qx::platform::setDialogs(&answer);
     logic->SavePlayList();
     qx::platform::setDialogs(nullptr);
-    EXPECT_FALSE(answer.filters.contains(QStringLiteral("m3u"), Qt::CaseInsensitive));
-    EXPECT_FALSE(answer.filters.contains(QStringLiteral("pls"), Qt::CaseInsensitive));
-    EXPECT_TRUE(answer.filters.contains(QStringLiteral("*.qxp")));
-    const QString written = dir + QLatin1Char('/') + QLatin1String(c.written);
-    if (written != answer.path) EXPECT_FALSE(QFileInfo::exists(answer.path));
+    for (const char *offered : {"*.qxp", "*.m3u", "*.pls"}) EXPECT_TRUE(answer.filters.contains(QLatin1String(offered)));
+    EXPECT_TRUE(qxtest::readFile(answer.path).startsWith(c.firstLine));
     TCorePlaylistHost host;
     TPlayList back(host, nullptr);
-    ASSERT_TRUE(back.AddFromQXP(written));
+    ASSERT_TRUE((back.*c.read)(answer.path));
     ASSERT_EQ(back.Count(), 1);
     EXPECT_EQ(back.Entries.At(0)->FullPath, qxtest::media(QStringLiteral("short1.mkv")));
-  }
-  // Redirected onto an existing list of the own format: replaced only when the user agrees
-  // (unattended the answer is no).
-  const QString existing = qxtest::writeFile(dir + QStringLiteral("/kept.qxp"), "old");
-  for (const bool agree : {false, true}) {
-    SaveAnswer answer;
-    answer.path = dir + QStringLiteral("/kept.m3u");
-    if (agree) answer.reply = qx::platform::DialogButton::Yes;
-    qx::platform::setDialogs(&answer);
-    logic->SavePlayList();
-    qx::platform::setDialogs(nullptr);
-    EXPECT_EQ(answer.questions, 1);
-    EXPECT_EQ(qxtest::readFile(existing) == "old", !agree);
   }
 }
 

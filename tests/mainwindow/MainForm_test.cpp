@@ -126,7 +126,6 @@ TEST_F(MainFormTest, CommandsOfWindowsNotBuiltYetSaySoOnTheDisplay) {
                {Cmd::Drives, Cmd::Drives},
                {Cmd::FilterGraph, Cmd::FilterGraph},
                {Cmd::AdvancedPlayList, Cmd::AdvancedPlayList},
-               {Cmd::PlayListReport, Cmd::PlayListReport},
                {Cmd::JumpToFile, Cmd::JumpToFile},
                {Cmd::PictureSettings, Cmd::PictureSettings},
                {Cmd::ScreenShot, Cmd::ScreenShot},
@@ -140,6 +139,8 @@ TEST_F(MainFormTest, CommandsOfWindowsNotBuiltYetSaySoOnTheDisplay) {
                {Cmd::PowerOff, Cmd::PowerOff},
                {Cmd::Scheduler, Cmd::Scheduler}};
   for (const Case &c : cases) EXPECT_EQ(run(c.id), note(c.named)) << c.id;
+  // The report asks for its file (answered "cancel" unattended) instead.
+  EXPECT_EQ(run(Cmd::PlayListReport), QString());
 
   EXPECT_EQ(run(Cmd::OSDInfo), QString());
   EXPECT_EQ(run(Cmd::CopyInfo), QString());

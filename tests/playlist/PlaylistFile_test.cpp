@@ -139,8 +139,8 @@ TEST_F(QxpFixture, DamagedFilesLoseNothing) {
   EXPECT_FALSE(list.AddFromQXP(dir + "/missing.qxp"));
 }
 
-// Playlist files the user adds: one that cannot be read, or of a format this player does not
-// read, is said on the display with its name; a readable one says nothing.
+// Playlist files the user adds: one that cannot be read is said on the display with its name; a
+// readable one says nothing.
 TEST_F(QxpFixture, AnUnreadablePlaylistFileIsSaidWithItsName) {
   QByteArray binary(300, '\0');
   qxtest::writeFile(dir + "/binary.qxp", binary);
@@ -149,7 +149,8 @@ TEST_F(QxpFixture, AnUnreadablePlaylistFileIsSaidWithItsName) {
   struct Case {
     const char *file;
     bool said;
-  } const cases[] = {{"binary.qxp", true}, {"other.m3u", true}, {"missing.qxp", true}, {"good.qxp", false}};
+  } const cases[] = {{"binary.qxp", true}, {"other.m3u", false}, {"missing.qxp", true},
+                     {"missing.m3u", true}, {"missing.cue", true}, {"good.qxp", false}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.file);
     host.osd.clear();

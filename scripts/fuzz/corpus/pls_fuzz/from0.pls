@@ -1,0 +1,3 @@
+[playlist]
+Title0=Zero
+File0=/tmp/a.mkv
