@@ -190,10 +190,11 @@ QString TPlayList::addListItem(const QString &item, int itemCount, int dpl, cons
   }
   if (info.isDir()) {
     host_.Log(QStringLiteral(" It is an directory!"));
-    const QString dvd = qx::platform::findFileNoCase(item, QStringLiteral("VIDEO_TS/VIDEO_TS.IFO"));
-    const QString dvd2 = qx::platform::findFileNoCase(item, QStringLiteral("VIDEO_TS.IFO"));
-    const QString bd = qx::platform::findFileNoCase(item, QStringLiteral("BDMV/index.bdmv"));
-    const QString bd2 = qx::platform::findFileNoCase(item, QStringLiteral("index.bdmv"));
+    // One listing of the folder serves the four look-ups (it may hold many thousands of files).
+    const QStringList disc = qx::platform::findFilesNoCase(
+        item, {QStringLiteral("VIDEO_TS/VIDEO_TS.IFO"), QStringLiteral("VIDEO_TS.IFO"),
+               QStringLiteral("BDMV/index.bdmv"), QStringLiteral("index.bdmv")});
+    const QString &dvd = disc[0], &dvd2 = disc[1], &bd = disc[2], &bd2 = disc[3];
     if (!dvd.isEmpty() || !dvd2.isEmpty()) {
       host_.Log(QStringLiteral(" VIDEO_TS.IFO is exists!"));
       AddEntry(dvd.isEmpty() ? dvd2 : dvd, QString(), true, false);
