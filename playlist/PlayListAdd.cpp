@@ -498,7 +498,9 @@ bool TPlayList::AddEntry(const QString &pathIn, const QString & /*key*/, bool ch
   QString path = pathIn;
   if (path.contains(QLatin1String("MovieObject.bdmv"), Qt::CaseInsensitive)) return false;
   const bool address = isAddress(path);
-  int typLoad = qBound(0, S::Zarar_PL_PlayListTypLoad.get(host_.Prefs()), 2);
+  int typLoad = bracketLoadMode_;
+  if (updateCount_ <= 0 || typLoad < 0) typLoad = qBound(0, S::Zarar_PL_PlayListTypLoad.get(host_.Prefs()), 2);
+  if (updateCount_ > 0) bracketLoadMode_ = typLoad;
   const bool quick = !host_.StartupPlaylistLoaded() && typLoad != 0;
   int kind = fkUnrecognised;
   if (!quick) {
@@ -547,7 +549,9 @@ bool TPlayList::AddEntry(const QString &pathIn, const QString & /*key*/, bool ch
   if (address) entry->Size = -1;
   else if (typLoad != 0) entry->Size = 0;
   else entry->Size = info.exists() ? info.size() : -1;
-  entry->Extension = extension;
+  auto known = extensions_.constFind(extension);
+  if (known == extensions_.cend()) known = extensions_.insert(extension);
+  entry->Extension = *known;
   entry->Missing = !(quick || address || info.exists());
   entry->Title = entry->Name;
   entry->IsDvd = extension.compare(QLatin1String(".ifo"), Qt::CaseInsensitive) == 0;
