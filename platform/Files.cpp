@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,8 +119,14 @@ class FolderNames {
   // in natural order, so the choice is stable. Empty when none.
   QString match(const QString &part) {
     if (!listed_) {
-      names_ = QDir(dir_).entryList(QDir::NoDotAndDotDot | QDir::Hidden | QDir::System |
-                                        QDir::Files | QDir::Dirs, QDir::NoSort);
+      // Names only, straight from the directory: a listing that filters by kind would stat
+      // every one of possibly many thousands of entries.
+      if (DIR *d = opendir(QFile::encodeName(dir_).constData())) {
+        while (const dirent *e = readdir(d))
+          if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names_ << QFile::decodeName(e->d_name);
+        closedir(d);
+      }
       listed_ = true;
     }
     QString found;
