@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,30 +109,70 @@ QStringList removeLeftoverTempFiles(const QString &dir, int minAgeSeconds) {
 
 // ---- case-insensitive lookup ----
 
-QString findFileNoCase(const QString &dir, const QString &name) {
-  const QStringList parts = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-  if (parts.isEmpty()) return QString();
-  QString current = dir.isEmpty() ? QStringLiteral(".") : dir;
-  if (name.startsWith(QLatin1Char('/'))) current = QStringLiteral("/");
-  for (const QString &part : parts) {
-    const QString base = current.endsWith(QLatin1Char('/')) ? current : current + QLatin1Char('/');
-    if (part == QLatin1String(".") || part == QLatin1String("..") ||
-        QFileInfo::exists(base + part)) {
-      current = base + part;
-      continue;
+namespace {
+
+// The names of one folder, listed once (unsorted) for any number of case-blind look-ups.
+class FolderNames {
+ public:
+  explicit FolderNames(const QString &dir) : dir_(dir) {}
+  // The entry matching `part` without regard to case; among several case variants the first
+  // in natural order, so the choice is stable. Empty when none.
+  QString match(const QString &part) {
+    if (!listed_) {
+      // Names only, straight from the directory: a listing that filters by kind would stat
+      // every one of possibly many thousands of entries.
+      if (DIR *d = opendir(QFile::encodeName(dir_).constData())) {
+        while (const dirent *e = readdir(d))
+          if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names_ << QFile::decodeName(e->d_name);
+        closedir(d);
+      }
+      listed_ = true;
     }
     QString found;
-    // Natural order makes the choice among several case variants stable.
-    for (const QString &entry : listFolder(current, true, true)) {
-      if (entry.compare(part, Qt::CaseInsensitive) == 0) {
+    for (const QString &entry : names_)
+      if (entry.compare(part, Qt::CaseInsensitive) == 0 && (found.isEmpty() || naturalLess(entry, found)))
         found = entry;
+    return found;
+  }
+
+ private:
+  QString dir_;
+  QStringList names_;
+  bool listed_ = false;
+};
+
+}  // namespace
+
+QStringList findFilesNoCase(const QString &dir, const QStringList &names) {
+  const QString start = dir.isEmpty() ? QStringLiteral(".") : dir;
+  // Folders are listed only when an exact name misses, and each at most once for all names.
+  std::map<QString, FolderNames> listings;
+  QStringList out;
+  for (const QString &name : names) {
+    const QStringList parts = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString current = name.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : start;
+    bool missing = parts.isEmpty();
+    for (const QString &part : parts) {
+      const QString base = current.endsWith(QLatin1Char('/')) ? current : current + QLatin1Char('/');
+      if (part == QLatin1String(".") || part == QLatin1String("..") || QFileInfo::exists(base + part)) {
+        current = base + part;
+        continue;
+      }
+      const QString found = listings.try_emplace(current, current).first->second.match(part);
+      if (found.isEmpty()) {
+        missing = true;
         break;
       }
+      current = base + found;
     }
-    if (found.isEmpty()) return QString();
-    current = base + found;
+    out << (missing ? QString() : QDir::cleanPath(current));
   }
-  return QDir::cleanPath(current);
+  return out;
+}
+
+QString findFileNoCase(const QString &dir, const QString &name) {
+  return findFilesNoCase(dir, {name}).value(0);
 }
 
 // ---- natural order ----

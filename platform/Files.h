@@ -21,6 +21,9 @@ QStringList removeLeftoverTempFiles(const QString &dir, int minAgeSeconds = 60);
 // `name` without regard to letter case (an exact match wins); `name` may hold several
 // "/"-separated parts, each looked up that way. Empty when none.
 QString findFileNoCase(const QString &dir, const QString &name);
+// findFileNoCase for several names at once, in their order (empty texts for those not found);
+// each folder is listed at most once for all of them.
+QStringList findFilesNoCase(const QString &dir, const QStringList &names);
 
 // Natural order: runs of digits compare as numbers ("S1E10" < "S10E1"), letters without case.
 int naturalCompare(const QString &a, const QString &b);

@@ -1,6 +1,8 @@
 #pragma once
 // One playlist entry with its bookmarks and media-information texts, and the owning list of
-// entries. Texts are kept whole (UTF-16) wherever the file formats allow.
+// entries. Texts are kept whole (UTF-16) wherever the file formats allow. An entry costs its
+// path, names and numbers; its media-information texts live in a record allocated only for
+// entries whose information was read.
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -37,43 +39,161 @@ struct RMenuStream {
   QStringList ChapterTimes, ChapterNames;
 };
 
-class TPlayEntry {
- public:
-  QString FullPath;  // path of the media file, or the address as added
-  QString Name;      // part after the last "/" (or ":"); the whole address for an address
-  std::int64_t Size = 0;      // bytes; -1 address or not found; 0 not measured
-  std::int64_t Duration = 0;  // ms; 0 until read
-  QString DurationText, OverallBitRate, OverallBitRateMode, OverallBitRateMin,
-      OverallBitRateNominal, OverallBitRateMax;
-  QString Extension;  // with its full stop, as in the path; empty for an address
-  QString FormatUrl, FormatExtensions, FormatCommercial;
-  QString EncodedDate, EncodedApplication, EncodedLibrary, EncodedBy;
-  QString MediaKey;  // key of the per-file settings
-  bool Missing = false;
-  bool Selected = false;
-  bool Current = false;
-  std::vector<TBookMark> Bookmarks;  // ascending time
-  bool InfoRetrieved = false;
-  bool HasVideo = false, HasAudio = false, HasText = false, HasMenu = false;
-  std::int32_t VideoCount = 0, AudioCount = 0, TextCount = 0, MenuCount = 0;
-  QString Title;
-  QString Artist;
-  bool IsDvd = false;
-  bool IsAddress = false;
-  QString Album, Genre, RecordedDate, Comment, InfoUrl, RightsTag, Composer;
-  QString VideoId;
-  std::int64_t VideoDuration = 0;
-  QString VideoDurationText, VideoFormat, VideoFormatInfo, VideoFormatProfile, VideoCodecId,
-      VideoCodecHint, VideoFormatVersion;
-  std::int32_t VideoWidth = 0, VideoHeight = 0;
-  QString VideoAspectRatio, VideoFrameRateText;
-  float VideoFrameRate = 0;
-  QString VideoBitRate, VideoBitRateMin, VideoBitRateMax, VideoBitRateMode;
-  QString VideoStandard, VideoColorSpace, VideoScanType, VideoBitsPerPixelFrame, VideoStreamSize;
-  QString VideoEncodedApplication, VideoEncodedLibrary, VideoEncodingSettings, VideoTitle;
+// The media-information texts and stream lists of an entry. Most entries never have them
+// filled, so an entry allocates this record on the first write of any of them.
+#define QX_ENTRY_INFO_TEXTS(X) \
+  X(DurationText) X(OverallBitRate) X(OverallBitRateMode) \
+  X(OverallBitRateMin) X(OverallBitRateNominal) X(OverallBitRateMax) \
+  X(FormatUrl) X(FormatExtensions) X(FormatCommercial) \
+  X(EncodedDate) X(EncodedApplication) X(EncodedLibrary) \
+  X(EncodedBy) X(Artist) X(Album) \
+  X(Genre) X(RecordedDate) X(Comment) \
+  X(InfoUrl) X(RightsTag) X(Composer) \
+  X(VideoId) X(VideoDurationText) X(VideoFormat) \
+  X(VideoFormatInfo) X(VideoFormatProfile) X(VideoCodecId) \
+  X(VideoCodecHint) X(VideoFormatVersion) X(VideoAspectRatio) \
+  X(VideoFrameRateText) X(VideoBitRate) X(VideoBitRateMin) \
+  X(VideoBitRateMax) X(VideoBitRateMode) X(VideoStandard) \
+  X(VideoColorSpace) X(VideoScanType) X(VideoBitsPerPixelFrame) \
+  X(VideoStreamSize) X(VideoEncodedApplication) X(VideoEncodedLibrary) \
+  X(VideoEncodingSettings) X(VideoTitle)
+
+struct TMediaInfoRecord {
+#define QX_ENTRY_INFO_TEXT(name) QString name;
+  QX_ENTRY_INFO_TEXTS(QX_ENTRY_INFO_TEXT)
+#undef QX_ENTRY_INFO_TEXT
   std::vector<RAudioStream> AudioStreams;
   std::vector<RLanguageStream> TextStreams;
   std::vector<RMenuStream> MenuStreams;
+};
+
+namespace qx::playentry {
+
+// The one pointer an entry keeps for its record (nullptr until a field is written).
+struct RecordSlot {
+  TMediaInfoRecord *record;
+};
+
+// One field of the record, used through the entry like the value itself: reads give an empty
+// value while there is no record, the first write allocates it. The fields of an entry are
+// members of one anonymous union with its RecordSlot, so each is the same one pointer (a
+// common initial sequence) and costs no storage of its own.
+template <typename T, T TMediaInfoRecord::*Member>
+class Field {
+ public:
+  const T &get() const { return record ? record->*Member : none(); }
+  operator const T &() const { return get(); }
+  const T *operator->() const { return &get(); }
+  // The value for writing; allocates the record.
+  T &edit() {
+    if (!record) record = new TMediaInfoRecord;
+    return record->*Member;
+  }
+  Field &operator=(const T &v) { edit() = v; return *this; }
+  Field &operator=(T &&v) { edit() = std::move(v); return *this; }
+  Field &operator=(const Field &o) {
+    if (this != &o) edit() = o.get();
+    return *this;
+  }
+  template <typename V>
+  Field &operator+=(const V &v) {
+    edit() += v;
+    return *this;
+  }
+  bool operator==(const T &v) const { return get() == v; }
+
+  // Reads of texts and lists, as on the value.
+  bool isEmpty() const { return get().isEmpty(); }
+  bool empty() const { return get().empty(); }
+  auto size() const { return get().size(); }
+  auto length() const { return get().length(); }
+  template <typename... A>
+  auto toInt(A &&...a) const { return get().toInt(std::forward<A>(a)...); }
+  template <typename... A>
+  auto toLongLong(A &&...a) const { return get().toLongLong(std::forward<A>(a)...); }
+  template <typename... A>
+  auto toDouble(A &&...a) const { return get().toDouble(std::forward<A>(a)...); }
+  template <typename... A>
+  auto contains(A &&...a) const { return get().contains(std::forward<A>(a)...); }
+  template <typename... A>
+  auto startsWith(A &&...a) const { return get().startsWith(std::forward<A>(a)...); }
+  template <typename... A>
+  auto endsWith(A &&...a) const { return get().endsWith(std::forward<A>(a)...); }
+  auto trimmed() const { return get().trimmed(); }
+  auto begin() const { return get().begin(); }
+  auto end() const { return get().end(); }
+  const auto &operator[](std::size_t i) const { return get()[i]; }
+  const auto &front() const { return get().front(); }
+  const auto &back() const { return get().back(); }
+  // Writes of lists.
+  template <typename V>
+  void push_back(V &&v) { edit().push_back(std::forward<V>(v)); }
+  template <typename... A>
+  auto &emplace_back(A &&...a) { return edit().emplace_back(std::forward<A>(a)...); }
+  void clear() {
+    if (record) (record->*Member).clear();
+  }
+
+ private:
+  static const T &none() {
+    static const T none{};
+    return none;
+  }
+  TMediaInfoRecord *record;
+};
+
+}  // namespace qx::playentry
+
+// The entry's fields other than the record: copied and compared as plain values.
+struct TPlayEntryValues {
+  QString FullPath;  // path of the media file, or the address as added
+  QString Name;      // part after the last "/" (or ":"); the whole address for an address
+  QString Extension;  // with its full stop, as in the path; empty for an address
+  QString MediaKey;   // key of the per-file settings
+  QString Title;
+  std::vector<TBookMark> Bookmarks;  // ascending time
+  std::int64_t Size = 0;      // bytes; -1 address or not found; 0 not measured
+  std::int64_t Duration = 0;  // ms; 0 until read
+  std::int64_t VideoDuration = 0;
+  std::int32_t VideoCount = 0, AudioCount = 0, TextCount = 0, MenuCount = 0;
+  std::int32_t VideoWidth = 0, VideoHeight = 0;
+  float VideoFrameRate = 0;
+  bool Missing = false;
+  bool Selected = false;
+  bool Current = false;
+  bool InfoRetrieved = false;
+  bool HasVideo = false, HasAudio = false, HasText = false, HasMenu = false;
+  bool IsDvd = false;
+  bool IsAddress = false;
+};
+
+class TPlayEntry : public TPlayEntryValues {
+ public:
+  TPlayEntry() : slot_{nullptr} {}
+  TPlayEntry(const TPlayEntry &o) : TPlayEntryValues(o), slot_{copyOf(o)} {}
+  TPlayEntry &operator=(const TPlayEntry &o) {
+    if (this != &o) {
+      TPlayEntryValues::operator=(o);
+      TMediaInfoRecord *copy = copyOf(o);
+      delete slot_.record;
+      slot_.record = copy;
+    }
+    return *this;
+  }
+  ~TPlayEntry() { delete slot_.record; }
+
+  // Whether any media-information text or stream list was written.
+  bool HasInfoRecord() const { return slot_.record != nullptr; }
+
+  union {
+    qx::playentry::RecordSlot slot_;
+#define QX_ENTRY_INFO_TEXT(name) qx::playentry::Field<QString, &TMediaInfoRecord::name> name;
+    QX_ENTRY_INFO_TEXTS(QX_ENTRY_INFO_TEXT)
+#undef QX_ENTRY_INFO_TEXT
+    qx::playentry::Field<std::vector<RAudioStream>, &TMediaInfoRecord::AudioStreams> AudioStreams;
+    qx::playentry::Field<std::vector<RLanguageStream>, &TMediaInfoRecord::TextStreams> TextStreams;
+    qx::playentry::Field<std::vector<RMenuStream>, &TMediaInfoRecord::MenuStreams> MenuStreams;
+  };
 
   // Appends a bookmark and keeps the list ordered by time.
   void AddBookmark(const QString &name, std::int64_t time);
@@ -83,7 +203,15 @@ class TPlayEntry {
   // or that name (letter case ignored).
   bool HasBookmark(const QString &name, std::int64_t time) const;
   void DeleteBookmark(int index);  // nothing out of range
+
+ private:
+  static TMediaInfoRecord *copyOf(const TPlayEntry &o) {
+    return o.slot_.record ? new TMediaInfoRecord(*o.slot_.record) : nullptr;
+  }
 };
+
+static_assert(sizeof(TPlayEntry) == sizeof(TPlayEntryValues) + sizeof(void *),
+              "the media-information fields share the entry's one record pointer");
 
 // The owning list of entries. It keeps a count of entries per path (letter case ignored), so
 // duplicate tests stay fast in lists of many thousands; entries' paths are set before they

@@ -31,7 +31,9 @@ void TPlayList::ReadOptions() {
   fileTypes_.clear();
 }
 
-void TPlayList::BeginUpdate() { ++updateCount_; }
+void TPlayList::BeginUpdate() {
+  if (updateCount_++ == 0) bracketLoadMode_ = -1;
+}
 
 // Brackets nest: only the outermost EndUpdate notifies; an unmatched one is ignored.
 void TPlayList::EndUpdate() {

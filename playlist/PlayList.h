@@ -244,6 +244,10 @@ class TPlayList : public PlayListModule {
   std::function<void()> onChange_;
   // Depth of BeginUpdate brackets; notifications wait until it is back at 0.
   int updateCount_ = 0;
+  // "Zarar.PL.PlayListTypLoad" as read by the first entry added inside the outermost bracket;
+  // the entries after it reuse it (-1: not read yet). Reading a setting walks the settings
+  // document by its key path, a large share of adding one entry.
+  int bracketLoadMode_ = -1;
   std::unique_ptr<sfShuffle> shuffle_;
   QStringList filters_;
   // Extension (lower case) -> kind, from the settings' file-type table; re-read by ReadOptions.
@@ -254,6 +258,8 @@ class TPlayList : public PlayListModule {
   // Playlist files being read (outermost first) and read during the outermost read.
   QStringList listStack_;
   QSet<QString> listsRead_;
+  // Extensions seen by AddEntry: entries share one text per extension instead of a copy each.
+  QSet<QString> extensions_;
   // The background add: its items, the walk of its current folder, and the object its
   // batches are posted to (declared before the walk, so the walk ends first).
   struct BackgroundAdd {

@@ -188,10 +188,11 @@ QString TPlayList::addListItem(const QString &item, int itemCount, int dpl, cons
   }
   if (info.isDir()) {
     host_.Log(QStringLiteral(" It is an directory!"));
-    const QString dvd = qx::platform::findFileNoCase(item, QStringLiteral("VIDEO_TS/VIDEO_TS.IFO"));
-    const QString dvd2 = qx::platform::findFileNoCase(item, QStringLiteral("VIDEO_TS.IFO"));
-    const QString bd = qx::platform::findFileNoCase(item, QStringLiteral("BDMV/index.bdmv"));
-    const QString bd2 = qx::platform::findFileNoCase(item, QStringLiteral("index.bdmv"));
+    // One listing of the folder serves the four look-ups (it may hold many thousands of files).
+    const QStringList disc = qx::platform::findFilesNoCase(
+        item, {QStringLiteral("VIDEO_TS/VIDEO_TS.IFO"), QStringLiteral("VIDEO_TS.IFO"),
+               QStringLiteral("BDMV/index.bdmv"), QStringLiteral("index.bdmv")});
+    const QString &dvd = disc[0], &dvd2 = disc[1], &bd = disc[2], &bd2 = disc[3];
     if (!dvd.isEmpty() || !dvd2.isEmpty()) {
       host_.Log(QStringLiteral(" VIDEO_TS.IFO is exists!"));
       AddEntry(dvd.isEmpty() ? dvd2 : dvd, QString(), true, false);
@@ -495,7 +496,9 @@ bool TPlayList::AddEntry(const QString &pathIn, const QString & /*key*/, bool ch
   QString path = pathIn;
   if (path.contains(QLatin1String("MovieObject.bdmv"), Qt::CaseInsensitive)) return false;
   const bool address = isAddress(path);
-  int typLoad = qBound(0, S::Zarar_PL_PlayListTypLoad.get(host_.Prefs()), 2);
+  int typLoad = bracketLoadMode_;
+  if (updateCount_ <= 0 || typLoad < 0) typLoad = qBound(0, S::Zarar_PL_PlayListTypLoad.get(host_.Prefs()), 2);
+  if (updateCount_ > 0) bracketLoadMode_ = typLoad;
   const bool quick = !host_.StartupPlaylistLoaded() && typLoad != 0;
   int kind = fkUnrecognised;
   if (!quick) {
@@ -544,7 +547,9 @@ bool TPlayList::AddEntry(const QString &pathIn, const QString & /*key*/, bool ch
   if (address) entry->Size = -1;
   else if (typLoad != 0) entry->Size = 0;
   else entry->Size = info.exists() ? info.size() : -1;
-  entry->Extension = extension;
+  auto known = extensions_.constFind(extension);
+  if (known == extensions_.cend()) known = extensions_.insert(extension);
+  entry->Extension = *known;
   entry->Missing = !(quick || address || info.exists());
   entry->Title = entry->Name;
   entry->IsDvd = extension.compare(QLatin1String(".ifo"), Qt::CaseInsensitive) == 0;

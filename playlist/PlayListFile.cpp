@@ -101,7 +101,8 @@ bool TPlayList::readQxpFile(const QString &fileName) {
     TPlayEntry *last = Entries.Last();
     switch (tag.unicode()) {
       case u'N':
-        if (lastAdded) last->Title = value;
+        // A title equal to the name shares its text (most entries of a large list).
+        if (lastAdded) last->Title = value == last->Name ? last->Name : value;
         break;
       case u'D':
         if (lastAdded) {

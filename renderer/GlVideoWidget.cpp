@@ -2,6 +2,7 @@
 
 #include "renderer/RendererLog.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QOffscreenSurface>
@@ -10,14 +11,50 @@
 
 #include <mpv/render.h>
 #include <mpv/render_gl.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
 
 namespace km {
 
+namespace {
+
+// True when the X server of the application offers direct rendering (DRI3 or DRI2). Without
+// it every OpenGL context of this process is drawn by a software rasteriser.
+bool xServerRendersDirect() {
+  auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+  if (!c) return false;
+  for (const char *name : {"DRI3", "DRI2"}) {
+    xcb_query_extension_reply_t *reply = xcb_query_extension_reply(
+        c, xcb_query_extension(c, uint16_t(std::strlen(name)), name), nullptr);
+    const bool present = reply && reply->present;
+    std::free(reply);
+    if (present) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool GlVideoWidget::hardwareLikely() {
+  const QString platform = QGuiApplication::platformName();
+  if (platform != QLatin1String("xcb") && !platform.startsWith(QLatin1String("wayland")))
+    return false;  // offscreen and minimal platforms have no usable context
+  if (QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System).isEmpty())
+    return false;  // no GPU render node: only a software rasteriser could answer
+  return platform != QLatin1String("xcb") || xServerRendersDirect();
+}
+
 bool GlVideoWidget::probe() {
   static const bool available = [] {
-    const QString platform = QGuiApplication::platformName();
-    if (platform != QLatin1String("xcb") && !platform.startsWith(QLatin1String("wayland")))
-      return false;  // offscreen and minimal platforms have no usable context
+    // Decided without a context where possible: creating one loads the OpenGL driver stack
+    // (tens of megabytes, resident for the rest of the process) only to learn it is software.
+    if (!hardwareLikely()) {
+      logLine("OpenGL: no GPU rendering on this display (software picture)");
+      return false;
+    }
     QOpenGLContext context;
     if (!context.create()) return false;
     QOffscreenSurface surface;

@@ -25,8 +25,11 @@ class GlVideoWidget : public QOpenGLWidget {
   int framesPainted() const { return painted_.load(); }
 
   // True when a hardware-accelerated OpenGL context can be made on this platform. Checked
-  // once per process (GUI thread).
+  // once per process (GUI thread); no context is made where hardwareLikely() is false.
   static bool probe();
+  // Whether a GPU could draw here, decided without an OpenGL context: a GPU render node
+  // exists and, on X11, the server offers direct rendering (Xvfb and remote displays do not).
+  static bool hardwareLikely();
 
  protected:
   void initializeGL() override;

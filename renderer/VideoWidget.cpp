@@ -10,6 +10,8 @@
 #include <mpv/client.h>
 #include <mpv/render.h>
 
+#include <utility>
+
 namespace km {
 
 QWidget *VideoWidget::findPanel(uint32_t handle) {
@@ -91,7 +93,10 @@ void VideoWidget::renderLoop() {
     if (!(flags & MPV_RENDER_UPDATE_FRAME) && !resized) continue;
     rendered_ = size;
     if (size.width() < 2 || size.height() < 2) size = QSize(2, 2);
-    QImage image(size, QImage::Format_RGB32);  // "bgr0" in memory
+    // The picture shown before the last one is drawn over when no paint holds it any more,
+    // so frames of one size need no new 3.7 MB buffer (and its page faults) each.
+    QImage image = std::move(spare_);
+    if (image.size() != size || !image.isDetached()) image = QImage(size, QImage::Format_RGB32);  // "bgr0" in memory
     int sz[2] = {size.width(), size.height()};
     size_t stride = size_t(image.bytesPerLine());
     mpv_render_param params[] = {{MPV_RENDER_PARAM_SW_SIZE, sz},
@@ -102,7 +107,7 @@ void VideoWidget::renderLoop() {
     if (mpv_render_context_render(ctx_, params) < 0) continue;
     {
       std::lock_guard<std::mutex> lock(m_);
-      front_ = std::move(image);
+      spare_ = std::exchange(front_, std::move(image));
     }
     QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
   }

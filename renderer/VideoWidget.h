@@ -51,6 +51,7 @@ class VideoWidget : public QWidget {
   QSize target_;
   QSize rendered_;  // render thread only
   QImage front_;
+  QImage spare_;  // render thread only: the previous picture, reused when no paint holds it
   std::atomic<int> painted_{0};
 };
 

@@ -27,7 +27,9 @@ TOptiSeeker::TOptiSeeker(QWidget *parent) : QWidget(parent), FMarker(5, 3, QImag
   setMouseTracking(true);
   FMarker.fill(Qt::black);
   if (TBlindNotifier *n = SkinServices().Notifier())
-    n->Add(TBlindHandler(this, [this] { update(); }, 3));
+    n->Add(TBlindHandler(this, [this] {
+      if (CurrentLook() != FPainted) update();
+    }, 3));
 }
 
 TOptiSeeker::~TOptiSeeker() {
@@ -62,20 +64,31 @@ qint64 TOptiSeeker::TargetForX(int x, qint64 d) const {
   return std::clamp<qint64>(qint64(x - 12) * d / span, 0, d);
 }
 
+TOptiSeeker::Look TOptiSeeker::CurrentLook() const {
+  ISkinServices &s = SkinServices();
+  Look look;
+  look.loaded = !s.CurrentFileName().isEmpty() && SkinWindowState().ControlPanelVisible;
+  if (look.loaded) {
+    const qint64 pos = s.PlayerPosition(), d = s.PlayerDuration();
+    if (d >= pos) look.position = pos * 10000;
+    if (d > 999) look.duration = d * 10000;
+    look.position = std::min(look.position, look.duration);
+    if (look.duration == 0) look.duration = 100;
+    look.withPlayer = s.HasPlayer();
+  }
+  look.width = width();
+  look.thumb = look.duration ? qint64(width() - 29) * look.position / look.duration : 0;
+  return look;
+}
+
 void TOptiSeeker::paintEvent(QPaintEvent *) {
   ISkinServices &s = SkinServices();
   TSkinWindowState &st = SkinWindowState();
   QPainter p(this);
-  Position = 0;
-  Duration = 100;
-  const bool loaded = !s.CurrentFileName().isEmpty() && st.ControlPanelVisible;
-  if (loaded) {
-    const qint64 pos = s.PlayerPosition(), d = s.PlayerDuration();
-    if (d >= pos) Position = pos * 10000;
-    if (d > 999) Duration = d * 10000;
-    Position = std::min(Position, Duration);
-    if (Duration == 0) Duration = 100;
-  }
+  FPainted = CurrentLook();
+  Position = FPainted.position;
+  Duration = FPainted.duration;
+  const bool loaded = FPainted.loaded;
   Bar = rect();
   st.SeekBarGeometry.Width = width();
   st.SeekBarGeometry.Height = height();

@@ -52,6 +52,20 @@ class TOptiSeeker : public QWidget {
   void DrawLabel(QPainter &p, const QString &text, int x);
   void SeekTo(int x);
 
+  // What a paint shows: the core notifier's ticks repaint only when it differs from the last
+  // paint (the thumb moved by a pixel, the duration or the loaded state changed).
+  struct Look {
+    bool loaded = false, withPlayer = false;
+    qint64 position = 0, duration = 100, thumb = 0;
+    int width = 0;
+    bool operator!=(const Look &o) const {
+      return loaded != o.loaded || withPlayer != o.withPlayer || duration != o.duration ||
+             thumb != o.thumb || (position != 0) != (o.position != 0) || width != o.width;
+    }
+  };
+  Look CurrentLook() const;
+  Look FPainted;
+
   int FLastX = 0;
   QImage FMarker;  // 5 x 3 bookmark marker of one particular skin
   bool FMarkerPainted = false;

@@ -12,7 +12,9 @@
 TOptiSlider::TOptiSlider(QWidget *parent) : QWidget(parent) {
   setMouseTracking(true);
   if (TBlindNotifier *n = SkinServices().Notifier())
-    n->Add(TBlindHandler(this, [this] { update(); }, 3));
+    n->Add(TBlindHandler(this, [this] {
+      if (std::clamp(SkinServices().GetVolume(), 0, 100) != FPaintedVolume) update();
+    }, 3));
 }
 
 TOptiSlider::~TOptiSlider() {
@@ -34,6 +36,7 @@ void TOptiSlider::paintEvent(QPaintEvent *) {
   QPainter p(this);
   DrawAreaNineSlice(Background, p, rect(), Split);
   const int v = std::clamp(SkinServices().GetVolume(), 0, 100);
+  FPaintedVolume = v;
   const int d = ThumbX(v);
   if (v > 0) DrawAreaNineSlice(Fill, p, QRect(0, 0, d + 5, height()), Split);
   DrawArea(Thumb, p, QPoint(d, 0));

@@ -27,6 +27,7 @@ class TOptiSlider : public QWidget {
  private:
   void SetFromX(int x);
   bool FChangeDue = false;
+  int FPaintedVolume = -1;  // the volume of the last paint: ticks repaint only on a change
   int FLastX = 0;
 };
 

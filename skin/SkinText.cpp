@@ -16,7 +16,9 @@ TOptiText::~TOptiText() {
 }
 
 void TOptiText::Refresh() {
-  Shown = SkinServices().ExpandTitleTags(Template);
+  QString text = SkinServices().ExpandTitleTags(Template);
+  if (text == Shown) return;
+  Shown = std::move(text);
   update();
 }
 

@@ -17,7 +17,8 @@ class TOptiText : public QWidget {
   TOptiArea Background;
   QPoint Split;
 
-  // Shown := the template expanded; repaints.
+  // Shown := the template expanded; repaints only when the text changed, so that the notifier's
+  // ticks cost no drawing while nothing moves.
   void Refresh();
   // The system font of texts drawn without a skin font, from the skin text style.
   static QFont SystemFont();

@@ -7,7 +7,8 @@ Makes a 20 s 640x480 H.264 + AAC "testsrc" clip with ffmpeg and, on a fresh Xvfb
 every start, runs first_frame_probe (built with -DQX_BUILD_BENCH=ON) on
   - QX: `bin/QX clip` with a fresh data folder, first-start answers taken from the defaults,
     audio output off;
-  - mpv: `mpv --no-config --ao=null --keep-open=yes clip`.
+  - mpv: `mpv --no-config --vo=x11 --ao=null --keep-open=yes clip` (its software output: left
+    to choose, mpv first spends about half a second probing OpenGL outputs under Xvfb).
 It reports, per side, the median time from the process start until the first frame is on the
 screen, and the median resident memory after 3 s of playing (both programs then idle on a
 still picture or keep playing the same clip), and prints the ratios QX / mpv (below 1.0: QX is
@@ -60,7 +61,7 @@ def main():
                        QX_RENDERER_OPTIONS="ao=null", QT_QPA_PLATFORM="xcb")
             env.pop("QX_PROGRAM_DIR", None)
             results["QX"].append(probe(build, [qx, clip], env))
-            results["mpv"].append(probe(build, ["mpv", "--no-config", "--ao=null", "--keep-open=yes",
+            results["mpv"].append(probe(build, ["mpv", "--no-config", "--vo=x11", "--ao=null", "--keep-open=yes",
                                                 "--really-quiet", clip], env))
         med = {k: (statistics.median(t for t, _ in v), statistics.median(r for _, r in v))
                for k, v in results.items()}

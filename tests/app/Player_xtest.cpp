@@ -255,6 +255,58 @@ TEST_F(PlayerProgram, FirstFrameShowsTheSeekBarMovesAndSpacePauses) {
   EXPECT_LT(*pos + 5000, spaceAt + 500);
 }
 
+// The OpenGL driver libraries a process maps once it made an OpenGL context.
+QStringList glLibrariesMapped(qint64 pid) {
+  QStringList found;
+  const QString maps = QString::fromUtf8(qxtest::readFile(QStringLiteral("/proc/%1/maps").arg(pid)));
+  for (const char *lib : {"libGLX_mesa", "libEGL_mesa", "_dri.so", "libgallium", "libLLVM"})
+    if (maps.contains(QLatin1String(lib)) && !found.contains(QLatin1String(lib))) found << QLatin1String(lib);
+  return found;
+}
+
+// Whether this machine has a GPU that the X server of the test can draw with.
+bool gpuOnThisDisplay() {
+  if (QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System).isEmpty())
+    return false;
+  return run(QStringLiteral("xdpyinfo"), {QStringLiteral("-queryExtensions")}).contains(QStringLiteral("DRI3"));
+}
+
+// Where the display has no GPU (Xvfb, no render node) the picture is drawn by the software
+// path, decided without making an OpenGL context: no driver stack is loaded for it. Where a
+// GPU can draw, the OpenGL path is taken.
+TEST_F(PlayerProgram, VideoPathFollowsTheGpu) {
+  const QString clip = qxtest::freshDir(QStringLiteral("clip")) + QStringLiteral("/gl.mkv");
+  run(QStringLiteral("ffmpeg"),
+      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+       QStringLiteral("-i"), QStringLiteral("testsrc=size=320x240:rate=25:duration=10"), QStringLiteral("-c:v"),
+       QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"),
+       QStringLiteral("yuv420p"), clip},
+      60000);
+  ASSERT_TRUE(QFile::exists(clip));
+  const bool gpu = gpuOnThisDisplay();
+  QProcess *p = start({clip});
+  const quint64 w = findWindow(QStringLiteral("gl.mkv"));
+  ASSERT_NE(w, 0u);
+  pause(1500);
+  const QImage shot = grab(w, gpu ? QStringLiteral("gl_path") : QStringLiteral("software_path"));
+  ASSERT_FALSE(shot.isNull());
+  int magenta = 0;  // the test picture's magenta bar
+  for (int y = 0; y < shot.height(); y += 2)
+    for (int x = 0; x < shot.width(); x += 2) {
+      const QRgb c = shot.pixel(x, y);
+      if (qRed(c) > 170 && qGreen(c) < 70 && qBlue(c) > 170) ++magenta;
+    }
+  EXPECT_GT(magenta, 200) << "the picture is not shown";
+  const QStringList gl = glLibrariesMapped(p->processId());
+  if (gpu)
+    EXPECT_FALSE(gl.isEmpty()) << "a GPU is present but the OpenGL path was not taken";
+  else
+    EXPECT_TRUE(gl.isEmpty()) << "OpenGL loaded without a GPU: " << gl.join(QLatin1Char(' ')).toStdString();
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(15000));
+  if (!gpu) GTEST_SKIP() << "no GPU on this display (no render node or no DRI3): the OpenGL path was not tested";
+}
+
 TEST_F(PlayerProgram, ArrowKeysSeekByTheConfiguredStepAndFullScreenToggles) {
   const QString dir = qxtest::freshDir(QStringLiteral("long"));
   const QString clip = dir + QStringLiteral("/long.mkv");

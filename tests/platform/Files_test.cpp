@@ -91,10 +91,28 @@ TEST(FindFileNoCase, ResolvesEveryPartIgnoringCase) {
       {"nothing/logo.png", ""},
       {"", ""},
   };
+  QStringList names;
   for (const Case &c : cases) {
     const QString got = findFileNoCase(dir, c.name);
     EXPECT_EQ(got, c.expected.isEmpty() ? QString() : QDir::cleanPath(dir + "/" + c.expected)) << c.name.toStdString();
+    names << c.name;
   }
+  // All names at once (one listing per folder) give the same answers, in order.
+  const QStringList all = findFilesNoCase(dir, names);
+  ASSERT_EQ(all.size(), names.size());
+  for (int i = 0; i < names.size(); ++i)
+    EXPECT_EQ(all[i], findFileNoCase(dir, names[i])) << names[i].toStdString();
+}
+
+// Among several case variants of a name, the first in natural order is taken, whichever order
+// the folder lists them in.
+TEST(FindFileNoCase, CaseVariantsChooseTheNaturalFirst) {
+  const QString dir = qxtest::freshDir();
+  for (const char *name : {"Ab 10.txt", "ab 10.TXT", "AB 10.txt", "sub/Video_TS.ifo", "SUB/VIDEO_TS.IFO"})
+    qxtest::writeFile(dir + "/" + name, "x");
+  EXPECT_EQ(findFileNoCase(dir, "aB 10.txt"), dir + "/AB 10.txt");
+  EXPECT_EQ(findFilesNoCase(dir, {"Sub/video_ts.IFO", "aB 10.txt", "none"}),
+            (QStringList{dir + "/SUB/VIDEO_TS.IFO", dir + "/AB 10.txt", QString()}));
 }
 
 // ---- natural order ----

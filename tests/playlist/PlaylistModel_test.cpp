@@ -131,6 +131,51 @@ TEST(PlaylistModel, BookmarkHereAndActiveBookmark) {
   }
 }
 
+// Media information lives in a record of its own, made on the first write: entries added from
+// files and playlist files cost none, reads of an unfilled entry give empty values, and copies
+// are deep.
+TEST(PlaylistModel, MediaInformationIsAllocatedOnFirstWrite) {
+  FakePlaylistHost host;
+  const QString dir = qxtest::freshDir("info");
+  qxtest::writeFile(dir + "/a.mkv", "x");
+  qxtest::writeFile(dir + "/b.mkv", "x");
+  TPlayList list(host, nullptr);
+  list.AddList({dir}, dplEnd);
+  ASSERT_TRUE(list.SaveToQXP(dir + "/l.qxp"));
+  list.AddFromQXP(dir + "/l.qxp");
+  ASSERT_GE(list.Count(), 2);
+  for (int i = 0; i < list.Count(); ++i) EXPECT_FALSE(list.Entries.At(i)->HasInfoRecord()) << i;
+
+  TPlayEntry &e = *list.Entries.At(0);
+  EXPECT_TRUE(e.VideoFormat.isEmpty());
+  EXPECT_TRUE(e.AudioStreams.empty());
+  EXPECT_EQ(QString(e.Album), QString());
+  EXPECT_FALSE(e.HasInfoRecord()) << "reads allocate nothing";
+
+  e.VideoFormat = QStringLiteral("AVC");
+  e.Album = e.VideoFormat;
+  e.Comment += QStringLiteral("one");
+  RAudioStream a;
+  a.Format = QStringLiteral("AAC");
+  e.AudioStreams.push_back(a);
+  EXPECT_TRUE(e.HasInfoRecord());
+  EXPECT_EQ(e.Album.get(), QStringLiteral("AVC"));
+  EXPECT_EQ(e.Comment.get(), QStringLiteral("one"));
+  EXPECT_TRUE(e.Genre.isEmpty()) << "fields share the record, not the value";
+  ASSERT_EQ(e.AudioStreams.size(), 1u);
+  EXPECT_EQ(e.AudioStreams[0].Format, QStringLiteral("AAC"));
+
+  TPlayEntry copy = e;
+  copy.Album = QStringLiteral("changed");
+  copy.AudioStreams.clear();
+  EXPECT_EQ(e.Album.get(), QStringLiteral("AVC")) << "a copy owns its own record";
+  EXPECT_EQ(e.AudioStreams.size(), 1u);
+  EXPECT_EQ(copy.FullPath, e.FullPath);
+  copy = *list.Entries.At(1);
+  EXPECT_FALSE(copy.HasInfoRecord()) << "assigning an entry without information drops the record";
+  EXPECT_TRUE(copy.Album.isEmpty());
+}
+
 TEST(NameMatch, SeriesTests) {
   EXPECT_TRUE(NumberLike("Show 02.mkv", "Show 01.mkv"));
   EXPECT_FALSE(NumberLike("Other.mkv", "Show 01.mkv"));

@@ -8,6 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
+#include <functional>
+#include <map>
+#include <set>
+
 namespace {
 
 constexpr qint64 kSec = 10000LL * 1000;  // one second in the seek bar's units
@@ -242,6 +248,63 @@ TEST_F(SkinControlsTest, TextsExpandTheirTemplatesOnEveryTick) {
   const QImage img = digits->grab().toImage();
   EXPECT_EQ(QColor(img.pixel(1, 2)), QColor(100, 10, 10)) << "skin-font glyph 0 at the left edge";
   EXPECT_EQ(QColor(img.pixel(3 * 2 + 1, 2)), QColor(200, 10, 10)) << "third glyph is ':'";
+}
+
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(std::initializer_list<QWidget *> widgets) {
+    for (QWidget *w : widgets) {
+      w->installEventFilter(this);
+      counts[w] = 0;
+    }
+  }
+  bool eventFilter(QObject *o, QEvent *e) override {
+    if (e->type() == QEvent::Paint) ++counts[static_cast<QWidget *>(o)];
+    return false;
+  }
+  void reset() {
+    for (auto &c : counts) c.second = 0;
+  }
+  std::map<QWidget *, int> counts;
+};
+
+// The notifier ticks ten times a second whether or not anything moved: a control repaints only
+// when what it shows changed, so an idle player draws nothing.
+TEST_F(SkinControlsTest, TicksRepaintOnlyWhatChanged) {
+  services.title = "film";
+  services.position = 60000;
+  services.volume = 40;
+  services.notifier.Notify();
+  QApplication::processEvents();
+  PaintCounter paints{seeker, slider, title, digits};
+  const struct {
+    const char *change;
+    std::function<void()> apply;
+    std::set<QWidget *> repainted;
+  } cases[] = {
+      {"nothing", [] {}, {}},
+      {"the position, by less than a pixel of the bar", [&] { services.position = 60500; }, {}},
+      {"the position, past the next second", [&] { services.position = 61000; }, {digits}},
+      {"the position, by several pixels", [&] { services.position = 120000; }, {seeker, digits}},
+      {"the volume", [&] { services.volume = 60; }, {slider}},
+      {"the title", [&] { services.title = "other film"; }, {title}},
+      {"the loaded file", [&] { services.fileName.clear(); }, {seeker}},
+  };
+  for (const auto &c : cases) {
+    c.apply();
+    paints.reset();
+    for (int tick = 0; tick < 3; ++tick) {
+      services.notifier.Notify();
+      QApplication::processEvents();
+    }
+    for (QWidget *w : std::initializer_list<QWidget *>{seeker, slider, title, digits}) {
+      if (c.repainted.count(w))
+        EXPECT_GE(paints.counts[w], 1) << c.change << ": " << w->metaObject()->className();
+      else
+        EXPECT_EQ(paints.counts[w], 0) << c.change << ": " << w->metaObject()->className();
+    }
+  }
 }
 
 TEST_F(SkinControlsTest, SystemFontTextIsCentredBoldTahomaByDefault) {
