@@ -114,7 +114,7 @@ class Reader {
     e_.VideoId = v("ID/String");
     e_.VideoDuration = InfoNumber(v("Duration"));
     e_.VideoDurationText = v("Duration/String3");
-    if (!e_.VideoId.isEmpty()) e_.VideoDurationText.chop(4);
+    if (!e_.VideoId.isEmpty()) e_.VideoDurationText.edit().chop(4);
     e_.VideoFormat = v("Format");
     e_.VideoFormatInfo = v("Format/Info");
     e_.VideoFormatProfile = v("Format_Profile");
@@ -194,7 +194,7 @@ class Reader {
     const int count = std::min(int(e_.TextCount), kMaxStreams);
     for (int i = 0; i < count; ++i) {
       auto at = [&](const char *key) { return get(kText, i, key); };
-      e_.TextStreams.push_back({at("ID/String"), at("Language/String"), at("Format"), at("CodecID"),
+      e_.TextStreams.edit().push_back({at("ID/String"), at("Language/String"), at("Format"), at("CodecID"),
                                 at("CodecID/Info"), at("Video_Delay/String"), at("Title")});
     }
   }
@@ -333,7 +333,7 @@ QString FormatTitleText(const QString &templ, const TPlayEntry &e, const TTitleC
   QString bitRate = video ? e.VideoBitRate : QString();
   if (bitRate.isEmpty() && ctx.mediaHasVideo) bitRate = e.OverallBitRate;
   put("{VIDEOBITRATE}", orNA(bitRate));
-  put("{VIDEOBITRATEMODE}", orNA(video ? e.VideoBitRateMode : e.OverallBitRateMode));
+  put("{VIDEOBITRATEMODE}", orNA(video ? e.VideoBitRateMode.get() : e.OverallBitRateMode.get()));
   put("{AUDIOFORMAT}", a ? a->Format : QString());
   put("{AUDIOFORMATINFO}", a ? a->FormatInfo : QString());
   put("{AUDIOFORMATPROFILE}", a ? a->FormatProfile : QString());

@@ -128,6 +128,7 @@ class Field {
   // Writes of lists.
   template <typename V>
   void push_back(V &&v) { edit().push_back(std::forward<V>(v)); }
+  void push_back(typename T::value_type v) { edit().push_back(std::move(v)); }  // {a, b, ...}
   template <typename... A>
   auto &emplace_back(A &&...a) { return edit().emplace_back(std::forward<A>(a)...); }
   void clear() {

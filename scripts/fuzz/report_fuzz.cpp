@@ -18,9 +18,9 @@ TPlayEntryList &entries() {
     a->Size = 1234567;
     a->Duration = 61000;
     a->InfoRetrieved = a->HasVideo = a->HasAudio = a->HasText = true;
-    a->AudioStreams.resize(2);
-    a->AudioStreams[0].Format = QStringLiteral("<i>");
-    a->TextStreams.resize(1);
+    a->AudioStreams.edit().resize(2);
+    a->AudioStreams.edit()[0].Format = QStringLiteral("<i>");
+    a->TextStreams.edit().resize(1);
     l.Append(std::move(a));
     auto b = std::make_unique<TPlayEntry>();
     b->FullPath = QStringLiteral("/m/b.mp3");

@@ -1,8 +1,8 @@
 // The hidden-settings editor's window on a real X server, opened through the entry point the
 // options dialog's System page calls, over a settings store bound to a file.
 #include "core/Core.h"
-#include "core/HiddenSetWindow.h"
-#include "core/SystemPageActions.h"
+#include "options/HiddenSetWindow.h"
+#include "options/SystemPageActions.h"
 #include "core/XMLPrefs.h"
 #include "platform/Dialogs.h"
 

@@ -1,4 +1,4 @@
-#include "core/HiddenSetWindow.h"
+#include "options/HiddenSetWindow.h"
 
 #include "core/Core.h"
 #include "core/LanguageManager.h"

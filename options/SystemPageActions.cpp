@@ -1,7 +1,7 @@
-#include "core/SystemPageActions.h"
+#include "options/SystemPageActions.h"
 
 #include "core/Core.h"
-#include "core/HiddenSetWindow.h"
+#include "options/HiddenSetWindow.h"
 #include "core/HiddenSettings.h"
 #include "core/LanguageManager.h"
 #include "core/SessionLog.h"
