@@ -58,15 +58,8 @@ def qx_run(qx, tmp, tag, folder):
 
 
 def mpv_run(tmp, tag, folder, n):
-    path = os.path.join(tmp, f"mpv-{tag}.sock")
-    proc = subprocess.Popen(["mpv", "--no-config", "--idle=yes", "--vo=null", "--ao=null",
-                             "--really-quiet", f"--input-ipc-server={path}"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    proc, path = qb.start_mpv_idle(tmp, tag)
     try:
-        end = time.monotonic() + 20
-        while not os.path.exists(path) and time.monotonic() < end:
-            time.sleep(0.05)
-        time.sleep(1)
         with socket.socket(socket.AF_UNIX) as s:
             s.connect(path)
             start = time.monotonic()
@@ -81,12 +74,10 @@ def mpv_run(tmp, tag, folder, n):
 
 
 def main():
-    if len(sys.argv) < 2:
-        print(__doc__)
+    args = qb.arguments(__doc__, 100000, int)
+    if args is None:
         return 2
-    qx = qb.qx_program(sys.argv[1])
-    repeats = int(sys.argv[2]) if len(sys.argv) > 2 else 3
-    n = int(sys.argv[3]) if len(sys.argv) > 3 else 100000
+    qx, repeats, n = args
     tmp = qb.temp_folder("qx-folder-bench-")
     try:
         folder = os.path.join(tmp, "Series")

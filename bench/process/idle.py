@@ -38,12 +38,10 @@ def measure(cmd, env, seconds, pause_key=None):
 
 
 def main():
-    if len(sys.argv) < 2:
-        print(__doc__)
+    args = qb.arguments(__doc__, 10, float)
+    if args is None:
         return 2
-    qx = qb.qx_program(sys.argv[1])
-    repeats = int(sys.argv[2]) if len(sys.argv) > 2 else 3
-    seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 10
+    qx, repeats, seconds = args
     tmp = qb.temp_folder("qx-idle-bench-")
     try:
         clip = qb.make_clip(tmp)

@@ -41,12 +41,10 @@ def measure(cmd, env, seconds):
 
 
 def main():
-    if len(sys.argv) < 2:
-        print(__doc__)
+    args = qb.arguments(__doc__, 8, float)
+    if args is None:
         return 2
-    qx = qb.qx_program(sys.argv[1])
-    repeats = int(sys.argv[2]) if len(sys.argv) > 2 else 3
-    seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 8
+    qx, repeats, seconds = args
     tmp = qb.temp_folder("qx-memory-bench-")
     try:
         clip = qb.make_clip(tmp)

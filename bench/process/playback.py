@@ -38,12 +38,10 @@ def measure(cmd, env, seconds, screen):
 
 
 def main():
-    if len(sys.argv) < 2:
-        print(__doc__)
+    args = qb.arguments(__doc__, 20, float)
+    if args is None:
         return 2
-    qx = qb.qx_program(sys.argv[1])
-    repeats = int(sys.argv[2]) if len(sys.argv) > 2 else 3
-    seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 20
+    qx, repeats, seconds = args
     tmp = qb.temp_folder("qx-playback-bench-")
     try:
         clip = qb.make_clip(tmp, seconds=int(seconds) + 10)

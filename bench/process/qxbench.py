@@ -10,6 +10,7 @@ import shutil
 import signal
 import statistics
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -187,3 +188,28 @@ def mpv_ask(sock, command):
         for line in buf.split(b"\n"):
             if line.startswith(b"{") and b'"error"' in line:
                 return json.loads(line)
+
+
+def start_mpv_idle(tmp, tag):
+    """An idle mpv (no picture, no sound) answering on a socket of its own: (process, socket path),
+    once the socket is there and mpv has settled."""
+    path = os.path.join(tmp, f"mpv-{tag}.sock")
+    proc = subprocess.Popen(["mpv", "--no-config", "--idle=yes", "--vo=null", "--ao=null",
+                             "--really-quiet", f"--input-ipc-server={path}"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    end = time.monotonic() + 20
+    while not os.path.exists(path) and time.monotonic() < end:
+        time.sleep(0.05)
+    time.sleep(1)
+    return proc, path
+
+
+def arguments(doc, third_default, third_type=float):
+    """The common command line: <build folder> [repeats] [third]. None (after the usage) when
+    the build folder is missing."""
+    if len(sys.argv) < 2:
+        print(doc)
+        return None
+    repeats = int(sys.argv[2]) if len(sys.argv) > 2 else 3
+    third = third_type(sys.argv[3]) if len(sys.argv) > 3 else third_default
+    return qx_program(sys.argv[1]), repeats, third
