@@ -22,6 +22,7 @@
 #include "mainwindow/WindowModes.h"
 #include "skin/SkinHost.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -92,7 +93,10 @@ class TfrMain : public QWidget,
   void UpdateCaption(const QString &text) override;
   void StartPosDurInfoTimer() override;
   void StopPosDurInfoTimer();
-  void PlayAtNextTick() override { cmdLineStart_ = true; }
+  void PlayAtNextTick() override {
+    cmdLineStart_ = true;
+    WakeTimers();
+  }
   // Tells the user that `path` cannot be opened and resets the state models.
   void AlertFileIsBroken(const QString &path);
 
@@ -266,6 +270,10 @@ class TfrMain : public QWidget,
   TVolumeTrackBar *VolumeBar() const { return volumeBar_; }
   QString Caption() const { return captionText_; }
   bool CmdLineStartPending() const { return cmdLineStart_; }
+  // True while the position tick and the core tick are stopped because they had nothing to do.
+  bool TimersDormant() const { return dormant_; }
+  // Restarts the ticks stopped for lack of work (input, a command, a message, a hand-off).
+  void WakeTimers();
   // The playlist, its player and the playback facade at call time (nullptr when missing).
   static TPlayList *PlayListObject();
   static TPlayer *PlayerObject();
@@ -343,4 +351,20 @@ class TfrMain : public QWidget,
   int mouseHideCountdown_ = 5;
   std::int64_t lastDuration_ = -1;
   QString dxvaNote_;
+
+  // Dormant ticks: after 10 position ticks with nothing to do (no file, or paused with the same
+  // position and duration; windowed) the position tick and the core tick stop (the core tick
+  // runs once a second while a skin text shows the time of day); an application-wide event
+  // filter restarts them on input, messages and sockets.
+  bool tickHadNothingToDo(bool noFile, int state, std::int64_t pos, std::int64_t dur);
+  bool skinShowsClock() const;
+  void sleepTimers();
+  std::unique_ptr<QObject> wakeFilter_;
+  QElapsedTimer dormantFor_;
+  bool dormant_ = false;
+  bool stoppedPositionTick_ = false;
+  bool stoppedCoreTick_ = false;
+  int quietTicks_ = 0;
+  std::int64_t lastTickPos_ = -1;
+  std::int64_t lastTickDur_ = -1;
 };

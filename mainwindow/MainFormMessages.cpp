@@ -26,6 +26,7 @@
 #include <QRegularExpression>
 
 std::intptr_t TfrMain::HandleMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
+  WakeTimers();
   switch (msg) {
     case qx::platform::WM_PLAYERCOMMAND:
       if (Core) Core->ExecuteCommand(static_cast<int>(wParam));

@@ -173,6 +173,7 @@ void TfrMain::TogglePanels() {
 }
 
 void TfrMain::EnterFullScreen() {
+  WakeTimers();  // the cursor hides after its ticks
   modes_.EnterFullScreen();
   SetButtonDown(slotFullScreen, modes_.FullScreen());
   RepositionOSD();

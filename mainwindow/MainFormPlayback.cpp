@@ -49,6 +49,7 @@ void TfrMain::setTransportButtons(int play, int pause, int speed, int frame) {
 void TfrMain::nudgeIdleTimer() { powerControl().resetIdleTimer(); }
 
 void TfrMain::Play() {
+  WakeTimers();
   TDirectShowHelper *f = Facade();
   if (f && f->HasVideo) {
     StartPosDurInfoTimer();
@@ -89,6 +90,7 @@ void TfrMain::Play() {
 }
 
 void TfrMain::Pause() {
+  WakeTimers();
   StopPosDurInfoTimer();
   nudgeIdleTimer();
   const int state = PlayerState();
@@ -128,6 +130,7 @@ void TfrMain::ShowHaltedTransport() {
 }
 
 void TfrMain::StopPlayback() {
+  WakeTimers();
   dxvaNote_.clear();
   StopPosDurInfoTimer();
   nudgeIdleTimer();

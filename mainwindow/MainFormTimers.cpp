@@ -1,5 +1,6 @@
 // The main form's timers: the 200 ms position tick (seek bar, ending skip, A-B repeat, the
-// command-line start) and the quarter messages.
+// command-line start), the quarter messages, and the dormancy of the position and core ticks
+// while they have nothing to do.
 #include "mainwindow/MainForm.h"
 
 #include "core/Core.h"
@@ -9,15 +10,88 @@
 #include "playback/DirectShowHelper.h"
 #include "playback/Player.h"
 #include "playlist/PlayList.h"
+#include "renderer/KMRendererApi.h"
 #include "skin/BuiltinBars.h"
+#include "skin/SkinText.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QTime>
 
 namespace S = qx::settings;
 
 namespace {
 // A duration at or above this is taken as unknown.
 constexpr std::int64_t kUnknownDuration = 36000000000LL;
+// Position ticks (200 ms) in a row with nothing to do before the ticks stop.
+constexpr int kQuietTicks = 10;
+constexpr int kTickMs = 200;
+
+// Restarts the form's dormant ticks on every event that may give them work: input, window
+// activation and state, socket activity (hand-off, remote control), queued calls, the platform
+// message layer's events, and timer events other than those of repeating QTimers (the form's
+// own ticks and sweepers would otherwise keep the ticks awake for nothing). Waking too often
+// only costs the old ticking, never a missed update.
+//
+// While dormant with a clock text in the skin, the core tick runs once a second instead, just
+// after each change of the second, so the clock turns as it did with the 100 ms tick.
+class TTimerWakeFilter : public QObject {
+ public:
+  explicit TTimerWakeFilter(TfrMain &form) : form_(form) {
+    clock_.setSingleShot(true);
+    clock_.setTimerType(Qt::PreciseTimer);
+    connect(&clock_, &QTimer::timeout, this, [this] {
+      if (Core) Core->TimerTick();
+      StartClock();
+    });
+  }
+
+  void StartClock() { clock_.start(1001 - QTime::currentTime().msec()); }
+  void StopClock() { clock_.stop(); }
+
+  bool eventFilter(QObject *watched, QEvent *e) override {
+    if (form_.TimersDormant() && watched != &clock_ && wakes(watched, e)) form_.WakeTimers();
+    return false;
+  }
+
+ private:
+  static bool wakes(QObject *watched, QEvent *e) {
+    switch (e->type()) {
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::Wheel:
+      case QEvent::Enter:
+      case QEvent::DragEnter:
+      case QEvent::Drop:
+      case QEvent::TouchBegin:
+      case QEvent::WindowActivate:
+      case QEvent::WindowDeactivate:
+      case QEvent::ActivationChange:
+      case QEvent::ApplicationStateChange:
+      case QEvent::WindowStateChange:
+      case QEvent::Show:
+      case QEvent::Close:
+      case QEvent::SockAct:
+      case QEvent::SockClose:
+      case QEvent::MetaCall:
+        return true;
+      case QEvent::Timer: {
+        const auto *t = qobject_cast<const QTimer *>(watched);
+        return !t || t->isSingleShot();
+      }
+      default:
+        return e->type() >= QEvent::User;
+    }
+  }
+
+  TfrMain &form_;
+  QTimer clock_;
+};
 }  // namespace
 
 bool TfrMain::timeBarDragging() const { return timeBar_ && timeBar_->Dragging(); }
@@ -60,6 +134,7 @@ void TfrMain::TimerTimer() {
   UpdateMouseCursor();
 
   const int state = PlayerState();
+  const std::int64_t rawPos = pos;
   if (state != 0 && state != 5) {
     pos = std::min(pos, dur);
     if (dur != 0 && timeBar_ && !timeBarDragging()) timeBar_->SetPosition(pos);
@@ -76,6 +151,61 @@ void TfrMain::TimerTimer() {
     const TExecutorState *ex = RunningExecutorState();
     if (ex && ex->ABRepeatState == 2 && pos >= ex->ABRepeatEnd && f) f->SetPosition(ex->ABRepeatStart);
   }
+
+  if (tickHadNothingToDo(file.isEmpty(), state, rawPos, dur)) {
+    if (++quietTicks_ >= kQuietTicks) sleepTimers();
+  } else {
+    quietTicks_ = 0;
+  }
+}
+
+bool TfrMain::tickHadNothingToDo(bool noFile, int state, std::int64_t pos, std::int64_t dur) {
+  const bool same = pos == lastTickPos_ && dur == lastTickDur_;
+  lastTickPos_ = pos;
+  lastTickDur_ = dur;
+  // Full screen counts ticks to hide the cursor; activation counts the first two ticks.
+  if (cmdLineStart_ || ButtonDown(slotFullScreen) || activeTicks_ != (isActiveWindow() ? 2 : 0) ||
+      timeBarDragging())
+    return false;
+  return noFile || (state == KM_STATE_PAUSED && same);
+}
+
+// A skin text showing the time of day needs the core tick once a second.
+bool TfrMain::skinShowsClock() const {
+  for (QWidget *w : QApplication::allWidgets()) {
+    const auto *text = dynamic_cast<const TOptiText *>(w);
+    if (text && text->Template.contains(QLatin1String("{TIME}"))) return true;
+  }
+  return false;
+}
+
+void TfrMain::sleepTimers() {
+  if (!wakeFilter_) {
+    wakeFilter_ = std::make_unique<TTimerWakeFilter>(*this);
+    qApp->installEventFilter(wakeFilter_.get());
+  }
+  // Only the ticks that were running are restarted on waking.
+  stoppedPositionTick_ = timer_.isActive();
+  timer_.stop();
+  stoppedCoreTick_ = Core && Core->Timer && Core->Timer->parent() == this && Core->Timer->isActive();
+  if (stoppedCoreTick_) Core->Timer->stop();
+  if (stoppedCoreTick_ && skinShowsClock()) static_cast<TTimerWakeFilter *>(wakeFilter_.get())->StartClock();
+  dormant_ = true;
+  dormantFor_.start();
+}
+
+void TfrMain::WakeTimers() {
+  quietTicks_ = 0;
+  if (!dormant_) return;
+  dormant_ = false;
+  static_cast<TTimerWakeFilter *>(wakeFilter_.get())->StopClock();
+  if (finalized_) return;
+  // The cursor's countdown goes on as if the ticks had run.
+  const qint64 missed = dormantFor_.elapsed() / kTickMs;
+  if (mouseHideCountdown_ >= -300)
+    mouseHideCountdown_ = int(std::max<qint64>(-301, mouseHideCountdown_ - missed));
+  if (stoppedCoreTick_ && Core && Core->Timer && Core->Timer->parent() == this) Core->Timer->start();
+  if (stoppedPositionTick_) timer_.start();
 }
 
 void TfrMain::UpdateMouseCursor() {
