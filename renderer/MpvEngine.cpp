@@ -178,13 +178,15 @@ void MpvEngine::handleEvent(const mpv_event &e) {
         break;
       }
       case MPV_EVENT_SEEK:
-        // From here mpv itself answers the target as its position until the picture is shown.
+        // An exact seek asked for while an earlier one runs is still to come: the target asked
+        // for last stays the position until a seek begun after it has shown its picture.
         seeking_ = true;
-        pendingSeek_ = false;
+        seekBegun_ = true;
         break;
       case MPV_EVENT_PLAYBACK_RESTART:
         ++restarts_;
-        seeking_ = pendingSeek_ = false;
+        seeking_ = false;
+        if (seekBegun_) pendingSeek_ = false;
         break;
       case MPV_EVENT_LOG_MESSAGE: {
         auto *m = static_cast<mpv_event_log_message *>(e.data);
@@ -344,6 +346,7 @@ bool MpvEngine::seekExact(double seconds) {
     if ((seeking_ || pendingSeek_) && std::abs(seekTarget_ - seconds) < 0.0005) return true;
     seekTarget_ = seconds;
     pendingSeek_ = true;
+    seekBegun_ = false;
   }
   if (command({"seek", secondsText(seconds), "absolute+exact"}) >= 0) return true;
   std::lock_guard<std::mutex> lock(m_);

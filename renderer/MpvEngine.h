@@ -139,8 +139,9 @@ class MpvEngine {
   int endedError_ = 0;
   int endedReason_ = -1;
   uint64_t restarts_ = 0;
-  bool pendingSeek_ = false;  // an exact seek is asked for and mpv has not begun it
+  bool pendingSeek_ = false;  // an exact seek is asked for and its picture is not shown yet
   bool seeking_ = false;      // a seek has begun and its picture is not shown yet
+  bool seekBegun_ = false;    // mpv began a seek after the last exact seek was asked for
   double seekTarget_ = 0;     // target of the last exact seek (seconds)
   bool eofReached_ = false;
   bool idle_ = true;
