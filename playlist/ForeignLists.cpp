@@ -160,14 +160,16 @@ QString ResolveListPath(const QString &nameIn, const QString &listDir) {
     return name;
   }
   name.replace(u'\\', u'/');
-  const QDir dir(listDir);
+  // Joined as text: Qt takes a name starting with ':' as one of the program's own resources,
+  // which a list must never reach.
+  const auto inListDir = [&](const QString &n) { return listDir.isEmpty() ? n : listDir + u'/' + n; };
   QString path;
   if (isWindowsDrivePath(name)) path = name;  // no such path here: only the name beside the list can help
-  else if (QDir::isAbsolutePath(name)) path = QDir::cleanPath(name);
-  else path = QDir::cleanPath(dir.filePath(name));
-  if (QFileInfo::exists(path)) return path;
+  else if (name.startsWith(u'/')) path = QDir::cleanPath(name);
+  else path = QDir::cleanPath(inListDir(name));
+  if (!path.startsWith(u':') && QFileInfo::exists(path)) return path;
   const qsizetype slash = name.lastIndexOf(u'/');
-  const QString beside = dir.filePath(name.mid(slash + 1));
+  const QString beside = inListDir(name.mid(slash + 1));
   if (slash >= 0 && !listDir.isEmpty() && QFileInfo(beside).isFile()) return QDir::cleanPath(beside);
   return path;
 }

@@ -285,3 +285,14 @@ TEST_F(ListsFixture, NestedListsOfEveryFormat) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line starting with ':' names a file below the list's folder: Qt would take it as one of
+// the program's own resources, which a list must never reach.
+TEST_F(ListsFixture, ColonNamesStayInTheListsFolder) {
+  for (const QString &line : {QStringLiteral(":/x.mkv"), QStringLiteral(":\\x.mkv"), QStringLiteral(":/M- ")})
+    EXPECT_TRUE(pl::ResolveListPath(line, dir).startsWith(dir + "/:/")) << line.toStdString();
+}
+
+}  // namespace
