@@ -3,8 +3,7 @@
 // the configured step, Enter toggles full screen, Esc ends the program and the position is
 // kept; a second start hands its file to the running copy unless several copies are allowed.
 // Screenshots of each step are written beside the test (player_*.png).
-#include "core/XMLPrefs.h"
-#include "support/TestEnv.h"
+#include "XProgram.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,92 +18,11 @@
 
 namespace {
 
-QString run(const QString &program, const QStringList &args, int ms = 20000) {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start(program, args);
-  if (!p.waitForFinished(ms)) {
-    p.kill();
-    p.waitForFinished();
-  }
-  return QString::fromUtf8(p.readAll()).trimmed();
-}
-
-void pause(int ms) { QThread::msleep(ms); }
-
-// The X window whose title contains `name` (0 when none within `ms`).
-quint64 findWindow(const QString &name, int ms = 15000) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) {
-    const QString out = run(QStringLiteral("xdotool"),
-                            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), name});
-    const QStringList ids = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    bool ok = false;
-    if (!ids.isEmpty()) {
-      const quint64 id = ids.last().trimmed().toULongLong(&ok);
-      if (ok) return id;
-    }
-    pause(100);
-  }
-  return 0;
-}
-
-QRect windowGeometry(quint64 id) {
-  const QString out = run(QStringLiteral("xdotool"),
-                          {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(id)});
-  int x = 0, y = 0, w = 0, h = 0;
-  for (const QString &line : out.split(QLatin1Char('\n'))) {
-    const QString v = line.section(QLatin1Char('='), 1);
-    if (line.startsWith(QLatin1String("X="))) x = v.toInt();
-    if (line.startsWith(QLatin1String("Y="))) y = v.toInt();
-    if (line.startsWith(QLatin1String("WIDTH="))) w = v.toInt();
-    if (line.startsWith(QLatin1String("HEIGHT="))) h = v.toInt();
-  }
-  return QRect(x, y, w, h);
-}
-
-// Waits until a window titled with `name` has the size `size` (any size when empty); the
-// window may be made anew while the program switches modes. Its id, 0 when it never does.
-quint64 windowOfSize(const QString &name, const QSize &size, int ms = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) {
-    const quint64 id = findWindow(name, 1000);
-    const QRect r = id ? windowGeometry(id) : QRect();
-    if (id && r.width() > 0 && (size.isEmpty() || r.size() == size)) return id;
-    pause(100);
-  }
-  return 0;
-}
-
-// xdotool ends at the first X error, which a key that closes or remakes the window causes
-// before the key's release is sent; the release is sent once more so the key never stays
-// held down (and repeats into the next window).
-void key(quint64 id, const QString &k) {
-  run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), QString::number(id), k});
-  run(QStringLiteral("xdotool"), {QStringLiteral("keyup"), k});
-}
-
-// A key for a command that makes the window anew (full screen): sent to the focused window
-// through the X test extension, so its release reaches the new window too.
-void focusedKey(quint64 id, const QString &k) {
-  run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(id)});
-  run(QStringLiteral("xdotool"), {QStringLiteral("key"), k});
-  run(QStringLiteral("xdotool"), {QStringLiteral("keyup"), k});
-}
+using namespace xsession;
+using xprogram::changed;
 
 // The window's pixels as the screen shows them, also saved as player_<tag>.png.
-QImage grab(quint64 id, const QString &tag) {
-  const QString path = QDir::currentPath() + QStringLiteral("/player_") + tag + QStringLiteral(".png");
-  QFile::remove(path);
-  run(QStringLiteral("import"), {QStringLiteral("-window"), QString::number(id), path});
-  return QImage(path).convertToFormat(QImage::Format_RGB32);
-}
-
-int diff(QRgb a, QRgb b) {
-  return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
-}
+QImage grab(quint64 id, const QString &tag) { return xsession::grab(id, QStringLiteral("player_"), tag); }
 
 // The best placement of the still part of `frame` (its top 35 %: bars and circle; the counter
 // and the moving band lie below) in `shot` at scale 1: the mean colour distance per sample.
@@ -126,65 +44,8 @@ int bestMatch(const QImage &shot, const QImage &frame, QPoint *at = nullptr) {
   return best;
 }
 
-// Pixels that differ between two images inside `r`.
-int changed(const QImage &a, const QImage &b, const QRect &r) {
-  int n = 0;
-  for (int y = r.top(); y <= r.bottom(); ++y)
-    for (int x = r.left(); x <= r.right(); ++x)
-      if (a.valid(x, y) && b.valid(x, y) && diff(a.pixel(x, y), b.pixel(x, y)) > 30) ++n;
-  return n;
-}
-
-class PlayerProgram : public ::testing::Test {
+class PlayerProgram : public xprogram::ProgramTest {
  protected:
-  void SetUp() override {
-    if (qgetenv("DISPLAY").isEmpty()) GTEST_SKIP() << "needs X";
-    xdg = qxtest::freshDir(QStringLiteral("xdg"));
-    program = qxtest::binDir() + QStringLiteral("/QX");
-    ASSERT_TRUE(QFile::exists(program));
-  }
-  void TearDown() override {
-    for (QProcess *p : procs) {
-      if (p->state() != QProcess::NotRunning) {
-        p->terminate();
-        if (!p->waitForFinished(10000)) p->kill();
-        p->waitForFinished();
-      }
-      delete p;
-    }
-  }
-  QProcess *start(const QStringList &args) {
-    auto *p = new QProcess;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), xdg);
-    env.insert(QStringLiteral("QX_FIRST_START"), QStringLiteral("default"));
-    env.insert(QStringLiteral("QX_DIALOGS"), QStringLiteral("auto"));
-    env.insert(QStringLiteral("QX_RENDERER_OPTIONS"), QStringLiteral("ao=null"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.remove(QStringLiteral("QX_PROGRAM_DIR"));
-    p->setProcessEnvironment(env);
-    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p->start(program, args);
-    p->waitForStarted();
-    procs << p;
-    return p;
-  }
-  QString dataFile(const QString &name) const { return xdg + QStringLiteral("/Velvane/") + name; }
-  // Runs the program once without media and ends it, so its settings exist; then edits them.
-  // Check HasFatalFailure() after it.
-  void prepareSettings(const std::function<void(CXMLPrefs &)> &edit) {
-    QProcess *p = start({});
-    const quint64 w = findWindow(QStringLiteral("Velvane"));
-    ASSERT_NE(w, 0u);
-    key(w, QStringLiteral("Escape"));
-    ASSERT_TRUE(p->waitForFinished(15000));
-    ASSERT_EQ(p->exitCode(), 0);
-    CXMLPrefs prefs;
-    ASSERT_TRUE(prefs.LoadPrefsFromFile(dataFile(QStringLiteral("QX.xml"))));
-    edit(prefs);
-    QString error;
-    ASSERT_TRUE(prefs.Save(dataFile(QStringLiteral("QX.xml")), &error)) << error.toStdString();
-  }
   // The kept position of the only file in the per-file settings; nothing when none.
   std::optional<qint64> playPos() const {
     const QString text = QString::fromUtf8(qxtest::readFile(dataFile(QStringLiteral("ms.xml"))));
@@ -193,9 +54,6 @@ class PlayerProgram : public ::testing::Test {
     const int from = at + 9;
     return text.mid(from, text.indexOf(QLatin1Char('"'), from) - from).toLongLong();
   }
-
-  QString xdg, program;
-  QList<QProcess *> procs;
 };
 
 TEST_F(PlayerProgram, FirstFrameShowsTheSeekBarMovesAndSpacePauses) {
