@@ -3,8 +3,7 @@
 // they are asked, the side subtitle file is drawn at the bottom of the picture, and the seek
 // bar's thumb and time text follow a click or a drag at once while the picture is still being
 // decoded. Screenshots are written beside the test (longgop_*.png).
-#include "core/XMLPrefs.h"
-#include "support/TestEnv.h"
+#include "XProgram.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,42 +22,9 @@
 
 namespace {
 
-QString run(const QString &program, const QStringList &args, int ms = 20000) {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start(program, args);
-  if (!p.waitForFinished(ms)) {
-    p.kill();
-    p.waitForFinished();
-  }
-  return QString::fromUtf8(p.readAll()).trimmed();
-}
+using namespace xsession;
 
 void xdo(const QStringList &args) { run(QStringLiteral("xdotool"), args); }
-
-// The X window whose title contains `name` (0 when none within `ms`).
-quint64 findWindow(const QString &name, int ms = 15000) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) {
-    const QStringList ids =
-        run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                        QStringLiteral("--name"), name})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    bool ok = false;
-    const quint64 id = ids.isEmpty() ? 0 : ids.last().trimmed().toULongLong(&ok);
-    if (ok && id) return id;
-    QThread::msleep(100);
-  }
-  return 0;
-}
-
-// A key that closes the window makes xdotool stop before the key's release: the release is
-// sent once more, so the key never stays held (and repeats into the next program's window).
-void key(quint64 id, const QString &k) {
-  xdo({QStringLiteral("key"), QStringLiteral("--window"), QString::number(id), k});
-  xdo({QStringLiteral("keyup"), k});
-}
 
 // The window's pixels as the screen shows them.
 QImage grab(quint64 id) {
@@ -74,16 +40,7 @@ QImage grabBottom(quint64 id, const QSize &size, int rows = 60) {
       .convertToFormat(QImage::Format_RGB32);
 }
 
-QPoint windowOrigin(quint64 id) {
-  const QString out = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
-                                                      QStringLiteral("--shell"), QString::number(id)});
-  int x = 0, y = 0;
-  for (const QString &line : out.split(QLatin1Char('\n'))) {
-    if (line.startsWith(QLatin1String("X="))) x = line.mid(2).toInt();
-    if (line.startsWith(QLatin1String("Y="))) y = line.mid(2).toInt();
-  }
-  return {x, y};
-}
+QPoint windowOrigin(quint64 id) { return windowGeometry(id).topLeft(); }
 
 // The built-in skin's control panel: the seek bar's thumb (white) sits in the rows around 41
 // pixels above the window's bottom edge, the bar runs from x = 11 to 207 pixels short of
@@ -124,67 +81,7 @@ qint64 msUntil(const QElapsedTimer &start, const std::function<QImage()> &shoot,
   return -1;
 }
 
-class LongGopProgram : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs X";
-    xdg = qxtest::freshDir(QStringLiteral("xdg"));
-    program = qxtest::binDir() + QStringLiteral("/QX");
-    ASSERT_TRUE(QFile::exists(program));
-  }
-  void TearDown() override {
-    for (QProcess *p : procs) {
-      if (p->state() != QProcess::NotRunning) {
-        p->terminate();
-        if (!p->waitForFinished(10000)) p->kill();
-        p->waitForFinished();
-      }
-      delete p;
-    }
-  }
-  QProcess *start(const QStringList &args) {
-    auto *p = new QProcess;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), xdg);
-    env.insert(QStringLiteral("QX_FIRST_START"), QStringLiteral("default"));
-    env.insert(QStringLiteral("QX_DIALOGS"), QStringLiteral("auto"));
-    env.insert(QStringLiteral("QX_RENDERER_OPTIONS"), QStringLiteral("ao=null"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.remove(QStringLiteral("QX_PROGRAM_DIR"));
-    p->setProcessEnvironment(env);
-    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p->start(program, args);
-    p->waitForStarted();
-    procs << p;
-    return p;
-  }
-  QString dataFile(const QString &name) const { return xdg + QStringLiteral("/Velvane/") + name; }
-  // Runs the program once without media so its settings exist, then edits them. Check
-  // HasFatalFailure() after it.
-  void prepareSettings(const std::function<void(CXMLPrefs &)> &edit) {
-    QProcess *p = start({});
-    const quint64 w = findWindow(QStringLiteral("Velvane"));
-    ASSERT_NE(w, 0u);
-    key(w, QStringLiteral("Escape"));
-    ASSERT_TRUE(p->waitForFinished(15000));
-    CXMLPrefs prefs;
-    ASSERT_TRUE(prefs.LoadPrefsFromFile(dataFile(QStringLiteral("QX.xml"))));
-    edit(prefs);
-    QString error;
-    ASSERT_TRUE(prefs.Save(dataFile(QStringLiteral("QX.xml")), &error)) << error.toStdString();
-  }
-  // The position kept for the only file played; nothing when none.
-  std::optional<qint64> playPos() const {
-    const QString text = QString::fromUtf8(qxtest::readFile(dataFile(QStringLiteral("ms.xml"))));
-    const int at = text.indexOf(QStringLiteral("PlayPos=\""));
-    if (at < 0) return std::nullopt;
-    const int from = at + 9;
-    return text.mid(from, text.indexOf(QLatin1Char('"'), from) - from).toLongLong();
-  }
-
-  QString xdg, program;
-  QList<QProcess *> procs;
-};
+using LongGopProgram = xprogram::ProgramTest;
 
 // Key frames at 0, 10 and 20 s, seeks by key frame, 5 s a key, paused near 1 s: Right goes
 // to about 6 s (the key frame before the target is 0: exact), 10 s (a key frame ahead), 15 s

@@ -44,17 +44,7 @@ int bestMatch(const QImage &shot, const QImage &frame, QPoint *at = nullptr) {
   return best;
 }
 
-class PlayerProgram : public xprogram::ProgramTest {
- protected:
-  // The kept position of the only file in the per-file settings; nothing when none.
-  std::optional<qint64> playPos() const {
-    const QString text = QString::fromUtf8(qxtest::readFile(dataFile(QStringLiteral("ms.xml"))));
-    const int at = text.indexOf(QStringLiteral("PlayPos=\""));
-    if (at < 0) return std::nullopt;
-    const int from = at + 9;
-    return text.mid(from, text.indexOf(QLatin1Char('"'), from) - from).toLongLong();
-  }
-};
+using PlayerProgram = xprogram::ProgramTest;
 
 TEST_F(PlayerProgram, FirstFrameShowsTheSeekBarMovesAndSpacePauses) {
   // Longer than the steps below take on a busy machine: the clip must not end (and rewind

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace xprogram {
 
@@ -114,6 +115,15 @@ class ProgramTest : public ::testing::Test {
     edit(prefs);
     QString error;
     ASSERT_TRUE(prefs.Save(dataFile(QStringLiteral("QX.xml")), &error)) << error.toStdString();
+  }
+
+  // The kept position of the only file in the per-file settings; nothing when none.
+  std::optional<qint64> playPos() const {
+    const QString text = QString::fromUtf8(qxtest::readFile(dataFile(QStringLiteral("ms.xml"))));
+    const int at = text.indexOf(QStringLiteral("PlayPos=\""));
+    if (at < 0) return std::nullopt;
+    const int from = at + 9;
+    return text.mid(from, text.indexOf(QLatin1Char('"'), from) - from).toLongLong();
   }
 
   QString xdg, program;
