@@ -83,6 +83,7 @@ class ProgramTest : public ::testing::Test {
       }
       delete p;
     }
+    procs.clear();
   }
   QProcess *start(const QStringList &args) {
     auto *p = new QProcess;
@@ -110,6 +111,9 @@ class ProgramTest : public ::testing::Test {
     key(w, QStringLiteral("Escape"));
     ASSERT_TRUE(p->waitForFinished(15000));
     ASSERT_EQ(p->exitCode(), 0);
+    editSettings(edit);
+  }
+  void editSettings(const std::function<void(CXMLPrefs &)> &edit) {
     CXMLPrefs prefs;
     ASSERT_TRUE(prefs.LoadPrefsFromFile(dataFile(QStringLiteral("QX.xml"))));
     edit(prefs);
