@@ -270,6 +270,15 @@ QString TPlayer::BluRayPlaylistName() {
   return video_->GetPlaylistName(video_->GetCurrentPart(2));
 }
 
+bool TPlayer::SwitchToNextDiscPlaylist() {
+  if (!video_ || !video_->IsBluRay() || fileName_.isEmpty()) return false;
+  const int current = video_->GetCurrentPart(KM_PART_PLAYLIST);
+  const int titles = video_->GetTitlesCount();
+  if (!(titles - 1 > 1 && titles - 1 > current)) return false;
+  video_->GoToChapter(0, current + 1);
+  return true;
+}
+
 void TPlayer::LoadExternalSubs(const QString &path) {
   if (video_) video_->LoadExternalSubs(path);
 }

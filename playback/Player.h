@@ -55,6 +55,7 @@ class TPlayer : public PlaylistPlayer {
   TMediaInfoSource *MediaInfoSource() override;
   int AudioStreamIndex() override;
   QString BluRayPlaylistName() override;
+  bool SwitchToNextDiscPlaylist() override;
 
   // --- Services ---
   void SetDefaultAudioLang();

@@ -246,6 +246,8 @@ void TPlayList::OnPlayerDone() {
                 .arg(Count())
                 .arg(tf(S::OnDone_Rewind.get(host_.Prefs())))
                 .arg(endAction));
+  if (S::OnDone_SwitchToNextBDPL.get(host_.Prefs()) && player_ && player_->SwitchToNextDiscPlaylist())
+    return;
   // Only "Zarar.StopFile" tears the ended media down here; without it the file stays open at
   // its end, so the single-file rewind below can show its first frame paused.
   if (S::Zarar_StopFile.get(host_.Prefs())) stopForSwitch();

@@ -39,6 +39,9 @@ class PlaylistPlayer {
   virtual int AudioStreamIndex() { return -1; }
   // Name of the Blu-ray playlist playing now; empty when no Blu-ray medium is loaded.
   virtual QString BluRayPlaylistName() { return QString(); }
+  // At the end of a Blu-ray playlist: plays the disc's next playlist when there is one to go
+  // on with; false when the medium is not a Blu-ray disc or nothing follows.
+  virtual bool SwitchToNextDiscPlaylist() { return false; }
 };
 
 class PlaylistHost {

@@ -258,6 +258,21 @@ bool MpvEngine::open(const std::string &path, const std::string &subtitle, uint3
   unload();
   if (generation == 0 || generation == lastGeneration_.load()) generation = nextGeneration();
   lastGeneration_ = generation;
+  return load(path, subtitle, generation);
+}
+
+bool MpvEngine::reopen(const std::string &path) {
+  const uint32_t generation = currentGeneration_.load();
+  if (!generation) return false;
+  bool paused = true;
+  getFlag("pause", paused);
+  unload();
+  if (!load(path, std::string(), generation)) return false;
+  if (!paused) setFlag("pause", false);
+  return true;
+}
+
+bool MpvEngine::load(const std::string &path, const std::string &subtitle, uint32_t generation) {
 
   setFlag("pause", true);
   mpv_node result;

@@ -60,6 +60,10 @@ class MpvEngine {
   // video); nothing is left loaded then. Notices about the file carry `generation`, or a fresh
   // one when it is 0 or the same as the previous open's.
   bool open(const std::string &path, const std::string &subtitle, uint32_t generation);
+  // Replaces the loaded media by `path` (another title of the same disc), keeping the
+  // generation of its notices and whether it played. False when nothing is loaded or the new
+  // media fails; nothing is loaded then.
+  bool reopen(const std::string &path);
   // Unloads the current file (mpv goes idle). Late notices of it become stale.
   void unload();
   bool loaded() const { return currentGeneration_.load() != 0; }
@@ -124,6 +128,7 @@ class MpvEngine {
   void eventLoop();
   void handleEvent(const mpv_event &e);
   void postEndOfMedia();
+  bool load(const std::string &path, const std::string &subtitle, uint32_t generation);
   bool waitFor(const std::function<bool()> &done, int ms);
 
   std::atomic<mpv_handle *> mpv_{nullptr};

@@ -3,6 +3,7 @@
 // information, video widget) and maps the answer to the interface's conventions.
 #include "renderer/KMRendererApi.h"
 
+#include "renderer/DiscTitles.h"
 #include "renderer/FilterChains.h"
 #include "renderer/FrameCapture.h"
 #include "renderer/GlVideoWidget.h"
@@ -43,6 +44,8 @@ struct Library {
   TVideoParams video{0, 0.0f, 1.0f, 1.0f, 0, 0};
   std::u16string multiPropsName;  // text handed out by Lib_Filters_MultiProps_GetName
   QPointer<QWidget> widget;  // VideoWidget or GlVideoWidget inside the panel
+  Disc disc;            // the disc the loaded media belongs to (kind None for plain files)
+  int discTitle = -1;   // its title playing now
 
   Library() {
     subs.FontSize = 18;
@@ -313,7 +316,26 @@ HRESULT Lib_Playback_OpenFile(const char16_t *mediaPath, const char16_t *subtitl
   // Embedded subtitles are chosen automatically unless switched off; a subtitle file given
   // with the media is selected either way.
   L.engine.setString("sid", embedded ? "auto" : "no");
-  if (!L.engine.open(toUtf8(mediaPath), toUtf8(subtitlePath), gen)) return E_FAIL;
+  // A disc's index file opens the disc: its longest title (or the playlist a ".mpls" names).
+  std::string target = toUtf8(mediaPath);
+  Disc disc = discOf(target);
+  int title = -1;
+  if (disc.kind != Disc::None) {
+    // mpv reads the disc with the same libraries: a disc they cannot read is not opened.
+    if (!readDiscTitles(disc)) {
+      logLine("disc not readable: " + disc.root);
+      return E_FAIL;
+    }
+    L.engine.setString(disc.kind == Disc::Dvd ? "dvd-device" : "bluray-device", disc.root);
+    title = disc.startTitle();
+    target = disc.url(title);
+  }
+  {
+    std::lock_guard<std::mutex> lock(L.m);
+    L.disc = std::move(disc);
+    L.discTitle = title;
+  }
+  if (!L.engine.open(target, toUtf8(subtitlePath), gen)) return E_FAIL;
   // Album art (embedded, or a cover file beside the media) is a video track that is never
   // drawn (audio-display=no): the panel's own cover or logo shows instead.
   const std::vector<Track> video = tracksOf("video");
@@ -404,28 +426,79 @@ HRESULT Lib_Playback_FrameStep(int32_t frames) {
   return lib().engine.frameStep(frames) ? S_OK : E_FAIL;
 }
 
+// The disc of the loaded media and its title playing now; kind None when none is loaded.
+static Disc loadedDisc(int *title) {
+  Library &L = lib();
+  std::lock_guard<std::mutex> lock(L.m);
+  *title = L.discTitle;
+  if (!L.engine.loaded()) return Disc();
+  return L.disc;
+}
+
 HRESULT Lib_Playback_GetPartsCount(int32_t kind, int32_t parent, int32_t *count) {
   if (!count) return E_POINTER;
   if (!lib().engine.loaded()) return put(count, 0);
-  if (kind == KM_PART_CHAPTER && parent <= 0)
-    return put(count, int32_t(lib().engine.chapters().size()));
-  return put(count, 0);  // plain files have no titles or disc playlists
+  int current = -1;
+  const Disc disc = loadedDisc(&current);
+  const int titles = int(disc.titles.size());
+  switch (kind) {
+    case KM_PART_TITLE:
+      return put(count, int32_t(titles));
+    case KM_PART_PLAYLIST:
+      return put(count, int32_t(disc.kind == Disc::Bluray ? titles : 0));
+    case KM_PART_CHAPTER: {
+      if (disc.kind == Disc::None)
+        return put(count, parent <= 0 ? int32_t(lib().engine.chapters().size()) : 0);
+      const int t = parent < 0 ? current : parent;
+      if (t < 0 || t >= titles) return put(count, 0);
+      return put(count, int32_t(disc.titles[size_t(t)].chapterStartsMs.size()));
+    }
+  }
+  return put(count, 0);
+}
+
+// A chapter's name: its start in milliseconds between brackets, then its title.
+static std::string chapterName(int64_t startMs, int index, const std::string &title) {
+  return "[" + std::to_string(startMs) + "] " + (title.empty() ? "Chapter " + std::to_string(index + 1) : title);
 }
 
 HRESULT Lib_Playback_GetPartName(int32_t kind, int32_t parent, int32_t index, char16_t **text) {
   if (!text) return E_POINTER;
-  if (kind != KM_PART_CHAPTER || parent > 0) return noText(text);
+  if (!lib().engine.loaded()) return noText(text);
+  int current = -1;
+  const Disc disc = loadedDisc(&current);
+  if (kind == KM_PART_PLAYLIST || (kind == KM_PART_TITLE && disc.kind == Disc::Bluray)) {
+    if (disc.kind != Disc::Bluray) return noText(text);
+    const std::string name = disc.playlistName(index);
+    return name.empty() ? noText(text) : putText(text, name);
+  }
+  if (kind == KM_PART_TITLE) {
+    if (index < 0 || index >= int(disc.titles.size())) return noText(text);
+    return putText(text, "Title " + std::to_string(index + 1));
+  }
+  if (kind != KM_PART_CHAPTER) return noText(text);
+  if (disc.kind != Disc::None) {
+    const int t = parent < 0 ? current : parent;
+    if (t < 0 || t >= int(disc.titles.size())) return noText(text);
+    const std::vector<int64_t> &starts = disc.titles[size_t(t)].chapterStartsMs;
+    if (index < 0 || index >= int(starts.size())) return noText(text);
+    return putText(text, chapterName(starts[size_t(index)], index, std::string()));
+  }
+  if (parent > 0) return noText(text);
   const auto list = lib().engine.chapters();
   if (index < 0 || index >= int(list.size())) return noText(text);
-  // The chapter's start in milliseconds between brackets leads the name.
-  const Chapter &c = list[index];
-  const std::string title = c.title.empty() ? "Chapter " + std::to_string(index + 1) : c.title;
-  return putText(text, "[" + std::to_string(toMs(c.time)) + "] " + title);
+  const Chapter &c = list[size_t(index)];
+  return putText(text, chapterName(toMs(c.time), index, c.title));
 }
 
 HRESULT Lib_Playback_GetCurrentPart(int32_t kind, int32_t *index) {
   if (!index) return E_POINTER;
-  if (kind != KM_PART_CHAPTER || !lib().engine.loaded()) return put(index, -1);
+  if (!lib().engine.loaded()) return put(index, -1);
+  int current = -1;
+  const Disc disc = loadedDisc(&current);
+  if (kind == KM_PART_TITLE) return put(index, int32_t(disc.kind != Disc::None ? current : -1));
+  if (kind == KM_PART_PLAYLIST) return put(index, int32_t(disc.kind == Disc::Bluray ? current : -1));
+  if (kind != KM_PART_CHAPTER) return put(index, -1);
   int64_t c = -1;
   if (!lib().engine.getInt("chapter", c)) c = -1;
   return put(index, int32_t(c));
@@ -439,9 +512,30 @@ static HRESULT seekToChapter(MpvEngine &e, int chapter) {
   return e.seek(list[size_t(chapter)].time, true) ? S_OK : E_FAIL;
 }
 
+// Another title of the loaded disc replaces the one playing, from its start.
+static HRESULT switchTitle(const Disc &disc, int title) {
+  Library &L = lib();
+  if (title < 0 || title >= int(disc.titles.size())) return E_INVALIDARG;
+  if (!L.engine.reopen(disc.url(title))) return E_FAIL;
+  std::lock_guard<std::mutex> lock(L.m);
+  L.discTitle = title;
+  return S_OK;
+}
+
 HRESULT Lib_Playback_GoToPart(int32_t kind, int32_t title, int32_t chapter) {
   MpvEngine &e = lib().engine;
-  if (kind != KM_PART_CHAPTER || title > 0 || !e.loaded()) return E_FAIL;
+  if (!e.loaded()) return E_FAIL;
+  int current = -1;
+  const Disc disc = loadedDisc(&current);
+  if (disc.kind == Disc::None) {
+    if (kind != KM_PART_CHAPTER || title > 0) return E_FAIL;
+    return seekToChapter(e, chapter);
+  }
+  if (title >= 0 && title != current) {
+    const HRESULT r = switchTitle(disc, title);
+    if (FAILED(r)) return r;
+  }
+  if (kind != KM_PART_CHAPTER || chapter <= 0) return S_OK;
   return seekToChapter(e, chapter);
 }
 
@@ -739,16 +833,32 @@ HRESULT Lib_Video_StreamConnected(int32_t *connected) {
   return put(connected, 0);
 }
 
-// ---- DVD (slots 54-58): disc menus and angles are not available here ------------------------
+// ---- DVD (slots 54-58): disc menus are not available here; angles are the title's --------
 
 HRESULT Lib_DVD_SetMenu(int32_t, int32_t) { return E_NOTIMPL; }
-HRESULT Lib_DVD_GetAnglesCount(int32_t *count) { return put(count, 0); }
-HRESULT Lib_DVD_GetAngleName(int32_t, char16_t **text) {
-  if (!text) return E_POINTER;
-  noText(text);
-  return E_NOTIMPL;
+
+// Angles of the disc title playing now; 0 when it has only one.
+static int titleAngles() {
+  int current = -1;
+  const Disc disc = loadedDisc(&current);
+  if (current < 0 || current >= int(disc.titles.size())) return 0;
+  const int n = disc.titles[size_t(current)].angles;
+  return n > 1 ? n : 0;
 }
-HRESULT Lib_DVD_SetAngle(int32_t) { return E_NOTIMPL; }
+
+HRESULT Lib_DVD_GetAnglesCount(int32_t *count) {
+  if (!count) return E_POINTER;
+  return put(count, int32_t(titleAngles()));
+}
+HRESULT Lib_DVD_GetAngleName(int32_t index, char16_t **text) {
+  if (!text) return E_POINTER;
+  if (index < 0 || index >= titleAngles()) return noText(text);
+  return putText(text, "Angle " + std::to_string(index + 1));
+}
+HRESULT Lib_DVD_SetAngle(int32_t index) {
+  if (index < 0 || index >= titleAngles()) return E_INVALIDARG;
+  return ok(lib().engine.setInt("angle", index + 1));
+}
 
 HRESULT Lib_DVD_SetDefaultLangs(const char16_t *audioLang, const char16_t *subtitleLang,
                                 const char16_t *) {

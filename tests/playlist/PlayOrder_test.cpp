@@ -39,6 +39,29 @@ TEST_F(OrderFixture, PlaysInOrderThenRunsTheEndAction) {
   EXPECT_EQ(host.prefs.GetInteger("Playlist.OnPlayListEnd"), -1);  // the action runs once
 }
 
+// The end of a Blu-ray playlist goes on with the disc's next playlist before anything of the
+// list happens; with the switch off the disc is not asked.
+TEST_F(OrderFixture, DiscPlaylistEndGoesOnWithTheNextPlaylist) {
+  list.PlayIndex(0, -1, true);
+  player.discPlaylistFollows = true;
+  list.OnPlayerDone();
+  EXPECT_EQ(player.discSwitchAsks, 1);
+  EXPECT_EQ(player.played, QStringList{paths[0]});
+  EXPECT_EQ(list.PlayingIndex(), 0);
+
+  host.prefs.SetBool("OnDone.SwitchToNextBDPL", false);
+  list.OnPlayerDone();
+  EXPECT_EQ(player.discSwitchAsks, 1);
+  EXPECT_EQ(player.played.last(), paths[1]);
+
+  // A disc with nothing to follow ends like any file.
+  host.prefs.SetBool("OnDone.SwitchToNextBDPL", true);
+  player.discPlaylistFollows = false;
+  list.OnPlayerDone();
+  EXPECT_EQ(player.discSwitchAsks, 2);
+  EXPECT_EQ(player.played.last(), paths[2]);
+}
+
 TEST_F(OrderFixture, RepeatOneFileAndList) {
   host.prefs.SetBool("Playlist.RepeatOneFile", true);
   list.PlayIndex(1, -1, true);

@@ -68,8 +68,14 @@ class FakePlayer : public PlaylistPlayer {
   bool HasVideo() override { return true; }
   QVector<Chapter> Chapters() override { return chapters; }
   void LoadExternalSubs(const QString &path) override { subs << path; }
+  bool SwitchToNextDiscPlaylist() override {
+    ++discSwitchAsks;
+    return discPlaylistFollows;
+  }
 
   QStringList played, subs;
+  bool discPlaylistFollows = false;
+  int discSwitchAsks = 0;
   std::int64_t position = 0;
   QVector<Chapter> chapters;
 

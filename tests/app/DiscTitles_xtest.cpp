@@ -1,0 +1,62 @@
+// The player program on a real X server, given a DVD folder made by dvdauthor: it plays the
+// disc's longest title (red, then blue after its chapter at 3 s), and the chapter keys move
+// between that title's chapters while paused.
+#include "XProgram.h"
+
+using namespace xprogram;
+
+namespace {
+
+// How many of the pixels in the middle of the window are mostly `channel` (0 red, 1 green,
+// 2 blue), in percent.
+int share(const QImage &img, int channel) {
+  if (img.isNull()) return 0;
+  const QRect middle(img.width() / 3, img.height() / 3, img.width() / 3, img.height() / 4);
+  int hits = 0, all = 0;
+  for (int y = middle.top(); y <= middle.bottom(); y += 2)
+    for (int x = middle.left(); x <= middle.right(); x += 2) {
+      const QRgb p = img.pixel(x, y);
+      const int c[3] = {qRed(p), qGreen(p), qBlue(p)};
+      ++all;
+      if (c[channel] > 120 && c[(channel + 1) % 3] < 80 && c[(channel + 2) % 3] < 80) ++hits;
+    }
+  return all ? hits * 100 / all : 0;
+}
+
+// Waits until the middle of the window is mostly `channel`; the last share seen otherwise.
+int waitForColour(quint64 w, int channel, const QString &tag) {
+  int seen = 0;
+  for (int i = 0; i < 40 && seen < 80; ++i) {
+    seen = share(grab(w, tag), channel);
+    if (seen < 80) pause(150);
+  }
+  return seen;
+}
+
+using DiscTitles = ProgramTest;
+
+}  // namespace
+
+TEST_F(DiscTitles, DvdFolderPlaysItsLongestTitleAndStepsChapters) {
+  const QString dvd = qxtest::media(QStringLiteral("DVD"));
+  ASSERT_TRUE(QFile::exists(dvd + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")));
+  QProcess *p = start({dvd});
+  const quint64 w = findWindow(QStringLiteral("VIDEO_TS"));
+  ASSERT_NE(w, 0u) << "the disc did not start playing";
+  // The long title starts red; the short green one is not what plays.
+  EXPECT_GE(waitForColour(w, 0, QStringLiteral("disc_start")), 80);
+  key(w, QStringLiteral("space"));
+  pause(300);
+  // Next chapter: 3 s into the title, blue, still paused.
+  key(w, QStringLiteral("ctrl+Next"));
+  EXPECT_GE(waitForColour(w, 2, QStringLiteral("disc_next_chapter")), 80);
+  pause(4000);
+  EXPECT_GE(share(grab(w, QStringLiteral("disc_still_paused")), 2), 80) << "the title ran on while paused";
+  // Previous chapter: back to the red start.
+  key(w, QStringLiteral("ctrl+Prior"));
+  EXPECT_GE(waitForColour(w, 0, QStringLiteral("disc_prev_chapter")), 80);
+
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(15000));
+  EXPECT_EQ(p->exitCode(), 0);
+}
