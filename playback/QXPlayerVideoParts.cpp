@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace S = qx::settings;
 
 QString CQXPlayerVideo::FormatLangText(const QString &templ, const QStringList &args) {
@@ -103,7 +105,8 @@ void CQXPlayerVideo::GoToChapter(int chapter, int title) {
   else
     count = GetChaptersCount(hasTitles ? GetCurrentPart(KM_PART_TITLE) : 0);
 
-  const QString name = GetChapterName(chapter, 0);
+  // On a disc the chapter is named from the title it belongs to.
+  const QString name = GetChapterName(chapter, hasTitles && title >= 0 ? title : 0);
   CXMLPrefs *prefs = Prefs();
   if (prefs && S::Zarar_MiniOSDBD.get(prefs))
     host_->ShowOSDFor(name, 2);
@@ -130,13 +133,14 @@ void CQXPlayerVideo::GoToChapter(int chapter, int title) {
 }
 
 void CQXPlayerVideo::ShowCurrentChapter() {
-  const bool hasTitles = GetTitlesCount() > 0;
-  const int k = hasTitles ? GetCurrentPart(KM_PART_TITLE) : GetCurrentPart(KM_PART_CHAPTER);
-  const int count = GetChaptersCount(hasTitles ? k : 0);
+  // The chapter within the title playing now (title 0 for media without titles).
+  const int title = GetTitlesCount() > 0 ? std::max(GetCurrentPart(KM_PART_TITLE), 0) : 0;
+  const int k = GetCurrentPart(KM_PART_CHAPTER);
+  const int count = GetChaptersCount(title);
   // The number shown counts from 1, as GoToChapter shows it.
   host_->ShowOSDFor(FormatLangText(host_->Translate(QStringLiteral("OSD.CurrentChapter")),
                                    {QString::number(k + 1), QString::number(count),
-                                    GetChapterName(k, 0)}),
+                                    GetChapterName(k, title)}),
                     2);
 }
 

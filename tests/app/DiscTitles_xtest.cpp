@@ -47,7 +47,8 @@ TEST_F(DiscTitles, DvdFolderPlaysItsLongestTitleAndStepsChapters) {
   EXPECT_GE(waitForColour(w, 0, QStringLiteral("disc_start")), 80);
   key(w, QStringLiteral("space"));
   pause(300);
-  // Next chapter: 3 s into the title, blue, still paused.
+  // Next chapter: 3 s into the title, blue, still paused. (The display names the chapter of this
+  // title: "Chapter 2 of 2: [0:00:03] ...".)
   key(w, QStringLiteral("ctrl+Next"));
   EXPECT_GE(waitForColour(w, 2, QStringLiteral("disc_next_chapter")), 80);
   pause(4000);
