@@ -222,4 +222,34 @@ TEST_F(PlaylistGridProgram, JumpToFilePlaysTheFirstMatch) {
   ASSERT_TRUE(p->waitForFinished(15000));
 }
 
+// Alt+P opens the advanced playlist window over the kept list; Delete there removes its
+// selected item (the first, as nothing plays), Esc closes it, and the list keeps the change.
+TEST_F(PlaylistGridProgram, AdvancedPlaylistWindowRemovesItsSelection) {
+  prepareSettings([](CXMLPrefs &) {});
+  if (HasFatalFailure()) return;
+  keepList();
+  if (HasFatalFailure()) return;
+  QProcess *p = start({});
+  const quint64 w = findWindow(QStringLiteral("Velvane"));
+  ASSERT_NE(w, 0u);
+  key(w, QStringLiteral("alt+p"));
+  const quint64 adv = findWindow(QStringLiteral("Advanced Playlist"));
+  ASSERT_NE(adv, 0u);
+  pause(500);
+  grab(adv, kShots + QStringLiteral("advanced"));
+  run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(adv)});
+  run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Delete")});
+  pause(400);
+  run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+  pause(600);
+  EXPECT_EQ(run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                            QStringLiteral("--name"), QStringLiteral("Advanced Playlist")}),
+            QString());
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(15000));
+  const QStringList names = keptNames();
+  ASSERT_EQ(names.size(), 149);
+  EXPECT_EQ(names.first(), QStringLiteral("c002.mkv"));
+}
+
 }  // namespace
