@@ -215,6 +215,24 @@ TEST_F(PlayGridTest, FindMatchesTheWholePath) {
   EXPECT_EQ(grid->FindText(QStringLiteral("/m/e0.mkv")), -1);
 }
 
+// A name of 2,000 characters, or in a right-to-left script, stays left of the duration: the
+// right part of its row is drawn the same as for a short name.
+TEST_F(PlayGridTest, LongAndRightToLeftNamesLeaveTheDurationAlone) {
+  fill(3);
+  grid->ShowDuration = true;
+  for (int i = 0; i < 3; ++i) list.Entries.At(i)->Duration = 59000;
+  list.Entries.At(1)->Name = QString(2000, QLatin1Char('W'));
+  list.Entries.At(2)->Name = QString::fromUtf8("שלום עולם מה שלומך היום ") + QString(300, QChar(0x05D0));
+  QImage shot(grid->viewport()->size(), QImage::Format_RGB32);
+  grid->viewport()->render(&shot);
+  const int h = grid->RowHeight();
+  const int right = shot.width() - 40;  // inside the duration's box
+  for (int row = 1; row < 3; ++row)
+    for (int y = 0; y < h; ++y)
+      for (int x = right; x < shot.width(); ++x)
+        ASSERT_EQ(shot.pixel(x, row * h + y), shot.pixel(x, y)) << "row " << row << " at " << x << "," << y;
+}
+
 TEST(PlayGridColorsTest, TextAndNumberColoursAgree) {
   QColor a, b;
   ASSERT_TRUE(PlayGridColorFromText(QStringLiteral("clBlue"), &a));
