@@ -34,22 +34,34 @@ TEST_F(PanelMouseProgram, DraggedWindowSticksToTheScreenEdge) {
   const quint64 w = findWindow(QStringLiteral("Velvane"));
   ASSERT_NE(w, 0u);
   key(w, QStringLiteral("p"));  // the playlist panel, empty
-  pause(600);
   const QRect g = windowGeometry(w);
+  // The panel shows: the point the drag starts from is no longer the black video panel.
+  QElapsedTimer shown;
+  shown.start();
+  while (shown.elapsed() < 15000) {
+    const QImage shot = grab(w, QStringLiteral("panels_shown"));
+    if (diff(shot.pixel(shot.width() - 60, 150), qRgb(0, 0, 0)) > 12) break;
+    pause(300);
+  }
   // A point of the empty playlist panel; the drag leaves the window's left edge 7 pixels
   // from the screen's (the snap distance is 1280 / 85 = 15).
   const QPoint from = g.topLeft() + QPoint(g.width() - 60, 150);
   const QPoint to = from - QPoint(g.x() - 7, 0);
   mouse({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()), QStringLiteral("mousedown"),
          QStringLiteral("1")});
-  pause(200);
+  pause(500);
   mouse({QStringLiteral("mousemove"), QString::number((from.x() + to.x()) / 2), QString::number(from.y())});
-  pause(200);
+  pause(500);
   mouse({QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y())});
-  pause(200);
+  pause(500);
   mouse({QStringLiteral("mouseup"), QStringLiteral("1")});
-  pause(400);
-  const QRect moved = windowGeometry(w);
+  QRect moved = windowGeometry(w);
+  QElapsedTimer t;
+  t.start();
+  while (moved.x() == g.x() && t.elapsed() < 10000) {
+    pause(200);
+    moved = windowGeometry(w);
+  }
   grab(w, QStringLiteral("panels_dragged"));
   EXPECT_EQ(moved.x(), 0) << "from " << g.x();
   EXPECT_EQ(moved.y(), g.y());

@@ -86,11 +86,14 @@ class PlaylistGridProgram : public ProgramTest {
     return names;
   }
   void mouse(const QStringList &args) { run(QStringLiteral("xdotool"), args); }
+  // Lets the program catch up with the input sent so far.
+  void settle() { pause(400); }
   QPoint onRow(quint64 w, int row, int x = 40) {
     const QRect g = windowGeometry(w);
     return g.topLeft() + QPoint(grid.left() + x, grid.top() + row * rowHeight + rowHeight / 2);
   }
   void clickRow(quint64 w, int row, const QString &modifier = QString()) {
+    settle();
     const QPoint p = onRow(w, row);
     QStringList args = {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())};
     if (!modifier.isEmpty()) args << QStringLiteral("keydown") << modifier;
@@ -126,10 +129,16 @@ TEST_F(PlaylistGridProgram, GridInTheSkinColoursSelectsDragsAndDeletes) {
   quint64 w = findWindow(QStringLiteral("Velvane"));
   ASSERT_NE(w, 0u);
   key(w, QStringLiteral("p"));
-  pause(800);
-  QImage shot = grab(w, kShots + QStringLiteral("shown"));
-  const int middle = shot.height() / 3;
-  grid = gridArea(shot, splitter, background, middle);
+  // The panel with its rows (a loaded machine takes a while to show it).
+  QImage shot;
+  QElapsedTimer shown;
+  shown.start();
+  do {
+    pause(300);
+    shot = grab(w, kShots + QStringLiteral("shown"));
+    grid = gridArea(shot, splitter, background, shot.height() / 3);
+  } while ((grid.width() <= 200 || grid.top() >= shot.height() - 10 ||
+            linesWith(shot, grid, bookmark, 200).isEmpty()) && shown.elapsed() < 15000);
   ASSERT_GT(grid.width(), 200) << "the playlist panel is shown";
   EXPECT_TRUE(near(shot.pixel(grid.left() + 1, grid.top() + 3), background, 6));
 
@@ -166,13 +175,13 @@ TEST_F(PlaylistGridProgram, GridInTheSkinColoursSelectsDragsAndDeletes) {
   const QPoint from = onRow(w, 6), to = onRow(w, 8);
   mouse({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()), QStringLiteral("mousedown"),
          QStringLiteral("1")});
-  pause(200);
+  settle();
   mouse({QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y() - 3)});
-  pause(200);
+  settle();
   mouse({QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y())});
-  pause(200);
+  settle();
   mouse({QStringLiteral("mouseup"), QStringLiteral("1")});
-  pause(400);
+  settle();
   shot = grab(w, kShots + QStringLiteral("dragged"));
   for (int row : {7, 8, 9}) EXPECT_TRUE(near(rowColor(shot, row), selection, 6)) << "row " << row;
   for (int row : {5, 6}) EXPECT_TRUE(near(rowColor(shot, row), background, 6)) << "row " << row;
