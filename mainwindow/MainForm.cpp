@@ -10,6 +10,7 @@
 #include "mainwindow/KeyInput.h"
 #include "mainwindow/MainFormParts.h"
 #include "mainwindow/OSDManager.h"
+#include "mainwindow/PanelMouse.h"
 #include "mainwindow/OSDPanel.h"
 #include "mainwindow/VideoPanel.h"
 #include "platform/Dialogs.h"
@@ -19,6 +20,8 @@
 #include "playback/DirectShowHelper.h"
 #include "playback/Player.h"
 #include "playback/QXPlayerVideo.h"
+#include "playlist/AdvPlayListWindow.h"
+#include "playlist/JumpToFile.h"
 #include "playlist/PlayList.h"
 #include "skin/BrandBorder.h"
 #include "skin/BuiltinBars.h"
@@ -33,13 +36,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QListWidget>
 #include <QLocale>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScreen>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace S = qx::settings;
@@ -47,118 +48,24 @@ namespace S = qx::settings;
 // ---------------------------------------------------------------------------------------------
 // Playlist view and the skin's video-panel operations
 
-namespace {
+TMainPlayGrid::TMainPlayGrid(QWidget *parent, TPlayGrid::Hooks hooks)
+    : view_(new TPlayGrid(parent, std::move(hooks))) {}
 
-// A row keeps its own text colour on the selection's background (a missing entry stays in the
-// missing colour under the cursor), and every row is one line of the grid's font high: a name
-// drawn with a fallback font (CJK letters, whose font has a taller line) must not make its row
-// taller than the others.
-class TGridRowDelegate : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
-    QSize size = QStyledItemDelegate::sizeHint(option, index);
-    size.setHeight(QFontMetrics(option.font).height());
-    return size;
-  }
-
- protected:
-  void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override {
-    QStyledItemDelegate::initStyleOption(option, index);
-    const QVariant own = index.data(Qt::ForegroundRole);
-    if (own.canConvert<QBrush>()) option->palette.setBrush(QPalette::HighlightedText, own.value<QBrush>());
-  }
-};
-
-}  // namespace
-
-TMainPlayGrid::TMainPlayGrid(QWidget *parent) : view_(new QListWidget(parent)) {
-  view_->setObjectName(QStringLiteral("PlayGrid"));
-  view_->setItemDelegate(new TGridRowDelegate(view_));
-  view_->setFocusPolicy(Qt::ClickFocus);
-  view_->setFrameShape(QFrame::NoFrame);
-  QObject::connect(view_, &QListWidget::currentRowChanged, view_, [this](int row) {
-    if (row >= 0) cursor_ = row;
-  });
-  QObject::connect(view_, &QListWidget::itemDoubleClicked, view_, [this](QListWidgetItem *) {
-    PlayCursor(true);
-  });
-}
-
-void TMainPlayGrid::Refresh(const TPlayList *list) {
-  // Rebuilding moves the view's current row; the cursor stays where it is.
-  const QSignalBlocker rebuilding(view_);
-  view_->clear();
-  if (!list) return;
-  const int playing = list->PlayingIndex();
-  const QColor missingColor = SkinWindowState().GridMissingColor;
-  for (int i = 0; i < list->Count(); ++i) {
-    const TPlayEntry *e = list->Entries.At(i);
-    auto *item = new QListWidgetItem(QFileInfo(e->FullPath).fileName(), view_);
-    item->setToolTip(e->FullPath);
-    QFont f = item->font();
-    if (e->Missing) {
-      // A file that is gone or could not be opened: never drawn as the playing one.
-      f.setStrikeOut(list->StrikeOutDeleted);
-      if (missingColor.isValid()) item->setForeground(missingColor);
-    } else if (i == playing) {
-      f.setBold(true);
-    }
-    item->setFont(f);
-  }
-  showCursor();
-}
-
-void TMainPlayGrid::showCursor() {
-  if (cursor_ < 0 || cursor_ >= view_->count()) return;
-  const QSignalBlocker moving(view_);
-  view_->setCurrentRow(cursor_);
-}
-
-int TMainPlayGrid::Cursor() const { return cursor_; }
+void TMainPlayGrid::Refresh() { view_->Invalidate(); }
+int TMainPlayGrid::Cursor() const { return view_->Cursor; }
 void TMainPlayGrid::SetCursor(int row) {
-  cursor_ = row;
-  showCursor();
+  if (row < 0) view_->ResetCursor();
+  else view_->Cursor = row;
+  view_->viewport()->update();
 }
 bool TMainPlayGrid::Visible() const { return view_->isVisible(); }
-void TMainPlayGrid::PlayCursor(bool restart) {
-  TPlayList *list = TfrMain::PlayListObject();
-  if (list && cursor_ >= 0 && cursor_ < list->Count()) list->PlayIndex(cursor_, -1, restart);
-}
-void TMainPlayGrid::DeleteSelected() {
-  TPlayList *list = TfrMain::PlayListObject();
-  const int row = Cursor();
-  if (!list || row < 0 || row >= list->Count()) return;
-  // The playing entry stays while its file is loaded, when the settings ask so.
-  if (row == list->PlayingIndex() && list->NotDeletePlayFile && frMain &&
-      !frMain->CurrentFileName().isEmpty())
-    return;
-  list->Delete(row);
-}
-void TMainPlayGrid::MoveSelectedUp() {
-  TPlayList *list = TfrMain::PlayListObject();
-  const int row = Cursor();
-  if (list && row > 0 && row < list->Count()) list->Move(row, row - 1), SetCursor(row - 1);
-}
-void TMainPlayGrid::MoveSelectedDown() {
-  TPlayList *list = TfrMain::PlayListObject();
-  const int row = Cursor();
-  if (list && row >= 0 && row + 1 < list->Count()) list->Move(row, row + 1), SetCursor(row + 1);
-}
-void TMainPlayGrid::ScrollToCurrent() {
-  TPlayList *list = TfrMain::PlayListObject();
-  if (!list || list->Count() == 0) return;
-  const int playing = list->PlayingIndex();
-  const bool loaded = frMain && !frMain->CurrentFileName().isEmpty();
-  int target = -1;
-  if (playing < 0) target = cursor_;
-  else if (loaded || cursor_ >= 0) target = playing;
-  if (target < 0 || target >= list->Count()) return;
-  SetCursor(target);
-  if (target < view_->count()) view_->scrollToItem(view_->item(target));
-}
-void TMainPlayGrid::SetShowBookmarks(bool show) { bookmarks_ = show; }
-bool TMainPlayGrid::ShowsBookmarks() const { return bookmarks_; }
+void TMainPlayGrid::PlayCursor(bool restart) { view_->PlayCursor(restart); }
+void TMainPlayGrid::DeleteSelected() { view_->DeleteSelected(); }
+void TMainPlayGrid::MoveSelectedUp() { view_->MoveSelectedUp(); }
+void TMainPlayGrid::MoveSelectedDown() { view_->MoveSelectedDown(); }
+void TMainPlayGrid::ScrollToCurrent() { view_->ScrollToCurrent(); }
+void TMainPlayGrid::SetShowBookmarks(bool show) { view_->SetShowBookmarks(show); }
+bool TMainPlayGrid::ShowsBookmarks() const { return view_->ShowBookmarks(); }
 void TMainPlayGrid::Repaint() { view_->viewport()->update(); }
 void TMainPlayGrid::TakeFocus() { view_->setFocus(); }
 
@@ -319,7 +226,7 @@ void TfrMain::createControls() {
   pnPlayList_ = makePanel(client_, "pnPlayList", QColor(128, 0, 0));
   pnPlayList_->hide();
   pnPlayListBottom_ = makePanel(pnPlayList_, "pnPlayListBottom", QColor(128, 128, 128));
-  grid_ = std::make_unique<TMainPlayGrid>(pnPlayList_);
+  createGrid();
 
   TVideoPanel::Hooks vh;
   vh.hasVideo = [this] { return HasVideo(); };
@@ -363,6 +270,8 @@ void TfrMain::createControls() {
   AnchorFill(client_);
   client_->installEventFilter(this);
   pnControl_->installEventFilter(this);
+  pnStandard_->installEventFilter(this);
+  pnAdvanced_->installEventFilter(this);
   pnPlayList_->installEventFilter(this);
   spPlayList_->installEventFilter(this);
   LayoutPanels();
@@ -378,12 +287,10 @@ void TfrMain::createKeyInput() {
     if (Core) Core->ReloadSkin();
   };
   kh.gridActive = [this] { return grid_ && grid_->View()->hasFocus(); };
-  kh.gridUp = [this](bool) { grid_->SetCursor(std::max(0, grid_->Cursor() - 1)); };
-  kh.gridDown = [this](bool) {
-    if (grid_->Cursor() + 1 < grid_->View()->count()) grid_->SetCursor(grid_->Cursor() + 1);
-  };
-  kh.gridHome = [this](bool) { grid_->SetCursor(0); };
-  kh.gridEnd = [this](bool) { grid_->SetCursor(grid_->View()->count() - 1); };
+  kh.gridUp = [this](bool reset) { grid_->View()->CursorUp(reset); };
+  kh.gridDown = [this](bool reset) { grid_->View()->CursorDown(reset); };
+  kh.gridHome = [this](bool reset) { grid_->View()->CursorHome(reset); };
+  kh.gridEnd = [this](bool reset) { grid_->View()->CursorEnd(reset); };
   kh.seekBarEnabled = [this] { return timeBar_ && timeBar_->isEnabled(); };
   kh.seekMark = [this](int i) -> std::int64_t { return timeBar_ ? timeBar_->GetMark(i) : -1; };
   kh.setPosition = [](std::int64_t ms) {
@@ -411,6 +318,7 @@ void TfrMain::ApplySettings() {
   WindowedPlayListWidth = corePrefs() ? S::Zarar_Size_WidthPLOkno.get(corePrefs()) : 0;
   if (osd_) osd_->LoadSettings();
   if (frames_) frames_->LoadSettings();
+  applyGridColors();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -457,6 +365,7 @@ void TfrMain::LayoutPanels() {
 
 bool TfrMain::eventFilter(QObject *watched, QEvent *e) {
   if (watched == spPlayList_ && dragSplitter(e)) return true;
+  if (panelMouseEvent(watched, e)) return true;
   if (e->type() == QEvent::MouseMove && watched == videoPanel_) {
     ResetMouseHideCounter();
     ShowMouseCursor(true);
@@ -536,12 +445,13 @@ void TfrMain::SetCaptionVisible(bool visible) {
 int TfrMain::CaptionHeight() const { return caption_ ? caption_->height() : 0; }
 int TfrMain::PanelHeight() const { return pnControl_ ? pnControl_->height() : 0; }
 
-QListWidget *TfrMain::PlayListView() const { return grid_ ? grid_->View() : nullptr; }
+TPlayGrid *TfrMain::PlayListView() const { return grid_ ? grid_->View() : nullptr; }
 PlayGridServices *TfrMain::Grid() { return grid_.get(); }
 ISkinVideoPanel *TfrMain::VideoPanel() { return skinVideo_.get(); }
 
 void TfrMain::refreshPlayListView() {
-  if (grid_ && playListVisible_) grid_->Refresh(PlayListObject());
+  if (grid_) grid_->Refresh();
+  if (advPL_) advPL_->PlayListChanged();
 }
 
 void TfrMain::SkinNotLoaded(const QString &path) {
@@ -564,12 +474,7 @@ void TfrMain::SkinColorsChanged() {
   tint(pnAdvanced_, st.ControlPanelColor);
   tint(spPlayList_, st.SplitterColor);
   tint(pnPlayList_, st.GridColor);
-  if (grid_ && st.GridColor.isValid()) {
-    QPalette pal = grid_->View()->palette();
-    pal.setColor(QPalette::Base, st.GridColor);
-    if (st.GridTextColor.isValid()) pal.setColor(QPalette::Text, st.GridTextColor);
-    grid_->View()->setPalette(pal);
-  }
+  applyGridColors();
   if (osd_) osd_->ApplyColors();
   refreshPlayListView();
 }
@@ -627,6 +532,8 @@ void TfrMain::Finalize() {
   if (finalized_) return;
   finalized_ = true;
   LogMsg("+TfrMain.Finalize");
+  // The advanced playlist window keeps its place in the settings as it closes.
+  advPL_.reset();
   timer_.stop();
   CXMLPrefs *p = corePrefs();
   if (ButtonDown(slotFullScreen)) {
@@ -826,14 +733,16 @@ void TfrMain::setModel(const char *name, int value, bool guarded) {
 // so no command that reaches them is silently dead.
 void TfrMain::ShowDrivesWindow() { SayNotAvailableYet(Cmd::Drives); }
 void TfrMain::ShowFilterGraph() { SayNotAvailableYet(Cmd::FilterGraph); }
-void TfrMain::ShowJumpToFile(const QString &) { SayNotAvailableYet(Cmd::JumpToFile); }
+void TfrMain::ShowJumpToFile(const QString &caption) {
+  TfrJumpToFile window(PlayListObject(), caption, this);
+  window.exec();
+}
 void TfrMain::ShowCustomAspectWindow() { SayNotAvailableYet(Cmd::CustomAspectWindow); }
 void TfrMain::ShowScheduler() { SayNotAvailableYet(Cmd::Scheduler); }
 void TfrMain::ShowAbout() { SayNotAvailableYet(Cmd::About); }
 void TfrMain::ShowShutdownCountdown() { SayNotAvailableYet(Cmd::PowerOff); }
 void TfrMain::DoShutdown() { SayNotAvailableYet(Cmd::PowerOff); }
 void TfrMain::ClearMediaHistory() { SayNotAvailableYet(Cmd::ClearMediaHistory); }
-void TfrMain::ToggleAdvPlayList() { SayNotAvailableYet(Cmd::AdvancedPlayList); }
 void TfrMain::ShowVideoProps() { SayNotAvailableYet(Cmd::PictureSettings); }
 void TfrMain::ShowAudioProps() { SayNotAvailableYet(Cmd::AudioSettings); }
 void TfrMain::OpenExternalAudio() { SayNotAvailableYet(Cmd::ExternalAudio); }

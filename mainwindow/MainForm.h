@@ -30,12 +30,15 @@
 #include <QPoint>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class COSDManager;
 class COSDPanel;
-class QListWidget;
+class TPanelMouse;
+class TfrAdvPList;
+class TPlayGrid;
 class TBrandBorder;
 class TDirectShowHelper;
 class TKeyInput;
@@ -229,11 +232,13 @@ class TfrMain : public QWidget,
   void ShowAbout() override;
   void ShowShutdownCountdown() override;
   void DoShutdown() override;
-  bool AdvancedPlayListExists() const override { return false; }
-  int AdvancedPlayListSelectedIndex() const override { return -1; }
-  void SetAdvancedPlayListVolume(int) override {}
-  void FlipAdvancedPlayListMute() override {}
-  void FlipAdvancedPlayListShuffle() override {}
+  bool AdvancedPlayListExists() const override;
+  int AdvancedPlayListSelectedIndex() const override;
+  void SetAdvancedPlayListVolume(int value) override;
+  void FlipAdvancedPlayListMute() override;
+  void FlipAdvancedPlayListShuffle() override;
+  // The advanced playlist window while it is shown (MainFormAdvPlayList.cpp).
+  TfrAdvPList *AdvancedPlayList() const;
 
   // --- Messages (MainFormMessages.cpp) ---
   // The message handler of the window's handle.
@@ -262,7 +267,7 @@ class TfrMain : public QWidget,
   TVideoPanel *MoviePanel() const { return videoPanel_; }
   COSDManager *OSD() const { return osd_; }
   COSDPanel *AreaFrames() const { return frames_; }
-  QListWidget *PlayListView() const;
+  TPlayGrid *PlayListView() const;
   TMainSettingsCache &Settings() { return settings_; }
   TWindowModes &Modes() { return modes_; }
   TKeyInput *Keys() const { return keys_; }
@@ -286,6 +291,9 @@ class TfrMain : public QWidget,
 
   // Session zoom kept for the wheel and expert keys (percent).
   int KeptZoom = 100;
+  // The right button was released over the playlist grid (at this screen point): the
+  // playlist's context menu opens here when set.
+  std::function<void(const QPoint &global)> OnGridContextMenu;
 
  protected:
   void closeEvent(QCloseEvent *e) override;
@@ -302,6 +310,11 @@ class TfrMain : public QWidget,
   // release lets go. True when the event was taken.
   bool dragSplitter(QEvent *e);
   void refreshPlayListView();
+  // The playlist grid's hooks, its colours from the settings and the skin, and the mouse of
+  // the control and playlist panels (MainFormGrid.cpp).
+  void createGrid();
+  void applyGridColors();
+  bool panelMouseEvent(QObject *watched, QEvent *e);
   void setModel(const char *name, int value, bool guarded);
   void setTransportButtons(int play, int pause, int speed, int frame);
   // Restarts the screen saver's idle countdown at each change of the playback state.
@@ -323,6 +336,8 @@ class TfrMain : public QWidget,
   TVolumeTrackBar *volumeBar_ = nullptr;
   TKeyInput *keys_ = nullptr;
   std::unique_ptr<TMainPlayGrid> grid_;
+  std::unique_ptr<TPanelMouse> panelMouse_;
+  std::unique_ptr<TfrAdvPList> advPL_;
   std::unique_ptr<TMainVideoPanelAdapter> skinVideo_;
   std::unique_ptr<TPlayListDropAdapter> dropList_;
   TPlayList *dropListOwner_ = nullptr;

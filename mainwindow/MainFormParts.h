@@ -1,21 +1,20 @@
 #pragma once
-// Small parts of the main form: the playlist view of the playlist panel (a plain list of the
-// entries with the playing one in bold and the missing ones struck out, standing in for the
-// playlist grid) and the skin engine's view of the video panel.
+// Small parts of the main form: the commands' view of the playlist grid of the playlist panel
+// and the skin engine's view of the video panel.
 #include "commands/ExecutorServices.h"
 #include "skin/SkinHost.h"
 
-class QListWidget;
+#include "playlist/PlayGrid.h"
+
 class QWidget;
-class TPlayList;
 class TVideoPanel;
 
 class TMainPlayGrid : public PlayGridServices {
  public:
-  explicit TMainPlayGrid(QWidget *parent);
-  QListWidget *View() const { return view_; }
-  // Shows the entries of `list` (nothing for null) with the cursor on its row.
-  void Refresh(const TPlayList *list);
+  TMainPlayGrid(QWidget *parent, TPlayGrid::Hooks hooks);
+  TPlayGrid *View() const { return view_; }
+  // The list changed: recount and repaint.
+  void Refresh();
 
   int Cursor() const override;
   void SetCursor(int row) override;
@@ -31,14 +30,7 @@ class TMainPlayGrid : public PlayGridServices {
   void TakeFocus() override;
 
  private:
-  // Shows the cursor on its row when the view has that row.
-  void showCursor();
-
-  QListWidget *view_;
-  // The cursor entry (-1 none). Kept whether or not the view shows rows: the panel may be
-  // hidden, and the view is rebuilt on every change of the list.
-  int cursor_ = -1;
-  bool bookmarks_ = false;
+  TPlayGrid *view_;
 };
 
 class TMainVideoPanelAdapter : public ISkinVideoPanel {

@@ -3,6 +3,8 @@
 // while they have nothing to do.
 #include "mainwindow/MainForm.h"
 
+#include "playlist/AdvPlayListWindow.h"
+
 #include "core/Core.h"
 #include "core/LanguageManager.h"
 #include "commands/CommandExecutor.h"
@@ -139,6 +141,8 @@ void TfrMain::TimerTimer() {
     pos = std::min(pos, dur);
     if (dur != 0 && timeBar_ && !timeBarDragging()) timeBar_->SetPosition(pos);
   }
+  if (TfrAdvPList *adv = AdvancedPlayList(); adv && adv->isVisible())
+    adv->SetPosition(pos, dur, QStringLiteral("   ") + formatTime(pos));
 
   if (cmdLineStart_) {
     cmdLineStart_ = false;

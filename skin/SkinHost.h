@@ -52,6 +52,8 @@ struct TSkinWindowState {
   // Text of playlist entries whose files are missing or could not be opened.
   QColor GridMissingColor = QColor(0, 255, 255);
   bool OSDColorsFromSkin = false;   // the skin's "Color.OSD" area gave OSDColors
+  // The skin's "Color.PL" area and "Menu.Bookmark" picture (null when the skin has none).
+  QImage PlayListArea, BookmarkPicture;
 
   // Colours read from the button picture's fixed pixels.
   QColor ControlPanelColor, VideoPanelColor, GridColor, GridTextColor, GridPlayingColor;

@@ -308,6 +308,8 @@ void TSkinLoader::ReadSkinAreas() {
   FHost->SetMenuPictures(bitmap("Menu.BG"), bitmap("Menu.Pics"));
 
   const QImage pl = bitmap("Color.PL");
+  st.PlayListArea = pl;
+  st.BookmarkPicture = bitmap("Menu.Bookmark");
   if (pl.height() > 10) {
     st.SplitterColor = pl.pixelColor(0, 9);
     st.TimeLabelColor = pl.pixelColor(0, 10);

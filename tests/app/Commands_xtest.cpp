@@ -334,13 +334,15 @@ class CommandsProgram : public ::testing::Test {
 // One step of the run: a command that is looked at, a command or a key that only prepares the
 // next situation.
 struct Step {
-  enum Kind { Watch, Prepare, Key } kind;
+  enum Kind { Watch, Prepare, Key, FocusedKey } kind;
   int id = 0;
   const char *key = "";
 };
 Step watch(Cmd::Id id) { return {Step::Watch, id}; }
 Step prep(Cmd::Id id) { return {Step::Prepare, id}; }
 Step rawKey(const char *k) { return {Step::Key, 0, k}; }
+// A key to whatever window has the focus (a window the command opened over the player).
+Step focusedKey(const char *k) { return {Step::FocusedKey, 0, k}; }
 
 TEST_F(CommandsProgram, EveryCommandActsOrSaysWhy) {
   // Clips of 30 s with three chapters, two audio and two subtitle streams; five of them, named
@@ -442,10 +444,10 @@ TEST_F(CommandsProgram, EveryCommandActsOrSaysWhy) {
       watch(Cmd::Window50), watch(Cmd::Window100), watch(Cmd::Window150), watch(Cmd::Window200),
       watch(Cmd::RestoreWindow), watch(Cmd::NativeSize), watch(Cmd::MinimalMode), prep(Cmd::MinimalMode),
       watch(Cmd::FullScreen), prep(Cmd::FullScreen), watch(Cmd::Maximize), prep(Cmd::Maximize),
-      watch(Cmd::Minimize), prep(Cmd::Minimize), watch(Cmd::AdvancedPlayList),
+      watch(Cmd::Minimize), prep(Cmd::Minimize), watch(Cmd::AdvancedPlayList), prep(Cmd::AdvancedPlayList),
       // The playlist panel, with the cursor on the first row.
       watch(Cmd::PlayList), watch(Cmd::SortByPath), rawKey("Home"), watch(Cmd::MoveDown), watch(Cmd::MoveUp),
-      watch(Cmd::Randomize), watch(Cmd::JumpToFile), watch(Cmd::ShowInFileManager), watch(Cmd::PlayListReport),
+      watch(Cmd::Randomize), watch(Cmd::JumpToFile), focusedKey("Escape"), watch(Cmd::ShowInFileManager), watch(Cmd::PlayListReport),
       watch(Cmd::SavePlayList), watch(Cmd::AddFiles), watch(Cmd::AddFolder), watch(Cmd::NextFile),
       watch(Cmd::Pause), watch(Cmd::PrevFile), prep(Cmd::Pause), watch(Cmd::PlayCursor), prep(Cmd::Pause),
       watch(Cmd::Resume), prep(Cmd::Pause),
@@ -460,6 +462,7 @@ TEST_F(CommandsProgram, EveryCommandActsOrSaysWhy) {
     if (step.kind != Step::Watch) {
       settle();
       if (step.kind == Step::Key) key(QString::fromLatin1(step.key));
+      else if (step.kind == Step::FocusedKey) run(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(step.key)});
       else press(step.id);
       pause(300);
       continue;

@@ -125,8 +125,13 @@ TEST_F(WindowViews, PlaylistPanelAfterAFullScreenQuit) {
     files << dir + QLatin1Char('/') + n;
     ASSERT_TRUE(QFile::copy(qxtest::media(QStringLiteral("short1.mkv")), files.last()));
   }
-  // The window keeps its default size while the clips play.
-  prepareSettings([](CXMLPrefs &prefs) { prefs.SetBool(QStringLiteral("OnOpen.Resize"), false); });
+  // The window keeps its default size while the clips play; the rows show names alone (no
+  // numbers, no durations at the right), so that the measured strip holds Latin names only.
+  prepareSettings([](CXMLPrefs &prefs) {
+    prefs.SetBool(QStringLiteral("OnOpen.Resize"), false);
+    prefs.SetBool(QStringLiteral("Playlist.ShowNumbers"), false);
+    prefs.SetBool(QStringLiteral("Playlist.ShowDuration"), false);
+  });
   if (HasFatalFailure()) return;
   const QString anyTitle = QStringLiteral("mkv|Velvane");
 
@@ -156,7 +161,7 @@ TEST_F(WindowViews, PlaylistPanelAfterAFullScreenQuit) {
   // Its rows, one line high each: the pitch across the CJK row is twice the Latin one (the
   // first row, bold as the playing entry, is left out of the measure).
   const int panelLeft = shown.width() - 4 - width + 7;
-  const QRect latin(panelLeft + 55, 22, 30, 110);
+  const QRect latin(panelLeft + 75, 22, 25, 110);
   const QRgb background = shown.valid(panelLeft + 2, 150) ? shown.pixel(panelLeft + 2, 150) : qRgb(0, 0, 0);
   const QList<int> tops = textLineTops(shown, latin, background);
   ASSERT_EQ(tops.size(), 4) << "the four Latin rows of the kept list";

@@ -125,8 +125,6 @@ TEST_F(MainFormTest, CommandsOfWindowsNotBuiltYetSaySoOnTheDisplay) {
                {Cmd::ClearMediaHistory, Cmd::ClearMediaHistory},
                {Cmd::Drives, Cmd::Drives},
                {Cmd::FilterGraph, Cmd::FilterGraph},
-               {Cmd::AdvancedPlayList, Cmd::AdvancedPlayList},
-               {Cmd::JumpToFile, Cmd::JumpToFile},
                {Cmd::PictureSettings, Cmd::PictureSettings},
                {Cmd::ScreenShot, Cmd::ScreenShot},
                {Cmd::ScreenShotToClipboard, Cmd::ScreenShotToClipboard},

@@ -1,0 +1,72 @@
+// The mouse on the player program's control and playlist panels on a real X server: a middle
+// click on the control panel switches full screen, and a window dragged by its playlist panel
+// near the screen's left edge sticks to it ("FrontEnd.Sticky", within screen width / 85).
+// Screenshots are written beside the test as panels_*.png.
+#include "XProgram.h"
+
+namespace {
+
+using namespace xprogram;
+
+class PanelMouseProgram : public ProgramTest {
+ protected:
+  void mouse(const QStringList &args) { run(QStringLiteral("xdotool"), args); }
+};
+
+TEST_F(PanelMouseProgram, MiddleClickOnTheControlPanelSwitchesFullScreen) {
+  QProcess *p = start({});
+  quint64 w = findWindow(QStringLiteral("Velvane"));
+  ASSERT_NE(w, 0u);
+  const QRect g = windowGeometry(w);
+  // Between the seek bar and the button row.
+  const QPoint at = g.topLeft() + QPoint(g.width() / 3, g.height() - 31);
+  mouse({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+         QStringLiteral("2")});
+  w = xsession::windowOfSize(QStringLiteral("Velvane"), QSize(1280, 800));
+  ASSERT_NE(w, 0u) << "full screen did not fill the screen";
+  grab(w, QStringLiteral("panels_fullscreen"));
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(15000));
+}
+
+TEST_F(PanelMouseProgram, DraggedWindowSticksToTheScreenEdge) {
+  QProcess *p = start({});
+  const quint64 w = findWindow(QStringLiteral("Velvane"));
+  ASSERT_NE(w, 0u);
+  key(w, QStringLiteral("p"));  // the playlist panel, empty
+  const QRect g = windowGeometry(w);
+  // The panel shows: the point the drag starts from is no longer the black video panel.
+  QElapsedTimer shown;
+  shown.start();
+  while (shown.elapsed() < 15000) {
+    const QImage shot = grab(w, QStringLiteral("panels_shown"));
+    if (diff(shot.pixel(shot.width() - 60, 150), qRgb(0, 0, 0)) > 12) break;
+    pause(300);
+  }
+  // A point of the empty playlist panel; the drag leaves the window's left edge 7 pixels
+  // from the screen's (the snap distance is 1280 / 85 = 15).
+  const QPoint from = g.topLeft() + QPoint(g.width() - 60, 150);
+  const QPoint to = from - QPoint(g.x() - 7, 0);
+  mouse({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()), QStringLiteral("mousedown"),
+         QStringLiteral("1")});
+  pause(500);
+  mouse({QStringLiteral("mousemove"), QString::number((from.x() + to.x()) / 2), QString::number(from.y())});
+  pause(500);
+  mouse({QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y())});
+  pause(500);
+  mouse({QStringLiteral("mouseup"), QStringLiteral("1")});
+  QRect moved = windowGeometry(w);
+  QElapsedTimer t;
+  t.start();
+  while (moved.x() == g.x() && t.elapsed() < 10000) {
+    pause(200);
+    moved = windowGeometry(w);
+  }
+  grab(w, QStringLiteral("panels_dragged"));
+  EXPECT_EQ(moved.x(), 0) << "from " << g.x();
+  EXPECT_EQ(moved.y(), g.y());
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(15000));
+}
+
+}  // namespace
