@@ -52,6 +52,9 @@ struct TSkinWindowState {
   // Text of playlist entries whose files are missing or could not be opened.
   QColor GridMissingColor = QColor(0, 255, 255);
   bool OSDColorsFromSkin = false;   // the skin's "Color.OSD" area gave OSDColors
+  // The context menu's colour column ("Color.Menu") and check mark ("Menu.Checked"); null
+  // images when the skin has none.
+  QImage MenuColorArea, MenuCheckedPicture;
 
   // Colours read from the button picture's fixed pixels.
   QColor ControlPanelColor, VideoPanelColor, GridColor, GridTextColor, GridPlayingColor;
