@@ -193,4 +193,31 @@ TEST_F(ContextMenuProgram, SkinMenuLoadsTheChosenSkin) {
   EXPECT_EQ(prefs.GetString(QStringLiteral("FrontEnd.Skin")), QStringLiteral("DarkBlue.qxz"));
 }
 
+
+// The playlist view's right click opens the playlist menu; its commands run.
+TEST_F(ContextMenuProgram, PlaylistViewOpensThePlaylistMenu) {
+  quint64 w = 0;
+  start({clip});
+  w = findWindow(QStringLiteral("clip.mkv"));
+  ASSERT_NE(w, 0u);
+  waitProperty(QStringLiteral("aid"), QStringLiteral("1"));
+  key(w, QStringLiteral("p"));  // the playlist panel
+  pause(800);
+  const QRect g = windowGeometry(w);
+  const QPoint at(g.right() - 60, g.y() + 80);
+  rightClick(at);
+  pause(1000);
+  const QImage shot = grabScreen(QStringLiteral("playlist"));
+  EXPECT_GT(countNear(shot, QRect(at.x() + 24, at.y() + 2, 100, 200), kBackground), 100 * 200 / 2);
+  // From the end: 267, 265, 266, 264, then "repeat one file" (268).
+  keys(times(5, QStringLiteral("Up")));
+  keys({QStringLiteral("Return")});
+  pause(800);
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(procs.last()->waitForFinished(15000));
+  CXMLPrefs prefs;
+  ASSERT_TRUE(prefs.LoadPrefsFromFile(dataFile(QStringLiteral("QX.xml"))));
+  EXPECT_TRUE(prefs.GetBool(QStringLiteral("Playlist.RepeatOneFile")));
+}
+
 }  // namespace
