@@ -198,6 +198,7 @@ TfrMain::TfrMain(QWidget *parent, bool withCoreTimer) : QWidget(parent) {
     center->SetMainWindowHandle(handle_);
 
   createKeyInput();
+  createPopupMenu();
   if (Core && Core->Proxy) Core->Proxy->OnExitRequest = [this] { ExitRequested(); };
   frMain = this;
   UpdateCaption(QString());

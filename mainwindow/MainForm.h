@@ -50,6 +50,9 @@ class TVideoPanel;
 class TVolumeTrackBar;
 class TMainPlayGrid;
 class TMainVideoPanelAdapter;
+class TFullPopupMenu;
+class TMainPopupEnv;
+struct TMenuNode;
 
 class TfrMain : public QWidget,
                 public MainWindowServices,
@@ -295,6 +298,17 @@ class TfrMain : public QWidget,
   // playlist's context menu opens here when set.
   std::function<void(const QPoint &global)> OnGridContextMenu;
 
+  // --- Context menu (MainFormPopup.cpp) ---
+  // Set while the context menu is open (the cursor stays visible); cleared however it closes.
+  bool PopupActive = false;
+  // Opens the menu for what lies under the global point: a skin button's own menu, the
+  // playlist menu, the chapters of the seek bar or the full menu.
+  void PopupContextMenu(const QPoint &global);
+  // Opens the playlist menu (the playlist view's right click).
+  void PopupPlaylistMenu(const QPoint &global);
+  TFullPopupMenu *PopupMenu() const { return popup_; }
+  void SetMenuPictures(const QImage &background, const QImage &icons) override;
+
  protected:
   void closeEvent(QCloseEvent *e) override;
   void dragEnterEvent(QDragEnterEvent *e) override;
@@ -302,8 +316,11 @@ class TfrMain : public QWidget,
   void changeEvent(QEvent *e) override;
   void resizeEvent(QResizeEvent *e) override;
   bool eventFilter(QObject *watched, QEvent *e) override;
+  void contextMenuEvent(QContextMenuEvent *e) override;
 
  private:
+  void createPopupMenu();
+  void showPopup(const TMenuNode &root, const QPoint &global);
   void createControls();
   void createKeyInput();
   // The splitter's mouse: a left press grabs it, moves size the playlist panel live, the
@@ -342,6 +359,8 @@ class TfrMain : public QWidget,
   std::unique_ptr<TPlayListDropAdapter> dropList_;
   TPlayList *dropListOwner_ = nullptr;
   std::unique_ptr<TDragToPLMenu> dropMenu_;
+  TFullPopupMenu *popup_ = nullptr;      // child of the window
+  TMainPopupEnv *popupEnv_ = nullptr;    // child of the window
 
   TMainSettingsCache settings_;
   TWindowModes modes_{*this};

@@ -224,7 +224,7 @@ void TfrMain::UpdateMouseCursor() {
   } else {
     show = mouseHideCountdown_ > 0;
   }
-  ShowMouseCursor(show);
+  ShowMouseCursor(show || PopupActive);
 }
 
 void TfrMain::ShowMouseCursor(bool show) {

@@ -54,6 +54,9 @@ struct TSkinWindowState {
   bool OSDColorsFromSkin = false;   // the skin's "Color.OSD" area gave OSDColors
   // The skin's "Color.PL" area and "Menu.Bookmark" picture (null when the skin has none).
   QImage PlayListArea, BookmarkPicture;
+  // The context menu's colour column ("Color.Menu") and check mark ("Menu.Checked"); null
+  // images when the skin has none.
+  QImage MenuColorArea, MenuCheckedPicture;
 
   // Colours read from the button picture's fixed pixels.
   QColor ControlPanelColor, VideoPanelColor, GridColor, GridTextColor, GridPlayingColor;

@@ -306,6 +306,8 @@ void TSkinLoader::ReadSkinAreas() {
     }
   }
   FHost->SetMenuPictures(bitmap("Menu.BG"), bitmap("Menu.Pics"));
+  st.MenuColorArea = bitmap("Color.Menu");
+  st.MenuCheckedPicture = bitmap("Menu.Checked");
 
   const QImage pl = bitmap("Color.PL");
   st.PlayListArea = pl;
@@ -364,6 +366,8 @@ void TSkinLoader::UnloadSkin() {
     FBuilder.reset();
   }
   FHost->SetMenuPictures(QImage(), QImage());
+  SkinWindowState().MenuColorArea = QImage();
+  SkinWindowState().MenuCheckedPicture = QImage();
   if (SkinWindowState().ShowSkinLogo)
     if (ISkinVideoPanel *video = FHost->VideoPanel()) {
       video->SetSkinLogo(QImage());

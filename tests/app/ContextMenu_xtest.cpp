@@ -1,0 +1,223 @@
+// The context menu of the real player on a real X server: a right click opens it drawn in the
+// skin's menu colours, and choosing an audio stream, a chapter, a speed and a skin from it
+// does what it says (the renderer's own properties are read back over its IPC socket).
+#include "XProgram.h"
+
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+using namespace xprogram;
+
+void xdo(const QStringList &args) { run(QStringLiteral("xdotool"), args); }
+void rightClick(const QPoint &screen) {
+  xdo({QStringLiteral("mousemove"), QString::number(screen.x()), QString::number(screen.y())});
+  pause(200);
+  xdo({QStringLiteral("click"), QStringLiteral("3")});
+}
+// Keys typed into whatever has the keyboard (the open menu grabs it).
+void keys(const QStringList &names) {
+  for (const QString &k : names) {
+    xdo({QStringLiteral("key"), k});
+    pause(120);
+  }
+}
+QStringList times(int n, const QString &k) {
+  QStringList out;
+  for (int i = 0; i < n; ++i) out << k;
+  return out;
+}
+
+QImage grabScreen(const QString &tag) {
+  const QString path = QDir::currentPath() + QStringLiteral("/contextmenu_") + tag + QStringLiteral(".png");
+  QFile::remove(path);
+  run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
+  return QImage(path).convertToFormat(QImage::Format_RGB32);
+}
+
+int countNear(const QImage &img, const QRect &r, QColor c) {
+  int n = 0;
+  for (int y = std::max(0, r.top()); y <= std::min(img.height() - 1, r.bottom()); ++y)
+    for (int x = std::max(0, r.left()); x <= std::min(img.width() - 1, r.right()); ++x)
+      if (diff(img.pixel(x, y), c.rgb()) < 12) ++n;
+  return n;
+}
+
+class ContextMenuProgram : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    if (IsSkipped()) return;
+    clip = qxtest::mediaDir() + QStringLiteral("/clip.mkv");
+    ASSERT_TRUE(QFile::exists(clip));
+    socket = xdg + QStringLiteral("/mpv.sock");
+    // The renderer loops the short clip itself, so it stays loaded however slow the machine.
+    rendererOptions = QStringLiteral("ao=null loop-file=inf input-ipc-server=") + socket;
+  }
+
+  // A property of the renderer's player, as JSON text ("" when it cannot be read).
+  QString property(const QString &name) {
+    const QString script = QStringLiteral(
+        "import socket,sys\n"
+        "s=socket.socket(socket.AF_UNIX)\n"
+        "s.settimeout(3)\n"
+        "s.connect(sys.argv[1])\n"
+        "s.sendall(b'{\"command\":[\"get_property\",\"'+sys.argv[2].encode()+b'\"]}\\n')\n"
+        "buf=b''\n"
+        "while b'\"error\"' not in buf: buf+=s.recv(4096)\n"
+        "for line in buf.split(b'\\n'):\n"
+        "  if b'\"error\"' in line: print(line.decode()); break\n");
+    const QString out = run(QStringLiteral("python3"), {QStringLiteral("-c"), script, socket, name});
+    const QJsonObject o = QJsonDocument::fromJson(out.toUtf8()).object();
+    return o.value(QStringLiteral("error")).toString() == QLatin1String("success")
+               ? QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("v"), o.value(QStringLiteral("data"))}})
+                                       .toJson(QJsonDocument::Compact))
+                     .mid(5)
+                     .chopped(1)
+               : QString();
+  }
+  // Waits until the property reads `want`.
+  QString waitProperty(const QString &name, const QString &want, int ms = 8000) {
+    QElapsedTimer t;
+    t.start();
+    QString v = property(name);
+    while (v != want && t.elapsed() < ms) {
+      pause(200);
+      v = property(name);
+    }
+    return v;
+  }
+
+  // Starts the clip and waits until it plays. The window's geometry.
+  QRect startClip(quint64 *window) {
+    start({clip});
+    *window = findWindow(QStringLiteral("clip.mkv"));
+    if (!*window) return QRect();
+    waitProperty(QStringLiteral("aid"), QStringLiteral("1"));
+    pause(500);
+    return windowGeometry(*window);
+  }
+
+  QString clip, socket;
+};
+
+// The default skin's menu colours ("Color.Menu"): background and text.
+const QColor kBackground(30, 33, 39);
+const QColor kText(215, 219, 224);
+
+TEST_F(ContextMenuProgram, FullMenuInTheSkinsColoursChoosesAnAudioStream) {
+  quint64 w = 0;
+  const QRect g = startClip(&w);
+  ASSERT_NE(w, 0u);
+  const QImage before = grabScreen(QStringLiteral("before"));
+  // The caption's title text: no control of its own, so the full menu.
+  const QPoint at(g.x() + g.width() / 2, g.y() + 12);
+  rightClick(at);
+  pause(1000);
+  const QImage shot = grabScreen(QStringLiteral("full"));
+  const QRect menuArea(at.x() + 24, at.y() + 2, 120, 300);
+  EXPECT_GT(countNear(shot, menuArea, kBackground), 120 * 300 / 2) << "the menu's background";
+  EXPECT_LT(countNear(before, menuArea, kBackground), 120 * 300 / 4);
+  EXPECT_GT(countNear(shot, menuArea, kText), 60) << "the menu's texts";
+
+  // Audio (the eighth submenu) > Audio stream > the second stream.
+  keys(times(11, QStringLiteral("Down")));
+  keys({QStringLiteral("Right"), QStringLiteral("Right")});
+  grabScreen(QStringLiteral("audio_streams"));
+  keys({QStringLiteral("Down"), QStringLiteral("Return")});
+  EXPECT_EQ(waitProperty(QStringLiteral("aid"), QStringLiteral("2")), QStringLiteral("2"));
+  pause(500);
+  // The menu is gone.
+  const QImage after = grabScreen(QStringLiteral("closed"));
+  EXPECT_LT(countNear(after, menuArea, kBackground), 120 * 300 / 4);
+  key(w, QStringLiteral("Escape"));
+}
+
+TEST_F(ContextMenuProgram, SeekBarChaptersAndSpeedButton) {
+  quint64 w = 0;
+  const QRect g = startClip(&w);
+  ASSERT_NE(w, 0u);
+  // The default skin's control panel: the seek bar 42 rows above the window's bottom, the
+  // speed button 19 rows above it and 155 pixels from the left.
+  const int bottom = g.y() + g.height();
+  // A right click on the seek bar lists the clip's three chapters; the third is chosen.
+  rightClick(QPoint(g.x() + 60, bottom - 42));
+  pause(1000);
+  grabScreen(QStringLiteral("chapters"));
+  keys(times(3, QStringLiteral("Down")));
+  keys({QStringLiteral("Return")});
+  EXPECT_EQ(waitProperty(QStringLiteral("chapter"), QStringLiteral("2")), QStringLiteral("2"));
+
+  // A right click on the speed button offers the rates; x2.0 is the fifth from the end.
+  rightClick(QPoint(g.x() + 155, bottom - 19));
+  pause(1000);
+  grabScreen(QStringLiteral("speed"));
+  keys(times(5, QStringLiteral("Up")));
+  keys({QStringLiteral("Return")});
+  EXPECT_EQ(waitProperty(QStringLiteral("speed"), QStringLiteral("2")), QStringLiteral("2"));
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(procs.last()->waitForFinished(15000));
+  CXMLPrefs prefs;
+  ASSERT_TRUE(prefs.LoadPrefsFromFile(dataFile(QStringLiteral("QX.xml"))));
+  EXPECT_EQ(prefs.GetInteger(QStringLiteral("Video.SpeedPlayRate")), 20);
+}
+
+TEST_F(ContextMenuProgram, SkinMenuLoadsTheChosenSkin) {
+  // A copy of the program whose skin folder holds two more skins, one a ".qxz".
+  const QString copy = qxtest::freshDir(QStringLiteral("program"));
+  run(QStringLiteral("cp"), {QStringLiteral("-a"), qxtest::binDir() + QStringLiteral("/."), copy});
+  const QString builtin = qxtest::sourceDir() + QStringLiteral("/resources/skin/DEFNEWSKIN.qxs");
+  QDir().mkpath(copy + QStringLiteral("/Skins"));
+  ASSERT_TRUE(QFile::copy(builtin, copy + QStringLiteral("/Skins/Dark.qxs")));
+  ASSERT_TRUE(QFile::copy(builtin, copy + QStringLiteral("/Skins/DarkBlue.qxz")));
+  program = copy + QStringLiteral("/QX");
+  quint64 w = 0;
+  const QRect g = startClip(&w);
+  ASSERT_NE(w, 0u);
+  // The about button at the caption's left end opens the skin menu: the built-in skin, then
+  // "Dark.qxs" and "DarkBlue.qxz"; the last is chosen.
+  rightClick(QPoint(g.x() + 17, g.y() + 13));
+  pause(1000);
+  grabScreen(QStringLiteral("skins"));
+  keys({QStringLiteral("Up"), QStringLiteral("Return")});
+  pause(1500);
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(procs.last()->waitForFinished(15000));
+  CXMLPrefs prefs;
+  ASSERT_TRUE(prefs.LoadPrefsFromFile(dataFile(QStringLiteral("QX.xml"))));
+  EXPECT_EQ(prefs.GetString(QStringLiteral("FrontEnd.Skin")), QStringLiteral("DarkBlue.qxz"));
+}
+
+
+// The playlist view's right click opens the playlist menu; its commands run.
+TEST_F(ContextMenuProgram, PlaylistViewOpensThePlaylistMenu) {
+  quint64 w = 0;
+  start({clip});
+  w = findWindow(QStringLiteral("clip.mkv"));
+  ASSERT_NE(w, 0u);
+  waitProperty(QStringLiteral("aid"), QStringLiteral("1"));
+  key(w, QStringLiteral("p"));  // the playlist panel
+  pause(800);
+  const QRect g = windowGeometry(w);
+  const QPoint at(g.right() - 60, g.y() + 80);
+  rightClick(at);
+  pause(1000);
+  const QImage shot = grabScreen(QStringLiteral("playlist"));
+  EXPECT_GT(countNear(shot, QRect(at.x() + 24, at.y() + 2, 100, 200), kBackground), 100 * 200 / 2);
+  // From the end: 267, 265, 266, 264, then "repeat one file" (268).
+  keys(times(5, QStringLiteral("Up")));
+  keys({QStringLiteral("Return")});
+  pause(800);
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(procs.last()->waitForFinished(15000));
+  CXMLPrefs prefs;
+  ASSERT_TRUE(prefs.LoadPrefsFromFile(dataFile(QStringLiteral("QX.xml"))));
+  EXPECT_TRUE(prefs.GetBool(QStringLiteral("Playlist.RepeatOneFile")));
+}
+
+}  // namespace
