@@ -9,6 +9,11 @@
 #include "core/SingleInstance.h"
 #include "mainwindow/KeyInput.h"
 #include "mainwindow/MainFormParts.h"
+#include "mainwindow/MouseWheel.h"
+#include "mainwindow/MprisMediaKeys.h"
+#include "mainwindow/VideoMouse.h"
+#include "mainwindow/ExpertKeys.h"
+#include "mainwindow/AreaSettingsWindow.h"
 #include "mainwindow/OSDManager.h"
 #include "mainwindow/OSDPanel.h"
 #include "mainwindow/VideoPanel.h"
@@ -291,6 +296,7 @@ TfrMain::TfrMain(QWidget *parent, bool withCoreTimer) : QWidget(parent) {
     center->SetMainWindowHandle(handle_);
 
   createKeyInput();
+  createMouseInput();
   if (Core && Core->Proxy) Core->Proxy->OnExitRequest = [this] { ExitRequested(); };
   frMain = this;
   UpdateCaption(QString());
@@ -389,6 +395,11 @@ void TfrMain::createKeyInput() {
   kh.setPosition = [](std::int64_t ms) {
     if (TDirectShowHelper *f = Facade()) f->SetPosition(ms);
   };
+  kh.expertKey = [this](int vk, int shift) { return expert_ && expert_->Key(vk, shift); };
+  kh.mediaKey = [this](int qtKey) {
+    const int command = TMouseWheel::QtMediaKeyCommand(qtKey);
+    return command && wheel_ && wheel_->MediaKey(command);
+  };
   keys_ = new TKeyInput(settings_, kh, this);
   keys_->Attach(this);
 }
@@ -447,7 +458,14 @@ void TfrMain::LayoutPanels() {
     grid_->View()->setGeometry(0, 0, w, std::max(0, pnPlayList_->height() - bh));
     pnPlayListBottom_->setGeometry(0, pnPlayList_->height() - bh, w, bh);
   }
+  // Panels shown over the full-screen picture by hovering leave the picture its size.
+  if (modes_.HoverPanel || modes_.HoverCaption) top = 0, bottom = H;
   videoPanel_->setGeometry(0, top, std::max(1, right), std::max(1, bottom - top));
+  if (modes_.HoverPanel || modes_.HoverCaption) {
+    videoPanel_->lower();
+    if (caption_) caption_->raise();
+    pnControl_->raise();
+  }
   if (osd_) {
     osd_->raise();
     osd_->UpdatePosition(videoPanel_);
@@ -457,6 +475,7 @@ void TfrMain::LayoutPanels() {
 
 bool TfrMain::eventFilter(QObject *watched, QEvent *e) {
   if (watched == spPlayList_ && dragSplitter(e)) return true;
+  if (videoMouseEvent(watched, e)) return true;
   if (e->type() == QEvent::MouseMove && watched == videoPanel_) {
     ResetMouseHideCounter();
     ShowMouseCursor(true);
