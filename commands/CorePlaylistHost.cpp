@@ -260,3 +260,6 @@ bool HandleRendererNotify(std::intptr_t lParam) {
   static_cast<TPlayList *>(Core->PlayList.get())->OnPlayerDone();
   return true;
 }
+
+int TCorePlayerHost::SessionZoom() { return frMain ? frMain->SessionZoom() : 100; }
+bool TCorePlayerHost::PictureMoveMode() { return frMain && frMain->PictureMoveMode(); }

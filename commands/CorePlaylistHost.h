@@ -109,6 +109,8 @@ class TCorePlayerHost : public TPlaylistPlayerHost {
   void UpdatePrevNextButtons() override;
   void ApplyVolume(bool showOSD) override;
   TVideoPropsServices VideoPropsServices() override;
+  int SessionZoom() override;
+  bool PictureMoveMode() override;
   // The subtitle debug flag lives here, where the engine reads it when it builds its records.
   bool SubsDebug() override { return subsDebug_; }
   void SetSubsDebug(bool on) override { subsDebug_ = on; }

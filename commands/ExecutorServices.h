@@ -56,7 +56,7 @@ class MainWindowExtras {
   bool MinimalMode = false;
   bool PanelShownTemporarily = false;   // the control panel shows while hovered
   bool PlayListDockedFirst = false;     // the two playlist-docking flags swapped by 201
-  bool PlayListDockedSecond = false;
+  bool PlayListDockedSecond = true;
   bool PlayListToggledByCommand = false;
   bool PanelOpenedByCommand = false;
   bool Maximized = false;

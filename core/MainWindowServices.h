@@ -108,6 +108,10 @@ class MainWindowServices {
   virtual QString GetSkinTitle() const { return QString(); }
   virtual bool IsAltDown() const { return false; }
   virtual void ResetWheelModifiers() {}
+  // The zoom (percent) the next file's picture gets while "Zarar.SessionZoom" is on.
+  virtual int SessionZoom() const { return 100; }
+  // The picture is being moved with the mouse (its shift is shown while it moves).
+  virtual bool PictureMoveMode() const { return false; }
   virtual void ResetMouseHideCounter() {}
 
   // --- Windows and dialogs opened by the main window ---

@@ -54,6 +54,7 @@ bool TKeyInput::HandleKeyEvent(QKeyEvent *event) {
     if (!event->isAutoRepeat()) KeyUp(vk, shift);
     return false;
   }
+  if (hooks_.mediaKey && hooks_.mediaKey(event->key())) return true;
   if (!vk) return false;
   return KeyDown(vk, shift);
 }

@@ -48,6 +48,8 @@ class TKeyInput : public QObject {
     std::function<bool()> seekBarEnabled;
     std::function<std::int64_t(int index)> seekMark;     // -1: no mark
     std::function<void(std::int64_t ms)> setPosition;
+    // A media key (Qt key code); true when it was taken.
+    std::function<bool(int qtKey)> mediaKey;
   };
 
   TKeyInput(TMainSettingsCache &settings, Hooks hooks, QObject *parent = nullptr);

@@ -9,6 +9,11 @@
 #include "core/SingleInstance.h"
 #include "mainwindow/KeyInput.h"
 #include "mainwindow/MainFormParts.h"
+#include "mainwindow/MouseWheel.h"
+#include "mainwindow/MprisMediaKeys.h"
+#include "mainwindow/VideoMouse.h"
+#include "mainwindow/ExpertKeys.h"
+#include "mainwindow/AreaSettingsWindow.h"
 #include "mainwindow/OSDManager.h"
 #include "mainwindow/PanelMouse.h"
 #include "mainwindow/OSDPanel.h"
@@ -199,6 +204,9 @@ TfrMain::TfrMain(QWidget *parent, bool withCoreTimer) : QWidget(parent) {
 
   createKeyInput();
   createPopupMenu();
+  createMouseInput();
+  // The video panel's right button opens the same menu as the rest of the window.
+  ContextMenuHook = [this](const QPoint &global) { PopupContextMenu(global); };
   if (Core && Core->Proxy) Core->Proxy->OnExitRequest = [this] { ExitRequested(); };
   frMain = this;
   UpdateCaption(QString());
@@ -297,6 +305,11 @@ void TfrMain::createKeyInput() {
   kh.setPosition = [](std::int64_t ms) {
     if (TDirectShowHelper *f = Facade()) f->SetPosition(ms);
   };
+  kh.expertKey = [this](int vk, int shift) { return expert_ && expert_->Key(vk, shift); };
+  kh.mediaKey = [this](int qtKey) {
+    const int command = TMouseWheel::QtMediaKeyCommand(qtKey);
+    return command && wheel_ && wheel_->MediaKey(command);
+  };
   keys_ = new TKeyInput(settings_, kh, this);
   keys_->Attach(this);
 }
@@ -356,7 +369,14 @@ void TfrMain::LayoutPanels() {
     grid_->View()->setGeometry(0, 0, w, std::max(0, pnPlayList_->height() - bh));
     pnPlayListBottom_->setGeometry(0, pnPlayList_->height() - bh, w, bh);
   }
+  // Panels shown over the full-screen picture by hovering leave the picture its size.
+  if (modes_.HoverPanel || modes_.HoverCaption) top = 0, bottom = H;
   videoPanel_->setGeometry(0, top, std::max(1, right), std::max(1, bottom - top));
+  if (modes_.HoverPanel || modes_.HoverCaption) {
+    videoPanel_->lower();
+    if (caption_) caption_->raise();
+    pnControl_->raise();
+  }
   if (osd_) {
     osd_->raise();
     osd_->UpdatePosition(videoPanel_);
@@ -367,6 +387,7 @@ void TfrMain::LayoutPanels() {
 bool TfrMain::eventFilter(QObject *watched, QEvent *e) {
   if (watched == spPlayList_ && dragSplitter(e)) return true;
   if (panelMouseEvent(watched, e)) return true;
+  if (videoMouseEvent(watched, e)) return true;
   if (e->type() == QEvent::MouseMove && watched == videoPanel_) {
     ResetMouseHideCounter();
     ShowMouseCursor(true);

@@ -18,6 +18,8 @@
 #include "core/MainWindowServices.h"
 #include "commands/ExecutorServices.h"
 #include "mainwindow/DropHandler.h"
+#include "mainwindow/HoverPanels.h"
+#include "mainwindow/InputHost.h"
 #include "mainwindow/MainSettingsCache.h"
 #include "mainwindow/WindowModes.h"
 #include "skin/SkinHost.h"
@@ -53,6 +55,11 @@ class TMainVideoPanelAdapter;
 class TFullPopupMenu;
 class TMainPopupEnv;
 struct TMenuNode;
+class TMouseWheel;
+class TVideoMouse;
+class TExpertKeys;
+class TAreaSettingsWindow;
+class TMprisMediaKeys;
 
 class TfrMain : public QWidget,
                 public MainWindowServices,
@@ -292,8 +299,6 @@ class TfrMain : public QWidget,
   // The size a programmatic resize to `proposed` ends at (minimum sizes, monitor limit).
   QSize AllowedSize(const QSize &proposed) const;
 
-  // Session zoom kept for the wheel and expert keys (percent).
-  int KeptZoom = 100;
   // The right button was released over the playlist grid (at this screen point): the
   // playlist's context menu opens here when set.
   std::function<void(const QPoint &global)> OnGridContextMenu;
@@ -308,6 +313,27 @@ class TfrMain : public QWidget,
   void PopupPlaylistMenu(const QPoint &global);
   TFullPopupMenu *PopupMenu() const { return popup_; }
   void SetMenuPictures(const QImage &background, const QImage &icons) override;
+  // The wheel-zoom state shared by the wheel, the video panel's mouse and the expert keys.
+  TInputState &InputState() { return input_; }
+  TInputHost &InputHost() { return *inputHost_; }
+  TMouseWheel *Wheel() const { return wheel_; }
+  TMprisMediaKeys *Mpris() const { return mpris_; }
+  TVideoMouse *VideoMouse() const { return videoMouse_.get(); }
+  TExpertKeys *ExpertKeys() const { return expert_.get(); }
+  // The right-click menu of the video panel at a screen point ("Mouse.Right" 1); the context
+  // menu sets it.
+  std::function<void(const QPoint &global)> ContextMenuHook;
+  // One evaluation of the full-screen hover panels (the 200 ms tick) and its application: the
+  // control panel and the caption shown over the picture, or hidden.
+  void UpdateHoverPanels();
+  void ShowHoverPanels(bool control, bool caption);
+  THoverPanels &HoverPanels() { return hover_; }
+  // Opens the mouse-area settings window (a double click in the right-top screen area).
+  void ShowAreaSettings();
+  TAreaSettingsWindow *AreaSettingsWindow() const { return areaSettings_; }
+  // The zoom the next file's picture gets while "Zarar.SessionZoom" is on (percent).
+  int SessionZoom() const override { return input_.KeptZoom; }
+  bool PictureMoveMode() const override;
 
  protected:
   void closeEvent(QCloseEvent *e) override;
@@ -323,6 +349,11 @@ class TfrMain : public QWidget,
   void showPopup(const TMenuNode &root, const QPoint &global);
   void createControls();
   void createKeyInput();
+  // The wheel, the media keys and the video panel's mouse (MainFormInput.cpp).
+  void createMouseInput();
+  // The mouse events of the video panel (and the moves over the control panel) for the video
+  // mouse; true when taken.
+  bool videoMouseEvent(QObject *watched, QEvent *e);
   // The splitter's mouse: a left press grabs it, moves size the playlist panel live, the
   // release lets go. True when the event was taken.
   bool dragSplitter(QEvent *e);
@@ -352,6 +383,14 @@ class TfrMain : public QWidget,
   TTimeTrackBar *timeBar_ = nullptr;
   TVolumeTrackBar *volumeBar_ = nullptr;
   TKeyInput *keys_ = nullptr;
+  TInputState input_;
+  std::unique_ptr<TInputHost> inputHost_;
+  TMouseWheel *wheel_ = nullptr;
+  TMprisMediaKeys *mpris_ = nullptr;
+  std::unique_ptr<TVideoMouse> videoMouse_;
+  std::unique_ptr<TExpertKeys> expert_;
+  THoverPanels hover_;
+  TAreaSettingsWindow *areaSettings_ = nullptr;
   std::unique_ptr<TMainPlayGrid> grid_;
   std::unique_ptr<TPanelMouse> panelMouse_;
   std::unique_ptr<TfrAdvPList> advPL_;

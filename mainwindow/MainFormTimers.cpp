@@ -132,6 +132,7 @@ void TfrMain::TimerTimer() {
     }
   }
 
+  UpdateHoverPanels();
   if (mouseHideCountdown_ >= -300) --mouseHideCountdown_;
   UpdateMouseCursor();
 

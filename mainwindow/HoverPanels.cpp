@@ -1,0 +1,45 @@
+#include "mainwindow/HoverPanels.h"
+
+THoverResult THoverPanels::Update(const THoverInput &in) {
+  THoverResult r;
+  const QPoint c = in.cursor;
+  const QRect m = in.monitor;
+  // Frames of the screen areas go when the mouse left the window.
+  if (in.areasActive && in.framesShown && !in.window.contains(c)) r.hideFrames = true;
+  if (!in.fullScreen) Reset();
+  if (!in.fullScreen || in.minimalMode) return r;
+
+  const int right = m.left() + m.width(), bottom = m.top() + m.height();
+  const bool insideH = c.x() > m.left() && c.x() < right - 1;
+  const bool inTop = c.y() >= m.top() && c.y() < m.top() + in.captionHeight;
+  const bool inBottom = c.y() >= bottom - in.panelHeight && c.y() < bottom;
+  const int windowRight = in.window.left() + in.window.width();
+
+  if (in.hoverCPanel) {
+    bool wanted = inTop && in.hoverCCaption && !in.neverFullScrCaption && insideH;
+    if (inBottom && insideH) wanted = true;
+    if (wanted != last_) {
+      last_ = wanted;
+      // Over the playlist panel's bottom row the panels are left as they are.
+      const bool overPlaylist = in.playlistVisible && c.x() >= windowRight - in.playlistBottomWidth &&
+                                c.y() - in.window.top() >= in.window.height() - in.panelHeight;
+      if (!overPlaylist) r.panels = std::make_pair(wanted, inTop && insideH);
+    }
+  }
+
+  if (in.showOnMouseEnter && !in.playlistPinned) {
+    const bool inV = c.y() >= m.top() && c.y() <= bottom;
+    const bool inBand = inV && (in.playlistVisible ? (c.x() > right - in.playlistWidth - 10 ||
+                                                      c.x() > right - in.playlistBottomWidth - 10)
+                                                   : c.x() > right - in.minWidthPL);
+    if (inBand && !in.playlistVisible) {
+      r.playlist = true;
+      playlistShownByHover_ = true;
+    } else if (!inBand && in.playlistVisible && playlistShownByHover_ &&
+               c.x() <= windowRight - in.playlistWidth - 10) {
+      r.playlist = false;
+      playlistShownByHover_ = false;
+    }
+  }
+  return r;
+}

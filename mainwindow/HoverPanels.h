@@ -1,0 +1,49 @@
+#pragma once
+// The hover panels of full screen: while the full-screen picture covers the monitor, the
+// control panel shows while the mouse rests in the monitor's bottom band (the panel's height),
+// the caption in its top band ("Mouse.HoverCCaption"), and the playlist panel at the right edge
+// ("Playlist.ShowOnMouseEnter"); they go again when the mouse leaves. The 200 ms tick asks
+// THoverPanels::Update with what it sees and applies the answer.
+//
+// Pure logic over the cursor, the monitor and the window's panels; no widgets. GUI thread only.
+#include <QPoint>
+#include <QRect>
+
+#include <optional>
+#include <utility>
+
+struct THoverInput {
+  QPoint cursor;
+  QRect monitor;  // the monitor holding the window
+  QRect window;
+  int captionHeight = 20, panelHeight = 99;
+  bool fullScreen = false;     // the full-screen button is down
+  bool minimalMode = false;    // minimal mode (panels toggled off by command 200)
+  bool panelVisible = false;   // the control panel shows now
+  bool playlistVisible = false;
+  int playlistWidth = 160, playlistBottomWidth = 160, minWidthPL = 160;
+  // Settings.
+  bool hoverCPanel = true, hoverCCaption = true, neverFullScrCaption = false;
+  bool showOnMouseEnter = false;
+  // The playlist was opened by command 201: the mouse leaves it alone.
+  bool playlistPinned = false;
+  // Frames of the screen areas: on (and active in this mode) and shown now.
+  bool areasActive = false, framesShown = false;
+};
+
+struct THoverResult {
+  bool hideFrames = false;
+  // Show the control panel (first) and the caption (second) over the picture.
+  std::optional<std::pair<bool, bool>> panels;
+  std::optional<bool> playlist;
+};
+
+class THoverPanels {
+ public:
+  THoverResult Update(const THoverInput &in);
+  void Reset() { last_ = false, playlistShownByHover_ = false; }
+
+ private:
+  bool last_ = false;
+  bool playlistShownByHover_ = false;
+};

@@ -1,0 +1,88 @@
+#pragma once
+// TInputHost: what the main window's mouse, wheel, media-key and expert-key handling asks of
+// the running player. The main form implements it over the real command table, player,
+// playlist and video properties model (TMainInputHost, MainFormInput.cpp); tests give a fake
+// that records the calls. Every operation has a harmless default, and every query answers
+// "nothing loaded" by default.
+//
+// TInputState: the wheel-zoom state the wheel, the video panel's mouse and the expert keys
+// share (one instance, owned by the main form). GUI thread only.
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+
+class CXMLPrefs;
+
+struct TInputState {
+  int WheelZoom = 100;        // the wheel zoom value (percent)
+  bool Zoomed = false;        // the picture is zoomed by the wheel (not exactly 100)
+  bool ZoomByWheel = false;   // the right button is down on the video panel
+  bool WheelUsed = false;     // the wheel zoomed during that press
+  int KeptZoom = 100;         // the zoom the next file's picture gets ("Zarar.SessionZoom")
+};
+
+class TInputHost {
+ public:
+  virtual ~TInputHost() = default;
+
+  // Commands: Execute is the synchronous send of the command table, ExecuteNow runs the
+  // executor directly.
+  virtual void Execute(int id) { (void)id; }
+  virtual void ExecuteNow(int id) { Execute(id); }
+  virtual CXMLPrefs *Prefs() { return nullptr; }
+  virtual void ShowOSD(const QString &text) { (void)text; }
+  virtual QString Translate(const QString &key) { return key; }
+
+  // Media: a file is loaded when its name is known and the video properties model exists.
+  virtual bool FileLoaded() { return false; }
+  virtual int PlayerState() { return 0; }
+  virtual std::int64_t Position() { return 0; }
+  virtual std::int64_t Duration() { return 0; }
+  virtual void SeekTo(std::int64_t target, bool forward) { (void)target, (void)forward; }
+  virtual QSize VideoSize() { return QSize(); }
+  virtual bool HasAudio() { return false; }
+
+  // Transport and playlist.
+  virtual void Play() {}
+  virtual void Pause() {}
+  virtual void SpeedPlay() {}
+  virtual void PlayNext() {}
+  virtual void PlayPrev() {}
+  virtual void Rewind() {}
+  virtual void ShowHelp() {}
+  virtual void OpenFiles() {}
+  virtual void AppExit() {}
+
+  // Frame stepping: latch the built-in frame button, then step.
+  virtual void LatchFrameButton() {}
+  virtual void FrameStep(int frames) { (void)frames; }
+
+  // Window.
+  virtual bool FullScreenButtonDown() { return false; }
+  virtual QSize VideoPanelSize() { return QSize(); }
+  virtual void ResizeScaled(int percent) { (void)percent; }
+  virtual void CenterForm() {}
+
+  // Picture: the model's zoom X; SetZoom puts both zooms (and, with `resetShift`, a picture
+  // shift of 0,0) and applies them to the video. MoveShift adds to the picture shift.
+  virtual int ZoomX() { return 100; }
+  virtual void SetZoom(int zoom, bool resetShift) { (void)zoom, (void)resetShift; }
+  virtual void MoveShift(int dx, int dy) { (void)dx, (void)dy; }
+  virtual void ChangeZoom(int dx, int dy) { (void)dx, (void)dy; }
+  // The direction (+1 / -1) in which command 326 steps through the aspect presets.
+  virtual void SetAspectStep(int direction) { (void)direction; }
+  virtual void GetBCS(int &b, int &c, int &s) { b = 0, c = 100, s = 150; }
+  virtual void SetBCS(int b, int c, int s) { (void)b, (void)c, (void)s; }
+
+  // Sound: the volume bar (0..100), the audio shift and the subtitle delay. The setters send
+  // the value, store it ("AudioSw.Shift", "Subtitles.View.Timing.Delay") and show it.
+  virtual int Volume() { return 0; }
+  virtual void SetVolume(int volume) { (void)volume; }
+  virtual int AudioShift() { return 0; }
+  virtual void SetAudioShift(int ms) { (void)ms; }
+  virtual int SubsDelay() { return 0; }
+  virtual void SetSubsDelay(int ms) { (void)ms; }
+};
