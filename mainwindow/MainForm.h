@@ -47,6 +47,9 @@ class TVideoPanel;
 class TVolumeTrackBar;
 class TMainPlayGrid;
 class TMainVideoPanelAdapter;
+class TMediaHistory;
+struct TMainDesktop;
+struct THistoryWrite;
 
 class TfrMain : public QWidget,
                 public MainWindowServices,
@@ -117,7 +120,8 @@ class TfrMain : public QWidget,
   void LeaveFullScreen() override;
   void SetStayOnTop(bool onTop) override { modes_.SetStayOnTop(onTop); }
   void RestoreWindow() override;
-  bool IsMinimized() const override { return isMinimized(); }
+  // With a tray mode above 0: the window is hidden; else it is minimised.
+  bool IsMinimized() const override;
   QRect NearestMonitorRect() const override;
   void ShowPlayList(bool show, bool keepVideoAlign) override;
   void RepaintAll() override;
@@ -258,6 +262,43 @@ class TfrMain : public QWidget,
   void ShowMouseCursor(bool show);
   bool CursorShown() const { return cursorShown_; }
 
+  // --- Desktop parts (MainFormDesktop.cpp) ---
+  // Play history: the once-a-second counting, one write into "History.ini", and the pending
+  // seconds written at a stop or exit.
+  void Timer1000Timer();
+  void UpdatePlayHistory(const THistoryWrite &w);
+  void FlushPlayHistory();
+  void UpdatePlayHistoryOnExit() override;
+  // The media history ("MH.txt"), once its first load has ended; nullptr before creation.
+  TMediaHistory *MediaHistory();
+  // Appends a started file and saves the list (when "MediaHistory.Enabled").
+  void AddToMediaHistory(const QString &path);
+
+  // --- Tray, minimise and restore (MainFormTray.cpp) ---
+  void AddTrayIcon() override;
+  void RemoveTrayIcon();
+  bool TrayIconShown() const;
+  // A QSystemTrayIcon::ActivationReason on the icon.
+  void TrayActivated(int reason);
+  void MinimizeWindow();
+  // Hides every other visible top-level window and remembers it; shows them again.
+  void HideToolWindows() override;
+  void ShowToolWindows() override;
+
+  // --- Taskbar state and system monitors (MainFormMonitors.cpp) ---
+  // Publishes the transport state (over MPRIS) when it changed.
+  void UpdateTaskbarState();
+  // Holds the screen saver off while `playing` (released otherwise); inhibit cookies make a
+  // crash release it too.
+  void SetPlayingPowerState(bool playing);
+  // Switches the monitors on again when the player switched them off.
+  void MonitorOnAfterInput();
+  // Starts or stops the CPU figure from "Core.CpuUsage".
+  void RefreshCPUUsage();
+  void StopCpuWatcher() override;
+  void TmrCPUTimer();
+  void TmrBatteryTimer();
+
   // --- Parts, for tests and the program ---
   TVideoPanel *MoviePanel() const { return videoPanel_; }
   COSDManager *OSD() const { return osd_; }
@@ -269,6 +310,8 @@ class TfrMain : public QWidget,
   QTimer &PositionTimer() { return timer_; }
   TVolumeTrackBar *VolumeBar() const { return volumeBar_; }
   QString Caption() const { return captionText_; }
+  // The caption's CPU figure (" [CPU: 07%]"), empty while CPU sampling is off.
+  QString CpuText() const { return cpuText_; }
   bool CmdLineStartPending() const { return cmdLineStart_; }
   // True while the position tick and the core tick are stopped because they had nothing to do.
   bool TimersDormant() const { return dormant_; }
@@ -298,6 +341,9 @@ class TfrMain : public QWidget,
  private:
   void createControls();
   void createKeyInput();
+  void createDesktop();
+  // The desktop minimised or restored the window (pause and resume as the settings ask).
+  void windowStateChanged(Qt::WindowStates old);
   // The splitter's mouse: a left press grabs it, moves size the playlist panel live, the
   // release lets go. True when the event was taken.
   bool dragSplitter(QEvent *e);
@@ -328,12 +374,14 @@ class TfrMain : public QWidget,
   TPlayList *dropListOwner_ = nullptr;
   std::unique_ptr<TDragToPLMenu> dropMenu_;
 
+  std::unique_ptr<TMainDesktop> desktop_;
   TMainSettingsCache settings_;
   TWindowModes modes_{*this};
   QTimer timer_;          // the 200 ms position tick
   QTimer tmrPosDurInfo_;  // the quarter messages
 
   QString captionText_;
+  QString cpuText_;
   QStringList cmdLineArgs_;
   int playListWidth_ = 160;
   bool playListVisible_ = false;
