@@ -615,7 +615,10 @@ void TfrMain::Initialize() {
   }
   setAcceptDrops(true);
   timer_.start();
-  if (desktop_) desktop_->timer1000.start();
+  if (desktop_) {
+    desktop_->timer1000.start();
+    if (p) desktop_->trayMode = std::clamp(S::FrontEnd_MinimizeToTray.get(p), 0, 3);
+  }
   EnableControls(false);
   if (Core && Core->MdlMgr)
     Core->MdlMgr->SubscribeAll(QStringLiteral("PlayList"), TBlindHandler(this, [this] {

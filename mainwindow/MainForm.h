@@ -162,7 +162,8 @@ class TfrMain : public QWidget,
   int WindowedPlayListPanelWidth() const override;
   // Never narrower than "Zarar.Size.MinWidthPL" (a width kept by an older run may be less).
   void SetPlayListPanelWidth(int width) override;
-  int TrayMode() const override { return settings_.Int(qx::settings::FrontEnd_MinimizeToTray); }
+  // The form's copy of "FrontEnd.MinimizeToTray" (0..3), taken by Initialize.
+  int TrayMode() const override;
   bool ShowPlExt() const override { return showPlExt_; }
   bool ReversePlayTime() const override { return settings_.Bool(qx::settings::FrontEnd_ReversePlayTime); }
   bool RemoveZerosOfTime() const override { return settings_.Bool(qx::settings::FrontEnd_RemoveZerosOfTime); }

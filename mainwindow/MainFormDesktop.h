@@ -32,6 +32,7 @@ struct TMainDesktop {
   // Tray icon, minimise and restore.
   QSystemTrayIcon *tray = nullptr;  // child of the form; made at the first AddTrayIcon
   QTimer trayClick;                 // a single click acts when no double click follows
+  int trayMode = 0;
   bool userMinimized = false;
   bool wasPlaying = false;  // playback ran when the window was minimised
   QList<QPointer<QWidget>> hiddenToolWindows;

@@ -89,6 +89,8 @@ void TfrMain::TrayActivated(int reason) {
   }
 }
 
+int TfrMain::TrayMode() const { return desktop_ ? desktop_->trayMode : 0; }
+
 bool TfrMain::IsMinimized() const {
   if (TrayMode() > 0) return !isVisible();
   return isMinimized();
@@ -145,8 +147,10 @@ void TfrMain::RestoreWindow() {
 void TfrMain::HideToolWindows() {
   if (!desktop_) return;
   for (QWidget *w : QApplication::topLevelWidgets()) {
-    if (w == this || !w->isVisible() || w->isWindowType() == false) continue;
+    if (w == this || !w->isVisible()) continue;
     if (w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip) continue;
+    // The tray icon itself is a top-level widget on X11.
+    if (w->inherits("QSystemTrayIconSys")) continue;
     desktop_->hiddenToolWindows.append(w);
     w->hide();
   }

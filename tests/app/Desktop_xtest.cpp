@@ -231,6 +231,9 @@ TEST_F(Desktop, TrayMinimiseRestoreAndBossKey) {
   prepareSettings([](CXMLPrefs &p) {
     p.SetInteger(QStringLiteral("FrontEnd.MinimizeToTray"), 2);
     p.SetBool(QStringLiteral("Modules.GlobalKeys.enabled"), true);
+    // Minimising alone neither pauses nor resumes: only the boss key pauses.
+    p.SetBool(QStringLiteral("OnMinimize.Pause"), false);
+    p.SetBool(QStringLiteral("OnMinimize.RestorePlayback"), false);
   });
   if (HasFatalFailure()) return;
   peer(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
@@ -255,8 +258,8 @@ TEST_F(Desktop, TrayMinimiseRestoreAndBossKey) {
   auto globalKey = [](const char *chord) {
     run(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(chord)});
   };
-  // Minimise (command 205 on its global chord): the window goes into the tray.
-  globalKey("ctrl+alt+End");
+  // Minimise (command 205, "End"): the window goes into the tray.
+  key(w, QStringLiteral("End"));
   EXPECT_TRUE(qxtest::spinUntil([&] { return !windowShown(w); }, 5000)) << "minimising left the window shown";
   run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), qxtest::binDir() + QStringLiteral("/../desktop_tray_hidden.png")});
   // A click on the tray icon (at the panel's right end) brings it back.
@@ -272,6 +275,13 @@ TEST_F(Desktop, TrayMinimiseRestoreAndBossKey) {
   EXPECT_TRUE(qxtest::spinUntil([&] { return windowShown(w); }, 5000));
   pause(700);
 
+  {
+    const QImage a = grab(w, QStringLiteral("desktop_tray_playing_a"));
+    pause(800);
+    const QImage b = grab(w, QStringLiteral("desktop_tray_playing_b"));
+    const QRect middle(a.width() / 10, a.height() * 35 / 100, a.width() * 45 / 100, a.height() * 30 / 100);
+    EXPECT_GT(changed(a, b, middle), 500) << "minimising into the tray paused the clip";
+  }
   // The boss key (command 208) hides everything and pauses; again, it shows the window paused.
   globalKey("ctrl+grave");
   EXPECT_TRUE(qxtest::spinUntil([&] { return !windowShown(w); }, 5000)) << "the boss key left the window shown";
@@ -282,8 +292,8 @@ TEST_F(Desktop, TrayMinimiseRestoreAndBossKey) {
   const QImage a = grab(w, QStringLiteral("desktop_boss_a"));
   pause(800);
   const QImage b = grab(w, QStringLiteral("desktop_boss_b"));
-  const QRect video(a.width() / 10, a.height() * 35 / 100, a.width() * 45 / 100, a.height() * 30 / 100);
-  EXPECT_EQ(changed(a, b, video), 0) << "the clip plays on after the boss key";
+  const QRect middle(a.width() / 10, a.height() * 35 / 100, a.width() * 45 / 100, a.height() * 30 / 100);
+  EXPECT_EQ(changed(a, b, middle), 0) << "the clip plays on after the boss key";
   key(w, QStringLiteral("Escape"));
   EXPECT_TRUE(p->waitForFinished(15000));
 }
