@@ -300,6 +300,12 @@ class TfrMain : public QWidget,
   void TmrCPUTimer();
   void TmrBatteryTimer();
 
+  // --- Background checks (MainFormDesktop.cpp) ---
+  // Marks the playlist's entries whose files have gone (every ten minutes, and soon after a
+  // file could not be opened); skipped while the playlist is busy.
+  void CheckMissingFiles();
+  void RequestMissingCheck();
+
   // --- Parts, for tests and the program ---
   TVideoPanel *MoviePanel() const { return videoPanel_; }
   COSDManager *OSD() const { return osd_; }

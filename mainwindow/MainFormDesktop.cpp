@@ -10,11 +10,13 @@
 #include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
 #include "mainwindow/MainForm.h"
+#include "mainwindow/MissingFiles.h"
 #include "mainwindow/ShutdownForm.h"
 #include "playback/Player.h"
 #include "playlist/PlayList.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QScreen>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -40,6 +42,9 @@ void TfrMain::createDesktop() {
   desktop_->tmrBattery.setInterval(10000);
   connect(&desktop_->tmrBattery, &QTimer::timeout, this, &TfrMain::TmrBatteryTimer);
   desktop_->tmrBattery.start();
+  desktop_->timerDeleteFile.setInterval(600000);
+  connect(&desktop_->timerDeleteFile, &QTimer::timeout, this, &TfrMain::CheckMissingFiles);
+  desktop_->timerDeleteFile.start();
   RefreshCPUUsage();
 }
 
@@ -142,4 +147,14 @@ void TfrMain::DoShutdown() {
     return;
   }
   if (Core) Core->ExecuteCommand(Cmd::Exit);
+}
+
+void TfrMain::CheckMissingFiles() {
+  TPlayList *l = PlayListObject();
+  if (!l || l->Busy) return;
+  if (MarkMissingFiles(l->Entries, [](const QString &p) { return QFileInfo::exists(p); }) > 0) refreshPlayListView();
+}
+
+void TfrMain::RequestMissingCheck() {
+  QTimer::singleShot(0, this, &TfrMain::CheckMissingFiles);
 }

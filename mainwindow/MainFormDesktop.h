@@ -45,6 +45,8 @@ struct TMainDesktop {
   TCpuFigure cpu;
   QTimer tmrBattery;          // 10 s
 
+  QTimer timerDeleteFile;  // the missing-file check, every ten minutes
+
   // The shutdown countdown while it is open.
   QPointer<QWidget> shutdown;
 };

@@ -36,6 +36,7 @@ class TMainPlayerHost : public TCorePlayerHost {
   void SetSeekBarPosition(std::int64_t ms) override;
   void ShowInFileManager(const QString &path) override;
   void AddToMediaHistory(const QString &path) override;
+  void RequestMissingCheck() override;
 };
 
 using TMainPlayList = TPlayListWithPlayer<TMainPlaylistHost, TMainPlayerHost>;
