@@ -28,7 +28,8 @@ QString CaptionEndMark(const TCaptionInputs &in, const std::function<QString(con
   if (action == 2) mark = bracket(tr(prefix + QStringLiteral(".TurnOff")));
   if (action == 3) mark = bracket(tr(prefix + QStringLiteral(".PausePlayback")));
   if (!in.showPLEnd) mark.clear();
-  if (in.alarmEnabled) mark += bracket(tr(QStringLiteral("Scheduler.Alarma")));
+  // The alarm's language key, made like the marks' keys above.
+  if (in.alarmEnabled) mark += bracket(tr(QStringLiteral("Scheduler") + QStringLiteral(".Alarma")));
   return mark;
 }
 
