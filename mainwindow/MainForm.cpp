@@ -7,7 +7,9 @@
 #include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
 #include "core/SingleInstance.h"
+#include "core/VersionInfo.h"
 #include "mainwindow/KeyInput.h"
+#include "mainwindow/MainFormDesktop.h"
 #include "mainwindow/MainFormParts.h"
 #include "mainwindow/MouseWheel.h"
 #include "mainwindow/MprisMediaKeys.h"
@@ -18,6 +20,7 @@
 #include "mainwindow/PanelMouse.h"
 #include "mainwindow/OSDPanel.h"
 #include "mainwindow/VideoPanel.h"
+#include "mainwindow/WindowCaption.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -207,6 +210,7 @@ TfrMain::TfrMain(QWidget *parent, bool withCoreTimer) : QWidget(parent) {
   createMouseInput();
   // The video panel's right button opens the same menu as the rest of the window.
   ContextMenuHook = [this](const QPoint &global) { PopupContextMenu(global); };
+  createDesktop();
   if (Core && Core->Proxy) Core->Proxy->OnExitRequest = [this] { ExitRequested(); };
   frMain = this;
   UpdateCaption(QString());
@@ -538,6 +542,10 @@ void TfrMain::Initialize() {
   }
   setAcceptDrops(true);
   timer_.start();
+  if (desktop_) {
+    desktop_->timer1000.start();
+    if (p) desktop_->trayMode = std::clamp(S::FrontEnd_MinimizeToTray.get(p), 0, 3);
+  }
   EnableControls(false);
   if (Core && Core->MdlMgr)
     Core->MdlMgr->SubscribeAll(QStringLiteral("PlayList"), TBlindHandler(this, [this] {
@@ -557,6 +565,7 @@ void TfrMain::Finalize() {
   // The advanced playlist window keeps its place in the settings as it closes.
   advPL_.reset();
   timer_.stop();
+  SetPlayingPowerState(false);
   CXMLPrefs *p = corePrefs();
   if (ButtonDown(slotFullScreen)) {
     if (p) S::FrontEnd_PanelsState.set(p, true);
@@ -679,23 +688,40 @@ void TfrMain::SetVolumeBarPosition(int value) {
 // Misc window services
 
 void TfrMain::UpdateCaption(const QString &text) {
-  QString t = text;
-  if (t.isEmpty()) {
-    const QString file = static_cast<const TfrMain *>(this)->CurrentFileName();
-    TPlayList *l = PlayListObject();
-    // The list's place goes first while the playing file is an entry of the list; a file that
-    // plays on after the list was cleared keeps its name alone.
-    if (file.isEmpty())
-      t = QGuiApplication::applicationDisplayName();
-    else if (l && l->PlayingIndex() >= 0)
-      t = QStringLiteral("[%1/%2] %3").arg(l->PlayingIndex() + 1).arg(l->Count()).arg(QFileInfo(file).fileName());
-    else
-      t = QFileInfo(file).fileName();
+  TCaptionInputs in;
+  in.text = text;
+  in.currentFile = static_cast<const TfrMain *>(this)->CurrentFileName();
+  in.loggingEnabled = SessionLogOpen.load();
+  in.versionText = ProgramVersion().Expand(QStringLiteral("{P} {MAJ}.{MIN}{RI} {beta}"));
+  in.cpuText = CpuText();
+  TPlayList *l = PlayListObject();
+  if (l) {
+    in.playingIndex = l->PlayingIndex();
+    in.entryCount = l->Count();
+    in.repeat = l->IsRepeat();
+    in.sleepAtEnd = l->ShutdownAfterPlaylist;
+    in.hibernateAtEnd = l->HibernateAfterPlaylist;
+    if (in.playingIndex >= 0 && in.playingIndex < in.entryCount)
+      if (const TPlayEntry *e = l->Entries.At(in.playingIndex)) in.playingTitle = e->Title;
   }
+  if (CXMLPrefs *p = corePrefs()) {
+    in.captionFromTags = S::FrontEnd_CaptionFromTags.get(p);
+    in.powerOffEnabled = S::Scheduler_PowerOff_Enabled.get(p);
+    in.onFileEnd = S::Scheduler_PowerOff_OnFileEnd.get(p);
+    in.powerOffAction = S::Scheduler_PowerOff_Action.get(p);
+    in.onPlayListEnd = S::Playlist_OnPlayListEnd.get(p);
+    in.alarmEnabled = S::Scheduler_Alarma_Enabled.get(p);
+  }
+  in.showPLEnd = settings_.Bool(S::FrontEnd_ShowPLEnd);
+  in.showNumbers = settings_.Bool(S::FrontEnd_CaptionShowNumbs);
+  in.dxvaMark = dxvaNote_;
+  const QString t = BuildCaption(in, [](const QString &key) { return Translate(key); });
   captionText_ = t;
   if (caption_) caption_->SetText(t);
   if (border_) border_->Title = t;
   setWindowTitle(t.trimmed().isEmpty() ? QStringLiteral("Velvane") : t);
+  update();
+  UpdateTaskbarState();
 }
 
 QString TfrMain::GetSkinTitle() const { return captionText_; }
@@ -762,9 +788,6 @@ void TfrMain::ShowJumpToFile(const QString &caption) {
 void TfrMain::ShowCustomAspectWindow() { SayNotAvailableYet(Cmd::CustomAspectWindow); }
 void TfrMain::ShowScheduler() { SayNotAvailableYet(Cmd::Scheduler); }
 void TfrMain::ShowAbout() { SayNotAvailableYet(Cmd::About); }
-void TfrMain::ShowShutdownCountdown() { SayNotAvailableYet(Cmd::PowerOff); }
-void TfrMain::DoShutdown() { SayNotAvailableYet(Cmd::PowerOff); }
-void TfrMain::ClearMediaHistory() { SayNotAvailableYet(Cmd::ClearMediaHistory); }
 void TfrMain::ShowVideoProps() { SayNotAvailableYet(Cmd::PictureSettings); }
 void TfrMain::ShowAudioProps() { SayNotAvailableYet(Cmd::AudioSettings); }
 void TfrMain::OpenExternalAudio() { SayNotAvailableYet(Cmd::ExternalAudio); }

@@ -60,6 +60,9 @@ class TVideoMouse;
 class TExpertKeys;
 class TAreaSettingsWindow;
 class TMprisMediaKeys;
+class TMediaHistory;
+struct TMainDesktop;
+struct THistoryWrite;
 
 class TfrMain : public QWidget,
                 public MainWindowServices,
@@ -130,7 +133,8 @@ class TfrMain : public QWidget,
   void LeaveFullScreen() override;
   void SetStayOnTop(bool onTop) override { modes_.SetStayOnTop(onTop); }
   void RestoreWindow() override;
-  bool IsMinimized() const override { return isMinimized(); }
+  // With a tray mode above 0: the window is hidden; else it is minimised.
+  bool IsMinimized() const override;
   QRect NearestMonitorRect() const override;
   void ShowPlayList(bool show, bool keepVideoAlign) override;
   void RepaintAll() override;
@@ -171,7 +175,8 @@ class TfrMain : public QWidget,
   int WindowedPlayListPanelWidth() const override;
   // Never narrower than "Zarar.Size.MinWidthPL" (a width kept by an older run may be less).
   void SetPlayListPanelWidth(int width) override;
-  int TrayMode() const override { return settings_.Int(qx::settings::FrontEnd_MinimizeToTray); }
+  // The form's copy of "FrontEnd.MinimizeToTray" (0..3), taken by Initialize.
+  int TrayMode() const override;
   bool ShowPlExt() const override { return showPlExt_; }
   bool ReversePlayTime() const override { return settings_.Bool(qx::settings::FrontEnd_ReversePlayTime); }
   bool RemoveZerosOfTime() const override { return settings_.Bool(qx::settings::FrontEnd_RemoveZerosOfTime); }
@@ -273,6 +278,49 @@ class TfrMain : public QWidget,
   void ShowMouseCursor(bool show);
   bool CursorShown() const { return cursorShown_; }
 
+  // --- Desktop parts (MainFormDesktop.cpp) ---
+  // Play history: the once-a-second counting, one write into "History.ini", and the pending
+  // seconds written at a stop or exit.
+  void Timer1000Timer();
+  void UpdatePlayHistory(const THistoryWrite &w);
+  void FlushPlayHistory();
+  void UpdatePlayHistoryOnExit() override;
+  // The media history ("MH.txt"), once its first load has ended; nullptr before creation.
+  TMediaHistory *MediaHistory();
+  // Appends a started file and saves the list (when "MediaHistory.Enabled").
+  void AddToMediaHistory(const QString &path);
+
+  // --- Tray, minimise and restore (MainFormTray.cpp) ---
+  void AddTrayIcon() override;
+  void RemoveTrayIcon();
+  bool TrayIconShown() const;
+  // A QSystemTrayIcon::ActivationReason on the icon.
+  void TrayActivated(int reason);
+  void MinimizeWindow();
+  // Hides every other visible top-level window and remembers it; shows them again.
+  void HideToolWindows() override;
+  void ShowToolWindows() override;
+
+  // --- Taskbar state and system monitors (MainFormMonitors.cpp) ---
+  // Publishes the transport state (over MPRIS) when it changed.
+  void UpdateTaskbarState();
+  // Holds the screen saver off while `playing` (released otherwise); inhibit cookies make a
+  // crash release it too.
+  void SetPlayingPowerState(bool playing);
+  // Switches the monitors on again when the player switched them off.
+  void MonitorOnAfterInput();
+  // Starts or stops the CPU figure from "Core.CpuUsage".
+  void RefreshCPUUsage();
+  void StopCpuWatcher() override;
+  void TmrCPUTimer();
+  void TmrBatteryTimer();
+
+  // --- Background checks (MainFormDesktop.cpp) ---
+  // Marks the playlist's entries whose files have gone (every ten minutes, and soon after a
+  // file could not be opened); skipped while the playlist is busy.
+  void CheckMissingFiles();
+  void RequestMissingCheck();
+
   // --- Parts, for tests and the program ---
   TVideoPanel *MoviePanel() const { return videoPanel_; }
   COSDManager *OSD() const { return osd_; }
@@ -284,6 +332,8 @@ class TfrMain : public QWidget,
   QTimer &PositionTimer() { return timer_; }
   TVolumeTrackBar *VolumeBar() const { return volumeBar_; }
   QString Caption() const { return captionText_; }
+  // The caption's CPU figure (" [CPU: 07%]"), empty while CPU sampling is off.
+  QString CpuText() const { return cpuText_; }
   bool CmdLineStartPending() const { return cmdLineStart_; }
   // True while the position tick and the core tick are stopped because they had nothing to do.
   bool TimersDormant() const { return dormant_; }
@@ -354,6 +404,9 @@ class TfrMain : public QWidget,
   // The mouse events of the video panel (and the moves over the control panel) for the video
   // mouse; true when taken.
   bool videoMouseEvent(QObject *watched, QEvent *e);
+  void createDesktop();
+  // The desktop minimised or restored the window (pause and resume as the settings ask).
+  void windowStateChanged(Qt::WindowStates old);
   // The splitter's mouse: a left press grabs it, moves size the playlist panel live, the
   // release lets go. True when the event was taken.
   bool dragSplitter(QEvent *e);
@@ -401,12 +454,14 @@ class TfrMain : public QWidget,
   TFullPopupMenu *popup_ = nullptr;      // child of the window
   TMainPopupEnv *popupEnv_ = nullptr;    // child of the window
 
+  std::unique_ptr<TMainDesktop> desktop_;
   TMainSettingsCache settings_;
   TWindowModes modes_{*this};
   QTimer timer_;          // the 200 ms position tick
   QTimer tmrPosDurInfo_;  // the quarter messages
 
   QString captionText_;
+  QString cpuText_;
   QStringList cmdLineArgs_;
   int playListWidth_ = 160;
   bool playListVisible_ = false;

@@ -76,6 +76,8 @@ void TfrMain::changeEvent(QEvent *e) {
     if (!active) ResetWheelModifiers();
     update();
   }
+  if (e->type() == QEvent::WindowStateChange)
+    windowStateChanged(static_cast<QWindowStateChangeEvent *>(e)->oldState());
   QWidget::changeEvent(e);
 }
 

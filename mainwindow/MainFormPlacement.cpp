@@ -150,18 +150,6 @@ void TfrMain::ToggleMaximize() {
   Maximized = modes_.Maximized();
 }
 
-void TfrMain::ToggleMinimize() {
-  if (isMinimized()) RestoreWindow();
-  else showMinimized();
-}
-
-void TfrMain::RestoreWindow() {
-  if (isMinimized()) showNormal();
-  if (!isVisible()) show();
-  raise();
-  activateWindow();
-}
-
 void TfrMain::ToggleMinimalMode() {
   MinimalMode = !MinimalMode;
   TogglePanels();

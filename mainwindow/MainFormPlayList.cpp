@@ -48,6 +48,14 @@ std::uint32_t TMainPlayerHost::VideoPanelHandle() {
   return f ? f->VideoPanelHandle() : 0;
 }
 
+void TMainPlayerHost::RequestMissingCheck() {
+  if (TfrMain *f = form()) f->RequestMissingCheck();
+}
+
+void TMainPlayerHost::AddToMediaHistory(const QString &path) {
+  if (TfrMain *f = form()) f->AddToMediaHistory(path);
+}
+
 namespace {
 // A value of the window's settings cache; false without a window.
 bool cached(const S::Setting<bool> &setting) {

@@ -35,6 +35,8 @@ class TMainPlayerHost : public TCorePlayerHost {
   void SetSeekBarDuration(std::int64_t ms) override;
   void SetSeekBarPosition(std::int64_t ms) override;
   void ShowInFileManager(const QString &path) override;
+  void AddToMediaHistory(const QString &path) override;
+  void RequestMissingCheck() override;
 };
 
 using TMainPlayList = TPlayListWithPlayer<TMainPlaylistHost, TMainPlayerHost>;

@@ -78,6 +78,7 @@ void TfrMain::Play() {
       f->SetRate(false, 1.0f);
       f->Play();
     }
+    SetPlayingPowerState(true);
     // Unguarded, and only once the renderer plays: the model's handler compares it with the
     // player state, and a paused player would make it post play/pause back (a pause).
     setModel("App.SuperPlay", 1, false);
@@ -97,6 +98,7 @@ void TfrMain::Pause() {
   if (state != 3 && state != 0) {
     TDirectShowHelper *f = Facade();
     if (f) f->Pause();
+    SetPlayingPowerState(false);
     setTransportButtons(0, 1, 0, -1);
     setModel("App.SuperPlay", 0, false);
     setModel("Playback.Stop", 1, true);
@@ -131,6 +133,8 @@ void TfrMain::ShowHaltedTransport() {
 
 void TfrMain::StopPlayback() {
   WakeTimers();
+  FlushPlayHistory();
+  SetPlayingPowerState(false);
   dxvaNote_.clear();
   StopPosDurInfoTimer();
   nudgeIdleTimer();

@@ -47,7 +47,8 @@ TEST_F(MainFormTest, TwoDroppedClipsPlayOneAfterTheOther) {
   DropOn(form, form->MoviePanel(), {a, b});
   ASSERT_EQ(List()->Count(), 2);
   ASSERT_TRUE(WaitPlaying(a)) << Playing().toStdString();
-  EXPECT_EQ(form->Caption(), QStringLiteral("[1/2] short1.mkv"));
+  // A blank before the (empty) CPU figure and one before the (empty) decoding mark.
+  EXPECT_EQ(form->Caption(), QStringLiteral("[1/2] short1.mkv  "));
   // The seek bar follows the position and knows the duration.
   ASSERT_TRUE(SpinUntil([&] { return form->TimeBar()->Position() > 200; }, 5000));
   EXPECT_NEAR(double(form->TimeBar()->Duration() / 100000), 1500.0, 200.0);
@@ -122,7 +123,6 @@ TEST_F(MainFormTest, CommandsOfWindowsNotBuiltYetSaySoOnTheDisplay) {
     int id, named;  // the command run, the command the text names
   } cases[] = {{Cmd::FileInfo, Cmd::FileInfo},
                {Cmd::EntryInfo, Cmd::FileInfo},
-               {Cmd::ClearMediaHistory, Cmd::ClearMediaHistory},
                {Cmd::Drives, Cmd::Drives},
                {Cmd::FilterGraph, Cmd::FilterGraph},
                {Cmd::PictureSettings, Cmd::PictureSettings},
@@ -134,7 +134,6 @@ TEST_F(MainFormTest, CommandsOfWindowsNotBuiltYetSaySoOnTheDisplay) {
                {Cmd::AudioSettings, Cmd::AudioSettings},
                {Cmd::ExternalAudio, Cmd::ExternalAudio},
                {Cmd::About, Cmd::About},
-               {Cmd::PowerOff, Cmd::PowerOff},
                {Cmd::Scheduler, Cmd::Scheduler}};
   for (const Case &c : cases) EXPECT_EQ(run(c.id), note(c.named)) << c.id;
   // The report asks for its file (answered "cancel" unattended) instead.

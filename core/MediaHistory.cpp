@@ -1,0 +1,82 @@
+#include "core/MediaHistory.h"
+
+#include "core/SessionLog.h"
+#include "platform/Files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+bool TMediaHistory::ParseBytes(const QByteArray &bytes, QStringList &lines) {
+  lines.clear();
+  const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+  if (bytes.size() > MaxFileBytes || (!utf16 && bytes.contains('\0'))) return false;
+  lines = qx::platform::readTextLines(bytes);
+  if (lines.size() > MaxLines) lines = lines.mid(lines.size() - MaxLines);
+  return true;
+}
+
+bool TMediaHistory::Load(int max) {
+  QMutexLocker hold(&lock_);
+  const QString dir = QFileInfo(path_).absolutePath();
+  if (!QDir().mkpath(dir)) return false;
+  const QFileInfo info(path_);
+  const qint64 size = info.exists() ? info.size() : -1;
+  if (seenSize_ != 0 && seenSize_ == size) return true;
+  seenSize_ = size;
+  list_.reserve(qMax(0, max));
+  if (size < 0) return true;
+  if (size > MaxFileBytes) {
+    LogMsgW(QStringLiteral("!MediaHistory: %1 is too large (%2 bytes), not read").arg(path_).arg(size));
+    return false;
+  }
+  QFile f(path_);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  QStringList lines;
+  if (!ParseBytes(f.read(MaxFileBytes + 1), lines)) {
+    LogMsgW(QStringLiteral("!MediaHistory: %1 is not a text file, not read").arg(path_));
+    return false;
+  }
+  list_ = lines;
+  return true;
+}
+
+bool TMediaHistory::Add(const QString &fileName, bool enabled, int max,
+                        const std::function<bool(const QString &)> &exists) {
+  if (!enabled || fileName.isEmpty()) return false;
+  if (!(exists ? exists(fileName) : QFileInfo::exists(fileName))) return false;
+  QMutexLocker hold(&lock_);
+  // The newest entries are the likely duplicates: look from the end.
+  for (qsizetype i = list_.size() - 1; i >= 0; --i)
+    if (list_[i] == fileName) return false;
+  if (list_.size() > max && !list_.isEmpty()) list_.removeFirst();
+  list_.append(fileName);
+  return true;
+}
+
+bool TMediaHistory::Save() {
+  QMutexLocker hold(&lock_);
+  QByteArray out;
+  for (const QString &line : std::as_const(list_)) out += line.toUtf8() + "\r\n";
+  QString error;
+  if (!qx::platform::writeFileAtomically(path_, out, &error)) {
+    LogMsgW(QStringLiteral("!MediaHistory: %1 not written: %2").arg(path_, error));
+    return false;
+  }
+  // What was written is what the list holds: the next load need not read it again.
+  seenSize_ = out.size();
+  return true;
+}
+
+bool TMediaHistory::Clear() {
+  {
+    QMutexLocker hold(&lock_);
+    list_.clear();
+  }
+  return Save();
+}
+
+QStringList TMediaHistory::Entries() const {
+  QMutexLocker hold(&lock_);
+  return list_;
+}

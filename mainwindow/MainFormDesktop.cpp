@@ -1,0 +1,160 @@
+// The main form's desktop parts: play history and media history.
+#include "mainwindow/MainFormDesktop.h"
+
+#include "commands/AppLogic.h"
+#include "core/CommandCatalogue.h"
+#include "core/Core.h"
+#include "core/PowerControl.h"
+#include "core/LanguageManager.h"
+#include "core/PlayHistory.h"
+#include "core/SessionLog.h"
+#include "core/SettingsSchema.h"
+#include "mainwindow/MainForm.h"
+#include "mainwindow/MissingFiles.h"
+#include "mainwindow/ShutdownForm.h"
+#include "playback/Player.h"
+#include "playlist/PlayList.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QScreen>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace S = qx::settings;
+
+TMainDesktop::TMainDesktop(const QString &dataDir)
+    : historyPath(dataDir + QStringLiteral("History.ini")), media(dataDir + QStringLiteral("MH.txt")) {
+  timer1000.setInterval(1000);
+}
+
+TMainDesktop::~TMainDesktop() { mediaFirstLoad.waitForFinished(); }
+
+void TfrMain::createDesktop() {
+  desktop_ = std::make_unique<TMainDesktop>(Core ? Core->GetDataDir() : QString());
+  connect(&desktop_->timer1000, &QTimer::timeout, this, &TfrMain::Timer1000Timer);
+  // The media history is read while the window goes on being made.
+  const int max = Core && Core->Prefs ? S::MediaHistory_Max.get(Core->Prefs) : 10;
+  TMediaHistory *media = &desktop_->media;
+  desktop_->mediaFirstLoad = QtConcurrent::run([media, max] { media->Load(max); });
+  desktop_->mpris.Start();
+  desktop_->tmrCPU.setInterval(1000);
+  connect(&desktop_->tmrCPU, &QTimer::timeout, this, &TfrMain::TmrCPUTimer);
+  desktop_->tmrBattery.setInterval(10000);
+  connect(&desktop_->tmrBattery, &QTimer::timeout, this, &TfrMain::TmrBatteryTimer);
+  desktop_->tmrBattery.start();
+  desktop_->timerDeleteFile.setInterval(600000);
+  connect(&desktop_->timerDeleteFile, &QTimer::timeout, this, &TfrMain::CheckMissingFiles);
+  desktop_->timerDeleteFile.start();
+  RefreshCPUUsage();
+}
+
+namespace {
+int historyMinimum() {
+  // The settings cache keeps it within 10..3600; read here at each second as the setting may
+  // change while the player runs.
+  const int m = Core && Core->Prefs ? S::History_PlayTimeHistory.get(Core->Prefs) : 30;
+  return std::clamp(m, 10, 3600);
+}
+bool historyEnabled() { return Core && Core->Prefs && S::History_EnableHistory.get(Core->Prefs); }
+}  // namespace
+
+void TfrMain::Timer1000Timer() {
+  if (!desktop_) return;
+  UpdateTaskbarState();
+  TPlayHistoryRecorder::Tick t;
+  t.enabled = historyEnabled();
+  if (!t.enabled) return;
+  t.minimum = historyMinimum();
+  t.file = static_cast<const TfrMain *>(this)->CurrentFileName();
+  if (t.file.isEmpty()) return;
+  t.playerState = PlayerState();
+  if (TPlayList *l = PlayListObject()) {
+    const int i = l->PlayingIndex();
+    if (i >= 0 && i < l->Count())
+      if (const TPlayEntry *e = l->Entries.At(i)) t.section = e->MediaKey;
+  }
+  if (t.section.isEmpty())
+    if (TPlayer *p = PlayerObject()) t.section = p->MediaKey();
+  if (auto w = desktop_->recorder.OnTick(t)) UpdatePlayHistory(*w);
+}
+
+void TfrMain::UpdatePlayHistory(const THistoryWrite &w) {
+  if (w.section.isEmpty() || !desktop_) return;
+  TPlayHistory history;
+  if (!history.Load(desktop_->historyPath)) {
+    // Never written over: the seconds are dropped, the file stays as it is.
+    LogMsgW(QStringLiteral("!UpdatePlayHistory: ") + history.Error());
+    return;
+  }
+  const std::int64_t old = history.AddPlay(w.section, w.path, w.seconds, QDateTime::currentDateTime());
+  LogMsgW(QStringLiteral("kolvo  %1 prosm= %2").arg(w.seconds).arg(old));
+  if (!history.Save(desktop_->historyPath)) LogMsgW(QStringLiteral("!UpdatePlayHistory: ") + history.Error());
+}
+
+void TfrMain::FlushPlayHistory() {
+  if (!desktop_) return;
+  if (auto w = desktop_->recorder.Flush(historyEnabled(), historyMinimum())) UpdatePlayHistory(*w);
+}
+
+void TfrMain::UpdatePlayHistoryOnExit() {
+  const int state = PlayerState();
+  if (state == 1 || state == 3 || state == 4) FlushPlayHistory();
+}
+
+TMediaHistory *TfrMain::MediaHistory() {
+  if (!desktop_) return nullptr;
+  desktop_->mediaFirstLoad.waitForFinished();
+  return &desktop_->media;
+}
+
+void TfrMain::AddToMediaHistory(const QString &path) {
+  TMediaHistory *media = MediaHistory();
+  if (!media || !Core || !Core->Prefs) return;
+  if (media->Add(path, S::MediaHistory_Enabled.get(Core->Prefs), S::MediaHistory_Max.get(Core->Prefs)))
+    media->Save();
+}
+
+void TfrMain::ClearMediaHistory() {
+  if (TMediaHistory *media = MediaHistory())
+    if (!media->Clear() && Core) Core->ShowOSD(Translate("MediaHistory.NotSaved"));
+}
+
+void TfrMain::ShowShutdownCountdown() {
+  if (!desktop_) return;
+  if (desktop_->shutdown) {
+    desktop_->shutdown->raise();
+    return;
+  }
+  // Its end runs command 454 again, which asks for DoShutdown; Cancel clears the pending flag.
+  auto *form = new TfrShutdown([] { if (Core) Core->ExecuteCommand(Cmd::PowerOff); },
+                               [] { ShutdownCountdownOpen = false; }, nullptr);
+  desktop_->shutdown = form;
+  form->move(screen() ? screen()->geometry().center() - QPoint(form->width() / 2, form->height() / 2) : QPoint());
+  form->show();
+  form->raise();
+  form->activateWindow();
+}
+
+void TfrMain::DoShutdown() {
+  LogMsg("TfrMain.DoShutdown");
+  if (TPlayList *l = PlayListObject()) l->Stop();
+  LogMsg("TSystemHelper.ShutdownComputer");
+  if (!powerControl().powerOff()) {
+    // The system refused: the user is told, and the player stays as it is.
+    LogMsg("!TfrMain.DoShutdown: the system refused to power off");
+    ShutdownCountdownOpen = false;
+    ShowAlert(Translate("Shutdown.Refused"));
+    return;
+  }
+  if (Core) Core->ExecuteCommand(Cmd::Exit);
+}
+
+void TfrMain::CheckMissingFiles() {
+  TPlayList *l = PlayListObject();
+  if (!l || l->Busy) return;
+  if (MarkMissingFiles(l->Entries, [](const QString &p) { return QFileInfo::exists(p); }) > 0) refreshPlayListView();
+}
+
+void TfrMain::RequestMissingCheck() {
+  QTimer::singleShot(0, this, &TfrMain::CheckMissingFiles);
+}

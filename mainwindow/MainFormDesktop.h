@@ -1,0 +1,52 @@
+#pragma once
+// The main window's desktop parts: the once-a-second play-history counting with its writes into
+// "History.ini", the media history "MH.txt", and the tray icon with the minimise state. Owned by TfrMain (its desktop_ member) and
+// reached only through it; GUI thread, except the media history's first load, which runs on a
+// worker that the destructor waits for.
+#include "core/MediaHistory.h"
+#include "mainwindow/CpuFigure.h"
+#include "mainwindow/MprisService.h"
+#include "mainwindow/TaskbarState.h"
+#include "mainwindow/PlayHistoryRecorder.h"
+
+#include <QFuture>
+#include <QList>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+class QSystemTrayIcon;
+class QWidget;
+
+struct TMainDesktop {
+  explicit TMainDesktop(const QString &dataDir);
+  ~TMainDesktop();
+
+  QString historyPath;  // "History.ini" in the data folder
+  TPlayHistoryRecorder recorder;
+  QTimer timer1000;  // play-history counting
+  TMediaHistory media;
+  QFuture<void> mediaFirstLoad;
+
+  // Tray icon, minimise and restore.
+  QSystemTrayIcon *tray = nullptr;  // child of the form; made at the first AddTrayIcon
+  QTimer trayClick;                 // a single click acts when no double click follows
+  int trayMode = 0;
+  bool userMinimized = false;
+  bool wasPlaying = false;  // playback ran when the window was minimised
+  QList<QPointer<QWidget>> hiddenToolWindows;
+
+  // Taskbar state (published over MPRIS), the screen saver while playing, CPU and battery.
+  TMprisService mpris;
+  TTaskbarState taskbar;
+  bool playingPower = false;  // the screen saver is held off
+  QTimer tmrCPU;              // 1 s while "Core.CpuUsage" is on
+  TCpuFigure cpu;
+  QTimer tmrBattery;          // 10 s
+
+  QTimer timerDeleteFile;  // the missing-file check, every ten minutes
+
+  // The shutdown countdown while it is open.
+  QPointer<QWidget> shutdown;
+};

@@ -1,0 +1,57 @@
+#pragma once
+// The two MPRIS adaptors of TMprisService: the root interface (identity) and the player
+// interface (read-only state properties). Only MprisService.cpp includes this.
+#include "mainwindow/MprisService.h"
+
+#include <QDBusAbstractAdaptor>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace qx::mpris {
+
+class TMprisRoot : public QDBusAbstractAdaptor {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2")
+  Q_PROPERTY(QString Identity READ Identity)
+  Q_PROPERTY(bool CanQuit READ CanQuit)
+  Q_PROPERTY(bool CanRaise READ CanRaise)
+  Q_PROPERTY(bool HasTrackList READ HasTrackList)
+  Q_PROPERTY(QStringList SupportedUriSchemes READ SupportedUriSchemes)
+  Q_PROPERTY(QStringList SupportedMimeTypes READ SupportedMimeTypes)
+ public:
+  explicit TMprisRoot(QObject *parent) : QDBusAbstractAdaptor(parent) {}
+  QString Identity() const { return QStringLiteral("Velvane"); }
+  bool CanQuit() const { return false; }
+  bool CanRaise() const { return false; }
+  bool HasTrackList() const { return false; }
+  QStringList SupportedUriSchemes() const { return {QStringLiteral("file")}; }
+  QStringList SupportedMimeTypes() const { return {}; }
+};
+
+class TMprisPlayer : public QDBusAbstractAdaptor {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
+  Q_PROPERTY(QString PlaybackStatus READ PlaybackStatus)
+  Q_PROPERTY(QVariantMap Metadata READ Metadata)
+  Q_PROPERTY(bool CanGoNext READ CanGoNext)
+  Q_PROPERTY(bool CanGoPrevious READ CanGoPrevious)
+  Q_PROPERTY(bool CanPlay READ CanPlay)
+  Q_PROPERTY(bool CanPause READ CanPause)
+  Q_PROPERTY(bool CanSeek READ CanSeek)
+  Q_PROPERTY(bool CanControl READ CanControl)
+ public:
+  TMprisPlayer(TMprisService *service) : QDBusAbstractAdaptor(service), s_(service) {}
+  QString PlaybackStatus() const { return s_->PlaybackStatus(); }
+  QVariantMap Metadata() const { return s_->Metadata(); }
+  bool CanGoNext() const { return s_->CanGoNext(); }
+  bool CanGoPrevious() const { return s_->CanGoPrevious(); }
+  bool CanPlay() const { return s_->CanPlay(); }
+  bool CanPause() const { return s_->CanPause(); }
+  bool CanSeek() const { return false; }
+  bool CanControl() const { return true; }
+
+ private:
+  TMprisService *s_;
+};
+
+}  // namespace qx::mpris

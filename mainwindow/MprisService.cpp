@@ -1,0 +1,97 @@
+#include "mainwindow/MprisService.h"
+
+#include "core/SessionLog.h"
+#include "mainwindow/MprisAdaptors.h"
+#include "mainwindow/MprisNames.h"
+
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace {
+
+bool sessionBusNamed() {
+  if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return true;
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+}
+
+}  // namespace
+
+TMprisService::TMprisService(QObject *parent) : QObject(parent) {
+  new qx::mpris::TMprisRoot(this);
+  new qx::mpris::TMprisPlayer(this);
+}
+
+TMprisService::~TMprisService() {
+  if (!started_) return;
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  bus.unregisterObject(QString::fromLatin1(qx::mpris::ObjectPath));
+  bus.unregisterService(QString::fromLatin1(qx::mpris::Service));
+}
+
+bool TMprisService::Start() {
+  if (started_) return true;
+  // Asking for the session bus without one named may start a bus of its own on a bare display.
+  if (!sessionBusNamed() || !QDBusConnection::sessionBus().isConnected()) {
+    LogMsg("!Mpris: no session bus, the player's state is not published");
+    return false;
+  }
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.registerObject(QString::fromLatin1(qx::mpris::ObjectPath), this, QDBusConnection::ExportAdaptors)) {
+    LogMsg("!Mpris: the object path is taken");
+    return false;
+  }
+  if (!bus.registerService(QString::fromLatin1(qx::mpris::Service))) {
+    LogMsgW(QStringLiteral("!Mpris: the name is taken: ") + bus.interface()->lastError().message());
+    bus.unregisterObject(QString::fromLatin1(qx::mpris::ObjectPath));
+    return false;
+  }
+  started_ = true;
+  return true;
+}
+
+QString TMprisService::StatusOf(const TTaskbarState &state) {
+  if (state.overlay == TTaskbarState::Playing) return QStringLiteral("Playing");
+  if (state.overlay == TTaskbarState::Paused) return QStringLiteral("Paused");
+  return QStringLiteral("Stopped");
+}
+
+QVariantMap TMprisService::Metadata() const {
+  QVariantMap m;
+  m.insert(QStringLiteral("mpris:trackid"),
+           QVariant::fromValue(QDBusObjectPath(path_.isEmpty() ? QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack")
+                                                               : QStringLiteral("/org/mpris/MediaPlayer2/qx/current"))));
+  if (!title_.isEmpty()) m.insert(QStringLiteral("xesam:title"), title_);
+  if (!path_.isEmpty()) m.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(path_).toString());
+  return m;
+}
+
+void TMprisService::Update(const TTaskbarState &state, const QString &title, const QString &path) {
+  const QString status = StatusOf(state);
+  QVariantMap changed;
+  if (status != status_) changed.insert(QStringLiteral("PlaybackStatus"), status);
+  const bool metaChanged = title != title_ || path != path_;
+  const TTaskbarState old = state_;
+  state_ = state;
+  status_ = status;
+  title_ = title;
+  path_ = path;
+  if (metaChanged) changed.insert(QStringLiteral("Metadata"), Metadata());
+  if (old.nextEnabled != state.nextEnabled) changed.insert(QStringLiteral("CanGoNext"), CanGoNext());
+  if (old.prevEnabled != state.prevEnabled) changed.insert(QStringLiteral("CanGoPrevious"), CanGoPrevious());
+  if (old.playPauseEnabled != state.playPauseEnabled) changed.insert(QStringLiteral("CanPlay"), CanPlay());
+  if (old.playPauseEnabled != state.playPauseEnabled || old.pausePicture != state.pausePicture)
+    changed.insert(QStringLiteral("CanPause"), CanPause());
+  if (!started_ || changed.isEmpty()) return;
+  QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(qx::mpris::ObjectPath),
+                                                   QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                   QStringLiteral("PropertiesChanged"));
+  signal << QString::fromLatin1(qx::mpris::PlayerInterface) << changed << QStringList();
+  QDBusConnection::sessionBus().send(signal);
+}
+

@@ -1,0 +1,42 @@
+#pragma once
+// TMprisService: publishes the player's state on the session bus as an MPRIS media player
+// (names in MprisNames.h): PlaybackStatus, the title of what plays, and whether previous,
+// next, play and pause can be used, from the taskbar state (TaskbarState.h). Properties only;
+// a change is announced with org.freedesktop.DBus.Properties.PropertiesChanged. Without a
+// usable session bus it logs once and does nothing. GUI thread; owned by the main window.
+#include "mainwindow/TaskbarState.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+class TMprisService : public QObject {
+  Q_OBJECT
+ public:
+  explicit TMprisService(QObject *parent = nullptr);
+  ~TMprisService() override;
+
+  // Registers the service; false when there is no session bus or the name is taken.
+  bool Start();
+  bool Started() const { return started_; }
+
+  // Publishes a new state; announces only what changed.
+  void Update(const TTaskbarState &state, const QString &title, const QString &path);
+
+  // The values as published.
+  QString PlaybackStatus() const { return status_; }
+  QVariantMap Metadata() const;
+  bool CanGoNext() const { return state_.nextEnabled; }
+  bool CanGoPrevious() const { return state_.prevEnabled; }
+  bool CanPlay() const { return state_.playPauseEnabled; }
+  bool CanPause() const { return state_.playPauseEnabled && state_.pausePicture; }
+
+  // "Playing", "Paused" or "Stopped" for a taskbar state.
+  static QString StatusOf(const TTaskbarState &state);
+
+ private:
+  bool started_ = false;
+  TTaskbarState state_;
+  QString status_ = QStringLiteral("Stopped");
+  QString title_, path_;
+};
