@@ -12,7 +12,6 @@
 #include "mainwindow/MainFormDesktop.h"
 #include "mainwindow/MainFormParts.h"
 #include "mainwindow/MouseWheel.h"
-#include "mainwindow/MprisMediaKeys.h"
 #include "mainwindow/VideoMouse.h"
 #include "mainwindow/ExpertKeys.h"
 #include "mainwindow/AreaSettingsWindow.h"

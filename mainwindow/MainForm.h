@@ -59,7 +59,6 @@ class TMouseWheel;
 class TVideoMouse;
 class TExpertKeys;
 class TAreaSettingsWindow;
-class TMprisMediaKeys;
 class TMediaHistory;
 struct TMainDesktop;
 struct THistoryWrite;
@@ -367,7 +366,6 @@ class TfrMain : public QWidget,
   TInputState &InputState() { return input_; }
   TInputHost &InputHost() { return *inputHost_; }
   TMouseWheel *Wheel() const { return wheel_; }
-  TMprisMediaKeys *Mpris() const { return mpris_; }
   TVideoMouse *VideoMouse() const { return videoMouse_.get(); }
   TExpertKeys *ExpertKeys() const { return expert_.get(); }
   // The right-click menu of the video panel at a screen point ("Mouse.Right" 1); the context
@@ -439,7 +437,6 @@ class TfrMain : public QWidget,
   TInputState input_;
   std::unique_ptr<TInputHost> inputHost_;
   TMouseWheel *wheel_ = nullptr;
-  TMprisMediaKeys *mpris_ = nullptr;
   std::unique_ptr<TVideoMouse> videoMouse_;
   std::unique_ptr<TExpertKeys> expert_;
   THoverPanels hover_;

@@ -11,6 +11,7 @@
 #include "core/SettingsSchema.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MissingFiles.h"
+#include "mainwindow/MouseWheel.h"
 #include "mainwindow/ShutdownForm.h"
 #include "playback/Player.h"
 #include "playlist/PlayList.h"
@@ -36,6 +37,11 @@ void TfrMain::createDesktop() {
   const int max = Core && Core->Prefs ? S::MediaHistory_Max.get(Core->Prefs) : 10;
   TMediaHistory *media = &desktop_->media;
   desktop_->mediaFirstLoad = QtConcurrent::run([media, max] { media->Load(max); });
+  // The desktop's media keys arrive over MPRIS while the window has no focus.
+  desktop_->mpris.SetHooks({[this](int command) {
+                              if (wheel_) wheel_->MediaKey(command);
+                            },
+                            [this] { BringToFront(); }});
   desktop_->mpris.Start();
   desktop_->tmrCPU.setInterval(1000);
   connect(&desktop_->tmrCPU, &QTimer::timeout, this, &TfrMain::TmrCPUTimer);

@@ -14,7 +14,6 @@
 #include "mainwindow/InputHost.h"
 #include "mainwindow/KeyInput.h"
 #include "mainwindow/MouseWheel.h"
-#include "mainwindow/MprisMediaKeys.h"
 #include "mainwindow/VideoMouse.h"
 #include "mainwindow/ExpertKeys.h"
 #include "mainwindow/VideoPanel.h"
@@ -271,19 +270,6 @@ void TfrMain::createMouseInput() {
   expert_ = std::make_unique<TExpertKeys>(*inputHost_, input_, settings_, eh);
   qApp->installEventFilter(new TWheelFilter(*this, *wheel_));
 
-  TMprisMediaKeys::Hooks mh;
-  mh.mediaKey = [this](int command) { wheel_->MediaKey(command); };
-  mh.raise = [this] { BringToFront(); };
-  mh.playbackStatus = [this] {
-    switch (PlayerState()) {
-      case 1:
-      case 4: return QStringLiteral("Playing");
-      case 3: return QStringLiteral("Paused");
-      default: return QStringLiteral("Stopped");
-    }
-  };
-  mpris_ = new TMprisMediaKeys(mh, this);
-  mpris_->Register();
 }
 
 bool TfrMain::videoMouseEvent(QObject *watched, QEvent *e) {

@@ -1,6 +1,9 @@
 #pragma once
-// The two MPRIS adaptors of TMprisService: the root interface (identity) and the player
-// interface (read-only state properties). Only MprisService.cpp includes this.
+// The two MPRIS adaptors of TMprisService: the root interface (identity, raise) and the
+// player interface (state properties, the media-key methods). Only MprisService.cpp includes
+// this.
+#include "core/SessionLog.h"
+#include "mainwindow/MouseWheel.h"
 #include "mainwindow/MprisService.h"
 
 #include <QDBusAbstractAdaptor>
@@ -19,13 +22,22 @@ class TMprisRoot : public QDBusAbstractAdaptor {
   Q_PROPERTY(QStringList SupportedUriSchemes READ SupportedUriSchemes)
   Q_PROPERTY(QStringList SupportedMimeTypes READ SupportedMimeTypes)
  public:
-  explicit TMprisRoot(QObject *parent) : QDBusAbstractAdaptor(parent) {}
+  explicit TMprisRoot(TMprisService *service) : QDBusAbstractAdaptor(service), s_(service) {}
   QString Identity() const { return QStringLiteral("Velvane"); }
   bool CanQuit() const { return false; }
-  bool CanRaise() const { return false; }
+  bool CanRaise() const { return true; }
   bool HasTrackList() const { return false; }
   QStringList SupportedUriSchemes() const { return {QStringLiteral("file")}; }
   QStringList SupportedMimeTypes() const { return {}; }
+
+ public Q_SLOTS:
+  void Raise() {
+    if (s_->GetHooks().raise) s_->GetHooks().raise();
+  }
+  void Quit() {}
+
+ private:
+  TMprisService *s_;
 };
 
 class TMprisPlayer : public QDBusAbstractAdaptor {
@@ -50,7 +62,19 @@ class TMprisPlayer : public QDBusAbstractAdaptor {
   bool CanSeek() const { return false; }
   bool CanControl() const { return true; }
 
+ public Q_SLOTS:
+  void PlayPause() { key(TMouseWheel::acPlayPause); }
+  void Play() { key(TMouseWheel::acPlay); }
+  void Pause() { key(TMouseWheel::acPause); }
+  void Stop() { key(TMouseWheel::acStop); }
+  void Next() { key(TMouseWheel::acNext); }
+  void Previous() { key(TMouseWheel::acPrevious); }
+
  private:
+  void key(int command) {
+    LogMsgW(QStringLiteral("MPRIS %1").arg(command));
+    if (s_->GetHooks().mediaKey) s_->GetHooks().mediaKey(command);
+  }
   TMprisService *s_;
 };
 

@@ -1,20 +1,32 @@
 #pragma once
-// TMprisService: publishes the player's state on the session bus as an MPRIS media player
-// (names in MprisNames.h): PlaybackStatus, the title of what plays, and whether previous,
-// next, play and pause can be used, from the taskbar state (TaskbarState.h). Properties only;
-// a change is announced with org.freedesktop.DBus.Properties.PropertiesChanged. Without a
-// usable session bus it logs once and does nothing. GUI thread; owned by the main window.
+// TMprisService: the player on the session bus as an MPRIS media player (names in
+// MprisNames.h). It publishes PlaybackStatus, the title of what plays, and whether previous,
+// next, play and pause can be used, from the taskbar state (TaskbarState.h); a change is
+// announced with org.freedesktop.DBus.Properties.PropertiesChanged. Its Player methods are the
+// media keys, so they reach the player while its window has no focus: PlayPause, Play, Pause,
+// Stop, Next and Previous run the media-key action of the same name (the `mediaKey` hook);
+// Raise brings the window to the front. Without a usable session bus it logs once and does
+// nothing. GUI thread; owned by the main window.
 #include "mainwindow/TaskbarState.h"
 
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
+
 class TMprisService : public QObject {
   Q_OBJECT
  public:
   explicit TMprisService(QObject *parent = nullptr);
   ~TMprisService() override;
+
+  struct Hooks {
+    std::function<void(int appCommand)> mediaKey;  // TMouseWheel::AppCommand numbers
+    std::function<void()> raise;
+  };
+  void SetHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+  const Hooks &GetHooks() const { return hooks_; }
 
   // Registers the service; false when there is no session bus or the name is taken.
   bool Start();
@@ -35,6 +47,7 @@ class TMprisService : public QObject {
   static QString StatusOf(const TTaskbarState &state);
 
  private:
+  Hooks hooks_;
   bool started_ = false;
   TTaskbarState state_;
   QString status_ = QStringLiteral("Stopped");
