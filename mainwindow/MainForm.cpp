@@ -4,6 +4,7 @@
 #include "core/Core.h"
 #include "core/LanguageManager.h"
 #include "core/ModelManager.h"
+#include "core/NetAccess.h"
 #include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
 #include "core/SingleInstance.h"
@@ -771,12 +772,6 @@ void TfrMain::UpdateCaption(const QString &text) {
 
 QString TfrMain::GetSkinTitle() const { return captionText_; }
 
-void TfrMain::ShowAlert(const QString &text) {
-  qx::platform::dialogs().message(this, text, QStringLiteral("Velvane message"),
-                                  qx::platform::DialogIcon::Information,
-                                  {qx::platform::DialogButton::Ok}, qx::platform::DialogButton::Ok);
-}
-
 void TfrMain::FocusWindow() {
   if (isVisible()) activateWindow();
 }
@@ -827,25 +822,9 @@ void TfrMain::setModel(const char *name, int value, bool guarded) {
 void TfrMain::ShowDrivesWindow() { SayNotAvailableYet(Cmd::Drives); }
 void TfrMain::ShowFilterGraph() { SayNotAvailableYet(Cmd::FilterGraph); }
 void TfrMain::ShowJumpToFile(const QString &) { SayNotAvailableYet(Cmd::JumpToFile); }
-void TfrMain::ShowCustomAspectWindow() { SayNotAvailableYet(Cmd::CustomAspectWindow); }
 void TfrMain::ShowScheduler() { SayNotAvailableYet(Cmd::Scheduler); }
-void TfrMain::ShowAbout() { SayNotAvailableYet(Cmd::About); }
 void TfrMain::ShowShutdownCountdown() { SayNotAvailableYet(Cmd::PowerOff); }
 void TfrMain::DoShutdown() { SayNotAvailableYet(Cmd::PowerOff); }
 void TfrMain::ClearMediaHistory() { SayNotAvailableYet(Cmd::ClearMediaHistory); }
 void TfrMain::ToggleAdvPlayList() { SayNotAvailableYet(Cmd::AdvancedPlayList); }
-void TfrMain::ShowVideoProps() { SayNotAvailableYet(Cmd::PictureSettings); }
-void TfrMain::ShowAudioProps() { SayNotAvailableYet(Cmd::AudioSettings); }
-void TfrMain::OpenExternalAudio() { SayNotAvailableYet(Cmd::ExternalAudio); }
-void TfrMain::OpenSubtitles() { SayNotAvailableYet(Cmd::OpenSubtitles); }
-void TfrMain::ShowFileInfo(int, int) { SayNotAvailableYet(Cmd::FileInfo); }
-void TfrMain::ScreenShot(bool toClipboard) {
-  SayNotAvailableYet(toClipboard ? Cmd::ScreenShotToClipboard : Cmd::ScreenShot);
-}
-void TfrMain::SaveThumbnails() { SayNotAvailableYet(Cmd::SaveThumbnails); }
 
-QString TfrMain::ShowOSDInfo(const QString &, const QString &) {
-  if (Core && S::OSD_InfoStrEnabled.get(Core->Prefs))
-    SayNotAvailableYet(Cmd::OSDInfo);
-  return QString();
-}

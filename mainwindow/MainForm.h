@@ -47,6 +47,9 @@ class TVideoPanel;
 class TVolumeTrackBar;
 class TMainPlayGrid;
 class TMainVideoPanelAdapter;
+namespace qx::net {
+class Internet;
+}
 
 class TfrMain : public QWidget,
                 public MainWindowServices,
@@ -286,6 +289,8 @@ class TfrMain : public QWidget,
 
   // Session zoom kept for the wheel and expert keys (percent).
   int KeptZoom = 100;
+  // The process's internet access (the about box's feedback form and its proxy probe).
+  qx::net::Internet &Internet();
 
  protected:
   void closeEvent(QCloseEvent *e) override;
@@ -323,6 +328,7 @@ class TfrMain : public QWidget,
   TVolumeTrackBar *volumeBar_ = nullptr;
   TKeyInput *keys_ = nullptr;
   std::unique_ptr<TMainPlayGrid> grid_;
+  std::unique_ptr<qx::net::Internet> internet_;
   std::unique_ptr<TMainVideoPanelAdapter> skinVideo_;
   std::unique_ptr<TPlayListDropAdapter> dropList_;
   TPlayList *dropListOwner_ = nullptr;
