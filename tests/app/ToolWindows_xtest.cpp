@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QLocalSocket>
 #include <QRegularExpression>
+#include <QUrlQuery>
 
 using namespace xprogram;
 
@@ -364,6 +365,105 @@ TEST_F(ToolWindowsProgram, AudioPresetAndBalanceReachTheEngine) {
       << "af: " << chain.toStdString();
   key(props, QStringLiteral("Escape"));
   EXPECT_TRUE(waitFor([&] { return findWindow(QStringLiteral("Audio settings"), 200) == 0; }, 5000));
+}
+
+// A feedback server on 127.0.0.1 that records every request's path and body.
+class FeedbackServer {
+ public:
+  bool start(const QString &folder) {
+    log_ = folder + QStringLiteral("/requests.txt");
+    const QString picture = folder + QStringLiteral("/code.jpg");
+    QImage code(65, 25, QImage::Format_RGB32);
+    code.fill(Qt::yellow);
+    if (!code.save(picture, "JPEG")) return false;
+    const QString script = folder + QStringLiteral("/server.py");
+    qxtest::writeFile(script,
+                      "import http.server, sys\n"
+                      "class H(http.server.BaseHTTPRequestHandler):\n"
+                      "  def do_POST(self):\n"
+                      "    n = int(self.headers.get('Content-Length', 0)); body = self.rfile.read(n)\n"
+                      "    with open(sys.argv[1], 'ab') as f: f.write(self.path.encode() + b'\\t' + body + b'\\n')\n"
+                      "    data = open(sys.argv[2], 'rb').read() if self.path.endswith('?img') else b'AboutBox.Cmt.Status.Sent'\n"
+                      "    self.send_response(200); self.send_header('Content-Length', str(len(data))); self.end_headers()\n"
+                      "    self.wfile.write(data)\n"
+                      "  def log_message(self, *a): pass\n"
+                      "s = http.server.HTTPServer(('127.0.0.1', 0), H)\n"
+                      "print(s.server_port, flush=True)\n"
+                      "s.serve_forever()\n");
+    proc_.start(QStringLiteral("python3"), {script, log_, picture});
+    if (!proc_.waitForReadyRead(10000)) return false;
+    port_ = proc_.readLine().trimmed().toInt();
+    return port_ > 0;
+  }
+  ~FeedbackServer() {
+    proc_.kill();
+    proc_.waitForFinished();
+  }
+  int port() const { return port_; }
+  QStringList requests() const {
+    return QString::fromUtf8(qxtest::readFile(log_)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  }
+
+ private:
+  QProcess proc_;
+  QString log_;
+  int port_ = 0;
+};
+
+TEST_F(ToolWindowsProgram, FeedbackFieldsArriveIntact) {
+  FeedbackServer server;
+  ASSERT_TRUE(server.start(qxtest::freshDir(QStringLiteral("server"))));
+  const QString tmp = qxtest::freshDir(QStringLiteral("tmp"));
+  // The desktop's proxy setting leads the player's requests to the test's server.
+  qputenv("http_proxy", QStringLiteral("http://127.0.0.1:%1").arg(server.port()).toUtf8());
+  qputenv("no_proxy", "");
+  qputenv("TMPDIR", tmp.toUtf8());
+  start({});
+  qunsetenv("http_proxy");
+  qunsetenv("no_proxy");
+  qunsetenv("TMPDIR");
+  const quint64 w = findWindow(QStringLiteral("Velvane"));
+  ASSERT_NE(w, 0u);
+  pause(800);
+  key(w, QStringLiteral("F1"));
+  const quint64 about = findWindow(QStringLiteral("About Velvane"));
+  ASSERT_NE(about, 0u) << "the command did not open the about box";
+  pause(300);
+  grab(about, QStringLiteral("toolwindows_about"));
+  // The tabs have the focus: the fourth is the feedback form, whose fields follow.
+  for (int i = 0; i < 3; ++i) key(about, QStringLiteral("Right"));
+  const QString mail = QStringLiteral("a&b=c+d@x.org"), subject = QStringLiteral("x=y&z+1"),
+                body = QStringLiteral("one & two = three+four");
+  const auto type = [&](const QString &text) {
+    run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--window"), QString::number(about), text});
+  };
+  key(about, QStringLiteral("Tab"));
+  type(mail);
+  key(about, QStringLiteral("Tab"));
+  type(subject);
+  key(about, QStringLiteral("Tab"));
+  type(body);
+  key(about, QStringLiteral("Tab"));  // the code field is off until a picture was asked for
+  key(about, QStringLiteral("space"));  // first: a check picture
+  ASSERT_TRUE(waitFor([&] { return server.requests().size() >= 1; }, 10000)) << "no request for the picture";
+  EXPECT_TRUE(server.requests().first().startsWith(QStringLiteral("http://feedback.velvane.org/sendmail.php?img")))
+      << server.requests().first().toStdString();
+  pause(500);
+  key(about, QStringLiteral("space"));  // then the message
+  QString message;
+  ASSERT_TRUE(waitFor([&] {
+    for (const QString &r : server.requests())
+      if (!r.section(QLatin1Char('\t'), 0, 0).endsWith(QStringLiteral("?img"))) message = r.section(QLatin1Char('\t'), 1);
+    return !message.isEmpty();
+  }, 10000)) << "no message arrived";
+  const QUrlQuery form(message);
+  EXPECT_EQ(form.queryItemValue(QStringLiteral("umail"), QUrl::FullyDecoded), mail) << message.toStdString();
+  EXPECT_EQ(form.queryItemValue(QStringLiteral("usubject"), QUrl::FullyDecoded), subject) << message.toStdString();
+  EXPECT_EQ(form.queryItemValue(QStringLiteral("ubody"), QUrl::FullyDecoded), body) << message.toStdString();
+  pause(800);
+  grab(about, QStringLiteral("toolwindows_about_sent"));
+  key(about, QStringLiteral("Escape"));
+  EXPECT_TRUE(filesBelow(tmp).isEmpty()) << filesBelow(tmp).join(QLatin1Char(' ')).toStdString();
 }
 
 }  // namespace
