@@ -132,9 +132,10 @@ class TfrMain : public QWidget,
   void ShowVideoSizeOSD() override;
   void ShowAlert(const QString &text) override;
   void FocusWindow() override;
-  // Windows and dialogs of other parts that are not built yet: each says so on the display
-  // and in the log (SayNotAvailableYet). The information line does nothing unless
-  // "OSD.InfoStrEnabled" is on, as the finished one will.
+  // The tool windows and file choosers (MainFormTools.cpp); each modal window is opened from
+  // the event loop after the key or click that asked for it. The information line does
+  // nothing unless "OSD.InfoStrEnabled" is on. The advanced playlist is not built yet and
+  // says so (SayNotAvailableYet).
   void ToggleAdvPlayList() override;
   void ShowVideoProps() override;
   void ShowAudioProps() override;
