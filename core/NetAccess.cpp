@@ -134,6 +134,7 @@ Answer HttpPost(const QString &server, const QString &path, const QByteArray &bo
     logLine(QStringLiteral("!HTTP: no valid answer from %1 (or longer than %2 bytes)").arg(server).arg(options.maxAnswerBytes));
     return answer;
   }
+  answer.bytes = content;
   if (options.saveAsFile) {
     QTemporaryFile file(QDir::tempPath() + QStringLiteral("/qx-XXXXXX.jpg"));
     file.setAutoRemove(false);

@@ -29,6 +29,7 @@ namespace qx::net {
 struct Answer {
   QString body;       // the answer body as text, up to its first zero byte
   QString savedFile;  // set only when the answer was saved
+  QByteArray bytes;   // the answer body's bytes (a picture is decoded from these)
 };
 
 struct PostOptions {

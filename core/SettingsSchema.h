@@ -399,16 +399,16 @@ inline constexpr Setting<bool> AudioSw_Regain{&kRows[348]};
 inline constexpr Setting<int> AudioSw_Boost{&kRows[349]};
 inline constexpr Setting<bool> AudioSw_Eq_Enabled{&kRows[350]};
 inline constexpr Setting<int> AudioSw_Eq_Gain{&kRows[351]};
-inline constexpr Setting<bool> AudioSw_Eq_B1{&kRows[352]};
-inline constexpr Setting<bool> AudioSw_Eq_B2{&kRows[353]};
-inline constexpr Setting<bool> AudioSw_Eq_B3{&kRows[354]};
-inline constexpr Setting<bool> AudioSw_Eq_B4{&kRows[355]};
-inline constexpr Setting<bool> AudioSw_Eq_B5{&kRows[356]};
-inline constexpr Setting<bool> AudioSw_Eq_B6{&kRows[357]};
-inline constexpr Setting<bool> AudioSw_Eq_B7{&kRows[358]};
-inline constexpr Setting<bool> AudioSw_Eq_B8{&kRows[359]};
-inline constexpr Setting<bool> AudioSw_Eq_B9{&kRows[360]};
-inline constexpr Setting<bool> AudioSw_Eq_B10{&kRows[361]};
+inline constexpr Setting<int> AudioSw_Eq_B1{&kRows[352]};
+inline constexpr Setting<int> AudioSw_Eq_B2{&kRows[353]};
+inline constexpr Setting<int> AudioSw_Eq_B3{&kRows[354]};
+inline constexpr Setting<int> AudioSw_Eq_B4{&kRows[355]};
+inline constexpr Setting<int> AudioSw_Eq_B5{&kRows[356]};
+inline constexpr Setting<int> AudioSw_Eq_B6{&kRows[357]};
+inline constexpr Setting<int> AudioSw_Eq_B7{&kRows[358]};
+inline constexpr Setting<int> AudioSw_Eq_B8{&kRows[359]};
+inline constexpr Setting<int> AudioSw_Eq_B9{&kRows[360]};
+inline constexpr Setting<int> AudioSw_Eq_B10{&kRows[361]};
 inline constexpr Setting<QString> AudioSw_Eq_Preset{&kRows[362]};
 
 // --- Sound ---
@@ -1032,7 +1032,7 @@ extern const FamilyMember kFamily_Mouse_AreaTL_Shema1_Delta[3];
 inline constexpr Family<int> Mouse_AreaTL_Shema1_Delta{kFamily_Mouse_AreaTL_Shema1_Delta, 3};
 // AudioSw.Eq.B*
 extern const FamilyMember kFamily_AudioSw_Eq_Band[10];
-inline constexpr Family<bool> AudioSw_Eq_Band{kFamily_AudioSw_Eq_Band, 10};
+inline constexpr Family<int> AudioSw_Eq_Band{kFamily_AudioSw_Eq_Band, 10};
 // Codecs.*.*.SelectedIndex
 extern const FamilyMember kFamily_Codecs_Choice[27];
 inline constexpr Family<int> Codecs_Choice{kFamily_Codecs_Choice, 27};

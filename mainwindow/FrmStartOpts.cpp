@@ -3,6 +3,14 @@
 #include "core/DefaultPrefs.h"
 #include "core/SessionLog.h"
 #include "platform/Files.h"
+#include "skin/SkinLoader.h"
+#include "skin/ZipReader.h"
+
+#include <QBuffer>
+#include <QIcon>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -28,10 +36,8 @@ struct SkinInfo {
 };
 
 // "name=value" lines of a skin's information file.
-void readSkinInfo(const QString &path, SkinInfo *info) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return;
-  for (const QString &line : qx::platform::readTextLines(f.readAll())) {
+void readSkinInfo(const QByteArray &bytes, SkinInfo *info) {
+  for (const QString &line : qx::platform::readTextLines(bytes)) {
     const qsizetype eq = line.indexOf(QLatin1Char('='));
     if (eq <= 0) continue;
     const QString key = line.left(eq).trimmed();
@@ -44,12 +50,49 @@ void readSkinInfo(const QString &path, SkinInfo *info) {
   }
 }
 
-void addSkin(QListWidget *list, const QString &name, const SkinInfo &info) {
+QByteArray readFile(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.read(4 << 20) : QByteArray();
+}
+
+// The preview and information of a skin archive; `info` keeps its start values for what the
+// archive lacks or cannot give.
+void readSkinArchive(QIODevice *archive, SkinInfo *info, QImage *preview, bool logMissing) {
+  TPKZIP zip;
+  if (!zip.Scan(archive)) return;
+  const int png = zip.IndexOf("preview.png");
+  if (png >= 0 && zip.Extract(png)) preview->loadFromData(zip.Entries()[std::size_t(png)].Data, "PNG");
+  const int txt = zip.IndexOf("skininfo.txt");
+  if (txt < 0) {
+    if (logMissing) LogMsgW(QStringLiteral("  Unable to find skinInfo.txt in archive"));
+    return;
+  }
+  if (zip.Extract(txt)) readSkinInfo(zip.Entries()[std::size_t(txt)].Data, info);
+  else if (logMissing) LogMsgW(QStringLiteral("  Fail on extracting skinInfo.txt from archive"));
+}
+
+void addSkin(QListWidget *list, const QString &name, const SkinInfo &info, const QImage &preview) {
   QStringList lines{info.title, QStringLiteral("by ") + info.author};
   for (const QString &s : {info.version, info.www, info.comment})
     if (!s.isEmpty()) lines << s;
   auto *item = new QListWidgetItem(lines.join(QLatin1Char('\n')), list);
   item->setData(Qt::UserRole, name);
+  QPixmap picture(150, 100);
+  picture.fill(Qt::transparent);
+  if (!preview.isNull()) {
+    QPainter p(&picture);
+    const QImage scaled = preview.scaled(150, 100, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    p.drawImage((150 - scaled.width()) / 2, (100 - scaled.height()) / 2, scaled);
+  }
+  item->setIcon(QIcon(picture));
+}
+
+// The name a "FrontEnd.Skin" value gives its skin: the last part of its path.
+QString skinNameOf(const QString &current) {
+  QString path = current.trimmed();
+  path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  while (path.endsWith(QLatin1Char('/'))) path.chop(1);
+  return path.section(QLatin1Char('/'), -1);
 }
 
 }  // namespace
@@ -63,6 +106,10 @@ TfrmStartOpts::TfrmStartOpts(QWidget *parent) : QDialog(parent) {
   gbSkins->setObjectName(QStringLiteral("gbSkins"));
   m_skinList = new QListWidget(gbSkins);
   m_skinList->setObjectName(QStringLiteral("SkinList"));
+  m_skinList->setIconSize(QSize(150, 100));
+  m_skinList->setSpacing(2);
+  m_skinList->setStyleSheet(QStringLiteral("QListWidget::item:hover { background: #B4B4FF; }"
+                                           "QListWidget::item:selected { background: black; color: white; }"));
   auto *skinLayout = new QVBoxLayout(gbSkins);
   skinLayout->addWidget(m_skinList);
 
@@ -90,6 +137,7 @@ TfrmStartOpts::TfrmStartOpts(QWidget *parent) : QDialog(parent) {
 
   btnGo = new QPushButton(QStringLiteral("Ready"), this);
   btnGo->setObjectName(QStringLiteral("btnGo"));
+  btnGo->setDefault(true);
   btnDefault = new QPushButton(this);
   btnDefault->setObjectName(QStringLiteral("btnDefault"));
   QFont bold = btnDefault->font();
@@ -142,7 +190,14 @@ void TfrmStartOpts::SetTexts(const QStringList &t) {
 void TfrmStartOpts::FillSkins(bool portable, bool internalCodecs, const QString &currentSkin,
                               const QString &programDir) {
   m_skinList->clear();
-  addSkin(m_skinList, QLatin1String(kBuiltInSkin), SkinInfo{});
+  {
+    SkinInfo info;
+    QImage preview;
+    QByteArray builtin = BuiltinSkinArchive();
+    QBuffer buffer(&builtin);
+    if (buffer.open(QIODevice::ReadOnly)) readSkinArchive(&buffer, &info, &preview, false);
+    addSkin(m_skinList, QLatin1String(kBuiltInSkin), info, preview);
+  }
 
   const QString skinDir = QDir(programDir).filePath(QStringLiteral("Skins"));
   const QFileInfoList entries =
@@ -156,7 +211,10 @@ void TfrmStartOpts::FillSkins(bool portable, bool internalCodecs, const QString 
       SkinInfo info;
       info.title = fi.fileName();
       info.author = QStringLiteral("Unnamed Hero");
-      addSkin(m_skinList, fi.fileName(), info);
+      QImage preview;
+      QFile archive(fi.absoluteFilePath());
+      if (archive.open(QIODevice::ReadOnly)) readSkinArchive(&archive, &info, &preview, true);
+      addSkin(m_skinList, fi.fileName(), info, preview);
     } else if (fi.isDir()) {
       const QString dir = fi.absoluteFilePath();
       const QString infoFile = qx::platform::findFileNoCase(dir, QStringLiteral("skininfo.txt"));
@@ -165,17 +223,21 @@ void TfrmStartOpts::FillSkins(bool portable, bool internalCodecs, const QString 
         continue;
       LogMsgW(QStringLiteral(" Parsing skin from directory: ") + dir);
       SkinInfo info;
-      readSkinInfo(QDir(dir).filePath(infoFile), &info);
-      addSkin(m_skinList, fi.fileName(), info);
+      readSkinInfo(readFile(QDir(dir).filePath(infoFile)), &info);
+      QImage preview;
+      const QString png = qx::platform::findFileNoCase(dir, QStringLiteral("preview.png"));
+      if (!png.isEmpty()) preview.load(QDir(dir).filePath(png));
+      addSkin(m_skinList, fi.fileName(), info, preview);
     }
   }
 
   m_currentRow = -1;
   m_skinList->setCurrentRow(0);
-  const QString current = currentSkin.toLower();
+  // The skin is found by its name: a skin "a.qxs" is not taken for "aa.qxs".
+  const QString current = skinNameOf(currentSkin);
   for (int row = 0; row < m_skinList->count(); ++row) {
-    const QString name = m_skinList->item(row)->data(Qt::UserRole).toString().toLower();
-    if (!name.isEmpty() && current.contains(name)) {
+    const QString name = m_skinList->item(row)->data(Qt::UserRole).toString();
+    if (!name.isEmpty() && name.compare(current, Qt::CaseInsensitive) == 0) {
       m_skinList->setCurrentRow(row);
       m_currentRow = row;
     }

@@ -4,6 +4,7 @@
 #include "core/Core.h"
 #include "core/LanguageManager.h"
 #include "core/ModelManager.h"
+#include "core/NetAccess.h"
 #include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
 #include "core/SingleInstance.h"
@@ -725,12 +726,6 @@ void TfrMain::UpdateCaption(const QString &text) {
 
 QString TfrMain::GetSkinTitle() const { return captionText_; }
 
-void TfrMain::ShowAlert(const QString &text) {
-  qx::platform::dialogs().message(this, text, QStringLiteral("Velvane message"),
-                                  qx::platform::DialogIcon::Information,
-                                  {qx::platform::DialogButton::Ok}, qx::platform::DialogButton::Ok);
-}
-
 void TfrMain::FocusWindow() {
   if (isVisible()) activateWindow();
 }
@@ -784,21 +779,5 @@ void TfrMain::ShowJumpToFile(const QString &caption) {
   TfrJumpToFile window(PlayListObject(), caption, this);
   window.exec();
 }
-void TfrMain::ShowCustomAspectWindow() { SayNotAvailableYet(Cmd::CustomAspectWindow); }
 void TfrMain::ShowScheduler() { SayNotAvailableYet(Cmd::Scheduler); }
-void TfrMain::ShowAbout() { SayNotAvailableYet(Cmd::About); }
-void TfrMain::ShowVideoProps() { SayNotAvailableYet(Cmd::PictureSettings); }
-void TfrMain::ShowAudioProps() { SayNotAvailableYet(Cmd::AudioSettings); }
-void TfrMain::OpenExternalAudio() { SayNotAvailableYet(Cmd::ExternalAudio); }
-void TfrMain::OpenSubtitles() { SayNotAvailableYet(Cmd::OpenSubtitles); }
-void TfrMain::ShowFileInfo(int, int) { SayNotAvailableYet(Cmd::FileInfo); }
-void TfrMain::ScreenShot(bool toClipboard) {
-  SayNotAvailableYet(toClipboard ? Cmd::ScreenShotToClipboard : Cmd::ScreenShot);
-}
-void TfrMain::SaveThumbnails() { SayNotAvailableYet(Cmd::SaveThumbnails); }
 
-QString TfrMain::ShowOSDInfo(const QString &, const QString &) {
-  if (Core && S::OSD_InfoStrEnabled.get(Core->Prefs))
-    SayNotAvailableYet(Cmd::OSDInfo);
-  return QString();
-}

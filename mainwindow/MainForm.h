@@ -62,6 +62,9 @@ class TAreaSettingsWindow;
 class TMediaHistory;
 struct TMainDesktop;
 struct THistoryWrite;
+namespace qx::net {
+class Internet;
+}
 
 class TfrMain : public QWidget,
                 public MainWindowServices,
@@ -145,9 +148,10 @@ class TfrMain : public QWidget,
   void ShowVideoSizeOSD() override;
   void ShowAlert(const QString &text) override;
   void FocusWindow() override;
-  // Windows and dialogs of other parts that are not built yet: each says so on the display
-  // and in the log (SayNotAvailableYet). The information line does nothing unless
-  // "OSD.InfoStrEnabled" is on, as the finished one will.
+  // The tool windows and file choosers (MainFormTools.cpp); each modal window is opened from
+  // the event loop after the key or click that asked for it. The information line does
+  // nothing unless "OSD.InfoStrEnabled" is on. The advanced playlist is not built yet and
+  // says so (SayNotAvailableYet).
   void ToggleAdvPlayList() override;
   void ShowVideoProps() override;
   void ShowAudioProps() override;
@@ -382,6 +386,8 @@ class TfrMain : public QWidget,
   // The zoom the next file's picture gets while "Zarar.SessionZoom" is on (percent).
   int SessionZoom() const override { return input_.KeptZoom; }
   bool PictureMoveMode() const override;
+  // The process's internet access (the about box's feedback form and its proxy probe).
+  qx::net::Internet &Internet();
 
  protected:
   void closeEvent(QCloseEvent *e) override;
@@ -444,6 +450,7 @@ class TfrMain : public QWidget,
   std::unique_ptr<TMainPlayGrid> grid_;
   std::unique_ptr<TPanelMouse> panelMouse_;
   std::unique_ptr<TfrAdvPList> advPL_;
+  std::unique_ptr<qx::net::Internet> internet_;
   std::unique_ptr<TMainVideoPanelAdapter> skinVideo_;
   std::unique_ptr<TPlayListDropAdapter> dropList_;
   TPlayList *dropListOwner_ = nullptr;

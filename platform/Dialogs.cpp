@@ -90,6 +90,7 @@ class AutoDialogs : public Dialogs {
 // unattended answers, since no window can be shown.
 class QtDialogs : public Dialogs {
  public:
+  bool interactive() const override { return widgetsAvailable(); }
   DialogButton message(QWidget *parent, const QString &text, const QString &caption,
                        DialogIcon icon, QList<DialogButton> buttons,
                        DialogButton defaultButton) override {

@@ -36,6 +36,10 @@ class Dialogs {
     return saveFile(parent, caption, dir, filter);
   }
 
+  // True when the dialogs are shown to a user, so a window of the program's own may be shown
+  // modally too; false for the unattended answerer and for replacements made by tests.
+  virtual bool interactive() const { return false; }
+
   // Convenience wrappers over message().
   void info(QWidget *parent, const QString &text, const QString &caption = QString());
   void error(QWidget *parent, const QString &text, const QString &caption = QString());

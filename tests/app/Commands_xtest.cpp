@@ -334,7 +334,7 @@ class CommandsProgram : public ::testing::Test {
 // One step of the run: a command that is looked at, a command or a key that only prepares the
 // next situation.
 struct Step {
-  enum Kind { Watch, Prepare, Key, FocusedKey } kind;
+  enum Kind { Watch, Prepare, Key, FocusedKey, Close } kind;
   int id = 0;
   const char *key = "";
 };
@@ -343,6 +343,8 @@ Step prep(Cmd::Id id) { return {Step::Prepare, id}; }
 Step rawKey(const char *k) { return {Step::Key, 0, k}; }
 // A key to whatever window has the focus (a window the command opened over the player).
 Step focusedKey(const char *k) { return {Step::FocusedKey, 0, k}; }
+// Escape to the modal tool window of this title that the command before opened.
+Step closeWindow(const char *title) { return {Step::Close, 0, title}; }
 
 TEST_F(CommandsProgram, EveryCommandActsOrSaysWhy) {
   // Clips of 30 s with three chapters, two audio and two subtitle streams; five of them, named
@@ -403,7 +405,8 @@ TEST_F(CommandsProgram, EveryCommandActsOrSaysWhy) {
 
   const std::vector<Step> steps = {
       // A paused clip: files and information.
-      watch(Cmd::OSDInfo), watch(Cmd::FileInfo), watch(Cmd::EntryInfo), watch(Cmd::ClearMediaHistory),
+      watch(Cmd::OSDInfo), watch(Cmd::FileInfo), closeWindow("Media information"), watch(Cmd::EntryInfo),
+      closeWindow("Media information"), watch(Cmd::ClearMediaHistory),
       watch(Cmd::OpenURL), watch(Cmd::PlayDisc), watch(Cmd::OpenDiscFolder), watch(Cmd::OpenChooser),
       watch(Cmd::OpenFiles), watch(Cmd::Drives), watch(Cmd::FilterGraph), watch(Cmd::SpeedUp),
       watch(Cmd::SpeedDown),
@@ -421,22 +424,25 @@ TEST_F(CommandsProgram, EveryCommandActsOrSaysWhy) {
       // Subtitles and audio.
       watch(Cmd::SubsDelayUp), watch(Cmd::SubsDelayDown), watch(Cmd::NextSubsStream), watch(Cmd::SubsDebug),
       prep(Cmd::SubsDebug), watch(Cmd::ShowSubtitles), watch(Cmd::OpenSubtitles), watch(Cmd::SubtitleSettings),
-      watch(Cmd::ChooseSubtitles), watch(Cmd::SubtitleNavigator), watch(Cmd::AudioSettings), watch(Cmd::VolumeUp),
+      watch(Cmd::ChooseSubtitles), watch(Cmd::SubtitleNavigator), watch(Cmd::AudioSettings),
+      closeWindow("Audio settings"), watch(Cmd::VolumeUp),
       watch(Cmd::VolumeDown), watch(Cmd::Mute), prep(Cmd::Mute), watch(Cmd::ExternalAudio),
       watch(Cmd::NextAudioStream), watch(Cmd::AudioDelayUp), watch(Cmd::AudioDelayDown),
       // The picture.
-      watch(Cmd::PictureSettings), watch(Cmd::ScreenShot), watch(Cmd::ScreenShotToClipboard),
-      watch(Cmd::SaveThumbnails), watch(Cmd::SaveScreenshotPack), watch(Cmd::Aspect16x9), watch(Cmd::Aspect4x3),
+      watch(Cmd::PictureSettings), closeWindow("Picture settings"), watch(Cmd::ScreenShot),
+      watch(Cmd::ScreenShotToClipboard), watch(Cmd::SaveThumbnails), closeWindow("Thumbnail sheet"),
+      watch(Cmd::SaveScreenshotPack), watch(Cmd::Aspect16x9), watch(Cmd::Aspect4x3),
       watch(Cmd::FitWidth), watch(Cmd::FitHeight), watch(Cmd::AspectCustom), watch(Cmd::FreeStretch),
       watch(Cmd::AspectOriginal), prep(Cmd::Aspect16x9), watch(Cmd::NextAspectPreset),
-      watch(Cmd::CustomAspectWindow), watch(Cmd::ZoomIn), watch(Cmd::ZoomOut), watch(Cmd::BrightnessUp),
+      watch(Cmd::CustomAspectWindow), closeWindow("Custom aspect ratio"), watch(Cmd::ZoomIn), watch(Cmd::ZoomOut), watch(Cmd::BrightnessUp),
       watch(Cmd::BrightnessDown), watch(Cmd::ContrastUp), watch(Cmd::ContrastDown), watch(Cmd::SaturationUp),
       watch(Cmd::SaturationDown), watch(Cmd::ResetColours), watch(Cmd::DebugInfo), prep(Cmd::DebugInfo),
       watch(Cmd::Statistics), prep(Cmd::Statistics), watch(Cmd::CopyInfo), watch(Cmd::PrevChapter),
       watch(Cmd::NextChapter), watch(Cmd::DVDTitleMenu), watch(Cmd::DVDRootMenu), watch(Cmd::DVDSubtitleMenu),
       watch(Cmd::DVDAudioMenu), watch(Cmd::DVDAngleMenu), watch(Cmd::DVDChapterMenu),
       // The application and the system.
-      watch(Cmd::Preferences), watch(Cmd::Help), watch(Cmd::About), watch(Cmd::PowerOff), watch(Cmd::Hibernate),
+      watch(Cmd::Preferences), watch(Cmd::Help), watch(Cmd::About), closeWindow("About Velvane"),
+      watch(Cmd::PowerOff), watch(Cmd::Hibernate),
       watch(Cmd::MonitorOff), watch(Cmd::HibernateAfterPlaylist), watch(Cmd::PowerOffAfterPlaylist),
       prep(Cmd::PowerOffAfterPlaylist), watch(Cmd::ForgetMediaSettings), watch(Cmd::RemoteHelp),
       watch(Cmd::Scheduler),
@@ -461,9 +467,22 @@ TEST_F(CommandsProgram, EveryCommandActsOrSaysWhy) {
     if (proc->state() == QProcess::NotRunning) break;
     if (step.kind != Step::Watch) {
       settle();
-      if (step.kind == Step::Key) key(QString::fromLatin1(step.key));
-      else if (step.kind == Step::FocusedKey) run(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(step.key)});
-      else press(step.id);
+      if (step.kind == Step::Key) {
+        key(QString::fromLatin1(step.key));
+      } else if (step.kind == Step::FocusedKey) {
+        run(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(step.key)});
+      } else if (step.kind == Step::Close) {
+        const QString id = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                          QStringLiteral("--name"), QString::fromLatin1(step.key)})
+                               .section(QLatin1Char('\n'), -1);
+        EXPECT_FALSE(id.isEmpty()) << "no window \"" << step.key << "\" to close";
+        if (!id.isEmpty()) {
+          run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), id, QStringLiteral("Escape")});
+          run(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("Escape")});
+        }
+      } else {
+        press(step.id);
+      }
       pause(300);
       continue;
     }

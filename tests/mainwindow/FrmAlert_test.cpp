@@ -1,0 +1,52 @@
+// The alert window: its size follows the text; only "OK" runs the restart's exit.
+#include "mainwindow/FrmAlert.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+#include "WidgetInput.h"
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+TEST(FrmAlert, SizesItselfToTheText) {
+  int exits = 0;
+  TfrAlert alert(nullptr, [] { return false; }, [&] { ++exits; });
+  const QFontMetrics fm(alert.Label()->font());
+  const struct {
+    QString text;
+    int lines;
+  } cases[] = {{QString(60, QLatin1Char('W')), 1}, {QStringLiteral("a\nb\nc\nd\ne"), 5}, {QString(), 1}};
+  for (const auto &c : cases) {
+    alert.SetText(c.text);
+    EXPECT_EQ(alert.width(), alert.Label()->width() + 80) << c.text.toStdString();
+    EXPECT_EQ(alert.height(), alert.Label()->height() + 120) << c.text.toStdString();
+    EXPECT_GE(alert.Label()->height(), c.lines * fm.height()) << c.text.toStdString();
+    EXPECT_LT(alert.Label()->height(), (c.lines + 1) * fm.height()) << c.text.toStdString();
+  }
+  alert.SetText(QString(60, QLatin1Char('W')));
+  EXPECT_GE(alert.width(), fm.horizontalAdvance(QString(60, QLatin1Char('W'))) + 80);
+  EXPECT_EQ(exits, 0);
+}
+
+TEST(FrmAlert, OnlyOkRunsTheRestartExit) {
+  const struct {
+    bool restart;
+    const char *key;  // nullptr: click OK
+    int exits;
+    int result;
+  } cases[] = {{true, nullptr, 1, QDialog::Accepted}, {false, nullptr, 0, QDialog::Accepted},
+               {true, "Escape", 0, QDialog::Rejected}, {true, "Return", 1, QDialog::Accepted}};
+  for (const auto &c : cases) {
+    int exits = 0;
+    TfrAlert alert(nullptr, [&] { return c.restart; }, [&] { ++exits; });
+    alert.SetText(QStringLiteral("Restart needed"));
+    QTimer::singleShot(0, &alert, [&] {
+      auto *ok = alert.findChild<QPushButton *>(QStringLiteral("bbOk"));
+      if (!c.key) ok->click();
+      else widgetinput::key(ok, c.key[0] == 'E' ? Qt::Key_Escape : Qt::Key_Return);
+    });
+    EXPECT_EQ(alert.exec(), c.result) << c.restart << " " << (c.key ? c.key : "click");
+    EXPECT_EQ(exits, c.exits) << c.restart << " " << (c.key ? c.key : "click");
+  }
+}
