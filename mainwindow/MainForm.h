@@ -39,6 +39,7 @@ class QListWidget;
 class TBrandBorder;
 class TDirectShowHelper;
 class TKeyInput;
+class TSubtitleWindowsHost;
 class TPlayList;
 class TPlayer;
 class TQXCaption;
@@ -327,6 +328,7 @@ class TfrMain : public QWidget,
   std::unique_ptr<TPlayListDropAdapter> dropList_;
   TPlayList *dropListOwner_ = nullptr;
   std::unique_ptr<TDragToPLMenu> dropMenu_;
+  std::unique_ptr<TSubtitleWindowsHost> subtitleWindows_;  // the navigator and display settings
 
   TMainSettingsCache settings_;
   TWindowModes modes_{*this};

@@ -334,13 +334,16 @@ class CommandsProgram : public ::testing::Test {
 // One step of the run: a command that is looked at, a command or a key that only prepares the
 // next situation.
 struct Step {
-  enum Kind { Watch, Prepare, Key } kind;
+  enum Kind { Watch, Prepare, Key, CloseWindow } kind;
   int id = 0;
   const char *key = "";
 };
 Step watch(Cmd::Id id) { return {Step::Watch, id}; }
 Step prep(Cmd::Id id) { return {Step::Prepare, id}; }
 Step rawKey(const char *k) { return {Step::Key, 0, k}; }
+// Escape typed into the program's window titled `title`, when one is shown (a window a command
+// opened, which would cover the main window or block its input).
+Step closeWindow(const char *title) { return {Step::CloseWindow, 0, title}; }
 
 TEST_F(CommandsProgram, EveryCommandActsOrSaysWhy) {
   // Clips of 30 s with three chapters, two audio and two subtitle streams; five of them, named
@@ -419,7 +422,8 @@ TEST_F(CommandsProgram, EveryCommandActsOrSaysWhy) {
       // Subtitles and audio.
       watch(Cmd::SubsDelayUp), watch(Cmd::SubsDelayDown), watch(Cmd::NextSubsStream), watch(Cmd::SubsDebug),
       prep(Cmd::SubsDebug), watch(Cmd::ShowSubtitles), watch(Cmd::OpenSubtitles), watch(Cmd::SubtitleSettings),
-      watch(Cmd::ChooseSubtitles), watch(Cmd::SubtitleNavigator), watch(Cmd::AudioSettings), watch(Cmd::VolumeUp),
+      closeWindow("Subtitle settings"), watch(Cmd::ChooseSubtitles), watch(Cmd::SubtitleNavigator),
+      closeWindow("Subtitle navigator"), watch(Cmd::AudioSettings), watch(Cmd::VolumeUp),
       watch(Cmd::VolumeDown), watch(Cmd::Mute), prep(Cmd::Mute), watch(Cmd::ExternalAudio),
       watch(Cmd::NextAudioStream), watch(Cmd::AudioDelayUp), watch(Cmd::AudioDelayDown),
       // The picture.
@@ -457,6 +461,16 @@ TEST_F(CommandsProgram, EveryCommandActsOrSaysWhy) {
   QSet<int> looked;
   for (const Step &step : steps) {
     if (proc->state() == QProcess::NotRunning) break;
+    if (step.kind == Step::CloseWindow) {
+      const QString ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                          QStringLiteral("--name"), QString::fromLatin1(step.key)});
+      for (const QString &id : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), id.trimmed()});
+        run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+      }
+      pause(500);
+      continue;
+    }
     if (step.kind != Step::Watch) {
       settle();
       if (step.kind == Step::Key) key(QString::fromLatin1(step.key));
