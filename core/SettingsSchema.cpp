@@ -573,7 +573,7 @@ const Row kRows[kRowCount] = {
     {"Subtitles.View.Colors.Shadow", Type::Text, "clBlack", false, false, 0, 0, "", Refresh::Subtitles},
     {"Subtitles.View.Colors.ShadowTrans", Type::Int, "100", false, false, 0, 0, "", Refresh::Subtitles},
     {"Subtitles.View.Colors.LinkAlpha", Type::Int, "0", false, false, 0, 0, "", Refresh::Subtitles},
-    {"Subtitles.View.Timing.Delay", Type::Int, "0", false, false, 0, 0, "", Refresh::Subtitles},
+    {"Subtitles.View.Timing.Delay", Type::Real, "0", false, false, 0, 0, "", Refresh::Subtitles},
     {"Subtitles.View.Timing.SpdSubs", Type::Int, "1000", false, false, 0, 0, "", Refresh::Subtitles},
     {"Subtitles.View.Timing.SpdVid", Type::Int, "1000", false, false, 0, 0, "", Refresh::Subtitles},
     {"Subtitles.Folder.Use", Type::Bool, "0", false, false, 0, 0, "", Refresh::Subtitles},

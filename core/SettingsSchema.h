@@ -633,7 +633,7 @@ inline constexpr Setting<int> Subtitles_View_Colors_OutlineTrans{&kRows[564]};
 inline constexpr Setting<QString> Subtitles_View_Colors_Shadow{&kRows[565]};
 inline constexpr Setting<int> Subtitles_View_Colors_ShadowTrans{&kRows[566]};
 inline constexpr Setting<int> Subtitles_View_Colors_LinkAlpha{&kRows[567]};
-inline constexpr Setting<int> Subtitles_View_Timing_Delay{&kRows[568]};
+inline constexpr Setting<double> Subtitles_View_Timing_Delay{&kRows[568]};
 inline constexpr Setting<int> Subtitles_View_Timing_SpdSubs{&kRows[569]};
 inline constexpr Setting<int> Subtitles_View_Timing_SpdVid{&kRows[570]};
 inline constexpr Setting<bool> Subtitles_Folder_Use{&kRows[571]};

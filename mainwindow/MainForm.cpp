@@ -21,6 +21,8 @@
 #include "mainwindow/OSDPanel.h"
 #include "mainwindow/VideoPanel.h"
 #include "mainwindow/WindowCaption.h"
+#include "mainwindow/SubtitleWindowsHost.h"
+#include "skin/RichHint.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -213,6 +215,13 @@ TfrMain::TfrMain(QWidget *parent, bool withCoreTimer) : QWidget(parent) {
   createDesktop();
   if (Core && Core->Proxy) Core->Proxy->OnExitRequest = [this] { ExitRequested(); };
   frMain = this;
+  subtitleWindows_ = std::make_unique<TSubtitleWindowsHost>();
+  auto *hints = new TVsHint(this);  // the application's rich hints while the window lives
+  hints->Style.MaxHeight = 600;
+  if (CXMLPrefs *prefs = CorePrefs()) {
+    hints->Style.ShowExtHints = S::FrontEnd_ShowExtHints.get(prefs);
+    hints->Style.TwoLineHints = S::FrontEnd_TwoLineHints.get(prefs);
+  }
   UpdateCaption(QString());
   PoseWindow(false);
   LogMsg("-TfrMain.FormCreate");
@@ -220,6 +229,7 @@ TfrMain::TfrMain(QWidget *parent, bool withCoreTimer) : QWidget(parent) {
 
 TfrMain::~TfrMain() {
   LogMsg("+TfrMain.FormDestroy");
+  subtitleWindows_.reset();
   if (Core && Core->MdlMgr) Core->MdlMgr->UnsubscribeObject(this);
   if (Core && Core->OSDManager == osd_) Core->OSDManager = nullptr;
   if (Core && Core->Timer && Core->Timer->parent() == this) Core->Timer = nullptr;

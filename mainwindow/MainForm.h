@@ -44,6 +44,7 @@ class TPlayGrid;
 class TBrandBorder;
 class TDirectShowHelper;
 class TKeyInput;
+class TSubtitleWindowsHost;
 class TPlayList;
 class TPlayer;
 class TQXCaption;
@@ -457,6 +458,7 @@ class TfrMain : public QWidget,
   std::unique_ptr<TDragToPLMenu> dropMenu_;
   TFullPopupMenu *popup_ = nullptr;      // child of the window
   TMainPopupEnv *popupEnv_ = nullptr;    // child of the window
+  std::unique_ptr<TSubtitleWindowsHost> subtitleWindows_;  // the navigator and display settings
 
   std::unique_ptr<TMainDesktop> desktop_;
   TMainSettingsCache settings_;

@@ -76,4 +76,78 @@ std::int32_t tcolorFromColor(const QColor &color) {
                                    (static_cast<std::uint32_t>(rgb.blue()) << 16));
 }
 
+namespace {
+
+struct NamedColor {
+  const char *name;
+  std::uint32_t value;
+};
+
+const NamedColor kColorNames[] = {
+    {"clBlack", 0x000000},       {"clMaroon", 0x000080},     {"clGreen", 0x008000},
+    {"clOlive", 0x008080},       {"clNavy", 0x800000},       {"clPurple", 0x800080},
+    {"clTeal", 0x808000},        {"clGray", 0x808080},       {"clSilver", 0xC0C0C0},
+    {"clRed", 0x0000FF},         {"clLime", 0x00FF00},       {"clYellow", 0x00FFFF},
+    {"clBlue", 0xFF0000},        {"clFuchsia", 0xFF00FF},    {"clAqua", 0xFFFF00},
+    {"clLtGray", 0xC0C0C0},      {"clDkGray", 0x808080},     {"clWhite", 0xFFFFFF},
+    {"clMoneyGreen", 0xC0DCC0},  {"clSkyBlue", 0xF0CAA6},    {"clCream", 0xF0FBFF},
+    {"clMedGray", 0xA4A0A0},     {"clNone", 0x1FFFFFFF},     {"clDefault", 0x20000000},
+    {"clScrollBar", 0xFF000000}, {"clBackground", 0xFF000001}, {"clActiveCaption", 0xFF000002},
+    {"clInactiveCaption", 0xFF000003}, {"clMenu", 0xFF000004}, {"clWindow", 0xFF000005},
+    {"clWindowFrame", 0xFF000006}, {"clMenuText", 0xFF000007}, {"clWindowText", 0xFF000008},
+    {"clCaptionText", 0xFF000009}, {"clActiveBorder", 0xFF00000A},
+    {"clInactiveBorder", 0xFF00000B}, {"clAppWorkSpace", 0xFF00000C},
+    {"clHighlight", 0xFF00000D}, {"clHighlightText", 0xFF00000E}, {"clBtnFace", 0xFF00000F},
+    {"clBtnShadow", 0xFF000010}, {"clGrayText", 0xFF000011},   {"clBtnText", 0xFF000012},
+    {"clInactiveCaptionText", 0xFF000013}, {"clBtnHighlight", 0xFF000014},
+    {"cl3DDkShadow", 0xFF000015}, {"cl3DLight", 0xFF000016},  {"clInfoText", 0xFF000017},
+    {"clInfoBk", 0xFF000018},    {"clHotLight", 0xFF00001A},
+    {"clGradientActiveCaption", 0xFF00001B}, {"clGradientInactiveCaption", 0xFF00001C},
+    {"clMenuHighlight", 0xFF00001D}, {"clMenuBar", 0xFF00001E},
+};
+
+}  // namespace
+
+bool colorFromName(const QString &name, std::int32_t *value) {
+  const QString text = name.trimmed();
+  for (const NamedColor &c : kColorNames)
+    if (text.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0) {
+      if (value) *value = static_cast<std::int32_t>(c.value);
+      return true;
+    }
+  return false;
+}
+
+QString colorName(std::int32_t value) {
+  for (const NamedColor &c : kColorNames)
+    if (static_cast<std::int32_t>(c.value) == value) return QLatin1String(c.name);
+  return {};
+}
+
+std::int32_t colorFromSettingText(const QString &raw, bool *ok) {
+  const QString text = raw.trimmed();
+  std::int32_t value = 0;
+  bool read = false;
+  if (text.startsWith(QLatin1String("cl"), Qt::CaseInsensitive)) {
+    read = colorFromName(text, &value);
+  } else {
+    qint64 v = 0;
+    if (text.startsWith(QLatin1Char('$')))
+      v = text.mid(1).toLongLong(&read, 16);
+    else if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+      v = text.mid(2).toLongLong(&read, 16);
+    else
+      v = text.toLongLong(&read, 10);
+    if (read) value = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+  }
+  if (ok) *ok = read;
+  return read ? value : 0;
+}
+
+QString colorSettingText(std::int32_t value) {
+  const QString name = colorName(value);
+  if (!name.isEmpty()) return name;
+  return QStringLiteral("$%1").arg(static_cast<std::uint32_t>(value), 8, 16, QLatin1Char('0')).toUpper();
+}
+
 }  // namespace qx::platform

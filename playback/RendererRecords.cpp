@@ -2,11 +2,14 @@
 
 #include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
+#include "platform/Colors.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace S = qx::settings;
@@ -50,36 +53,6 @@ bool MapSubTextureMaxRes(int setting, std::int32_t *field) {
 
 namespace {
 
-struct NamedColor {
-  const char *name;
-  std::uint32_t value;
-};
-
-// The class library's colour identifiers: fixed colours (0x00BBGGRR) and system colours
-// (0xFF000000 + system colour index).
-const NamedColor kColorNames[] = {
-    {"clBlack", 0x000000},       {"clMaroon", 0x000080},     {"clGreen", 0x008000},
-    {"clOlive", 0x008080},       {"clNavy", 0x800000},       {"clPurple", 0x800080},
-    {"clTeal", 0x808000},        {"clGray", 0x808080},       {"clSilver", 0xC0C0C0},
-    {"clRed", 0x0000FF},         {"clLime", 0x00FF00},       {"clYellow", 0x00FFFF},
-    {"clBlue", 0xFF0000},        {"clFuchsia", 0xFF00FF},    {"clAqua", 0xFFFF00},
-    {"clLtGray", 0xC0C0C0},      {"clDkGray", 0x808080},     {"clWhite", 0xFFFFFF},
-    {"clMoneyGreen", 0xC0DCC0},  {"clSkyBlue", 0xF0CAA6},    {"clCream", 0xF0FBFF},
-    {"clMedGray", 0xA4A0A0},     {"clNone", 0x1FFFFFFF},     {"clDefault", 0x20000000},
-    {"clScrollBar", 0xFF000000}, {"clBackground", 0xFF000001}, {"clActiveCaption", 0xFF000002},
-    {"clInactiveCaption", 0xFF000003}, {"clMenu", 0xFF000004}, {"clWindow", 0xFF000005},
-    {"clWindowFrame", 0xFF000006}, {"clMenuText", 0xFF000007}, {"clWindowText", 0xFF000008},
-    {"clCaptionText", 0xFF000009}, {"clActiveBorder", 0xFF00000A},
-    {"clInactiveBorder", 0xFF00000B}, {"clAppWorkSpace", 0xFF00000C},
-    {"clHighlight", 0xFF00000D}, {"clHighlightText", 0xFF00000E}, {"clBtnFace", 0xFF00000F},
-    {"clBtnShadow", 0xFF000010}, {"clGrayText", 0xFF000011},   {"clBtnText", 0xFF000012},
-    {"clInactiveCaptionText", 0xFF000013}, {"clBtnHighlight", 0xFF000014},
-    {"cl3DDkShadow", 0xFF000015}, {"cl3DLight", 0xFF000016},  {"clInfoText", 0xFF000017},
-    {"clInfoBk", 0xFF000018},    {"clHotLight", 0xFF00001A},
-    {"clGradientActiveCaption", 0xFF00001B}, {"clGradientInactiveCaption", 0xFF00001C},
-    {"clMenuHighlight", 0xFF00001D}, {"clMenuBar", 0xFF00001E},
-};
-
 // Decimal with sign, "$hex" or "0xhex"; false when the text is not such a number.
 bool ParseInteger(const QString &raw, qint64 *value) {
   const QString text = raw.trimmed();
@@ -122,16 +95,7 @@ bool NameIs(const pugi::xml_node &n, const char *name) {
 }  // namespace
 
 std::int32_t ColorSettingValue(const QString &raw) {
-  const QString text = raw.trimmed();
-  if (text.startsWith(QLatin1String("cl"), Qt::CaseInsensitive)) {
-    for (const NamedColor &c : kColorNames)
-      if (text.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
-        return static_cast<std::int32_t>(c.value);
-    return 0;
-  }
-  qint64 v = 0;
-  if (!ParseInteger(text, &v)) return 0;
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+  return qx::platform::colorFromSettingText(raw, nullptr);
 }
 
 TCodecChoice CodecChoiceFromElement(const pugi::xml_node &e, TRecordTexts &texts) {
@@ -261,7 +225,8 @@ TSubsParams BuildSubsParams(const CXMLPrefs &prefs, bool subsDebug, TRecordTexts
   s.Poligonize = flag(S::Subtitles_Poligonize);
   s.FlipPicture = flag(S::Subtitles_FlipPic);
   s.FlipSubtitles = flag(S::Subtitles_FlipSubs);
-  s.DelayMs = i(S::Subtitles_View_Timing_Delay);
+  // The delay may carry a fraction of a millisecond; the record holds whole ones.
+  s.DelayMs = static_cast<std::int32_t>(std::lround(std::clamp(S::Subtitles_View_Timing_Delay.get(prefs), -2.0e9, 2.0e9)));
   s.SpeedSubs = i(S::Subtitles_View_Timing_SpdSubs);
   s.SpeedVideo = i(S::Subtitles_View_Timing_SpdVid);
   s.BlockVSFilter = flag(S::Subtitles_BlockVSFilter);

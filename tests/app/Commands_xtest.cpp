@@ -343,7 +343,8 @@ Step prep(Cmd::Id id) { return {Step::Prepare, id}; }
 Step rawKey(const char *k) { return {Step::Key, 0, k}; }
 // A key to whatever window has the focus (a window the command opened over the player).
 Step focusedKey(const char *k) { return {Step::FocusedKey, 0, k}; }
-// Escape to the modal tool window of this title that the command before opened.
+// Escape to the tool window of this title that the command before opened (it would cover the
+// main window or block its input).
 Step closeWindow(const char *title) { return {Step::Close, 0, title}; }
 
 TEST_F(CommandsProgram, EveryCommandActsOrSaysWhy) {
@@ -424,8 +425,8 @@ TEST_F(CommandsProgram, EveryCommandActsOrSaysWhy) {
       // Subtitles and audio.
       watch(Cmd::SubsDelayUp), watch(Cmd::SubsDelayDown), watch(Cmd::NextSubsStream), watch(Cmd::SubsDebug),
       prep(Cmd::SubsDebug), watch(Cmd::ShowSubtitles), watch(Cmd::OpenSubtitles), watch(Cmd::SubtitleSettings),
-      watch(Cmd::ChooseSubtitles), watch(Cmd::SubtitleNavigator), watch(Cmd::AudioSettings),
-      closeWindow("Audio settings"), watch(Cmd::VolumeUp),
+      closeWindow("Subtitle settings"), watch(Cmd::ChooseSubtitles), watch(Cmd::SubtitleNavigator),
+      closeWindow("Subtitle navigator"), watch(Cmd::AudioSettings), closeWindow("Audio settings"), watch(Cmd::VolumeUp),
       watch(Cmd::VolumeDown), watch(Cmd::Mute), prep(Cmd::Mute), watch(Cmd::ExternalAudio),
       watch(Cmd::NextAudioStream), watch(Cmd::AudioDelayUp), watch(Cmd::AudioDelayDown),
       // The picture.

@@ -1,0 +1,92 @@
+#include "mainwindow/SubtitleWindowsHost.h"
+
+#include "core/Core.h"
+#include "core/MainWindowServices.h"
+#include "mainwindow/MainForm.h"
+#include "playback/DirectShowHelper.h"
+#include "playback/Player.h"
+#include "playback/QXPlayerVideo.h"
+
+#include <QTimer>
+
+TSubtitleWindowsHost::TSubtitleWindowsHost() { setSubtitleWindows(this); }
+
+TSubtitleWindowsHost::~TSubtitleWindowsHost() {
+  if (subtitleWindows() == this) setSubtitleWindows(nullptr);
+}
+
+void TSubtitleWindowsHost::ShowNavigator(bool reload) {
+  if (!navigator_) {
+    // The creation shows the playing media's subtitles already.
+    navigator_ = std::make_unique<TfrmSubsExplorer>(*this);
+  } else if (reload) {
+    navigator_->RequestReload();
+    // A window that is active already gets no activation to reload on.
+    if (navigator_->isActiveWindow()) {
+      navigator_->ReloadFromPlayer();
+    }
+  }
+  navigator_->show();
+  navigator_->raise();
+  navigator_->activateWindow();
+}
+
+void TSubtitleWindowsHost::ShowSettings() {
+  if (settings_) {
+    // Shown already: brought to the front.
+    settings_->raise();
+    settings_->activateWindow();
+    return;
+  }
+  // Shown from the next turn of the event loop, so that the key or click that asked for it
+  // is finished (its release reaches the main window) before the modal window blocks input.
+  if (settingsPending_) return;
+  settingsPending_ = true;
+  QTimer::singleShot(0, &lifetime_, [this] {
+    settingsPending_ = false;
+    CXMLPrefs *prefs = CorePrefs();
+    if (!prefs) return;
+    auto *mainWidget = dynamic_cast<QWidget *>(frMain);
+    TfrSubtitles window(*prefs, *this, mainWidget ? mainWidget->window() : nullptr);
+    settings_ = &window;
+    window.exec();
+    settings_ = nullptr;
+  });
+}
+
+void TSubtitleWindowsHost::ApplySubsPrefs() {
+  TPlayer *p = TfrMain::PlayerObject();
+  if (p && p->Video()) p->Video()->SetSubsPrefs();
+}
+
+bool TSubtitleWindowsHost::OpenSubtitles() {
+  // The main window's subtitle chooser reports no result: the window stays open.
+  if (frMain) frMain->OpenSubtitles();
+  return false;
+}
+
+QString TSubtitleWindowsHost::CurrentFileName() { return frMain ? frMain->CurrentFileName() : QString(); }
+
+int TSubtitleWindowsHost::SubsStreamsCount() {
+  TPlayer *p = TfrMain::PlayerObject();
+  return p && p->Video() ? p->Video()->GetSubsStreamsCount() : 0;
+}
+
+QString TSubtitleWindowsHost::ExternalSubsFileName() {
+  TPlayer *p = TfrMain::PlayerObject();
+  return p && p->Video() ? p->Video()->GetExternalSubsFileName() : QString();
+}
+
+qint64 TSubtitleWindowsHost::Position() {
+  TDirectShowHelper *f = Core ? dynamic_cast<TDirectShowHelper *>(Core->GetDShowHelper()) : nullptr;
+  return f ? f->GetPosition() : 0;
+}
+
+void TSubtitleWindowsHost::SetPosition(qint64 ms) {
+  TPlayer *p = TfrMain::PlayerObject();
+  if (p && p->Video()) p->Video()->SetPosition(ms);
+}
+
+void TSubtitleWindowsHost::Alert(const QString &text) {
+  if (Core) Core->Alert(text, true);
+}

@@ -1,0 +1,115 @@
+#pragma once
+// TfrmSubsExplorer: the subtitle navigator. Shows the phrases of one subtitle file (ASS, SubRip
+// or SSA) in a grid, follows the playing video through them, seeks the video to a phrase,
+// moves phrases in time and saves the file.
+//
+// The grid's SyncS and SyncE columns hold the edited times; LoadedSubtitles keeps the times as
+// loaded, so "restore timing" refills the grid from it and every save writes the list's texts
+// with the grid's times. Times never go below 0. A file shown is backed up once beside itself
+// (".bak", never replaced) and copied to the temporary folder (replaced each time).
+//
+// Owned by whoever shows it (it lives until the program ends); closing only hides it. It reaches
+// the player through SubsExplorerHost, given at creation and outliving it. GUI thread only.
+#include <QMainWindow>
+#include <QString>
+
+#include <utility>
+
+class QAction;
+class QMenu;
+class QTimer;
+class QToolButton;
+class TQXMultilineGrid;
+
+// What the navigator uses of the player and the program.
+class SubsExplorerHost {
+ public:
+  virtual ~SubsExplorerHost() = default;
+  // The loaded media file; empty when none.
+  virtual QString CurrentFileName() = 0;
+  virtual int SubsStreamsCount() = 0;
+  // The external subtitle file the renderer loaded for the media; empty when none.
+  virtual QString ExternalSubsFileName() = 0;
+  // Position of the playing media and seeking, in milliseconds.
+  virtual qint64 Position() = 0;
+  virtual void SetPosition(qint64 ms) = 0;
+  // Shows an error text in the modal alert window.
+  virtual void Alert(const QString &text) = 0;
+};
+
+class TfrmSubsExplorer : public QMainWindow {
+  Q_OBJECT
+ public:
+  // Creation shows the external subtitle file of the playing media (ReloadFromPlayer).
+  explicit TfrmSubsExplorer(SubsExplorerHost &host, QWidget *parent = nullptr);
+  ~TfrmSubsExplorer() override;
+
+  // The player's command asks for the window: the next activation reloads from the player.
+  void RequestReload() { reload_ = 1; }
+
+  // Empties the window, then shows the player's external subtitle file when there is one.
+  void ReloadFromPlayer();
+  // Shows `fileName`; false (and an alert) when it cannot be shown.
+  bool LoadIntoGrid(const QString &fileName);
+
+  // --- Commands of the buttons and menus ---
+  void Open();                // asks for a file and shows it
+  void Save();                // writes the shown file
+  void SaveAs();              // asks for a name and writes there in the shown format
+  void ConvertToSubRip();     // writes the shown file as SubRip beside it
+  void Shift(int deltaMs);    // the selected rows (or the current one) by deltaMs
+  void MovePhrase();          // the current row to the video's position, keeping its length
+  void MoveAllFollowing();    // the current row and every later one by the same amount
+  void MarkCurrent();         // selects the first phrase shown at the video's position
+  void AutoFollowFromButton();
+  void AutoFollowFromMenu();
+  void RestoreTiming();       // the loaded times back into the grid
+  void SeekToPhrase();        // the video to the current row's start
+
+  // Writes every phrase with the grid's times in the shown format; alerts on failure.
+  bool SaveSubs(const QString &fileName);
+
+  // hh:mm:ss.cc of a time in milliseconds ("-" before a negative time).
+  static QString GridTimeText(qint64 ms);
+
+  // --- State, for the program's tests ---
+  bool Loaded() const { return loaded_; }
+  int Format() const { return format_; }
+  QString ShownFile() const { return file_; }
+  TQXMultilineGrid *Grid() const { return grid_; }
+  bool AutoFollowing() const;
+
+ protected:
+  bool event(QEvent *e) override;
+
+ private:
+  void applyTexts();
+  void updateButtons();
+  void fillGrid();
+  void clearGrid();
+  void refreshRowTime(int row);
+  // Start and stop of a grid row; false when its cells are not whole numbers.
+  bool rowTimes(int row, qint64 *start, qint64 *stop) const;
+  void setRowTimes(int row, qint64 start, qint64 stop);
+  QString separator() const;
+  // The ".bak" beside the file (made once) and the temporary copy (made anew).
+  void keepCopies(const QString &fileName);
+  bool askOverwrite();
+
+  SubsExplorerHost &host_;
+  TQXMultilineGrid *grid_ = nullptr;
+  QTimer *autoFind_ = nullptr;
+  QToolButton *btnOpen_ = nullptr, *btnSave_ = nullptr, *btnMinus_ = nullptr, *btnPlus_ = nullptr,
+              *btnMove_ = nullptr, *btnMoveAll_ = nullptr, *btnFind_ = nullptr, *btnAutoFind_ = nullptr;
+  QMenu *mgFile_ = nullptr, *mgSync_ = nullptr;
+  QAction *miOpen_ = nullptr, *miSave_ = nullptr, *miSaveAs_ = nullptr, *miConvert_ = nullptr,
+          *miClose_ = nullptr, *miDefSync_ = nullptr, *miMoveSync_ = nullptr, *miSyncAll_ = nullptr,
+          *miFind_ = nullptr, *miAutoFollow_ = nullptr;
+
+  bool loaded_ = false;
+  int format_ = 0;      // 1 ASS, 2 SubRip, 3 SSA
+  QString file_;        // the shown file, target of every save
+  QString source_;      // the player's external subtitle file
+  QString tempCopy_;    // its copy in the temporary folder
+  int reload_ = 0;      // 1: the next activation reloads (then 2)
+};

@@ -1,0 +1,162 @@
+// The subtitle navigator in the real player on a real X server: the player's command shows the
+// playing clip's SubRip file in the grid; a double click seeks the video to a phrase, "find"
+// marks the phrase at the video's time, "move" and "move all" put phrases at the video's time
+// and save the file (read back by our reader and by ffmpeg), and "restore" brings the loaded
+// times back. Screenshots are written beside the test (subsnav_*.png).
+#include "XProgram.h"
+#include "subtitles/SubsRead.h"
+
+#include <QRegularExpression>
+
+#include <memory>
+
+namespace {
+
+using namespace xprogram;
+
+const char kSrt[] =
+    "1\r\n00:00:01,000 --> 00:00:03,000\r\nOne\r\n\r\n"
+    "2\r\n00:00:10,000 --> 00:00:12,500\r\nTen\r\n\r\n"
+    "3\r\n00:00:20,000 --> 00:00:22,000\r\nTwenty\r\n\r\n"
+    "4\r\n00:00:30,000 --> 00:00:31,000\r\nThirty\r\n\r\n"
+    "5\r\n00:01:01,000 --> 00:01:02,000\r\nSixty-one\r\n\r\n";
+
+std::vector<std::pair<int, int>> ourTimes(const QString &path) {
+  std::unique_ptr<TSubtitles> list;
+  ReadSubtitles(list, path, 0, false, true);
+  std::vector<std::pair<int, int>> out;
+  for (int i = 0; list && i < list->Count(); ++i) out.emplace_back(list->At(i).Start, list->At(i).Stop);
+  return out;
+}
+
+// Start and end of every cue as ffmpeg reads the file (its SubRip demuxer, written out as ASS
+// "Dialogue" lines of centiseconds), in milliseconds.
+std::vector<std::pair<int, int>> ffmpegTimes(const QString &path) {
+  const QString out = run(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-f", "ass", "-"});
+  std::vector<std::pair<int, int>> times;
+  auto ms = [](const QString &t) {
+    const QStringList p = t.split(QRegularExpression(QStringLiteral("[:.]")));
+    return p.size() == 4 ? ((p[0].toInt() * 60 + p[1].toInt()) * 60 + p[2].toInt()) * 1000 + p[3].toInt() * 10 : -1;
+  };
+  for (const QString &line : out.split(QLatin1Char('\n')))
+    if (line.startsWith(QLatin1String("Dialogue:"))) {
+      const QStringList f = line.split(QLatin1Char(','));
+      if (f.size() > 2) times.emplace_back(ms(f[1]), ms(f[2]));
+    }
+  return times;
+}
+
+bool isBlack(QRgb c) { return qRed(c) < 20 && qGreen(c) < 20 && qBlue(c) < 20; }
+
+class SubsNavigatorProgram : public ProgramTest {
+ protected:
+  // The grid's rows in the navigator's screenshot: the top of the first row and the height of
+  // a row, found down the blank part of the "#" column (black rows between grid lines).
+  bool findRows(const QImage &shot) {
+    const int x = 30;
+    int y = 60;
+    while (y < shot.height() && !isBlack(shot.pixel(x, y))) ++y;
+    firstRow = y;
+    while (y < shot.height() && isBlack(shot.pixel(x, y))) ++y;
+    rowHeight = y - firstRow + 1;
+    return firstRow < shot.height() && rowHeight > 8 && rowHeight < 40;
+  }
+  QPoint rowPoint(int row) const { return QPoint(100, firstRow + row * rowHeight + rowHeight / 2); }
+  // The speed buttons sit 2 pixels below the menu bar, 34 pixels square.
+  QPoint button(int x) const { return QPoint(x + 17, stripTop + 19); }
+  void doubleClick(quint64 id, const QPoint &at) {
+    const QRect g = windowGeometry(id);
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(g.x() + at.x()),
+                                    QString::number(g.y() + at.y()), QStringLiteral("click"),
+                                    QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")});
+  }
+  int firstRow = 0, rowHeight = 0, stripTop = 0;
+};
+
+TEST_F(SubsNavigatorProgram, ListsSeeksMovesSavesAndRestores) {
+  const QString dir = qxtest::freshDir(QStringLiteral("subsnav"));
+  const QString clip = dir + QStringLiteral("/navclip.mkv");
+  run(QStringLiteral("ffmpeg"),
+      {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=10:duration=70", "-c:v", "libx264",
+       "-preset", "ultrafast", "-g", "10", "-pix_fmt", "yuv420p", clip},
+      120000);
+  ASSERT_TRUE(QFile::exists(clip));
+  const QString srt = qxtest::writeFile(dir + QStringLiteral("/navclip.srt"), kSrt);
+
+  start({clip});
+  const quint64 main = findWindow(QStringLiteral("navclip.mkv"), 20000);
+  ASSERT_NE(main, 0u);
+  pause(1500);
+  key(main, QStringLiteral("v"));  // pause
+  pause(500);
+  key(main, QStringLiteral("ctrl+s"));  // the navigator
+  const quint64 nav = findWindow(QStringLiteral("Subtitle navigator"), 10000);
+  ASSERT_NE(nav, 0u);
+  EXPECT_TRUE(QFile::exists(srt + QStringLiteral(".bak")));
+  pause(800);
+  QImage shot = grab(nav, QStringLiteral("subsnav_opened"));
+  ASSERT_TRUE(findRows(shot)) << "no grid rows on the screen";
+  // The speed buttons' strip lies between the menu bar and the grid's header.
+  stripTop = 0;
+  for (int y = 0; y < 60; ++y)
+    if (diff(shot.pixel(600, y), qRgb(243, 243, 243)) < 4) {
+      stripTop = y - 2;
+      break;
+    }
+  ASSERT_GT(stripTop, 0);
+
+  // A double click on the phrase of 61 s seeks there; "find" then marks that row.
+  doubleClick(nav, rowPoint(4));
+  pause(1500);
+  click(nav, rowPoint(0));
+  pause(300);
+  click(nav, button(243));
+  pause(500);
+  shot = grab(nav, QStringLiteral("subsnav_found"));
+  EXPECT_LT(diff(shot.pixel(300, rowPoint(4).y()), qRgb(128, 128, 128)), 30) << "the phrase at 61 s is not marked";
+  EXPECT_GT(diff(shot.pixel(300, rowPoint(0).y()), qRgb(128, 128, 128)), 30);
+
+  // Move the phrase of 10 s to the video's time.
+  click(nav, rowPoint(1));
+  pause(300);
+  click(nav, button(163));
+  pause(800);
+  auto times = ourTimes(srt);
+  ASSERT_EQ(times.size(), 5u);
+  EXPECT_EQ(times[1], std::make_pair(61000, 63500));
+  EXPECT_EQ(times[2], std::make_pair(20000, 22000));
+
+  // Move all from the phrase of 20 s: it and every later one move by 41 s.
+  click(nav, rowPoint(2));
+  pause(300);
+  click(nav, button(199));
+  pause(800);
+  grab(nav, QStringLiteral("subsnav_moved"));
+  const std::vector<std::pair<int, int>> moved = {
+      {1000, 3000}, {61000, 63500}, {61000, 63000}, {71000, 72000}, {102000, 103000}};
+  EXPECT_EQ(ourTimes(srt), moved);
+  EXPECT_EQ(ffmpegTimes(srt), moved);
+
+  // Restore from the Timing menu (its first item), then save with the button.
+  click(nav, QPoint(70, stripTop / 2));
+  pause(500);
+  run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Down")});
+  pause(200);
+  run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+  pause(500);
+  click(nav, button(39));
+  pause(800);
+  grab(nav, QStringLiteral("subsnav_restored"));
+  const std::vector<std::pair<int, int>> loaded = {
+      {1000, 3000}, {10000, 12500}, {20000, 22000}, {30000, 31000}, {61000, 62000}};
+  EXPECT_EQ(ourTimes(srt), loaded);
+  EXPECT_EQ(ffmpegTimes(srt), loaded);
+  // The backup kept the file as it was first met.
+  EXPECT_EQ(qxtest::readFile(srt + QStringLiteral(".bak")), QByteArray(kSrt));
+
+  key(nav, QStringLiteral("Escape"));
+  pause(300);
+  key(main, QStringLiteral("Escape"));
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// The subtitle display settings window in the real player on a real X server: choosing the
+// top-left position, a red text, a wider outline and a delay, then OK, moves and colours the
+// subtitle that libmpv draws over the paused clip, and the choices are kept in the settings.
+// Screenshots are written beside the test (subsset_*.png).
+#include "XProgram.h"
+#include "core/SettingsSchema.h"
+
+namespace {
+
+using namespace xprogram;
+namespace S = qx::settings;
+
+bool isGrey(QRgb c) { return diff(c, qRgb(128, 128, 128)) < 30; }
+bool isRed(QRgb c) { return qRed(c) > 180 && qGreen(c) < 90 && qBlue(c) < 90; }
+bool isWhite(QRgb c) { return qRed(c) > 220 && qGreen(c) > 220 && qBlue(c) > 220; }
+
+// The grey picture: the rows that are mostly grey (the control panel below is not).
+QRect pictureRect(const QImage &shot) {
+  QRect r;
+  for (int y = 0; y < shot.height(); ++y) {
+    int grey = 0, first = -1, last = -1;
+    for (int x = 0; x < shot.width(); ++x)
+      if (isGrey(shot.pixel(x, y))) {
+        ++grey;
+        if (first < 0) first = x;
+        last = x;
+      }
+    if (grey > shot.width() * 6 / 10) r = r.united(QRect(first, y, last - first + 1, 1));
+  }
+  return r;
+}
+
+int count(const QImage &shot, const QRect &r, bool (*test)(QRgb)) {
+  int n = 0;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x)
+      if (shot.valid(x, y) && test(shot.pixel(x, y))) ++n;
+  return n;
+}
+
+void typeText(const QString &text) {
+  run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("--"), text});
+}
+void tripleClick(quint64 id, const QPoint &at) {
+  const QRect g = windowGeometry(id);
+  run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(g.x() + at.x()), QString::number(g.y() + at.y()),
+                                  QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"), QStringLiteral("1")});
+}
+
+TEST_F(ProgramTest, SubtitleSettingsMoveAndColourWhatLibmpvDraws) {
+  const QString dir = qxtest::freshDir(QStringLiteral("subsset"));
+  const QString clip = dir + QStringLiteral("/setclip.mkv");
+  run(QStringLiteral("ffmpeg"),
+      {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=0x808080:size=480x360:rate=10:duration=30", "-c:v", "libx264",
+       "-preset", "ultrafast", "-pix_fmt", "yuv420p", clip},
+      60000);
+  ASSERT_TRUE(QFile::exists(clip));
+  qxtest::writeFile(dir + QStringLiteral("/setclip.srt"), "1\r\n00:00:00,000 --> 00:00:30,000\r\nHELLO WORLD\r\n\r\n");
+
+  start({clip});
+  const quint64 main = findWindow(QStringLiteral("setclip.mkv"), 20000);
+  ASSERT_NE(main, 0u);
+  pause(1500);
+  key(main, QStringLiteral("v"));  // pause
+  pause(1000);
+  const QImage before = xsession::grabUntil(main, QString(), QStringLiteral("subsset_before"),
+                                  [](const QImage &s) { return count(s, pictureRect(s), isWhite) > 50; });
+  const QRect picture = pictureRect(before);
+  ASSERT_GT(picture.width(), 100);
+  const QRect topLeft(picture.left(), picture.top(), picture.width() / 2, picture.height() / 2);
+  const QRect bottom(picture.left(), picture.center().y(), picture.width(), picture.height() / 2);
+  EXPECT_GT(count(before, bottom, isWhite), 50) << "the subtitle shows at the bottom in white";
+  EXPECT_EQ(count(before, topLeft, isRed), 0);
+
+  key(main, QStringLiteral("shift+s"));
+  const quint64 dlg = findWindow(QStringLiteral("Subtitle settings"), 10000);
+  ASSERT_NE(dlg, 0u);
+  pause(800);
+  grab(dlg, QStringLiteral("subsset_dialog"));
+  click(dlg, QPoint(29, 225));  // rb1: top left
+  pause(200);
+  click(dlg, QPoint(74, 97));  // the text colour: red
+  pause(500);
+  run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("r")});
+  run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+  pause(300);
+  tripleClick(dlg, QPoint(370, 147));  // border width
+  typeText(QStringLiteral("4"));
+  tripleClick(dlg, QPoint(145, 306));  // delay
+  typeText(QStringLiteral("-1,5"));
+  pause(300);
+  grab(dlg, QStringLiteral("subsset_chosen"));
+  click(dlg, QPoint(248, 492));  // OK
+  pause(1500);
+
+  const QImage after = xsession::grabUntil(main, QString(), QStringLiteral("subsset_after"),
+                                 [&](const QImage &s) { return count(s, topLeft, isRed) > 50; });
+  EXPECT_GT(count(after, topLeft, isRed), 50) << "the subtitle shows red at the top left";
+  EXPECT_LT(count(after, bottom, isWhite), 10);
+
+  key(main, QStringLiteral("Escape"));
+  ASSERT_TRUE(procs.last()->waitForFinished(15000));
+  CXMLPrefs prefs;
+  ASSERT_TRUE(prefs.LoadPrefsFromFile(dataFile(QStringLiteral("QX.xml"))));
+  EXPECT_EQ(S::Subtitles_View_Align_Pos.get(prefs), 7);
+  EXPECT_EQ(S::Subtitles_View_Colors_Primary.get(prefs), QStringLiteral("clRed"));
+  EXPECT_EQ(S::Subtitles_View_Border_BWidth.get(prefs), 4);
+  EXPECT_DOUBLE_EQ(S::Subtitles_View_Timing_Delay.get(prefs), -1.5);
+}
+
+}  // namespace
