@@ -334,13 +334,15 @@ class CommandsProgram : public ::testing::Test {
 // One step of the run: a command that is looked at, a command or a key that only prepares the
 // next situation.
 struct Step {
-  enum Kind { Watch, Prepare, Key } kind;
+  enum Kind { Watch, Prepare, Key, Dismiss } kind;
   int id = 0;
   const char *key = "";
 };
 Step watch(Cmd::Id id) { return {Step::Watch, id}; }
 Step prep(Cmd::Id id) { return {Step::Prepare, id}; }
 Step rawKey(const char *k) { return {Step::Key, 0, k}; }
+// Closes the window the last command opened (found by its title) with Esc.
+Step dismiss(const char *title) { return {Step::Dismiss, 0, title}; }
 
 TEST_F(CommandsProgram, EveryCommandActsOrSaysWhy) {
   // Clips of 30 s with three chapters, two audio and two subtitle streams; five of them, named
@@ -402,8 +404,8 @@ TEST_F(CommandsProgram, EveryCommandActsOrSaysWhy) {
   const std::vector<Step> steps = {
       // A paused clip: files and information.
       watch(Cmd::OSDInfo), watch(Cmd::FileInfo), watch(Cmd::EntryInfo), watch(Cmd::ClearMediaHistory),
-      watch(Cmd::OpenURL), watch(Cmd::PlayDisc), watch(Cmd::OpenDiscFolder), watch(Cmd::OpenChooser),
-      watch(Cmd::OpenFiles), watch(Cmd::Drives), watch(Cmd::FilterGraph), watch(Cmd::SpeedUp),
+      watch(Cmd::OpenURL), dismiss("Open URL"), watch(Cmd::PlayDisc), watch(Cmd::OpenDiscFolder), watch(Cmd::OpenChooser),
+      watch(Cmd::OpenFiles), watch(Cmd::Drives), dismiss("frmDrives"), watch(Cmd::FilterGraph), watch(Cmd::SpeedUp),
       watch(Cmd::SpeedDown),
       // Playback from the paused clip, paused again afterwards (Pause itself runs while the
       // next file plays, below).
@@ -457,6 +459,14 @@ TEST_F(CommandsProgram, EveryCommandActsOrSaysWhy) {
   QSet<int> looked;
   for (const Step &step : steps) {
     if (proc->state() == QProcess::NotRunning) break;
+    if (step.kind == Step::Dismiss) {
+      const QString id = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                         QStringLiteral("--name"), QLatin1String(step.key)})
+                             .section(QLatin1Char('\n'), 0, 0);
+      if (!id.isEmpty()) run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), id, QStringLiteral("Escape")});
+      pause(500);
+      continue;
+    }
     if (step.kind != Step::Watch) {
       settle();
       if (step.kind == Step::Key) key(QString::fromLatin1(step.key));
