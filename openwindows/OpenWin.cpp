@@ -181,7 +181,8 @@ void TfrmOpenWin::build() {
   connect(pnlPlay, &QPushButton::clicked, this, &TfrmOpenWin::PlayClick);
   connect(pnlSetings, &QPushButton::clicked, this, &TfrmOpenWin::SettingsClick);
   connect(pnlAddToList, &QPushButton::clicked, this, &TfrmOpenWin::AddToListClick);
-  connect(File1, &QListView::doubleClicked, this, &TfrmOpenWin::PlayClick);
+  // A double click or Enter on a file plays it.
+  connect(File1, &QListView::activated, this, &TfrmOpenWin::PlayClick);
   connect(File1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { updateLT(); });
   connect(File1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { updateLT(); });
   connect(Katalog1, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {

@@ -99,4 +99,47 @@ TEST_F(OpenWindowsProgram, AddressDialogAppendsAddressesAndDrivesFormShows) {
   EXPECT_FALSE(kept.contains(QStringLiteral("/home/not/an/address")));
 }
 
+// The open command with the own open window chosen: the window shows the folder in large type;
+// a file chosen with the keyboard is added and played; F7 shows the favourite folders.
+TEST_F(OpenWindowsProgram, OwnOpenWindowPlaysTheChosenFile) {
+  const QString dir = mediaFolder();
+  prepareSettings([&](CXMLPrefs &p) {
+    S::Zarar_GlobalOpenWinNew.set(&p, 1);
+    S::OpenWin_LastOpenDir.set(&p, dir);
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  QProcess *proc = start({});
+  const quint64 w = findWindow(QStringLiteral("Velvane"));
+  ASSERT_NE(w, 0u);
+  pause(1000);
+  run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), QString::number(w), QStringLiteral("F2")});
+  const quint64 win = findWindow(QStringLiteral("Open media"));
+  ASSERT_NE(win, 0u) << "the own open window did not show";
+  pause(1000);
+  grab(win, QStringLiteral("own-open-window"));
+  run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(win)});
+  run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("F7")});
+  const quint64 fav = findWindow(QStringLiteral("Favourite folders"));
+  EXPECT_NE(fav, 0u) << "F7 did not show the favourite folders";
+  if (fav) {
+    grab(fav, QStringLiteral("favourite-folders"));
+    key(fav, QStringLiteral("Escape"));
+    pause(500);
+  }
+  // The file list: one.mkv, three.mkv, two.mkv; the third is played.
+  run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(win)});
+  const QRect g = windowGeometry(win);
+  run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(g.x() + g.width() - 60),
+                                  QString::number(g.y() + g.height() / 2), QStringLiteral("click"), QStringLiteral("1")});
+  run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("200"), QStringLiteral("End"),
+                                  QStringLiteral("Return")});
+  const quint64 after = findWindow(QStringLiteral("two.mkv"));
+  EXPECT_NE(after, 0u) << "the chosen file did not play";
+  if (const quint64 again = findWindow(QStringLiteral("Open media"), 1000)) key(again, QStringLiteral("Escape"));
+  key(after ? after : w, QStringLiteral("Escape"));
+  ASSERT_TRUE(proc->waitForFinished(15000));
+  EXPECT_TRUE(keptPlaylist().contains(dir + QStringLiteral("/two.mkv")));
+  EXPECT_TRUE(QFile::exists(dataFile(QStringLiteral("Favorite.ini"))));
+}
+
 }  // namespace
