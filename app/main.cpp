@@ -6,6 +6,7 @@
 #include "core/SessionLog.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainFormModules.h"
+#include "openwindows/FileOpenWindowsImpl.h"
 #include "platform/MessageBus.h"
 
 #include <QMetaObject>
@@ -21,6 +22,7 @@ int main(int argc, char **argv) {
   std::setlocale(LC_NUMERIC, "C");
   OpenSessionLog();
   RegisterMainFormModules();
+  RegisterFileOpenWindows();
 
   TCore *core = new TCore(QCoreApplication::arguments());
   Core = core;

@@ -48,6 +48,9 @@ class FileOpenWindows {
 
   // The choosers' current-path labels show the player's progress marks while a file opens.
   virtual void SetChooserProgressText(const QString &text) = 0;
+
+  // The drives form: made, shown modally and freed.
+  virtual void ShowDrives() {}
 };
 
 // The registered file-open windows; nullptr until that subsystem registers them.

@@ -1,5 +1,6 @@
 #include "mainwindow/MainForm.h"
 
+#include "core/FileOpenServices.h"
 #include "core/CommandCenter.h"
 #include "core/Core.h"
 #include "core/LanguageManager.h"
@@ -783,7 +784,10 @@ void TfrMain::setModel(const char *name, int value, bool guarded) {
 
 // Windows of other parts that are not built yet: each says so on the display and in the log,
 // so no command that reaches them is silently dead.
-void TfrMain::ShowDrivesWindow() { SayNotAvailableYet(Cmd::Drives); }
+void TfrMain::ShowDrivesWindow() {
+  if (FileOpenWindows *w = fileOpenWindows()) w->ShowDrives();
+  else SayNotAvailableYet(Cmd::Drives);
+}
 void TfrMain::ShowFilterGraph() { SayNotAvailableYet(Cmd::FilterGraph); }
 void TfrMain::ShowJumpToFile(const QString &caption) {
   TfrJumpToFile window(PlayListObject(), caption, this);

@@ -408,8 +408,8 @@ TEST_F(CommandsProgram, EveryCommandActsOrSaysWhy) {
       // A paused clip: files and information.
       watch(Cmd::OSDInfo), watch(Cmd::FileInfo), closeWindow("Media information"), watch(Cmd::EntryInfo),
       closeWindow("Media information"), watch(Cmd::ClearMediaHistory),
-      watch(Cmd::OpenURL), watch(Cmd::PlayDisc), watch(Cmd::OpenDiscFolder), watch(Cmd::OpenChooser),
-      watch(Cmd::OpenFiles), watch(Cmd::Drives), watch(Cmd::FilterGraph), watch(Cmd::SpeedUp),
+      watch(Cmd::OpenURL), closeWindow("Open URL"), watch(Cmd::PlayDisc), watch(Cmd::OpenDiscFolder), watch(Cmd::OpenChooser),
+      watch(Cmd::OpenFiles), watch(Cmd::Drives), closeWindow("frmDrives"), watch(Cmd::FilterGraph), watch(Cmd::SpeedUp),
       watch(Cmd::SpeedDown),
       // Playback from the paused clip, paused again afterwards (Pause itself runs while the
       // next file plays, below).

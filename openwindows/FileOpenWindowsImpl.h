@@ -1,0 +1,88 @@
+#pragma once
+// TFileOpenWindows: the player's file-open windows as the core and the command executor reach
+// them (FileOpenWindows), over the core, the playlist and the main window (OpenWindowsHost).
+// One instance for the process, registered by RegisterFileOpenWindows(); it keeps the address
+// dialog and the process's internet access. GUI thread.
+#include "core/FileOpenServices.h"
+#include "core/NetAccess.h"
+#include "openwindows/OpenWindowsHost.h"
+
+#include <QPointer>
+
+class TfrmOpenDialog;
+class TfrOpenURL;
+class TfrmOpenWin;
+
+class TFileOpenWindows : public FileOpenWindows, public OpenWindowsHost {
+ public:
+  TFileOpenWindows();
+  ~TFileOpenWindows() override;
+
+  // --- FileOpenWindows ---
+  void ShowOpenDialog(bool openMode) override;
+  bool OpenDialogExists() const override;
+  void SetOpenDialogCaption(const QString &text) override;
+  void ShowOpenWin() override;
+  void ShowOpenURL() override;
+  bool OpenExDialogOpen() const override { return false; }
+  void ShowOpenExDialog() override;
+  void OpenExDriveUp() override {}
+  void OpenExDriveDown() override {}
+  void OpenExFileUp() override {}
+  void OpenExFileDown() override {}
+  void OpenExActivate() override {}
+  void OpenExAddToList() override {}
+  void OpenExCancel() override {}
+  bool SubsExDialogOpen() const override { return false; }
+  void ShowSubsExDialog() override;
+  void SubsExDriveUp() override {}
+  void SubsExDriveDown() override {}
+  void SubsExFileUp() override {}
+  void SubsExFileDown() override {}
+  void SubsExActivate() override {}
+  void SubsExCancel() override {}
+  void SetChooserProgressText(const QString &) override {}
+  // The drives form (command 105): made, shown modally and freed.
+  void ShowDrives() override;
+
+  // --- OpenWindowsHost ---
+  CXMLPrefs *Prefs() override;
+  QString DataDir() override;
+  QStringList &RecentPaths() override;
+  void SaveRecentPaths() override;
+  void Alert(const QString &text) override;
+  QWidget *MainWidget() override;
+  int Count() override;
+  void Clear() override;
+  void AddFolder(const QString &folder, const QString &mask) override;
+  void AddEntry(const QString &path) override;
+  void AddList(const QStringList &paths, const QString &mask) override;
+  void PlayIndex(int index) override;
+  bool Contains(const QString &path) override;
+  int IndexOfPath(const QString &path) override;
+  bool IsSubtitleFile(const QString &path) override;
+  QString EntryPath(int index) override;
+  int PlayingIndex() override;
+  QStringList FilterTexts() override;
+  bool ExtPrecise() override;
+  int GridCursor() override;
+  void SetGridCursor(int row) override;
+  QString CurrentFileName() override;
+  void LoadExternalSubs(const QString &path) override;
+  bool OpenMode() override;
+  bool &ReplaceOnNextAdd() override;
+  void SetPlayStartedByOpen() override;
+  void PlayClick() override;
+
+ private:
+  QPointer<TfrmOpenDialog> openDialog_;
+  QPointer<TfrOpenURL> openURL_;
+  QPointer<TfrmOpenWin> openWin_;
+  qx::net::Internet internet_;
+  QStringList noRecentPaths_;
+  bool noReplaceMarker_ = false;
+};
+
+// Makes the process's file-open windows and registers them (setFileOpenWindows); the program
+// body calls it once before the core object is created.
+void RegisterFileOpenWindows();

@@ -1,0 +1,57 @@
+#pragma once
+// What the file-open windows use of the rest of the player: settings, the data folder, the
+// recent-folder list, alerts, the playlist's add and play operations, the playlist grid's
+// cursor, the loaded media and the main window's open-mode markers. The program implements it
+// over the core, the playlist and the main window (FileOpenWindowsImpl); tests give a fake.
+#include <QString>
+#include <QStringList>
+
+class CXMLPrefs;
+class QWidget;
+
+class OpenWindowsHost {
+ public:
+  virtual ~OpenWindowsHost() = default;
+
+  virtual CXMLPrefs *Prefs() = 0;
+  // The data folder with a trailing "/".
+  virtual QString DataDir() = 0;
+  virtual QStringList &RecentPaths() = 0;
+  virtual void SaveRecentPaths() = 0;
+  virtual void Alert(const QString &text) = 0;
+  // The main window (parent of the windows), may be null.
+  virtual QWidget *MainWidget() = 0;
+
+  // --- Playlist ---
+  virtual int Count() = 0;
+  virtual void Clear() = 0;
+  // Adds a folder with its subfolders; `mask` selects the files directly in it.
+  virtual void AddFolder(const QString &folder, const QString &mask) = 0;
+  // Adds one file (playlist files expanded, type check on).
+  virtual void AddEntry(const QString &path) = 0;
+  // Adds names at the end; one name goes through the single-file add.
+  virtual void AddList(const QStringList &paths, const QString &mask) = 0;
+  virtual void PlayIndex(int index) = 0;
+  virtual bool Contains(const QString &path) = 0;
+  virtual int IndexOfPath(const QString &path) = 0;
+  virtual bool IsSubtitleFile(const QString &path) = 0;
+  virtual QString EntryPath(int index) = 0;
+  virtual int PlayingIndex() = 0;
+  // Mask / display-name pairs of the playlist's file-type filters.
+  virtual QStringList FilterTexts() = 0;
+  // Whether the choosers list only supported files ("PlayList.ExtPrecise").
+  virtual bool ExtPrecise() = 0;
+
+  // --- Grid, media, main window ---
+  virtual int GridCursor() = 0;  // -1 none
+  virtual void SetGridCursor(int row) = 0;
+  // Full path of the loaded media; empty when none.
+  virtual QString CurrentFileName() = 0;
+  virtual void LoadExternalSubs(const QString &path) = 0;
+  // The open-mode markers: opened by the open-files command; the next add may clear the list;
+  // an add started playback (so the command does not start it again).
+  virtual bool OpenMode() = 0;
+  virtual bool &ReplaceOnNextAdd() = 0;
+  virtual void SetPlayStartedByOpen() = 0;
+  virtual void PlayClick() = 0;
+};

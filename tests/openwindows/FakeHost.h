@@ -1,0 +1,62 @@
+#pragma once
+// A player behind the file-open windows for their tests: settings from the built-in defaults, a
+// data folder of its own, and a playlist that records what the windows do with it.
+#include "core/DefaultPrefs.h"
+#include "core/XMLPrefs.h"
+#include "openwindows/OpenWindowsHost.h"
+#include "support/TestEnv.h"
+
+#include <QList>
+#include <QStringList>
+
+class FakeHost : public OpenWindowsHost {
+ public:
+  FakeHost() { prefs.LoadFromData(DefaultPrefsDocument()); }
+  CXMLPrefs *Prefs() override { return &prefs; }
+  QString DataDir() override { return data + QLatin1Char('/'); }
+  QStringList &RecentPaths() override { return recent; }
+  void SaveRecentPaths() override { ++recentSaves; }
+  void Alert(const QString &text) override { alerts << text; }
+  QWidget *MainWidget() override { return nullptr; }
+  int Count() override { return static_cast<int>(list.size()); }
+  void Clear() override {
+    list.clear();
+    ++clears;
+  }
+  void AddFolder(const QString &folder, const QString &mask) override { log << QStringLiteral("folder ") + folder + QLatin1Char(' ') + mask; }
+  void AddEntry(const QString &path) override { add(path); }
+  void AddList(const QStringList &paths, const QString &) override {
+    for (const QString &p : paths) add(p);
+  }
+  void PlayIndex(int index) override { played << index; }
+  bool Contains(const QString &path) override { return list.contains(path); }
+  int IndexOfPath(const QString &path) override { return static_cast<int>(list.indexOf(path)); }
+  bool IsSubtitleFile(const QString &path) override { return path.endsWith(QStringLiteral(".srt")); }
+  QString EntryPath(int index) override { return list.value(index); }
+  int PlayingIndex() override { return playing; }
+  QStringList FilterTexts() override {
+    return {QStringLiteral("*.*"), QStringLiteral("All"), QStringLiteral("*.avi;*.mkv"), QStringLiteral("Video")};
+  }
+  bool ExtPrecise() override { return true; }
+  int GridCursor() override { return cursor; }
+  void SetGridCursor(int row) override { cursor = row; }
+  QString CurrentFileName() override { return loaded; }
+  void LoadExternalSubs(const QString &path) override { subs << path; }
+  bool OpenMode() override { return openMode; }
+  bool &ReplaceOnNextAdd() override { return replaceOnNextAdd; }
+  void SetPlayStartedByOpen() override { playStartedByOpen = true; }
+  void PlayClick() override {}
+
+  void add(const QString &p) {
+    if (!list.contains(p)) list << p;
+  }
+
+  CXMLPrefs prefs;
+  QString data = qxtest::freshDir(QStringLiteral("data"));
+  QStringList recent, alerts, list, log, subs;
+  QList<int> played;
+  int recentSaves = 0, clears = 0, playing = -1, cursor = -1;
+  QString loaded;
+  bool openMode = false, replaceOnNextAdd = false, playStartedByOpen = false;
+};
+

@@ -1,0 +1,148 @@
+// The own open window over a real folder with a fake player behind it: its start folder, its
+// masks, its type size and place, and what its buttons add.
+#include "core/SettingsSchema.h"
+#include "openwindows/AddRules.h"
+#include "openwindows/OpenWin.h"
+#include "openwindows/WinSetings.h"
+#include "tests/openwindows/FakeHost.h"
+
+#include <QDir>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+namespace S = qx::settings;
+using namespace qx::openwindows;
+
+namespace {
+
+TEST(OpenWinRules, TypeSizePlacementAndChosenFiles) {
+  EXPECT_EQ(OpenWinFontSize(5), 18);
+  EXPECT_EQ(OpenWinFontSize(30), 24);
+  EXPECT_EQ(OpenWinFontSize(12), 12);
+  const QRect monitor(0, 0, 1280, 800);
+  EXPECT_EQ(OpenWinPlacement(QRect(10, 10, 300, 100), monitor), QRect(10, 10, 520, 262));
+  // A place on a monitor that is gone lands on this one; a size beyond it is cut.
+  EXPECT_EQ(OpenWinPlacement(QRect(3000, -500, 5000, 400), monitor), QRect(0, 0, 1280, 400));
+  const QStringList names = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+  EXPECT_EQ(OpenWinChosen(names, {false, false, false}, 1, true), names);
+  EXPECT_EQ(OpenWinChosen(names, {false, true, false}, 1, false), QStringList{QStringLiteral("b")});
+  EXPECT_TRUE(OpenWinChosen(names, {false, false, false}, 1, false).isEmpty());
+  EXPECT_EQ(OpenWinChosen(names, {true, false, true}, 1, false), (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+}
+
+class OpenWinTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = qxtest::freshDir(QStringLiteral("own"));
+    for (const char *name : {"abc1.avi", "abc2.avi", "x.avi", "song.mp3", "film.mkv", "movie"})
+      qxtest::writeFile(dir + QLatin1Char('/') + QLatin1String(name), "x");
+    QDir(dir).mkdir(QStringLiteral("sub"));
+    S::OpenWin_LastOpenDir.set(&host.prefs, dir);
+  }
+  QString p(const char *name) const { return dir + QLatin1Char('/') + QLatin1String(name); }
+  FakeHost host;
+  QString dir;
+};
+
+TEST_F(OpenWinTest, StartsInTheCursorEntrysFolderWithItsFileSelected) {
+  const QString other = qxtest::freshDir(QStringLiteral("other"));
+  qxtest::writeFile(other + QStringLiteral("/one.mkv"), "x");
+  qxtest::writeFile(other + QStringLiteral("/two.mkv"), "x");
+  host.list = {other + QStringLiteral("/two.mkv")};
+  host.cursor = 0;
+  TfrmOpenWin w(host, nullptr);
+  w.Activate();
+  EXPECT_EQ(w.Folder(), other);
+  EXPECT_EQ(w.findChild<QLabel *>(QStringLiteral("LT"))->text(), QStringLiteral("two.mkv"));
+  // Nothing in the playlist: the last folder.
+  host.list.clear();
+  host.cursor = -1;
+  w.Activate();
+  EXPECT_EQ(w.Folder(), dir);
+}
+
+TEST_F(OpenWinTest, MaskIsTheTypedTextAStarAndTheFilter) {
+  S::OpenWin_Filtr.set(&host.prefs, 3);  // *.avi
+  TfrmOpenWin w(host, nullptr);
+  w.Activate();
+  EXPECT_EQ(w.FileNames(), (QStringList{QStringLiteral("abc1.avi"), QStringLiteral("abc2.avi"), QStringLiteral("x.avi")}));
+  auto *mask = w.findChild<QLineEdit *>(QStringLiteral("edMask"));
+  mask->setText(QStringLiteral("abc"));
+  Q_EMIT mask->textEdited(QStringLiteral("abc"));
+  EXPECT_EQ(w.FileMask(), QStringLiteral("abc**.avi"));
+  EXPECT_EQ(w.FileNames(), (QStringList{QStringLiteral("abc1.avi"), QStringLiteral("abc2.avi")}));
+  // "*.*" lists every file, those without an extension too.
+  S::OpenWin_Filtr.set(&host.prefs, 0);
+  w.Activate();
+  EXPECT_TRUE(w.FileNames().contains(QStringLiteral("movie")));
+}
+
+TEST_F(OpenWinTest, TypeSizeIsLimited) {
+  S::OpenWin_OpenWinFontSize.set(&host.prefs, 5);
+  TfrmOpenWin w(host, nullptr);
+  w.Activate();
+  EXPECT_EQ(w.AppliedFontSize(), 18);
+  S::OpenWin_OpenWinFontSize.set(&host.prefs, 30);
+  w.Activate();
+  EXPECT_EQ(w.AppliedFontSize(), 24);
+  EXPECT_GE(w.width(), 520);
+}
+
+TEST_F(OpenWinTest, PlayAddsTheSelectedFilesAndStartsTheFirstAfterClearing) {
+  host.list = {QStringLiteral("/old.avi")};
+  host.replaceOnNextAdd = true;
+  host.openMode = true;
+  S::Playlist_AddReplacing.set(&host.prefs, 1);
+  TfrmOpenWin w(host, nullptr);
+  w.Activate();
+  w.SelectFiles({QStringLiteral("abc2.avi"), QStringLiteral("film.mkv")});
+  w.PlayClick();
+  EXPECT_EQ(host.clears, 1);
+  EXPECT_EQ(host.list, (QStringList{p("abc2.avi"), p("film.mkv")}));
+  EXPECT_EQ(host.played, QList<int>{0});
+  // The add button with "all files" takes every listed file and keeps the list (second add).
+  host.openMode = false;
+  w.Activate();
+  w.findChild<QCheckBox *>(QStringLiteral("cbAll"))->setChecked(true);
+  w.AddToListClick();
+  EXPECT_EQ(host.clears, 1);
+  EXPECT_EQ(host.list.size(), 6);
+}
+
+TEST_F(OpenWinTest, SettingsWindowAppliesAndStoresSchemesSizesAndColours) {
+  TfrmOpenWin w(host, nullptr);
+  w.Activate();
+  // A size the list does not offer selects "8" and becomes 8; the window keeps its type.
+  int current = 16;
+  TfrmWinSetings s(w, &host.prefs, current, nullptr);
+  EXPECT_EQ(current, 8);
+  EXPECT_EQ(s.findChild<QComboBox *>(QStringLiteral("cbOpenWinFontSize"))->currentText(), QStringLiteral("8"));
+  EXPECT_EQ(w.AppliedFontSize(), 12);
+  s.Prepare();
+  EXPECT_EQ(s.SwatchColour(0), 14811135);  // the folder list's colour of the defaults
+  // Scheme 2: six colours stored, small type, the top line hidden (but not stored).
+  s.ApplyScheme(2);
+  EXPECT_EQ(S::OpenWin_OpenWinColor1.get(&host.prefs), 16777215);
+  EXPECT_EQ(S::OpenWin_OpenWinColor2.get(&host.prefs), 16777215);
+  EXPECT_EQ(S::OpenWin_OpenWinColor3.get(&host.prefs), 13160660);
+  EXPECT_EQ(S::OpenWin_OpenWinColor3f.get(&host.prefs), 0);
+  EXPECT_EQ(S::OpenWin_OpenWinFontSize.get(&host.prefs), 8);
+  EXPECT_EQ(w.AppliedFontSize(), 8);
+  EXPECT_EQ(w.findChild<QLabel *>(QStringLiteral("LT"))->height(), 1);
+  EXPECT_TRUE(S::OpenWin_ShowTop.get(&host.prefs));
+  EXPECT_EQ(w.Colours().value(0), 16777215);
+  // A swatch colour is applied and stored at once.
+  s.SetSwatch(3, 255);
+  EXPECT_EQ(S::OpenWin_OpenWinColor2f.get(&host.prefs), 255);
+  EXPECT_EQ(w.Colours().value(3), 255);
+  // The test field shows pure red as 255.
+  s.SetTestColour(255);
+  EXPECT_EQ(s.TestText(), QStringLiteral("255"));
+}
+
+}  // namespace
