@@ -94,6 +94,12 @@ TMprisMediaKeys::~TMprisMediaKeys() {
 }
 
 bool TMprisMediaKeys::Register() {
+  // Without a named session bus Qt would try to start one (X11 autolaunch), which can hold up
+  // the start for long.
+  if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+    LogMsg("MPRIS: no session bus; media keys work only while the window has the focus");
+    return false;
+  }
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) {
     LogMsg("MPRIS: no session bus; media keys work only while the window has the focus");
