@@ -28,6 +28,7 @@
 #include "skin/SeekBar.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCursor>
 #include <QMouseEvent>
 #include <QScreen>
@@ -320,6 +321,8 @@ void TfrMain::ShowAreaSettings() {
 }
 
 void TfrMain::UpdateHoverPanels() {
+  // Qt's offscreen platform has no pointer: its cursor position says nothing about the mouse.
+  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
   THoverInput in;
   in.cursor = QCursor::pos();
   QScreen *sc = screen();
