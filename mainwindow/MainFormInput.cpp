@@ -204,7 +204,7 @@ class TWheelFilter : public QObject {
     if (e->type() != QEvent::Wheel) return false;
     auto *w = qobject_cast<QWidget *>(watched);
     if (!w || w->window() != &form_) return false;
-    QListWidget *grid = form_.PlayListView();
+    QWidget *grid = form_.PlayListView();
     if (grid && (w == grid || grid->isAncestorOf(w))) return false;
     auto *we = static_cast<QWheelEvent *>(e);
     const int delta = we->angleDelta().y() != 0 ? we->angleDelta().y() : we->angleDelta().x();

@@ -12,6 +12,7 @@
 #include "playlist/PlayList.h"
 
 #include <QFileInfo>
+#include <QTimer>
 
 namespace {
 
@@ -35,7 +36,19 @@ TFileOpenWindows::~TFileOpenWindows() {
 // ---------------------------------------------------------------------------------------------
 // Windows
 
+// The windows are shown from the event loop, after the key or click that asked for them has
+// ended: a modal loop inside that key's handling made the key run its command again once the
+// window closed.
+void TFileOpenWindows::later(std::function<void()> show) {
+  QObject *context = MainWidget() ? static_cast<QObject *>(MainWidget()) : qApp;
+  QTimer::singleShot(0, context, std::move(show));
+}
+
 void TFileOpenWindows::ShowOpenDialog(bool openMode) {
+  later([this, openMode] { showOpenDialog(openMode); });
+}
+
+void TFileOpenWindows::showOpenDialog(bool openMode) {
   if (openDialog_) {
     openDialog_->raise();
     openDialog_->activateWindow();
@@ -58,6 +71,10 @@ void TFileOpenWindows::SetOpenDialogCaption(const QString &text) {
 }
 
 void TFileOpenWindows::ShowOpenWin() {
+  later([this] { showOpenWin(); });
+}
+
+void TFileOpenWindows::showOpenWin() {
   if (!openWin_) openWin_ = new TfrmOpenWin(*this, MainWidget());
   if (openWin_->isVisible()) {
     openWin_->raise();
@@ -68,6 +85,10 @@ void TFileOpenWindows::ShowOpenWin() {
 }
 
 void TFileOpenWindows::ShowOpenURL() {
+  later([this] { showOpenURL(); });
+}
+
+void TFileOpenWindows::showOpenURL() {
   if (!openURL_) {
     openURL_ = new TfrOpenURL(
         MainWidget(),
@@ -89,8 +110,10 @@ void TFileOpenWindows::ShowOpenExDialog() { SayNotAvailableYet(Cmd::OpenChooser)
 void TFileOpenWindows::ShowSubsExDialog() { SayNotAvailableYet(Cmd::ChooseSubtitles); }
 
 void TFileOpenWindows::ShowDrives() {
-  TfrmDrives form(nullptr);
-  form.exec();
+  later([] {
+    TfrmDrives form(nullptr);
+    form.exec();
+  });
 }
 
 // ---------------------------------------------------------------------------------------------
