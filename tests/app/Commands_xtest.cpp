@@ -15,6 +15,7 @@
 #include "core/CommandCatalogue.h"
 #include "core/XMLPrefs.h"
 #include "support/TestEnv.h"
+#include "support/XSession.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -341,8 +342,8 @@ struct Step {
 Step watch(Cmd::Id id) { return {Step::Watch, id}; }
 Step prep(Cmd::Id id) { return {Step::Prepare, id}; }
 Step rawKey(const char *k) { return {Step::Key, 0, k}; }
-// A key to whatever window has the focus (a window the command opened over the player).
-Step focusedKey(const char *k) { return {Step::FocusedKey, 0, k}; }
+// Closes with Esc the window of this title that the last command opened over the player.
+Step closeWindow(const char *title) { return {Step::FocusedKey, 0, title}; }
 
 TEST_F(CommandsProgram, EveryCommandActsOrSaysWhy) {
   // Clips of 30 s with three chapters, two audio and two subtitle streams; five of them, named
@@ -447,7 +448,7 @@ TEST_F(CommandsProgram, EveryCommandActsOrSaysWhy) {
       watch(Cmd::Minimize), prep(Cmd::Minimize), watch(Cmd::AdvancedPlayList), prep(Cmd::AdvancedPlayList),
       // The playlist panel, with the cursor on the first row.
       watch(Cmd::PlayList), watch(Cmd::SortByPath), rawKey("Home"), watch(Cmd::MoveDown), watch(Cmd::MoveUp),
-      watch(Cmd::Randomize), watch(Cmd::JumpToFile), focusedKey("Escape"), watch(Cmd::ShowInFileManager), watch(Cmd::PlayListReport),
+      watch(Cmd::Randomize), watch(Cmd::JumpToFile), closeWindow("Jump to file"), watch(Cmd::ShowInFileManager), watch(Cmd::PlayListReport),
       watch(Cmd::SavePlayList), watch(Cmd::AddFiles), watch(Cmd::AddFolder), watch(Cmd::NextFile),
       watch(Cmd::Pause), watch(Cmd::PrevFile), prep(Cmd::Pause), watch(Cmd::PlayCursor), prep(Cmd::Pause),
       watch(Cmd::Resume), prep(Cmd::Pause),
@@ -462,7 +463,11 @@ TEST_F(CommandsProgram, EveryCommandActsOrSaysWhy) {
     if (step.kind != Step::Watch) {
       settle();
       if (step.kind == Step::Key) key(QString::fromLatin1(step.key));
-      else if (step.kind == Step::FocusedKey) run(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(step.key)});
+      else if (step.kind == Step::FocusedKey) {
+        if (const quint64 id = xsession::findWindow(QString::fromLatin1(step.key), 10000))
+          run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), QString::number(id),
+                                          QStringLiteral("Escape")});
+      }
       else press(step.id);
       pause(300);
       continue;
