@@ -790,8 +790,11 @@ void TfrMain::ShowDrivesWindow() {
 }
 void TfrMain::ShowFilterGraph() { SayNotAvailableYet(Cmd::FilterGraph); }
 void TfrMain::ShowJumpToFile(const QString &caption) {
-  TfrJumpToFile window(PlayListObject(), caption, this);
-  window.exec();
+  // Shown from the event loop, after the key or click that asked for it has ended.
+  QTimer::singleShot(0, this, [this, caption] {
+    TfrJumpToFile window(PlayListObject(), caption, this);
+    window.exec();
+  });
 }
 void TfrMain::ShowScheduler() { SayNotAvailableYet(Cmd::Scheduler); }
 

@@ -23,6 +23,7 @@
 #include "playback/Player.h"
 #include "playback/QXPlayerVideo.h"
 #include "playback/VideoPropsModel.h"
+#include "playlist/PlayGrid.h"
 #include "playlist/PlayList.h"
 #include "skin/BuiltinBars.h"
 #include "skin/SeekBar.h"

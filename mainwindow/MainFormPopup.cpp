@@ -18,6 +18,7 @@
 #include "playback/DirectShowHelper.h"
 #include "playback/Player.h"
 #include "playback/QXPlayerVideo.h"
+#include "playlist/PlayGrid.h"
 #include "playlist/PlayList.h"
 #include "skin/HoverButton.h"
 #include "skin/OptiBuilder.h"
@@ -29,7 +30,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QListWidget>
 #include <QTextStream>
 
 #include <algorithm>
@@ -252,11 +252,8 @@ void TfrMain::createPopupMenu() {
     SkinWindowState().SeekBarRightButton = false;
     SkinWindowState().SliderRightButton = false;
   };
-  // The playlist view pops the playlist menu through the same hook a grid uses.
-  QListWidget *view = PlayListView();
-  view->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(view, &QWidget::customContextMenuRequested, this,
-          [this, view](const QPoint &pos) { PopupPlaylistMenu(view->viewport()->mapToGlobal(pos)); });
+  // The playlist grid's right button pops the playlist menu.
+  OnGridContextMenu = [this](const QPoint &global) { PopupPlaylistMenu(global); };
 }
 
 void TfrMain::SetMenuPictures(const QImage &background, const QImage &icons) {
@@ -328,11 +325,11 @@ void TfrMain::PopupContextMenu(const QPoint &global) {
 }
 
 void TfrMain::contextMenuEvent(QContextMenuEvent *e) {
-  // The video panel's right button belongs to its own mouse handling, which pops the menu up
-  // itself when its setting asks so.
+  // The video panel's and the playlist grid's right buttons belong to their own mouse handling,
+  // which pops the menu up itself.
   QWidget *w = QApplication::widgetAt(e->globalPos());
   for (QWidget *p = w; p; p = p->parentWidget())
-    if (p == videoPanel_ || p == osd_ || p == frames_) return;
+    if (p == videoPanel_ || p == osd_ || p == frames_ || p == static_cast<QWidget *>(PlayListView())) return;
   PopupContextMenu(e->globalPos());
   e->accept();
 }

@@ -11,6 +11,7 @@
 #include "openwindows/OpenWin.h"
 #include "playlist/PlayList.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -40,7 +41,7 @@ TFileOpenWindows::~TFileOpenWindows() {
 // ended: a modal loop inside that key's handling made the key run its command again once the
 // window closed.
 void TFileOpenWindows::later(std::function<void()> show) {
-  QObject *context = MainWidget() ? static_cast<QObject *>(MainWidget()) : qApp;
+  QObject *context = MainWidget() ? static_cast<QObject *>(MainWidget()) : QCoreApplication::instance();
   QTimer::singleShot(0, context, std::move(show));
 }
 

@@ -15,6 +15,7 @@
 #include "core/CommandCatalogue.h"
 #include "core/XMLPrefs.h"
 #include "support/TestEnv.h"
+#include "support/XSession.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -334,15 +335,13 @@ class CommandsProgram : public ::testing::Test {
 // One step of the run: a command that is looked at, a command or a key that only prepares the
 // next situation.
 struct Step {
-  enum Kind { Watch, Prepare, Key, FocusedKey, Close } kind;
+  enum Kind { Watch, Prepare, Key, Close } kind;
   int id = 0;
   const char *key = "";
 };
 Step watch(Cmd::Id id) { return {Step::Watch, id}; }
 Step prep(Cmd::Id id) { return {Step::Prepare, id}; }
 Step rawKey(const char *k) { return {Step::Key, 0, k}; }
-// A key to whatever window has the focus (a window the command opened over the player).
-Step focusedKey(const char *k) { return {Step::FocusedKey, 0, k}; }
 // Escape to the tool window of this title that the command before opened (it would cover the
 // main window or block its input).
 Step closeWindow(const char *title) { return {Step::Close, 0, title}; }
@@ -454,7 +453,7 @@ TEST_F(CommandsProgram, EveryCommandActsOrSaysWhy) {
       watch(Cmd::Minimize), prep(Cmd::Minimize), watch(Cmd::AdvancedPlayList), prep(Cmd::AdvancedPlayList),
       // The playlist panel, with the cursor on the first row.
       watch(Cmd::PlayList), watch(Cmd::SortByPath), rawKey("Home"), watch(Cmd::MoveDown), watch(Cmd::MoveUp),
-      watch(Cmd::Randomize), watch(Cmd::JumpToFile), focusedKey("Escape"), watch(Cmd::ShowInFileManager), watch(Cmd::PlayListReport),
+      watch(Cmd::Randomize), watch(Cmd::JumpToFile), closeWindow("Jump to file"), watch(Cmd::ShowInFileManager), watch(Cmd::PlayListReport),
       watch(Cmd::SavePlayList), watch(Cmd::AddFiles), watch(Cmd::AddFolder), watch(Cmd::NextFile),
       watch(Cmd::Pause), watch(Cmd::PrevFile), prep(Cmd::Pause), watch(Cmd::PlayCursor), prep(Cmd::Pause),
       watch(Cmd::Resume), prep(Cmd::Pause),
@@ -470,8 +469,6 @@ TEST_F(CommandsProgram, EveryCommandActsOrSaysWhy) {
       settle();
       if (step.kind == Step::Key) {
         key(QString::fromLatin1(step.key));
-      } else if (step.kind == Step::FocusedKey) {
-        run(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(step.key)});
       } else if (step.kind == Step::Close) {
         const QString id = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                                           QStringLiteral("--name"), QString::fromLatin1(step.key)})

@@ -12,15 +12,15 @@ namespace {
 
 class Transport : public ProgramTest {};
 
-// The highlighted row of the playlist panel: a band of the window's right edge column (right of
-// the short entry names) that differs from the list's empty background.
+// The highlighted row of the playlist panel: a band of a column near the window's right edge
+// (right of the names and of the durations) that differs from the list's empty background.
 struct Band {
   int top = -1;
   int height = 0;
 };
 
 Band cursorBand(const QImage &shot) {
-  const int x = shot.width() - 30;
+  const int x = shot.width() - 12;
   const QRgb background = shot.pixel(x, shot.height() / 2);  // below the few rows
   for (int y = 20; y < shot.height() / 2; ++y) {
     if (diff(shot.pixel(x, y), background) <= 60) continue;
