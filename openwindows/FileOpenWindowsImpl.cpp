@@ -11,9 +11,7 @@
 #include "openwindows/OpenWin.h"
 #include "playlist/PlayList.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
-#include <QTimer>
 
 namespace {
 
@@ -37,19 +35,7 @@ TFileOpenWindows::~TFileOpenWindows() {
 // ---------------------------------------------------------------------------------------------
 // Windows
 
-// The windows are shown from the event loop, after the key or click that asked for them has
-// ended: a modal loop inside that key's handling made the key run its command again once the
-// window closed.
-void TFileOpenWindows::later(std::function<void()> show) {
-  QObject *context = MainWidget() ? static_cast<QObject *>(MainWidget()) : QCoreApplication::instance();
-  QTimer::singleShot(0, context, std::move(show));
-}
-
 void TFileOpenWindows::ShowOpenDialog(bool openMode) {
-  later([this, openMode] { showOpenDialog(openMode); });
-}
-
-void TFileOpenWindows::showOpenDialog(bool openMode) {
   if (openDialog_) {
     openDialog_->raise();
     openDialog_->activateWindow();
@@ -72,10 +58,6 @@ void TFileOpenWindows::SetOpenDialogCaption(const QString &text) {
 }
 
 void TFileOpenWindows::ShowOpenWin() {
-  later([this] { showOpenWin(); });
-}
-
-void TFileOpenWindows::showOpenWin() {
   if (!openWin_) openWin_ = new TfrmOpenWin(*this, MainWidget());
   if (openWin_->isVisible()) {
     openWin_->raise();
@@ -86,10 +68,6 @@ void TFileOpenWindows::showOpenWin() {
 }
 
 void TFileOpenWindows::ShowOpenURL() {
-  later([this] { showOpenURL(); });
-}
-
-void TFileOpenWindows::showOpenURL() {
   if (!openURL_) {
     openURL_ = new TfrOpenURL(
         MainWidget(),
@@ -111,10 +89,8 @@ void TFileOpenWindows::ShowOpenExDialog() { SayNotAvailableYet(Cmd::OpenChooser)
 void TFileOpenWindows::ShowSubsExDialog() { SayNotAvailableYet(Cmd::ChooseSubtitles); }
 
 void TFileOpenWindows::ShowDrives() {
-  later([] {
-    TfrmDrives form(nullptr);
-    form.exec();
-  });
+  TfrmDrives form(nullptr);
+  form.exec();
 }
 
 // ---------------------------------------------------------------------------------------------

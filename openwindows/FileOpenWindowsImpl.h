@@ -9,8 +9,6 @@
 
 #include <QPointer>
 
-#include <functional>
-
 class TfrmOpenDialog;
 class TfrOpenURL;
 class TfrmOpenWin;
@@ -77,12 +75,6 @@ class TFileOpenWindows : public FileOpenWindows, public OpenWindowsHost {
   void PlayClick() override;
 
  private:
-  // Runs `show` from the event loop.
-  void later(std::function<void()> show);
-  void showOpenDialog(bool openMode);
-  void showOpenWin();
-  void showOpenURL();
-
   QPointer<TfrmOpenDialog> openDialog_;
   QPointer<TfrOpenURL> openURL_;
   QPointer<TfrmOpenWin> openWin_;

@@ -106,7 +106,7 @@ TEST_F(MainFormTest, DroppingOnlyASubtitleWhilePlayingKeepsThePlaylist) {
 
 // The windows of later parts are not built yet: every command that needs one says so on the
 // display, naming the window's command, instead of doing nothing. The information line does
-// nothing unless "OSD.InfoStrEnabled" is on, as the finished one will.
+// nothing unless "OSD.InfoStrEnabled" is on.
 TEST_F(MainFormTest, CommandsOfWindowsNotBuiltYetSaySoOnTheDisplay) {
   StartUp();
   form->show();
@@ -121,20 +121,7 @@ TEST_F(MainFormTest, CommandsOfWindowsNotBuiltYetSaySoOnTheDisplay) {
   auto note = [](int id) { return Translate(CommandLangKey(id)) + QStringLiteral(": not available yet"); };
   struct Case {
     int id, named;  // the command run, the command the text names
-  } cases[] = {{Cmd::FileInfo, Cmd::FileInfo},
-               {Cmd::EntryInfo, Cmd::FileInfo},
-               {Cmd::Drives, Cmd::Drives},
-               {Cmd::FilterGraph, Cmd::FilterGraph},
-               {Cmd::PictureSettings, Cmd::PictureSettings},
-               {Cmd::ScreenShot, Cmd::ScreenShot},
-               {Cmd::ScreenShotToClipboard, Cmd::ScreenShotToClipboard},
-               {Cmd::SaveThumbnails, Cmd::SaveThumbnails},
-               {Cmd::CustomAspectWindow, Cmd::CustomAspectWindow},
-               {Cmd::OpenSubtitles, Cmd::OpenSubtitles},
-               {Cmd::AudioSettings, Cmd::AudioSettings},
-               {Cmd::ExternalAudio, Cmd::ExternalAudio},
-               {Cmd::About, Cmd::About},
-               {Cmd::Scheduler, Cmd::Scheduler}};
+  } cases[] = {{Cmd::FilterGraph, Cmd::FilterGraph}, {Cmd::Scheduler, Cmd::Scheduler}};
   for (const Case &c : cases) EXPECT_EQ(run(c.id), note(c.named)) << c.id;
   // The report asks for its file (answered "cancel" unattended) instead.
   EXPECT_EQ(run(Cmd::PlayListReport), QString());
@@ -142,8 +129,9 @@ TEST_F(MainFormTest, CommandsOfWindowsNotBuiltYetSaySoOnTheDisplay) {
   EXPECT_EQ(run(Cmd::OSDInfo), QString());
   EXPECT_EQ(run(Cmd::CopyInfo), QString());
   Core->Prefs->SetBool(QStringLiteral("OSD.InfoStrEnabled"), true);
-  EXPECT_EQ(run(Cmd::OSDInfo), note(Cmd::OSDInfo));
-  EXPECT_EQ(run(Cmd::CopyInfo), note(Cmd::OSDInfo));
+  // With it on, the information line shows the playing file.
+  EXPECT_TRUE(run(Cmd::OSDInfo).contains(QStringLiteral("clip.mkv")));
+  EXPECT_TRUE(run(Cmd::CopyInfo).contains(QStringLiteral("clip.mkv")));
 }
 
 TEST_F(MainFormTest, TransportLatchesButtonsAndModels) {
