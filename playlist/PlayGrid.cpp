@@ -20,6 +20,7 @@
 #include <cmath>
 
 namespace S = qx::settings;
+using qx::platform::colorFromSettingText;
 using qx::platform::colorFromTColor;
 
 // ---------------------------------------------------------------------------------------------
@@ -27,49 +28,15 @@ using qx::platform::colorFromTColor;
 
 namespace {
 
-struct NamedColor {
-  const char *name;
-  std::int32_t value;
-};
-
-// The colour identifiers a stored colour may use: fixed colours as TColor, system colours as
-// 0x80000000 + the system colour index.
-constexpr std::int32_t sys(int index) { return static_cast<std::int32_t>(0x80000000u | unsigned(index)); }
-const NamedColor kNames[] = {
-    {"clBlack", 0x000000},    {"clMaroon", 0x000080},      {"clGreen", 0x008000},
-    {"clOlive", 0x008080},    {"clNavy", 0x800000},        {"clPurple", 0x800080},
-    {"clTeal", 0x808000},     {"clGray", 0x808080},        {"clSilver", 0xC0C0C0},
-    {"clRed", 0x0000FF},      {"clLime", 0x00FF00},        {"clYellow", 0x00FFFF},
-    {"clBlue", 0xFF0000},     {"clFuchsia", 0xFF00FF},     {"clAqua", 0xFFFF00},
-    {"clLtGray", 0xC0C0C0},   {"clDkGray", 0x808080},      {"clWhite", 0xFFFFFF},
-    {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6},   {"clCream", 0xF0FBFF},
-    {"clMedGray", 0xA4A0A0},  {"clNone", 0x1FFFFFFF},      {"clDefault", 0x20000000},
-    {"clWindow", sys(5)},     {"clWindowText", sys(8)},    {"clHighlight", sys(13)},
-    {"clHighlightText", sys(14)}, {"clBtnFace", sys(15)},  {"clBtnText", sys(18)},
-};
-
 QColor tc(std::int32_t v) { return colorFromTColor(v); }
 
 }  // namespace
 
 bool PlayGridColorFromText(const QString &raw, QColor *color) {
-  const QString text = raw.trimmed();
-  for (const NamedColor &n : kNames)
-    if (text.compare(QLatin1String(n.name), Qt::CaseInsensitive) == 0) {
-      *color = tc(n.value);
-      return true;
-    }
   bool ok = false;
-  qint64 v = 0;
-  if (text.startsWith(QLatin1Char('$')))
-    v = text.mid(1).toLongLong(&ok, 16);
-  else if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-    v = text.mid(2).toLongLong(&ok, 16);
-  else
-    v = text.toLongLong(&ok, 10);
-  if (!ok || v < INT32_MIN || v > UINT32_MAX) return false;
-  *color = tc(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
-  return true;
+  const std::int32_t v = colorFromSettingText(raw, &ok);
+  if (ok) *color = tc(v);
+  return ok;
 }
 
 TPlayGridColors PlayGridColors(const CXMLPrefs *p, bool packageSkin, const QImage &area) {
