@@ -11,7 +11,9 @@
 #include "openwindows/OpenWin.h"
 #include "playlist/PlayList.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace {
 
@@ -67,7 +69,15 @@ void TFileOpenWindows::ShowOpenWin() {
   openWin_->exec();
 }
 
+// The address dialog and the drives form are shown from the event loop, after the key that
+// asked for them has ended: run inside its handling, the key ran its command again once the
+// modal window closed.
 void TFileOpenWindows::ShowOpenURL() {
+  QObject *context = MainWidget() ? static_cast<QObject *>(MainWidget()) : QCoreApplication::instance();
+  QTimer::singleShot(0, context, [this] { showOpenURL(); });
+}
+
+void TFileOpenWindows::showOpenURL() {
   if (!openURL_) {
     openURL_ = new TfrOpenURL(
         MainWidget(),
@@ -89,8 +99,11 @@ void TFileOpenWindows::ShowOpenExDialog() { SayNotAvailableYet(Cmd::OpenChooser)
 void TFileOpenWindows::ShowSubsExDialog() { SayNotAvailableYet(Cmd::ChooseSubtitles); }
 
 void TFileOpenWindows::ShowDrives() {
-  TfrmDrives form(nullptr);
-  form.exec();
+  QObject *context = MainWidget() ? static_cast<QObject *>(MainWidget()) : QCoreApplication::instance();
+  QTimer::singleShot(0, context, [] {
+    TfrmDrives form(nullptr);
+    form.exec();
+  });
 }
 
 // ---------------------------------------------------------------------------------------------

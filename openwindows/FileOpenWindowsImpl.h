@@ -75,6 +75,8 @@ class TFileOpenWindows : public FileOpenWindows, public OpenWindowsHost {
   void PlayClick() override;
 
  private:
+  void showOpenURL();
+
   QPointer<TfrmOpenDialog> openDialog_;
   QPointer<TfrOpenURL> openURL_;
   QPointer<TfrmOpenWin> openWin_;
