@@ -470,12 +470,11 @@ TEST_F(CommandsProgram, EveryCommandActsOrSaysWhy) {
       if (step.kind == Step::Key) {
         key(QString::fromLatin1(step.key));
       } else if (step.kind == Step::Close) {
-        const QString id = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                          QStringLiteral("--name"), QString::fromLatin1(step.key)})
-                               .section(QLatin1Char('\n'), -1);
-        EXPECT_FALSE(id.isEmpty()) << "no window \"" << step.key << "\" to close";
-        if (!id.isEmpty()) {
-          run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), id, QStringLiteral("Escape")});
+        // The window shows from the program's event loop, a moment after the command.
+        const quint64 id = xsession::findWindow(QString::fromLatin1(step.key), 5000);
+        EXPECT_NE(id, 0u) << "no window \"" << step.key << "\" to close";
+        if (id) {
+          run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), QString::number(id), QStringLiteral("Escape")});
           run(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("Escape")});
         }
       } else {
