@@ -51,9 +51,10 @@ std::unique_ptr<T> makeModule(const std::function<std::unique_ptr<T>(Args &...)>
   return factory(args...);
 }
 
+// Ends the event loop once the current event is handled. exit(), not quit(): quit() first asks
+// every window to close, and a tool window that only hides on close would cancel the exit.
 void postQuit() {
-  QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
-                            Qt::QueuedConnection);
+  QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 }  // namespace

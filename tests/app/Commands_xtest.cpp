@@ -13,6 +13,7 @@
 //
 // QX_TEST_SHOTS=<folder> keeps each looked-at step's screens there.
 #include "core/CommandCatalogue.h"
+#include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 #include "support/TestEnv.h"
 #include "support/XSession.h"
@@ -30,6 +31,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+namespace S = qx::settings;
 
 namespace {
 
@@ -144,7 +147,7 @@ class CommandsProgram : public ::testing::Test {
     return lines;
   }
 
-  // The player's largest visible window: its X id and rectangle.
+  // The player's largest visible window apart from the playlist's: its X id and rectangle.
   std::pair<quint64, QRect> mainWindow() const {
     std::pair<quint64, QRect> best{0, QRect()};
     const QString out = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
@@ -152,6 +155,10 @@ class CommandsProgram : public ::testing::Test {
     for (const QString &idText : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
       const quint64 id = idText.trimmed().toULongLong();
       if (!id) continue;
+      // The playlist's own window can be the larger one.
+      if (run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), idText.trimmed()})
+              .startsWith(QLatin1String("Advanced Playlist")))
+        continue;
       const QString geo = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
                                                           QStringLiteral("--shell"), QString::number(id)});
       int x = 0, y = 0, w = 0, h = 0;
@@ -165,6 +172,16 @@ class CommandsProgram : public ::testing::Test {
       if (w * h > best.second.width() * best.second.height()) best = {id, QRect(x, y, w, h)};
     }
     return best;
+  }
+
+  // The titles of the visible windows, for a failure's message.
+  static QString shownWindows() {
+    QStringList names;
+    for (const QString &id : run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                             QStringLiteral("--name"), QStringLiteral(".")})
+                                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+      names << QLatin1Char('"') + run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), id}).trimmed() + QLatin1Char('"');
+    return names.join(QStringLiteral(", "));
   }
 
   QImage screenshot() const {
@@ -267,7 +284,7 @@ class CommandsProgram : public ::testing::Test {
   // Presses a key (xdotool's name) in the player's window.
   void key(const QString &k) {
     const auto [win, rect] = mainWindow();
-    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), QString::number(win), k});
+    xsession::key(win, k);
   }
   // Presses the chord of `id`.
   void press(int id) {
@@ -393,6 +410,7 @@ TEST_F(CommandsProgram, EveryCommandActsOrSaysWhy) {
   prefs.SetInteger(QStringLiteral("OSD.Info.Duration"), 1);   // display texts go quickly
   prefs.SetInteger(QStringLiteral("Seek.KeyJump"), 10);       // the large step stays in the clip
   prefs.SetBool(QStringLiteral("PlayList.FocusPL"), true);    // the list takes the cursor keys
+  S::Playlist_NotDeletePlayFile.set(&prefs, false);            // the delete key may take the playing row
   QString error;
   ASSERT_TRUE(prefs.Save(settingsFile(), &error)) << error.toStdString();
 
@@ -421,6 +439,9 @@ TEST_F(CommandsProgram, EveryCommandActsOrSaysWhy) {
       // Playlist switches that only answer on the display.
       watch(Cmd::Shuffle), prep(Cmd::Shuffle), watch(Cmd::RepeatList), prep(Cmd::RepeatList),
       watch(Cmd::RepeatOneFile), prep(Cmd::RepeatOneFile), watch(Cmd::ShowBookmarks), prep(Cmd::ShowBookmarks),
+      // Showing the bookmarks showed the playlist too; hidden again, it leaves the keys to the
+      // main window.
+      prep(Cmd::PlayList),
       // Subtitles and audio.
       watch(Cmd::SubsDelayUp), watch(Cmd::SubsDelayDown), watch(Cmd::NextSubsStream), watch(Cmd::SubsDebug),
       prep(Cmd::SubsDebug), watch(Cmd::ShowSubtitles), watch(Cmd::OpenSubtitles), watch(Cmd::SubtitleSettings),
@@ -453,12 +474,14 @@ TEST_F(CommandsProgram, EveryCommandActsOrSaysWhy) {
       watch(Cmd::Minimize), prep(Cmd::Minimize), watch(Cmd::AdvancedPlayList), prep(Cmd::AdvancedPlayList),
       // The playlist panel, with the cursor on the first row.
       watch(Cmd::PlayList), watch(Cmd::SortByPath), rawKey("Home"), watch(Cmd::MoveDown), watch(Cmd::MoveUp),
-      watch(Cmd::Randomize), watch(Cmd::JumpToFile), closeWindow("Jump to file"), watch(Cmd::ShowInFileManager), watch(Cmd::PlayListReport),
+      // Sorted again, the playing clip is not the last: the next-file step stays in the list.
+      watch(Cmd::Randomize), prep(Cmd::SortByPath), watch(Cmd::JumpToFile), closeWindow("Jump to file"), watch(Cmd::ShowInFileManager), watch(Cmd::PlayListReport),
       watch(Cmd::SavePlayList), watch(Cmd::AddFiles), watch(Cmd::AddFolder), watch(Cmd::NextFile),
-      watch(Cmd::Pause), watch(Cmd::PrevFile), prep(Cmd::Pause), watch(Cmd::PlayCursor), prep(Cmd::Pause),
-      watch(Cmd::Resume), prep(Cmd::Pause),
-      // Emptying the list, and the end.
+      watch(Cmd::Pause), watch(Cmd::PrevFile), prep(Cmd::Pause),
+      // The list's cursor row (the playing one, deletable here) goes.
       rawKey("Home"), watch(Cmd::MoveToTrash), rawKey("Home"), watch(Cmd::DeleteSelected),
+      watch(Cmd::PlayCursor), prep(Cmd::Pause), watch(Cmd::Resume), prep(Cmd::Pause),
+      // Emptying the list, and the end.
       watch(Cmd::ClearPlayList), watch(Cmd::Exit),
   };
   QStringList report, silent;
@@ -472,10 +495,9 @@ TEST_F(CommandsProgram, EveryCommandActsOrSaysWhy) {
       } else if (step.kind == Step::Close) {
         // The window shows from the program's event loop, a moment after the command.
         const quint64 id = xsession::findWindow(QString::fromLatin1(step.key), 5000);
-        EXPECT_NE(id, 0u) << "no window \"" << step.key << "\" to close";
+        EXPECT_NE(id, 0u) << "no window \"" << step.key << "\" to close; shown: " << shownWindows().toStdString();
         if (id) {
-          run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), QString::number(id), QStringLiteral("Escape")});
-          run(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("Escape")});
+          xsession::key(id, QStringLiteral("Escape"));
         }
       } else {
         press(step.id);

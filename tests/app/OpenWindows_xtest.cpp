@@ -45,7 +45,7 @@ TEST_F(OpenWindowsProgram, OpenDialogAddsTwoFilesChosenWithTheKeyboard) {
   ASSERT_NE(w, 0u);
   pause(1000);
   // The key goes to the player's window alone: the open command acts on its press.
-  run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), QString::number(w), QStringLiteral("F2")});
+  key(w, QStringLiteral("F2"));
   const quint64 dlg = findWindow(QStringLiteral("Open media"));
   ASSERT_NE(dlg, 0u) << "the open dialog did not show";
   pause(1500);
@@ -56,9 +56,6 @@ TEST_F(OpenWindowsProgram, OpenDialogAddsTwoFilesChosenWithTheKeyboard) {
                                   QStringLiteral("Down"), QStringLiteral("shift+Down"), QStringLiteral("Return")});
   // The first add after the open command cleared the list (replacing 1, open mode) and played.
   EXPECT_TRUE(waitForTitle(w, QStringLiteral("one.mkv")).contains(QStringLiteral("one.mkv")));
-  // Under the X test driver the open command comes a second time once the first dialog closes
-  // (the key's release reaches the player window meanwhile); that second dialog is closed here.
-  if (const quint64 again = findWindow(QStringLiteral("Open media"), 1000)) key(again, QStringLiteral("Escape"));
   // Playing a video makes the player's window anew.
   const quint64 after = findWindow(QStringLiteral("one.mkv"));
   grab(after, QStringLiteral("after-open"));
@@ -112,7 +109,7 @@ TEST_F(OpenWindowsProgram, OwnOpenWindowPlaysTheChosenFile) {
   const quint64 w = findWindow(QStringLiteral("Velvane"));
   ASSERT_NE(w, 0u);
   pause(1000);
-  run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), QString::number(w), QStringLiteral("F2")});
+  key(w, QStringLiteral("F2"));
   const quint64 win = findWindow(QStringLiteral("Open media"));
   ASSERT_NE(win, 0u) << "the own open window did not show";
   pause(1000);
@@ -135,7 +132,6 @@ TEST_F(OpenWindowsProgram, OwnOpenWindowPlaysTheChosenFile) {
                                   QStringLiteral("Return")});
   const quint64 after = findWindow(QStringLiteral("two.mkv"));
   EXPECT_NE(after, 0u) << "the chosen file did not play";
-  if (const quint64 again = findWindow(QStringLiteral("Open media"), 1000)) key(again, QStringLiteral("Escape"));
   key(after ? after : w, QStringLiteral("Escape"));
   ASSERT_TRUE(proc->waitForFinished(15000));
   EXPECT_TRUE(keptPlaylist().contains(dir + QStringLiteral("/two.mkv")));

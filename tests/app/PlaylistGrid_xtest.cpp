@@ -254,8 +254,11 @@ TEST_F(PlaylistGridProgram, AdvancedPlaylistWindowRemovesItsSelection) {
   EXPECT_EQ(run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                             QStringLiteral("--name"), QStringLiteral("Advanced Playlist")}),
             QString());
+  // Shown again, the window that hides on close does not hold the program back from exiting.
+  key(w, QStringLiteral("alt+p"));
+  EXPECT_NE(findWindow(QStringLiteral("Advanced Playlist")), 0u);
   key(w, QStringLiteral("Escape"));
-  ASSERT_TRUE(p->waitForFinished(15000));
+  ASSERT_TRUE(p->waitForFinished(15000)) << "the exit command left the program running";
   const QStringList names = keptNames();
   ASSERT_EQ(names.size(), 149);
   EXPECT_EQ(names.first(), QStringLiteral("c002.mkv"));
