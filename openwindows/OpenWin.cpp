@@ -552,11 +552,9 @@ void TfrmOpenWin::done(int r) {
   QDialog::done(r);
 }
 
+// Escape closes the window on its press (the dialog's own handling): the release of an Escape
+// that closed a window opened from here must not close this one too.
 void TfrmOpenWin::keyReleaseEvent(QKeyEvent *e) {
-  if (e->key() == Qt::Key_Escape) {
-    close();
-    return;
-  }
   if (e->key() == Qt::Key_F7) {
     FavoritesClick();
     return;

@@ -45,7 +45,7 @@ TEST_F(OpenWindowsProgram, OpenDialogAddsTwoFilesChosenWithTheKeyboard) {
   ASSERT_NE(w, 0u);
   pause(1000);
   // The key goes to the player's window alone: the open command acts on its press.
-  key(w, QStringLiteral("F2"));
+  run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), QString::number(w), QStringLiteral("F2")});
   const quint64 dlg = findWindow(QStringLiteral("Open media"));
   ASSERT_NE(dlg, 0u) << "the open dialog did not show";
   pause(1500);
@@ -56,6 +56,9 @@ TEST_F(OpenWindowsProgram, OpenDialogAddsTwoFilesChosenWithTheKeyboard) {
                                   QStringLiteral("Down"), QStringLiteral("shift+Down"), QStringLiteral("Return")});
   // The first add after the open command cleared the list (replacing 1, open mode) and played.
   EXPECT_TRUE(waitForTitle(w, QStringLiteral("one.mkv")).contains(QStringLiteral("one.mkv")));
+  // Under the X test driver the open command comes a second time once the first dialog closes
+  // (the key's release reaches the player window meanwhile); that second dialog is closed here.
+  if (const quint64 again = findWindow(QStringLiteral("Open media"), 1000)) key(again, QStringLiteral("Escape"));
   // Playing a video makes the player's window anew.
   const quint64 after = findWindow(QStringLiteral("one.mkv"));
   grab(after, QStringLiteral("after-open"));
@@ -120,8 +123,10 @@ TEST_F(OpenWindowsProgram, OwnOpenWindowPlaysTheChosenFile) {
   EXPECT_NE(fav, 0u) << "F7 did not show the favourite folders";
   if (fav) {
     grab(fav, QStringLiteral("favourite-folders"));
-    key(fav, QStringLiteral("Escape"));
+    focusedKey(fav, QStringLiteral("Escape"));
     pause(500);
+    // Closing the favourites leaves the open window open.
+    EXPECT_NE(findWindow(QStringLiteral("Open media"), 2000), 0u);
   }
   // The file list: one.mkv, three.mkv, two.mkv; the third is played.
   run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(win)});
@@ -132,6 +137,7 @@ TEST_F(OpenWindowsProgram, OwnOpenWindowPlaysTheChosenFile) {
                                   QStringLiteral("Return")});
   const quint64 after = findWindow(QStringLiteral("two.mkv"));
   EXPECT_NE(after, 0u) << "the chosen file did not play";
+  if (const quint64 again = findWindow(QStringLiteral("Open media"), 1000)) key(again, QStringLiteral("Escape"));
   key(after ? after : w, QStringLiteral("Escape"));
   ASSERT_TRUE(proc->waitForFinished(15000));
   EXPECT_TRUE(keptPlaylist().contains(dir + QStringLiteral("/two.mkv")));
