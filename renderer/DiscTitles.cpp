@@ -79,6 +79,7 @@ DiscTitle dvdTitle(const title_info_t &info, ifo_handle_t *vts) {
   int64_t base = 0;
   int lastPgcn = -1;
   const pgc_t *lastPgc = nullptr;
+  std::vector<int64_t> starts;  // cell starts of lastPgc
   for (int j = 0; j < ttu.nr_of_ptts && ttu.ptt; ++j) {
     const int pgcn = ttu.ptt[j].pgcn, pgn = ttu.ptt[j].pgn;
     if (pgcn < 1 || pgcn > pgcit.nr_of_pgci_srp || !pgcit.pgci_srp) break;
@@ -88,10 +89,10 @@ DiscTitle dvdTitle(const title_info_t &info, ifo_handle_t *vts) {
       if (lastPgc) base += dvdTimeMs(lastPgc->playback_time);
       lastPgcn = pgcn;
       lastPgc = pgc;
+      starts = cellStarts(*pgc);
     }
     if (pgn < 1 || pgn > pgc->nr_of_programs || !pgc->program_map) break;
     const int cell = pgc->program_map[pgn - 1];
-    const std::vector<int64_t> starts = cellStarts(*pgc);
     if (cell < 1 || cell > int(starts.size())) break;
     t.chapterStartsMs.push_back(base + starts[size_t(cell - 1)]);
   }

@@ -273,7 +273,6 @@ bool MpvEngine::reopen(const std::string &path) {
 }
 
 bool MpvEngine::load(const std::string &path, const std::string &subtitle, uint32_t generation) {
-
   setFlag("pause", true);
   mpv_node result;
   const int rc = commandRet({"loadfile", path, "replace"}, &result);

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 using namespace km;
@@ -44,7 +45,9 @@ struct Library {
   TVideoParams video{0, 0.0f, 1.0f, 1.0f, 0, 0};
   std::u16string multiPropsName;  // text handed out by Lib_Filters_MultiProps_GetName
   QPointer<QWidget> widget;  // VideoWidget or GlVideoWidget inside the panel
-  Disc disc;            // the disc the loaded media belongs to (kind None for plain files)
+  // The disc the loaded media belongs to (kind None for plain files); shared with the queries,
+  // which must not copy its title tables each time.
+  std::shared_ptr<const Disc> disc = std::make_shared<const Disc>();
   int discTitle = -1;   // its title playing now
 
   Library() {
@@ -332,7 +335,7 @@ HRESULT Lib_Playback_OpenFile(const char16_t *mediaPath, const char16_t *subtitl
   }
   {
     std::lock_guard<std::mutex> lock(L.m);
-    L.disc = std::move(disc);
+    L.disc = std::make_shared<const Disc>(std::move(disc));
     L.discTitle = title;
   }
   if (!L.engine.open(target, toUtf8(subtitlePath), gen)) return E_FAIL;
@@ -427,11 +430,12 @@ HRESULT Lib_Playback_FrameStep(int32_t frames) {
 }
 
 // The disc of the loaded media and its title playing now; kind None when none is loaded.
-static Disc loadedDisc(int *title) {
+static std::shared_ptr<const Disc> loadedDisc(int *title) {
+  static const std::shared_ptr<const Disc> none = std::make_shared<const Disc>();
   Library &L = lib();
   std::lock_guard<std::mutex> lock(L.m);
   *title = L.discTitle;
-  if (!L.engine.loaded()) return Disc();
+  if (!L.engine.loaded()) return none;
   return L.disc;
 }
 
@@ -439,7 +443,8 @@ HRESULT Lib_Playback_GetPartsCount(int32_t kind, int32_t parent, int32_t *count)
   if (!count) return E_POINTER;
   if (!lib().engine.loaded()) return put(count, 0);
   int current = -1;
-  const Disc disc = loadedDisc(&current);
+  const std::shared_ptr<const Disc> held = loadedDisc(&current);
+  const Disc &disc = *held;
   const int titles = int(disc.titles.size());
   switch (kind) {
     case KM_PART_TITLE:
@@ -466,7 +471,8 @@ HRESULT Lib_Playback_GetPartName(int32_t kind, int32_t parent, int32_t index, ch
   if (!text) return E_POINTER;
   if (!lib().engine.loaded()) return noText(text);
   int current = -1;
-  const Disc disc = loadedDisc(&current);
+  const std::shared_ptr<const Disc> held = loadedDisc(&current);
+  const Disc &disc = *held;
   if (kind == KM_PART_PLAYLIST || (kind == KM_PART_TITLE && disc.kind == Disc::Bluray)) {
     if (disc.kind != Disc::Bluray) return noText(text);
     const std::string name = disc.playlistName(index);
@@ -495,7 +501,8 @@ HRESULT Lib_Playback_GetCurrentPart(int32_t kind, int32_t *index) {
   if (!index) return E_POINTER;
   if (!lib().engine.loaded()) return put(index, -1);
   int current = -1;
-  const Disc disc = loadedDisc(&current);
+  const std::shared_ptr<const Disc> held = loadedDisc(&current);
+  const Disc &disc = *held;
   if (kind == KM_PART_TITLE) return put(index, int32_t(disc.kind != Disc::None ? current : -1));
   if (kind == KM_PART_PLAYLIST) return put(index, int32_t(disc.kind == Disc::Bluray ? current : -1));
   if (kind != KM_PART_CHAPTER) return put(index, -1);
@@ -526,7 +533,8 @@ HRESULT Lib_Playback_GoToPart(int32_t kind, int32_t title, int32_t chapter) {
   MpvEngine &e = lib().engine;
   if (!e.loaded()) return E_FAIL;
   int current = -1;
-  const Disc disc = loadedDisc(&current);
+  const std::shared_ptr<const Disc> held = loadedDisc(&current);
+  const Disc &disc = *held;
   if (disc.kind == Disc::None) {
     if (kind != KM_PART_CHAPTER || title > 0) return E_FAIL;
     return seekToChapter(e, chapter);
@@ -840,7 +848,8 @@ HRESULT Lib_DVD_SetMenu(int32_t, int32_t) { return E_NOTIMPL; }
 // Angles of the disc title playing now; 0 when it has only one.
 static int titleAngles() {
   int current = -1;
-  const Disc disc = loadedDisc(&current);
+  const std::shared_ptr<const Disc> held = loadedDisc(&current);
+  const Disc &disc = *held;
   if (current < 0 || current >= int(disc.titles.size())) return 0;
   const int n = disc.titles[size_t(current)].angles;
   return n > 1 ? n : 0;
