@@ -34,6 +34,8 @@
 #include "platform/WindowFocus.h"
 #include "skineditor/EditorSettingsStore.h"
 #include "skineditor/FormAbout.h"
+#include "skineditor/PreviewBuilder.h"
+#include "skineditor/PreviewWindows.h"
 #include "skineditor/SkinPackageReader.h"
 #include "skineditor/SkinPackageWriter.h"
 
@@ -66,9 +68,13 @@ class PreviewArea : public QWidget {
     setObjectName(QStringLiteral("PreviewArea"));
   }
   QColor face{0x80, 0x80, 0x80};
+  std::function<void()> onClick;
 
  protected:
   void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), face); }
+  void mousePressEvent(QMouseEvent *) override {
+    if (onClick) onClick();
+  }
 };
 
 }  // namespace
@@ -78,6 +84,7 @@ TFormMain::TFormMain(const QString &langsDir, const QString &traceFile, QWidget 
   m_trace.open(traceFile.isEmpty() ? QStringLiteral("log.txt") : traceFile);
   m_trace.trace(QStringLiteral("+TFormMain::TFormMain"));
   EditorSettingsStore::load(EditorSettings, &m_trace);
+  PreviewClockObj.Reset(EditorSettings);
   m_trace.trace(QStringLiteral("-TFormMain::TFormMain"));
 
   m_trace.trace(QStringLiteral("+TFormMain::FormCreate()"));
@@ -86,6 +93,7 @@ TFormMain::TFormMain(const QString &langsDir, const QString &traceFile, QWidget 
   SkinIsFolder = false;
   setCaptionFor(kNewSkin);
   buildUi();
+  buildPreview();
   FormAbout = new TFormAbout(m_lng, this);
   m_model.reset();
   m_trace.trace(QStringLiteral("Инициализация завершена. Главное окно показано."));
@@ -199,6 +207,7 @@ void TFormMain::buildUi() {
   ScrollBoxSkin->setObjectName(QStringLiteral("ScrollBoxSkin"));
   auto *preview = new PreviewArea(ScrollBoxSkin);
   preview->face = fromTColor(EditorSettings.BackgroundFaceColor);
+  preview->onClick = [this] { ScrollBoxSkinClick(); };
   m_previewArea = preview;
   ScrollBoxSkin->setWidget(m_previewArea);
   ScrollBoxSkin->setWidgetResizable(true);
@@ -254,6 +263,7 @@ void TFormMain::startRepaintTimer() { TimerRepaint->start(); }
 
 void TFormMain::TimerRepaintTimer() {
   Q_EMIT previewRebuild();
+  rebuildPreview();
   m_previewArea->update();
 }
 
@@ -338,6 +348,10 @@ void TFormMain::UpdateLang() {
   const char *const rootKeys[4] = {"Main.List.EntryFiles", "Main.List.Fonts", "Main.List.MainWnd",
                                    "Main.List.WndAbout"};
   for (int i = 0; i < 4; ++i) m_roots[i]->setText(0, l.get(rootKeys[i]));
+  for (QTreeWidgetItemIterator it(TreeViewList); *it; ++it) {
+    const SlotRef s = slotOfNode(*it);
+    if (!s.isNull()) (*it)->setText(0, nodeText(s));
+  }
 }
 
 // ---- magnifier ----
@@ -502,7 +516,9 @@ void TFormMain::afterLoad(bool ok, const QString &path, bool folder, const QStri
   for (const QString &m : messages)
     platform::dialogs().message(this, m, QString(), DialogIcon::Error, {DialogButton::Ok},
                                 DialogButton::Ok);
+  clearTree();
   if (!ok) {
+    rebuildPreview();
     // The reader has emptied the model; forget where it came from, so the next Save asks for
     // a name instead of overwriting the package that failed to load.
     SkinFileName.clear();
@@ -516,7 +532,10 @@ void TFormMain::afterLoad(bool ok, const QString &path, bool folder, const QStri
   SkinFolder = folder ? path : QString();
   setCaptionFor(lastPart(path));
   m_trace.trace(QStringLiteral("+Заполнение списка"));
+  FillTree();
   m_trace.trace(QStringLiteral("-Заполнение списка"));
+  FormQxSkin->resize(qMax(300, int(m_model.WndDefMain.Width)), qMax(200, int(m_model.WndDefMain.Height)));
+  rebuildPreview();
   AddRecentFile(path);
   UpdateRecentMenu();
 }
@@ -555,6 +574,8 @@ void TFormMain::dropEvent(QDropEvent *e) {
 void TFormMain::mmNewClick() {
   if (!askToSave(m_lng.get("Main.Modified"))) return;
   m_model.reset();
+  clearTree();
+  rebuildPreview();
   SkinFileName.clear();
   SkinFolder.clear();
   SkinIsFolder = false;
