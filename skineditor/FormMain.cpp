@@ -323,6 +323,7 @@ void TFormMain::ReloadLang() {
 void TFormMain::ApplyLangTexts() {
   UpdateLang();
   FormAbout->UpdateLang();
+  FormQxSkin->UpdateLang(m_lng);
 }
 
 void TFormMain::UpdateLang() {

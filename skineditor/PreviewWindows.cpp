@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "skineditor/Lng.h"
 #include "skineditor/PreviewClock.h"
 #include "skineditor/PreviewPaint.h"
 
@@ -133,6 +134,14 @@ TFormQxSkin::TFormQxSkin(QWidget *parent, const PreviewClock *clock) : QWidget(p
     };
   }
   resize(508, 409);
+}
+
+void TFormQxSkin::UpdateLang(const TLng &l) {
+  for (int r : {0, 7, 17}) List->rows[r] = l.get("QxSkin.List.0");
+  List->rows[1] = l.get("QxSkin.List.1");
+  const int more[5] = {8, 9, 10, 11, 18};
+  for (int i = 0; i < 5; ++i) List->rows[more[i]] = l.get(QStringLiteral("QxSkin.List.%1").arg(i + 2));
+  List->update();
 }
 
 void TFormQxSkin::setPanelHeights(int caption, int control, int plBottom) {

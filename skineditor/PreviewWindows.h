@@ -13,6 +13,7 @@ class QLabel;
 namespace qx::skineditor {
 
 class PreviewClock;
+class TLng;
 
 // A picture shown at the top-left of its widget; presses go to the owner's handler.
 class PictureBox : public QWidget {
@@ -59,6 +60,8 @@ class TFormQxSkin : public QWidget {
   Q_OBJECT
  public:
   TFormQxSkin(QWidget *parent, const PreviewClock *clock);
+  // The playlist's sample rows from the language table.
+  void UpdateLang(const TLng &lng);
 
   std::array<QRgb, 80> Colors{};
   QImage BorderBitmap, MenuBgBitmap, MenuPicsBitmap, BookmarkBitmap;

@@ -8,6 +8,7 @@
 
 #include "skineditor/PreviewClock.h"
 #include "skineditor/PreviewControls.h"
+#include "skineditor/PreviewWindows.h"
 
 using namespace qx::skineditor;
 
@@ -36,6 +37,11 @@ QImage shot(QWidget &w) { return w.grab().toImage().convertToFormat(QImage::Form
 
 void press(QWidget &w, Qt::MouseButton b, QPoint p, QEvent::Type t = QEvent::MouseButtonPress) {
   QMouseEvent e(t, QPointF(p), w.mapToGlobal(QPointF(p)), b, b, Qt::NoModifier);
+  QApplication::sendEvent(&w, &e);
+}
+void mouse(QWidget &w, QEvent::Type t, Qt::MouseButton b, QPoint p) {
+  QMouseEvent e(t, QPointF(p), w.mapToGlobal(QPointF(p)), t == QEvent::MouseMove ? Qt::NoButton : b, b,
+                Qt::NoModifier);
   QApplication::sendEvent(&w, &e);
 }
 void release(QWidget &w, Qt::MouseButton b, QPoint p) {
@@ -190,4 +196,59 @@ TEST(PreviewControls, NarrowTextShowsOnlyItsBackground) {
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 60; ++x) dark += wide.pixel(x, y) != kR;
   EXPECT_GT(dark, 0);
+}
+
+TEST(PreviewWindows, EdgesAndCornersResizeTheMainWindow) {
+  const QSize s(500, 400);
+  struct Case {
+    QPoint at;
+    Qt::Edges want;
+  } cases[] = {
+      {{497, 200}, Qt::RightEdge},  // 3 pixels inside the right edge
+      {{497, 390}, Qt::RightEdge | Qt::BottomEdge},
+      // Corners count only on an edge: 10 pixels from both far edges is still inside.
+      {{490, 390}, Qt::Edges()},
+      {{2, 200}, Qt::LeftEdge},
+      {{200, 2}, Qt::TopEdge},
+      {{200, 397}, Qt::BottomEdge},
+      {{3, 3}, Qt::LeftEdge | Qt::TopEdge},
+      {{496, 10}, Qt::RightEdge | Qt::TopEdge},
+      {{10, 396}, Qt::LeftEdge | Qt::BottomEdge},
+      {{10, 10}, Qt::Edges()},  // near a corner but inside: the client area
+      {{200, 200}, Qt::Edges()},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(TFormQxSkin::hitTest(c.at, s), c.want) << c.at.x() << "," << c.at.y();
+}
+
+TEST(PreviewWindows, PlaylistRowsTakeThePlaylistColours) {
+  PreviewClock clock;
+  TFormQxSkin w(nullptr, &clock);
+  for (int i = 0; i < 20; ++i) w.Colors[std::size_t(i)] = qRgb(i * 10, 0, 0);
+  w.show();
+  w.List->selectedRow = 3;
+  const QImage img = shot(*w.List);
+  ASSERT_GE(img.height(), 13 * 18);
+  EXPECT_EQ(img.pixel(140, 0 * 18 + 9), qRgb(0, 0, 0));    // plain row: colour 0
+  EXPECT_EQ(img.pixel(140, 3 * 18 + 9), qRgb(30, 0, 0));   // selected row: colour 3
+  EXPECT_EQ(img.pixel(140, 12 * 18 + 9), qRgb(0, 0, 0));
+}
+
+TEST(PreviewWindows, MainPanelSitsInsideTheBorderAndTheSplitterWidensThePlaylist) {
+  PreviewClock clock;
+  TFormQxSkin w(nullptr, &clock);
+  w.show();
+  w.resize(508, 409);
+  EXPECT_EQ(w.SkinMainPanel->geometry(), QRect(4, 4, 500, 400));
+  w.setPanelHeights(24, 80, 56);
+  w.setPlaylistWidth(156);
+  EXPECT_EQ(w.pnPlayList->geometry(), QRect(500 - 156, 24, 156, 400 - 24 - 80));
+  EXPECT_EQ(w.spPlayList->geometry().right(), 500 - 156 - 1);
+  int moved = 0;
+  w.onSplitterMoved = [&] { ++moved; };
+  mouse(*w.spPlayList, QEvent::MouseButtonPress, Qt::LeftButton, {3, 50});
+  mouse(*w.spPlayList, QEvent::MouseMove, Qt::LeftButton, {3 - 40, 50});
+  EXPECT_EQ(w.playlistWidth(), 196);
+  EXPECT_EQ(w.pnPlayListBottom->width(), 196);
+  EXPECT_EQ(moved, 1);
 }
