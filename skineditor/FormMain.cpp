@@ -34,6 +34,7 @@
 #include "platform/WindowFocus.h"
 #include "skineditor/EditorSettingsStore.h"
 #include "skineditor/FormAbout.h"
+#include "skineditor/FormPropMain.h"
 #include "skineditor/PreviewBuilder.h"
 #include "skineditor/PreviewWindows.h"
 #include "skineditor/SkinPackageReader.h"
@@ -324,6 +325,7 @@ void TFormMain::ApplyLangTexts() {
   UpdateLang();
   FormAbout->UpdateLang();
   FormQxSkin->UpdateLang(m_lng);
+  FormPropMain->UpdateLang();
 }
 
 void TFormMain::UpdateLang() {

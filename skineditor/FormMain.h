@@ -31,6 +31,7 @@ class QTreeWidgetItem;
 namespace qx::skineditor {
 
 class TFormAbout;
+class TFormPropMain;
 class PreviewBuilder;
 class TFormQxAbout;
 class TFormQxSkin;
@@ -162,6 +163,10 @@ class TFormMain : public QMainWindow, public PreviewHost {
   TraceLog m_trace;
   st_Settings EditorSettings;
   TFormAbout *FormAbout = nullptr;
+ public:
+  TFormPropMain *FormPropMain = nullptr;
+
+ private:
   QStringList m_args;
   bool m_shown = false;
 

@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 
 #include "skineditor/FormMain.h"
+#include "skineditor/FormPropMain.h"
 #include "skineditor/PreviewBuilder.h"
 #include "skineditor/PreviewWindows.h"
 
@@ -198,7 +199,9 @@ void TFormMain::storePosition(QWidget *c) {
 }
 
 void TFormMain::PropertyClick(QWidget *) {
-  // The property dialogs are not part of this editor yet; a double-click only selects.
+  if (!SelectedNode) return;
+  // The main-window root opens the size dialog; the element dialogs are not built yet.
+  if (SelectedNode == m_roots[2]) FormPropMain->exec();
 }
 
 QColor TFormMain::previewColor(int row) const {
@@ -254,6 +257,12 @@ void TFormMain::buildPreview() {
   for (int i = 0; i < 4; ++i)
     connect(m_speedButtons[std::size_t(i)], &QToolButton::clicked, this, [this, i] { showPreviewWindow(i); });
   connect(TreeViewList, &QTreeWidget::itemClicked, this, [this] { TreeViewListClick(); });
+  connect(TreeViewList, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *n) {
+    SelectedNode = n;
+    PropertyClick(nullptr);
+  });
+  FormPropMain = new TFormPropMain(m_model, m_lng, this);
+  FormPropMain->applySize = [this](int w, int h) { FormQxSkin->resize(qMax(300, w), qMax(200, h)); };
   qApp->installEventFilter(this);
 }
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTreeWidget>
 
@@ -14,6 +15,7 @@
 #include "TestEnv.h"
 #include "platform/Dialogs.h"
 #include "skineditor/FormMain.h"
+#include "skineditor/FormPropMain.h"
 #include "skineditor/PreviewBuilder.h"
 #include "skineditor/PreviewWindows.h"
 
@@ -220,4 +222,37 @@ TEST_F(PreviewEditTest, ControlsFollowTheirParentAndLiveAsLongAsTheirSlot) {
   m.freeSlot({KindGfxBtn, bi});
   w.rebuildPreview();
   EXPECT_TRUE(btn.isNull());
+}
+
+TEST_F(PreviewEditTest, SizeDialogChecksBothValuesBeforeApplying) {
+  TFormMain &w = *window;
+  TFormPropMain &d = *w.FormPropMain;
+  w.model().SkinModified = false;
+  const st_WndDefMain before = w.model().WndDefMain;
+  struct Case {
+    const char *width, *height;
+  } bad[] = {{"640", ""}, {"640", "x"}, {"", "480"}, {"0", "480"}, {"640", "40000"}};
+  for (const Case &c : bad) {
+    d.show();
+    d.leWidth->setText(QLatin1String(c.width));
+    d.leHeight->setText(QLatin1String(c.height));
+    EXPECT_FALSE(d.btOkClick()) << c.width << "x" << c.height;
+    EXPECT_EQ(w.model().WndDefMain, before);
+    EXPECT_FALSE(w.model().SkinModified);
+  }
+  d.leWidth->setText(QStringLiteral("640"));
+  d.leHeight->setText(QStringLiteral("480"));
+  EXPECT_TRUE(d.btOkClick());
+  EXPECT_EQ(w.model().WndDefMain.Width, 640);
+  EXPECT_EQ(w.model().WndDefMain.Height, 480);
+  EXPECT_EQ(w.previewMain()->size(), QSize(640, 480));
+  EXPECT_TRUE(w.model().SkinModified);
+  // The next save writes the new size.
+  dialogs.saveName = dir + QStringLiteral("/Sized.qxs");
+  ASSERT_TRUE(w.mmSaveAsClick());
+  window.reset();
+  auto again = open(dir + QStringLiteral("/Sized.qxs"));
+  EXPECT_EQ(again->model().WndDefMain.Width, 640);
+  EXPECT_EQ(again->model().WndDefMain.Height, 480);
+  EXPECT_EQ(again->previewMain()->size(), QSize(640, 480));
 }
