@@ -35,6 +35,7 @@
 #include "skineditor/EditorSettingsStore.h"
 #include "skineditor/FormAbout.h"
 #include "skineditor/FormPropMain.h"
+#include "skineditor/FormSettings.h"
 #include "skineditor/PreviewBuilder.h"
 #include "skineditor/PreviewWindows.h"
 #include "skineditor/SkinPackageReader.h"
@@ -96,6 +97,7 @@ TFormMain::TFormMain(const QString &langsDir, const QString &traceFile, QWidget 
   buildUi();
   buildPreview();
   FormAbout = new TFormAbout(m_lng, this);
+  FormSettings = new TFormSettings(*this);
   m_model.reset();
   m_trace.trace(QStringLiteral("Инициализация завершена. Главное окно показано."));
   m_trace.trace(QStringLiteral("-TFormMain::FormCreate()"));
@@ -140,12 +142,14 @@ void TFormMain::buildUi() {
                     [this] { mmSaveAsClick(); });
   mmFile->addSeparator();
   mmExit = action(mmFile, "mmExit", QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
-  // The skin information and settings dialogs attach to these items when they exist; the
-  // settings item's Ctrl+P belongs to mmOpenDir, which comes first.
+  // The skin information dialog attaches to its item when it exists; the settings item has
+  // no key: Ctrl+P belongs to mmOpenDir, which comes first.
   mmSkinInfo = action(nullptr, "mmSkinInfo", QKeySequence(Qt::CTRL | Qt::Key_I), [] {});
   mmSkinInfo->setEnabled(false);
-  mmSettings = action(nullptr, "mmSettings", QKeySequence(), [] {});
-  mmSettings->setEnabled(false);
+  mmSettings = action(nullptr, "mmSettings", QKeySequence(), [this] {
+    FormSettings->show();
+    FormSettings->raise();
+  });
   mmAbout = action(nullptr, "mmAbout", QKeySequence(Qt::CTRL | Qt::Key_A), [this] {
     FormAbout->exec();
   });
@@ -295,6 +299,11 @@ void TFormMain::FormShow() {
   if (!m_args.isEmpty()) handleCommandLine(m_args);
 }
 
+void TFormMain::setPreviewFace(const QColor &c) {
+  static_cast<PreviewArea *>(m_previewArea)->face = c;
+  m_previewArea->update();
+}
+
 void TFormMain::setCaptionFor(const QString &fileName) { setWindowTitle(kCaption.arg(fileName)); }
 
 void TFormMain::showMessage(const QString &text) {
@@ -326,6 +335,7 @@ void TFormMain::ApplyLangTexts() {
   FormAbout->UpdateLang();
   FormQxSkin->UpdateLang(m_lng);
   FormPropMain->UpdateLang();
+  FormSettings->UpdateLang();
 }
 
 void TFormMain::UpdateLang() {

@@ -32,6 +32,7 @@ namespace qx::skineditor {
 
 class TFormAbout;
 class TFormPropMain;
+class TFormSettings;
 class PreviewBuilder;
 class TFormQxAbout;
 class TFormQxSkin;
@@ -165,6 +166,9 @@ class TFormMain : public QMainWindow, public PreviewHost {
   TFormAbout *FormAbout = nullptr;
  public:
   TFormPropMain *FormPropMain = nullptr;
+  TFormSettings *FormSettings = nullptr;
+  // The colour of the area around the preview windows.
+  void setPreviewFace(const QColor &c);
 
  private:
   QStringList m_args;
