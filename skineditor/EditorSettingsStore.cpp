@@ -5,6 +5,7 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/RegistryStore.h"
+#include "skineditor/EditorAssociations.h"
 #include "skineditor/TraceLog.h"
 
 namespace qx::skineditor {
@@ -64,6 +65,8 @@ void EditorSettingsStore::load(st_Settings &s, TraceLog *log) {
     } else {
       trace(log, QStringLiteral("Очищаем настройки, не та версия..."));
       r.deleteKey(kRoot);
+      EditorAssociations::Unassoc(QStringLiteral("qxs"));
+      EditorAssociations::Unassoc(QStringLiteral("qxz"));
     }
   }
   if (loaded) {

@@ -34,6 +34,10 @@
 #include "platform/WindowFocus.h"
 #include "skineditor/EditorSettingsStore.h"
 #include "skineditor/FormAbout.h"
+#include "skineditor/FormPropMain.h"
+#include "skineditor/FormSettings.h"
+#include "skineditor/PreviewBuilder.h"
+#include "skineditor/PreviewWindows.h"
 #include "skineditor/SkinPackageReader.h"
 #include "skineditor/SkinPackageWriter.h"
 
@@ -66,9 +70,13 @@ class PreviewArea : public QWidget {
     setObjectName(QStringLiteral("PreviewArea"));
   }
   QColor face{0x80, 0x80, 0x80};
+  std::function<void()> onClick;
 
  protected:
   void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), face); }
+  void mousePressEvent(QMouseEvent *) override {
+    if (onClick) onClick();
+  }
 };
 
 }  // namespace
@@ -78,6 +86,7 @@ TFormMain::TFormMain(const QString &langsDir, const QString &traceFile, QWidget 
   m_trace.open(traceFile.isEmpty() ? QStringLiteral("log.txt") : traceFile);
   m_trace.trace(QStringLiteral("+TFormMain::TFormMain"));
   EditorSettingsStore::load(EditorSettings, &m_trace);
+  PreviewClockObj.Reset(EditorSettings);
   m_trace.trace(QStringLiteral("-TFormMain::TFormMain"));
 
   m_trace.trace(QStringLiteral("+TFormMain::FormCreate()"));
@@ -86,7 +95,9 @@ TFormMain::TFormMain(const QString &langsDir, const QString &traceFile, QWidget 
   SkinIsFolder = false;
   setCaptionFor(kNewSkin);
   buildUi();
+  buildPreview();
   FormAbout = new TFormAbout(m_lng, this);
+  FormSettings = new TFormSettings(*this);
   m_model.reset();
   m_trace.trace(QStringLiteral("Инициализация завершена. Главное окно показано."));
   m_trace.trace(QStringLiteral("-TFormMain::FormCreate()"));
@@ -131,12 +142,14 @@ void TFormMain::buildUi() {
                     [this] { mmSaveAsClick(); });
   mmFile->addSeparator();
   mmExit = action(mmFile, "mmExit", QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
-  // The skin information and settings dialogs attach to these items when they exist; the
-  // settings item's Ctrl+P belongs to mmOpenDir, which comes first.
+  // The skin information dialog attaches to its item when it exists; the settings item has
+  // no key: Ctrl+P belongs to mmOpenDir, which comes first.
   mmSkinInfo = action(nullptr, "mmSkinInfo", QKeySequence(Qt::CTRL | Qt::Key_I), [] {});
   mmSkinInfo->setEnabled(false);
-  mmSettings = action(nullptr, "mmSettings", QKeySequence(), [] {});
-  mmSettings->setEnabled(false);
+  mmSettings = action(nullptr, "mmSettings", QKeySequence(), [this] {
+    FormSettings->show();
+    FormSettings->raise();
+  });
   mmAbout = action(nullptr, "mmAbout", QKeySequence(Qt::CTRL | Qt::Key_A), [this] {
     FormAbout->exec();
   });
@@ -199,6 +212,7 @@ void TFormMain::buildUi() {
   ScrollBoxSkin->setObjectName(QStringLiteral("ScrollBoxSkin"));
   auto *preview = new PreviewArea(ScrollBoxSkin);
   preview->face = fromTColor(EditorSettings.BackgroundFaceColor);
+  preview->onClick = [this] { ScrollBoxSkinClick(); };
   m_previewArea = preview;
   ScrollBoxSkin->setWidget(m_previewArea);
   ScrollBoxSkin->setWidgetResizable(true);
@@ -254,6 +268,7 @@ void TFormMain::startRepaintTimer() { TimerRepaint->start(); }
 
 void TFormMain::TimerRepaintTimer() {
   Q_EMIT previewRebuild();
+  rebuildPreview();
   m_previewArea->update();
 }
 
@@ -282,6 +297,11 @@ void TFormMain::FormShow() {
   UpdateRecentMenu();
   ReloadLang();
   if (!m_args.isEmpty()) handleCommandLine(m_args);
+}
+
+void TFormMain::setPreviewFace(const QColor &c) {
+  static_cast<PreviewArea *>(m_previewArea)->face = c;
+  m_previewArea->update();
 }
 
 void TFormMain::setCaptionFor(const QString &fileName) { setWindowTitle(kCaption.arg(fileName)); }
@@ -313,6 +333,9 @@ void TFormMain::ReloadLang() {
 void TFormMain::ApplyLangTexts() {
   UpdateLang();
   FormAbout->UpdateLang();
+  FormQxSkin->UpdateLang(m_lng);
+  FormPropMain->UpdateLang();
+  FormSettings->UpdateLang();
 }
 
 void TFormMain::UpdateLang() {
@@ -338,6 +361,10 @@ void TFormMain::UpdateLang() {
   const char *const rootKeys[4] = {"Main.List.EntryFiles", "Main.List.Fonts", "Main.List.MainWnd",
                                    "Main.List.WndAbout"};
   for (int i = 0; i < 4; ++i) m_roots[i]->setText(0, l.get(rootKeys[i]));
+  for (QTreeWidgetItemIterator it(TreeViewList); *it; ++it) {
+    const SlotRef s = slotOfNode(*it);
+    if (!s.isNull()) (*it)->setText(0, nodeText(s));
+  }
 }
 
 // ---- magnifier ----
@@ -502,7 +529,9 @@ void TFormMain::afterLoad(bool ok, const QString &path, bool folder, const QStri
   for (const QString &m : messages)
     platform::dialogs().message(this, m, QString(), DialogIcon::Error, {DialogButton::Ok},
                                 DialogButton::Ok);
+  clearTree();
   if (!ok) {
+    rebuildPreview();
     // The reader has emptied the model; forget where it came from, so the next Save asks for
     // a name instead of overwriting the package that failed to load.
     SkinFileName.clear();
@@ -516,7 +545,10 @@ void TFormMain::afterLoad(bool ok, const QString &path, bool folder, const QStri
   SkinFolder = folder ? path : QString();
   setCaptionFor(lastPart(path));
   m_trace.trace(QStringLiteral("+Заполнение списка"));
+  FillTree();
   m_trace.trace(QStringLiteral("-Заполнение списка"));
+  FormQxSkin->resize(qMax(300, int(m_model.WndDefMain.Width)), qMax(200, int(m_model.WndDefMain.Height)));
+  rebuildPreview();
   AddRecentFile(path);
   UpdateRecentMenu();
 }
@@ -555,6 +587,8 @@ void TFormMain::dropEvent(QDropEvent *e) {
 void TFormMain::mmNewClick() {
   if (!askToSave(m_lng.get("Main.Modified"))) return;
   m_model.reset();
+  clearTree();
+  rebuildPreview();
   SkinFileName.clear();
   SkinFolder.clear();
   SkinIsFolder = false;

@@ -7,7 +7,12 @@
 #include <QStringList>
 #include <array>
 
+#include <QPointer>
+#include <memory>
+
 #include "skineditor/Lng.h"
+#include "skineditor/PreviewClock.h"
+#include "skineditor/PreviewControls.h"
 #include "skineditor/SkinModel.h"
 #include "skineditor/TraceLog.h"
 
@@ -26,8 +31,13 @@ class QTreeWidgetItem;
 namespace qx::skineditor {
 
 class TFormAbout;
+class TFormPropMain;
+class TFormSettings;
+class PreviewBuilder;
+class TFormQxAbout;
+class TFormQxSkin;
 
-class TFormMain : public QMainWindow {
+class TFormMain : public QMainWindow, public PreviewHost {
   Q_OBJECT
  public:
   // `langsDir` and `traceFile` default to "Langs" beside the program and "log.txt" in the
@@ -79,11 +89,45 @@ class TFormMain : public QMainWindow {
   // One magnifier step at the given global position (the timer uses the cursor position).
   void zoomAt(const QPoint &globalPos);
 
+  // ---- element tree and editing on the preview ----
+  // Builds the element nodes under the four roots from the tables.
+  void FillTree();
+  // Deletes every element node; the roots stay.
+  void clearTree();
+  QTreeWidget *tree() const { return TreeViewList; }
+  QTreeWidgetItem *root(int marker) const { return m_roots[std::size_t(marker - 1)]; }
+  // The node showing a slot, or null.
+  QTreeWidgetItem *nodeFor(SlotRef slot) const;
+  static SlotRef slotOfNode(const QTreeWidgetItem *node);
+  QTreeWidgetItem *SelectedNode = nullptr;
+  QPointer<OptiControl> GrabbedControl;
+  QPoint GrabPoint;
+  void TreeViewListClick();
+  void ScrollBoxSkinClick();
+  PreviewBuilder &previewBuilder() { return *m_builder; }
+  TFormQxSkin *previewMain() const { return FormQxSkin; }
+  TFormQxAbout *previewAbout() const { return FormQxAbout; }
+  // Shows preview window 0-3 (main, About, file-open, subtitle-open).
+  void showPreviewWindow(int i);
+  // Lays out the preview from the tables now (the repaint timer does it every 100 ms).
+  void rebuildPreview();
+  // Moves the grabbed control by one pixel within its parent and stores its position.
+  void nudgeGrabbed(int dx, int dy);
+
+  // PreviewHost
+  void CtlMouseDown(QWidget *sender, Qt::MouseButton button, const QPoint &pos) override;
+  void CtlMouseMove(QWidget *sender, const QPoint &pos) override;
+  void PropertyClick(QWidget *sender) override;
+  PreviewClock &previewClock() override { return PreviewClockObj; }
+  QColor previewColor(int row) const override;
+  bool editorActive() const override;
+
  Q_SIGNALS:
   // Emitted by the repaint timer every 100 ms, before the preview area repaints.
   void previewRebuild();
 
  protected:
+  bool eventFilter(QObject *o, QEvent *e) override;
   void closeEvent(QCloseEvent *e) override;
   void showEvent(QShowEvent *e) override;
   void dragEnterEvent(QDragEnterEvent *e) override;
@@ -106,11 +150,27 @@ class TFormMain : public QMainWindow {
   void StoreFormPlacement();
   void RestoreFormPlacement();
 
+  void buildPreview();
+  QString nodeText(SlotRef slot) const;
+  QTreeWidgetItem *addNode(QTreeWidgetItem *parent, SlotRef slot);
+  void storePosition(QWidget *control);
+
   SkinModel m_model;
+  PreviewClock PreviewClockObj;
+  TFormQxSkin *FormQxSkin = nullptr;
+  TFormQxAbout *FormQxAbout = nullptr;
+  std::unique_ptr<PreviewBuilder> m_builder;
   TLng m_lng;
   TraceLog m_trace;
   st_Settings EditorSettings;
   TFormAbout *FormAbout = nullptr;
+ public:
+  TFormPropMain *FormPropMain = nullptr;
+  TFormSettings *FormSettings = nullptr;
+  // The colour of the area around the preview windows.
+  void setPreviewFace(const QColor &c);
+
+ private:
   QStringList m_args;
   bool m_shown = false;
 

@@ -1,0 +1,25 @@
+#pragma once
+// Makes the editor the program that opens skin archives (".qxs", ".qxz") and takes that back.
+// The registry store keeps the association and the previous owner as the editor's own record
+// ("Software\Classes"); the desktop really opens the files through freedesktop means: a
+// .desktop entry and the package MIME types in $XDG_DATA_HOME, and xdg-mime for the default.
+// Removing gives the type back to the program that had it before. GUI thread only; runs the
+// short helper programs synchronously.
+#include <QString>
+
+namespace qx::skineditor {
+
+class EditorAssociations {
+ public:
+  // `ext` is "qxs" or "qxz"; `exe` the editor's program file.
+  static void Assoc(const QString &ext, const QString &exe);
+  // Does nothing when another program took the type meanwhile.
+  static void Unassoc(const QString &ext);
+
+  static QString mimeType(const QString &ext);  // "application/x-qxs-skin"
+  static QString desktopId() { return QStringLiteral("qxse.desktop"); }
+  // The desktop's current default program for the type (a .desktop id; empty when none).
+  static QString queryDefault(const QString &mime);
+};
+
+}  // namespace qx::skineditor
