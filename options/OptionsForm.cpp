@@ -6,6 +6,7 @@
 #include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 #include "options/InterfacePage.h"
+#include "options/SystemPage.h"
 #include "platform/Dialogs.h"
 
 #include <QBoxLayout>
@@ -45,7 +46,7 @@ const std::vector<PageEntry> &PageTable() {
       {4, "Video", {}},
       {5, "Dvd", {}},
       {6, "Sound", {}},
-      {7, "System", {}},
+      {7, "System", maker<SystemPage>()},
       {8, "OSD", {}},
       {9, "FileTypes", {}},
       {10, "Keyboard", {}},

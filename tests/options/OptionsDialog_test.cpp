@@ -9,6 +9,7 @@
 #include "core/XMLPrefs.h"
 #include "options/InterfacePage.h"
 #include "options/OptionsForm.h"
+#include "options/SystemPage.h"
 #include "platform/Dialogs.h"
 
 #include "TestEnv.h"
@@ -301,6 +302,53 @@ TEST_F(OptionsTest, SkinListFindsTheCurrentSkinByExactNameAndLeavesAnUnlistedOne
     EXPECT_EQ(QString::fromUtf8(prefs.ToXml()), QString::fromUtf8(before)) << c.stored << ": OK without a change";
   }
   qunsetenv("QX_PROGRAM_DIR");
+}
+
+TEST_F(OptionsTest, SystemPageLogSwitchLeavesTheFilesTheNextStartNeeds) {
+  const QString data = qxtest::freshDir(QStringLiteral("data"));
+  const QString exe = qxtest::freshDir(QStringLiteral("exe"));
+  S::FrontEnd_Expert.set(prefs, true);
+  // Off -> on: an empty log in the data folder, and a restart.
+  {
+    OptionsForm form(&prefs);
+    form.ShowPage(kSystemPage);
+    auto *page = static_cast<SystemPage *>(form.Page(kSystemPage));
+    page->dataDir = data;
+    page->exeDir = exe;
+    qobject_cast<QCheckBox *>(page->Binder().Control(QStringLiteral("cbEnableLogs")))->setChecked(true);
+    form.ApplyAll();
+    EXPECT_TRUE(QFile::exists(data + QStringLiteral("/QX.log")));
+    EXPECT_TRUE(S::Core_EnableLogs.get(prefs));
+    EXPECT_TRUE(RestartOnExit);
+  }
+  // On -> off: the marker beside every log, the logs themselves kept until the next start.
+  qxtest::writeFile(exe + QStringLiteral("/QX.log"), "x");
+  {
+    OptionsForm form(&prefs);
+    form.ShowPage(kSystemPage);
+    auto *page = static_cast<SystemPage *>(form.Page(kSystemPage));
+    page->dataDir = data;
+    page->exeDir = exe;
+    page->LoadSettings();
+    auto *logs = qobject_cast<QCheckBox *>(page->Binder().Control(QStringLiteral("cbEnableLogs")));
+    EXPECT_TRUE(logs->isChecked());
+    logs->setChecked(false);
+    form.ApplyAll();
+    EXPECT_TRUE(QFile::exists(data + QStringLiteral("/QX_log_del.txt")));
+    EXPECT_TRUE(QFile::exists(exe + QStringLiteral("/QX_log_del.txt")));
+    EXPECT_TRUE(QFile::exists(data + QStringLiteral("/QX.log")));
+    EXPECT_FALSE(S::Core_EnableLogs.get(prefs));
+  }
+  // A battery corner outside 0..3 shows none and is kept; the opacity is clamped to 10..100.
+  S::Core_Battery_Pos.set(prefs, 7);
+  OptionsForm form(&prefs);
+  form.ShowPage(kSystemPage);
+  OptionsPage *page = form.Page(kSystemPage);
+  EXPECT_EQ(qobject_cast<QComboBox *>(page->Binder().Control(QStringLiteral("cbBattPos")))->currentIndex(), -1);
+  qobject_cast<QSpinBox *>(page->Binder().Control(QStringLiteral("tbTrans")))->findChild<QLineEdit *>()->setText(QStringLiteral("5"));
+  form.ApplyAll();
+  EXPECT_EQ(S::Core_Battery_Pos.get(prefs), 7);
+  EXPECT_EQ(S::Core_Battery_Trans.get(prefs), 10);
 }
 
 TEST(InterfacePageLink, OnlyWebAddressesAreOpened) {
