@@ -5,6 +5,7 @@
 #include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
+#include "options/EventsPage.h"
 #include "options/InterfacePage.h"
 #include "options/SystemPage.h"
 #include "platform/Dialogs.h"
@@ -30,6 +31,9 @@ namespace {
 
 constexpr char kDefaultMask[] = "111111111111101";
 
+// The text of a category: the language key "Config." with the page index.
+QString categoryText(int page) { return ::Translate(QString::fromLatin1("Config.") + QString::number(page)); }
+
 template <class P>
 std::function<OptionsPage *(CXMLPrefs *, OptionsForm *)> maker() {
   return [](CXMLPrefs *prefs, OptionsForm *form) -> OptionsPage * { return new P(prefs, form); };
@@ -42,7 +46,7 @@ const std::vector<PageEntry> &PageTable() {
       {0, "Interface", maker<InterfacePage>()},
       {1, "Mouse", {}},
       {2, "PlayList", {}},
-      {3, "Events", {}},
+      {3, "Events", maker<EventsPage>()},
       {4, "Video", {}},
       {5, "Dvd", {}},
       {6, "Sound", {}},
@@ -213,7 +217,7 @@ void OptionsForm::translateAll() {
   setWindowTitle(Translate("Config"));
   for (int n = 0; n < tvCategory_->topLevelItemCount(); ++n) {
     const int page = categoryMap_[n];
-    tvCategory_->topLevelItem(n)->setText(0, Translate(QStringLiteral("Config.%1").arg(page)));
+    tvCategory_->topLevelItem(n)->setText(0, categoryText(page));
     if (OptionsPage *p = pages_[page]) {
       p->LoadExpertMode();
       p->TranslateTexts();
@@ -292,7 +296,7 @@ bool OptionsForm::ApplyAll() {
       error = QStringLiteral("unknown error");
     }
     if (!ok) {
-      failed << QStringLiteral("%1: %2").arg(Translate(QStringLiteral("Config.%1").arg(i)), error);
+      failed << QStringLiteral("%1: %2").arg(categoryText(i), error);
       LogMsgW(QStringLiteral(" page %1 not stored: %2").arg(i).arg(error));
     }
     needReloadMedia_ = needReloadMedia_ || p->NeedReloadMedia;

@@ -49,6 +49,13 @@ QWidget *PageBinder::make(const ControlSpec &spec, QLabel **label) {
     case Kind::Text:
       w = new QLineEdit;
       break;
+    case Kind::Whole: {
+      auto *edit = new QLineEdit;
+      const int index = int(specs_.size());
+      QObject::connect(edit, &QLineEdit::editingFinished, edit, [this, edit, index] { edit->setText(ControlValue(index)); });
+      w = edit;
+      break;
+    }
   }
   w->setObjectName(QString::fromLatin1(spec.name));
   if (spec.kind != Kind::Check && spec.captionKey) {
@@ -107,6 +114,7 @@ QString PageBinder::storedValue(const CXMLPrefs *prefs, int index) const {
       return S::ReadBool(prefs, *spec.row) ? QStringLiteral("1") : QStringLiteral("0");
     case Kind::Choice:
     case Kind::Number:
+    case Kind::Whole:
       return QString::number(S::ReadInt(prefs, *spec.row));
     case Kind::Text:
       return S::ReadText(prefs, *spec.row);
@@ -139,6 +147,15 @@ QString PageBinder::ControlValue(int index) const {
     }
     case Kind::Text:
       return static_cast<QLineEdit *>(w)->text();
+    case Kind::Whole: {
+      bool ok = false;
+      qint64 v = static_cast<QLineEdit *>(w)->text().trimmed().toLongLong(&ok);
+      if (!ok) v = 0;
+      if (v != 0 && v < spec.floor) v = spec.floor;
+      int lo = 0, hi = 0;
+      clampRange(spec, &lo, &hi);
+      return QString::number(std::clamp<qint64>(v, lo, hi));
+    }
   }
   return QString();
 }
@@ -168,6 +185,9 @@ void PageBinder::Load(const CXMLPrefs *prefs) {
       case Kind::Text:
         static_cast<QLineEdit *>(w)->setText(S::ReadText(prefs, *spec.row));
         break;
+      case Kind::Whole:
+        static_cast<QLineEdit *>(w)->setText(S::ReadText(prefs, *spec.row).trimmed());
+        break;
     }
   }
 }
@@ -195,6 +215,7 @@ unsigned PageBinder::Store(CXMLPrefs *prefs) const {
         break;
       case Kind::Choice:
       case Kind::Number:
+      case Kind::Whole:
         S::WriteInt64(prefs, *spec.row, v.toLongLong());
         break;
       case Kind::Text:

@@ -46,6 +46,9 @@ enum class Kind {
   Choice,  // QComboBox of the items; the stored value is the item index (or a value of `values`)
   Number,  // QSpinBox; integer setting, clamped to lo..hi (or the schema's range when lo > hi)
   Text,    // QLineEdit; text setting
+  Whole,   // QLineEdit holding a whole number: text that is no number is 0, a number other than 0
+           // below `floor` becomes `floor`, then lo..hi as for Number; the field shows the
+           // normalised number when it loses the focus
 };
 
 enum Flag : unsigned {
@@ -64,6 +67,7 @@ struct ControlSpec {
   int lo = 1, hi = 0;                   // Number clamps; lo > hi: the schema's range
   unsigned flags = NoFlag;
   QVector<int> values = {};             // Choice: stored value of each item (empty: the index)
+  int floor = 0;                        // Whole: the smallest number other than 0
 };
 
 class PageBinder {

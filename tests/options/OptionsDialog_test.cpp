@@ -351,6 +351,41 @@ TEST_F(OptionsTest, SystemPageLogSwitchLeavesTheFilesTheNextStartNeeds) {
   EXPECT_EQ(S::Core_Battery_Trans.get(prefs), 10);
 }
 
+TEST_F(OptionsTest, EventsPageRulesAndSizeLimits) {
+  S::OnOpen_FullScreen.set(prefs, true);
+  S::OnOpen_Resize.set(prefs, true);
+  S::OnStart_Monitor.set(prefs, 5);
+  S::OnStart_AlwaysPrMonitor.set(prefs, true);
+  OptionsForm form(&prefs);
+  form.ShowPage(3);
+  OptionsPage *page = form.Page(3);
+  ASSERT_NE(page, nullptr);
+  auto *full = qobject_cast<QCheckBox *>(page->Binder().Control(QStringLiteral("cbEvOpenFullScreen")));
+  auto *resize = qobject_cast<QCheckBox *>(page->Binder().Control(QStringLiteral("cbEvOpenResize")));
+  EXPECT_FALSE(full->isChecked());
+  EXPECT_TRUE(resize->isChecked());
+  full->setChecked(true);
+  EXPECT_FALSE(resize->isChecked());
+  auto *displays = page->findChild<QComboBox *>(QStringLiteral("cbDefaultDisp"));
+  EXPECT_EQ(displays->currentIndex(), 0) << "display 5 is not connected: automatic";
+  EXPECT_FALSE(displays->isEnabled());
+  struct Case {
+    const char *typed;
+    int stored;
+  } cases[] = {{"20", 50}, {"0", 0}, {"abc", 0}, {"640", 640}, {"99999999999", 100000}, {"", 0}};
+  auto *width = qobject_cast<QLineEdit *>(page->Binder().Control(QStringLiteral("edMaxWidthResize")));
+  for (const Case &c : cases) {
+    width->setText(QString::fromLatin1(c.typed));
+    form.ApplyAll();
+    EXPECT_EQ(S::OnOpen_MaxWidthResize.get(prefs), c.stored) << c.typed;
+    width->editingFinished();
+    EXPECT_EQ(width->text(), QString::number(c.stored)) << c.typed;
+  }
+  EXPECT_EQ(S::OnStart_Monitor.get(prefs), 5) << "kept while not connected";
+  EXPECT_FALSE(RestartOnExit);
+  EXPECT_FALSE(form.NeedReloadMedia());
+}
+
 TEST(InterfacePageLink, OnlyWebAddressesAreOpened) {
   for (const char *bad : {"file:///etc/passwd", "javascript:alert(1)", "ftp://host/x", "", "http://", "/bin/sh",
                           "smb://host/share"})
