@@ -1,4 +1,5 @@
 // The player's program body: the whole life of the process, step by step.
+#include "commands/AppLogic.h"
 #include "core/Core.h"
 #include "core/MainWindowServices.h"
 #include "core/Modules.h"
@@ -7,6 +8,7 @@
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainFormModules.h"
 #include "openwindows/FileOpenWindowsImpl.h"
+#include "options/OptionsForm.h"
 #include "platform/MessageBus.h"
 
 #include <QMetaObject>
@@ -23,6 +25,9 @@ int main(int argc, char **argv) {
   OpenSessionLog();
   RegisterMainFormModules();
   RegisterFileOpenWindows();
+  setOptionsDialogFactory([]() -> OptionsDialog * {
+    return new qx::options::OptionsForm(CorePrefs(), frMain ? frMain->Widget() : nullptr);
+  });
 
   TCore *core = new TCore(QCoreApplication::arguments());
   Core = core;

@@ -91,6 +91,8 @@ void setOptionsDialogFactory(std::function<OptionsDialog *()> factory) {
   gOptionsFactory = std::move(factory);
 }
 
+bool hasOptionsDialog() { return bool(gOptionsFactory); }
+
 TAppLogic::TAppLogic(TModelManager &manager) : Manager(manager) {}
 
 TAppLogic::~TAppLogic() { UnlinkModels(); }
@@ -128,8 +130,9 @@ void TAppLogic::LinkModels() {
   m.Command(QStringLiteral("Application.Exit"), [] {
     if (Core) Core->AppExit();
   });
-  for (const char *n : {"App.Prefs", "GUI.ShowWindow(Preferences)", "Application.SelectSkin"})
+  for (const char *n : {"App.Prefs", "GUI.ShowWindow(Preferences)"})
     m.Command(QString::fromLatin1(n), [this] { ShowPreferences(); });
+  m.Command(QStringLiteral("Application.SelectSkin"), [this] { ShowPreferences(0); });
   m.Command(QStringLiteral("Video.FullScreen"), {});
   m.Command(QStringLiteral("GUI.Minimize"), {});
   static const std::pair<const char *, Cmd::Id> kPosted[] = {
@@ -291,9 +294,10 @@ void TAppLogic::UnlinkModels() {
 // ---------------------------------------------------------------------------------------------
 // Settings dialog and media reload
 
-void TAppLogic::ShowPreferences() {
+void TAppLogic::ShowPreferences(int pageIndex) {
   OpenPaused = false;
   if (frConfig) {
+    if (pageIndex >= 0) frConfig->ShowPageOf(pageIndex);
     QWidget *w = frConfig->Widget();
     if (w && w->isHidden()) {
       if (auto *d = qobject_cast<QDialog *>(w)) d->exec();
@@ -306,6 +310,7 @@ void TAppLogic::ShowPreferences() {
   OptionsDialog *dialog = gOptionsFactory();
   if (!dialog) return;
   frConfig = dialog;
+  if (pageIndex >= 0) dialog->ShowPageOf(pageIndex);
   if (QWidget *w = dialog->Widget()) {
     w->raise();
     if (auto *d = qobject_cast<QDialog *>(w)) d->exec();

@@ -37,7 +37,8 @@ class TAppLogic : public AppLogicModule {
   void LinkModels() override;
   void UnlinkModels() override;
 
-  void ShowPreferences();
+  // Opens the options dialog at its remembered category, or at page `pageIndex` when given.
+  void ShowPreferences(int pageIndex = -1);
   void OpenFiles();
   void AddFiles();
   void AddFolder();
@@ -80,3 +81,5 @@ std::unique_ptr<AppLogicModule> MakeAppLogic(TModelManager &manager);
 // The options dialog's maker, registered by the options subsystem: it creates the dialog (as
 // a QDialog widget when it is to be shown modally); the caller shows it and frees it.
 void setOptionsDialogFactory(std::function<OptionsDialog *()> factory);
+// True when a factory for the options dialog is registered.
+bool hasOptionsDialog();

@@ -19,7 +19,9 @@
 #include "playback/QXPlayerVideo.h"
 #include "playlist/PlayList.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -99,8 +101,14 @@ void TCommandExecutor::cmdAudioShift(int id) {
 
 void TCommandExecutor::cmdPreferences(int id) {
   resetWheel();
-  if (TAppLogic *l = logic()) l->ShowPreferences();
-  else notYet(id);
+  TAppLogic *l = logic();
+  if (!l) return notYet(id);
+  if (!hasOptionsDialog()) return l->ShowPreferences();  // says it is not available
+  // The modal dialog runs from the event loop, after the key that asked for it has ended: run
+  // inside its handling, the key ran the command again once the dialog closed.
+  QTimer::singleShot(0, QCoreApplication::instance(), [] {
+    if (TAppLogic *later = logic()) later->ShowPreferences();
+  });
 }
 
 void TCommandExecutor::cmdHelp(int) {

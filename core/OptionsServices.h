@@ -16,6 +16,8 @@ class OptionsDialog {
   virtual bool KeepsOnTop() const = 0;
   // After the dialog closed: whether the current file must be reopened.
   virtual bool NeedReloadMedia() const = 0;
+  // Shows the category of page `pageIndex` (0 the Interface page) when it is listed.
+  virtual void ShowPageOf(int pageIndex) { (void)pageIndex; }
 };
 
 // The options dialog; nullptr while it does not exist.

@@ -462,7 +462,7 @@ TEST_F(CommandsProgram, EveryCommandActsOrSaysWhy) {
       watch(Cmd::NextChapter), watch(Cmd::DVDTitleMenu), watch(Cmd::DVDRootMenu), watch(Cmd::DVDSubtitleMenu),
       watch(Cmd::DVDAudioMenu), watch(Cmd::DVDAngleMenu), watch(Cmd::DVDChapterMenu),
       // The application and the system.
-      watch(Cmd::Preferences), watch(Cmd::Help), watch(Cmd::About), closeWindow("About Velvane"),
+      watch(Cmd::Preferences), closeWindow("Settings"), watch(Cmd::Help), watch(Cmd::About), closeWindow("About Velvane"),
       watch(Cmd::PowerOff), closeWindow("Shut down the computer"), watch(Cmd::Hibernate),
       watch(Cmd::MonitorOff), watch(Cmd::HibernateAfterPlaylist), watch(Cmd::PowerOffAfterPlaylist),
       prep(Cmd::PowerOffAfterPlaylist), watch(Cmd::ForgetMediaSettings), watch(Cmd::RemoteHelp),

@@ -1,0 +1,372 @@
+#include "options/InterfacePage.h"
+
+#include "core/Core.h"
+#include "core/LanguageManager.h"
+#include "core/MainWindowServices.h"
+#include "core/SessionLog.h"
+#include "core/SettingsSchema.h"
+#include "core/XMLPrefs.h"
+#include "options/OptionsForm.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+
+#include <QCheckBox>
+#include <QCollator>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextStream>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace S = qx::settings;
+
+namespace qx::options {
+
+namespace {
+
+constexpr int kNameRole = Qt::UserRole;
+
+QString programFolder() { return Core ? Core->GetExeDir() : qx::platform::programDir(); }
+
+// "Key=Value" lines of a small text file (skin information, language headers).
+QString lineValue(const QString &text, const QString &key) {
+  for (const QString &line : text.split(QLatin1Char('\n'))) {
+    const int eq = line.indexOf(QLatin1Char('='));
+    if (eq > 0 && line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+      return line.mid(eq + 1).trimmed();
+  }
+  return QString();
+}
+
+QString readHead(const QString &path, qint64 limit = 64 * 1024) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return QString();
+  return QString::fromUtf8(f.read(limit));
+}
+
+QStringList sortedEntries(const QDir &dir, QDir::Filters filters) {
+  QStringList names = dir.entryList(filters);
+  QCollator collator;
+  collator.setNumericMode(true);
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  std::sort(names.begin(), names.end(), collator);
+  return names;
+}
+
+}  // namespace
+
+InterfacePage::InterfacePage(CXMLPrefs *prefs, OptionsForm *dialog)
+    : OptionsPage(prefs, QStringLiteral("CPInterface")), dialog_(dialog) {
+  tabs_ = new QTabWidget(this);
+  tabs_->setObjectName(QStringLiteral("pcTabs"));
+  (new QVBoxLayout(this))->addWidget(tabs_);
+
+  // Skins.
+  auto *tsSkins = new QWidget;
+  tsSkins->setObjectName(QStringLiteral("tsSkins"));
+  skinList_ = new QListWidget;
+  skinList_->setObjectName(QStringLiteral("SkinList"));
+  skinList_->setIconSize(QSize(100, 75));
+  lblSkinsLink_ = new QLabel;
+  lblSkinsLink_->setObjectName(QStringLiteral("lblSkinsLink"));
+  lblSkinsLink_->setAlignment(Qt::AlignCenter);
+  auto *skinsLayout = new QVBoxLayout(tsSkins);
+  skinsLayout->addWidget(skinList_, 1);
+  auto *skinLink = new QLabel;
+  skinLink->setObjectName(QStringLiteral("SkinWWW"));
+  skinLink->setTextFormat(Qt::RichText);
+  skinsLayout->addWidget(skinLink);
+  connect(skinLink, &QLabel::linkActivated, this, [](const QString &link) { OpenSkinLink(link); });
+  connect(skinList_, &QListWidget::currentItemChanged, this, [skinLink](QListWidgetItem *item) {
+    const QString www = item ? item->data(Qt::UserRole + 2).toString() : QString();
+    skinLink->setText(www.isEmpty() ? QString()
+                                    : QStringLiteral("<a href=\"%1\">%2</a>").arg(www.toHtmlEscaped(), www.toHtmlEscaped()));
+  });
+  auto *linkRow = new QHBoxLayout;
+  linkRow->addWidget(lblSkinsLink_, 1);
+  deltaScroll_ = Binder().Add({"cbDeltaScroll", S::FrontEnd_DeltaScroll.row(), Kind::Choice,
+                               "CPInterface.DeltaScroll", nullptr,
+                               {"CPInterface.DeltaScroll.0", "CPInterface.DeltaScroll.1",
+                                "CPInterface.DeltaScroll.2", "CPInterface.DeltaScroll.3",
+                                "CPInterface.DeltaScroll.4", "CPInterface.DeltaScroll.5",
+                                "CPInterface.DeltaScroll.6", "CPInterface.DeltaScroll.7",
+                                "CPInterface.DeltaScroll.8"}},
+                              linkRow);
+  skinsLayout->addLayout(linkRow);
+  tabs_->addTab(tsSkins, QString());
+  connect(skinList_, &QListWidget::itemActivated, this, &InterfacePage::previewSkin);
+
+  // Interface options: one table.
+  auto *tsInt = new QWidget;
+  tsInt->setObjectName(QStringLiteral("tsInt"));
+  auto *intLayout = new QVBoxLayout(tsInt);
+  auto *gbCaption = new QGroupBox;
+  gbCaption->setObjectName(QStringLiteral("gbCaption"));
+  auto *caption = new QVBoxLayout(gbCaption);
+  Binder().Add({"cbCaptionNoFullScr", S::FrontEnd_NeverFullScrCaption.row(), Kind::Check, "CPInterface.CaptionNoFullScr"}, caption);
+  Binder().Add({"cbCaptionWnd", S::FrontEnd_AlwaysWindowCaption.row(), Kind::Check, "CPInterface.CaptionWnd"}, caption);
+  Binder().Add({"cbShowNumbers", S::FrontEnd_CaptionShowNumbs.row(), Kind::Check, "CPInterface.ShowNumbers"}, caption);
+  Binder().Add({"cbNameFromTags", S::FrontEnd_CaptionFromTags.row(), Kind::Check, "CPInterface.NameFromTags"}, caption);
+  Binder().Add({"cbRememberPanelsState", S::FrontEnd_RememberPanelsState.row(), Kind::Choice, "CPInterface.RememberPanels", nullptr,
+                {"CPInterface.RememberPanels.0", "CPInterface.RememberPanels.1", "CPInterface.RememberPanels.2"}},
+               caption);
+  auto *gbWindow = new QGroupBox;
+  gbWindow->setObjectName(QStringLiteral("gbWindow"));
+  auto *window = new QGridLayout(gbWindow);
+  auto *left = new QVBoxLayout, *right = new QVBoxLayout;
+  window->addLayout(left, 0, 0);
+  window->addLayout(right, 0, 1);
+  Binder().Add({"cbShowHints", S::FrontEnd_ShowHints.row(), Kind::Check, "CPInterface.ShowHints", nullptr, {}, 1, 0, Restart}, left);
+  Binder().Add({"cbStickyWindow", S::FrontEnd_Sticky.row(), Kind::Check, "CPInterface.Sticky"}, left);
+  Binder().Add({"cbDoNotAcrossWorkArea", S::FrontEnd_DoNotAcrossWorkArea.row(), Kind::Check, "CPInterface.DoNotAcrossWorkArea"}, left);
+  Binder().Add({"cbMultiInstance", S::FrontEnd_MultiInstance.row(), Kind::Check, "CPInterface.MultiInstance", nullptr, {}, 1, 0, Restart}, left);
+  Binder().Add({"cbReversePlayTime", S::FrontEnd_ReversePlayTime.row(), Kind::Check, "CPInterface.ReversePlayTime"}, left);
+  Binder().Add({"cbLargeFontTimeLine", S::FrontEnd_LargeFontTimeLine.row(), Kind::Check, "CPInterface.LargeFontTimeLine"}, left);
+  Binder().Add({"cbShowSkinLogo", S::FrontEnd_ShowSkinLogo.row(), Kind::Check, "CPInterface.ShowSkinLogo", nullptr, {}, 1, 0, Restart}, right);
+  Binder().Add({"cbShowTackBarState", S::Zarar_ShowTackBarState.row(), Kind::Check, "CPInterface.ShowTackBarState"}, right);
+  Binder().Add({"cbBookMarkMkv", S::OnOpen_BookMarkMkv.row(), Kind::Check, "CPInterface.BookMarkMkv"}, right);
+  Binder().Add({"cbAspectRatioVF", S::FrontEnd_AspectRatioVF.row(), Kind::Check, "Config.Window.AspectRatioVF"}, right);
+  Binder().Add({"cbAspectRatioVF_PList", S::FrontEnd_AspectRatioVF_PList.row(), Kind::Check, "Config.Window.AspectRatioVF_PList"}, right);
+  Binder().Add({"cbCoverResize", S::OnOpen_CoverResize.row(), Kind::Check, "CPInterface.CoverResize"}, right);
+  Binder().Add({"cbCoverCenter", S::OnOpen_CoverCenter.row(), Kind::Check, "CPInterface.CoverCenter"}, right);
+  auto *combos = new QFormLayout;
+  Binder().Add({"cbTray", S::FrontEnd_MinimizeToTray.row(), Kind::Choice, "CPInterface.Tray", nullptr,
+                {"CPInterface.Tray.0", "CPInterface.Tray.1", "CPInterface.Tray.2"}, 1, 0, Restart},
+               combos);
+  Binder().Add({"cbTypeOpenFile", S::Zarar_GlobalOpenWinNew.row(), Kind::Choice, "CPInterface.TypeOpenFile", nullptr,
+                {"CPInterface.TypeOpenFile.0", "CPInterface.TypeOpenFile.1", "CPInterface.TypeOpenFile.2",
+                 "CPInterface.TypeOpenFile.3"}},
+               combos);
+  intLayout->addWidget(gbCaption);
+  intLayout->addWidget(gbWindow);
+  intLayout->addLayout(combos);
+  intLayout->addStretch();
+  tabs_->addTab(tsInt, QString());
+  for (const char *name : {"cbAspectRatioVF", "cbDoNotAcrossWorkArea"})
+    connect(static_cast<QCheckBox *>(Binder().Control(QString::fromLatin1(name))), &QCheckBox::toggled, this,
+            &InterfacePage::applyEnableRules);
+
+  // Languages.
+  auto *tsLangs = new QWidget;
+  tsLangs->setObjectName(QStringLiteral("tsLangs"));
+  langList_ = new QListWidget;
+  langList_->setObjectName(QStringLiteral("LangList"));
+  btnApply_ = new QPushButton;
+  btnApply_->setObjectName(QStringLiteral("btnApply"));
+  auto *langLayout = new QVBoxLayout(tsLangs);
+  langLayout->addWidget(langList_, 1);
+  langLayout->addWidget(btnApply_);
+  tabs_->addTab(tsLangs, QString());
+  auto accept = [this] {
+    if (dialog_) dialog_->ApplyAll();
+  };
+  connect(langList_, &QListWidget::itemActivated, this, accept);
+  connect(btnApply_, &QPushButton::clicked, this, accept);
+
+  const int tab = S::Config_ActiveTabInterface.get(Prefs());
+  tabs_->setCurrentIndex(tab >= 0 && tab <= 2 ? tab : 0);
+  connect(tabs_, &QTabWidget::currentChanged, this, &InterfacePage::tabChanged);
+}
+
+InterfacePage::~InterfacePage() {
+  const int tab = tabs_->currentIndex() == 2 ? 2 : tabs_->currentIndex() == 1 ? 1 : 0;
+  if (S::Config_ActiveTabInterface.get(Prefs()) != tab) S::Config_ActiveTabInterface.set(Prefs(), tab);
+  // A skin tried out in the list but not stored: the stored one comes back.
+  QListWidgetItem *item = skinList_->currentItem();
+  if (item && Core && item->data(kNameRole).toString() != S::FrontEnd_Skin.get(Prefs()).trimmed() &&
+      item->data(Qt::UserRole + 1).toBool())
+    Core->ReloadSkin();
+}
+
+QStringList InterfacePage::WrittenKeys() const {
+  QStringList keys = OptionsPage::WrittenKeys();
+  for (const auto *s : {&S::FrontEnd_Skin, &S::Zarar_Skin_SkinV, &S::FrontEnd_Language}) keys << s->key();
+  keys << S::Config_ActiveTabInterface.key();
+  return keys;
+}
+
+void InterfacePage::fillSkins() {
+  LogMsgW(QStringLiteral("+TCPInterface.FillSkins"));
+  skinList_->clear();
+  auto add = [this](const QString &name, const QString &info, const QImage &preview) {
+    const QString title = lineValue(info, QStringLiteral("SkinTitle"));
+    const QString author = lineValue(info, QStringLiteral("SkinAuthor"));
+    auto *item = new QListWidgetItem(title.isEmpty() ? name : title, skinList_);
+    if (!author.isEmpty()) item->setText(item->text() + QStringLiteral("\n") + Translate("CPInterface.By") + QLatin1Char(' ') + author);
+    item->setData(kNameRole, name);
+    item->setData(Qt::UserRole + 2, lineValue(info, QStringLiteral("SkinWWW")));
+    if (!preview.isNull()) item->setIcon(QIcon(QPixmap::fromImage(preview)));
+  };
+  add(QString::fromLatin1(kBuiltinSkin), QString(), QImage());
+  const QDir dir(programFolder() + QStringLiteral("/Skins"));
+  for (const QString &entry : sortedEntries(dir, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+    const QFileInfo fi(dir.filePath(entry));
+    const QString ext = fi.suffix().toLower();
+    if (fi.isFile() && (ext == QLatin1String("qxs") || ext == QLatin1String("qxz") || ext == QLatin1String("zip"))) {
+      add(entry, QString(), QImage());
+    } else if (fi.isDir()) {
+      const QString xml = qx::platform::findFileNoCase(fi.filePath(), QStringLiteral("interface.xml"));
+      const QString info = qx::platform::findFileNoCase(fi.filePath(), QStringLiteral("skininfo.txt"));
+      if (xml.isEmpty() || info.isEmpty()) continue;
+      LogMsgW(QStringLiteral(" Parsing skin from directory: ") + fi.filePath());
+      const QString preview = qx::platform::findFileNoCase(fi.filePath(), QStringLiteral("preview.png"));
+      QString infoPath = info.contains(QLatin1Char('/')) ? info : fi.filePath() + QLatin1Char('/') + info;
+      QString previewPath = preview.isEmpty() || preview.contains(QLatin1Char('/')) ? preview : fi.filePath() + QLatin1Char('/') + preview;
+      add(entry, readHead(infoPath), previewPath.isEmpty() ? QImage() : QImage(previewPath));
+    }
+  }
+  // The current skin by its exact name, letter case ignored; a skin not listed leaves the
+  // list without a choice, so storing keeps the setting as it is.
+  const QString current = S::FrontEnd_Skin.get(Prefs()).trimmed();
+  skinList_->setCurrentRow(-1);
+  for (int i = 0; i < skinList_->count(); ++i) {
+    if (skinList_->item(i)->data(kNameRole).toString().compare(current, Qt::CaseInsensitive) == 0) {
+      skinList_->setCurrentRow(i);
+      QFont f = skinList_->item(i)->font();
+      f.setBold(true);
+      skinList_->item(i)->setFont(f);
+    }
+  }
+  LogMsgW(QStringLiteral("-TCPInterface.FillSkins"));
+}
+
+void InterfacePage::fillLangs() {
+  langList_->clear();
+  const QDir dir(programFolder() + QStringLiteral("/Langs"));
+  for (const QString &file : sortedEntries(dir, QDir::Files)) {
+    if (!file.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive)) continue;
+    const QString text = readHead(dir.filePath(file));
+    const QString name = QFileInfo(file).completeBaseName();
+    const QString langName = lineValue(text, QStringLiteral("LangName"));
+    auto *item = new QListWidgetItem(langName.isEmpty() ? name : langName + QStringLiteral(" (") + name + QLatin1Char(')'), langList_);
+    item->setData(kNameRole, name);
+  }
+  const QString current = S::FrontEnd_Language.get(Prefs());
+  langList_->setCurrentRow(-1);
+  for (int i = 0; i < langList_->count(); ++i)
+    if (langList_->item(i)->data(kNameRole).toString().compare(current, Qt::CaseInsensitive) == 0) {
+      langList_->setCurrentRow(i);
+      if (dialog_) dialog_->SetLanguageChanged(false);
+    }
+}
+
+void InterfacePage::LoadSettings() {
+  fillLangs();
+  fillSkins();
+  OptionsPage::LoadSettings();
+  applyEnableRules();
+  UpdateHiddenOptions();
+  tabChanged();
+}
+
+void InterfacePage::TranslateTexts() {
+  OptionsPage::TranslateTexts();
+  tabs_->setTabText(0, Translate("CPInterface.tsSkins"));
+  tabs_->setTabText(1, Translate("CPInterface.tsInt"));
+  tabs_->setTabText(2, Translate("CPInterface.tsLangs"));
+  findChild<QGroupBox *>(QStringLiteral("gbCaption"))->setTitle(Translate("CPInterface.gbCaption"));
+  findChild<QGroupBox *>(QStringLiteral("gbWindow"))->setTitle(Translate("CPInterface.gbWindow"));
+  btnApply_->setText(Translate("SubsProps.Ok"));
+  lblSkinsLink_->setText(Translate("CPInterface.SkinsLink"));
+}
+
+void InterfacePage::UpdateHiddenOptions() {
+  const bool on = dialog_ && dialog_->ShowDeltaScroll();
+  deltaScroll_->setVisible(on);
+  if (QWidget *label = findChild<QWidget *>(QStringLiteral("cbDeltaScrollLabel"))) label->setVisible(on);
+}
+
+void InterfacePage::tabChanged() {
+  if (!dialog_ || dialog_->ActivePageIndex() != kInterfacePage) return;
+  const bool skins = tabs_->currentIndex() == 0;
+  dialog_->RunSkinEditorButton()->setVisible(skins);
+  dialog_->ExpertButton()->setVisible(!skins);
+}
+
+void InterfacePage::applyEnableRules() {
+  auto *vf = static_cast<QCheckBox *>(Binder().Control(QStringLiteral("cbAspectRatioVF")));
+  auto *plist = Binder().Control(QStringLiteral("cbAspectRatioVF_PList"));
+  auto *across = static_cast<QCheckBox *>(Binder().Control(QStringLiteral("cbDoNotAcrossWorkArea")));
+  across->setEnabled(!vf->isChecked());
+  plist->setEnabled(vf->isChecked() && !across->isChecked());
+  vf->setEnabled(!across->isChecked());
+}
+
+void InterfacePage::previewSkin(QListWidgetItem *item) {
+  if (!item || !Core) return;
+  LogMsgW(QStringLiteral("TCPInterface.ReloadSkin"));
+  const QString kept = S::FrontEnd_Skin.get(Prefs());
+  // The main window shows the accepted skin while the setting keeps its value until OK.
+  S::FrontEnd_Skin.set(Prefs(), item->data(kNameRole).toString());
+  Core->ReloadSkin();
+  S::FrontEnd_Skin.set(Prefs(), kept);
+  item->setData(Qt::UserRole + 1, true);
+  window()->raise();
+}
+
+void InterfacePage::applySkin() {
+  LogMsgW(QStringLiteral("TCPInterface.ApplySkin"));
+  QListWidgetItem *item = skinList_->currentItem();
+  if (!item) return;
+  const QString name = item->data(kNameRole).toString();
+  item->setData(Qt::UserRole + 1, false);
+  // Only a changed choice is stored, so OK without a change writes nothing.
+  if (name.compare(S::FrontEnd_Skin.get(Prefs()).trimmed(), Qt::CaseInsensitive) == 0) return;
+  S::FrontEnd_Skin.set(Prefs(), name);
+  if (Core) Core->ReloadSkin();
+  const QString video = frMain ? frMain->VideoSkinName() : S::Zarar_Skin_SkinV.get(Prefs());
+  if (name.compare(video.trimmed(), Qt::CaseInsensitive) != 0 &&
+      name.compare(S::Zarar_Skin_SkinV.get(Prefs()).trimmed(), Qt::CaseInsensitive) != 0)
+    S::Zarar_Skin_SkinV.set(Prefs(), name);
+}
+
+void InterfacePage::setLanguage() {
+  QListWidgetItem *item = langList_->currentItem();
+  if (!item) return;  // none listed as current: the setting stays
+  const QString name = item->data(kNameRole).toString();
+  if (name.compare(S::FrontEnd_Language.get(Prefs()), Qt::CaseInsensitive) == 0) return;
+  S::FrontEnd_Language.set(Prefs(), name);
+  if (dialog_) dialog_->SetLanguageChanged(true);
+  NeedRestart = true;
+}
+
+bool InterfacePage::ApplyChanges(QString *error) {
+  LogMsgW(QStringLiteral("TCPInterface.ApplyChanges"));
+  applySkin();
+  setLanguage();
+  if (!OptionsPage::ApplyChanges(error)) return false;
+  if (frMain) frMain->ApplySettings();
+  return true;
+}
+
+QStringList InterfacePage::SkinNames() const {
+  QStringList names;
+  for (int i = 0; i < skinList_->count(); ++i) names << skinList_->item(i)->data(kNameRole).toString();
+  return names;
+}
+
+QStringList InterfacePage::LanguageNames() const {
+  QStringList names;
+  for (int i = 0; i < langList_->count(); ++i) names << langList_->item(i)->data(kNameRole).toString();
+  return names;
+}
+
+bool InterfacePage::OpenSkinLink(const QString &address) {
+  const QUrl url(address.trimmed(), QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
+    return false;
+  return QDesktopServices::openUrl(url);
+}
+
+}  // namespace qx::options

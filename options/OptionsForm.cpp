@@ -1,0 +1,386 @@
+#include "options/OptionsForm.h"
+
+#include "core/Core.h"
+#include "core/LanguageManager.h"
+#include "core/SessionLog.h"
+#include "core/SettingsSchema.h"
+#include "core/XMLPrefs.h"
+#include "options/EventsPage.h"
+#include "options/InterfacePage.h"
+#include "options/SystemPage.h"
+#include "platform/Dialogs.h"
+
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <QUrl>
+
+namespace S = qx::settings;
+
+namespace qx::options {
+
+namespace {
+
+constexpr char kDefaultMask[] = "111111111111101";
+
+// The text of a category: the language key "Config." with the page index.
+QString categoryText(int page) { return ::Translate(QString::fromLatin1("Config.") + QString::number(page)); }
+
+template <class P>
+std::function<OptionsPage *(CXMLPrefs *, OptionsForm *)> maker() {
+  return [](CXMLPrefs *prefs, OptionsForm *form) -> OptionsPage * { return new P(prefs, form); };
+}
+
+}  // namespace
+
+const std::vector<PageEntry> &PageTable() {
+  static const std::vector<PageEntry> table = {
+      {0, "Interface", maker<InterfacePage>()},
+      {1, "Mouse", {}},
+      {2, "PlayList", {}},
+      {3, "Events", maker<EventsPage>()},
+      {4, "Video", {}},
+      {5, "Dvd", {}},
+      {6, "Sound", {}},
+      {7, "System", maker<SystemPage>()},
+      {8, "OSD", {}},
+      {9, "FileTypes", {}},
+      {10, "Keyboard", {}},
+      {11, "WinLIRC", {}},
+      {12, "GlobalKeys", {}},
+      {13, "DirectShow", {}},
+      {14, "AviSynth", {}},
+  };
+  return table;
+}
+
+OptionsForm::OptionsForm(CXMLPrefs *prefs, QWidget *parent, const std::vector<PageEntry> *table)
+    : QDialog(parent), prefs_(prefs), table_(table ? *table : PageTable()) {
+  setObjectName(QStringLiteral("frConfig"));
+  resize(684, 530);
+  LogMsgW(QStringLiteral("TfrConfig.FormCreate"));
+
+  tvCategory_ = new QTreeWidget;
+  tvCategory_->setObjectName(QStringLiteral("tvCategory"));
+  tvCategory_->setHeaderHidden(true);
+  tvCategory_->setRootIsDecorated(false);
+  tvCategory_->setFixedWidth(173);
+  tvCategory_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  tvCategory_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QFont listFont(QStringLiteral("Arial"));
+  listFont.setPixelSize(15);
+  tvCategory_->setFont(listFont);
+  tvCategory_->viewport()->installEventFilter(this);
+
+  auto *title = new QFrame;
+  title->setObjectName(QStringLiteral("Panel1"));
+  title->setFrameShape(QFrame::Panel);
+  title->setFrameShadow(QFrame::Sunken);
+  title->setFixedHeight(38);
+  lbPage_ = new QLabel(QStringLiteral("Configuration"), title);
+  lbPage_->setObjectName(QStringLiteral("lbPage"));
+  QFont titleFont(QStringLiteral("Arial"));
+  titleFont.setPixelSize(15);
+  titleFont.setBold(true);
+  lbPage_->setFont(titleFont);
+  auto *titleLayout = new QHBoxLayout(title);
+  titleLayout->setContentsMargins(10, 2, 4, 2);
+  titleLayout->addWidget(lbPage_);
+
+  pnModuleForm_ = new QStackedWidget;
+  pnModuleForm_->setObjectName(QStringLiteral("pnModuleForm"));
+  placeholder_ = new QWidget;
+  placeholder_->setObjectName(QStringLiteral("PagePlaceholder"));
+  placeholderText_ = new QLabel(placeholder_);
+  placeholderText_->setObjectName(QStringLiteral("PagePlaceholderText"));
+  placeholderText_->setAlignment(Qt::AlignCenter);
+  placeholderText_->setWordWrap(true);
+  (new QVBoxLayout(placeholder_))->addWidget(placeholderText_);
+  pnModuleForm_->addWidget(placeholder_);
+
+  btnDefaults_ = new QPushButton;
+  btnDefaults_->setObjectName(QStringLiteral("btnDefaults"));
+  btnRunSE_ = new QPushButton;
+  btnRunSE_->setObjectName(QStringLiteral("btnRunSE"));
+  btnRunSE_->hide();
+  btnProMode_ = new QPushButton;
+  btnProMode_->setObjectName(QStringLiteral("btnProMode"));
+  btnProMode_->hide();
+  btOK_ = new QPushButton(QStringLiteral("OK"));
+  btOK_->setObjectName(QStringLiteral("btOK"));
+  btCancel_ = new QPushButton;
+  btCancel_->setObjectName(QStringLiteral("btCancel"));
+  btOK_->setDefault(true);
+  btCancel_->setAutoDefault(false);
+
+  auto *right = new QVBoxLayout;
+  right->setSpacing(0);
+  right->addWidget(title);
+  right->addWidget(pnModuleForm_, 1);
+  auto *top = new QHBoxLayout;
+  top->addWidget(tvCategory_);
+  top->addLayout(right, 1);
+  auto *buttons = new QHBoxLayout;
+  buttons->addWidget(btnDefaults_);
+  buttons->addWidget(btnRunSE_, 1);
+  buttons->addWidget(btnProMode_, 1);
+  buttons->addStretch();
+  buttons->addWidget(btOK_);
+  buttons->addWidget(btCancel_);
+  auto *outer = new QVBoxLayout(this);
+  outer->setContentsMargins(4, 4, 4, 4);
+  outer->addLayout(top, 1);
+  outer->addLayout(buttons);
+
+  connect(btOK_, &QPushButton::clicked, this, &OptionsForm::okClicked);
+  connect(btCancel_, &QPushButton::clicked, this, &OptionsForm::CancelClose);
+  connect(btnDefaults_, &QPushButton::clicked, this, &OptionsForm::defaultsClicked);
+  connect(btnRunSE_, &QPushButton::clicked, this, &OptionsForm::runSkinEditorClicked);
+  connect(btnProMode_, &QPushButton::clicked, this, &OptionsForm::expertClicked);
+  connect(tvCategory_, &QTreeWidget::currentItemChanged, this, [this] { categoryChanged(); });
+
+  showExpertMode_ = S::Zarar_ShowExpertMode.get(prefs_);
+  expert_ = S::FrontEnd_Expert.get(prefs_);
+  buildCategories();
+  btCancel_->setFocus();
+}
+
+OptionsForm::~OptionsForm() {
+  hideActivePage();
+  for (OptionsPage *&p : pages_) {
+    delete p;
+    p = nullptr;
+  }
+  GlobalKeysSuspended = false;
+}
+
+void OptionsForm::SetWindowTopMost(QWidget *window, bool onTop) {
+  if (window) window->raise();
+  (void)onTop;
+}
+
+OptionsPage *OptionsForm::Page(int pageIndex) const {
+  return pageIndex >= 0 && pageIndex < kPageCount ? pages_[pageIndex] : nullptr;
+}
+
+void OptionsForm::buildCategories() {
+  building_ = true;
+  const int remembered = tvCategory_->topLevelItemCount() > 0 && tvCategory_->currentItem()
+                             ? tvCategory_->indexOfTopLevelItem(tvCategory_->currentItem())
+                             : S::Config_ActivePage.get(prefs_);
+  tvCategory_->clear();
+  categoryMap_.clear();
+  int position = remembered;
+  if (S::Config_UserCategory.get(prefs_)) {
+    const QString stored = S::Config_UserString.get(prefs_);
+    QString mask = stored.size() == kPageCount ? stored : QString::fromLatin1(kDefaultMask);
+    LogMsgW(QStringLiteral("Config mask: default %1, stored %2, used %3")
+                .arg(QString::fromLatin1(kDefaultMask), stored, mask));
+    for (QChar &c : mask)
+      if (c != QLatin1Char('0') && c != QLatin1Char('1')) c = QLatin1Char('1');
+    mask[0] = QLatin1Char('1');
+    for (int i = 0; i < kPageCount; ++i)
+      if (expert_ || mask[i] == QLatin1Char('1')) categoryMap_.push_back(i);
+    position = std::clamp(position, 0, int(categoryMap_.size()) - 1);
+  } else {
+    for (int i = 0; i < (expert_ ? kPageCount : 13); ++i) categoryMap_.push_back(i);
+    if (position < 0) position = 0;
+    if (!expert_ && position > 10) position = 11;
+  }
+  for (int page : categoryMap_) {
+    auto *item = new QTreeWidgetItem(tvCategory_);
+    item->setText(0, QString::fromLatin1(table_[page].name));
+  }
+  translateAll();
+  building_ = false;
+  tvCategory_->setCurrentItem(tvCategory_->topLevelItem(position));
+  categoryChanged();
+}
+
+QString OptionsForm::titleOf(int position) const {
+  const int page = position >= 0 && position < int(categoryMap_.size()) ? categoryMap_[position] : -1;
+  if (page == 8) return Translate("Config.OSD_AnotherTitle");
+  if (page == 11) return Translate("Config.WinLIRC_AnotherTitle");
+  auto *item = tvCategory_->topLevelItem(position);
+  return item ? item->text(0) : QString();
+}
+
+void OptionsForm::translateAll() {
+  setWindowTitle(Translate("Config"));
+  for (int n = 0; n < tvCategory_->topLevelItemCount(); ++n) {
+    const int page = categoryMap_[n];
+    tvCategory_->topLevelItem(n)->setText(0, categoryText(page));
+    if (OptionsPage *p = pages_[page]) {
+      p->LoadExpertMode();
+      p->TranslateTexts();
+      p->LoadSettings();
+    }
+  }
+  btCancel_->setText(Translate("Config.Cancel"));
+  btnDefaults_->setText(Translate("btnDefaults"));
+  btnRunSE_->setText(Translate("Config.RunSkinEd"));
+  btnProMode_->setText(Translate(expert_ ? "Config.ProMode2" : "Config.ProMode"));
+  placeholderText_->setText(Translate("Config.PageNotBuilt"));
+  if (tvCategory_->currentItem()) lbPage_->setText(titleOf(tvCategory_->indexOfTopLevelItem(tvCategory_->currentItem())));
+}
+
+void OptionsForm::hideActivePage() {
+  if (OptionsPage *p = Page(activePage_)) p->hide();
+  pnModuleForm_->setCurrentWidget(placeholder_);
+}
+
+void OptionsForm::categoryChanged() {
+  if (building_ || !tvCategory_->currentItem()) return;
+  hideActivePage();
+  const int position = tvCategory_->indexOfTopLevelItem(tvCategory_->currentItem());
+  const int page = categoryMap_[position];
+  if (S::Config_ActivePage.get(prefs_) != position) S::Config_ActivePage.set(prefs_, position);
+  lbPage_->setText(titleOf(position));
+  btnRunSE_->hide();
+  btnProMode_->hide();
+  ShowPage(page);
+  if (page > 0) btnProMode_->show();
+}
+
+void OptionsForm::ShowPage(int pageIndex) {
+  if (pageIndex < 0 || pageIndex >= kPageCount) return;
+  activePage_ = pageIndex;
+  OptionsPage *p = pages_[pageIndex];
+  if (!p && table_[pageIndex].make) {
+    p = table_[pageIndex].make(prefs_, this);
+    pages_[pageIndex] = p;
+    pnModuleForm_->addWidget(p);
+    p->Setup();
+  }
+  if (p) {
+    pnModuleForm_->setCurrentWidget(p);
+    p->show();
+  } else {
+    pnModuleForm_->setCurrentWidget(placeholder_);
+  }
+}
+
+bool OptionsForm::SelectPage(int pageIndex) {
+  for (int n = 0; n < int(categoryMap_.size()); ++n) {
+    if (categoryMap_[n] == pageIndex) {
+      tvCategory_->setCurrentItem(tvCategory_->topLevelItem(n));
+      return true;
+    }
+  }
+  return false;
+}
+
+bool OptionsForm::ApplyAll() {
+  LogMsgW(QStringLiteral("TfrConfig.ApplyAll"));
+  needReloadMedia_ = false;
+  bool restart = false;
+  QStringList failed;
+  for (int i = 0; i < kPageCount; ++i) {
+    OptionsPage *p = pages_[i];
+    if (!p) continue;
+    QString error;
+    bool ok = false;
+    try {
+      ok = p->ApplyChanges(&error);
+    } catch (const std::exception &e) {
+      error = QString::fromUtf8(e.what());
+    } catch (...) {
+      error = QStringLiteral("unknown error");
+    }
+    if (!ok) {
+      failed << QStringLiteral("%1: %2").arg(categoryText(i), error);
+      LogMsgW(QStringLiteral(" page %1 not stored: %2").arg(i).arg(error));
+    }
+    needReloadMedia_ = needReloadMedia_ || p->NeedReloadMedia;
+    restart = restart || p->NeedRestart;
+  }
+  RestartOnExit = restart;
+  if (S::FrontEnd_MultiInstance.get(prefs_) && S::Zarar_Skin_MinAudioList.get(prefs_))
+    S::Zarar_Skin_MinAudioList.set(prefs_, false);
+  if (languageChanged_) {
+    if (Core) Core->ReloadLang();
+    languageChanged_ = false;
+    translateAll();
+  }
+  if (!failed.isEmpty())
+    qx::platform::dialogs().error(this, Translate("Config.StoreFailed") + QStringLiteral("\n") +
+                                            failed.join(QLatin1Char('\n')));
+  return failed.isEmpty();
+}
+
+void OptionsForm::okClicked() {
+  ApplyAll();
+  accept();
+}
+
+void OptionsForm::CancelClose() { reject(); }
+
+void OptionsForm::defaultsClicked() {
+  if (!qx::platform::dialogs().askYesNo(this, Translate("Config.DefaultsAsk"), Translate("Config"), false))
+    return;
+  hide();
+  if (Core) Core->InitPrefs();
+  RestartOnExit = true;
+  reject();
+}
+
+void OptionsForm::runSkinEditorClicked() {
+  const QString exeDir = Core ? Core->GetExeDir() : QCoreApplication::applicationDirPath();
+  const QString editor = exeDir + QStringLiteral("/SkinEditor/QXSE");
+  if (QFileInfo(editor).isExecutable()) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(editor));
+    return;
+  }
+  btnRunSE_->hide();
+  if (Core) Core->Alert(Translate("Config.SkinEdNotFound"), true, 0);
+}
+
+void OptionsForm::expertClicked() {
+  ApplyAll();
+  S::FrontEnd_Expert.set(prefs_, !expert_);
+  expert_ = S::FrontEnd_Expert.get(prefs_);
+  buildCategories();
+}
+
+void OptionsForm::keyPressEvent(QKeyEvent *event) {
+  if (event->key() == Qt::Key_Escape) {
+    if (activePage_ == 10 && pages_[10]) {
+      pages_[10]->CaptureEscape();
+      return;
+    }
+    CancelClose();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void OptionsForm::keyReleaseEvent(QKeyEvent *event) {
+  if (event->key() == Qt::Key_F9 && (activePage_ == kSystemPage || activePage_ == kInterfacePage)) {
+    showExpertMode_ = !showExpertMode_;
+    S::Zarar_ShowExpertMode.set(prefs_, showExpertMode_);
+    if (activePage_ == kInterfacePage) showDeltaScroll_ = !showDeltaScroll_;
+    if (OptionsPage *p = pages_[activePage_]) p->UpdateHiddenOptions();
+    event->accept();
+    return;
+  }
+  QDialog::keyReleaseEvent(event);
+}
+
+bool OptionsForm::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == tvCategory_->viewport() && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent *>(event)->button() == Qt::MiddleButton) {
+    okClicked();
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace qx::options

@@ -1,0 +1,45 @@
+#pragma once
+// SystemPage ("CPSystem"): page 7 of the options dialog. The process-wide options as a table
+// (history, high priority, session log, update notices, the battery indicator's switch, corner
+// and transparency) and the buttons of the settings transfer: partial export and import and
+// the hidden-settings editor (shown in the hidden-options display, F9), and the export to and
+// import from the build's "Export" file. A transfer that changed the settings closes the dialog
+// without storing the pages. Turning the session log on creates the empty log file the next
+// start writes into; turning it off leaves the marker that deletes the log at the next start.
+// Its set-up runs LoadSettings, LoadExpertMode, TranslateTexts in this order.
+#include "options/OptionsPage.h"
+
+#include <memory>
+
+class HiddenSetWindow;
+class QPushButton;
+
+namespace qx::options {
+
+class OptionsForm;
+
+class SystemPage : public OptionsPage {
+  Q_OBJECT
+ public:
+  SystemPage(CXMLPrefs *prefs, OptionsForm *dialog);
+  ~SystemPage() override;
+
+  void LoadSettings() override;
+  void TranslateTexts() override;
+  bool ApplyChanges(QString *error) override;
+  void UpdateHiddenOptions() override;
+  void LoadExpertMode() override;
+
+  // The folders the log switch and the transfers work in (tests set them).
+  QString dataDir, exeDir;
+
+ private:
+  void logSwitch();
+  void transferDone(bool closeDialog);
+
+  OptionsForm *dialog_;
+  QPushButton *pbtnExport_, *pbtnImport_, *pbtnExpert_, *bExport_, *bImport_;
+  std::unique_ptr<HiddenSetWindow> hidden_;
+};
+
+}  // namespace qx::options

@@ -1,0 +1,75 @@
+// The options dialog in the real player on an X server: opened by its command's key, every
+// category looked at, and a skin chosen on the Interface page taking effect on OK.
+#include "XProgram.h"
+
+#include <QDirIterator>
+
+namespace {
+
+using namespace xprogram;
+
+class OptionsProgram : public ProgramTest {};
+
+TEST_F(OptionsProgram, OpensByItsCommandShowsEveryPageAndOkRepaintsInTheChosenSkin) {
+  // A copy of the program with a second skin: the built-in one with its pictures negated, as
+  // a skin folder.
+  const QString copy = qxtest::freshDir(QStringLiteral("program"));
+  run(QStringLiteral("cp"), {QStringLiteral("-a"), qxtest::binDir() + QStringLiteral("/."), copy});
+  const QString skin = copy + QStringLiteral("/Skins/Negative");
+  QDir().mkpath(skin);
+  run(QStringLiteral("unzip"), {QStringLiteral("-o"), QStringLiteral("-q"),
+                                qxtest::sourceDir() + QStringLiteral("/resources/skin/DEFNEWSKIN.qxs"),
+                                QStringLiteral("-d"), skin});
+  QDirIterator bmps(skin, {QStringLiteral("*.bmp")}, QDir::Files);
+  while (bmps.hasNext()) {
+    const QString f = bmps.next();
+    run(QStringLiteral("convert"), {f, QStringLiteral("-negate"), QStringLiteral("BMP3:") + f});
+  }
+  ASSERT_TRUE(QFile::exists(skin + QStringLiteral("/interface.xml")));
+  program = copy + QStringLiteral("/QX");
+
+  QProcess *p = start({});
+  const quint64 w = findWindow(QStringLiteral("Velvane"));
+  ASSERT_NE(w, 0u);
+  pause(1500);
+  const QImage before = grab(w, QStringLiteral("player_before"));
+
+  // Preferences (450) by its key.
+  key(w, QStringLiteral("F10"));
+  const quint64 d = findWindow(QStringLiteral("Settings"));
+  ASSERT_NE(d, 0u) << "the options dialog did not open";
+  pause(800);
+  // Every category of the list, from the first.
+  click(d, QPoint(60, 16));
+  pause(500);
+  for (int i = 0; i < 13; ++i) {
+    grab(d, QStringLiteral("options_page_%1").arg(i, 2, 10, QLatin1Char('0')));
+    key(d, QStringLiteral("Down"));
+    pause(300);
+  }
+  key(d, QStringLiteral("Home"));
+  pause(500);
+  // The skins tab of the Interface page: the last skin, then OK (left of Cancel, bottom right).
+  click(d, QPoint(330, 110));
+  key(d, QStringLiteral("End"));
+  pause(300);
+  grab(d, QStringLiteral("options_skin_chosen"));
+  const QRect dg = windowGeometry(d);
+  click(d, QPoint(dg.width() - 130, dg.height() - 16));
+  QElapsedTimer t;
+  t.start();
+  while (findWindow(QStringLiteral("Settings"), 200) && t.elapsed() < 10000) pause(200);
+  EXPECT_EQ(findWindow(QStringLiteral("Settings"), 200), 0u) << "OK closes the dialog";
+  pause(1500);
+  const QImage after = grab(w, QStringLiteral("player_after"));
+  const QRect area(0, 0, std::min(before.width(), after.width()), std::min(before.height(), after.height()));
+  EXPECT_GT(changed(before, after, area), area.width() * area.height() / 4) << "the window shows the new skin";
+
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(15000));
+  CXMLPrefs prefs;
+  ASSERT_TRUE(prefs.LoadPrefsFromFile(dataFile(QStringLiteral("QX.xml"))));
+  EXPECT_EQ(prefs.GetString(QStringLiteral("FrontEnd.Skin")), QStringLiteral("Negative"));
+}
+
+}  // namespace

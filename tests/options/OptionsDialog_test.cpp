@@ -1,0 +1,395 @@
+// The options dialog and its page kit over a settings store made from the defaults: the generic
+// rules every page keeps (its keys exist, OK without a change and Cancel write nothing), the
+// binder's clamping of bad input, the report of a page that cannot store, and the Interface
+// page's skin and language lists.
+#include "core/Core.h"
+#include "core/DefaultPrefs.h"
+#include "core/Setting.h"
+#include "core/SettingsSchema.h"
+#include "core/XMLPrefs.h"
+#include "options/InterfacePage.h"
+#include "options/OptionsForm.h"
+#include "options/SystemPage.h"
+#include "platform/Dialogs.h"
+
+#include "TestEnv.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace P = qx::platform;
+namespace S = qx::settings;
+using namespace qx::options;
+
+namespace {
+
+class FakeDialogs : public P::Dialogs {
+ public:
+  QStringList messages;
+  P::DialogButton answer = P::DialogButton::No;
+  P::DialogButton message(QWidget *, const QString &text, const QString &, P::DialogIcon, QList<P::DialogButton>,
+                          P::DialogButton) override {
+    messages << text;
+    return answer;
+  }
+  QString openFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+  QStringList openFiles(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+  QString saveFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+  QString chooseFolder(QWidget *, const QString &, const QString &) override { return {}; }
+};
+
+class OptionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(prefs.LoadFromData(DefaultPrefsDocument()));
+    P::setDialogs(&dialogs);
+    RestartOnExit = false;
+  }
+  void TearDown() override {
+    P::setDialogs(nullptr);
+    RestartOnExit = false;
+  }
+  std::vector<int> builtPages() const {
+    std::vector<int> pages;
+    for (const PageEntry &e : PageTable())
+      if (e.make) pages.push_back(e.index);
+    return pages;
+  }
+  CXMLPrefs prefs;
+  FakeDialogs dialogs;
+};
+
+// Changes every control of a page's table to another value.
+void changeEverything(OptionsPage *page) {
+  const auto &specs = page->Binder().Specs();
+  for (const ControlSpec &spec : specs) {
+    QWidget *w = page->Binder().Control(QString::fromLatin1(spec.name));
+    ASSERT_NE(w, nullptr) << spec.name;
+    if (auto *c = qobject_cast<QCheckBox *>(w)) c->setChecked(!c->isChecked());
+    if (auto *c = qobject_cast<QComboBox *>(w)) c->setCurrentIndex((c->currentIndex() + 1) % c->count());
+    if (auto *c = qobject_cast<QSpinBox *>(w)) c->setValue(c->value() == c->minimum() ? c->maximum() : c->minimum());
+    if (auto *c = qobject_cast<QLineEdit *>(w)) c->setText(c->text() + QStringLiteral("x"));
+  }
+}
+
+TEST_F(OptionsTest, EveryPageWritesOnlyKeysOfTheDefaults) {
+  ASSERT_FALSE(builtPages().empty());
+  for (int i : builtPages()) {
+    OptionsForm form(&prefs);
+    form.ShowPage(i);
+    OptionsPage *page = form.Page(i);
+    ASSERT_NE(page, nullptr) << i;
+    const QStringList keys = page->WrittenKeys();
+    EXPECT_FALSE(keys.isEmpty()) << i;
+    for (const QString &key : keys) {
+      const S::Row *row = S::FindRow(key);
+      ASSERT_NE(row, nullptr) << "page " << i << ": " << key.toStdString();
+      EXPECT_FALSE(row->absent) << key.toStdString();
+      EXPECT_TRUE(prefs.KeyExists(key)) << "page " << i << ": " << key.toStdString();
+    }
+  }
+}
+
+TEST_F(OptionsTest, OkWithoutChangeAndCancelAfterChangesWriteNothing) {
+  const QByteArray before = prefs.ToXml();
+  {
+    OptionsForm form(&prefs);
+    for (int i : builtPages()) form.ShowPage(i);
+    EXPECT_TRUE(form.ApplyAll());
+    form.accept();
+  }
+  EXPECT_EQ(prefs.ToXml(), before) << "OK without a change";
+  EXPECT_FALSE(RestartOnExit);
+  {
+    OptionsForm form(&prefs);
+    for (int i : builtPages()) {
+      form.ShowPage(i);
+      changeEverything(form.Page(i));
+    }
+    form.CancelClose();
+  }
+  EXPECT_EQ(prefs.ToXml(), before) << "Cancel";
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(OptionsTest, OkAfterChangesStoresThemAndCollectsRestartRequests) {
+  OptionsForm form(&prefs);
+  form.ShowPage(0);
+  auto *sticky = qobject_cast<QCheckBox *>(form.Page(0)->Binder().Control(QStringLiteral("cbStickyWindow")));
+  sticky->setChecked(!sticky->isChecked());
+  form.ApplyAll();
+  EXPECT_EQ(S::FrontEnd_Sticky.get(prefs), sticky->isChecked());
+  EXPECT_FALSE(RestartOnExit) << "the sticky window takes effect at once";
+  auto *hints = qobject_cast<QCheckBox *>(form.Page(0)->Binder().Control(QStringLiteral("cbShowHints")));
+  hints->setChecked(!hints->isChecked());
+  form.ApplyAll();
+  EXPECT_EQ(S::FrontEnd_ShowHints.get(prefs), hints->isChecked());
+  EXPECT_TRUE(RestartOnExit);
+}
+
+// A page of one number field over a key with a range (0..8).
+class NumberPage : public OptionsPage {
+ public:
+  explicit NumberPage(CXMLPrefs *prefs) : OptionsPage(prefs, QStringLiteral("CPNumber")) {
+    auto *l = new QVBoxLayout(this);
+    Binder().Add({"seNumber", S::FrontEnd_DeltaScroll.row(), Kind::Number, "CPInterface.DeltaScroll"}, l);
+  }
+};
+
+TEST_F(OptionsTest, NumbersAreClampedOnStoreWhateverTheFieldHolds) {
+  struct Case {
+    const char *typed;
+    int stored;
+  } cases[] = {
+      {"", 4},  {"abc", 4}, {"99999999999999", 8}, {"-5", 0}, {" 7 ", 7}, {"3\n4", 4}, {"6", 6},
+  };
+  for (const Case &c : cases) {
+    S::FrontEnd_DeltaScroll.set(prefs, 4);
+    NumberPage page(&prefs);
+    page.Setup();
+    auto *spin = qobject_cast<QSpinBox *>(page.Binder().Control(QStringLiteral("seNumber")));
+    // Typed into the field without leaving it.
+    spin->findChild<QLineEdit *>()->setText(QString::fromLatin1(c.typed));
+    QString error;
+    ASSERT_TRUE(page.ApplyChanges(&error));
+    EXPECT_EQ(S::FrontEnd_DeltaScroll.get(prefs), c.stored) << '"' << c.typed << '"';
+  }
+}
+
+TEST_F(OptionsTest, AStoredIndexOutsideTheListShowsNoChoiceAndIsKept) {
+  S::FrontEnd_MinimizeToTray.set(prefs, 9);
+  OptionsForm form(&prefs);
+  form.ShowPage(0);
+  auto *tray = qobject_cast<QComboBox *>(form.Page(0)->Binder().Control(QStringLiteral("cbTray")));
+  EXPECT_EQ(tray->currentIndex(), -1);
+  form.ApplyAll();
+  EXPECT_EQ(S::FrontEnd_MinimizeToTray.get(prefs), 9);
+}
+
+// A page that cannot store, and one that stores a check box.
+class FailingPage : public OptionsPage {
+ public:
+  explicit FailingPage(CXMLPrefs *prefs) : OptionsPage(prefs, QStringLiteral("CPFailing")) {}
+  bool ApplyChanges(QString *error) override {
+    *error = QStringLiteral("disk full");
+    NeedRestart = true;
+    return false;
+  }
+};
+class StickyPage : public OptionsPage {
+ public:
+  explicit StickyPage(CXMLPrefs *prefs) : OptionsPage(prefs, QStringLiteral("CPSticky")) {
+    auto *l = new QVBoxLayout(this);
+    Binder().Add({"cbSticky", S::FrontEnd_Sticky.row(), Kind::Check, "CPInterface.Sticky", nullptr, {}, 1, 0, Reload}, l);
+  }
+};
+
+TEST_F(OptionsTest, APageThatFailsIsReportedOnceAndTheOthersAreStored) {
+  std::vector<PageEntry> table;
+  for (int i = 0; i < kPageCount; ++i) table.push_back({i, "Page", {}});
+  table[0].make = [](CXMLPrefs *p, OptionsForm *) { return new StickyPage(p); };
+  table[1].make = [](CXMLPrefs *p, OptionsForm *) { return new FailingPage(p); };
+  table[2].make = [](CXMLPrefs *p, OptionsForm *) { return new FailingPage(p); };
+  OptionsForm form(&prefs, nullptr, &table);
+  form.ShowPage(1);
+  form.ShowPage(2);
+  form.ShowPage(0);
+  auto *sticky = qobject_cast<QCheckBox *>(form.Page(0)->Binder().Control(QStringLiteral("cbSticky")));
+  const bool was = sticky->isChecked();
+  sticky->setChecked(!was);
+  EXPECT_FALSE(form.ApplyAll());
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].count(QStringLiteral("disk full")), 2);
+  EXPECT_EQ(S::FrontEnd_Sticky.get(prefs), !was);
+  EXPECT_TRUE(form.NeedReloadMedia());
+  EXPECT_TRUE(RestartOnExit);
+}
+
+TEST_F(OptionsTest, DefaultsAsksFirstAndNoKeepsEverything) {
+  const QByteArray before = prefs.ToXml();
+  OptionsForm form(&prefs);
+  form.show();
+  form.findChild<QPushButton *>(QStringLiteral("btnDefaults"))->click();
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_FALSE(RestartOnExit);
+  EXPECT_EQ(prefs.ToXml(), before);
+  dialogs.answer = P::DialogButton::Yes;
+  form.findChild<QPushButton *>(QStringLiteral("btnDefaults"))->click();
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_TRUE(RestartOnExit);
+}
+
+TEST_F(OptionsTest, CategoriesFollowTheMaskAndTheExpertMode) {
+  struct Case {
+    bool user;
+    const char *mask;
+    bool expert;
+    int count;
+  } cases[] = {
+      {false, "", false, 13},
+      {false, "", true, 15},
+      {true, "111111111111101", false, 14},
+      {true, "000000000000000", false, 1},
+      {true, "1111", false, 14},
+      {true, "000000000000000", true, 15},
+  };
+  for (const Case &c : cases) {
+    S::Config_UserCategory.set(prefs, c.user);
+    S::Config_UserString.set(prefs, QString::fromLatin1(c.mask));
+    S::FrontEnd_Expert.set(prefs, c.expert);
+    OptionsForm form(&prefs);
+    EXPECT_EQ(int(form.CategoryMap().size()), c.count) << c.mask << ' ' << c.expert;
+    EXPECT_EQ(form.CategoryMap().front(), 0);
+  }
+  // A remembered global-keys category without expert mode selects the remote control one.
+  S::Config_UserCategory.set(prefs, false);
+  S::FrontEnd_Expert.set(prefs, false);
+  S::Config_ActivePage.set(prefs, 12);
+  OptionsForm form(&prefs);
+  EXPECT_EQ(form.ActivePageIndex(), 11);
+  EXPECT_EQ(S::Config_ActivePage.get(prefs), 11);
+  EXPECT_TRUE(form.SelectPage(0));
+  EXPECT_EQ(S::Config_ActivePage.get(prefs), 0);
+}
+
+TEST_F(OptionsTest, SkinListFindsTheCurrentSkinByExactNameAndLeavesAnUnlistedOneAlone) {
+  const QString dir = qxtest::freshDir(QStringLiteral("program"));
+  QDir().mkpath(dir + QStringLiteral("/Skins/Folder"));
+  QDir().mkpath(dir + QStringLiteral("/Langs"));
+  for (const char *f : {"/Skins/Dark.qxs", "/Skins/DarkBlue.qxs", "/Skins/Folder/interface.xml"}) {
+    QFile file(dir + QString::fromLatin1(f));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  QFile info(dir + QStringLiteral("/Skins/Folder/SkinInfo.txt"));
+  ASSERT_TRUE(info.open(QIODevice::WriteOnly));
+  info.write("SkinTitle=Folder skin\nSkinWWW=file:///etc/passwd\n");
+  info.close();
+  QFile lang(dir + QStringLiteral("/Langs/english.txt"));
+  ASSERT_TRUE(lang.open(QIODevice::WriteOnly));
+  lang.write("LangName=English\n");
+  lang.close();
+  qputenv("QX_PROGRAM_DIR", dir.toUtf8());
+  struct Case {
+    const char *stored;
+    const char *current;  // "" none
+  } cases[] = {{"darkblue.QXS", "DarkBlue.qxs"}, {"Dark.qxs", "Dark.qxs"}, {"Gone.qxs", ""}, {" <DX-47> ", "<DX-47>"}};
+  for (const Case &c : cases) {
+    S::FrontEnd_Skin.set(prefs, QString::fromLatin1(c.stored));
+    S::FrontEnd_Language.set(prefs, QStringLiteral("english"));
+    const QByteArray before = prefs.ToXml();
+    OptionsForm form(&prefs);
+    form.ShowPage(0);
+    auto *page = static_cast<InterfacePage *>(form.Page(0));
+    EXPECT_EQ(page->SkinNames(), (QStringList{QStringLiteral("<DX-47>"), QStringLiteral("Dark.qxs"),
+                                              QStringLiteral("DarkBlue.qxs"), QStringLiteral("Folder")}));
+    EXPECT_EQ(page->LanguageNames(), QStringList{QStringLiteral("english")});
+    auto *list = page->findChild<QListWidget *>(QStringLiteral("SkinList"));
+    const QString current = list->currentItem() ? list->currentItem()->data(Qt::UserRole).toString() : QString();
+    EXPECT_EQ(current, QString::fromLatin1(c.current)) << c.stored;
+    form.ApplyAll();
+    EXPECT_EQ(QString::fromUtf8(prefs.ToXml()), QString::fromUtf8(before)) << c.stored << ": OK without a change";
+  }
+  qunsetenv("QX_PROGRAM_DIR");
+}
+
+TEST_F(OptionsTest, SystemPageLogSwitchLeavesTheFilesTheNextStartNeeds) {
+  const QString data = qxtest::freshDir(QStringLiteral("data"));
+  const QString exe = qxtest::freshDir(QStringLiteral("exe"));
+  S::FrontEnd_Expert.set(prefs, true);
+  // Off -> on: an empty log in the data folder, and a restart.
+  {
+    OptionsForm form(&prefs);
+    form.ShowPage(kSystemPage);
+    auto *page = static_cast<SystemPage *>(form.Page(kSystemPage));
+    page->dataDir = data;
+    page->exeDir = exe;
+    qobject_cast<QCheckBox *>(page->Binder().Control(QStringLiteral("cbEnableLogs")))->setChecked(true);
+    form.ApplyAll();
+    EXPECT_TRUE(QFile::exists(data + QStringLiteral("/QX.log")));
+    EXPECT_TRUE(S::Core_EnableLogs.get(prefs));
+    EXPECT_TRUE(RestartOnExit);
+  }
+  // On -> off: the marker beside every log, the logs themselves kept until the next start.
+  qxtest::writeFile(exe + QStringLiteral("/QX.log"), "x");
+  {
+    OptionsForm form(&prefs);
+    form.ShowPage(kSystemPage);
+    auto *page = static_cast<SystemPage *>(form.Page(kSystemPage));
+    page->dataDir = data;
+    page->exeDir = exe;
+    page->LoadSettings();
+    auto *logs = qobject_cast<QCheckBox *>(page->Binder().Control(QStringLiteral("cbEnableLogs")));
+    EXPECT_TRUE(logs->isChecked());
+    logs->setChecked(false);
+    form.ApplyAll();
+    EXPECT_TRUE(QFile::exists(data + QStringLiteral("/QX_log_del.txt")));
+    EXPECT_TRUE(QFile::exists(exe + QStringLiteral("/QX_log_del.txt")));
+    EXPECT_TRUE(QFile::exists(data + QStringLiteral("/QX.log")));
+    EXPECT_FALSE(S::Core_EnableLogs.get(prefs));
+  }
+  // A battery corner outside 0..3 shows none and is kept; the opacity is clamped to 10..100.
+  S::Core_Battery_Pos.set(prefs, 7);
+  OptionsForm form(&prefs);
+  form.ShowPage(kSystemPage);
+  OptionsPage *page = form.Page(kSystemPage);
+  EXPECT_EQ(qobject_cast<QComboBox *>(page->Binder().Control(QStringLiteral("cbBattPos")))->currentIndex(), -1);
+  qobject_cast<QSpinBox *>(page->Binder().Control(QStringLiteral("tbTrans")))->findChild<QLineEdit *>()->setText(QStringLiteral("5"));
+  form.ApplyAll();
+  EXPECT_EQ(S::Core_Battery_Pos.get(prefs), 7);
+  EXPECT_EQ(S::Core_Battery_Trans.get(prefs), 10);
+}
+
+TEST_F(OptionsTest, EventsPageRulesAndSizeLimits) {
+  S::OnOpen_FullScreen.set(prefs, true);
+  S::OnOpen_Resize.set(prefs, true);
+  S::OnStart_Monitor.set(prefs, 5);
+  S::OnStart_AlwaysPrMonitor.set(prefs, true);
+  OptionsForm form(&prefs);
+  form.ShowPage(3);
+  OptionsPage *page = form.Page(3);
+  ASSERT_NE(page, nullptr);
+  auto *full = qobject_cast<QCheckBox *>(page->Binder().Control(QStringLiteral("cbEvOpenFullScreen")));
+  auto *resize = qobject_cast<QCheckBox *>(page->Binder().Control(QStringLiteral("cbEvOpenResize")));
+  EXPECT_FALSE(full->isChecked());
+  EXPECT_TRUE(resize->isChecked());
+  full->setChecked(true);
+  EXPECT_FALSE(resize->isChecked());
+  auto *displays = page->findChild<QComboBox *>(QStringLiteral("cbDefaultDisp"));
+  EXPECT_EQ(displays->currentIndex(), 0) << "display 5 is not connected: automatic";
+  EXPECT_FALSE(displays->isEnabled());
+  struct Case {
+    const char *typed;
+    int stored;
+  } cases[] = {{"20", 50}, {"0", 0}, {"abc", 0}, {"640", 640}, {"99999999999", 100000}, {"", 0}};
+  auto *width = qobject_cast<QLineEdit *>(page->Binder().Control(QStringLiteral("edMaxWidthResize")));
+  for (const Case &c : cases) {
+    width->setText(QString::fromLatin1(c.typed));
+    form.ApplyAll();
+    EXPECT_EQ(S::OnOpen_MaxWidthResize.get(prefs), c.stored) << c.typed;
+    width->editingFinished();
+    EXPECT_EQ(width->text(), QString::number(c.stored)) << c.typed;
+  }
+  EXPECT_EQ(S::OnStart_Monitor.get(prefs), 5) << "kept while not connected";
+  EXPECT_FALSE(RestartOnExit);
+  EXPECT_FALSE(form.NeedReloadMedia());
+}
+
+TEST(InterfacePageLink, OnlyWebAddressesAreOpened) {
+  for (const char *bad : {"file:///etc/passwd", "javascript:alert(1)", "ftp://host/x", "", "http://", "/bin/sh",
+                          "smb://host/share"})
+    EXPECT_FALSE(InterfacePage::OpenSkinLink(QString::fromLatin1(bad))) << bad;
+}
+
+}  // namespace
