@@ -1,6 +1,7 @@
 // The player's program body: the whole life of the process, step by step.
 #include "commands/AppLogic.h"
 #include "core/Core.h"
+#include "core/EarlyHandoff.h"
 #include "core/MainWindowServices.h"
 #include "core/Modules.h"
 #include "core/QXApplication.h"
@@ -20,6 +21,8 @@ namespace {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // A second start hands its command line to the running copy before anything is built.
+  if (HandOffBeforeApplication(argc, argv)) return 0;
   TQXApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   OpenSessionLog();

@@ -164,7 +164,9 @@ QString TCore::ExpandTitleTags(const QString &templ) const {
   TitleTagInputs in;
   in.now = QTime::currentTime();
   in.hasPlayer = DShowHelper != nullptr;
-  if (DShowHelper) {
+  // Position and duration are asked of the renderer only for a text that shows them: the
+  // skin's texts are expanded at every core tick.
+  if (DShowHelper && (templ.contains(QLatin1String("{POS}")) || templ.contains(QLatin1String("{DUR}")))) {
     in.position = DShowHelper->Position();
     in.duration = DShowHelper->Duration();
   }

@@ -3,16 +3,23 @@
 #include "core/SessionLog.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -92,6 +99,13 @@ bool TAppProxy::listen() {
   }
   if (ok) {
     connect(server_, &QLocalServer::newConnection, this, [this] { onConnection(); });
+    // Qt closes the channel on an accept error by dropping the listening socket's notifier;
+    // its end starts the sweep that listens again, so no timer looks for it while all is quiet.
+    closeWatched_ = false;
+    if (auto *notifier = server_->findChild<QSocketNotifier *>()) {
+      closeWatched_ = true;
+      connect(notifier, &QObject::destroyed, this, [this] { updateSweep(); }, Qt::QueuedConnection);
+    }
   } else {
     LogMsgW(QStringLiteral("!TAppProxyWindow.SetActive: ") + server_->errorString());
     delete server_;
@@ -112,11 +126,7 @@ bool TAppProxy::SetActive(bool active) {
   } else if (active) {
     ok = listen();
     wanted_ = ok;
-    if (ok && !sweepTimer_) {
-      sweepTimer_ = new QTimer(this);
-      connect(sweepTimer_, &QTimer::timeout, this, [this] { sweep(); });
-    }
-    if (ok) sweepTimer_->start(kSweepMs);
+    updateSweep();
   } else {
     wanted_ = false;
     if (sweepTimer_) sweepTimer_->stop();
@@ -137,18 +147,76 @@ bool TAppProxy::CopyExists(int timeoutMs) const {
   return ok;
 }
 
+namespace {
+
+// A hand-off frame: kind, payload length (4 bytes big-endian), payload.
+QByteArray makeFrame(char kind, const QByteArray &payload) {
+  QByteArray frame;
+  frame.reserve(5 + payload.size());
+  frame.append(kind);
+  char len[4];
+  qToBigEndian<quint32>(quint32(payload.size()), len);
+  frame.append(len, 4);
+  frame.append(payload);
+  return frame;
+}
+
+// Waits for `events` on `fd` until `timeoutMs` after `clock` started; false on timeout or error.
+bool waitFd(int fd, short events, const QElapsedTimer &clock, int timeoutMs) {
+  for (;;) {
+    const int left = timeoutMs - int(clock.elapsed());
+    if (left <= 0) return false;
+    pollfd p{fd, events, 0};
+    const int r = ::poll(&p, 1, left);
+    if (r > 0) return (p.revents & events) != 0 || (p.revents & POLLHUP) != 0;
+    if (r < 0 && errno != EINTR) return false;
+  }
+}
+
+}  // namespace
+
+bool TAppProxy::SendToCopyDirect(const QString &text, int timeoutMs) const {
+  const QByteArray data = text.toUtf8();
+  if (quint32(data.size()) > MaxPayload) return false;
+  const QByteArray path = QFile::encodeName(ServerName());
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.isEmpty() || size_t(path.size()) >= sizeof addr.sun_path) return false;
+  std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  // Nobody listening (no socket, or one left by a crashed copy) or a full backlog: no wait.
+  if (::connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return false;
+  }
+  QElapsedTimer clock;
+  clock.start();
+  const QByteArray frame = makeFrame(kHandOff, data);
+  qsizetype sent = 0;
+  bool ok = true;
+  while (ok && sent < frame.size()) {
+    const ssize_t n = ::send(fd, frame.constData() + sent, size_t(frame.size() - sent), MSG_NOSIGNAL);
+    if (n > 0) sent += n;
+    else if (n < 0 && (errno == EAGAIN || errno == EINTR)) ok = waitFd(fd, POLLOUT, clock, timeoutMs);
+    else ok = false;
+  }
+  char ack = 0;
+  while (ok) {
+    const ssize_t n = ::recv(fd, &ack, 1, 0);
+    if (n == 1) break;
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) ok = waitFd(fd, POLLIN, clock, timeoutMs);
+    else ok = false;  // closed without an answer
+  }
+  ::close(fd);
+  return ok && ack == kAck;
+}
+
 bool TAppProxy::send(char kind, const QString &payload, int timeoutMs) const {
   QLocalSocket socket;
   socket.connectToServer(ServerName());
   if (!socket.waitForConnected(timeoutMs)) return false;
-  const QByteArray data = payload.toUtf8();
-  QByteArray frame;
-  frame.append(kind);
-  char len[4];
-  qToBigEndian<quint32>(quint32(data.size()), len);
-  frame.append(len, 4);
-  frame.append(data);
-  socket.write(frame);
+  socket.write(makeFrame(kind, payload.toUtf8()));
   QElapsedTimer clock;
   clock.start();
   while (socket.bytesToWrite() > 0) {
@@ -203,6 +271,22 @@ void TAppProxy::onConnection() {
     if (socket->bytesAvailable() > 0) onReadyRead(socket);
   }
   if (wanted_ && server_ && !server_->isListening()) sweep();
+  updateSweep();
+}
+
+void TAppProxy::updateSweep() {
+  // Sweeping has work while connections are held, while the channel is wanted but closed,
+  // and always when the channel's closing cannot be watched.
+  const bool needed = !connections_.empty() || (wanted_ && (!Active() || !closeWatched_));
+  if (!needed) {
+    if (sweepTimer_) sweepTimer_->stop();
+    return;
+  }
+  if (!sweepTimer_) {
+    sweepTimer_ = new QTimer(this);
+    connect(sweepTimer_, &QTimer::timeout, this, [this] { sweep(); });
+  }
+  if (!sweepTimer_->isActive()) sweepTimer_->start(kSweepMs);
 }
 
 void TAppProxy::drop(QLocalSocket *socket) {
@@ -219,16 +303,18 @@ void TAppProxy::sweep() {
     ++it;
     if (idle) drop(socket);
   }
-  if (!wanted_ || (server_ && server_->isListening())) return;
-  // The channel closed under the running copy (Qt closes it on an accept error).
-  LogMsgW(QStringLiteral("!TAppProxyWindow: the channel closed (%1); listening again")
-              .arg(server_ ? server_->errorString() : QString()));
-  if (CopyExists(300)) {
-    LogMsg("!TAppProxyWindow: another copy answers on the channel now");
-    wanted_ = false;
-    return;
+  if (wanted_ && !(server_ && server_->isListening())) {
+    // The channel closed under the running copy (Qt closes it on an accept error).
+    LogMsgW(QStringLiteral("!TAppProxyWindow: the channel closed (%1); listening again")
+                .arg(server_ ? server_->errorString() : QString()));
+    if (CopyExists(300)) {
+      LogMsg("!TAppProxyWindow: another copy answers on the channel now");
+      wanted_ = false;
+    } else {
+      listen();
+    }
   }
-  listen();
+  updateSweep();
 }
 
 void TAppProxy::onReadyRead(QLocalSocket *socket) {

@@ -12,7 +12,8 @@
 //
 // The running copy holds at most MaxConnections connections at once (a new one pushes out
 // the one idle longest), closes a connection that sends nothing for IdleTimeoutMs, and
-// listens again when the channel closed under it (an accept error closes it, for instance
+// listens again when the channel closed under it (its once-a-second sweep runs only while
+// connections are held or the channel is closed, so an idle player is not woken) (an accept error closes it, for instance
 // when the process runs out of file handles). A frame is read as its bytes arrive, into a
 // buffer that grows with them; a frame that declares more than MaxPayload bytes, or an
 // unknown kind, is refused with one log line and its connection closed.
@@ -91,6 +92,11 @@ class TAppProxy : public QObject {
   bool SendToCopy(const QString &text, int timeoutMs = 5000) const;
   // Asks the running copy to exit; true once it answered.
   bool SendExitRequest(int timeoutMs = 5000) const;
+  // SendToCopy over a plain socket, for a process that has no application object yet (no
+  // event dispatcher, no log). False at once when nobody listens or the listener's backlog is
+  // full, so the caller can go the ordinary way; else true once the running copy answered
+  // that the text is queued, within `timeoutMs`.
+  bool SendToCopyDirect(const QString &text, int timeoutMs = 5000) const;
 
   // The hand-off queue.
   void AddParam(const QString &text);
@@ -116,11 +122,13 @@ class TAppProxy : public QObject {
   void onReadyRead(QLocalSocket *socket);
   void drop(QLocalSocket *socket);
   void sweep();
+  void updateSweep();
 
   QString className_;
   QLocalServer *server_ = nullptr;
   QTimer *sweepTimer_ = nullptr;
   bool wanted_ = false;  // SetActive(true) succeeded and was not undone
+  bool closeWatched_ = false;  // the listening socket's end is watched (no sweep needed for it)
   std::map<QLocalSocket *, TConnection> connections_;
   QQueue<QString> params_;
 };

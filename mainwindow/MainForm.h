@@ -35,6 +35,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class COSDManager;
 class COSDPanel;
@@ -61,6 +62,7 @@ class TVideoMouse;
 class TExpertKeys;
 class TAreaSettingsWindow;
 class TMediaHistory;
+class TOptiText;
 struct TMainDesktop;
 struct THistoryWrite;
 namespace qx::net {
@@ -487,17 +489,18 @@ class TfrMain : public QWidget,
   QString dxvaNote_;
 
   // Dormant ticks: after 10 position ticks with nothing to do (no file, or paused with the same
-  // position and duration; windowed) the position tick and the core tick stop (the core tick
-  // runs once a second while a skin text shows the time of day); an application-wide event
+  // position and duration; windowed) the position tick, the core tick and the second tick stop
+  // (the skin's clock texts are refreshed once a second instead); an application-wide event
   // filter restarts them on input, messages and sockets.
   bool tickHadNothingToDo(bool noFile, int state, std::int64_t pos, std::int64_t dur);
-  bool skinShowsClock() const;
+  std::vector<QPointer<TOptiText>> clockTexts() const;
   void sleepTimers();
   std::unique_ptr<QObject> wakeFilter_;
   QElapsedTimer dormantFor_;
   bool dormant_ = false;
   bool stoppedPositionTick_ = false;
   bool stoppedCoreTick_ = false;
+  bool stoppedSecondTick_ = false;
   int quietTicks_ = 0;
   std::int64_t lastTickPos_ = -1;
   std::int64_t lastTickDur_ = -1;

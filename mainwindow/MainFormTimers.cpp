@@ -3,10 +3,13 @@
 // while they have nothing to do.
 #include "mainwindow/MainForm.h"
 
+#include "mainwindow/MainFormDesktop.h"
+
 #include "playlist/AdvPlayListWindow.h"
 
 #include "core/Core.h"
 #include "core/LanguageManager.h"
+#include "core/SessionLog.h"
 #include "commands/CommandExecutor.h"
 #include "core/SettingsSchema.h"
 #include "playback/DirectShowHelper.h"
@@ -18,7 +21,10 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QTime>
+
+#include <vector>
 
 namespace S = qx::settings;
 
@@ -35,21 +41,29 @@ constexpr int kTickMs = 200;
 // own ticks and sweepers would otherwise keep the ticks awake for nothing). Waking too often
 // only costs the old ticking, never a missed update.
 //
-// While dormant with a clock text in the skin, the core tick runs once a second instead, just
-// after each change of the second, so the clock turns as it did with the 100 ms tick.
+// While dormant, the skin texts that show the time of day are refreshed once a second, just
+// after each change of the second, so the clock (and its blinking separator) turns as it did
+// with the core tick; nothing else is asked of the player meanwhile.
 class TTimerWakeFilter : public QObject {
  public:
   explicit TTimerWakeFilter(TfrMain &form) : form_(form) {
     clock_.setSingleShot(true);
     clock_.setTimerType(Qt::PreciseTimer);
     connect(&clock_, &QTimer::timeout, this, [this] {
-      if (Core) Core->TimerTick();
+      for (const QPointer<TOptiText> &text : clockTexts_)
+        if (text) text->Refresh();
       StartClock();
     });
   }
 
-  void StartClock() { clock_.start(1001 - QTime::currentTime().msec()); }
-  void StopClock() { clock_.stop(); }
+  void StartClock(std::vector<QPointer<TOptiText>> texts) {
+    clockTexts_ = std::move(texts);
+    if (!clockTexts_.empty()) StartClock();
+  }
+  void StopClock() {
+    clock_.stop();
+    clockTexts_.clear();
+  }
 
   bool eventFilter(QObject *watched, QEvent *e) override {
     if (form_.TimersDormant() && watched != &clock_ && wakes(watched, e)) form_.WakeTimers();
@@ -57,6 +71,8 @@ class TTimerWakeFilter : public QObject {
   }
 
  private:
+  void StartClock() { clock_.start(1001 - QTime::currentTime().msec()); }
+
   static bool wakes(QObject *watched, QEvent *e) {
     switch (e->type()) {
       case QEvent::KeyPress:
@@ -93,6 +109,7 @@ class TTimerWakeFilter : public QObject {
 
   TfrMain &form_;
   QTimer clock_;
+  std::vector<QPointer<TOptiText>> clockTexts_;
 };
 }  // namespace
 
@@ -175,13 +192,14 @@ bool TfrMain::tickHadNothingToDo(bool noFile, int state, std::int64_t pos, std::
   return noFile || (state == KM_STATE_PAUSED && same);
 }
 
-// A skin text showing the time of day needs the core tick once a second.
-bool TfrMain::skinShowsClock() const {
+// The skin texts that show the time of day: they need a refresh once a second.
+std::vector<QPointer<TOptiText>> TfrMain::clockTexts() const {
+  std::vector<QPointer<TOptiText>> out;
   for (QWidget *w : QApplication::allWidgets()) {
-    const auto *text = dynamic_cast<const TOptiText *>(w);
-    if (text && text->Template.contains(QLatin1String("{TIME}"))) return true;
+    auto *text = dynamic_cast<TOptiText *>(w);
+    if (text && text->Template.contains(QLatin1String("{TIME}"))) out.emplace_back(text);
   }
-  return false;
+  return out;
 }
 
 void TfrMain::sleepTimers() {
@@ -194,9 +212,14 @@ void TfrMain::sleepTimers() {
   timer_.stop();
   stoppedCoreTick_ = Core && Core->Timer && Core->Timer->parent() == this && Core->Timer->isActive();
   if (stoppedCoreTick_) Core->Timer->stop();
-  if (stoppedCoreTick_ && skinShowsClock()) static_cast<TTimerWakeFilter *>(wakeFilter_.get())->StartClock();
+  // The second tick counts played time and follows the state for the desktop: neither moves
+  // while paused or without a file, and every change of state wakes the ticks.
+  stoppedSecondTick_ = desktop_ && desktop_->timer1000.isActive();
+  if (stoppedSecondTick_) desktop_->timer1000.stop();
+  if (stoppedCoreTick_) static_cast<TTimerWakeFilter *>(wakeFilter_.get())->StartClock(clockTexts());
   dormant_ = true;
   dormantFor_.start();
+  LogMsg(" TfrMain: ticks dormant");
 }
 
 void TfrMain::WakeTimers() {
@@ -205,12 +228,14 @@ void TfrMain::WakeTimers() {
   dormant_ = false;
   static_cast<TTimerWakeFilter *>(wakeFilter_.get())->StopClock();
   if (finalized_) return;
+  LogMsg(" TfrMain: ticks awake");
   // The cursor's countdown goes on as if the ticks had run.
   const qint64 missed = dormantFor_.elapsed() / kTickMs;
   if (mouseHideCountdown_ >= -300)
     mouseHideCountdown_ = int(std::max<qint64>(-301, mouseHideCountdown_ - missed));
   if (stoppedCoreTick_ && Core && Core->Timer && Core->Timer->parent() == this) Core->Timer->start();
   if (stoppedPositionTick_) timer_.start();
+  if (stoppedSecondTick_ && desktop_) desktop_->timer1000.start();
 }
 
 void TfrMain::UpdateMouseCursor() {

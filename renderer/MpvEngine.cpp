@@ -132,22 +132,31 @@ bool MpvEngine::ensure() {
   return true;
 }
 
-void MpvEngine::setTicker(std::function<void()> tick) {
-  std::lock_guard<std::mutex> lock(m_);
-  ticker_ = std::move(tick);
+void MpvEngine::setTicker(std::function<bool()> tick) {
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    ticker_ = std::move(tick);
+  }
+  wakeTicker();
+}
+
+void MpvEngine::wakeTicker() {
+  if (mpv_) mpv_wakeup(mpv_);
 }
 
 void MpvEngine::eventLoop() {
+  bool ticking = true;
   for (;;) {
-    mpv_event *e = mpv_wait_event(mpv_, 0.25);
+    // An idle player sleeps here until mpv has something to say.
+    mpv_event *e = mpv_wait_event(mpv_, ticking ? 0.25 : -1);
     if (e->event_id == MPV_EVENT_SHUTDOWN) break;
     if (e->event_id != MPV_EVENT_NONE) handleEvent(*e);
-    std::function<void()> tick;
+    std::function<bool()> tick;
     {
       std::lock_guard<std::mutex> lock(m_);
       tick = ticker_;
     }
-    if (tick) tick();
+    ticking = tick && tick();
   }
 }
 

@@ -118,9 +118,12 @@ class MpvEngine {
   // Waits until restartCount() exceeds `after`, at most `ms` milliseconds.
   bool waitRestart(uint64_t after, int ms);
 
-  // Called on the event thread about twice a second and after every event batch: overlays
-  // that refresh or expire hook in here.
-  void setTicker(std::function<void()> tick);
+  // Called on the event thread after every event and, while it answers true (an overlay that
+  // refreshes or expires is up), four times a second; while it answers false the thread
+  // sleeps until the next event or wakeTicker.
+  void setTicker(std::function<bool()> tick);
+  // Makes the event thread ask the ticker again now (a message or diagnostics overlay appeared).
+  void wakeTicker();
 
  private:
   MpvEngine() = default;
@@ -154,7 +157,7 @@ class MpvEngine {
   uint64_t timePosUpdates_ = 0;
   bool pause_ = true;
   bool eofNotified_ = false;
-  std::function<void()> ticker_;
+  std::function<bool()> ticker_;
 
   std::atomic<uint32_t> currentGeneration_{0};
   std::atomic<uint32_t> lastGeneration_{0};

@@ -82,6 +82,7 @@ void OsdOverlays::showMessage(int position, const std::string &text, int duratio
     messageShown_ = true;
   }
   send(kMessage, ass);
+  if (durationMs > 0) engine_.wakeTicker();  // the event thread expires it
 }
 
 void OsdOverlays::redrawMessage() {
@@ -130,6 +131,7 @@ void OsdOverlays::showDebug(bool show) {
   if (!show) remove(kDebug);
   lastRefresh_ = 0;
   tick();
+  engine_.wakeTicker();
 }
 
 void OsdOverlays::showStats(bool show) {
@@ -137,6 +139,7 @@ void OsdOverlays::showStats(bool show) {
   if (!show) remove(kStats);
   lastRefresh_ = 0;
   tick();
+  engine_.wakeTicker();
 }
 
 void OsdOverlays::clear() {
@@ -185,9 +188,9 @@ std::string OsdOverlays::statsText() const {
   return t;
 }
 
-void OsdOverlays::tick() {
+bool OsdOverlays::tick() {
   const int64_t now = nowMs();
-  bool expire = false;
+  bool expire = false, pending = false;
   {
     std::lock_guard<std::mutex> lock(m_);
     if (messageShown_ && messageExpiry_ && now >= messageExpiry_) {
@@ -195,6 +198,7 @@ void OsdOverlays::tick() {
       messageExpiry_ = 0;
       expire = true;
     }
+    pending = messageShown_ && messageExpiry_;
   }
   if (expire) remove(kMessage);
   if ((debug_ || stats_) && now - lastRefresh_ >= 500) {
@@ -202,6 +206,7 @@ void OsdOverlays::tick() {
     if (debug_) send(kDebug, debugText());
     if (stats_) send(kStats, statsText());
   }
+  return pending || debug_ || stats_;
 }
 
 }  // namespace km

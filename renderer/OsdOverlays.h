@@ -30,7 +30,8 @@ class OsdOverlays {
   // Removes the message (a file was closed); the indicator and the diagnostics stay on.
   void clear();
   // Called periodically: expires the message and refreshes the debug and statistics texts.
-  void tick();
+  // True while something is left to expire or refresh.
+  bool tick();
 
   // ASS text escaping of plain text (exposed for tests).
   static std::string escape(const std::string &text);

@@ -64,7 +64,7 @@ struct Library {
 Library &lib() {
   static Library *l = [] {
     auto *created = new Library;  // lives as long as the process: mpv threads may call in
-    created->engine.setTicker([created] { created->osd.tick(); });
+    created->engine.setTicker([created] { return created->osd.tick(); });
     return created;
   }();
   return *l;

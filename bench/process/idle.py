@@ -5,10 +5,12 @@ Usage: bench/process/idle.py BUILD_DIR [REPEATS] [SECONDS]
 
 Two states, each on a fresh Xvfb screen, each program measured as its whole process tree:
   - no file: `QX` without arguments; `mpv --idle=yes --force-window=yes`;
-  - paused: the 720p clip opened and paused (QX: its Pause key "V" after 3 s; mpv: --pause).
-After 3 s to settle, the share of one core used over SECONDS (default 10) is read from /proc.
-Prints the medians in percent of a core and the ratios QX / mpv (the goal is QX at or below
-0.2 % of a core; mpv sits at 0, so the ratio is often undefined).
+  - paused: the 720p clip opened and paused (QX: its Pause key "V" after 3 s, then 6 s for its
+    pause message to go and its ticks to find nothing to do; mpv: --pause, the same wait).
+After 3 s to settle, the share of one core used over SECONDS (default 10) is read from /proc,
+and the wake-ups per second (context switches) of the main thread and of all threads.
+Prints the medians in percent of a core and in wake-ups, and the ratios QX / mpv (the goal is QX
+at or below 0.2 % of a core; mpv sits at 0, so the ratio is often undefined).
 """
 import os
 import subprocess
@@ -29,8 +31,9 @@ def measure(cmd, env, seconds, pause_key=None):
             time.sleep(3)
             if pause_key:
                 qb.key(x.display, win, pause_key)
-                time.sleep(1)
-            return qb.cpu_share(proc.pid, seconds)
+            if pause_key or "--pause" in cmd:
+                time.sleep(6)
+            return qb.idle_share(proc.pid, seconds)
         finally:
             qb.stop(proc)
     finally:
@@ -53,12 +56,15 @@ def main():
             env = qb.qx_env(tmp, "", f"{i}b")
             res["QX paused"].append(measure([qx, clip], env, seconds, pause_key="v"))
             res["mpv paused"].append(measure(qb.mpv_cmd("--pause", clip), env, seconds))
-        med = {k: qb.median(v) for k, v in res.items()}
-        for k, v in med.items():
-            print(f"{k:12} {v:6.2f} % of a core   (runs: {', '.join(f'{x:.2f}' for x in res[k])})")
+        med = {k: [qb.median(r[j] for r in v) for j in range(3)] for k, v in res.items()}
+        print(f"{'':12} {'% of a core':>11} {'main wakes/s':>13} {'all wakes/s':>12}")
+        for k, (cpu, main_wakes, all_wakes) in med.items():
+            print(f"{k:12} {cpu:11.2f} {main_wakes:13.1f} {all_wakes:12.1f}"
+                  f"   (CPU runs: {', '.join(f'{r[0]:.2f}' for r in res[k])})")
         for state in ("no file", "paused"):
-            print(f"ratio QX/mpv {state}: {qb.ratio(med['QX ' + state], med['mpv ' + state])}"
-                  f"  (QX {med['QX ' + state]:.2f} %, goal <= 0.2 %)")
+            q, m = med["QX " + state], med["mpv " + state]
+            print(f"ratio QX/mpv {state}: CPU {qb.ratio(q[0], m[0])}, main-thread wakes {qb.ratio(q[1], m[1])},"
+                  f" all wakes {qb.ratio(q[2], m[2])}  (QX {q[0]:.2f} %, goal <= 0.2 %)")
         return 0
     finally:
         qb.remove(tmp)

@@ -127,6 +127,37 @@ def cpu_share(pid, seconds):
     return 100.0 * (c1 - c0) / (t1 - t0)
 
 
+def thread_switches(pid, tid):
+    """Context switches (voluntary + involuntary) of one thread so far: each is a wake-up."""
+    try:
+        with open(f"/proc/{pid}/task/{tid}/status") as f:
+            return sum(int(line.split()[1]) for line in f
+                       if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")))
+    except OSError:
+        return 0
+
+
+def tree_switches(root):
+    """Context switches of every thread of a process tree so far."""
+    total = 0
+    for pid in tree_pids(root):
+        try:
+            tids = os.listdir(f"/proc/{pid}/task")
+        except OSError:
+            continue
+        total += sum(thread_switches(pid, tid) for tid in tids)
+    return total
+
+
+def idle_share(pid, seconds):
+    """Over `seconds`: the share of one core the process tree used (percent), the wake-ups per
+    second of its main (GUI) thread, and those of all its threads."""
+    c0, m0, a0, t0 = tree_cpu_seconds(pid), thread_switches(pid, pid), tree_switches(pid), time.monotonic()
+    time.sleep(seconds)
+    c1, m1, a1, t1 = tree_cpu_seconds(pid), thread_switches(pid, pid), tree_switches(pid), time.monotonic()
+    return 100.0 * (c1 - c0) / (t1 - t0), (m1 - m0) / (t1 - t0), (a1 - a0) / (t1 - t0)
+
+
 def window_of(pid, display, timeout=15.0):
     """The visible X window of a process (0 when none appears in time)."""
     env = dict(os.environ, DISPLAY=display)
