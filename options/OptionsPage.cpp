@@ -25,23 +25,23 @@ QString tr(const char *key) { return key ? ::Translate(key) : QString(); }
 
 }  // namespace
 
-QWidget *PageBinder::make(const ControlSpec &spec, QLabel **label) {
+QWidget *PageBinder::make(const ControlDef &def, QLabel **label) {
   QWidget *w = nullptr;
   *label = nullptr;
-  switch (spec.kind) {
+  switch (def.kind) {
     case Kind::Check:
       w = new QCheckBox;
       break;
     case Kind::Choice: {
       auto *box = new QComboBox;
-      for (int i = 0; i < spec.items.size(); ++i) box->addItem(QString());
+      for (int i = 0; i < def.items.size(); ++i) box->addItem(QString());
       w = box;
       break;
     }
     case Kind::Number: {
       auto *spin = new QSpinBox;
       int lo = 0, hi = 0;
-      clampRange(spec, &lo, &hi);
+      clampRange(def, &lo, &hi);
       spin->setRange(lo, hi);
       w = spin;
       break;
@@ -51,27 +51,27 @@ QWidget *PageBinder::make(const ControlSpec &spec, QLabel **label) {
       break;
     case Kind::Whole: {
       auto *edit = new QLineEdit;
-      const int index = int(specs_.size());
+      const int index = int(defs_.size());
       QObject::connect(edit, &QLineEdit::editingFinished, edit, [this, edit, index] { edit->setText(ControlValue(index)); });
       w = edit;
       break;
     }
   }
-  w->setObjectName(QString::fromLatin1(spec.name));
-  if (spec.kind != Kind::Check && spec.captionKey) {
+  w->setObjectName(QString::fromLatin1(def.name));
+  if (def.kind != Kind::Check && def.captionKey) {
     *label = new QLabel;
-    (*label)->setObjectName(QString::fromLatin1(spec.name) + QStringLiteral("Label"));
+    (*label)->setObjectName(QString::fromLatin1(def.name) + QStringLiteral("Label"));
     (*label)->setBuddy(w);
   }
-  specs_.append(spec);
+  defs_.append(def);
   controls_.append(w);
   labels_.append(*label);
   return w;
 }
 
-QWidget *PageBinder::Add(const ControlSpec &spec, QBoxLayout *layout) {
+QWidget *PageBinder::Add(const ControlDef &def, QBoxLayout *layout) {
   QLabel *label = nullptr;
-  QWidget *w = make(spec, &label);
+  QWidget *w = make(def, &label);
   if (label) {
     auto *row = new QHBoxLayout;
     row->addWidget(label);
@@ -83,24 +83,24 @@ QWidget *PageBinder::Add(const ControlSpec &spec, QBoxLayout *layout) {
   return w;
 }
 
-QWidget *PageBinder::Add(const ControlSpec &spec, QFormLayout *layout) {
+QWidget *PageBinder::Add(const ControlDef &def, QFormLayout *layout) {
   QLabel *label = nullptr;
-  QWidget *w = make(spec, &label);
+  QWidget *w = make(def, &label);
   if (label) layout->addRow(label, w);
   else layout->addRow(w);
   return w;
 }
 
-void PageBinder::clampRange(const ControlSpec &spec, int *lo, int *hi) const {
-  if (spec.lo <= spec.hi) {
-    *lo = spec.lo;
-    *hi = spec.hi;
+void PageBinder::clampRange(const ControlDef &def, int *lo, int *hi) const {
+  if (def.lo <= def.hi) {
+    *lo = def.lo;
+    *hi = def.hi;
     return;
   }
   constexpr qint64 kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
-  if (spec.row && spec.row->hasRange) {
-    *lo = int(std::clamp<qint64>(spec.row->lo, kMin, kMax));
-    *hi = spec.row->hi == S::kNoUpperBound ? int(kMax) : int(std::clamp<qint64>(spec.row->hi, kMin, kMax));
+  if (def.row && def.row->hasRange) {
+    *lo = int(std::clamp<qint64>(def.row->lo, kMin, kMax));
+    *hi = def.row->hi == S::kNoUpperBound ? int(kMax) : int(std::clamp<qint64>(def.row->hi, kMin, kMax));
   } else {
     *lo = int(kMin);
     *hi = int(kMax);
@@ -108,31 +108,31 @@ void PageBinder::clampRange(const ControlSpec &spec, int *lo, int *hi) const {
 }
 
 QString PageBinder::storedValue(const CXMLPrefs *prefs, int index) const {
-  const ControlSpec &spec = specs_[index];
-  switch (spec.kind) {
+  const ControlDef &def = defs_[index];
+  switch (def.kind) {
     case Kind::Check:
-      return S::ReadBool(prefs, *spec.row) ? QStringLiteral("1") : QStringLiteral("0");
+      return S::ReadBool(prefs, *def.row) ? QStringLiteral("1") : QStringLiteral("0");
     case Kind::Choice:
     case Kind::Number:
     case Kind::Whole:
-      return QString::number(S::ReadInt(prefs, *spec.row));
+      return QString::number(S::ReadInt(prefs, *def.row));
     case Kind::Text:
-      return S::ReadText(prefs, *spec.row);
+      return S::ReadText(prefs, *def.row);
   }
   return QString();
 }
 
 QString PageBinder::ControlValue(int index) const {
-  const ControlSpec &spec = specs_[index];
+  const ControlDef &def = defs_[index];
   QWidget *w = controls_[index];
   if (!w) return QString();
-  switch (spec.kind) {
+  switch (def.kind) {
     case Kind::Check:
       return static_cast<QCheckBox *>(w)->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     case Kind::Choice: {
       const int i = static_cast<QComboBox *>(w)->currentIndex();
       if (i < 0) return QString();  // no choice: nothing to store
-      return QString::number(i < spec.values.size() ? spec.values[i] : i);
+      return QString::number(i < def.values.size() ? def.values[i] : i);
     }
     case Kind::Number: {
       auto *spin = static_cast<QSpinBox *>(w);
@@ -141,7 +141,7 @@ QString PageBinder::ControlValue(int index) const {
       bool ok = false;
       const qint64 typed = spin->cleanText().trimmed().toLongLong(&ok);
       int lo = 0, hi = 0;
-      clampRange(spec, &lo, &hi);
+      clampRange(def, &lo, &hi);
       const qint64 v = ok ? typed : spin->value();
       return QString::number(std::clamp<qint64>(v, lo, hi));
     }
@@ -151,9 +151,9 @@ QString PageBinder::ControlValue(int index) const {
       bool ok = false;
       qint64 v = static_cast<QLineEdit *>(w)->text().trimmed().toLongLong(&ok);
       if (!ok) v = 0;
-      if (v != 0 && v < spec.floor) v = spec.floor;
+      if (v != 0 && v < def.floor) v = def.floor;
       int lo = 0, hi = 0;
-      clampRange(spec, &lo, &hi);
+      clampRange(def, &lo, &hi);
       return QString::number(std::clamp<qint64>(v, lo, hi));
     }
   }
@@ -161,17 +161,17 @@ QString PageBinder::ControlValue(int index) const {
 }
 
 void PageBinder::Load(const CXMLPrefs *prefs) {
-  for (int i = 0; i < specs_.size(); ++i) {
-    const ControlSpec &spec = specs_[i];
+  for (int i = 0; i < defs_.size(); ++i) {
+    const ControlDef &def = defs_[i];
     QWidget *w = controls_[i];
-    if (!w || !spec.row) continue;
-    switch (spec.kind) {
+    if (!w || !def.row) continue;
+    switch (def.kind) {
       case Kind::Check:
-        static_cast<QCheckBox *>(w)->setChecked(S::ReadBool(prefs, *spec.row));
+        static_cast<QCheckBox *>(w)->setChecked(S::ReadBool(prefs, *def.row));
         break;
       case Kind::Choice: {
-        const int v = S::ReadInt(prefs, *spec.row);
-        int index = spec.values.isEmpty() ? v : int(spec.values.indexOf(v));
+        const int v = S::ReadInt(prefs, *def.row);
+        int index = def.values.isEmpty() ? v : int(def.values.indexOf(v));
         auto *box = static_cast<QComboBox *>(w);
         if (index < 0 || index >= box->count()) index = -1;
         box->setCurrentIndex(index);
@@ -179,23 +179,23 @@ void PageBinder::Load(const CXMLPrefs *prefs) {
       }
       case Kind::Number: {
         auto *spin = static_cast<QSpinBox *>(w);
-        spin->setValue(S::ReadInt(prefs, *spec.row));  // QSpinBox clamps to its range
+        spin->setValue(S::ReadInt(prefs, *def.row));  // QSpinBox clamps to its range
         break;
       }
       case Kind::Text:
-        static_cast<QLineEdit *>(w)->setText(S::ReadText(prefs, *spec.row));
+        static_cast<QLineEdit *>(w)->setText(S::ReadText(prefs, *def.row));
         break;
       case Kind::Whole:
-        static_cast<QLineEdit *>(w)->setText(S::ReadText(prefs, *spec.row).trimmed());
+        static_cast<QLineEdit *>(w)->setText(S::ReadText(prefs, *def.row).trimmed());
         break;
     }
   }
 }
 
 bool PageBinder::Differs(const CXMLPrefs *prefs) const {
-  for (int i = 0; i < specs_.size(); ++i) {
+  for (int i = 0; i < defs_.size(); ++i) {
     const QString v = ControlValue(i);
-    if (specs_[i].row && !(specs_[i].kind == Kind::Choice && v.isEmpty()) && v != storedValue(prefs, i))
+    if (defs_[i].row && !(defs_[i].kind == Kind::Choice && v.isEmpty()) && v != storedValue(prefs, i))
       return true;
   }
   return false;
@@ -203,51 +203,51 @@ bool PageBinder::Differs(const CXMLPrefs *prefs) const {
 
 unsigned PageBinder::Store(CXMLPrefs *prefs) const {
   unsigned flags = NoFlag;
-  for (int i = 0; i < specs_.size(); ++i) {
-    const ControlSpec &spec = specs_[i];
-    if (!spec.row || !controls_[i]) continue;
+  for (int i = 0; i < defs_.size(); ++i) {
+    const ControlDef &def = defs_[i];
+    if (!def.row || !controls_[i]) continue;
     const QString v = ControlValue(i);
-    if (spec.kind == Kind::Choice && v.isEmpty()) continue;
+    if (def.kind == Kind::Choice && v.isEmpty()) continue;
     if (v == storedValue(prefs, i)) continue;
-    switch (spec.kind) {
+    switch (def.kind) {
       case Kind::Check:
-        S::WriteBool(prefs, *spec.row, v == QLatin1String("1"));
+        S::WriteBool(prefs, *def.row, v == QLatin1String("1"));
         break;
       case Kind::Choice:
       case Kind::Number:
       case Kind::Whole:
-        S::WriteInt64(prefs, *spec.row, v.toLongLong());
+        S::WriteInt64(prefs, *def.row, v.toLongLong());
         break;
       case Kind::Text:
-        S::WriteText(prefs, *spec.row, v);
+        S::WriteText(prefs, *def.row, v);
         break;
     }
-    flags |= spec.flags;
+    flags |= def.flags;
   }
   return flags;
 }
 
 void PageBinder::Translate() {
-  for (int i = 0; i < specs_.size(); ++i) {
-    const ControlSpec &spec = specs_[i];
+  for (int i = 0; i < defs_.size(); ++i) {
+    const ControlDef &def = defs_[i];
     QWidget *w = controls_[i];
     if (!w) continue;
-    if (spec.kind == Kind::Check && spec.captionKey)
-      static_cast<QCheckBox *>(w)->setText(tr(spec.captionKey));
-    if (labels_[i]) labels_[i]->setText(tr(spec.captionKey));
-    if (spec.hintKey) w->setToolTip(tr(spec.hintKey));
-    if (spec.kind == Kind::Choice) {
+    if (def.kind == Kind::Check && def.captionKey)
+      static_cast<QCheckBox *>(w)->setText(tr(def.captionKey));
+    if (labels_[i]) labels_[i]->setText(tr(def.captionKey));
+    if (def.hintKey) w->setToolTip(tr(def.hintKey));
+    if (def.kind == Kind::Choice) {
       auto *box = static_cast<QComboBox *>(w);
-      for (int k = 0; k < spec.items.size() && k < box->count(); ++k)
-        box->setItemText(k, ::Translate(spec.items[k]));
+      for (int k = 0; k < def.items.size() && k < box->count(); ++k)
+        box->setItemText(k, ::Translate(def.items[k]));
     }
   }
 }
 
 QStringList PageBinder::Keys() const {
   QStringList keys;
-  for (const ControlSpec &spec : specs_)
-    if (spec.row) keys << S::KeyOf(*spec.row);
+  for (const ControlDef &def : defs_)
+    if (def.row) keys << S::KeyOf(*def.row);
   return keys;
 }
 

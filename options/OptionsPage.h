@@ -1,7 +1,7 @@
 #pragma once
 // OptionsPage: the base of every page of the options dialog, and the declarative page kit.
 //
-// A page declares its plain controls once, in a table of ControlSpec rows: the settings key
+// A page declares its plain controls once, in a table of ControlDef rows: the settings key
 // (a schema row), the kind of control, the language keys of its caption, hint and items, the
 // clamps of a number and whether a change asks for a restart or a media reload. The page's
 // PageBinder makes one control per row (objectName = the row's name, so tests and the page's
@@ -57,7 +57,7 @@ enum Flag : unsigned {
   Reload = 1u << 1,   // a changed value takes effect when the media is opened again
 };
 
-struct ControlSpec {
+struct ControlDef {
   const char *name;                     // objectName of the control
   const qx::settings::Row *row;         // the setting
   Kind kind;
@@ -72,9 +72,9 @@ struct ControlSpec {
 
 class PageBinder {
  public:
-  // Makes the control of `spec` and adds it (with its label where it has one) to `layout`.
-  QWidget *Add(const ControlSpec &spec, QBoxLayout *layout);
-  QWidget *Add(const ControlSpec &spec, QFormLayout *layout);
+  // Makes the control of `def` and adds it (with its label where it has one) to `layout`.
+  QWidget *Add(const ControlDef &def, QBoxLayout *layout);
+  QWidget *Add(const ControlDef &def, QFormLayout *layout);
 
   void Load(const CXMLPrefs *prefs);
   // Writes what changed; returns the OR of the changed rows' flags.
@@ -84,17 +84,17 @@ class PageBinder {
   bool Differs(const CXMLPrefs *prefs) const;
   QStringList Keys() const;
   QWidget *Control(const QString &name) const;
-  const QVector<ControlSpec> &Specs() const { return specs_; }
+  const QVector<ControlDef> &Defs() const { return defs_; }
 
   // The value a row's control would store (clamped), as text; for tests and pages.
   QString ControlValue(int index) const;
 
  private:
-  QWidget *make(const ControlSpec &spec, QLabel **label);
+  QWidget *make(const ControlDef &def, QLabel **label);
   QString storedValue(const CXMLPrefs *prefs, int index) const;
-  void clampRange(const ControlSpec &spec, int *lo, int *hi) const;
+  void clampRange(const ControlDef &def, int *lo, int *hi) const;
 
-  QVector<ControlSpec> specs_;
+  QVector<ControlDef> defs_;
   QVector<QPointer<QWidget>> controls_;
   QVector<QPointer<QLabel>> labels_;
 };

@@ -72,10 +72,10 @@ class OptionsTest : public ::testing::Test {
 
 // Changes every control of a page's table to another value.
 void changeEverything(OptionsPage *page) {
-  const auto &specs = page->Binder().Specs();
-  for (const ControlSpec &spec : specs) {
-    QWidget *w = page->Binder().Control(QString::fromLatin1(spec.name));
-    ASSERT_NE(w, nullptr) << spec.name;
+  const auto &defs = page->Binder().Defs();
+  for (const ControlDef &def : defs) {
+    QWidget *w = page->Binder().Control(QString::fromLatin1(def.name));
+    ASSERT_NE(w, nullptr) << def.name;
     if (auto *c = qobject_cast<QCheckBox *>(w)) c->setChecked(!c->isChecked());
     if (auto *c = qobject_cast<QComboBox *>(w)) c->setCurrentIndex((c->currentIndex() + 1) % c->count());
     if (auto *c = qobject_cast<QSpinBox *>(w)) c->setValue(c->value() == c->minimum() ? c->maximum() : c->minimum());
