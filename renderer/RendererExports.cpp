@@ -49,6 +49,7 @@ struct Library {
   // which must not copy its title tables each time.
   std::shared_ptr<const Disc> disc = std::make_shared<const Disc>();
   int discTitle = -1;   // its title playing now
+  std::string forcedSubStyle;  // the style last forced on ASS and SSA subtitles
 
   Library() {
     subs.FontSize = 18;
@@ -220,6 +221,20 @@ void applySubs() {
   e.setInt("sub-margin-x", place.marginX);
   e.setInt("sub-margin-y", place.marginY);
   e.setInt("sub-pos", 100);
+  // A new forced style makes mpv decode its subtitles afresh, and the text of a paused
+  // picture would vanish: the track is read again (a file's own track: at the position).
+  const std::string forced =
+      place.forcedAlignment ? "Alignment=" + std::to_string(place.forcedAlignment) : std::string();
+  bool changed;
+  {
+    std::lock_guard<std::mutex> lock(L.m);
+    changed = forced != L.forcedSubStyle;
+    L.forcedSubStyle = forced;
+  }
+  if (changed) {
+    e.setString("sub-ass-force-style", forced);
+    if (e.loaded() && e.command({"sub-reload"}) < 0) e.command({"seek", "0", "relative+exact"});
+  }
   e.setFlag("sub-forced-only", s.ForcedOnly != 0);
   e.setDouble("sub-delay", s.DelayMs / 1000.0);
   if (s.SpeedSubs > 0 && s.SpeedVideo > 0) e.setDouble("sub-speed", double(s.SpeedSubs) / s.SpeedVideo);

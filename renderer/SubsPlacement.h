@@ -8,6 +8,12 @@
 // mpv measures its margins on a 720-line scale, hence the factor 2.5. mpv has one horizontal
 // and one vertical margin, so the margin of the edge the text is aligned to is taken (for
 // centred text, the mean of both edges).
+//
+// mpv's alignment options move only plain text subtitles; ASS and SSA files keep their own
+// styles. A position other than the default is forced on their styles too (mpv's forced
+// style "Alignment="). libass takes a forced alignment in SSA's numbering for both kinds of
+// file (1 2 3 bottom, 5 6 7 top, 9 10 11 middle, left to right), so the keypad code is
+// converted; the default position leaves the files' own placement alone.
 #include <algorithm>
 #include <cstdint>
 
@@ -18,6 +24,7 @@ struct SubsPlacement {
   const char *alignY;  // "top", "center" or "bottom"
   int marginX;         // mpv scaled pixels
   int marginY;
+  int forcedAlignment;  // SSA numbering for the forced style; 0: the files keep their own
 };
 
 inline SubsPlacement PlaceSubtitles(int32_t code, int32_t left, int32_t top, int32_t right,
@@ -28,7 +35,8 @@ inline SubsPlacement PlaceSubtitles(int32_t code, int32_t left, int32_t top, int
   auto scaled = [](int32_t margin) { return std::max<int32_t>(0, margin) * 5 / 2; };
   static const char *const kX[] = {"left", "center", "right"};
   static const char *const kY[] = {"bottom", "center", "top"};
-  SubsPlacement p{kX[column], kY[row], 0, 0};
+  static const int kSsaRow[] = {0, 8, 4};
+  SubsPlacement p{kX[column], kY[row], 0, 0, code == 2 ? 0 : column + 1 + kSsaRow[row]};
   p.marginX = column == 0   ? scaled(left)
               : column == 2 ? scaled(right)
                             : (scaled(left) + scaled(right)) / 2;

@@ -108,4 +108,54 @@ TEST_F(ProgramTest, SubtitleSettingsMoveAndColourWhatLibmpvDraws) {
   EXPECT_DOUBLE_EQ(S::Subtitles_View_Timing_Delay.get(prefs), -1.5);
 }
 
+// ASS and SSA files keep their own styles, but the position chosen in the window is forced on
+// them: both number their alignments differently, and both must show at the top left.
+TEST_F(ProgramTest, ChosenPositionPlacesAssAndSsaFilesToo) {
+  const QString dir = qxtest::freshDir(QStringLiteral("subspos"));
+  const QByteArray ass =
+      "[Script Info]\nScriptType: v4.00+\nPlayResX: 384\nPlayResY: 288\n\n[V4+ Styles]\n"
+      "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, Bold, Italic, "
+      "Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, "
+      "MarginR, MarginV, Encoding\n"
+      "Style: Default,Arial,24,&H00FFFFFF,&H00FFFFFF,&H00000000,&H00000000,0,0,0,0,100,100,0,0,1,1,0,2,10,10,10,1\n\n"
+      "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+      "Dialogue: 0,0:00:00.00,0:00:30.00,Default,,0,0,0,,HELLO WORLD\n";
+  const QByteArray ssa =
+      "[Script Info]\nScriptType: v4.00\nPlayResX: 384\nPlayResY: 288\n\n[V4 Styles]\n"
+      "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, TertiaryColour, BackColour, Bold, Italic, "
+      "BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, AlphaLevel, Encoding\n"
+      "Style: Default,Arial,24,16777215,16777215,0,0,0,0,1,1,0,2,10,10,10,0,1\n\n"
+      "[Events]\nFormat: Marked, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+      "Dialogue: Marked=0,0:00:00.00,0:00:30.00,Default,,0000,0000,0000,,HELLO WORLD\n";
+  prepareSettings([](CXMLPrefs &prefs) { S::Subtitles_View_Align_Pos.set(prefs, 7); });
+  ASSERT_FALSE(HasFatalFailure());
+  for (const auto &[kind, text] : {std::pair{QStringLiteral("ass"), ass}, std::pair{QStringLiteral("ssa"), ssa}}) {
+    SCOPED_TRACE(kind.toStdString());
+    const QString clip = dir + QStringLiteral("/%1clip.mkv").arg(kind);
+    run(QStringLiteral("ffmpeg"),
+        {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=0x808080:size=480x360:rate=10:duration=30", "-c:v",
+         "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", clip},
+        60000);
+    qxtest::writeFile(dir + QStringLiteral("/%1clip.%1").arg(kind), text);
+    QProcess *p = start({clip});
+    const quint64 main = findWindow(QStringLiteral("%1clip.mkv").arg(kind), 20000);
+    ASSERT_NE(main, 0u);
+    pause(1500);
+    key(main, QStringLiteral("v"));  // pause
+    pause(1000);
+    const QImage shot = xsession::grabUntil(main, QString(), QStringLiteral("subspos_%1").arg(kind),
+                                            [](const QImage &s) { return count(s, pictureRect(s), isWhite) > 50; });
+    const QRect picture = pictureRect(shot);
+    ASSERT_GT(picture.width(), 100);
+    const int w = picture.width() / 2, h = picture.height() / 2;
+    EXPECT_GT(count(shot, QRect(picture.topLeft(), QSize(w, h)), isWhite), 50) << "the subtitle shows at the top left";
+    // The top right quarter of the picture, clear of the pause text in the middle.
+    EXPECT_EQ(count(shot, QRect(picture.left() + 3 * w / 2, picture.top(), w / 2, h), isWhite), 0)
+        << "not at the top right";
+    EXPECT_EQ(count(shot, QRect(picture.left(), picture.top() + h, 2 * w, h), isWhite), 0) << "nor at the bottom";
+    key(main, QStringLiteral("Escape"));
+    ASSERT_TRUE(p->waitForFinished(15000));
+  }
+}
+
 }  // namespace

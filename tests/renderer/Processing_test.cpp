@@ -90,20 +90,21 @@ TEST(SubtitlePlacement, KeypadCodesAndMargins) {
     int32_t code, left, top, right, bottom;
     const char *x, *y;
     int marginX, marginY;
+    int forced;  // the forced style's alignment for ASS and SSA files (SSA numbering)
   } cases[] = {
-      {2, 20, 20, 20, 20, "center", "bottom", 50, 50},  // the defaults
-      {1, 10, 30, 40, 8, "left", "bottom", 25, 20},
-      {3, 10, 30, 40, 8, "right", "bottom", 100, 20},
-      {4, 10, 30, 40, 8, "left", "center", 25, 47},
-      {5, 10, 30, 40, 8, "center", "center", 62, 47},
-      {6, 10, 30, 40, 8, "right", "center", 100, 47},
-      {7, 10, 30, 40, 8, "left", "top", 25, 75},
-      {8, 10, 30, 40, 8, "center", "top", 62, 75},
-      {9, 10, 30, 40, 8, "right", "top", 100, 75},
-      {0, 20, 20, 20, 20, "center", "bottom", 50, 50},   // unset: bottom centre
-      {10, 20, 20, 20, 20, "center", "bottom", 50, 50},  // out of range
-      {-1, 20, 20, 20, 20, "center", "bottom", 50, 50},
-      {2, -5, 0, -5, -1, "center", "bottom", 0, 0},      // negative margins count as none
+      {2, 20, 20, 20, 20, "center", "bottom", 50, 50, 0},  // the defaults
+      {1, 10, 30, 40, 8, "left", "bottom", 25, 20, 1},
+      {3, 10, 30, 40, 8, "right", "bottom", 100, 20, 3},
+      {4, 10, 30, 40, 8, "left", "center", 25, 47, 9},
+      {5, 10, 30, 40, 8, "center", "center", 62, 47, 10},
+      {6, 10, 30, 40, 8, "right", "center", 100, 47, 11},
+      {7, 10, 30, 40, 8, "left", "top", 25, 75, 5},
+      {8, 10, 30, 40, 8, "center", "top", 62, 75, 6},
+      {9, 10, 30, 40, 8, "right", "top", 100, 75, 7},
+      {0, 20, 20, 20, 20, "center", "bottom", 50, 50, 0},   // unset: bottom centre
+      {10, 20, 20, 20, 20, "center", "bottom", 50, 50, 0},  // out of range
+      {-1, 20, 20, 20, 20, "center", "bottom", 50, 50, 0},
+      {2, -5, 0, -5, -1, "center", "bottom", 0, 0, 0},      // negative margins count as none
   };
   for (const Case &c : cases) {
     const km::SubsPlacement p = km::PlaceSubtitles(c.code, c.left, c.top, c.right, c.bottom);
@@ -111,6 +112,7 @@ TEST(SubtitlePlacement, KeypadCodesAndMargins) {
     EXPECT_STREQ(p.alignY, c.y) << c.code;
     EXPECT_EQ(p.marginX, c.marginX) << c.code;
     EXPECT_EQ(p.marginY, c.marginY) << c.code;
+    EXPECT_EQ(p.forcedAlignment, c.forced) << c.code;
   }
 }
 
