@@ -72,4 +72,28 @@ TEST_F(OptionsProgram, OpensByItsCommandShowsEveryPageAndOkRepaintsInTheChosenSk
   EXPECT_EQ(prefs.GetString(QStringLiteral("FrontEnd.Skin")), QStringLiteral("Negative"));
 }
 
+// The hidden settings editor is reached from the System page: F9 shows the expert buttons, and
+// the third of them opens the editor over the running player's settings.
+TEST_F(OptionsProgram, SystemPageOpensTheHiddenSettingsEditor) {
+  start({});
+  const quint64 w = findWindow(QStringLiteral("Velvane"));
+  ASSERT_NE(w, 0u);
+  key(w, QStringLiteral("F10"));
+  const quint64 d = findWindow(QStringLiteral("Settings"));
+  ASSERT_NE(d, 0u) << "the options dialog did not open";
+  pause(800);
+  click(d, QPoint(60, 16));  // the first category, then down to System
+  for (int i = 0; i < 7; ++i) key(d, QStringLiteral("Down"));
+  pause(500);
+  key(d, QStringLiteral("F9"));
+  pause(500);
+  grab(d, QStringLiteral("options_system_expert"));
+  const QRect dg = windowGeometry(d);
+  click(d, QPoint(dg.width() - 100, 304));  // "Hidden settings", right of the export and import buttons
+  const quint64 hidden = findWindow(QStringLiteral("Hidden settings"));
+  ASSERT_NE(hidden, 0u) << "the hidden settings editor did not open";
+  pause(500);
+  grab(hidden, QStringLiteral("options_hidden_settings"));
+}
+
 }  // namespace
