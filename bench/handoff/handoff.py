@@ -18,12 +18,6 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import qxbench as qb  # noqa: E402
 
 
-def timed(cmd, env):
-    t0 = time.monotonic()
-    rc = subprocess.run(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
-    return (time.monotonic() - t0) * 1000, rc
-
-
 def main():
     if len(sys.argv) < 2:
         print(__doc__)
@@ -48,12 +42,12 @@ def main():
             time.sleep(3)
             res = {"QX second start": [], "bare Qt program": []}
             for _ in range(repeats):
-                ms, rc = timed([qx, clip], env)
-                if rc != 0:
-                    print(f"the second start ended with {rc}")
+                second = qb.timed_run([qx, clip], env)
+                if second.returncode != 0:
+                    print(f"the second start ended with {second.returncode}")
                     return 1
-                res["QX second start"].append(ms)
-                res["bare Qt program"].append(timed([bare], env)[0])
+                res["QX second start"].append(second.wall_ms)
+                res["bare Qt program"].append(qb.timed_run([bare], env).wall_ms)
                 time.sleep(0.2)
         finally:
             qb.stop(first)

@@ -16,17 +16,16 @@ cheaper).
 """
 import os
 import re
-import shutil
-import statistics
-import subprocess
 import sys
-import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "process"))
+import qxbench as qb  # noqa: E402
 
 
 def probe(build, cmd, env):
-    out = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x800x24",
-                          os.path.join(build, "bench", "first_frame_probe"), "3"] + cmd,
-                         env=env, capture_output=True, text=True, timeout=120)
+    out = qb.timed_run(["xvfb-run", "-a", "-s", "-screen 0 1280x800x24",
+                        os.path.join(build, "bench", "first_frame_probe"), "3"] + cmd,
+                       env=env, timeout=120, capture=True)
     m = re.search(r"first_frame_ms=(-?\d+) idle_rss_kb=(-?\d+)", out.stdout)
     if not m or int(m.group(1)) < 0:
         raise RuntimeError("no first frame: " + " ".join(cmd) + "\n" + out.stdout + out.stderr[-2000:])
@@ -44,13 +43,9 @@ def main():
         if not os.path.exists(path):
             print(f"missing {path}: build QX and (with -DQX_BUILD_BENCH=ON) first_frame_probe")
             return 1
-    tmp = tempfile.mkdtemp(prefix="qx-mainwindow-bench-")
+    tmp = qb.temp_folder("qx-mainwindow-bench-")
     try:
-        clip = os.path.join(tmp, "clip.mkv")
-        subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                        "testsrc=size=640x480:rate=25:duration=20", "-f", "lavfi", "-i",
-                        "sine=frequency=440:duration=20", "-c:v", "libx264", "-preset", "veryfast",
-                        "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", clip], check=True)
+        clip = qb.make_clip(tmp, 640, 480, 20, name="clip.mkv")
         results = {"QX": [], "mpv": []}
         for i in range(repeats):
             data = os.path.join(tmp, f"xdg{i}")
@@ -61,9 +56,8 @@ def main():
                        QX_RENDERER_OPTIONS="ao=null", QT_QPA_PLATFORM="xcb")
             env.pop("QX_PROGRAM_DIR", None)
             results["QX"].append(probe(build, [qx, clip], env))
-            results["mpv"].append(probe(build, ["mpv", "--no-config", "--vo=x11", "--ao=null", "--keep-open=yes",
-                                                "--really-quiet", clip], env))
-        med = {k: (statistics.median(t for t, _ in v), statistics.median(r for _, r in v))
+            results["mpv"].append(probe(build, qb.mpv_cmd(clip), env))
+        med = {k: (qb.median(t for t, _ in v), qb.median(r for _, r in v))
                for k, v in results.items()}
         print(f"{'':6} {'first frame ms':>15} {'idle RSS kB':>12}")
         for k in ("QX", "mpv"):
@@ -72,7 +66,7 @@ def main():
               f"idle memory {med['QX'][1] / med['mpv'][1]:.2f}")
         return 0
     finally:
-        shutil.rmtree(tmp, ignore_errors=True)
+        qb.remove(tmp)
 
 
 if __name__ == "__main__":

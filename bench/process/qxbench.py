@@ -6,6 +6,7 @@ output (left to itself, mpv first spends about half a second probing OpenGL outp
 """
 import json
 import os
+import resource
 import shutil
 import signal
 import statistics
@@ -34,14 +35,36 @@ class Xvfb:
         self.proc.wait()
 
 
-def make_clip(folder, width=1280, height=720, seconds=20, name=None):
+def make_clip(folder, width=1280, height=720, seconds=20, name=None, source="testsrc", rate=25):
+    """An H.264 + AAC clip of a lavfi test picture with a sine tone (made once per folder)."""
     path = os.path.join(folder, name or f"clip{height}.mkv")
     if not os.path.exists(path):
         subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                        f"testsrc=size={width}x{height}:rate=25:duration={seconds}", "-f", "lavfi", "-i",
+                        f"{source}=size={width}x{height}:rate={rate}:duration={seconds}", "-f", "lavfi", "-i",
                         f"sine=frequency=440:duration={seconds}", "-c:v", "libx264", "-preset", "veryfast",
                         "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path], check=True)
     return path
+
+
+class Timed:
+    """One program run to its end: wall time (ms), CPU seconds of it and its children (user +
+    system), exit code and output."""
+
+    def __init__(self, wall_ms, cpu_s, returncode, stdout, stderr):
+        self.wall_ms, self.cpu_s, self.returncode = wall_ms, cpu_s, returncode
+        self.stdout, self.stderr = stdout, stderr
+
+
+def timed_run(cmd, env=None, timeout=None, capture=False):
+    """Runs `cmd` to its end and times it from the spawn (output kept only with `capture`)."""
+    out = subprocess.PIPE if capture else subprocess.DEVNULL
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    t0 = time.monotonic()
+    done = subprocess.run(cmd, env=env, stdout=out, stderr=out, text=True, timeout=timeout)
+    wall = (time.monotonic() - t0) * 1000
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return Timed(wall, cpu, done.returncode, done.stdout or "", done.stderr or "")
 
 
 def qx_env(tmp, display, tag):

@@ -12,23 +12,19 @@ bench/renderer_harness, and `mpv`) measures, with the null video and audio outpu
 Prints the medians and the ratios ours / mpv (below 1.0: ours is cheaper).
 """
 import os
-import resource
-import shutil
-import statistics
 import subprocess
 import sys
-import tempfile
-import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "process"))
+import qxbench as qb  # noqa: E402
 
 
 def run(cmd, env=None):
-    before = resource.getrusage(resource.RUSAGE_CHILDREN)
-    start = time.monotonic()
-    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
-    wall = time.monotonic() - start
-    after = resource.getrusage(resource.RUSAGE_CHILDREN)
-    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
-    return wall, cpu
+    """Wall seconds and CPU seconds of one run that must succeed."""
+    r = qb.timed_run(cmd, env)
+    if r.returncode != 0:
+        raise subprocess.CalledProcessError(r.returncode, cmd)
+    return r.wall_ms / 1000, r.cpu_s
 
 
 def main():
@@ -43,19 +39,15 @@ def main():
         if not os.path.exists(path):
             print(f"missing {path}: build with -DQX_BUILD_BENCH=ON and the renderer_harness target")
             return 1
-    tmp = tempfile.mkdtemp(prefix="qx-renderer-bench-")
+    tmp = qb.temp_folder("qx-renderer-bench-")
     try:
         return measure(tmp, lib, harness, repeats)
     finally:
-        shutil.rmtree(tmp, ignore_errors=True)
+        qb.remove(tmp)
 
 
 def measure(tmp, lib, harness, repeats):
-    clip = os.path.join(tmp, "clip720.mkv")
-    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                    "testsrc2=size=1280x720:rate=30:duration=10", "-f", "lavfi", "-i",
-                    "sine=frequency=440:duration=10", "-c:v", "libx264", "-preset", "veryfast",
-                    "-pix_fmt", "yuv420p", "-c:a", "aac", clip], check=True)
+    clip = qb.make_clip(tmp, 1280, 720, 10, name="clip720.mkv", source="testsrc2", rate=30)
     # The first-frame run uses the clip without its audio: mpv's --frames=1 would otherwise
     # also wait for the audio output to drain before it exits.
     silent = os.path.join(tmp, "clip720-video.mkv")
@@ -78,7 +70,7 @@ def measure(tmp, lib, harness, repeats):
     for _ in range(max(1, repeats // 2)):
         for name, cmds in sides.items():
             results[name]["play"].append(run(cmds["play"], env)[1])
-    med = {n: {k: statistics.median(v) for k, v in r.items()} for n, r in results.items()}
+    med = {n: {k: qb.median(v) for k, v in r.items()} for n, r in results.items()}
     print(f"clip: 10 s 1280x720 H.264/AAC, null outputs, {repeats} repeats (median)")
     print(f"{'':28}{'ours':>10}{'mpv':>10}{'ratio':>8}")
     print(f"{'start to first frame (s)':28}{med['ours']['first']:10.3f}{med['mpv']['first']:10.3f}"
