@@ -39,7 +39,8 @@ VideoWidget::VideoWidget(mpv_handle *mpv, QWidget *parent) : QWidget(parent) {
     setGeometry(parent->rect());
     parent->installEventFilter(this);
   }
-  target_ = size() * devicePixelRatioF();
+  targetRatio_ = devicePixelRatioF();
+  target_ = size() * targetRatio_;
   mpv_render_context_set_update_callback(ctx_, &VideoWidget::onUpdate, this);
   thread_ = std::thread([this] { renderLoop(); });
   show();
@@ -81,12 +82,14 @@ void VideoWidget::onUpdate(void *self) {
 void VideoWidget::renderLoop() {
   for (;;) {
     QSize size;
+    qreal ratio;
     {
       std::unique_lock<std::mutex> lock(m_);
       cv_.wait(lock, [&] { return pending_ || quit_; });
       if (quit_) return;
       pending_ = false;
       size = target_;
+      ratio = targetRatio_;
     }
     const uint64_t flags = mpv_render_context_update(ctx_);
     const bool resized = size != rendered_;
@@ -105,6 +108,8 @@ void VideoWidget::renderLoop() {
                                  {MPV_RENDER_PARAM_SW_POINTER, image.bits()},
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
     if (mpv_render_context_render(ctx_, params) < 0) continue;
+    // Set while no one else holds the picture: on a shared one it would copy all of it.
+    image.setDevicePixelRatio(ratio);
     {
       std::lock_guard<std::mutex> lock(m_);
       spare_ = std::exchange(front_, std::move(image));
@@ -124,7 +129,6 @@ void VideoWidget::paintEvent(QPaintEvent *) {
     p.fillRect(rect(), Qt::black);
     return;
   }
-  img.setDevicePixelRatio(devicePixelRatioF());
   p.drawImage(QPointF(0, 0), img);
   ++painted_;
 }
@@ -132,7 +136,8 @@ void VideoWidget::paintEvent(QPaintEvent *) {
 void VideoWidget::resizeEvent(QResizeEvent *e) {
   {
     std::lock_guard<std::mutex> lock(m_);
-    target_ = e->size() * devicePixelRatioF();
+    targetRatio_ = devicePixelRatioF();
+    target_ = e->size() * targetRatio_;
     pending_ = true;
   }
   cv_.notify_all();

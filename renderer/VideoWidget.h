@@ -49,6 +49,7 @@ class VideoWidget : public QWidget {
   bool pending_ = false;
   bool quit_ = false;
   QSize target_;
+  qreal targetRatio_ = 1.0;  // the device pixel ratio target_ was taken at
   QSize rendered_;  // render thread only
   QImage front_;
   QImage spare_;  // render thread only: the previous picture, reused when no paint holds it
