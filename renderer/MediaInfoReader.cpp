@@ -28,11 +28,17 @@ struct MediaInfoReader::Impl {
   bool open = false;
 };
 
-MediaInfoReader::MediaInfoReader() : impl_(std::make_unique<Impl>()) {}
+// The reader's tables (about a megabyte) are built on the first open, not when the library
+// loads: most runs never ask for media information.
+MediaInfoReader::MediaInfoReader() = default;
 MediaInfoReader::~MediaInfoReader() = default;
 
 bool MediaInfoReader::open(const std::string &utf8Path) {
   std::lock_guard<std::mutex> lock(m_);
+  if (!impl_) {
+    if (utf8Path.empty()) return false;
+    impl_ = std::make_unique<Impl>();
+  }
   if (impl_->open) impl_->info.Close();
   impl_->open = !utf8Path.empty() && impl_->info.Open(widen(utf8Path)) != 0;
   return impl_->open;
@@ -40,7 +46,7 @@ bool MediaInfoReader::open(const std::string &utf8Path) {
 
 std::string MediaInfoReader::get(int streamKind, int streamIndex, const std::string &key) {
   std::lock_guard<std::mutex> lock(m_);
-  if (!impl_->open || streamKind < 0 || streamKind >= MediaInfoLib::Stream_Max ||
+  if (!impl_ || !impl_->open || streamKind < 0 || streamKind >= MediaInfoLib::Stream_Max ||
       streamIndex < 0)
     return {};
   const auto kind = static_cast<MediaInfoLib::stream_t>(streamKind);
@@ -52,6 +58,7 @@ std::string MediaInfoReader::get(int streamKind, int streamIndex, const std::str
 
 void MediaInfoReader::close() {
   std::lock_guard<std::mutex> lock(m_);
+  if (!impl_) return;
   if (impl_->open) impl_->info.Close();
   impl_->open = false;
 }
