@@ -6,6 +6,7 @@
 #include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 #include "options/EventsPage.h"
+#include "options/FileTypesPage.h"
 #include "options/InterfacePage.h"
 #include "options/SystemPage.h"
 #include "platform/Dialogs.h"
@@ -52,7 +53,7 @@ const std::vector<PageEntry> &PageTable() {
       {6, "Sound", {}},
       {7, "System", maker<SystemPage>()},
       {8, "OSD", {}},
-      {9, "FileTypes", {}},
+      {9, "FileTypes", maker<FileTypesPage>()},
       {10, "Keyboard", {}},
       {11, "WinLIRC", {}},
       {12, "GlobalKeys", {}},
