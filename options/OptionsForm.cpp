@@ -303,6 +303,15 @@ bool OptionsForm::ApplyAll() {
     needReloadMedia_ = needReloadMedia_ || p->NeedReloadMedia;
     restart = restart || p->NeedRestart;
   }
+  for (int i = 0; i < kPageCount; ++i) {
+    OptionsPage *p = pages_[i];
+    QString error;
+    if (p && !p->AfterAllStored(&error)) {
+      failed << QStringLiteral("%1: %2").arg(categoryText(i), error);
+      LogMsgW(QStringLiteral(" page %1 not finished: %2").arg(i).arg(error));
+    }
+    restart = restart || (p && p->NeedRestart);
+  }
   RestartOnExit = restart;
   if (S::FrontEnd_MultiInstance.get(prefs_) && S::Zarar_Skin_MinAudioList.get(prefs_))
     S::Zarar_Skin_MinAudioList.set(prefs_, false);
