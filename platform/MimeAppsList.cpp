@@ -141,9 +141,19 @@ void MimeAppsList::removeDefault(const QString &mime, const QString &id) {
   QStringList ids = defaults(mime);
   if (!ids.contains(id)) return;
   ids.removeAll(id);
-  if (ids.isEmpty())
-    lines_.removeAt(line);
-  else
+  if (ids.isEmpty()) {
+    // A later entry of the same type would take effect once this line went: it stays, empty.
+    bool later = false;
+    for (int i = line + 1; i < lines_.size() && !later; ++i) {
+      const QString t = lines_[i].trimmed();
+      if (t.startsWith(QLatin1Char('['))) break;
+      later = !isBlankOrComment(t) && keyOf(t) == mime;
+    }
+    if (later)
+      lines_[line] = mime + QLatin1Char('=');
+    else
+      lines_.removeAt(line);
+  } else
     lines_[line] = mime + QLatin1Char('=') + ids.join(QLatin1Char(';')) + QLatin1Char(';');
 }
 

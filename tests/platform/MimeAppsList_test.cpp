@@ -1,6 +1,7 @@
 // The reader and editor of the user's mimeapps.list: what it refuses as malformed, that an
 // edit keeps every other line byte for byte, and that taking our entry out gives the type
-// back to the program listed before it, however often we were made the default.
+// back to the program listed before it, however often we were made the default (also when
+// the type has two entries).
 #include "platform/MimeAppsList.h"
 
 #include "TestEnv.h"
@@ -70,6 +71,15 @@ TEST(MimeAppsList, OurEntryGoesFirstAndTakingItOutGivesThePreviousBack) {
   list.removeDefault(QStringLiteral("video/x-matroska"), QStringLiteral("qx.desktop"));
   EXPECT_EQ(list.defaults(QStringLiteral("video/x-matroska")),
             (QStringList{QStringLiteral("later.desktop"), QStringLiteral("other.desktop")}));
+
+  // Two entries of one type: the desktop reads the first; taking ours out of it again must
+  // not let the second one take effect.
+  MimeAppsList twice;
+  ASSERT_TRUE(twice.parse("[Default Applications]\nvideo/mp4=\nvideo/mp4=stale.desktop;\n"));
+  twice.setDefault(QStringLiteral("video/mp4"), QStringLiteral("qx.desktop"));
+  twice.removeDefault(QStringLiteral("video/mp4"), QStringLiteral("qx.desktop"));
+  EXPECT_TRUE(twice.defaults(QStringLiteral("video/mp4")).isEmpty());
+  EXPECT_EQ(twice.text(), QByteArray("[Default Applications]\nvideo/mp4=\nvideo/mp4=stale.desktop;\n"));
 
   // A file without the group gets it at its end.
   MimeAppsList bare;
