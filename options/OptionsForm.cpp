@@ -6,6 +6,7 @@
 #include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 #include "options/EventsPage.h"
+#include "options/FileTypesPage.h"
 #include "options/InterfacePage.h"
 #include "options/SystemPage.h"
 #include "platform/Dialogs.h"
@@ -52,7 +53,7 @@ const std::vector<PageEntry> &PageTable() {
       {6, "Sound", {}},
       {7, "System", maker<SystemPage>()},
       {8, "OSD", {}},
-      {9, "FileTypes", {}},
+      {9, "FileTypes", maker<FileTypesPage>()},
       {10, "Keyboard", {}},
       {11, "WinLIRC", {}},
       {12, "GlobalKeys", {}},
@@ -301,6 +302,15 @@ bool OptionsForm::ApplyAll() {
     }
     needReloadMedia_ = needReloadMedia_ || p->NeedReloadMedia;
     restart = restart || p->NeedRestart;
+  }
+  for (int i = 0; i < kPageCount; ++i) {
+    OptionsPage *p = pages_[i];
+    QString error;
+    if (p && !p->AfterAllStored(&error)) {
+      failed << QStringLiteral("%1: %2").arg(categoryText(i), error);
+      LogMsgW(QStringLiteral(" page %1 not finished: %2").arg(i).arg(error));
+    }
+    restart = restart || (p && p->NeedRestart);
   }
   RestartOnExit = restart;
   if (S::FrontEnd_MultiInstance.get(prefs_) && S::Zarar_Skin_MinAudioList.get(prefs_))

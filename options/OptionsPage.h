@@ -113,6 +113,9 @@ class OptionsPage : public QWidget {
   virtual void TranslateTexts();
   // Stores the page; false with `error` set when it could not.
   virtual bool ApplyChanges(QString *error);
+  // Runs once every page was stored: work that needs the complete settings. False with
+  // `error` when it failed (reported like a page that could not store).
+  virtual bool AfterAllStored(QString * /*error*/) { return true; }
   virtual void UpdateHiddenOptions() {}
   virtual void CaptureEscape() {}
   virtual void CaptureKey(int & /*virtualKey*/, Qt::KeyboardModifiers) {}

@@ -4,6 +4,7 @@
 #include "core/LanguageManager.h"
 #include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
+#include "core/PortableSwitch.h"
 #include "core/XMLPrefs.h"
 #include "options/HiddenSetWindow.h"
 #include "options/OptionsForm.h"
@@ -35,11 +36,15 @@ SystemPage::SystemPage(CXMLPrefs *prefs, OptionsForm *dialog)
   order_ = SetupOrder::LoadFirst;
   dataDir = Core ? Core->GetDataDir() : QString();
   exeDir = Core ? Core->GetExeDir() : qx::platform::programDir();
+  localDir = qx::platform::userDataRoot();
 
   auto *layout = new QVBoxLayout(this);
   Binder().Add({"cbHighPriority", S::Core_HighPriority.row(), Kind::Check, "CPSystem.HighPriority", nullptr, {}, 1, 0, Restart}, layout);
   Binder().Add({"cbEnableLogs", S::Core_EnableLogs.row(), Kind::Check, "CPSystem.EnableLogs", nullptr, {}, 1, 0, Restart}, layout);
   Binder().Add({"cbEnableHistory", S::History_EnableHistory.row(), Kind::Check, "CPSystem.EnableHistory"}, layout);
+  cbMultiUser_ = new QCheckBox;
+  cbMultiUser_->setObjectName(QStringLiteral("cbMultiUser"));
+  layout->addWidget(cbMultiUser_);
   Binder().Add({"cbShowBattery", S::Core_Battery_Enabled.row(), Kind::Check, "CPSystem.ShowBattery"}, layout);
   auto *battery = new QGroupBox;
   battery->setObjectName(QStringLiteral("gbBatteryPos"));
@@ -113,6 +118,8 @@ void SystemPage::transferDone(bool closeDialog) {
 
 void SystemPage::LoadSettings() {
   OptionsPage::LoadSettings();
+  cbMultiUser_->setChecked(S::App_Portable.get(Prefs()) ||
+                           (!exeDir.isEmpty() && QFile::exists(exeDir + QStringLiteral("/QX.portable"))));
   // The log box shows the log only where it is really written.
   auto *logs = static_cast<QCheckBox *>(Binder().Control(QStringLiteral("cbEnableLogs")));
   if (logs->isChecked() && !dataDir.isEmpty() && !QFile::exists(dataDir + QStringLiteral("/QX.log")))
@@ -127,6 +134,8 @@ void SystemPage::TranslateTexts() {
   OptionsPage::TranslateTexts();
   findChild<QGroupBox *>(QStringLiteral("gbBatteryPos"))->setTitle(Translate("CPSystem.Battery"));
   findChild<QGroupBox *>(QStringLiteral("gbAutoUpdate"))->setTitle(Translate("CPSystem.AutoUpdate"));
+  cbMultiUser_->setText(Translate("Config.MultiUser"));
+  cbMultiUser_->setToolTip(Translate("Config.MultiUser.Hint"));
   pbtnExport_->setText(Translate("Config.Export"));
   pbtnImport_->setText(Translate("Config.Import"));
   pbtnExpert_->setText(Translate("CPSystem.Expert"));
@@ -162,7 +171,28 @@ void SystemPage::logSwitch() {
 bool SystemPage::ApplyChanges(QString *error) {
   LogMsgW(QStringLiteral("TCPSystem.ApplyChanges"));
   logSwitch();
+  portablePending_ = cbMultiUser_->isChecked() != S::App_Portable.get(Prefs());
   return OptionsPage::ApplyChanges(error);
 }
+
+bool SystemPage::AfterAllStored(QString *error) {
+  if (!portablePending_) return true;
+  portablePending_ = false;
+  const bool portable = cbMultiUser_->isChecked();
+  const QString to = portable ? exeDir : localDir;
+  LogMsgW(QStringLiteral("TCPSystem: portable %1, %2 -> %3").arg(portable).arg(dataDir, to));
+  QStringList moved;
+  if (!qx::core::SwitchPortable(Prefs(), {dataDir, to, exeDir, portable}, error, &moved)) {
+    LogMsgW(QStringLiteral("TCPSystem: portable switch failed: ") + (error ? *error : QString()));
+    cbMultiUser_->setChecked(!portable);
+    return false;
+  }
+  LogMsgW(QStringLiteral("TCPSystem: moved ") + moved.join(QStringLiteral(", ")));
+  dataDir = to;
+  NeedRestart = true;
+  return true;
+}
+
+QStringList SystemPage::WrittenKeys() const { return OptionsPage::WrittenKeys() << S::App_Portable.key(); }
 
 }  // namespace qx::options

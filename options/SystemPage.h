@@ -6,12 +6,15 @@
 // import from the build's "Export" file. A transfer that changed the settings closes the dialog
 // without storing the pages. Turning the session log on creates the empty log file the next
 // start writes into; turning it off leaves the marker that deletes the log at the next start.
+// The portable box moves the settings and the user files between the local data folder and
+// the program's folder after every page was stored.
 // Its set-up runs LoadSettings, LoadExpertMode, TranslateTexts in this order.
 #include "options/OptionsPage.h"
 
 #include <memory>
 
 class HiddenSetWindow;
+class QCheckBox;
 class QPushButton;
 
 namespace qx::options {
@@ -29,15 +32,22 @@ class SystemPage : public OptionsPage {
   bool ApplyChanges(QString *error) override;
   void UpdateHiddenOptions() override;
   void LoadExpertMode() override;
+  // The portable switch, when the box differs from "App.Portable": moves the user files (see
+  // core/PortableSwitch.h) once every page was stored, and asks for a restart.
+  bool AfterAllStored(QString *error) override;
+  QStringList WrittenKeys() const override;
 
-  // The folders the log switch and the transfers work in (tests set them).
-  QString dataDir, exeDir;
+  // The folders the log switch, the portable switch and the transfers work in (tests set
+  // them); `localDir` is the data folder outside portable mode.
+  QString dataDir, exeDir, localDir;
 
  private:
   void logSwitch();
   void transferDone(bool closeDialog);
 
   OptionsForm *dialog_;
+  QCheckBox *cbMultiUser_ = nullptr;
+  bool portablePending_ = false;
   QPushButton *pbtnExport_, *pbtnImport_, *pbtnExpert_, *bExport_, *bImport_;
   std::unique_ptr<HiddenSetWindow> hidden_;
 };

@@ -1,12 +1,8 @@
 #include "skineditor/EditorAssociations.h"
 
-#include <QDir>
-#include <algorithm>
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 
-#include "platform/Files.h"
+#include "platform/DesktopIntegration.h"
+#include "platform/Dialogs.h"
 #include "platform/RegistryStore.h"
 
 namespace qx::skineditor {
@@ -21,24 +17,8 @@ const QString kBackupApp = QStringLiteral("QXSE_BackupApp");  // previous deskto
 
 RegistryStore &reg() { return RegistryStore::instance(RegistryStore::Root::CurrentUser); }
 
-QString dataHome() { return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation); }
-QString configHome() { return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation); }
-
-QString runTool(const QString &program, const QStringList &args) {
-  QProcess p;
-  p.start(program, args);
-  if (!p.waitForFinished(20000)) {
-    p.kill();
-    p.waitForFinished();
-    return QString();
-  }
-  return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
 // The MIME package and the .desktop entry naming both skin types, written once per call.
-void writeDesktopFiles(const QString &exe) {
-  const QString mimeDir = dataHome() + QStringLiteral("/mime");
-  QDir().mkpath(mimeDir + QStringLiteral("/packages"));
+void writeDesktopFiles(const platform::DesktopIntegration &desktop, const QString &exe) {
   QByteArray xml =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
@@ -47,43 +27,13 @@ void writeDesktopFiles(const QString &exe) {
            "-skin\">\n    <comment>Velvane skin</comment>\n    <glob pattern=\"*." + QByteArray(ext) +
            "\"/>\n  </mime-type>\n";
   xml += "</mime-info>\n";
-  platform::writeFileAtomically(mimeDir + QStringLiteral("/packages/qxse-skins.xml"), xml);
-  runTool(QStringLiteral("update-mime-database"), {mimeDir});
-
-  const QString apps = dataHome() + QStringLiteral("/applications");
-  QDir().mkpath(apps);
-  // Quoted only when the path needs it: desktop tools read an unquoted first word.
-  QString quoted = exe;
-  static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
-  if (std::any_of(exe.begin(), exe.end(), [](QChar c) { return reserved.contains(c); })) {
-    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
-    quoted = QLatin1Char('"') + quoted + QLatin1Char('"');
-  }
+  desktop.writeMimePackage(QStringLiteral("qxse-skins.xml"), xml);
   const QString entry = QStringLiteral(
                             "[Desktop Entry]\nType=Application\nName=Velvane Skin Editor\n"
                             "Comment=Шкурка проигрывателя Velvane\nExec=%1 %f\n"
                             "MimeType=application/x-qxs-skin;application/x-qxz-skin;\nNoDisplay=true\n")
-                            .arg(quoted);
-  platform::writeFileAtomically(apps + QLatin1Char('/') + EditorAssociations::desktopId(), entry.toUtf8());
-  runTool(QStringLiteral("update-desktop-database"), {apps});
-}
-
-// Drops the "mime=" default line from the user's mimeapps.list.
-void dropDefault(const QString &mime) {
-  const QString path = configHome() + QStringLiteral("/mimeapps.list");
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return;
-  const QList<QByteArray> lines = f.readAll().split('\n');
-  f.close();
-  QByteArray out;
-  bool inDefaults = false;
-  for (const QByteArray &l : lines) {
-    if (l.startsWith('[')) inDefaults = l.trimmed() == "[Default Applications]";
-    if (inDefaults && l.startsWith(mime.toUtf8() + '=')) continue;
-    out += l + '\n';
-  }
-  out.chop(1);
-  platform::writeFileAtomically(path, out);
+                            .arg(platform::DesktopIntegration::execProgram(exe));
+  desktop.writeDesktopEntry(EditorAssociations::desktopId(), entry.toUtf8());
 }
 
 }  // namespace
@@ -93,7 +43,7 @@ QString EditorAssociations::mimeType(const QString &ext) {
 }
 
 QString EditorAssociations::queryDefault(const QString &mime) {
-  return runTool(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), mime});
+  return platform::DesktopIntegration::runTool(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), mime});
 }
 
 void EditorAssociations::Assoc(const QString &ext, const QString &exe) {
@@ -114,8 +64,10 @@ void EditorAssociations::Assoc(const QString &ext, const QString &exe) {
   r.createKey(kClasses + progId + QStringLiteral("\\Shell\\Open\\Command"));
   r.writeString(kClasses + progId + QStringLiteral("\\Shell\\Open\\Command"), QString(),
                 QLatin1Char('"') + exe + QStringLiteral("\" \"%1\""));
-  writeDesktopFiles(exe);
-  runTool(QStringLiteral("xdg-mime"), {QStringLiteral("default"), desktopId(), mime});
+  const platform::DesktopIntegration desktop;
+  writeDesktopFiles(desktop, exe);
+  QString error;
+  if (!desktop.changeDefaults(desktopId(), {mime}, {}, &error)) platform::dialogs().error(nullptr, error);
 }
 
 void EditorAssociations::Unassoc(const QString &ext) {
@@ -129,10 +81,17 @@ void EditorAssociations::Unassoc(const QString &ext) {
   r.deleteKey(kClasses + progId);
   const QString mime = mimeType(ext);
   if (queryDefault(mime) != desktopId()) return;  // the desktop gave the type to another program
-  if (!backupApp.isEmpty())
-    runTool(QStringLiteral("xdg-mime"), {QStringLiteral("default"), backupApp, mime});
-  else
-    dropDefault(mime);
+  // The program listed after the editor becomes the default again; a backup kept by an
+  // earlier version of the editor is put back when nothing else is listed.
+  const platform::DesktopIntegration desktop;
+  QString error;
+  if (!desktop.changeDefaults(desktopId(), {}, {mime}, &error)) {
+    platform::dialogs().error(nullptr, error);
+    return;
+  }
+  platform::MimeAppsList list;
+  if (!backupApp.isEmpty() && desktop.readMimeApps(&list, &error) && list.defaultApp(mime).isEmpty())
+    desktop.changeDefaults(backupApp, {mime}, {}, &error);
 }
 
 }  // namespace qx::skineditor

@@ -1,10 +1,12 @@
 #pragma once
 // Makes the editor the program that opens skin archives (".qxs", ".qxz") and takes that back.
 // The registry store keeps the association and the previous owner as the editor's own record
-// ("Software\Classes"); the desktop really opens the files through freedesktop means: a
-// .desktop entry and the package MIME types in $XDG_DATA_HOME, and xdg-mime for the default.
-// Removing gives the type back to the program that had it before. GUI thread only; runs the
-// short helper programs synchronously.
+// ("Software\Classes"); the desktop really opens the files through freedesktop means
+// (platform/DesktopIntegration, shared with the player): a .desktop entry and the package MIME
+// types in $XDG_DATA_HOME, and the editor first in the type's defaults in mimeapps.list.
+// Removing gives the type back to the program that had it before. A mimeapps.list that cannot
+// be changed is reported and left as it was. GUI thread; runs the short helper programs
+// synchronously.
 #include <QString>
 
 namespace qx::skineditor {

@@ -112,7 +112,10 @@ TEST(EditorAssociations, OldSettingsLayoutRemovesThemWhenTheEditorStarts) {
   editor.setWorkingDirectory(qxtest::freshDir(QStringLiteral("cwd")));
   editor.start(qxtest::binDir() + QStringLiteral("/SkinEditor/QXSE"), {});
   ASSERT_TRUE(editor.waitForStarted());
-  QThread::msleep(1500);
+  // The editor removes them while it starts; a loaded machine may take a while.
+  for (int waited = 0; waited < 15000 && EditorAssociations::queryDefault(mime) != QStringLiteral("before.desktop");
+       waited += 250)
+    QThread::msleep(250);
   editor.terminate();
   if (!editor.waitForFinished(10000)) editor.kill();
   EXPECT_EQ(EditorAssociations::queryDefault(mime), QStringLiteral("before.desktop"));

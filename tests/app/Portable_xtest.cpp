@@ -1,0 +1,86 @@
+// The portable switch of the System page in the real player: turning it on moves the settings
+// and the kept playlist into the program's folder; the player starts again by itself and reads
+// them from there (nothing is made anew in the local folder, the playlist is still there).
+#include "XProgram.h"
+
+#include "core/SettingsSchema.h"
+#include "platform/Files.h"
+
+#include <QProcessEnvironment>
+
+namespace {
+
+using namespace xprogram;
+namespace S = qx::settings;
+
+class PortableProgram : public ProgramTest {};
+
+QByteArray utf16File(const QString &text) {
+  QByteArray b("\xFF\xFE", 2);
+  b.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+  return b;
+}
+
+TEST_F(PortableProgram, TurningItOnMovesSettingsAndPlaylistAndTheRestartReadsThemThere) {
+  // A copy of the program, so the marker and the files land in a folder of the test's own.
+  const QString copy = qxtest::freshDir(QStringLiteral("program"));
+  run(QStringLiteral("cp"), {QStringLiteral("-a"), qxtest::binDir() + QStringLiteral("/."), copy});
+  QFile::remove(copy + QStringLiteral("/QX.portable"));
+  program = copy + QStringLiteral("/QX");
+
+  prepareSettings([](CXMLPrefs &prefs) {
+    S::Config_ActivePage.set(prefs, 7);
+    S::FrontEnd_Expert.set(prefs, false);
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  const QString media = qxtest::media(QStringLiteral("clip.mkv"));
+  qxtest::writeFile(dataFile(QStringLiteral("QX.qxp")), utf16File(media + QStringLiteral("\r\n>N Kept\r\n\r\n")));
+
+  QProcess *p = start({});
+  const quint64 w = findWindow(QStringLiteral("Velvane"));
+  ASSERT_NE(w, 0u);
+  pause(1000);
+  key(w, QStringLiteral("F10"));
+  const quint64 d = findWindow(QStringLiteral("Settings"));
+  ASSERT_NE(d, 0u);
+  pause(800);
+  grab(d, QStringLiteral("system_page_before"));
+  // The portable box is the first one of the page (the others above it are expert options).
+  click(d, QPoint(300, 61));
+  pause(300);
+  grab(d, QStringLiteral("system_page_portable"));
+  const QRect dg = windowGeometry(d);
+  click(d, QPoint(dg.width() - 130, dg.height() - 16));
+  QElapsedTimer t;
+  t.start();
+  while (findWindow(QStringLiteral("Settings"), 200) && t.elapsed() < 10000) pause(200);
+  ASSERT_EQ(findWindow(QStringLiteral("Settings"), 200), 0u);
+
+  EXPECT_TRUE(QFile::exists(copy + QStringLiteral("/QX.portable")));
+  EXPECT_TRUE(QFile::exists(copy + QStringLiteral("/QX.xml")));
+  EXPECT_FALSE(QFile::exists(dataFile(QStringLiteral("QX.xml"))));
+  EXPECT_TRUE(QFile::exists(copy + QStringLiteral("/QX.qxp")));
+
+  // Leaving asks for the restart: the player starts again from the copy by itself.
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(15000));
+  const quint64 again = findWindow(QStringLiteral("Velvane"), 20000);
+  ASSERT_NE(again, 0u) << "the player started again";
+  pause(1500);
+  const QString pid = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), QString::number(again)}).trimmed();
+  key(again, QStringLiteral("Escape"));
+  t.restart();
+  while (findWindow(QStringLiteral("Velvane"), 200) && t.elapsed() < 15000) pause(200);
+  if (findWindow(QStringLiteral("Velvane"), 200) && !pid.isEmpty()) run(QStringLiteral("kill"), {pid});
+  pause(500);
+
+  EXPECT_FALSE(QFile::exists(dataFile(QStringLiteral("QX.xml")))) << "the restart did not make settings in the old place";
+  CXMLPrefs prefs;
+  ASSERT_TRUE(prefs.LoadPrefsFromFile(copy + QStringLiteral("/QX.xml")));
+  EXPECT_TRUE(S::App_Portable.get(prefs));
+  EXPECT_EQ(S::Config_ActivePage.get(prefs), 7) << "the settings of the first run";
+  const QString kept = qx::platform::decodeText(qxtest::readFile(copy + QStringLiteral("/QX.qxp")));
+  EXPECT_TRUE(kept.contains(media)) << "the restart read the playlist from the new place: " << kept.toStdString();
+}
+
+}  // namespace
