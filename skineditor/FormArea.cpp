@@ -315,6 +315,7 @@ void TFormArea::FormShow() {
   leCurPosY->setText(QStringLiteral("0"));
   drawSelection();
   m_armed = true;
+  if (leAreaID->isEnabled()) leAreaID->setFocus();
 }
 
 void TFormArea::loadPicture(const QString &id, bool scroll) {

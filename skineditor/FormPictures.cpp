@@ -99,7 +99,7 @@ TFormPictures::TFormPictures(TFormMain &main, QWidget *parent) : QDialog(parent)
   ImagePreview->setMinimumSize(200, 150);
   ImagePreview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
   g->addWidget(lbPreview, 0, 0);
-  g->addWidget(ImagePreview, 1, 0, 8, 1);
+  g->addWidget(ImagePreview, 1, 0, 9, 1);
   auto button = [this](const char *name) {
     auto *b = new QPushButton(this);
     b->setObjectName(QLatin1String(name));
@@ -134,7 +134,7 @@ TFormPictures::TFormPictures(TFormMain &main, QWidget *parent) : QDialog(parent)
   bottom->addWidget(btCancel);
   g->addLayout(bottom, 9, 0, 1, 2);
   g->setColumnStretch(0, 1);
-  g->setRowStretch(8, 1);
+  g->setRowStretch(9, 1);
   FormSelExist = new TFormPicturesSelExist(main, *this, this);
   connect(btLoad, &QPushButton::clicked, this, [this] {
     const QString f = platform::dialogs().openFile(this, QString(), QStringLiteral("."), kFilter);
@@ -197,7 +197,9 @@ void TFormPictures::FormShow() {
   m_loaded = false;
   leFileID->clear();
   leFileName->clear();
+  btLoad->setFocus();
   if (mode != 1) return;
+  leFileID->setFocus();
   const SlotRef s = TFormMain::slotOfNode(m_main.SelectedNode);
   if (s.kind != KindImage) return;
   SkinModel &m = m_main.model();
