@@ -3,6 +3,7 @@
 // and store the new position in its record.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
@@ -206,7 +207,7 @@ void TFormMain::storePosition(QWidget *c) {
 
 void TFormMain::PropertyClick(QWidget *) {
   if (!SelectedNode) return;
-  // The main-window root opens the size dialog; the element dialogs are not built yet.
+  // The main-window root opens the size dialog; pictures, areas and fonts their dialogs.
   if (SelectedNode == m_roots[2]) FormPropMain->exec();
   switch (slotOfNode(SelectedNode).kind) {
     case KindImage: TFormPictures::openPicture(*this, 1); break;
@@ -246,6 +247,8 @@ QColor TFormMain::previewColor(int row) const {
 bool TFormMain::editorActive() const { return isActiveWindow(); }
 
 bool TFormMain::eventFilter(QObject *o, QEvent *e) {
+  if (e->type() == QEvent::MouseButtonDblClick && o == FormQxSkin->pnlOSD && m_colorButtons[5]->isEnabled())
+    m_colorButtons[5]->click();
   if (e->type() == QEvent::KeyPress && GrabbedControl) {
     auto *w = qobject_cast<QWidget *>(o);
     if (w && (w == this || isAncestorOf(w))) {
@@ -302,6 +305,11 @@ void TFormMain::buildPreview() {
   FormColors = new TFormColors(*this, this);
   FormSkinInfo = new TFormSkinInfo(*this, this);
   FormPictures = new TFormPictures(*this, this);
+  // The preview's logo edits its area in place; its on-screen display line opens that set.
+  FormQxSkin->imLogo->onDoubleClick = [this](QWidget *) {
+    TFormArea::editArea(*this, QStringLiteral("Logo"), QStringLiteral("Splash"));
+  };
+  FormQxSkin->pnlOSD->installEventFilter(this);
   TreeViewList->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(TreeViewList, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint &p) { tvMenuPopup(p); });
   // A colour-set button brings up the preview window of its set, then the set's dialog.

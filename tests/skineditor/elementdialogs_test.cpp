@@ -30,6 +30,7 @@
 #include "skineditor/FormPictures.h"
 #include "skineditor/FormSkinInfo.h"
 #include "skineditor/PreviewPaint.h"
+#include "skineditor/PreviewWindows.h"
 
 using namespace qx::skineditor;
 
@@ -252,6 +253,34 @@ TEST_F(DialogsTest, AreaDialogEditsAndPickedModeChangesOnlyTheRectangle) {
   EXPECT_EQ(main->nodeFor({KindArea, a})->parent(), main->nodeFor({KindImage, cp2}));
   EXPECT_EQ(main->nodeFor({KindArea, a})->text(0), QStringLiteral("ID: Play2"));
   EXPECT_EQ(main->nodeFor({KindImage, cp})->childCount(), 0);
+}
+
+TEST_F(DialogsTest, PreviewLogoEditsItsAreaAndTheOsdLineOpensItsColours) {
+  addPicture(QStringLiteral("Logo"), QStringLiteral("logo.bmp"), solid(40, 30, qRgb(50, 60, 70)));
+  addArea(QStringLiteral("Logo"), QStringLiteral("Splash"), 1, 2, 20, 10);
+  addPicture(QStringLiteral("Color"), QStringLiteral("color.bmp"), solid(2, 8, qRgb(1, 2, 3)));
+  addArea(QStringLiteral("Color"), QStringLiteral("OSD"), 0, 0, 1, 4);
+  main->rebuildPreview();
+  auto dblClick = [](QWidget *w) {
+    QMouseEvent e(QEvent::MouseButtonDblClick, QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
+                  Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+  };
+  int shownMode = -1;
+  bool idFixed = false;
+  QTimer::singleShot(0, main.get(), [&] {
+    shownMode = main->FormArea->mode;
+    idFixed = !main->FormArea->leAreaID->isEnabled() && main->FormArea->leAreaID->text() == QStringLiteral("Splash");
+    main->FormArea->reject();
+  });
+  dblClick(main->previewMain()->imLogo);
+  EXPECT_EQ(shownMode, 2);
+  EXPECT_TRUE(idFixed);
+  dblClick(main->previewMain()->pnlOSD);
+  EXPECT_TRUE(main->FormColors->isVisible());
+  EXPECT_EQ(main->FormColors->mode, 5);
+  EXPECT_EQ(main->FormColors->rows(), 4);
+  main->FormColors->btCancelClick();
 }
 
 // ---- font ----
