@@ -175,6 +175,11 @@ TEST_F(DialogsTest, AreaDialogShadesDragsClicksAndAddsUntilTheTableIsFull) {
   Q_EMIT d.seHeight->textEdited(d.seHeight->text());
   EXPECT_EQ(qRed(d.shown().pixel(5, 5)), 200);
   EXPECT_EQ(qRed(d.shown().pixel(40, 30)), 40);
+  // The right button held shows the whole picture undarkened.
+  d.mousePress(Qt::RightButton, QPoint(40, 30));
+  EXPECT_EQ(qRed(d.shown().pixel(40, 30)), 200);
+  d.mouseRelease(Qt::RightButton);
+  EXPECT_EQ(qRed(d.shown().pixel(40, 30)), 40);
   // A left click outside moves the corner there, keeping the size, clamped to the picture.
   d.mousePress(Qt::LeftButton, QPoint(55, 35));
   d.mouseRelease(Qt::LeftButton);
@@ -276,6 +281,19 @@ TEST_F(DialogsTest, PreviewLogoEditsItsAreaAndTheOsdLineOpensItsColours) {
   dblClick(main->previewMain()->imLogo);
   EXPECT_EQ(shownMode, 2);
   EXPECT_TRUE(idFixed);
+  // Properties (and a double click) on a picture, area or font node opens its dialog in mode 1.
+  main->FillTree();
+  for (const SlotRef s : {SlotRef{KindImage, m().findImage(QStringLiteral("Logo"))},
+                          SlotRef{KindArea, area(QStringLiteral("Logo"), QStringLiteral("Splash"))}}) {
+    select(s);
+    QString shownId;
+    QTimer::singleShot(0, main.get(), [&] {
+      if (main->FormPictures->isVisible()) shownId = main->FormPictures->leFileID->text(), main->FormPictures->reject();
+      if (main->FormArea->isVisible()) shownId = main->FormArea->leAreaID->text(), main->FormArea->reject();
+    });
+    main->PropertyClick(nullptr);
+    EXPECT_EQ(shownId, s.kind == KindImage ? QStringLiteral("Logo") : QStringLiteral("Splash"));
+  }
   dblClick(main->previewMain()->pnlOSD);
   EXPECT_TRUE(main->FormColors->isVisible());
   EXPECT_EQ(main->FormColors->mode, 5);
