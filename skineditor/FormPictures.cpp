@@ -2,6 +2,8 @@
 
 #include <QCursor>
 #include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -28,6 +30,7 @@ namespace {
 const QString kFilter = QStringLiteral("Bitmap (*.bmp *.png)");
 const QString kTempName = QStringLiteral("Skin_temp.bmp");
 constexpr int kMaxSide = 32767;  // areas and positions are 16-bit
+constexpr qint64 kHandOffMs = 2000;  // an editor ending sooner may have handed the file on
 
 // A member name must stay a plain file name inside the package.
 bool plainName(const QString &n) {
@@ -276,9 +279,14 @@ bool TFormPictures::btOpenClick() {
       say(l.get("Error.UnableRunEditorPropFile"));
       return false;
     }
-    platform::dialogs().message(this, l.get("PropFile.AskEditDone"), QString(), platform::DialogIcon::Information,
+    platform::dialogs().message(this, l.get("PropFile.AskEditDone").replace(QLatin1String("\\n"), QLatin1String("\n")), QString(), platform::DialogIcon::Information,
                                 {platform::DialogButton::Ok}, platform::DialogButton::Ok);
   } else {
+    QFile saved(path);
+    const QByteArray before = saved.open(QIODevice::ReadOnly) ? saved.readAll() : QByteArray();
+    saved.close();
+    QElapsedTimer ran;
+    ran.start();
     QProcess proc;
     proc.setProgram(editor);
     proc.setArguments({path});
@@ -299,6 +307,12 @@ bool TFormPictures::btOpenClick() {
     for (QPushButton *b : {btLoad, btUseExist, btSave, btOk, btCancel}) b->setEnabled(true);
     btOpen->setText(l.get("PropFile.OpenInEditor"));
     if (proc.state() == QProcess::NotRunning && proc.exitStatus() == QProcess::CrashExit) done = false;
+    // An editor that hands the file to a running copy of itself ends at once and leaves the
+    // file as it was: it cannot be waited for, so the user says when editing is done.
+    QFile after(path);
+    if (done && ran.elapsed() < kHandOffMs && after.open(QIODevice::ReadOnly) && after.readAll() == before)
+      platform::dialogs().message(this, l.get("PropFile.AskEditDone").replace(QLatin1String("\\n"), QLatin1String("\n")), QString(), platform::DialogIcon::Information,
+                                  {platform::DialogButton::Ok}, platform::DialogButton::Ok);
     // An editor still running when the user ends the wait is ended with the edit; the file
     // is taken as it is now.
   }

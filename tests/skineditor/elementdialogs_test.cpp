@@ -17,7 +17,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QThread>
 #include <QTimer>
+#include <QElapsedTimer>
 #include <QTreeWidget>
 
 #include "SkinFixture.h"
@@ -639,6 +641,33 @@ TEST_F(OutsideEditorTest, AnInvertingEditorGivesTheNewPixelsAndTheTemporaryFileI
   EXPECT_EQ(QColor(m().Images[0].bitmap->pixel(3, 3)), QColor(10, 100, 200));
   EXPECT_TRUE(d.btOkClick());
   EXPECT_EQ(QColor(m().Images[0].bitmap->pixel(3, 3)), QColor(245, 155, 55));
+}
+
+TEST_F(OutsideEditorTest, AnEditorThatHandsTheFileOnIsFollowedByTheQuestion) {
+  // The script ends at once and leaves the file; a second script edits it meanwhile, as the
+  // running copy of an editor would, before the user answers.
+  const QString later = script(QStringLiteral("later.sh"), "sleep 0.5\nconvert \"$1\" -negate \"BMP3:$1\"");
+  const QString handOff = script(QStringLiteral("handoff.sh"), ("\"" + later + "\" \"$1\" &\nexit 0").toUtf8());
+  editWith(handOff);
+  TFormPictures &d = *main->FormPictures;
+  dialogs.shown.clear();
+  // The question is answered only after the other copy has written the file.
+  struct Slow : RecordingDialogs {
+    RecordingDialogs *log;
+    qx::platform::DialogButton message(QWidget *p, const QString &t, const QString &c, qx::platform::DialogIcon i,
+                                       QList<qx::platform::DialogButton> b, qx::platform::DialogButton def) override {
+      QThread::msleep(1500);
+      return log->message(p, t, c, i, b, def);
+    }
+  } slow;
+  slow.log = &dialogs;
+  qx::platform::setDialogs(&slow);
+  EXPECT_TRUE(d.btOpenClick());
+  qx::platform::setDialogs(&dialogs);
+  ASSERT_EQ(dialogs.shown.size(), 1);
+  EXPECT_EQ(dialogs.shown[0], lng().get("PropFile.AskEditDone").replace(QLatin1String("\\n"), QLatin1String("\n")));
+  EXPECT_EQ(QColor(d.picture().pixel(3, 3)), QColor(245, 155, 55));
+  d.reject();
 }
 
 TEST_F(OutsideEditorTest, FailingEditorsLeaveThePictureAsItWas) {
