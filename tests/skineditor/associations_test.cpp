@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -112,7 +113,12 @@ TEST(EditorAssociations, OldSettingsLayoutRemovesThemWhenTheEditorStarts) {
   editor.setWorkingDirectory(qxtest::freshDir(QStringLiteral("cwd")));
   editor.start(qxtest::binDir() + QStringLiteral("/SkinEditor/QXSE"), {});
   ASSERT_TRUE(editor.waitForStarted());
+  // A busy machine starts the editor slowly: wait for the change (at most 15 s), not a fixed time.
+  QElapsedTimer started;
+  started.start();
   QThread::msleep(1500);
+  while (started.elapsed() < 15000 && EditorAssociations::queryDefault(mime) != QStringLiteral("before.desktop"))
+    QThread::msleep(200);
   editor.terminate();
   if (!editor.waitForFinished(10000)) editor.kill();
   EXPECT_EQ(EditorAssociations::queryDefault(mime), QStringLiteral("before.desktop"));
