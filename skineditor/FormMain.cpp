@@ -34,6 +34,11 @@
 #include "platform/WindowFocus.h"
 #include "skineditor/EditorSettingsStore.h"
 #include "skineditor/FormAbout.h"
+#include "skineditor/FormArea.h"
+#include "skineditor/FormColors.h"
+#include "skineditor/FormFont.h"
+#include "skineditor/FormPictures.h"
+#include "skineditor/FormSkinInfo.h"
 #include "skineditor/FormPropMain.h"
 #include "skineditor/FormSettings.h"
 #include "skineditor/PreviewBuilder.h"
@@ -142,10 +147,9 @@ void TFormMain::buildUi() {
                     [this] { mmSaveAsClick(); });
   mmFile->addSeparator();
   mmExit = action(mmFile, "mmExit", QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
-  // The skin information dialog attaches to its item when it exists; the settings item has
-  // no key: Ctrl+P belongs to mmOpenDir, which comes first.
-  mmSkinInfo = action(nullptr, "mmSkinInfo", QKeySequence(Qt::CTRL | Qt::Key_I), [] {});
-  mmSkinInfo->setEnabled(false);
+  // The settings item has no key: Ctrl+P belongs to mmOpenDir, which comes first.
+  mmSkinInfo = action(nullptr, "mmSkinInfo", QKeySequence(Qt::CTRL | Qt::Key_I),
+                      [this] { TFormSkinInfo::showInfo(*this); });
   mmSettings = action(nullptr, "mmSettings", QKeySequence(), [this] {
     FormSettings->show();
     FormSettings->raise();
@@ -336,6 +340,11 @@ void TFormMain::ApplyLangTexts() {
   FormQxSkin->UpdateLang(m_lng);
   FormPropMain->UpdateLang();
   FormSettings->UpdateLang();
+  FormArea->UpdateLang();
+  FormFont->UpdateLang();
+  FormColors->UpdateLang();
+  FormSkinInfo->UpdateLang();
+  FormPictures->UpdateLang();
 }
 
 void TFormMain::UpdateLang() {

@@ -31,6 +31,11 @@ class QTreeWidgetItem;
 namespace qx::skineditor {
 
 class TFormAbout;
+class TFormArea;
+class TFormColors;
+class TFormFont;
+class TFormPictures;
+class TFormSkinInfo;
 class TFormPropMain;
 class TFormSettings;
 class PreviewBuilder;
@@ -104,6 +109,9 @@ class TFormMain : public QMainWindow, public PreviewHost {
   QPoint GrabPoint;
   void TreeViewListClick();
   void ScrollBoxSkinClick();
+  // The tree's Add on the pictures root, the fonts root or a picture; its pop-up menu.
+  void tvAddClick();
+  void tvMenuPopup(const QPoint &pos);
   PreviewBuilder &previewBuilder() { return *m_builder; }
   TFormQxSkin *previewMain() const { return FormQxSkin; }
   TFormQxAbout *previewAbout() const { return FormQxAbout; }
@@ -113,6 +121,15 @@ class TFormMain : public QMainWindow, public PreviewHost {
   void rebuildPreview();
   // Moves the grabbed control by one pixel within its parent and stores its position.
   void nudgeGrabbed(int dx, int dy);
+  // Adds a node for `slot` under `parent` with the slot's tree text; the text of a slot's node.
+  QTreeWidgetItem *addElementNode(QTreeWidgetItem *parent, SlotRef slot) { return addNode(parent, slot); }
+  QString elementText(SlotRef slot) const { return nodeText(slot); }
+  // The picture, area, font, colour-set, skin information and picture-file dialogs.
+  TFormArea *FormArea = nullptr;
+  TFormFont *FormFont = nullptr;
+  TFormColors *FormColors = nullptr;
+  TFormSkinInfo *FormSkinInfo = nullptr;
+  TFormPictures *FormPictures = nullptr;
 
   // PreviewHost
   void CtlMouseDown(QWidget *sender, Qt::MouseButton button, const QPoint &pos) override;

@@ -3,13 +3,20 @@
 // and store the new position in its record.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QTreeWidget>
 
 #include "skineditor/FormMain.h"
+#include "skineditor/FormArea.h"
+#include "skineditor/FormColors.h"
+#include "skineditor/FormFont.h"
+#include "skineditor/FormPictures.h"
 #include "skineditor/FormPropMain.h"
+#include "skineditor/FormSkinInfo.h"
 #include "skineditor/PreviewBuilder.h"
 #include "skineditor/PreviewWindows.h"
 
@@ -200,8 +207,37 @@ void TFormMain::storePosition(QWidget *c) {
 
 void TFormMain::PropertyClick(QWidget *) {
   if (!SelectedNode) return;
-  // The main-window root opens the size dialog; the element dialogs are not built yet.
+  // The main-window root opens the size dialog; pictures, areas and fonts their dialogs.
   if (SelectedNode == m_roots[2]) FormPropMain->exec();
+  switch (slotOfNode(SelectedNode).kind) {
+    case KindImage: TFormPictures::openPicture(*this, 1); break;
+    case KindArea: FormArea->mode = 1, FormArea->exec(); break;
+    case KindFont: TFormFont::openFont(*this, 1); break;
+    default: break;
+  }
+}
+
+void TFormMain::tvAddClick() {
+  if (SelectedNode == m_roots[0]) TFormPictures::openPicture(*this, 0);
+  else if (SelectedNode == m_roots[1]) TFormFont::openFont(*this, 0);
+  else if (slotOfNode(SelectedNode).kind == KindImage) FormArea->mode = 0, FormArea->exec();
+}
+
+void TFormMain::tvMenuPopup(const QPoint &pos) {
+  if (QTreeWidgetItem *n = TreeViewList->itemAt(pos)) TreeViewList->setCurrentItem(n);
+  SelectedNode = TreeViewList->currentItem();
+  if (!SelectedNode) return;
+  const bool root = !SelectedNode->parent();
+  const Kind kind = slotOfNode(SelectedNode).kind;
+  QMenu menu(this);
+  menu.setObjectName(QStringLiteral("tvMenu"));
+  QAction *add = menu.addAction(m_lng.get("Main.Menu.Add"), this, [this] { tvAddClick(); });
+  add->setObjectName(QStringLiteral("tvAdd"));
+  add->setEnabled(SelectedNode == m_roots[0] || SelectedNode == m_roots[1] || kind == KindImage);
+  QAction *prop = menu.addAction(m_lng.get("Main.Menu.Properties"), this, [this] { PropertyClick(nullptr); });
+  prop->setObjectName(QStringLiteral("tvProperty"));
+  prop->setEnabled(SelectedNode == m_roots[2] || (!root && kind != KindNone));
+  menu.exec(TreeViewList->viewport()->mapToGlobal(pos));
 }
 
 QColor TFormMain::previewColor(int row) const {
@@ -211,6 +247,8 @@ QColor TFormMain::previewColor(int row) const {
 bool TFormMain::editorActive() const { return isActiveWindow(); }
 
 bool TFormMain::eventFilter(QObject *o, QEvent *e) {
+  if (e->type() == QEvent::MouseButtonDblClick && o == FormQxSkin->pnlOSD && m_colorButtons[5]->isEnabled())
+    m_colorButtons[5]->click();
   if (e->type() == QEvent::KeyPress && GrabbedControl) {
     auto *w = qobject_cast<QWidget *>(o);
     if (w && (w == this || isAncestorOf(w))) {
@@ -262,6 +300,24 @@ void TFormMain::buildPreview() {
     PropertyClick(nullptr);
   });
   FormPropMain = new TFormPropMain(m_model, m_lng, this);
+  FormArea = new TFormArea(*this, this);
+  FormFont = new TFormFont(*this, this);
+  FormColors = new TFormColors(*this, this);
+  FormSkinInfo = new TFormSkinInfo(*this, this);
+  FormPictures = new TFormPictures(*this, this);
+  // The preview's logo edits its area in place; its on-screen display line opens that set.
+  FormQxSkin->imLogo->onDoubleClick = [this](QWidget *) {
+    TFormArea::editArea(*this, QStringLiteral("Logo"), QStringLiteral("Splash"));
+  };
+  FormQxSkin->pnlOSD->installEventFilter(this);
+  TreeViewList->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(TreeViewList, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint &p) { tvMenuPopup(p); });
+  // A colour-set button brings up the preview window of its set, then the set's dialog.
+  for (int i = 0; i < 6; ++i)
+    connect(m_colorButtons[std::size_t(i)], &QPushButton::clicked, this, [this, i] {
+      showPreviewWindow(i == 2 || i == 3 ? i : 0);
+      TFormColors::openSet(*this, i);
+    });
   FormPropMain->applySize = [this](int w, int h) { FormQxSkin->resize(qMax(300, w), qMax(200, h)); };
   qApp->installEventFilter(this);
 }

@@ -342,3 +342,19 @@ void PreviewBuilder::LoadOsdColors() {
 }
 
 }  // namespace qx::skineditor
+
+namespace qx::skineditor {
+
+bool PreviewBuilder::defaultColor(int set, int row, QRgb *out) {
+  if (row < 0) return false;
+  switch (set) {
+    case 0: *out = fromTColor(row < 12 ? kPLDefaults[row] : 0xFFFFFF); return true;
+    case 1: *out = fromTColor(row < 7 ? kMenuDefaults[row] : 0xFFFFFF); return true;
+    case 2: *out = fromTColor(row < 20 ? kFodDefaults[row] : 0); return true;
+    case 3: *out = fromTColor(row < 18 ? kFodDefaults[row + 2] : 0); return true;
+    case 4: *out = qRgb(0, 0, 0); return true;
+    default: return false;
+  }
+}
+
+}  // namespace qx::skineditor

@@ -44,6 +44,9 @@ class PreviewBuilder {
   void LoadFileDialogColors();
   void LoadCaptionColors();
   void LoadOsdColors();
+  // The built-in colour of row `row` of set `set` (0 PL, 1 Menu, 2 FOD_TV, 3 SOD_TV,
+  // 4 QXCaption: black); false for the on-screen display set, which has none.
+  static bool defaultColor(int set, int row, QRgb *out);
 
   // The control showing a slot, or null.
   OptiControl *control(SlotRef slot) const;
