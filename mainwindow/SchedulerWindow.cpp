@@ -80,7 +80,7 @@ TfrScheduler::TfrScheduler(CXMLPrefs *prefs, TScheduler &scheduler, Hooks hooks,
   // Power-off section
   cbPowerOff_ = new QCheckBox(this);
   cbPowerOff_->setObjectName(QStringLiteral("cbPowerOff"));
-  v->addWidget(new THeaderBar(this, "Panel1", cbPowerOff_, Translate("Scheduler.PowerOff")));
+  v->addWidget(new THeaderBar(this, "Panel1", cbPowerOff_, Translate("Scheduler.PowerOffTitle")));
   auto *g = new QGridLayout;
   QStringList modes, conds;
   for (const char *k : {"Scheduler.PowerOff.Mode.0", "Scheduler.PowerOff.Mode.1", "Scheduler.PowerOff.Mode.2",
@@ -114,7 +114,7 @@ TfrScheduler::TfrScheduler(CXMLPrefs *prefs, TScheduler &scheduler, Hooks hooks,
   // Alarm section
   cbAlarm_ = new QCheckBox(this);
   cbAlarm_->setObjectName(QStringLiteral("cbAlarm"));
-  v->addWidget(new THeaderBar(this, "Panel3", cbAlarm_, Translate("Scheduler.Alarma")));
+  v->addWidget(new THeaderBar(this, "Panel3", cbAlarm_, Translate("Scheduler.AlarmTitle")));
   auto *a = new QGridLayout;
   cbHr2_ = list(this, "cbHr2", hours());
   cbMn2_ = list(this, "cbMn2", minutes());
@@ -165,7 +165,7 @@ TfrScheduler::TfrScheduler(CXMLPrefs *prefs, TScheduler &scheduler, Hooks hooks,
   cbShowPLEnd_ = new QCheckBox(Translate("Scheduler.ShowPLEnd"), this);
   cbShowPLEnd_->setObjectName(QStringLiteral("cbShowPLEnd"));
   cbShowPLEnd_->setToolTip(Translate("Scheduler.ShowPLEnd.Hint"));
-  cbSaveState_ = new QCheckBox(Translate("Scheduler.SaveState"), this);
+  cbSaveState_ = new QCheckBox(Translate("Scheduler.KeepState"), this);
   cbSaveState_->setObjectName(QStringLiteral("cbSaveState"));
   v->addWidget(cbShowPLEnd_);
   v->addWidget(cbSaveState_);

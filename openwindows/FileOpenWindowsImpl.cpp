@@ -41,6 +41,8 @@ TFileOpenWindows::~TFileOpenWindows() {
   delete openURL_.data();
   delete openWin_.data();
   delete history_.data();
+  delete openEx_.data();
+  delete subsEx_.data();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -113,6 +115,8 @@ void TFileOpenWindows::ShowOpenExDialog() {
   }
   auto *w = new TfrmChooserTV(TfrmChooserTV::Kind::Media, *this, openExMemory_, nullptr);
   openEx_ = w;
+  // Closed at once for the commands' routing, though freed a moment later.
+  w->OnClosed = [this] { openEx_ = nullptr; };
   w->ShowChooser();
 }
 
@@ -124,6 +128,7 @@ void TFileOpenWindows::ShowSubsExDialog() {
   }
   auto *w = new TfrmChooserTV(TfrmChooserTV::Kind::Subtitles, *this, subsExMemory_, nullptr);
   subsEx_ = w;
+  w->OnClosed = [this] { subsEx_ = nullptr; };
   w->ShowChooser();
 }
 
