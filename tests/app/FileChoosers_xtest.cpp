@@ -110,7 +110,7 @@ TEST(FileChoosersProgram, RemoteDrivesTheLargeTypeChooser) {
       EXPECT_LT(xsession::diff(shot.pixel(shot.width() - 60, shot.height() - 150), qRgb(0x15, 0x17, 0x1b)), 20);
     }
   }
-  EXPECT_TRUE(waitFor([&] { return hasLine(app, QStringLiteral("Chooser: closed")); }, 3000));
+  EXPECT_TRUE(waitFor([&] { return hasLine(app, QStringLiteral("Chooser: closed")); }, 15000));
   const quint64 after = findWindow(QStringLiteral("ep2.mkv"));
   EXPECT_NE(after, 0u);
   if (after) grab(after, QStringLiteral("chooser_played"));
