@@ -51,6 +51,8 @@ class FileOpenWindows {
 
   // The drives form: made, shown modally and freed.
   virtual void ShowDrives() {}
+  // The play history window: made on first use and kept, loaded and shown modally.
+  virtual void ShowHistory() {}
 };
 
 // The registered file-open windows; nullptr until that subsystem registers them.

@@ -796,5 +796,4 @@ void TfrMain::ShowJumpToFile(const QString &caption) {
     window.exec();
   });
 }
-void TfrMain::ShowScheduler() { SayNotAvailableYet(Cmd::Scheduler); }
 

@@ -69,6 +69,7 @@ namespace qx::net {
 class Internet;
 }
 
+class TfrScheduler;
 class TfrMain : public QWidget,
                 public MainWindowServices,
                 public ISkinHost,
@@ -250,6 +251,9 @@ class TfrMain : public QWidget,
   void ShowJumpToFile(const QString &caption) override;
   void ShowCustomAspectWindow() override;
   void ShowScheduler() override;
+  // Arms the scheduler's timers; stops the power-off timer.
+  void StartPowerOffTimer();
+  void StopPowerOffTimer() override;
   void ShowAbout() override;
   void ShowShutdownCountdown() override;
   void DoShutdown() override;
@@ -412,6 +416,9 @@ class TfrMain : public QWidget,
   // mouse; true when taken.
   bool videoMouseEvent(QObject *watched, QEvent *e);
   void createDesktop();
+  void createScheduler();
+  void setSchedulerModel();
+  TfrScheduler *schedulerWindow();
   // The desktop minimised or restored the window (pause and resume as the settings ask).
   void windowStateChanged(Qt::WindowStates old);
   // The splitter's mouse: a left press grabs it, moves size the playlist panel live, the

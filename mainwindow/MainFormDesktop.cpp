@@ -12,6 +12,10 @@
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MissingFiles.h"
 #include "mainwindow/MouseWheel.h"
+#include "mainwindow/Scheduler.h"
+#include "mainwindow/SchedulerWindow.h"
+#include "core/ModelManager.h"
+#include "platform/Dialogs.h"
 #include "mainwindow/ShutdownForm.h"
 #include "playback/Player.h"
 #include "playlist/PlayList.h"
@@ -52,6 +56,99 @@ void TfrMain::createDesktop() {
   connect(&desktop_->timerDeleteFile, &QTimer::timeout, this, &TfrMain::CheckMissingFiles);
   desktop_->timerDeleteFile.start();
   RefreshCPUUsage();
+  createScheduler();
+}
+
+void TfrMain::createScheduler() {
+  TScheduler::Hooks hooks;
+  hooks.execute = [](int command) {
+    if (Core) Core->ExecuteCommand(command);
+  };
+  hooks.playerState = [this] { return PlayerState(); };
+  hooks.playFile = [](const QString &path) {
+    TPlayList *l = PlayListObject();
+    if (!l) return;
+    l->AddList({path}, dplSingle, QString());
+    if (l->Count() > 0) l->PlayIndex(l->Count() - 1, -1, true);
+  };
+  hooks.playEntry = [](const QString &path) {
+    TPlayList *l = PlayListObject();
+    if (l && l->Contains(path)) l->PlayIndex(l->IndexOfPath(path), -1, true);
+  };
+  hooks.setVolume = [](int volume) {
+    if (Core) Core->SetVolume(volume);
+  };
+  hooks.changed = [this] {
+    UpdateCaption(QString());
+    setSchedulerModel();
+  };
+  desktop_->scheduler = std::make_unique<TScheduler>(Core ? Core->Prefs.get() : nullptr, std::move(hooks));
+  // A kept schedule goes on where the last run left it.
+  if (Core && Core->Prefs && S::Scheduler_SaveState.get(Core->Prefs)) {
+    schedulerWindow()->LoadFromSettings();
+    desktop_->scheduler->Start();
+    setSchedulerModel();
+  }
+}
+
+void TfrMain::setSchedulerModel() {
+  if (!Core || !Core->MdlMgr || !Core->Prefs) return;
+  ModelUpdateScope scope;
+  Core->MdlMgr->SetInt(QStringLiteral("Application.Scheduler"),
+                       S::Scheduler_PowerOff_Enabled.get(Core->Prefs) || S::Scheduler_Alarma_Enabled.get(Core->Prefs) ? 1 : 0);
+}
+
+TfrScheduler *TfrMain::schedulerWindow() {
+  if (desktop_->schedulerWindow) return desktop_->schedulerWindow;
+  TfrScheduler::Hooks hooks;
+  hooks.playlistNames = [] {
+    QStringList out;
+    if (TPlayList *l = PlayListObject())
+      for (int i = 0; i < l->Count(); ++i) {
+        const TPlayEntry *e = l->Entries.At(i);
+        out << (e->Title.isEmpty() ? e->Name : e->Title);
+      }
+    return out;
+  };
+  hooks.playlistPaths = [] {
+    QStringList out;
+    if (TPlayList *l = PlayListObject())
+      for (int i = 0; i < l->Count(); ++i) out << l->Entries.At(i)->FullPath;
+    return out;
+  };
+  hooks.browseFile = [this] {
+    TPlayList *l = PlayListObject();
+    const QString filter = Translate("Forms.OpenDialog.SupportedExtensions0") + QStringLiteral(" (") +
+                           (l ? l->FilterTexts().value(2) : QStringLiteral("*.*")).replace(QLatin1Char(';'), QLatin1Char(' ')) +
+                           QLatin1Char(')');
+    return qx::platform::dialogs().openFile(desktop_->schedulerWindow, Translate("Command.461"), QString(), filter);
+  };
+  hooks.scheduled = [this](bool) { setSchedulerModel(); };
+  hooks.captionChanged = [this] { UpdateCaption(QString()); };
+  desktop_->schedulerWindow = new TfrScheduler(Core ? Core->Prefs.get() : nullptr, *desktop_->scheduler, std::move(hooks), nullptr);
+  return desktop_->schedulerWindow;
+}
+
+void TfrMain::ShowScheduler() {
+  if (!desktop_ || !desktop_->scheduler) return;
+  TfrScheduler *w = schedulerWindow();
+  if (w->isVisible()) {
+    w->raise();
+    w->activateWindow();
+    return;
+  }
+  w->LoadFromSettings();
+  w->show();
+  w->raise();
+  w->activateWindow();
+}
+
+void TfrMain::StartPowerOffTimer() {
+  if (desktop_ && desktop_->scheduler) desktop_->scheduler->Start();
+}
+
+void TfrMain::StopPowerOffTimer() {
+  if (desktop_ && desktop_->scheduler) desktop_->scheduler->StopPowerOff();
 }
 
 namespace {

@@ -18,6 +18,8 @@
 
 class QSystemTrayIcon;
 class QWidget;
+class TScheduler;
+class TfrScheduler;
 
 struct TMainDesktop {
   explicit TMainDesktop(const QString &dataDir);
@@ -49,4 +51,8 @@ struct TMainDesktop {
 
   // The shutdown countdown while it is open.
   QPointer<QWidget> shutdown;
+
+  // The scheduled actions and the scheduler window (made on first use, kept for the run).
+  std::unique_ptr<TScheduler> scheduler;
+  QPointer<TfrScheduler> schedulerWindow;
 };

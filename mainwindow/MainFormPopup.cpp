@@ -5,6 +5,7 @@
 
 #include "core/CommandCenter.h"
 #include "core/Core.h"
+#include "core/FileOpenServices.h"
 #include "core/LanguageManager.h"
 #include "core/ModelManager.h"
 #include "core/SessionLog.h"
@@ -218,6 +219,10 @@ class TMainPopupEnv : public QObject, public TPopupEnv {
     if (index >= 0) l->PlayIndex(index, -1, true);
     form_->UpdateCaption(QString());
   }
+  void ShowPlayHistory() override {
+    form_->FlushPlayHistory();
+    if (FileOpenWindows *w = fileOpenWindows()) w->ShowHistory();
+  }
   void ShowOSD(const QString &text) override {
     if (Core) Core->ShowOSD(text);
   }
@@ -231,7 +236,7 @@ class TMainPopupEnv : public QObject, public TPopupEnv {
   void HideAreaFrames() override {
     if (COSDPanel *f = form_->AreaFrames()) f->HideFrames();
   }
-  void StartPowerOffTimer() override { LogMsg(" power-off timer waits for the scheduler"); }
+  void StartPowerOffTimer() override { form_->StartPowerOffTimer(); }
   void ShowCaptionBar(bool show) override { form_->SetCaptionVisible(show); }
   void Log(const QString &line) override { LogMsgW(line); }
 

@@ -929,7 +929,7 @@ TMenuNode TPopupMenuBuilder::BuildAdd() {
   AddSeparator(root);
   AddAction(root, tr("Command.257"), 6, true, false, logged([env] { env->ExecuteCommand(Cmd::SavePlayList); }, line));
   AddAction(root, tr("PopupAdd.7"), 7, true, false,
-            logged([env] { env->Log(QStringLiteral(" play history window not available")); }, line));
+            logged([env] { env->ShowPlayHistory(); }, line));
   return root;
 }
 

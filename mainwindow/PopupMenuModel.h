@@ -126,6 +126,8 @@ class TPopupEnv {
   virtual void LoadSkin(const QString &name) {}
   // Plays line `line` of the media history (adding the file when the playlist lacks it).
   virtual void PlayHistoryLine(int line) {}
+  // Records the pending play time and opens the play history window.
+  virtual void ShowPlayHistory() {}
   virtual void ShowOSD(const QString &text) {}
   virtual void SetModelInt(const QString &name, int value) {}
   virtual void UpdateCaption() {}

@@ -6,14 +6,22 @@
 #include "core/Core.h"
 #include "core/MainWindowServices.h"
 #include "core/SessionLog.h"
+#include "openwindows/HistoryWindow.h"
 #include "openwindows/OpenDialog.h"
 #include "openwindows/OpenURLDialog.h"
 #include "openwindows/OpenWin.h"
+#include "core/SettingsSchema.h"
+#include "playback/MediaSettings.h"
+#include "playback/Player.h"
+#include "skin/SkinCoreServices.h"
+#include "skin/SkinLoader.h"
 #include "playlist/PlayList.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTimer>
+
+namespace S = qx::settings;
 
 namespace {
 
@@ -32,6 +40,9 @@ TFileOpenWindows::~TFileOpenWindows() {
   delete openDialog_.data();
   delete openURL_.data();
   delete openWin_.data();
+  delete history_.data();
+  delete openEx_.data();
+  delete subsEx_.data();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -94,15 +105,76 @@ void TFileOpenWindows::showOpenURL() {
   openURL_->exec();
 }
 
-void TFileOpenWindows::ShowOpenExDialog() { SayNotAvailableYet(Cmd::OpenChooser); }
+// The large-type choosers are shown at once (not modal): a remote's next command may act on
+// the chooser it just opened.
+void TFileOpenWindows::ShowOpenExDialog() {
+  if (openEx_) {
+    openEx_->raise();
+    openEx_->activateWindow();
+    return;
+  }
+  auto *w = new TfrmChooserTV(TfrmChooserTV::Kind::Media, *this, openExMemory_, nullptr);
+  openEx_ = w;
+  // Closed at once for the commands' routing, though freed a moment later.
+  w->OnClosed = [this] { openEx_ = nullptr; };
+  w->ShowChooser();
+}
 
-void TFileOpenWindows::ShowSubsExDialog() { SayNotAvailableYet(Cmd::ChooseSubtitles); }
+void TFileOpenWindows::ShowSubsExDialog() {
+  if (subsEx_) {
+    subsEx_->raise();
+    subsEx_->activateWindow();
+    return;
+  }
+  auto *w = new TfrmChooserTV(TfrmChooserTV::Kind::Subtitles, *this, subsExMemory_, nullptr);
+  subsEx_ = w;
+  w->OnClosed = [this] { subsEx_ = nullptr; };
+  w->ShowChooser();
+}
+
+void TFileOpenWindows::OpenExDriveUp() { if (openEx_) openEx_->DriveUp(); }
+void TFileOpenWindows::OpenExDriveDown() { if (openEx_) openEx_->DriveDown(); }
+void TFileOpenWindows::OpenExFileUp() { if (openEx_) openEx_->FileUp(); }
+void TFileOpenWindows::OpenExFileDown() { if (openEx_) openEx_->FileDown(); }
+void TFileOpenWindows::OpenExActivate() { if (openEx_) openEx_->Activate(); }
+void TFileOpenWindows::OpenExAddToList() { if (openEx_) openEx_->AddToList(); }
+
+void TFileOpenWindows::OpenExCancel() {
+  // Closing a closed chooser stores only its folder.
+  if (openEx_) openEx_->Cancel();
+  else S::OpenDialog_TV_LastDir.set(Prefs(), openExMemory_.currentFolder);
+}
+
+void TFileOpenWindows::SubsExDriveUp() { if (subsEx_) subsEx_->DriveUp(); }
+void TFileOpenWindows::SubsExDriveDown() { if (subsEx_) subsEx_->DriveDown(); }
+void TFileOpenWindows::SubsExFileUp() { if (subsEx_) subsEx_->FileUp(); }
+void TFileOpenWindows::SubsExFileDown() { if (subsEx_) subsEx_->FileDown(); }
+void TFileOpenWindows::SubsExActivate() { if (subsEx_) subsEx_->Activate(); }
+void TFileOpenWindows::SubsExCancel() { if (subsEx_) subsEx_->Cancel(); }
+
+void TFileOpenWindows::SetChooserProgressText(const QString &text) {
+  if (openEx_) openEx_->SetProgressText(text);
+  if (subsEx_) subsEx_->SetProgressText(text);
+}
 
 void TFileOpenWindows::ShowDrives() {
   QObject *context = MainWidget() ? static_cast<QObject *>(MainWidget()) : QCoreApplication::instance();
   QTimer::singleShot(0, context, [] {
     TfrmDrives form(nullptr);
     form.exec();
+  });
+}
+
+void TFileOpenWindows::ShowHistory() {
+  QObject *context = MainWidget() ? static_cast<QObject *>(MainWidget()) : QCoreApplication::instance();
+  QTimer::singleShot(0, context, [this] {
+    if (!history_) history_ = new TfrmHistory(*this, MainWidget());
+    if (history_->isVisible()) {
+      history_->raise();
+      history_->activateWindow();
+      return;
+    }
+    history_->ShowModal();
   });
 }
 
@@ -184,6 +256,19 @@ bool TFileOpenWindows::ExtPrecise() {
   return pl ? pl->ExtPrecise : true;
 }
 
+std::vector<std::pair<QString, QString>> TFileOpenWindows::SelectedEntryKeys() {
+  std::vector<std::pair<QString, QString>> out;
+  TPlayList *pl = playList();
+  if (!pl) return out;
+  for (int i = 0; i < pl->Count(); ++i) {
+    TPlayEntry *e = pl->Entries.At(i);
+    if (!e || !e->Selected) continue;
+    if (e->MediaKey.isEmpty()) e->MediaKey = TMediaSettings::HashFile(e->FullPath);
+    out.emplace_back(e->FullPath, e->MediaKey);
+  }
+  return out;
+}
+
 int TFileOpenWindows::GridCursor() {
   PlayGridServices *g = grid();
   return g ? g->Cursor() : -1;
@@ -216,6 +301,24 @@ void TFileOpenWindows::SetPlayStartedByOpen() {
 
 void TFileOpenWindows::PlayClick() {
   if (Core && Core->SndG) Core->SndG->PlayClick();
+}
+
+QImage TFileOpenWindows::SkinPicture(const QString &ref) {
+  auto *skin = Core ? dynamic_cast<TSkinModule *>(Core->Skin.get()) : nullptr;
+  TOptiBuilder *builder = skin ? skin->Loader().SkinBuilder() : nullptr;
+  if (!builder) return QImage();
+  try {
+    return builder->GetBitmap(ref);
+  } catch (const ESkinError &) {
+    return QImage();
+  }
+}
+
+void TFileOpenWindows::SelectLastSubsStream() {
+  TPlayList *pl = playList();
+  auto *player = pl ? dynamic_cast<TPlayer *>(pl->Player()) : nullptr;
+  CQXPlayerVideo *video = player ? player->Video() : nullptr;
+  if (video && video->GetSubsStreamsCount() > 0) video->SetSubsStream(video->GetSubsStreamsCount() - 1);
 }
 
 void RegisterFileOpenWindows() {

@@ -12,6 +12,8 @@
 class TfrmOpenDialog;
 class TfrOpenURL;
 class TfrmOpenWin;
+class TfrmHistory;
+#include "openwindows/LargeChooser.h"
 
 class TFileOpenWindows : public FileOpenWindows, public OpenWindowsHost {
  public:
@@ -24,26 +26,27 @@ class TFileOpenWindows : public FileOpenWindows, public OpenWindowsHost {
   void SetOpenDialogCaption(const QString &text) override;
   void ShowOpenWin() override;
   void ShowOpenURL() override;
-  bool OpenExDialogOpen() const override { return false; }
+  bool OpenExDialogOpen() const override { return !openEx_.isNull(); }
   void ShowOpenExDialog() override;
-  void OpenExDriveUp() override {}
-  void OpenExDriveDown() override {}
-  void OpenExFileUp() override {}
-  void OpenExFileDown() override {}
-  void OpenExActivate() override {}
-  void OpenExAddToList() override {}
-  void OpenExCancel() override {}
-  bool SubsExDialogOpen() const override { return false; }
+  void OpenExDriveUp() override;
+  void OpenExDriveDown() override;
+  void OpenExFileUp() override;
+  void OpenExFileDown() override;
+  void OpenExActivate() override;
+  void OpenExAddToList() override;
+  void OpenExCancel() override;
+  bool SubsExDialogOpen() const override { return !subsEx_.isNull(); }
   void ShowSubsExDialog() override;
-  void SubsExDriveUp() override {}
-  void SubsExDriveDown() override {}
-  void SubsExFileUp() override {}
-  void SubsExFileDown() override {}
-  void SubsExActivate() override {}
-  void SubsExCancel() override {}
-  void SetChooserProgressText(const QString &) override {}
+  void SubsExDriveUp() override;
+  void SubsExDriveDown() override;
+  void SubsExFileUp() override;
+  void SubsExFileDown() override;
+  void SubsExActivate() override;
+  void SubsExCancel() override;
+  void SetChooserProgressText(const QString &text) override;
   // The drives form (command 105): made, shown modally and freed.
   void ShowDrives() override;
+  void ShowHistory() override;
 
   // --- OpenWindowsHost ---
   CXMLPrefs *Prefs() override;
@@ -65,6 +68,7 @@ class TFileOpenWindows : public FileOpenWindows, public OpenWindowsHost {
   int PlayingIndex() override;
   QStringList FilterTexts() override;
   bool ExtPrecise() override;
+  std::vector<std::pair<QString, QString>> SelectedEntryKeys() override;
   int GridCursor() override;
   void SetGridCursor(int row) override;
   QString CurrentFileName() override;
@@ -73,6 +77,8 @@ class TFileOpenWindows : public FileOpenWindows, public OpenWindowsHost {
   bool &ReplaceOnNextAdd() override;
   void SetPlayStartedByOpen() override;
   void PlayClick() override;
+  QImage SkinPicture(const QString &ref) override;
+  void SelectLastSubsStream() override;
 
  private:
   void showOpenURL();
@@ -80,6 +86,9 @@ class TFileOpenWindows : public FileOpenWindows, public OpenWindowsHost {
   QPointer<TfrmOpenDialog> openDialog_;
   QPointer<TfrOpenURL> openURL_;
   QPointer<TfrmOpenWin> openWin_;
+  QPointer<TfrmHistory> history_;
+  QPointer<TfrmChooserTV> openEx_, subsEx_;
+  TChooserMemory openExMemory_, subsExMemory_;
   qx::net::Internet internet_;
   QStringList noRecentPaths_;
   bool noReplaceMarker_ = false;

@@ -3,8 +3,12 @@
 // recent-folder list, alerts, the playlist's add and play operations, the playlist grid's
 // cursor, the loaded media and the main window's open-mode markers. The program implements it
 // over the core, the playlist and the main window (FileOpenWindowsImpl); tests give a fake.
+#include <QImage>
 #include <QString>
 #include <QStringList>
+
+#include <utility>
+#include <vector>
 
 class CXMLPrefs;
 class QWidget;
@@ -41,6 +45,9 @@ class OpenWindowsHost {
   virtual QStringList FilterTexts() = 0;
   // Whether the choosers list only supported files ("PlayList.ExtPrecise").
   virtual bool ExtPrecise() = 0;
+  // The playlist's selected entries as (full path, media key); the key is computed where the
+  // entry has none yet, and empty when the file cannot be read.
+  virtual std::vector<std::pair<QString, QString>> SelectedEntryKeys() { return {}; }
 
   // --- Grid, media, main window ---
   virtual int GridCursor() = 0;  // -1 none
@@ -54,4 +61,8 @@ class OpenWindowsHost {
   virtual bool &ReplaceOnNextAdd() = 0;
   virtual void SetPlayStartedByOpen() = 0;
   virtual void PlayClick() = 0;
+  // A picture area of the loaded skin (such as "Color.FOD_TV"); null when the skin has none.
+  virtual QImage SkinPicture(const QString &ref) { return QImage(); }
+  // Switches the playing film to its last subtitle stream (the one just loaded).
+  virtual void SelectLastSubsStream() {}
 };

@@ -4,6 +4,7 @@
 //   skin/DefaultSkin.bmp  the built-in button picture (button columns, volume track, colours)
 //   skin/MainBrd.bmp      the program's own window border (grey, tinted at run time)
 //   skin/LogoDefault.png  the video panel's own logo
+//   skin/Scroll.bmp       the large-type lists' scroll bar (5 columns of 15, 2 rows of 17)
 //   Logo/QX.png           the picture of the "Logo" folder beside the program
 //   skin.qrc              the resource list compiled into the player
 // Usage: qx_skin_gen <resources folder>
@@ -631,6 +632,46 @@ QByteArray defNewSkin(QImage *previewOut) {
 
 }  // namespace
 
+// The scroll bar of the large-type lists: 75 x 34, five columns of 15 by two rows of 17 (up and
+// down arrows, the same pressed, the thumb's grip, the thumb's body with 3-pixel caps, the
+// track). Black is the colour the bar's own background shows through.
+QImage scrollSkin() {
+  const int w = 15, h = 17;
+  QImage img(5 * w, 2 * h, QImage::Format_RGB32);
+  img.fill(Qt::black);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  const QColor face(0x3a, 0x40, 0x4a), pressed(0x5c, 0x8d, 0xc8), arrow(0xd7, 0xdb, 0xe0);
+  const QColor body(0x6b, 0x74, 0x80), bodyDrag(0x5c, 0x8d, 0xc8), grip(0xd7, 0xdb, 0xe0), track(0x1e, 0x21, 0x27);
+  for (int row = 0; row < 2; ++row)
+    for (int col = 0; col < 2; ++col) {
+      const QRect cell(col * w, row * h, w, h);
+      p.setPen(Qt::NoPen);
+      p.setBrush(col ? pressed : face);
+      p.drawRoundedRect(cell.adjusted(1, 1, -1, -1), 3, 3);
+      p.setBrush(arrow);
+      const QPointF c = QRectF(cell).center();
+      const double d = row ? 1 : -1;  // row 0 points up, row 1 down
+      const QPointF tri[3] = {QPointF(c.x() - 4.5, c.y() - d * 2.5), QPointF(c.x() + 4.5, c.y() - d * 2.5),
+                              QPointF(c.x(), c.y() + d * 2.5)};
+      p.drawPolygon(tri, 3);
+    }
+  for (int row = 0; row < 2; ++row) {
+    const QRect thumb(3 * w, row * h, w, h);
+    p.setPen(Qt::NoPen);
+    p.setBrush(row ? bodyDrag : body);
+    p.drawRect(thumb.adjusted(2, 3, -2, -3));
+    p.drawRoundedRect(thumb.adjusted(2, 0, -2, 0), 3, 3);
+    const QRect g(2 * w, row * h, w, h);
+    p.fillRect(g.adjusted(2, 0, -2, 0), row ? bodyDrag : body);
+    p.setPen(QPen(grip, 1));
+    for (int i = -1; i <= 1; ++i) p.drawLine(g.left() + 4, g.center().y() + 3 * i, g.right() - 4, g.center().y() + 3 * i);
+  }
+  p.fillRect(QRect(4 * w, 0, w, h), track);
+  p.fillRect(QRect(4 * w + 6, 0, 3, h), track.lighter(140));
+  return img;
+}
+
 int main(int argc, char **argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
@@ -644,6 +685,7 @@ int main(int argc, char **argv) {
   ok &= writeFile(out + "/skin/DefaultSkin.bmp", bmpBytes(defaultSkin()));
   ok &= writeFile(out + "/skin/MainBrd.bmp", bmpBytes(mainBorder()));
   ok &= writeFile(out + "/skin/LogoDefault.png", pngBytes(logoPicture(320, 180, Qt::black, true)));
+  ok &= writeFile(out + "/skin/Scroll.bmp", bmpBytes(scrollSkin()));
   ok &= writeFile(out + "/Logo/QX.png", pngBytes(logoPicture(480, 270, QColor(0x0b, 0x0c, 0x0e), true)));
   ok &= writeFile(out + "/skin.qrc",
                   "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n<qresource prefix=\"/skin\">\n"
@@ -651,6 +693,7 @@ int main(int argc, char **argv) {
                   "  <file alias=\"DefaultSkin\">skin/DefaultSkin.bmp</file>\n"
                   "  <file alias=\"MainBrd\">skin/MainBrd.bmp</file>\n"
                   "  <file alias=\"LogoDefault\">skin/LogoDefault.png</file>\n"
+                  "  <file alias=\"Scroll\">skin/Scroll.bmp</file>\n"
                   "</qresource>\n</RCC>\n");
   return ok ? 0 : 1;
 }

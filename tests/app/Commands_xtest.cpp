@@ -426,7 +426,7 @@ TEST_F(CommandsProgram, EveryCommandActsOrSaysWhy) {
       watch(Cmd::OSDInfo), watch(Cmd::FileInfo), closeWindow("Media information"), watch(Cmd::EntryInfo),
       closeWindow("Media information"), watch(Cmd::ClearMediaHistory),
       watch(Cmd::OpenURL), closeWindow("Open URL"), watch(Cmd::PlayDisc), watch(Cmd::OpenDiscFolder), watch(Cmd::OpenChooser),
-      watch(Cmd::OpenFiles), watch(Cmd::Drives), closeWindow("frmDrives"), watch(Cmd::FilterGraph), watch(Cmd::SpeedUp),
+      closeWindow("Velvane v"), watch(Cmd::OpenFiles), watch(Cmd::Drives), closeWindow("frmDrives"), watch(Cmd::FilterGraph), watch(Cmd::SpeedUp),
       watch(Cmd::SpeedDown),
       // Playback from the paused clip, paused again afterwards (Pause itself runs while the
       // next file plays, below).
@@ -445,7 +445,7 @@ TEST_F(CommandsProgram, EveryCommandActsOrSaysWhy) {
       // Subtitles and audio.
       watch(Cmd::SubsDelayUp), watch(Cmd::SubsDelayDown), watch(Cmd::NextSubsStream), watch(Cmd::SubsDebug),
       prep(Cmd::SubsDebug), watch(Cmd::ShowSubtitles), watch(Cmd::OpenSubtitles), watch(Cmd::SubtitleSettings),
-      closeWindow("Subtitle settings"), watch(Cmd::ChooseSubtitles), watch(Cmd::SubtitleNavigator),
+      closeWindow("Subtitle settings"), watch(Cmd::ChooseSubtitles), closeWindow("Velvane v"), watch(Cmd::SubtitleNavigator),
       closeWindow("Subtitle navigator"), watch(Cmd::AudioSettings), closeWindow("Audio settings"), watch(Cmd::VolumeUp),
       watch(Cmd::VolumeDown), watch(Cmd::Mute), prep(Cmd::Mute), watch(Cmd::ExternalAudio),
       watch(Cmd::NextAudioStream), watch(Cmd::AudioDelayUp), watch(Cmd::AudioDelayDown),
@@ -466,7 +466,7 @@ TEST_F(CommandsProgram, EveryCommandActsOrSaysWhy) {
       watch(Cmd::PowerOff), closeWindow("Shut down the computer"), watch(Cmd::Hibernate),
       watch(Cmd::MonitorOff), watch(Cmd::HibernateAfterPlaylist), watch(Cmd::PowerOffAfterPlaylist),
       prep(Cmd::PowerOffAfterPlaylist), watch(Cmd::ForgetMediaSettings), watch(Cmd::RemoteHelp),
-      watch(Cmd::Scheduler),
+      watch(Cmd::Scheduler), closeWindow("Scheduler"),
       // The window's size and modes.
       watch(Cmd::Window50), watch(Cmd::Window100), watch(Cmd::Window150), watch(Cmd::Window200),
       watch(Cmd::RestoreWindow), watch(Cmd::NativeSize), watch(Cmd::MinimalMode), prep(Cmd::MinimalMode),

@@ -121,8 +121,13 @@ TEST_F(MainFormTest, CommandsOfWindowsNotBuiltYetSaySoOnTheDisplay) {
   auto note = [](int id) { return Translate(CommandLangKey(id)) + QStringLiteral(": not available yet"); };
   struct Case {
     int id, named;  // the command run, the command the text names
-  } cases[] = {{Cmd::FilterGraph, Cmd::FilterGraph}, {Cmd::Scheduler, Cmd::Scheduler}};
+  } cases[] = {{Cmd::FilterGraph, Cmd::FilterGraph}};
   for (const Case &c : cases) EXPECT_EQ(run(c.id), note(c.named)) << c.id;
+  // The scheduler is built: its window shows instead.
+  EXPECT_EQ(run(Cmd::Scheduler), QString());
+  bool scheduler = false;
+  for (QWidget *w : QApplication::topLevelWidgets()) scheduler |= w->objectName() == QLatin1String("frScheduler") && w->isVisible();
+  EXPECT_TRUE(scheduler);
   // The report asks for its file (answered "cancel" unattended) instead.
   EXPECT_EQ(run(Cmd::PlayListReport), QString());
 

@@ -46,6 +46,7 @@ class FakeHost : public OpenWindowsHost {
   bool &ReplaceOnNextAdd() override { return replaceOnNextAdd; }
   void SetPlayStartedByOpen() override { playStartedByOpen = true; }
   void PlayClick() override {}
+  std::vector<std::pair<QString, QString>> SelectedEntryKeys() override { return selected; }
 
   void add(const QString &p) {
     if (!list.contains(p)) list << p;
@@ -57,6 +58,7 @@ class FakeHost : public OpenWindowsHost {
   QList<int> played;
   int recentSaves = 0, clears = 0, playing = -1, cursor = -1;
   QString loaded;
+  std::vector<std::pair<QString, QString>> selected;
   bool openMode = false, replaceOnNextAdd = false, playStartedByOpen = false;
 };
 

@@ -37,7 +37,7 @@ class Lircd {
   explicit Lircd(quint16 port) : port_(port), dir_(qxtest::freshDir(QStringLiteral("lirc"))) {
     qxtest::writeFile(dir_ + QStringLiteral("/lircd.conf"),
                       "begin remote\n name myremote\n bits 16\n gap 100000\n begin codes\n"
-                      "  Ch_Down 0x1\n  Ch_Up 0x2\n  Vol_+ 0x3\n end codes\nend remote\n");
+                      "  Ch_Down 0x1\n  Ch_Up 0x2\n  Vol_+ 0x3\n  Button_1 0x4\n  Play/Pause 0x5\n end codes\nend remote\n");
     qxtest::writeFile(dir_ + QStringLiteral("/lirc_options.conf"),
                       QStringLiteral("[lircd]\nnodaemon = True\ndriver = file\ndevice = /dev/null\n"
                                      "output = %1/lircd.socket\npidfile = %1/lircd.pid\n"
