@@ -278,6 +278,8 @@ void MousePage::addAreasTab() {
   picture->setFixedSize(30, 18);
   picture->setStyleSheet(QStringLiteral("background: navy"));
   hints->addWidget(picture, 1, 2);
+  hints->setColumnStretch(4, 1);
+  hints->setHorizontalSpacing(4);
   frames->addLayout(hints);
 
   const QStringList styles = numbered("Config.Mouse.Area.cbStyleArea.", 3);
