@@ -7,7 +7,12 @@
 #include "core/XMLPrefs.h"
 #include "options/EventsPage.h"
 #include "options/FileTypesPage.h"
+#include "options/GlobalKeysPage.h"
 #include "options/InterfacePage.h"
+#include "options/KeyboardPage.h"
+#include "options/MousePage.h"
+#include "options/OSDPage.h"
+#include "options/RemotePage.h"
 #include "options/SystemPage.h"
 #include "platform/Dialogs.h"
 
@@ -45,18 +50,18 @@ std::function<OptionsPage *(CXMLPrefs *, OptionsForm *)> maker() {
 const std::vector<PageEntry> &PageTable() {
   static const std::vector<PageEntry> table = {
       {0, "Interface", maker<InterfacePage>()},
-      {1, "Mouse", {}},
+      {1, "Mouse", maker<MousePage>()},
       {2, "PlayList", {}},
       {3, "Events", maker<EventsPage>()},
       {4, "Video", {}},
       {5, "Dvd", {}},
       {6, "Sound", {}},
       {7, "System", maker<SystemPage>()},
-      {8, "OSD", {}},
+      {8, "OSD", maker<OSDPage>()},
       {9, "FileTypes", maker<FileTypesPage>()},
-      {10, "Keyboard", {}},
-      {11, "WinLIRC", {}},
-      {12, "GlobalKeys", {}},
+      {10, "Keyboard", maker<KeyboardPage>()},
+      {11, "WinLIRC", maker<RemotePage>()},
+      {12, "GlobalKeys", maker<GlobalKeysPage>()},
       {13, "DirectShow", {}},
       {14, "AviSynth", {}},
   };
