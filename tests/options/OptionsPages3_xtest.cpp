@@ -216,6 +216,52 @@ TEST_F(OptionsPages3Program, HardwareDecodingSwitchedOffReopensTheClipAtItsPosit
   EXPECT_GE(*pos, 15000) << "kept position " << *pos;
 }
 
+TEST_F(OptionsPages3Program, AVideoDecoderSwitchedOffLeavesItsClipWithoutPicture) {
+  const QString clip = qxtest::freshDir(QStringLiteral("dec")) + QStringLiteral("/bars.mkv");
+  ASSERT_TRUE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("smptebars=size=320x240:rate=25:duration=60"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                      QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), clip}));
+  prepareSettings([](CXMLPrefs &p) {
+    S::FrontEnd_Expert.set(&p, true);
+    S::Config_ActivePage.set(&p, 13);
+    S::OnOpen_Resize.set(&p, false);
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  QProcess *p = start({clip});
+  const quint64 w = findWindow(QStringLiteral("bars.mkv"));
+  ASSERT_NE(w, 0u);
+  auto yellow = [](const QImage &s) {
+    int n = 0;
+    for (int y = 0; y < s.height(); ++y)
+      for (int x = 0; x < s.width(); ++x) {
+        const QRgb c = s.pixel(x, y);
+        n += qRed(c) > 150 && qGreen(c) > 150 && qBlue(c) < 60;
+      }
+    return n;
+  };
+  const QImage before = xsession::grabUntil(w, QString(), QStringLiteral("dec_before"),
+                                            [&](const QImage &s) { return yellow(s) > 2000; });
+  ASSERT_GT(yellow(before), 2000) << "the bars show";
+
+  const quint64 d = openOptions(w, QStringLiteral("page_directshow_dec"));
+  ASSERT_NE(d, 0u);
+  for (int i = 0; i < 3; ++i) key(d, QStringLiteral("Tab"));
+  for (int i = 0; i < 3; ++i) key(d, QStringLiteral("Down"));  // row 3: AVC/H264 (FFMPEG)
+  key(d, QStringLiteral("space"));
+  pause(300);
+  grab(d, QStringLiteral("page_directshow_h264_off"));
+  key(d, QStringLiteral("Return"));
+  waitClosed();
+  pause(3000);
+  const QImage after = grab(w, QStringLiteral("dec_after"));
+  EXPECT_LT(yellow(after), 200) << "libmpv refused the switched-off decoder: no picture";
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(20000));
+  CXMLPrefs prefs;
+  ASSERT_TRUE(prefs.LoadPrefsFromFile(dataFile(QStringLiteral("QX.xml"))));
+  EXPECT_FALSE(S::Codecs_VideoFlag.find(QStringLiteral("H264")).get(&prefs));
+}
+
 class SoundPageProgram : public OptionsPages3Program {
  protected:
   void SetUp() override {
