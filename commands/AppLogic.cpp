@@ -348,6 +348,9 @@ void TAppLogic::ReloadMedia() {
   TPlayList *pl = playList();
   if (!p || !p->Video() || !pl) return;
   LogMsgW(QStringLiteral("TAppLogic.ReloadMedia!"));
+  // The same file opens again where it was, however short it is.
+  const QString file = p->FileName();
+  const std::int64_t position = file.isEmpty() ? 0 : p->GetPosition();
   p->Video()->StopMedia();
   if (pl->Count() == 0) {
     if (frMain) {
@@ -358,6 +361,7 @@ void TAppLogic::ReloadMedia() {
     Manager.SetInt(QStringLiteral("App.SuperPlay"), 0);
   } else {
     pl->Play();
+    if (position > 0 && !file.isEmpty() && p->FileName() == file) p->SetPosition(position);
   }
 }
 

@@ -7,6 +7,7 @@
 // global `frMain` (nullptr before it exists and after it is gone).
 #include "platform/MessageBus.h"
 
+#include <QImage>
 #include <QRect>
 #include <QString>
 
@@ -166,6 +167,9 @@ class MainWindowServices {
   virtual void StopCpuWatcher() {}
   // Gives the window the keyboard focus.
   virtual void FocusWindow() {}
+  // The playlist colour area ("Color.PL") of the skin in use when it is a skin package; a null
+  // picture otherwise.
+  virtual QImage PlayListColorArea() const { return QImage(); }
 };
 
 // The main window; nullptr while it does not exist.

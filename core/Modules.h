@@ -8,7 +8,10 @@
 // the core object is created. A module whose factory is empty is absent: the core step that
 // would create it logs " <module> absent" once and goes on, and every later use of it is
 // skipped. Nothing else in the core tests for a module's presence.
+#include <QPair>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 
 #include <cstdint>
 #include <functional>
@@ -56,6 +59,8 @@ class PlayListModule {
   // The program is ending: work in the background (a folder walk) stops and nothing more is
   // opened, so the end does not wait for the next file.
   virtual void PrepareToClose() {}
+  // Reads the playlist's cached options from the settings again.
+  virtual void ReadOptions() {}
 };
 
 // The playback facade (TDirectShowHelper).
@@ -71,6 +76,11 @@ class PlaybackFacadeModule {
   virtual int Contrast() const = 0;
   virtual int Saturation() const = 0;
   virtual void SetBCS(int brightness, int contrast, int saturation) = 0;
+  // The renderer's audio outputs as (shown name, device name) pairs, the automatic choice
+  // first; empty when the renderer offers none.
+  virtual QVector<QPair<QString, QString>> AudioDevices() const { return {}; }
+  // The language names the renderer offers for disc menus, audio and subtitles, in its order.
+  virtual QStringList LanguageNames() const { return {}; }
 };
 
 // The per-file settings store "ms.xml".

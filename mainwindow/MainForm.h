@@ -188,6 +188,7 @@ class TfrMain : public QWidget,
   bool ReversePlayTime() const override { return settings_.Bool(qx::settings::FrontEnd_ReversePlayTime); }
   bool RemoveZerosOfTime() const override { return settings_.Bool(qx::settings::FrontEnd_RemoveZerosOfTime); }
   QString VideoSkinName() const override { return settings_.SkinV; }
+  QImage PlayListColorArea() const override;
 
   // --- ISkinHost ---
   QWidget *Window() override { return this; }

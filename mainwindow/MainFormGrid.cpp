@@ -99,6 +99,11 @@ void TfrMain::createGrid() {
   grid_->View()->hide();
 }
 
+QImage TfrMain::PlayListColorArea() const {
+  const TSkinWindowState &st = SkinWindowState();
+  return st.PackageSkinInUse ? st.PlayListArea : QImage();
+}
+
 void TfrMain::applyGridColors() {
   if (!grid_) return;
   const TSkinWindowState &st = SkinWindowState();

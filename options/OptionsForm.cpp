@@ -5,6 +5,9 @@
 #include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
+#include "options/AviSynthPage.h"
+#include "options/DirectShowPage.h"
+#include "options/DvdPage.h"
 #include "options/EventsPage.h"
 #include "options/FileTypesPage.h"
 #include "options/GlobalKeysPage.h"
@@ -12,8 +15,11 @@
 #include "options/KeyboardPage.h"
 #include "options/MousePage.h"
 #include "options/OSDPage.h"
+#include "options/PlaylistPage.h"
 #include "options/RemotePage.h"
+#include "options/SoundPage.h"
 #include "options/SystemPage.h"
+#include "options/VideoPage.h"
 #include "platform/Dialogs.h"
 
 #include <QBoxLayout>
@@ -51,19 +57,19 @@ const std::vector<PageEntry> &PageTable() {
   static const std::vector<PageEntry> table = {
       {0, "Interface", maker<InterfacePage>()},
       {1, "Mouse", maker<MousePage>()},
-      {2, "PlayList", {}},
+      {2, "PlayList", maker<PlaylistPage>()},
       {3, "Events", maker<EventsPage>()},
-      {4, "Video", {}},
-      {5, "Dvd", {}},
-      {6, "Sound", {}},
+      {4, "Video", maker<VideoPage>()},
+      {5, "Dvd", maker<DvdPage>()},
+      {6, "Sound", maker<SoundPage>()},
       {7, "System", maker<SystemPage>()},
       {8, "OSD", maker<OSDPage>()},
       {9, "FileTypes", maker<FileTypesPage>()},
       {10, "Keyboard", maker<KeyboardPage>()},
       {11, "WinLIRC", maker<RemotePage>()},
       {12, "GlobalKeys", maker<GlobalKeysPage>()},
-      {13, "DirectShow", {}},
-      {14, "AviSynth", {}},
+      {13, "DirectShow", maker<DirectShowPage>()},
+      {14, "AviSynth", maker<AviSynthPage>()},
   };
   return table;
 }

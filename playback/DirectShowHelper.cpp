@@ -91,6 +91,13 @@ QVector<QPair<QString, QString>> TDirectShowHelper::AudioDevices() const {
   return e ? e->GetAudioDevices() : QVector<QPair<QString, QString>>();
 }
 
+QStringList TDirectShowHelper::LanguageNames() const {
+  QStringList names;
+  if (CQXPlayerVideo *e = engine())
+    for (int i = 0, n = e->GetLangsCount(); i < n; ++i) names << e->GetLangName(i);
+  return names;
+}
+
 void TDirectShowHelper::CheckForAV() {
   TPlayer *player = chainPlayer();
   TPlayEntry *entry = player ? player->Host().EntryToOpen() : nullptr;

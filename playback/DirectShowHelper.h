@@ -40,7 +40,8 @@ class TDirectShowHelper : public PlaybackFacadeModule {
   void SetVolume(int volume);
   // The audio outputs of the renderer library as (shown name, device name), the automatic
   // choice first; what TSoundOut lists for the sound settings and the audio-device menu.
-  QVector<QPair<QString, QString>> AudioDevices() const;
+  QVector<QPair<QString, QString>> AudioDevices() const override;
+  QStringList LanguageNames() const override;
   // HasVideo/HasAudio from the playing entry, VideoWidth/Height from the engine; a picture size
   // turns HasVideo on.
   void CheckForAV();

@@ -48,9 +48,14 @@ TPlayGridColors PlayGridColors(const CXMLPrefs *p, bool packageSkin, const QImag
   c.Bookmark = tc(S::Playlist_BookmarkColor.get(p));
   c.ActiveBookmark = tc(S::Playlist_BookmarkActiveColor.get(p));
   c.Font = c.Audio = tc(S::Playlist_Font_Color.get(p));
+  // The selection and background keys hold a colour name or a number (the options page writes
+  // names); a rejected text keeps the key's default colour.
+  auto fromText = [p](const S::Setting<int> &key, QColor *out) {
+    if (!PlayGridColorFromText(key.text(p), out)) *out = tc(key.def());
+  };
+  fromText(S::Playlist_SelectionColor, &c.Selection);
+  fromText(S::Playlist_BackgroundColor, &c.Background);
   if (S::Playlist_UseSkinColor.get(p) != 0) {
-    c.Background = tc(S::Playlist_BackgroundColor.get(p));
-    c.Selection = tc(S::Playlist_SelectionColor.get(p));
     if (!packageSkin) return c;
     if (area.isNull() || area.height() < 9) {
       // The area cannot be read: the settings' colours stay, the panel is left as it is.
@@ -64,12 +69,6 @@ TPlayGridColors PlayGridColors(const CXMLPrefs *p, bool packageSkin, const QImag
     c.Audio = area.height() >= 12 ? area.pixelColor(0, 11) : area.pixelColor(0, 1);
     return c;
   }
-  // Text settings: a rejected text keeps the key's default colour.
-  auto fromText = [p](const S::Setting<int> &key, QColor *out) {
-    if (!PlayGridColorFromText(key.text(p), out)) *out = tc(key.def());
-  };
-  fromText(S::Playlist_SelectionColor, &c.Selection);
-  fromText(S::Playlist_BackgroundColor, &c.Background);
   return c;
 }
 

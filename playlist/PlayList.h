@@ -62,7 +62,7 @@ class TPlayList : public PlayListModule {
   // ---- Model ----
   TPlayEntryList Entries;
   int Count() const override { return Entries.Count(); }
-  void ReadOptions();
+  void ReadOptions() override;
   void BeginUpdate();
   void EndUpdate();
   void Changed();

@@ -561,6 +561,21 @@ std::vector<AudioDevice> MpvEngine::audioDevices() const {
   return out;
 }
 
+std::vector<std::string> MpvEngine::decoderNames() const {
+  std::vector<std::string> out;
+  mpv_node list;
+  if (!mpv_ || mpv_get_property(mpv_, "decoder-list", MPV_FORMAT_NODE, &list) < 0) return out;
+  if (list.format == MPV_FORMAT_NODE_ARRAY) {
+    for (int i = 0; i < list.u.list->num; ++i)
+      if (const mpv_node *v = mapGet(list.u.list->values[i], "driver")) {
+        std::string name = nodeString(*v);
+        if (!name.empty() && std::find(out.begin(), out.end(), name) == out.end()) out.push_back(std::move(name));
+      }
+  }
+  mpv_free_node_contents(&list);
+  return out;
+}
+
 std::string MpvEngine::resolveAudioDevice(const std::string &wanted) const {
   if (wanted.empty()) return "auto";
   auto same = [](const std::string &a, const std::string &b) {

@@ -108,6 +108,8 @@ class MpvEngine {
   std::vector<Chapter> chapters() const;
   // The outputs mpv can play through, "auto" first; empty before ensure().
   std::vector<AudioDevice> audioDevices() const;
+  // Every decoder libmpv knows (its "decoder-list" drivers), video and audio alike.
+  std::vector<std::string> decoderNames() const;
   // The device name of the output `wanted` names by device name or description (letter case
   // ignored); "auto" when none does.
   std::string resolveAudioDevice(const std::string &wanted) const;

@@ -4,6 +4,7 @@
 #include "renderer/KMRendererApi.h"
 
 #include "renderer/DiscTitles.h"
+#include "renderer/DecoderLists.h"
 #include "renderer/FilterChains.h"
 #include "renderer/FrameCapture.h"
 #include "renderer/GlVideoWidget.h"
@@ -923,6 +924,10 @@ HRESULT Lib_System_Setup(const TRendererSetup *setup) {
   bool hw = false;
   for (int i = 3; i <= 6; ++i) hw = hw || setup->VideoFlags[i];
   L.engine.setString("hwdec", hw ? "auto-copy-safe" : "no");
+  // Decoders switched off are left out of libmpv's decoder lists.
+  const std::vector<std::string> decoders = L.engine.decoderNames();
+  L.engine.setString("vd", km::DecoderSelection(decoders, km::DeniedVideoDecoders(setup->VideoFlags)).c_str());
+  L.engine.setString("ad", km::DecoderSelection(decoders, km::DeniedAudioDecoders(setup->AudioFlags)).c_str());
   static const char *const kScalers[] = {"bilinear", "bicubic", "spline36",
                                          "lanczos",  "ewa_lanczos", "mitchell"};
   if (setup->Resizer >= 0 && setup->Resizer <= 5) L.engine.setString("scale", kScalers[setup->Resizer]);

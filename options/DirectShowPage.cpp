@@ -1,0 +1,234 @@
+#include "options/DirectShowPage.h"
+
+#include "core/LanguageManager.h"
+#include "core/SettingsSchema.h"
+#include "core/XMLPrefs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFont>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace S = qx::settings;
+
+namespace qx::options {
+
+namespace {
+
+struct SwitchRow {
+  const char *caption;
+  const char *flag;  // nullptr: a header row
+};
+
+const SwitchRow kSplitters[] = {
+    {"----- Splitters -----", nullptr}, {"AVI", "AVI"}, {"CDDA (AUDIO CD)", "CDDA"}, {"CDXA (VCD/SVCD/XCD)", "CDXA"},
+    {"DirectShow Media", "DSM"}, {"DTS/AC3", "DTSAC3"}, {"DVD Video Title Set", "VTS"}, {"DVD2AVI Project File", "D2V"},
+    {"FLAC", "FLAC"}, {"FLI/FLC", "FLIC"}, {"FLV", "FLV"}, {"Matroska (MKV)", "MATROSKA"}, {"MP4/MOV", "MP4"},
+    {"MPEG AUDIO", "MPA"}, {"MPEG PS/TS/PVA", "MPEG"}, {"OGG", "OGG"}, {"REALMEDIA", "REALMEDIA"},
+    {"SHOUTCAST", "SHOUTCAST"}, {"WavPack", "WAVPACK"}, {"MusePack", "MPAC"}};
+
+const SwitchRow kDecoders[] = {
+    {"----- Video -----", nullptr}, {"AMV VIDEO", "AMVV"}, {"AVC/H264 (DXVA)", "H264DXVA"}, {"AVC/H264 (FFMPEG)", "H264"},
+    {"DIVX", "DIVX"}, {"FLV 1/4", "FLV4"}, {"H263", "H263"}, {"INDEO", "INDEO"}, {"MJPEG", "MJPEG"},
+    {"MPEG-1 VIDEO", "MPEG1"}, {"MPEG-2 (DXVA)", "MPEG2DXVA"}, {"MPEG-2 VIDEO", "MPEG2"}, {"MS MPEG-4", "MSMPEG4"},
+    {"REAL VIDEO", "RV"}, {"SVQ 1/3", "SVQ"}, {"THEORA", "THEORA"}, {"VC1 (DXVA)", "VC1DXVA"}, {"VC1 (FFMPEG)", "VC1"},
+    {"VP 5/6", "VP62"}, {"VP 8", "VP8"}, {"WMV 1/2/3", "WMV"}, {"WMV3 (DXVA)", "WMV3DXVA"}, {"XVID", "XVID"},
+    {"CamStudio (CSCD)", "CSCD"}, {"TechSmith Screen Capture (TSCC)", "TSCC"}, {"QuickTime RLE", "QTRLE"},
+    {"DV/DVHD/DVCPRO 25/50/100", "DV"}, {"UtVideo", "UTVD"}, {"Dirac", "DIRAC"}, {"Lagarith", "LAGARITH"},
+    {"Apple ProRes", "APPLEPR"}, {"----- Audio -----", nullptr}, {"AAC", "AAC"}, {"AC3", "AC3"}, {"ALAC", "ALAC"},
+    {"AMR", "AMR"}, {"DTS", "DTS"}, {"FLAC", "FLAC"}, {"LPCM", "LPCM"}, {"MPEG AUDIO", "MPA"},
+    {"NELLYMOSER", "NELLY"}, {"PS2 AUDIO (PCM/ADPCM)", "PS2AUD"}, {"QT PCM", "PCM"}, {"REAL AUDIO", "RA"},
+    {"VORBIS", "VORBIS"}, {"QDM2", "QDM2"}, {"ALS", "ALS"}, {"WavPack", "WV"}, {"MusePack (MPC)", "MPC"},
+    {"Monkey Audio (APE)", "APE"}, {"TrueSpeech", "DSP_TS"}, {"Windows Media Audio Pro", "WMAPRO"},
+    {"Windows Media Audio Lossless", "WMALOSS"}, {"Windows Media Audio v1/v2", "WMA12"}};
+
+constexpr int kSplitterRows = int(sizeof(kSplitters) / sizeof(kSplitters[0]));
+constexpr int kDecoderRows = int(sizeof(kDecoders) / sizeof(kDecoders[0]));
+
+S::Setting<bool> decoderKey(int row) {
+  const QString flag = QString::fromLatin1(kDecoders[row].flag);
+  return row < DirectShowPage::kAudioHeaderRow ? S::Codecs_VideoFlag.find(flag) : S::Codecs_AudioFlag.find(flag);
+}
+S::Setting<bool> splitterKey(int row) { return S::Codecs_SplitterFlag.find(QString::fromLatin1(kSplitters[row].flag)); }
+
+QListWidget *checkList(const char *name, const SwitchRow *rows, int count) {
+  auto *list = new QListWidget;
+  list->setObjectName(QString::fromLatin1(name));
+  QFont header(QStringLiteral("Courier New"));
+  header.setBold(true);
+  for (int i = 0; i < count; ++i) {
+    auto *item = new QListWidgetItem(QString::fromLatin1(rows[i].caption), list);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+    item->setCheckState(Qt::Unchecked);
+    if (!rows[i].flag) {
+      item->setFont(header);
+      item->setBackground(QColor(192, 192, 192));
+    }
+  }
+  list->setContextMenuPolicy(Qt::CustomContextMenu);
+  return list;
+}
+
+bool isOn(const QListWidgetItem *item) { return item->checkState() == Qt::Checked; }
+
+}  // namespace
+
+DirectShowPage::DirectShowPage(CXMLPrefs *prefs, OptionsForm *dialog) : OptionsPage(prefs, QStringLiteral("frDirectShow")) {
+  (void)dialog;
+  auto *tabs = new QTabWidget(this);
+  tabs->setObjectName(QStringLiteral("PageControl"));
+  (new QVBoxLayout(this))->addWidget(tabs);
+  auto *internal = new QWidget;
+  internal->setObjectName(QStringLiteral("tsInternalCodecs"));
+  auto *layout = new QVBoxLayout(internal);
+  auto *lists = new QHBoxLayout;
+  auto *left = new QVBoxLayout;
+  auto *right = new QVBoxLayout;
+  auto *lIntSplitters = new QLabel;
+  lIntSplitters->setObjectName(QStringLiteral("lIntSplitters"));
+  auto *lIntDecoders = new QLabel;
+  lIntDecoders->setObjectName(QStringLiteral("lIntDecoders"));
+  chbIntSplitters_ = checkList("chbIntSplitters", kSplitters, kSplitterRows);
+  chbIntDecoders_ = checkList("chbIntDecoders", kDecoders, kDecoderRows);
+  left->addWidget(lIntSplitters);
+  left->addWidget(chbIntSplitters_, 1);
+  right->addWidget(lIntDecoders);
+  right->addWidget(chbIntDecoders_, 1);
+  lists->addLayout(left, 1);
+  lists->addLayout(right, 1);
+  layout->addLayout(lists, 1);
+  tabs->addTab(internal, QString());
+  // The per-format choices and filter lists need system filters: shown, locked.
+  for (const char *name : {"tsSplitters", "tsVideoFilters", "tsAudioFilters", "tsCustomCodecs"}) {
+    auto *locked = new QWidget;
+    locked->setObjectName(QString::fromLatin1(name));
+    tabs->addTab(locked, QString());
+    tabs->setTabEnabled(tabs->count() - 1, false);
+  }
+
+  connect(chbIntSplitters_, &QListWidget::itemChanged, this, &DirectShowPage::splitterToggled);
+  connect(chbIntDecoders_, &QListWidget::itemChanged, this, &DirectShowPage::decoderToggled);
+  auto menu = [this](QListWidget *list, int last) {
+    connect(list, &QListWidget::customContextMenuRequested, this, [this, list, last](const QPoint &at) {
+      QMenu m;
+      QAction *all = m.addAction(Translate("CheckAll"));
+      m.addSeparator();
+      QAction *none = m.addAction(Translate("UncheckAll"));
+      QAction *chosen = m.exec(list->viewport()->mapToGlobal(at));
+      if (!chosen) return;
+      updating_ = true;
+      setRows(list, 0, last, chosen == all);
+      updating_ = false;
+      (void)none;
+      if (list == chbIntDecoders_) dxvaEnabled(isOn(list->item(0)));
+    });
+  };
+  menu(chbIntSplitters_, kSplitterRows - 1);
+  menu(chbIntDecoders_, kDecoderRows - 1);
+}
+
+QStringList DirectShowPage::WrittenKeys() const {
+  QStringList keys = OptionsPage::WrittenKeys();
+  for (int i = 0; i < kSplitterRows; ++i)
+    if (kSplitters[i].flag) keys << splitterKey(i).key();
+  for (int i = 0; i < kDecoderRows; ++i)
+    if (kDecoders[i].flag) keys << decoderKey(i).key();
+  return keys;
+}
+
+void DirectShowPage::setRows(QListWidget *list, int from, int to, bool on) {
+  for (int i = from; i <= to && i < list->count(); ++i) list->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+}
+
+bool DirectShowPage::anyChecked(QListWidget *list, int from, int to) const {
+  for (int i = from; i <= to && i < list->count(); ++i)
+    if (isOn(list->item(i))) return true;
+  return false;
+}
+
+void DirectShowPage::dxvaEnabled(bool on) {
+  for (const char *name : {"cbDXVACompatCheck", "cbDXVACompatCheckLabel", "cbDisDxvaSD"})
+    if (QWidget *w = findChild<QWidget *>(QString::fromLatin1(name))) w->setEnabled(on);
+}
+
+void DirectShowPage::splitterToggled(QListWidgetItem *item) {
+  if (updating_) return;
+  updating_ = true;
+  const int row = chbIntSplitters_->row(item);
+  if (row == 0) setRows(chbIntSplitters_, 1, kSplitterRows - 1, isOn(item));
+  else chbIntSplitters_->item(0)->setCheckState(anyChecked(chbIntSplitters_, 1, kSplitterRows - 1) ? Qt::Checked : Qt::Unchecked);
+  updating_ = false;
+}
+
+void DirectShowPage::decoderToggled(QListWidgetItem *item) {
+  if (updating_) return;
+  updating_ = true;
+  const int row = chbIntDecoders_->row(item);
+  const int lastVideo = kAudioHeaderRow - 1, lastAudio = kDecoderRows - 1;
+  if (row == 0) {
+    setRows(chbIntDecoders_, 1, lastVideo, isOn(item));
+  } else if (row == kAudioHeaderRow) {
+    setRows(chbIntDecoders_, kAudioHeaderRow + 1, lastAudio, isOn(item));
+  } else if (row < kAudioHeaderRow) {
+    chbIntDecoders_->item(0)->setCheckState(anyChecked(chbIntDecoders_, 1, lastVideo) ? Qt::Checked : Qt::Unchecked);
+  } else {
+    chbIntDecoders_->item(kAudioHeaderRow)
+        ->setCheckState(anyChecked(chbIntDecoders_, kAudioHeaderRow + 1, lastAudio) ? Qt::Checked : Qt::Unchecked);
+  }
+  dxvaEnabled(isOn(chbIntDecoders_->item(0)));
+  updating_ = false;
+}
+
+QString DirectShowPage::decoderState() const {
+  QString s;
+  for (int i = 0; i < kDecoderRows; ++i) s += isOn(chbIntDecoders_->item(i)) ? QLatin1Char('1') : QLatin1Char('0');
+  return s;
+}
+
+void DirectShowPage::LoadSettings() {
+  OptionsPage::LoadSettings();
+  CXMLPrefs *p = Prefs();
+  updating_ = true;
+  for (int i = 1; i < kSplitterRows; ++i)
+    chbIntSplitters_->item(i)->setCheckState(splitterKey(i).get(p) ? Qt::Checked : Qt::Unchecked);
+  for (int i = 0; i < kDecoderRows; ++i)
+    if (kDecoders[i].flag) chbIntDecoders_->item(i)->setCheckState(decoderKey(i).get(p) ? Qt::Checked : Qt::Unchecked);
+  chbIntSplitters_->item(0)->setCheckState(anyChecked(chbIntSplitters_, 1, kSplitterRows - 1) ? Qt::Checked : Qt::Unchecked);
+  chbIntDecoders_->item(0)->setCheckState(anyChecked(chbIntDecoders_, 1, kAudioHeaderRow - 1) ? Qt::Checked : Qt::Unchecked);
+  chbIntDecoders_->item(kAudioHeaderRow)
+      ->setCheckState(anyChecked(chbIntDecoders_, kAudioHeaderRow + 1, kDecoderRows - 1) ? Qt::Checked : Qt::Unchecked);
+  updating_ = false;
+  dxvaEnabled(isOn(chbIntDecoders_->item(0)));
+  decodersAtLoad_ = decoderState();
+}
+
+void DirectShowPage::TranslateTexts() {
+  OptionsPage::TranslateTexts();
+  auto *tabs = findChild<QTabWidget *>(QStringLiteral("PageControl"));
+  tabs->setTabText(0, Translate("tsInternalCodecs"));
+  for (int i = 1; i < tabs->count(); ++i) tabs->setTabText(i, Translate("Config.Codecs.Locked"));
+  findChild<QLabel *>(QStringLiteral("lIntSplitters"))->setText(Translate("lIntSplitters"));
+  findChild<QLabel *>(QStringLiteral("lIntDecoders"))->setText(Translate("lIntDecoders"));
+}
+
+bool DirectShowPage::ApplyChanges(QString *error) {
+  if (!OptionsPage::ApplyChanges(error)) return false;
+  CXMLPrefs *p = Prefs();
+  for (int i = 1; i < kSplitterRows; ++i)
+    if (splitterKey(i).get(p) != isOn(chbIntSplitters_->item(i))) splitterKey(i).set(p, isOn(chbIntSplitters_->item(i)));
+  for (int i = 0; i < kDecoderRows; ++i)
+    if (kDecoders[i].flag && decoderKey(i).get(p) != isOn(chbIntDecoders_->item(i)))
+      decoderKey(i).set(p, isOn(chbIntDecoders_->item(i)));
+  const QString now = decoderState();
+  if (now != decodersAtLoad_) NeedReloadMedia = true;
+  decodersAtLoad_ = now;
+  return true;
+}
+
+}  // namespace qx::options

@@ -1,0 +1,105 @@
+#include "renderer/DecoderLists.h"
+
+#include <algorithm>
+
+namespace km {
+
+namespace {
+
+struct Family {
+  int flag;
+  std::vector<const char *> decoders;
+};
+
+// Flag order of "Codecs.Video.*" in the set-up record.
+const Family kVideo[] = {
+    {0, {"mpeg1video"}},
+    {1, {"mpeg2video"}},
+    {2, {"rv10", "rv20", "rv30", "rv40"}},
+    {7, {"h264"}},
+    {8, {"vc1", "vc1image"}},
+    {9, {"flv"}},
+    {10, {"vp5", "vp6", "vp6a", "vp6f"}},
+    {11, {"vp8"}},
+    {14, {"msmpeg4v1", "msmpeg4v2", "msmpeg4"}},
+    {15, {"wmv1", "wmv2", "wmv3", "wmv3image"}},
+    {16, {"svq1", "svq3"}},
+    {17, {"h263", "h263i", "h263p"}},
+    {18, {"theora"}},
+    {19, {"amv"}},
+    {20, {"indeo2", "indeo3", "indeo4", "indeo5"}},
+    {21, {"mjpeg", "mjpegb"}},
+    {22, {"cscd"}},
+    {23, {"tscc", "tscc2"}},
+    {24, {"qtrle"}},
+    {25, {"dvvideo"}},
+    {26, {"utvideo"}},
+    {27, {"dirac"}},
+    {28, {"lagarith"}},
+    {29, {"prores"}},
+    {30, {"cinepak"}},
+};
+constexpr int kXvid = 12, kDivx = 13;
+
+// Flag order of "Codecs.Audio.*".
+const Family kAudio[] = {
+    {0, {"cook", "ra_144", "ra_288", "sipr", "atrac3"}},
+    {1, {"mp1", "mp1float", "mp2", "mp2float", "mp3", "mp3float"}},
+    {2, {"dca"}},
+    {3, {"pcm_dvd", "pcm_bluray"}},
+    {4, {"ac3", "ac3_fixed", "eac3"}},
+    {5, {"aac", "aac_fixed", "aac_latm"}},
+    {6, {"adpcm_psx"}},
+    {7, {"vorbis", "libvorbis"}},
+    {8, {"flac"}},
+    {9, {"nellymoser"}},
+    {10, {"amrnb", "amrwb"}},
+    {12, {"alac"}},
+    {13, {"qdm2"}},
+    {14, {"mp4als"}},
+    {15, {"wavpack"}},
+    {16, {"mpc7", "mpc8"}},
+    {17, {"ape"}},
+    {18, {"truespeech"}},
+    {19, {"wmapro"}},
+    {20, {"wmalossless"}},
+    {21, {"wmav1", "wmav2"}},
+};
+
+template <size_t N>
+std::vector<std::string> denied(const Family (&table)[N], const int32_t *flags) {
+  std::vector<std::string> out;
+  for (const Family &f : table)
+    if (!flags[f.flag])
+      for (const char *d : f.decoders) out.emplace_back(d);
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> DeniedVideoDecoders(const int32_t flags[KM_VIDEO_FLAG_COUNT]) {
+  std::vector<std::string> out = denied(kVideo, flags);
+  // Xvid and DivX share libavcodec's MPEG-4 decoder: it goes only when both are off.
+  if (!flags[kXvid] && !flags[kDivx]) out.emplace_back("mpeg4");
+  return out;
+}
+
+std::vector<std::string> DeniedAudioDecoders(const int32_t flags[KM_AUDIO_FLAG_COUNT]) { return denied(kAudio, flags); }
+
+std::string DecoderSelection(const std::vector<std::string> &known, const std::vector<std::string> &deniedList) {
+  if (deniedList.empty()) return std::string();
+  std::string out;
+  for (const std::string &d : known) {
+    // A wrapper of a denied decoder ("h264_v4l2m2m", "h264_cuvid") is denied with it.
+    const bool deny = std::any_of(deniedList.begin(), deniedList.end(), [&d](const std::string &x) {
+      return d == x || (d.size() > x.size() && d.compare(0, x.size(), x) == 0 && d[x.size()] == '_' &&
+                        d.find("_fixed") == std::string::npos && d.find("float") == std::string::npos);
+    });
+    if (deny) continue;
+    if (!out.empty()) out += ',';
+    out += d;
+  }
+  return out.empty() ? std::string("-") : out + ",-";
+}
+
+}  // namespace km

@@ -1,0 +1,21 @@
+#pragma once
+// The player's decoder switches as libmpv decoder lists. A switch that is off denies the
+// libavcodec decoders of its family; the accelerated switches ("...DXVA") have no decoder of
+// their own (they decide hardware decoding). libmpv has no deny entries, so a list with a
+// denied decoder names every other known decoder and ends with "-" (no fallback); nothing
+// denied gives "" (libmpv's default order).
+#include "renderer/KMRendererApi.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace km {
+
+// The libavcodec decoders that the switches which are off deny.
+std::vector<std::string> DeniedVideoDecoders(const int32_t flags[KM_VIDEO_FLAG_COUNT]);
+std::vector<std::string> DeniedAudioDecoders(const int32_t flags[KM_AUDIO_FLAG_COUNT]);
+// The --vd / --ad text: `known` (every decoder libmpv lists) without `denied`, then "-".
+std::string DecoderSelection(const std::vector<std::string> &known, const std::vector<std::string> &denied);
+
+}  // namespace km

@@ -1,0 +1,315 @@
+// The Playlist and Sound pages of the options dialog in the real player on an X server: the
+// playlist's own colours repaint the playlist panel on OK, and a sound output chosen on the
+// Sound page moves the playing sound there (two null sinks of a private sound server, read
+// with pactl). The pages are reached as a user would: the dialog's key, Tab into the page,
+// keys on its controls, Enter for OK. Screenshots of each page are kept beside the test.
+#include "app/XProgram.h"
+#include "PulseServer.h"
+
+#include "core/Setting.h"
+#include "core/SettingsSchema.h"
+
+namespace S = qx::settings;
+using namespace xprogram;
+
+namespace {
+
+bool ffmpeg(const QStringList &args) {
+  QProcess p;
+  p.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                                                 QStringLiteral("error"), QStringLiteral("-y")} + args);
+  return p.waitForFinished(60000) && p.exitCode() == 0;
+}
+
+bool waitFor(const std::function<bool()> &done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    pause(100);
+  }
+  return true;
+}
+
+int pixelsNear(const QImage &shot, QRgb color) {
+  int n = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x)
+      if (diff(shot.pixel(x, y), color) < 20) ++n;
+  return n;
+}
+
+class OptionsPages3Program : public ProgramTest {
+ protected:
+  // Opens the dialog by its key at the remembered page and waits for it.
+  quint64 openOptions(quint64 w, const QString &shot) {
+    key(w, QStringLiteral("F10"));
+    const quint64 d = findWindow(QStringLiteral("Settings"));
+    if (d) {
+      pause(800);
+      grab(d, shot);
+    }
+    return d;
+  }
+  void waitClosed() {
+    QElapsedTimer t;
+    t.start();
+    while (findWindow(QStringLiteral("Settings"), 200) && t.elapsed() < 10000) pause(200);
+  }
+};
+
+TEST_F(OptionsPages3Program, PlaylistOwnColoursRepaintThePlaylistPanel) {
+  const QString dir = qxtest::freshDir(QStringLiteral("clips"));
+  for (int i = 1; i <= 3; ++i)
+    ASSERT_TRUE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                        QStringLiteral("color=c=0x808080:size=160x120:rate=25:duration=2"), QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
+                        dir + QStringLiteral("/clip%1.avi").arg(i)}));
+  prepareSettings([](CXMLPrefs &p) {
+    S::Config_ActivePage.set(&p, 2);
+    S::OnOpen_Resize.set(&p, false);
+    S::Playlist_UseSkinColor.set(&p, 1);
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  QProcess *p = start({dir});
+  const quint64 w = findWindow(QStringLiteral("[1/3]"));
+  ASSERT_NE(w, 0u);
+  key(w, QStringLiteral("space"));  // pause, so the picture stands still
+  key(w, QStringLiteral("p"));
+  pause(1500);
+  const QImage before = grab(w, QStringLiteral("pl_before"));
+  const QRgb red = qRgb(255, 0, 0);
+  EXPECT_LT(pixelsNear(before, red), 500);
+
+  const quint64 d = openOptions(w, QStringLiteral("page_playlist"));
+  ASSERT_NE(d, 0u) << "the options dialog did not open";
+  // "Own colours", then the background's list: red.
+  click(d, QPoint(222, 217));
+  pause(300);
+  click(d, QPoint(340, 342));
+  pause(500);
+  run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("Red")});
+  key(d, QStringLiteral("Return"));
+  pause(500);
+  grab(d, QStringLiteral("page_playlist_red"));
+  key(d, QStringLiteral("Return"));
+  waitClosed();
+  EXPECT_EQ(findWindow(QStringLiteral("Settings"), 200), 0u) << "Enter is OK";
+  pause(1000);
+  const QImage after = grab(w, QStringLiteral("pl_after"));
+  EXPECT_GT(pixelsNear(after, red), 5000) << "the playlist panel is painted in the chosen background";
+
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(20000));
+  CXMLPrefs prefs;
+  ASSERT_TRUE(prefs.LoadPrefsFromFile(dataFile(QStringLiteral("QX.xml"))));
+  EXPECT_EQ(S::Playlist_UseSkinColor.get(&prefs), 0);
+  EXPECT_EQ(S::Playlist_BackgroundColor.text(&prefs), QStringLiteral("clRed"));
+}
+
+bool isGrey(QRgb c) { return std::abs(qRed(c) - 128) < 12 && std::abs(qGreen(c) - 128) < 12 && std::abs(qBlue(c) - 128) < 12; }
+bool isWhite(QRgb c) { return qRed(c) > 220 && qGreen(c) > 220 && qBlue(c) > 220; }
+
+// White pixels inside the grey picture (the rows that are mostly grey).
+int whiteInPicture(const QImage &shot) {
+  int n = 0;
+  for (int y = 0; y < shot.height(); ++y) {
+    int grey = 0;
+    for (int x = 0; x < shot.width(); ++x) grey += isGrey(shot.pixel(x, y));
+    if (grey < shot.width() / 2) continue;
+    for (int x = 0; x < shot.width(); ++x) n += isWhite(shot.pixel(x, y));
+  }
+  return n;
+}
+
+TEST_F(OptionsPages3Program, ASubtitleFolderAddedOnTheDvdPageServesTheNextFile) {
+  const QString dir = qxtest::freshDir(QStringLiteral("subsdir"));
+  for (const char *name : {"a.mkv", "b.mkv"})
+    ASSERT_TRUE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                        QStringLiteral("color=c=0x808080:size=480x360:rate=10:duration=30"), QStringLiteral("-c:v"),
+                        QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"),
+                        QStringLiteral("yuv420p"), dir + QLatin1Char('/') + QLatin1String(name)}));
+  // The subtitle of the second file, in a folder with a space and non-ASCII letters.
+  const QString folder = QStringLiteral("./my субтитры");
+  QDir(dir).mkpath(folder);
+  qxtest::writeFile(dir + QLatin1Char('/') + folder + QStringLiteral("/b.srt"),
+                    "1\r\n00:00:00,000 --> 00:00:30,000\r\nHELLO WORLD\r\n\r\n");
+  prepareSettings([](CXMLPrefs &p) {
+    S::Config_ActivePage.set(&p, 5);
+    S::Subtitles_Folder_Use.set(&p, true);
+    S::OnOpen_Resize.set(&p, false);
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  QProcess *p = start({dir});
+  const quint64 w = findWindow(QStringLiteral("[1/2]"));
+  ASSERT_NE(w, 0u);
+
+  const quint64 d = openOptions(w, QStringLiteral("page_dvd"));
+  ASSERT_NE(d, 0u) << "the options dialog did not open";
+  key(d, QStringLiteral("alt+f"));  // the subtitle folders
+  const quint64 list = findWindow(QStringLiteral("Folders of subtitle files"));
+  ASSERT_NE(list, 0u) << "the subtitle folders dialog did not open";
+  pause(500);
+  run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("--"), folder});
+  key(list, QStringLiteral("Return"));
+  pause(300);
+  grab(list, QStringLiteral("subsdirs_added"));
+  key(list, QStringLiteral("Escape"));  // saves and closes
+  pause(500);
+  key(d, QStringLiteral("Return"));     // OK
+  waitClosed();
+
+  key(w, QStringLiteral("Next"));
+  EXPECT_TRUE(waitForTitle(w, QStringLiteral("[2/2]"), 15000).contains(QStringLiteral("[2/2]")));
+  pause(1500);
+  key(w, QStringLiteral("v"));
+  const QImage shot = xsession::grabUntil(w, QString(), QStringLiteral("subsdir_next"),
+                                          [](const QImage &s) { return whiteInPicture(s) > 50; });
+  EXPECT_GT(whiteInPicture(shot), 50) << "the subtitle of the added folder shows";
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(20000));
+}
+
+TEST_F(OptionsPages3Program, HardwareDecodingSwitchedOffReopensTheClipAtItsPosition) {
+  const QString clip = qxtest::freshDir(QStringLiteral("hw")) + QStringLiteral("/long.mkv");
+  ASSERT_TRUE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("testsrc=size=320x240:rate=25:duration=60"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                      QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                      QStringLiteral("-g"), QStringLiteral("25"), clip}));
+  prepareSettings([](CXMLPrefs &p) {
+    S::FrontEnd_Expert.set(&p, true);
+    S::Config_ActivePage.set(&p, 13);
+    S::OnOpen_Resize.set(&p, false);
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  QProcess *p = start({clip});
+  const quint64 w = findWindow(QStringLiteral("long.mkv"));
+  ASSERT_NE(w, 0u);
+  pause(1500);
+  for (int i = 0; i < 4; ++i) key(w, QStringLiteral("Right"));  // seek on
+  pause(1000);
+
+  const quint64 d = openOptions(w, QStringLiteral("page_directshow"));
+  ASSERT_NE(d, 0u) << "the options dialog did not open";
+  // Tab: the tab bar, the splitters, the decoders; then the four accelerated decoders off.
+  for (int i = 0; i < 3; ++i) key(d, QStringLiteral("Tab"));
+  int row = 0;  // the list's focus starts on its first row
+  for (int target : {2, 10, 16, 21}) {
+    for (; row < target; ++row) key(d, QStringLiteral("Down"));
+    key(d, QStringLiteral("space"));
+  }
+  pause(300);
+  grab(d, QStringLiteral("page_directshow_off"));
+  key(d, QStringLiteral("Return"));
+  waitClosed();
+  pause(3000);
+  grab(w, QStringLiteral("hw_reopened"));
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(20000));
+  CXMLPrefs prefs;
+  ASSERT_TRUE(prefs.LoadPrefsFromFile(dataFile(QStringLiteral("QX.xml"))));
+  for (const S::Setting<bool> &key : {S::Codecs_Video_H264DXVA, S::Codecs_Video_MPEG2DXVA, S::Codecs_Video_VC1DXVA, S::Codecs_Video_WMV3DXVA})
+    EXPECT_FALSE(key.get(&prefs)) << key.key().toStdString();
+  EXPECT_TRUE(S::Codecs_VideoFlag.find(QStringLiteral("H264")).get(&prefs));
+  // Reopened where it was (beyond the seeks), not from the start.
+  const auto pos = playPos();
+  ASSERT_TRUE(pos.has_value());
+  EXPECT_GE(*pos, 15000) << "kept position " << *pos;
+}
+
+TEST_F(OptionsPages3Program, AVideoDecoderSwitchedOffLeavesItsClipWithoutPicture) {
+  const QString clip = qxtest::freshDir(QStringLiteral("dec")) + QStringLiteral("/bars.mkv");
+  ASSERT_TRUE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("smptebars=size=320x240:rate=25:duration=60"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                      QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), clip}));
+  prepareSettings([](CXMLPrefs &p) {
+    S::FrontEnd_Expert.set(&p, true);
+    S::Config_ActivePage.set(&p, 13);
+    S::OnOpen_Resize.set(&p, false);
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  QProcess *p = start({clip});
+  const quint64 w = findWindow(QStringLiteral("bars.mkv"));
+  ASSERT_NE(w, 0u);
+  auto yellow = [](const QImage &s) {
+    int n = 0;
+    for (int y = 0; y < s.height(); ++y)
+      for (int x = 0; x < s.width(); ++x) {
+        const QRgb c = s.pixel(x, y);
+        n += qRed(c) > 150 && qGreen(c) > 150 && qBlue(c) < 60;
+      }
+    return n;
+  };
+  const QImage before = xsession::grabUntil(w, QString(), QStringLiteral("dec_before"),
+                                            [&](const QImage &s) { return yellow(s) > 2000; });
+  ASSERT_GT(yellow(before), 2000) << "the bars show";
+
+  const quint64 d = openOptions(w, QStringLiteral("page_directshow_dec"));
+  ASSERT_NE(d, 0u);
+  for (int i = 0; i < 3; ++i) key(d, QStringLiteral("Tab"));
+  for (int i = 0; i < 3; ++i) key(d, QStringLiteral("Down"));  // row 3: AVC/H264 (FFMPEG)
+  key(d, QStringLiteral("space"));
+  pause(300);
+  grab(d, QStringLiteral("page_directshow_h264_off"));
+  key(d, QStringLiteral("Return"));
+  waitClosed();
+  pause(3000);
+  const QImage after = grab(w, QStringLiteral("dec_after"));
+  EXPECT_LT(yellow(after), 200) << "libmpv refused the switched-off decoder: no picture";
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(20000));
+  CXMLPrefs prefs;
+  ASSERT_TRUE(prefs.LoadPrefsFromFile(dataFile(QStringLiteral("QX.xml"))));
+  EXPECT_FALSE(S::Codecs_VideoFlag.find(QStringLiteral("H264")).get(&prefs));
+}
+
+class SoundPageProgram : public OptionsPages3Program {
+ protected:
+  void SetUp() override {
+    OptionsPages3Program::SetUp();
+    if (IsSkipped()) return;
+    if (!qxtest::PulseServer::available()) GTEST_SKIP() << "pulseaudio and pactl are not installed";
+    ASSERT_TRUE(pulse.start({{QStringLiteral("qxmain"), QStringLiteral("QX Main")},
+                             {QStringLiteral("qxsecond"), QStringLiteral("QX Second")}}))
+        << pulse.output().toStdString();
+    rendererOptions.clear();
+  }
+  qxtest::PulseServer pulse;
+};
+
+TEST_F(SoundPageProgram, ADeviceChosenOnTheSoundPageTakesTheSound) {
+  const QString tone = qxtest::freshDir(QStringLiteral("media")) + QStringLiteral("/tone.mka");
+  ASSERT_TRUE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("sine=frequency=500:duration=60"), QStringLiteral("-c:a"), QStringLiteral("flac"), tone}));
+  prepareSettings([](CXMLPrefs &p) {
+    S::Config_ActivePage.set(&p, 6);
+    S::Sound_OutDevice.set(&p, QStringLiteral("QX Main"));
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  QProcess *p = start({tone});
+  const quint64 w = findWindow(QStringLiteral("tone.mka"));
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(waitFor([&] { return pulse.sinksPlayedInto() == QStringList{QStringLiteral("qxmain")}; }, 15000))
+      << "playing into: " << pulse.sinksPlayedInto().join(QLatin1Char(',')).toStdString();
+
+  const quint64 d = openOptions(w, QStringLiteral("page_sound"));
+  ASSERT_NE(d, 0u) << "the options dialog did not open";
+  // The device list (the page's first control) shows the stored output; the next row is the
+  // other sink.
+  click(d, QPoint(430, 90));
+  pause(500);
+  key(d, QStringLiteral("Down"));
+  key(d, QStringLiteral("Return"));
+  pause(500);
+  grab(d, QStringLiteral("page_sound_chosen"));
+  key(d, QStringLiteral("Return"));  // OK
+  waitClosed();
+  EXPECT_TRUE(waitFor([&] { return pulse.sinksPlayedInto() == QStringList{QStringLiteral("qxsecond")}; }, 15000))
+      << "playing into: " << pulse.sinksPlayedInto().join(QLatin1Char(',')).toStdString();
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(20000));
+  CXMLPrefs prefs;
+  ASSERT_TRUE(prefs.LoadPrefsFromFile(dataFile(QStringLiteral("QX.xml"))));
+  EXPECT_EQ(S::Sound_OutDevice.get(&prefs), QStringLiteral("QX Second"));
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+// The decoder switches as libmpv decoder lists: which libavcodec decoders a switch that is off
+// denies, the list text libmpv is given, and through the real library: a clip whose only
+// decoder is switched off opens without a picture, and with the switch on again it has one.
+#include "RendererLib.h"
+
+#include "renderer/DecoderLists.h"
+
+#include <QThread>
+
+#include <algorithm>
+
+using namespace rtest;
+
+namespace {
+
+std::vector<int32_t> allOn(int n) { return std::vector<int32_t>(size_t(n), 1); }
+bool has(const std::vector<std::string> &v, const char *name) { return std::find(v.begin(), v.end(), name) != v.end(); }
+
+TEST(DecoderLists, SwitchesThatAreOffDenyTheirFamilies) {
+  std::vector<int32_t> v = allOn(KM_VIDEO_FLAG_COUNT);
+  EXPECT_TRUE(km::DeniedVideoDecoders(v.data()).empty());
+  v[7] = 0;   // H264
+  v[12] = 0;  // Xvid alone: DivX still needs the MPEG-4 decoder
+  v[3] = 0;   // an accelerated switch has no decoder of its own
+  const std::vector<std::string> denied = km::DeniedVideoDecoders(v.data());
+  EXPECT_TRUE(has(denied, "h264"));
+  EXPECT_FALSE(has(denied, "mpeg4"));
+  EXPECT_EQ(denied.size(), 1u);
+  v[13] = 0;  // DivX too
+  EXPECT_TRUE(has(km::DeniedVideoDecoders(v.data()), "mpeg4"));
+
+  std::vector<int32_t> a = allOn(KM_AUDIO_FLAG_COUNT);
+  EXPECT_TRUE(km::DeniedAudioDecoders(a.data()).empty());
+  a[5] = 0;  // AAC
+  const std::vector<std::string> audio = km::DeniedAudioDecoders(a.data());
+  EXPECT_TRUE(has(audio, "aac"));
+  EXPECT_TRUE(has(audio, "aac_fixed"));
+  EXPECT_FALSE(has(audio, "mp3"));
+}
+
+TEST(DecoderLists, SelectionNamesEveryOtherDecoderAndStops) {
+  const std::vector<std::string> known = {"h264", "h264_cuvid", "h264_v4l2m2m", "mpeg4", "aac", "aac_fixed"};
+  EXPECT_EQ(km::DecoderSelection(known, {}), "");
+  EXPECT_EQ(km::DecoderSelection(known, {"h264"}), "mpeg4,aac,aac_fixed,-");
+  EXPECT_EQ(km::DecoderSelection({"h264"}, {"h264"}), "-");
+}
+
+class Decoders : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(api().error.empty()) << api().error; }
+  void TearDown() override { api().Lib_System_CleanUp(); }
+  void setup(bool h264) {
+    TRendererSetup s{};
+    s.SubtitleFolders = u"";
+    for (int32_t &f : s.VideoFlags) f = 1;
+    for (int32_t &f : s.AudioFlags) f = 1;
+    s.VideoFlags[7] = h264 ? 1 : 0;
+    ASSERT_EQ(api().Lib_System_Setup(&s), S_OK);
+  }
+  static int32_t connected() {
+    int32_t c = 0;
+    api().Lib_Video_StreamConnected(&c);
+    return c;
+  }
+};
+
+TEST_F(Decoders, AClipWhoseDecoderIsOffHasNoPictureUntilItIsOnAgain) {
+  setup(false);
+  // H.264 video: the file may still open for its sound, but shows no picture.
+  api().Lib_Playback_OpenFile(u16(qxtest::media(QStringLiteral("clip.mkv"))).c_str(), u"");
+  QThread::msleep(1000);
+  EXPECT_EQ(connected(), 0) << "libmpv refused the switched-off decoder";
+  api().Lib_System_CleanUp();
+  setup(true);
+  openMedia(QStringLiteral("clip.mkv"));
+  EXPECT_TRUE(spinUntil([] { return connected() != 0; }, 5000));
+}
+
+}  // namespace
