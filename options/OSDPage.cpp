@@ -6,6 +6,7 @@
 #include "core/XMLPrefs.h"
 #include "options/ColorSwatch.h"
 #include "options/InfoTags.h"
+#include "options/ListDialog.h"
 #include "options/OptionsForm.h"
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
@@ -324,8 +325,10 @@ void OSDPage::addSubsTab() {
   btnSubsDirs->setObjectName(QStringLiteral("btnSubsDirs"));
   dirs->addWidget(btnSubsDirs);
   layout->addWidget(gbSubDir, 1, 0);
-  // The subtitle folders dialog belongs to the DVD page's work; until it is there the button says so.
-  connect(btnSubsDirs, &QPushButton::clicked, this, [this] { P::dialogs().info(this, Translate("Config.Subs.DirsNotBuilt")); });
+  connect(btnSubsDirs, &QPushButton::clicked, this, [this] {
+    ListDialog dialog(Prefs(), kSubtitleFolders, window());
+    dialog.exec();
+  });
 
   auto *gbPicOut = new QGroupBox;
   gbPicOut->setObjectName(QStringLiteral("gbPicOut"));

@@ -6,6 +6,7 @@
 #include "core/SettingsSchema.h"
 #include "core/SystemHelper.h"
 #include "core/XMLPrefs.h"
+#include "options/ScrInfoDialog.h"
 #include "platform/Dialogs.h"
 
 #include <QButtonGroup>
@@ -244,6 +245,15 @@ VideoPage::VideoPage(CXMLPrefs *prefs, OptionsForm *dialog, std::function<bool(i
   Binder().Add({"cbCreateRelatedDirectoryName", S::Video_CreateRelatedDirectoryName.row(), Kind::Check,
                 "Config.ScreenShotDir.CreateRelatedDirectoryName"},
                ss);
+  // The information written onto screenshots: edited in its own dialog, stored whatever closed it.
+  auto *btnScrInfos = new QPushButton;
+  btnScrInfos->setObjectName(QStringLiteral("btnScrInfos"));
+  ss->addWidget(btnScrInfos);
+  connect(btnScrInfos, &QPushButton::clicked, this, [this] {
+    ScrInfoDialog dialog(Prefs(), window());
+    dialog.exec();
+    S::App_ScreenShotTimestampInfo.set(Prefs(), dialog.ResultText());
+  });
   misc->addWidget(gbSSDir);
   misc->addStretch();
   tabs_->addTab(tsMisc, QString());
@@ -335,6 +345,7 @@ void VideoPage::TranslateTexts() {
     QWidget *w = findChild<QWidget *>(QString::fromLatin1(name));
     if (auto *l = qobject_cast<QLabel *>(w)) l->setText(Translate(key));
     else if (auto *g = qobject_cast<QGroupBox *>(w)) g->setTitle(QLatin1Char(' ') + Translate(key) + QLatin1Char(' '));
+    else if (auto *b = qobject_cast<QPushButton *>(w)) b->setText(Translate(key));
   };
   text("gbOnTop", "Config.Video.gbOnTop");
   text("gbSeek", "Config.Seek");
@@ -344,6 +355,7 @@ void VideoPage::TranslateTexts() {
   text("lblRendType", "Config.Video.RendType");
   text("lblMonitorForFullScr", "Config.Video.MonitorForFullScr");
   text("gbSSDir", "Config.ScreenShotDir");
+  text("btnScrInfos", "Config.Video.Screenshots.Timestamp");
   text("gbAspectRatio", "Config.Video.AspectRatio");
   text("lbAspectRatioCustom", "Config.AspectRatioCustom");
   text("lbSpeedChange", "Config.Speed");
