@@ -336,6 +336,7 @@ void TFormMain::ApplyLangTexts() {
   FormQxSkin->UpdateLang(m_lng);
   FormPropMain->UpdateLang();
   FormSettings->UpdateLang();
+  updateDialogTexts();
 }
 
 void TFormMain::UpdateLang() {

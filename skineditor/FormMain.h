@@ -11,12 +11,14 @@
 #include <memory>
 
 #include "skineditor/Lng.h"
+#include "skineditor/PropDialogBase.h"
 #include "skineditor/PreviewClock.h"
 #include "skineditor/PreviewControls.h"
 #include "skineditor/SkinModel.h"
 #include "skineditor/TraceLog.h"
 
 class QAction;
+class QContextMenuEvent;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -32,12 +34,18 @@ namespace qx::skineditor {
 
 class TFormAbout;
 class TFormPropMain;
+class TFormPropMainPanel;
+class TFormPropGfxBtn;
+class TFormPropPanel;
+class TFormPropSeeker;
+class TFormPropSlider;
+class TFormPropText;
 class TFormSettings;
 class PreviewBuilder;
 class TFormQxAbout;
 class TFormQxSkin;
 
-class TFormMain : public QMainWindow, public PreviewHost {
+class TFormMain : public QMainWindow, public PreviewHost, public DialogHost {
   Q_OBJECT
  public:
   // `langsDir` and `traceFile` default to "Langs" beside the program and "log.txt" in the
@@ -122,6 +130,35 @@ class TFormMain : public QMainWindow, public PreviewHost {
   QColor previewColor(int row) const override;
   bool editorActive() const override;
 
+  // ---- the tree's pop-up menu and the property dialogs ----
+  // Sets SelectedNode from the tree and the menu items' state by its kind.
+  void tvMenuPopup();
+  // Plain "Add": the dialog that adds a child of the selected root or picture.
+  void tvAddClick();
+  // Shows `dialog` modally in `mode` (0 add under SelectedNode, 1 edit its element).
+  void openDialog(PropDialogBase *dialog, int mode);
+  // "Delete": the selected node, its children first, each freeing its slot.
+  void tvDelClick();
+  void TreeViewListDeletion(QTreeWidgetItem *node);
+  void treeContextMenu(const QContextMenuEvent &e, bool onViewport);
+  QMenu *tvMenu = nullptr, *tvAddControl = nullptr;
+  QAction *tvAdd = nullptr, *tvProperty = nullptr, *tvDel = nullptr, *tvAddBtn = nullptr,
+          *tvAddText = nullptr, *tvAddSeeker = nullptr, *tvAddSlider = nullptr, *tvAddPanel = nullptr;
+  TFormPropMainPanel *FormPropMainPanel = nullptr;
+  TFormPropGfxBtn *FormPropGfxBtn = nullptr;
+  TFormPropPanel *FormPropPanel = nullptr;
+  TFormPropSeeker *FormPropSeeker = nullptr;
+  TFormPropSlider *FormPropSlider = nullptr;
+  TFormPropText *FormPropText = nullptr;
+
+  // DialogHost
+  SlotRef selectedSlot() const override { return slotOfNode(SelectedNode); }
+  int selectedRoot() const override;
+  void placeNode(SlotRef slot) override;
+  const TOptiFont *findFont(const QString &id) const override;
+  bool editArea(int image, int area) override;
+  PreviewHost &previewHost() override { return *this; }
+
  Q_SIGNALS:
   // Emitted by the repaint timer every 100 ms, before the preview area repaints.
   void previewRebuild();
@@ -154,6 +191,9 @@ class TFormMain : public QMainWindow, public PreviewHost {
   QString nodeText(SlotRef slot) const;
   QTreeWidgetItem *addNode(QTreeWidgetItem *parent, SlotRef slot);
   void storePosition(QWidget *control);
+  void buildDialogs();
+  void updateDialogTexts();
+  QList<PropDialogBase *> propDialogs() const;
 
   SkinModel m_model;
   PreviewClock PreviewClockObj;

@@ -9,7 +9,13 @@
 #include <QTreeWidget>
 
 #include "skineditor/FormMain.h"
+#include "skineditor/FormPropGfxBtn.h"
 #include "skineditor/FormPropMain.h"
+#include "skineditor/FormPropMainPanel.h"
+#include "skineditor/FormPropPanel.h"
+#include "skineditor/FormPropSeeker.h"
+#include "skineditor/FormPropSlider.h"
+#include "skineditor/FormPropText.h"
 #include "skineditor/PreviewBuilder.h"
 #include "skineditor/PreviewWindows.h"
 
@@ -200,8 +206,22 @@ void TFormMain::storePosition(QWidget *c) {
 
 void TFormMain::PropertyClick(QWidget *) {
   if (!SelectedNode) return;
-  // The main-window root opens the size dialog; the element dialogs are not built yet.
-  if (SelectedNode == m_roots[2]) FormPropMain->exec();
+  if (SelectedNode == m_roots[2]) {
+    FormPropMain->exec();
+    return;
+  }
+  PropDialogBase *d = nullptr;
+  switch (slotOfNode(SelectedNode).kind) {
+    case KindCtlDef: d = FormPropMainPanel; break;
+    case KindGfxBtn: d = FormPropGfxBtn; break;
+    case KindPanel: d = FormPropPanel; break;
+    // A preview control's double-click must not open these again while they show.
+    case KindText: d = FormPropText; break;
+    case KindSeeker: d = FormPropSeeker; break;
+    case KindSlider: d = FormPropSlider; break;
+    default: break;  // pictures, areas and fonts: their dialogs open here
+  }
+  if (d && !d->isVisible()) openDialog(d, 1);
 }
 
 QColor TFormMain::previewColor(int row) const {
@@ -211,6 +231,10 @@ QColor TFormMain::previewColor(int row) const {
 bool TFormMain::editorActive() const { return isActiveWindow(); }
 
 bool TFormMain::eventFilter(QObject *o, QEvent *e) {
+  if (e->type() == QEvent::ContextMenu && tvMenu && (o == TreeViewList || o == TreeViewList->viewport())) {
+    treeContextMenu(*static_cast<QContextMenuEvent *>(e), o != TreeViewList);
+    return true;
+  }
   if (e->type() == QEvent::KeyPress && GrabbedControl) {
     auto *w = qobject_cast<QWidget *>(o);
     if (w && (w == this || isAncestorOf(w))) {
@@ -263,6 +287,7 @@ void TFormMain::buildPreview() {
   });
   FormPropMain = new TFormPropMain(m_model, m_lng, this);
   FormPropMain->applySize = [this](int w, int h) { FormQxSkin->resize(qMax(300, w), qMax(200, h)); };
+  buildDialogs();
   qApp->installEventFilter(this);
 }
 
