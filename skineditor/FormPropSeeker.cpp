@@ -65,7 +65,8 @@ void TFormPropSeeker::loadRecord(SlotRef s) {
   cbFontName->setCurrentIndex(cbFontName->findText(r.FontID));
   Preview->Font = m_host.findFont(r.FontID);
   loadGeometry(r.PosX, r.PosY, r.Width, r.Height, r.SplitX, r.SplitY);
-  cbLink->setCurrentIndex(r.Link);
+  // A link the package named wrongly gets the bar's own command back.
+  cbLink->setCurrentIndex(r.Link >= 0 && r.Link < kCommandCount ? r.Link : defaultLink());
 }
 
 void TFormPropSeeker::writeRecord(SlotRef s) {

@@ -34,7 +34,8 @@ void TFormPropSlider::loadRecord(SlotRef s) {
   loadSlot(2, r.ThumbImageID, r.ThumbAreaID);
   fillParents(cbIDParent, r.Parent, true);
   loadGeometry(r.PosX, r.PosY, r.Width, r.Height, r.SplitX, r.SplitY);
-  cbLink->setCurrentIndex(r.Link);
+  // A link the package named wrongly gets the bar's own command back.
+  cbLink->setCurrentIndex(r.Link >= 0 && r.Link < kCommandCount ? r.Link : defaultLink());
 }
 
 void TFormPropSlider::writeRecord(SlotRef s) {

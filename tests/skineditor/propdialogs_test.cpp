@@ -503,6 +503,15 @@ TEST_F(PropDialogsTest, SeekBarDefaultsPreviewLayoutLinkByIndexAndOneSlot) {
   EXPECT_EQ(messages.texts.last(), L("Error.NoSpace") + QStringLiteral("\n") + L("Error.NoSpace.MaxSeeker") +
                                        QStringLiteral(" 1"));
   d->hide();
+  // A seek bar whose package named an unknown link is edited back to the seek command.
+  w->model().ControlTables.Seekers[0].Link = -1;
+  w->model().ControlTables.Seekers[0].UnknownLink = QStringLiteral("Player.Nothing");
+  select(w->nodeFor({KindSeeker, 0}));
+  open(d, 1);
+  EXPECT_EQ(d->cbLink->currentIndex(), 9);
+  EXPECT_EQ(d->pics[4].area->currentText(), QStringLiteral("flat"));
+  ASSERT_TRUE(d->btOkClick());
+  EXPECT_EQ(r.Link, 9);
 }
 
 TEST_F(PropDialogsTest, SliderIsCentredAndLinksTheVolumeByIndex) {
