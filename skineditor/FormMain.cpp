@@ -345,6 +345,7 @@ void TFormMain::ApplyLangTexts() {
   FormColors->UpdateLang();
   FormSkinInfo->UpdateLang();
   FormPictures->UpdateLang();
+  updateDialogTexts();
 }
 
 void TFormMain::UpdateLang() {

@@ -11,12 +11,14 @@
 #include <memory>
 
 #include "skineditor/Lng.h"
+#include "skineditor/PropDialogBase.h"
 #include "skineditor/PreviewClock.h"
 #include "skineditor/PreviewControls.h"
 #include "skineditor/SkinModel.h"
 #include "skineditor/TraceLog.h"
 
 class QAction;
+class QContextMenuEvent;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -37,12 +39,18 @@ class TFormFont;
 class TFormPictures;
 class TFormSkinInfo;
 class TFormPropMain;
+class TFormPropMainPanel;
+class TFormPropGfxBtn;
+class TFormPropPanel;
+class TFormPropSeeker;
+class TFormPropSlider;
+class TFormPropText;
 class TFormSettings;
 class PreviewBuilder;
 class TFormQxAbout;
 class TFormQxSkin;
 
-class TFormMain : public QMainWindow, public PreviewHost {
+class TFormMain : public QMainWindow, public PreviewHost, public DialogHost {
   Q_OBJECT
  public:
   // `langsDir` and `traceFile` default to "Langs" beside the program and "log.txt" in the
@@ -109,9 +117,6 @@ class TFormMain : public QMainWindow, public PreviewHost {
   QPoint GrabPoint;
   void TreeViewListClick();
   void ScrollBoxSkinClick();
-  // The tree's Add on the pictures root, the fonts root or a picture; its pop-up menu.
-  void tvAddClick();
-  void tvMenuPopup(const QPoint &pos);
   PreviewBuilder &previewBuilder() { return *m_builder; }
   TFormQxSkin *previewMain() const { return FormQxSkin; }
   TFormQxAbout *previewAbout() const { return FormQxAbout; }
@@ -138,6 +143,35 @@ class TFormMain : public QMainWindow, public PreviewHost {
   PreviewClock &previewClock() override { return PreviewClockObj; }
   QColor previewColor(int row) const override;
   bool editorActive() const override;
+
+  // ---- the tree's pop-up menu and the property dialogs ----
+  // Sets SelectedNode from the tree and the menu items' state by its kind.
+  void tvMenuPopup();
+  // Plain "Add": the dialog that adds a child of the selected root or picture.
+  void tvAddClick();
+  // Shows `dialog` modally in `mode` (0 add under SelectedNode, 1 edit its element).
+  void openDialog(PropDialogBase *dialog, int mode);
+  // "Delete": the selected node, its children first, each freeing its slot.
+  void tvDelClick();
+  void TreeViewListDeletion(QTreeWidgetItem *node);
+  void treeContextMenu(const QContextMenuEvent &e, bool onViewport);
+  QMenu *tvMenu = nullptr, *tvAddControl = nullptr;
+  QAction *tvAdd = nullptr, *tvProperty = nullptr, *tvDel = nullptr, *tvAddBtn = nullptr,
+          *tvAddText = nullptr, *tvAddSeeker = nullptr, *tvAddSlider = nullptr, *tvAddPanel = nullptr;
+  TFormPropMainPanel *FormPropMainPanel = nullptr;
+  TFormPropGfxBtn *FormPropGfxBtn = nullptr;
+  TFormPropPanel *FormPropPanel = nullptr;
+  TFormPropSeeker *FormPropSeeker = nullptr;
+  TFormPropSlider *FormPropSlider = nullptr;
+  TFormPropText *FormPropText = nullptr;
+
+  // DialogHost
+  SlotRef selectedSlot() const override { return slotOfNode(SelectedNode); }
+  int selectedRoot() const override;
+  void placeNode(SlotRef slot) override;
+  const TOptiFont *findFont(const QString &id) const override;
+  bool editArea(int image, int area) override;
+  PreviewHost &previewHost() override { return *this; }
 
  Q_SIGNALS:
   // Emitted by the repaint timer every 100 ms, before the preview area repaints.
@@ -171,6 +205,9 @@ class TFormMain : public QMainWindow, public PreviewHost {
   QString nodeText(SlotRef slot) const;
   QTreeWidgetItem *addNode(QTreeWidgetItem *parent, SlotRef slot);
   void storePosition(QWidget *control);
+  void buildDialogs();
+  void updateDialogTexts();
+  QList<PropDialogBase *> propDialogs() const;
 
   SkinModel m_model;
   PreviewClock PreviewClockObj;

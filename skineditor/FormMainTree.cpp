@@ -15,7 +15,13 @@
 #include "skineditor/FormColors.h"
 #include "skineditor/FormFont.h"
 #include "skineditor/FormPictures.h"
+#include "skineditor/FormPropGfxBtn.h"
 #include "skineditor/FormPropMain.h"
+#include "skineditor/FormPropMainPanel.h"
+#include "skineditor/FormPropPanel.h"
+#include "skineditor/FormPropSeeker.h"
+#include "skineditor/FormPropSlider.h"
+#include "skineditor/FormPropText.h"
 #include "skineditor/FormSkinInfo.h"
 #include "skineditor/PreviewBuilder.h"
 #include "skineditor/PreviewWindows.h"
@@ -207,37 +213,25 @@ void TFormMain::storePosition(QWidget *c) {
 
 void TFormMain::PropertyClick(QWidget *) {
   if (!SelectedNode) return;
-  // The main-window root opens the size dialog; pictures, areas and fonts their dialogs.
-  if (SelectedNode == m_roots[2]) FormPropMain->exec();
+  if (SelectedNode == m_roots[2]) {
+    FormPropMain->exec();
+    return;
+  }
+  PropDialogBase *d = nullptr;
   switch (slotOfNode(SelectedNode).kind) {
-    case KindImage: TFormPictures::openPicture(*this, 1); break;
-    case KindArea: FormArea->mode = 1, FormArea->exec(); break;
-    case KindFont: TFormFont::openFont(*this, 1); break;
+    case KindCtlDef: d = FormPropMainPanel; break;
+    case KindGfxBtn: d = FormPropGfxBtn; break;
+    case KindPanel: d = FormPropPanel; break;
+    // A preview control's double-click must not open these again while they show.
+    case KindText: d = FormPropText; break;
+    case KindSeeker: d = FormPropSeeker; break;
+    case KindSlider: d = FormPropSlider; break;
+    case KindImage: TFormPictures::openPicture(*this, 1); return;
+    case KindArea: FormArea->mode = 1, FormArea->exec(); return;
+    case KindFont: TFormFont::openFont(*this, 1); return;
     default: break;
   }
-}
-
-void TFormMain::tvAddClick() {
-  if (SelectedNode == m_roots[0]) TFormPictures::openPicture(*this, 0);
-  else if (SelectedNode == m_roots[1]) TFormFont::openFont(*this, 0);
-  else if (slotOfNode(SelectedNode).kind == KindImage) FormArea->mode = 0, FormArea->exec();
-}
-
-void TFormMain::tvMenuPopup(const QPoint &pos) {
-  if (QTreeWidgetItem *n = TreeViewList->itemAt(pos)) TreeViewList->setCurrentItem(n);
-  SelectedNode = TreeViewList->currentItem();
-  if (!SelectedNode) return;
-  const bool root = !SelectedNode->parent();
-  const Kind kind = slotOfNode(SelectedNode).kind;
-  QMenu menu(this);
-  menu.setObjectName(QStringLiteral("tvMenu"));
-  QAction *add = menu.addAction(m_lng.get("Main.Menu.Add"), this, [this] { tvAddClick(); });
-  add->setObjectName(QStringLiteral("tvAdd"));
-  add->setEnabled(SelectedNode == m_roots[0] || SelectedNode == m_roots[1] || kind == KindImage);
-  QAction *prop = menu.addAction(m_lng.get("Main.Menu.Properties"), this, [this] { PropertyClick(nullptr); });
-  prop->setObjectName(QStringLiteral("tvProperty"));
-  prop->setEnabled(SelectedNode == m_roots[2] || (!root && kind != KindNone));
-  menu.exec(TreeViewList->viewport()->mapToGlobal(pos));
+  if (d && !d->isVisible()) openDialog(d, 1);
 }
 
 QColor TFormMain::previewColor(int row) const {
@@ -247,6 +241,10 @@ QColor TFormMain::previewColor(int row) const {
 bool TFormMain::editorActive() const { return isActiveWindow(); }
 
 bool TFormMain::eventFilter(QObject *o, QEvent *e) {
+  if (e->type() == QEvent::ContextMenu && tvMenu && (o == TreeViewList || o == TreeViewList->viewport())) {
+    treeContextMenu(*static_cast<QContextMenuEvent *>(e), o != TreeViewList);
+    return true;
+  }
   if (e->type() == QEvent::MouseButtonDblClick && o == FormQxSkin->pnlOSD && m_colorButtons[5]->isEnabled())
     m_colorButtons[5]->click();
   if (e->type() == QEvent::KeyPress && GrabbedControl) {
@@ -310,8 +308,6 @@ void TFormMain::buildPreview() {
     TFormArea::editArea(*this, QStringLiteral("Logo"), QStringLiteral("Splash"));
   };
   FormQxSkin->pnlOSD->installEventFilter(this);
-  TreeViewList->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(TreeViewList, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint &p) { tvMenuPopup(p); });
   // A colour-set button brings up the preview window of its set, then the set's dialog.
   for (int i = 0; i < 6; ++i)
     connect(m_colorButtons[std::size_t(i)], &QPushButton::clicked, this, [this, i] {
@@ -319,6 +315,7 @@ void TFormMain::buildPreview() {
       TFormColors::openSet(*this, i);
     });
   FormPropMain->applySize = [this](int w, int h) { FormQxSkin->resize(qMax(300, w), qMax(200, h)); };
+  buildDialogs();
   qApp->installEventFilter(this);
 }
 
