@@ -56,43 +56,21 @@ void TFormPropSeeker::setPreviewSplit(int x, int y) {
 void TFormPropSeeker::loadRecord(SlotRef s) {
   m_model.CurSeeker = s.index;
   const st_Seeker &r = m_model.ControlTables.Seekers[std::size_t(s.index)];
-  loadSlot(0, r.BgImageID, r.BgAreaID);
-  loadSlot(1, r.FillImageID, r.FillAreaID);
-  loadSlot(2, r.ThumbImageID, r.ThumbAreaID);
+  loadBar(r);
   loadSlot(3, r.HiTickImageID, r.HiTickAreaID);
   loadSlot(4, r.LoTickImageID, r.LoTickAreaID);
-  fillParents(cbIDParent, r.Parent, true);
   cbFontName->setCurrentIndex(cbFontName->findText(r.FontID));
   Preview->Font = m_host.findFont(r.FontID);
-  loadGeometry(r.PosX, r.PosY, r.Width, r.Height, r.SplitX, r.SplitY);
-  // A link the package named wrongly gets the bar's own command back.
-  cbLink->setCurrentIndex(r.Link >= 0 && r.Link < kCommandCount ? r.Link : defaultLink());
 }
 
 void TFormPropSeeker::writeRecord(SlotRef s) {
   st_Seeker &r = m_model.ControlTables.Seekers[std::size_t(s.index)];
   m_model.CurSeeker = s.index;
-  r.Used = 1;
-  r.Kind = KindSeeker;
-  r.BgImageID = imageOf(0);
-  r.BgAreaID = areaOf(0);
-  r.FillImageID = imageOf(1);
-  r.FillAreaID = areaOf(1);
-  r.ThumbImageID = imageOf(2);
-  r.ThumbAreaID = areaOf(2);
+  writeBar(r, KindSeeker);
   r.HiTickImageID = imageOf(3);
   r.HiTickAreaID = areaOf(3);
   r.LoTickImageID = imageOf(4);
   r.LoTickAreaID = areaOf(4);
-  r.PosX = num(seLeft);
-  r.PosY = num(seTop);
-  r.Width = num(seWidth);
-  r.Height = num(seHeight);
-  r.SplitX = num(seSplitX);
-  r.SplitY = num(seSplitY);
-  r.Link = int16_t(cbLink->currentIndex());
-  r.UnknownLink.clear();
-  r.Parent = chosenParent(cbIDParent, true);
   r.FontID = cbFontName->currentText();
 }
 

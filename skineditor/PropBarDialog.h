@@ -49,6 +49,37 @@ class PropBarDialog : public PropDialogBase {
   QString imageOf(int i) const;
   QString areaOf(int i) const;
   void loadGeometry(int left, int top, int width, int height, int splitX, int splitY);
+  // The fields both bars' records have: the first three picture slots, geometry, parent, link.
+  template <class Bar>
+  void loadBar(const Bar &r) {
+    loadSlot(0, r.BgImageID, r.BgAreaID);
+    loadSlot(1, r.FillImageID, r.FillAreaID);
+    loadSlot(2, r.ThumbImageID, r.ThumbAreaID);
+    fillParents(cbIDParent, r.Parent, true);
+    loadGeometry(r.PosX, r.PosY, r.Width, r.Height, r.SplitX, r.SplitY);
+    // A link the package named wrongly gets the bar's own command back.
+    cbLink->setCurrentIndex(r.Link >= 0 && r.Link < kCommandCount ? r.Link : defaultLink());
+  }
+  template <class Bar>
+  void writeBar(Bar &r, uint8_t kind) {
+    r.Used = 1;
+    r.Kind = kind;
+    r.BgImageID = imageOf(0);
+    r.BgAreaID = areaOf(0);
+    r.FillImageID = imageOf(1);
+    r.FillAreaID = areaOf(1);
+    r.ThumbImageID = imageOf(2);
+    r.ThumbAreaID = areaOf(2);
+    r.PosX = num(seLeft);
+    r.PosY = num(seTop);
+    r.Width = num(seWidth);
+    r.Height = num(seHeight);
+    r.SplitX = num(seSplitX);
+    r.SplitY = num(seSplitY);
+    r.Link = int16_t(cbLink->currentIndex());
+    r.UnknownLink.clear();
+    r.Parent = chosenParent(cbIDParent, true);
+  }
   void resizeEvent(QResizeEvent *e) override;
 
   int m_slots;
