@@ -26,35 +26,7 @@ using namespace skinfixture;
 
 const QString kShots = QStringLiteral("skineditor_build_");
 
-void copyTree(const QString &from, const QString &to) {
-  QDir().mkpath(to);
-  for (const QFileInfo &e : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-    const QString target = to + QLatin1Char('/') + e.fileName();
-    if (e.isDir()) {
-      copyTree(e.absoluteFilePath(), target);
-    } else {
-      QFile::copy(e.absoluteFilePath(), target);
-      QFile::setPermissions(target, e.permissions());
-    }
-  }
-}
 
-// Where the picture `t` (without a 1-pixel rim) shows in `shot`; (-1,-1) if nowhere.
-QPoint find(const QImage &shot, const QImage &t) {
-  const QImage s = shot.convertToFormat(QImage::Format_RGB32), tt = t.convertToFormat(QImage::Format_RGB32);
-  for (int y = 0; y + tt.height() <= s.height(); ++y)
-    for (int x = 0; x + tt.width() <= s.width(); ++x) {
-      bool same = true;
-      for (int ty = 1; same && ty < tt.height() - 1; ++ty)
-        for (int tx = 1; tx < tt.width() - 1; ++tx)
-          if (diff(s.pixel(x + tx, y + ty), tt.pixel(tx, ty)) > 24) {
-            same = false;
-            break;
-          }
-      if (same) return {x, y};
-    }
-  return {-1, -1};
-}
 
 bool load(SkinModel &m, const QString &path) {
   const TLng lng = englishLng();
@@ -140,7 +112,7 @@ class EditorSession {
 TEST(BuildSkinWithDialogs, ControlPanelAddedThroughTheDialogsIsSavedAndDrawnByThePlayer) {
   if (qgetenv("DISPLAY").isEmpty()) GTEST_SKIP() << "needs X";
   const QString prog = qxtest::freshDir(QStringLiteral("prog"));
-  copyTree(qxtest::binDir(), prog);
+  qxtest::copyTree(qxtest::binDir(), prog);
   const QString dir = qxtest::freshDir(QStringLiteral("skin"));
   const QString skin = dir + QStringLiteral("/Built.qxs");
   ASSERT_TRUE(writeFixture(skin));
@@ -331,8 +303,8 @@ TEST(BuildSkinWithDialogs, ControlPanelAddedThroughTheDialogsIsSavedAndDrawnByTh
   ASSERT_NE(p, 0u);
   QPoint qOpen, qNext;
   grabUntil(p, kShots, QStringLiteral("8_player"), [&](const QImage &shot) {
-    qOpen = find(shot, open);
-    qNext = find(shot, nextCell);
+    qOpen = findPicture(shot, open);
+    qNext = findPicture(shot, nextCell);
     return qOpen.x() >= 0 && qNext.x() >= 0;
   });
   EXPECT_GE(qOpen.x(), 0) << "the player does not show the Open button";

@@ -21,35 +21,7 @@ namespace {
 using namespace xsession;
 using namespace skinfixture;
 
-void copyTree(const QString &from, const QString &to) {
-  QDir().mkpath(to);
-  for (const QFileInfo &e : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-    const QString target = to + QLatin1Char('/') + e.fileName();
-    if (e.isDir()) {
-      copyTree(e.absoluteFilePath(), target);
-    } else {
-      QFile::copy(e.absoluteFilePath(), target);
-      QFile::setPermissions(target, e.permissions());
-    }
-  }
-}
 
-// Where the picture `t` (its inner part, without a 1-pixel rim) shows in `shot`; (-1,-1) if nowhere.
-QPoint find(const QImage &shot, const QImage &t) {
-  const QImage s = shot.convertToFormat(QImage::Format_RGB32), tt = t.convertToFormat(QImage::Format_RGB32);
-  for (int y = 0; y + tt.height() <= s.height(); ++y)
-    for (int x = 0; x + tt.width() <= s.width(); ++x) {
-      bool same = true;
-      for (int ty = 1; same && ty < tt.height() - 1; ++ty)
-        for (int tx = 1; tx < tt.width() - 1; ++tx)
-          if (diff(s.pixel(x + tx, y + ty), tt.pixel(tx, ty)) > 24) {
-            same = false;
-            break;
-          }
-      if (same) return {x, y};
-    }
-  return {-1, -1};
-}
 
 struct Skin {
   SkinModel m;
@@ -77,7 +49,7 @@ void xdo(const QStringList &args) { run(QStringLiteral("xdotool"), args); }
 TEST(PreviewInEditor, BuiltInSkinMovedOnThePreviewIsSavedAndShownByThePlayer) {
   if (qgetenv("DISPLAY").isEmpty()) GTEST_SKIP() << "needs X";
   const QString prog = qxtest::freshDir(QStringLiteral("prog"));
-  copyTree(qxtest::binDir(), prog);
+  qxtest::copyTree(qxtest::binDir(), prog);
   const QString dir = qxtest::freshDir(QStringLiteral("skin"));
   const QString skin = dir + QStringLiteral("/Def.qxs");
   ASSERT_TRUE(QFile::copy(qxtest::sourceDir() + QStringLiteral("/resources/skin/DEFNEWSKIN.qxs"), skin));
@@ -110,8 +82,8 @@ TEST(PreviewInEditor, BuiltInSkinMovedOnThePreviewIsSavedAndShownByThePlayer) {
   xdo({QStringLiteral("windowsize"), QString::number(e), QStringLiteral("1270"), QStringLiteral("790")});
   QPoint pOpen, pNext;
   grabUntil(e, QStringLiteral("skineditor_"), QStringLiteral("preview_builtin"), [&](const QImage &s) {
-    pOpen = find(s, openCell);
-    pNext = find(s, nextCell);
+    pOpen = findPicture(s, openCell);
+    pNext = findPicture(s, nextCell);
     return pOpen.x() >= 0 && pNext.x() >= 0;
   });
   ASSERT_GE(pOpen.x(), 0) << "the preview does not show the Open button";
@@ -135,7 +107,7 @@ TEST(PreviewInEditor, BuiltInSkinMovedOnThePreviewIsSavedAndShownByThePlayer) {
   pause(300);
   QPoint moved;
   grabUntil(e, QStringLiteral("skineditor_"), QStringLiteral("preview_moved"), [&](const QImage &s) {
-    moved = find(s, openCell);
+    moved = findPicture(s, openCell);
     return moved == pOpen + QPoint(7, 0);
   });
   EXPECT_EQ(moved, pOpen + QPoint(7, 0));
@@ -164,8 +136,8 @@ TEST(PreviewInEditor, BuiltInSkinMovedOnThePreviewIsSavedAndShownByThePlayer) {
   ASSERT_NE(p, 0u);
   QPoint qOpen, qNext;
   grabUntil(p, QStringLiteral("skineditor_"), QStringLiteral("player_saved_skin"), [&](const QImage &s) {
-    qOpen = find(s, openCell);
-    qNext = find(s, nextCell);
+    qOpen = findPicture(s, openCell);
+    qNext = findPicture(s, nextCell);
     return qOpen.x() >= 0 && qNext.x() >= 0;
   });
   EXPECT_GE(qOpen.x(), 0);

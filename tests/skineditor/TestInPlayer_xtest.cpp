@@ -26,19 +26,6 @@ using namespace skinfixture;
 const QString kPlayer = QStringLiteral("^Velvane [0-9]");
 
 // Copies the folder `from` into `to` with everything below it.
-void copyTree(const QString &from, const QString &to) {
-  QDir().mkpath(to);
-  const QDir src(from);
-  for (const QFileInfo &e : src.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-    const QString target = to + QLatin1Char('/') + e.fileName();
-    if (e.isDir()) {
-      copyTree(e.absoluteFilePath(), target);
-    } else {
-      QFile::copy(e.absoluteFilePath(), target);
-      QFile::setPermissions(target, e.permissions());
-    }
-  }
-}
 
 TEST(EditorTestsInPlayer, BuiltProgramFolderHasSkins) {
   EXPECT_TRUE(QFileInfo(qxtest::binDir() + QStringLiteral("/Skins")).isDir());
@@ -48,7 +35,7 @@ TEST(EditorTestsInPlayer, F4RunsThePlayerWithTheSkinAndGivesTheKeyboardBack) {
   if (qgetenv("DISPLAY").isEmpty()) GTEST_SKIP() << "needs X";
   // A copy of the programs in a folder without Skins.
   const QString prog = qxtest::freshDir(QStringLiteral("prog"));
-  copyTree(qxtest::binDir(), prog);
+  qxtest::copyTree(qxtest::binDir(), prog);
   QDir(prog + QStringLiteral("/Skins")).removeRecursively();
   ASSERT_TRUE(QFile::exists(prog + QStringLiteral("/SkinEditor/QXSE")));
   ASSERT_TRUE(QFile::exists(prog + QStringLiteral("/QX")));

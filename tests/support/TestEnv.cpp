@@ -38,6 +38,19 @@ QString writeFile(const QString &path, const QByteArray &data) {
   return path;
 }
 
+void copyTree(const QString &from, const QString &to) {
+  QDir().mkpath(to);
+  for (const QFileInfo &e : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+    const QString target = to + QLatin1Char('/') + e.fileName();
+    if (e.isDir()) {
+      copyTree(e.absoluteFilePath(), target);
+    } else {
+      QFile::copy(e.absoluteFilePath(), target);
+      QFile::setPermissions(target, e.permissions());
+    }
+  }
+}
+
 QByteArray readFile(const QString &path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

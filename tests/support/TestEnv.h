@@ -22,6 +22,8 @@ QString freshDir(const QString &hint = QStringLiteral("t"));
 // Writes bytes to a file, creating folders; returns the path.
 QString writeFile(const QString &path, const QByteArray &data);
 QByteArray readFile(const QString &path);
+// Copies a folder with its subfolders, keeping the files' permissions.
+void copyTree(const QString &from, const QString &to);
 // Runs the event loop until `done` holds or `ms` milliseconds have passed; false on time-out.
 bool spinUntil(const std::function<bool()> &done, int ms = 10000);
 // Processes events for about ms milliseconds (at least once).
