@@ -927,11 +927,18 @@ HRESULT Lib_System_Setup(const TRendererSetup *setup) {
   // Decoders switched off are left out of libmpv's decoder lists. A record with no decoder
   // switch on at all carries no decoder choices (a caller that fills only the output part):
   // every decoder stays allowed rather than none.
-  const std::vector<std::string> decoders = L.engine.decoderNames();
+  // The decoder list is asked of libmpv only when something is switched off.
   auto anyOn = [](const int32_t *flags, int n) { return std::any_of(flags, flags + n, [](int32_t f) { return f != 0; }); };
-  const bool video = anyOn(setup->VideoFlags, KM_VIDEO_FLAG_COUNT), audio = anyOn(setup->AudioFlags, KM_AUDIO_FLAG_COUNT);
-  L.engine.setString("vd", video ? km::DecoderSelection(decoders, km::DeniedVideoDecoders(setup->VideoFlags)) : std::string());
-  L.engine.setString("ad", audio ? km::DecoderSelection(decoders, km::DeniedAudioDecoders(setup->AudioFlags)) : std::string());
+  const std::vector<std::string> deniedVideo = anyOn(setup->VideoFlags, KM_VIDEO_FLAG_COUNT)
+                                                   ? km::DeniedVideoDecoders(setup->VideoFlags)
+                                                   : std::vector<std::string>();
+  const std::vector<std::string> deniedAudio = anyOn(setup->AudioFlags, KM_AUDIO_FLAG_COUNT)
+                                                   ? km::DeniedAudioDecoders(setup->AudioFlags)
+                                                   : std::vector<std::string>();
+  const std::vector<std::string> decoders =
+      deniedVideo.empty() && deniedAudio.empty() ? std::vector<std::string>() : L.engine.decoderNames();
+  L.engine.setString("vd", km::DecoderSelection(decoders, deniedVideo));
+  L.engine.setString("ad", km::DecoderSelection(decoders, deniedAudio));
   static const char *const kScalers[] = {"bilinear", "bicubic", "spline36",
                                          "lanczos",  "ewa_lanczos", "mitchell"};
   if (setup->Resizer >= 0 && setup->Resizer <= 5) L.engine.setString("scale", kScalers[setup->Resizer]);
