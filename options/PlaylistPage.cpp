@@ -404,11 +404,11 @@ void PlaylistPage::fontClicked() {
   const QFont chosen = QFontDialog::getFont(&ok, font_.Font, this);
   if (frConfig) frConfig->SetWindowTopMost(top, true);
   if (!ok) return;
-  TFontSpec spec = font_;
-  spec.Font.setFamily(chosen.family());
-  spec.Font.setPointSize(chosen.pointSize() > 0 ? chosen.pointSize() : font_.Font.pointSize());
-  spec.Font.setBold(chosen.bold());
-  SetPreviewFont(spec);
+  TFontSpec picked = font_;
+  picked.Font.setFamily(chosen.family());
+  picked.Font.setPointSize(chosen.pointSize() > 0 ? chosen.pointSize() : font_.Font.pointSize());
+  picked.Font.setBold(chosen.bold());
+  SetPreviewFont(picked);
 }
 
 bool PlaylistPage::ApplyChanges(QString *error) {

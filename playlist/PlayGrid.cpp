@@ -204,11 +204,11 @@ void TPlayGrid::scrollContentsBy(int, int) { viewport()->update(); }
 
 void TPlayGrid::ApplyFont() {
   CXMLPrefs *p = prefs();
-  TFontSpec spec;
-  spec.Font = QApplication::font();
-  spec.Font.setPointSize(8);
-  if (p) TFontHelper::LoadFont(spec, S::Playlist_Font_Keys, *p);
-  font_ = spec.Font;
+  TFontSpec stored;
+  stored.Font = QApplication::font();
+  stored.Font.setPointSize(8);
+  if (p) TFontHelper::LoadFont(stored, S::Playlist_Font_Keys, *p);
+  font_ = stored.Font;
   const int dpi = logicalDpiY() > 0 ? logicalDpiY() : 96;
   const int size = font_.pointSize() > 0 ? font_.pointSize() : 8;
   rowHeight_ = size * dpi / 72 + 5;
