@@ -788,7 +788,6 @@ void TfrMain::ShowDrivesWindow() {
   if (FileOpenWindows *w = fileOpenWindows()) w->ShowDrives();
   else SayNotAvailableYet(Cmd::Drives);
 }
-void TfrMain::ShowFilterGraph() { SayNotAvailableYet(Cmd::FilterGraph); }
 void TfrMain::ShowJumpToFile(const QString &caption) {
   // Shown from the event loop, after the key or click that asked for it has ended.
   QTimer::singleShot(0, this, [this, caption] {

@@ -6,7 +6,7 @@
  * Conventions shared by every entry point:
  *  - Every function returns an HRESULT (32-bit; success has bit 31 clear). The player tests
  *    E_FAIL and E_NOINTERFACE by value where it uses a result; entry points that mean nothing
- *    on this platform return E_NOTIMPL (or E_NOINTERFACE for the filter graph).
+ *    on this platform return E_NOTIMPL.
  *  - Integers are int32_t; positions and durations are int64_t milliseconds passed by value;
  *    rates and ratios are float passed by value.
  *  - Flags are int32_t: -1 for true, 0 for false on the way in; flags coming back are tested
@@ -372,6 +372,27 @@ KM_STATIC_ASSERT(offsetof(TRendererSetup, Generation) == 1268, "TRendererSetup l
 KM_STATIC_ASSERT(offsetof(TSubsParams, FontName) == 48, "TSubsParams layout");
 KM_STATIC_ASSERT(offsetof(TSubsParams, UseMediaFPS) == 168, "TSubsParams layout");
 
+/* The decode chain of the loaded file, handed out by Lib_System_GetGraph: the stages that
+ * play it (sources, demuxer, decoders, filters, outputs) as filters with pins. The library
+ * holds the record and its texts until the next Lib_System_GetGraph or Lib_System_CleanUp;
+ * the caller copies what it keeps. Texts are zero-terminated UTF-16, never NULL ("" when
+ * unknown). */
+typedef struct TGraphFilter {
+  const char16_t *Name;        /* unique within the graph, e.g. "Video decoder: h264" */
+  const char16_t *Kind;        /* "Source", "Demuxer", "Video decoder", "Audio filter", ... */
+  const char16_t *Description; /* the library's long name of the stage, or "" */
+  const char16_t *Module;      /* the library that runs the stage ("libavcodec", ...) */
+  int32_t InputPins;
+  int32_t OutputPins;
+  int32_t DownstreamCount;     /* connected output pins */
+  const int32_t *Downstream;   /* indices into Filters of the stages those pins feed */
+} TGraphFilter;
+
+typedef struct TGraph {
+  int32_t Count;
+  const TGraphFilter *Filters;
+} TGraph;
+
 /* ---- Entry points, in slot order (slot 1 first) -------------------------------------- */
 /* Playback (slots 1-17) */
 KM_RENDERER_API HRESULT Lib_Playback_OpenFile(const char16_t *mediaPath, const char16_t *subtitlePath);
@@ -451,7 +472,7 @@ KM_RENDERER_API HRESULT Lib_System_GetMediaInfo(char16_t **text);
 KM_RENDERER_API HRESULT Lib_System_ExtMediaInfoOpen(const char16_t *path);
 KM_RENDERER_API HRESULT Lib_System_GetExtMediaInfo(int32_t streamKind, int32_t streamIndex, const char16_t *key, char16_t **text);
 KM_RENDERER_API HRESULT Lib_System_ExtMediaInfoClose(void);
-KM_RENDERER_API HRESULT Lib_System_GetGraph(void **graph);
+KM_RENDERER_API HRESULT Lib_System_GetGraph(void **graph); /* a const TGraph *, E_NOINTERFACE without a file */
 KM_RENDERER_API HRESULT Lib_System_GetLangsCount(int32_t *count);
 KM_RENDERER_API HRESULT Lib_System_GetLangName(int32_t index, char16_t **text);
 KM_RENDERER_API HRESULT Lib_System_ShowStats(int32_t show);

@@ -3,6 +3,7 @@
 // information, video widget) and maps the answer to the interface's conventions.
 #include "renderer/KMRendererApi.h"
 
+#include "renderer/DecodeGraph.h"
 #include "renderer/DiscTitles.h"
 #include "renderer/DecoderLists.h"
 #include "renderer/FilterChains.h"
@@ -37,6 +38,7 @@ struct Library {
   OsdOverlays osd{engine};
   FrameCapture capture{engine};
   MediaInfoReader mediaInfo;
+  DecodeGraph graph;  // the record Lib_System_GetGraph hands out
 
   std::mutex m;
   uint32_t setupGeneration = 0;
@@ -982,6 +984,7 @@ HRESULT Lib_System_GetNotify(int32_t *code) {
 HRESULT Lib_System_CleanUp(void) {
   Library &L = lib();
   L.engine.unload();
+  L.graph.clear();
   if (L.engine.handle()) L.osd.clear();
   showPicture(false);
   return S_OK;
@@ -1030,8 +1033,10 @@ HRESULT Lib_System_ExtMediaInfoClose(void) {
 }
 
 HRESULT Lib_System_GetGraph(void **graph) {
-  if (graph) *graph = nullptr;
-  return E_NOINTERFACE;
+  if (!graph) return E_POINTER;
+  const TGraph *g = lib().graph.build(lib().engine, lib().filters);
+  *graph = const_cast<TGraph *>(g);
+  return g ? S_OK : E_NOINTERFACE;
 }
 
 HRESULT Lib_System_GetLangsCount(int32_t *count) { return put(count, int32_t(languageCount())); }

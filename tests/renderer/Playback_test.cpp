@@ -319,3 +319,73 @@ TEST_F(Playback, SetupLogReceivesFailures) {
   api().Lib_Playback_OpenFile(u16(missing).c_str(), u"");
   EXPECT_EQ(qxtest::readFile(log).size(), size);
 }
+
+namespace {
+QString text(const char16_t *t) { return t ? QString::fromUtf16(t) : QStringLiteral("<null>"); }
+
+// The stages reached from `from` by always taking the first connection, as names.
+QStringList firstPath(const TGraph &g, int from) {
+  QStringList names;
+  for (int i = from, guard = 0; i >= 0 && i < g.Count && guard < 50; ++guard) {
+    names << text(g.Filters[i].Name);
+    i = g.Filters[i].DownstreamCount > 0 ? g.Filters[i].Downstream[0] : -1;
+  }
+  return names;
+}
+
+int stageNamed(const TGraph &g, const QString &name) {
+  for (int i = 0; i < g.Count; ++i)
+    if (text(g.Filters[i].Name) == name) return i;
+  return -1;
+}
+}  // namespace
+
+// The decode chain as a graph: the media file as the only root, the demuxer with a pin per
+// stream, the selected streams' decoders, the colour filter once the picture is adjusted,
+// and the outputs; every connection stays inside the record.
+TEST_F(Playback, DecodeChainAsAFilterGraph) {
+  openMedia(QStringLiteral("clip.mkv"));
+  ASSERT_EQ(api().Lib_Video_ColorControl(20, 0, 0, 0), S_OK);
+  void *raw = nullptr;
+  ASSERT_EQ(api().Lib_System_GetGraph(&raw), S_OK);
+  ASSERT_NE(raw, nullptr);
+  const TGraph &g = *static_cast<const TGraph *>(raw);
+  ASSERT_GE(g.Count, 6);
+  int roots = 0;
+  for (int i = 0; i < g.Count; ++i) {
+    const TGraphFilter &f = g.Filters[i];
+    for (const char16_t *t : {f.Name, f.Kind, f.Description, f.Module}) ASSERT_NE(t, nullptr) << i;
+    EXPECT_LE(f.DownstreamCount, f.OutputPins) << text(f.Name).toStdString();
+    for (int c = 0; c < f.DownstreamCount; ++c) {
+      ASSERT_GE(f.Downstream[c], 0);
+      ASSERT_LT(f.Downstream[c], g.Count);
+    }
+    roots += f.InputPins == 0;
+  }
+  EXPECT_EQ(roots, 1);
+  // The media's source is listed last (the root the window lays out from).
+  const TGraphFilter &source = g.Filters[g.Count - 1];
+  EXPECT_EQ(text(source.Name), QStringLiteral("clip.mkv"));
+  EXPECT_EQ(text(source.Kind), QStringLiteral("Source"));
+  ASSERT_EQ(source.DownstreamCount, 1);
+  const TGraphFilter &demuxer = g.Filters[source.Downstream[0]];
+  EXPECT_EQ(text(demuxer.Kind), QStringLiteral("Demuxer"));
+  EXPECT_EQ(demuxer.OutputPins, 4);  // video, two audio, one subtitle stream (ffmpeg made them)
+
+  const int video = stageNamed(g, QStringLiteral("Video decoder: h264"));
+  const int audio = stageNamed(g, QStringLiteral("Audio decoder: aac"));
+  ASSERT_GE(video, 0);
+  ASSERT_GE(audio, 0);
+  EXPECT_TRUE(text(g.Filters[video].Description).contains(QLatin1String("264"))) << text(g.Filters[video].Description).toStdString();
+  const QStringList picture = firstPath(g, video);
+  ASSERT_GE(picture.size(), 3);
+  EXPECT_TRUE(picture.contains(QStringLiteral("Video filter: eq"))) << picture.join(QLatin1String(" > ")).toStdString();
+  EXPECT_TRUE(picture.last().startsWith(QLatin1String("Video output: "))) << picture.join(QLatin1String(" > ")).toStdString();
+  const QStringList sound = firstPath(g, audio);
+  EXPECT_TRUE(sound.last().startsWith(QLatin1String("Audio output: "))) << sound.join(QLatin1String(" > ")).toStdString();
+
+  api().Lib_System_CleanUp();
+  raw = reinterpret_cast<void *>(1);
+  EXPECT_EQ(api().Lib_System_GetGraph(&raw), E_NOINTERFACE);
+  EXPECT_EQ(raw, nullptr);
+}

@@ -1,0 +1,110 @@
+// The filter graph window of the real player on an X server: opened by its command's key
+// over an ffmpeg-made clip, it draws the decode chain as coloured boxes in rows from the
+// source down, and a click on a decoder shows its stage (named as ffprobe names the codec).
+#include "XProgram.h"
+
+#include <QElapsedTimer>
+
+using namespace xprogram;
+
+namespace {
+
+bool ffmpeg(const QStringList &args) {
+  QProcess p;
+  p.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                                                 QStringLiteral("error"), QStringLiteral("-y")} + args);
+  return p.waitForFinished(120000) && p.exitCode() == 0;
+}
+
+QString probe(const QString &file, const QString &stream) {
+  return run(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                         stream, QStringLiteral("-show_entries"), QStringLiteral("stream=codec_name"),
+                                         QStringLiteral("-of"), QStringLiteral("csv=p=0"), file})
+      .trimmed();
+}
+
+QString clipboard() {
+  QProcess p;
+  p.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")});
+  p.waitForFinished(10000);
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The pixels of exactly one colour: how many, and their bounding rectangle.
+struct Area {
+  int count = 0;
+  QRect bounds;
+};
+Area areaOf(const QImage &shot, const QColor &c) {
+  Area a;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x)
+      if (shot.pixel(x, y) == c.rgb()) {
+        ++a.count;
+        a.bounds |= QRect(x, y, 1, 1);
+      }
+  return a;
+}
+
+}  // namespace
+
+class FilterGraphProgram : public ProgramTest {};
+
+TEST_F(FilterGraphProgram, DecodeChainDrawnInRowsAndAStageShown) {
+  if (run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("command -v xclip")}).isEmpty())
+    GTEST_SKIP() << "xclip is not installed";
+  const QString media = qxtest::freshDir(QStringLiteral("media"));
+  const QString clip = media + QStringLiteral("/clip.mkv");
+  ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=20", "-f", "lavfi", "-i",
+                      "sine=frequency=440:duration=20", "-map", "0:v", "-map", "1:a", "-map", "1:a", "-c:v", "libx264",
+                      "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", clip}));
+  start({clip});
+  const quint64 w = findWindow(QStringLiteral("clip.mkv"));
+  ASSERT_NE(w, 0u);
+  pause(1000);
+  key(w, QStringLiteral("space"));
+  key(w, QStringLiteral("F9"));
+  const quint64 graph = findWindow(QStringLiteral("Filters"));
+  ASSERT_NE(graph, 0u) << "the command did not open the filter graph window";
+  pause(700);
+  const QImage shot = grab(graph, QStringLiteral("filtergraph"));
+
+  // Source (green), splitter with three streams (olive), decoders (teal), outputs (maroon):
+  // each kind a row further down.
+  const Area source = areaOf(shot, QColor(0, 128, 0)), splitter = areaOf(shot, QColor(128, 128, 0)),
+             decoders = areaOf(shot, QColor(0, 128, 128)), outputs = areaOf(shot, QColor(128, 0, 0));
+  for (const Area *a : {&source, &splitter, &decoders, &outputs}) ASSERT_GT(a->count, 3000);
+  EXPECT_LT(source.bounds.bottom(), splitter.bounds.top());
+  EXPECT_LT(splitter.bounds.bottom(), decoders.bounds.top());
+  EXPECT_LT(decoders.bounds.top(), outputs.bounds.top());
+  EXPECT_GT(decoders.count, 2 * 7000 - 2000) << "two decoder boxes: video and audio";
+  EXPECT_GT(outputs.count, 2 * 7000 - 2000) << "two output boxes: video and audio";
+
+  // A click on a decoder box shows its stage in the panel; the panel's text is copied out.
+  click(graph, decoders.bounds.topLeft() + QPoint(12, 20));
+  pause(300);
+  const QRect g = windowGeometry(graph);
+  click(graph, QPoint(g.width() * 35 / 100 / 2, 60));
+  key(graph, QStringLiteral("ctrl+a"));
+  key(graph, QStringLiteral("ctrl+c"));
+  QString text;
+  QElapsedTimer t;
+  t.start();
+  while (!(text = clipboard()).contains(QStringLiteral("Name: ")) && t.elapsed() < 5000) pause(100);
+  const QString video = QStringLiteral("Name: Video decoder: ") + probe(clip, QStringLiteral("v:0"));
+  const QString audio = QStringLiteral("Name: Audio decoder: ") + probe(clip, QStringLiteral("a:0"));
+  EXPECT_TRUE(text.startsWith(video) || text.startsWith(audio)) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Module: libavcodec"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Properties: No"))) << text.toStdString();
+  grab(graph, QStringLiteral("filtergraph_chosen"));
+
+  // Escape closes it; the player's keys work again and the command opens it once more.
+  key(graph, QStringLiteral("Escape"));
+  t.restart();
+  while (findWindow(QStringLiteral("Filters"), 200) != 0 && t.elapsed() < 5000) pause(100);
+  EXPECT_EQ(findWindow(QStringLiteral("Filters"), 200), 0u);
+  key(w, QStringLiteral("F9"));
+  const quint64 again = findWindow(QStringLiteral("Filters"));
+  EXPECT_NE(again, 0u);
+  if (again) key(again, QStringLiteral("Escape"));
+}
