@@ -1,0 +1,71 @@
+// The alert window of the real player on an X server, with dialogs shown as to a user: the
+// help command without a help file alerts in the program's own message window, sized to its
+// text; Escape and "OK" close it and the player goes on (no restart was asked for).
+#include "XProgram.h"
+
+#include <QSet>
+
+using namespace xprogram;
+
+namespace {
+
+class AlertProgram : public ProgramTest {
+ protected:
+  QProcess *startShown(const QStringList &args) {
+    auto *p = new QProcess;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), xdg);
+    env.insert(QStringLiteral("QX_FIRST_START"), QStringLiteral("default"));
+    env.insert(QStringLiteral("QX_RENDERER_OPTIONS"), rendererOptions);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("QX_DIALOGS"));
+    env.remove(QStringLiteral("QX_PROGRAM_DIR"));
+    p->setProcessEnvironment(env);
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(program, args);
+    p->waitForStarted();
+    procs << p;
+    return p;
+  }
+};
+
+bool gone(const QString &title) {
+  for (int i = 0; i < 50; ++i) {
+    if (findWindow(title, 100) == 0) return true;
+    pause(100);
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST_F(AlertProgram, HelpWithoutAHelpFileAlertsInTheMessageWindow) {
+  QProcess *qx = startShown({});
+  const quint64 w = findWindow(QStringLiteral("Velvane"));
+  ASSERT_NE(w, 0u);
+  pause(800);
+  const QString title = QStringLiteral("Velvane message");
+  for (const char *closer : {"Escape", "Return"}) {
+    key(w, QStringLiteral("ctrl+F1"));
+    const quint64 alert = findWindow(title);
+    ASSERT_NE(alert, 0u) << "no alert window after the help command";
+    pause(400);
+    const QImage shot = grab(alert, QStringLiteral("alert_") + QString::fromLatin1(closer));
+    // Sized to "The help file was not found.": wider than the 80 pixels around the text, one
+    // line high (text height + 120 outside).
+    const QRect g = windowGeometry(alert);
+    EXPECT_GT(g.width(), 80 + 100) << g.width();
+    EXPECT_LT(g.width(), 80 + 400) << g.width();
+    EXPECT_GE(g.height(), 120 - 30) << g.height();
+    EXPECT_LT(g.height(), 120 + 40) << g.height();
+    // The sign and the text are drawn: the window is not one flat colour.
+    QSet<QRgb> colours;
+    for (int y = 0; y < shot.height(); y += 2)
+      for (int x = 0; x < shot.width(); x += 2) colours.insert(shot.pixel(x, y));
+    EXPECT_GT(colours.size(), 8);
+    key(alert, QString::fromLatin1(closer));
+    EXPECT_TRUE(gone(title)) << closer << " did not close the alert";
+    EXPECT_EQ(qx->state(), QProcess::Running) << "closing the alert ended the player";
+  }
+  EXPECT_NE(findWindow(QStringLiteral("Velvane"), 2000), 0u);
+}
