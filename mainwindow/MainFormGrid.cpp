@@ -49,6 +49,17 @@ void TfrMain::createGrid() {
   ph.windowWidth = [this] { return width(); };
   ph.fullScreen = [this] { return modes_.FullScreen(); };
   ph.minPlayListWidth = [this] { return settings_.Int(S::Zarar_Size_MinWidthPL); };
+  ph.playListVisible = [this] { return pnPlayList_ && pnPlayList_->isVisible(); };
+  ph.hasVideo = [this] { return HasVideo(); };
+  ph.audioSkin = [this] {
+    return !settings_.SkinA.isEmpty() &&
+           SkinWindowState().CurrentSkinName.compare(settings_.SkinA, Qt::CaseInsensitive) == 0;
+  };
+  ph.loadedFile = [this] { return CurrentFileName(); };
+  ph.audioMasks = [] {
+    TPlayList *pl = PlayListObject();
+    return pl && pl->FilterTexts().size() > 6 ? pl->FilterTexts().at(6) : QString();
+  };
   panelMouse_ = std::make_unique<TPanelMouse>(std::move(ph));
 
   TPlayGrid::Hooks gh;

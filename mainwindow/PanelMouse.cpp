@@ -7,6 +7,7 @@
 #include "mainwindow/MainSettingsCache.h"
 
 #include <QCursor>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -149,14 +150,31 @@ bool TPanelMouse::GridMouseUp(QMouseEvent *e) {
   return consumed;
 }
 
-// The wide playlist: the window's width less 200, and back to the width it had.
+// The wide playlist: the window's width less 200, and back to the width it had. In the
+// audio-list mode an audio file (or none) in the audio skin takes the window's width less 15.
 void TPanelMouse::toggleWide() {
   if (!hooks_.playListWidth || !hooks_.setPlayListWidth || !hooks_.windowWidth) return;
+  auto ask = [](const std::function<bool()> &f) { return f && f(); };
   const int window = hooks_.windowWidth();
+  const bool fullScreen = ask(hooks_.fullScreen);
+  const bool audioList = hooks_.settings && hooks_.settings->Bool(S::Zarar_Skin_MinAudioList);
+  const bool shown = ask(hooks_.playListVisible);
+  if (audioList && shown && !ask(hooks_.hasVideo) && ask(hooks_.audioSkin) && !fullScreen) {
+    if (hooks_.playListWidth() != window - 15) hooks_.setPlayListWidth(window - 15);
+    return;
+  }
   if (!wide_) {
     wide_ = true;
     savedWidth_ = hooks_.playListWidth();
-    hooks_.setPlayListWidth(window - 200);
+    if (!audioList) return hooks_.setPlayListWidth(window - 200);
+    if (!shown) return;
+    const QString loaded = hooks_.loadedFile ? hooks_.loadedFile() : QString();
+    const QString suffix = QFileInfo(loaded).suffix();
+    // Whole patterns compare: ".mp" is not ".mp3".
+    const QStringList masks = hooks_.audioMasks ? hooks_.audioMasks().split(QLatin1Char(';')) : QStringList();
+    const bool audio =
+        loaded.isEmpty() || (!suffix.isEmpty() && masks.contains(QStringLiteral("*.") + suffix, Qt::CaseInsensitive));
+    hooks_.setPlayListWidth(audio && !fullScreen ? window - 15 : window - 200);
     return;
   }
   wide_ = false;

@@ -51,6 +51,14 @@ class TPanelMouse {
     std::function<int()> windowWidth;
     std::function<bool()> fullScreen;
     std::function<int()> minPlayListWidth;
+    // For the audio-list mode of the wide playlist: the panel is shown, the open media has
+    // video, the audio skin is the current one, the loaded file (empty when none) and the
+    // playlist's audio masks ("*.mp3;*.ogg;...").
+    std::function<bool()> playListVisible;
+    std::function<bool()> hasVideo;
+    std::function<bool()> audioSkin;
+    std::function<QString()> loadedFile;
+    std::function<QString()> audioMasks;
   };
 
   explicit TPanelMouse(Hooks hooks) : hooks_(std::move(hooks)) {}

@@ -4,6 +4,7 @@
 #include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
 #include "openwindows/AddRules.h"
+#include "openwindows/Drives.h"
 #include "openwindows/OpenWindowsHost.h"
 #include "openwindows/WinSetings.h"
 #include "openwindows/Zakladki.h"
@@ -28,7 +29,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
-#include <QStorageInfo>
 #include <QStringListModel>
 #include <QThread>
 #include <QVBoxLayout>
@@ -66,12 +66,6 @@ QPushButton *panelButton(QWidget *parent, const char *name) {
   b->setFont(f);
   paint(b, kButtonFace, 0);
   return b;
-}
-
-// Optical media are on these file systems.
-bool isOptical(const QStorageInfo &s) {
-  const QByteArray t = s.fileSystemType();
-  return t == "iso9660" || t == "udf";
 }
 
 }  // namespace
@@ -198,7 +192,11 @@ void TfrmOpenWin::build() {
   connect(Drive1, &QComboBox::currentIndexChanged, this, [this](int) {
     if (activating_) return;
     const QString root = Drive1->currentData().toString();
-    if (QFileInfo(root).isDir()) ShowFolder(root);
+    if (QFileInfo(root).isDir()) return ShowFolder(root);
+    // The drive went away since the box was filled (a disc taken out, a stick pulled): the
+    // box is read again and the lists stay where they are.
+    LogMsgW(QStringLiteral("OpenWin: drive gone: ") + root);
+    fillDrives(folder_);
   });
   connect(edMask, &QLineEdit::textEdited, this, [this](const QString &t) {
     setMaskFromFilter();
@@ -339,19 +337,10 @@ QList<int> TfrmOpenWin::Colours() const {
 void TfrmOpenWin::fillDrives(const QString &startFolder) {
   const QSignalBlocker block(Drive1);
   Drive1->clear();
-  int best = -1, bestLength = -1;
-  for (const QStorageInfo &s : QStorageInfo::mountedVolumes()) {
-    if (!s.isValid() || !s.isReady()) continue;
-    const QString root = s.rootPath();
-    const QString label = isOptical(s) ? QStringLiteral("CD-ROM") : s.name();
-    Drive1->addItem(QStringLiteral("[") + root + QStringLiteral("]  ") + label, root);
-    const bool holds = startFolder == root || startFolder.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
-    if (holds && root.size() > bestLength) {
-      best = Drive1->count() - 1;
-      bestLength = static_cast<int>(root.size());
-    }
-  }
-  Drive1->setCurrentIndex(best >= 0 ? best : 0);
+  const QList<DriveItem> drives = ListDrives();
+  for (const DriveItem &d : drives) Drive1->addItem(d.text, d.root);
+  const int at = DriveIndexOf(drives, startFolder);
+  Drive1->setCurrentIndex(at >= 0 ? at : 0);
   Drive1->setEnabled(true);
 }
 

@@ -59,6 +59,12 @@ class PanelMouseTest : public ::testing::Test {
     h.setPlayListWidth = [this](int w) { width = w; };
     h.windowWidth = [this] { return window.width(); };
     h.minPlayListWidth = [] { return 155; };
+    h.fullScreen = [this] { return fullScreen; };
+    h.playListVisible = [this] { return shown; };
+    h.hasVideo = [this] { return video; };
+    h.audioSkin = [this] { return audioSkin; };
+    h.loadedFile = [this] { return loaded; };
+    h.audioMasks = [] { return QStringLiteral("*.mp3;*.ogg;*.flac;"); };
     mouse = std::make_unique<TPanelMouse>(h);
   }
   void send(QWidget *to, QEvent::Type type, Qt::MouseButton button, QPoint at = {5, 5},
@@ -75,6 +81,8 @@ class PanelMouseTest : public ::testing::Test {
   QList<int> commands;
   int hidden = 0;
   int width = 300;
+  bool fullScreen = false, shown = true, video = false, audioSkin = false;
+  QString loaded;
 };
 
 TEST_F(PanelMouseTest, MiddleButtonSwitchesFullScreenOrThePlaylist) {
@@ -148,6 +156,55 @@ TEST_F(PanelMouseTest, DragMovesTheWindowUnlessRefused) {
   mouse->EndDrag();
   mouse->DragTo(QPoint(600, 600));
   EXPECT_EQ(window.pos(), QPoint(320, 170));
+}
+
+// The middle button on the grid in the audio-list mode ("Zarar.Skin.MinAudioList"): in the audio
+// skin with no video the panel takes the window's width less 15 at once; elsewhere the first
+// click widens by the loaded file's kind (an audio file or none: less 15, in full screen less
+// 200; a film: less 200) and the second gives the old width back.
+TEST_F(PanelMouseTest, WidePlaylistInTheAudioListMode) {
+  struct Case {
+    const char *name;
+    bool audioList, skin, video, full;
+    const char *file;
+    int first, second;
+  };
+  const Case cases[] = {
+      {"audio skin, nothing plays", true, true, false, false, "", 785, 785},
+      {"audio skin, full screen", true, true, false, true, "", 600, 300},
+      {"audio skin, a film", true, true, true, false, "/m/film.mkv", 600, 300},
+      {"other skin, an audio file", true, false, false, false, "/m/song.MP3", 785, 300},
+      {"other skin, full screen", true, false, false, true, "/m/song.mp3", 600, 300},
+      {"other skin, a film", true, false, false, false, "/m/film.mkv", 600, 300},
+      {"other skin, a name like an audio mask", true, false, false, false, "/m/x.mp", 600, 300},
+      {"mode off", false, true, false, false, "", 600, 300},
+  };
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::MiddleButton, Qt::MiddleButton,
+                    Qt::NoModifier);
+  QMouseEvent middle(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::MiddleButton, {}, Qt::NoModifier);
+  for (const Case &c : cases) {
+    SetUp();  // a fresh handler: the wide flag starts off
+    width = 300;
+    cache.SetInt(qx::settings::Zarar_Skin_MinAudioList, c.audioList ? 1 : 0);
+    audioSkin = c.skin;
+    video = c.video;
+    fullScreen = c.full;
+    loaded = QLatin1String(c.file);
+    mouse->GridMouseDown(&press);
+    mouse->GridMouseUp(&middle);
+    EXPECT_EQ(width, c.first) << c.name;
+    mouse->GridMouseDown(&press);
+    mouse->GridMouseUp(&middle);
+    EXPECT_EQ(width, c.second) << c.name;
+  }
+  // With the panel hidden the audio-list mode leaves its width alone.
+  SetUp();
+  width = 300;
+  cache.SetInt(qx::settings::Zarar_Skin_MinAudioList, 1);
+  shown = false;
+  mouse->GridMouseDown(&press);
+  mouse->GridMouseUp(&middle);
+  EXPECT_EQ(width, 300);
 }
 
 }  // namespace
