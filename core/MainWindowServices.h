@@ -170,6 +170,12 @@ class MainWindowServices {
   // The playlist colour area ("Color.PL") of the skin in use when it is a skin package; a null
   // picture otherwise.
   virtual QImage PlayListColorArea() const { return QImage(); }
+  // Starts or stops the processor-load figure of the caption as "Core.CpuUsage" now says.
+  virtual void RefreshCPUUsage() {}
+  // Hides the battery indicator over the playing file.
+  virtual void HideBattery() {}
+  // Hands the subtitle settings to the playing file's renderer now.
+  virtual void ApplySubsPrefs() {}
 };
 
 // The main window; nullptr while it does not exist.

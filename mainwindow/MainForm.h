@@ -321,8 +321,10 @@ class TfrMain : public QWidget,
   // Switches the monitors on again when the player switched them off.
   void MonitorOnAfterInput();
   // Starts or stops the CPU figure from "Core.CpuUsage".
-  void RefreshCPUUsage();
+  void RefreshCPUUsage() override;
   void StopCpuWatcher() override;
+  void HideBattery() override;
+  void ApplySubsPrefs() override;
   void TmrCPUTimer();
   void TmrBatteryTimer();
 

@@ -57,7 +57,10 @@ void TfrMain::RefreshCPUUsage() {
   if (!desktop_) return;
   const bool on = Core && Core->Prefs && S::Core_CpuUsage.get(Core->Prefs) != 0;
   if (!on) {
+    // A caption that shows the figure loses it.
+    const bool shown = !cpuText_.isEmpty();
     StopCpuWatcher();
+    if (shown) UpdateCaption(QString());
     return;
   }
   desktop_->cpu.Reset();
@@ -79,6 +82,16 @@ void TfrMain::TmrCPUTimer() {
     if (p.ProcessId != 0) total = p.KernelTime + p.UserTime;
   cpuText_ = desktop_->cpu.Sample(total, QDateTime::currentMSecsSinceEpoch(), ProcessorCount());
   UpdateCaption(QString());
+}
+
+void TfrMain::HideBattery() {
+  if (TPlayer *p = PlayerObject())
+    if (CQXPlayerVideo *video = p->Video()) video->ShowBattery(-1);
+}
+
+void TfrMain::ApplySubsPrefs() {
+  if (TPlayer *p = PlayerObject())
+    if (CQXPlayerVideo *video = p->Video()) video->SetSubsPrefs();
 }
 
 void TfrMain::TmrBatteryTimer() {

@@ -36,6 +36,12 @@ void ColorSwatch::paintEvent(QPaintEvent *) {
     p.drawEllipse(QRect((width() - d) / 2, (height() - d) / 2, d, d));
     return;
   }
+  if (shape_ == Shape::Box) {
+    p.setPen(isEnabled() ? Qt::black : Qt::gray);
+    p.setBrush(qx::platform::colorFromTColor(color_));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    return;
+  }
   QPen pen(qx::platform::colorFromTColor(color_), 2);
   pen.setStyle(style_ == 0 ? Qt::DashLine : style_ == 1 ? Qt::DotLine : Qt::SolidLine);
   p.setPen(pen);

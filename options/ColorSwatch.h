@@ -4,12 +4,12 @@
 
 namespace qx::options {
 
-// A colour swatch: a frame drawn in a colour and line style (Frame), or a filled circle
-// (Round); a press emits clicked() for the page to offer a colour.
+// A colour swatch: a frame drawn in a colour and line style (Frame), a filled circle (Round)
+// or a filled box (Box); a press emits clicked() for the page to offer a colour.
 class ColorSwatch : public QWidget {
   Q_OBJECT
  public:
-  enum class Shape { Frame, Round };
+  enum class Shape { Frame, Round, Box };
   explicit ColorSwatch(const QString &name, Shape shape = Shape::Frame, QWidget *parent = nullptr);
   // Colour as a settings colour value (red in the low byte); style 0 dashes, 1 dots, else solid.
   int ColorValue() const { return color_; }

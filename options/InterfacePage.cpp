@@ -7,6 +7,7 @@
 #include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 #include "options/OptionsForm.h"
+#include "options/SkinListInfo.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 
@@ -198,22 +199,41 @@ QStringList InterfacePage::WrittenKeys() const {
 void InterfacePage::fillSkins() {
   LogMsgW(QStringLiteral("+TCPInterface.FillSkins"));
   skinList_->clear();
-  auto add = [this](const QString &name, const QString &info, const QImage &preview) {
-    const QString title = lineValue(info, QStringLiteral("SkinTitle"));
-    const QString author = lineValue(info, QStringLiteral("SkinAuthor"));
-    auto *item = new QListWidgetItem(title.isEmpty() ? name : title, skinList_);
-    if (!author.isEmpty()) item->setText(item->text() + QStringLiteral("\n") + Translate("CPInterface.By") + QLatin1Char(' ') + author);
+  // The preview's size from the settings; a size outside 50..400 takes the default.
+  const int pw = S::Zarar_Skin_PreviewSkinWidth.get(Prefs()), ph = S::Zarar_Skin_PreviewSkinHeight.get(Prefs());
+  skinList_->setIconSize(QSize(pw >= 50 && pw <= 400 ? pw : 200, ph >= 50 && ph <= 400 ? ph : 150));
+  // One entry: the title (the name when it has none), then "by" the author, the version, the
+  // web page and the comment, each on its line when present; the preview on the left.
+  auto add = [this](const QString &name, const SkinListTexts &t, const QImage &preview) {
+    QStringList lines{t.title.isEmpty() ? name : t.title};
+    if (!t.author.isEmpty()) lines << Translate("CPInterface.By") + QLatin1Char(' ') + t.author;
+    for (const QString *extra : {&t.version, &t.www, &t.comment})
+      if (!extra->isEmpty()) lines << *extra;
+    auto *item = new QListWidgetItem(lines.join(QLatin1Char('\n')), skinList_);
     item->setData(kNameRole, name);
-    item->setData(Qt::UserRole + 2, lineValue(info, QStringLiteral("SkinWWW")));
+    item->setData(Qt::UserRole + 2, t.www);
     if (!preview.isNull()) item->setIcon(QIcon(QPixmap::fromImage(preview)));
   };
-  add(QString::fromLatin1(kBuiltinSkin), QString(), QImage());
+  {
+    QFile builtin(QStringLiteral(":/skin/DEFNEWSKIN"));
+    SkinPackageInfo info;
+    if (builtin.open(QIODevice::ReadOnly)) info = ReadSkinPackage(&builtin);
+    add(QString::fromLatin1(kBuiltinSkin), info.texts, info.preview);
+  }
   const QDir dir(programFolder() + QStringLiteral("/Skins"));
   for (const QString &entry : sortedEntries(dir, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
     const QFileInfo fi(dir.filePath(entry));
     const QString ext = fi.suffix().toLower();
     if (fi.isFile() && (ext == QLatin1String("qxs") || ext == QLatin1String("qxz") || ext == QLatin1String("zip"))) {
-      add(entry, QString(), QImage());
+      LogMsgW(QStringLiteral(" Load skin from .QXS: ") + fi.filePath());
+      QFile file(fi.filePath());
+      SkinPackageInfo info;
+      if (file.open(QIODevice::ReadOnly)) info = ReadSkinPackage(&file);
+      else info.why = QStringLiteral("  Unable to open archive");
+      if (!info.why.isEmpty()) LogMsgW(info.why);
+      if (!info.listed) continue;
+      add(entry, info.texts, info.preview);
+      LogMsgW(QStringLiteral("  .. parsed successfully"));
     } else if (fi.isDir()) {
       const QString xml = qx::platform::findFileNoCase(fi.filePath(), QStringLiteral("interface.xml"));
       const QString info = qx::platform::findFileNoCase(fi.filePath(), QStringLiteral("skininfo.txt"));
@@ -222,7 +242,9 @@ void InterfacePage::fillSkins() {
       const QString preview = qx::platform::findFileNoCase(fi.filePath(), QStringLiteral("preview.png"));
       QString infoPath = info.contains(QLatin1Char('/')) ? info : fi.filePath() + QLatin1Char('/') + info;
       QString previewPath = preview.isEmpty() || preview.contains(QLatin1Char('/')) ? preview : fi.filePath() + QLatin1Char('/') + preview;
-      add(entry, readHead(infoPath), previewPath.isEmpty() ? QImage() : QImage(previewPath));
+      QFile infoFile(infoPath);
+      const QByteArray infoBytes = infoFile.open(QIODevice::ReadOnly) ? infoFile.read(64 * 1024) : QByteArray();
+      add(entry, ParseSkinInfo(infoBytes, true), previewPath.isEmpty() ? QImage() : QImage(previewPath));
     }
   }
   // The current skin by its exact name, letter case ignored; a skin not listed leaves the

@@ -326,8 +326,11 @@ void OSDPage::addSubsTab() {
   dirs->addWidget(btnSubsDirs);
   layout->addWidget(gbSubDir, 1, 0);
   connect(btnSubsDirs, &QPushButton::clicked, this, [this] {
+    if (!qobject_cast<QCheckBox *>(Binder().Control(QStringLiteral("cbSubDir")))->isChecked()) return;
     ListDialog dialog(Prefs(), kSubtitleFolders, window());
     dialog.exec();
+    // The folder list is written when the dialog closes; the player reads it at start.
+    if (dialog.Changed) NeedRestart = true;
   });
 
   auto *gbPicOut = new QGroupBox;
@@ -629,6 +632,8 @@ bool OSDPage::ApplyChanges(QString *error) {
   if (frMain) {
     if (S::OSD_ShowPosDurInfo.get(Prefs())) frMain->StartPosDurInfoTimer();
     frMain->ApplySettings();
+    // The subtitle settings reach the playing file now, not only the next one.
+    frMain->ApplySubsPrefs();
   }
   return true;
 }

@@ -6,23 +6,55 @@
 #include "core/SettingsSchema.h"
 #include "core/PortableSwitch.h"
 #include "core/XMLPrefs.h"
+#include "core/MainWindowServices.h"
+#include "options/BatteryPreview.h"
+#include "options/ColorSwatch.h"
 #include "options/HiddenSetWindow.h"
 #include "options/OptionsForm.h"
 #include "options/SystemPageActions.h"
+#include "platform/Colors.h"
+#include "platform/Dialogs.h"
 #include "platform/Paths.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFormLayout>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QUrl>
 #include <QVBoxLayout>
 
+#include <sys/resource.h>
+
+namespace P = qx::platform;
 namespace S = qx::settings;
 
 namespace qx::options {
 
 namespace {
+
+// The battery swatches: control, caption key and setting, in page order.
+struct SwatchDef {
+  const char *name;
+  const char *captionKey;
+  const S::Setting<int> *setting;
+};
+const SwatchDef kSwatches[5] = {
+    {"shBatBrd", "Config.System.Battery.Border", &S::Core_Battery_Colors_Border},
+    {"shBatBack", "Config.System.Battery.Back", &S::Core_Battery_Colors_Back},
+    {"shBatLow", "Config.System.Battery.Low", &S::Core_Battery_Colors_Low},
+    {"shBatMiddle", "Config.System.Battery.Middle", &S::Core_Battery_Colors_Middle},
+    {"shBatHight", "Config.System.Battery.Hight", &S::Core_Battery_Colors_Hight},
+};
 
 void touch(const QString &path) {
   QFile f(path);
@@ -41,6 +73,7 @@ SystemPage::SystemPage(CXMLPrefs *prefs, OptionsForm *dialog)
   auto *layout = new QVBoxLayout(this);
   Binder().Add({"cbHighPriority", S::Core_HighPriority.row(), Kind::Check, "CPSystem.HighPriority", nullptr, {}, 1, 0, Restart}, layout);
   Binder().Add({"cbEnableLogs", S::Core_EnableLogs.row(), Kind::Check, "CPSystem.EnableLogs", nullptr, {}, 1, 0, Restart}, layout);
+  Binder().Add({"cbCPUUsage", S::Core_CpuUsage.row(), Kind::Check, "Config.System.CPUUsage", "Config.System.CPUUsage.Hint"}, layout);
   Binder().Add({"cbEnableHistory", S::History_EnableHistory.row(), Kind::Check, "CPSystem.EnableHistory"}, layout);
   cbMultiUser_ = new QCheckBox;
   cbMultiUser_->setObjectName(QStringLiteral("cbMultiUser"));
@@ -48,12 +81,58 @@ SystemPage::SystemPage(CXMLPrefs *prefs, OptionsForm *dialog)
   Binder().Add({"cbShowBattery", S::Core_Battery_Enabled.row(), Kind::Check, "CPSystem.ShowBattery"}, layout);
   auto *battery = new QGroupBox;
   battery->setObjectName(QStringLiteral("gbBatteryPos"));
-  auto *batteryForm = new QFormLayout(battery);
-  Binder().Add({"cbBattPos", S::Core_Battery_Pos.row(), Kind::Choice, "CPSystem.BattPos", nullptr,
-                {"CPSystem.BattPos.0", "CPSystem.BattPos.1", "CPSystem.BattPos.2", "CPSystem.BattPos.3"}},
-               batteryForm);
-  Binder().Add({"tbTrans", S::Core_Battery_Trans.row(), Kind::Number, "CPSystem.Trans", nullptr, {}, 10, 100}, batteryForm);
+  auto *batteryRow = new QHBoxLayout(battery);
+  // The corner of the screen the indicator sits in: a small screen with a button per corner.
+  auto *screen = new QFrame;
+  screen->setObjectName(QStringLiteral("shScreen"));
+  screen->setFrameShape(QFrame::Box);
+  screen->setLineWidth(2);
+  auto *corners = new QGridLayout(screen);
+  corners->setContentsMargins(4, 4, 4, 4);
+  corners->setColumnMinimumWidth(1, 40);
+  corners->setRowMinimumHeight(1, 24);
+  corners_ = new QButtonGroup(this);
+  for (int i = 0; i < 4; ++i) {
+    auto *rb = new QRadioButton;
+    rb->setObjectName(QStringLiteral("rbBattPos%1").arg(i));
+    corners_->addButton(rb, i);
+    corners->addWidget(rb, i < 2 ? 0 : 2, i % 2 == 0 ? 0 : 2);
+  }
+  batteryRow->addWidget(screen);
+  auto *middle = new QVBoxLayout;
+  preview_ = new BatteryPreview;
+  middle->addWidget(preview_);
+  auto *transRow = new QFormLayout;
+  Binder().Add({"tbTrans", S::Core_Battery_Trans.row(), Kind::Number, "CPSystem.Trans", nullptr, {}, 10, 100}, transRow);
+  middle->addLayout(transRow);
+  batteryRow->addLayout(middle);
+  auto *swatchForm = new QFormLayout;
+  swatchForm->setVerticalSpacing(2);
+  for (int i = 0; i < 5; ++i) {
+    swatches_[i] = new ColorSwatch(QLatin1String(kSwatches[i].name), ColorSwatch::Shape::Box);
+    swatches_[i]->setFixedSize(57, 15);
+    auto *label = new QLabel;
+    label->setObjectName(QLatin1String(kSwatches[i].name) + QStringLiteral("Label"));
+    swatchForm->addRow(label, swatches_[i]);
+    connect(swatches_[i], &ColorSwatch::clicked, this, [this, i] { pickColor(i); });
+  }
+  batteryRow->addLayout(swatchForm);
   layout->addWidget(battery);
+  // The program file, and the buttons that open its folder and the folder of the logs.
+  lp_ = new QLabel;
+  lp_->setObjectName(QStringLiteral("LP"));
+  lp_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(lp_);
+  auto *folders = new QHBoxLayout;
+  btnExeName_ = new QPushButton;
+  btnExeName_->setObjectName(QStringLiteral("btnExeName"));
+  btnOpenLogsDir_ = new QPushButton;
+  btnOpenLogsDir_->setObjectName(QStringLiteral("btnOpenLogsDir"));
+  folders->addWidget(btnExeName_);
+  folders->addWidget(btnOpenLogsDir_);
+  layout->addLayout(folders);
+  connect(btnExeName_, &QPushButton::clicked, this, [this] { OpenFolder(exeDir); });
+  connect(btnOpenLogsDir_, &QPushButton::clicked, this, [this] { OpenFolder(dataDir); });
   auto *update = new QGroupBox;
   update->setObjectName(QStringLiteral("gbAutoUpdate"));
   auto *updateLayout = new QVBoxLayout(update);
@@ -87,6 +166,10 @@ SystemPage::SystemPage(CXMLPrefs *prefs, OptionsForm *dialog)
   connect(notify, &QCheckBox::toggled, beta, &QWidget::setEnabled);
   auto *show = static_cast<QCheckBox *>(Binder().Control(QStringLiteral("cbShowBattery")));
   connect(show, &QCheckBox::toggled, battery, &QWidget::setEnabled);
+  auto *logs = static_cast<QCheckBox *>(Binder().Control(QStringLiteral("cbEnableLogs")));
+  connect(logs, &QCheckBox::toggled, btnOpenLogsDir_, &QWidget::setEnabled);
+  auto *trans = static_cast<QSpinBox *>(Binder().Control(QStringLiteral("tbTrans")));
+  connect(trans, &QSpinBox::valueChanged, preview_, &BatteryPreview::SetTrans);
 
   const auto hooks = [] { return qx::transfer::PageHooks{}; };
   connect(pbtnExport_, &QPushButton::clicked, this, [this, hooks] {
@@ -128,6 +211,44 @@ void SystemPage::LoadSettings() {
   Binder().Control(QStringLiteral("cbNotifyAboutNewBetaVersion"))->setEnabled(notify->isChecked());
   auto *show = static_cast<QCheckBox *>(Binder().Control(QStringLiteral("cbShowBattery")));
   findChild<QWidget *>(QStringLiteral("gbBatteryPos"))->setEnabled(show->isChecked());
+  // A corner outside 0..3 checks no button (and is kept on OK).
+  const int pos = S::Core_Battery_Pos.get(Prefs());
+  corners_->setExclusive(false);
+  for (QAbstractButton *b : corners_->buttons()) b->setChecked(corners_->id(b) == pos);
+  corners_->setExclusive(true);
+  BatteryColors colors;
+  int *fields[5] = {&colors.border, &colors.back, &colors.low, &colors.middle, &colors.high};
+  for (int i = 0; i < 5; ++i) {
+    *fields[i] = kSwatches[i].setting->get(Prefs());
+    swatches_[i]->SetColorValue(*fields[i]);
+  }
+  preview_->SetColors(colors);
+  preview_->SetTrans(static_cast<QSpinBox *>(Binder().Control(QStringLiteral("tbTrans")))->value());
+  btnOpenLogsDir_->setEnabled(logs->isChecked());
+}
+
+void SystemPage::ChooseColor(int swatch, int colorValue) {
+  if (swatch < 0 || swatch >= 5) return;
+  swatches_[swatch]->SetColorValue(colorValue);
+  BatteryColors colors;
+  int *fields[5] = {&colors.border, &colors.back, &colors.low, &colors.middle, &colors.high};
+  for (int i = 0; i < 5; ++i) *fields[i] = swatches_[i]->ColorValue();
+  preview_->SetColors(colors);
+  // The renderer draws the indicator in the colours it was given when the file opened.
+  NeedReloadMedia = true;
+}
+
+void SystemPage::pickColor(int swatch) {
+  if (!P::dialogs().interactive()) return;
+  if (dialog_) dialog_->SetWindowTopMost(window(), false);
+  const QColor chosen = QColorDialog::getColor(P::colorFromTColor(swatches_[swatch]->ColorValue()), this);
+  if (chosen.isValid()) ChooseColor(swatch, P::tcolorFromColor(chosen));
+}
+
+void SystemPage::OpenFolder(const QString &folder) {
+  if (folder.isEmpty()) return;
+  LogMsgW(QStringLiteral("TCPSystem: open folder ") + folder);
+  QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 void SystemPage::TranslateTexts() {
@@ -141,6 +262,16 @@ void SystemPage::TranslateTexts() {
   pbtnExpert_->setText(Translate("CPSystem.Expert"));
   bExport_->setText(Translate("CPSystem.BExport"));
   bImport_->setText(Translate("CPSystem.BImport"));
+  const char *const cornerHints[4] = {"CPSystem.BattPos.0", "CPSystem.BattPos.1", "CPSystem.BattPos.2", "CPSystem.BattPos.3"};
+  for (int i = 0; i < 4; ++i) corners_->button(i)->setToolTip(Translate(cornerHints[i]));
+  for (int i = 0; i < 5; ++i)
+    findChild<QLabel *>(QLatin1String(kSwatches[i].name) + QStringLiteral("Label"))->setText(Translate(kSwatches[i].captionKey));
+  const QString exe = exeDir.isEmpty() ? QString() : QDir(exeDir).filePath(QStringLiteral("QX"));
+  lp_->setText(exe);
+  lp_->setToolTip(exe);
+  btnExeName_->setText(Translate("Config.System.OpenPlayer"));
+  btnExeName_->setToolTip(Translate("Config.ExeName.Hint"));
+  btnOpenLogsDir_->setText(Translate("Config.System.OpenLogs"));
 }
 
 void SystemPage::UpdateHiddenOptions() {
@@ -152,8 +283,9 @@ void SystemPage::UpdateHiddenOptions() {
 
 void SystemPage::LoadExpertMode() {
   OptionsPage::LoadExpertMode();
-  for (const char *name : {"cbHighPriority", "cbEnableLogs", "cbEnableHistory"})
+  for (const char *name : {"cbHighPriority", "cbEnableLogs", "cbEnableHistory", "cbCPUUsage"})
     Binder().Control(QString::fromLatin1(name))->setVisible(Expert);
+  btnOpenLogsDir_->setVisible(Expert);
   UpdateHiddenOptions();
 }
 
@@ -172,7 +304,22 @@ bool SystemPage::ApplyChanges(QString *error) {
   LogMsgW(QStringLiteral("TCPSystem.ApplyChanges"));
   logSwitch();
   portablePending_ = cbMultiUser_->isChecked() != S::App_Portable.get(Prefs());
-  return OptionsPage::ApplyChanges(error);
+  const bool cpuBefore = S::Core_CpuUsage.get(Prefs()) != 0;
+  if (!OptionsPage::ApplyChanges(error)) return false;
+  // The corner only when one is checked; the colours only when they changed.
+  const int corner = corners_->checkedId();
+  if (corner >= 0 && corner != S::Core_Battery_Pos.get(Prefs())) S::Core_Battery_Pos.set(Prefs(), corner);
+  for (int i = 0; i < 5; ++i)
+    if (kSwatches[i].setting->get(Prefs()) != swatches_[i]->ColorValue())
+      kSwatches[i].setting->set(Prefs(), swatches_[i]->ColorValue());
+  // The priority takes effect now; raising it needs the right to, and failing is only logged.
+  const bool high = S::Core_HighPriority.get(Prefs());
+  if (setpriority(PRIO_PROCESS, 0, high ? -5 : 0) != 0) LogMsgW(QStringLiteral("TCPSystem: process priority not changed"));
+  if (frMain) {
+    if (!S::Core_Battery_Enabled.get(Prefs()) && !frMain->CurrentFileName().isEmpty()) frMain->HideBattery();
+    if ((S::Core_CpuUsage.get(Prefs()) != 0) != cpuBefore) frMain->RefreshCPUUsage();
+  }
+  return true;
 }
 
 bool SystemPage::AfterAllStored(QString *error) {
@@ -193,6 +340,10 @@ bool SystemPage::AfterAllStored(QString *error) {
   return true;
 }
 
-QStringList SystemPage::WrittenKeys() const { return OptionsPage::WrittenKeys() << S::App_Portable.key(); }
+QStringList SystemPage::WrittenKeys() const {
+  QStringList keys = OptionsPage::WrittenKeys() << S::App_Portable.key() << S::Core_Battery_Pos.key();
+  for (const SwatchDef &d : kSwatches) keys << d.setting->key();
+  return keys;
+}
 
 }  // namespace qx::options

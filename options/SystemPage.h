@@ -8,17 +8,25 @@
 // start writes into; turning it off leaves the marker that deletes the log at the next start.
 // The portable box moves the settings and the user files between the local data folder and
 // the program's folder after every page was stored.
+// The battery group shows the indicator's corner on a small screen, its opacity, its five
+// colours (a swatch opens the colour chooser; a changed colour asks for a media reload) and a
+// live preview that runs while the page is shown. The CPU-usage box starts or stops the main
+// window's figure on OK; switching the indicator off hides it over the playing file at once.
 // Its set-up runs LoadSettings, LoadExpertMode, TranslateTexts in this order.
 #include "options/OptionsPage.h"
 
 #include <memory>
 
 class HiddenSetWindow;
+class QButtonGroup;
 class QCheckBox;
+class QLabel;
 class QPushButton;
 
 namespace qx::options {
 
+class BatteryPreview;
+class ColorSwatch;
 class OptionsForm;
 
 class SystemPage : public OptionsPage {
@@ -37,6 +45,11 @@ class SystemPage : public OptionsPage {
   bool AfterAllStored(QString *error) override;
   QStringList WrittenKeys() const override;
 
+  // Sets battery swatch `swatch` (0 border, 1 background, 2 low, 3 middle, 4 high) as a
+  // choice in the colour chooser would.
+  void ChooseColor(int swatch, int colorValue);
+  BatteryPreview *Preview() const { return preview_; }
+
   // The folders the log switch, the portable switch and the transfers work in (tests set
   // them); `localDir` is the data folder outside portable mode.
   QString dataDir, exeDir, localDir;
@@ -44,12 +57,19 @@ class SystemPage : public OptionsPage {
  private:
   void logSwitch();
   void transferDone(bool closeDialog);
+  void pickColor(int swatch);
+  static void OpenFolder(const QString &folder);
 
   OptionsForm *dialog_;
   QCheckBox *cbMultiUser_ = nullptr;
   bool portablePending_ = false;
   QPushButton *pbtnExport_, *pbtnImport_, *pbtnExpert_, *bExport_, *bImport_;
   std::unique_ptr<HiddenSetWindow> hidden_;
+  QButtonGroup *corners_ = nullptr;
+  ColorSwatch *swatches_[5] = {};
+  BatteryPreview *preview_ = nullptr;
+  QLabel *lp_ = nullptr;
+  QPushButton *btnExeName_ = nullptr, *btnOpenLogsDir_ = nullptr;
 };
 
 }  // namespace qx::options

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -268,7 +269,11 @@ TEST_F(OptionsTest, SkinListFindsTheCurrentSkinByExactNameAndLeavesAnUnlistedOne
   const QString dir = qxtest::freshDir(QStringLiteral("program"));
   QDir().mkpath(dir + QStringLiteral("/Skins/Folder"));
   QDir().mkpath(dir + QStringLiteral("/Langs"));
-  for (const char *f : {"/Skins/Dark.qxs", "/Skins/DarkBlue.qxs", "/Skins/Folder/interface.xml"}) {
+  // Two packages (copies of the built-in one), and an empty file of a package's name, which is
+  // no archive and is not listed.
+  for (const char *f : {"/Skins/Dark.qxs", "/Skins/DarkBlue.qxs"})
+    ASSERT_TRUE(QFile::copy(qxtest::sourceDir() + QStringLiteral("/resources/skin/DEFNEWSKIN.qxs"), dir + QString::fromLatin1(f)));
+  for (const char *f : {"/Skins/Broken.qxs", "/Skins/Folder/interface.xml"}) {
     QFile file(dir + QString::fromLatin1(f));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   }
@@ -344,7 +349,8 @@ TEST_F(OptionsTest, SystemPageLogSwitchLeavesTheFilesTheNextStartNeeds) {
   OptionsForm form(&prefs);
   form.ShowPage(kSystemPage);
   OptionsPage *page = form.Page(kSystemPage);
-  EXPECT_EQ(qobject_cast<QComboBox *>(page->Binder().Control(QStringLiteral("cbBattPos")))->currentIndex(), -1);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_FALSE(page->findChild<QRadioButton *>(QStringLiteral("rbBattPos%1").arg(i))->isChecked()) << i;
   qobject_cast<QSpinBox *>(page->Binder().Control(QStringLiteral("tbTrans")))->findChild<QLineEdit *>()->setText(QStringLiteral("5"));
   form.ApplyAll();
   EXPECT_EQ(S::Core_Battery_Pos.get(prefs), 7);
