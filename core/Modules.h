@@ -81,6 +81,9 @@ class PlaybackFacadeModule {
   virtual QVector<QPair<QString, QString>> AudioDevices() const { return {}; }
   // The language names the renderer offers for disc menus, audio and subtitles, in its order.
   virtual QStringList LanguageNames() const { return {}; }
+  // Whether the renderer can draw through video renderer row `row` ("Video.Renderer.Type"):
+  // 1 yes, 0 no, -1 when it does not say.
+  virtual int VideoOutputAvailable(int row) const { (void)row; return -1; }
 };
 
 // The per-file settings store "ms.xml".

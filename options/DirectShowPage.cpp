@@ -1,5 +1,6 @@
 #include "options/DirectShowPage.h"
 
+#include "core/HwDecoderValues.h"
 #include "core/LanguageManager.h"
 #include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
@@ -103,6 +104,22 @@ DirectShowPage::DirectShowPage(CXMLPrefs *prefs, OptionsForm *dialog) : OptionsP
   lists->addLayout(left, 1);
   lists->addLayout(right, 1);
   layout->addLayout(lists, 1);
+  // The video decoder's hardware decoding values.
+  auto *hw = new QHBoxLayout;
+  auto *lblDXVACompat = new QLabel;
+  lblDXVACompat->setObjectName(QStringLiteral("lblDXVACompat"));
+  cbDXVACompatCheck_ = new QComboBox;
+  cbDXVACompatCheck_->setObjectName(QStringLiteral("cbDXVACompatCheck"));
+  for (int i = 0; i < 4; ++i) cbDXVACompatCheck_->addItem(QString());
+  lblDXVACompat->setBuddy(cbDXVACompatCheck_);
+  cbDisDxvaSD_ = new QCheckBox;
+  cbDisDxvaSD_->setObjectName(QStringLiteral("cbDisDxvaSD"));
+  cbDXVACompatCheck_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  hw->addWidget(lblDXVACompat);
+  hw->addWidget(cbDXVACompatCheck_);
+  hw->addStretch(1);
+  layout->addLayout(hw);
+  layout->addWidget(cbDisDxvaSD_);
   tabs->addTab(internal, QString());
   // The per-format choices and filter lists need system filters: shown, locked.
   for (const char *name : {"tsSplitters", "tsVideoFilters", "tsAudioFilters", "tsCustomCodecs"}) {
@@ -153,7 +170,7 @@ bool DirectShowPage::anyChecked(QListWidget *list, int from, int to) const {
 }
 
 void DirectShowPage::dxvaEnabled(bool on) {
-  for (const char *name : {"cbDXVACompatCheck", "cbDXVACompatCheckLabel", "cbDisDxvaSD"})
+  for (const char *name : {"cbDXVACompatCheck", "lblDXVACompat", "cbDisDxvaSD"})
     if (QWidget *w = findChild<QWidget *>(QString::fromLatin1(name))) w->setEnabled(on);
 }
 
@@ -206,6 +223,11 @@ void DirectShowPage::LoadSettings() {
   updating_ = false;
   dxvaEnabled(isOn(chbIntDecoders_->item(0)));
   decodersAtLoad_ = decoderState();
+  const THwDecoderValues hw = HwDecoderValues::Read();
+  cbDXVACompatCheck_->setCurrentIndex(hw.compatCheck);
+  cbDisDxvaSD_->setChecked(hw.offForSD);
+  compatAtLoad_ = hw.compatCheck;
+  offForSDAtLoad_ = hw.offForSD;
 }
 
 void DirectShowPage::TranslateTexts() {
@@ -215,6 +237,12 @@ void DirectShowPage::TranslateTexts() {
   for (int i = 1; i < tabs->count(); ++i) tabs->setTabText(i, Translate("Config.Codecs.Locked"));
   findChild<QLabel *>(QStringLiteral("lIntSplitters"))->setText(Translate("lIntSplitters"));
   findChild<QLabel *>(QStringLiteral("lIntDecoders"))->setText(Translate("lIntDecoders"));
+  findChild<QLabel *>(QStringLiteral("lblDXVACompat"))->setText(Translate("Config.Codecs.DXVACompat"));
+  const char *const compat[] = {"Config.Codecs.DXVACompat.0", "Config.Codecs.DXVACompat.1", "Config.Codecs.DXVACompat.2",
+                                "Config.Codecs.DXVACompat.3"};
+  for (int i = 0; i < 4; ++i) cbDXVACompatCheck_->setItemText(i, Translate(compat[i]));
+  cbDisDxvaSD_->setText(Translate("Config.Codecs.DisableDXVASD"));
+  cbDisDxvaSD_->setToolTip(Translate("Config.Codecs.DisableDXVASD.Hint"));
 }
 
 bool DirectShowPage::ApplyChanges(QString *error) {
@@ -228,6 +256,14 @@ bool DirectShowPage::ApplyChanges(QString *error) {
   const QString now = decoderState();
   if (now != decodersAtLoad_) NeedReloadMedia = true;
   decodersAtLoad_ = now;
+  // Written on every apply (the key is made when missing); a failing store is not reported.
+  THwDecoderValues hw;
+  hw.compatCheck = cbDXVACompatCheck_->currentIndex() >= 0 ? cbDXVACompatCheck_->currentIndex() : 3;
+  hw.offForSD = cbDisDxvaSD_->isChecked();
+  HwDecoderValues::Write(hw);
+  if (hw.compatCheck != compatAtLoad_ || hw.offForSD != offForSDAtLoad_) NeedReloadMedia = true;
+  compatAtLoad_ = hw.compatCheck;
+  offForSDAtLoad_ = hw.offForSD;
   return true;
 }
 

@@ -6,8 +6,9 @@
 //
 // Two check lists with header rows: a header follows its rows, and toggling a header sets
 // them all; the hardware decoding controls are enabled while any video decoder is on. A change
-// of a decoder switch asks for a media reload (the file reopens at its position); splitter
-// switches alone do not. The per-format choice tabs, which only mean something with system
+// of a decoder switch or of a hardware decoding value asks for a media reload (the file reopens
+// at its position); splitter switches alone do not. The two hardware decoding values live in
+// the registry store (HwDecoderValues), written on every apply. The per-format choice tabs, which only mean something with system
 // filter lists, are shown locked. GUI thread.
 #include "options/OptionsPage.h"
 
@@ -43,6 +44,10 @@ class DirectShowPage : public OptionsPage {
   QString decoderState() const;
 
   QListWidget *chbIntSplitters_ = nullptr, *chbIntDecoders_ = nullptr;
+  QComboBox *cbDXVACompatCheck_ = nullptr;
+  QCheckBox *cbDisDxvaSD_ = nullptr;
+  int compatAtLoad_ = -1;
+  bool offForSDAtLoad_ = false;
   bool updating_ = false;
   QString decodersAtLoad_;
 };

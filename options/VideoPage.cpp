@@ -46,8 +46,16 @@ const char *const kRenderers[] = {"Video Mixing Renderer 7 WL (VMR7 Windowless)"
                                   "MadVR"};
 constexpr int kMadVrRow = 7;
 
-// The renderer library draws every row through libmpv's render API; madVR does not exist here.
-bool libraryCanUse(int row) { return row >= 0 && row < kMadVrRow; }
+// The renderer library decides from the video outputs its libmpv has; a library that does not
+// say (none loaded yet) draws every row but madVR through the render API.
+bool libraryCanUse(int row) {
+  if (row < 0) return false;
+  if (Core && Core->GetDShowHelper()) {
+    const int answer = Core->GetDShowHelper()->VideoOutputAvailable(row);
+    if (answer >= 0) return answer == 1;
+  }
+  return row < kMadVrRow;
+}
 
 const char *const kOptionNames[] = {"cbOptsYUV", "cbOptsAC", "cbOptsUseDec", "cbOptsShrink", "cbOptsQoS",
                                     "cbSurface", "cbResizer", "cbVMR9Mixer", "cbEVRBufs"};
@@ -320,8 +328,9 @@ void VideoPage::LoadSettings() {
   for (int i = 0; i < 8; ++i)
     if (i != kMadVrRow || S::Zarar_MadVr.get(p)) cbRendType_->addItem(QString::fromLatin1(kRenderers[i]));
   const int stored = S::Video_Renderer_Type.get(p);
-  // A row not offered (beyond the list, or madVR where it is left out) shows the first row.
-  cbRendType_->setCurrentIndex(stored >= 0 && stored < cbRendType_->count() ? stored : 0);
+  // A row not offered (beyond the list, or madVR where it is left out) shows the first row
+  // the library can use; a stored row it cannot use stays shown (refused only when chosen).
+  cbRendType_->setCurrentIndex(stored >= 0 && stored < cbRendType_->count() ? stored : firstUsableRow());
   edAspectRatio_->setText(S::Video_AspectRatioCustom.get(p));
   edKeySeek_->setText(S::Seek_KeySeek.text(p).trimmed());
   edKeyJump_->setText(S::Seek_KeyJump.text(p).trimmed());
@@ -400,9 +409,15 @@ void VideoPage::rendererChosen() {
   const int row = cbRendType_->currentIndex();
   if (row >= 0 && !available_(row)) {
     qx::platform::dialogs().info(this, Translate(row == kMadVrRow ? "Config.Video.NoMadVR" : "Config.Video.NoEVR"));
-    cbRendType_->setCurrentIndex(0);
+    cbRendType_->setCurrentIndex(firstUsableRow());
   }
   updateRendererOptions();
+}
+
+int VideoPage::firstUsableRow() const {
+  for (int row = 0; row < cbRendType_->count(); ++row)
+    if (available_(row)) return row;
+  return 0;
 }
 
 void VideoPage::updateRules() {

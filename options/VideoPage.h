@@ -4,8 +4,9 @@
 // rate, staying on top and the screenshot folder and format.
 //
 // The eight output rows keep their stored numbers; what the renderer library can really use
-// decides whether a row may be chosen (a row it cannot use is refused with a message and the
-// first row is chosen instead), and a stored row that is not offered shows the first row. The
+// (the video outputs of its libmpv) decides whether a row may be chosen: a row it cannot use
+// is refused with a message and the first usable row is chosen instead, and a stored row that
+// is not offered shows the first usable row. The
 // seek, jump, ratio and timing fields accept only what their keys can hold, also when text is
 // pasted; a field left empty or unreadable keeps the stored value (empty seek and jump steps
 // become 10, an empty ratio 47:20). An empty screenshot folder stands for the Pictures folder
@@ -53,6 +54,8 @@ class VideoPage : public OptionsPage {
  private:
   QCheckBox *check(const char *name) const;
   void rendererChosen();
+  // The first row the library can use (0 when it can use none).
+  int firstUsableRow() const;
   void updateRendererOptions();
   void updateRules();
   void fillMonitors();

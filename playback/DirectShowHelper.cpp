@@ -91,6 +91,11 @@ QVector<QPair<QString, QString>> TDirectShowHelper::AudioDevices() const {
   return e ? e->GetAudioDevices() : QVector<QPair<QString, QString>>();
 }
 
+int TDirectShowHelper::VideoOutputAvailable(int row) const {
+  CQXPlayerVideo *e = engine();
+  return e ? e->VideoOutputAvailable(row) : -1;
+}
+
 QStringList TDirectShowHelper::LanguageNames() const {
   QStringList names;
   if (CQXPlayerVideo *e = engine())

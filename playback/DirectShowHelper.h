@@ -42,6 +42,7 @@ class TDirectShowHelper : public PlaybackFacadeModule {
   // choice first; what TSoundOut lists for the sound settings and the audio-device menu.
   QVector<QPair<QString, QString>> AudioDevices() const override;
   QStringList LanguageNames() const override;
+  int VideoOutputAvailable(int row) const override;
   // HasVideo/HasAudio from the playing entry, VideoWidth/Height from the engine; a picture size
   // turns HasVideo on.
   void CheckForAV();

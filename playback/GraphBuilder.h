@@ -15,6 +15,7 @@ struct TGraphBuilder {
 #undef QX_GRAPH_SLOT
   // The addition beyond the 82 slots; null when the library lacks it (no device list).
   PFN_Lib_Sound_GetDevice Lib_Sound_GetDevice = nullptr;
+  PFN_Lib_Video_GetOutputAvailable Lib_Video_GetOutputAvailable = nullptr;
 };
 
 // Looks every name of KMRendererEntryNames up with `lookup`, in slot order. Returns the full

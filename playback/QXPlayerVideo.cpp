@@ -1,5 +1,7 @@
 #include "playback/QXPlayerVideo.h"
 
+#include "core/HwDecoderValues.h"
+
 #include "core/CommandCatalogue.h"
 #include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
@@ -118,6 +120,9 @@ void CQXPlayerVideo::InitSetupParams() {
   in.codecFile = QDir(data).filePath(QStringLiteral("QX.xml"));
   in.mediaPath = fileName_;
   in.generation = generation_;
+  const THwDecoderValues hw = HwDecoderValues::Read();
+  in.hwCompatCheck = hw.compatCheck;
+  in.hwOffForSD = hw.offForSD;
   FillRendererSetup(setup_, *prefs, in, setupTexts_, blockedFilters_, customFilters_);
 }
 

@@ -4,6 +4,7 @@
 #include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 #include "playback/QXPlayerVideo.h"
+#include "playback/RendererRecords.h"
 
 namespace S = qx::settings;
 
@@ -115,6 +116,13 @@ QVector<QPair<QString, QString>> CQXPlayerVideo::GetAudioDevices() {
     out.append({shown, text ? QString::fromUtf16(text) : QString()});
   }
   return out;
+}
+
+int CQXPlayerVideo::VideoOutputAvailable(int row) {
+  if (!builder_ || !builder_->Lib_Video_GetOutputAvailable) return -1;
+  std::int32_t available = 0;
+  if (FAILED(builder_->Lib_Video_GetOutputAvailable(RendererCodeFor(row), &available))) return -1;
+  return available ? 1 : 0;
 }
 
 void CQXPlayerVideo::SetBalance(int value) {

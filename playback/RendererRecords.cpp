@@ -267,6 +267,8 @@ void FillRendererSetup(TRendererSetup &s, CXMLPrefs &prefs, const TSetupInputs &
   s.VmrMixer = flag(S::Video_Renderer_VMR_Mixer);
   s.EvrBuffers = i(S::Video_Renderer_EVR_Bufs);
   s.DxvaOff = S::Video_BCS_DXVA.get(prefs) ? 0 : -1;
+  if (in.hwCompatCheck >= 0 && in.hwCompatCheck <= 3) s.HwCompatCheck = in.hwCompatCheck;
+  s.HwOffForSD = Flag(in.hwOffForSD);
 
   s.SubTextureBufSize = i(S::Subtitles_Texture_BufSz);
   MapSubTextureMaxRes(i(S::Subtitles_Texture_MaxRes), &s.SubTextureMaxRes);

@@ -84,6 +84,8 @@ struct TSetupInputs {
   QString codecFile;      // "QX.xml" of the data folder
   QString mediaPath;      // the file about to be opened (subtitle folders)
   std::uint32_t generation = 0;
+  int hwCompatCheck = 3;  // the video decoder's hardware values (HwDecoderValues)
+  bool hwOffForSD = true;
 };
 
 // Fills `setup` for the next open. Fields whose setting is out of range keep their value.

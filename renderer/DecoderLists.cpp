@@ -102,4 +102,8 @@ std::string DecoderSelection(const std::vector<std::string> &known, const std::v
   return out.empty() ? std::string("-") : out + ",-";
 }
 
+bool HwdecOffForPicture(bool offForSD, int64_t height) { return offForSD && height > 0 && height < 720; }
+
+const char *HwProfileCheck(int32_t compatCheck) { return compatCheck == 3 ? "no" : "yes"; }
+
 }  // namespace km

@@ -18,4 +18,12 @@ std::vector<std::string> DeniedAudioDecoders(const int32_t flags[KM_AUDIO_FLAG_C
 // The --vd / --ad text: `known` (every decoder libmpv lists) without `denied`, then "-".
 std::string DecoderSelection(const std::vector<std::string> &known, const std::vector<std::string> &denied);
 
+// Whether a file whose picture has `height` lines is decoded in software although hardware
+// decoding is on: only when `offForSD` asks so and the picture is standard definition (known
+// and below 720 lines).
+bool HwdecOffForPicture(bool offForSD, int64_t height);
+// libmpv's "vd-lavc-check-hw-profile" for the decoder's compatibility check (0..3): the
+// profile is checked unless the check is switched off (3).
+const char *HwProfileCheck(int32_t compatCheck);
+
 }  // namespace km

@@ -240,6 +240,12 @@ typedef struct TRendererSetup {
   /* Generation of the file opened after this set-up (1..0xFFFFFF, changes at every set-up);
    * notices about that file carry it (see WM_RENDERER_NOTIFY). */
   uint32_t Generation;
+  /* The video decoder's hardware decoding values, kept by the player in its registry store:
+   * the compatibility check 0..3 (0 full, 1 without the level check, 2 without the
+   * reference-frames check, 3 none) and a flag for no hardware decoding of standard-definition
+   * pictures (below 720 lines). */
+  int32_t HwCompatCheck;
+  int32_t HwOffForSD;
 } TRendererSetup;
 
 /* Host contract of the library (libKMRenderer.so):
@@ -364,7 +370,7 @@ KM_STATIC_ASSERT(sizeof(TEqParams) == 48, "TEqParams layout");
 KM_STATIC_ASSERT(sizeof(TSubsParams) == 176, "TSubsParams layout");
 KM_STATIC_ASSERT(sizeof(TVideoParams) == 24, "TVideoParams layout");
 KM_STATIC_ASSERT(sizeof(TThumbnailParams) == 104, "TThumbnailParams layout");
-KM_STATIC_ASSERT(sizeof(TRendererSetup) == 1272, "TRendererSetup layout");
+KM_STATIC_ASSERT(sizeof(TRendererSetup) == 1280, "TRendererSetup layout");
 KM_STATIC_ASSERT(sizeof(TKMRect) == 16, "TKMRect layout");
 KM_STATIC_ASSERT(sizeof(TVideoFormat) == 16, "TVideoFormat layout");
 KM_STATIC_ASSERT(offsetof(TRendererSetup, SubtitleFolders) == 1240, "TRendererSetup layout");
@@ -763,6 +769,15 @@ static const char *const KMRendererEntryNames[KM_RENDERER_ENTRY_COUNT] = {
 KM_RENDERER_API HRESULT Lib_Sound_GetDevice(int32_t index, int32_t field, char16_t **text);
 typedef HRESULT (*PFN_Lib_Sound_GetDevice)(int32_t index, int32_t field, char16_t **text);
 #define KM_RENDERER_DEVICE_ENTRY_NAME "Lib_Sound_GetDevice"
+
+/* Lib_Video_GetOutputAvailable tells whether the library can draw through the renderer of
+ * rendererCode (the codes of TRendererSetup.RendererCode), as the video outputs of the media
+ * library it is built on decide. Also beyond the 82 slots, looked up on its own; a library
+ * that lacks it says nothing about its renderers. Sets *available to 1 or 0; E_FAIL with 0
+ * when the library cannot start. */
+KM_RENDERER_API HRESULT Lib_Video_GetOutputAvailable(int32_t rendererCode, int32_t *available);
+typedef HRESULT (*PFN_Lib_Video_GetOutputAvailable)(int32_t rendererCode, int32_t *available);
+#define KM_RENDERER_OUTPUT_ENTRY_NAME "Lib_Video_GetOutputAvailable"
 
 #ifdef __cplusplus
 }  /* extern "C" */

@@ -1,5 +1,7 @@
 #include "renderer/MpvEngine.h"
 
+#include "renderer/DecoderLists.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -127,6 +129,7 @@ bool MpvEngine::ensure() {
   }
   mpv_request_log_messages(h, "warn");
   for (const auto &o : kObserved) mpv_observe_property(h, o.id, o.name, o.format);
+  mpv_hook_add(h, 0, "on_preloaded", 0);
   mpv_ = h;
   events_ = std::thread([this] { eventLoop(); });
   return true;
@@ -150,7 +153,8 @@ void MpvEngine::eventLoop() {
     // An idle player sleeps here until mpv has something to say.
     mpv_event *e = mpv_wait_event(mpv_, ticking ? 0.25 : -1);
     if (e->event_id == MPV_EVENT_SHUTDOWN) break;
-    if (e->event_id != MPV_EVENT_NONE) handleEvent(*e);
+    if (e->event_id == MPV_EVENT_HOOK) preloaded(static_cast<mpv_event_hook *>(e->data)->id);
+    else if (e->event_id != MPV_EVENT_NONE) handleEvent(*e);
     std::function<bool()> tick;
     {
       std::lock_guard<std::mutex> lock(m_);
@@ -238,6 +242,27 @@ void MpvEngine::handleEvent(const mpv_event &e) {
   }
   cv_.notify_all();
   if (notify) postEndOfMedia();
+}
+
+void MpvEngine::preloaded(uint64_t hookId) {
+  if (hwOffForSD_.load() && getString("hwdec") != "no") {
+    // Tracks are known here, none is selected yet: the first picture that is not a cover.
+    int64_t height = 0;
+    int64_t count = 0;
+    getInt("track-list/count", count);
+    for (int64_t i = 0; i < count && !height; ++i) {
+      const std::string prefix = "track-list/" + std::to_string(i) + "/";
+      bool cover = false;
+      if (getString((prefix + "type").c_str()) != "video") continue;
+      if (getFlag((prefix + "albumart").c_str(), cover) && cover) continue;
+      getInt((prefix + "demux-h").c_str(), height);
+    }
+    if (HwdecOffForPicture(true, height)) {
+      setString("file-local-options/hwdec", "no");
+      logLine("hardware decoding off for a standard-definition picture (" + std::to_string(height) + " lines)");
+    }
+  }
+  mpv_hook_continue(mpv_, hookId);
 }
 
 void MpvEngine::postEndOfMedia() {

@@ -120,6 +120,10 @@ class MpvEngine {
   // Waits until restartCount() exceeds `after`, at most `ms` milliseconds.
   bool waitRestart(uint64_t after, int ms);
 
+  // While on, a file whose picture is standard definition is decoded in software even where
+  // hardware decoding is on (decided per file before its decoders start).
+  void setHwOffForSD(bool on) { hwOffForSD_ = on; }
+
   // Called on the event thread after every event and, while it answers true (an overlay that
   // refreshes or expires is up), four times a second; while it answers false the thread
   // sleeps until the next event or wakeTicker.
@@ -132,6 +136,8 @@ class MpvEngine {
   ~MpvEngine() = delete;
   void eventLoop();
   void handleEvent(const mpv_event &e);
+  // The hook before a file's decoders start (event thread).
+  void preloaded(uint64_t hookId);
   void postEndOfMedia();
   bool load(const std::string &path, const std::string &subtitle, uint32_t generation);
   bool waitFor(const std::function<bool()> &done, int ms);
@@ -164,6 +170,7 @@ class MpvEngine {
   std::atomic<uint32_t> currentGeneration_{0};
   std::atomic<uint32_t> lastGeneration_{0};
   std::atomic<uint32_t> notifyTarget_{0};
+  std::atomic<bool> hwOffForSD_{false};
 };
 
 // Text conversions at the library's boundary.

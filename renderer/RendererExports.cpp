@@ -6,6 +6,7 @@
 #include "renderer/DecodeGraph.h"
 #include "renderer/DiscTitles.h"
 #include "renderer/DecoderLists.h"
+#include "renderer/VideoOutputs.h"
 #include "renderer/FilterChains.h"
 #include "renderer/FrameCapture.h"
 #include "renderer/GlVideoWidget.h"
@@ -926,6 +927,10 @@ HRESULT Lib_System_Setup(const TRendererSetup *setup) {
   bool hw = false;
   for (int i = 3; i <= 6; ++i) hw = hw || setup->VideoFlags[i];
   L.engine.setString("hwdec", hw ? "auto-copy-safe" : "no");
+  // The video decoder's own values: how strictly a stream is checked before the hardware
+  // takes it, and software decoding for standard-definition pictures.
+  L.engine.setString("vd-lavc-check-hw-profile", km::HwProfileCheck(setup->HwCompatCheck));
+  L.engine.setHwOffForSD(setup->HwOffForSD != 0);
   // Decoders switched off are left out of libmpv's decoder lists. A record with no decoder
   // switch on at all carries no decoder choices (a caller that fills only the output part):
   // every decoder stays allowed rather than none.
@@ -1169,6 +1174,17 @@ HRESULT Lib_Sound_GetDevice(int32_t index, int32_t field, char16_t **text) {
     return E_INVALIDARG;
   }
   return putText(text, field == KM_DEVICE_ID ? list[index].name : list[index].description);
+}
+
+// ---- Addition: the video outputs ------------------------------------------------------------
+
+HRESULT Lib_Video_GetOutputAvailable(int32_t rendererCode, int32_t *available) {
+  if (!available) return E_POINTER;
+  if (!lib().engine.ensure()) {
+    *available = 0;
+    return E_FAIL;
+  }
+  return put(available, km::OutputAvailable(rendererCode, km::VideoOutputDrivers()) ? 1 : 0);
 }
 
 }  // extern "C"

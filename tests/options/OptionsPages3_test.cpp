@@ -3,6 +3,7 @@
 // values the page cannot show (kept, never replaced by a row of the list), and the list
 // dialog's checks, limits, keys and writing.
 #include "core/DefaultPrefs.h"
+#include "core/HwDecoderValues.h"
 #include "core/Setting.h"
 #include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
@@ -17,6 +18,7 @@
 #include "options/SoundPage.h"
 #include "options/VideoPage.h"
 #include "platform/Dialogs.h"
+#include "platform/RegistryStore.h"
 
 #include "TestEnv.h"
 
@@ -463,6 +465,19 @@ TEST_F(PagesTest, VideoOutputRowsOfferedByTheLibraryAndReloadOnlyOnAChange) {
   Q_EMIT page.RendererBox()->activated(5);
   EXPECT_EQ(page.RendererBox()->currentIndex(), 0);
   EXPECT_EQ(dialogs.messages.size(), 1);
+
+  // With the first rows unusable, a stored row that is not offered and a refused choice both
+  // land on the first row the library can use.
+  S::Video_Renderer_Type.set(prefs, 9);
+  VideoPage later(&prefs, nullptr, [](int row) { return row >= 2 && row != 5; });
+  later.Setup();
+  EXPECT_EQ(later.RendererBox()->currentIndex(), 2);
+  later.RendererBox()->setCurrentIndex(5);
+  Q_EMIT later.RendererBox()->activated(5);
+  EXPECT_EQ(later.RendererBox()->currentIndex(), 2);
+  EXPECT_EQ(dialogs.messages.size(), 2);
+  ASSERT_TRUE(apply(&later));
+  EXPECT_EQ(S::Video_Renderer_Type.get(prefs), 2);
 }
 
 TEST_F(PagesTest, VideoSpeedSnapsAndTheOptionMatrixFollowsTheRow) {
@@ -597,6 +612,52 @@ TEST_F(PagesTest, DecoderHeadersFollowTheirRowsAndOnlyDecodersAskForAReload) {
   ASSERT_TRUE(apply(&page));
   EXPECT_FALSE(page.NeedReloadMedia) << "splitters alone";
   EXPECT_FALSE(S::Codecs_SplitterFlag.find(QStringLiteral("MATROSKA")).get(prefs));
+}
+
+TEST_F(PagesTest, HardwareDecodingValuesLiveInTheRegistryStoreAndAskForAReloadWhenChanged) {
+  P::RegistryStore &hkcu = P::RegistryStore::instance(P::RegistryStore::Root::CurrentUser);
+  const QString key = HwDecoderValues::Key();
+  const QString compatName = QStringLiteral("DXVACheckCompatibility"), sdName = QStringLiteral("DisableDXVA_SD");
+  hkcu.deleteKey(key);
+  {
+    DirectShowPage page(&prefs, nullptr);
+    page.Setup();
+    auto *compat = control<QComboBox>(&page, "cbDXVACompatCheck");
+    auto *sd = control<QCheckBox>(&page, "cbDisDxvaSD");
+    ASSERT_EQ(compat->count(), 4);
+    EXPECT_EQ(compat->currentIndex(), 3) << "no key: no check";
+    EXPECT_TRUE(sd->isChecked());
+    ASSERT_TRUE(apply(&page));
+    EXPECT_FALSE(page.NeedReloadMedia) << "nothing changed";
+    ASSERT_TRUE(hkcu.keyExists(key)) << "apply makes the key";
+    EXPECT_EQ(hkcu.readInteger(key, compatName).value_or(-1), 3);
+    EXPECT_EQ(hkcu.readInteger(key, sdName).value_or(-1), 1);
+  }
+  {
+    DirectShowPage page(&prefs, nullptr);
+    page.Setup();
+    control<QComboBox>(&page, "cbDXVACompatCheck")->setCurrentIndex(1);
+    control<QCheckBox>(&page, "cbDisDxvaSD")->setChecked(false);
+    ASSERT_TRUE(apply(&page));
+    EXPECT_TRUE(page.NeedReloadMedia);
+    EXPECT_EQ(hkcu.readInteger(key, compatName).value_or(-1), 1);
+    EXPECT_EQ(hkcu.readInteger(key, sdName).value_or(-1), 0);
+    const THwDecoderValues read = HwDecoderValues::Read();
+    EXPECT_EQ(read.compatCheck, 1);
+    EXPECT_FALSE(read.offForSD);
+  }
+  // Values the decoder cannot hold show its defaults; the video header switches the controls.
+  hkcu.writeInteger(key, compatName, 7);
+  hkcu.writeString(key, sdName, QStringLiteral("yes"));
+  DirectShowPage page(&prefs, nullptr);
+  page.Setup();
+  EXPECT_EQ(control<QComboBox>(&page, "cbDXVACompatCheck")->currentIndex(), 3);
+  EXPECT_TRUE(control<QCheckBox>(&page, "cbDisDxvaSD")->isChecked());
+  page.Decoders()->item(0)->setCheckState(Qt::Unchecked);
+  for (const char *name : {"cbDXVACompatCheck", "lblDXVACompat", "cbDisDxvaSD"})
+    EXPECT_FALSE(control<QWidget>(&page, name)->isEnabled()) << name;
+  page.Decoders()->item(3)->setCheckState(Qt::Checked);
+  EXPECT_TRUE(control<QWidget>(&page, "cbDXVACompatCheck")->isEnabled());
 }
 
 TEST_F(PagesTest, AviSynthTemplatesByExactNameAndAnUnlistedOneIsKept) {

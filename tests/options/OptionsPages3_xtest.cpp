@@ -1,13 +1,17 @@
 // The Playlist and Sound pages of the options dialog in the real player on an X server: the
 // playlist's own colours repaint the playlist panel on OK, and a sound output chosen on the
 // Sound page moves the playing sound there (two null sinks of a private sound server, read
-// with pactl). The pages are reached as a user would: the dialog's key, Tab into the page,
-// keys on its controls, Enter for OK. Screenshots of each page are kept beside the test.
+// with pactl). The decoder page's switches and hardware values reach the renderer, and the
+// Video page refuses a renderer the library cannot draw. The pages are reached as a user
+// would: the dialog's key, Tab into the page, keys on its controls, Enter for OK. Screenshots
+// of each page are kept beside the test.
 #include "app/XProgram.h"
 #include "PulseServer.h"
 
+#include "core/HwDecoderValues.h"
 #include "core/Setting.h"
 #include "core/SettingsSchema.h"
+#include "platform/RegistryStore.h"
 
 namespace S = qx::settings;
 using namespace xprogram;
@@ -260,6 +264,89 @@ TEST_F(OptionsPages3Program, AVideoDecoderSwitchedOffLeavesItsClipWithoutPicture
   CXMLPrefs prefs;
   ASSERT_TRUE(prefs.LoadPrefsFromFile(dataFile(QStringLiteral("QX.xml"))));
   EXPECT_FALSE(S::Codecs_VideoFlag.find(QStringLiteral("H264")).get(&prefs));
+}
+
+// The decoder page's hardware values are the video decoder's registry values and reach the
+// renderer with the next open: by default a standard-definition clip is decoded in software
+// (the renderer's log says so); with that value off after OK the reopened clip is not.
+TEST_F(OptionsPages3Program, HardwareDecodingValuesOfTheDecoderPageReachTheRenderer) {
+  const QString clip = qxtest::freshDir(QStringLiteral("sd")) + QStringLiteral("/sd.mkv");
+  ASSERT_TRUE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("testsrc=size=320x240:rate=25:duration=30"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                      QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), clip}));
+  namespace P = qx::platform;
+  P::RegistryStore::reloadAll();
+  P::RegistryStore &hkcu = P::RegistryStore::instance(P::RegistryStore::Root::CurrentUser);
+  hkcu.deleteKey(HwDecoderValues::Key());
+  prepareSettings([](CXMLPrefs &p) {
+    S::FrontEnd_Expert.set(&p, true);
+    S::Config_ActivePage.set(&p, 13);
+    S::OnOpen_Resize.set(&p, false);
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  qxtest::writeFile(dataFile(QStringLiteral("QX.log")), QByteArray());  // opens the session log
+  const QString rendererLog = dataFile(QStringLiteral("QX_video.log"));
+  const QString software = QStringLiteral("standard-definition picture (240 lines)");
+  QProcess *p = start({clip});
+  const quint64 w = findWindow(QStringLiteral("sd.mkv"));
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(waitFor([&] { return QString::fromUtf8(qxtest::readFile(rendererLog)).contains(software); }, 10000))
+      << "with no stored values a standard-definition clip is decoded in software";
+
+  const quint64 d = openOptions(w, QStringLiteral("page_directshow_hw"));
+  ASSERT_NE(d, 0u);
+  // Tab: the tab bar, the splitters, the decoders, the check level, the standard-definition box.
+  for (int i = 0; i < 4; ++i) key(d, QStringLiteral("Tab"));
+  for (int i = 0; i < 3; ++i) key(d, QStringLiteral("Up"));  // row 0: the full check
+  key(d, QStringLiteral("Tab"));
+  key(d, QStringLiteral("space"));
+  pause(300);
+  grab(d, QStringLiteral("page_directshow_hw_changed"));
+  key(d, QStringLiteral("Return"));
+  waitClosed();
+  pause(3000);
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(20000));
+  EXPECT_EQ(QString::fromUtf8(qxtest::readFile(rendererLog)).count(software), 1)
+      << "the reopened clip keeps hardware decoding";
+  P::RegistryStore::reloadAll();
+  EXPECT_EQ(hkcu.readInteger(HwDecoderValues::Key(), QStringLiteral("DXVACheckCompatibility")).value_or(-1), 0);
+  EXPECT_EQ(hkcu.readInteger(HwDecoderValues::Key(), QStringLiteral("DisableDXVA_SD")).value_or(-1), 0);
+}
+
+// The renderer rows of the Video page are offered as the renderer library's libmpv can draw
+// them: madVR, which it has no output for, is refused with the message and the first usable
+// row is chosen and stored.
+TEST_F(OptionsPages3Program, AVideoRendererTheLibraryCannotDrawIsRefused) {
+  prepareSettings([](CXMLPrefs &p) {
+    S::Config_ActivePage.set(&p, 4);
+    S::Config_ActiveTabVideo.set(&p, 0);
+    S::Zarar_MadVr.set(&p, true);
+    S::Video_Renderer_Type.set(&p, 4);
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  qxtest::writeFile(dataFile(QStringLiteral("QX.log")), QByteArray());  // opens the session log
+  QProcess *p = start({qxtest::media(QStringLiteral("clip.mkv"))});
+  const quint64 w = findWindow(QStringLiteral("clip.mkv"));
+  ASSERT_NE(w, 0u);
+  pause(1000);
+  const quint64 d = openOptions(w, QStringLiteral("page_video"));
+  ASSERT_NE(d, 0u);
+  for (int i = 0; i < 2; ++i) key(d, QStringLiteral("Tab"));  // the tab bar, the renderer box
+  key(d, QStringLiteral("End"));                                 // the last row: madVR
+  pause(500);
+  grab(d, QStringLiteral("page_video_refused"));
+  key(d, QStringLiteral("Return"));
+  waitClosed();
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(20000));
+  const QByteArray bytes = qxtest::readFile(dataFile(QStringLiteral("QX.log")));
+  ASSERT_GE(bytes.size(), 2);
+  const QString log = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+  EXPECT_TRUE(log.contains(QStringLiteral("This video output is not available on this system"))) << "the refusal was shown";
+  CXMLPrefs prefs;
+  ASSERT_TRUE(prefs.LoadPrefsFromFile(dataFile(QStringLiteral("QX.xml"))));
+  EXPECT_EQ(S::Video_Renderer_Type.get(&prefs), 0) << "the first usable row, never madVR";
 }
 
 class SoundPageProgram : public OptionsPages3Program {

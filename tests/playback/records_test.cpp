@@ -19,7 +19,7 @@ TEST(Records, LayoutKeepsFieldOrderAndWidths) {
   EXPECT_EQ(sizeof(TSubsParams), 176u);
   EXPECT_EQ(sizeof(TVideoParams), 24u);
   EXPECT_EQ(sizeof(TThumbnailParams), 104u);
-  EXPECT_EQ(sizeof(TRendererSetup), 1272u);
+  EXPECT_EQ(sizeof(TRendererSetup), 1280u);
   // Fields that other code reads by position, in their order.
   EXPECT_EQ(offsetof(TEqParams, Bands) + 9 * 4, 44u);
   EXPECT_EQ(offsetof(TSubsParams, DelayMs), 116u);
@@ -34,7 +34,8 @@ TEST(Records, LayoutKeepsFieldOrderAndWidths) {
       offsetof(TRendererSetup, BlockedFilters), offsetof(TRendererSetup, CustomFilters),
       offsetof(TRendererSetup, RendererCode),  offsetof(TRendererSetup, SyncCycleDelta),
       offsetof(TRendererSetup, DxvaOff),       offsetof(TRendererSetup, SubtitleFolders),
-      offsetof(TRendererSetup, BatteryHighColor), offsetof(TRendererSetup, Generation)};
+      offsetof(TRendererSetup, BatteryHighColor), offsetof(TRendererSetup, Generation),
+      offsetof(TRendererSetup, HwCompatCheck), offsetof(TRendererSetup, HwOffForSD)};
   for (size_t i = 1; i < std::size(setupOrder); ++i) EXPECT_LT(setupOrder[i - 1], setupOrder[i]) << i;
   EXPECT_EQ(KM_SPLITTER_FLAG_COUNT + KM_VIDEO_FLAG_COUNT + KM_AUDIO_FLAG_COUNT, 73);
 }
@@ -160,6 +161,13 @@ TEST(Records, SetupFillsFromSettingsAndKeepsOutOfRangeFields) {
   EXPECT_EQ(setup.BatteryHighColor, 255);
   EXPECT_EQ(S(setup.SubtitleFolders), QString());
   EXPECT_EQ(setup.Generation, 5u);
+  EXPECT_EQ(setup.HwCompatCheck, 3) << "the decoder's values default to no check";
+  EXPECT_EQ(setup.HwOffForSD, -1);
+  in.hwCompatCheck = 1;
+  in.hwOffForSD = false;
+  FillRendererSetup(setup, prefs, in, texts, blocked, custom);
+  EXPECT_EQ(setup.HwCompatCheck, 1);
+  EXPECT_EQ(setup.HwOffForSD, 0);
 
   // Out-of-range values leave the fields as they were.
   prefs.SetInteger(QStringLiteral("Video.Renderer.VMR.Surface"), 3);

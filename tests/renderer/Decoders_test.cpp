@@ -45,6 +45,19 @@ TEST(DecoderLists, SelectionNamesEveryOtherDecoderAndStops) {
   EXPECT_EQ(km::DecoderSelection({"h264"}, {"h264"}), "-");
 }
 
+TEST(DecoderLists, SoftwareForStandardDefinitionOnlyWhenAskedAndTheProfileCheck) {
+  struct Case {
+    bool offForSD;
+    int64_t height;
+    bool software;
+  } cases[] = {{true, 576, true}, {true, 719, true}, {true, 720, false}, {true, 1080, false},
+               {true, 0, false} /* height unknown */, {false, 240, false}};
+  for (const Case &c : cases) EXPECT_EQ(km::HwdecOffForPicture(c.offForSD, c.height), c.software) << c.height;
+  EXPECT_STREQ(km::HwProfileCheck(0), "yes");
+  EXPECT_STREQ(km::HwProfileCheck(2), "yes");
+  EXPECT_STREQ(km::HwProfileCheck(3), "no");
+}
+
 class Decoders : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(api().error.empty()) << api().error; }
@@ -74,6 +87,29 @@ TEST_F(Decoders, AClipWhoseDecoderIsOffHasNoPictureUntilItIsOnAgain) {
   setup(true);
   openMedia(QStringLiteral("clip.mkv"));
   EXPECT_TRUE(spinUntil([] { return connected() != 0; }, 5000));
+}
+
+// The set-up's standard-definition value decides, per file and before its decoders start,
+// that a 240-line clip is decoded in software while hardware decoding is on.
+TEST_F(Decoders, AStandardDefinitionClipIsDecodedInSoftwareOnlyWhenAsked) {
+  for (bool offForSD : {true, false}) {
+    const QString log = qxtest::freshDir(QStringLiteral("sd")) + QStringLiteral("/QX_video.log");
+    const std::u16string logPath = u16(log);
+    TRendererSetup s{};
+    s.SubtitleFolders = u"";
+    s.LogPath = logPath.c_str();
+    s.LogOpen = -1;
+    for (int32_t &f : s.VideoFlags) f = 1;
+    for (int32_t &f : s.AudioFlags) f = 1;
+    s.HwCompatCheck = 3;
+    s.HwOffForSD = offForSD ? -1 : 0;
+    ASSERT_EQ(api().Lib_System_Setup(&s), S_OK);
+    openMedia(QStringLiteral("clip.mkv"));
+    EXPECT_TRUE(spinUntil([] { return connected() != 0; }, 5000)) << "the clip plays either way";
+    EXPECT_EQ(QString::fromUtf8(qxtest::readFile(log)).contains(QStringLiteral("standard-definition picture (240 lines)")),
+              offForSD);
+    api().Lib_System_CleanUp();
+  }
 }
 
 }  // namespace
