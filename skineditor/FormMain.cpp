@@ -42,6 +42,7 @@
 #include "skineditor/FormPropMain.h"
 #include "skineditor/FormSettings.h"
 #include "skineditor/PreviewBuilder.h"
+#include "skineditor/PreviewChoosers.h"
 #include "skineditor/PreviewWindows.h"
 #include "skineditor/SkinPackageReader.h"
 #include "skineditor/SkinPackageWriter.h"
@@ -338,6 +339,8 @@ void TFormMain::ApplyLangTexts() {
   UpdateLang();
   FormAbout->UpdateLang();
   FormQxSkin->UpdateLang(m_lng);
+  FormFOD->UpdateLang(m_lng);
+  FormSOD->UpdateLang(m_lng);
   FormPropMain->UpdateLang();
   FormSettings->UpdateLang();
   FormArea->UpdateLang();
@@ -685,22 +688,6 @@ void TFormMain::closeEvent(QCloseEvent *e) {
   }
   StoreFormPlacement();
   e->accept();
-}
-
-void TFormMain::StoreFormPlacement() {
-  st_Settings &s = EditorSettings;
-  const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
-  s.FormStates[0] = isMaximized() ? 2 : isMinimized() ? 1 : 0;
-  s.FormRects[0] = {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
-  const QList<int> vs = m_rightSplit->sizes(), hs = m_split->sizes();
-  if (vs.size() == 2) s.PanelZoomHeight = vs[1];
-  if (hs.size() == 2) s.PanelLeftWidth = hs[0];
-}
-
-void TFormMain::RestoreFormPlacement() {
-  const FormRect &r = EditorSettings.FormRects[0];
-  if (r.right > r.left && r.bottom > r.top) setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
-  if (EditorSettings.FormStates[0] == 2) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 }  // namespace qx::skineditor

@@ -49,6 +49,7 @@ class TFormSettings;
 class PreviewBuilder;
 class TFormQxAbout;
 class TFormQxSkin;
+class TFormFOD;
 
 class TFormMain : public QMainWindow, public PreviewHost, public DialogHost {
   Q_OBJECT
@@ -120,6 +121,9 @@ class TFormMain : public QMainWindow, public PreviewHost, public DialogHost {
   PreviewBuilder &previewBuilder() { return *m_builder; }
   TFormQxSkin *previewMain() const { return FormQxSkin; }
   TFormQxAbout *previewAbout() const { return FormQxAbout; }
+  // The file-open and subtitle-open previews.
+  TFormFOD *previewFOD() const { return FormFOD; }
+  TFormFOD *previewSOD() const { return FormSOD; }
   // Shows preview window 0-3 (main, About, file-open, subtitle-open).
   void showPreviewWindow(int i);
   // Lays out the preview from the tables now (the repaint timer does it every 100 ms).
@@ -198,8 +202,12 @@ class TFormMain : public QMainWindow, public PreviewHost, public DialogHost {
   void showMessage(const QString &text);
   void ResizeZoom();
   void TimerRepaintTimer();
+  // Stores and restores the bounds and state of the 14 placed windows (main window first, in
+  // the order of the settings' placement names). A window never shown keeps its stored bounds;
+  // empty stored bounds are never applied.
   void StoreFormPlacement();
   void RestoreFormPlacement();
+  std::array<QWidget *, st_Settings::kForms> placedWindows();
 
   void buildPreview();
   QString nodeText(SlotRef slot) const;
@@ -213,6 +221,7 @@ class TFormMain : public QMainWindow, public PreviewHost, public DialogHost {
   PreviewClock PreviewClockObj;
   TFormQxSkin *FormQxSkin = nullptr;
   TFormQxAbout *FormQxAbout = nullptr;
+  TFormFOD *FormFOD = nullptr, *FormSOD = nullptr;
   std::unique_ptr<PreviewBuilder> m_builder;
   TLng m_lng;
   TraceLog m_trace;

@@ -24,6 +24,7 @@
 #include "skineditor/FormPropText.h"
 #include "skineditor/FormSkinInfo.h"
 #include "skineditor/PreviewBuilder.h"
+#include "skineditor/PreviewChoosers.h"
 #include "skineditor/PreviewWindows.h"
 
 namespace qx::skineditor {
@@ -265,6 +266,9 @@ bool TFormMain::eventFilter(QObject *o, QEvent *e) {
 void TFormMain::showPreviewWindow(int i) {
   FormQxSkin->setVisible(i == 0);
   FormQxAbout->setVisible(i == 1);
+  FormFOD->setVisible(i == 2);
+  FormSOD->setVisible(i == 3);
+  if (i >= 0 && i < 4 && !m_speedButtons[std::size_t(i)]->isChecked()) m_speedButtons[std::size_t(i)]->setChecked(true);
 }
 
 void TFormMain::rebuildPreview() {
@@ -272,8 +276,13 @@ void TFormMain::rebuildPreview() {
   FormQxSkin->update();
   for (QWidget *w : FormQxSkin->findChildren<OptiControl *>()) w->update();
   FormQxSkin->List->update();
-  const QSize need(qMax(FormQxSkin->geometry().right(), FormQxAbout->geometry().right()) + 10,
-                   qMax(FormQxSkin->geometry().bottom(), FormQxAbout->geometry().bottom()) + 10);
+  FormFOD->setColors(m_builder->FodColors);
+  FormSOD->setColors(m_builder->SodColors);
+  QRect all;
+  for (QWidget *w : {static_cast<QWidget *>(FormQxSkin), static_cast<QWidget *>(FormQxAbout),
+                     static_cast<QWidget *>(FormFOD), static_cast<QWidget *>(FormSOD)})
+    all |= w->geometry();
+  const QSize need(all.right() + 10, all.bottom() + 10);
   if (m_previewArea->minimumSize() != need) m_previewArea->setMinimumSize(need);
 }
 
@@ -283,11 +292,20 @@ void TFormMain::buildPreview() {
   FormQxAbout = new TFormQxAbout(m_previewArea);
   FormQxAbout->move(10, 40);
   FormQxAbout->hide();
+  FormFOD = new TFormFOD(m_previewArea, false);
+  FormSOD = new TFormFOD(m_previewArea, true);
+  for (TFormFOD *f : {FormFOD, FormSOD}) {
+    f->move(10, 40);
+    f->hide();
+  }
   m_builder = std::make_unique<PreviewBuilder>(m_model, this, FormQxSkin, FormQxAbout);
   m_builder->setColorButton = [this](int i, bool on) { m_colorButtons[std::size_t(i)]->setEnabled(on); };
   auto press = [this](QWidget *w, Qt::MouseButton b, const QPoint &p) { CtlMouseDown(w, b, p); };
   FormQxSkin->onPress = press;
   FormQxAbout->imAbout->onPress = press;
+  // A double-click on a container's picture or the border opens the selected container's dialog.
+  FormQxSkin->onDoubleClick = [this](QWidget *w) { PropertyClick(w); };
+  FormQxAbout->imAbout->onDoubleClick = [this](QWidget *w) { PropertyClick(w); };
   FormQxSkin->onResized = [this] { m_builder->BuildPreview(); };
   FormQxSkin->onSplitterMoved = [this] { m_builder->LayoutContainers(); };
   for (int i = 0; i < 4; ++i)

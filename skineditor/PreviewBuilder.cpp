@@ -319,6 +319,9 @@ void PreviewBuilder::LoadMenuColors() {
   if (setColorButton) setColorButton(1, has);
   CopyAreaToBitmap(m_model, &m_main->MenuBgBitmap, QStringLiteral("Menu"), QStringLiteral("bg"));
   CopyAreaToBitmap(m_model, &m_main->MenuPicsBitmap, QStringLiteral("Menu"), QStringLiteral("pics"));
+  QImage checked;
+  CopyAreaToBitmap(m_model, &checked, QStringLiteral("Menu"), QStringLiteral("Checked"));
+  m_main->setCheckedPicture(checked);
 }
 
 void PreviewBuilder::LoadFileDialogColors() {

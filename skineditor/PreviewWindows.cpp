@@ -1,11 +1,13 @@
 #include "skineditor/PreviewWindows.h"
 
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "skineditor/Lng.h"
 #include "skineditor/PreviewClock.h"
+#include "skineditor/PreviewMenu.h"
 #include "skineditor/PreviewPaint.h"
 
 namespace qx::skineditor {
@@ -134,6 +136,62 @@ TFormQxSkin::TFormQxSkin(QWidget *parent, const PreviewClock *clock) : QWidget(p
     };
   }
   resize(508, 409);
+
+  m_menuStyle = std::make_unique<PreviewMenuStyle>(Colors, MenuBgBitmap);
+  PopupMenu = new QMenu(this);
+  PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
+  pmFileMenu = new QMenu(PopupMenu);
+  pmFileMenu->setObjectName(QStringLiteral("pmFileMenu"));
+  for (QMenu *m : {PopupMenu, pmFileMenu}) m->setStyle(m_menuStyle.get());
+  auto item = [](QMenu *m, const char *name, const char *text) {
+    QAction *a = m->addAction(QLatin1String(text));
+    a->setObjectName(QLatin1String(name));
+    return a;
+  };
+  auto sep = [](QMenu *m, const char *name) { m->addSeparator()->setObjectName(QLatin1String(name)); };
+  pmActive = item(PopupMenu, "pmActive", "Active");
+  pmActiveSelest = item(PopupMenu, "pmActiveSelest", "ActiveSelest");
+  sep(PopupMenu, "pmSep3");
+  pmInActive = item(PopupMenu, "pmInActive", "InActive");
+  pmInActive->setEnabled(false);
+  pmInActiveSelest = item(PopupMenu, "pmInActiveSelest", "InActiveSelest");
+  pmInActiveSelest->setEnabled(false);
+  sep(PopupMenu, "pmSep1");
+  pmIconItems[0] = PopupMenu->addMenu(pmFileMenu);
+  pmIconItems[0]->setObjectName(QStringLiteral("pmFile"));
+  pmSubItem1 = item(pmFileMenu, "pmSubItem1", "SubItem1");
+  pmSubItem2 = item(pmFileMenu, "pmSubItem2", "SubItem2");
+  const char *const names[9] = {"pmPlay", "pmRewind", "pmWindow", "pmList", "pmVideo",
+                                "pmSub",  "pmSound",  "pmNavig",  "pmApp"};
+  for (int i = 0; i < 9; ++i) pmIconItems[std::size_t(i + 1)] = item(PopupMenu, names[i], "");
+  sep(PopupMenu, "pmSep2");
+  pmExit = item(PopupMenu, "pmExit", "");
+  connect(PopupMenu, &QMenu::aboutToShow, this, [this] { PopupMenuPopup(); });
+  for (QWidget *w : {static_cast<QWidget *>(List), static_cast<QWidget *>(imLogo)}) {
+    w->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(w, &QWidget::customContextMenuRequested, this,
+            [this, w](const QPoint &p) { PopupMenu->popup(w->mapToGlobal(p)); });
+  }
+}
+
+TFormQxSkin::~TFormQxSkin() {
+  // The menus use the style; they go before it.
+  delete PopupMenu;
+  PopupMenu = nullptr;
+}
+
+void TFormQxSkin::setCheckedPicture(const QImage &img) {
+  if (img == m_checked && img.isNull() == m_checked.isNull()) return;
+  m_checked = img;
+  const QIcon icon = img.isNull() ? QIcon() : QIcon(QPixmap::fromImage(img));
+  for (QAction *a : {pmActiveSelest, pmInActiveSelest, pmSubItem2}) a->setIcon(icon);
+}
+
+void TFormQxSkin::PopupMenuPopup() {
+  for (int n = 0; n < 10; ++n) {
+    const QImage icon = menuIcon(MenuPicsBitmap, n);
+    pmIconItems[std::size_t(n)]->setIcon(icon.isNull() ? QIcon() : QIcon(QPixmap::fromImage(icon)));
+  }
 }
 
 void TFormQxSkin::UpdateLang(const TLng &l) {
@@ -142,6 +200,13 @@ void TFormQxSkin::UpdateLang(const TLng &l) {
   const int more[5] = {8, 9, 10, 11, 18};
   for (int i = 0; i < 5; ++i) List->rows[more[i]] = l.get(QStringLiteral("QxSkin.List.%1").arg(i + 2));
   List->update();
+  static const char *const keys[10] = {"QxSkin.Menu.File",  "QxSkin.Menu.Play", "QxSkin.Menu.Rewind",
+                                       "QxSkin.Menu.Window", "QxSkin.Menu.List", "QxSkin.Menu.Video",
+                                       "QxSkin.Menu.Sub",   "QxSkin.Menu.Sound", "QxSkin.Menu.Navig",
+                                       "QxSkin.Menu.App"};
+  for (int i = 0; i < 10; ++i) pmIconItems[std::size_t(i)]->setText(l.get(keys[i]));
+  pmFileMenu->setTitle(l.get("QxSkin.Menu.File"));
+  pmExit->setText(l.get("QxSkin.Menu.Exit"));
 }
 
 void TFormQxSkin::setPanelHeights(int caption, int control, int plBottom) {
@@ -255,6 +320,10 @@ void TFormQxSkin::mouseMoveEvent(QMouseEvent *e) {
 
 void TFormQxSkin::mouseReleaseEvent(QMouseEvent *) { m_resizing = {}; }
 
+void TFormQxSkin::mouseDoubleClickEvent(QMouseEvent *) {
+  if (onDoubleClick) onDoubleClick(this);
+}
+
 bool TFormQxSkin::eventFilter(QObject *o, QEvent *e) {
   if (o == spPlayList) {
     if (e->type() == QEvent::MouseButtonPress) {
@@ -280,19 +349,41 @@ bool TFormQxSkin::eventFilter(QObject *o, QEvent *e) {
 
 TFormQxAbout::TFormQxAbout(QWidget *parent) : QWidget(parent) {
   setObjectName(QStringLiteral("FormQxAbout"));
+  setWindowTitle(QStringLiteral("Velvane 4.x (build xxx)"));
   pnAbout = new QWidget(this);
   pnAbout->setObjectName(QStringLiteral("pnAbout"));
   imAbout = new PictureBox(pnAbout);
   imAbout->setObjectName(QStringLiteral("imAbout"));
-  resize(350, 200);
+  setClientSize(350, 200);
 }
 
 void TFormQxAbout::setClientSize(int w, int h) {
-  if (size() != QSize(w, h)) resize(qMax(0, int(w)), qMax(0, int(h)));
+  const QSize want(qMax(0, w) + 2 * kBorder, qMax(0, h) + 2 * kBorder + kTitle);
+  if (size() != want) resize(want);
+}
+
+QSize TFormQxAbout::clientSize() const { return pnAbout->size(); }
+
+void TFormQxAbout::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  p.fillRect(rect(), palette().color(QPalette::Button));
+  p.setPen(palette().color(QPalette::Dark));
+  p.drawRect(rect().adjusted(0, 0, -1, -1));
+  const QRect title(kBorder, kBorder, width() - 2 * kBorder, kTitle - 1);
+  QLinearGradient g(title.topLeft(), title.topRight());
+  g.setColorAt(0, QColor(0x0A, 0x24, 0x6A));
+  g.setColorAt(1, QColor(0xA6, 0xCA, 0xF0));
+  p.fillRect(title, g);
+  QFont f = font();
+  f.setBold(true);
+  p.setFont(f);
+  p.setPen(Qt::white);
+  p.drawText(title.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, windowTitle());
 }
 
 void TFormQxAbout::resizeEvent(QResizeEvent *) {
-  pnAbout->setGeometry(rect());
+  pnAbout->setGeometry(kBorder, kBorder + kTitle, qMax(0, width() - 2 * kBorder),
+                       qMax(0, height() - 2 * kBorder - kTitle));
   imAbout->setGeometry(pnAbout->rect());
   imAbout->lower();
 }

@@ -7,12 +7,16 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 
+class QAction;
 class QLabel;
+class QMenu;
 
 namespace qx::skineditor {
 
 class PreviewClock;
+class PreviewMenuStyle;
 class TLng;
 
 // A picture shown at the top-left of its widget; presses go to the owner's handler.
@@ -60,11 +64,24 @@ class TFormQxSkin : public QWidget {
   Q_OBJECT
  public:
   TFormQxSkin(QWidget *parent, const PreviewClock *clock);
-  // The playlist's sample rows from the language table.
+  ~TFormQxSkin() override;
+  // The playlist's sample rows and the menu's items from the language table.
   void UpdateLang(const TLng &lng);
 
   std::array<QRgb, 80> Colors{};
   QImage BorderBitmap, MenuBgBitmap, MenuPicsBitmap, BookmarkBitmap;
+  // The "Checked" area of the menu picture: the picture of the three checked sample items.
+  void setCheckedPicture(const QImage &img);
+
+  // The sample context menu of the playlist and the logo, drawn in the skin's menu colours.
+  QMenu *PopupMenu = nullptr;
+  QMenu *pmFileMenu = nullptr;
+  QAction *pmActive = nullptr, *pmActiveSelest = nullptr, *pmInActive = nullptr, *pmInActiveSelest = nullptr,
+          *pmSubItem1 = nullptr, *pmSubItem2 = nullptr, *pmExit = nullptr;
+  // pmFile, pmPlay, pmRewind, pmWindow, pmList, pmVideo, pmSub, pmSound, pmNavig, pmApp: icons 0-9.
+  std::array<QAction *, 10> pmIconItems{};
+  // Gives the ten items their icons from MenuPicsBitmap (done each time the menu pops up).
+  void PopupMenuPopup();
   int BorderSplitX = 0, BorderSplitY = 0;
 
   QWidget *SkinMainPanel = nullptr;
@@ -93,6 +110,7 @@ class TFormQxSkin : public QWidget {
   void mousePressEvent(QMouseEvent *e) override;
   void mouseMoveEvent(QMouseEvent *e) override;
   void mouseReleaseEvent(QMouseEvent *e) override;
+  void mouseDoubleClickEvent(QMouseEvent *e) override;
   bool eventFilter(QObject *o, QEvent *e) override;
 
  public:
@@ -100,6 +118,8 @@ class TFormQxSkin : public QWidget {
   std::function<void(QWidget *)> onDoubleClick;
 
  private:
+  std::unique_ptr<PreviewMenuStyle> m_menuStyle;
+  QImage m_checked;
   int m_capH = 24, m_ctlH = 80, m_plBottomH = 56, m_plWidth = 156;
   Qt::Edges m_resizing;
   QPoint m_pressGlobal;
@@ -107,15 +127,20 @@ class TFormQxSkin : public QWidget {
   int m_splitPress = -1, m_splitStartW = 0;
 };
 
+// The player's About window: a single border with a title bar around the client pnAbout.
 class TFormQxAbout : public QWidget {
   Q_OBJECT
  public:
   explicit TFormQxAbout(QWidget *parent);
   QWidget *pnAbout = nullptr;
   PictureBox *imAbout = nullptr;
+  // Sizes the client area; the window is larger by its border and title bar.
   void setClientSize(int w, int h);
+  QSize clientSize() const;
+  static constexpr int kBorder = 3, kTitle = 20;
 
  protected:
+  void paintEvent(QPaintEvent *) override;
   void resizeEvent(QResizeEvent *) override;
 };
 
