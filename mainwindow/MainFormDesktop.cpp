@@ -12,6 +12,7 @@
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MissingFiles.h"
 #include "mainwindow/MouseWheel.h"
+#include "mainwindow/RamCopy.h"
 #include "mainwindow/Scheduler.h"
 #include "mainwindow/SchedulerWindow.h"
 #include "core/ModelManager.h"
@@ -55,6 +56,7 @@ void TfrMain::createDesktop() {
   desktop_->timerDeleteFile.setInterval(600000);
   connect(&desktop_->timerDeleteFile, &QTimer::timeout, this, &TfrMain::CheckMissingFiles);
   desktop_->timerDeleteFile.start();
+  createRamCopy();
   RefreshCPUUsage();
   createScheduler();
 }
