@@ -255,8 +255,20 @@ void TfrMain::DoShutdown() {
 }
 
 void TfrMain::CheckMissingFiles() {
+  if (!desktop_) return;
   TPlayList *l = PlayListObject();
-  if (!l || l->Busy) return;
+  if (!l) return;
+  if (l->Busy) {
+    // A file is opening: the request stays and is tried again shortly.
+    if (!desktop_->missingCheckQueued) {
+      desktop_->missingCheckQueued = true;
+      QTimer::singleShot(1000, this, [this] {
+        if (desktop_) desktop_->missingCheckQueued = false;
+        CheckMissingFiles();
+      });
+    }
+    return;
+  }
   if (MarkMissingFiles(l->Entries, [](const QString &p) { return QFileInfo::exists(p); }) > 0) refreshPlayListView();
 }
 

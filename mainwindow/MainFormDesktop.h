@@ -49,6 +49,7 @@ struct TMainDesktop {
   QTimer tmrBattery;          // 10 s
 
   QTimer timerDeleteFile;  // the missing-file check, every ten minutes
+  bool missingCheckQueued = false;  // a check asked for while the playlist was busy waits
   std::unique_ptr<TRamCopy> ramCopy;  // the copy of the playing file into the RAM disk
 
   // The shutdown countdown while it is open.
