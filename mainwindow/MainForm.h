@@ -333,6 +333,11 @@ class TfrMain : public QWidget,
   // file could not be opened); skipped while the playlist is busy.
   void CheckMissingFiles();
   void RequestMissingCheck();
+  // With "Zarar.RamVirtual": copies the file that has just started into the RAM disk
+  // ("Zarar.RamFolder", else $XDG_RUNTIME_DIR) and plays the copy once complete (MainFormRamCopy.cpp).
+  void StartRamCopy();
+  // Ends a running RAM copy and deletes the last copy with its playlist entry.
+  void StopWorkerThreads() override;
 
   // --- Parts, for tests and the program ---
   TVideoPanel *MoviePanel() const { return videoPanel_; }
@@ -419,6 +424,9 @@ class TfrMain : public QWidget,
   // mouse; true when taken.
   bool videoMouseEvent(QObject *watched, QEvent *e);
   void createDesktop();
+  void createRamCopy();
+  void ramCopyDone(const QString &target);
+  void removeRamCopyEntry(const QString &path);
   void createScheduler();
   void setSchedulerModel();
   TfrScheduler *schedulerWindow();

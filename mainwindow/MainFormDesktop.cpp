@@ -12,6 +12,7 @@
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MissingFiles.h"
 #include "mainwindow/MouseWheel.h"
+#include "mainwindow/RamCopy.h"
 #include "mainwindow/Scheduler.h"
 #include "mainwindow/SchedulerWindow.h"
 #include "core/ModelManager.h"
@@ -55,6 +56,7 @@ void TfrMain::createDesktop() {
   desktop_->timerDeleteFile.setInterval(600000);
   connect(&desktop_->timerDeleteFile, &QTimer::timeout, this, &TfrMain::CheckMissingFiles);
   desktop_->timerDeleteFile.start();
+  createRamCopy();
   RefreshCPUUsage();
   createScheduler();
 }
@@ -253,8 +255,20 @@ void TfrMain::DoShutdown() {
 }
 
 void TfrMain::CheckMissingFiles() {
+  if (!desktop_) return;
   TPlayList *l = PlayListObject();
-  if (!l || l->Busy) return;
+  if (!l) return;
+  if (l->Busy) {
+    // A file is opening: the request stays and is tried again shortly.
+    if (!desktop_->missingCheckQueued) {
+      desktop_->missingCheckQueued = true;
+      QTimer::singleShot(1000, this, [this] {
+        if (desktop_) desktop_->missingCheckQueued = false;
+        CheckMissingFiles();
+      });
+    }
+    return;
+  }
   if (MarkMissingFiles(l->Entries, [](const QString &p) { return QFileInfo::exists(p); }) > 0) refreshPlayListView();
 }
 

@@ -18,6 +18,7 @@
 
 class QSystemTrayIcon;
 class QWidget;
+class TRamCopy;
 class TScheduler;
 class TfrScheduler;
 
@@ -48,6 +49,8 @@ struct TMainDesktop {
   QTimer tmrBattery;          // 10 s
 
   QTimer timerDeleteFile;  // the missing-file check, every ten minutes
+  bool missingCheckQueued = false;  // a check asked for while the playlist was busy waits
+  std::unique_ptr<TRamCopy> ramCopy;  // the copy of the playing file into the RAM disk
 
   // The shutdown countdown while it is open.
   QPointer<QWidget> shutdown;

@@ -1,6 +1,6 @@
 // The main form's taskbar state and system monitors: the transport state published over MPRIS,
 // the screen saver held off while a file plays, the CPU figure of the caption and the battery
-// indicator of the renderer.
+// indicator of the renderer (charge from UPower).
 #include "mainwindow/MainForm.h"
 
 #include "core/Core.h"
@@ -8,6 +8,7 @@
 #include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
 #include "core/SystemHelper.h"
+#include "core/UPowerBattery.h"
 #include "mainwindow/MainFormDesktop.h"
 #include "playback/Player.h"
 #include "playback/QXPlayerVideo.h"
@@ -98,5 +99,9 @@ void TfrMain::TmrBatteryTimer() {
   if (!Core || !Core->Prefs || !S::Core_Battery_Enabled.get(Core->Prefs)) return;
   if (static_cast<const TfrMain *>(this)->CurrentFileName().isEmpty() || !Core->SysHelper) return;
   if (TPlayer *p = PlayerObject())
-    if (CQXPlayerVideo *video = p->Video()) video->ShowBattery(Core->SysHelper->GetBatteryPercent());
+    if (CQXPlayerVideo *video = p->Video()) {
+      // UPower speaks for the machine where it runs; the kernel's power supplies otherwise.
+      const std::optional<int> upower = UPowerBatteryPercent();
+      video->ShowBattery(upower ? *upower : Core->SysHelper->GetBatteryPercent());
+    }
 }

@@ -43,6 +43,10 @@ void TMainPlaylistHost::AlertFileIsBroken(const QString &path) {
     TCorePlaylistHost::AlertFileIsBroken(path);
 }
 
+void TMainPlaylistHost::RequestMissingCheck() {
+  if (TfrMain *f = form()) f->RequestMissingCheck();
+}
+
 std::uint32_t TMainPlayerHost::VideoPanelHandle() {
   TfrMain *f = form();
   return f ? f->VideoPanelHandle() : 0;

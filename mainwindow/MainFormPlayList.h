@@ -20,6 +20,7 @@ class TMainPlaylistHost : public TCorePlaylistHost {
   void SetGridCursor(int row) override;
   void ScrollGridToCurrent() override;
   void AlertFileIsBroken(const QString &path) override;
+  void RequestMissingCheck() override;
 };
 
 class TMainPlayerHost : public TCorePlayerHost {

@@ -88,6 +88,7 @@ void TfrMain::Play() {
     setModel("App.SuperPlay", 0, false);
     setModel("Playback.Play", 0, false);
   }
+  if (settings_.Bool(S::Zarar_RamVirtual)) StartRamCopy();
 }
 
 void TfrMain::Pause() {

@@ -1,0 +1,8 @@
+#pragma once
+// The battery charge as UPower (org.freedesktop.UPower on the system bus) reports it for the
+// whole machine (its display device). GUI thread; each call waits at most `timeoutMs` per read.
+#include <optional>
+
+// -1 on mains power or without a battery, else the charge in percent (0..100); nullopt when no
+// UPower answers (no system bus, no daemon), so the caller may ask the kernel instead.
+std::optional<int> UPowerBatteryPercent(int timeoutMs = 300);

@@ -1,0 +1,197 @@
+#include "mainwindow/RamCopy.h"
+
+#include "core/SessionLog.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStorageInfo>
+#include <QThread>
+
+#include <cmath>
+
+// What the worker and the GUI thread share for one copy. The worker reads the paths and the
+// stop mark; everything else stays on the GUI thread.
+struct TRamCopy::Job {
+  QString source, target;
+  std::array<std::int64_t, 3> thresholds{};
+  std::atomic<bool> stop{false};
+};
+
+TRamCopy::TRamCopy(Hooks hooks, QObject *parent) : QObject(parent), hooks_(std::move(hooks)) {}
+
+TRamCopy::~TRamCopy() {
+  Stop();
+  // A worker still busy after the wait (a hung read) keeps its own job and posts to nobody.
+}
+
+QString TRamCopy::RamDiskRoot(const QString &configured) {
+  if (!configured.trimmed().isEmpty()) return QDir::cleanPath(configured.trimmed());
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (!runtime.isEmpty()) return QDir::cleanPath(runtime);
+  if (QFileInfo(QStringLiteral("/dev/shm")).isDir()) return QStringLiteral("/dev/shm");
+  return QString();
+}
+
+QString TRamCopy::CopyFolder(const QString &root) { return root + QStringLiteral("/TMP.QX"); }
+
+bool TRamCopy::IsOnRamDisk(const QString &path, const QString &root) {
+  if (root.isEmpty() || path.isEmpty()) return false;
+  const QString clean = QDir::cleanPath(path);
+  return clean == root || clean.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
+}
+
+std::array<std::int64_t, 3> TRamCopy::Thresholds(std::int64_t size) {
+  std::array<std::int64_t, 3> t{};
+  const int quarters[3] = {25, 50, 75};
+  for (int i = 0; i < 3; ++i)
+    t[i] = static_cast<std::int64_t>(std::nearbyint(double(size) * quarters[i] / 100.0 / double(kBlock)));
+  return t;
+}
+
+QString TRamCopy::ProgressText(const Progress &p) {
+  return QStringLiteral("Copy to RAM: %1 %  %2:%3 (%4)").arg(p.percent).arg(p.elapsed).arg(p.left).arg(p.left + p.elapsed);
+}
+
+bool TRamCopy::Running() const { return thread_ && thread_->isRunning(); }
+
+void TRamCopy::Stop(int waitMs) {
+  if (!job_) return;
+  job_->stop = true;
+  if (thread_ && !thread_->wait(waitMs)) LogMsg("!TRamCopy: the copy did not end in time");
+  job_.reset();
+  thread_ = nullptr;  // deletes itself once it has ended
+}
+
+QString TRamCopy::DeleteLastCopy() {
+  const QString copy = lastCopy_;
+  if (copy.isEmpty() || !IsOnRamDisk(copy, root_) || !QFileInfo::exists(copy)) return QString();
+  if (!QFile::remove(copy)) {
+    LogMsgW(QStringLiteral("!TRamCopy: could not delete ") + copy);
+    return QString();
+  }
+  lastCopy_.clear();
+  return copy;
+}
+
+bool TRamCopy::Start(const QString &file, const QString &root, QString *previousCopy) {
+  if (previousCopy) previousCopy->clear();
+  if (file.compare(lastSource_, Qt::CaseInsensitive) == 0) return false;
+  lastSource_ = file;
+  if (file.isEmpty() || root.isEmpty() || IsOnRamDisk(file, root) || file.contains(QLatin1String("://")))
+    return false;
+  const QString folder = CopyFolder(root);
+  QDir().mkpath(folder);
+  if (!QFileInfo(folder).isDir()) {
+    LogMsgW(QStringLiteral("!TRamCopy: no folder ") + folder);
+    if (hooks_.failed) hooks_.failed(folder);
+    return false;
+  }
+  Stop();
+  // The last copy (whole or partial) goes; root_ is still the disk it was made on.
+  const QString deleted = DeleteLastCopy();
+  if (previousCopy) *previousCopy = deleted;
+  root_ = root;
+
+  const std::int64_t size = QFileInfo(file).size();
+  const std::int64_t free = QStorageInfo(folder).bytesAvailable();
+  if (!(size < free)) {
+    LogMsgW(QStringLiteral("!TRamCopy: no room for %1 bytes in %2 (%3 free)").arg(size).arg(folder).arg(free));
+    if (hooks_.failed) hooks_.failed(folder);
+    return false;
+  }
+  auto job = std::make_shared<Job>();
+  job->source = file;
+  job->target = folder + QLatin1Char('/') + QFileInfo(file).fileName();
+  job->thresholds = Thresholds(size);
+  lastCopy_ = job->target;
+  LogMsgW(QStringLiteral("In ") + job->source);
+  LogMsgW(QStringLiteral("out ") + job->target);
+
+  QPointer<TRamCopy> self(this);
+  auto post = [self, job](auto f) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, job, f] {
+          if (self && self->job_ == job) f(self.data());
+        },
+        Qt::QueuedConnection);
+  };
+  QThread *thread = QThread::create([job, post] {
+    LogMsg("Start copy Ram");
+    const auto &t = job->thresholds;
+    LogMsgW(QStringLiteral("t1= %1 t2=%2 t3=%3").arg(t[0]).arg(t[1]).arg(t[2]));
+    QFile in(job->source), out(job->target);
+    if (!in.open(QIODevice::ReadOnly) || in.atEnd()) {
+      LogMsg("Error read for copy Ram");
+      post([job](TRamCopy *c) { c->finished(job, false, QStringLiteral("read")); });
+      return;
+    }
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+      LogMsgW(QStringLiteral("!TRamCopy: cannot create ") + job->target + QStringLiteral(": ") + out.errorString());
+      post([job](TRamCopy *c) { c->finished(job, false, QStringLiteral("create")); });
+      return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    auto report = [&](int percent) {
+      Progress p;
+      p.elapsed = int(clock.elapsed() / 1000);
+      p.percent = percent;
+      p.left = percent > 0 ? p.elapsed * (100 - percent) / percent : 0;
+      post([p](TRamCopy *c) {
+        if (c->hooks_.progress) c->hooks_.progress(p);
+      });
+    };
+    report(0);
+    QByteArray buffer(int(kBlock), Qt::Uninitialized);
+    for (std::int64_t block = 1;; ++block) {
+      if (in.atEnd()) {
+        in.close();
+        if (!out.flush() || out.error() != QFileDevice::NoError) break;
+        out.close();
+        LogMsgW(QStringLiteral("Copy file:%1 sec").arg(clock.elapsed() / 1000));
+        post([job](TRamCopy *c) { c->finished(job, true, QString()); });
+        return;
+      }
+      const qint64 got = in.read(buffer.data(), kBlock);
+      if (got < 0 || out.write(buffer.constData(), got) != got) break;
+      for (int i = 0; i < 3; ++i)
+        if (block == t[i]) report(25 * (i + 1));
+      if (job->stop) {
+        in.close();
+        out.close();
+        LogMsg("Terminated copy file");
+        return;
+      }
+    }
+    // A read or write failed (the RAM disk is full, the source went away): no partial copy stays.
+    const QString why = out.error() != QFileDevice::NoError ? out.errorString() : in.errorString();
+    LogMsgW(QStringLiteral("!TRamCopy: copy failed: ") + why);
+    in.close();
+    out.close();
+    QFile::remove(job->target);
+    post([job, why](TRamCopy *c) { c->finished(job, false, why); });
+  });
+  connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+  thread->setObjectName(QStringLiteral("ThreadCopyRam"));
+  job_ = job;
+  thread_ = thread;
+  thread->start(QThread::LowPriority);
+  return true;
+}
+
+void TRamCopy::finished(const std::shared_ptr<Job> &job, bool complete, const QString &why) {
+  job_.reset();
+  thread_ = nullptr;
+  if (complete) {
+    if (hooks_.done) hooks_.done(job->target);
+    return;
+  }
+  if (QFileInfo::exists(job->target) && lastCopy_ == job->target) QFile::remove(job->target);
+  lastCopy_.clear();
+  if (hooks_.failed) hooks_.failed(why);
+}

@@ -1,0 +1,93 @@
+// The player program's battery indicator on a real X server, with a fake UPower on a private bus
+// given to the player as its system bus. Screenshots: desktop_battery_*.png beside the test.
+#include "XProgram.h"
+
+using namespace xprogram;
+
+namespace {
+
+class BatteryProgram : public ProgramTest {
+ protected:
+  void TearDown() override {
+    ProgramTest::TearDown();
+    for (QProcess *p : peers) {
+      p->terminate();
+      if (!p->waitForFinished(5000)) p->kill();
+      p->waitForFinished();
+      delete p;
+    }
+    peers.clear();
+  }
+  QProcess *peer(const QString &program, const QStringList &args) {
+    auto *p = new QProcess;
+    p->start(program, args);
+    p->waitForStarted();
+    peers << p;
+    return p;
+  }
+  QList<QProcess *> peers;
+};
+
+QString clip(const QString &name) {
+  const QString file = qxtest::freshDir(QStringLiteral("battery")) + QLatin1Char('/') + name + QStringLiteral(".mp4");
+  EXPECT_TRUE(QFile::link(qxtest::media(QStringLiteral("longgop.mp4")), file));
+  return file;
+}
+
+// UPower on a private bus given to the player as its system bus: with "Core.Battery.Enabled" the
+// charge it reports is drawn over the paused picture at the next ten-second check, and taken
+// away again on mains power.
+TEST_F(BatteryProgram, BatteryChargeFromUPowerIsShownOverThePicture) {
+  const QString dir = qxtest::freshDir(QStringLiteral("upower"));
+  const QString log = dir + QStringLiteral("/calls.txt"), state = dir + QStringLiteral("/charge.txt");
+  QProcess *systemBus = peer(QStringLiteral("dbus-daemon"),
+                             {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                              QStringLiteral("--print-address=1")});
+  ASSERT_TRUE(systemBus->waitForReadyRead(10000));
+  const QByteArray systemAddress = systemBus->readLine().trimmed();
+  const QByteArray savedSystem = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
+  qputenv("DBUS_SYSTEM_BUS_ADDRESS", systemAddress);
+  peer(QStringLiteral("/usr/bin/python3"), {qxtest::sourceDir() + QStringLiteral("/tests/fixtures/fake_desktop_peers.py"), log,
+                                            QStringLiteral("upower=") + state});
+  ASSERT_TRUE(qxtest::spinUntil([&] { return qxtest::readFile(log).contains("ready"); }, 10000)) << "no fake UPower";
+
+  const QStringList files{clip(QStringLiteral("batteryclip"))};
+  prepareSettings([](CXMLPrefs &p) {
+    p.SetBool(QStringLiteral("Core.Battery.Enabled"), true);
+    p.SetBool(QStringLiteral("OSD.ShowPauseTime"), false);
+  });
+  if (HasFatalFailure()) return;
+  QProcess *p = start(files);
+  if (savedSystem.isNull()) qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+  else qputenv("DBUS_SYSTEM_BUS_ADDRESS", savedSystem);
+  const quint64 w = findWindow(QStringLiteral("batteryclip.mp4"));
+  ASSERT_NE(w, 0u);
+  pause(1500);
+  key(w, QStringLiteral("space"));
+  // A check on mains power: nothing is drawn.
+  auto reads = [&] { return qxtest::readFile(log).count("UPower Get OnBattery"); };
+  ASSERT_TRUE(qxtest::spinUntil([&] { return reads() >= 1; }, 15000)) << "the player never asked UPower";
+  pause(2500);
+  const QImage mains = grab(w, QStringLiteral("desktop_battery_mains"));
+
+  qxtest::writeFile(state, "42.4");
+  const int before = qxtest::readFile(log).count("UPower Get Percentage");
+  ASSERT_TRUE(qxtest::spinUntil([&] { return qxtest::readFile(log).count("UPower Get Percentage") > before; }, 15000))
+      << qxtest::readFile(log).constData();
+  pause(1000);
+  const QImage battery = grab(w, QStringLiteral("desktop_battery_42"));
+  const QRect all(0, 0, mains.width(), mains.height());
+  const int drawn = changed(mains, battery, all);
+  EXPECT_GT(drawn, 100) << "no battery indicator over the picture";
+
+  qxtest::writeFile(state, "mains");
+  const int onBattery = reads();
+  ASSERT_TRUE(qxtest::spinUntil([&] { return reads() > onBattery; }, 15000));
+  pause(1000);
+  const QImage back = grab(w, QStringLiteral("desktop_battery_back"));
+  EXPECT_LT(changed(mains, back, all), drawn / 4) << "the indicator stayed on mains power";
+  key(w, QStringLiteral("Escape"));
+  EXPECT_TRUE(p->waitForFinished(15000));
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+// The player program's copy of the playing file into the RAM disk ("Zarar.RamVirtual", the
+// folder "Zarar.RamFolder"), on a real X server: the playing clip is copied, the copy is
+// inserted after the playing entry and played ("[2/3]" in the window title); the next clip
+// deletes the previous copy with its entry and is copied in turn; at exit the last copy goes
+// and the kept playlist does not list it. Screenshot: ramcopy_playing.png beside the test.
+#include "XProgram.h"
+
+#include <QStringDecoder>
+
+using namespace xprogram;
+
+namespace {
+
+class RamCopyProgram : public ProgramTest {};
+
+QString keptPlaylist(const QString &path) {
+  QStringDecoder decode(QStringDecoder::Utf16);
+  return decode(qxtest::readFile(path));
+}
+
+TEST_F(RamCopyProgram, PlayingClipIsCopiedInsertedAndPlayedAndRemovedAgain) {
+  const QString src = qxtest::freshDir(QStringLiteral("src"));
+  const QString ram = qxtest::freshDir(QStringLiteral("ram"));
+  QStringList files;
+  for (const char *name : {"rama.mp4", "ramb.mp4"}) {
+    files << src + QLatin1Char('/') + QLatin1String(name);
+    ASSERT_TRUE(QFile::copy(qxtest::media(QStringLiteral("longgop.mp4")), files.last()));
+  }
+  const qint64 size = QFileInfo(files[0]).size();
+  ASSERT_GT(size, 1000000) << "the clip is too small to copy in blocks";
+  prepareSettings([&](CXMLPrefs &p) {
+    p.SetBool(QStringLiteral("Zarar.RamVirtual"), true);
+    p.SetString(QStringLiteral("Zarar.RamFolder"), ram);
+    p.SetBool(QStringLiteral("Zarar.ShowRamProgres"), true);
+  });
+  if (HasFatalFailure()) return;
+  const QString copyA = ram + QStringLiteral("/TMP.QX/rama.mp4"), copyB = ram + QStringLiteral("/TMP.QX/ramb.mp4");
+
+  QProcess *p = start(files);
+  const quint64 w = findWindow(QStringLiteral("rama.mp4"));
+  ASSERT_NE(w, 0u);
+  // The copy is complete, listed after the playing entry and played.
+  QString title = waitForTitle(w, QStringLiteral("[2/3] rama.mp4"), 15000);
+  EXPECT_TRUE(title.startsWith(QStringLiteral("[2/3] rama.mp4"))) << title.toStdString();
+  EXPECT_EQ(QFileInfo(copyA).size(), size);
+  EXPECT_EQ(qxtest::readFile(copyA), qxtest::readFile(files[0]));
+  pause(800);
+  grab(w, QStringLiteral("ramcopy_playing"));
+
+  // The next clip: the copy of the first goes with its entry, the second is copied and played.
+  key(w, QStringLiteral("Next"));
+  title = waitForTitle(w, QStringLiteral("ramb.mp4"), 10000);
+  ASSERT_TRUE(title.contains(QStringLiteral("ramb.mp4"))) << title.toStdString();
+  EXPECT_TRUE(qxtest::spinUntil([&] { return !QFileInfo::exists(copyA); }, 5000)) << "the first copy stayed";
+  title = waitForTitle(w, QStringLiteral("[3/3] ramb.mp4"), 15000);
+  EXPECT_TRUE(title.startsWith(QStringLiteral("[3/3] ramb.mp4"))) << title.toStdString();
+  EXPECT_EQ(qxtest::readFile(copyB), qxtest::readFile(files[1]));
+  EXPECT_TRUE(QFileInfo::exists(files[0]) && QFileInfo::exists(files[1])) << "a source was touched";
+
+  // Exit: the last copy is deleted and the kept playlist lists the two clips only.
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(15000));
+  EXPECT_FALSE(QFileInfo::exists(copyB)) << "the copy outlived the player";
+  const QString kept = keptPlaylist(dataFile(QStringLiteral("QX.qxp")));
+  EXPECT_TRUE(kept.contains(QStringLiteral("rama.mp4")) && kept.contains(QStringLiteral("ramb.mp4"))) << kept.toStdString();
+  EXPECT_FALSE(kept.contains(QStringLiteral("TMP.QX"))) << kept.toStdString();
+}
+
+}  // namespace

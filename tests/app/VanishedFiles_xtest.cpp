@@ -1,0 +1,64 @@
+// The player program's check for vanished files on a real X server: when the kept playlist is
+// read at start, every entry whose file has gone since the last run is struck out, though the
+// player never tried to open it. Screenshots: vanished_*.png beside the test.
+#include "XProgram.h"
+
+using namespace xprogram;
+
+namespace {
+
+class VanishedFiles : public ProgramTest {};
+
+// The row bands of the playlist panel (right quarter, upper half) drawn in the missing colour
+// (the built-in skin's 0xD06A6A).
+int missingRows(const QImage &shot) {
+  const QRgb missing = qRgb(0xD0, 0x6A, 0x6A);
+  const QRect list(shot.width() * 3 / 4, 20, shot.width() / 4 - 4, shot.height() / 2 - 20);
+  int bands = 0;
+  bool inBand = false;
+  for (int y = list.top(); y <= list.bottom(); ++y) {
+    int n = 0;
+    for (int x = list.left(); x <= list.right(); ++x)
+      if (shot.valid(x, y) && diff(shot.pixel(x, y), missing) < 60) ++n;
+    const bool hit = n >= 3;
+    if (hit && !inBand) ++bands;
+    inBand = hit;
+  }
+  return bands;
+}
+
+TEST_F(VanishedFiles, EntriesWhoseFilesWentAreStruckOutWhenTheKeptListIsRead) {
+  prepareSettings([](CXMLPrefs &p) { p.SetBool(QStringLiteral("PlayList.OpenState.wasClosed"), false); });
+  if (HasFatalFailure()) return;
+  const QString dir = qxtest::freshDir(QStringLiteral("vanish"));
+  QStringList files;
+  for (const char *name : {"va.mp4", "vb.mp4", "vc.mp4", "vd.mp4"}) {
+    files << dir + QLatin1Char('/') + QLatin1String(name);
+    ASSERT_TRUE(QFile::link(qxtest::media(QStringLiteral("longgop.mp4")), files.last()));
+  }
+  QProcess *first = start(files);
+  quint64 w = findWindow(QStringLiteral("va.mp4"));
+  ASSERT_NE(w, 0u);
+  pause(1500);
+  EXPECT_EQ(missingRows(grab(w, QStringLiteral("vanished_start"))), 0);
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(first->waitForFinished(15000));
+
+  // The second and the last go between two runs; nobody tries to open them in the next.
+  ASSERT_TRUE(QFile::remove(files[1]) && QFile::remove(files[3]));
+  QProcess *second = start({});
+  w = findWindow(QStringLiteral("Velvane|va.mp4"));
+  ASSERT_NE(w, 0u);
+  int rows = 0;
+  QElapsedTimer t;
+  t.start();
+  while (rows < 2 && t.elapsed() < 10000) {
+    pause(200);
+    rows = missingRows(grab(w, QStringLiteral("vanished_marked")));
+  }
+  EXPECT_EQ(rows, 2) << "the gone entries are not both struck out";
+  key(w, QStringLiteral("Escape"));
+  EXPECT_TRUE(second->waitForFinished(15000));
+}
+
+}  // namespace
