@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include "SkinFixture.h"
 #include "TestEnv.h"
@@ -271,4 +272,33 @@ TEST(EditorPlacement, DialogBoundsAreStoredAtCloseAndGivenBackAtStart) {
   EXPECT_EQ(w->FormFont->geometry(), fontBounds);
   // Empty stored bounds are not applied.
   EXPECT_GT(w->FormSettings->width(), 0);
+}
+
+TEST(PreviewWindows, DeletedContainerLeavesThePreview) {
+  auto w = newWindow();
+  w->show();
+  QApplication::processEvents();
+  const QString dir = qxtest::freshDir(QStringLiteral("delete"));
+  ASSERT_TRUE(QFile::copy(qxtest::sourceDir() + QStringLiteral("/resources/skin/DEFNEWSKIN.qxs"),
+                          dir + QStringLiteral("/Def.qxs")));
+  w->LoadFile(true, dir + QStringLiteral("/Def.qxs"));
+  w->rebuildPreview();
+  TFormQxSkin *s = w->previewMain();
+  ASSERT_FALSE(s->imCaption->picture().isNull());
+  ASSERT_FALSE(s->imControl->picture().isNull());
+  const QImage border = s->BorderBitmap;
+  ASSERT_FALSE(border.isNull());
+  for (const char *id : {"Caption", "WndBorder"}) {
+    QTreeWidgetItem *node = nullptr;
+    for (int c = 0; c < kMaxCtlDefs && !node; ++c)
+      if (w->model().ControlTables.CtlDefs[std::size_t(c)].ID == QLatin1String(id)) node = w->nodeFor({KindCtlDef, c});
+    ASSERT_NE(node, nullptr) << id;
+    w->SelectedNode = node;
+    w->tvDelClick();
+    w->rebuildPreview();
+  }
+  EXPECT_TRUE(s->imCaption->picture().isNull());
+  EXPECT_FALSE(s->imControl->picture().isNull());
+  EXPECT_EQ(s->BorderBitmap, border);
+  EXPECT_TRUE(w->model().SkinModified);
 }
