@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -102,7 +103,9 @@ TEST(PreviewMenu, DrawsItemsInTheMenuColours) {
     const QRgb left = framed ? c[25] : qRgb(0, 0, 255);
     EXPECT_EQ(img.pixel(5, 1) & 0xffffff, left & 0xffffff);
     EXPECT_EQ(img.pixel(19, r.height() - 2) & 0xffffff, left & 0xffffff);
-    if (framed) EXPECT_EQ(img.pixel(0, 0) & 0xffffff, c[23] & 0xffffff);
+    if (framed) {
+      EXPECT_EQ(img.pixel(0, 0) & 0xffffff, c[23] & 0xffffff);
+    }
     EXPECT_FALSE(hasColour(img, r, qRgb(255, 255, 0)));
     EXPECT_EQ(img.pixel(110, 1) & 0xffffff, k.fillAt30 & 0xffffff);
     if (k.textShown) {
@@ -288,6 +291,13 @@ TEST(PreviewWindows, DeletedContainerLeavesThePreview) {
   ASSERT_FALSE(s->imControl->picture().isNull());
   const QImage border = s->BorderBitmap;
   ASSERT_FALSE(border.isNull());
+  // A press on the playlist or the display line is not a press on the window's border.
+  for (QWidget *child : {static_cast<QWidget *>(s->List), static_cast<QWidget *>(s->pnlOSD)}) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), child->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(child, &press);
+    EXPECT_EQ(w->SelectedNode, nullptr) << child->objectName().toStdString();
+  }
   for (const char *id : {"Caption", "WndBorder"}) {
     QTreeWidgetItem *node = nullptr;
     for (int c = 0; c < kMaxCtlDefs && !node; ++c)
