@@ -155,7 +155,8 @@ void TFormMain::ScrollBoxSkinClick() {
 
 void TFormMain::CtlMouseDown(QWidget *sender, Qt::MouseButton, const QPoint &pos) {
   GrabPoint = pos;
-  sender->raise();
+  // A container's picture stays below the controls it holds; a control comes to the front.
+  if (!qobject_cast<PictureBox *>(sender)) sender->raise();
   SlotRef match = m_builder->slotOf(sender);
   if (match.isNull()) {
     // A container's picture (or the window itself for the border).

@@ -291,6 +291,17 @@ TEST(PreviewWindows, DeletedContainerLeavesThePreview) {
   ASSERT_FALSE(s->imControl->picture().isNull());
   const QImage border = s->BorderBitmap;
   ASSERT_FALSE(border.isNull());
+  // Pressing the control panel's background selects the container and keeps its buttons on top.
+  const QImage before = s->pnControl->grab().toImage();
+  {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), s->imControl->mapToGlobal(QPointF(1, 1)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(s->imControl, &press);
+  }
+  ASSERT_NE(w->SelectedNode, nullptr);
+  EXPECT_TRUE(w->SelectedNode->text(0).endsWith(QLatin1String("CtlPanel")));
+  EXPECT_EQ(s->pnControl->grab().toImage(), before);
+  w->SelectedNode = nullptr;
   // A press on the playlist or the display line is not a press on the window's border.
   for (QWidget *child : {static_cast<QWidget *>(s->List), static_cast<QWidget *>(s->pnlOSD)}) {
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), child->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
