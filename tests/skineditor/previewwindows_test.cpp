@@ -10,11 +10,13 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
 
 #include "SkinFixture.h"
 #include "TestEnv.h"
+#include "skineditor/FormColors.h"
 #include "skineditor/FormFont.h"
 #include "skineditor/FormMain.h"
 #include "skineditor/FormSettings.h"
@@ -322,4 +324,30 @@ TEST(PreviewWindows, DeletedContainerLeavesThePreview) {
   EXPECT_FALSE(s->imControl->picture().isNull());
   EXPECT_EQ(s->BorderBitmap, border);
   EXPECT_TRUE(w->model().SkinModified);
+}
+
+TEST(PreviewWindows, ColourDialogChangesShowInTheChooserAtOnce) {
+  auto w = newWindow();
+  w->show();
+  QApplication::processEvents();
+  const QString dir = qxtest::freshDir(QStringLiteral("colours"));
+  ASSERT_TRUE(QFile::copy(qxtest::sourceDir() + QStringLiteral("/resources/skin/DEFNEWSKIN.qxs"),
+                          dir + QStringLiteral("/Def.qxs")));
+  w->LoadFile(true, dir + QStringLiteral("/Def.qxs"));
+  w->rebuildPreview();
+  for (int set : {2, 3}) {
+    TFormFOD *chooser = set == 2 ? w->previewFOD() : w->previewSOD();
+    const auto skinColours = chooser->Colors;
+    w->findChild<QPushButton *>(QLatin1String(set == 2 ? "bbColoFOD" : "bbColoSOD"))->click();
+    EXPECT_TRUE(chooser->isVisible());
+    ASSERT_TRUE(w->FormColors->isVisible());
+    w->FormColors->btDefaultColorClick();  // no rebuild in between: the dialog pushes the set
+    std::array<QRgb, 20> want{};
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(PreviewBuilder::defaultColor(set, i, &want[std::size_t(i)]));
+    for (int i = 0; i < 18; ++i) EXPECT_EQ(chooser->Colors[std::size_t(i)], want[std::size_t(i)]) << set << " " << i;
+    EXPECT_NE(chooser->Colors, skinColours);
+    w->FormColors->btCancelClick();
+    QApplication::processEvents();
+    EXPECT_EQ(chooser->Colors, skinColours) << set;
+  }
 }
