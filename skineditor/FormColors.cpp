@@ -275,7 +275,10 @@ void TFormColors::follow() {
   switch (mode) {
     case 0: b.LoadPlaylistColors(); break;
     case 2:
-    case 3: b.LoadFileDialogColors(); break;
+    case 3:
+      b.LoadFileDialogColors();
+      m_main.refreshChoosers();
+      break;
     case 5: b.LoadOsdColors(); break;
     default: break;  // the menu and caption sets follow at the next rebuild
   }

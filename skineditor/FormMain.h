@@ -128,6 +128,8 @@ class TFormMain : public QMainWindow, public PreviewHost, public DialogHost {
   void showPreviewWindow(int i);
   // Lays out the preview from the tables now (the repaint timer does it every 100 ms).
   void rebuildPreview();
+  // The two chooser previews take the builder's current colour sets and repaint.
+  void refreshChoosers();
   // Moves the grabbed control by one pixel within its parent and stores its position.
   void nudgeGrabbed(int dx, int dy);
   // Adds a node for `slot` under `parent` with the slot's tree text; the text of a slot's node.

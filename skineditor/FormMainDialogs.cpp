@@ -8,6 +8,7 @@
 #include "skineditor/FormArea.h"
 #include "skineditor/FormFont.h"
 #include "skineditor/FormMain.h"
+#include "skineditor/PreviewWindows.h"
 #include "skineditor/FormPictures.h"
 #include "skineditor/FormPropGfxBtn.h"
 #include "skineditor/FormPropMainPanel.h"
@@ -153,6 +154,11 @@ void TFormMain::TreeViewListDeletion(QTreeWidgetItem *node) {
     // Its preview control goes with the slot at the next rebuild; nothing may move it now.
     if (GrabbedControl) GrabbedControl->setFocusedMark(false);
     GrabbedControl = nullptr;
+  }
+  if (s.kind == KindCtlDef && s.index >= 0 && s.index < kMaxCtlDefs) {
+    // A deleted container's picture leaves the preview (the border keeps its picture).
+    const QString id = m_model.ControlTables.CtlDefs[std::size_t(s.index)].ID;
+    if (auto *img = qobject_cast<PictureBox *>(m_builder->hostImageOf(id))) img->setPicture(QImage());
   }
   m_model.freeSlot(s);
   m_model.SkinModified = true;

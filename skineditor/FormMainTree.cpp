@@ -155,7 +155,8 @@ void TFormMain::ScrollBoxSkinClick() {
 
 void TFormMain::CtlMouseDown(QWidget *sender, Qt::MouseButton, const QPoint &pos) {
   GrabPoint = pos;
-  sender->raise();
+  // A container's picture stays below the controls it holds; a control comes to the front.
+  if (!qobject_cast<PictureBox *>(sender)) sender->raise();
   SlotRef match = m_builder->slotOf(sender);
   if (match.isNull()) {
     // A container's picture (or the window itself for the border).
@@ -276,14 +277,18 @@ void TFormMain::rebuildPreview() {
   FormQxSkin->update();
   for (QWidget *w : FormQxSkin->findChildren<OptiControl *>()) w->update();
   FormQxSkin->List->update();
-  FormFOD->setColors(m_builder->FodColors);
-  FormSOD->setColors(m_builder->SodColors);
+  refreshChoosers();
   QRect all;
   for (QWidget *w : {static_cast<QWidget *>(FormQxSkin), static_cast<QWidget *>(FormQxAbout),
                      static_cast<QWidget *>(FormFOD), static_cast<QWidget *>(FormSOD)})
     all |= w->geometry();
   const QSize need(all.right() + 10, all.bottom() + 10);
   if (m_previewArea->minimumSize() != need) m_previewArea->setMinimumSize(need);
+}
+
+void TFormMain::refreshChoosers() {
+  FormFOD->setColors(m_builder->FodColors);
+  FormSOD->setColors(m_builder->SodColors);
 }
 
 void TFormMain::buildPreview() {

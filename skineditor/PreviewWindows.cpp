@@ -291,6 +291,7 @@ void TFormQxSkin::mousePressEvent(QMouseEvent *e) {
     m_pressGeom = geometry();
     return;
   }
+  if (childAt(e->position().toPoint())) return;
   if (onPress) onPress(this, e->button(), e->position().toPoint());
 }
 
@@ -320,7 +321,10 @@ void TFormQxSkin::mouseMoveEvent(QMouseEvent *e) {
 
 void TFormQxSkin::mouseReleaseEvent(QMouseEvent *) { m_resizing = {}; }
 
-void TFormQxSkin::mouseDoubleClickEvent(QMouseEvent *) {
+void TFormQxSkin::mouseDoubleClickEvent(QMouseEvent *e) {
+  // Only the window's own area: presses that children leave unhandled (the playlist, the
+  // on-screen display line) reach here too and are not the window's.
+  if (childAt(e->position().toPoint())) return;
   if (onDoubleClick) onDoubleClick(this);
 }
 

@@ -136,22 +136,15 @@ TEST(PreviewWindows, MenuChoosersAndAboutOfTheBuiltInSkin) {
   xdo({QStringLiteral("key"), QStringLiteral("Escape")});
   pause(300);
 
-  // The window buttons: the preview area starts 10, 40 above-left of the preview main window,
-  // whose place follows from the logo (centred in the area left of the playlist).
+  // The window buttons sit in a row right above the preview's scroll box. The grey preview
+  // face (the settings' default 0x808080) shows where the scroll box's inside begins: scanned
+  // along the logo's row for its left edge and up from there for its top.
   const std::array<QPoint, 4> centres = windowButtonCentres(lng);
-  // Find the preview main window's left edge: the logo box spans from the panel's left edge
-  // (main window + 4) to the splitter; so measure the panel from the area's left instead:
-  // the buttons row sits right above the scroll box whose left is the preview panel's left.
-  const QRect er = windowGeometry(e);
-  // Scan the row above the preview for the button row: the first button starts 2 pixels in
-  // from the panel's left, and the panel's left is where the grey preview face begins.
   const int faceY = logo.y();
   int panelLeft = -1;
   for (int x = 0; x < shot.width() && panelLeft < 0; ++x)
     if (diff(shot.pixel(x, faceY), qRgb(0x80, 0x80, 0x80)) == 0) panelLeft = x;
   ASSERT_GE(panelLeft, 0);
-  // The main window preview sits 10 pixels right of the face's left edge (inside the scroll
-  // box's frame); the row of buttons ends where the face's top begins, 40 above the preview.
   int faceTop = -1;
   for (int y = faceY; y > 0 && faceTop < 0; --y)
     if (diff(shot.pixel(panelLeft + 2, y - 1), qRgb(0x80, 0x80, 0x80)) != 0) faceTop = y;
@@ -176,7 +169,6 @@ TEST(PreviewWindows, MenuChoosersAndAboutOfTheBuiltInSkin) {
     EXPECT_LT(diff(s.pixel(previewAt + QPoint(12, 12)), set.pixel(0, 13)), 8) << i;
     EXPECT_LT(findPicture(s, splash).x(), 0) << "the main window preview is still shown";
   }
-  (void)er;
 
   // The About window: its picture in a frame with a title; a double-click opens the container
   // dialog of "WndAbout".

@@ -8,11 +8,15 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include "SkinFixture.h"
 #include "TestEnv.h"
+#include "skineditor/FormColors.h"
 #include "skineditor/FormFont.h"
 #include "skineditor/FormMain.h"
 #include "skineditor/FormSettings.h"
@@ -101,7 +105,9 @@ TEST(PreviewMenu, DrawsItemsInTheMenuColours) {
     const QRgb left = framed ? c[25] : qRgb(0, 0, 255);
     EXPECT_EQ(img.pixel(5, 1) & 0xffffff, left & 0xffffff);
     EXPECT_EQ(img.pixel(19, r.height() - 2) & 0xffffff, left & 0xffffff);
-    if (framed) EXPECT_EQ(img.pixel(0, 0) & 0xffffff, c[23] & 0xffffff);
+    if (framed) {
+      EXPECT_EQ(img.pixel(0, 0) & 0xffffff, c[23] & 0xffffff);
+    }
     EXPECT_FALSE(hasColour(img, r, qRgb(255, 255, 0)));
     EXPECT_EQ(img.pixel(110, 1) & 0xffffff, k.fillAt30 & 0xffffff);
     if (k.textShown) {
@@ -271,4 +277,77 @@ TEST(EditorPlacement, DialogBoundsAreStoredAtCloseAndGivenBackAtStart) {
   EXPECT_EQ(w->FormFont->geometry(), fontBounds);
   // Empty stored bounds are not applied.
   EXPECT_GT(w->FormSettings->width(), 0);
+}
+
+TEST(PreviewWindows, DeletedContainerLeavesThePreview) {
+  auto w = newWindow();
+  w->show();
+  QApplication::processEvents();
+  const QString dir = qxtest::freshDir(QStringLiteral("delete"));
+  ASSERT_TRUE(QFile::copy(qxtest::sourceDir() + QStringLiteral("/resources/skin/DEFNEWSKIN.qxs"),
+                          dir + QStringLiteral("/Def.qxs")));
+  w->LoadFile(true, dir + QStringLiteral("/Def.qxs"));
+  w->rebuildPreview();
+  TFormQxSkin *s = w->previewMain();
+  ASSERT_FALSE(s->imCaption->picture().isNull());
+  ASSERT_FALSE(s->imControl->picture().isNull());
+  const QImage border = s->BorderBitmap;
+  ASSERT_FALSE(border.isNull());
+  // Pressing the control panel's background selects the container and keeps its buttons on top.
+  const QImage before = s->pnControl->grab().toImage();
+  {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), s->imControl->mapToGlobal(QPointF(1, 1)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(s->imControl, &press);
+  }
+  ASSERT_NE(w->SelectedNode, nullptr);
+  EXPECT_TRUE(w->SelectedNode->text(0).endsWith(QLatin1String("CtlPanel")));
+  EXPECT_EQ(s->pnControl->grab().toImage(), before);
+  w->SelectedNode = nullptr;
+  // A press on the playlist or the display line is not a press on the window's border.
+  for (QWidget *child : {static_cast<QWidget *>(s->List), static_cast<QWidget *>(s->pnlOSD)}) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), child->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(child, &press);
+    EXPECT_EQ(w->SelectedNode, nullptr) << child->objectName().toStdString();
+  }
+  for (const char *id : {"Caption", "WndBorder"}) {
+    QTreeWidgetItem *node = nullptr;
+    for (int c = 0; c < kMaxCtlDefs && !node; ++c)
+      if (w->model().ControlTables.CtlDefs[std::size_t(c)].ID == QLatin1String(id)) node = w->nodeFor({KindCtlDef, c});
+    ASSERT_NE(node, nullptr) << id;
+    w->SelectedNode = node;
+    w->tvDelClick();
+    w->rebuildPreview();
+  }
+  EXPECT_TRUE(s->imCaption->picture().isNull());
+  EXPECT_FALSE(s->imControl->picture().isNull());
+  EXPECT_EQ(s->BorderBitmap, border);
+  EXPECT_TRUE(w->model().SkinModified);
+}
+
+TEST(PreviewWindows, ColourDialogChangesShowInTheChooserAtOnce) {
+  auto w = newWindow();
+  w->show();
+  QApplication::processEvents();
+  const QString dir = qxtest::freshDir(QStringLiteral("colours"));
+  ASSERT_TRUE(QFile::copy(qxtest::sourceDir() + QStringLiteral("/resources/skin/DEFNEWSKIN.qxs"),
+                          dir + QStringLiteral("/Def.qxs")));
+  w->LoadFile(true, dir + QStringLiteral("/Def.qxs"));
+  w->rebuildPreview();
+  for (int set : {2, 3}) {
+    TFormFOD *chooser = set == 2 ? w->previewFOD() : w->previewSOD();
+    const auto skinColours = chooser->Colors;
+    w->findChild<QPushButton *>(QLatin1String(set == 2 ? "bbColoFOD" : "bbColoSOD"))->click();
+    EXPECT_TRUE(chooser->isVisible());
+    ASSERT_TRUE(w->FormColors->isVisible());
+    w->FormColors->btDefaultColorClick();  // no rebuild in between: the dialog pushes the set
+    std::array<QRgb, 20> want{};
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(PreviewBuilder::defaultColor(set, i, &want[std::size_t(i)]));
+    for (int i = 0; i < 18; ++i) EXPECT_EQ(chooser->Colors[std::size_t(i)], want[std::size_t(i)]) << set << " " << i;
+    EXPECT_NE(chooser->Colors, skinColours);
+    w->FormColors->btCancelClick();
+    QApplication::processEvents();
+    EXPECT_EQ(chooser->Colors, skinColours) << set;
+  }
 }
