@@ -14,6 +14,8 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -67,6 +69,13 @@ void storeIfDiffers(CXMLPrefs *prefs, const S::Setting<T> &key, const T &value) 
 }
 
 }  // namespace
+
+PlaylistPage::Widths PlaylistPage::WidthsLeavingAudioMode(int window, int playlist, int initWidth, int savedPlaylist) {
+  Widths w{std::max(window, std::clamp(initWidth, 220, 800)), playlist};
+  if (w.window - w.playlist < 200) w.playlist = savedPlaylist;
+  if (w.window - w.playlist < 100) w.playlist = w.window - 100;
+  return w;
+}
 
 QStringList PlaylistPage::ListAudioSkins(const QString &skinsDir, const QString &videoSkinName) {
   QStringList rows;
@@ -435,8 +444,17 @@ bool PlaylistPage::ApplyChanges(QString *error) {
   if (!minAudio && !audioSkin.isEmpty() && CurrentSkinName.trimmed().compare(audioSkin, Qt::CaseInsensitive) == 0) {
     const QString video = videoSkin(p);
     if (!video.isEmpty()) {
+      const int savedPlaylist = frMain ? frMain->WindowedPlayListPanelWidth() : 0;
       S::FrontEnd_Skin.set(p, video);
       if (Core) Core->ReloadSkin();
+      QWidget *window = frMain ? frMain->Widget() : nullptr;
+      if (window && !frMain->IsFullScreen()) {
+        const Widths now{window->width(), frMain->PlayListPanelWidth()};
+        const Widths after =
+            WidthsLeavingAudioMode(now.window, now.playlist, S::Zarar_Size_InitWidth.get(p), savedPlaylist);
+        if (after.window != now.window) window->resize(after.window, window->height());
+        if (after.playlist != now.playlist) frMain->SetPlayListPanelWidth(after.playlist);
+      }
     }
   }
 

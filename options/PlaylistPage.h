@@ -7,8 +7,9 @@
 // Plain check boxes and the drop choice are rows of the page kit; the radio groups, the colour
 // boxes, the font, the preview and the audio-skin list are the page's own. Storing makes the
 // main window re-read its cached settings (playlist grid font and colours included), shows the
-// playlist panel again when it is shown, and lets the playlist re-read its options. Opening the
-// page writes nothing; the page never asks for a restart or a media reload.
+// playlist panel again when it is shown, and lets the playlist re-read its options. Leaving the
+// audio mode while its skin is shown brings the video skin back and widens the window for it.
+// Opening the page writes nothing; the page never asks for a restart or a media reload.
 #include "core/FontHelper.h"
 #include "options/OptionsPage.h"
 
@@ -42,6 +43,16 @@ class PlaylistPage : public OptionsPage {
   static QStringList ListAudioSkins(const QString &skinsDir, const QString &videoSkin);
   // The colour-setting text: the colour's name when it has one, else the decimal integer.
   static QString ColorText(std::int32_t value);
+
+  // The window and playlist widths after leaving the audio mode (outside full screen): the
+  // window is at least the video skin's initial width (never below 220); the picture keeps at
+  // least 200 pixels beside the playlist, else the playlist takes `savedPlaylist`, and when
+  // even then less than 100 remain, the playlist leaves exactly 100.
+  struct Widths {
+    int window = 0, playlist = 0;
+    bool operator==(const Widths &o) const { return window == o.window && playlist == o.playlist; }
+  };
+  static Widths WidthsLeavingAudioMode(int window, int playlist, int initWidth, int savedPlaylist);
 
   PlaylistPreview *Preview() const { return lbPList_; }
   // Sets the preview font as the font dialog would.

@@ -239,6 +239,23 @@ TEST_F(PagesTest, PlaylistAudioSkinIsMatchedExactlyAndNeverTheVideoSkin) {
   qunsetenv("QX_PROGRAM_DIR");
 }
 
+TEST_F(PagesTest, LeavingTheAudioModeWidensTheWindowAndLeavesRoomBesideThePlaylist) {
+  using W = PlaylistPage::Widths;
+  struct Case {
+    int window, playlist, init, saved;
+    W after;
+  } cases[] = {
+      {250, 200, 615, 160, {615, 200}},  // narrow audio window: the video skin's width
+      {700, 160, 615, 160, {700, 160}},  // already wide enough, room beside the playlist
+      {300, 250, 100, 160, {300, 160}},  // the initial width is never below 220; the saved width
+      {615, 560, 615, 540, {615, 515}},  // even the saved width leaves less than 100: exactly 100
+      {615, 420, 900, 160, {800, 420}},  // the initial width is at most 800
+  };
+  for (const Case &c : cases)
+    EXPECT_TRUE(PlaylistPage::WidthsLeavingAudioMode(c.window, c.playlist, c.init, c.saved) == c.after)
+        << c.window << " " << c.playlist;
+}
+
 // ------------------------------------------------------------------------------------------
 // Sound page
 

@@ -349,6 +349,53 @@ TEST_F(OptionsPages3Program, AVideoRendererTheLibraryCannotDrawIsRefused) {
   EXPECT_EQ(S::Video_Renderer_Type.get(&prefs), 0) << "the first usable row, never madVR";
 }
 
+// Leaving the minimal audio playlist while its skin is shown brings the video skin back and
+// widens the narrow audio window to the video skin's initial width.
+TEST_F(OptionsPages3Program, LeavingTheAudioModeBringsTheVideoSkinBackInAWiderWindow) {
+  const QString copy = qxtest::freshDir(QStringLiteral("program"));
+  run(QStringLiteral("cp"), {QStringLiteral("-a"), qxtest::binDir() + QStringLiteral("/."), copy});
+  QDir().mkpath(copy + QStringLiteral("/Skins"));
+  ASSERT_TRUE(QFile::copy(qxtest::sourceDir() + QStringLiteral("/resources/skin/DEFNEWSKIN.qxs"),
+                          copy + QStringLiteral("/Skins/Amp.qxs")));
+  program = copy + QStringLiteral("/QX");
+  prepareSettings([](CXMLPrefs &p) {
+    S::Config_ActivePage.set(&p, 2);
+    S::FrontEnd_Skin.set(&p, QStringLiteral("Amp.qxs"));
+    S::Zarar_Skin_SkinA.set(&p, QStringLiteral("Amp.qxs"));
+    S::Zarar_Skin_SkinV.set(&p, QStringLiteral("<DX-47>"));
+    S::Zarar_Skin_MinAudioList.set(&p, true);
+    S::Zarar_Size_InitWidth.set(&p, 615);
+    S::Zarar_Size_InitWidthA.set(&p, 300);
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  QProcess *p = start({});
+  const quint64 w = findWindow(QStringLiteral("Velvane"));
+  ASSERT_NE(w, 0u);
+  pause(1500);
+  run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), QString::number(w), QStringLiteral("300"), QStringLiteral("400")});
+  pause(1000);
+  const int before = windowGeometry(w).width();
+  grab(w, QStringLiteral("audio_before"));
+  ASSERT_LT(before, 615) << "the audio window is narrow";
+
+  const quint64 d = openOptions(w, QStringLiteral("page_playlist_audio"));
+  ASSERT_NE(d, 0u);
+  click(d, QPoint(412, 454));  // "minimal audio playlist"
+  pause(300);
+  grab(d, QStringLiteral("page_playlist_audio_off"));
+  key(d, QStringLiteral("Return"));
+  waitClosed();
+  pause(1500);
+  grab(w, QStringLiteral("audio_after"));
+  EXPECT_GE(windowGeometry(w).width(), 615) << "the video skin's initial width";
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(20000));
+  CXMLPrefs prefs;
+  ASSERT_TRUE(prefs.LoadPrefsFromFile(dataFile(QStringLiteral("QX.xml"))));
+  EXPECT_FALSE(S::Zarar_Skin_MinAudioList.get(&prefs));
+  EXPECT_EQ(S::FrontEnd_Skin.get(&prefs), QStringLiteral("<DX-47>"));
+}
+
 class SoundPageProgram : public OptionsPages3Program {
  protected:
   void SetUp() override {
