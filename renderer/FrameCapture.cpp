@@ -67,19 +67,17 @@ void drawOutlined(QPainter &p, const QPointF &at, const QString &text, const QFo
   p.fillPath(path, Qt::white);
 }
 
-// Time stamp in the top right corner, information lines from the bottom left.
+// With the flag: the time stamp in the top right corner, the information lines from the bottom
+// left. Without it the picture stays as it is (the user switched the information off).
 void stamp(QImage &img, int64_t posMs, bool timeStamp, const QString &info) {
-  if ((!timeStamp && info.isEmpty()) || !canDrawText()) return;
+  if (!timeStamp || !canDrawText()) return;
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing);
   QFont font(QStringLiteral("DejaVu Sans"));
   font.setPixelSize(qMax(10, img.height() / 20));
   const QFontMetrics fm(font);
-  if (timeStamp) {
-    const QString t = FrameCapture::formatTime(posMs);
-    drawOutlined(p, QPointF(img.width() - fm.horizontalAdvance(t) - 6, fm.ascent() + 4), t,
-                 font);
-  }
+  const QString t = FrameCapture::formatTime(posMs);
+  drawOutlined(p, QPointF(img.width() - fm.horizontalAdvance(t) - 6, fm.ascent() + 4), t, font);
   const QStringList lines = info.split(QLatin1Char('\n'));
   qreal y = img.height() - 6 - (lines.size() - 1) * fm.height();
   if (!info.isEmpty())

@@ -78,7 +78,8 @@ TEST_F(Capture, StampedScreenshotDiffersOnlyWhereTextIs) {
   api().Lib_Playback_SetPosition(1020, 0);
   const QString dir = qxtest::freshDir(QStringLiteral("stamp"));
   const QString plain = dir + QStringLiteral("/plain.png"), stamped = dir + QStringLiteral("/stamped.png");
-  ASSERT_EQ(api().Lib_Video_SaveScreenshot(u16(plain).c_str(), KM_PICTURE_PNG, 0, u""), S_OK);
+  // The information goes onto the picture only with the flag: without it the picture is plain.
+  ASSERT_EQ(api().Lib_Video_SaveScreenshot(u16(plain).c_str(), KM_PICTURE_PNG, 0, u"Title line\nSecond line"), S_OK);
   ASSERT_EQ(api().Lib_Video_SaveScreenshot(u16(stamped).c_str(), KM_PICTURE_PNG, -1, u"Title line\nSecond line"), S_OK);
   const QImage a(plain), b(stamped);
   ASSERT_EQ(a.size(), b.size());
