@@ -4,6 +4,7 @@
 #include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 #include "playback/QXPlayerVideo.h"
+#include "playback/RendererRecords.h"
 
 namespace S = qx::settings;
 
@@ -115,6 +116,14 @@ QVector<QPair<QString, QString>> CQXPlayerVideo::GetAudioDevices() {
     out.append({shown, text ? QString::fromUtf16(text) : QString()});
   }
   return out;
+}
+
+QString CQXPlayerVideo::GetRendererChoice(int type) {
+  if (!builder_ || !builder_->Lib_Video_GetRendererChoice) return QString();
+  char16_t buffer[KM_TEXT_BUFFER_UNITS] = {};
+  char16_t *text = buffer;
+  if (FAILED(builder_->Lib_Video_GetRendererChoice(RendererCodeFor(type), &text)) || !text) return QString();
+  return QString::fromUtf16(text);
 }
 
 void CQXPlayerVideo::SetBalance(int value) {

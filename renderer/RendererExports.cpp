@@ -12,6 +12,7 @@
 #include "renderer/MediaInfoReader.h"
 #include "renderer/MpvEngine.h"
 #include "renderer/OsdOverlays.h"
+#include "renderer/RendererChoices.h"
 #include "renderer/RendererLog.h"
 #include "renderer/SubsPlacement.h"
 #include "renderer/VideoWidget.h"
@@ -51,6 +52,7 @@ struct Library {
   std::shared_ptr<const Disc> disc = std::make_shared<const Disc>();
   int discTitle = -1;   // its title playing now
   std::string forcedSubStyle;  // the style last forced on ASS and SSA subtitles
+  bool acceleratedDecoders = false;  // the last set-up allowed an accelerated decoder
 
   Library() {
     subs.FontSize = 18;
@@ -923,7 +925,11 @@ HRESULT Lib_System_Setup(const TRendererSetup *setup) {
   // Hardware decoding only where the user allowed an accelerated decoder.
   bool hw = false;
   for (int i = 3; i <= 6; ++i) hw = hw || setup->VideoFlags[i];
-  L.engine.setString("hwdec", hw ? "auto-copy-safe" : "no");
+  L.engine.setString("hwdec", km::RendererHwdec(setup->RendererCode, hw));
+  {
+    std::lock_guard<std::mutex> lock(L.m);
+    L.acceleratedDecoders = hw;
+  }
   // Decoders switched off are left out of libmpv's decoder lists. A record with no decoder
   // switch on at all carries no decoder choices (a caller that fills only the output part):
   // every decoder stays allowed rather than none.
@@ -942,7 +948,7 @@ HRESULT Lib_System_Setup(const TRendererSetup *setup) {
   static const char *const kScalers[] = {"bilinear", "bicubic", "spline36",
                                          "lanczos",  "ewa_lanczos", "mitchell"};
   if (setup->Resizer >= 0 && setup->Resizer <= 5) L.engine.setString("scale", kScalers[setup->Resizer]);
-  L.engine.setString("video-sync", setup->RendererCode == 8 || setup->SyncDisplay
+  L.engine.setString("video-sync", km::RendererChoiceFor(setup->RendererCode).displaySync || setup->SyncDisplay
                                        ? "display-resample" : "audio");
 
   // Extra subtitle folders "|a|b" (relative ones are relative to the media file).
@@ -1164,6 +1170,22 @@ HRESULT Lib_Sound_GetDevice(int32_t index, int32_t field, char16_t **text) {
     return E_INVALIDARG;
   }
   return putText(text, field == KM_DEVICE_ID ? list[index].name : list[index].description);
+}
+
+// ---- Addition: what the renderer codes mean to libmpv -------------------------------------
+
+HRESULT Lib_Video_GetRendererChoice(int32_t rendererCode, char16_t **text) {
+  if (!text) return E_POINTER;
+  if (rendererCode < 0 || rendererCode > 8) {
+    *text = nullptr;
+    return E_INVALIDARG;
+  }
+  bool accelerated;
+  {
+    std::lock_guard<std::mutex> lock(lib().m);
+    accelerated = lib().acceleratedDecoders;
+  }
+  return putText(text, km::RendererCaption(rendererCode, accelerated));
 }
 
 }  // extern "C"

@@ -69,12 +69,14 @@ TEST(EntryTable, ResolveNeedsEveryExport) {
   ASSERT_NE(table, nullptr);
   EXPECT_TRUE(missing.isEmpty());
   std::vector<std::string> expected = MacroNames();
-  expected.emplace_back(KM_RENDERER_DEVICE_ENTRY_NAME);  // the addition, asked for last
+  expected.emplace_back(KM_RENDERER_DEVICE_ENTRY_NAME);  // the additions, asked for last
+  expected.emplace_back(KM_RENDERER_CHOICE_ENTRY_NAME);
   EXPECT_EQ(asked, expected);
 #define NOT_EMPTY(slot, name) EXPECT_NE(reinterpret_cast<void *>(table->name), nullptr) << #name;
   KM_RENDERER_ENTRY_POINTS(NOT_EMPTY)
 #undef NOT_EMPTY
   EXPECT_NE(reinterpret_cast<void *>(table->Lib_Sound_GetDevice), nullptr);
+  EXPECT_NE(reinterpret_cast<void *>(table->Lib_Video_GetRendererChoice), nullptr);
 }
 
 TEST(EntryTable, TheDeviceListAdditionIsOptional) {
@@ -82,12 +84,15 @@ TEST(EntryTable, TheDeviceListAdditionIsOptional) {
   QStringList missing;
   auto table = ResolveEntryPoints(
       [&](const char *name) -> void * {
-        return std::string(name) == KM_RENDERER_DEVICE_ENTRY_NAME ? nullptr : &dummy;
+        return std::string(name) == KM_RENDERER_DEVICE_ENTRY_NAME || std::string(name) == KM_RENDERER_CHOICE_ENTRY_NAME
+                   ? nullptr
+                   : &dummy;
       },
       &missing);
-  ASSERT_NE(table, nullptr) << "a library without the device list still binds";
+  ASSERT_NE(table, nullptr) << "a library without the additions still binds";
   EXPECT_TRUE(missing.isEmpty());
   EXPECT_EQ(table->Lib_Sound_GetDevice, nullptr);
+  EXPECT_EQ(table->Lib_Video_GetRendererChoice, nullptr);
 }
 
 // Runs every engine operation an unbound engine may get; none may reach a library.
