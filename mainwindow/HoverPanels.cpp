@@ -20,10 +20,19 @@ THoverResult THoverPanels::Update(const THoverInput &in) {
     if (inBottom && insideH) wanted = true;
     if (wanted != last_) {
       last_ = wanted;
+      captionAlone_ = false;
       // Over the playlist panel's bottom row the panels are left as they are.
       const bool overPlaylist = in.playlistVisible && c.x() >= windowRight - in.playlistBottomWidth &&
                                 c.y() - in.window.top() >= in.window.height() - in.panelHeight;
       if (!overPlaylist) r.panels = std::make_pair(wanted, inTop && insideH);
+    } else if (!in.hoverCCaption && !in.neverFullScrCaption && !in.panelVisible &&
+               (!in.playlistVisible || c.x() < windowRight - in.playlistWidth - 10)) {
+      // The caption alone follows the top band; told only when it changes.
+      const bool caption = inTop && c.x() > in.window.left() && c.x() < windowRight - 1;
+      if (caption != captionAlone_) {
+        captionAlone_ = caption;
+        r.panels = std::make_pair(false, caption);
+      }
     }
   }
 
@@ -34,6 +43,7 @@ THoverResult THoverPanels::Update(const THoverInput &in) {
                                                    : c.x() > right - in.minWidthPL);
     if (inBand && !in.playlistVisible) {
       r.playlist = true;
+      r.playlistAtMinWidth = !in.saveWidthOnMouseEnter;
       playlistShownByHover_ = true;
     } else if (!inBand && in.playlistVisible && playlistShownByHover_ &&
                c.x() <= windowRight - in.playlistWidth - 10) {
