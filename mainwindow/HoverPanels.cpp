@@ -38,7 +38,9 @@ THoverResult THoverPanels::Update(const THoverInput &in) {
 
   if (in.showOnMouseEnter && !in.playlistPinned) {
     const bool inV = c.y() >= m.top() && c.y() <= bottom;
-    const bool inBand = inV && (in.playlistVisible ? (c.x() > right - in.playlistWidth - 10 ||
+    // Past the monitor's right edge the cursor is on the next monitor, not at this one's edge.
+    const bool onThisMonitor = !in.doubleMonitor || (c.x() >= m.left() && c.x() < right);
+    const bool inBand = inV && onThisMonitor && (in.playlistVisible ? (c.x() > right - in.playlistWidth - 10 ||
                                                       c.x() > right - in.playlistBottomWidth - 10)
                                                    : c.x() > right - in.minWidthPL);
     if (inBand && !in.playlistVisible) {

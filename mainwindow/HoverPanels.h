@@ -29,6 +29,8 @@ struct THoverInput {
   // "Playlist.SaveWidthOnMouseEnter": a playlist shown by hovering keeps its last width;
   // otherwise it shows at the least width ("Zarar.Size.MinWidthPL").
   bool saveWidthOnMouseEnter = false;
+  // "Video.DoubleMonitor": a cursor beside the monitor (on another one) never shows the playlist.
+  bool doubleMonitor = true;
   // The playlist was opened by command 201: the mouse leaves it alone.
   bool playlistPinned = false;
   // Frames of the screen areas: on (and active in this mode) and shown now.

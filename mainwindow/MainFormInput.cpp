@@ -342,6 +342,7 @@ void TfrMain::UpdateHoverPanels() {
   in.neverFullScrCaption = settings_.Bool(S::FrontEnd_NeverFullScrCaption);
   in.showOnMouseEnter = Prefs() && S::Playlist_ShowOnMouseEnter.get(Prefs());
   in.saveWidthOnMouseEnter = Prefs() && S::Playlist_SaveWidthOnMouseEnter.get(Prefs());
+  in.doubleMonitor = !Prefs() || S::Video_DoubleMonitor.get(Prefs());
   in.playlistPinned = PlayListDockedFirst;
   in.areasActive = AreasActive(settings_, modes_.FullScreen());
   in.framesShown = frames_ && frames_->FramesShown();

@@ -135,4 +135,20 @@ TEST(HoverPanels, AHoveredPlaylistShowsAtTheLeastWidthUnlessItKeepsItsOwn) {
   }
 }
 
+// Full screen on the left of two monitors: the cursor moved on to the right monitor is not at
+// the playlist's edge, unless "Video.DoubleMonitor" is off.
+TEST(HoverPanels, TheNextMonitorIsNotThePlaylistsEdge) {
+  for (const bool doubleMonitor : {true, false}) {
+    THoverPanels h;
+    THoverInput in = fullScreenAt({1400, 400});
+    in.monitor = in.window = QRect(0, 0, 1280, 800);
+    in.showOnMouseEnter = true;
+    in.doubleMonitor = doubleMonitor;
+    const THoverResult r = h.Update(in);
+    EXPECT_EQ(r.playlist.has_value(), !doubleMonitor) << doubleMonitor;
+    in.cursor = {1275, 400};  // at this monitor's right edge
+    EXPECT_TRUE(THoverPanels().Update(in).playlist.value_or(false)) << doubleMonitor;
+  }
+}
+
 }  // namespace
