@@ -20,20 +20,32 @@ THoverResult THoverPanels::Update(const THoverInput &in) {
     if (inBottom && insideH) wanted = true;
     if (wanted != last_) {
       last_ = wanted;
+      captionAlone_ = false;
       // Over the playlist panel's bottom row the panels are left as they are.
       const bool overPlaylist = in.playlistVisible && c.x() >= windowRight - in.playlistBottomWidth &&
                                 c.y() - in.window.top() >= in.window.height() - in.panelHeight;
       if (!overPlaylist) r.panels = std::make_pair(wanted, inTop && insideH);
+    } else if (!in.hoverCCaption && !in.neverFullScrCaption && !in.panelVisible &&
+               (!in.playlistVisible || c.x() < windowRight - in.playlistWidth - 10)) {
+      // The caption alone follows the top band; told only when it changes.
+      const bool caption = inTop && c.x() > in.window.left() && c.x() < windowRight - 1;
+      if (caption != captionAlone_) {
+        captionAlone_ = caption;
+        r.panels = std::make_pair(false, caption);
+      }
     }
   }
 
   if (in.showOnMouseEnter && !in.playlistPinned) {
     const bool inV = c.y() >= m.top() && c.y() <= bottom;
-    const bool inBand = inV && (in.playlistVisible ? (c.x() > right - in.playlistWidth - 10 ||
+    // Past the monitor's right edge the cursor is on the next monitor, not at this one's edge.
+    const bool onThisMonitor = !in.doubleMonitor || (c.x() >= m.left() && c.x() < right);
+    const bool inBand = inV && onThisMonitor && (in.playlistVisible ? (c.x() > right - in.playlistWidth - 10 ||
                                                       c.x() > right - in.playlistBottomWidth - 10)
                                                    : c.x() > right - in.minWidthPL);
     if (inBand && !in.playlistVisible) {
       r.playlist = true;
+      r.playlistAtMinWidth = !in.saveWidthOnMouseEnter;
       playlistShownByHover_ = true;
     } else if (!inBand && in.playlistVisible && playlistShownByHover_ &&
                c.x() <= windowRight - in.playlistWidth - 10) {

@@ -1,7 +1,8 @@
 #pragma once
 // The hover panels of full screen: while the full-screen picture covers the monitor, the
 // control panel shows while the mouse rests in the monitor's bottom band (the panel's height),
-// the caption in its top band ("Mouse.HoverCCaption"), and the playlist panel at the right edge
+// the caption in its top band (with the panel when "Mouse.HoverCCaption" is on, else on its own
+// while the panel is hidden), and the playlist panel at the right edge
 // ("Playlist.ShowOnMouseEnter"); they go again when the mouse leaves. The 200 ms tick asks
 // THoverPanels::Update with what it sees and applies the answer.
 //
@@ -25,6 +26,11 @@ struct THoverInput {
   // Settings.
   bool hoverCPanel = true, hoverCCaption = true, neverFullScrCaption = false;
   bool showOnMouseEnter = false;
+  // "Playlist.SaveWidthOnMouseEnter": a playlist shown by hovering keeps its last width;
+  // otherwise it shows at the least width ("Zarar.Size.MinWidthPL").
+  bool saveWidthOnMouseEnter = false;
+  // "Video.DoubleMonitor": a cursor beside the monitor (on another one) never shows the playlist.
+  bool doubleMonitor = true;
   // The playlist was opened by command 201: the mouse leaves it alone.
   bool playlistPinned = false;
   // Frames of the screen areas: on (and active in this mode) and shown now.
@@ -36,14 +42,18 @@ struct THoverResult {
   // Show the control panel (first) and the caption (second) over the picture.
   std::optional<std::pair<bool, bool>> panels;
   std::optional<bool> playlist;
+  // With `playlist` true: show it at the least width.
+  bool playlistAtMinWidth = false;
 };
 
 class THoverPanels {
  public:
   THoverResult Update(const THoverInput &in);
-  void Reset() { last_ = false, playlistShownByHover_ = false; }
+  void Reset() { last_ = false, playlistShownByHover_ = false, captionAlone_ = false; }
 
  private:
   bool last_ = false;
   bool playlistShownByHover_ = false;
+  // The caption shown alone by the top band (the caption does not come with the control panel).
+  bool captionAlone_ = false;
 };

@@ -341,6 +341,8 @@ void TfrMain::UpdateHoverPanels() {
   in.hoverCCaption = settings_.Bool(S::Mouse_HoverCCaption);
   in.neverFullScrCaption = settings_.Bool(S::FrontEnd_NeverFullScrCaption);
   in.showOnMouseEnter = Prefs() && S::Playlist_ShowOnMouseEnter.get(Prefs());
+  in.saveWidthOnMouseEnter = Prefs() && S::Playlist_SaveWidthOnMouseEnter.get(Prefs());
+  in.doubleMonitor = !Prefs() || S::Video_DoubleMonitor.get(Prefs());
   in.playlistPinned = PlayListDockedFirst;
   in.areasActive = AreasActive(settings_, modes_.FullScreen());
   in.framesShown = frames_ && frames_->FramesShown();
@@ -351,7 +353,10 @@ void TfrMain::UpdateHoverPanels() {
     LogMsg("OFF_OSD7");
   }
   if (r.panels) ShowHoverPanels(r.panels->first, r.panels->second);
-  if (r.playlist) ShowPlayList(*r.playlist, true);
+  if (r.playlist) {
+    if (*r.playlist && r.playlistAtMinWidth) playListWidth_ = in.minWidthPL;
+    ShowPlayList(*r.playlist, true);
+  }
 }
 
 void TfrMain::ShowHoverPanels(bool control, bool caption) {

@@ -146,6 +146,7 @@ class TMainPopupEnv : public QObject, public TPopupEnv {
   int AnglesCount() const override { return video() && FileLoaded() ? video()->GetAnglesCount() : 0; }
   QString AngleName(int i) const override { return video() ? video()->GetAngleName(i) : QString(); }
   bool IsBluRay() const override { return video() && video()->IsBluRay(); }
+  QString RendererChoice(int type) const override { return video() ? video()->GetRendererChoice(type) : QString(); }
   QStringList SoundDevices() const override {
     QStringList out;
     if (TDirectShowHelper *f = TfrMain::Facade())

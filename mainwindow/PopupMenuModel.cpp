@@ -573,12 +573,15 @@ TMenuNode TPopupMenuBuilder::BuildSubtitles() {
 void TPopupMenuBuilder::addRenderers(TMenuNode &parent) {
   CXMLPrefs *p = env_.Prefs();
   TPopupEnv *env = &env_;
-  // The renderer types the settings know, with the video outputs that stand in for them.
+  // The renderer types the settings know, each shown as the libmpv settings the renderer
+  // library applies for it.
   const char *names[] = {"VMR-7 WL", "VMR-7 RL", "VMR-9 WL", "VMR-9 RL", "EVR", "EVR CA", "EVR Sync", "MadVR"};
   const int current = S::Video_Renderer_Type.get(p);
   const int count = S::Zarar_MadVr.get(p) ? 8 : 7;
   for (int type = 0; type < count; ++type) {
-    AddAction(parent, QString::fromLatin1(names[type]), type, true, type == current, logged([env, type] {
+    QString caption = env_.RendererChoice(type);
+    if (caption.isEmpty()) caption = QString::fromLatin1(names[type]);
+    AddAction(parent, caption, type, true, type == current, logged([env, type] {
       if (type == S::Video_Renderer_Type.get(env->Prefs()) || type >= 8) return;
       S::Video_Renderer_Type.set(env->Prefs(), type);
       if (env->FileLoaded()) env->ReloadMedia(false);

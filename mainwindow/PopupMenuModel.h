@@ -99,6 +99,9 @@ class TPopupEnv {
   virtual int AnglesCount() const { return 0; }
   virtual QString AngleName(int index) const { return QString(); }
   virtual bool IsBluRay() const { return false; }
+  // What renderer type `type` does, as the renderer library names it ("libmpv: hwdec=no");
+  // empty when the library does not say (the menu shows the type's own name then).
+  virtual QString RendererChoice(int type) const { return QString(); }
   // Shown names of the sound outputs.
   virtual QStringList SoundDevices() const { return {}; }
 

@@ -16,10 +16,12 @@ struct TGraphBuilder {
   // The addition beyond the 82 slots; null when the library lacks it (no device list).
   PFN_Lib_Sound_GetDevice Lib_Sound_GetDevice = nullptr;
   PFN_Lib_Video_GetOutputAvailable Lib_Video_GetOutputAvailable = nullptr;
+  // Another addition; null when the library lacks it (renderer choices keep their own names).
+  PFN_Lib_Video_GetRendererChoice Lib_Video_GetRendererChoice = nullptr;
 };
 
 // Looks every name of KMRendererEntryNames up with `lookup`, in slot order. Returns the full
-// table, or nullptr when any name is missing (the optional addition is looked up too, and
+// table, or nullptr when any name is missing (the optional additions are looked up too, and
 // only left empty when absent); `missing` (optional) receives the missing
 // names in slot order.
 std::unique_ptr<TGraphBuilder> ResolveEntryPoints(const std::function<void *(const char *)> &lookup,

@@ -205,6 +205,9 @@ class CQXPlayerVideo {
   void *GetGraph();
   int GetFilterNames();
   QString GetFilterCaption(int index);
+  // What renderer type `type` ("Video.Renderer.Type") makes the library do, in the library's
+  // words; empty when unbound or the library does not say.
+  QString GetRendererChoice(int type);
   bool FilterHasPropertyPage(int index);
   // False when the library cannot show a page (a "not supported" notice goes to the OSD).
   bool ShowFilterProperty(const QString &name, std::uint32_t parent, int index);

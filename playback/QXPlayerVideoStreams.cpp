@@ -125,6 +125,14 @@ int CQXPlayerVideo::VideoOutputAvailable(int row) {
   return available ? 1 : 0;
 }
 
+QString CQXPlayerVideo::GetRendererChoice(int type) {
+  if (!builder_ || !builder_->Lib_Video_GetRendererChoice) return QString();
+  char16_t buffer[KM_TEXT_BUFFER_UNITS] = {};
+  char16_t *text = buffer;
+  if (FAILED(builder_->Lib_Video_GetRendererChoice(RendererCodeFor(type), &text)) || !text) return QString();
+  return QString::fromUtf16(text);
+}
+
 void CQXPlayerVideo::SetBalance(int value) {
   if (builder_) builder_->Lib_Sound_SetStreamBallance(GetAudioStreamIndex(), value);
 }

@@ -778,6 +778,14 @@ typedef HRESULT (*PFN_Lib_Sound_GetDevice)(int32_t index, int32_t field, char16_
 KM_RENDERER_API HRESULT Lib_Video_GetOutputAvailable(int32_t rendererCode, int32_t *available);
 typedef HRESULT (*PFN_Lib_Video_GetOutputAvailable)(int32_t rendererCode, int32_t *available);
 #define KM_RENDERER_OUTPUT_ENTRY_NAME "Lib_Video_GetOutputAvailable"
+/* Lib_Video_GetRendererChoice names what a renderer code (TRendererSetup.RendererCode) makes
+ * the library do, as the libmpv settings it applies ("libmpv: hwdec=vaapi-copy"), so that the
+ * player's renderer choices show them. Like Lib_Sound_GetDevice it is not one of the 82 slots
+ * and may be absent. Returns S_OK with the text, or E_INVALIDARG with the variable set to NULL
+ * when rendererCode is outside 0..8. */
+KM_RENDERER_API HRESULT Lib_Video_GetRendererChoice(int32_t rendererCode, char16_t **text);
+typedef HRESULT (*PFN_Lib_Video_GetRendererChoice)(int32_t rendererCode, char16_t **text);
+#define KM_RENDERER_CHOICE_ENTRY_NAME "Lib_Video_GetRendererChoice"
 
 #ifdef __cplusplus
 }  /* extern "C" */

@@ -14,6 +14,7 @@
 #include "renderer/MediaInfoReader.h"
 #include "renderer/MpvEngine.h"
 #include "renderer/OsdOverlays.h"
+#include "renderer/RendererChoices.h"
 #include "renderer/RendererLog.h"
 #include "renderer/SubsPlacement.h"
 #include "renderer/VideoWidget.h"
@@ -54,6 +55,7 @@ struct Library {
   std::shared_ptr<const Disc> disc = std::make_shared<const Disc>();
   int discTitle = -1;   // its title playing now
   std::string forcedSubStyle;  // the style last forced on ASS and SSA subtitles
+  bool acceleratedDecoders = false;  // the last set-up allowed an accelerated decoder
 
   Library() {
     subs.FontSize = 18;
@@ -926,11 +928,15 @@ HRESULT Lib_System_Setup(const TRendererSetup *setup) {
   // Hardware decoding only where the user allowed an accelerated decoder.
   bool hw = false;
   for (int i = 3; i <= 6; ++i) hw = hw || setup->VideoFlags[i];
-  L.engine.setString("hwdec", hw ? "auto-copy-safe" : "no");
   // The video decoder's own values: how strictly a stream is checked before the hardware
   // takes it, and software decoding for standard-definition pictures.
   L.engine.setString("vd-lavc-check-hw-profile", km::HwProfileCheck(setup->HwCompatCheck));
   L.engine.setHwOffForSD(setup->HwOffForSD != 0);
+  L.engine.setString("hwdec", km::RendererHwdec(setup->RendererCode, hw));
+  {
+    std::lock_guard<std::mutex> lock(L.m);
+    L.acceleratedDecoders = hw;
+  }
   // Decoders switched off are left out of libmpv's decoder lists. A record with no decoder
   // switch on at all carries no decoder choices (a caller that fills only the output part):
   // every decoder stays allowed rather than none.
@@ -949,7 +955,7 @@ HRESULT Lib_System_Setup(const TRendererSetup *setup) {
   static const char *const kScalers[] = {"bilinear", "bicubic", "spline36",
                                          "lanczos",  "ewa_lanczos", "mitchell"};
   if (setup->Resizer >= 0 && setup->Resizer <= 5) L.engine.setString("scale", kScalers[setup->Resizer]);
-  L.engine.setString("video-sync", setup->RendererCode == 8 || setup->SyncDisplay
+  L.engine.setString("video-sync", km::RendererChoiceFor(setup->RendererCode).displaySync || setup->SyncDisplay
                                        ? "display-resample" : "audio");
 
   // Extra subtitle folders "|a|b" (relative ones are relative to the media file).
@@ -1185,6 +1191,17 @@ HRESULT Lib_Video_GetOutputAvailable(int32_t rendererCode, int32_t *available) {
     return E_FAIL;
   }
   return put(available, km::OutputAvailable(rendererCode, km::VideoOutputDrivers()) ? 1 : 0);
+// ---- Addition: what the renderer codes mean to libmpv -------------------------------------
+HRESULT Lib_Video_GetRendererChoice(int32_t rendererCode, char16_t **text) {
+  if (!text) return E_POINTER;
+  if (rendererCode < 0 || rendererCode > 8) {
+    *text = nullptr;
+    return E_INVALIDARG;
+  bool accelerated;
+  {
+    std::lock_guard<std::mutex> lock(lib().m);
+    accelerated = lib().acceleratedDecoders;
+  return putText(text, km::RendererCaption(rendererCode, accelerated));
 }
 
 }  // extern "C"

@@ -77,4 +77,78 @@ TEST(HoverPanels, RightEdgeShowsThePlaylistUnlessPinned) {
   EXPECT_FALSE(h.Update(in).playlist.has_value());
 }
 
+// With "Mouse.HoverCCaption" off the caption does not come with the control panel: it follows
+// the top band on its own while the panel is hidden, told only when it changes, and never
+// with "FrontEnd.NeverFullScrCaption" on or over a shown playlist.
+TEST(HoverPanels, TheCaptionAloneFollowsTheTopBand) {
+  THoverPanels h;
+  THoverInput in = fullScreenAt({1900, 400});
+  in.hoverCCaption = false;
+  struct Step {
+    QPoint cursor;
+    bool changes, control, caption;
+  } steps[] = {
+      {{1900, 400}, false, false, false},
+      {{1900, 5}, true, false, true},    // top band: the caption alone
+      {{1900, 8}, false, false, false},  // still there: nothing new
+      {{1900, 400}, true, false, false}, // gone again
+      {{1900, 790}, true, true, false},  // the bottom band still shows the panel
+  };
+  for (const Step &s : steps) {
+    in.cursor = s.cursor;
+    const THoverResult r = h.Update(in);
+    ASSERT_EQ(r.panels.has_value(), s.changes) << s.cursor.y();
+    if (s.changes) EXPECT_EQ(*r.panels, std::make_pair(s.control, s.caption)) << s.cursor.y();
+  }
+  // While the panel shows, the caption is not shown alone.
+  in.panelVisible = true;
+  in.cursor = {1900, 790};
+  h.Update(in);
+  in.cursor = {1900, 400};
+  h.Update(in);  // the panel goes
+  in.cursor = {1900, 5};
+  EXPECT_FALSE(h.Update(in).panels.has_value());
+
+  THoverPanels never;
+  in = fullScreenAt({1900, 5});
+  in.hoverCCaption = false;
+  in.neverFullScrCaption = true;
+  EXPECT_FALSE(never.Update(in).panels.has_value());
+  THoverPanels overList;
+  in.neverFullScrCaption = false;
+  in.playlistVisible = true;
+  in.cursor = {2500, 5};  // over the 160-pixel playlist
+  EXPECT_FALSE(overList.Update(in).panels.has_value());
+}
+
+// A playlist shown by hovering comes at the least width unless its width is to be kept.
+TEST(HoverPanels, AHoveredPlaylistShowsAtTheLeastWidthUnlessItKeepsItsOwn) {
+  for (const bool keep : {false, true}) {
+    THoverPanels h;
+    THoverInput in = fullScreenAt({2550, 400});
+    in.showOnMouseEnter = true;
+    in.saveWidthOnMouseEnter = keep;
+    const THoverResult r = h.Update(in);
+    ASSERT_TRUE(r.playlist.has_value());
+    EXPECT_TRUE(*r.playlist);
+    EXPECT_EQ(r.playlistAtMinWidth, !keep);
+  }
+}
+
+// Full screen on the left of two monitors: the cursor moved on to the right monitor is not at
+// the playlist's edge, unless "Video.DoubleMonitor" is off.
+TEST(HoverPanels, TheNextMonitorIsNotThePlaylistsEdge) {
+  for (const bool doubleMonitor : {true, false}) {
+    THoverPanels h;
+    THoverInput in = fullScreenAt({1400, 400});
+    in.monitor = in.window = QRect(0, 0, 1280, 800);
+    in.showOnMouseEnter = true;
+    in.doubleMonitor = doubleMonitor;
+    const THoverResult r = h.Update(in);
+    EXPECT_EQ(r.playlist.has_value(), !doubleMonitor) << doubleMonitor;
+    in.cursor = {1275, 400};  // at this monitor's right edge
+    EXPECT_TRUE(THoverPanels().Update(in).playlist.value_or(false)) << doubleMonitor;
+  }
+}
+
 }  // namespace

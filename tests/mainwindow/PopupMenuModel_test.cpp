@@ -42,6 +42,7 @@ class FakeEnv : public TPopupEnv {
   int ChaptersCount(int title) const override { return title == 0 || titles > 0 ? chapters : 0; }
   int CurrentPart(int kind) const override { return kind == 1 ? currentChapter : 0; }
   QString ChapterName(int c, int) const override { return QStringLiteral("Chapter %1").arg(c + 1); }
+  QString RendererChoice(int type) const override { return renderers.value(type); }
 
   void PostCommand(int command) override { done << QStringLiteral("post %1").arg(command); }
   void ExecuteCommand(int command) override { done << QStringLiteral("run %1").arg(command); }
@@ -51,6 +52,9 @@ class FakeEnv : public TPopupEnv {
   void GoToChapter(int c, int t) override { done << QStringLiteral("chapter %1 %2").arg(c).arg(t); }
   void LoadSkin(const QString &name) override { done << QStringLiteral("skin ") + name; }
   void ReloadMedia(bool keepPause) override { done << QStringLiteral("reload %1").arg(keepPause); }
+  void ShowOSD(const QString &text) override { done << QStringLiteral("osd ") + text; }
+  void SettingsChanged() override { done << QStringLiteral("settings"); }
+  void HideAreaFrames() override { done << QStringLiteral("hide frames"); }
   void Log(const QString &line) override { log << line; }
 
   CXMLPrefs *prefs = nullptr;
@@ -62,6 +66,7 @@ class FakeEnv : public TPopupEnv {
   double rate = 1.0;
   int titles = 0, chapters = 0, currentChapter = -1;
   QString loadedSkin = QStringLiteral("<DX-47>");
+  QStringList renderers;
   QStringList done, log;
 };
 
@@ -426,6 +431,112 @@ TEST_F(PopupMenuTest, SchedulerMenuSwitchesOnAndOff) {
   click(m.children[1]);
   EXPECT_FALSE(S::Scheduler_PowerOff_Enabled.get(&prefs));
   EXPECT_EQ(S::Playlist_OnPlayListEnd.get(&prefs), -1);
+}
+
+// The renderer choices of the picture menu: each type shown as the renderer library names it
+// (its own name when the library does not say), the stored type checked; choosing another
+// stores it and reopens the file, choosing the stored one changes nothing.
+TEST_F(PopupMenuTest, RendererChoicesAreTheLibrarysAndStoreTheType) {
+  playClip();
+  auto renderers = [](const TMenuNode &video) {
+    QStringList out;
+    bool in = false;
+    for (const TMenuNode &c : video.children) {
+      if (c.id == -101) {
+        in = c.caption.contains(QLatin1String("Config.Video.RendType"));
+        continue;
+      }
+      if (in) out << c.caption + (c.checked ? QStringLiteral(" *") : QString());
+    }
+    return out;
+  };
+  S::Zarar_MadVr.set(&prefs, false);
+  EXPECT_EQ(renderers(builder.BuildVideo(false)),
+            QStringList({"VMR-7 WL *", "VMR-7 RL", "VMR-9 WL", "VMR-9 RL", "EVR", "EVR CA", "EVR Sync"}));
+
+  for (int t = 0; t < 8; ++t) env.renderers << QStringLiteral("libmpv: hwdec=mode%1").arg(t);
+  S::Zarar_MadVr.set(&prefs, true);
+  S::Video_Renderer_Type.set(&prefs, 2);
+  const TMenuNode video = builder.BuildVideo(true);
+  const QStringList shown = renderers(video);
+  ASSERT_EQ(shown.size(), 8);
+  EXPECT_EQ(shown[0], QStringLiteral("libmpv: hwdec=mode0"));
+  EXPECT_EQ(shown[2], QStringLiteral("libmpv: hwdec=mode2 *"));
+  EXPECT_EQ(shown[7], QStringLiteral("libmpv: hwdec=mode7"));
+
+  // The full menu's picture submenu holds the same list.
+  const TMenuNode full = builder.BuildFull();
+  const TMenuNode &filters = sub(sub(full, "Command.Category.5"), "Video.Filters");
+  EXPECT_EQ(renderers(filters), shown);
+
+  const TMenuNode *same = video.Child(QStringLiteral("libmpv: hwdec=mode2"));
+  const TMenuNode *other = video.Child(QStringLiteral("libmpv: hwdec=mode1"));
+  ASSERT_TRUE(same && other);
+  click(*same);
+  EXPECT_TRUE(env.done.isEmpty());
+  EXPECT_EQ(env.log, QStringList{QStringLiteral("__Disable6")});
+  click(*other);
+  EXPECT_EQ(S::Video_Renderer_Type.get(&prefs), 1);
+  EXPECT_EQ(env.done, QStringList{QStringLiteral("reload 0")});
+
+  // Without a file the choice is only stored.
+  env.done.clear();
+  env.file.clear();
+  click(*builder.BuildVideo(false).Child(QStringLiteral("libmpv: hwdec=mode5")));
+  EXPECT_EQ(S::Video_Renderer_Type.get(&prefs), 5);
+  EXPECT_TRUE(env.done.isEmpty());
+}
+
+// The window, numeric-key, load-options and delete menus: what each shows checked and enabled,
+// and what a click stores or runs.
+TEST_F(PopupMenuTest, WindowNumericKeyLoadAndDeleteMenus) {
+  // Window: the five switches, a header, the six positions; option 2 is indented.
+  TMenuNode window = builder.BuildWindow();
+  ASSERT_EQ(window.children.size(), 12u);
+  EXPECT_EQ(window.children[2].caption, QStringLiteral("     Config.Window.AspectRatioVF_PList"));
+  EXPECT_EQ(window.children[5].id, -101);
+  EXPECT_TRUE(window.Child(QStringLiteral("Config.OnLoad.MoveWindow.1"))->checked);  // "OnOpen.Center" 1
+  click(*window.Child(QStringLiteral("Config.Mouse.MouseVideoFrame")));
+  EXPECT_TRUE(S::Mouse_Area_Global.get(&prefs));
+  EXPECT_EQ(env.done, QStringList({QStringLiteral("hide frames"), QStringLiteral("settings")}));
+  click(*builder.BuildWindow().Child(QStringLiteral("Config.OnLoad.MoveWindow.4")));
+  EXPECT_EQ(S::OnOpen_Center.get(&prefs), 4);
+  EXPECT_EQ(env.log, QStringList({QStringLiteral("__Disable18"), QStringLiteral("__Disable18")}));
+
+  // Numeric keys: nothing without expert keys; else the ten slots, the tenth written with 0.
+  env.log.clear();
+  env.done.clear();
+  EXPECT_TRUE(builder.BuildNumKey().children.empty());
+  EXPECT_EQ(env.log, QStringList{QStringLiteral("__Disable20")});
+  S::ExtHotKey_ExpertHotKey.set(&prefs, true);
+  const TMenuNode numKey = builder.BuildNumKey();
+  ASSERT_EQ(numKey.children.size(), 10u);
+  EXPECT_EQ(numKey.children[0].caption, QStringLiteral("1.ExtHotKey.1"));
+  EXPECT_TRUE(numKey.children[0].checked);  // "ExtHotKey.RejimNumKey" 1
+  EXPECT_EQ(numKey.children[9].caption, QStringLiteral("0.ExtHotKey.10"));
+  click(numKey.children[9]);
+  EXPECT_EQ(S::ExtHotKey_RejimNumKey.get(&prefs), 10);
+  EXPECT_TRUE(env.done.contains(QStringLiteral("osd 10.ExtHotKey.10")));
+
+  // Load options: with both searches off the kinds are disabled and "open the file alone" is
+  // checked; choosing "similar files" enables them.
+  S::OnOpen_SearchForNewFiles.set(&prefs, false);
+  S::OnOpen_SearchForSimilarFiles.set(&prefs, 0);
+  TMenuNode load = builder.BuildLoadOptions();
+  EXPECT_TRUE(load.Child(QStringLiteral("Config.OnLoad.OpenMethod.0"))->checked);
+  for (const char *kind : {"Config.OnLoad.TypSearch.0", "Config.OnLoad.TypSearch.1", "Config.OnLoad.TypSearch.2"})
+    EXPECT_FALSE(load.Child(QString::fromLatin1(kind))->enabled) << kind;
+  click(*load.Child(QStringLiteral("Config.OnLoad.OpenMethod.1")));
+  EXPECT_EQ(S::OnOpen_SearchForSimilarFiles.get(&prefs), 1);
+  load = builder.BuildLoadOptions();
+  EXPECT_TRUE(load.Child(QStringLiteral("Config.OnLoad.TypSearch.1"))->enabled);
+
+  // Delete: the file to the trash, or the whole list.
+  env.done.clear();
+  const TMenuNode del = builder.BuildDelete();
+  click(del.children[0]);
+  click(del.children[1]);
+  EXPECT_EQ(env.done, QStringList({QStringLiteral("run 267"), QStringLiteral("run 256")}));
 }
 
 }  // namespace

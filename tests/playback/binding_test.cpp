@@ -71,12 +71,14 @@ TEST(EntryTable, ResolveNeedsEveryExport) {
   std::vector<std::string> expected = MacroNames();
   expected.emplace_back(KM_RENDERER_DEVICE_ENTRY_NAME);  // the additions, asked for last
   expected.emplace_back(KM_RENDERER_OUTPUT_ENTRY_NAME);
+  expected.emplace_back(KM_RENDERER_CHOICE_ENTRY_NAME);
   EXPECT_EQ(asked, expected);
 #define NOT_EMPTY(slot, name) EXPECT_NE(reinterpret_cast<void *>(table->name), nullptr) << #name;
   KM_RENDERER_ENTRY_POINTS(NOT_EMPTY)
 #undef NOT_EMPTY
   EXPECT_NE(reinterpret_cast<void *>(table->Lib_Sound_GetDevice), nullptr);
   EXPECT_NE(reinterpret_cast<void *>(table->Lib_Video_GetOutputAvailable), nullptr);
+  EXPECT_NE(reinterpret_cast<void *>(table->Lib_Video_GetRendererChoice), nullptr);
 }
 
 TEST(EntryTable, TheDeviceListAdditionIsOptional) {
@@ -85,13 +87,17 @@ TEST(EntryTable, TheDeviceListAdditionIsOptional) {
   auto table = ResolveEntryPoints(
       [&](const char *name) -> void * {
         const std::string n(name);
-        return n == KM_RENDERER_DEVICE_ENTRY_NAME || n == KM_RENDERER_OUTPUT_ENTRY_NAME ? nullptr : &dummy;
+        return n == KM_RENDERER_DEVICE_ENTRY_NAME || n == KM_RENDERER_OUTPUT_ENTRY_NAME ||
+                       n == KM_RENDERER_CHOICE_ENTRY_NAME
+                   ? nullptr
+                   : &dummy;
       },
       &missing);
-  ASSERT_NE(table, nullptr) << "a library without the device list or the output answer still binds";
+  ASSERT_NE(table, nullptr) << "a library without the additions still binds";
   EXPECT_TRUE(missing.isEmpty());
   EXPECT_EQ(table->Lib_Sound_GetDevice, nullptr);
   EXPECT_EQ(table->Lib_Video_GetOutputAvailable, nullptr);
+  EXPECT_EQ(table->Lib_Video_GetRendererChoice, nullptr);
 }
 
 // Runs every engine operation an unbound engine may get; none may reach a library.

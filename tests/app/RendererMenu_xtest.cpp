@@ -1,0 +1,98 @@
+// The renderer choices of the real player's context menu on a real X server: the picture
+// submenu lists the renderer types as the libmpv settings they stand for, and choosing one
+// stores it and reopens the clip with that hardware decoding mode (read back from the player's
+// libmpv over its IPC socket).
+#include "XProgram.h"
+
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+using namespace xprogram;
+
+void xdo(const QStringList &args) { run(QStringLiteral("xdotool"), args); }
+void keys(const QStringList &names) {
+  for (const QString &k : names) {
+    xdo({QStringLiteral("key"), k});
+    pause(150);
+  }
+}
+
+class RendererMenu : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    if (IsSkipped()) return;
+    socket = xdg + QStringLiteral("/mpv.sock");
+    rendererOptions = QStringLiteral("ao=null loop-file=inf input-ipc-server=") + socket;
+  }
+  // A property of the player's libmpv as text ("" when it cannot be read).
+  QString property(const QString &name) {
+    const QString script = QStringLiteral(
+        "import socket,sys,json\n"
+        "s=socket.socket(socket.AF_UNIX)\n"
+        "s.settimeout(3)\n"
+        "s.connect(sys.argv[1])\n"
+        "s.sendall(b'{\"command\":[\"get_property\",\"'+sys.argv[2].encode()+b'\"]}\\n')\n"
+        "buf=b''\n"
+        "while b'\"error\"' not in buf: buf+=s.recv(4096)\n"
+        "for line in buf.split(b'\\n'):\n"
+        "  if b'\"error\"' in line:\n"
+        "    o=json.loads(line)\n"
+        "    print(o.get('data','') if o['error']=='success' else ''); break\n");
+    return run(QStringLiteral("python3"), {QStringLiteral("-c"), script, socket, name}).trimmed();
+  }
+  QString waitProperty(const QString &name, const QString &want, int ms = 10000) {
+    QElapsedTimer t;
+    t.start();
+    QString v = property(name);
+    while (v != want && t.elapsed() < ms) {
+      pause(200);
+      v = property(name);
+    }
+    return v;
+  }
+  QString socket;
+};
+
+TEST_F(RendererMenu, ChoosingARendererTypeSwitchesTheHardwareDecodingMode) {
+  prepareSettings([](CXMLPrefs &p) { p.SetInteger(QStringLiteral("Video.Renderer.Type"), 0); });
+  if (HasFatalFailure()) return;
+  start({qxtest::media(QStringLiteral("clip.mkv"))});
+  const quint64 w = findWindow(QStringLiteral("clip.mkv"));
+  ASSERT_NE(w, 0u);
+  // Type 0 leaves the mode to the decoder switches, which allow accelerated decoders.
+  EXPECT_EQ(waitProperty(QStringLiteral("hwdec"), QStringLiteral("auto-copy-safe")), QStringLiteral("auto-copy-safe"));
+  pause(500);
+  const QRect g = windowGeometry(w);
+
+  // The caption's title text: the full menu. Picture (the sixth submenu) > Video filters >
+  // the renderer list, below its header (which the keys visit too): types 0, 1 and 2.
+  xdo({QStringLiteral("mousemove"), QString::number(g.x() + g.width() / 2), QString::number(g.y() + 12)});
+  pause(200);
+  xdo({QStringLiteral("click"), QStringLiteral("3")});
+  pause(1000);
+  for (int i = 0; i < 9; ++i) keys({QStringLiteral("Down")});
+  keys({QStringLiteral("Right"), QStringLiteral("Right")});
+  pause(500);
+  const QString shot = QDir::currentPath() + QStringLiteral("/renderermenu_choices.png");
+  QFile::remove(shot);
+  run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot});
+  keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+
+  EXPECT_EQ(waitProperty(QStringLiteral("hwdec"), QStringLiteral("vaapi-copy")), QStringLiteral("vaapi-copy"));
+  // The clip is open again and plays.
+  EXPECT_EQ(waitProperty(QStringLiteral("filename"), QStringLiteral("clip.mkv")), QStringLiteral("clip.mkv"));
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(procs.last()->waitForFinished(15000));
+  CXMLPrefs prefs;
+  ASSERT_TRUE(prefs.LoadPrefsFromFile(dataFile(QStringLiteral("QX.xml"))));
+  EXPECT_EQ(prefs.GetInteger(QStringLiteral("Video.Renderer.Type")), 2);
+}
+
+}  // namespace
