@@ -426,7 +426,7 @@ TEST_F(CommandsProgram, EveryCommandActsOrSaysWhy) {
       watch(Cmd::OSDInfo), watch(Cmd::FileInfo), closeWindow("Media information"), watch(Cmd::EntryInfo),
       closeWindow("Media information"), watch(Cmd::ClearMediaHistory),
       watch(Cmd::OpenURL), closeWindow("Open URL"), watch(Cmd::PlayDisc), watch(Cmd::OpenDiscFolder), watch(Cmd::OpenChooser),
-      closeWindow("Velvane v"), watch(Cmd::OpenFiles), watch(Cmd::Drives), closeWindow("frmDrives"), watch(Cmd::FilterGraph), watch(Cmd::SpeedUp),
+      closeWindow("Velvane v"), watch(Cmd::OpenFiles), watch(Cmd::Drives), closeWindow("frmDrives"), watch(Cmd::FilterGraph), closeWindow("Filters"), watch(Cmd::SpeedUp),
       watch(Cmd::SpeedDown),
       // Playback from the paused clip, paused again afterwards (Pause itself runs while the
       // next file plays, below).

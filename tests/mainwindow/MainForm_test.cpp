@@ -7,12 +7,15 @@
 #include "core/CommandCatalogue.h"
 #include "core/LanguageManager.h"
 #include "core/XMLPrefs.h"
+#include "mainwindow/FrmFilters.h"
 #include "mainwindow/OSDManager.h"
 #include "mainwindow/VideoPanel.h"
 #include "platform/WindowMessages.h"
 #include "skin/BuiltinBars.h"
 
 #include <QDropEvent>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QUrl>
@@ -118,11 +121,24 @@ TEST_F(MainFormTest, CommandsOfWindowsNotBuiltYetSaySoOnTheDisplay) {
     qx::platform::sendMessage(form->Handle(), qx::platform::WM_PLAYERCOMMAND, std::uintptr_t(id), 0);
     return form->OSD()->Text();
   };
-  auto note = [](int id) { return Translate(CommandLangKey(id)) + QStringLiteral(": not available yet"); };
-  struct Case {
-    int id, named;  // the command run, the command the text names
-  } cases[] = {{Cmd::FilterGraph, Cmd::FilterGraph}};
-  for (const Case &c : cases) EXPECT_EQ(run(c.id), note(c.named)) << c.id;
+  // The filter graph is built: its window shows (modally, from the event loop) the playing
+  // file's decode chain, and is closed here once it is up.
+  int boxes = -1;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (auto *graph = dynamic_cast<TfrFilters *>(w); graph && graph->isVisible()) {
+        boxes = int(graph->Box()->Controls().size());
+        graph->reject();
+      }
+  });
+  closer.start(50);
+  EXPECT_EQ(run(Cmd::FilterGraph), QString());
+  QElapsedTimer waited;
+  waited.start();
+  while (boxes < 0 && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  closer.stop();
+  EXPECT_GE(boxes, 4) << "source, demuxer, a decoder and an output at least";
   // The scheduler is built: its window shows instead.
   EXPECT_EQ(run(Cmd::Scheduler), QString());
   bool scheduler = false;

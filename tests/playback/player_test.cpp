@@ -3,6 +3,7 @@
 #include "PlayerRig.h"
 
 #include "core/Core.h"
+#include "playback/FilterGraph.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -201,7 +202,11 @@ TEST_F(PlayerTest, ChaptersCarryTheirTimesAndJumpsShowThem) {
   // Menus and filter pages do not exist here: the user is told, nothing breaks.
   EXPECT_FALSE(video().ShowDVDMenu(2));
   EXPECT_EQ(r->playerHost.osd.last(), QStringLiteral("OSD.DVDMenuNotSupported"));
-  EXPECT_EQ(video().GetGraph(), nullptr);
+  // The graph is the decode chain, its source (listed last) the playing file.
+  const std::vector<TGraphFilterInfo> graph = ReadFilterGraph(video().GetGraph());
+  ASSERT_FALSE(graph.empty());
+  EXPECT_EQ(graph.back().name, QStringLiteral("clip.mkv"));
+  EXPECT_EQ(graph.back().inputs, 0);
 }
 
 TEST_F(PlayerTest, ScreenshotOfTheShownFrame) {
