@@ -404,9 +404,12 @@ void TCommandExecutor::cmdStats(int) {
 void TCommandExecutor::cmdOpenSubtitles(int id) {
   resetWheel();
   if (isFromRemote()) {
+    fromRemote(false);
+    // The subtitle chooser starts in the playing file's folder: with nothing playing there is
+    // nothing to give subtitles to.
+    if (!fileLoaded()) return LogMsg(" OpenSubtitles from the remote: nothing plays");
     if (FileOpenWindows *w = fileOpenWindows()) w->ShowSubsExDialog();
     else notYet(id);
-    fromRemote(false);
     return;
   }
   if (frMain) frMain->OpenSubtitles();

@@ -338,8 +338,13 @@ void TfrmOpenDialog::build() {
   lower->addWidget(cbCloseAfterAdd, 1, 1);
   GroupBox1 = new QGroupBox(pnlLower);
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-  auto *hl = new QHBoxLayout(GroupBox1);
+  // The check box on a line of its own: beside the other controls it does not fit the form's
+  // width and its text ran under the next label.
+  auto *gl = new QVBoxLayout(GroupBox1);
   cbHighlight = checkBox(GroupBox1, "cbHighlight");
+  gl->addWidget(cbHighlight);
+  auto *hl = new QHBoxLayout;
+  gl->addLayout(hl);
   lblLastDays = new QLabel(GroupBox1);
   lblLastDays->setObjectName(QStringLiteral("lblLastDays"));
   edtLastDays = new QLineEdit(QStringLiteral("0"), GroupBox1);
@@ -363,7 +368,7 @@ void TfrmOpenDialog::build() {
     swatch.fill(qx::platform::colorFromTColor(c.value));
     clrHighlight->addItem(QIcon(swatch), QLatin1String(c.name), c.value);
   }
-  for (QWidget *w : {static_cast<QWidget *>(cbHighlight), static_cast<QWidget *>(lblLastDays),
+  for (QWidget *w : {static_cast<QWidget *>(lblLastDays),
                      static_cast<QWidget *>(edtLastDays), static_cast<QWidget *>(UpDown1),
                      static_cast<QWidget *>(lblDays), static_cast<QWidget *>(lblColor),
                      static_cast<QWidget *>(clrHighlight)})

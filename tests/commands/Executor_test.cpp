@@ -366,13 +366,20 @@ TEST_F(ScratchCore, ChoosersTakeTheirIdentifiers) {
   EXPECT_EQ(choosers.calls, QStringList{QStringLiteral("openex.add")});
   EXPECT_EQ(window->volume, 50);                              // the volume stayed
   EXPECT_FALSE(window->log.contains(QStringLiteral("playhistory")));  // 453 did not exit
-  // A remote button opens the subtitle chooser where a key opens the ordinary dialog.
+  // A remote button opens the subtitle chooser where a key opens the ordinary dialog; with
+  // nothing playing it does nothing.
   choosers.openEx = choosers.subsEx = false;
   choosers.calls.clear();
   CoreCommandCenter()->FromRemote = true;
   send(350);
+  EXPECT_TRUE(choosers.calls.isEmpty());
+  EXPECT_FALSE(CoreCommandCenter()->FromRemote);
+  window->loadedOverride = QStringLiteral("/films/a.mkv");
+  CoreCommandCenter()->FromRemote = true;
+  send(350);
   EXPECT_EQ(choosers.calls, QStringList{QStringLiteral("subsex.show")});
   EXPECT_FALSE(CoreCommandCenter()->FromRemote);
+  window->loadedOverride.clear();
   setFileOpenWindows(nullptr);
 }
 

@@ -7,6 +7,7 @@
 #include "tests/openwindows/FakeHost.h"
 
 #include <QDir>
+#include <QFile>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -14,6 +15,9 @@
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace S = qx::settings;
 using namespace qx::openwindows;
@@ -143,6 +147,34 @@ TEST_F(OpenWinTest, SettingsWindowAppliesAndStoresSchemesSizesAndColours) {
   // The test field shows pure red as 255.
   s.SetTestColour(255);
   EXPECT_EQ(s.TestText(), QStringLiteral("255"));
+}
+
+// Names a folder may hold: a line break, a 255-byte component, bytes that are not UTF-8. What
+// the list shows, the buttons add by a path that exists; a name the system's text cannot carry
+// is left out rather than added as a path to nothing.
+TEST_F(OpenWinTest, StrangeNamesAreAddedByPathsThatExist) {
+  const QString odd = qxtest::freshDir(QStringLiteral("odd"));
+  const QString newline = QStringLiteral("two\nlines.mkv");
+  const QString longName = QString(126, QChar(0xE9)) + QStringLiteral(".mk");  // 255 bytes
+  ASSERT_EQ(QFile::encodeName(longName).size(), 255);
+  for (const QString &name : {newline, longName, QStringLiteral("plain.mkv")})
+    qxtest::writeFile(odd + QLatin1Char('/') + name, "x");
+  const QByteArray bad = QFile::encodeName(odd) + "/bad\xff\xfe.mkv";
+  const int fd = ::open(bad.constData(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  S::OpenWin_LastOpenDir.set(&host.prefs, odd);
+  TfrmOpenWin w(host, nullptr);
+  w.Activate();
+  ASSERT_EQ(w.Folder(), odd);
+  EXPECT_TRUE(w.FileNames().contains(newline));
+  EXPECT_TRUE(w.FileNames().contains(longName));
+  EXPECT_EQ(w.FileNames().size(), 3) << w.FileNames().join(QLatin1Char('|')).toStdString();
+  w.findChild<QCheckBox *>(QStringLiteral("cbAll"))->setChecked(true);
+  w.AddToListClick();
+  EXPECT_EQ(host.list.size(), 3);
+  for (const QString &path : host.list) EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+  ::unlink(bad.constData());  // the test folder's own clean-up cannot name it
 }
 
 }  // namespace
