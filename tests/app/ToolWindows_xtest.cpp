@@ -123,14 +123,21 @@ class ToolWindowsProgram : public ProgramTest {
 };
 
 TEST_F(ToolWindowsProgram, MediaInformationAgreesWithFfprobeAndCopies) {
-  start({clip});
+  QProcess *player = start({clip});
   const quint64 w = findWindow(QStringLiteral("clip.mkv"));
   ASSERT_NE(w, 0u);
   pause(1000);
+  // The media information library is loaded when the window first asks, not to play.
+  const auto infoLibraryLoaded = [&] {
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(player->processId()));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libmediainfo");
+  };
+  EXPECT_FALSE(infoLibraryLoaded()) << "loaded before the information window asked";
   key(w, QStringLiteral("space"));
   key(w, QStringLiteral("ctrl+i"));
   const quint64 info = findWindow(QStringLiteral("Media information"));
   ASSERT_NE(info, 0u) << "the command did not open the information window";
+  EXPECT_TRUE(infoLibraryLoaded());
   pause(500);
   const QImage shot = grab(info, QStringLiteral("toolwindows_info"));
   EXPECT_GT(shot.width(), 500);

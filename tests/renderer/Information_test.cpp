@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <dlfcn.h>
+
 using namespace rtest;
 
 namespace {
@@ -58,6 +60,25 @@ TEST_F(Information, KeysOfTheMediaInformationTable) {
   EXPECT_TRUE(info(42, 0, u"Format").isEmpty());
   api().Lib_System_ExtMediaInfoClose();
   EXPECT_TRUE(info(0, 0, u"VideoCount").isEmpty()) << "closed";
+}
+
+// The media information library (with the network libraries it pulls in) is loaded by the
+// first open that names a file, not with the renderer library nor by playing.
+TEST_F(Information, LibraryLoadsOnTheFirstOpen) {
+  const auto loaded = [] {
+    void *h = dlopen("libmediainfo.so.0", RTLD_NOW | RTLD_NOLOAD);
+    if (h) dlclose(h);
+    return h != nullptr;
+  };
+  const QString path = openMedia(QStringLiteral("clip.mkv"));
+  ASSERT_EQ(api().Lib_Playback_SetState(KM_STATE_PLAYING), S_OK);
+  ASSERT_TRUE(spinUntil([] { return position() >= 200; }, 5000)) << "playback did not advance";
+  EXPECT_FALSE(loaded()) << "loaded with the renderer library or by playing";
+  EXPECT_EQ(api().Lib_System_ExtMediaInfoOpen(u""), E_INVALIDARG);
+  EXPECT_FALSE(loaded()) << "loaded by an open without a file";
+  ASSERT_EQ(api().Lib_System_ExtMediaInfoOpen(u16(path).c_str()), S_OK);
+  EXPECT_TRUE(loaded());
+  EXPECT_EQ(info(1, 0, u"Format"), QStringLiteral("AVC"));
 }
 
 TEST_F(Information, OpenFailsForMissingFilesAndReadsAwkwardPaths) {
