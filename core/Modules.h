@@ -84,6 +84,8 @@ class PlaybackFacadeModule {
   // Whether the renderer can draw through video renderer row `row` ("Video.Renderer.Type"):
   // 1 yes, 0 no, -1 when it does not say.
   virtual int VideoOutputAvailable(int row) const { (void)row; return -1; }
+  // What renderer row `row` makes the renderer do, in its own words; empty when it does not say.
+  virtual QString RendererChoice(int row) const { (void)row; return {}; }
 };
 
 // The per-file settings store "ms.xml".

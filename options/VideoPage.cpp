@@ -325,8 +325,14 @@ void VideoPage::LoadSettings() {
   fillMonitors();
   OptionsPage::LoadSettings();
   cbRendType_->clear();
-  for (int i = 0; i < 8; ++i)
-    if (i != kMadVrRow || S::Zarar_MadVr.get(p)) cbRendType_->addItem(QString::fromLatin1(kRenderers[i]));
+  // Each row names what the renderer library does for it, as the context menu's renderer list does.
+  const auto *helper = Core ? Core->GetDShowHelper() : nullptr;
+  for (int i = 0; i < 8; ++i) {
+    if (i == kMadVrRow && !S::Zarar_MadVr.get(p)) continue;
+    const QString choice = helper ? helper->RendererChoice(i) : QString();
+    const QString name = QString::fromLatin1(kRenderers[i]);
+    cbRendType_->addItem(choice.isEmpty() ? name : name + QStringLiteral(" — ") + choice);
+  }
   const int stored = S::Video_Renderer_Type.get(p);
   // A row not offered (beyond the list, or madVR where it is left out) shows the first row
   // the library can use; a stored row it cannot use stays shown (refused only when chosen).

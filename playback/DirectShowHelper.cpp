@@ -96,6 +96,11 @@ int TDirectShowHelper::VideoOutputAvailable(int row) const {
   return e ? e->VideoOutputAvailable(row) : -1;
 }
 
+QString TDirectShowHelper::RendererChoice(int row) const {
+  CQXPlayerVideo *e = engine();
+  return e ? e->GetRendererChoice(row) : QString();
+}
+
 QStringList TDirectShowHelper::LanguageNames() const {
   QStringList names;
   if (CQXPlayerVideo *e = engine())

@@ -43,6 +43,7 @@ class TDirectShowHelper : public PlaybackFacadeModule {
   QVector<QPair<QString, QString>> AudioDevices() const override;
   QStringList LanguageNames() const override;
   int VideoOutputAvailable(int row) const override;
+  QString RendererChoice(int row) const override;
   // HasVideo/HasAudio from the playing entry, VideoWidth/Height from the engine; a picture size
   // turns HasVideo on.
   void CheckForAV();

@@ -778,6 +778,7 @@ typedef HRESULT (*PFN_Lib_Sound_GetDevice)(int32_t index, int32_t field, char16_
 KM_RENDERER_API HRESULT Lib_Video_GetOutputAvailable(int32_t rendererCode, int32_t *available);
 typedef HRESULT (*PFN_Lib_Video_GetOutputAvailable)(int32_t rendererCode, int32_t *available);
 #define KM_RENDERER_OUTPUT_ENTRY_NAME "Lib_Video_GetOutputAvailable"
+
 /* Lib_Video_GetRendererChoice names what a renderer code (TRendererSetup.RendererCode) makes
  * the library do, as the libmpv settings it applies ("libmpv: hwdec=vaapi-copy"), so that the
  * player's renderer choices show them. Like Lib_Sound_GetDevice it is not one of the 82 slots

@@ -1191,16 +1191,21 @@ HRESULT Lib_Video_GetOutputAvailable(int32_t rendererCode, int32_t *available) {
     return E_FAIL;
   }
   return put(available, km::OutputAvailable(rendererCode, km::VideoOutputDrivers()) ? 1 : 0);
+}
+
 // ---- Addition: what the renderer codes mean to libmpv -------------------------------------
+
 HRESULT Lib_Video_GetRendererChoice(int32_t rendererCode, char16_t **text) {
   if (!text) return E_POINTER;
   if (rendererCode < 0 || rendererCode > 8) {
     *text = nullptr;
     return E_INVALIDARG;
+  }
   bool accelerated;
   {
     std::lock_guard<std::mutex> lock(lib().m);
     accelerated = lib().acceleratedDecoders;
+  }
   return putText(text, km::RendererCaption(rendererCode, accelerated));
 }
 
