@@ -67,10 +67,19 @@ void drawOutlined(QPainter &p, const QPointF &at, const QString &text, const QFo
   p.fillPath(path, Qt::white);
 }
 
+// The player leaves the time tags in the information text: a shot of a pack is taken at its own
+// position, which only this side knows. Tags are matched without regard to case.
+QString expandTimeTags(QString info, int64_t posMs, int64_t durMs) {
+  info.replace(QStringLiteral("{POSITION}"), FrameCapture::formatTime(posMs), Qt::CaseInsensitive);
+  info.replace(QStringLiteral("{DURATION}"), FrameCapture::formatTime(durMs), Qt::CaseInsensitive);
+  return info;
+}
+
 // With the flag: the time stamp in the top right corner, the information lines from the bottom
 // left. Without it the picture stays as it is (the user switched the information off).
-void stamp(QImage &img, int64_t posMs, bool timeStamp, const QString &info) {
+void stamp(QImage &img, int64_t posMs, int64_t durMs, bool timeStamp, const QString &template_) {
   if (!timeStamp || !canDrawText()) return;
+  const QString info = expandTimeTags(template_, posMs, durMs);
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing);
   QFont font(QStringLiteral("DejaVu Sans"));
@@ -186,9 +195,10 @@ HRESULT FrameCapture::saveScreenshot(const QString &path, int formatCode, bool t
                                      const QString &info) {
   QImage img = currentFrame();
   if (img.isNull()) return E_FAIL;
-  double pos = 0;
+  double pos = 0, dur = 0;
   engine_.getDouble("time-pos", pos);
-  stamp(img, int64_t(pos * 1000), timeStamp, info);
+  engine_.getDouble("duration", dur);
+  stamp(img, int64_t(pos * 1000), int64_t(dur * 1000), timeStamp, info);
   return writeImage(img, path, formatCode) ? S_OK : E_FAIL;
 }
 
@@ -212,7 +222,7 @@ HRESULT FrameCapture::saveScreenshotsPack(const QString &base, int formatCode, i
     if (!engine_.seek(t, true)) continue;
     QImage img = grab(engine_.handle(), "subtitles");
     if (img.isNull()) continue;
-    stamp(img, int64_t(t * 1000), timeStamp, info);
+    stamp(img, int64_t(t * 1000), int64_t(dur * 1000), timeStamp, info);
     const QString file = prefix + QString::asprintf("%03d.", i) + extension(formatCode);
     if (writeImage(img, file, formatCode)) ++written;
   }

@@ -95,6 +95,29 @@ TEST_F(Capture, StampedScreenshotDiffersOnlyWhereTextIs) {
   EXPECT_EQ(changed(QRect(100, 80, 100, 80)), 0);
 }
 
+// The player leaves the time tags in the information; the shot carries the position and length
+// it was taken at, whatever the tags' letter case.
+TEST_F(Capture, TimeTagsAreFilledWithTheShotsPositionAndLength) {
+  openMedia(QStringLiteral("clip.mkv"));
+  api().Lib_Playback_SetPosition(2100, 0);
+  int64_t pos = 0, dur = 0;
+  ASSERT_EQ(api().Lib_Playback_GetPosition(&pos), S_OK);
+  ASSERT_EQ(api().Lib_Playback_GetDuration(&dur), S_OK);
+  auto hms = [](int64_t ms) {
+    const int64_t s = ms / 1000;
+    return QString::asprintf("%d:%02d:%02d", int(s / 3600), int(s / 60 % 60), int(s % 60));
+  };
+  const QString dir = qxtest::freshDir(QStringLiteral("tags"));
+  const QString tagged = dir + QStringLiteral("/tagged.png"), literal = dir + QStringLiteral("/literal.png"),
+                raw = dir + QStringLiteral("/raw.png");
+  const std::u16string expanded = u16(QStringLiteral("At ") + hms(pos) + QStringLiteral(" of ") + hms(dur));
+  ASSERT_EQ(api().Lib_Video_SaveScreenshot(u16(tagged).c_str(), KM_PICTURE_PNG, -1, u"At {Position} of {DURATION}"), S_OK);
+  ASSERT_EQ(api().Lib_Video_SaveScreenshot(u16(literal).c_str(), KM_PICTURE_PNG, -1, expanded.c_str()), S_OK);
+  ASSERT_EQ(api().Lib_Video_SaveScreenshot(u16(raw).c_str(), KM_PICTURE_PNG, -1, u"At {POSITION_} of {DURATION_}"), S_OK);
+  EXPECT_EQ(QImage(tagged), QImage(literal)) << "the tags were not replaced by " << expanded.size() << " characters";
+  EXPECT_NE(QImage(tagged), QImage(raw)) << "other braces stay as they are";
+}
+
 TEST_F(Capture, ScreenshotFailures) {
   const QString dir = qxtest::freshDir(QStringLiteral("fail"));
   const std::u16string path = u16(dir + QStringLiteral("/x.png"));
