@@ -3,6 +3,8 @@
 // stores it and reopens the clip with that hardware decoding mode (read back from the player's
 // libmpv over its IPC socket).
 #include "XProgram.h"
+#include "core/HwDecoderValues.h"
+#include "platform/RegistryStore.h"
 
 #include "support/TestEnv.h"
 
@@ -63,6 +65,9 @@ class RendererMenu : public ProgramTest {
 TEST_F(RendererMenu, ChoosingARendererTypeSwitchesTheHardwareDecodingMode) {
   prepareSettings([](CXMLPrefs &p) { p.SetInteger(QStringLiteral("Video.Renderer.Type"), 0); });
   if (HasFatalFailure()) return;
+  // The test clip is standard definition, which the decoder's default value keeps in software.
+  qx::platform::RegistryStore::reloadAll();
+  ASSERT_TRUE(HwDecoderValues::Write(THwDecoderValues{3, false}));
   start({qxtest::media(QStringLiteral("clip.mkv"))});
   const quint64 w = findWindow(QStringLiteral("clip.mkv"));
   ASSERT_NE(w, 0u);

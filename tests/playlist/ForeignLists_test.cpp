@@ -255,7 +255,7 @@ TEST_F(ListsFixture, DamagedAndHostileListsKeepWhatIsReadable) {
     QElapsedTimer t;
     t.start();
     list.AddList({file(c.name, c.bytes)}, dplEnd);
-    EXPECT_LT(t.elapsed(), 20000);
+    EXPECT_LT(t.elapsed(), 60000) << "a hang guard: generous for loaded machines";
     EXPECT_EQ(entries(list), c.expected);
     EXPECT_TRUE(host.log.join('\n').contains(c.logged)) << host.log.join('\n').left(3000).toStdString();
     EXPECT_TRUE(host.osd.isEmpty());
