@@ -13,16 +13,6 @@ using namespace xprogram;
 
 namespace {
 
-bool waitFor(const std::function<bool()> &done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) {
-    if (done()) return true;
-    QThread::msleep(50);
-  }
-  return done();
-}
-
 bool hasLine(const Install &app, const QString &line) {
   for (const QString &l : app.logLines())
     if (l.trimmed() == line) return true;

@@ -9,13 +9,6 @@ using namespace xprogram;
 
 namespace {
 
-bool ffmpeg(const QStringList &args) {
-  QProcess p;
-  p.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-                                                 QStringLiteral("error"), QStringLiteral("-y")} + args);
-  return p.waitForFinished(120000) && p.exitCode() == 0;
-}
-
 QString probe(const QString &file, const QString &stream) {
   return run(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
                                          stream, QStringLiteral("-show_entries"), QStringLiteral("stream=codec_name"),

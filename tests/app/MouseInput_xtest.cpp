@@ -13,31 +13,10 @@ using namespace xprogram;
 
 namespace {
 
-// One property of the player's libmpv, asked over its IPC socket (NaN when it cannot be read).
-double mpvProperty(const QString &socketPath, const QString &name) {
-  QLocalSocket s;
-  s.connectToServer(socketPath);
-  if (!s.waitForConnected(3000)) return std::nan("");
-  const QByteArray request = QByteArray("{\"command\":[\"get_property\",\"") + name.toUtf8() +
-                             QByteArray("\"],\"request_id\":7}\n");
-  s.write(request);
-  s.flush();
-  QElapsedTimer t;
-  t.start();
-  QByteArray buffer;
-  while (t.elapsed() < 3000) {
-    if (!s.waitForReadyRead(200)) continue;
-    buffer += s.readAll();
-    int nl;
-    while ((nl = buffer.indexOf('\n')) >= 0) {
-      const QJsonObject o = QJsonDocument::fromJson(buffer.left(nl)).object();
-      buffer.remove(0, nl + 1);
-      if (o.value(QStringLiteral("request_id")).toInt() != 7) continue;
-      const QJsonValue v = o.value(QStringLiteral("data"));
-      return v.isBool() ? (v.toBool() ? 1.0 : 0.0) : v.toDouble(std::nan(""));
-    }
-  }
-  return std::nan("");
+// One property of the player's libmpv as a number (NaN when it cannot be read; flags as 1 or 0).
+double numericProperty(const QString &socketPath, const QString &name) {
+  const QJsonValue v = mpvProperty(socketPath, name);
+  return v.isBool() ? (v.toBool() ? 1.0 : 0.0) : v.toDouble(std::nan(""));
 }
 
 void xdo(const QStringList &args) { run(QStringLiteral("xdotool"), args); }
@@ -50,7 +29,7 @@ class MouseInput : public ProgramTest {
     ipc = xdg + QStringLiteral("/mpv.sock");
     rendererOptions = QStringLiteral("ao=null input-ipc-server=") + ipc;
   }
-  double prop(const QString &name) { return mpvProperty(ipc, name); }
+  double prop(const QString &name) { return numericProperty(ipc, name); }
   // Waits until the property satisfies `ok`; its last value.
   double waitProp(const QString &name, const std::function<bool(double)> &ok, int ms = 5000) {
     QElapsedTimer t;

@@ -44,41 +44,6 @@ int whiteInPicture(const QImage &shot) {
   return count(shot.copy(0, 0, shot.width(), std::max(0, shot.height() - 80)), isWhite);
 }
 
-// A property of the player's libmpv, asked over mpv's own IPC socket; null when unanswered.
-QJsonValue mpvProperty(const QString &socket, const QString &name) {
-  QLocalSocket s;
-  s.connectToServer(socket);
-  if (!s.waitForConnected(3000)) return QJsonValue();
-  const QJsonObject request{{QStringLiteral("command"), QJsonArray{QStringLiteral("get_property"), name}},
-                            {QStringLiteral("request_id"), 7}};
-  s.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
-  s.flush();
-  QElapsedTimer t;
-  t.start();
-  QByteArray buffer;
-  while (t.elapsed() < 3000) {
-    if (!s.waitForReadyRead(200)) continue;
-    buffer += s.readAll();
-    int nl;
-    while ((nl = buffer.indexOf('\n')) >= 0) {
-      const QJsonObject reply = QJsonDocument::fromJson(buffer.left(nl)).object();
-      buffer.remove(0, nl + 1);
-      if (reply.value(QStringLiteral("request_id")).toInt() == 7) return reply.value(QStringLiteral("data"));
-    }
-  }
-  return QJsonValue();
-}
-
-bool waitFor(const std::function<bool()> &done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    pause(100);
-  }
-  return true;
-}
-
 class OptionsSystemSubs : public ProgramTest {
  protected:
   void SetUp() override {

@@ -34,21 +34,7 @@ class RendererMenu : public ProgramTest {
     rendererOptions = QStringLiteral("ao=null loop-file=inf input-ipc-server=") + socket;
   }
   // A property of the player's libmpv as text ("" when it cannot be read).
-  QString property(const QString &name) {
-    const QString script = QStringLiteral(
-        "import socket,sys,json\n"
-        "s=socket.socket(socket.AF_UNIX)\n"
-        "s.settimeout(3)\n"
-        "s.connect(sys.argv[1])\n"
-        "s.sendall(b'{\"command\":[\"get_property\",\"'+sys.argv[2].encode()+b'\"]}\\n')\n"
-        "buf=b''\n"
-        "while b'\"error\"' not in buf: buf+=s.recv(4096)\n"
-        "for line in buf.split(b'\\n'):\n"
-        "  if b'\"error\"' in line:\n"
-        "    o=json.loads(line)\n"
-        "    print(o.get('data','') if o['error']=='success' else ''); break\n");
-    return run(QStringLiteral("python3"), {QStringLiteral("-c"), script, socket, name}).trimmed();
-  }
+  QString property(const QString &name) { return mpvProperty(socket, name).toVariant().toString(); }
   QString waitProperty(const QString &name, const QString &want, int ms = 10000) {
     QElapsedTimer t;
     t.start();

@@ -13,13 +13,6 @@ using namespace xprogram;
 
 namespace {
 
-bool ffmpeg(const QStringList &args) {
-  QProcess p;
-  p.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-                                                 QStringLiteral("error"), QStringLiteral("-y")} + args);
-  return p.waitForFinished(60000) && p.exitCode() == 0;
-}
-
 std::int64_t probeDurationMs(const QString &file) {
   const QString out = run(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
                                                       QStringLiteral("format=duration"), QStringLiteral("-of"),
@@ -27,16 +20,6 @@ std::int64_t probeDurationMs(const QString &file) {
   bool ok = false;
   const double s = out.trimmed().toDouble(&ok);
   return ok ? std::int64_t(s * 1000 + 0.5) : -1;
-}
-
-bool waitFor(const std::function<bool()> &done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    pause(100);
-  }
-  return true;
 }
 
 class SoundProgram : public ProgramTest {

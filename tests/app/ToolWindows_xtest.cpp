@@ -15,13 +15,6 @@ using namespace xprogram;
 
 namespace {
 
-bool ffmpeg(const QStringList &args) {
-  QProcess p;
-  p.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-                                                 QStringLiteral("error"), QStringLiteral("-y")} + args);
-  return p.waitForFinished(120000) && p.exitCode() == 0;
-}
-
 // A value of one stream from ffprobe ("codec_name", "width", ...).
 QString probe(const QString &file, const QString &stream, const QString &entry) {
   return run(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
@@ -35,16 +28,6 @@ QByteArray clipboard(const QString &target = QStringLiteral("UTF8_STRING")) {
                                     QStringLiteral("-o")});
   p.waitForFinished(10000);
   return p.readAllStandardOutput();
-}
-
-bool waitFor(const std::function<bool()> &done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    pause(100);
-  }
-  return true;
 }
 
 QStringList filesBelow(const QString &dir) {
@@ -62,31 +45,6 @@ double meanDiff(const QImage &a, const QImage &b) {
   for (int r = 0; r < x.height(); ++r)
     for (int c = 0; c < x.width(); ++c) sum += diff(x.pixel(c, r), y.pixel(c, r));
   return sum / (3.0 * x.width() * x.height());
-}
-
-// A property of the player's libmpv, asked over mpv's own IPC socket; null when unanswered.
-QJsonValue mpvProperty(const QString &socket, const QString &name) {
-  QLocalSocket s;
-  s.connectToServer(socket);
-  if (!s.waitForConnected(3000)) return QJsonValue();
-  const QJsonObject request{{QStringLiteral("command"), QJsonArray{QStringLiteral("get_property"), name}},
-                            {QStringLiteral("request_id"), 7}};
-  s.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
-  s.flush();
-  QElapsedTimer t;
-  t.start();
-  QByteArray buffer;
-  while (t.elapsed() < 3000) {
-    if (!s.waitForReadyRead(200)) continue;
-    buffer += s.readAll();
-    int nl;
-    while ((nl = buffer.indexOf('\n')) >= 0) {
-      const QJsonObject reply = QJsonDocument::fromJson(buffer.left(nl)).object();
-      buffer.remove(0, nl + 1);
-      if (reply.value(QStringLiteral("request_id")).toInt() == 7) return reply.value(QStringLiteral("data"));
-    }
-  }
-  return QJsonValue();
 }
 
 class ToolWindowsProgram : public ProgramTest {

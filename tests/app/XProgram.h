@@ -10,6 +10,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QThread>
 
@@ -27,6 +32,50 @@ using xsession::key;
 using xsession::pause;
 using xsession::run;
 using xsession::windowGeometry;
+
+// Runs ffmpeg quietly with `args` (the output is overwritten); true when it succeeded.
+inline bool ffmpeg(const QStringList &args, int ms = 120000) {
+  QProcess p;
+  p.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                                                 QStringLiteral("error"), QStringLiteral("-y")} + args);
+  return p.waitForFinished(ms) && p.exitCode() == 0;
+}
+
+// Asks `done` every tenth of a second until it holds (true) or `ms` have passed (false).
+inline bool waitFor(const std::function<bool()> &done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    pause(100);
+  }
+  return true;
+}
+
+// A property of the player's libmpv, asked over mpv's own IPC socket; null when unanswered.
+inline QJsonValue mpvProperty(const QString &socket, const QString &name) {
+  QLocalSocket s;
+  s.connectToServer(socket);
+  if (!s.waitForConnected(3000)) return QJsonValue();
+  const QJsonObject request{{QStringLiteral("command"), QJsonArray{QStringLiteral("get_property"), name}},
+                            {QStringLiteral("request_id"), 7}};
+  s.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
+  s.flush();
+  QElapsedTimer t;
+  t.start();
+  QByteArray buffer;
+  while (t.elapsed() < 3000) {
+    if (!s.waitForReadyRead(200)) continue;
+    buffer += s.readAll();
+    int nl;
+    while ((nl = buffer.indexOf('\n')) >= 0) {
+      const QJsonObject reply = QJsonDocument::fromJson(buffer.left(nl)).object();
+      buffer.remove(0, nl + 1);
+      if (reply.value(QStringLiteral("request_id")).toInt() == 7) return reply.value(QStringLiteral("data"));
+    }
+  }
+  return QJsonValue();
+}
 
 // The title of the window.
 inline QString windowTitle(quint64 id) {

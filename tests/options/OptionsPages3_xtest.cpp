@@ -18,23 +18,6 @@ using namespace xprogram;
 
 namespace {
 
-bool ffmpeg(const QStringList &args) {
-  QProcess p;
-  p.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-                                                 QStringLiteral("error"), QStringLiteral("-y")} + args);
-  return p.waitForFinished(60000) && p.exitCode() == 0;
-}
-
-bool waitFor(const std::function<bool()> &done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    pause(100);
-  }
-  return true;
-}
-
 int pixelsNear(const QImage &shot, QRgb color) {
   int n = 0;
   for (int y = 0; y < shot.height(); ++y)
