@@ -84,6 +84,8 @@ class PlaybackFacadeModule {
   // Whether the renderer can draw through video renderer row `row` ("Video.Renderer.Type"):
   // 1 yes, 0 no, -1 when it does not say.
   virtual int VideoOutputAvailable(int row) const { (void)row; return -1; }
+  // The video and audio decoders the renderer offers as (decoder name, description) pairs.
+  virtual QVector<QPair<QString, QString>> Decoders() const { return {}; }
 };
 
 // The per-file settings store "ms.xml".

@@ -1191,17 +1191,36 @@ HRESULT Lib_Video_GetOutputAvailable(int32_t rendererCode, int32_t *available) {
     return E_FAIL;
   }
   return put(available, km::OutputAvailable(rendererCode, km::VideoOutputDrivers()) ? 1 : 0);
+}
+
 // ---- Addition: what the renderer codes mean to libmpv -------------------------------------
 HRESULT Lib_Video_GetRendererChoice(int32_t rendererCode, char16_t **text) {
   if (!text) return E_POINTER;
   if (rendererCode < 0 || rendererCode > 8) {
     *text = nullptr;
     return E_INVALIDARG;
+  }
   bool accelerated;
   {
     std::lock_guard<std::mutex> lock(lib().m);
     accelerated = lib().acceleratedDecoders;
+  }
   return putText(text, km::RendererCaption(rendererCode, accelerated));
+}
+
+// ---- Addition: the decoders, for the player's custom decoder choices -----------------------
+HRESULT Lib_Codecs_GetDecoder(int32_t index, int32_t field, char16_t **text) {
+  if (!text) return E_POINTER;
+  if (!lib().engine.ensure()) {
+    noText(text);
+    return E_FAIL;
+  }
+  const auto list = lib().engine.decoders();
+  if (index < 0 || index >= int(list.size()) || (field != KM_DECODER_NAME && field != KM_DECODER_DESCRIPTION)) {
+    noText(text);
+    return E_INVALIDARG;
+  }
+  return putText(text, field == KM_DECODER_NAME ? list[index].name : list[index].description);
 }
 
 }  // extern "C"
