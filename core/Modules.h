@@ -86,6 +86,8 @@ class PlaybackFacadeModule {
   virtual int VideoOutputAvailable(int row) const { (void)row; return -1; }
   // What renderer row `row` makes the renderer do, in its own words; empty when it does not say.
   virtual QString RendererChoice(int row) const { (void)row; return {}; }
+  // The video and audio decoders the renderer offers as (decoder name, description) pairs.
+  virtual QVector<QPair<QString, QString>> Decoders() const { return {}; }
 };
 
 // The per-file settings store "ms.xml".

@@ -1,7 +1,10 @@
 #include "options/DirectShowPage.h"
 
+#include "core/Core.h"
 #include "core/HwDecoderValues.h"
 #include "core/LanguageManager.h"
+#include "core/Modules.h"
+#include "options/DelCustomCodecsForm.h"
 #include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 
@@ -13,6 +16,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -78,7 +82,93 @@ QListWidget *checkList(const char *name, const SwitchRow *rows, int count) {
 
 bool isOn(const QListWidgetItem *item) { return item->checkState() == Qt::Checked; }
 
+QString shownName(const TCodecPr &r) { return r.Name == BuiltInName() ? Translate("UseBuiltInCodecs") : r.Name; }
+
+// The renderer's decoders as custom filter records: Clsid "{name}", Name the description.
+CodecList rendererDecoders() {
+  CodecList out;
+  if (!Core || !Core->GetDShowHelper()) return out;
+  for (const auto &d : Core->GetDShowHelper()->Decoders()) {
+    if (d.first.isEmpty()) continue;
+    TCodecPr r;
+    r.IsCustom = true;
+    r.Clsid = QLatin1Char('{') + d.first + QLatin1Char('}');
+    r.Name = d.second.isEmpty() ? d.first : d.second;
+    out.append(r);
+  }
+  return out;
+}
+
 }  // namespace
+
+QWidget *DirectShowPage::buildChoiceTab(CodecTab tab, const char *name, const char *label, const char *button) {
+  auto *page = new QWidget;
+  page->setObjectName(QString::fromLatin1(name));
+  auto *layout = new QVBoxLayout(page);
+  auto *caption = new QLabel;
+  caption->setObjectName(QString::fromLatin1(label));
+  caption->setWordWrap(true);
+  layout->addWidget(caption);
+  auto *form = new QFormLayout;
+  for (int i = 0; i < kFormatListCount; ++i) {
+    if (kCodecLists[i].tab != tab) continue;
+    auto *box = new QComboBox;
+    box->setObjectName(QString::fromLatin1(kCodecLists[i].box));
+    connect(box, &QComboBox::currentIndexChanged, this, [this] {
+      if (!updating_) NeedReloadMedia = true;  // a change of any choice
+    });
+    boxes_[i] = box;
+    form->addRow(QString::fromLatin1(kCodecLists[i].caption), box);
+  }
+  layout->addLayout(form);
+  layout->addStretch(1);
+  auto *sys = new QPushButton;
+  sys->setObjectName(QString::fromLatin1(button));
+  connect(sys, &QPushButton::clicked, this, [this, tab] { OpenCustomCodecs(tab); });
+  auto *row = new QHBoxLayout;
+  row->addStretch(1);
+  row->addWidget(sys);
+  layout->addLayout(row);
+  return page;
+}
+
+QWidget *DirectShowPage::buildFiltersTab() {
+  auto *page = new QWidget;
+  page->setObjectName(QStringLiteral("tsCustomCodecs"));
+  auto *layout = new QVBoxLayout(page);
+  struct Side {
+    int list;
+    const char *label, *add, *del;
+  };
+  for (const Side &side : {Side{kCustomFiltersList, "lCustomFilters", "btnAddCustomFilter", "btnDeleteCustomFilter"},
+                           Side{kBlockedFiltersList, "lBlockedFilters", "btnAddBlockedFilter", "btnDeleteBlockedFilter"}}) {
+    auto *label = new QLabel;
+    label->setObjectName(QString::fromLatin1(side.label));
+    auto *box = new QListWidget;
+    box->setObjectName(QString::fromLatin1(kCodecLists[side.list].box));
+    box->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    boxes_[side.list] = box;
+    auto *add = new QPushButton;
+    add->setObjectName(QString::fromLatin1(side.add));
+    auto *del = new QPushButton;
+    del->setObjectName(QString::fromLatin1(side.del));
+    del->setEnabled(false);
+    connect(box, &QListWidget::itemSelectionChanged, del, [box, del] { del->setEnabled(!box->selectedItems().isEmpty()); });
+    const int list = side.list;
+    connect(add, &QPushButton::clicked, this, [this, list] { OpenCustomCodecs(CodecTab::Filters, list); });
+    connect(del, &QPushButton::clicked, this, [this, list] { deleteFilters(list); });
+    auto *buttons = new QVBoxLayout;
+    buttons->addWidget(add);
+    buttons->addWidget(del);
+    buttons->addStretch(1);
+    auto *row = new QHBoxLayout;
+    row->addWidget(box, 1);
+    row->addLayout(buttons);
+    layout->addWidget(label);
+    layout->addLayout(row, 1);
+  }
+  return page;
+}
 
 DirectShowPage::DirectShowPage(CXMLPrefs *prefs, OptionsForm *dialog) : OptionsPage(prefs, QStringLiteral("frDirectShow")) {
   (void)dialog;
@@ -121,13 +211,18 @@ DirectShowPage::DirectShowPage(CXMLPrefs *prefs, OptionsForm *dialog) : OptionsP
   layout->addLayout(hw);
   layout->addWidget(cbDisDxvaSD_);
   tabs->addTab(internal, QString());
-  // The per-format choices and filter lists need system filters: shown, locked.
-  for (const char *name : {"tsSplitters", "tsVideoFilters", "tsAudioFilters", "tsCustomCodecs"}) {
-    auto *locked = new QWidget;
-    locked->setObjectName(QString::fromLatin1(name));
-    tabs->addTab(locked, QString());
-    tabs->setTabEnabled(tabs->count() - 1, false);
-  }
+  // The per-format choices and filter lists: loaded and written back, but locked.
+  tabs->addTab(buildChoiceTab(CodecTab::Splitters, "tsSplitters", "lblSplittersChoice", "btnSysSplitter"), QString());
+  tabs->addTab(buildChoiceTab(CodecTab::Video, "tsVideoFilters", "lblChoiceVideoFltr", "btnSysVidDec"), QString());
+  tabs->addTab(buildChoiceTab(CodecTab::Audio, "tsAudioFilters", "lblChoiceAudioFltr", "btnSysAudDec"), QString());
+  tabs->addTab(buildFiltersTab(), QString());
+  for (int i = 1; i < tabs->count(); ++i) tabs->setTabEnabled(i, false);
+  btnDeleteCustomCodec_ = new QPushButton;
+  btnDeleteCustomCodec_->setObjectName(QStringLiteral("btnDeleteCustomCodec"));
+  connect(btnDeleteCustomCodec_, &QPushButton::clicked, this, &DirectShowPage::OpenDelCustomCodecs);
+  btnDeleteCustomCodec_->hide();  // it belongs to the locked tabs
+  QWidget::layout()->addWidget(btnDeleteCustomCodec_);
+  filterSource_ = rendererDecoders;
 
   connect(chbIntSplitters_, &QListWidget::itemChanged, this, &DirectShowPage::splitterToggled);
   connect(chbIntDecoders_, &QListWidget::itemChanged, this, &DirectShowPage::decoderToggled);
@@ -156,6 +251,7 @@ QStringList DirectShowPage::WrittenKeys() const {
     if (kSplitters[i].flag) keys << splitterKey(i).key();
   for (int i = 0; i < kDecoderRows; ++i)
     if (kDecoders[i].flag) keys << decoderKey(i).key();
+  for (int i = 0; i < kFormatListCount; ++i) keys << S::Codecs_Choice.find(QLatin1String(kCodecLists[i].choice)).key();
   return keys;
 }
 
@@ -228,6 +324,77 @@ void DirectShowPage::LoadSettings() {
   cbDisDxvaSD_->setChecked(hw.offForSD);
   compatAtLoad_ = hw.compatCheck;
   offForSDAtLoad_ = hw.offForSD;
+
+  updating_ = true;
+  for (int i = 0; i < kCodecListCount; ++i) {
+    int selected = -1;
+    LoadCodecList(p, i, &codecs_[i], &selected);
+    if (i < kFormatListCount) {
+      auto *box = static_cast<QComboBox *>(boxes_[i]);
+      box->clear();
+      for (const TCodecPr &r : codecs_[i]) box->addItem(shownName(r));
+      box->setCurrentIndex(selected >= 0 && selected < box->count() ? selected : -1);
+    }
+  }
+  updating_ = false;
+  fillFilterBoxes();
+}
+
+void DirectShowPage::FillCodecCombos() {
+  updating_ = true;
+  for (int i = 0; i < kFormatListCount; ++i) {
+    auto *box = static_cast<QComboBox *>(boxes_[i]);
+    const int kept = box->currentIndex();
+    box->clear();
+    for (const TCodecPr &r : codecs_[i]) box->addItem(shownName(r));
+    box->setCurrentIndex(kept >= 0 && kept < box->count() ? kept : (box->count() > 0 ? 0 : -1));
+  }
+  updating_ = false;
+  fillFilterBoxes();
+}
+
+void DirectShowPage::fillFilterBoxes() {
+  for (int i : {kCustomFiltersList, kBlockedFiltersList}) {
+    auto *box = static_cast<QListWidget *>(boxes_[i]);
+    box->clear();
+    for (const TCodecPr &r : codecs_[i]) box->addItem(shownName(r));
+  }
+  for (const char *name : {"btnDeleteCustomFilter", "btnDeleteBlockedFilter"})
+    findChild<QPushButton *>(QString::fromLatin1(name))->setEnabled(false);
+}
+
+void DirectShowPage::deleteFilters(int list) {
+  auto *box = static_cast<QListWidget *>(boxes_[list]);
+  for (int row = box->count() - 1; row >= 0; --row)
+    if (box->item(row)->isSelected()) {
+      delete box->takeItem(row);
+      if (row < codecs_[list].size()) codecs_[list].removeAt(row);
+    }
+  findChild<QPushButton *>(QString::fromLatin1(list == kCustomFiltersList ? "btnDeleteCustomFilter" : "btnDeleteBlockedFilter"))
+      ->setEnabled(!box->selectedItems().isEmpty());
+}
+
+CustomCodecsForm *DirectShowPage::PrepareCustomCodecs(CodecTab tab, int filterList) {
+  if (!customForm_) customForm_ = new CustomCodecsForm(this, filterSource_, window());
+  customForm_->TranslateTexts();
+  if (tab == CodecTab::Filters) {
+    customForm_->SetFixedFormat(QString::fromLatin1(kCodecLists[filterList == kBlockedFiltersList ? kBlockedFiltersList
+                                                                                                   : kCustomFiltersList]
+                                                        .format));
+  } else {
+    QStringList formats;
+    for (int i = 0; i < kFormatListCount; ++i)
+      if (kCodecLists[i].tab == tab) formats << QString::fromLatin1(kCodecLists[i].format);
+    customForm_->SetFormats(formats);
+  }
+  return customForm_;
+}
+
+void DirectShowPage::OpenCustomCodecs(CodecTab tab, int filterList) { PrepareCustomCodecs(tab, filterList)->exec(); }
+
+void DirectShowPage::OpenDelCustomCodecs() {
+  DelCustomCodecsForm form(this, window());
+  form.exec();
 }
 
 void DirectShowPage::TranslateTexts() {
@@ -243,6 +410,23 @@ void DirectShowPage::TranslateTexts() {
   for (int i = 0; i < 4; ++i) cbDXVACompatCheck_->setItemText(i, Translate(compat[i]));
   cbDisDxvaSD_->setText(Translate("Config.Codecs.DisableDXVASD"));
   cbDisDxvaSD_->setToolTip(Translate("Config.Codecs.DisableDXVASD.Hint"));
+  const char *const texts[][2] = {{"lblSplittersChoice", "lblSplittersChoice"}, {"lblChoiceVideoFltr", "lblChoiceVideoFltr"},
+                                  {"lblChoiceAudioFltr", "lblChoiceAudioFltr"}, {"lCustomFilters", "CustomF.CustomF2"},
+                                  {"lBlockedFilters", "CustomF.BlockedF"}};
+  for (const auto &t : texts) findChild<QLabel *>(QString::fromLatin1(t[0]))->setText(Translate(t[1]));
+  const char *const buttons[][2] = {{"btnSysSplitter", "btnSysSplitter"}, {"btnSysVidDec", "btnSysVidDec"},
+                                    {"btnSysAudDec", "btnSysAudDec"}, {"btnAddCustomFilter", "Config.Sound.ChoiceDirs.btnAdd"},
+                                    {"btnAddBlockedFilter", "Config.Sound.ChoiceDirs.btnAdd"},
+                                    {"btnDeleteCustomFilter", "Config.Sound.ChoiceDirs.btnDelete"},
+                                    {"btnDeleteBlockedFilter", "Config.Sound.ChoiceDirs.btnDelete"},
+                                    {"btnDeleteCustomCodec", "Forms.DelCustomCodecs"}};
+  for (const auto &b : buttons) findChild<QPushButton *>(QString::fromLatin1(b[0]))->setText(Translate(b[1]));
+  // The built-in candidate's row text follows the language.
+  updating_ = true;
+  for (int i = 0; i < kFormatListCount; ++i)
+    for (int row = 0; row < codecs_[i].size(); ++row)
+      static_cast<QComboBox *>(boxes_[i])->setItemText(row, shownName(codecs_[i][row]));
+  updating_ = false;
 }
 
 bool DirectShowPage::ApplyChanges(QString *error) {
@@ -264,6 +448,8 @@ bool DirectShowPage::ApplyChanges(QString *error) {
   if (hw.compatCheck != compatAtLoad_ || hw.offForSD != offForSDAtLoad_) NeedReloadMedia = true;
   compatAtLoad_ = hw.compatCheck;
   offForSDAtLoad_ = hw.offForSD;
+  for (int i = 0; i < kCodecListCount; ++i)
+    WriteCodecList(p, i, codecs_[i], i < kFormatListCount ? static_cast<QComboBox *>(boxes_[i])->currentIndex() : -1);
   return true;
 }
 

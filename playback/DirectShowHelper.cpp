@@ -91,6 +91,11 @@ QVector<QPair<QString, QString>> TDirectShowHelper::AudioDevices() const {
   return e ? e->GetAudioDevices() : QVector<QPair<QString, QString>>();
 }
 
+QVector<QPair<QString, QString>> TDirectShowHelper::Decoders() const {
+  CQXPlayerVideo *e = engine();
+  return e ? e->GetDecoders() : QVector<QPair<QString, QString>>();
+}
+
 int TDirectShowHelper::VideoOutputAvailable(int row) const {
   CQXPlayerVideo *e = engine();
   return e ? e->VideoOutputAvailable(row) : -1;

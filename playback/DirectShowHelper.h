@@ -41,6 +41,7 @@ class TDirectShowHelper : public PlaybackFacadeModule {
   // The audio outputs of the renderer library as (shown name, device name), the automatic
   // choice first; what TSoundOut lists for the sound settings and the audio-device menu.
   QVector<QPair<QString, QString>> AudioDevices() const override;
+  QVector<QPair<QString, QString>> Decoders() const override;
   QStringList LanguageNames() const override;
   int VideoOutputAvailable(int row) const override;
   QString RendererChoice(int row) const override;

@@ -15,6 +15,8 @@ std::unique_ptr<TGraphBuilder> ResolveEntryPoints(const std::function<void *(con
       reinterpret_cast<PFN_Lib_Video_GetOutputAvailable>(lookup(KM_RENDERER_OUTPUT_ENTRY_NAME));
   table->Lib_Video_GetRendererChoice =
       reinterpret_cast<PFN_Lib_Video_GetRendererChoice>(lookup(KM_RENDERER_CHOICE_ENTRY_NAME));
+  table->Lib_Codecs_GetDecoder =
+      reinterpret_cast<PFN_Lib_Codecs_GetDecoder>(lookup(KM_RENDERER_DECODER_ENTRY_NAME));
   if (missing) *missing = absent;
   if (!absent.isEmpty()) return nullptr;
   return table;

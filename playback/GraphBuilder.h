@@ -18,6 +18,8 @@ struct TGraphBuilder {
   PFN_Lib_Video_GetOutputAvailable Lib_Video_GetOutputAvailable = nullptr;
   // Another addition; null when the library lacks it (renderer choices keep their own names).
   PFN_Lib_Video_GetRendererChoice Lib_Video_GetRendererChoice = nullptr;
+  // Another addition; null when the library lacks it (no decoders to offer).
+  PFN_Lib_Codecs_GetDecoder Lib_Codecs_GetDecoder = nullptr;
 };
 
 // Looks every name of KMRendererEntryNames up with `lookup`, in slot order. Returns the full

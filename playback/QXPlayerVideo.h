@@ -149,6 +149,8 @@ class CQXPlayerVideo {
   // The audio outputs the library offers as (shown name, device name), the automatic choice
   // first; empty when unbound or the library lists none.
   QVector<QPair<QString, QString>> GetAudioDevices();
+  // The renderer's video and audio decoders as (name, description); empty when it offers none.
+  QVector<QPair<QString, QString>> GetDecoders();
   // Whether the library can draw through renderer row `row` of "Video.Renderer.Type": 1 yes,
   // 0 no, -1 when the library does not say (not loaded, or without that entry point).
   int VideoOutputAvailable(int row);

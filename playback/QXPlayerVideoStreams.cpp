@@ -118,6 +118,22 @@ QVector<QPair<QString, QString>> CQXPlayerVideo::GetAudioDevices() {
   return out;
 }
 
+QVector<QPair<QString, QString>> CQXPlayerVideo::GetDecoders() {
+  QVector<QPair<QString, QString>> out;
+  if (!builder_ || !builder_->Lib_Codecs_GetDecoder) return out;
+  // The list ends where the library refuses the index.
+  for (int i = 0; i < 4096; ++i) {
+    char16_t buffer[KM_TEXT_BUFFER_UNITS] = {};
+    char16_t *text = buffer;
+    if (FAILED(builder_->Lib_Codecs_GetDecoder(i, KM_DECODER_NAME, &text))) break;
+    const QString name = text ? QString::fromUtf16(text) : QString();
+    text = buffer;
+    if (FAILED(builder_->Lib_Codecs_GetDecoder(i, KM_DECODER_DESCRIPTION, &text))) break;
+    out.append({name, text ? QString::fromUtf16(text) : QString()});
+  }
+  return out;
+}
+
 int CQXPlayerVideo::VideoOutputAvailable(int row) {
   if (!builder_ || !builder_->Lib_Video_GetOutputAvailable) return -1;
   std::int32_t available = 0;

@@ -787,6 +787,18 @@ typedef HRESULT (*PFN_Lib_Video_GetOutputAvailable)(int32_t rendererCode, int32_
 KM_RENDERER_API HRESULT Lib_Video_GetRendererChoice(int32_t rendererCode, char16_t **text);
 typedef HRESULT (*PFN_Lib_Video_GetRendererChoice)(int32_t rendererCode, char16_t **text);
 #define KM_RENDERER_CHOICE_ENTRY_NAME "Lib_Video_GetRendererChoice"
+/* Lib_Codecs_GetDecoder lists the video and audio decoders the library can decode with (the
+ * libavcodec decoders of the media library it is built on), so the player can offer them as
+ * custom decoders. Beyond the 82 slots, looked up on its own; a library that lacks it offers
+ * none. index: 0-based; field: KM_DECODER_NAME for the decoder's name, KM_DECODER_DESCRIPTION
+ * for the text shown to the user. Returns S_OK with the text, or E_INVALIDARG with the
+ * variable set to NULL when index is outside the list (the list ends there); E_FAIL when the
+ * library cannot start. */
+#define KM_DECODER_NAME 0
+#define KM_DECODER_DESCRIPTION 1
+KM_RENDERER_API HRESULT Lib_Codecs_GetDecoder(int32_t index, int32_t field, char16_t **text);
+typedef HRESULT (*PFN_Lib_Codecs_GetDecoder)(int32_t index, int32_t field, char16_t **text);
+#define KM_RENDERER_DECODER_ENTRY_NAME "Lib_Codecs_GetDecoder"
 
 #ifdef __cplusplus
 }  /* extern "C" */

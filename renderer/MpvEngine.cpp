@@ -2,6 +2,10 @@
 
 #include "renderer/DecoderLists.h"
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
 #include <algorithm>
 #include <cctype>
 
@@ -596,6 +600,29 @@ std::vector<std::string> MpvEngine::decoderNames() const {
         std::string name = nodeString(*v);
         if (!name.empty() && std::find(out.begin(), out.end(), name) == out.end()) out.push_back(std::move(name));
       }
+  }
+  mpv_free_node_contents(&list);
+  return out;
+}
+
+std::vector<AudioDevice> MpvEngine::decoders() const {
+  std::vector<AudioDevice> out;
+  mpv_node list;
+  if (!mpv_ || mpv_get_property(mpv_, "decoder-list", MPV_FORMAT_NODE, &list) < 0) return out;
+  if (list.format == MPV_FORMAT_NODE_ARRAY) {
+    for (int i = 0; i < list.u.list->num; ++i) {
+      const mpv_node &n = list.u.list->values[i];
+      AudioDevice d;
+      if (const mpv_node *v = mapGet(n, "driver")) d.name = nodeString(*v);
+      if (const mpv_node *v = mapGet(n, "description")) d.description = nodeString(*v);
+      if (d.name.empty()) continue;
+      // The list does not say which kind a decoder is: libavcodec does.
+      const AVCodec *codec = avcodec_find_decoder_by_name(d.name.c_str());
+      if (!codec || (codec->type != AVMEDIA_TYPE_VIDEO && codec->type != AVMEDIA_TYPE_AUDIO)) continue;
+      if (std::any_of(out.begin(), out.end(), [&](const AudioDevice &o) { return o.name == d.name; })) continue;
+      if (d.description.empty()) d.description = d.name;
+      out.push_back(std::move(d));
+    }
   }
   mpv_free_node_contents(&list);
   return out;

@@ -110,6 +110,9 @@ class MpvEngine {
   std::vector<AudioDevice> audioDevices() const;
   // Every decoder libmpv knows (its "decoder-list" drivers), video and audio alike.
   std::vector<std::string> decoderNames() const;
+  // The video and audio decoders of mpv's "decoder-list" (subtitle decoders left out), each
+  // once, in mpv's order; empty before ensure().
+  std::vector<AudioDevice> decoders() const;
   // The device name of the output `wanted` names by device name or description (letter case
   // ignored); "auto" when none does.
   std::string resolveAudioDevice(const std::string &wanted) const;

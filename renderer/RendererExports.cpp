@@ -1209,4 +1209,19 @@ HRESULT Lib_Video_GetRendererChoice(int32_t rendererCode, char16_t **text) {
   return putText(text, km::RendererCaption(rendererCode, accelerated));
 }
 
+// ---- Addition: the decoders, for the player's custom decoder choices -----------------------
+HRESULT Lib_Codecs_GetDecoder(int32_t index, int32_t field, char16_t **text) {
+  if (!text) return E_POINTER;
+  if (!lib().engine.ensure()) {
+    noText(text);
+    return E_FAIL;
+  }
+  const auto list = lib().engine.decoders();
+  if (index < 0 || index >= int(list.size()) || (field != KM_DECODER_NAME && field != KM_DECODER_DESCRIPTION)) {
+    noText(text);
+    return E_INVALIDARG;
+  }
+  return putText(text, field == KM_DECODER_NAME ? list[index].name : list[index].description);
+}
+
 }  // extern "C"

@@ -1,8 +1,9 @@
 // The Playlist and Sound pages of the options dialog in the real player on an X server: the
 // playlist's own colours repaint the playlist panel on OK, and a sound output chosen on the
 // Sound page moves the playing sound there (two null sinks of a private sound server, read
-// with pactl). The decoder page's switches and hardware values reach the renderer, and the
-// Video page refuses a renderer the library cannot draw. The pages are reached as a user
+// with pactl). The decoder page's switches and hardware values reach the renderer, OK on it
+// leaves the codec choices of its locked tabs byte-identical, and the Video page refuses a
+// renderer the library cannot draw. The pages are reached as a user
 // would: the dialog's key, Tab into the page, keys on its controls, Enter for OK. Screenshots
 // of each page are kept beside the test.
 #include "app/XProgram.h"
@@ -427,6 +428,76 @@ TEST_F(SoundPageProgram, ADeviceChosenOnTheSoundPageTakesTheSound) {
   CXMLPrefs prefs;
   ASSERT_TRUE(prefs.LoadPrefsFromFile(dataFile(QStringLiteral("QX.xml"))));
   EXPECT_EQ(S::Sound_OutDevice.get(&prefs), QStringLiteral("QX Second"));
+}
+
+
+// The decoder page's locked tabs keep their lists: OK on the page leaves the whole "Codecs"
+// element as it was, custom candidates, selections and the items the page does not show
+// included; keys that try to reach the locked tabs leave the first tab showing.
+class DecoderChoicesProgram : public OptionsPages3Program {
+ protected:
+  QByteArray codecsText() {
+    const QByteArray all = qxtest::readFile(dataFile(QStringLiteral("QX.xml")));
+    const int from = all.indexOf("<Codecs"), to = all.indexOf("</Codecs>");
+    return from >= 0 && to > from ? all.mid(from, to - from) : QByteArray();
+  }
+};
+
+TEST_F(DecoderChoicesProgram, OkOnTheDecoderPageLeavesTheCodecChoicesByteIdentical) {
+  namespace P = qx::platform;
+  P::RegistryStore::reloadAll();
+  P::RegistryStore &hkcu = P::RegistryStore::instance(P::RegistryStore::Root::CurrentUser);
+  hkcu.deleteKey(HwDecoderValues::Key());
+  prepareSettings([](CXMLPrefs &p) {
+    S::FrontEnd_Expert.set(&p, true);
+    S::Config_ActivePage.set(&p, 13);
+    p.WithDocument([](pugi::xml_node root) {
+      pugi::xml_node codecs = CXMLPrefs::FindElement(root, QStringLiteral("Codecs"));
+      pugi::xml_node mkv = CXMLPrefs::FindElement(codecs, QStringLiteral("Splitters.MKV"));
+      pugi::xml_node f = mkv.append_child("Filter");
+      f.append_attribute("Name").set_value("Matroska — демуксер");
+      f.append_attribute("Path").set_value("");
+      f.append_attribute("Clsid").set_value("{matroska}");
+      f.append_attribute("IsInternal").set_value("0");
+      f.append_attribute("IsCustom").set_value("1");
+      mkv.attribute("SelectedIndex").set_value("1");
+      pugi::xml_node wma = CXMLPrefs::FindElement(codecs, QStringLiteral("Audio.WMA"));
+      pugi::xml_node dmo = wma.append_child("Filter");
+      dmo.append_attribute("Name").set_value("WMAudio Decoder DMO");
+      dmo.append_attribute("Clsid").set_value("{2EEB4ADF-4578-4D10-BCA7-BB955F56320A}");
+      pugi::xml_node custom = CXMLPrefs::FindElement(codecs, QStringLiteral("Custom"));
+      pugi::xml_node c = custom.append_child("Filter");
+      c.append_attribute("Name").set_value("FLAC decoder");
+      c.append_attribute("Path").set_value("");
+      c.append_attribute("Clsid").set_value("{flac}");
+      c.append_attribute("IsInternal").set_value("0");
+      c.append_attribute("IsCustom").set_value("1");
+    });
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  const QByteArray before = codecsText();
+  ASSERT_TRUE(before.contains("{matroska}"));
+  QProcess *p = start({});
+  const quint64 w = findWindow(QStringLiteral("Velvane"));
+  ASSERT_NE(w, 0u);
+  pause(1000);
+  const quint64 d = openOptions(w, QStringLiteral("page_decoders_locked"));
+  ASSERT_NE(d, 0u) << "the options dialog did not open";
+  // Into the page's tab bar, then on to the other tabs: they are locked.
+  key(d, QStringLiteral("Tab"));
+  for (int i = 0; i < 3; ++i) key(d, QStringLiteral("Right"));
+  key(d, QStringLiteral("ctrl+Tab"));
+  pause(300);
+  grab(d, QStringLiteral("page_decoders_after_keys"));
+  key(d, QStringLiteral("Return"));
+  waitClosed();
+  pause(500);
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(20000));
+  const QByteArray after = codecsText();
+  EXPECT_EQ(after, before);
+  P::RegistryStore::reloadAll();
+  EXPECT_TRUE(hkcu.keyExists(HwDecoderValues::Key())) << "OK applied the decoder page";
 }
 
 }  // namespace

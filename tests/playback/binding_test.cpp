@@ -72,6 +72,7 @@ TEST(EntryTable, ResolveNeedsEveryExport) {
   expected.emplace_back(KM_RENDERER_DEVICE_ENTRY_NAME);  // the additions, asked for last
   expected.emplace_back(KM_RENDERER_OUTPUT_ENTRY_NAME);
   expected.emplace_back(KM_RENDERER_CHOICE_ENTRY_NAME);
+  expected.emplace_back(KM_RENDERER_DECODER_ENTRY_NAME);
   EXPECT_EQ(asked, expected);
 #define NOT_EMPTY(slot, name) EXPECT_NE(reinterpret_cast<void *>(table->name), nullptr) << #name;
   KM_RENDERER_ENTRY_POINTS(NOT_EMPTY)
@@ -79,6 +80,7 @@ TEST(EntryTable, ResolveNeedsEveryExport) {
   EXPECT_NE(reinterpret_cast<void *>(table->Lib_Sound_GetDevice), nullptr);
   EXPECT_NE(reinterpret_cast<void *>(table->Lib_Video_GetOutputAvailable), nullptr);
   EXPECT_NE(reinterpret_cast<void *>(table->Lib_Video_GetRendererChoice), nullptr);
+  EXPECT_NE(reinterpret_cast<void *>(table->Lib_Codecs_GetDecoder), nullptr);
 }
 
 TEST(EntryTable, TheDeviceListAdditionIsOptional) {
@@ -88,7 +90,7 @@ TEST(EntryTable, TheDeviceListAdditionIsOptional) {
       [&](const char *name) -> void * {
         const std::string n(name);
         return n == KM_RENDERER_DEVICE_ENTRY_NAME || n == KM_RENDERER_OUTPUT_ENTRY_NAME ||
-                       n == KM_RENDERER_CHOICE_ENTRY_NAME
+                       n == KM_RENDERER_CHOICE_ENTRY_NAME || n == KM_RENDERER_DECODER_ENTRY_NAME
                    ? nullptr
                    : &dummy;
       },
@@ -98,6 +100,7 @@ TEST(EntryTable, TheDeviceListAdditionIsOptional) {
   EXPECT_EQ(table->Lib_Sound_GetDevice, nullptr);
   EXPECT_EQ(table->Lib_Video_GetOutputAvailable, nullptr);
   EXPECT_EQ(table->Lib_Video_GetRendererChoice, nullptr);
+  EXPECT_EQ(table->Lib_Codecs_GetDecoder, nullptr);
 }
 
 // Runs every engine operation an unbound engine may get; none may reach a library.

@@ -5,7 +5,12 @@
 
 #include "renderer/DecoderLists.h"
 
+#include <QStringList>
 #include <QThread>
+
+#include <dlfcn.h>
+
+#include <clocale>
 
 #include <algorithm>
 
@@ -110,6 +115,31 @@ TEST_F(Decoders, AStandardDefinitionClipIsDecodedInSoftwareOnlyWhenAsked) {
               offForSD);
     api().Lib_System_CleanUp();
   }
+}
+
+TEST(DecoderOffer, TheLibraryOffersItsVideoAndAudioDecodersButNoSubtitleDecoders) {
+  ASSERT_TRUE(api().error.empty()) << api().error;
+  auto get = reinterpret_cast<PFN_Lib_Codecs_GetDecoder>(dlsym(api().handle, KM_RENDERER_DECODER_ENTRY_NAME));
+  ASSERT_NE(get, nullptr);
+  std::setlocale(LC_NUMERIC, "C");
+  QStringList names, descriptions;
+  for (int32_t i = 0;; ++i) {
+    const QString name = text([&](char16_t **t) { return get(i, KM_DECODER_NAME, t); });
+    if (name.isEmpty()) break;
+    names << name;
+    descriptions << text([&](char16_t **t) { return get(i, KM_DECODER_DESCRIPTION, t); });
+  }
+  for (const char *wanted : {"h264", "vp9", "aac", "flac", "pcm_s16le"}) EXPECT_TRUE(names.contains(QLatin1String(wanted))) << wanted;
+  for (const char *subtitle : {"ass", "subrip", "dvdsub"}) EXPECT_FALSE(names.contains(QLatin1String(subtitle))) << subtitle;
+  EXPECT_EQ(names.removeDuplicates(), 0);
+  EXPECT_FALSE(descriptions.contains(QString())) << "every decoder has a text to show";
+  char16_t buffer[KM_TEXT_BUFFER_UNITS] = {};
+  char16_t *t = buffer;
+  EXPECT_EQ(get(int32_t(names.size()), KM_DECODER_NAME, &t), E_INVALIDARG);
+  EXPECT_EQ(t, nullptr) << "the list ends there";
+  t = buffer;
+  EXPECT_EQ(get(0, 7, &t), E_INVALIDARG);
+  EXPECT_EQ(get(0, KM_DECODER_NAME, nullptr), E_POINTER);
 }
 
 }  // namespace
