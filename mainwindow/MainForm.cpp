@@ -577,6 +577,8 @@ void TfrMain::Finalize() {
   advPL_.reset();
   timer_.stop();
   SetPlayingPowerState(false);
+  // The monitor saver stops watching; a monitor it switched off comes on again.
+  if (desktop_ && desktop_->monitorSaver) desktop_->monitorSaver->Stop();
   CXMLPrefs *p = corePrefs();
   if (ButtonDown(slotFullScreen)) {
     if (p) S::FrontEnd_PanelsState.set(p, true);

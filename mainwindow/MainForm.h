@@ -318,7 +318,8 @@ class TfrMain : public QWidget,
   // Holds the screen saver off while `playing` (released otherwise); inhibit cookies make a
   // crash release it too.
   void SetPlayingPowerState(bool playing);
-  // Switches the monitors on again when the player switched them off.
+  // Switches the monitors on again when the player switched them off (the monitor saver or
+  // the monitor-off command).
   void MonitorOnAfterInput();
   // Starts or stops the CPU figure from "Core.CpuUsage".
   void RefreshCPUUsage() override;
@@ -428,6 +429,8 @@ class TfrMain : public QWidget,
   void ramCopyDone(const QString &target);
   void removeRamCopyEntry(const QString &path);
   void createScheduler();
+  // The screen saver and monitor saver with their X server sources (MainFormMonitors.cpp).
+  void createMonitorSaver();
   void setSchedulerModel();
   TfrScheduler *schedulerWindow();
   // The desktop minimised or restored the window (pause and resume as the settings ask).

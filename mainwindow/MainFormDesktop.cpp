@@ -59,6 +59,7 @@ void TfrMain::createDesktop() {
   createRamCopy();
   RefreshCPUUsage();
   createScheduler();
+  createMonitorSaver();
 }
 
 void TfrMain::createScheduler() {

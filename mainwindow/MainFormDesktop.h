@@ -5,6 +5,7 @@
 // worker that the destructor waits for.
 #include "core/MediaHistory.h"
 #include "mainwindow/CpuFigure.h"
+#include "mainwindow/MonitorSaver.h"
 #include "mainwindow/MprisService.h"
 #include "mainwindow/TaskbarState.h"
 #include "mainwindow/PlayHistoryRecorder.h"
@@ -43,7 +44,9 @@ struct TMainDesktop {
   // Taskbar state (published over MPRIS), the screen saver while playing, CPU and battery.
   TMprisService mpris;
   TTaskbarState taskbar;
-  bool playingPower = false;  // the screen saver is held off
+  // The screen saver held off while playing and the monitor saver; made by createMonitorSaver.
+  std::unique_ptr<TMonitorSaverHost> monitorHost;
+  std::unique_ptr<TMonitorSaver> monitorSaver;
   QTimer tmrCPU;              // 1 s while "Core.CpuUsage" is on
   TCpuFigure cpu;
   QTimer tmrBattery;          // 10 s

@@ -1,6 +1,6 @@
 // The main form's taskbar state and system monitors: the transport state published over MPRIS,
 // the screen saver held off while a file plays, the CPU figure of the caption and the battery
-// indicator of the renderer (charge from UPower).
+// indicator of the renderer (charge from UPower), and the monitor saver's sources.
 #include "mainwindow/MainForm.h"
 
 #include "core/Core.h"
@@ -13,8 +13,12 @@
 #include "playback/Player.h"
 #include "playback/QXPlayerVideo.h"
 #include "playlist/PlayList.h"
+#include "platform/ScreenIdle.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QFileInfo>
 
 namespace S = qx::settings;
@@ -36,21 +40,88 @@ void TfrMain::UpdateTaskbarState() {
   desktop_->mpris.Update(desktop_->taskbar, file.isEmpty() ? QString() : QFileInfo(file).fileName(), file);
 }
 
-void TfrMain::SetPlayingPowerState(bool playing) {
-  if (!desktop_) return;
-  const bool saver = Core && Core->Prefs && S::MonitorSaver_Enabled.get(Core->Prefs);
-  if (playing != desktop_->playingPower || (playing && !saver)) {
-    if (!powerControl().inhibitScreenSaver(playing))
-      LogMsgW(QStringLiteral("TfrMain.SetPlayingPowerState: the screen saver could not be %1")
-                  .arg(playing ? QStringLiteral("held off") : QStringLiteral("released")));
-    if (playing) MonitorOnAfterInput();
+namespace {
+// The monitor saver's sources in the real program: the X server's monitor time-out and idle time
+// (MIT-SCREEN-SAVER), or, without the extension, the time of the last input this program saw.
+class TMainMonitorSaverHost final : public QObject, public TMonitorSaverHost {
+ public:
+  explicit TMainMonitorSaverHost(TfrMain &form) : form_(form) {
+    lastInput_.start();
+    if (qApp) qApp->installEventFilter(this);
   }
-  desktop_->playingPower = playing;
+  void SetSaver(TMonitorSaver *saver) { saver_ = saver; }
+
+  bool SaverEnabled() override { return Core && Core->Prefs && S::MonitorSaver_Enabled.get(Core->Prefs); }
+  bool InhibitScreenSaver(bool inhibit) override { return powerControl().inhibitScreenSaver(inhibit); }
+  int MonitorTimeOut() override {
+    qx::platform::XScreenIdle *x = xserver();
+    return x ? x->monitorTimeOutSeconds() : 0;
+  }
+  long long IdleSeconds() override {
+    if (qx::platform::XScreenIdle *x = xserver())
+      if (const std::optional<long long> ms = x->idleMilliseconds()) return *ms / 1000;
+    return lastInput_.elapsed() / 1000;
+  }
+  int PlayerState() override { return form_.PlayerState(); }
+  void SetMonitorPower(bool on) override {
+    if (Core && Core->SysHelper) Core->SysHelper->SetMonitorPower(on);
+  }
+  void Log(const QString &line) override { LogMsgW(line); }
+
+ protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::MouseMove:
+      case QEvent::MouseButtonPress:
+      case QEvent::Wheel:
+        lastInput_.restart();
+        if (saver_ && saver_->MonitorOff()) form_.MonitorOnAfterInput();
+        break;
+      default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  // Opened at the first query, only where the program runs on an X server.
+  qx::platform::XScreenIdle *xserver() {
+    if (!xTried_) {
+      xTried_ = true;
+      if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        x_ = std::make_unique<qx::platform::XScreenIdle>();
+    }
+    return x_.get();
+  }
+
+  TfrMain &form_;
+  TMonitorSaver *saver_ = nullptr;
+  QElapsedTimer lastInput_;
+  bool xTried_ = false;
+  std::unique_ptr<qx::platform::XScreenIdle> x_;
+};
+}  // namespace
+
+void TfrMain::createMonitorSaver() {
+  auto host = std::make_unique<TMainMonitorSaverHost>(*this);
+  desktop_->monitorSaver = std::make_unique<TMonitorSaver>(*host);
+  host->SetSaver(desktop_->monitorSaver.get());
+  connect(&desktop_->monitorSaver->Timer(), &QTimer::timeout, this, [this] {
+    if (desktop_ && desktop_->monitorSaver) desktop_->monitorSaver->OnTimer();
+  });
+  desktop_->monitorHost = std::move(host);
+}
+
+void TfrMain::SetPlayingPowerState(bool playing) {
+  if (desktop_ && desktop_->monitorSaver) desktop_->monitorSaver->SetPlayingPowerState(playing);
 }
 
 void TfrMain::MonitorOnAfterInput() {
+  if (desktop_ && desktop_->monitorSaver && desktop_->monitorSaver->MonitorOnAfterInput()) return;
   if (!Core || !Core->SysHelper || !Core->SysHelper->MonitorNextOn) return;
-  // The player switched the monitors off (command 456): on again at the first input or play.
+  // The player switched the monitors off (the monitor-off command): on again at the first input or play.
   Core->SysHelper->SetMonitorPower(true);
 }
 

@@ -1,0 +1,57 @@
+#include "mainwindow/MonitorSaver.h"
+
+TMonitorSaver::TMonitorSaver(TMonitorSaverHost &host) : host_(host) { timer_.setInterval(1000); }
+
+void TMonitorSaver::SetPlayingPowerState(bool playing) {
+  const bool saver = host_.SaverEnabled();
+  if (playing != playingPower_ || (playing && !saver)) {
+    if (!host_.InhibitScreenSaver(playing))
+      host_.Log(QStringLiteral("TfrMain.SetPlayingPowerState: the screen saver could not be %1")
+                    .arg(playing ? QStringLiteral("held off") : QStringLiteral("released")));
+    if (playing) {
+      timer_.stop();
+      MonitorOnAfterInput();
+    } else if (saver) {
+      // The system's time-out may have changed since the last pause: read it each time.
+      timeOut_ = host_.MonitorTimeOut();
+      if (timeOut_ > 0) timer_.start();
+    }
+  }
+  if (saver) {
+    playingPower_ = playing;
+  } else {
+    playingPower_ = true;
+    monitorOff_ = false;
+    timer_.stop();
+  }
+}
+
+void TMonitorSaver::OnTimer() {
+  const long long idle = host_.IdleSeconds();
+  if (monitorOff_) {
+    // Input anywhere on the desktop restarts the idle count: the monitor comes on again.
+    if (idle < idleAtOff_) MonitorOnAfterInput();
+    else idleAtOff_ = idle;
+    return;
+  }
+  const int state = host_.PlayerState();
+  if (state != 0 && state != 3) return;
+  if (timeOut_ <= 0 || idle < timeOut_ - 1) return;
+  monitorOff_ = true;
+  idleAtOff_ = idle;
+  host_.SetMonitorPower(false);
+  host_.Log(QStringLiteral("TfrMain.TmrMonEner_OnTimer: MonitorTimeOut_Value=%1").arg(timeOut_));
+}
+
+bool TMonitorSaver::MonitorOnAfterInput() {
+  if (!monitorOff_) return false;
+  monitorOff_ = false;
+  host_.SetMonitorPower(true);
+  host_.Log(QStringLiteral("TfrMain.MonitorOnAfterInput: the monitor is switched on again"));
+  return true;
+}
+
+void TMonitorSaver::Stop() {
+  timer_.stop();
+  MonitorOnAfterInput();
+}
