@@ -16,6 +16,19 @@ using qx::platform::ssShift;
 
 namespace {
 constexpr int vkF6 = 0x75, vkB = 0x42;
+// Modifier and lock keys (Shift, Ctrl, Alt, the Windows keys, Caps/Num/Scroll Lock, and
+// their left and right codes). Pressed between the two digits of a Ctrl entry they are not a
+// new key: Ctrl pressed again for the second digit, or the Num Lock a key sender toggles to
+// reach the keypad digits, must not forget the first digit.
+bool modifierOrLock(int vk) {
+  switch (vk) {
+    case 0x10: case 0x11: case 0x12: case 0x14: case 0x5B: case 0x5C: case 0x90: case 0x91:
+    case 0xA0: case 0xA1: case 0xA2: case 0xA3: case 0xA4: case 0xA5:
+      return true;
+    default:
+      return false;
+  }
+}
 // Rounding to the nearest integer, halves to the even neighbour.
 int roundEven(double v) { return int(std::nearbyint(v)); }
 
@@ -62,7 +75,7 @@ bool TExpertKeys::Key(int vk, int shift) {
   const bool ctrl = shift & ssCtrl;
   // 1. Value-key bookkeeping.
   if (digit < 0) {
-    pending_ = false;
+    if (!modifierOrLock(vk)) pending_ = false;
   } else if (!ctrl) {
     value_ = digit, kind_ = 1, pending_ = false;
   } else if (!pending_) {

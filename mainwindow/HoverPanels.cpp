@@ -36,21 +36,42 @@ THoverResult THoverPanels::Update(const THoverInput &in) {
     }
   }
 
-  if (in.showOnMouseEnter && !in.playlistPinned) {
-    const bool inV = c.y() >= m.top() && c.y() <= bottom;
-    // Past the monitor's right edge the cursor is on the next monitor, not at this one's edge.
-    const bool onThisMonitor = !in.doubleMonitor || (c.x() >= m.left() && c.x() < right);
-    const bool inBand = inV && onThisMonitor && (in.playlistVisible ? (c.x() > right - in.playlistWidth - 10 ||
-                                                      c.x() > right - in.playlistBottomWidth - 10)
-                                                   : c.x() > right - in.minWidthPL);
-    if (inBand && !in.playlistVisible) {
-      r.playlist = true;
-      r.playlistAtMinWidth = !in.saveWidthOnMouseEnter;
-      playlistShownByHover_ = true;
-    } else if (!inBand && in.playlistVisible && playlistShownByHover_ &&
-               c.x() <= windowRight - in.playlistWidth - 10) {
-      r.playlist = false;
-      playlistShownByHover_ = false;
+  if (in.showOnMouseEnter) {
+    const bool pinned = in.playlistPinned;
+    const bool before = in.playlistBeforeFullScreen;
+    if (before && !beforeLogged_) {
+      beforeLogged_ = true;
+      r.logPlaylistBeforeFullScreen = true;
+    }
+    if ((!pinned && in.playlistPartner) || before) {
+      // A playlist open before full screen and pinned by command: both marks go, the hover
+      // rule takes it over.
+      if (pinned && before) {
+        r.unpinPlaylist = r.clearPlaylistBeforeFullScreen = true;
+      }
+      const bool inV = c.y() >= m.top() && c.y() <= bottom;
+      // Past the monitor's right edge the cursor is on the next monitor, not at this one's edge.
+      const bool onThisMonitor = !in.doubleMonitor || (c.x() >= m.left() && c.x() < right);
+      const bool inBand = inV && onThisMonitor && (in.playlistVisible ? (c.x() > right - in.playlistWidth - 10 ||
+                                                        c.x() > right - in.playlistBottomWidth - 10)
+                                                     : c.x() > right - in.minWidthPL);
+      const bool leftOfPlaylist = c.x() <= windowRight - in.playlistWidth - 10 &&
+                                  c.x() <= windowRight - in.playlistBottomWidth - 10;
+      if (inBand && (!in.playlistVisible || before)) {
+        if (!in.playlistVisible) {
+          r.playlist = true;
+          r.playlistAtMinWidth = !in.saveWidthOnMouseEnter;
+        }
+        // From now on the playlist open before full screen is an ordinary hovered one.
+        playlistShownByHover_ = true;
+        if (before) r.clearPlaylistBeforeFullScreen = true;
+      } else if (!inBand && in.playlistVisible && (playlistShownByHover_ || before) && leftOfPlaylist &&
+                 !(before && in.panelsState)) {
+        r.playlist = false;
+        playlistShownByHover_ = false;
+        // With the panel rule off, nothing would hide a panel shown here.
+        if (in.hoverCPanel && inBottom && insideH) r.panelsAfterPlaylist = std::make_pair(true, inTop && insideH);
+      }
     }
   }
   return r;

@@ -3,7 +3,10 @@
 // control panel shows while the mouse rests in the monitor's bottom band (the panel's height),
 // the caption in its top band (with the panel when "Mouse.HoverCCaption" is on, else on its own
 // while the panel is hidden), and the playlist panel at the right edge
-// ("Playlist.ShowOnMouseEnter"); they go again when the mouse leaves. The 200 ms tick asks
+// ("Playlist.ShowOnMouseEnter"); they go again when the mouse leaves. A playlist that was open
+// when full screen began is taken over by the hover rule: hidden once the mouse is left of it
+// (unless the panels were left shown at the last exit, "FrontEnd.PanelsState"), and handled as
+// a hovered one once the mouse has been over it. The 200 ms tick asks
 // THoverPanels::Update with what it sees and applies the answer.
 //
 // Pure logic over the cursor, the monitor and the window's panels; no widgets. GUI thread only.
@@ -31,8 +34,13 @@ struct THoverInput {
   bool saveWidthOnMouseEnter = false;
   // "Video.DoubleMonitor": a cursor beside the monitor (on another one) never shows the playlist.
   bool doubleMonitor = true;
-  // The playlist was opened by command 201: the mouse leaves it alone.
-  bool playlistPinned = false;
+  // The playlist was opened by command 201: the mouse leaves it alone. `playlistPartner` is
+  // the second of the two flags command 201 swaps (on while not pinned).
+  bool playlistPinned = false, playlistPartner = true;
+  // The playlist showed when full screen began (cleared through THoverResult).
+  bool playlistBeforeFullScreen = false;
+  // "FrontEnd.PanelsState": the panels were shown at the last exit.
+  bool panelsState = true;
   // Frames of the screen areas: on (and active in this mode) and shown now.
   bool areasActive = false, framesShown = false;
 };
@@ -44,16 +52,26 @@ struct THoverResult {
   std::optional<bool> playlist;
   // With `playlist` true: show it at the least width.
   bool playlistAtMinWidth = false;
+  // After the playlist was hidden with the cursor in the bottom band: show the control panel
+  // (and the caption, second) again, as hiding the playlist may have passed over it.
+  std::optional<std::pair<bool, bool>> panelsAfterPlaylist;
+  // Clear the pinned mark of the playlist (its partner flag on again).
+  bool unpinPlaylist = false;
+  // Clear the playlist-before-full-screen flag.
+  bool clearPlaylistBeforeFullScreen = false;
+  // The before-full-screen playlist is seen for the first time in this full screen: log it.
+  bool logPlaylistBeforeFullScreen = false;
 };
 
 class THoverPanels {
  public:
   THoverResult Update(const THoverInput &in);
-  void Reset() { last_ = false, playlistShownByHover_ = false, captionAlone_ = false; }
+  void Reset() { last_ = false, playlistShownByHover_ = false, captionAlone_ = false, beforeLogged_ = false; }
 
  private:
   bool last_ = false;
   bool playlistShownByHover_ = false;
   // The caption shown alone by the top band (the caption does not come with the control panel).
   bool captionAlone_ = false;
+  bool beforeLogged_ = false;
 };

@@ -344,6 +344,9 @@ void TfrMain::UpdateHoverPanels() {
   in.saveWidthOnMouseEnter = Prefs() && S::Playlist_SaveWidthOnMouseEnter.get(Prefs());
   in.doubleMonitor = !Prefs() || S::Video_DoubleMonitor.get(Prefs());
   in.playlistPinned = PlayListDockedFirst;
+  in.playlistPartner = PlayListDockedSecond;
+  in.playlistBeforeFullScreen = modes_.PlaylistBeforeFullScreen();
+  in.panelsState = !Prefs() || S::FrontEnd_PanelsState.get(Prefs());
   in.areasActive = AreasActive(settings_, modes_.FullScreen());
   in.framesShown = frames_ && frames_->FramesShown();
   if (in.monitor.isEmpty()) return;
@@ -353,10 +356,17 @@ void TfrMain::UpdateHoverPanels() {
     LogMsg("OFF_OSD7");
   }
   if (r.panels) ShowHoverPanels(r.panels->first, r.panels->second);
+  if (r.logPlaylistBeforeFullScreen) LogMsg("Playlist_was_Visible_Before_FL");
+  if (r.unpinPlaylist) {
+    PlayListDockedFirst = false;
+    PlayListDockedSecond = true;
+  }
+  if (r.clearPlaylistBeforeFullScreen) modes_.ClearPlaylistBeforeFullScreen();
   if (r.playlist) {
     if (*r.playlist && r.playlistAtMinWidth) playListWidth_ = in.minWidthPL;
     ShowPlayList(*r.playlist, true);
   }
+  if (r.panelsAfterPlaylist) ShowHoverPanels(r.panelsAfterPlaylist->first, r.panelsAfterPlaylist->second);
 }
 
 void TfrMain::ShowHoverPanels(bool control, bool caption) {

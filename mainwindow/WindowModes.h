@@ -80,6 +80,8 @@ class TWindowModes {
   bool GeometryChanging() const { return geometryChange_; }
   bool PanelToggleParity() const { return parity_; }
   bool PlaylistBeforeFullScreen() const { return playlistBeforeFullScreen_; }
+  // The hover rule has taken over the playlist that showed when full screen began.
+  void ClearPlaylistBeforeFullScreen() { playlistBeforeFullScreen_ = false; }
   // The snap request for the resize rule; TakeSnapRequest clears it.
   bool SnapRequest() const { return snapRequest_; }
   bool TakeSnapRequest() { const bool s = snapRequest_; snapRequest_ = false; return s; }

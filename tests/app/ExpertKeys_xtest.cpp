@@ -1,5 +1,5 @@
 // The expert keys of the real player on a real X server: a numeric-pad digit sets the value of
-// the current mode (the volume), a top-row digit switches to the mode of its slot (the zoom),
+// the current mode (the volume), Ctrl with two of them a two-digit value, a top-row digit switches to the mode of its slot (the zoom),
 // and the zoom the keys set is kept for the next file while "Zarar.SessionZoom" is on. What the
 // player did is read from its libmpv over the IPC socket.
 #include "XProgram.h"
@@ -80,6 +80,12 @@ TEST_F(ExpertKeysProgram, DigitsSetTheModesValueAndTheSessionKeepsTheZoom) {
   const double stepped = waitProp(QStringLiteral("volume"), [](double v) { return v < 90; });
   EXPECT_LT(stepped, 90);
   EXPECT_GE(stepped, 80);
+  // Ctrl with two pad digits: 4 then 2 gives 42. xdotool presses Ctrl again and toggles Num Lock
+  // for each of them; neither forgets the first digit.
+  key(w, QStringLiteral("ctrl+KP_4"));
+  pause(300);
+  key(w, QStringLiteral("ctrl+KP_2"));
+  EXPECT_NEAR(waitProp(QStringLiteral("volume"), [](double v) { return v == 42; }), 42, 0.5);
   // The top-row 6 chooses slot 6 (the zoom); numeric pad 5 then zooms to 200 %.
   key(w, QStringLiteral("6"));
   pause(300);

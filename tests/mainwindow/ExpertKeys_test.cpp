@@ -53,6 +53,22 @@ TEST_F(ExpertKeysTest, VolumeNineTwiceGivesNinetyThenHundredAndStepsAreBounded) 
   EXPECT_EQ(host.volume, 99);
   EXPECT_TRUE(keys->Key(kp(2), ssCtrl));
   EXPECT_EQ(host.volume, 42);
+  // Ctrl pressed again and Num Lock toggled (as a key sender reaches the keypad digits) between
+  // the two digits keep the first one; any other key forgets it.
+  constexpr int kCtrl = 0x11, kNumLock = 0x90, kLeft = 0x25;
+  keys->Key(kCtrl, ssCtrl);
+  keys->Key(kNumLock, ssCtrl);
+  EXPECT_TRUE(keys->Key(kp(3), ssCtrl));
+  keys->Key(kCtrl, ssCtrl);
+  keys->Key(kNumLock, ssCtrl);
+  EXPECT_TRUE(keys->Key(kp(7), ssCtrl));
+  EXPECT_EQ(host.volume, 37);
+  EXPECT_TRUE(keys->Key(kp(5), ssCtrl));
+  keys->Key(kLeft, ssCtrl);
+  EXPECT_TRUE(keys->Key(kp(6), ssCtrl));  // now a first digit again
+  EXPECT_EQ(host.volume, 37);
+  EXPECT_TRUE(keys->Key(kp(1), ssCtrl));
+  EXPECT_EQ(host.volume, 61);
 }
 
 TEST_F(ExpertKeysTest, JumpSpeedAndColourValues) {

@@ -151,4 +151,93 @@ TEST(HoverPanels, TheNextMonitorIsNotThePlaylistsEdge) {
   }
 }
 
+// A playlist open when full screen began: the hover rule hides it once the mouse is left of it,
+// unless the panels were left shown at the last exit; once the mouse has been over it, it is an
+// ordinary hovered playlist. The flag is cleared (and the pinned mark with it) only when the rule
+// takes the playlist over.
+TEST(HoverPanels, APlaylistOpenBeforeFullScreen) {
+  struct Case {
+    const char *name;
+    bool panelsState, pinned;
+    QPoint cursor;
+    bool hides, clears, unpins;
+  } cases[] = {
+      {"left of it, panels hidden at exit", false, false, {1900, 400}, true, false, false},
+      {"left of it, panels shown at exit", true, false, {1900, 400}, false, false, false},
+      {"over it", true, false, {2500, 400}, false, true, false},
+      {"pinned, left of it", false, true, {1900, 400}, true, true, true},
+      {"pinned, over it, panels shown", true, true, {2500, 400}, false, true, true},
+  };
+  for (const Case &k : cases) {
+    THoverPanels h;
+    THoverInput in = fullScreenAt(k.cursor);
+    in.showOnMouseEnter = true;
+    in.playlistVisible = true;
+    in.playlistBeforeFullScreen = true;
+    in.panelsState = k.panelsState;
+    in.playlistPinned = k.pinned;
+    in.playlistPartner = !k.pinned;
+    const THoverResult r = h.Update(in);
+    EXPECT_EQ(r.playlist.has_value() && !*r.playlist, k.hides) << k.name;
+    EXPECT_FALSE(r.playlist.value_or(false)) << k.name << ": shown again";
+    EXPECT_EQ(r.clearPlaylistBeforeFullScreen, k.clears) << k.name;
+    EXPECT_EQ(r.unpinPlaylist, k.unpins) << k.name;
+    EXPECT_TRUE(r.logPlaylistBeforeFullScreen) << k.name;
+    EXPECT_FALSE(h.Update(in).logPlaylistBeforeFullScreen) << k.name << ": logged on every tick";
+  }
+
+  // Taken over (panels shown at exit): leaving it now hides it.
+  THoverPanels h;
+  THoverInput in = fullScreenAt({2500, 400});
+  in.showOnMouseEnter = true;
+  in.playlistVisible = in.playlistBeforeFullScreen = true;
+  ASSERT_TRUE(h.Update(in).clearPlaylistBeforeFullScreen);
+  in.playlistBeforeFullScreen = false;
+  in.cursor = {1900, 400};
+  const THoverResult r = h.Update(in);
+  ASSERT_TRUE(r.playlist.has_value());
+  EXPECT_FALSE(*r.playlist);
+  // Without the setting the rule leaves it alone.
+  THoverPanels off;
+  in = fullScreenAt({1900, 400});
+  in.playlistVisible = in.playlistBeforeFullScreen = true;
+  in.panelsState = false;
+  EXPECT_FALSE(off.Update(in).playlist.has_value());
+}
+
+// The mouse goes from the hovered playlist down into its bottom row (the control panel is left
+// alone there) and then left along the bottom band: the playlist hides and the control panel,
+// which the panel rule does not show again (its wanted state did not change), is shown after it.
+TEST(HoverPanels, TheControlPanelShowsAfterTheBottomBandHidesThePlaylist) {
+  for (const bool hoverCPanel : {true, false}) {
+    THoverPanels h;
+    THoverInput in = fullScreenAt({2550, 400});
+    in.showOnMouseEnter = true;
+    in.hoverCPanel = hoverCPanel;
+    ASSERT_TRUE(h.Update(in).playlist.value_or(false));
+    in.playlistVisible = true;
+    in.cursor = {2500, 790};
+    THoverResult r = h.Update(in);
+    EXPECT_FALSE(r.panels.has_value()) << "the panels changed over the playlist's bottom row";
+    EXPECT_FALSE(r.playlist.has_value());
+    in.cursor = {1900, 790};
+    r = h.Update(in);
+    EXPECT_FALSE(r.panels.has_value());
+    ASSERT_TRUE(r.playlist.has_value());
+    EXPECT_FALSE(*r.playlist);
+    EXPECT_EQ(r.panelsAfterPlaylist.has_value(), hoverCPanel) << hoverCPanel;
+    if (hoverCPanel) EXPECT_EQ(*r.panelsAfterPlaylist, std::make_pair(true, false));
+  }
+  // Left in the middle: the playlist hides, no panel.
+  THoverPanels h;
+  THoverInput in = fullScreenAt({2550, 400});
+  in.showOnMouseEnter = true;
+  h.Update(in);
+  in.playlistVisible = true;
+  in.cursor = {1900, 400};
+  const THoverResult r = h.Update(in);
+  EXPECT_FALSE(r.playlist.value_or(true));
+  EXPECT_FALSE(r.panelsAfterPlaylist.has_value());
+}
+
 }  // namespace
