@@ -177,9 +177,10 @@ bool SkinListView::ScrollFactorForIndex(int index, double *factor) {
 }
 
 QRect SkinListView::LinkRectFor(int row, int itemHeight, int topOffset, int previewWidth, QSize textSize) {
-  const int bottom = (row + 1) * itemHeight - topOffset;
-  return QRect(QPoint(previewWidth + 12, bottom - 2 * textSize.height() - 8),
-               QPoint(previewWidth + 12 + textSize.width() - 1, bottom - textSize.height() - 8 - 1));
+  // Where the painter puts the link: the fourth line, three lines above the entry's bottom
+  // inset; so the hand shows over the whole underlined text whatever the font.
+  const int top = row * itemHeight - topOffset + 4 + itemHeight - 3 * textSize.height();
+  return QRect(previewWidth + 8, top, textSize.width(), textSize.height());
 }
 
 bool SkinListView::IsOldLanguage(const QString &langVer, const QString &programVersion) {

@@ -58,7 +58,7 @@ class SkinListView : public QListWidget {
   // Pixels per arrow click of the scroll bar and per wheel notch.
   int LineStep() const;
   int TopOffset() const;
-  // The rectangle of entry `row`'s link in viewport coordinates (empty without a link).
+  // The rectangle of entry `row`'s link text in viewport coordinates (empty without a link).
   QRect LinkRect(int row) const;
 
   // ---- rules ----

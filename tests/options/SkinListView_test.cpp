@@ -48,8 +48,10 @@ TEST(SkinListRules, HeightStepFactorLinkAndLanguageVersion) {
     EXPECT_EQ(f, 7) << "an index outside the choices leaves the factor alone";
   }
 
-  // Entry 2 of 100 pixels, scrolled by 30, text 80 x 14: bottom 270.
-  EXPECT_EQ(SkinListView::LinkRectFor(2, 100, 30, 161, QSize(80, 14)), QRect(QPoint(173, 234), QPoint(252, 247)));
+  // Entry 2 of 100 pixels scrolled by 30 starts at 170; text 80 x 14: the fourth line, at
+  // 170 + 4 (inset) + 100 - 3 x 14, right of the preview column (161 + 8).
+  EXPECT_EQ(SkinListView::LinkRectFor(2, 100, 30, 161, QSize(80, 14)), QRect(169, 232, 80, 14));
+  EXPECT_EQ(SkinListView::LinkRectFor(0, 158, 0, 200, QSize(50, 20)), QRect(208, 158 - 60 + 4, 50, 20));
 
   struct V {
     const char *file;
@@ -163,7 +165,16 @@ TEST_F(ShownList, TheLinkOpensWithoutSelectingAndAClickElsewhereSelects) {
   list.verticalScrollBar()->setValue(0);
   const QRect link = list.LinkRect(0);
   ASSERT_FALSE(link.isEmpty());
-  EXPECT_EQ(link.left(), 173);
+  EXPECT_EQ(link.left(), 169);
+  {
+    // The rectangle covers the drawn link: its text shows there, and the line above it is
+    // the version line, not the link.
+    const QImage img = shot();
+    int ink = 0;
+    for (int y = link.top(); y <= link.bottom(); ++y)
+      for (int x = link.left(); x <= link.right(); ++x) ink += qGray(img.pixel(x, y)) < 225;
+    EXPECT_GT(ink, link.width()) << "the link text is inside its rectangle";
+  }
   mouse(QEvent::MouseMove, link.center());
   EXPECT_EQ(list.HoverIndex(), 0);
   EXPECT_EQ(list.LinkIndex(), 0);
