@@ -27,6 +27,11 @@ TEST_F(SkinListProgram, WheelScrollsTheListAndAClickPicksTheSkinOkStores) {
                    .arg(QString::fromLatin1(name))
                    .toUtf8());
   }
+  // A language file made for an older version, shown with its label.
+  QFile old(copy + QStringLiteral("/Langs/zold.txt"));
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("LangName=Oldish\r\nLangAuthor=Bob\r\nLangUpdatedBy=Cy\r\nLangVer=1.0\r\n");
+  old.close();
   program = copy + QStringLiteral("/QX");
 
   QProcess *p = start({});
@@ -57,6 +62,11 @@ TEST_F(SkinListProgram, WheelScrollsTheListAndAClickPicksTheSkinOkStores) {
   click(d, QPoint(330, 440));
   pause(500);
   grab(d, QStringLiteral("skinlist_picked"));
+  // The language list, looked at; nothing chosen there.
+  click(d, QPoint(370, 64));
+  pause(500);
+  const QImage langs = grab(d, QStringLiteral("skinlist_languages"));
+  EXPECT_GT(changed(scrolled, langs, list), 0) << "the languages tab shows its own list";
   click(d, QPoint(g.width() - 130, g.height() - 16));  // OK
   QElapsedTimer t;
   t.start();

@@ -6,6 +6,7 @@
 #include "core/DefaultPrefs.h"
 #include "core/Setting.h"
 #include "core/SettingsSchema.h"
+#include "core/VersionInfo.h"
 #include "core/XMLPrefs.h"
 #include "options/InterfacePage.h"
 #include "options/OptionsForm.h"
@@ -450,6 +451,13 @@ TEST_F(OptionsTest, InterfaceListsMarkOldLanguagesAndTakeTheScrollSpeedAtOnce) {
     EXPECT_EQ(S::FrontEnd_DeltaScroll.get(prefs), 4) << "stored only by OK";
   }
   qunsetenv("QX_PROGRAM_DIR");
+
+  // The language file shipped with the program is made for this version.
+  const QString shipped = QString::fromUtf8(qxtest::readFile(qxtest::sourceDir() + QStringLiteral("/resources/Langs/english.txt")));
+  QString version;
+  for (const QString &line : shipped.split(QLatin1Char('\n')))
+    if (line.startsWith(QLatin1String("LangVer="))) version = line.mid(8).trimmed();
+  EXPECT_FALSE(SkinListView::IsOldLanguage(version, ProgramVersion().Expand(QStringLiteral("{maj}.{min}{ri}")))) << version.toStdString();
 }
 
 }  // namespace
