@@ -8,6 +8,8 @@
 #include "core/XMLPrefs.h"
 #include "options/OptionsForm.h"
 #include "options/SkinListInfo.h"
+#include "options/SkinListView.h"
+#include "core/VersionInfo.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 
@@ -75,24 +77,14 @@ InterfacePage::InterfacePage(CXMLPrefs *prefs, OptionsForm *dialog)
   // Skins.
   auto *tsSkins = new QWidget;
   tsSkins->setObjectName(QStringLiteral("tsSkins"));
-  skinList_ = new QListWidget;
+  skinList_ = new SkinListView(SkinListView::Mode::Skins);
   skinList_->setObjectName(QStringLiteral("SkinList"));
-  skinList_->setIconSize(QSize(100, 75));
   lblSkinsLink_ = new QLabel;
   lblSkinsLink_->setObjectName(QStringLiteral("lblSkinsLink"));
   lblSkinsLink_->setAlignment(Qt::AlignCenter);
   auto *skinsLayout = new QVBoxLayout(tsSkins);
   skinsLayout->addWidget(skinList_, 1);
-  auto *skinLink = new QLabel;
-  skinLink->setObjectName(QStringLiteral("SkinWWW"));
-  skinLink->setTextFormat(Qt::RichText);
-  skinsLayout->addWidget(skinLink);
-  connect(skinLink, &QLabel::linkActivated, this, [](const QString &link) { OpenSkinLink(link); });
-  connect(skinList_, &QListWidget::currentItemChanged, this, [skinLink](QListWidgetItem *item) {
-    const QString www = item ? item->data(Qt::UserRole + 2).toString() : QString();
-    skinLink->setText(www.isEmpty() ? QString()
-                                    : QStringLiteral("<a href=\"%1\">%2</a>").arg(www.toHtmlEscaped(), www.toHtmlEscaped()));
-  });
+  connect(skinList_, &SkinListView::UrlClicked, this, [](const QString &link) { OpenSkinLink(link); });
   auto *linkRow = new QHBoxLayout;
   linkRow->addWidget(lblSkinsLink_, 1);
   deltaScroll_ = Binder().Add({"cbDeltaScroll", S::FrontEnd_DeltaScroll.row(), Kind::Choice,
@@ -105,7 +97,12 @@ InterfacePage::InterfacePage(CXMLPrefs *prefs, OptionsForm *dialog)
                               linkRow);
   skinsLayout->addLayout(linkRow);
   tabs_->addTab(tsSkins, QString());
-  connect(skinList_, &QListWidget::itemActivated, this, &InterfacePage::previewSkin);
+  connect(skinList_, &SkinListView::AcceptItem, this, [this] { previewSkin(skinList_->currentItem()); });
+  // The scroll speed takes effect at once; it is stored with the page.
+  connect(static_cast<QComboBox *>(deltaScroll_), &QComboBox::currentIndexChanged, this, [this](int index) {
+    double factor = 1.0;
+    if (SkinListView::ScrollFactorForIndex(index, &factor)) skinList_->SetScrollFactor(factor);
+  });
 
   // Interface options: one table.
   auto *tsInt = new QWidget;
@@ -160,7 +157,7 @@ InterfacePage::InterfacePage(CXMLPrefs *prefs, OptionsForm *dialog)
   // Languages.
   auto *tsLangs = new QWidget;
   tsLangs->setObjectName(QStringLiteral("tsLangs"));
-  langList_ = new QListWidget;
+  langList_ = new SkinListView(SkinListView::Mode::Languages);
   langList_->setObjectName(QStringLiteral("LangList"));
   btnApply_ = new QPushButton;
   btnApply_->setObjectName(QStringLiteral("btnApply"));
@@ -171,7 +168,7 @@ InterfacePage::InterfacePage(CXMLPrefs *prefs, OptionsForm *dialog)
   auto accept = [this] {
     if (dialog_) dialog_->ApplyAll();
   };
-  connect(langList_, &QListWidget::itemActivated, this, accept);
+  connect(langList_, &SkinListView::AcceptItem, this, accept);
   connect(btnApply_, &QPushButton::clicked, this, accept);
 
   const int tab = S::Config_ActiveTabInterface.get(Prefs());
@@ -201,18 +198,15 @@ void InterfacePage::fillSkins() {
   skinList_->clear();
   // The preview's size from the settings; a size outside 50..400 takes the default.
   const int pw = S::Zarar_Skin_PreviewSkinWidth.get(Prefs()), ph = S::Zarar_Skin_PreviewSkinHeight.get(Prefs());
-  skinList_->setIconSize(QSize(pw >= 50 && pw <= 400 ? pw : 200, ph >= 50 && ph <= 400 ? ph : 150));
-  // One entry: the title (the name when it has none), then "by" the author, the version, the
-  // web page and the comment, each on its line when present; the preview on the left.
+  skinList_->SetPreviewSize(pw >= 50 && pw <= 400 ? pw : 200, ph >= 50 && ph <= 400 ? ph : 150);
+  double factor = 1.0;
+  if (SkinListView::ScrollFactorForIndex(S::FrontEnd_DeltaScroll.get(Prefs()), &factor)) skinList_->SetScrollFactor(factor);
+  // One entry: the preview, the title (the name when it has none), "by" the author, the
+  // version, the web page and the comment.
   auto add = [this](const QString &name, const SkinListTexts &t, const QImage &preview) {
-    QStringList lines{t.title.isEmpty() ? name : t.title};
-    if (!t.author.isEmpty()) lines << Translate("CPInterface.By") + QLatin1Char(' ') + t.author;
-    for (const QString *extra : {&t.version, &t.www, &t.comment})
-      if (!extra->isEmpty()) lines << *extra;
-    auto *item = new QListWidgetItem(lines.join(QLatin1Char('\n')), skinList_);
-    item->setData(kNameRole, name);
-    item->setData(Qt::UserRole + 2, t.www);
-    if (!preview.isNull()) item->setIcon(QIcon(QPixmap::fromImage(preview)));
+    skinList_->AddSkin(name, preview, t.title.isEmpty() ? name : t.title,
+                       t.author.isEmpty() ? QString() : Translate("CPInterface.By") + QLatin1Char(' ') + t.author,
+                       t.version, t.www, t.comment);
   };
   {
     QFile builtin(QStringLiteral(":/skin/DEFNEWSKIN"));
@@ -251,12 +245,11 @@ void InterfacePage::fillSkins() {
   // list without a choice, so storing keeps the setting as it is.
   const QString current = S::FrontEnd_Skin.get(Prefs()).trimmed();
   skinList_->setCurrentRow(-1);
+  skinList_->SetCurrentIndex(-1);
   for (int i = 0; i < skinList_->count(); ++i) {
     if (skinList_->item(i)->data(kNameRole).toString().compare(current, Qt::CaseInsensitive) == 0) {
       skinList_->setCurrentRow(i);
-      QFont f = skinList_->item(i)->font();
-      f.setBold(true);
-      skinList_->item(i)->setFont(f);
+      skinList_->SetCurrentIndex(i);
     }
   }
   LogMsgW(QStringLiteral("-TCPInterface.FillSkins"));
@@ -264,20 +257,24 @@ void InterfacePage::fillSkins() {
 
 void InterfacePage::fillLangs() {
   langList_->clear();
+  const QString version = ProgramVersion().Expand(QStringLiteral("{maj}.{min}{ri}"));
   const QDir dir(programFolder() + QStringLiteral("/Langs"));
   for (const QString &file : sortedEntries(dir, QDir::Files)) {
     if (!file.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive)) continue;
     const QString text = readHead(dir.filePath(file));
     const QString name = QFileInfo(file).completeBaseName();
     const QString langName = lineValue(text, QStringLiteral("LangName"));
-    auto *item = new QListWidgetItem(langName.isEmpty() ? name : langName + QStringLiteral(" (") + name + QLatin1Char(')'), langList_);
-    item->setData(kNameRole, name);
+    langList_->AddLanguage(name, langName.isEmpty() ? name : langName + QStringLiteral(" (") + name + QLatin1Char(')'),
+                           lineValue(text, QStringLiteral("LangAuthor")), lineValue(text, QStringLiteral("LangUpdatedBy")),
+                           SkinListView::IsOldLanguage(lineValue(text, QStringLiteral("LangVer")), version), false);
   }
   const QString current = S::FrontEnd_Language.get(Prefs());
   langList_->setCurrentRow(-1);
+  langList_->SetCurrentIndex(-1);
   for (int i = 0; i < langList_->count(); ++i)
     if (langList_->item(i)->data(kNameRole).toString().compare(current, Qt::CaseInsensitive) == 0) {
       langList_->setCurrentRow(i);
+      langList_->SetCurrentIndex(i);
       if (dialog_) dialog_->SetLanguageChanged(false);
     }
 }

@@ -16,6 +16,7 @@ class QLabel;
 namespace qx::options {
 
 class OptionsForm;
+class SkinListView;
 
 class InterfacePage : public OptionsPage {
   Q_OBJECT
@@ -49,8 +50,8 @@ class InterfacePage : public OptionsPage {
 
   OptionsForm *dialog_;
   QTabWidget *tabs_ = nullptr;
-  QListWidget *skinList_ = nullptr;
-  QListWidget *langList_ = nullptr;
+  SkinListView *skinList_ = nullptr;
+  SkinListView *langList_ = nullptr;
   QPushButton *btnApply_ = nullptr;
   QLabel *lblSkinsLink_ = nullptr;
   QWidget *deltaScroll_ = nullptr;

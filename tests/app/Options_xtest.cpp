@@ -49,9 +49,10 @@ TEST_F(OptionsProgram, OpensByItsCommandShowsEveryPageAndOkRepaintsInTheChosenSk
   }
   key(d, QStringLiteral("Home"));
   pause(500);
-  // The skins tab of the Interface page: the last skin, then OK (left of Cancel, bottom right).
+  // The skins tab of the Interface page: a click on the first entry, down to the last skin,
+  // then OK (left of Cancel, bottom right).
   click(d, QPoint(330, 110));
-  key(d, QStringLiteral("End"));
+  key(d, QStringLiteral("Down"));
   pause(300);
   grab(d, QStringLiteral("options_skin_chosen"));
   const QRect dg = windowGeometry(d);

@@ -6,9 +6,11 @@
 #include "core/DefaultPrefs.h"
 #include "core/Setting.h"
 #include "core/SettingsSchema.h"
+#include "core/VersionInfo.h"
 #include "core/XMLPrefs.h"
 #include "options/InterfacePage.h"
 #include "options/OptionsForm.h"
+#include "options/SkinListView.h"
 #include "options/SystemPage.h"
 #include "platform/Dialogs.h"
 
@@ -396,6 +398,66 @@ TEST(InterfacePageLink, OnlyWebAddressesAreOpened) {
   for (const char *bad : {"file:///etc/passwd", "javascript:alert(1)", "ftp://host/x", "", "http://", "/bin/sh",
                           "smb://host/share"})
     EXPECT_FALSE(InterfacePage::OpenSkinLink(QString::fromLatin1(bad))) << bad;
+}
+
+// The Interface page's lists: a language file made for another version is marked old, the
+// author and updater are shown; the scroll speed reaches the skin list as soon as it is
+// chosen, and the skin's texts and link are on its entry.
+TEST_F(OptionsTest, InterfaceListsMarkOldLanguagesAndTakeTheScrollSpeedAtOnce) {
+  const QString dir = qxtest::freshDir(QStringLiteral("program"));
+  QDir().mkpath(dir + QStringLiteral("/Langs"));
+  QDir().mkpath(dir + QStringLiteral("/Skins/Folder"));
+  qxtest::writeFile(dir + QStringLiteral("/Langs/current.txt"), "LangName=Now\nLangAuthor=Ann\nLangVer=4.6.5\n");
+  qxtest::writeFile(dir + QStringLiteral("/Langs/old.txt"), "LangName=Then\nLangAuthor=Bob\nLangUpdatedBy=Cy\nLangVer=4.6.4\n");
+  qxtest::writeFile(dir + QStringLiteral("/Langs/odd.txt"), "LangName=Odd\nLangVer=four\n");
+  qxtest::writeFile(dir + QStringLiteral("/Skins/Folder/interface.xml"), "");
+  qxtest::writeFile(dir + QStringLiteral("/Skins/Folder/SkinInfo.txt"),
+                    "SkinTitle=[Blue]\nSkinAuthor=Me\nSkinVer=2\nSkinWWW=https://example.org/\nSkinCmt=Fine\n");
+  qputenv("QX_PROGRAM_DIR", dir.toUtf8());
+  S::FrontEnd_DeltaScroll.set(prefs, 4);
+  {
+    OptionsForm form(&prefs);
+    form.ShowPage(0);
+    auto *langs = form.Page(0)->findChild<SkinListView *>(QStringLiteral("LangList"));
+    ASSERT_NE(langs, nullptr);
+    ASSERT_EQ(langs->count(), 3);
+    struct Want {
+      const char *name;
+      bool old;
+      const char *author, *updatedBy;
+    } wants[] = {{"current", false, "Ann", ""}, {"odd", true, "", ""}, {"old", true, "Bob", "Cy"}};
+    for (int i = 0; i < 3; ++i) {
+      QListWidgetItem *it = langs->item(i);
+      EXPECT_EQ(it->data(SkinListView::NameRole).toString(), QString::fromLatin1(wants[i].name));
+      EXPECT_EQ(it->data(SkinListView::OldVersionRole).toBool(), wants[i].old) << wants[i].name;
+      EXPECT_EQ(it->data(SkinListView::ByAuthorRole).toString(), QString::fromLatin1(wants[i].author));
+      EXPECT_EQ(it->data(SkinListView::VersionRole).toString(), QString::fromLatin1(wants[i].updatedBy));
+      EXPECT_FALSE(it->data(SkinListView::InternalRole).toBool());
+    }
+
+    auto *skins = form.Page(0)->findChild<SkinListView *>(QStringLiteral("SkinList"));
+    ASSERT_NE(skins, nullptr);
+    ASSERT_EQ(skins->count(), 2);
+    QListWidgetItem *folder = skins->item(1);
+    EXPECT_EQ(folder->data(SkinListView::TitleRole).toString(), QStringLiteral("Blue"));
+    EXPECT_TRUE(folder->data(SkinListView::ByAuthorRole).toString().endsWith(QStringLiteral(" Me")));
+    EXPECT_EQ(folder->data(SkinListView::WwwRole).toString(), QStringLiteral("https://example.org/"));
+    EXPECT_EQ(skins->CurrentIndex(), 0) << "the stored built-in skin is marked";
+    EXPECT_DOUBLE_EQ(skins->ScrollFactor(), 1.0);
+    auto *speed = form.Page(0)->findChild<QComboBox *>(QStringLiteral("cbDeltaScroll"));
+    ASSERT_NE(speed, nullptr);
+    speed->setCurrentIndex(0);
+    EXPECT_DOUBLE_EQ(skins->ScrollFactor(), 0.2) << "at once, before OK";
+    EXPECT_EQ(S::FrontEnd_DeltaScroll.get(prefs), 4) << "stored only by OK";
+  }
+  qunsetenv("QX_PROGRAM_DIR");
+
+  // The language file shipped with the program is made for this version.
+  const QString shipped = QString::fromUtf8(qxtest::readFile(qxtest::sourceDir() + QStringLiteral("/resources/Langs/english.txt")));
+  QString version;
+  for (const QString &line : shipped.split(QLatin1Char('\n')))
+    if (line.startsWith(QLatin1String("LangVer="))) version = line.mid(8).trimmed();
+  EXPECT_FALSE(SkinListView::IsOldLanguage(version, ProgramVersion().Expand(QStringLiteral("{maj}.{min}{ri}")))) << version.toStdString();
 }
 
 }  // namespace
