@@ -48,6 +48,24 @@ int countNear(const QImage &img, const QRect &r, QColor c) {
   return n;
 }
 
+// The default skin's menu background ("Color.Menu").
+const QColor kMenuBackground(30, 33, 39);
+
+// Right-clicks and waits until a menu's background covers part of the square around the click
+// (menus open to any side of it), so the keys that follow reach the open menu even on a slow
+// machine.
+void openMenu(const QPoint &at) {
+  const QRect around(at.x() - 120, at.y() - 120, 240, 240);
+  const int before = countNear(grabScreen(QStringLiteral("before_menu")), around, kMenuBackground);
+  rightClick(at);
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 8000 &&
+         countNear(grabScreen(QStringLiteral("opening_menu")), around, kMenuBackground) - before < 5000)
+    pause(150);
+  pause(300);
+}
+
 class ContextMenuProgram : public ProgramTest {
  protected:
   void SetUp() override {
@@ -106,8 +124,7 @@ class ContextMenuProgram : public ProgramTest {
   QString clip, socket;
 };
 
-// The default skin's menu colours ("Color.Menu"): background and text.
-const QColor kBackground(30, 33, 39);
+// The default skin's menu text colour ("Color.Menu").
 const QColor kText(215, 219, 224);
 
 TEST_F(ContextMenuProgram, FullMenuInTheSkinsColoursChoosesAnAudioStream) {
@@ -121,8 +138,8 @@ TEST_F(ContextMenuProgram, FullMenuInTheSkinsColoursChoosesAnAudioStream) {
   pause(1000);
   const QImage shot = grabScreen(QStringLiteral("full"));
   const QRect menuArea(at.x() + 24, at.y() + 2, 120, 300);
-  EXPECT_GT(countNear(shot, menuArea, kBackground), 120 * 300 / 2) << "the menu's background";
-  EXPECT_LT(countNear(before, menuArea, kBackground), 120 * 300 / 4);
+  EXPECT_GT(countNear(shot, menuArea, kMenuBackground), 120 * 300 / 2) << "the menu's background";
+  EXPECT_LT(countNear(before, menuArea, kMenuBackground), 120 * 300 / 4);
   EXPECT_GT(countNear(shot, menuArea, kText), 60) << "the menu's texts";
 
   // Audio (the eighth submenu) > Audio stream > the second stream.
@@ -134,7 +151,7 @@ TEST_F(ContextMenuProgram, FullMenuInTheSkinsColoursChoosesAnAudioStream) {
   pause(500);
   // The menu is gone.
   const QImage after = grabScreen(QStringLiteral("closed"));
-  EXPECT_LT(countNear(after, menuArea, kBackground), 120 * 300 / 4);
+  EXPECT_LT(countNear(after, menuArea, kMenuBackground), 120 * 300 / 4);
   key(w, QStringLiteral("Escape"));
 }
 
@@ -146,16 +163,14 @@ TEST_F(ContextMenuProgram, SeekBarChaptersAndSpeedButton) {
   // speed button 19 rows above it and 155 pixels from the left.
   const int bottom = g.y() + g.height();
   // A right click on the seek bar lists the clip's three chapters; the third is chosen.
-  rightClick(QPoint(g.x() + 60, bottom - 42));
-  pause(1000);
+  openMenu(QPoint(g.x() + 60, bottom - 42));
   grabScreen(QStringLiteral("chapters"));
   keys(times(3, QStringLiteral("Down")));
   keys({QStringLiteral("Return")});
   EXPECT_EQ(waitProperty(QStringLiteral("chapter"), QStringLiteral("2")), QStringLiteral("2"));
 
   // A right click on the speed button offers the rates; x2.0 is the fifth from the end.
-  rightClick(QPoint(g.x() + 155, bottom - 19));
-  pause(1000);
+  openMenu(QPoint(g.x() + 155, bottom - 19));
   grabScreen(QStringLiteral("speed"));
   keys(times(5, QStringLiteral("Up")));
   keys({QStringLiteral("Return")});
@@ -181,8 +196,7 @@ TEST_F(ContextMenuProgram, SkinMenuLoadsTheChosenSkin) {
   ASSERT_NE(w, 0u);
   // The about button at the caption's left end opens the skin menu: the built-in skin, then
   // "Dark.qxs" and "DarkBlue.qxz"; the last is chosen.
-  rightClick(QPoint(g.x() + 17, g.y() + 13));
-  pause(1000);
+  openMenu(QPoint(g.x() + 17, g.y() + 13));
   grabScreen(QStringLiteral("skins"));
   keys({QStringLiteral("Up"), QStringLiteral("Return")});
   pause(1500);
@@ -208,7 +222,7 @@ TEST_F(ContextMenuProgram, PlaylistViewOpensThePlaylistMenu) {
   rightClick(at);
   pause(1000);
   const QImage shot = grabScreen(QStringLiteral("playlist"));
-  EXPECT_GT(countNear(shot, QRect(at.x() + 24, at.y() + 2, 100, 200), kBackground), 100 * 200 / 2);
+  EXPECT_GT(countNear(shot, QRect(at.x() + 24, at.y() + 2, 100, 200), kMenuBackground), 100 * 200 / 2);
   // From the end: 267, 265, 266, 264, then "repeat one file" (268).
   keys(times(5, QStringLiteral("Up")));
   keys({QStringLiteral("Return")});

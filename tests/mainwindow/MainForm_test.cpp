@@ -475,7 +475,8 @@ TEST_P(EndOfMediaTest, EndOfTheLastEntryStopsLookingLikePlaying) {
   List()->PlayIndex(1, -1, true);
   ASSERT_TRUE(WaitPlaying(b));
   ASSERT_TRUE(SpinUntil([&] { return form->PlayerState() != 1; }, 10000));
-  Spin(300);
+  // The look follows on the window's next tick, which a loaded machine may delay.
+  SpinUntil([&] { return Model("App.SuperPlay") == 0 && !form->ButtonDown(slotPlay); }, 5000);
   EXPECT_NE(form->PlayerState(), 1);
   EXPECT_EQ(Model("App.SuperPlay"), 0);
   EXPECT_FALSE(form->ButtonDown(slotPlay));
