@@ -25,27 +25,7 @@ class ExpertKeysProgram : public ProgramTest {
     rendererOptions = QStringLiteral("ao=null loop-file=inf input-ipc-server=") + ipc;
   }
   // A number property of the player's libmpv (NaN when it cannot be read).
-  double prop(const QString &name) {
-    QLocalSocket s;
-    s.connectToServer(ipc);
-    if (!s.waitForConnected(3000)) return std::nan("");
-    s.write(QByteArray("{\"command\":[\"get_property\",\"") + name.toUtf8() + QByteArray("\"],\"request_id\":5}\n"));
-    s.flush();
-    QElapsedTimer t;
-    t.start();
-    QByteArray buffer;
-    while (t.elapsed() < 3000) {
-      if (!s.waitForReadyRead(200)) continue;
-      buffer += s.readAll();
-      int nl;
-      while ((nl = buffer.indexOf('\n')) >= 0) {
-        const QJsonObject o = QJsonDocument::fromJson(buffer.left(nl)).object();
-        buffer.remove(0, nl + 1);
-        if (o.value(QStringLiteral("request_id")).toInt() == 5) return o.value(QStringLiteral("data")).toDouble(std::nan(""));
-      }
-    }
-    return std::nan("");
-  }
+  double prop(const QString &name) { return mpvProperty(ipc, name).toDouble(std::nan("")); }
   double waitProp(const QString &name, const std::function<bool(double)> &ok, int ms = 6000) {
     QElapsedTimer t;
     t.start();
