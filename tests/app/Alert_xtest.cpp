@@ -9,25 +9,7 @@ using namespace xprogram;
 
 namespace {
 
-class AlertProgram : public ProgramTest {
- protected:
-  QProcess *startShown(const QStringList &args) {
-    auto *p = new QProcess;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), xdg);
-    env.insert(QStringLiteral("QX_FIRST_START"), QStringLiteral("default"));
-    env.insert(QStringLiteral("QX_RENDERER_OPTIONS"), rendererOptions);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.remove(QStringLiteral("QX_DIALOGS"));
-    env.remove(QStringLiteral("QX_PROGRAM_DIR"));
-    p->setProcessEnvironment(env);
-    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p->start(program, args);
-    p->waitForStarted();
-    procs << p;
-    return p;
-  }
-};
+class AlertProgram : public ProgramTest {};
 
 bool gone(const QString &title) {
   for (int i = 0; i < 50; ++i) {
@@ -40,7 +22,7 @@ bool gone(const QString &title) {
 }  // namespace
 
 TEST_F(AlertProgram, HelpWithoutAHelpFileAlertsInTheMessageWindow) {
-  QProcess *qx = startShown({});
+  QProcess *qx = start({}, true);
   const quint64 w = findWindow(QStringLiteral("Velvane"));
   ASSERT_NE(w, 0u);
   pause(800);

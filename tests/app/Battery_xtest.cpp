@@ -6,27 +6,7 @@ using namespace xprogram;
 
 namespace {
 
-class BatteryProgram : public ProgramTest {
- protected:
-  void TearDown() override {
-    ProgramTest::TearDown();
-    for (QProcess *p : peers) {
-      p->terminate();
-      if (!p->waitForFinished(5000)) p->kill();
-      p->waitForFinished();
-      delete p;
-    }
-    peers.clear();
-  }
-  QProcess *peer(const QString &program, const QStringList &args) {
-    auto *p = new QProcess;
-    p->start(program, args);
-    p->waitForStarted();
-    peers << p;
-    return p;
-  }
-  QList<QProcess *> peers;
-};
+class BatteryProgram : public ProgramTest {};
 
 QString clip(const QString &name) {
   const QString file = qxtest::freshDir(QStringLiteral("battery")) + QLatin1Char('/') + name + QStringLiteral(".mp4");

@@ -20,22 +20,7 @@ class Desktop : public ProgramTest {
  protected:
   void TearDown() override {
     ProgramTest::TearDown();
-    for (QProcess *p : peers) {
-      p->terminate();
-      if (!p->waitForFinished(5000)) p->kill();
-      p->waitForFinished();
-      delete p;
-    }
-    peers.clear();
     if (!savedBus.isNull()) qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);
-  }
-  QProcess *peer(const QString &program, const QStringList &args) {
-    auto *p = new QProcess;
-    p->setProcessChannelMode(QProcess::SeparateChannels);
-    p->start(program, args);
-    p->waitForStarted();
-    peers << p;
-    return p;
   }
   // A private session bus for everything started after it; its address.
   QString privateSessionBus() {
@@ -49,7 +34,6 @@ class Desktop : public ProgramTest {
     qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
     return address;
   }
-  QList<QProcess *> peers;
   QByteArray savedBus;
 };
 

@@ -14,23 +14,6 @@ namespace {
 
 class SchedulerProgram : public ProgramTest {
  protected:
-  void TearDown() override {
-    ProgramTest::TearDown();
-    for (QProcess *p : peers) {
-      p->terminate();
-      if (!p->waitForFinished(5000)) p->kill();
-      p->waitForFinished();
-      delete p;
-    }
-    peers.clear();
-  }
-  QProcess *peer(const QString &program, const QStringList &args) {
-    auto *p = new QProcess;
-    p->start(program, args);
-    p->waitForStarted();
-    peers << p;
-    return p;
-  }
   // Starts the player with the fake logind's bus as its system bus.
   QProcess *startOnBus(const QByteArray &systemAddress) {
     const QByteArray saved = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
@@ -44,7 +27,6 @@ class SchedulerProgram : public ProgramTest {
     click(w, p);
     pause(300);
   }
-  QList<QProcess *> peers;
 };
 
 TEST_F(SchedulerProgram, PowerOffAfterAnIntervalIsKeptAcrossARestartAndReachesLogind) {

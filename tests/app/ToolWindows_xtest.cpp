@@ -60,23 +60,6 @@ class ToolWindowsProgram : public ProgramTest {
                         "sine=frequency=440:duration=20", "-c:v", "libx264", "-preset", "ultrafast", "-g", "25",
                         "-pix_fmt", "yuv420p", "-c:a", "aac", clip}));
   }
-  // The player with dialogs shown as to a user (no unattended answers).
-  QProcess *startShown(const QStringList &args) {
-    auto *p = new QProcess;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), xdg);
-    env.insert(QStringLiteral("QX_FIRST_START"), QStringLiteral("default"));
-    env.insert(QStringLiteral("QX_RENDERER_OPTIONS"), rendererOptions);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.remove(QStringLiteral("QX_DIALOGS"));
-    env.remove(QStringLiteral("QX_PROGRAM_DIR"));
-    p->setProcessEnvironment(env);
-    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p->start(program, args);
-    p->waitForStarted();
-    procs << p;
-    return p;
-  }
   QString media, clip;
 };
 
@@ -189,7 +172,7 @@ TEST_F(ToolWindowsProgram, ThumbnailSheetAtTheSetWidth) {
     p.SetString(QStringLiteral("Command.c303"), QStringLiteral("Ctrl+Alt+T|"));
   });
   if (HasFatalFailure()) return;
-  startShown({clip});
+  start({clip}, true);
   const quint64 w = findWindow(QStringLiteral("clip.mkv"));
   ASSERT_NE(w, 0u);
   pause(1500);

@@ -133,13 +133,32 @@ class ProgramTest : public ::testing::Test {
       delete p;
     }
     procs.clear();
+    for (QProcess *p : peers) {
+      p->terminate();
+      if (!p->waitForFinished(5000)) p->kill();
+      p->waitForFinished();
+      delete p;
+    }
+    peers.clear();
   }
-  QProcess *start(const QStringList &args) {
+  // A peer the test needs besides the player (a private bus, a fake desktop service); ended
+  // after the player at tear-down.
+  QProcess *peer(const QString &program, const QStringList &args) {
+    auto *p = new QProcess;
+    p->start(program, args);
+    p->waitForStarted();
+    peers << p;
+    return p;
+  }
+  // `shownDialogs`: the program's dialogs wait for a user, as they do outside tests, instead of
+  // taking their unattended answers.
+  QProcess *start(const QStringList &args, bool shownDialogs = false) {
     auto *p = new QProcess;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), xdg);
     env.insert(QStringLiteral("QX_FIRST_START"), QStringLiteral("default"));
-    env.insert(QStringLiteral("QX_DIALOGS"), QStringLiteral("auto"));
+    if (shownDialogs) env.remove(QStringLiteral("QX_DIALOGS"));
+    else env.insert(QStringLiteral("QX_DIALOGS"), QStringLiteral("auto"));
     env.insert(QStringLiteral("QX_RENDERER_OPTIONS"), rendererOptions);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.remove(QStringLiteral("QX_PROGRAM_DIR"));
@@ -181,6 +200,7 @@ class ProgramTest : public ::testing::Test {
 
   QString xdg, program;
   QList<QProcess *> procs;
+  QList<QProcess *> peers;
   // Extra options of the renderer library; sound goes nowhere unless a test needs it.
   QString rendererOptions = QStringLiteral("ao=null");
 };
