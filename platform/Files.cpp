@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cerrno>
@@ -305,16 +306,15 @@ const char16_t kCp1251High[128] = {
 };
 
 QString decodeUtf16(const QByteArray &bytes, qsizetype from, bool bigEndian) {
-  QString out;
   const qsizetype units = (bytes.size() - from) / 2;
-  out.reserve(units);
-  const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData()) + from;
-  for (qsizetype k = 0; k < units; ++k) {
-    const unsigned char b0 = p[2 * k], b1 = p[2 * k + 1];
-    out.append(QChar(static_cast<char16_t>(bigEndian ? (b0 << 8) | b1 : (b1 << 8) | b0)));
-  }
   // A lone trailing byte cannot be a character.
-  if ((bytes.size() - from) % 2) out.append(QChar::ReplacementCharacter);
+  const bool odd = (bytes.size() - from) % 2;
+  QString out(units + (odd ? 1 : 0), Qt::Uninitialized);
+  char16_t *to = reinterpret_cast<char16_t *>(out.data());
+  const char *p = bytes.constData() + from;
+  if (bigEndian) qFromBigEndian<char16_t>(p, units, to);
+  else qFromLittleEndian<char16_t>(p, units, to);
+  if (odd) to[units] = char16_t(QChar::ReplacementCharacter);
   return out;
 }
 

@@ -1,6 +1,7 @@
 #include "playlist/PlayEntry.h"
 
 #include <algorithm>
+#include <utility>
 
 void TPlayEntry::AddBookmark(const QString &name, std::int64_t time) {
   Bookmarks.push_back(TBookMark{time, name, false});
@@ -28,28 +29,117 @@ TPlayEntry *TPlayEntryList::GetEntry(int index) const {
   return items_[size_t(std::min(index, Count() - 1))].get();
 }
 
-void TPlayEntryList::count(const TPlayEntry &entry, int delta) {
-  const QString key = entry.FullPath.toCaseFolded();
-  const int n = paths_.value(key) + delta;
-  if (n > 0) paths_.insert(key, n);
-  else paths_.remove(key);
+namespace {
+
+// FNV-1a over the folded code points, then mixed so that the low bits pick table slots well.
+// ASCII is folded here, the rest by Qt's table, which QString::compare uses too.
+std::size_t foldedPathHash(QStringView path) {
+  std::uint64_t h = 14695981039346656037ull;
+  const qsizetype n = path.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    char32_t c = path[i].unicode();
+    if (c < 0x80) {
+      if (c - u'A' < 26u) c += 32;
+    } else if (QChar::isHighSurrogate(c) && i + 1 < n && path[i + 1].isLowSurrogate()) {
+      c = QChar::toCaseFolded(QChar::surrogateToUcs4(char16_t(c), path[++i].unicode()));
+    } else {
+      c = QChar::toCaseFolded(c);
+    }
+    h = (h ^ c) * 1099511628211ull;
+  }
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  return std::size_t(h);
+}
+
+}  // namespace
+
+void TEntryPathIndex::place(const Slot &slot) {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = slot.hash & mask;
+  while (slots_[i].entry) i = (i + 1) & mask;
+  slots_[i] = slot;
+}
+
+void TEntryPathIndex::resize(std::size_t slots) {
+  std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slots));
+  for (const Slot &slot : old)
+    if (slot.entry) place(slot);
+}
+
+void TEntryPathIndex::Reserve(std::size_t count) {
+  std::size_t slots = std::max<std::size_t>(16, slots_.size());
+  while (count * 2 > slots) slots *= 2;
+  if (slots != slots_.size()) resize(slots);
+}
+
+void TEntryPathIndex::Insert(const TPlayEntry *entry) {
+  if ((count_ + 1) * 2 > slots_.size()) Reserve(count_ + 1);
+  place(Slot{foldedPathHash(entry->FullPath), entry});
+  ++count_;
+}
+
+void TEntryPathIndex::Remove(const TPlayEntry *entry) {
+  if (slots_.empty()) return;
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t hole = foldedPathHash(entry->FullPath) & mask;
+  while (slots_[hole].entry && slots_[hole].entry != entry) hole = (hole + 1) & mask;
+  if (slots_[hole].entry != entry) {
+    // Its path changed while indexed: no pointer to it may stay behind.
+    const auto it = std::find_if(slots_.begin(), slots_.end(), [&](const Slot &s) { return s.entry == entry; });
+    if (it == slots_.end()) return;
+    hole = std::size_t(it - slots_.begin());
+  }
+  // Backward shift: later slots of the run move into the hole unless that would put them
+  // before their home slot, so lookups never meet a gap inside a run.
+  for (std::size_t next = (hole + 1) & mask; slots_[next].entry; next = (next + 1) & mask) {
+    const std::size_t home = slots_[next].hash & mask;
+    if (((next - home) & mask) >= ((next - hole) & mask)) {
+      slots_[hole] = slots_[next];
+      hole = next;
+    }
+  }
+  slots_[hole] = Slot{};
+  --count_;
+}
+
+bool TEntryPathIndex::Contains(QStringView path) const {
+  if (slots_.empty()) return false;
+  const std::size_t hash = foldedPathHash(path);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask; slots_[i].entry; i = (i + 1) & mask)
+    if (slots_[i].hash == hash && slots_[i].entry->FullPath.compare(path, Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+void TEntryPathIndex::Clear() {
+  slots_ = {};
+  count_ = 0;
 }
 
 void TPlayEntryList::Append(std::unique_ptr<TPlayEntry> entry) {
-  count(*entry, 1);
   items_.push_back(std::move(entry));
+  paths_.Insert(items_.back().get());
 }
 
 void TPlayEntryList::Insert(int index, std::unique_ptr<TPlayEntry> entry) {
-  count(*entry, 1);
+  const TPlayEntry *added = entry.get();
   items_.insert(items_.begin() + index, std::move(entry));
+  paths_.Insert(added);
 }
 
 std::unique_ptr<TPlayEntry> TPlayEntryList::Extract(int index) {
   auto entry = std::move(items_[size_t(index)]);
   items_.erase(items_.begin() + index);
-  count(*entry, -1);
+  paths_.Remove(entry.get());
   return entry;
+}
+
+void TPlayEntryList::Reserve(int more) {
+  if (more <= 0) return;
+  items_.reserve(items_.size() + std::size_t(more));
+  paths_.Reserve(items_.size() + std::size_t(more));
 }
 
 void TPlayEntryList::Move(int from, int to) {
@@ -59,12 +149,12 @@ void TPlayEntryList::Move(int from, int to) {
 }
 
 void TPlayEntryList::Clear() {
+  paths_.Clear();
   items_.clear();
-  paths_.clear();
 }
 
 void TPlayEntryList::Replace(int index, std::unique_ptr<TPlayEntry> entry) {
-  count(*items_[size_t(index)], -1);
-  count(*entry, 1);
+  paths_.Remove(items_[size_t(index)].get());
+  paths_.Insert(entry.get());
   items_[size_t(index)] = std::move(entry);
 }

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <cstdint>
 #include <memory>
@@ -214,9 +215,36 @@ class TPlayEntry : public TPlayEntryValues {
 static_assert(sizeof(TPlayEntry) == sizeof(TPlayEntryValues) + sizeof(void *),
               "the media-information fields share the entry's one record pointer");
 
-// The owning list of entries. It keeps a count of entries per path (letter case ignored), so
-// duplicate tests stay fast in lists of many thousands; entries' paths are set before they
-// are added and not changed while listed.
+// The entries of a list by path, letter case ignored as QString::compare with
+// Qt::CaseInsensitive ignores it (code point by code point, simple case folding). It holds
+// the entries themselves, not copies of their paths: one open-addressed table of (hash, entry)
+// slots, so adding costs no allocation of its own. An entry's path must not change while it
+// is indexed.
+class TEntryPathIndex {
+ public:
+  void Insert(const TPlayEntry *entry);
+  // Removes this entry (by identity; equal paths of other entries stay).
+  void Remove(const TPlayEntry *entry);
+  bool Contains(QStringView path) const;
+  void Clear();
+  // Makes room for `count` entries in all, so adding up to there never regrows the table.
+  void Reserve(std::size_t count);
+
+ private:
+  struct Slot {
+    std::size_t hash = 0;
+    const TPlayEntry *entry = nullptr;  // nullptr: free
+  };
+  void resize(std::size_t slots);
+  void place(const Slot &slot);
+  std::vector<Slot> slots_;  // a power of two long, at most half full
+  std::size_t count_ = 0;
+};
+
+// The owning list of entries. It indexes its entries by path (letter case ignored), so
+// duplicate tests stay fast in lists of many thousands; the index holds the entries
+// themselves, not copies of their paths. Entries' paths are set before they are added and
+// not changed while listed.
 class TPlayEntryList {
  public:
   int Count() const { return int(items_.size()); }
@@ -232,15 +260,16 @@ class TPlayEntryList {
   void Delete(int index) { Extract(index); }
   void Move(int from, int to);
   void Clear();
+  // Makes room for `more` entries beyond the listed ones (an estimate; any number may follow).
+  void Reserve(int more);
   // Puts `entry` in the place of the entry at `index`, which must have the same path.
   void Replace(int index, std::unique_ptr<TPlayEntry> entry);
   // For reordering only (sorts): membership must not change through it.
   std::vector<std::unique_ptr<TPlayEntry>> &Items() { return items_; }
   // Whether an entry has this path (letter case ignored).
-  bool HasPath(const QString &path) const { return paths_.contains(path.toCaseFolded()); }
+  bool HasPath(const QString &path) const { return paths_.Contains(path); }
 
  private:
-  void count(const TPlayEntry &entry, int delta);
   std::vector<std::unique_ptr<TPlayEntry>> items_;
-  QHash<QString, int> paths_;
+  TEntryPathIndex paths_;
 };

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace qx::playlist {
@@ -259,7 +260,15 @@ class TPlayList : public PlayListModule {
   QStringList listStack_;
   QSet<QString> listsRead_;
   // Extensions seen by AddEntry: entries share one text per extension instead of a copy each.
-  QSet<QString> extensions_;
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(QStringView text) const { return qHash(text); }
+  };
+  struct TextEqual {
+    using is_transparent = void;
+    bool operator()(QStringView a, QStringView b) const { return a == b; }
+  };
+  std::unordered_set<QString, TextHash, TextEqual> extensions_;
   // The background add: its items, the walk of its current folder, and the object its
   // batches are posted to (declared before the walk, so the walk ends first).
   struct BackgroundAdd {

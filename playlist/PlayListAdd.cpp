@@ -11,7 +11,9 @@
 #include <QFileInfo>
 #include <QObject>
 #include <QRegularExpression>
+#include <QStringMatcher>
 
+#include <optional>
 #include <utility>
 namespace S = qx::settings;
 
@@ -21,20 +23,44 @@ const QStringList kSubtitleExt = {"srt", "ssa", "ass", "smi", "sub", "idx", "usf
 const QStringList kAudioExt = {"mp3", "flac", "wav", "ac3", "dts", "aac", "wv", "ape", "ogg"};
 const QStringList kPlaylistExt = {".QXP", ".M3U", ".PLS", ".LST", ".ASX", ".CUE"};
 
+// The part after the last "/" (QFileInfo::fileName without its allocations).
+QStringView fileNameOf(QStringView path) { return path.sliced(path.lastIndexOf(u'/') + 1); }
+
+// The extension with its full stop, as written in the path; empty when the name has no ".".
+QStringView dotExtOf(QStringView path) {
+  const QStringView name = fileNameOf(path);
+  const qsizetype dot = name.lastIndexOf(u'.');
+  return dot < 0 ? QStringView() : name.sliced(dot);
+}
+
 QString lowerExt(const QString &path) {
-  const QString name = QFileInfo(path).fileName();
-  const int dot = name.lastIndexOf(u'.');
-  return dot < 0 ? QString() : name.mid(dot + 1).toLower();
+  const QStringView ext = dotExtOf(path);
+  return ext.isEmpty() ? QString() : ext.sliced(1).toString().toLower();
 }
 
-// The extension with its full stop, as written in the path.
-QString dotExt(const QString &path) {
-  const QString name = QFileInfo(path).fileName();
-  const int dot = name.lastIndexOf(u'.');
-  return dot < 0 ? QString() : name.mid(dot);
+QString dotExt(const QString &path) { return dotExtOf(path).toString(); }
+
+// The file name of `path` as a text that shares the path's characters (the name is its
+// tail, so no copy is made: a large list holds each path once).
+QString sharedFileName(const QString &path) {
+  const qsizetype from = path.lastIndexOf(u'/') + 1;
+  if (from == 0) return path;
+  QString::DataPointer tail = path.data_ptr();  // one more reference to the path's block
+  tail.setBegin(tail.data() + from);
+  tail.size -= from;
+  return QString(std::move(tail));
 }
 
-bool isAddress(const QString &path) { return path.contains(QLatin1String("://")); }
+bool isAddress(const QString &path) {
+  static const QStringMatcher scheme(u"://");
+  return scheme.indexIn(path) >= 0;
+}
+
+// Blu-ray's movie object file is never an entry (its index.bdmv is).
+bool isMovieObject(const QString &path) {
+  static const QStringMatcher name(u"MovieObject.bdmv", Qt::CaseInsensitive);
+  return name.indexIn(path) >= 0;
+}
 
 bool isAllMask(const QString &token) { return token == QLatin1String("*.*") || token == QLatin1String("*"); }
 
@@ -494,7 +520,7 @@ bool TPlayList::AddEntry(const QString &pathIn, const QString & /*key*/, bool ch
                          bool noListReading) {
   serviceEvents();
   QString path = pathIn;
-  if (path.contains(QLatin1String("MovieObject.bdmv"), Qt::CaseInsensitive)) return false;
+  if (isMovieObject(path)) return false;
   const bool address = isAddress(path);
   int typLoad = bracketLoadMode_;
   if (updateCount_ <= 0 || typLoad < 0) typLoad = qBound(0, S::Zarar_PL_PlayListTypLoad.get(host_.Prefs()), 2);
@@ -533,24 +559,26 @@ bool TPlayList::AddEntry(const QString &pathIn, const QString & /*key*/, bool ch
       }
     }
   }
-  const QString extension = address ? QString() : dotExt(path);
+  const QStringView extension = address ? QStringView() : dotExtOf(path);
   if (kind == fkPlaylist && !noListReading) {
     host_.Log(QStringLiteral(" AddEntry - We got playlist"));
     readPlaylistFile(path);
   }
-  const QFileInfo info(path);
-  if (typLoad == 0 && !address && info.isDir()) return false;
+  // The disk is asked only where the mode wants it: a quick load of the kept list trusts it.
+  std::optional<QFileInfo> info;
+  if (!address && (typLoad == 0 || !quick)) info.emplace(path);
+  if (typLoad == 0 && info && info->isDir()) return false;
   auto entry = std::make_unique<TPlayEntry>();
   entry->FullPath = path;
-  entry->Name = address ? path : info.fileName();
+  entry->Name = address ? path : sharedFileName(path);
   entry->IsAddress = address;
   if (address) entry->Size = -1;
   else if (typLoad != 0) entry->Size = 0;
-  else entry->Size = info.exists() ? info.size() : -1;
-  auto known = extensions_.constFind(extension);
-  if (known == extensions_.cend()) known = extensions_.insert(extension);
+  else entry->Size = info->exists() ? info->size() : -1;
+  auto known = extensions_.find(extension);
+  if (known == extensions_.end()) known = extensions_.insert(extension.toString()).first;
   entry->Extension = *known;
-  entry->Missing = !(quick || address || info.exists());
+  entry->Missing = !(quick || address || info->exists());
   entry->Title = entry->Name;
   entry->IsDvd = extension.compare(QLatin1String(".ifo"), Qt::CaseInsensitive) == 0;
   Entries.Append(std::move(entry));

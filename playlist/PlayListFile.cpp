@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace S = qx::settings;
@@ -69,40 +72,50 @@ bool TPlayList::readQxpFile(const QString &fileName) {
   QString lastPath;
   bool lastAdded = false;
   int broken = 0;
+  // Lines are looked at in place; only a path line becomes a text of its own (the entry's).
+  const QStringView all(text);
+  const qsizetype n = all.size();
+  // Room for every path line up front, so the list and its index fill without regrowing.
+  qsizetype pathLines = 0;
+  bool lineStart = true;
+  for (const QChar c : all) {
+    const bool lineEnd = c == u'\r' || c == u'\n';
+    if (lineStart && !lineEnd && c != u'>') ++pathLines;
+    lineStart = lineEnd;
+  }
+  Entries.Reserve(int(std::min<qsizetype>(pathLines, INT_MAX)));
   qsizetype start = 0;
-  const qsizetype n = text.size();
   while (start <= n) {
     qsizetype end = start;
-    while (end < n && text.at(end) != u'\r' && text.at(end) != u'\n') ++end;
-    const QString line = text.mid(start, end - start);
-    start = end + ((end + 1 < n && text.at(end) == u'\r' && text.at(end + 1) == u'\n') ? 2 : 1);
+    while (end < n && all[end] != u'\r' && all[end] != u'\n') ++end;
+    const QStringView line = all.sliced(start, end - start);
+    start = end + ((end + 1 < n && all[end] == u'\r' && all[end + 1] == u'\n') ? 2 : 1);
     if (line.isEmpty()) {
       if (end >= n) break;
       continue;
     }
-    if (line.at(0) != u'>') {
+    if (line.front() != u'>') {
       // A path line; control characters mean the file is not a playlist of ours.
-      bool binary = false;
-      for (QChar c : line)
-        if (c.unicode() < 32 && c != u'\t') binary = true;
+      const bool binary = std::any_of(line.begin(), line.end(),
+                                      [](QChar c) { return c.unicode() < 32 && c != u'\t'; });
       if (binary) {
         ++broken;
         lastAdded = false;
         lastPath.clear();
         continue;
       }
-      lastAdded = AddEntry(line, QString(), true, false);
-      lastPath = line;
+      lastPath = line.toString();
+      lastAdded = AddEntry(lastPath, QString(), true, false);
       continue;
     }
     if (Entries.IsEmpty() || line.size() < 2) continue;
-    const QChar tag = line.at(1);
-    const QString value = line.mid(3);
+    const QChar tag = line[1];
+    const QStringView value = line.size() > 3 ? line.sliced(3) : QStringView();
     TPlayEntry *last = Entries.Last();
     switch (tag.unicode()) {
       case u'N':
         // A title equal to the name shares its text (most entries of a large list).
-        if (lastAdded) last->Title = value == last->Name ? last->Name : value;
+        if (lastAdded) last->Title = value == last->Name ? last->Name : value.toString();
         break;
       case u'D':
         if (lastAdded) {
@@ -117,19 +130,19 @@ bool TPlayList::readQxpFile(const QString &fileName) {
         }
         break;
       case u'H':
-        if (lastAdded) last->MediaKey = value;
+        if (lastAdded) last->MediaKey = value.toString();
         break;
       case u'B':
         if (lastAdded) {
           // The time runs to the first blank (hours may have more than two digits), the name
           // is the rest; anything else is read at the fixed columns of the two-digit form.
-          const QString rest = line.mid(3);
+          const QString rest = value.toString();
           const qsizetype blank = rest.indexOf(u' ');
           const QString time = blank < 0 ? rest : rest.left(blank);
           if (qxpTimePattern().match(time).hasMatch())
             last->AddBookmark(blank < 0 ? QString() : rest.mid(blank + 1), QxpParseTime(time));
           else
-            last->AddBookmark(line.mid(16), QxpParseTime(line.mid(3, 12)));
+            last->AddBookmark(rest.mid(13), QxpParseTime(rest.left(12)));
         }
         break;
       case u'L': {

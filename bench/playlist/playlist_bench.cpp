@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 namespace {
 
@@ -48,15 +49,26 @@ void AddFolder10k(benchmark::State &state) {
 }
 BENCHMARK(AddFolder10k)->Unit(benchmark::kMillisecond);
 
+// Also counts the heap bytes the loaded list holds per entry (glibc's allocated bytes, with
+// the allocator's own headers, mapped blocks included) as "heap/entry".
+std::size_t heapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
 void LoadQxp100k(benchmark::State &state) {
   FakePlaylistHost host;
   host.startupLoaded = false;  // the kept playlist is read quickly at start
   const QString file = bigPlaylist(host);
+  double perEntry = 0;
   for (auto _ : state) {
+    const std::size_t before = heapInUse();
     TPlayList list(host, nullptr);
     list.AddFromQXP(file);
     if (list.Count() != 100000) state.SkipWithError("wrong count");
+    perEntry = double(heapInUse() - before) / list.Count();
   }
+  state.counters["heap/entry"] = perEntry;
 }
 BENCHMARK(LoadQxp100k)->Unit(benchmark::kMillisecond);
 

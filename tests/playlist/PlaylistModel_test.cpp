@@ -176,6 +176,74 @@ TEST(PlaylistModel, MediaInformationIsAllocatedOnFirstWrite) {
   EXPECT_TRUE(copy.Album.isEmpty());
 }
 
+// The list's index of paths answers as QString::compare ignoring letter case does (beyond
+// ASCII too), counts duplicates, and follows every change of membership.
+TEST(PlaylistModel, PathIndexAgreesWithCaseBlindCompare) {
+  TPlayEntryList list;
+  auto add = [&](const QString &path) {
+    auto e = std::make_unique<TPlayEntry>();
+    e->FullPath = path;
+    list.Append(std::move(e));
+  };
+  const QStringList listed = {"/m/Film.mkv", "/m/FILM.mkv", QString::fromUtf8("/m/Три ünï.mkv"),
+                              QString::fromUtf8("/m/Σοφία/straße"), QString::fromUtf8("/m/\U00010400.mkv")};
+  for (const QString &p : listed) add(p);
+  const QStringList probes = {"/m/film.MKV", "/m/film.mk", QString::fromUtf8("/m/три ÜNÏ.MKV"),
+                              QString::fromUtf8("/m/ΣΟΦΊΑ/STRASSE"), QString::fromUtf8("/m/σοφία/STRAßE"),
+                              QString::fromUtf8("/m/σοφίς/straße"), QString::fromUtf8("/m/\U00010428.mkv"),
+                              QString::fromUtf8("/\u212A/x"), "", "/m/"};
+  auto expectAgreement = [&](const char *when) {
+    for (const QString &probe : probes) {
+      bool any = false;
+      for (int i = 0; i < list.Count(); ++i)
+        any = any || list.At(i)->FullPath.compare(probe, Qt::CaseInsensitive) == 0;
+      EXPECT_EQ(list.HasPath(probe), any) << when << ": " << probe.toStdString();
+    }
+  };
+  expectAgreement("listed");
+  EXPECT_TRUE(list.HasPath(QString::fromUtf8("/m/\U00010428.mkv"))) << "surrogate pairs fold as one";
+  add(QString::fromUtf8("/K/x"));
+  EXPECT_TRUE(list.HasPath(QString::fromUtf8("/\u212A/x"))) << "the Kelvin sign folds to k";
+
+  list.Delete(0);
+  EXPECT_TRUE(list.HasPath("/m/film.mkv")) << "one of two duplicates left";
+  list.Delete(0);
+  EXPECT_FALSE(list.HasPath("/m/film.mkv"));
+  auto same = std::make_unique<TPlayEntry>();
+  same->FullPath = listed[2];
+  list.Replace(0, std::move(same));
+  EXPECT_TRUE(list.HasPath(listed[2]));
+  list.Insert(0, list.Extract(2));
+  list.Move(0, 2);
+  expectAgreement("moved");
+  std::unique_ptr<TPlayEntry> out = list.Extract(1);
+  out->FullPath = "/renamed";  // against the rules, once outside the list: harmless
+  list.Append(std::move(out));
+  expectAgreement("re-added");
+  list.Clear();
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_FALSE(list.HasPath(listed[2]));
+  add(listed[0]);
+  EXPECT_TRUE(list.HasPath("/m/FILM.MKV"));
+
+  // Many entries, with duplicates, through growth and removals from everywhere.
+  list.Clear();
+  std::uint32_t seed = 7;
+  auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+  for (int round = 0; round < 600; ++round) {
+    const bool remove = list.Count() > 0 && next() % 3 == 0;
+    if (remove) list.Delete(int(next() % std::uint32_t(list.Count())));
+    else add(QStringLiteral("/d/%1.MKV").arg(next() % 250));
+    if (round % 60 != 59) continue;
+    for (int k = 0; k < 250; ++k) {
+      const QString probe = QStringLiteral("/D/%1.mkv").arg(k);
+      bool any = false;
+      for (int i = 0; i < list.Count() && !any; ++i) any = list.At(i)->FullPath.compare(probe, Qt::CaseInsensitive) == 0;
+      ASSERT_EQ(list.HasPath(probe), any) << "round " << round << ": " << probe.toStdString();
+    }
+  }
+}
+
 TEST(NameMatch, SeriesTests) {
   EXPECT_TRUE(NumberLike("Show 02.mkv", "Show 01.mkv"));
   EXPECT_FALSE(NumberLike("Other.mkv", "Show 01.mkv"));
