@@ -10,10 +10,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringDecoder>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace S = qx::settings;
 
@@ -23,6 +27,63 @@ const QRegularExpression &qxpTimePattern() {
   static const QRegularExpression re(QStringLiteral("^(\\d+):(\\d{2}):(\\d{2})(\\.\\d+)?$"));
   return re;
 }
+// Hands `bytes` on as the text decodeText makes of them, in blocks that each end at a line
+// end, without holding the whole decoded text where that can be avoided: UTF-16 LE (the
+// format's own) is looked at in place, UTF-8 without a byte-order mark is decoded a block at
+// a time; anything else is decoded whole.
+void forEachTextBlock(const QByteArray &bytes, const std::function<void(QStringView)> &use) {
+  const bool bom16le = bytes.startsWith("\xFF\xFE");
+  if (bom16le && bytes.size() % 2 == 0 && QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+    use(QStringView(reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2));
+    return;
+  }
+  if (bom16le || bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xEF\xBB\xBF")) {
+    use(qx::platform::decodeText(bytes));
+    return;
+  }
+  // Blocks end after a line feed, so no character and no line is cut in two; each is decoded
+  // on its own as the whole would be (a byte-order mark inside stays a character).
+  constexpr qsizetype kBlock = 256 * 1024;
+  std::vector<QChar> buffer;
+  const auto eachBlock = [&](const std::function<bool(QStringView)> &take) {
+    for (qsizetype from = 0; from < bytes.size();) {
+      qsizetype end = std::min(from + kBlock, bytes.size());
+      if (end < bytes.size()) {
+        const qsizetype feed = bytes.indexOf('\n', end - 1);
+        end = feed < 0 ? bytes.size() : feed + 1;
+      }
+      QStringDecoder utf8(QStringConverter::Utf8,
+                          QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+      const QByteArrayView piece = QByteArrayView(bytes).sliced(from, end - from);
+      buffer.resize(std::size_t(piece.size()));
+      const QChar *last = utf8.appendToBuffer(buffer.data(), piece);
+      if (utf8.hasError() || !take(QStringView(buffer.data(), last - buffer.data()))) return false;
+      from = end;
+    }
+    return true;
+  };
+  // Valid UTF-8 throughout is read as such; else the whole is decoded as decodeText does.
+  if (eachBlock([](QStringView) { return true; })) eachBlock([&](QStringView text) { use(text); return true; });
+  else use(qx::platform::decodeText(bytes));
+}
+
+char16_t unit(QChar c) { return c.unicode(); }
+char16_t unit(char c) { return uchar(c); }
+
+// Lines that do not start with ">": the path lines of a list, in its text or its bytes.
+template <typename Text>
+qsizetype countPathLines(const Text &text) {
+  qsizetype lines = 0;
+  bool lineStart = true;
+  for (const auto c : text) {
+    const char16_t u = unit(c);
+    const bool lineEnd = u == u'\r' || u == u'\n';
+    if (lineStart && !lineEnd && u != u'>') ++lines;
+    lineStart = lineEnd;
+  }
+  return lines;
+}
+
 }  // namespace
 
 QString TPlayList::QxpTimeText(std::int64_t ms) {
@@ -67,95 +128,94 @@ bool TPlayList::readQxpFile(const QString &fileName) {
   if (!utf16 && bytes.contains('\0'))
     return leave(QStringLiteral(" Not a playlist file (binary data), nothing read: ") + fileName);
   BeginUpdate();
-  const QString text = qx::platform::decodeText(bytes);
+  // Room for every path line up front, so the list and its index fill without regrowing.
+  if (!bytes.startsWith("\xFE\xFF")) {
+    const qsizetype pathLines =
+        bytes.startsWith("\xFF\xFE")
+            ? countPathLines(QStringView(reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2))
+            : countPathLines(QByteArrayView(bytes));
+    Entries.Reserve(int(std::min<qsizetype>(pathLines, INT_MAX)));
+  }
   int current = -1;
   QString lastPath;
   bool lastAdded = false;
   int broken = 0;
   // Lines are looked at in place; only a path line becomes a text of its own (the entry's).
-  const QStringView all(text);
-  const qsizetype n = all.size();
-  // Room for every path line up front, so the list and its index fill without regrowing.
-  qsizetype pathLines = 0;
-  bool lineStart = true;
-  for (const QChar c : all) {
-    const bool lineEnd = c == u'\r' || c == u'\n';
-    if (lineStart && !lineEnd && c != u'>') ++pathLines;
-    lineStart = lineEnd;
-  }
-  Entries.Reserve(int(std::min<qsizetype>(pathLines, INT_MAX)));
-  qsizetype start = 0;
-  while (start <= n) {
-    qsizetype end = start;
-    while (end < n && all[end] != u'\r' && all[end] != u'\n') ++end;
-    const QStringView line = all.sliced(start, end - start);
-    start = end + ((end + 1 < n && all[end] == u'\r' && all[end + 1] == u'\n') ? 2 : 1);
-    if (line.isEmpty()) {
-      if (end >= n) break;
-      continue;
-    }
-    if (line.front() != u'>') {
-      // A path line; control characters mean the file is not a playlist of ours.
-      const bool binary = std::any_of(line.begin(), line.end(),
-                                      [](QChar c) { return c.unicode() < 32 && c != u'\t'; });
-      if (binary) {
-        ++broken;
-        lastAdded = false;
-        lastPath.clear();
+  forEachTextBlock(bytes, [&](QStringView all) {
+    qsizetype start = 0;
+    const qsizetype n = all.size();
+    while (start <= n) {
+      qsizetype end = start;
+      while (end < n && all[end] != u'\r' && all[end] != u'\n') ++end;
+      const QStringView line = all.sliced(start, end - start);
+      start = end + ((end + 1 < n && all[end] == u'\r' && all[end + 1] == u'\n') ? 2 : 1);
+      if (line.isEmpty()) {
+        if (end >= n) break;
         continue;
       }
-      lastPath = line.toString();
-      lastAdded = AddEntry(lastPath, QString(), true, false);
-      continue;
-    }
-    if (Entries.IsEmpty() || line.size() < 2) continue;
-    const QChar tag = line[1];
-    const QStringView value = line.size() > 3 ? line.sliced(3) : QStringView();
-    TPlayEntry *last = Entries.Last();
-    switch (tag.unicode()) {
-      case u'N':
-        // A title equal to the name shares its text (most entries of a large list).
-        if (lastAdded) last->Title = value == last->Name ? last->Name : value.toString();
-        break;
-      case u'D':
-        if (lastAdded) {
-          bool ok = false;
-          const qint64 d = value.trimmed().toLongLong(&ok);
-          if (!ok) {
-            host_.Log(QStringLiteral(" Exception while parsing QXP file ;("));
-            ++broken;
-          } else {
-            last->Duration = d > 0 ? d : 0;
-          }
+      if (line.front() != u'>') {
+        // A path line; control characters mean the file is not a playlist of ours.
+        const bool binary = std::any_of(line.begin(), line.end(),
+                                        [](QChar c) { return c.unicode() < 32 && c != u'\t'; });
+        if (binary) {
+          ++broken;
+          lastAdded = false;
+          lastPath.clear();
+          continue;
         }
-        break;
-      case u'H':
-        if (lastAdded) last->MediaKey = value.toString();
-        break;
-      case u'B':
-        if (lastAdded) {
-          // The time runs to the first blank (hours may have more than two digits), the name
-          // is the rest; anything else is read at the fixed columns of the two-digit form.
-          const QString rest = value.toString();
-          const qsizetype blank = rest.indexOf(u' ');
-          const QString time = blank < 0 ? rest : rest.left(blank);
-          if (qxpTimePattern().match(time).hasMatch())
-            last->AddBookmark(blank < 0 ? QString() : rest.mid(blank + 1), QxpParseTime(time));
-          else
-            last->AddBookmark(rest.mid(13), QxpParseTime(rest.left(12)));
-        }
-        break;
-      case u'L': {
-        // The entry of the last path line: the one just added, or the one already listed
-        // under that path; a refused path leaves the current entry as it is.
-        const int index = lastAdded ? Count() - 1 : (lastPath.isEmpty() ? -1 : IndexOfEntry(lastPath));
-        if (index >= 0) current = index;
-        break;
+        lastPath = line.toString();
+        lastAdded = AddEntry(lastPath, QString(), true, false);
+        continue;
       }
-      default:
-        break;
+      if (Entries.IsEmpty() || line.size() < 2) continue;
+      const QChar tag = line[1];
+      const QStringView value = line.size() > 3 ? line.sliced(3) : QStringView();
+      TPlayEntry *last = Entries.Last();
+      switch (tag.unicode()) {
+        case u'N':
+          // A title equal to the name shares its text (most entries of a large list).
+          if (lastAdded) last->Title = value == last->Name ? last->Name : value.toString();
+          break;
+        case u'D':
+          if (lastAdded) {
+            bool ok = false;
+            const qint64 d = value.trimmed().toLongLong(&ok);
+            if (!ok) {
+              host_.Log(QStringLiteral(" Exception while parsing QXP file ;("));
+              ++broken;
+            } else {
+              last->Duration = d > 0 ? d : 0;
+            }
+          }
+          break;
+        case u'H':
+          if (lastAdded) last->MediaKey = value.toString();
+          break;
+        case u'B':
+          if (lastAdded) {
+            // The time runs to the first blank (hours may have more than two digits), the name
+            // is the rest; anything else is read at the fixed columns of the two-digit form.
+            const QString rest = value.toString();
+            const qsizetype blank = rest.indexOf(u' ');
+            const QString time = blank < 0 ? rest : rest.left(blank);
+            if (qxpTimePattern().match(time).hasMatch())
+              last->AddBookmark(blank < 0 ? QString() : rest.mid(blank + 1), QxpParseTime(time));
+            else
+              last->AddBookmark(rest.mid(13), QxpParseTime(rest.left(12)));
+          }
+          break;
+        case u'L': {
+          // The entry of the last path line: the one just added, or the one already listed
+          // under that path; a refused path leaves the current entry as it is.
+          const int index = lastAdded ? Count() - 1 : (lastPath.isEmpty() ? -1 : IndexOfEntry(lastPath));
+          if (index >= 0) current = index;
+          break;
+        }
+        default:
+          break;
+      }
     }
-  }
+  });
   if (broken > 0) host_.Log(QStringLiteral(" %1 broken line(s) skipped in %2").arg(broken).arg(fileName));
   EndUpdate();
   host_.SetGridCursor(current);

@@ -1,7 +1,9 @@
 // The own playlist file: round trip, the reader's edge cases, and damaged files.
 #include "PlaylistFakes.h"
+#include "platform/Files.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -221,6 +223,42 @@ TEST_F(QxpFixture, CurrentMarkAfterAFolderLineLooksNoFurtherThanTheList) {
   ASSERT_TRUE(list.AddFromQXP(qxtest::writeFile(dir + "/folders.qxp", utf16(text))));
   ASSERT_EQ(list.Count(), 1);
   EXPECT_EQ(list.PlayingIndex(), 0);
+}
+
+// Large lists in every encoding read as their whole decoded text reads: UTF-8 spanning many
+// read blocks (multibyte names, lone CR and LF line ends), the same with one stray byte at
+// the end (then the whole is Windows-1251), and UTF-16 in both byte orders.
+TEST_F(QxpFixture, LargeListsReadAsTheirWholeText) {
+  host.startupLoaded = false;  // the quick read of the kept list
+  QString text;
+  for (int i = 0; i < 12000; ++i)
+    text += QString::fromUtf8("/медиа/фильмы/Фильм ✓ %1.mkv").arg(i) + (i % 3 ? "\r\n" : i % 2 ? "\r" : "\n") +
+            QStringLiteral(">N Title %1\n>D %2\n").arg(i).arg(i * 1000);
+  QByteArray be("\xFE\xFF", 2);
+  for (QChar c : text) be.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+  const struct Case {
+    const char *what;
+    QByteArray bytes;
+  } cases[] = {{"UTF-8", text.toUtf8()},
+               {"UTF-8 with a stray byte", text.toUtf8() + ">X \xFF\n"},
+               {"UTF-16 LE", utf16(text)},
+               {"UTF-16 BE", be}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const QStringList lines = qx::platform::decodeText(c.bytes).split(QRegularExpression("\r\n|\r|\n"));
+    QStringList paths;
+    for (const QString &l : lines)
+      if (!l.isEmpty() && !l.startsWith(u'>')) paths << l;
+    TPlayList list(host, nullptr);
+    ASSERT_TRUE(list.AddFromQXP(qxtest::writeFile(dir + "/large.qxp", c.bytes)));
+    ASSERT_EQ(list.Count(), 12000);
+    for (int i : {0, 1, 4567, 11999}) {
+      EXPECT_EQ(list.Entries.At(i)->FullPath, paths[i]);
+      EXPECT_EQ(list.Entries.At(i)->Name, paths[i].mid(paths[i].lastIndexOf(u'/') + 1));
+      EXPECT_EQ(list.Entries.At(i)->Title, QStringLiteral("Title %1").arg(i));
+      EXPECT_EQ(list.Entries.At(i)->Duration, i * 1000);
+    }
+  }
 }
 
 TEST_F(QxpFixture, EraseOnExitWritesOneEmptyLine) {
