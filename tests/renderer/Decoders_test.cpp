@@ -63,6 +63,23 @@ TEST(DecoderLists, SoftwareForStandardDefinitionOnlyWhenAskedAndTheProfileCheck)
   EXPECT_STREQ(km::HwProfileCheck(3), "no");
 }
 
+TEST(DecoderLists, FrameThreadsFollowThePictureSizeUpToTheAutomaticCount) {
+  struct Case {
+    int64_t width, height;
+    int autoThreads, threads;
+  } cases[] = {{1280, 720, 9, 3},  {1920, 1080, 9, 7}, {1920, 1080, 5, 0} /* the automatic count */,
+               {3840, 2160, 17, 0}, {640, 480, 9, 2},   {320, 240, 9, 2} /* never fewer than two */,
+               {720, 576, 9, 2},    {1280, 720, 4, 3},  {1280, 720, 3, 0},
+               {0, 720, 9, 0},      {1280, 0, 9, 0} /* size unknown */,   {640, 480, 1, 0}};
+  for (const Case &c : cases)
+    EXPECT_EQ(km::DecoderThreadsForPicture(c.width, c.height, c.autoThreads), c.threads)
+        << c.width << "x" << c.height << " auto " << c.autoThreads;
+  const int autoThreads = km::AutoDecoderThreads();
+  EXPECT_GE(autoThreads, 1);
+  EXPECT_LE(autoThreads, 16);
+  EXPECT_NE(autoThreads, 2);  // one processor decodes on one thread, several get one more
+}
+
 class Decoders : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(api().error.empty()) << api().error; }
