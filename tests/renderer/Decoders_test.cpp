@@ -112,7 +112,8 @@ TEST_F(Decoders, AClipWhoseDecoderIsOffHasNoPictureUntilItIsOnAgain) {
 }
 
 // The set-up's standard-definition value decides, per file and before its decoders start,
-// that a 240-line clip is decoded in software while hardware decoding is on.
+// that a 240-line clip is decoded in software while hardware decoding is on; either way its
+// decoder gets the threads its picture size needs, not one per processor.
 TEST_F(Decoders, AStandardDefinitionClipIsDecodedInSoftwareOnlyWhenAsked) {
   for (bool offForSD : {true, false}) {
     const QString log = qxtest::freshDir(QStringLiteral("sd")) + QStringLiteral("/QX_video.log");
@@ -128,8 +129,10 @@ TEST_F(Decoders, AStandardDefinitionClipIsDecodedInSoftwareOnlyWhenAsked) {
     ASSERT_EQ(api().Lib_System_Setup(&s), S_OK);
     openMedia(QStringLiteral("clip.mkv"));
     EXPECT_TRUE(spinUntil([] { return connected() != 0; }, 5000)) << "the clip plays either way";
-    EXPECT_EQ(QString::fromUtf8(qxtest::readFile(log)).contains(QStringLiteral("standard-definition picture (240 lines)")),
-              offForSD);
+    const QString written = QString::fromUtf8(qxtest::readFile(log));
+    EXPECT_EQ(written.contains(QStringLiteral("standard-definition picture (240 lines)")), offForSD);
+    EXPECT_EQ(written.contains(QStringLiteral("2 decoder threads for a 320x240 picture")), km::AutoDecoderThreads() > 2)
+        << written.toStdString();
     api().Lib_System_CleanUp();
   }
 }
