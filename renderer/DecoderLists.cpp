@@ -1,5 +1,7 @@
 #include "renderer/DecoderLists.h"
 
+#include <sched.h>
+
 #include <algorithm>
 
 namespace km {
@@ -105,5 +107,18 @@ std::string DecoderSelection(const std::vector<std::string> &known, const std::v
 bool HwdecOffForPicture(bool offForSD, int64_t height) { return offForSD && height > 0 && height < 720; }
 
 const char *HwProfileCheck(int32_t compatCheck) { return compatCheck == 3 ? "no" : "yes"; }
+
+int DecoderThreadsForPicture(int64_t width, int64_t height, int autoThreads) {
+  constexpr int64_t kPixelsPerThread = 640 * 480;
+  if (width <= 0 || height <= 0) return 0;
+  const int64_t threads = std::max<int64_t>(2, (width * height + kPixelsPerThread - 1) / kPixelsPerThread);
+  return threads < autoThreads ? int(threads) : 0;
+}
+
+int AutoDecoderThreads() {
+  cpu_set_t cpus;
+  const int count = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+  return count > 1 ? std::min(count + 1, 16) : 1;
+}
 
 }  // namespace km

@@ -26,4 +26,14 @@ bool HwdecOffForPicture(bool offForSD, int64_t height);
 // profile is checked unless the check is switched off (3).
 const char *HwProfileCheck(int32_t compatCheck);
 
+// libavcodec's frame threads for a picture of `width` x `height` decoded in software: one per
+// 640 x 480 of picture and at least two, so that every size decodes about as fast as such a
+// picture on one thread. Each frame thread holds pictures of its own, so a small picture needs
+// far less memory than with a thread per processor. 0 (libmpv's automatic count, `autoThreads`)
+// when the size is unknown or the count would reach the automatic one.
+int DecoderThreadsForPicture(int64_t width, int64_t height, int autoThreads);
+// libmpv's automatic decoder thread count here: the processors this process may run on, plus
+// one when there are several, at most 16.
+int AutoDecoderThreads();
+
 }  // namespace km

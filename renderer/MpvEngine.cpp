@@ -51,6 +51,11 @@ const char *const kFixedOptions[][2] = {
     // JACK server. A device chosen by name ("jack/...") still selects its output.
     {"ao", "pulse,pipewire,alsa"},
     {"load-scripts", "no"},
+    // mpv's built-in scripts are reached only through its own key bindings and configuration
+    // profiles, both off here; each would keep a Lua state of a few megabytes.
+    {"load-stats-overlay", "no"},
+    {"load-osd-console", "no"},
+    {"load-auto-profiles", "no"},
     {"ytdl", "no"},
     {"pause", "yes"},
     {"vo", "null"},  // until a video widget is given (Lib_System_Setup)
@@ -249,23 +254,30 @@ void MpvEngine::handleEvent(const mpv_event &e) {
 }
 
 void MpvEngine::preloaded(uint64_t hookId) {
-  if (hwOffForSD_.load() && getString("hwdec") != "no") {
-    // Tracks are known here, none is selected yet: the first picture that is not a cover.
-    int64_t height = 0;
-    int64_t count = 0;
-    getInt("track-list/count", count);
-    for (int64_t i = 0; i < count && !height; ++i) {
-      const std::string prefix = "track-list/" + std::to_string(i) + "/";
-      bool cover = false;
-      if (getString((prefix + "type").c_str()) != "video") continue;
-      if (getFlag((prefix + "albumart").c_str(), cover) && cover) continue;
-      getInt((prefix + "demux-h").c_str(), height);
-    }
-    if (HwdecOffForPicture(true, height)) {
-      setString("file-local-options/hwdec", "no");
-      logLine("hardware decoding off for a standard-definition picture (" + std::to_string(height) + " lines)");
-    }
+  // Tracks are known here, none is selected yet: the first picture that is not a cover.
+  int64_t width = 0, height = 0;
+  int64_t count = 0;
+  getInt("track-list/count", count);
+  for (int64_t i = 0; i < count && !height; ++i) {
+    const std::string prefix = "track-list/" + std::to_string(i) + "/";
+    bool cover = false;
+    if (getString((prefix + "type").c_str()) != "video") continue;
+    if (getFlag((prefix + "albumart").c_str(), cover) && cover) continue;
+    getInt((prefix + "demux-w").c_str(), width);
+    getInt((prefix + "demux-h").c_str(), height);
   }
+  if (hwOffForSD_.load() && getString("hwdec") != "no" && HwdecOffForPicture(true, height)) {
+    setString("file-local-options/hwdec", "no");
+    logLine("hardware decoding off for a standard-definition picture (" + std::to_string(height) + " lines)");
+  }
+  // A thread count set in the options stays; the automatic one is sized to the picture.
+  int64_t threads = -1;
+  if (getInt("vd-lavc-threads", threads) && threads == 0)
+    if (const int fitting = DecoderThreadsForPicture(width, height, AutoDecoderThreads())) {
+      setInt("file-local-options/vd-lavc-threads", fitting);
+      logLine(std::to_string(fitting) + " decoder threads for a " + std::to_string(width) + "x" +
+              std::to_string(height) + " picture");
+    }
   mpv_hook_continue(mpv_, hookId);
 }
 

@@ -63,6 +63,23 @@ TEST(DecoderLists, SoftwareForStandardDefinitionOnlyWhenAskedAndTheProfileCheck)
   EXPECT_STREQ(km::HwProfileCheck(3), "no");
 }
 
+TEST(DecoderLists, FrameThreadsFollowThePictureSizeUpToTheAutomaticCount) {
+  struct Case {
+    int64_t width, height;
+    int autoThreads, threads;
+  } cases[] = {{1280, 720, 9, 3},  {1920, 1080, 9, 7}, {1920, 1080, 5, 0} /* the automatic count */,
+               {3840, 2160, 17, 0}, {640, 480, 9, 2},   {320, 240, 9, 2} /* never fewer than two */,
+               {720, 576, 9, 2},    {1280, 720, 4, 3},  {1280, 720, 3, 0},
+               {0, 720, 9, 0},      {1280, 0, 9, 0} /* size unknown */,   {640, 480, 1, 0}};
+  for (const Case &c : cases)
+    EXPECT_EQ(km::DecoderThreadsForPicture(c.width, c.height, c.autoThreads), c.threads)
+        << c.width << "x" << c.height << " auto " << c.autoThreads;
+  const int autoThreads = km::AutoDecoderThreads();
+  EXPECT_GE(autoThreads, 1);
+  EXPECT_LE(autoThreads, 16);
+  EXPECT_NE(autoThreads, 2);  // one processor decodes on one thread, several get one more
+}
+
 class Decoders : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(api().error.empty()) << api().error; }
@@ -95,7 +112,8 @@ TEST_F(Decoders, AClipWhoseDecoderIsOffHasNoPictureUntilItIsOnAgain) {
 }
 
 // The set-up's standard-definition value decides, per file and before its decoders start,
-// that a 240-line clip is decoded in software while hardware decoding is on.
+// that a 240-line clip is decoded in software while hardware decoding is on; either way its
+// decoder gets the threads its picture size needs, not one per processor.
 TEST_F(Decoders, AStandardDefinitionClipIsDecodedInSoftwareOnlyWhenAsked) {
   for (bool offForSD : {true, false}) {
     const QString log = qxtest::freshDir(QStringLiteral("sd")) + QStringLiteral("/QX_video.log");
@@ -111,8 +129,10 @@ TEST_F(Decoders, AStandardDefinitionClipIsDecodedInSoftwareOnlyWhenAsked) {
     ASSERT_EQ(api().Lib_System_Setup(&s), S_OK);
     openMedia(QStringLiteral("clip.mkv"));
     EXPECT_TRUE(spinUntil([] { return connected() != 0; }, 5000)) << "the clip plays either way";
-    EXPECT_EQ(QString::fromUtf8(qxtest::readFile(log)).contains(QStringLiteral("standard-definition picture (240 lines)")),
-              offForSD);
+    const QString written = QString::fromUtf8(qxtest::readFile(log));
+    EXPECT_EQ(written.contains(QStringLiteral("standard-definition picture (240 lines)")), offForSD);
+    EXPECT_EQ(written.contains(QStringLiteral("2 decoder threads for a 320x240 picture")), km::AutoDecoderThreads() > 2)
+        << written.toStdString();
     api().Lib_System_CleanUp();
   }
 }
