@@ -45,7 +45,8 @@ int main(int argc, char **argv) {
   }
   auto *entry = reinterpret_cast<decltype(&QXPlayerMain)>(::dlsym(player, kPlayerEntryName));
   if (!entry) {
-    std::fprintf(stderr, "QX: the player library %s has no entry point %s\n", library.c_str(), kPlayerEntryName);
+    std::fprintf(stderr, "QX: the player library %s has no entry point %s\n", library.c_str(),
+                 kPlayerEntryName);
     return 1;
   }
   return entry(argc, argv);
