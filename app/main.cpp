@@ -1,7 +1,8 @@
-// The player's program body: the whole life of the process, step by step.
+// The player's program body (the player library's entry point): the whole life of the
+// process, step by step.
+#include "app/PlayerEntry.h"
 #include "commands/AppLogic.h"
 #include "core/Core.h"
-#include "core/EarlyHandoff.h"
 #include "core/MainWindowServices.h"
 #include "core/Modules.h"
 #include "core/QXApplication.h"
@@ -16,13 +17,11 @@
 #include <clocale>
 
 namespace {
-// The renderer library finds this entry point in the program with dlsym; keep it linked.
+// The renderer library finds this entry point with dlsym; keep it linked.
 [[maybe_unused]] auto *const kPostMessageEntry = &QX_PostMessage;
 }  // namespace
 
-int main(int argc, char **argv) {
-  // A second start hands its command line to the running copy before anything is built.
-  if (HandOffBeforeApplication(argc, argv)) return 0;
+extern "C" __attribute__((visibility("default"))) int QXPlayerMain(int argc, char **argv) {
   TQXApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   OpenSessionLog();

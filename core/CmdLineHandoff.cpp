@@ -1,14 +1,8 @@
 #include "core/CmdLineHandoff.h"
 
 #include "core/CmdParams.h"
-#include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
-#include "core/SingleInstance.h"
 #include "core/XMLPrefs.h"
-
-#include <QDir>
-
-#include <cmath>
 
 namespace S = qx::settings;
 
@@ -98,38 +92,4 @@ std::optional<THandoff> ParseHandoffText(const QString &text) {
 bool ShouldHandOff(const CXMLPrefs *prefs, const TCmdParams &params) {
   if (prefs && S::FrontEnd_MultiInstance.get(prefs)) return false;
   return !params.HasSwitch(QStringLiteral("/NEW")) && !params.HasSwitch(QStringLiteral("/INFO"));
-}
-
-bool CheckForSecondCopy(TAppProxy &proxy, const CXMLPrefs *prefs, const TCmdParams &params,
-                        const QStringList &args) {
-  if (ShouldHandOff(prefs, params) && proxy.CopyExists()) {
-    const QString text = BuildHandoffText(QDateTime::currentDateTime(), QDir::currentPath(), args);
-    if (proxy.SendToCopy(text)) {
-      LogMsg("!Core.CheckForSecondCopy:Halt");
-      return true;
-    }
-    LogMsg("!Core.CheckForSecondCopy: the running copy did not answer");
-  }
-  // With "/NEW" beside a running copy the channel stays with that copy (SetActive fails).
-  proxy.SetActive(true);
-  return false;
-}
-
-void PlayParam(TAppProxy &proxy, QDateTime &lastParamTime,
-               const std::function<void(const QStringList &args)> &processCmdLine) {
-  while (proxy.HasParams()) {
-    const QString text = proxy.PopParam();
-    LogMsgW(QStringLiteral("Core.PlayParam(") + text + QLatin1Char(')'));
-    const std::optional<THandoff> h = ParseHandoffText(text);
-    if (!h) continue;
-    const QDateTime base(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
-    const QDateTime time = base.addMSecs(h->stamp);
-    if (lastParamTime.isValid())
-      LogMsgW(QStringLiteral("Diff:%1 ms").arg(std::llabs(lastParamTime.msecsTo(time))));
-    lastParamTime = time;
-    LogMsgW(QStringLiteral("SetDir:") + h->folder);
-    if (!h->folder.isEmpty()) QDir::setCurrent(h->folder);
-    LogMsgW(QStringLiteral("ExecCmd:") + h->commandLine);
-    if (processCmdLine) processCmdLine(h->args);
-  }
 }

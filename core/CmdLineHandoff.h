@@ -1,6 +1,5 @@
 #pragma once
-// The hand-off of a second start's command line to the running copy, and the running copy's
-// queue drain.
+// The hand-off text a second start sends to the running copy, and whether a start hands off.
 //
 // Hand-off text: the local time as whole milliseconds since 30 December 1899, "|", the
 // sender's current folder, "|", "IgnorePlaylist|" and the sender's command line. The command
@@ -8,20 +7,15 @@
 // tab or a double quote is enclosed in double quotes with every inner double quote doubled,
 // so SplitCommandLine gives back exactly the arguments (quotes and non-ASCII included).
 //
-// Wiring in TCore:
-//   PostCreate:  proxy_ = std::make_unique<TAppProxy>("Velvane" + Prefs "Zarar.N_QX");
-//                if (CheckForSecondCopy(*proxy_, Prefs.get(), *CmdParams, arguments)) Halt();
-//   TimerTick:   PlayParam(*proxy_, LastParamTime, [this](const QStringList &a) { ProcessCmdLine(a); });
-//   DeactivateProxy: proxy_->SetActive(false);
+// QtCore only (the program's launcher hands off with it); the single-instance check and the
+// queue drain over the channel are in SingleInstance.h.
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
 
 class CXMLPrefs;
-class TAppProxy;
 class TCmdParams;
 
 // Milliseconds since 30 December 1899 of a local date and time.
@@ -45,14 +39,3 @@ std::optional<THandoff> ParseHandoffText(const QString &text);
 // True when this start must hand over instead of running: several instances are not allowed
 // ("FrontEnd.MultiInstance" off) and neither "/NEW" nor "/INFO" is on the command line.
 bool ShouldHandOff(const CXMLPrefs *prefs, const TCmdParams &params);
-
-// The single-instance check: hands the command line to a running copy when one answers and
-// ShouldHandOff holds (true: the caller ends the process); otherwise makes this copy the one
-// that answers (false). `args` is the process's argument list, program first.
-bool CheckForSecondCopy(TAppProxy &proxy, const CXMLPrefs *prefs, const TCmdParams &params,
-                        const QStringList &args);
-
-// Drains the queue: each text becomes the current folder and one call of `processCmdLine`
-// with the sender's arguments; texts without two "|" are dropped. GUI thread.
-void PlayParam(TAppProxy &proxy, QDateTime &lastParamTime,
-               const std::function<void(const QStringList &args)> &processCmdLine);

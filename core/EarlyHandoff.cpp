@@ -3,8 +3,8 @@
 #include "core/CmdLineHandoff.h"
 #include "core/CmdParams.h"
 #include "core/DefaultPrefs.h"
+#include "core/HandoffChannel.h"
 #include "core/SettingsSchema.h"
-#include "core/SingleInstance.h"
 #include "core/VersionInfo.h"
 #include "core/XMLPrefs.h"
 #include "platform/Paths.h"
@@ -81,5 +81,5 @@ bool HandOffBeforeApplication(int argc, char **argv) {
   const std::optional<QString> channel = EarlyHandoffClass(in);
   if (!channel) return false;
   const QString text = BuildHandoffText(QDateTime::currentDateTime(), QDir::currentPath(), in.args);
-  return TAppProxy(*channel).SendToCopyDirect(text);
+  return SendHandoffDirect(*channel, text);
 }

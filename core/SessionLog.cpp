@@ -1,6 +1,6 @@
 #include "core/SessionLog.h"
 
-#include "platform/Dialogs.h"
+#include "platform/PlatformLog.h"
 #include "platform/Paths.h"
 
 #include <QDir>

@@ -1,88 +1,30 @@
 #include "core/SingleInstance.h"
 
+#include "core/CmdLineHandoff.h"
 #include "core/SessionLog.h"
 
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 #include <QTimer>
-#include <QtEndian>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdint>
-#include <cstring>
-
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
+#include <cmath>
 
 namespace {
 
-constexpr char kHandOff = 'H';
-constexpr char kExit = 'X';
-constexpr char kAck = 'A';
 // Qt reads no more from a connection than this ahead of the reader.
 constexpr qint64 kReadBuffer = 256 * 1024;
 constexpr int kSweepMs = 1000;
 
 }  // namespace
 
-THandoffFrames::TResult THandoffFrames::Feed(QByteArrayView &input, char &kind, QByteArray &payload,
-                                             QString *why) {
-  if (refused_) return TResult::Refused;
-  while (!headerDone_) {
-    if (input.isEmpty()) return TResult::NeedMore;
-    header_[headerFill_++] = input.front();
-    input = input.sliced(1);
-    if (headerFill_ < 5) continue;
-    headerDone_ = true;
-    length_ = qFromBigEndian<quint32>(header_ + 1);
-    if (header_[0] != kHandOff && header_[0] != kExit) {
-      if (why) *why = QStringLiteral("unknown message kind %1").arg(int(std::uint8_t(header_[0])));
-      refused_ = true;
-      return TResult::Refused;
-    }
-    if (length_ > maxPayload_) {
-      if (why) *why = QStringLiteral("%1 bytes announced, the limit is %2").arg(length_).arg(maxPayload_);
-      refused_ = true;
-      return TResult::Refused;
-    }
-  }
-  const qsizetype take = std::min<qsizetype>(input.size(), qsizetype(length_) - payload_.size());
-  payload_.append(input.first(take));
-  input = input.sliced(take);
-  if (payload_.size() < qsizetype(length_)) return TResult::NeedMore;
-  kind = header_[0];
-  payload = std::move(payload_);
-  payload_ = QByteArray();
-  headerFill_ = 0;
-  headerDone_ = false;
-  length_ = 0;
-  return TResult::Frame;
-}
-
 TAppProxy::TAppProxy(const QString &className, QObject *parent)
     : QObject(parent), className_(className) {}
 
 TAppProxy::~TAppProxy() { SetActive(false); }
-
-QString TAppProxy::ServerName(const QString &className) {
-  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  const QString name = QStringLiteral("AppProxy-") + className;
-  if (!runtime.isEmpty() && QDir(runtime).exists()) return QDir(runtime).filePath(name);
-  // Without $XDG_RUNTIME_DIR, Qt makes (or checks) a folder of this user only (mode 0700), so
-  // no other local user can take the channel's name first, as they could in the shared /tmp.
-  const QString own = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (!own.isEmpty()) return QDir(own).filePath(name + QStringLiteral("-%1").arg(::getuid()));
-  LogMsg("!TAppProxy.ServerName: no private runtime folder, using the temporary folder");
-  return QDir(QDir::tempPath()).filePath(name + QStringLiteral("-%1").arg(::getuid()));
-}
 
 bool TAppProxy::Active() const { return server_ && server_->isListening(); }
 
@@ -147,76 +89,11 @@ bool TAppProxy::CopyExists(int timeoutMs) const {
   return ok;
 }
 
-namespace {
-
-// A hand-off frame: kind, payload length (4 bytes big-endian), payload.
-QByteArray makeFrame(char kind, const QByteArray &payload) {
-  QByteArray frame;
-  frame.reserve(5 + payload.size());
-  frame.append(kind);
-  char len[4];
-  qToBigEndian<quint32>(quint32(payload.size()), len);
-  frame.append(len, 4);
-  frame.append(payload);
-  return frame;
-}
-
-// Waits for `events` on `fd` until `timeoutMs` after `clock` started; false on timeout or error.
-bool waitFd(int fd, short events, const QElapsedTimer &clock, int timeoutMs) {
-  for (;;) {
-    const int left = timeoutMs - int(clock.elapsed());
-    if (left <= 0) return false;
-    pollfd p{fd, events, 0};
-    const int r = ::poll(&p, 1, left);
-    if (r > 0) return (p.revents & events) != 0 || (p.revents & POLLHUP) != 0;
-    if (r < 0 && errno != EINTR) return false;
-  }
-}
-
-}  // namespace
-
-bool TAppProxy::SendToCopyDirect(const QString &text, int timeoutMs) const {
-  const QByteArray data = text.toUtf8();
-  if (quint32(data.size()) > MaxPayload) return false;
-  const QByteArray path = QFile::encodeName(ServerName());
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (path.isEmpty() || size_t(path.size()) >= sizeof addr.sun_path) return false;
-  std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  // Nobody listening (no socket, or one left by a crashed copy) or a full backlog: no wait.
-  if (::connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return false;
-  }
-  QElapsedTimer clock;
-  clock.start();
-  const QByteArray frame = makeFrame(kHandOff, data);
-  qsizetype sent = 0;
-  bool ok = true;
-  while (ok && sent < frame.size()) {
-    const ssize_t n = ::send(fd, frame.constData() + sent, size_t(frame.size() - sent), MSG_NOSIGNAL);
-    if (n > 0) sent += n;
-    else if (n < 0 && (errno == EAGAIN || errno == EINTR)) ok = waitFd(fd, POLLOUT, clock, timeoutMs);
-    else ok = false;
-  }
-  char ack = 0;
-  while (ok) {
-    const ssize_t n = ::recv(fd, &ack, 1, 0);
-    if (n == 1) break;
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) ok = waitFd(fd, POLLIN, clock, timeoutMs);
-    else ok = false;  // closed without an answer
-  }
-  ::close(fd);
-  return ok && ack == kAck;
-}
-
 bool TAppProxy::send(char kind, const QString &payload, int timeoutMs) const {
   QLocalSocket socket;
   socket.connectToServer(ServerName());
   if (!socket.waitForConnected(timeoutMs)) return false;
-  socket.write(makeFrame(kind, payload.toUtf8()));
+  socket.write(MakeHandoffFrame(kind, payload.toUtf8()));
   QElapsedTimer clock;
   clock.start();
   while (socket.bytesToWrite() > 0) {
@@ -229,7 +106,7 @@ bool TAppProxy::send(char kind, const QString &payload, int timeoutMs) const {
   char ack = 0;
   socket.read(&ack, 1);
   socket.disconnectFromServer();
-  return ack == kAck;
+  return ack == kHandoffAck;
 }
 
 bool TAppProxy::SendToCopy(const QString &text, int timeoutMs) const {
@@ -239,12 +116,12 @@ bool TAppProxy::SendToCopy(const QString &text, int timeoutMs) const {
     return false;
   }
   LogMsgW(QStringLiteral("+TAppProxyWindow.SendToCopy(") + text + QLatin1Char(')'));
-  const bool ok = send(kHandOff, text, timeoutMs);
+  const bool ok = send(kHandoffFrameText, text, timeoutMs);
   LogMsg("-TAppProxyWindow.SendToCopy");
   return ok;
 }
 
-bool TAppProxy::SendExitRequest(int timeoutMs) const { return send(kExit, QString(), timeoutMs); }
+bool TAppProxy::SendExitRequest(int timeoutMs) const { return send(kHandoffFrameExit, QString(), timeoutMs); }
 
 void TAppProxy::AddParam(const QString &text) {
   LogMsgW(QStringLiteral("TAppProxyWindow.AddParam:") + text);
@@ -339,13 +216,47 @@ void TAppProxy::onReadyRead(QLocalSocket *socket) {
         return;
       }
       if (r == THandoffFrames::TResult::NeedMore) break;
-      if (kind == kHandOff) AddParam(QString::fromUtf8(payload));
-      socket->write(&kAck, 1);
+      if (kind == kHandoffFrameText) AddParam(QString::fromUtf8(payload));
+      socket->write(&kHandoffAck, 1);
       socket->flush();
-      if (kind == kExit) {
+      if (kind == kHandoffFrameExit) {
         LogMsg("TAppProxyWindow: exit request");
         if (OnExitRequest) OnExitRequest();
       }
     }
+  }
+}
+
+bool CheckForSecondCopy(TAppProxy &proxy, const CXMLPrefs *prefs, const TCmdParams &params,
+                        const QStringList &args) {
+  if (ShouldHandOff(prefs, params) && proxy.CopyExists()) {
+    const QString text = BuildHandoffText(QDateTime::currentDateTime(), QDir::currentPath(), args);
+    if (proxy.SendToCopy(text)) {
+      LogMsg("!Core.CheckForSecondCopy:Halt");
+      return true;
+    }
+    LogMsg("!Core.CheckForSecondCopy: the running copy did not answer");
+  }
+  // With "/NEW" beside a running copy the channel stays with that copy (SetActive fails).
+  proxy.SetActive(true);
+  return false;
+}
+
+void PlayParam(TAppProxy &proxy, QDateTime &lastParamTime,
+               const std::function<void(const QStringList &args)> &processCmdLine) {
+  while (proxy.HasParams()) {
+    const QString text = proxy.PopParam();
+    LogMsgW(QStringLiteral("Core.PlayParam(") + text + QLatin1Char(')'));
+    const std::optional<THandoff> h = ParseHandoffText(text);
+    if (!h) continue;
+    const QDateTime base(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
+    const QDateTime time = base.addMSecs(h->stamp);
+    if (lastParamTime.isValid())
+      LogMsgW(QStringLiteral("Diff:%1 ms").arg(std::llabs(lastParamTime.msecsTo(time))));
+    lastParamTime = time;
+    LogMsgW(QStringLiteral("SetDir:") + h->folder);
+    if (!h->folder.isEmpty()) QDir::setCurrent(h->folder);
+    LogMsgW(QStringLiteral("ExecCmd:") + h->commandLine);
+    if (processCmdLine) processCmdLine(h->args);
   }
 }

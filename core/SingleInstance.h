@@ -3,12 +3,9 @@
 // socket named after "AppProxy" and its class name ("Velvane" + the setting "Zarar.N_QX");
 // a second start finds it, hands over its command line and ends. The running copy queues each
 // hand-off text (first in, first out) until its 100 ms core timer drains the queue
-// (CmdLineHandoff.h), and turns an exit request into the exit of the player.
+// (PlayParam, below), and turns an exit request into the exit of the player.
 //
-// Frames on the socket: one kind byte ('H' hand-off text, 'X' exit request), the payload
-// length as 4 bytes big-endian, the payload as UTF-8 (so no path is lost). The receiver
-// answers one byte 'A' once the text is queued; the sender waits for it and never for the
-// command to run.
+// The channel's name and frames are HandoffChannel.h's.
 //
 // The running copy holds at most MaxConnections connections at once (a new one pushes out
 // the one idle longest), closes a connection that sends nothing for IdleTimeoutMs, and
@@ -22,62 +19,39 @@
 // mode 0700, with the user id in its name), readable by the user only. A socket left by a crashed copy is removed when nobody
 // answers on it.
 //
-// Wiring: TCore owns one TAppProxy made in PostCreate with CheckForSecondCopy
-// (CmdLineHandoff.h); DeactivateProxy calls SetActive(false); the main form sets
-// OnExitRequest to run command 453 (exit). GUI thread only.
+// Wiring: TCore owns one TAppProxy made in PostCreate with CheckForSecondCopy (below); its
+// timer drains the queue with PlayParam; DeactivateProxy calls SetActive(false); the main
+// form sets OnExitRequest to run command 453 (exit). GUI thread only.
+#include "core/HandoffChannel.h"
+
 #include <QByteArray>
-#include <QByteArrayView>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QQueue>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <map>
 
+class CXMLPrefs;
+class TCmdParams;
 class QLocalServer;
 class QLocalSocket;
 class QTimer;
-
-// Splits the bytes of one connection into frames, whatever pieces they arrive in. Never
-// holds more than the frame being read (header and at most `maxPayload` payload bytes).
-class THandoffFrames {
- public:
-  enum class TResult { NeedMore, Frame, Refused };
-
-  explicit THandoffFrames(quint32 maxPayload) : maxPayload_(maxPayload) {}
-
-  // Takes bytes from the front of `input` up to the end of one frame. Frame: `kind` and
-  // `payload` hold it (the rest of `input` is still to be fed). NeedMore: all of `input` was
-  // taken. Refused: the header names an unknown kind or a payload over the limit (`why` says
-  // which); the connection must be closed, nothing more is read.
-  TResult Feed(QByteArrayView &input, char &kind, QByteArray &payload, QString *why = nullptr);
-
-  // The payload length declared by the frame being read (0 before its header is complete).
-  quint32 Declared() const { return headerDone_ ? length_ : 0; }
-
- private:
-  quint32 maxPayload_;
-  char header_[5] = {};
-  int headerFill_ = 0;
-  bool headerDone_ = false;
-  bool refused_ = false;
-  quint32 length_ = 0;
-  QByteArray payload_;
-};
 
 class TAppProxy : public QObject {
  public:
   static constexpr int MaxConnections = 32;
   static constexpr int IdleTimeoutMs = 10000;
-  // More than any command line the system hands a program (2 MiB with the usual stack size).
-  static constexpr quint32 MaxPayload = 4u << 20;
+  static constexpr quint32 MaxPayload = kHandoffMaxPayload;
 
   // `className`: "Velvane" + "Zarar.N_QX".
   explicit TAppProxy(const QString &className, QObject *parent = nullptr);
   ~TAppProxy() override;
 
-  static QString ServerName(const QString &className);
+  static QString ServerName(const QString &className) { return HandoffServerName(className); }
   QString ServerName() const { return ServerName(className_); }
   const QString &ClassName() const { return className_; }
 
@@ -92,11 +66,11 @@ class TAppProxy : public QObject {
   bool SendToCopy(const QString &text, int timeoutMs = 5000) const;
   // Asks the running copy to exit; true once it answered.
   bool SendExitRequest(int timeoutMs = 5000) const;
-  // SendToCopy over a plain socket, for a process that has no application object yet (no
-  // event dispatcher, no log). False at once when nobody listens or the listener's backlog is
-  // full, so the caller can go the ordinary way; else true once the running copy answered
-  // that the text is queued, within `timeoutMs`.
-  bool SendToCopyDirect(const QString &text, int timeoutMs = 5000) const;
+  // SendToCopy over a plain socket, for a process that has no application object yet
+  // (SendHandoffDirect).
+  bool SendToCopyDirect(const QString &text, int timeoutMs = 5000) const {
+    return SendHandoffDirect(className_, text, timeoutMs);
+  }
 
   // The hand-off queue.
   void AddParam(const QString &text);
@@ -132,3 +106,14 @@ class TAppProxy : public QObject {
   std::map<QLocalSocket *, TConnection> connections_;
   QQueue<QString> params_;
 };
+
+// The single-instance check: hands the command line to a running copy when one answers and
+// ShouldHandOff holds (true: the caller ends the process); otherwise makes this copy the one
+// that answers (false). `args` is the process's argument list, program first.
+bool CheckForSecondCopy(TAppProxy &proxy, const CXMLPrefs *prefs, const TCmdParams &params,
+                        const QStringList &args);
+
+// Drains the queue: each text becomes the current folder and one call of `processCmdLine`
+// with the sender's arguments; texts without two "|" are dropped. GUI thread.
+void PlayParam(TAppProxy &proxy, QDateTime &lastParamTime,
+               const std::function<void(const QStringList &args)> &processCmdLine);

@@ -3,9 +3,6 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QMutex>
-
-#include <cstdio>
 
 namespace qx::platform {
 namespace {
@@ -143,15 +140,6 @@ class QtDialogs : public Dialogs {
 
 Dialogs *g_replacement = nullptr;
 
-QMutex &logMutex() {
-  static QMutex m;
-  return m;
-}
-std::function<void(const QString &)> &logSink() {
-  static std::function<void(const QString &)> sink;
-  return sink;
-}
-
 }  // namespace
 
 void Dialogs::info(QWidget *parent, const QString &text, const QString &caption) {
@@ -177,24 +165,5 @@ Dialogs &dialogs() {
 }
 
 void setDialogs(Dialogs *replacement) { g_replacement = replacement; }
-
-void setPlatformLogSink(std::function<void(const QString &)> sink) {
-  QMutexLocker lock(&logMutex());
-  logSink() = std::move(sink);
-}
-
-void platformLog(const QString &line) {
-  std::function<void(const QString &)> sink;
-  {
-    QMutexLocker lock(&logMutex());
-    sink = logSink();
-  }
-  if (sink) {
-    sink(line);
-  } else {
-    const QByteArray utf8 = line.toUtf8();
-    std::fprintf(stderr, "%s\n", utf8.constData());
-  }
-}
 
 }  // namespace qx::platform

@@ -2,6 +2,8 @@
 // Message boxes, questions and file choosers go through this interface, so tests replace it
 // and no test blocks on a window. With QX_DIALOGS=auto the default implementation answers
 // every call with its default button and logs it instead of showing it.
+#include "platform/PlatformLog.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -51,8 +53,5 @@ class Dialogs {
 Dialogs &dialogs();
 // Tests install their own (nullptr restores the default). Not owned.
 void setDialogs(Dialogs *replacement);
-// Where the unattended answerer and the platform layer report (the session log sets it).
-void setPlatformLogSink(std::function<void(const QString &)> sink);
-void platformLog(const QString &line);
 
 }  // namespace qx::platform

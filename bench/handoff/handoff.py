@@ -7,7 +7,8 @@ On a fresh Xvfb screen a first player runs without a file (fresh data folder, au
 repeat times, from the spawn to the end of the process, a second start `QX clip` (it hands the
 clip over and ends) and `bench/bare_qt_app` (a Qt program that makes its application object
 and ends; built with -DQX_BUILD_BENCH=ON). Prints the medians in ms and the ratio QX / bare Qt
-(the goal is a hand-off in at most 20 ms).
+(the goal is a hand-off in at most 20 ms). Where the build has `bench/bare_core_app` (a program
+that loads QtCore and ends: the floor of the player's launcher), it is timed in the same way.
 """
 import os
 import subprocess
@@ -26,6 +27,7 @@ def main():
     repeats = int(sys.argv[2]) if len(sys.argv) > 2 else 20
     qx = qb.qx_program(build)
     bare = os.path.join(build, "bench", "bare_qt_app")
+    core = os.path.join(build, "bench", "bare_core_app")
     if not os.path.exists(bare):
         print(f"missing {bare}: build with -DQX_BUILD_BENCH=ON")
         return 1
@@ -41,6 +43,8 @@ def main():
                 return 1
             time.sleep(3)
             res = {"QX second start": [], "bare Qt program": []}
+            if os.path.exists(core):
+                res["QtCore program"] = []
             for _ in range(repeats):
                 second = qb.timed_run([qx, clip], env)
                 if second.returncode != 0:
@@ -48,6 +52,8 @@ def main():
                     return 1
                 res["QX second start"].append(second.wall_ms)
                 res["bare Qt program"].append(qb.timed_run([bare], env).wall_ms)
+                if "QtCore program" in res:
+                    res["QtCore program"].append(qb.timed_run([core], env).wall_ms)
                 time.sleep(0.2)
         finally:
             qb.stop(first)

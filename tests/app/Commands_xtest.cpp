@@ -91,7 +91,8 @@ class CommandsProgram : public ::testing::Test {
     prog = qxtest::freshDir(QStringLiteral("prog"));
     work = qxtest::freshDir(QStringLiteral("work"));
     const QString bin = qxtest::binDir();
-    for (const QString &f : {QStringLiteral("QX"), QStringLiteral("libKMRenderer.so")}) {
+    for (const QString &f :
+         {QStringLiteral("QX"), QStringLiteral("libQXPlayer.so"), QStringLiteral("libKMRenderer.so")}) {
       ASSERT_TRUE(QFile::copy(bin + QLatin1Char('/') + f, prog + QLatin1Char('/') + f)) << f.toStdString();
       QFile::setPermissions(prog + QLatin1Char('/') + f,
                             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

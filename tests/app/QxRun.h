@@ -12,9 +12,9 @@
 
 namespace qxapp {
 
-// One installation of the player: a program folder holding a copy of QX (and, unless told
-// otherwise, its language files and an empty "QX.log" so the session is logged) and a user
-// data root of its own.
+// One installation of the player: a program folder holding a copy of QX and its player
+// library (and, unless told otherwise, its language files and an empty "QX.log" so the
+// session is logged) and a user data root of its own.
 struct Install {
   QString programDir;
   QString xdgData;
@@ -26,9 +26,11 @@ struct Install {
     in.programDir = qxtest::freshDir(QStringLiteral("prog"));
     in.xdgData = qxtest::freshDir(QStringLiteral("xdg"));
     const QString bin = qxtest::binDir();
-    QFile::copy(bin + QStringLiteral("/QX"), in.programDir + QStringLiteral("/QX"));
-    QFile::setPermissions(in.programDir + QStringLiteral("/QX"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    for (const QString &f : {QStringLiteral("/QX"), QStringLiteral("/libQXPlayer.so")}) {
+      QFile::copy(bin + f, in.programDir + f);
+      QFile::setPermissions(in.programDir + f,
+                            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
     if (withLanguages) {
       QDir().mkpath(in.programDir + QStringLiteral("/Langs"));
       for (const QString &f : QDir(bin + QStringLiteral("/Langs")).entryList(QDir::Files))

@@ -1,0 +1,53 @@
+// The program QX: a second start hands its command line to the running copy and ends;
+// otherwise the player library beside the program is loaded and runs the player.
+//
+// The program links QtCore and what the hand-off reads (settings file, channel) only, so a
+// second start maps a handful of libraries; the player library brings Qt's GUI modules and
+// everything else. Its file name comes from the build (QX_PLAYER_LIBRARY).
+#include "app/PlayerEntry.h"
+#include "core/EarlyHandoff.h"
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// The folder of the program file (symbolic links resolved), from the process itself.
+std::string programFolder() {
+  char path[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return std::string();
+  const std::string exe(path, size_t(n));
+  const size_t slash = exe.rfind('/');
+  return slash == std::string::npos ? std::string() : exe.substr(0, slash);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (HandOffBeforeApplication(argc, argv)) return 0;
+
+  const std::string folder = programFolder();
+  if (folder.empty()) {
+    std::fprintf(stderr, "QX: cannot find the program's folder (/proc/self/exe is unreadable)\n");
+    return 1;
+  }
+  const std::string library = folder + "/" QX_PLAYER_LIBRARY;
+  // Global, so that the renderer library finds QX_PostMessage with dlsym(RTLD_DEFAULT, ...).
+  void *player = ::dlopen(library.c_str(), RTLD_NOW | RTLD_GLOBAL);
+  if (!player) {
+    std::fprintf(stderr, "QX: cannot load the player library: %s\n", ::dlerror());
+    return 1;
+  }
+  auto *entry = reinterpret_cast<decltype(&QXPlayerMain)>(::dlsym(player, kPlayerEntryName));
+  if (!entry) {
+    std::fprintf(stderr, "QX: the player library %s has no entry point %s\n", library.c_str(),
+                 kPlayerEntryName);
+    return 1;
+  }
+  return entry(argc, argv);
+}
