@@ -211,7 +211,10 @@ void VideoWidget::renderLoop() {
 }
 
 bool VideoWidget::present(const QImage &image) {
-  bool sent;
+  // The previous put is waited for only now, a frame later, when the server has long read it:
+  // the render thread does not sleep on the X connection per frame. The buffer rendered into
+  // next is the one put before that.
+  if (!presenter_.wait()) return false;
   {
     std::lock_guard<std::mutex> put(putM_);
     uint32_t window;
@@ -224,10 +227,8 @@ bool VideoWidget::present(const QImage &image) {
       origin = origin_;
       shown = shown_;
     }
-    sent = presenter_.put(image, window, origin, shown);
+    if (!presenter_.put(image, window, origin, shown)) return false;
   }
-  // The buffer is drawn over again only once the server has read it.
-  if (!sent || !presenter_.wait()) return false;
   ++painted_;
   return true;
 }

@@ -34,7 +34,8 @@ class XShmPresenter {
 
   // Puts the top-left `size` part of `image` (from buffer()) at `pos` of X window `window`
   // (which must have depth 24). Returns once the request is sent; wait() before drawing into
-  // the image again. False when the image is not shared or the window does not fit.
+  // the image again or putting another. False when the image is not shared, a put is still
+  // outstanding, or the window does not fit.
   bool put(const QImage &image, uint32_t window, QPoint pos, QSize size);
   // Waits until the server has read the last put picture. False when the connection broke or
   // the server refused the put (for example the window is gone).
