@@ -93,10 +93,10 @@ inline QString run(const QString &program, const QStringList &args) {
   return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-// Mean difference per colour channel (0-255) of two pictures' `area`, both scaled to 32x24.
-inline double difference(const QImage &a, const QImage &b, const QRect &area) {
-  const QImage x = a.copy(area).convertToFormat(QImage::Format_RGB32).scaled(32, 24, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  const QImage y = b.copy(area).convertToFormat(QImage::Format_RGB32).scaled(32, 24, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+// Mean absolute difference per colour channel (0-255) of two pictures, both scaled to 32x24.
+inline double difference(const QImage &a, const QImage &b) {
+  const QImage x = a.convertToFormat(QImage::Format_RGB32).scaled(32, 24, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const QImage y = b.convertToFormat(QImage::Format_RGB32).scaled(32, 24, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   double sum = 0;
   for (int j = 0; j < 24; ++j)
     for (int i = 0; i < 32; ++i) {
@@ -104,6 +104,11 @@ inline double difference(const QImage &a, const QImage &b, const QRect &area) {
       sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
     }
   return sum / (32.0 * 24 * 3);
+}
+
+// The same for one `area` of both pictures.
+inline double difference(const QImage &a, const QImage &b, const QRect &area) {
+  return difference(a.copy(area), b.copy(area));
 }
 
 inline bool nonBlack(const QImage &img) {
