@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QWindow>
 
 #include <mpv/client.h>
 #include <mpv/render.h>
@@ -23,7 +24,8 @@ QWidget *VideoWidget::findPanel(uint32_t handle) {
   return nullptr;
 }
 
-VideoWidget::VideoWidget(mpv_handle *mpv, QWidget *parent) : QWidget(parent) {
+VideoWidget::VideoWidget(mpv_handle *mpv, QWidget *parent)
+    : QWidget(parent), x11_(QGuiApplication::platformName() == QLatin1String("xcb")) {
   setObjectName(QStringLiteral("KMVideo"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_TransparentForMouseEvents);  // the panel keeps mouse handling
@@ -42,12 +44,18 @@ VideoWidget::VideoWidget(mpv_handle *mpv, QWidget *parent) : QWidget(parent) {
   targetRatio_ = devicePixelRatioF();
   target_ = size() * targetRatio_;
   mpv_render_context_set_update_callback(ctx_, &VideoWidget::onUpdate, this);
+  // Any widget of the window that appears, moves or changes its stacking may cover the
+  // picture, and an exposed window needs the picture put again.
+  if (x11_) qApp->installEventFilter(this);
   thread_ = std::thread([this] { renderLoop(); });
   show();
   lower();  // overlays of the panel stay above the picture
 }
 
-VideoWidget::~VideoWidget() { stopRenderer(); }
+VideoWidget::~VideoWidget() {
+  if (x11_) qApp->removeEventFilter(this);
+  stopRenderer();
+}
 
 void VideoWidget::clearPicture() {
   {
@@ -55,6 +63,60 @@ void VideoWidget::clearPicture() {
     front_ = QImage();
   }
   update();
+}
+
+bool VideoWidget::picturePlaceFree() const {
+  const QWidget *win = window();
+  const QRect mine(mapTo(win, QPoint(0, 0)), size());
+  // Up the parent chain: every ancestor must hold the whole picture, and no visible widget
+  // stacked above the branch that leads here may touch it.
+  const QWidget *branch = this;
+  for (const QWidget *p = parentWidget(); p; branch = p, p = p->parentWidget()) {
+    if (!QRect(p->mapTo(win, QPoint(0, 0)), p->size()).contains(mine)) return false;
+    const QObjectList &kids = p->children();
+    for (qsizetype i = kids.indexOf(const_cast<QWidget *>(branch)) + 1; i < kids.size(); ++i) {
+      if (!kids[i]->isWidgetType()) continue;
+      const auto *w = static_cast<const QWidget *>(kids[i]);
+      if (w->isWindow() || !w->isVisible()) continue;
+      if (QRect(w->mapTo(win, QPoint(0, 0)), w->size()).intersects(mine)) return false;
+    }
+    if (p == win) return true;
+  }
+  return false;
+}
+
+void VideoWidget::scheduleOutputCheck() {
+  if (checkQueued_) return;
+  checkQueued_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        checkQueued_ = false;
+        checkOutput();
+      },
+      Qt::QueuedConnection);
+}
+
+void VideoWidget::checkOutput() {
+  const QWindow *handle = window()->windowHandle();
+  const bool direct = shmReady_.load() && isVisible() && handle && handle->isExposed() &&
+                      devicePixelRatioF() == 1.0 && picturePlaceFree();
+  bool wasDirect;
+  {
+    std::lock_guard<std::mutex> put(putM_);
+    std::lock_guard<std::mutex> lock(m_);
+    wasDirect = direct_;
+    direct_ = direct;
+    if (direct) {
+      xWindow_ = uint32_t(window()->winId());
+      origin_ = mapTo(window(), QPoint(0, 0));
+      shown_ = size();
+      reput_ = true;
+    }
+  }
+  if (direct) cv_.notify_all();
+  // Qt's copy of the picture was not kept up to date while frames went to the window.
+  if (wasDirect && !direct) update();
 }
 
 void VideoWidget::stopRenderer() {
@@ -83,23 +145,52 @@ void VideoWidget::renderLoop() {
   for (;;) {
     QSize size;
     qreal ratio;
+    bool reput = false;
     {
       std::unique_lock<std::mutex> lock(m_);
-      cv_.wait(lock, [&] { return pending_ || quit_; });
+      cv_.wait(lock, [&] { return pending_ || quit_ || reput_; });
       if (quit_) return;
-      pending_ = false;
+      reput = std::exchange(reput_, false);
+      if (!std::exchange(pending_, false)) {
+        // Only the current picture to put again.
+        const QImage current = front_;
+        lock.unlock();
+        if (!current.isNull()) present(current);
+        continue;
+      }
       size = target_;
       ratio = targetRatio_;
     }
+    if (x11_ && !presenterTried_) {
+      presenterTried_ = true;
+      if (presenter_.open(qgetenv("DISPLAY"))) {
+        shmReady_ = true;
+        QMetaObject::invokeMethod(this, [this] { scheduleOutputCheck(); }, Qt::QueuedConnection);
+      } else {
+        logLine("no shared memory with the X server: frames are painted through Qt");
+      }
+    }
     const uint64_t flags = mpv_render_context_update(ctx_);
     const bool resized = size != rendered_;
-    if (!(flags & MPV_RENDER_UPDATE_FRAME) && !resized) continue;
+    if (!(flags & MPV_RENDER_UPDATE_FRAME) && !resized) {
+      if (reput) {
+        std::unique_lock<std::mutex> lock(m_);
+        const QImage current = front_;
+        lock.unlock();
+        if (!current.isNull()) present(current);
+      }
+      continue;
+    }
     rendered_ = size;
     if (size.width() < 2 || size.height() < 2) size = QSize(2, 2);
     // The picture shown before the last one is drawn over when no paint holds it any more,
-    // so frames of one size need no new 3.7 MB buffer (and its page faults) each.
+    // so frames of one size need no new 3.7 MB buffer (and its page faults) each. With
+    // shared memory the buffers are segments the X server reads from.
     QImage image = std::move(spare_);
-    if (image.size() != size || !image.isDetached()) image = QImage(size, QImage::Format_RGB32);  // "bgr0" in memory
+    if (image.size() != size || !image.isDetached()) {
+      image = presenter_.isOpen() ? presenter_.buffer(size) : QImage();
+      if (image.isNull()) image = QImage(size, QImage::Format_RGB32);  // "bgr0" in memory
+    }
     int sz[2] = {size.width(), size.height()};
     size_t stride = size_t(image.bytesPerLine());
     mpv_render_param params[] = {{MPV_RENDER_PARAM_SW_SIZE, sz},
@@ -112,10 +203,34 @@ void VideoWidget::renderLoop() {
     image.setDevicePixelRatio(ratio);
     {
       std::lock_guard<std::mutex> lock(m_);
-      spare_ = std::exchange(front_, std::move(image));
+      spare_ = std::exchange(front_, image);
     }
+    if (present(image)) continue;
     QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
   }
+}
+
+bool VideoWidget::present(const QImage &image) {
+  // The previous put is waited for only now, a frame later, when the server has long read it:
+  // the render thread does not sleep on the X connection per frame. The buffer rendered into
+  // next is the one put before that.
+  if (!presenter_.wait()) return false;
+  {
+    std::lock_guard<std::mutex> put(putM_);
+    uint32_t window;
+    QPoint origin;
+    QSize shown;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      if (!direct_) return false;
+      window = xWindow_;
+      origin = origin_;
+      shown = shown_;
+    }
+    if (!presenter_.put(image, window, origin, shown)) return false;
+  }
+  ++painted_;
+  return true;
 }
 
 void VideoWidget::paintEvent(QPaintEvent *) {
@@ -146,6 +261,23 @@ void VideoWidget::resizeEvent(QResizeEvent *e) {
 bool VideoWidget::eventFilter(QObject *watched, QEvent *event) {
   if (watched == parentWidget() && event->type() == QEvent::Resize)
     setGeometry(parentWidget()->rect());
+  if (x11_) {
+    switch (event->type()) {
+      case QEvent::Show:
+      case QEvent::Hide:
+      case QEvent::Move:
+      case QEvent::Resize:
+      case QEvent::ZOrderChange:
+      case QEvent::ParentChange:
+        if (watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == window()) scheduleOutputCheck();
+        break;
+      case QEvent::Expose:
+        if (watched == window()->windowHandle()) scheduleOutputCheck();
+        break;
+      default:
+        break;
+    }
+  }
   return QWidget::eventFilter(watched, event);
 }
 

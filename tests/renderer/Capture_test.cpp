@@ -7,24 +7,9 @@
 #include <QImage>
 #include <QImageReader>
 
-#include <cmath>
-
 using namespace rtest;
 
 namespace {
-
-// Mean absolute difference of the two pictures scaled down to 32x24, 0..255.
-double difference(const QImage &a, const QImage &b) {
-  const QImage x = a.convertToFormat(QImage::Format_RGB32).scaled(32, 24, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  const QImage y = b.convertToFormat(QImage::Format_RGB32).scaled(32, 24, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  double sum = 0;
-  for (int j = 0; j < 24; ++j)
-    for (int i = 0; i < 32; ++i) {
-      const QRgb p = x.pixel(i, j), q = y.pixel(i, j);
-      sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
-    }
-  return sum / (32.0 * 24 * 3);
-}
 
 QImage ffmpegFrame(const QString &media, double seconds, const QString &dir) {
   const QString out = dir + QStringLiteral("/ref-%1.png").arg(seconds);

@@ -8,9 +8,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QProcess>
 #include <QString>
 
+#include <cmath>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <string>
@@ -89,6 +91,32 @@ inline QString run(const QString &program, const QStringList &args) {
   p.start(program, args);
   if (!p.waitForFinished(30000) || p.exitCode() != 0) return QString();
   return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// Mean absolute difference per colour channel (0-255) of two pictures, both scaled to 32x24.
+inline double difference(const QImage &a, const QImage &b) {
+  const QImage x = a.convertToFormat(QImage::Format_RGB32).scaled(32, 24, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const QImage y = b.convertToFormat(QImage::Format_RGB32).scaled(32, 24, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  double sum = 0;
+  for (int j = 0; j < 24; ++j)
+    for (int i = 0; i < 32; ++i) {
+      const QRgb p = x.pixel(i, j), q = y.pixel(i, j);
+      sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+    }
+  return sum / (32.0 * 24 * 3);
+}
+
+// The same for one `area` of both pictures.
+inline double difference(const QImage &a, const QImage &b, const QRect &area) {
+  return difference(a.copy(area), b.copy(area));
+}
+
+inline bool nonBlack(const QImage &img) {
+  const QImage s = img.scaled(16, 12);
+  for (int y = 0; y < s.height(); ++y)
+    for (int x = 0; x < s.width(); ++x)
+      if (qGray(s.pixel(x, y)) > 40) return true;
+  return false;
 }
 
 }  // namespace rtest

@@ -7,31 +7,9 @@
 #include <QImage>
 #include <QWidget>
 
-#include <cmath>
-
 using namespace rtest;
 
 namespace {
-
-double difference(const QImage &a, const QImage &b, const QRect &area) {
-  const QImage x = a.copy(area).convertToFormat(QImage::Format_RGB32).scaled(32, 24, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  const QImage y = b.copy(area).convertToFormat(QImage::Format_RGB32).scaled(32, 24, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  double sum = 0;
-  for (int j = 0; j < 24; ++j)
-    for (int i = 0; i < 32; ++i) {
-      const QRgb p = x.pixel(i, j), q = y.pixel(i, j);
-      sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
-    }
-  return sum / (32.0 * 24 * 3);
-}
-
-bool nonBlack(const QImage &img) {
-  const QImage s = img.scaled(16, 12);
-  for (int y = 0; y < s.height(); ++y)
-    for (int x = 0; x < s.width(); ++x)
-      if (qGray(s.pixel(x, y)) > 40) return true;
-  return false;
-}
 
 class VideoWidget : public ::testing::Test {
  protected:

@@ -1,0 +1,121 @@
+// The video picture as a real X server shows it. With shared memory the frames go straight into
+// the window: they must land where the widget is, follow it when it moves, leave widgets above
+// the picture on top, and need no Qt paint per frame.
+#include "RendererLib.h"
+
+#include "platform/MessageBus.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+using namespace rtest;
+
+namespace {
+
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject *, QEvent *e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+class VideoWidgetScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(api().error.empty()) << api().error;
+    if (!run(QStringLiteral("xdpyinfo"), {QStringLiteral("-queryExtensions")}).contains(QStringLiteral("MIT-SHM")))
+      GTEST_SKIP() << "the X server shares no memory: frames always go through Qt";
+    window_.resize(440, 360);
+    panel_ = new QWidget(&window_);
+    panel_->setGeometry(20, 40, 400, 300);
+    handle_ = qx::platform::registerWindow(panel_, [](std::uint32_t, std::uintptr_t, std::intptr_t) {
+      return std::intptr_t(0);
+    });
+    panel_->setProperty("qxWindowHandle", handle_);
+    window_.show();
+    ASSERT_TRUE(spinUntil([&] { return window_.windowHandle() && window_.windowHandle()->isExposed(); }));
+    TRendererSetup s{};
+    s.VideoWindow = handle_;
+    s.SubtitleFolders = u"";
+    s.Generation = 1;
+    api().Lib_System_CleanUp();
+    ASSERT_EQ(api().Lib_System_Setup(&s), S_OK);
+  }
+  void TearDown() override { api().Lib_System_CleanUp(); }
+
+  QWidget *video() { return panel_->findChild<QWidget *>(QStringLiteral("KMVideo")); }
+  // What the X server shows of `w`'s area of the window.
+  QImage onScreen(const QWidget *w) {
+    const QPoint at = w->mapTo(&window_, QPoint(0, 0));
+    return QGuiApplication::primaryScreen()->grabWindow(window_.winId(), at.x(), at.y(), w->width(), w->height()).toImage();
+  }
+  // The paused picture reached the screen as the widget itself paints it.
+  bool screenShowsPicture() {
+    const QImage painted = video()->grab().toImage();
+    return nonBlack(painted) && difference(onScreen(panel_), painted, painted.rect()) < 6.0;
+  }
+  void play(int ms) {
+    api().Lib_Playback_SetState(KM_STATE_PLAYING);
+    qxtest::spin(ms);
+    api().Lib_Playback_SetState(KM_STATE_PAUSED);
+  }
+
+  QWidget window_;
+  QWidget *panel_ = nullptr;
+  qx::platform::WindowHandle handle_ = 0;
+};
+
+}  // namespace
+
+TEST_F(VideoWidgetScreen, FramesLandInTheWindowUnderTheWidgetsAboveThem) {
+  ASSERT_NE(video(), nullptr);
+  openMedia(QStringLiteral("clip.mkv"));
+  ASSERT_EQ(api().Lib_Playback_SetPosition(500, 0), S_OK);
+  EXPECT_TRUE(spinUntil([&] { return screenShowsPicture(); })) << "the paused picture is not on the screen";
+
+  // Playing, the frames reach the screen without a Qt paint each.
+  PaintCounter counter;
+  video()->installEventFilter(&counter);
+  const int64_t from = position();
+  play(1200);
+  EXPECT_GT(position() - from, 600) << "the clip did not play";
+  EXPECT_LT(counter.paints, 8) << "frames were painted through Qt";
+  EXPECT_TRUE(spinUntil([&] { return screenShowsPicture(); })) << "the screen did not follow the frames";
+
+  // A widget over the picture stays on top while frames keep coming.
+  QWidget overlay(&window_);
+  overlay.setGeometry(120, 140, 100, 60);
+  QPalette red;
+  red.setColor(QPalette::Window, Qt::red);
+  overlay.setPalette(red);
+  overlay.setAutoFillBackground(true);
+  overlay.show();
+  qxtest::spin(100);
+  QImage redImage(100, 60, QImage::Format_RGB32);
+  redImage.fill(Qt::red);
+  api().Lib_Playback_SetState(KM_STATE_PLAYING);
+  for (int i = 0; i < 8; ++i) {
+    qxtest::spin(100);
+    EXPECT_LT(difference(onScreen(&overlay), redImage, redImage.rect()), 1.0) << "a frame covered the widget above";
+  }
+  api().Lib_Playback_SetState(KM_STATE_PAUSED);
+
+  // Hidden again, the picture shows there too; and a new frame while paused reaches the screen.
+  overlay.hide();
+  ASSERT_EQ(api().Lib_Playback_SetPosition(1000, 0), S_OK);
+  EXPECT_TRUE(spinUntil([&] { return screenShowsPicture(); })) << "the picture did not come back under the widget";
+
+  // The panel moves inside the window: the picture goes with it, and frames flow again.
+  panel_->move(0, 20);
+  EXPECT_TRUE(spinUntil([&] { return screenShowsPicture(); })) << "the picture did not follow the panel";
+  counter.paints = 0;
+  play(800);
+  EXPECT_LT(counter.paints, 8);
+  EXPECT_TRUE(spinUntil([&] { return screenShowsPicture(); }));
+  video()->removeEventFilter(&counter);
+}
