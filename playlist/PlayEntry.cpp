@@ -62,16 +62,16 @@ void TEntryPathIndex::place(const Slot &slot) {
   slots_[i] = slot;
 }
 
-void TEntryPathIndex::resize(std::size_t slots) {
-  std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slots));
+void TEntryPathIndex::resize(std::size_t slotCount) {
+  std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slotCount));
   for (const Slot &slot : old)
     if (slot.entry) place(slot);
 }
 
 void TEntryPathIndex::Reserve(std::size_t count) {
-  std::size_t slots = std::max<std::size_t>(16, slots_.size());
-  while (count * 2 > slots) slots *= 2;
-  if (slots != slots_.size()) resize(slots);
+  std::size_t slotCount = std::max<std::size_t>(16, slots_.size());
+  while (count * 2 > slotCount) slotCount *= 2;
+  if (slotCount != slots_.size()) resize(slotCount);
 }
 
 void TEntryPathIndex::Insert(const TPlayEntry *entry) {

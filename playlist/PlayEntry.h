@@ -235,7 +235,7 @@ class TEntryPathIndex {
     std::size_t hash = 0;
     const TPlayEntry *entry = nullptr;  // nullptr: free
   };
-  void resize(std::size_t slots);
+  void resize(std::size_t slotCount);
   void place(const Slot &slot);
   std::vector<Slot> slots_;  // a power of two long, at most half full
   std::size_t count_ = 0;
