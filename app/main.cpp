@@ -10,6 +10,7 @@
 #include "mainwindow/MainFormModules.h"
 #include "openwindows/FileOpenWindowsImpl.h"
 #include "options/OptionsForm.h"
+#include "playback/RendererPreload.h"
 #include "platform/MessageBus.h"
 
 #include <QMetaObject>
@@ -23,8 +24,11 @@ namespace {
 int main(int argc, char **argv) {
   // A second start hands its command line to the running copy before anything is built.
   if (HandOffBeforeApplication(argc, argv)) return 0;
+  // The renderer library loads on a worker meanwhile; its engine starts once the locale is set.
+  const std::unique_ptr<RendererPreload> renderer = StartRendererPreload();
   TQXApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
+  if (renderer) renderer->StartEngine();
   OpenSessionLog();
   RegisterMainFormModules();
   RegisterFileOpenWindows();
