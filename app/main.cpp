@@ -24,11 +24,10 @@ namespace {
 int main(int argc, char **argv) {
   // A second start hands its command line to the running copy before anything is built.
   if (HandOffBeforeApplication(argc, argv)) return 0;
-  // The renderer library loads on a worker meanwhile; its engine starts once the locale is set.
-  const std::unique_ptr<RendererPreload> renderer = StartRendererPreload();
   TQXApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
-  if (renderer) renderer->StartEngine();
+  // The renderer library loads and starts on a worker while the rest starts up.
+  StartRendererPreload();
   OpenSessionLog();
   RegisterMainFormModules();
   RegisterFileOpenWindows();
