@@ -9,7 +9,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QDBusConnection>
 #include <QImageReader>
+#include <QRegularExpression>
+#include <QThreadPool>
 
 #include <condition_variable>
 #include <memory>
@@ -59,20 +62,29 @@ std::shared_ptr<void> awaitWorker(PreloadState &s) {
   return std::shared_ptr<void>(handle, [](void *h) { dlclose(h); });
 }
 
-// Loads Qt's image format plugins, as the first picture read without a known format does:
-// an unknown content is offered to every plugin.
-void loadImagePlugins() {
+// While a library loads, the dynamic loader's locks also stop the other threads from loading
+// a library, from starting a thread and from setting up a thread-local object. The GUI thread
+// does each of these early in the start-up; they are done here, before the long load begins:
+// - Qt's image format plugins (the skin's pictures): the first picture read without a known
+//   format offers an unknown content to every plugin;
+// - the first regular-expression match, which sets up the thread's matching stack;
+// - a thread of the shared pool (the start-up's background jobs reuse an idle one);
+// - the D-Bus connection thread (the accessibility bridge and the desktop integration).
+void doLoaderBoundSteps() {
   QBuffer unknown;
   unknown.setData(QByteArray(16, '\0'));
   unknown.open(QIODevice::ReadOnly);
   QImageReader::imageFormat(&unknown);
+  (void)QRegularExpression(QStringLiteral("^.+$")).match(QStringLiteral("x"));
+  QThreadPool::globalInstance()->start([] {});
+  (void)QDBusConnection::sessionBus();
 }
 
 }  // namespace
 
 void StartRendererPreload(const QString &path) {
   if (!QFileInfo::exists(path)) return;
-  loadImagePlugins();
+  doLoaderBoundSteps();
   auto state = std::make_shared<PreloadState>();
   std::thread(runWorker, state, path.toUtf8()).detach();
   Modules().awaitRendererPreload = [state] { return awaitWorker(*state); };
