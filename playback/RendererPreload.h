@@ -4,9 +4,11 @@
 // the skin and the main window instead of running after them on the GUI thread.
 //
 // The program body calls it right after making the application object and setting the
-// numeric locale to "C" (libmpv refuses any other). The dynamic loader runs one load at a
-// time, so the loads the GUI thread needs meanwhile are done first: the platform plugins come
-// with the application object, and Qt's image plugins (the skin's pictures) are loaded here.
+// numeric locale to "C" (libmpv refuses any other). While a library loads, the dynamic loader
+// also holds back other threads' loads, thread starts and thread-local set-ups, so the GUI
+// thread's own early ones are done first: the platform plugins come with the application
+// object; Qt's image plugins, the first regular-expression match, a shared-pool thread and
+// the D-Bus thread are taken here before the worker starts.
 // The player waits for the worker through Modules().awaitRendererPreload before it loads the
 // library itself; its own load then finds the library mapped and only counts a reference.
 //
