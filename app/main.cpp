@@ -11,6 +11,7 @@
 #include "mainwindow/MainFormModules.h"
 #include "openwindows/FileOpenWindowsImpl.h"
 #include "options/OptionsForm.h"
+#include "playback/RendererPreload.h"
 #include "platform/MessageBus.h"
 
 #include <QMetaObject>
@@ -24,6 +25,8 @@ namespace {
 extern "C" __attribute__((visibility("default"))) int QXPlayerMain(int argc, char **argv) {
   TQXApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
+  // The renderer library loads and starts on a worker while the rest starts up.
+  StartRendererPreload();
   OpenSessionLog();
   RegisterMainFormModules();
   RegisterFileOpenWindows();

@@ -98,6 +98,9 @@ TCore::TCore(const QStringList &arguments) {
 TCore::~TCore() = default;
 
 [[noreturn]] void TCore::Halt(int code) {
+  // A renderer load still running on its worker ends first: the process's exit would tear down
+  // the libraries it is starting.
+  if (Modules().awaitRendererPreload) Modules().awaitRendererPreload();
   CloseSessionLog();
   std::exit(code);
 }

@@ -171,6 +171,11 @@ struct TModules {
   std::function<std::unique_ptr<GlobalKeysModule>()> makeGlobalKeys;
   std::function<std::unique_ptr<PlayListModule>()> makePlayList;
   std::function<std::unique_ptr<RemoteControlModule>()> makeRemoteControl;
+  // Waits for the renderer library that the program body began loading ahead of the player
+  // (playback/RendererPreload.h). The player calls it before it loads the library itself and
+  // keeps the result until then: it holds the early load's reference to the library, so the
+  // library stays mapped. Empty when nothing was loaded ahead.
+  std::function<std::shared_ptr<void>()> awaitRendererPreload;
 };
 
 // The program's module registry.

@@ -3,6 +3,7 @@
 #include "core/HwDecoderValues.h"
 
 #include "core/CommandCatalogue.h"
+#include "core/Modules.h"
 #include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
@@ -55,6 +56,9 @@ CQXPlayerVideo::~CQXPlayerVideo() {
 
 bool CQXPlayerVideo::LoadRendererModule() {
   library_.reset();
+  // A load begun ahead ends first; this load then finds the library mapped.
+  const std::shared_ptr<void> loadedAhead =
+      Modules().awaitRendererPreload ? Modules().awaitRendererPreload() : nullptr;
   auto lib = std::make_unique<qx::platform::DynamicLibrary>();
   const QString beside =
       QDir(qx::platform::programDir()).filePath(QString::fromLatin1(KM_RENDERER_LIBRARY_NAME));
