@@ -1,11 +1,11 @@
 #include "core/PowerControl.h"
 
 #include "core/SessionLog.h"
+#include "platform/Paths.h"
 
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusReply>
-#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -66,12 +66,7 @@ namespace {
 // The session bus, only when the session names one (asking for it otherwise may start a bus of
 // its own, autolaunch, on a bare X display) and it answers.
 bool sessionBusUsable() {
-  bool named = !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
-  if (!named) {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    named = !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
-  }
-  return named && QDBusConnection::sessionBus().isConnected();
+  return qx::platform::sessionBusNamed() && QDBusConnection::sessionBus().isConnected();
 }
 }  // namespace
 

@@ -3,24 +3,14 @@
 #include "core/SessionLog.h"
 #include "mainwindow/MprisAdaptors.h"
 #include "mainwindow/MprisNames.h"
+#include "platform/Paths.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QFileInfo>
 #include <QUrl>
-
-namespace {
-
-bool sessionBusNamed() {
-  if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return true;
-  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
-}
-
-}  // namespace
 
 TMprisService::TMprisService(QObject *parent) : QObject(parent) {
   new qx::mpris::TMprisRoot(this);
@@ -37,7 +27,7 @@ TMprisService::~TMprisService() {
 bool TMprisService::Start() {
   if (started_) return true;
   // Asking for the session bus without one named may start a bus of its own on a bare display.
-  if (!sessionBusNamed() || !QDBusConnection::sessionBus().isConnected()) {
+  if (!qx::platform::sessionBusNamed() || !QDBusConnection::sessionBus().isConnected()) {
     LogMsg("!Mpris: no session bus, the player's state is not published");
     return false;
   }

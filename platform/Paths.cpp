@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <unistd.h>
 
@@ -20,5 +21,11 @@ QString userDataRoot() {
 }
 
 bool isAdministrator() { return geteuid() == 0; }
+
+bool sessionBusNamed() {
+  if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return true;
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+}
 
 }  // namespace qx::platform

@@ -10,5 +10,9 @@ QString programDir();
 QString userDataRoot();
 // "Administrator" means root.
 bool isAdministrator();
+// True when the session names a D-Bus session bus ($DBUS_SESSION_BUS_ADDRESS or
+// $XDG_RUNTIME_DIR/bus). Asking for the session bus otherwise may start one of its own
+// (autolaunch on a bare X display), so callers check this first.
+bool sessionBusNamed();
 
 }  // namespace qx::platform

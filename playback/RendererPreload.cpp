@@ -69,7 +69,8 @@ std::shared_ptr<void> awaitWorker(PreloadState &s) {
 //   format offers an unknown content to every plugin;
 // - the first regular-expression match, which sets up the thread's matching stack;
 // - a thread of the shared pool (the start-up's background jobs reuse an idle one);
-// - the D-Bus connection thread (the accessibility bridge and the desktop integration).
+// - the D-Bus connection thread (the accessibility bridge and the desktop integration),
+//   where the session names a bus.
 void doLoaderBoundSteps() {
   QBuffer unknown;
   unknown.setData(QByteArray(16, '\0'));
@@ -77,7 +78,7 @@ void doLoaderBoundSteps() {
   QImageReader::imageFormat(&unknown);
   (void)QRegularExpression(QStringLiteral("^.+$")).match(QStringLiteral("x"));
   QThreadPool::globalInstance()->start([] {});
-  (void)QDBusConnection::sessionBus();
+  if (qx::platform::sessionBusNamed()) (void)QDBusConnection::sessionBus();
 }
 
 }  // namespace
