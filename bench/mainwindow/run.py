@@ -3,7 +3,7 @@
 
 Usage: bench/mainwindow/run.py BUILD_DIR [REPEATS]
 
-Makes a 20 s 640x480 H.264 + AAC "testsrc" clip with ffmpeg and, on a fresh Xvfb screen for
+Makes a 20 s 1280x720 H.264 + AAC "testsrc" clip with ffmpeg and, on a fresh Xvfb screen for
 every start, runs first_frame_probe (built with -DQX_BUILD_BENCH=ON) on
   - QX: `bin/QX clip` with a fresh data folder, first-start answers taken from the defaults,
     audio output off;
@@ -45,7 +45,7 @@ def main():
             return 1
     tmp = qb.temp_folder("qx-mainwindow-bench-")
     try:
-        clip = qb.make_clip(tmp, 640, 480, 20, name="clip.mkv")
+        clip = qb.make_clip(tmp, 1280, 720, 20, name="clip.mkv")
         results = {"QX": [], "mpv": []}
         for i in range(repeats):
             data = os.path.join(tmp, f"xdg{i}")
