@@ -287,6 +287,8 @@ TEST(PreviewWindows, DeletedContainerLeavesThePreview) {
   ASSERT_TRUE(QFile::copy(qxtest::sourceDir() + QStringLiteral("/resources/skin/DEFNEWSKIN.qxs"),
                           dir + QStringLiteral("/Def.qxs")));
   w->LoadFile(true, dir + QStringLiteral("/Def.qxs"));
+  // The panel's clock text blinks every second; a fixed clock keeps the two grabs comparable.
+  w->previewClock().now = [] { return QTime(7, 5, 3); };
   w->rebuildPreview();
   TFormQxSkin *s = w->previewMain();
   ASSERT_FALSE(s->imCaption->picture().isNull());
