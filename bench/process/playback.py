@@ -7,7 +7,8 @@ Each program plays the same 1280x720 H.264 + AAC clip (as long as SECONDS plus 1
 Xvfb screen (QX with a fresh data folder, audio output off; `mpv --vo=x11 --ao=null`), twice:
   - 1:1: the window as large as the picture or larger (a 1920x1080 screen, both programs'
     default window sizes);
-  - scaled: the screen is 1024x600, so each program fits the picture into a smaller window.
+  - scaled: the screen is 1024x600; QX fits its window to it and scales the picture into a
+    910x512 area, and mpv is given a window of that size (left alone it would not scale).
 The CPU time (user + system) of the whole process tree over SECONDS (default 20), starting 3 s
 after the start, is read from /proc. Prints the medians in CPU seconds and the ratios QX / mpv
 (goal: at most 1.0 both).
@@ -19,6 +20,12 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import qxbench as qb  # noqa: E402
+
+
+# Without a window manager mpv keeps its window at the picture's size even where the screen is
+# smaller, and the X server merely clips it; so in the scaled run mpv is given the window QX's
+# picture area has on that screen (910x512 with the default skin), and both scale the same pixels.
+MPV_WINDOW = {"1:1": [], "scaled": ["--geometry=910x512"]}
 
 
 def measure(cmd, env, seconds, screen):
@@ -51,7 +58,7 @@ def main():
             for mode, screen in modes.items():
                 env = qb.qx_env(tmp, "", f"{i}{mode[0]}")
                 res[("QX", mode)].append(measure([qx, clip], env, seconds, screen))
-                res[("mpv", mode)].append(measure(qb.mpv_cmd(clip), env, seconds, screen))
+                res[("mpv", mode)].append(measure(qb.mpv_cmd(*MPV_WINDOW[mode], clip), env, seconds, screen))
         med = {k: qb.median(v) for k, v in res.items()}
         for mode in modes:
             print(f"{mode:7} QX {med[('QX', mode)]:6.2f} s  mpv {med[('mpv', mode)]:6.2f} s  CPU over {seconds:.0f} s"
