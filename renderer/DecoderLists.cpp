@@ -115,9 +115,21 @@ int DecoderThreadsForPicture(int64_t width, int64_t height, int autoThreads) {
   return threads < autoThreads ? int(threads) : 0;
 }
 
-int AutoDecoderThreads() {
+int ScalerThreadsFor(int64_t picturePixels, int64_t outputPixels, int processors) {
+  constexpr int64_t kPixelsPerThread = 1280 * 720;
+  const int64_t pixels = std::max(picturePixels, outputPixels);
+  if (pixels <= 0) return 0;
+  const int64_t threads = std::max<int64_t>(2, (pixels + kPixelsPerThread - 1) / kPixelsPerThread);
+  return threads < processors ? int(threads) : 0;
+}
+
+int ProcessorCount() {
   cpu_set_t cpus;
-  const int count = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+  return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+}
+
+int AutoDecoderThreads() {
+  const int count = ProcessorCount();
   return count > 1 ? std::min(count + 1, 16) : 1;
 }
 

@@ -32,6 +32,13 @@ const char *HwProfileCheck(int32_t compatCheck);
 // far less memory than with a thread per processor. 0 (libmpv's automatic count, `autoThreads`)
 // when the size is unknown or the count would reach the automatic one.
 int DecoderThreadsForPicture(int64_t width, int64_t height, int autoThreads);
+// libmpv's software scaler threads ("zimg-threads") for a picture of `picturePixels` drawn into
+// an area of `outputPixels`: one per 1280 x 720 of the larger and at least two. The automatic
+// count (one per processor) spends more on handing out slices of such small pictures than the
+// slices save. 0 (automatic) when nothing is known or the count would reach `processors`.
+int ScalerThreadsFor(int64_t picturePixels, int64_t outputPixels, int processors);
+// The processors this process may run on.
+int ProcessorCount();
 // libmpv's automatic decoder thread count here: the processors this process may run on, plus
 // one when there are several, at most 16.
 int AutoDecoderThreads();

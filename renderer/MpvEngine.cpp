@@ -137,6 +137,10 @@ bool MpvEngine::ensure() {
     return false;
   }
   mpv_request_log_messages(h, "warn");
+  if (char *threads = mpv_get_property_string(h, "zimg-threads")) {
+    scalerThreadsAuto_ = std::strcmp(threads, "auto") == 0;
+    mpv_free(threads);
+  }
   for (const auto &o : kObserved) mpv_observe_property(h, o.id, o.name, o.format);
   mpv_hook_add(h, 0, "on_preloaded", 0);
   mpv_ = h;
@@ -152,6 +156,20 @@ void MpvEngine::setTicker(std::function<bool()> tick) {
   wakeTicker();
 }
 
+void MpvEngine::setOutputSize(int64_t width, int64_t height) {
+  if (outputPixels_.exchange(width * height) != width * height) wakeTicker();
+}
+
+void MpvEngine::sizeScalerThreads() {
+  if (!scalerThreadsAuto_) return;
+  static const int processors = ProcessorCount();
+  const int wanted = ScalerThreadsFor(picturePixels_.load(), outputPixels_.load(), processors);
+  if (wanted == scalerThreads_) return;
+  scalerThreads_ = wanted;
+  setString("zimg-threads", wanted ? std::to_string(wanted) : std::string("auto"));
+  logLine(std::to_string(wanted) + " scaler threads (0: one per processor)");
+}
+
 void MpvEngine::wakeTicker() {
   if (mpv_) mpv_wakeup(mpv_);
 }
@@ -164,6 +182,7 @@ void MpvEngine::eventLoop() {
     if (e->event_id == MPV_EVENT_SHUTDOWN) break;
     if (e->event_id == MPV_EVENT_HOOK) preloaded(static_cast<mpv_event_hook *>(e->data)->id);
     else if (e->event_id != MPV_EVENT_NONE) handleEvent(*e);
+    sizeScalerThreads();
     std::function<bool()> tick;
     {
       std::lock_guard<std::mutex> lock(m_);
@@ -174,6 +193,8 @@ void MpvEngine::eventLoop() {
 }
 
 void MpvEngine::handleEvent(const mpv_event &e) {
+  // Before the bookkeeping: whoever waits for this event reads afresh once it is seen.
+  if (e.event_id != MPV_EVENT_LOG_MESSAGE) changed();
   bool notify = false;
   {
     std::lock_guard<std::mutex> lock(m_);
@@ -278,6 +299,8 @@ void MpvEngine::preloaded(uint64_t hookId) {
       logLine(std::to_string(fitting) + " decoder threads for a " + std::to_string(width) + "x" +
               std::to_string(height) + " picture");
     }
+  picturePixels_ = width * height;
+  sizeScalerThreads();
   mpv_hook_continue(mpv_, hookId);
 }
 
@@ -426,7 +449,27 @@ bool MpvEngine::position(double &seconds) const {
       return true;
     }
   }
-  return getDouble("time-pos", seconds);
+  return readRecent("time-pos", positionRead_, seconds);
+}
+
+bool MpvEngine::duration(double &seconds) const { return readRecent("duration", durationRead_, seconds); }
+
+bool MpvEngine::readRecent(const char *name, Reading &reading, double &value) const {
+  constexpr auto kReuse = std::chrono::milliseconds(15);
+  const auto now = std::chrono::steady_clock::now();
+  // Taken before the read: a change that lands while it runs leaves the reading stale.
+  const uint64_t epoch = epoch_.load();
+  {
+    std::lock_guard<std::mutex> lock(readingsMutex_);
+    if (reading.epoch == epoch && now - reading.at < kReuse) {
+      value = reading.value;
+      return true;
+    }
+  }
+  if (!getDouble(name, value)) return false;
+  std::lock_guard<std::mutex> lock(readingsMutex_);
+  reading = {value, now, epoch};
+  return true;
 }
 
 bool MpvEngine::seekKeyFrame(double seconds) {
@@ -475,7 +518,7 @@ int MpvEngine::command(const std::vector<std::string> &args) {
   std::vector<const char *> argv;
   for (const auto &a : args) argv.push_back(a.c_str());
   argv.push_back(nullptr);
-  return mpv_command(mpv_, argv.data());
+  return wrote(mpv_command(mpv_, argv.data()));
 }
 
 int MpvEngine::commandRet(const std::vector<std::string> &args, mpv_node *result) {
@@ -484,28 +527,28 @@ int MpvEngine::commandRet(const std::vector<std::string> &args, mpv_node *result
   std::vector<const char *> argv;
   for (const auto &a : args) argv.push_back(a.c_str());
   argv.push_back(nullptr);
-  return mpv_command_ret(mpv_, argv.data(), result);
+  return wrote(mpv_command_ret(mpv_, argv.data(), result));
 }
 
 int MpvEngine::setString(const char *name, const std::string &value) {
   if (!mpv_) return MPV_ERROR_UNINITIALIZED;
-  return mpv_set_property_string(mpv_, name, value.c_str());
+  return wrote(mpv_set_property_string(mpv_, name, value.c_str()));
 }
 
 int MpvEngine::setFlag(const char *name, bool value) {
   if (!mpv_) return MPV_ERROR_UNINITIALIZED;
   int v = value ? 1 : 0;
-  return mpv_set_property(mpv_, name, MPV_FORMAT_FLAG, &v);
+  return wrote(mpv_set_property(mpv_, name, MPV_FORMAT_FLAG, &v));
 }
 
 int MpvEngine::setDouble(const char *name, double value) {
   if (!mpv_) return MPV_ERROR_UNINITIALIZED;
-  return mpv_set_property(mpv_, name, MPV_FORMAT_DOUBLE, &value);
+  return wrote(mpv_set_property(mpv_, name, MPV_FORMAT_DOUBLE, &value));
 }
 
 int MpvEngine::setInt(const char *name, int64_t value) {
   if (!mpv_) return MPV_ERROR_UNINITIALIZED;
-  return mpv_set_property(mpv_, name, MPV_FORMAT_INT64, &value);
+  return wrote(mpv_set_property(mpv_, name, MPV_FORMAT_INT64, &value));
 }
 
 bool MpvEngine::getDouble(const char *name, double &value) const {

@@ -11,6 +11,7 @@
 #include <mpv/client.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -84,6 +85,8 @@ class MpvEngine {
   bool seekExact(double seconds);
   // The playback position in seconds: the target of an exact seek under way, else mpv's.
   bool position(double &seconds) const;
+  // The length of the loaded media in seconds.
+  bool duration(double &seconds) const;
   // Seeks to the last key frame at or before the target and waits (bounded) until playback
   // restarted there.
   bool seekKeyFrame(double seconds);
@@ -126,6 +129,9 @@ class MpvEngine {
   // While on, a file whose picture is standard definition is decoded in software even where
   // hardware decoding is on (decided per file before its decoders start).
   void setHwOffForSD(bool on) { hwOffForSD_ = on; }
+  // The size (device pixels) of the area software-rendered frames are drawn into: with the
+  // picture's size it sets the scaler's thread count, unless the options name one (any thread).
+  void setOutputSize(int64_t width, int64_t height);
 
   // Called on the event thread after every event and, while it answers true (an overlay that
   // refreshes or expires is up), four times a second; while it answers false the thread
@@ -141,9 +147,30 @@ class MpvEngine {
   void handleEvent(const mpv_event &e);
   // The hook before a file's decoders start (event thread).
   void preloaded(uint64_t hookId);
+  // Event thread: applies the scaler thread count for the current picture and output size.
+  void sizeScalerThreads();
   void postEndOfMedia();
   bool load(const std::string &path, const std::string &subtitle, uint32_t generation);
   bool waitFor(const std::function<bool()> &done, int ms);
+
+  // Position and duration are asked for several times in each tick of the player's timers,
+  // and every read is a round trip to mpv's core thread. A read is reused while nothing has
+  // happened since (no command or property write from here, no event from mpv, such as a new
+  // time-pos) and for at most a few milliseconds.
+  struct Reading {
+    double value = 0;
+    std::chrono::steady_clock::time_point at{};
+    uint64_t epoch = ~uint64_t(0);
+  };
+  bool readRecent(const char *name, Reading &reading, double &value) const;
+  void changed() { epoch_.fetch_add(1); }
+  int wrote(int rc) {
+    changed();
+    return rc;
+  }
+  std::atomic<uint64_t> epoch_{0};
+  mutable std::mutex readingsMutex_;
+  mutable Reading positionRead_, durationRead_;
 
   std::atomic<mpv_handle *> mpv_{nullptr};
   std::mutex initMutex_;
@@ -174,6 +201,9 @@ class MpvEngine {
   std::atomic<uint32_t> lastGeneration_{0};
   std::atomic<uint32_t> notifyTarget_{0};
   std::atomic<bool> hwOffForSD_{false};
+  std::atomic<int64_t> picturePixels_{0}, outputPixels_{0};
+  bool scalerThreadsAuto_ = false;  // the options leave the count to libmpv (set before the event thread)
+  int scalerThreads_ = 0;           // the count applied, 0 = libmpv's own (event thread)
 };
 
 // Text conversions at the library's boundary.

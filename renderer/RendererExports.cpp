@@ -174,6 +174,7 @@ void applyVideoWindow(uint32_t panelHandle) {
       delete w;
       return;
     }
+    w->onTargetSize = [&L](QSize s) { L.engine.setOutputSize(s.width(), s.height()); };
     L.widget = w;
     L.engine.setString("vo", "libmpv");
   });
@@ -427,7 +428,7 @@ HRESULT Lib_Playback_JumpBackward(int64_t targetMs, int32_t keyFrame) {
 HRESULT Lib_Playback_GetDuration(int64_t *durationMs) {
   if (!durationMs) return E_POINTER;
   double d = 0;
-  if (!lib().engine.loaded() || !lib().engine.getDouble("duration", d)) return put(durationMs, int64_t(0));
+  if (!lib().engine.loaded() || !lib().engine.duration(d)) return put(durationMs, int64_t(0));
   return put(durationMs, std::max<int64_t>(0, toMs(d)));
 }
 

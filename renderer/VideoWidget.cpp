@@ -256,6 +256,7 @@ void VideoWidget::resizeEvent(QResizeEvent *e) {
     pending_ = true;
   }
   cv_.notify_all();
+  if (onTargetSize) onTargetSize(e->size() * devicePixelRatioF());
 }
 
 bool VideoWidget::eventFilter(QObject *watched, QEvent *event) {

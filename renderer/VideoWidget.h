@@ -13,6 +13,8 @@
 #include <QPoint>
 #include <QWidget>
 
+#include <functional>
+
 #include "renderer/XShmPresenter.h"
 
 #include <atomic>
@@ -38,6 +40,8 @@ class VideoWidget : public QWidget {
   void clearPicture();
   // Finds the widget whose "qxWindowHandle" property equals `handle` (GUI thread).
   static QWidget *findPanel(uint32_t handle);
+  // Called with the size (device pixels) frames are rendered at, whenever it changes.
+  std::function<void(QSize)> onTargetSize;
 
  protected:
   void paintEvent(QPaintEvent *) override;

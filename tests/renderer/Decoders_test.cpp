@@ -1,12 +1,15 @@
 // The decoder switches as libmpv decoder lists: which libavcodec decoders a switch that is off
 // denies, the list text libmpv is given, and through the real library: a clip whose only
-// decoder is switched off opens without a picture, and with the switch on again it has one.
+// decoder is switched off opens without a picture, and with the switch on again it has one;
+// the threads of the decoder and of the picture scaler.
 #include "RendererLib.h"
 
+#include "platform/MessageBus.h"
 #include "renderer/DecoderLists.h"
 
 #include <QStringList>
 #include <QThread>
+#include <QWidget>
 
 #include <dlfcn.h>
 
@@ -78,6 +81,53 @@ TEST(DecoderLists, FrameThreadsFollowThePictureSizeUpToTheAutomaticCount) {
   EXPECT_GE(autoThreads, 1);
   EXPECT_LE(autoThreads, 16);
   EXPECT_NE(autoThreads, 2);  // one processor decodes on one thread, several get one more
+}
+
+TEST(DecoderLists, ScalerThreadsFollowTheLargerOfPictureAndOutputUpToTheProcessors) {
+  constexpr int64_t k720p = 1280 * 720, k1080p = 1920 * 1080, k4K = 3840 * 2160;
+  struct Case {
+    int64_t picture, output;
+    int processors, threads;
+  } cases[] = {{k720p, 910 * 512, 8, 2},     {k720p, k720p, 8, 2},    {320 * 240, 400 * 300, 8, 2} /* at least two */,
+               {k720p, k1080p, 8, 3},        {k1080p, 910 * 512, 8, 3} /* the larger counts */,
+               {k4K, k720p, 8, 0},           {k1080p, k1080p, 3, 0} /* reaches the processors */,
+               {k720p, 0, 8, 2},             {0, k1080p, 8, 3} /* one side unknown */,
+               {0, 0, 8, 0} /* nothing known */, {k720p, k720p, 2, 0}};
+  for (const Case &c : cases)
+    EXPECT_EQ(km::ScalerThreadsFor(c.picture, c.output, c.processors), c.threads)
+        << c.picture << " " << c.output << " on " << c.processors;
+  EXPECT_EQ(km::AutoDecoderThreads(), km::ProcessorCount() > 1 ? std::min(km::ProcessorCount() + 1, 16) : 1);
+}
+
+// In the real library the count follows the picture and the panel the picture is drawn into.
+TEST(Scaler, ThreadsFollowThePictureAndThePanelItIsDrawnInto) {
+  ASSERT_TRUE(api().error.empty()) << api().error;
+  QWidget panel;
+  const auto handle = qx::platform::registerWindow(&panel, [](std::uint32_t, std::uintptr_t, std::intptr_t) {
+    return std::intptr_t(0);
+  });
+  panel.setProperty("qxWindowHandle", handle);
+  panel.resize(400, 300);
+  panel.show();
+  const QString log = qxtest::freshDir(QStringLiteral("scaler")) + QStringLiteral("/QX_video.log");
+  const std::u16string logPath = u16(log);
+  TRendererSetup s{};
+  s.VideoWindow = handle;
+  s.SubtitleFolders = u"";
+  s.LogPath = logPath.c_str();
+  s.LogOpen = -1;
+  ASSERT_EQ(api().Lib_System_Setup(&s), S_OK);
+  openMedia(QStringLiteral("clip.mkv"));  // 320x240 in 400x300
+  const auto logged = [&](const char *line, int times) {
+    return spinUntil([&] { return QString::fromUtf8(qxtest::readFile(log)).count(QLatin1String(line)) == times; }, 3000);
+  };
+  const int processors = km::ProcessorCount();
+  if (processors > 2) EXPECT_TRUE(logged("2 scaler threads", 1)) << qxtest::readFile(log).toStdString();
+  panel.resize(1920, 1080);
+  if (processors > 3) EXPECT_TRUE(logged("3 scaler threads", 1)) << qxtest::readFile(log).toStdString();
+  panel.resize(640, 480);
+  if (processors > 3) EXPECT_TRUE(logged("2 scaler threads", 2)) << qxtest::readFile(log).toStdString();
+  api().Lib_System_CleanUp();
 }
 
 class Decoders : public ::testing::Test {

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QThread>
 
+#include <functional>
+
 using namespace rtest;
 
 namespace {
@@ -112,6 +114,42 @@ TEST_F(Playback, KeyFrameJumpsLandOnTheKeyFrameBeforeTheTarget) {
   EXPECT_NEAR(double(position()), 10000.0, 40.0);
   EXPECT_EQ(api().Lib_Playback_JumpBackward(12500, 0), S_OK);
   EXPECT_NEAR(double(position()), 12500.0, 40.0);
+}
+
+// Position and duration are read many times a tick; a read made just before a change must
+// never stand in for one made right after it.
+TEST_F(Playback, PositionAndDurationFollowEachChangeAtOnce) {
+  const auto duration = [] {
+    int64_t d = -1;
+    api().Lib_Playback_GetDuration(&d);
+    return d;
+  };
+  const auto readTwice = [&] {
+    position();
+    duration();
+    return std::make_pair(position(), duration());
+  };
+  const int64_t clipMs = ffprobeDurationMs(openMedia(QStringLiteral("clip.mkv")));
+  EXPECT_NEAR(double(readTwice().second), double(clipMs), 40.0);
+  struct Step {
+    const char *name;
+    std::function<void()> change;
+    int64_t position, duration;  // position -1: not checked
+  } steps[] = {
+      {"key-frame jump", [] { api().Lib_Playback_JumpForward(2300, -1); }, 2000, clipMs},
+      {"frame step", [] { api().Lib_Playback_FrameStep(1); }, 2040, clipMs},
+      {"exact seek", [] { api().Lib_Playback_SetPosition(1230, 0); }, 1230, clipMs},
+      {"other file", [] { openMedia(QStringLiteral("longgop.mp4")); }, 0, 30000},
+      {"key-frame jump there", [] { api().Lib_Playback_JumpForward(15000, -1); }, 10000, 30000},
+      {"stop", [] { api().Lib_Playback_SetState(KM_STATE_STOPPED); }, -1, 0},
+  };
+  for (const Step &s : steps) {
+    readTwice();
+    s.change();
+    const auto [pos, dur] = readTwice();
+    if (s.position >= 0) EXPECT_NEAR(double(pos), double(s.position), 45.0) << s.name;
+    EXPECT_NEAR(double(dur), double(s.duration), 45.0) << s.name;
+  }
 }
 
 TEST_F(Playback, RateAndFrameStep) {
