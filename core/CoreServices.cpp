@@ -162,7 +162,8 @@ QString TCore::ExpandTitleTagsWith(const QString &templ, const TitleTagInputs &i
 
 QString TCore::ExpandTitleTags(const QString &templ) const {
   TitleTagInputs in;
-  in.now = QTime::currentTime();
+  // The clock is read only for a text that shows it: each read checks the time zone file.
+  if (templ.contains(QLatin1String("{TIME}"))) in.now = QTime::currentTime();
   in.hasPlayer = DShowHelper != nullptr;
   // Position and duration are asked of the renderer only for a text that shows them: the
   // skin's texts are expanded at every core tick.

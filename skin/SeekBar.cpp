@@ -178,17 +178,29 @@ void TOptiSeeker::DrawLabel(QPainter &p, const QString &text, int x) {
     if (!TicksHidden) DrawArea(HighTick, p, QPoint(x, 7));
     if (text.isEmpty()) return;
     static const QFont font = LargeLabelFont();
-    static const int baseline = LargeLabelBaseline(font);
+    static const int top = LargeLabelBaseline(font) - QFontMetrics(font).ascent();
     p.setFont(font);
     p.setPen(st.TimeLabelColor);
     const int left = text.size() == 7 ? x - 14 : x - 11;
     p.setClipRect(QRect(left, 0, right - left, kLabelBand));
-    p.drawText(QPoint(left, baseline), text);
+    p.drawStaticText(QPoint(left, top), LabelLayout(text, font));
     p.setClipping(false);
   } else {
     if (Font) Font->DrawText(text, p, QRect(x - 12, Bar.y(), right - (x - 12), 5 - Bar.y()));
     if (!TicksHidden) DrawArea(HighTick, p, QPoint(x, 7));
   }
+}
+
+const QStaticText &TOptiSeeker::LabelLayout(const QString &text, const QFont &font) {
+  auto it = FLabelLayouts.find(text);
+  if (it == FLabelLayouts.end()) {
+    if (FLabelLayouts.size() >= 256) FLabelLayouts.clear();  // another duration's labels
+    QStaticText layout(text);
+    layout.setTextFormat(Qt::PlainText);
+    layout.prepare(QTransform(), font);
+    it = FLabelLayouts.insert(text, layout);
+  }
+  return *it;
 }
 
 void TOptiSeeker::SeekTo(int x) {

@@ -8,7 +8,9 @@
 #include "skin/OptiBuilder.h"
 
 #include <QFont>
+#include <QHash>
 #include <QImage>
+#include <QStaticText>
 
 class TOptiSeeker : public QWidget {
   Q_OBJECT
@@ -50,6 +52,9 @@ class TOptiSeeker : public QWidget {
  private:
   void DrawScale(QPainter &p);
   void DrawLabel(QPainter &p, const QString &text, int x);
+  // The laid-out text of a large-font label: shaping it is most of a paint, and the bar
+  // repaints whenever the thumb moves a pixel.
+  const QStaticText &LabelLayout(const QString &text, const QFont &font);
   void SeekTo(int x);
 
   // What a paint shows: the core notifier's ticks repaint only when it differs from the last
@@ -69,6 +74,7 @@ class TOptiSeeker : public QWidget {
   int FLastX = 0;
   QImage FMarker;  // 5 x 3 bookmark marker of one particular skin
   bool FMarkerPainted = false;
+  QHash<QString, QStaticText> FLabelLayouts;
 };
 
 class TOptiSeekerWrapper : public TOptiWrapper {
