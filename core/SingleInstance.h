@@ -66,11 +66,6 @@ class TAppProxy : public QObject {
   bool SendToCopy(const QString &text, int timeoutMs = 5000) const;
   // Asks the running copy to exit; true once it answered.
   bool SendExitRequest(int timeoutMs = 5000) const;
-  // SendToCopy over a plain socket, for a process that has no application object yet
-  // (SendHandoffDirect).
-  bool SendToCopyDirect(const QString &text, int timeoutMs = 5000) const {
-    return SendHandoffDirect(className_, text, timeoutMs);
-  }
 
   // The hand-off queue.
   void AddParam(const QString &text);

@@ -4,6 +4,7 @@
 
 #include "core/CommandCatalogue.h"
 #include "core/Modules.h"
+#include "playback/RendererPreload.h"
 #include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
@@ -60,8 +61,7 @@ bool CQXPlayerVideo::LoadRendererModule() {
   const std::shared_ptr<void> loadedAhead =
       Modules().awaitRendererPreload ? Modules().awaitRendererPreload() : nullptr;
   auto lib = std::make_unique<qx::platform::DynamicLibrary>();
-  const QString beside =
-      QDir(qx::platform::programDir()).filePath(QString::fromLatin1(KM_RENDERER_LIBRARY_NAME));
+  const QString beside = RendererLibraryBesideProgram();
   bool loaded = QFileInfo::exists(beside) && lib->load(beside);
   if (!loaded) {
     if (QFileInfo::exists(beside))

@@ -91,7 +91,8 @@ void StartRendererPreload(const QString &path) {
   Modules().awaitRendererPreload = [state] { return awaitWorker(*state); };
 }
 
-void StartRendererPreload() {
-  StartRendererPreload(QDir(qx::platform::programDir())
-                           .filePath(QString::fromLatin1(KM_RENDERER_LIBRARY_NAME)));
+QString RendererLibraryBesideProgram() {
+  return QDir(qx::platform::programDir()).filePath(QString::fromLatin1(KM_RENDERER_LIBRARY_NAME));
 }
+
+void StartRendererPreload() { StartRendererPreload(RendererLibraryBesideProgram()); }

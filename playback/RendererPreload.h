@@ -21,3 +21,5 @@
 void StartRendererPreload(const QString &path);
 // The same for the library beside the program file, where the player looks first.
 void StartRendererPreload();
+// The renderer library's path beside the program file.
+QString RendererLibraryBesideProgram();

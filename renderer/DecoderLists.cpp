@@ -108,19 +108,23 @@ bool HwdecOffForPicture(bool offForSD, int64_t height) { return offForSD && heig
 
 const char *HwProfileCheck(int32_t compatCheck) { return compatCheck == 3 ? "no" : "yes"; }
 
+namespace {
+// One thread per `pixelsPerThread` of `pixels`, at least two; 0 (libmpv's automatic count)
+// when nothing is known or the count would reach `automatic`.
+int threadsForPixels(int64_t pixels, int64_t pixelsPerThread, int automatic) {
+  if (pixels <= 0) return 0;
+  const int64_t threads = std::max<int64_t>(2, (pixels + pixelsPerThread - 1) / pixelsPerThread);
+  return threads < automatic ? int(threads) : 0;
+}
+}  // namespace
+
 int DecoderThreadsForPicture(int64_t width, int64_t height, int autoThreads) {
-  constexpr int64_t kPixelsPerThread = 640 * 480;
   if (width <= 0 || height <= 0) return 0;
-  const int64_t threads = std::max<int64_t>(2, (width * height + kPixelsPerThread - 1) / kPixelsPerThread);
-  return threads < autoThreads ? int(threads) : 0;
+  return threadsForPixels(width * height, 640 * 480, autoThreads);
 }
 
 int ScalerThreadsFor(int64_t picturePixels, int64_t outputPixels, int processors) {
-  constexpr int64_t kPixelsPerThread = 1280 * 720;
-  const int64_t pixels = std::max(picturePixels, outputPixels);
-  if (pixels <= 0) return 0;
-  const int64_t threads = std::max<int64_t>(2, (pixels + kPixelsPerThread - 1) / kPixelsPerThread);
-  return threads < processors ? int(threads) : 0;
+  return threadsForPixels(std::max(picturePixels, outputPixels), 1280 * 720, processors);
 }
 
 int ProcessorCount() {
