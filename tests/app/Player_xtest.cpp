@@ -44,6 +44,15 @@ int bestMatch(const QImage &shot, const QImage &frame, QPoint *at = nullptr) {
   return best;
 }
 
+// How many threads of process `pid` have the name `name`.
+int threadsNamed(qint64 pid, const char *name) {
+  int n = 0;
+  const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+  for (const QString &t : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    if (qxtest::readFile(tasks + QLatin1Char('/') + t + QStringLiteral("/comm")).trimmed() == name) ++n;
+  return n;
+}
+
 using PlayerProgram = xprogram::ProgramTest;
 
 TEST_F(PlayerProgram, FirstFrameShowsTheSeekBarMovesAndSpacePauses) {
@@ -80,6 +89,8 @@ TEST_F(PlayerProgram, FirstFrameShowsTheSeekBarMovesAndSpacePauses) {
   // The seek bar: the top 30 rows of the control panel, left of the time text.
   const QRect seekRow(4, a.height() - 103, a.width() * 65 / 100, 30);
   EXPECT_GT(changed(a, b, seekRow), 10) << "the seek bar did not move";
+  // A small picture in a small window is scaled on two threads, not on one per processor.
+  EXPECT_LE(threadsNamed(p->processId(), "mpv/worker"), 2);
 
   key(w, QStringLiteral("space"));
   const qint64 spaceAt = sinceStart.elapsed();
