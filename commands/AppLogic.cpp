@@ -645,3 +645,5 @@ void TAppLogic::ShowCommandHelp() {
   TCommandCenter *center = CoreCommandCenter();
   if (Core && center) Core->ShowOSD(center->HelpText(), 5, 6);
 }
+
+TAppLogic *CoreAppLogic() { return Core ? dynamic_cast<TAppLogic *>(Core->AppLogic.get()) : nullptr; }

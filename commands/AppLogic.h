@@ -76,6 +76,9 @@ class TAppLogic : public AppLogicModule {
   QList<QString> stateNames_;
 };
 
+// The running core's application logic; null before the core exists.
+TAppLogic *CoreAppLogic();
+
 std::unique_ptr<AppLogicModule> MakeAppLogic(TModelManager &manager);
 
 // The options dialog's maker, registered by the options subsystem: it creates the dialog (as

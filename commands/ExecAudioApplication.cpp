@@ -31,12 +31,6 @@
 
 namespace S = qx::settings;
 
-namespace {
-
-TAppLogic *logic() { return Core ? dynamic_cast<TAppLogic *>(Core->AppLogic.get()) : nullptr; }
-
-}  // namespace
-
 // ---------------------------------------------------------------------------------------------
 // Category 7
 
@@ -101,24 +95,24 @@ void TCommandExecutor::cmdAudioShift(int id) {
 
 void TCommandExecutor::cmdPreferences(int id) {
   resetWheel();
-  TAppLogic *l = logic();
+  TAppLogic *l = CoreAppLogic();
   if (!l) return notYet(id);
   if (!hasOptionsDialog()) return l->ShowPreferences();  // says it is not available
   // The modal dialog runs from the event loop, after the key that asked for it has ended: run
   // inside its handling, the key ran the command again once the dialog closed.
   QTimer::singleShot(0, QCoreApplication::instance(), [] {
-    if (TAppLogic *later = logic()) later->ShowPreferences();
+    if (TAppLogic *later = CoreAppLogic()) later->ShowPreferences();
   });
 }
 
 void TCommandExecutor::cmdHelp(int) {
   resetWheel();
-  if (TAppLogic *l = logic()) l->ShowHelp();
+  if (TAppLogic *l = CoreAppLogic()) l->ShowHelp();
 }
 
 void TCommandExecutor::cmdAbout(int) {
   resetWheel();
-  if (TAppLogic *l = logic()) l->ShowAbout();
+  if (TAppLogic *l = CoreAppLogic()) l->ShowAbout();
 }
 
 void TCommandExecutor::cmdExit(int) {
@@ -129,7 +123,7 @@ void TCommandExecutor::cmdExit(int) {
 
 void TCommandExecutor::cmdPowerOff(int) {
   resetWheel();
-  if (TAppLogic *l = logic()) l->PowerOff();
+  if (TAppLogic *l = CoreAppLogic()) l->PowerOff();
 }
 
 void TCommandExecutor::cmdHibernate(int) {
@@ -164,7 +158,7 @@ void TCommandExecutor::cmdForgetMediaSettings(int) {
 }
 
 void TCommandExecutor::cmdCommandHelp(int) {
-  if (TAppLogic *l = logic()) l->ShowCommandHelp();
+  if (TAppLogic *l = CoreAppLogic()) l->ShowCommandHelp();
 }
 
 void TCommandExecutor::cmdScheduler(int) {

@@ -24,7 +24,6 @@ namespace S = qx::settings;
 
 namespace {
 
-TAppLogic *logic() { return Core ? dynamic_cast<TAppLogic *>(Core->AppLogic.get()) : nullptr; }
 
 constexpr int slotFrameStep = 2;
 
@@ -34,7 +33,7 @@ constexpr int slotFrameStep = 2;
 // Category 0
 
 void TCommandExecutor::cmdOpenFiles(int) {
-  if (TAppLogic *l = logic()) l->OpenFiles();
+  if (TAppLogic *l = CoreAppLogic()) l->OpenFiles();
 }
 
 void TCommandExecutor::cmdFileInfo(int) {
@@ -73,12 +72,12 @@ void TCommandExecutor::cmdClearHistory(int) {
 
 void TCommandExecutor::cmdPlayDisc(int) {
   resetWheel();
-  if (TAppLogic *l = logic()) l->PlayDiscDrive();
+  if (TAppLogic *l = CoreAppLogic()) l->PlayDiscDrive();
 }
 
 void TCommandExecutor::cmdOpenDiscFolder(int) {
   resetWheel();
-  if (TAppLogic *l = logic()) l->OpenDiscFolder();
+  if (TAppLogic *l = CoreAppLogic()) l->OpenDiscFolder();
 }
 
 void TCommandExecutor::cmdOpenChooser(int id) {

@@ -31,7 +31,6 @@ namespace S = qx::settings;
 
 namespace {
 
-TAppLogic *logic() { return Core ? dynamic_cast<TAppLogic *>(Core->AppLogic.get()) : nullptr; }
 
 constexpr int slotScreenShot = 13;
 constexpr int slotSubtitleSettings = 14;
@@ -101,12 +100,12 @@ void TCommandExecutor::cmdAddFiles(int) {
     fromRemote(false);
   }
   if (openChooser()) w->OpenExAddToList();
-  else if (TAppLogic *l = logic()) l->AddFiles();
+  else if (TAppLogic *l = CoreAppLogic()) l->AddFiles();
 }
 
 void TCommandExecutor::cmdAddFolder(int) {
   resetWheel();
-  if (TAppLogic *l = logic()) l->AddFolder();
+  if (TAppLogic *l = CoreAppLogic()) l->AddFolder();
 }
 
 void TCommandExecutor::cmdDeleteSelected(int id) {
@@ -139,7 +138,7 @@ void TCommandExecutor::cmdClearPlayList(int) {
 
 void TCommandExecutor::cmdSavePlayList(int) {
   resetWheel();
-  if (TAppLogic *l = logic()) l->SavePlayList();
+  if (TAppLogic *l = CoreAppLogic()) l->SavePlayList();
 }
 
 void TCommandExecutor::cmdMoveSelected(int id) {

@@ -18,13 +18,13 @@ using qx::platform::HotKeyGrabber;
 
 namespace {
 
-struct KeyNameEntry {
+struct GlobalKeyNameEntry {
   int code;
   const char *name;
 };
 
 // The hot keys' key names; codes not listed are written "<code>".
-const KeyNameEntry kKeyNames[] = {
+const GlobalKeyNameEntry kKeyNames[] = {
     {0, "Zilch"},       {8, "BackSpace"},   {9, "Tab"},          {12, "Clear"},      {13, "Enter"},
     {16, ""},           {17, ""},           {18, ""},            {19, "Pause"},      {20, "CapsLock"},
     {27, "Esc"},        {32, "Space"},      {33, "PageUp"},      {34, "PageDown"},   {35, "End"},
@@ -44,7 +44,7 @@ QString plainName(int code) {
   if ((code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z')) return QString(QChar(code));
   if (code >= 96 && code <= 105) return QStringLiteral("NP%1").arg(code - 96);
   if (code >= 112 && code <= 123) return QStringLiteral("F%1").arg(code - 111);
-  for (const KeyNameEntry &e : kKeyNames)
+  for (const GlobalKeyNameEntry &e : kKeyNames)
     if (e.code == code) return QString::fromLatin1(e.name);
   return QStringLiteral("<%1>").arg(code);
 }

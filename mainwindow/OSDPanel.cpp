@@ -14,7 +14,7 @@ namespace S = qx::settings;
 
 namespace {
 
-QColor qcolor(int tcolor) { return QColor(tcolor & 0xFF, (tcolor >> 8) & 0xFF, (tcolor >> 16) & 0xFF); }
+QColor osdColor(int tcolor) { return QColor(tcolor & 0xFF, (tcolor >> 8) & 0xFF, (tcolor >> 16) & 0xFF); }
 
 Qt::PenStyle penStyle(int vclStyle) {
   switch (vclStyle) {
@@ -94,7 +94,7 @@ void COSDPanel::drawPass(QImage &img, bool configured) {
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing, false);
   if (settings_.Bool(S::Mouse_AreaStyle_ZonaArea)) {
-    QPen pen(configured ? qcolor(settings_.Int(S::Mouse_AreaStyle_ColorZonaArea)) : QColor(Qt::black));
+    QPen pen(configured ? osdColor(settings_.Int(S::Mouse_AreaStyle_ColorZonaArea)) : QColor(Qt::black));
     pen.setStyle(penStyle(settings_.PenStyleZona));
     pen.setWidth(std::max(1, settings_.Int(S::Mouse_AreaStyle_WidthZonaArea)));
     p.setPen(pen);
@@ -118,7 +118,7 @@ void COSDPanel::drawPass(QImage &img, bool configured) {
     }
   }
   if (settings_.Bool(S::Mouse_AreaStyle_RamkaArea)) {
-    QPen pen(configured ? qcolor(settings_.Int(S::Mouse_AreaStyle_ColorArea)) : QColor(Qt::black));
+    QPen pen(configured ? osdColor(settings_.Int(S::Mouse_AreaStyle_ColorArea)) : QColor(Qt::black));
     pen.setStyle(penStyle(settings_.PenStyleArea));
     pen.setWidth(std::max(1, settings_.Int(S::Mouse_AreaStyle_WidthArea)));
     p.setPen(pen);

@@ -40,7 +40,7 @@ namespace {
 
 constexpr char kBuiltinSkin[] = "<DX-47>";
 
-QString programFolder() {
+QString programFolderSlash() {
   QString dir = Core ? Core->GetExeDir() : P::programDir();
   if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
   return dir;
@@ -288,7 +288,7 @@ void PlaylistPage::LoadSettings() {
 
   // 12. The audio skins; the current one by its exact name.
   cbAudioSkin_->clear();
-  cbAudioSkin_->addItems(ListAudioSkins(programFolder() + QStringLiteral("Skins"), videoSkin(p)));
+  cbAudioSkin_->addItems(ListAudioSkins(programFolderSlash() + QStringLiteral("Skins"), videoSkin(p)));
   const QString audio = S::Zarar_Skin_SkinA.get(p).trimmed();
   int row = -1;
   for (int i = 0; i < cbAudioSkin_->count(); ++i)

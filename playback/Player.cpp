@@ -31,7 +31,7 @@ int PlayFileBusy = 0;
 
 namespace {
 
-QString TrueFalse(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
+QString BoolText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
 
 // The language of a word: an ISO 639 code (two or three letters) or an English language name.
 QLocale::Language LanguageOfWord(const QString &word) {
@@ -629,7 +629,7 @@ void TPlayer::ApplyMediaSettings() {
                            "SeekLastPos: %4)")
                 .arg(dur)
                 .arg(minDur)
-                .arg(TrueFalse(repeatOne), TrueFalse(seekLast)));
+                .arg(BoolText(repeatOne), BoolText(seekLast)));
   }
 
   TDirectShowHelper *facade = Facade();
@@ -822,7 +822,7 @@ void TPlayer::ChooseAudioStreamOnOpen(TPlayEntry *entry) {
   } else {
     LogMsgW(QStringLiteral("TPlayer.PlayFile: RememberStreamSwitch NOT SET (SAS: %1, RSS: %2, DS: %3)")
                 .arg(sas)
-                .arg(TrueFalse(rss))
+                .arg(BoolText(rss))
                 .arg(ds));
   }
 }

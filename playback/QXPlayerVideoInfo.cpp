@@ -1,12 +1,7 @@
 // Filters, media information, languages and diagnostics of the media engine.
 #include "core/SessionLog.h"
+#include "playback/RendererRecords.h"
 #include "playback/QXPlayerVideo.h"
-
-namespace {
-std::u16string WideText(const QString &text) {
-  return std::u16string(reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size()));
-}
-}  // namespace
 
 bool CQXPlayerVideo::ExtMediaInfoOpen(const QString &path) {
   if (!builder_) return false;

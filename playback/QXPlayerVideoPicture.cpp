@@ -1,6 +1,7 @@
 // Picture geometry and colour, in-video texts, the battery indicator, screenshots, screenshot
 // packs and thumbnail sheets of the media engine.
 #include "core/SessionLog.h"
+#include "playback/RendererRecords.h"
 #include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 #include "playback/CompanionFiles.h"
@@ -13,12 +14,6 @@ namespace S = qx::settings;
 int VideoBrightness = 0;
 int VideoContrast = 100;
 int VideoSaturation = 150;
-
-namespace {
-std::u16string WideText(const QString &text) {
-  return std::u16string(reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size()));
-}
-}  // namespace
 
 int CQXPlayerVideo::PictureFormatCode(int setting) {
   if (setting == 0) return KM_PICTURE_BMP;

@@ -12,12 +12,6 @@ int SwitchedAudioStream = -1;
 QString SwitchedAudioFile;
 QString ExternalAudioFile;
 
-namespace {
-std::u16string WideText(const QString &text) {
-  return std::u16string(reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size()));
-}
-}  // namespace
-
 int CQXPlayerVideo::GetAudioStreamsCount() {
   if (!builder_) return 0;
   std::int32_t count = 0;

@@ -15,6 +15,11 @@
 
 class CXMLPrefs;
 
+// A text as the library's UTF-16 characters.
+inline std::u16string WideText(const QString &text) {
+  return std::u16string(reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size()));
+}
+
 // UTF-16 texts that records point at. Pointers stay valid until Clear() (a deque never moves
 // its elements).
 class TRecordTexts {

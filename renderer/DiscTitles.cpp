@@ -22,14 +22,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string lower(std::string s) {
+std::string lowerName(std::string s) {
   for (char &c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
 
 // The folder above `dir` when `dir` is named `name` (letter case ignored), else `dir`.
 fs::path aboveIf(const fs::path &dir, const char *name) {
-  return lower(dir.filename().string()) == name ? dir.parent_path() : dir;
+  return lowerName(dir.filename().string()) == name ? dir.parent_path() : dir;
 }
 
 // ---- DVD ----------------------------------------------------------------------------------
@@ -176,7 +176,7 @@ std::string Disc::playlistName(int index) const {
 Disc discOf(const std::string &mediaPath) {
   Disc d;
   const fs::path p(mediaPath);
-  const std::string name = lower(p.filename().string());
+  const std::string name = lowerName(p.filename().string());
   const fs::path dir = p.parent_path();
   if (name == "video_ts.ifo") {
     d.kind = Disc::Dvd;
@@ -186,7 +186,7 @@ Disc discOf(const std::string &mediaPath) {
     d.root = aboveIf(dir, "bdmv").string();
   } else if (name.size() == 10 && name.compare(5, 5, ".mpls") == 0 &&
              std::all_of(name.begin(), name.begin() + 5, [](char c) { return c >= '0' && c <= '9'; }) &&
-             lower(dir.filename().string()) == "playlist") {
+             lowerName(dir.filename().string()) == "playlist") {
     d.kind = Disc::Bluray;
     d.root = aboveIf(dir.parent_path(), "bdmv").string();
     d.namedPlaylist = std::stoi(name.substr(0, 5));

@@ -24,7 +24,7 @@ const char *const kForms[st_Settings::kForms] = {
     "FormPropFont", "FormPropBtn",      "FormPropMainForm",  "FormPropMainPanel",
     "FormPropPanel", "FormPropSeeker",  "FormPropSlider",    "FormPropText",  "FormColor"};
 
-RegistryStore &reg() { return RegistryStore::instance(RegistryStore::Root::CurrentUser); }
+RegistryStore &userRegistry() { return RegistryStore::instance(RegistryStore::Root::CurrentUser); }
 
 void trace(TraceLog *log, const QString &line) {
   if (log) log->trace(line);
@@ -56,7 +56,7 @@ void EditorSettingsStore::setDefaults(st_Settings &s) {
 void EditorSettingsStore::load(st_Settings &s, TraceLog *log) {
   trace(log, QStringLiteral("+TFormMain::LoadSettings()"));
   setDefaults(s);
-  RegistryStore &r = reg();
+  RegistryStore &r = userRegistry();
   bool loaded = false;
   if (r.keyExists(kRoot)) {
     trace(log, QStringLiteral("Инициализация настроек"));
@@ -114,7 +114,7 @@ void EditorSettingsStore::load(st_Settings &s, TraceLog *log) {
 
 void EditorSettingsStore::save(const st_Settings &s, TraceLog *log) {
   trace(log, QStringLiteral("+TFormMain::SaveSettings()"));
-  RegistryStore &r = reg();
+  RegistryStore &r = userRegistry();
   r.createKey(kMain);
   r.writeString(kMain, QStringLiteral("Language"), s.Language);
   r.writeString(kMain, QStringLiteral("EditorBMP"), s.EditorBMP);

@@ -4,7 +4,7 @@
 set -euo pipefail
 src=$(cd "$(dirname "$0")" && pwd)
 out=${1:-$src/../../build-fuzz}
-jobs=${FUZZ_BUILD_JOBS:-2}
+jobs=${FUZZ_BUILD_JOBS:-$(nproc)}
 if [ ! -f "$out/build.ninja" ]; then
   cmake -S "$src" -B "$out" -G Ninja -DCMAKE_CXX_COMPILER="${CXX_FUZZ:-clang++}" >/dev/null
 fi

@@ -2,6 +2,7 @@
 # Runs one fuzz target on a copy of its checked-in corpus for a bounded time; fails when the
 # target crashes, leaks, times out or runs out of memory on any input:
 #   scripts/fuzz/smoke.sh <build folder> <target> [seconds, default 20] [work folder]
+# With 0 seconds it only replays every checked-in input once (the test suite's regression run).
 # QX_FUZZ_TIMEOUT sets the seconds one input may take (default 10); raise it on a loaded machine,
 # where a starved process can pass 10 s on an input that takes milliseconds alone.
 # Inputs that fail are left in the work folder (crash-*, timeout-*, ...) and named in the output.
@@ -16,7 +17,12 @@ scratch=$(mktemp -d "$( [ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp
 trap 'rm -rf "$scratch"' EXIT
 export QX_FUZZ_SCRATCH=$scratch
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
-"$build/$target" "$work/corpus" "$src/corpus/$target" -max_total_time="$secs" -timeout="${QX_FUZZ_TIMEOUT:-10}" \
+if [ "$secs" = 0 ]; then
+  run=(-runs=0 "$src/corpus/$target")
+else
+  run=("$work/corpus" "$src/corpus/$target" -max_total_time="$secs")
+fi
+"$build/$target" "${run[@]}" -timeout="${QX_FUZZ_TIMEOUT:-10}" \
   -rss_limit_mb=2048 -malloc_limit_mb=1024 -max_len=65536 -print_final_stats=1 \
   -artifact_prefix="$work/" >"$work/output.txt" 2>&1
 status=$?

@@ -47,7 +47,6 @@ QString run(const QString &program, const QStringList &args, int ms = 20000) {
   return QString::fromUtf8(p.readAll()).trimmed();
 }
 
-void pause(int ms) { QThread::msleep(ms); }
 
 // A chord of its own for every command: the settings text and the xdotool key. Ctrl+Shift
 // chords are left out (the player never looks them up).

@@ -14,7 +14,6 @@ namespace {
 
 using namespace xprogram;
 
-void xdo(const QStringList &args) { run(QStringLiteral("xdotool"), args); }
 void rightClick(const QPoint &screen) {
   xdo({QStringLiteral("mousemove"), QString::number(screen.x()), QString::number(screen.y())});
   pause(200);

@@ -11,7 +11,6 @@ namespace {
 
 using namespace xprogram;
 
-void xdo(const QStringList &args) { run(QStringLiteral("xdotool"), args); }
 
 // The left edge of the panel at the picture's right edge on row `y`: the first column of the run
 // of the colour found at the right edge.
@@ -22,7 +21,9 @@ int panelLeftEdge(const QImage &img, int y) {
   return x;
 }
 
-TEST_F(ProgramTest, TheCaptionAloneAndAPlaylistAtTheLeastWidth) {
+using HoverPanelsProgram = ProgramTest;
+
+TEST_F(HoverPanelsProgram, TheCaptionAloneAndAPlaylistAtTheLeastWidth) {
   prepareSettings([](CXMLPrefs &p) {
     p.SetBool(QStringLiteral("Mouse.HoverCCaption"), false);
     p.SetBool(QStringLiteral("Playlist.ShowOnMouseEnter"), true);
@@ -71,7 +72,7 @@ TEST_F(ProgramTest, TheCaptionAloneAndAPlaylistAtTheLeastWidth) {
 // The playlist is open when full screen begins and stays (the panels are kept as they are in
 // full screen); the panels were hidden at the last exit. With the mouse in the middle the hover
 // rule hides it.
-TEST_F(ProgramTest, APlaylistOpenBeforeFullScreenGoesWithTheMouseInTheMiddle) {
+TEST_F(HoverPanelsProgram, APlaylistOpenBeforeFullScreenGoesWithTheMouseInTheMiddle) {
   prepareSettings([](CXMLPrefs &p) {
     p.SetBool(QStringLiteral("PlayList.OpenState.wasClosed"), false);
     p.SetInteger(QStringLiteral("FrontEnd.RememberPanelsState"), 1);
@@ -105,7 +106,7 @@ TEST_F(ProgramTest, APlaylistOpenBeforeFullScreenGoesWithTheMouseInTheMiddle) {
 // The playlist shown by hovering at the right edge; the mouse goes down into its bottom row
 // (the control panel is left alone over the playlist) and left along the bottom band: the
 // playlist goes and the control panel comes.
-TEST_F(ProgramTest, TheControlPanelComesWhenTheBottomBandHidesThePlaylist) {
+TEST_F(HoverPanelsProgram, TheControlPanelComesWhenTheBottomBandHidesThePlaylist) {
   prepareSettings([](CXMLPrefs &p) {
     p.SetBool(QStringLiteral("PlayList.OpenState.wasClosed"), false);
     p.SetBool(QStringLiteral("Playlist.ShowOnMouseEnter"), true);

@@ -11,11 +11,6 @@ using qxapp::Install;
 
 namespace {
 
-QByteArray utf16File(const QString &text) {
-  QByteArray b("\xFF\xFE", 2);
-  b.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
-  return b;
-}
 
 class HugeInput : public ::testing::Test {
  protected:
@@ -76,8 +71,8 @@ class HugeInput : public ::testing::Test {
 TEST_F(HugeInput, PlaylistsThatListEachOtherPlayWhatTheyList) {
   const QString dir = qxtest::freshDir(QStringLiteral("lists"));
   const QString clip = qxtest::media(QStringLiteral("short1.mkv"));
-  qxtest::writeFile(dir + QStringLiteral("/a.qxp"), utf16File(dir + QStringLiteral("/b.qxp\r\n")));
-  qxtest::writeFile(dir + QStringLiteral("/b.qxp"), utf16File(dir + QStringLiteral("/a.qxp\r\n") + clip + "\r\n"));
+  qxtest::writeFile(dir + QStringLiteral("/a.qxp"), qxtest::utf16File(dir + QStringLiteral("/b.qxp\r\n")));
+  qxtest::writeFile(dir + QStringLiteral("/b.qxp"), qxtest::utf16File(dir + QStringLiteral("/a.qxp\r\n") + clip + "\r\n"));
   app.start(proc, {dir + QStringLiteral("/a.qxp")});
   ASSERT_TRUE(proc.waitForStarted());
   ASSERT_TRUE(waitFor([&] { return logCount(QStringLiteral("+TPlayer.PlayFile(") + clip) > 0; }, 20000))

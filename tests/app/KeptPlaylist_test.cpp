@@ -10,11 +10,6 @@
 
 namespace {
 
-QByteArray utf16File(const QString &text) {
-  QByteArray b("\xFF\xFE", 2);
-  b.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
-  return b;
-}
 
 // The blocks of a kept playlist as (path, tag lines) in order; empty when it does not parse.
 QList<QStringList> blocks(const QByteArray &bytes, bool *ok) {
@@ -45,7 +40,7 @@ TEST(KeptPlaylist, SurvivesARestart) {
                        b + QString::fromUtf8("\r\n>N Второй ✓\r\n>H 0123456789ABCDEF0123456789ABCDEF\r\n"
                                              ">D 1500\r\n>B 00:00:01.000 [ 00:00:01 ]\r\n>L\r\n\r\n") +
                        c + "\r\n>N Third\r\n>D 1500\r\n\r\n";
-  qxtest::writeFile(kept, utf16File(text));
+  qxtest::writeFile(kept, qxtest::utf16File(text));
   ASSERT_TRUE(app.startAndStop());
   ASSERT_TRUE(app.startAndStop());  // twice: what one run writes, the next reads
   bool ok = false;

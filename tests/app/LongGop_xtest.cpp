@@ -24,10 +24,9 @@ namespace {
 
 using namespace xsession;
 
-void xdo(const QStringList &args) { run(QStringLiteral("xdotool"), args); }
 
 // The window's pixels as the screen shows them.
-QImage grab(quint64 id) {
+QImage grabFrame(quint64 id) {
   return QGuiApplication::primaryScreen()->grabWindow(WId(id)).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
@@ -99,7 +98,7 @@ TEST_F(LongGopProgram, ArrowKeysByKeyFrameMoveTheAskedWay) {
   QThread::msleep(800);
   key(w, QStringLiteral("space"));
   QThread::msleep(500);
-  int before = thumbX(grab(w));
+  int before = thumbX(grabFrame(w));
   ASSERT_GE(before, 0) << "no seek bar thumb";
   const struct {
     const char *key;
@@ -109,7 +108,7 @@ TEST_F(LongGopProgram, ArrowKeysByKeyFrameMoveTheAskedWay) {
   for (const auto &s : steps) {
     key(w, QString::fromLatin1(s.key));
     QThread::msleep(600);
-    const QImage img = grab(w);
+    const QImage img = grabFrame(w);
     img.save(QStringLiteral("longgop_keys_%1.png").arg(++i));
     const int after = thumbX(img);
     // A second is about 14 pixels of this bar; every step moves 3.5 s or more.
@@ -131,7 +130,7 @@ TEST_F(LongGopProgram, SideSubtitlesSitAtTheBottomOfThePicture) {
   const quint64 w = findWindow(QStringLiteral("longgop.mp4"));
   ASSERT_NE(w, 0u);
   QThread::msleep(1500);
-  const QImage img = grab(w);
+  const QImage img = grabFrame(w);
   img.save(QStringLiteral("longgop_subtitles.png"));
   // The picture: where the test pattern's saturated colours are.
   QRect video;
@@ -175,7 +174,7 @@ TEST_F(LongGopProgram, SeekBarClickAndDragShowAtOnce) {
   QThread::msleep(1000);
   key(w, QStringLiteral("space"));
   QThread::msleep(800);
-  const QSize size = grab(w).size();
+  const QSize size = grabFrame(w).size();
   const auto panel = [&] { return grabBottom(w, size); };
   const QImage first = panel();
   first.save(QStringLiteral("longgop_bar_before.png"));

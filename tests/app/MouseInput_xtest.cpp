@@ -19,7 +19,6 @@ double numericProperty(const QString &socketPath, const QString &name) {
   return v.isBool() ? (v.toBool() ? 1.0 : 0.0) : v.toDouble(std::nan(""));
 }
 
-void xdo(const QStringList &args) { run(QStringLiteral("xdotool"), args); }
 
 class MouseInput : public ProgramTest {
  protected:

@@ -3,6 +3,7 @@
 // selecting with Shift, dragging a block of three entries down two rows, deleting the playing
 // entry's row with "Playlist.NotDeletePlayFile" on, and the jump-to-file window. Screenshots
 // are written beside the test as grid_*.png.
+#include "TestEnv.h"
 #include "XProgram.h"
 
 #include <QFile>
@@ -12,17 +13,12 @@ namespace {
 
 using namespace xprogram;
 
-const QString kShots = QStringLiteral("grid_");
+const QString kGridShots = QStringLiteral("grid_");
 
-QByteArray utf16File(const QString &text) {
-  QByteArray b("\xFF\xFE", 2);
-  b.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
-  return b;
-}
 
 // The built-in skin's playlist colours (one per pixel row of its "Color.PL" area).
 QList<QRgb> skinPlayListColors() {
-  const QString skin = QStringLiteral(QX_SOURCE_DIR) + QStringLiteral("/resources/skin/DEFNEWSKIN.qxs");
+  const QString skin = qxtest::sourceDir() + QStringLiteral("/resources/skin/DEFNEWSKIN.qxs");
   QProcess unzip;
   unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), skin, QStringLiteral("Color.bmp")});
   unzip.waitForFinished(10000);
@@ -73,7 +69,7 @@ class PlaylistGridProgram : public ProgramTest {
       if (i == 2) text += QStringLiteral(">B 00:00:01.000 first\r\n>B 00:00:02.000 second\r\n");
       text += QStringLiteral("\r\n");
     }
-    qxtest::writeFile(dataFile(QStringLiteral("QX.qxp")), utf16File(text));
+    qxtest::writeFile(dataFile(QStringLiteral("QX.qxp")), qxtest::utf16File(text));
   }
   // The entries of the kept list, in order (file names).
   QStringList keptNames() {
@@ -135,7 +131,7 @@ TEST_F(PlaylistGridProgram, GridInTheSkinColoursSelectsDragsAndDeletes) {
   shown.start();
   do {
     pause(300);
-    shot = grab(w, kShots + QStringLiteral("shown"));
+    shot = grab(w, kGridShots + QStringLiteral("shown"));
     grid = gridArea(shot, splitter, background, shot.height() / 3);
   } while ((grid.width() <= 200 || grid.top() >= shot.height() - 10 ||
             linesWith(shot, grid, bookmark, 200).isEmpty()) && shown.elapsed() < 15000);
@@ -167,7 +163,7 @@ TEST_F(PlaylistGridProgram, GridInTheSkinColoursSelectsDragsAndDeletes) {
   // Rows: 0 c001, 1 c002, 2-3 its bookmarks, 4 c003, 5 c004, 6 c005, 7 c006, 8 c007, ...
   clickRow(w, 5);
   clickRow(w, 7, QStringLiteral("shift"));
-  shot = grab(w, kShots + QStringLiteral("selected"));
+  shot = grab(w, kGridShots + QStringLiteral("selected"));
   for (int row : {5, 6, 7}) EXPECT_TRUE(near(rowColor(shot, row), selection, 6)) << "row " << row;
   for (int row : {4, 8}) EXPECT_TRUE(near(rowColor(shot, row), background, 6)) << "row " << row;
 
@@ -182,7 +178,7 @@ TEST_F(PlaylistGridProgram, GridInTheSkinColoursSelectsDragsAndDeletes) {
   settle();
   mouse({QStringLiteral("mouseup"), QStringLiteral("1")});
   settle();
-  shot = grab(w, kShots + QStringLiteral("dragged"));
+  shot = grab(w, kGridShots + QStringLiteral("dragged"));
   for (int row : {7, 8, 9}) EXPECT_TRUE(near(rowColor(shot, row), selection, 6)) << "row " << row;
   for (int row : {5, 6}) EXPECT_TRUE(near(rowColor(shot, row), background, 6)) << "row " << row;
 
@@ -192,14 +188,14 @@ TEST_F(PlaylistGridProgram, GridInTheSkinColoursSelectsDragsAndDeletes) {
   mouse({QStringLiteral("mousemove"), QString::number(first.x()), QString::number(first.y()), QStringLiteral("click"),
          QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
   EXPECT_TRUE(waitForTitle(w, QStringLiteral("c001")).contains(QStringLiteral("c001")));
-  grab(w, kShots + QStringLiteral("playing"));
+  grab(w, kGridShots + QStringLiteral("playing"));
   key(w, QStringLiteral("v"));
   pause(300);
   clickRow(w, 0);
   clickRow(w, 1, QStringLiteral("ctrl"));
   key(w, QStringLiteral("Delete"));
   pause(500);
-  grab(w, kShots + QStringLiteral("deleted"));
+  grab(w, kGridShots + QStringLiteral("deleted"));
   key(w, QStringLiteral("Escape"));
   ASSERT_TRUE(p->waitForFinished(15000));
 
@@ -224,7 +220,7 @@ TEST_F(PlaylistGridProgram, JumpToFilePlaysTheFirstMatch) {
   ASSERT_NE(jump, 0u);
   run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("C012")});
   pause(400);
-  grab(jump, kShots + QStringLiteral("jump"));
+  grab(jump, kGridShots + QStringLiteral("jump"));
   run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
   EXPECT_TRUE(waitForTitle(w, QStringLiteral("c012")).contains(QStringLiteral("c012")));
   key(w, QStringLiteral("Escape"));
@@ -245,7 +241,7 @@ TEST_F(PlaylistGridProgram, AdvancedPlaylistWindowRemovesItsSelection) {
   const quint64 adv = findWindow(QStringLiteral("Advanced Playlist"));
   ASSERT_NE(adv, 0u);
   pause(500);
-  grab(adv, kShots + QStringLiteral("advanced"));
+  grab(adv, kGridShots + QStringLiteral("advanced"));
   run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(adv)});
   run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Delete")});
   pause(400);

@@ -14,7 +14,7 @@ namespace {
 using namespace xprogram;
 namespace S = qx::settings;
 
-const QString kShots = QStringLiteral("views_");
+const QString kListViewShots = QStringLiteral("views_");
 
 class PlaylistViewsProgram : public ProgramTest {
  protected:
@@ -74,7 +74,7 @@ TEST_F(PlaylistViewsProgram, AdvancedWindowComesOnScreenAndCropsFromItsMenu) {
   const QRect g = windowGeometry(adv);
   EXPECT_GE(g.left(), 0) << "the saved place left of the screen";
   EXPECT_GE(g.top(), 0) << "the saved place above the screen";
-  grab(adv, kShots + QStringLiteral("advanced"));
+  grab(adv, kListViewShots + QStringLiteral("advanced"));
 
   // The menu bar: the first title, then Right to the Edit menu, Up to its last item, Enter.
   xdo({QStringLiteral("mousemove"), QString::number(g.left() + 22), QString::number(g.top() + 10),
@@ -82,11 +82,11 @@ TEST_F(PlaylistViewsProgram, AdvancedWindowComesOnScreenAndCropsFromItsMenu) {
   pause(500);
   xdo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("250"), QStringLiteral("Right")});
   pause(400);
-  grab(adv, kShots + QStringLiteral("edit-menu"));
+  grab(adv, kListViewShots + QStringLiteral("edit-menu"));
   xdo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("250"), QStringLiteral("Up"),
        QStringLiteral("Return")});
   pause(600);
-  grab(adv, kShots + QStringLiteral("cropped"));
+  grab(adv, kListViewShots + QStringLiteral("cropped"));
   run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(adv)});
   xdo({QStringLiteral("key"), QStringLiteral("Escape")});
   pause(500);
@@ -120,7 +120,7 @@ TEST_F(PlaylistViewsProgram, HundredThousandVanishedAndStrangeEntries) {
   ASSERT_NE(w, 0u);
   key(w, QStringLiteral("p"));
   pause(1500);
-  const QImage before = grab(w, kShots + QStringLiteral("huge-top"));
+  const QImage before = grab(w, kListViewShots + QStringLiteral("huge-top"));
   const QRect g = windowGeometry(w);
   // A click on the panel's first row makes the grid take the cursor keys.
   xdo({QStringLiteral("mousemove"), QString::number(g.left() + g.width() - 150), QString::number(g.top() + 40),
@@ -133,7 +133,7 @@ TEST_F(PlaylistViewsProgram, HundredThousandVanishedAndStrangeEntries) {
   key(w, QStringLiteral("shift+End"));
   // The grid went to its end and drew it: the panel's rows changed.
   const QImage after = xsession::grabUntil(
-      w, kShots, QStringLiteral("huge-end"), [&](const QImage &shot) { return changed(before, shot, panel) > 50; },
+      w, kListViewShots, QStringLiteral("huge-end"), [&](const QImage &shot) { return changed(before, shot, panel) > 50; },
       20000);
   std::printf("Home, Shift+End over 100,000 entries until drawn: %lld ms\n", static_cast<long long>(t.elapsed()));
   EXPECT_GT(changed(before, after, panel), 50) << "the grid did not move to the last entry";

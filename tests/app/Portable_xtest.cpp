@@ -15,11 +15,6 @@ namespace S = qx::settings;
 
 class PortableProgram : public ProgramTest {};
 
-QByteArray utf16File(const QString &text) {
-  QByteArray b("\xFF\xFE", 2);
-  b.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
-  return b;
-}
 
 TEST_F(PortableProgram, TurningItOnMovesSettingsAndPlaylistAndTheRestartReadsThemThere) {
   // A copy of the program, so the marker and the files land in a folder of the test's own.
@@ -34,7 +29,7 @@ TEST_F(PortableProgram, TurningItOnMovesSettingsAndPlaylistAndTheRestartReadsThe
   });
   ASSERT_FALSE(HasFatalFailure());
   const QString media = qxtest::media(QStringLiteral("clip.mkv"));
-  qxtest::writeFile(dataFile(QStringLiteral("QX.qxp")), utf16File(media + QStringLiteral("\r\n>N Kept\r\n\r\n")));
+  qxtest::writeFile(dataFile(QStringLiteral("QX.qxp")), qxtest::utf16File(media + QStringLiteral("\r\n>N Kept\r\n\r\n")));
 
   QProcess *p = start({});
   const quint64 w = findWindow(QStringLiteral("Velvane"));

@@ -17,7 +17,6 @@ namespace {
 
 using namespace xprogram;
 
-void xdo(const QStringList &args) { run(QStringLiteral("xdotool"), args); }
 void keys(const QStringList &names) {
   for (const QString &k : names) {
     xdo({QStringLiteral("key"), k});

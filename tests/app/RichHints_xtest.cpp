@@ -9,7 +9,7 @@ namespace {
 using namespace xprogram;
 
 bool isPlayBlue(QRgb c) { return qBlue(c) > 200 && qGreen(c) > 100 && qGreen(c) < 200 && qRed(c) < 90; }
-bool isWhite(QRgb c) { return qRed(c) > 245 && qGreen(c) > 245 && qBlue(c) > 245; }
+bool isNearWhite(QRgb c) { return qRed(c) > 245 && qGreen(c) > 245 && qBlue(c) > 245; }
 bool isSkyBlue(QRgb c) { return diff(c, qRgb(166, 202, 240)) < 20; }
 
 QImage grabRoot(const QString &tag) {
@@ -19,7 +19,9 @@ QImage grabRoot(const QString &tag) {
   return QImage(path).convertToFormat(QImage::Format_RGB32);
 }
 
-TEST_F(ProgramTest, SkinButtonShowsItsRichHint) {
+using RichHintsProgram = ProgramTest;
+
+TEST_F(RichHintsProgram, SkinButtonShowsItsRichHint) {
   start({});
   const quint64 main = findWindow(QStringLiteral("Velvane"), 20000);
   ASSERT_NE(main, 0u);
@@ -57,7 +59,7 @@ TEST_F(ProgramTest, SkinButtonShowsItsRichHint) {
   int white = 0, dark = 0;
   for (int y = hint.top() + 1; y < hint.bottom(); ++y)
     for (int x = hint.left() + 1; x < hint.right(); ++x) {
-      if (isWhite(screen.pixel(x, y))) ++white;
+      if (isNearWhite(screen.pixel(x, y))) ++white;
       if (qGray(screen.pixel(x, y)) < 80) ++dark;
     }
   EXPECT_GT(white, hint.width() * hint.height() / 2);

@@ -47,7 +47,9 @@ void tripleClick(quint64 id, const QPoint &at) {
                                   QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"), QStringLiteral("1")});
 }
 
-TEST_F(ProgramTest, SubtitleSettingsMoveAndColourWhatLibmpvDraws) {
+using SubsSettingsProgram = ProgramTest;
+
+TEST_F(SubsSettingsProgram, SubtitleSettingsMoveAndColourWhatLibmpvDraws) {
   const QString dir = qxtest::freshDir(QStringLiteral("subsset"));
   const QString clip = dir + QStringLiteral("/setclip.mkv");
   run(QStringLiteral("ffmpeg"),
@@ -110,7 +112,7 @@ TEST_F(ProgramTest, SubtitleSettingsMoveAndColourWhatLibmpvDraws) {
 
 // ASS and SSA files keep their own styles, but the position chosen in the window is forced on
 // them: both number their alignments differently, and both must show at the top left.
-TEST_F(ProgramTest, ChosenPositionPlacesAssAndSsaFilesToo) {
+TEST_F(SubsSettingsProgram, ChosenPositionPlacesAssAndSsaFilesToo) {
   const QString dir = qxtest::freshDir(QStringLiteral("subspos"));
   const QByteArray ass =
       "[Script Info]\nScriptType: v4.00+\nPlayResX: 384\nPlayResY: 288\n\n[V4+ Styles]\n"

@@ -19,7 +19,7 @@ namespace {
 
 using namespace xsession;
 
-const QString kShots = QStringLiteral("views_");
+const QString kViewShots = QStringLiteral("views_");
 
 class WindowViews : public ::testing::Test {
  protected:
@@ -153,7 +153,7 @@ TEST_F(WindowViews, PlaylistPanelAfterAFullScreenQuit) {
   w = windowOfSize(anyTitle, windowed.size());
   ASSERT_NE(w, 0u);
   const int y = 30;  // below the caption, above the logo
-  const QImage shown = grabUntil(w, kShots, QStringLiteral("panel_after_fullscreen_quit"),
+  const QImage shown = grabUntil(w, kViewShots, QStringLiteral("panel_after_fullscreen_quit"),
                                  [&](const QImage &shot) { return panelWidth(shot, y) >= 160; });
   const int width = panelWidth(shown, y);
   EXPECT_GE(width, 160 + 7) << "panel and splitter";
@@ -170,7 +170,7 @@ TEST_F(WindowViews, PlaylistPanelAfterAFullScreenQuit) {
   // The splitter (the 7 pixels left of the panel) follows the mouse.
   const QPoint splitter(windowed.x() + shown.width() - 4 - width + 4, windowed.y() + shown.height() / 3);
   drag(splitter, splitter - QPoint(100, 0));
-  const QImage wider = grabUntil(w, kShots, QStringLiteral("panel_dragged"), [&](const QImage &shot) {
+  const QImage wider = grabUntil(w, kViewShots, QStringLiteral("panel_dragged"), [&](const QImage &shot) {
     return std::abs(panelWidth(shot, y) - (width + 100)) <= 3;
   });
   EXPECT_NEAR(panelWidth(wider, y), width + 100, 3);
@@ -212,7 +212,7 @@ TEST_F(WindowViews, AudioAfterVideoShowsItsCoverAtTheDefaultSize) {
         if (diff(shot.pixel(x, y), coverColour) < 30) ++n;
     return n;
   };
-  const QImage shot = grabUntil(w, kShots, QStringLiteral("audio_cover"),
+  const QImage shot = grabUntil(w, kViewShots, QStringLiteral("audio_cover"),
                                 [&](const QImage &s) { return coverPixels(s) > 200 * 150 / 2; });
   EXPECT_GT(coverPixels(shot), 200 * 150 / 2) << "no cover in the video panel";
   quit(p, w);
@@ -249,7 +249,7 @@ TEST_F(WindowViews, DisplayTextFitsTheNarrowestWindow) {
         }
     return text > 200;
   };
-  grabUntil(w, kShots, QStringLiteral("display_narrow"), count);
+  grabUntil(w, kViewShots, QStringLiteral("display_narrow"), count);
   EXPECT_GT(text, 200) << "no display text";
   EXPECT_EQ(atEdge, 0) << "the text runs off the video panel";
   quit(p, w);

@@ -32,6 +32,7 @@ using xsession::key;
 using xsession::pause;
 using xsession::run;
 using xsession::windowGeometry;
+using xsession::xdo;
 
 // Runs ffmpeg quietly with `args` (the output is overwritten); true when it succeeded.
 inline bool ffmpeg(const QStringList &args, int ms = 120000) {

@@ -22,7 +22,7 @@ struct LogFolders {
 };
 
 // The log's lines without their stamps; the raw bytes must start with the UTF-16 LE BOM.
-QStringList readLog(const QString &path, QStringList *stamps = nullptr) {
+QStringList readLogLines(const QString &path, QStringList *stamps = nullptr) {
   const QByteArray raw = qxtest::readFile(path);
   EXPECT_TRUE(raw.startsWith(QByteArray("\xFF\xFE", 2))) << "no UTF-16 LE byte-order mark";
   EXPECT_EQ(raw.size() % 2, 0);
@@ -98,7 +98,7 @@ TEST_F(SessionLogTest, NestsStepsAndEmptiesThePreviousSession) {
       QStringLiteral("-Grüße"),
       QStringLiteral("= Session End ="),
   };
-  EXPECT_EQ(readLog(dirs.programLog()), expected);
+  EXPECT_EQ(readLogLines(dirs.programLog()), expected);
 }
 
 TEST_F(SessionLogTest, FallsBackToTheDataFolder) {
@@ -108,7 +108,7 @@ TEST_F(SessionLogTest, FallsBackToTheDataFolder) {
   LogMsg(" here");
   CloseSessionLog();
   EXPECT_FALSE(QFile::exists(dirs.programLog()));
-  EXPECT_EQ(readLog(dirs.dataLog()).value(1), QStringLiteral(" here"));
+  EXPECT_EQ(readLogLines(dirs.dataLog()).value(1), QStringLiteral(" here"));
 }
 
 TEST_F(SessionLogTest, MarkersDeleteTheirFilesAtStart) {
@@ -146,7 +146,7 @@ TEST_F(SessionLogTest, PlatformReportsGoIntoTheLog) {
   OpenSessionLog(dirs.program, dirs.data);
   qx::platform::platformLog(QStringLiteral(" from the platform layer"));
   CloseSessionLog();
-  EXPECT_TRUE(readLog(dirs.programLog()).contains(QStringLiteral(" from the platform layer")));
+  EXPECT_TRUE(readLogLines(dirs.programLog()).contains(QStringLiteral(" from the platform layer")));
 }
 
 TEST_F(SessionLogTest, ConcurrentThreadsWriteWholeLines) {
@@ -165,7 +165,7 @@ TEST_F(SessionLogTest, ConcurrentThreadsWriteWholeLines) {
   for (auto &th : threads) th.join();
   CloseSessionLog();
   QStringList stamps;
-  const QStringList lines = readLog(dirs.programLog(), &stamps);
+  const QStringList lines = readLogLines(dirs.programLog(), &stamps);
   ASSERT_EQ(lines.size(), 2 + kThreads * kLines * 2);
   static const QRegularExpression body(QStringLiteral("^( {3})*[+-]T(\\d)-(\\d+)$"));
   std::vector<int> next(kThreads * 2, 0);

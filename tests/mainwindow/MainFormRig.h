@@ -28,11 +28,7 @@
 
 namespace formrig {
 
-#ifdef QX_REAL_RENDERER
-inline const char *const kRealRenderer = QX_REAL_RENDERER;
-#else
-inline const char *const kRealRenderer = "";
-#endif
+inline const char *const kRealRenderer = qxtest::kRealRendererFile;
 
 // The renderer library finds the message entry point in the program with dlsym.
 [[maybe_unused]] inline auto *const kPostMessageEntry = &QX_PostMessage;

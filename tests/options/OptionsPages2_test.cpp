@@ -54,7 +54,7 @@ namespace {
 
 constexpr int kCtrl = P::ssCtrl, kAlt = P::ssAlt, kShift = P::ssShift;
 
-class FakeDialogs : public P::Dialogs {
+class Pages2Dialogs : public P::Dialogs {
  public:
   QStringList questions;
   P::DialogButton answer = P::DialogButton::No;
@@ -96,7 +96,7 @@ class InputPages : public ::testing::Test {
   QString stored(int id) { return S::Command_Binding.at(id).get(prefs); }
 
   CXMLPrefs prefs;
-  FakeDialogs dialogs;
+  Pages2Dialogs dialogs;
 };
 
 TEST_F(InputPages, KeyGridListsTheTenCategoriesAndEveryCommandWithItsBindings) {

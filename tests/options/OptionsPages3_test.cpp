@@ -46,7 +46,7 @@ using namespace qx::options;
 
 namespace {
 
-class FakeDialogs : public P::Dialogs {
+class Pages3Dialogs : public P::Dialogs {
  public:
   QStringList messages;
   P::DialogButton message(QWidget *, const QString &text, const QString &, P::DialogIcon, QList<P::DialogButton>,
@@ -79,7 +79,7 @@ class PagesTest : public ::testing::Test {
     return page->ApplyChanges(&error);
   }
   CXMLPrefs prefs;
-  FakeDialogs dialogs;
+  Pages3Dialogs dialogs;
 };
 
 // ------------------------------------------------------------------------------------------

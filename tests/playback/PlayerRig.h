@@ -2,6 +2,7 @@
 // A playlist with the real player on the real renderer library, without a main window: the
 // receiver of the renderer's notices hands the end of a file to the playlist as the main window
 // does. Settings start from the built-in defaults.
+#include "TestEnv.h"
 #include "PlaybackTestSupport.h"
 
 #include "core/XMLPrefs.h"
@@ -25,11 +26,7 @@
 
 namespace rig {
 
-#ifdef QX_REAL_RENDERER
-inline const char *const kRealRenderer = QX_REAL_RENDERER;
-#else
-inline const char *const kRealRenderer = "";
-#endif
+inline const char *const kRealRenderer = qxtest::kRealRendererFile;
 
 inline bool RendererBuilt() {
   return *kRealRenderer && QFileInfo::exists(QString::fromUtf8(kRealRenderer));

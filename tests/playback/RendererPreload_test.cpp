@@ -1,4 +1,5 @@
 // The renderer library loaded ahead on a worker thread, and the player taking it over.
+#include "TestEnv.h"
 #include "PlaybackTestSupport.h"
 #include "KMRendererStub.h"
 
@@ -19,7 +20,7 @@ class RendererPreloadTest : public ::testing::Test {
 };
 
 TEST_F(RendererPreloadTest, PlayerWaitsForTheLoadAheadAndItsEngineStart) {
-  const QString prog = MakeProgramDir(QStringLiteral(QX_STUB_FULL));
+  const QString prog = MakeProgramDir(QString::fromUtf8(qxtest::kStubFullFile));
   LibraryProbe<KMStubState> probe(prog + QStringLiteral("/libKMRenderer.so"));
   ASSERT_NE(probe.state, nullptr);
   StartRendererPreload();

@@ -1,5 +1,6 @@
 // The sound global (volume, stream volume, master volume, click) and the audio-output list,
 // with a fake sound system and against a private PulseAudio server with null sinks.
+#include "TestEnv.h"
 #include "PlaybackTestSupport.h"
 #include "PulseServer.h"
 
@@ -244,10 +245,9 @@ TEST_F(SoundServerTest, TheClickReachesTheDefaultOutput) {
   EXPECT_LT(loud, 44100 / 5) << "a click, not a tone";
 }
 
-#ifdef QX_REAL_RENDERER
 TEST_F(SoundServerTest, TheRendererListsTheOutputsByTheirShownNames) {
-  if (!QFileInfo::exists(QString::fromUtf8(QX_REAL_RENDERER))) GTEST_SKIP() << "no renderer library";
-  qputenv("QX_PROGRAM_DIR", QFileInfo(QString::fromUtf8(QX_REAL_RENDERER)).absolutePath().toUtf8());
+  if (!QFileInfo::exists(QString::fromUtf8(qxtest::kRealRendererFile))) GTEST_SKIP() << "no renderer library";
+  qputenv("QX_PROGRAM_DIR", QFileInfo(QString::fromUtf8(qxtest::kRealRendererFile)).absolutePath().toUtf8());
   qputenv("QX_RENDERER_OPTIONS", "vo=null");
   RecordingHost host;
   host.setPrefs("<APP/>");
@@ -262,6 +262,6 @@ TEST_F(SoundServerTest, TheRendererListsTheOutputsByTheirShownNames) {
   EXPECT_TRUE(out.FillDevices(QStringLiteral("qx second")).contains(QStringLiteral("QX Second")));
   EXPECT_EQ(out.DeviceId, QStringLiteral("pulse/qxsecond"));
 }
-#endif
+
 
 }  // namespace

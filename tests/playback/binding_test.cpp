@@ -1,4 +1,5 @@
 // Binding the renderer library: the entry-point table, a missing library, a missing export.
+#include "TestEnv.h"
 #include "PlaybackTestSupport.h"
 #include "KMRendererStub.h"
 
@@ -159,7 +160,7 @@ TEST(Binding, MissingLibraryShowsOneBoxAlertsAndCloses) {
 }
 
 TEST(Binding, MissingExportFailsBindingAndNothingIsCalled) {
-  const QString prog = MakeProgramDir(QStringLiteral(QX_STUB_MISSING));
+  const QString prog = MakeProgramDir(QString::fromUtf8(qxtest::kStubMissingFile));
   // A session log to see the missing name reported.
   QFile(prog + QStringLiteral("/QX.log")).open(QIODevice::WriteOnly);
   OpenSessionLog(prog, qxtest::freshDir(QStringLiteral("logdata")));
@@ -186,7 +187,7 @@ TEST(Binding, MissingExportFailsBindingAndNothingIsCalled) {
 }
 
 TEST(Binding, CompleteLibraryBindsBesideTheProgram) {
-  const QString prog = MakeProgramDir(QStringLiteral(QX_STUB_FULL));
+  const QString prog = MakeProgramDir(QString::fromUtf8(qxtest::kStubFullFile));
   Probe probe(prog + QStringLiteral("/libKMRenderer.so"));
   ASSERT_NE(probe.state, nullptr);
   CountingDialogs dialogs;

@@ -1,4 +1,5 @@
 // The media engine against a recording stand-in of the renderer library.
+#include "TestEnv.h"
 #include "PlaybackTestSupport.h"
 #include "KMRendererStub.h"
 
@@ -18,7 +19,7 @@ std::u16string U16(const QString &s) {
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    prog = MakeProgramDir(QStringLiteral(QX_STUB_FULL));
+    prog = MakeProgramDir(QString::fromUtf8(qxtest::kStubFullFile));
     probe = std::make_unique<LibraryProbe<KMStubState>>(prog + QStringLiteral("/libKMRenderer.so"));
     ASSERT_NE(probe->state, nullptr);
     host.setPrefs(

@@ -1,5 +1,6 @@
 // Media information read through the real renderer library into playlist entries, checked
 // against what ffprobe reports for the same ffmpeg-made files.
+#include "TestEnv.h"
 #include "PlaybackTestSupport.h"
 
 #include "playback/QXPlayerVideo.h"
@@ -14,11 +15,7 @@
 
 namespace {
 
-#ifdef QX_REAL_RENDERER
-const char *const kRealRenderer = QX_REAL_RENDERER;
-#else
-const char *const kRealRenderer = "";
-#endif
+const char *const kRealRenderer = qxtest::kRealRendererFile;
 
 QJsonObject probe(const QString &file) {
   QProcess p;

@@ -1,4 +1,5 @@
 // The media engine driving the real renderer library on ffmpeg-made media.
+#include "TestEnv.h"
 #include "PlaybackTestSupport.h"
 
 #include "playback/QXPlayerVideo.h"
@@ -15,11 +16,7 @@
 
 namespace {
 
-#ifdef QX_REAL_RENDERER
-const char *const kRealRenderer = QX_REAL_RENDERER;
-#else
-const char *const kRealRenderer = "";
-#endif
+const char *const kRealRenderer = qxtest::kRealRendererFile;
 
 // Polls `done` for up to `ms` milliseconds while running the event loop.
 bool WaitFor(const std::function<bool()> &done, int ms = 3000) {

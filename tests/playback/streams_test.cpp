@@ -1,5 +1,6 @@
 // Stream, subtitle, picture and information operations of the engine against the recording
 // stand-in of the renderer library, and the same operations without a library.
+#include "TestEnv.h"
 #include "PlaybackTestSupport.h"
 #include "KMRendererStub.h"
 
@@ -12,7 +13,7 @@ namespace {
 class StreamsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    prog = MakeProgramDir(QStringLiteral(QX_STUB_FULL));
+    prog = MakeProgramDir(QString::fromUtf8(qxtest::kStubFullFile));
     probe = std::make_unique<LibraryProbe<KMStubState>>(prog + QStringLiteral("/libKMRenderer.so"));
     ASSERT_NE(probe->state, nullptr);
     host.setPrefs("<APP><Video><Renderer Type=\"0\"/></Video><AudioSw Enabled=\"0\"/>"

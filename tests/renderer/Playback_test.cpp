@@ -359,13 +359,13 @@ TEST_F(Playback, SetupLogReceivesFailures) {
 }
 
 namespace {
-QString text(const char16_t *t) { return t ? QString::fromUtf16(t) : QStringLiteral("<null>"); }
+QString nameText(const char16_t *t) { return t ? QString::fromUtf16(t) : QStringLiteral("<null>"); }
 
 // The stages reached from `from` by always taking the first connection, as names.
 QStringList firstPath(const TGraph &g, int from) {
   QStringList names;
   for (int i = from, guard = 0; i >= 0 && i < g.Count && guard < 50; ++guard) {
-    names << text(g.Filters[i].Name);
+    names << nameText(g.Filters[i].Name);
     i = g.Filters[i].DownstreamCount > 0 ? g.Filters[i].Downstream[0] : -1;
   }
   return names;
@@ -373,7 +373,7 @@ QStringList firstPath(const TGraph &g, int from) {
 
 int stageNamed(const TGraph &g, const QString &name) {
   for (int i = 0; i < g.Count; ++i)
-    if (text(g.Filters[i].Name) == name) return i;
+    if (nameText(g.Filters[i].Name) == name) return i;
   return -1;
 }
 }  // namespace
@@ -393,7 +393,7 @@ TEST_F(Playback, DecodeChainAsAFilterGraph) {
   for (int i = 0; i < g.Count; ++i) {
     const TGraphFilter &f = g.Filters[i];
     for (const char16_t *t : {f.Name, f.Kind, f.Description, f.Module}) ASSERT_NE(t, nullptr) << i;
-    EXPECT_LE(f.DownstreamCount, f.OutputPins) << text(f.Name).toStdString();
+    EXPECT_LE(f.DownstreamCount, f.OutputPins) << nameText(f.Name).toStdString();
     for (int c = 0; c < f.DownstreamCount; ++c) {
       ASSERT_GE(f.Downstream[c], 0);
       ASSERT_LT(f.Downstream[c], g.Count);
@@ -403,18 +403,18 @@ TEST_F(Playback, DecodeChainAsAFilterGraph) {
   EXPECT_EQ(roots, 1);
   // The media's source is listed last (the root the window lays out from).
   const TGraphFilter &source = g.Filters[g.Count - 1];
-  EXPECT_EQ(text(source.Name), QStringLiteral("clip.mkv"));
-  EXPECT_EQ(text(source.Kind), QStringLiteral("Source"));
+  EXPECT_EQ(nameText(source.Name), QStringLiteral("clip.mkv"));
+  EXPECT_EQ(nameText(source.Kind), QStringLiteral("Source"));
   ASSERT_EQ(source.DownstreamCount, 1);
   const TGraphFilter &demuxer = g.Filters[source.Downstream[0]];
-  EXPECT_EQ(text(demuxer.Kind), QStringLiteral("Demuxer"));
+  EXPECT_EQ(nameText(demuxer.Kind), QStringLiteral("Demuxer"));
   EXPECT_EQ(demuxer.OutputPins, 4);  // video, two audio, one subtitle stream (ffmpeg made them)
 
   const int video = stageNamed(g, QStringLiteral("Video decoder: h264"));
   const int audio = stageNamed(g, QStringLiteral("Audio decoder: aac"));
   ASSERT_GE(video, 0);
   ASSERT_GE(audio, 0);
-  EXPECT_TRUE(text(g.Filters[video].Description).contains(QLatin1String("264"))) << text(g.Filters[video].Description).toStdString();
+  EXPECT_TRUE(nameText(g.Filters[video].Description).contains(QLatin1String("264"))) << nameText(g.Filters[video].Description).toStdString();
   const QStringList picture = firstPath(g, video);
   ASSERT_GE(picture.size(), 3);
   EXPECT_TRUE(picture.contains(QStringLiteral("Video filter: eq"))) << picture.join(QLatin1String(" > ")).toStdString();

@@ -24,7 +24,7 @@ namespace {
 using namespace xsession;
 using namespace skinfixture;
 
-const QString kShots = QStringLiteral("skineditor_build_");
+const QString kDialogShots = QStringLiteral("skineditor_build_");
 
 
 
@@ -54,7 +54,6 @@ bool writeFixture(const QString &path) {
   return SkinPackageWriter(m).SaveSkin(path, false, &error);
 }
 
-void xdo(const QStringList &args) { run(QStringLiteral("xdotool"), args); }
 // Keys and text to whatever window has the focus.
 void keys(const QString &seq) {
   for (const QString &k : seq.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
@@ -103,7 +102,7 @@ class EditorSession {
   }
   // Confirms the dialog (after a screenshot of it).
   void ok(quint64 d, const QString &tag) {
-    grab(d, kShots, tag);
+    grab(d, kDialogShots, tag);
     keys(QStringLiteral("Return"));
     pause(800);
   }
@@ -140,7 +139,7 @@ TEST(BuildSkinWithDialogs, ControlPanelAddedThroughTheDialogsIsSavedAndDrawnByTh
   pause(800);
   const QRect er = windowGeometry(s.editor);
   s.treeAt = er.topLeft() + QPoint(60, 45);
-  grab(s.editor, kShots, QStringLiteral("0_opened"));
+  grab(s.editor, kDialogShots, QStringLiteral("0_opened"));
 
   // The control panel under the main window's root: its background proposes 8 x 58.
   s.node(QStringLiteral("Main window"));
@@ -234,7 +233,7 @@ TEST(BuildSkinWithDialogs, ControlPanelAddedThroughTheDialogsIsSavedAndDrawnByTh
   next(QStringLiteral("Digits"));
   s.ok(d, QStringLiteral("6_text"));
 
-  grabUntil(s.editor, kShots, QStringLiteral("7_editor"), [](const QImage &) { return true; });
+  grabUntil(s.editor, kDialogShots, QStringLiteral("7_editor"), [](const QImage &) { return true; });
   const QDateTime stamp = QFileInfo(skin).lastModified();
   focusedKey(s.editor, QStringLiteral("ctrl+s"));
   QElapsedTimer wait;
@@ -302,7 +301,7 @@ TEST(BuildSkinWithDialogs, ControlPanelAddedThroughTheDialogsIsSavedAndDrawnByTh
   const quint64 p = findWindow(QStringLiteral("^Velvane [0-9]"), 20000);
   ASSERT_NE(p, 0u);
   QPoint qOpen, qNext;
-  grabUntil(p, kShots, QStringLiteral("8_player"), [&](const QImage &shot) {
+  grabUntil(p, kDialogShots, QStringLiteral("8_player"), [&](const QImage &shot) {
     qOpen = findPicture(shot, open);
     qNext = findPicture(shot, nextCell);
     return qOpen.x() >= 0 && qNext.x() >= 0;

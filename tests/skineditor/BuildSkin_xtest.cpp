@@ -22,9 +22,8 @@ namespace {
 using namespace xsession;
 using namespace skinfixture;
 
-const QString kShots = QStringLiteral("skineditor_build_");
+const QString kBuildShots = QStringLiteral("skineditor_build_");
 
-void xdo(const QStringList &args) { run(QStringLiteral("xdotool"), args); }
 
 // Keys typed into window `w` (focused first); several keys separated by blanks.
 void keys(quint64 w, const QString &k) {
@@ -110,7 +109,7 @@ TEST(BuildSkin, NewSkinWithPicturesAreasFontColoursAndInformationIsSavedAsAPacka
   auto addOn = [&](int down) {
     treeRow(down);
     keys(e, QStringLiteral("Menu"));
-    grab(e, kShots, QStringLiteral("menu"));
+    grab(e, kBuildShots, QStringLiteral("menu"));
     keys(e, QStringLiteral("Down Return"));
   };
   auto addPicture = [&](const QString &file, const QString &id) {
@@ -120,7 +119,7 @@ TEST(BuildSkin, NewSkinWithPicturesAreasFontColoursAndInformationIsSavedAsAPacka
     keys(d, QStringLiteral("space"));  // Load...
     ASSERT_TRUE(choose(QStringLiteral("Open"), dir + QLatin1Char('/') + file));
     typeText(d, id);
-    grab(d, kShots, QStringLiteral("picture_") + id);
+    grab(d, kBuildShots, QStringLiteral("picture_") + id);
     keys(d, QStringLiteral("Return"));
   };
 
@@ -136,7 +135,7 @@ TEST(BuildSkin, NewSkinWithPicturesAreasFontColoursAndInformationIsSavedAsAPacka
   xdo({QStringLiteral("key"), QStringLiteral("--repeat"), QStringLiteral("25"), QStringLiteral("--delay"),
        QStringLiteral("20"), QStringLiteral("ctrl+Left")});
   pause(300);
-  grab(d, kShots, QStringLiteral("area"));
+  grab(d, kBuildShots, QStringLiteral("area"));
   keys(d, QStringLiteral("Return Escape"));
   addPicture(QStringLiteral("color.bmp"), QStringLiteral("Color"));
   // Rows: pictures root, CP, All, Half, Color.
@@ -154,7 +153,7 @@ TEST(BuildSkin, NewSkinWithPicturesAreasFontColoursAndInformationIsSavedAsAPacka
   typeText(d, QStringLiteral("01234"));
   keys(d, QStringLiteral("Tab"));
   typeText(d, QStringLiteral("Dig"));
-  grab(d, kShots, QStringLiteral("font"));
+  grab(d, kBuildShots, QStringLiteral("font"));
   keys(d, QStringLiteral("Return"));
   pause(300);
   EXPECT_EQ(dialog(QStringLiteral("New font")), 0u) << "the font was not accepted";
@@ -167,7 +166,7 @@ TEST(BuildSkin, NewSkinWithPicturesAreasFontColoursAndInformationIsSavedAsAPacka
   keys(d, QStringLiteral("Tab Tab Tab ctrl+a"));
   typeText(d, QStringLiteral("FF0000"));
   QPoint cell;
-  grabUntil(d, kShots, QStringLiteral("colors"), [&](const QImage &s) {
+  grabUntil(d, kBuildShots, QStringLiteral("colors"), [&](const QImage &s) {
     cell = findColor(s, qRgb(1, 2, 250));
     return cell.x() >= 0;
   });
@@ -177,7 +176,7 @@ TEST(BuildSkin, NewSkinWithPicturesAreasFontColoursAndInformationIsSavedAsAPacka
   xdo({QStringLiteral("click"), QStringLiteral("3")});
   pause(400);
   keys(d, QStringLiteral("Down Down Return"));
-  QImage pasted = grabUntil(d, kShots, QStringLiteral("colors_pasted"), [&](const QImage &s) {
+  QImage pasted = grabUntil(d, kBuildShots, QStringLiteral("colors_pasted"), [&](const QImage &s) {
     return findColor(s, qRgb(255, 0, 0)).x() >= 0;
   });
   EXPECT_GE(findColor(pasted, qRgb(255, 0, 0)).x(), 0);
@@ -189,9 +188,9 @@ TEST(BuildSkin, NewSkinWithPicturesAreasFontColoursAndInformationIsSavedAsAPacka
   ASSERT_NE(d, 0u) << "no information dialog";
   typeText(d, QStringLiteral("Built by keys"));
   keys(d, QStringLiteral("shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab space"));
-  grab(d, kShots, QStringLiteral("info"));
+  grab(d, kBuildShots, QStringLiteral("info"));
   keys(d, QStringLiteral("Tab Tab Tab space"));
-  grab(e, kShots, QStringLiteral("editor"));
+  grab(e, kBuildShots, QStringLiteral("editor"));
 
   // Save as a package.
   const QString skin = dir + QStringLiteral("/Built.qxs");

@@ -44,7 +44,6 @@ struct Skin {
   }
 };
 
-void xdo(const QStringList &args) { run(QStringLiteral("xdotool"), args); }
 
 TEST(PreviewInEditor, BuiltInSkinMovedOnThePreviewIsSavedAndShownByThePlayer) {
   if (qgetenv("DISPLAY").isEmpty()) GTEST_SKIP() << "needs X";

@@ -25,7 +25,6 @@ using namespace xsession;
 using namespace skinfixture;
 using qx::platform::RegistryStore;
 
-void xdo(const QStringList &args) { run(QStringLiteral("xdotool"), args); }
 void moveTo(const QPoint &p) { xdo({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())}); }
 
 // The whole screen (pop-up menus are windows of their own), also saved for looking at.

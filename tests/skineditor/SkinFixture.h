@@ -1,6 +1,7 @@
 #pragma once
 // A skin with every element kind and every table filled to its limit, laid out in the slots
 // in the order a package is read back, plus small helpers shared by the editor's tests.
+#include "TestEnv.h"
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -176,7 +177,7 @@ inline void fillFullSkin(SkinModel &m) {
 
 // A language table with the editor's own English file.
 inline TLng englishLng() {
-  TLng lng(QStringLiteral(QX_SOURCE_DIR) + QStringLiteral("/skineditor/Langs"));
+  TLng lng(qxtest::sourceDir() + QStringLiteral("/skineditor/Langs"));
   lng.Load(QStringLiteral("English"));
   return lng;
 }

@@ -98,7 +98,7 @@ class MainWindowTest : public ::testing::Test {
   const TLng lng = englishLng();
 };
 
-QString archiveOf(const std::vector<std::pair<QString, QByteArray>> &members) {
+QString packageOf(const std::vector<std::pair<QString, QByteArray>> &members) {
   TZipWriter z;
   for (const auto &[n, d] : members) z.Add(n, d);
   return qxtest::writeFile(qxtest::freshDir(QStringLiteral("bad")) + QStringLiteral("/bad.qxs"), z.Finish());
@@ -173,33 +173,33 @@ TEST_F(MainWindowTest, BadPackagesGiveTheirMessagesAndLeaveAnEmptyUnnamedSkin) {
     QStringList expected;
     bool prefixOnly;
   } cases[] = {
-      {"no interface.xml", archiveOf({{QStringLiteral("pic.bmp"), "BM"}}),
+      {"no interface.xml", packageOf({{QStringLiteral("pic.bmp"), "BM"}}),
        {lng.get("Error.NoInterfaceXML"), unable}, false},
-      {"root not SKIN", archiveOf({{QStringLiteral("interface.xml"), kHead + "<SKINS id=\"t\"/>"}}),
+      {"root not SKIN", packageOf({{QStringLiteral("interface.xml"), kHead + "<SKINS id=\"t\"/>"}}),
        {unable}, false},
       {"comment before AUTHOR",
-       archiveOf({{QStringLiteral("interface.xml"), skin(" <!-- by hand -->\n" + author)}}), {unable}, false},
+       packageOf({{QStringLiteral("interface.xml"), skin(" <!-- by hand -->\n" + author)}}), {unable}, false},
       {"missing attribute",
-       archiveOf({{QStringLiteral("interface.xml"),
+       packageOf({{QStringLiteral("interface.xml"),
                    skin(author + " <IMAGE id=\"I\" file=\"\">\n  <AREA id=\"A\" pos=\"1,1\"/>\n </IMAGE>\n")}}),
        {bad}, false},
       {"bad pair",
-       archiveOf({{QStringLiteral("interface.xml"), skin(author + " <WNDDEF id=\"Main\" size=\"10\"/>\n")}}),
+       packageOf({{QStringLiteral("interface.xml"), skin(author + " <WNDDEF id=\"Main\" size=\"10\"/>\n")}}),
        {bad}, false},
       {"bad number",
-       archiveOf({{QStringLiteral("interface.xml"), skin(author + " <WNDDEF id=\"Main\" size=\"10,x\"/>\n")}}),
+       packageOf({{QStringLiteral("interface.xml"), skin(author + " <WNDDEF id=\"Main\" size=\"10,x\"/>\n")}}),
        {bad}, false},
       {"missing picture",
-       archiveOf({{QStringLiteral("interface.xml"), skin(author + " <IMAGE id=\"I\" file=\"gone.bmp\"/>\n")}}),
+       packageOf({{QStringLiteral("interface.xml"), skin(author + " <IMAGE id=\"I\" file=\"gone.bmp\"/>\n")}}),
        {bad}, false},
       {"bad CRC", qxtest::writeFile(qxtest::freshDir(QStringLiteral("crc")) + QStringLiteral("/c.qxs"), badCrc),
        {bad}, false},
       {"cp1251 without a declaration",
-       archiveOf({{QStringLiteral("interface.xml"),
+       packageOf({{QStringLiteral("interface.xml"),
                    "<SKIN id=\"\xcf\xf0\xe8\xe2\xe5\xf2\" preview=\"\" ver=\"1\">" + author + "</SKIN>"}}),
        {SkinPackageReader::encodingErrorMessage(), unable}, false},
       {"not well-formed",
-       archiveOf({{QStringLiteral("interface.xml"), skin(author + " <IMAGE id=\"I\" file=\"\">\n")}}),
+       packageOf({{QStringLiteral("interface.xml"), skin(author + " <IMAGE id=\"I\" file=\"\">\n")}}),
        {QStringLiteral("Ошибка загрузки!\n\nПричина: "), unable}, true},
   };
   show();

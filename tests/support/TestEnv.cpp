@@ -16,13 +16,17 @@ QTemporaryDir &processRoot() {
   return root;
 }
 
+extern const char *const kMediaDirPath;
+extern const char *const kBinDirPath;
+extern const char *const kSourceDirPath;
+
 QString mediaDir() {
   const QByteArray env = qgetenv("QX_TEST_MEDIA");
-  return env.isEmpty() ? QStringLiteral(QX_TEST_MEDIA_DIR) : QString::fromUtf8(env);
+  return env.isEmpty() ? QString::fromUtf8(kMediaDirPath) : QString::fromUtf8(env);
 }
 QString media(const QString &name) { return mediaDir() + QLatin1Char('/') + name; }
-QString binDir() { return QStringLiteral(QX_TEST_BIN_DIR); }
-QString sourceDir() { return QStringLiteral(QX_SOURCE_DIR); }
+QString binDir() { return QString::fromUtf8(kBinDirPath); }
+QString sourceDir() { return QString::fromUtf8(kSourceDirPath); }
 
 QString freshDir(const QString &hint) {
   static std::atomic<int> counter{0};
@@ -54,6 +58,12 @@ void copyTree(const QString &from, const QString &to) {
 QByteArray readFile(const QString &path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray utf16File(const QString &text) {
+  QByteArray b("\xFF\xFE", 2);
+  b.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+  return b;
 }
 
 // Events are always processed at least once before giving up, so a test thread that was

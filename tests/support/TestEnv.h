@@ -17,11 +17,18 @@ QString media(const QString &name);
 QString binDir();
 // Source tree root.
 QString sourceDir();
+// Files of this build. The generated TestPaths.cpp names them, so that no compile line carries
+// an absolute path and a clone in another folder reuses the compiler cache.
+extern const char *const kRealRendererFile;  // build/bin/libKMRenderer.so
+extern const char *const kStubFullFile;      // the complete recording stand-in of that library
+extern const char *const kStubMissingFile;   // the stand-in that lacks an export
 // A fresh empty folder below this process's temporary root; removed when the process ends.
 QString freshDir(const QString &hint = QStringLiteral("t"));
 // Writes bytes to a file, creating folders; returns the path.
 QString writeFile(const QString &path, const QByteArray &data);
 QByteArray readFile(const QString &path);
+// A text as UTF-16 LE bytes with a byte-order mark.
+QByteArray utf16File(const QString &text);
 // Copies a folder with its subfolders, keeping the files' permissions.
 void copyTree(const QString &from, const QString &to);
 // Runs the event loop until `done` holds or `ms` milliseconds have passed; false on time-out.

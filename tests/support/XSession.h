@@ -30,6 +30,9 @@ inline QString run(const QString &program, const QStringList &args, int ms = 200
 
 inline void pause(int ms) { QThread::msleep(ms); }
 
+// Runs xdotool with `args`.
+inline void xdo(const QStringList &args) { run(QStringLiteral("xdotool"), args); }
+
 // The visible X window whose title contains `name` (0 when none within `ms`).
 inline quint64 findWindow(const QString &name, int ms = 15000) {
   QElapsedTimer t;
