@@ -5,6 +5,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+// The readers run without the core object (the language table falls back to its own texts).
+class TCore;
+TCore *Core = nullptr;
+
 namespace fuzz {
 
 QString ScratchDir() {

@@ -6,9 +6,6 @@
 
 #include <cstdlib>
 
-class TCore;
-TCore *Core = nullptr;  // the language table is used without the core object here
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   const QString file = fuzz::WriteScratch(QStringLiteral("Langs/Fuzz.txt"), fuzz::Bytes(data, size));
   CLanguageManager lang;
