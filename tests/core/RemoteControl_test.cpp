@@ -283,9 +283,11 @@ TEST_F(RemoteClient, TheServerProgramIsStartedOnceAndEnded) {
   EXPECT_FALSE(QFile::exists(marker));
   findProcess = nullptr;
   client->LaunchServer();
-  ASSERT_TRUE(qxtest::spinUntil([&] { return QFile::exists(marker); }, 5000));
-  const pid_t pid = QString::fromUtf8(qxtest::readFile(marker)).trimmed().toInt();
-  ASSERT_GT(pid, 0);
+  // The program writes its number into the marker (the file exists a moment before it does).
+  const auto markedPid = [&] { return pid_t(QString::fromUtf8(qxtest::readFile(marker)).trimmed().toInt()); };
+  ASSERT_TRUE(qxtest::spinUntil([&] { return markedPid() > 0; }, 10000)) << "the server program did not start";
+  const pid_t pid = markedPid();
+  EXPECT_EQ(starts, 1);
   ASSERT_EQ(::kill(pid, 0), 0);
   client->StopServer();
   // Ended (a zombie until its parent, the system, reaps it).
