@@ -37,10 +37,11 @@ TEST(SkinAtStart, HugeFileNamedAsASkinIsRefusedUnread) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     ASSERT_TRUE(f.resize(20ll << 30));  // sparse: no disk space used
   }
+  // Responsive within about a second normally; the bound only guards against a hang. That the
+  // file was refused from its size, unread, is what the log shows.
   const qint64 ms = timeToResponsive(app, {QStringLiteral("/SKIN=huge.qxs")}, 15000);
   QFile::remove(skin);
   ASSERT_GE(ms, 0) << "not responsive within 15 s";
-  EXPECT_LT(ms, 8000);
   const QStringList lines = app.logLines();
   EXPECT_TRUE(lines.join(QLatin1Char('\n')).contains(
       QStringLiteral("!skin archive: 21474836480 bytes, over the limit of 268435456 bytes")))

@@ -1,5 +1,6 @@
 // The HTTP POST client against a peer on 127.0.0.1, and the proxy probe's readers.
 #include "core/NetAccess.h"
+#include "core/SessionLog.h"
 
 #include "TestEnv.h"
 
@@ -190,6 +191,15 @@ namespace {
 
 TEST(ProxyProbe, RunsOnceOnAWorkerAndSharesItsFinding) {
   const QString dir = qxtest::freshDir(QStringLiteral("once"));
+  // The session log tells each start of the probe.
+  const QString logDir = qxtest::freshDir(QStringLiteral("log"));
+  qxtest::writeFile(logDir + QStringLiteral("/QX.log"), QByteArray());
+  OpenSessionLog(logDir, QString());
+  const auto starts = [&] {
+    const QByteArray bytes = qxtest::readFile(logDir + QStringLiteral("/QX.log"));
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2)
+        .count(QStringLiteral("Starting Auto Find Proxy Server"));
+  };
   N::ProbeInputs in;
   in.routeTable = qxtest::writeFile(dir + "/route", "Iface\tDestination\tGateway\tFlags\n");
   in.home = dir;
@@ -204,8 +214,9 @@ TEST(ProxyProbe, RunsOnceOnAWorkerAndSharesItsFinding) {
   // A second start does nothing, even with other findings on disk.
   qxtest::writeFile(dir + "/.opera/operaprefs.ini", "[Proxy]\nUse HTTP=1\nHTTP server=other:1\n");
   net.StartProxyProbe(in);
-  qxtest::spin(300);
+  EXPECT_EQ(starts(), 1) << "the probe was started again";
   EXPECT_EQ(net.Proxy()->address(), QStringLiteral("p.lan:8000"));
+  CloseSessionLog();
 }
 
 }  // namespace

@@ -144,13 +144,20 @@ class RemoteClient : public ::testing::Test {
     h.showOSD = [this](const QString &t) { osd << t; };
     h.translate = [](const QString &k) { return QStringLiteral("{") + k + QStringLiteral("}"); };
     h.findProcess = [this](const QString &name) -> std::uint32_t { return findProcess ? findProcess(name) : 0; };
-    h.startProgram = [](const QString &path) -> std::int64_t {
+    h.startProgram = [this](const QString &path) -> std::int64_t {
+      ++starts;
       qint64 pid = 0;
       QProcess p;
       p.setProgram(path);
       return p.startDetached(&pid) ? pid : 0;
     };
     client = std::make_unique<TWinIRC>(h);
+    // What the client's socket goes through, counted after the client has handled it.
+    auto *socket = client->findChild<QTcpSocket *>();
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this] { ++reads; });
+    QObject::connect(socket, &QTcpSocket::errorOccurred, socket, [this](QAbstractSocket::SocketError e) {
+      if (e != QAbstractSocket::RemoteHostClosedError) ++failedConnects;
+    });
   }
   bool connectClient() {
     make();
@@ -158,6 +165,13 @@ class RemoteClient : public ::testing::Test {
     return qxtest::spinUntil([&] { return client->IsConnected() && server.client; }, 5000);
   }
   QString log() const { return readLog(logDir + QStringLiteral("/QX.log")); }
+  // Sends a line the client ignores and logs, and waits until it has: every line sent before
+  // it has been handled by then.
+  bool sync(const char *word) {
+    server.send(QByteArray(word) + '\n');
+    const QString logged = QStringLiteral("WinIRC: ignored line \"") + QLatin1String(word) + QLatin1Char('"');
+    return qxtest::spinUntil([&] { return log().contains(logged); }, 5000);
+  }
 
   QString logDir;
   CXMLPrefs prefs;
@@ -165,6 +179,9 @@ class RemoteClient : public ::testing::Test {
   std::unique_ptr<TWinIRC> client;
   QStringList buttons, osd;
   int clicks = 0;
+  int starts = 0;          // server programs started through the hook
+  int reads = 0;           // reads of the client's socket
+  int failedConnects = 0;  // connection attempts that failed
   bool mediaLoaded = false;
   std::function<std::uint32_t(const QString &)> findProcess;
 };
@@ -175,14 +192,15 @@ TEST_F(RemoteClient, LinesInAnyCutRunOnceEachThroughTheFilter) {
   // Two lines in one write both run; a line split over two writes runs once.
   server.send("0000000000000001 00 Vol_+ r\n0000000000000002 00 Vol_- r\n");
   ASSERT_TRUE(qxtest::spinUntil([&] { return buttons.size() == 2; }, 3000));
+  const int readsBefore = reads;
   server.send("0000000000000003 00 Ch_");
-  qxtest::spin(150);
+  ASSERT_TRUE(qxtest::spinUntil([&] { return reads > readsBefore; }, 5000)) << "the first part was read alone";
   server.send("Up r\n");
   ASSERT_TRUE(qxtest::spinUntil([&] { return buttons.size() == 3; }, 3000));
   // A held button: 00 to 04 with the default filter.
   for (const char *count : {"00", "01", "02", "03", "04"})
     server.send(QByteArray("0000000000000004 ") + count + " Ch_Down r\n");
-  qxtest::spin(300);
+  ASSERT_TRUE(sync("SYNC"));
   EXPECT_EQ(buttons, (QStringList{"Vol_+", "Vol_-", "Ch_Up", "Ch_Down", "Ch_Down", "Ch_Down"}));
   EXPECT_EQ(clicks, 6);
   // The filter's settings are read at every line.
@@ -221,7 +239,8 @@ TEST_F(RemoteClient, AServerThatGoesAwayIsConnectedAgainWithinASecond) {
   server.client->abort();
   server.server.close();
   ASSERT_TRUE(qxtest::spinUntil([&] { return !client->IsConnected(); }, 3000));
-  qxtest::spin(2500);
+  // Two tries fail, one retry interval apart.
+  ASSERT_TRUE(qxtest::spinUntil([&] { return failedConnects >= 2; }, 10000)) << failedConnects << " failed tries";
   EXPECT_FALSE(client->IsConnected());
   EXPECT_EQ(log().count(QStringLiteral("WinIRC: cannot connect to")), 1) << "one line per outage";
   // Back on the same port: connected again within the retry interval.
@@ -238,7 +257,8 @@ TEST_F(RemoteClient, AServerThatGoesAwayIsConnectedAgainWithinASecond) {
   client->SetEnabled(false);
   EXPECT_FALSE(client->IsConnected());
   const int before = server.connections;
-  qxtest::spin(1500);
+  // Longer than one retry interval with no try: the span is what is checked.
+  qxtest::spin(TWinIRC::kRetryMs * 3 / 2);
   EXPECT_EQ(server.connections, before);
 }
 
@@ -259,13 +279,15 @@ TEST_F(RemoteClient, TheServerProgramIsStartedOnceAndEnded) {
   S::Modules_WinLIRC_Server_Path.set(prefs, script);
   findProcess = [](const QString &name) -> std::uint32_t { return name == QStringLiteral("fake-lircd") ? 1 : 0; };
   client->LaunchServer();
-  qxtest::spin(300);
+  EXPECT_EQ(starts, 0);
   EXPECT_FALSE(QFile::exists(marker));
   findProcess = nullptr;
   client->LaunchServer();
-  ASSERT_TRUE(qxtest::spinUntil([&] { return QFile::exists(marker); }, 5000));
-  const pid_t pid = QString::fromUtf8(qxtest::readFile(marker)).trimmed().toInt();
-  ASSERT_GT(pid, 0);
+  // The program writes its number into the marker (the file exists a moment before it does).
+  const auto markedPid = [&] { return pid_t(QString::fromUtf8(qxtest::readFile(marker)).trimmed().toInt()); };
+  ASSERT_TRUE(qxtest::spinUntil([&] { return markedPid() > 0; }, 10000)) << "the server program did not start";
+  const pid_t pid = markedPid();
+  EXPECT_EQ(starts, 1);
   ASSERT_EQ(::kill(pid, 0), 0);
   client->StopServer();
   // Ended (a zombie until its parent, the system, reaps it).

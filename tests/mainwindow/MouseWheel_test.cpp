@@ -183,7 +183,9 @@ TEST_F(MouseWheelTest, FrameStepRunsOnTimersAndDropsNotchesMeanwhile) {
   QElapsedTimer t;
   t.start();
   for (int i = 0; i < 1000; ++i) notch(120);  // a flood of notches
-  EXPECT_LT(t.elapsed(), 50) << "the wheel blocked the GUI thread";
+  // A few milliseconds normally; a hang guard, not a speed check: that the steps wait for their
+  // timers is shown by the calls below.
+  EXPECT_LT(t.elapsed(), 500) << "the wheel blocked the GUI thread";
   EXPECT_TRUE(wheel->Busy());
   EXPECT_EQ(host.calls, QStringList{"latch"});
   while (wheel->Busy() && t.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -103,7 +103,9 @@ TEST_F(OSDTest, ZeroDurationShowsNothing) {
   showNow(QStringLiteral("gone"));
   EXPECT_TRUE(osd->Text().isEmpty());
   EXPECT_FALSE(osd->isVisible());  // no empty box left on the screen
-  spin(30);
+  // Nor once the display's timers have run.
+  ASSERT_TRUE(qxtest::spinUntil([&] { return !osd->HideTimerActive(); }, 5000));
+  QCoreApplication::processEvents();
   EXPECT_FALSE(osd->isVisible());
 }
 
@@ -221,8 +223,8 @@ TEST_F(OSDTest, PanelResizeRedrawsForNewSize) {
   const int before = osd->Bitmap().width();
   panel->setGeometry(0, 20, 250, 480);  // the panel's resize hides the display
   EXPECT_FALSE(osd->isVisible());
-  spin(50);  // the show timer draws it again for the new size
-  EXPECT_TRUE(osd->isVisible());
+  // The show timer draws it again for the new size.
+  EXPECT_TRUE(qxtest::spinUntil([&] { return osd->isVisible(); }, 5000));
   EXPECT_LT(osd->Bitmap().width(), before);
   EXPECT_LE(osd->Bitmap().width(), 250);
 }

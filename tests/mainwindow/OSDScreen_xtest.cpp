@@ -13,14 +13,13 @@
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace {
-
-void spin(int ms) { qxtest::spin(ms); }
 
 const QColor kVideo(20, 30, 70);
 const QColor kText(0x22, 0xD9, 0xDD);
@@ -79,55 +78,65 @@ TEST(OSDScreen, SixPositionsOverVideo) {
   fh.videoPanelWidth = [panel] { return panel->width(); };
   auto *frames = new COSDPanel(&window, settings, fh);
   window.show();
-  spin(300);
+  ASSERT_TRUE(qxtest::spinUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
   frames->ShowArea(250, 150, 400, 250, COSDPanel::zoneVertical, 33, 66, 0);
   frames->FlushShow();
   for (int i = 0; i < 6; ++i) {
     osds[i]->ShowOSDText(texts[i], 0, 0);
     osds[i]->FlushShow();
   }
-  spin(500);
+  ASSERT_TRUE(frames->isVisible());
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(osds[i]->isVisible()) << i;
 
-  const QString out = QCoreApplication::applicationDirPath() + QStringLiteral("/osd_screenshot.png");
-  QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), out});
-  const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-  ASSERT_FALSE(shot.isNull());
-
+  // What the screen shows of the frames and of each text, counted by colour.
   const QPoint origin = window.mapToGlobal(QPoint(0, 0));
-  {
-    ASSERT_TRUE(frames->isVisible());
-    const QRect fr(origin + frames->pos(), frames->size());
-    int frame = 0, zone = 0, video = 0;
-    for (int y = fr.top(); y <= fr.bottom(); ++y)
-      for (int x = fr.left(); x <= fr.right(); ++x) {
-        const QColor c = shot.pixelColor(x, y);
-        if (c == QColor(255, 255, 0)) ++frame;
-        else if (c == QColor(0, 255, 255)) ++zone;
-        else if (c == kVideo) ++video;
-      }
-    EXPECT_GT(frame, 400);
-    EXPECT_GT(zone, 100);
-    EXPECT_GT(video, fr.width() * fr.height() / 2);  // only the lines cover the picture
-  }
-  const QRect panelRect = QRect(panel->mapToGlobal(QPoint(0, 0)), panel->size());
-  for (int i = 0; i < 6; ++i) {
-    ASSERT_TRUE(osds[i]->isVisible()) << i;
-    const QRect r(origin + osds[i]->pos(), osds[i]->size());
-    if (i != 1) EXPECT_TRUE(panelRect.contains(r)) << i;  // top centre sits 2 px above the panel
-    int text = 0, video = 0, box = 0;
+  const QRect fr(origin + frames->pos(), frames->size());
+  struct Counts {
+    int frame = 0, zone = 0, text = 0, video = 0, box = 0;
+  };
+  const auto count = [](const QImage &shot, const QRect &r) {
+    Counts n;
     for (int y = r.top(); y <= r.bottom(); ++y)
       for (int x = r.left(); x <= r.right(); ++x) {
         const QColor c = shot.pixelColor(x, y);
-        if (c == kText) ++text;
-        else if (c == kVideo) ++video;
-        else if (c == QColor(0x00, 0x20, 0x40)) ++box;
+        if (c == QColor(255, 255, 0)) ++n.frame;
+        else if (c == QColor(0, 255, 255)) ++n.zone;
+        else if (c == kText) ++n.text;
+        else if (c == kVideo) ++n.video;
+        else if (c == QColor(0x00, 0x20, 0x40)) ++n.box;
       }
-    EXPECT_GT(text, 30) << "text pixels of position " << i;
+    return n;
+  };
+  const auto osdRect = [&](int i) { return QRect(origin + osds[i]->pos(), osds[i]->size()); };
+  // Once every text and the frames have reached the screen.
+  QImage shot;
+  qxtest::spinUntil([&] {
+    shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    bool all = count(shot, fr).frame > 400;
+    for (int i = 0; i < 6 && all; ++i) all = count(shot, osdRect(i)).text > 30;
+    return all;
+  });
+  ASSERT_FALSE(shot.isNull());
+  const QString out = QCoreApplication::applicationDirPath() + QStringLiteral("/osd_screenshot.png");
+  QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), out});
+
+  {
+    const Counts n = count(shot, fr);
+    EXPECT_GT(n.frame, 400);
+    EXPECT_GT(n.zone, 100);
+    EXPECT_GT(n.video, fr.width() * fr.height() / 2);  // only the lines cover the picture
+  }
+  const QRect panelRect = QRect(panel->mapToGlobal(QPoint(0, 0)), panel->size());
+  for (int i = 0; i < 6; ++i) {
+    const QRect r = osdRect(i);
+    if (i != 1) EXPECT_TRUE(panelRect.contains(r)) << i;  // top centre sits 2 px above the panel
+    const Counts n = count(shot, r);
+    EXPECT_GT(n.text, 30) << "text pixels of position " << i;
     if (i == 4) {
-      EXPECT_GT(box, r.width() * r.height() / 4) << "box background";
+      EXPECT_GT(n.box, r.width() * r.height() / 4) << "box background";
     } else {
       // The shape is cut to the glyphs: the picture shows between and around them.
-      EXPECT_GT(video, r.width() * r.height() / 4) << "video through position " << i;
+      EXPECT_GT(n.video, r.width() * r.height() / 4) << "video through position " << i;
     }
   }
 }

@@ -17,8 +17,12 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTimer>
+#include <QWindow>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -55,9 +59,36 @@ int rowOf(QTableWidget *grid, const QString &key) {
   return -1;
 }
 
-// The whole Xvfb screen as a PNG in the test's folder (looked at by hand).
-void shoot(const QString &name) {
-  qxtest::spin(400);
+// True when the X server shows the window `w` as it paints itself.
+bool onScreen(QWidget *w) {
+  if (!w->isVisible() || !w->windowHandle() || !w->windowHandle()->isExposed()) return false;
+  const QImage painted = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage screen =
+      QGuiApplication::primaryScreen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  if (screen.size() != painted.size()) return false;
+  qint64 differ = 0;
+  for (int y = 0; y < painted.height(); ++y)
+    for (int x = 0; x < painted.width(); ++x) differ += painted.pixel(x, y) != screen.pixel(x, y);
+  return differ * 100 < qint64(painted.width()) * painted.height();
+}
+
+// Runs `then` once `w` is on the screen (checked from the event loop, so it also works inside
+// a modal loop).
+void whenOnScreen(QWidget *w, std::function<void()> then) {
+  auto *poll = new QTimer(w);
+  poll->setInterval(20);
+  QObject::connect(poll, &QTimer::timeout, w, [w, poll, then = std::move(then)] {
+    if (!onScreen(w)) return;
+    poll->stop();
+    poll->deleteLater();
+    then();
+  });
+  poll->start();
+}
+
+// The whole Xvfb screen as a PNG in the test's folder (looked at by hand), once `w` shows.
+void shoot(QWidget *w, const QString &name) {
+  qxtest::spinUntil([w] { return onScreen(w); });
   QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
                                                QDir::currentPath() + u'/' + name + QStringLiteral(".png")});
 }
@@ -109,7 +140,7 @@ TEST_F(EditorWindow, TableModeShowsTheCategoriesAndStoresTypedValuesLive) {
   EXPECT_TRUE(grid->isColumnHidden(3));  // the player column: table mode
   for (const char *fileOnly : {"N_Save_Ini", "N_Del_Selected", "N_IniToXml", "N_Del_Ravno"})
     EXPECT_FALSE(window->Action(QLatin1String(fileOnly))->isEnabled()) << fileOnly;
-  shoot(QStringLiteral("hiddenset-table"));
+  shoot(window.get(), QStringLiteral("hiddenset-table"));
 
   struct Step { const char *item; bool on; int visible; };
   const Step steps[] = {{"N_PFilter_2", true, 74}, {"N_PFilter_1", false, 24}, {"N_PFilter_3", true, 343},
@@ -137,7 +168,7 @@ TEST_F(EditorWindow, TableModeShowsTheCategoriesAndStoresTypedValuesLive) {
   ASSERT_EQ(dialogs.messages.size(), 1);
   EXPECT_TRUE(dialogs.messages[0].contains(QStringLiteral("fast")));
   EXPECT_TRUE(window->findChild<QPlainTextEdit *>(QStringLiteral("MComment"))->toPlainText().contains(QStringLiteral("resized")));
-  shoot(QStringLiteral("hiddenset-filtered"));
+  shoot(window.get(), QStringLiteral("hiddenset-filtered"));
 
   // Closing keeps the switches and the layout in the settings.
   window->close();
@@ -163,7 +194,7 @@ TEST_F(EditorWindow, FileModeMarksDifferencesAndUnknownKeys) {
   EXPECT_EQ(grid->item(unknown, 3)->background().color(), QColor(Qt::red));
   const int sleep = rowOf(grid, QStringLiteral("Zarar.SizeSleep"));
   EXPECT_NE(grid->item(sleep, 2)->background().color(), grid->item(sleep, 1)->background().color());
-  shoot(QStringLiteral("hiddenset-file"));
+  shoot(window.get(), QStringLiteral("hiddenset-file"));
 
   window->findChild<QCheckBox *>(QStringLiteral("cbR"))->setChecked(true);
   EXPECT_EQ(visibleRows(grid), 2);  // StopFile is the same in file and player
@@ -182,12 +213,12 @@ TEST_F(EditorWindow, FileModeMarksDifferencesAndUnknownKeys) {
 TEST_F(EditorWindow, TheOptionsEntryPointAsksForARestartAfterALiveChange) {
   // The System page's button: modal; a restart is asked for only when a setting changed.
   RestartOnExit = false;
-  QTimer::singleShot(500, window.get(), [&] { window->close(); });
+  whenOnScreen(window.get(), [&] { window->close(); });
   EXPECT_FALSE(qx::transfer::ExpertClicked(*window, {}));
   EXPECT_FALSE(RestartOnExit);
-  QTimer::singleShot(500, window.get(), [&] {
+  whenOnScreen(window.get(), [&] {
     grid->item(rowOf(grid, QStringLiteral("Zarar.StopFile")), 2)->setText(QStringLiteral("0"));
-    shoot(QStringLiteral("hiddenset-modal"));
+    shoot(window.get(), QStringLiteral("hiddenset-modal"));
     window->close();
   });
   EXPECT_TRUE(qx::transfer::ExpertClicked(*window, {}));

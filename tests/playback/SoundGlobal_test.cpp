@@ -12,6 +12,7 @@
 #include "playback/SoundGlobal.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -222,16 +223,29 @@ TEST_F(SoundServerTest, TheClickReachesTheDefaultOutput) {
                                       QStringLiteral("--channels=1"), QStringLiteral("--rate=44100"),
                                       QStringLiteral("--latency-msec=20")});
   ASSERT_TRUE(rec.waitForStarted(5000));
-  QThread::msleep(400);
+  // Recording once the first samples come.
+  QByteArray heard;
+  const auto record = [&](qsizetype bytes) {
+    QElapsedTimer t;
+    t.start();
+    while (heard.size() < bytes && t.elapsed() < 10000) {
+      rec.waitForReadyRead(200);
+      heard += rec.readAllStandardOutput();
+    }
+    return heard.size() >= bytes;
+  };
+  ASSERT_TRUE(record(2)) << "the recorder gives nothing";
   QFile file(QStringLiteral(":/sounds/click.wav"));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   int rate = 0;
   const QByteArray click = TSoundGlobal::WavSamples(file.readAll(), &rate);
   ASSERT_TRUE(qx::platform::SoundServer::play(click, rate, QStringLiteral("QX click")));
-  QThread::msleep(400);
+  // About a second of recording from the click on (44100 samples of 2 bytes).
+  const qsizetype playedAt = heard.size();
+  EXPECT_TRUE(record(playedAt + 2 * 44100)) << "the recorder stopped";
   rec.terminate();
   rec.waitForFinished(5000);
-  const QByteArray heard = rec.readAllStandardOutput();
+  heard += rec.readAllStandardOutput();
   // The null sink's monitor is all zeros but for what was played into it.
   int peak = 0, loud = 0;
   for (qsizetype i = 0; i + 1 < heard.size(); i += 2) {

@@ -1,6 +1,7 @@
 // Adding media: lists, folders, discs, subtitles, duplicates and the series search.
 #include "PlaylistFakes.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <gtest/gtest.h>
 
@@ -201,6 +202,12 @@ TEST_F(AddFixture, BackgroundAddKeepsOrderAndTellsTheFirstEntry) {
   EXPECT_FALSE(folderOnly.BackgroundAddRunning());
 }
 
+// Delivers the calls already posted to this thread (a stopped walk's thread posts nothing more).
+void deliverPosted() {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+}
+
 // A walk still running is stopped by Clear, by the next background add and by the end of the
 // playlist; what it found before stays listed, nothing arrives afterwards.
 TEST_F(AddFixture, BackgroundAddStops) {
@@ -211,19 +218,20 @@ TEST_F(AddFixture, BackgroundAddStops) {
     list.AddListInBackground({dir + "/deep"}, dplEnd, [&](int) { ++told; });
     list.Clear();
     EXPECT_FALSE(list.BackgroundAddRunning());
-    qxtest::spin(300);
+    // The walk's thread has ended with the stop (joined); what it posted before is delivered now.
+    deliverPosted();
     EXPECT_EQ(list.Count(), 0);
 
     list.AddListInBackground({dir + "/deep"}, dplEnd, [&](int) { ++told; });
     list.AddListInBackground({file("single.mkv")}, dplEnd, [&](int) { ++told; });
     EXPECT_FALSE(list.BackgroundAddRunning());
-    qxtest::spin(300);
+    deliverPosted();
     EXPECT_EQ(names(list), QStringList{"single.mkv"});
     EXPECT_EQ(told, 1);
 
     list.AddListInBackground({dir + "/deep"}, dplEnd, [&](int) { ++told; });
   }  // destroyed while walking
-  qxtest::spin(100);
+  deliverPosted();
   EXPECT_EQ(told, 1);
 }
 

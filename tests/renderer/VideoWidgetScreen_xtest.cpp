@@ -59,10 +59,13 @@ class VideoWidgetScreen : public ::testing::Test {
     const QImage painted = video()->grab().toImage();
     return nonBlack(painted) && difference(onScreen(panel_), painted, painted.rect()) < 6.0;
   }
-  void play(int ms) {
+  // Plays until `ms` of the clip have passed (true), then pauses; false when it did not play on.
+  bool play(int ms) {
+    const int64_t from = position();
     api().Lib_Playback_SetState(KM_STATE_PLAYING);
-    qxtest::spin(ms);
+    const bool played = spinUntil([&] { return position() >= from + ms; }, 10000);
     api().Lib_Playback_SetState(KM_STATE_PAUSED);
+    return played;
   }
 
   QWidget window_;
@@ -81,9 +84,7 @@ TEST_F(VideoWidgetScreen, FramesLandInTheWindowUnderTheWidgetsAboveThem) {
   // Playing, the frames reach the screen without a Qt paint each.
   PaintCounter counter;
   video()->installEventFilter(&counter);
-  const int64_t from = position();
-  play(1200);
-  EXPECT_GT(position() - from, 600) << "the clip did not play";
+  EXPECT_TRUE(play(1200)) << "the clip did not play";
   EXPECT_LT(counter.paints, 8) << "frames were painted through Qt";
   EXPECT_TRUE(spinUntil([&] { return screenShowsPicture(); })) << "the screen did not follow the frames";
 
@@ -95,13 +96,17 @@ TEST_F(VideoWidgetScreen, FramesLandInTheWindowUnderTheWidgetsAboveThem) {
   overlay.setPalette(red);
   overlay.setAutoFillBackground(true);
   overlay.show();
-  qxtest::spin(100);
   QImage redImage(100, 60, QImage::Format_RGB32);
   redImage.fill(Qt::red);
+  const auto overlayOnTop = [&] { return difference(onScreen(&overlay), redImage, redImage.rect()) < 1.0; };
+  ASSERT_TRUE(spinUntil(overlayOnTop)) << "the widget above did not show";
+  // Looked at after each new frame position, over most of a second of the clip.
   api().Lib_Playback_SetState(KM_STATE_PLAYING);
-  for (int i = 0; i < 8; ++i) {
-    qxtest::spin(100);
-    EXPECT_LT(difference(onScreen(&overlay), redImage, redImage.rect()), 1.0) << "a frame covered the widget above";
+  const int64_t start = position();
+  for (int64_t seen = start; seen < start + 800;) {
+    ASSERT_TRUE(spinUntil([&] { return position() != seen; }, 10000)) << "the clip did not play";
+    seen = position();
+    EXPECT_TRUE(overlayOnTop()) << "a frame covered the widget above";
   }
   api().Lib_Playback_SetState(KM_STATE_PAUSED);
 
@@ -114,7 +119,7 @@ TEST_F(VideoWidgetScreen, FramesLandInTheWindowUnderTheWidgetsAboveThem) {
   panel_->move(0, 20);
   EXPECT_TRUE(spinUntil([&] { return screenShowsPicture(); })) << "the picture did not follow the panel";
   counter.paints = 0;
-  play(800);
+  EXPECT_TRUE(play(800)) << "the clip did not play";
   EXPECT_LT(counter.paints, 8);
   EXPECT_TRUE(spinUntil([&] { return screenShowsPicture(); }));
   video()->removeEventFilter(&counter);

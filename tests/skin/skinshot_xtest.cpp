@@ -14,8 +14,10 @@
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,7 +28,20 @@ QString ShotDir() {
   return QDir(dir).absolutePath();
 }
 
-void Settle(int ms = 300) { qxtest::spin(ms); }
+// Waits until the X server shows the window `w` as it paints itself (at most 10 s).
+bool OnScreen(QWidget *w) {
+  return qxtest::spinUntil([w] {
+    if (!w->windowHandle() || !w->windowHandle()->isExposed()) return false;
+    const QImage painted = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage screen =
+        QGuiApplication::primaryScreen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    if (screen.size() != painted.size()) return false;
+    qint64 differ = 0;
+    for (int y = 0; y < painted.height(); ++y)
+      for (int x = 0; x < painted.width(); ++x) differ += painted.pixel(x, y) != screen.pixel(x, y);
+    return differ * 100 < qint64(painted.width()) * painted.height();
+  });
+}
 
 // Screenshot of the whole X screen with ImageMagick's import; falls back to grabbing the
 // window when import is missing.
@@ -65,7 +80,7 @@ TEST_F(SkinShot, BuiltinSkin) {
   TSkinLoader loader(&host);
   loader.LoadSkin("-");
   host.show();
-  Settle();
+  ASSERT_TRUE(OnScreen(&host));
   const QImage shot = Shoot(&host, "builtin-skin");
   ASSERT_FALSE(shot.isNull());
   ASSERT_NE(loader.CtlPanelContainer(), nullptr);
@@ -89,7 +104,7 @@ TEST_F(SkinShot, LargeFontTimeLabels) {
   loader.LoadSkin("-");
   SkinWindowState().LargeFontTimeLine = true;
   host.show();
-  Settle();
+  ASSERT_TRUE(OnScreen(&host));
   const QImage shot = Shoot(&host, "builtin-skin-large-labels");
   auto *seeker = loader.CtlPanelContainer()->Control->findChild<TOptiSeeker *>();
   ASSERT_NE(seeker, nullptr);
@@ -107,7 +122,7 @@ TEST_F(SkinShot, HoverUnderARealPointer) {
   TSkinLoader loader(&host);
   loader.LoadSkin("-");
   host.show();
-  Settle();
+  ASSERT_TRUE(OnScreen(&host));
   QWidget *panel = loader.CtlPanelContainer()->Control;
   auto *open = qobject_cast<TOptiButton *>(panel->childAt(10, 35));
   ASSERT_NE(open, nullptr);
@@ -115,22 +130,22 @@ TEST_F(SkinShot, HoverUnderARealPointer) {
   TCommandModel openFiles([&] { ++opened; });
   services.models.Register("PlayList.OpenFiles", &openFiles);
   QCursor::setPos(open->mapToGlobal(QPoint(11, 11)));
-  Settle();
-  EXPECT_TRUE(open->Hovered());
+  EXPECT_TRUE(qxtest::spinUntil([&] { return open->Hovered(); }));
   EXPECT_EQ(open->SourceCell().y() - open->Picture.Top, 23) << "hovered look";
+  OnScreen(&host);
   Shoot(&host, "builtin-skin-hover");
   // A real press and release through the X server.
   QProcess::execute("xdotool", {"mousedown", "1"});
-  Settle();
-  EXPECT_TRUE(open->Pressed);
+  EXPECT_TRUE(qxtest::spinUntil([&] { return open->Pressed; }));
   EXPECT_EQ(open->SourceCell().y() - open->Picture.Top, 46) << "pressed look";
+  OnScreen(&host);
   Shoot(&host, "builtin-skin-pressed");
   QProcess::execute("xdotool", {"mouseup", "1"});
-  Settle();
+  EXPECT_TRUE(qxtest::spinUntil([&] { return !open->Pressed && opened > 0; }));
   EXPECT_FALSE(open->Pressed);
   EXPECT_EQ(opened, 1);
   QCursor::setPos(QPoint(5, 300));
-  Settle();
+  EXPECT_TRUE(qxtest::spinUntil([&] { return !open->Hovered(); }));
   EXPECT_FALSE(open->Hovered());
   services.models.Register("PlayList.OpenFiles", nullptr);
 }
@@ -161,7 +176,7 @@ TEST_F(SkinShot, TestPackageSkin) {
   TSkinLoader loader(&host);
   loader.LoadSkin("Rusty");
   host.show();
-  Settle();
+  ASSERT_TRUE(OnScreen(&host));
   EXPECT_EQ(SkinWindowState().CurrentSkinName, "Rusty");
   const QImage shot = Shoot(&host, "test-package-skin");
   auto *slider = loader.CtlPanelContainer()->Control->findChild<TOptiSlider *>();
@@ -179,7 +194,7 @@ TEST_F(SkinShot, BuiltinLayoutOfALegacySkin) {
   EXPECT_FALSE(SkinWindowState().PackageSkinInUse);
   host.volumeBar->SetValue(60);
   host.show();
-  Settle();
+  ASSERT_TRUE(OnScreen(&host));
   const QImage shot = Shoot(&host, "builtin-layout");
   ASSERT_FALSE(shot.isNull());
   EXPECT_TRUE(host.standard->isVisible());
@@ -199,7 +214,7 @@ TEST_F(SkinShot, BrandedBorderWithTheBuiltinSkin) {
   loader.LoadSkin("-");
   frame.show();
   frame.activateWindow();
-  Settle();
+  ASSERT_TRUE(OnScreen(&frame));
   EXPECT_EQ(border.InnerPanel->geometry(), QRect(4, 3, 720, 440));
   const QImage shot = Shoot(&frame, "branded-border");
   ASSERT_FALSE(shot.isNull());

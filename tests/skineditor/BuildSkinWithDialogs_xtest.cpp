@@ -4,6 +4,13 @@
 // is added with a panel, three buttons, the seek bar, the volume slider and a text; Ctrl+S
 // saves the package, which `unzip -t` accepts and which holds what was added; the player
 // loads the skin and draws the buttons where they were placed. Screenshots: skineditor_build_*.png.
+//
+// The editor takes keys at its own pace, later than they are sent when the machine is busy:
+// each step waits for what the editor shows (a dialog with the keyboard, a dialog gone) before
+// the next. Names are picked in lists and in the tree by their type-ahead, which takes the
+// letters of one name only while they come less than QApplication::keyboardInputInterval()
+// apart as the editor handles them: a name is typed in one burst, so that the editor reads its
+// letters together however late, and a new name starts only after that interval.
 #include "SkinFixture.h"
 #include "support/TestEnv.h"
 #include "support/XSession.h"
@@ -11,6 +18,7 @@
 #include "skineditor/SkinPackageReader.h"
 #include "skineditor/SkinPackageWriter.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -54,16 +62,14 @@ bool writeFixture(const QString &path) {
   return SkinPackageWriter(m).SaveSkin(path, false, &error);
 }
 
-// Keys and text to whatever window has the focus.
+// Keys and text to whatever window has the focus, in order.
 void keys(const QString &seq) {
-  for (const QString &k : seq.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-    xdo({QStringLiteral("key"), k});
-    pause(60);
-  }
+  xdo(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("10")} +
+      seq.split(QLatin1Char(' '), Qt::SkipEmptyParts));
 }
+// In one burst (see above).
 void type(const QString &text) {
-  xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("--"), text});
-  pause(150);
+  xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("--"), text});
 }
 // Tab to the next field and type into it (a field reached by Tab has its text selected).
 void next(const QString &text = QString()) {
@@ -75,36 +81,46 @@ class EditorSession {
  public:
   quint64 editor = 0;
   QPoint treeAt;
+  // Since the editor last took keys for the tree (it had by the time its last dialog closed).
+  QElapsedTimer treeKeys;
   // Selects the tree node whose text begins with `text` (the tree's own type-ahead).
   void node(const QString &text) {
     xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(editor)});
     xdo({QStringLiteral("mousemove"), QString::number(treeAt.x()), QString::number(treeAt.y())});
-    pause(150);
     xdo({QStringLiteral("click"), QStringLiteral("1")});
-    pause(500);  // a later key starts a new type-ahead search
+    // The type-ahead's interval since the last letters the tree took: a new search.
+    const qint64 interval = QApplication::keyboardInputInterval() + 100;
+    if (treeKeys.isValid() && treeKeys.elapsed() < interval) pause(int(interval - treeKeys.elapsed()));
     type(text);
-    pause(450);
   }
   // Opens the pop-up menu with the menu key and walks it: `path` as keys after it opens.
-  void menu(const QString &path) {
-    keys(QStringLiteral("Menu"));
-    pause(300);
-    keys(path);
-  }
-  // Waits for the dialog titled `title` and gives it the keyboard.
+  void menu(const QString &path) { keys(QStringLiteral("Menu ") + path); }
+  // Waits for a new dialog titled `title` and gives it the keyboard.
   quint64 dialog(const QString &title) {
-    const quint64 d = findWindow(title, 10000);
+    const quint64 d = findWindow(title, 15000);
     if (d) {
       xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(d)});
-      pause(300);
+      EXPECT_TRUE(waitForFocus(d)) << title.toStdString();
     }
     return d;
   }
-  // Confirms the dialog (after a screenshot of it).
-  void ok(quint64 d, const QString &tag) {
+  // Waits until no window titled `title` shows; the editor has taken every key sent before.
+  bool gone(const QString &title) {
+    QElapsedTimer t;
+    t.start();
+    while (findWindow(title, 200)) {
+      if (t.elapsed() > 15000) return false;
+      pause(100);
+    }
+    treeKeys.start();
+    return true;
+  }
+  // Confirms the dialog (after a screenshot of it); it closes unless it stays for more
+  // (`stays`), when Escape closes it after.
+  void ok(quint64 d, const QString &title, const QString &tag, bool stays = false) {
     grab(d, kDialogShots, tag);
-    keys(QStringLiteral("Return"));
-    pause(800);
+    keys(stays ? QStringLiteral("Return Escape") : QStringLiteral("Return"));
+    EXPECT_TRUE(gone(title)) << title.toStdString() << " did not close";
   }
 };
 
@@ -136,7 +152,7 @@ TEST(BuildSkinWithDialogs, ControlPanelAddedThroughTheDialogsIsSavedAndDrawnByTh
   ASSERT_NE(s.editor, 0u);
   xdo({QStringLiteral("windowmove"), QString::number(s.editor), QStringLiteral("0"), QStringLiteral("0")});
   xdo({QStringLiteral("windowsize"), QString::number(s.editor), QStringLiteral("1270"), QStringLiteral("790")});
-  pause(800);
+  ASSERT_NE(windowOfSize(QStringLiteral("Built.qxs"), QSize(1270, 790)), 0u);
   const QRect er = windowGeometry(s.editor);
   s.treeAt = er.topLeft() + QPoint(60, 45);
   grab(s.editor, kDialogShots, QStringLiteral("0_opened"));
@@ -153,7 +169,7 @@ TEST(BuildSkinWithDialogs, ControlPanelAddedThroughTheDialogsIsSavedAndDrawnByTh
   next(QStringLiteral("4"));
   next(QStringLiteral("30"));
   next(QStringLiteral("Ct"));
-  s.ok(d, QStringLiteral("1_container"));
+  s.ok(d, QStringLiteral("Add a container"), QStringLiteral("1_container"));
 
   // A panel in it.
   s.node(QStringLiteral("Container Ct"));
@@ -168,7 +184,7 @@ TEST(BuildSkinWithDialogs, ControlPanelAddedThroughTheDialogsIsSavedAndDrawnByTh
   next(QStringLiteral("-196"));
   next(QStringLiteral("12"));
   next(QStringLiteral("Pos"));
-  s.ok(d, QStringLiteral("2_panel"));
+  s.ok(d, QStringLiteral("Add a panel"), QStringLiteral("2_panel"));
 
   // Three buttons: each dialog opened anew from the container's menu.
   struct Btn {
@@ -193,9 +209,8 @@ TEST(BuildSkinWithDialogs, ControlPanelAddedThroughTheDialogsIsSavedAndDrawnByTh
     next(QLatin1String(b.x));
     next(QLatin1String(b.y));
     next(b.w ? QLatin1String(b.w) : QString());
-    s.ok(d, QStringLiteral("3_button%1").arg(++n));
-    keys(QStringLiteral("Escape"));  // the button dialog stays open for more
-    pause(300);
+    // The button dialog stays open for more.
+    s.ok(d, QStringLiteral("Add a button"), QStringLiteral("3_button%1").arg(++n), true);
   }
 
   // The seek bar.
@@ -208,7 +223,7 @@ TEST(BuildSkinWithDialogs, ControlPanelAddedThroughTheDialogsIsSavedAndDrawnByTh
   for (const char *v : {"6", "3", "-202", "24", "14", "12"}) next(QLatin1String(v));
   next();
   next(QStringLiteral("SeekD"));
-  s.ok(d, QStringLiteral("4_seekbar"));
+  s.ok(d, QStringLiteral("Add the seek bar"), QStringLiteral("4_seekbar"));
 
   // The volume slider.
   s.node(QStringLiteral("Container Ct"));
@@ -218,7 +233,7 @@ TEST(BuildSkinWithDialogs, ControlPanelAddedThroughTheDialogsIsSavedAndDrawnByTh
   type(QStringLiteral("CP"));
   for (const char *a : {"SlideB", "CP", "SlideF", "CP", "SlideT"}) next(QLatin1String(a));
   for (const char *v : {"-210", "37", "56", "14", "10", "7"}) next(QLatin1String(v));
-  s.ok(d, QStringLiteral("5_slider"));
+  s.ok(d, QStringLiteral("Add the volume slider"), QStringLiteral("5_slider"));
 
   // A text with the skin's drawn digits, in the panel.
   s.node(QStringLiteral("Panel Pos"));
@@ -231,15 +246,15 @@ TEST(BuildSkinWithDialogs, ControlPanelAddedThroughTheDialogsIsSavedAndDrawnByTh
   next();
   keys(QStringLiteral("space"));  // the drawn font; Tab passes over the other kind
   next(QStringLiteral("Digits"));
-  s.ok(d, QStringLiteral("6_text"));
+  s.ok(d, QStringLiteral("Add a text"), QStringLiteral("6_text"));
 
   grabUntil(s.editor, kDialogShots, QStringLiteral("7_editor"), [](const QImage &) { return true; });
   const QDateTime stamp = QFileInfo(skin).lastModified();
   focusedKey(s.editor, QStringLiteral("ctrl+s"));
   QElapsedTimer wait;
   wait.start();
-  while (wait.elapsed() < 10000 && QFileInfo(skin).lastModified() == stamp) pause(100);
-  pause(300);
+  // The package is written whole to a temporary file and renamed.
+  while (wait.elapsed() < 15000 && QFileInfo(skin).lastModified() == stamp) pause(100);
   editor.terminate();
   if (!editor.waitForFinished(10000)) editor.kill();
 
@@ -305,7 +320,7 @@ TEST(BuildSkinWithDialogs, ControlPanelAddedThroughTheDialogsIsSavedAndDrawnByTh
     qOpen = findPicture(shot, open);
     qNext = findPicture(shot, nextCell);
     return qOpen.x() >= 0 && qNext.x() >= 0;
-  });
+  }, 20000);
   EXPECT_GE(qOpen.x(), 0) << "the player does not show the Open button";
   EXPECT_EQ(qNext - qOpen, QPoint(82, 0));
   key(p, QStringLiteral("Escape"));

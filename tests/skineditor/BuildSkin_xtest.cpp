@@ -3,6 +3,10 @@
 // paste a colour into the playlist set, fill in the skin information with a snapshot
 // preview and save a package. `unzip -t` passes and the package holds what was made.
 // Screenshots of every dialog are written as skineditor_build_*.png.
+//
+// The editor takes keys at its own pace, later than they are sent when the machine is busy:
+// each step waits for what the editor shows (a dialog with the keyboard, a dialog gone, a
+// colour on the screen) before the next.
 #include "SkinFixture.h"
 #include "support/TestEnv.h"
 #include "support/XSession.h"
@@ -25,34 +29,49 @@ using namespace skinfixture;
 const QString kBuildShots = QStringLiteral("skineditor_build_");
 
 
-// Keys typed into window `w` (focused first); several keys separated by blanks.
+// Keys typed into window `w` (focused first), in order; several keys separated by blanks.
 void keys(quint64 w, const QString &k) {
   xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(w)});
-  for (const QString &one : k.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-    xdo({QStringLiteral("key"), one});
-    pause(60);
-  }
-  pause(200);
+  xdo(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("10")} +
+      k.split(QLatin1Char(' '), Qt::SkipEmptyParts));
 }
 
 void typeText(quint64 w, const QString &text) {
   xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(w)});
-  xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
-  pause(200);
+  xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), QStringLiteral("--"), text});
 }
 
-quint64 dialog(const QString &title) { return findWindow(QStringLiteral("^") + title + QStringLiteral("$"), 10000); }
+QString titled(const QString &title) { return QStringLiteral("^") + title + QStringLiteral("$"); }
+
+// The dialog titled `title` once it shows with the keyboard; 0 when it does not.
+quint64 dialog(const QString &title) {
+  const quint64 d = findWindow(titled(title), 15000);
+  if (d) {
+    xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(d)});
+    EXPECT_TRUE(waitForFocus(d)) << title.toStdString();
+  }
+  return d;
+}
+
+// Waits until the dialog titled `title` has gone: the editor has taken every key sent before.
+bool gone(const QString &title) {
+  QElapsedTimer t;
+  t.start();
+  while (findWindow(titled(title), 200)) {
+    if (t.elapsed() > 15000) return false;
+    pause(100);
+  }
+  return true;
+}
 
 // Chooses `path` in the program's file chooser titled `title`.
 bool choose(const QString &title, const QString &path) {
   const quint64 d = dialog(title);
   if (!d) return false;
-  pause(300);
   keys(d, QStringLiteral("ctrl+a"));
   typeText(d, path);
   keys(d, QStringLiteral("Return"));
-  pause(400);
-  return true;
+  return gone(title);
 }
 
 // The first point of `shot` showing exactly `c`; (-1, -1) when none.
@@ -95,21 +114,22 @@ TEST(BuildSkin, NewSkinWithPicturesAreasFontColoursAndInformationIsSavedAsAPacka
   ASSERT_NE(e, 0u);
   xdo({QStringLiteral("windowmove"), QString::number(e), QStringLiteral("0"), QStringLiteral("0")});
   xdo({QStringLiteral("windowsize"), QString::number(e), QStringLiteral("1000"), QStringLiteral("760")});
-  pause(800);
+  ASSERT_NE(windowOfSize(QStringLiteral("NewSkin.qxs"), QSize(1000, 760)), 0u);
   const QRect er = windowGeometry(e);
   // The tree's first row (the pictures root): focus the tree there.
   auto treeRow = [&](int down) {
+    xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(e)});
     xdo({QStringLiteral("mousemove"), QString::number(er.x() + 60), QString::number(er.y() + 28)});
     xdo({QStringLiteral("click"), QStringLiteral("1")});
-    pause(200);
     QString k = QStringLiteral("Home");
     for (int i = 0; i < down; ++i) k += QStringLiteral(" Down");
     keys(e, k);
   };
   auto addOn = [&](int down) {
     treeRow(down);
+    const QImage before = grab(e, kBuildShots, QStringLiteral("menu"));
     keys(e, QStringLiteral("Menu"));
-    grab(e, kBuildShots, QStringLiteral("menu"));
+    grabUntil(e, kBuildShots, QStringLiteral("menu"), [&](const QImage &s) { return s != before; });
     keys(e, QStringLiteral("Down Return"));
   };
   auto addPicture = [&](const QString &file, const QString &id) {
@@ -121,6 +141,7 @@ TEST(BuildSkin, NewSkinWithPicturesAreasFontColoursAndInformationIsSavedAsAPacka
     typeText(d, id);
     grab(d, kBuildShots, QStringLiteral("picture_") + id);
     keys(d, QStringLiteral("Return"));
+    ASSERT_TRUE(gone(QStringLiteral("New picture")));
   };
 
   // Pictures.
@@ -134,9 +155,9 @@ TEST(BuildSkin, NewSkinWithPicturesAreasFontColoursAndInformationIsSavedAsAPacka
   typeText(d, QStringLiteral("Half"));
   xdo({QStringLiteral("key"), QStringLiteral("--repeat"), QStringLiteral("25"), QStringLiteral("--delay"),
        QStringLiteral("20"), QStringLiteral("ctrl+Left")});
-  pause(300);
   grab(d, kBuildShots, QStringLiteral("area"));
   keys(d, QStringLiteral("Return Escape"));
+  ASSERT_TRUE(gone(QStringLiteral("New area")));
   addPicture(QStringLiteral("color.bmp"), QStringLiteral("Color"));
   // Rows: pictures root, CP, All, Half, Color.
   addOn(4);
@@ -144,6 +165,7 @@ TEST(BuildSkin, NewSkinWithPicturesAreasFontColoursAndInformationIsSavedAsAPacka
   ASSERT_NE(d, 0u);
   typeText(d, QStringLiteral("PL"));
   keys(d, QStringLiteral("Return Escape"));
+  ASSERT_TRUE(gone(QStringLiteral("New area")));
 
   // A font from the strip's whole area; rows: ..., Color, PL, fonts root.
   addOn(6);
@@ -155,8 +177,7 @@ TEST(BuildSkin, NewSkinWithPicturesAreasFontColoursAndInformationIsSavedAsAPacka
   typeText(d, QStringLiteral("Dig"));
   grab(d, kBuildShots, QStringLiteral("font"));
   keys(d, QStringLiteral("Return"));
-  pause(300);
-  EXPECT_EQ(dialog(QStringLiteral("New font")), 0u) << "the font was not accepted";
+  EXPECT_TRUE(gone(QStringLiteral("New font"))) << "the font was not accepted";
 
   // The playlist colours: red typed into the buffer and pasted into row 0 from the cell's menu.
   treeRow(0);
@@ -174,13 +195,13 @@ TEST(BuildSkin, NewSkinWithPicturesAreasFontColoursAndInformationIsSavedAsAPacka
   const QRect dr = windowGeometry(d);
   xdo({QStringLiteral("mousemove"), QString::number(dr.x() + cell.x() + 5), QString::number(dr.y() + cell.y() + 5)});
   xdo({QStringLiteral("click"), QStringLiteral("3")});
-  pause(400);
   keys(d, QStringLiteral("Down Down Return"));
   QImage pasted = grabUntil(d, kBuildShots, QStringLiteral("colors_pasted"), [&](const QImage &s) {
     return findColor(s, qRgb(255, 0, 0)).x() >= 0;
   });
   EXPECT_GE(findColor(pasted, qRgb(255, 0, 0)).x(), 0);
   keys(d, QStringLiteral("Return"));
+  ASSERT_TRUE(gone(QStringLiteral("Playlist colours")));
 
   // The skin information with a snapshot preview.
   keys(e, QStringLiteral("ctrl+i"));
@@ -190,6 +211,7 @@ TEST(BuildSkin, NewSkinWithPicturesAreasFontColoursAndInformationIsSavedAsAPacka
   keys(d, QStringLiteral("shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab space"));
   grab(d, kBuildShots, QStringLiteral("info"));
   keys(d, QStringLiteral("Tab Tab Tab space"));
+  ASSERT_TRUE(gone(QStringLiteral("Skin information")));
   grab(e, kBuildShots, QStringLiteral("editor"));
 
   // Save as a package.
@@ -198,8 +220,8 @@ TEST(BuildSkin, NewSkinWithPicturesAreasFontColoursAndInformationIsSavedAsAPacka
   ASSERT_TRUE(choose(QStringLiteral("Save As"), skin));
   QElapsedTimer wait;
   wait.start();
-  while (wait.elapsed() < 10000 && !QFileInfo::exists(skin)) pause(100);
-  pause(500);
+  // The package is written whole to a temporary file and renamed.
+  while (wait.elapsed() < 15000 && !QFileInfo::exists(skin)) pause(100);
   editor.terminate();
   if (!editor.waitForFinished(10000)) editor.kill();
   ASSERT_TRUE(QFileInfo::exists(skin));

@@ -84,7 +84,7 @@ TEST(PreviewInEditor, BuiltInSkinMovedOnThePreviewIsSavedAndShownByThePlayer) {
     pOpen = findPicture(s, openCell);
     pNext = findPicture(s, nextCell);
     return pOpen.x() >= 0 && pNext.x() >= 0;
-  });
+  }, 20000);
   ASSERT_GE(pOpen.x(), 0) << "the preview does not show the Open button";
   ASSERT_GE(pNext.x(), 0) << "the preview does not show the Next button";
   EXPECT_EQ(pNext - pOpen, QPoint(gap, 0));
@@ -95,15 +95,13 @@ TEST(PreviewInEditor, BuiltInSkinMovedOnThePreviewIsSavedAndShownByThePlayer) {
   auto moveTo = [](const QPoint &p) {
     xdo({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
   };
+  // The pointer's moves, the buttons and the key reach the editor in the order sent.
   moveTo(at);
-  pause(200);
   xdo({QStringLiteral("mousedown"), QStringLiteral("3")});
   for (int dx = 2; dx <= 8; dx += 2) moveTo(at + QPoint(dx, 0));
   xdo({QStringLiteral("mouseup"), QStringLiteral("3")});
-  pause(200);
   focusedKey(e, QStringLiteral("Left"));
   moveTo(er.topLeft() + QPoint(20, er.height() - 30));  // away from the preview
-  pause(300);
   QPoint moved;
   grabUntil(e, QStringLiteral("skineditor_"), QStringLiteral("preview_moved"), [&](const QImage &s) {
     moved = findPicture(s, openCell);
@@ -115,8 +113,8 @@ TEST(PreviewInEditor, BuiltInSkinMovedOnThePreviewIsSavedAndShownByThePlayer) {
   focusedKey(e, QStringLiteral("ctrl+s"));
   QElapsedTimer wait;
   wait.start();
-  while (wait.elapsed() < 10000 && QFileInfo(skin).lastModified() == stamp) pause(100);
-  pause(300);
+  // The package is written whole to a temporary file and renamed.
+  while (wait.elapsed() < 15000 && QFileInfo(skin).lastModified() == stamp) pause(100);
   Skin after;
   ASSERT_TRUE(after.load(skin));
   EXPECT_EQ(after.m.ControlTables.GfxBtns[std::size_t(open)].PosX, t[std::size_t(open)].PosX + 7);
@@ -138,7 +136,7 @@ TEST(PreviewInEditor, BuiltInSkinMovedOnThePreviewIsSavedAndShownByThePlayer) {
     qOpen = findPicture(s, openCell);
     qNext = findPicture(s, nextCell);
     return qOpen.x() >= 0 && qNext.x() >= 0;
-  });
+  }, 20000);
   EXPECT_GE(qOpen.x(), 0);
   EXPECT_EQ(qNext - qOpen, QPoint(gap - 7, 0));
   key(p, QStringLiteral("Escape"));

@@ -12,6 +12,7 @@
 #include "skineditor/SkinPackageReader.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QProcess>
@@ -19,11 +20,24 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using namespace xsession;
 using namespace skinfixture;
 using qx::platform::RegistryStore;
+
+// Asks `done` every tenth of a second until it holds (true) or `ms` have passed (false).
+bool waitFor(const std::function<bool()> &done, int ms = 10000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    pause(100);
+  }
+  return true;
+}
 
 void moveTo(const QPoint &p) { xdo({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())}); }
 
@@ -124,7 +138,6 @@ TEST(PreviewWindows, MenuChoosersAndAboutOfTheBuiltInSkin) {
   ASSERT_GE(logo.x(), 0) << "the preview does not show the logo";
   EXPECT_LT(findPicture(shot, checked).x(), 0) << "the checked picture shows before the menu";
   moveTo(logo + QPoint(splash.width() / 2, splash.height() / 2));
-  pause(200);
   xdo({QStringLiteral("click"), QStringLiteral("3")});
   QPoint mark;
   screenUntil(QStringLiteral("menu"), [&](const QImage &s) {
@@ -133,7 +146,8 @@ TEST(PreviewWindows, MenuChoosersAndAboutOfTheBuiltInSkin) {
   });
   EXPECT_GE(mark.x(), 0) << "no context menu with the skin's pictures";
   xdo({QStringLiteral("key"), QStringLiteral("Escape")});
-  pause(300);
+  const QImage closed = screenUntil(QStringLiteral("menu_closed"), [&](const QImage &s) { return findPicture(s, checked).x() < 0; });
+  EXPECT_LT(findPicture(closed, checked).x(), 0) << "the context menu did not close";
 
   // The window buttons sit in a row right above the preview's scroll box. The grey preview
   // face (the settings' default 0x808080) shows where the scroll box's inside begins: scanned
@@ -151,9 +165,7 @@ TEST(PreviewWindows, MenuChoosersAndAboutOfTheBuiltInSkin) {
   const int rowTop = faceTop - 1 - centres[3].y();
   auto clickButton = [&](int i) {
     moveTo(QPoint(panelLeft - 1 + centres[std::size_t(i)].x(), rowTop + centres[0].y()));
-    pause(100);
     xdo({QStringLiteral("click"), QStringLiteral("1")});
-    pause(300);
   };
   const QPoint previewAt(panelLeft + 10, faceTop + 40);
   for (int i : {2, 3}) {
@@ -180,7 +192,6 @@ TEST(PreviewWindows, MenuChoosersAndAboutOfTheBuiltInSkin) {
   ASSERT_GE(ab.x(), 0) << "the About preview does not show its picture";
   EXPECT_GT(ab.y(), previewAt.y() + 10) << "no title bar above the About picture";
   moveTo(ab + QPoint(about.width() / 2, about.height() / 2));
-  pause(200);
   xdo({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
        QStringLiteral("80"), QStringLiteral("1")});
   const quint64 d = findWindow(lng.get(QStringLiteral("PropMainPanel.1")), 10000);
@@ -214,7 +225,6 @@ TEST(PreviewWindows, DialogPlacementIsKeptBetweenRuns) {
   ASSERT_TRUE(editor.waitForStarted());
   const quint64 e = findWindow(QStringLiteral("NewSkin.qxs"));
   ASSERT_NE(e, 0u);
-  pause(500);
   focusedKey(e, QStringLiteral("ctrl+i"));
   const QString title = englishLng().get(QStringLiteral("SkinInfo.Caption"));
   const quint64 info = windowOfSize(title, QSize(720, 400));
@@ -222,10 +232,11 @@ TEST(PreviewWindows, DialogPlacementIsKeptBetweenRuns) {
   EXPECT_EQ(windowGeometry(info).topLeft(), QPoint(200, 150));
   grabScreen(QStringLiteral("placement"));
   // Moved elsewhere, it is stored there when the editor closes.
+  // The editor hears of the move before the key that closes the dialog (in the X server's order).
   xdo({QStringLiteral("windowmove"), QString::number(info), QStringLiteral("260"), QStringLiteral("170")});
-  pause(500);
-  key(info, QStringLiteral("Escape"));
-  pause(300);
+  ASSERT_TRUE(waitFor([&] { return windowGeometry(info).topLeft() == QPoint(260, 170); }));
+  focusedKey(info, QStringLiteral("Escape"));
+  ASSERT_TRUE(waitFor([&] { return findWindow(title, 200) == 0; })) << "the dialog did not close";
   focusedKey(e, QStringLiteral("ctrl+q"));
   ASSERT_TRUE(editor.waitForFinished(15000));
   RegistryStore::reloadAll();

@@ -59,29 +59,31 @@ TEST(EditorTestsInPlayer, F4RunsThePlayerWithTheSkinAndGivesTheKeyboardBack) {
   ASSERT_TRUE(editor.waitForStarted());
   const quint64 e = findWindow(QStringLiteral("Blue Skin"));
   ASSERT_NE(e, 0u);
-  pause(500);
 
   focusedKey(e, QStringLiteral("F4"));
   quint64 player = findWindow(kPlayer, 20000);
   ASSERT_NE(player, 0u) << "the player did not start: " << editor.readAllStandardError().toStdString();
   EXPECT_TRUE(QFile::exists(prog + QStringLiteral("/Skins/Testskin.qxs")));
-  pause(500);
-  grab(player, QStringLiteral("editor_"), QStringLiteral("player_with_test_skin"));
+  // A picture of the player once it has drawn its window (more than a few colours).
+  grabUntil(player, QStringLiteral("editor_"), QStringLiteral("player_with_test_skin"), [](const QImage &s) {
+    QSet<QRgb> colours;
+    for (int y = 0; y < s.height() && colours.size() < 8; y += 4)
+      for (int x = 0; x < s.width() && colours.size() < 8; x += 4) colours.insert(s.pixel(x, y));
+    return colours.size() >= 8;
+  });
   key(player, QStringLiteral("Escape"));
   ASSERT_NE(findWindow(QStringLiteral("Blue Skin")), 0u);
-  // The player ends: its window goes, then its process.
-  QElapsedTimer gone;
-  gone.start();
+  // The player ends: its window goes, then its process; the editor takes the keyboard focus
+  // back once it has seen that.
   const QString playerProcess = QStringLiteral("^") + prog + QStringLiteral("/QX /SKIN=");
-  while (gone.elapsed() < 20000 &&
-         !run(QStringLiteral("pgrep"), {QStringLiteral("-f"), playerProcess}).isEmpty())
-    pause(100);
-  // The editor takes the keyboard focus back (once it has seen the player end).
-  QElapsedTimer back;
-  back.start();
-  while (back.elapsed() < 10000 &&
-         run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).toULongLong() != e)
-    pause(100);
+  const auto playerEnded = [&] {
+    QElapsedTimer gone;
+    gone.start();
+    while (gone.elapsed() < 20000 && !run(QStringLiteral("pgrep"), {QStringLiteral("-f"), playerProcess}).isEmpty())
+      pause(100);
+    EXPECT_TRUE(waitForFocus(e)) << "the editor did not take the keyboard back";
+  };
+  playerEnded();
   EXPECT_EQ(run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).toULongLong(), e);
   // The pointer away from the editor: a key must reach it by focus, not by where the mouse is.
   const QRect er = windowGeometry(e);
@@ -97,7 +99,7 @@ TEST(EditorTestsInPlayer, F4RunsThePlayerWithTheSkinAndGivesTheKeyboardBack) {
   EXPECT_TRUE(QFile::exists(testSkin)) << "the editor did not take the key";
   player = findWindow(kPlayer, 30000);
   if (player) key(player, QStringLiteral("Escape"));
-  pause(1000);
+  playerEnded();
 
   editor.terminate();
   if (!editor.waitForFinished(10000)) editor.kill();

@@ -56,7 +56,7 @@ EditorRun runEditor(const QStringList &args, const QByteArray &until) {
     }
     QThread::msleep(50);
   }
-  QThread::msleep(100);
+  // The peak so far (a high-water mark: it covers the loading that the log line closed).
   r.peakKb = std::max(r.peakKb, peakResidentKb(p.processId()));
   p.terminate();
   if (!p.waitForFinished(5000)) p.kill();

@@ -77,6 +77,18 @@ inline quint64 windowOfSize(const QString &name, const QSize &size, int ms = 100
   return 0;
 }
 
+// Waits until window `id` has the X keyboard focus (a program focuses its new window a little
+// after it is shown; keys sent before would reach the window focused before). False on time-out.
+inline bool waitForFocus(quint64 id, int ms = 10000) {
+  QElapsedTimer t;
+  t.start();
+  while (run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).toULongLong() != id) {
+    if (t.elapsed() > ms) return false;
+    pause(50);
+  }
+  return true;
+}
+
 // A key sent to one window. xdotool ends at the first X error, which a key that closes the
 // window causes before the release is sent: the release goes once more, so that no key stays
 // held down.
