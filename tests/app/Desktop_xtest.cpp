@@ -76,7 +76,6 @@ TEST_F(Desktop, WindowTitleShowsThePlaceInTheList) {
   key(w, QStringLiteral("Next"));
   const QString title = waitForTitle(w, QStringLiteral("[3/10] clip03.mp4"));
   EXPECT_TRUE(title.startsWith(QStringLiteral("[3/10] clip03.mp4"))) << title.toStdString();
-  pause(500);
   grab(w, QStringLiteral("desktop_caption"));
   key(w, QStringLiteral("Escape"));
   EXPECT_TRUE(p->waitForFinished(15000));
@@ -93,12 +92,18 @@ TEST_F(Desktop, PlayHistoryAndMediaHistoryRecordWhatWasPlayed) {
   if (HasFatalFailure()) return;
   const QString mh = dataFile(QStringLiteral("MH.txt"));
   const QString history = dataFile(QStringLiteral("History.ini"));
+  const QString engine = xdg + QStringLiteral("/mpv.sock");
+  rendererOptions += engineSocketOption(engine);
   QProcess *p = start(files);
   const quint64 w = findWindow(QStringLiteral("first.mp4"));
   ASSERT_NE(w, 0u);
 
-  // The first clip is recorded once it has played for ten seconds.
-  ASSERT_TRUE(qxtest::spinUntil([&] { return QFile::exists(history); }, 25000)) << "no History.ini";
+  // The first clip is recorded once it has played for ten seconds, with the seconds it played:
+  // at least the minimum, and no more than the clip had played when the record was seen (the
+  // second it was opened in counts whole).
+  ASSERT_TRUE(qxtest::spinUntil([&] { return QFile::exists(history); }, 60000)) << "no History.ini";
+  const double played = mpvProperty(engine, QStringLiteral("time-pos")).toDouble(-1);
+  ASSERT_GE(played, 0) << "the engine does not answer";
   TPlayHistory h;
   ASSERT_TRUE(h.Load(history));
   auto records = h.Records();
@@ -106,7 +111,7 @@ TEST_F(Desktop, PlayHistoryAndMediaHistoryRecordWhatWasPlayed) {
   EXPECT_EQ(records[0].path, files[0]);
   EXPECT_EQ(records[0].fileName, QStringLiteral("first.mp4"));
   EXPECT_GE(records[0].seconds, 10);
-  EXPECT_LE(records[0].seconds, 11);
+  EXPECT_LE(records[0].seconds, played + 1) << "played " << played << " s";
   EXPECT_LE(records[0].lastPlayed.secsTo(QDateTime::currentDateTime()), 30);
   EXPECT_EQ(records[0].section.size(), 32) << "the section is the media key";
 
@@ -184,29 +189,29 @@ TEST_F(Desktop, ShutdownCountdownPowersOffThroughLogindAndCancelDoesNothing) {
   else qputenv("DBUS_SYSTEM_BUS_ADDRESS", savedSystem);
   const quint64 w = findWindow(QStringLiteral("offclip.mp4"));
   ASSERT_NE(w, 0u);
-  pause(500);
 
   // Command 454 opens the countdown; Cancel (Escape) closes it and nothing reaches logind.
   key(w, QStringLiteral("ctrl+alt+o"));
-  quint64 countdown = findWindow(QStringLiteral("Shut down the computer"), 5000);
+  quint64 countdown = findWindow(QStringLiteral("Shut down the computer"), 15000);
   ASSERT_NE(countdown, 0u) << "no countdown window";
-  pause(1200);
   run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), qxtest::binDir() + QStringLiteral("/../desktop_countdown.png")});
   key(countdown, QStringLiteral("Escape"));
-  EXPECT_TRUE(qxtest::spinUntil([&] { return findWindow(QStringLiteral("Shut down the computer"), 300) == 0; }, 5000));
-  pause(2000);
-  EXPECT_FALSE(qxtest::readFile(log).contains("PowerOff")) << qxtest::readFile(log).constData();
+  EXPECT_TRUE(qxtest::spinUntil([&] { return findWindow(QStringLiteral("Shut down the computer"), 300) == 0; }, 15000));
   EXPECT_EQ(p->state(), QProcess::Running);
 
   // Again, and "Shutdown now!" (the default button): logind gets PowerOff and the player ends.
+  // The second countdown shows after the player took the cancel: a power-off the cancel had
+  // asked for would be in the call log by then.
   key(w, QStringLiteral("ctrl+alt+o"));
-  countdown = findWindow(QStringLiteral("Shut down the computer"), 5000);
+  countdown = findWindow(QStringLiteral("Shut down the computer"), 15000);
   ASSERT_NE(countdown, 0u) << "no second countdown window";
-  pause(500);
+  EXPECT_FALSE(qxtest::readFile(log).contains("PowerOff")) << qxtest::readFile(log).constData();
   key(countdown, QStringLiteral("Return"));
   EXPECT_TRUE(qxtest::spinUntil([&] { return qxtest::readFile(log).contains("PowerOff 0"); }, 5000))
       << qxtest::readFile(log).constData();
   EXPECT_TRUE(p->waitForFinished(15000)) << "the player did not end after the power-off";
+  // The cancelled countdown asked for nothing: the one call is the second countdown's.
+  EXPECT_EQ(qxtest::readFile(log).count("PowerOff"), 1) << qxtest::readFile(log).constData();
 }
 
 TEST_F(Desktop, TrayMinimiseRestoreAndBossKey) {
@@ -225,15 +230,34 @@ TEST_F(Desktop, TrayMinimiseRestoreAndBossKey) {
                                   QStringLiteral("--height"), QStringLiteral("32"), QStringLiteral("--SetDockType"),
                                   QStringLiteral("true"), QStringLiteral("--transparent"), QStringLiteral("false"),
                                   QStringLiteral("--tint"), QStringLiteral("0x404040")});
-  pause(1000);
+  ASSERT_TRUE(qxtest::spinUntil(
+      [] { return !run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                   QStringLiteral("--class"), QStringLiteral("trayer")})
+                       .isEmpty(); },
+      15000))
+      << "no tray panel";
+  const QString engine = xdg + QStringLiteral("/mpv.sock");
+  rendererOptions += engineSocketOption(engine);
   QProcess *p = start(files);
   const quint64 w = findWindow(QStringLiteral("trayclip.mp4"));
   ASSERT_NE(w, 0u);
-  pause(1500);
   const QStringList screen = run(QStringLiteral("xdotool"), {QStringLiteral("getdisplaygeometry")}).split(QLatin1Char(' '));
   ASSERT_EQ(screen.size(), 2);
   const int sw = screen[0].toInt();
-  run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), qxtest::binDir() + QStringLiteral("/../desktop_tray_start.png")});
+  // The player's icon docks at the panel's right end: the panel's colour gives way there.
+  const QString startShot = qxtest::binDir() + QStringLiteral("/../desktop_tray_start.png");
+  EXPECT_TRUE(qxtest::spinUntil(
+      [&] {
+        run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), startShot});
+        const QImage root(startShot);
+        int icon = 0;
+        for (int y = 8; y < 24; ++y)
+          for (int x = sw - 20; x < sw - 4; ++x)
+            if (root.valid(x, y) && diff(root.pixel(x, y), qRgb(0x40, 0x40, 0x40)) > 30) ++icon;
+        return icon > 10;
+      },
+      15000))
+      << "no icon in the tray";
 
   auto clickTray = [&] {
     run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(sw - 12), QStringLiteral("16"),
@@ -249,31 +273,29 @@ TEST_F(Desktop, TrayMinimiseRestoreAndBossKey) {
   // A click on the tray icon (at the panel's right end) brings it back.
   clickTray();
   EXPECT_TRUE(qxtest::spinUntil([&] { return windowShown(w); }, 5000)) << "a tray click did not restore the window";
-  pause(700);
   run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), qxtest::binDir() + QStringLiteral("/../desktop_tray_restored.png")});
   // Another click hides it again, and one more shows it.
   clickTray();
   EXPECT_TRUE(qxtest::spinUntil([&] { return !windowShown(w); }, 5000)) << "a tray click did not hide the window";
-  pause(700);
   clickTray();
   EXPECT_TRUE(qxtest::spinUntil([&] { return windowShown(w); }, 5000));
-  pause(700);
 
   {
+    EXPECT_TRUE(waitForPlaying(engine, true)) << "minimising into the tray paused the clip";
     const QImage a = grab(w, QStringLiteral("desktop_tray_playing_a"));
-    pause(800);
-    const QImage b = grab(w, QStringLiteral("desktop_tray_playing_b"));
     const QRect middle(a.width() / 10, a.height() * 35 / 100, a.width() * 45 / 100, a.height() * 30 / 100);
+    const QImage b = xsession::grabUntil(w, QString(), QStringLiteral("desktop_tray_playing_b"),
+                                         [&](const QImage &shot) { return changed(a, shot, middle) > 500; });
     EXPECT_GT(changed(a, b, middle), 500) << "minimising into the tray paused the clip";
   }
   // The boss key (command 208) hides everything and pauses; again, it shows the window paused.
   globalKey("ctrl+grave");
   EXPECT_TRUE(qxtest::spinUntil([&] { return !windowShown(w); }, 5000)) << "the boss key left the window shown";
-  pause(700);
   globalKey("ctrl+grave");
   EXPECT_TRUE(qxtest::spinUntil([&] { return windowShown(w); }, 5000)) << "the boss key did not bring the window back";
-  pause(1000);
-  const QImage a = grab(w, QStringLiteral("desktop_boss_a"));
+  // Paused: once the engine says so and the window holds still, it stays still for a while.
+  EXPECT_TRUE(waitForPlaying(engine, false)) << "the clip plays on after the boss key";
+  const QImage a = grabStill(w, QStringLiteral("desktop_boss_a"));
   pause(800);
   const QImage b = grab(w, QStringLiteral("desktop_boss_b"));
   const QRect middle(a.width() / 10, a.height() * 35 / 100, a.width() * 45 / 100, a.height() * 30 / 100);

@@ -44,6 +44,21 @@ int bestMatch(const QImage &shot, const QImage &frame, QPoint *at = nullptr) {
   return best;
 }
 
+// The visible window of process `pid` whose title contains `name` (0 when none within `ms`).
+quint64 windowOf(qint64 pid, const QString &name, int ms = 15000) {
+  quint64 id = 0;
+  xprogram::waitFor(
+      [&] {
+        id = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                                             QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"), name})
+                 .section(QLatin1Char('\n'), 0, 0)
+                 .toULongLong();
+        return id != 0;
+      },
+      ms);
+  return id;
+}
+
 // How many threads of process `pid` have the name `name`.
 int threadsNamed(qint64 pid, const char *name) {
   int n = 0;
@@ -73,29 +88,36 @@ TEST_F(PlayerProgram, FirstFrameShowsTheSeekBarMovesAndSpacePauses) {
   const QImage frame = QImage(framePath).convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(frame.size(), QSize(320, 240));
 
+  const QString engine = xdg + QStringLiteral("/mpv.sock");
+  rendererOptions += xprogram::engineSocketOption(engine);
   QElapsedTimer sinceStart;
   sinceStart.start();
   QProcess *p = start({clip});
   const quint64 w = findWindow(QStringLiteral("clip.mkv"));
   ASSERT_NE(w, 0u);
-  pause(700);
-  const QImage a = grab(w, QStringLiteral("playing_a"));
-  ASSERT_FALSE(a.isNull());
+  // The first frame shows once the clip is opened, however long that takes on a busy machine.
   QPoint at;
+  const QImage a = grabUntil(w, QStringLiteral("player_"), QStringLiteral("playing_a"),
+                             [&](const QImage &shot) { return !shot.isNull() && bestMatch(shot, frame) < 40; });
+  ASSERT_FALSE(a.isNull());
   EXPECT_LT(bestMatch(a, frame, &at), 40) << "the test picture is not in the window";
   EXPECT_GT(at.y(), 10);  // below the caption
-  pause(1200);
-  const QImage b = grab(w, QStringLiteral("playing_b"));
   // The seek bar: the top 30 rows of the control panel, left of the time text.
   const QRect seekRow(4, a.height() - 103, a.width() * 65 / 100, 30);
+  const QImage b = grabUntil(w, QStringLiteral("player_"), QStringLiteral("playing_b"),
+                             [&](const QImage &shot) { return changed(a, shot, seekRow) > 10; });
   EXPECT_GT(changed(a, b, seekRow), 10) << "the seek bar did not move";
   // A small picture in a small window is scaled on two threads, not on one per processor.
   EXPECT_LE(threadsNamed(p->processId(), "mpv/worker"), 2);
 
+  // Space pauses, a second into the clip. Once the engine has paused and the window holds
+  // still, the picture and the seek bar must stay still for a while.
+  ASSERT_TRUE(xprogram::waitForEngine(engine, QStringLiteral("time-pos"), [](const QJsonValue &v) { return v.toDouble() >= 1; }))
+      << "the clip does not play on";
   key(w, QStringLiteral("space"));
+  ASSERT_TRUE(xprogram::waitForPlaying(engine, false)) << "Space did not pause";
   const qint64 spaceAt = sinceStart.elapsed();
-  pause(600);
-  const QImage c = grab(w, QStringLiteral("paused_a"));
+  const QImage c = xprogram::grabStill(w, QStringLiteral("player_paused_a"));
   pause(1000);
   const QImage d = grab(w, QStringLiteral("paused_b"));
   // The picture below the display's pause text (which may show late on a busy machine).
@@ -146,16 +168,19 @@ TEST_F(PlayerProgram, VideoPathFollowsTheGpu) {
   QProcess *p = start({clip});
   const quint64 w = findWindow(QStringLiteral("gl.mkv"));
   ASSERT_NE(w, 0u);
-  pause(1500);
-  const QImage shot = grab(w, gpu ? QStringLiteral("gl_path") : QStringLiteral("software_path"));
+  const auto magenta = [](const QImage &shot) {  // pixels of the test picture's magenta bar
+    int n = 0;
+    for (int y = 0; y < shot.height(); y += 2)
+      for (int x = 0; x < shot.width(); x += 2) {
+        const QRgb c = shot.pixel(x, y);
+        if (qRed(c) > 170 && qGreen(c) < 70 && qBlue(c) > 170) ++n;
+      }
+    return n;
+  };
+  const QImage shot = grabUntil(w, QStringLiteral("player_"), gpu ? QStringLiteral("gl_path") : QStringLiteral("software_path"),
+                                [&](const QImage &s) { return magenta(s) > 200; });
   ASSERT_FALSE(shot.isNull());
-  int magenta = 0;  // the test picture's magenta bar
-  for (int y = 0; y < shot.height(); y += 2)
-    for (int x = 0; x < shot.width(); x += 2) {
-      const QRgb c = shot.pixel(x, y);
-      if (qRed(c) > 170 && qGreen(c) < 70 && qBlue(c) > 170) ++magenta;
-    }
-  EXPECT_GT(magenta, 200) << "the picture is not shown";
+  EXPECT_GT(magenta(shot), 200) << "the picture is not shown";
   const QStringList gl = glLibrariesMapped(p->processId());
   if (gpu)
     EXPECT_FALSE(gl.isEmpty()) << "a GPU is present but the OpenGL path was not taken";
@@ -181,18 +206,25 @@ TEST_F(PlayerProgram, ArrowKeysSeekByTheConfiguredStepAndFullScreenToggles) {
     prefs.SetBool(QStringLiteral("Seek.AdvancedKey"), false);
   });
   if (HasFatalFailure()) return;
+  const QString engine = xdg + QStringLiteral("/mpv.sock");
+  rendererOptions += xprogram::engineSocketOption(engine);
   QProcess *p = start({clip});
   quint64 w = findWindow(QStringLiteral("long.mkv"));
   ASSERT_NE(w, 0u);
-  pause(800);
+  const auto position = [&] { return xprogram::mpvProperty(engine, QStringLiteral("time-pos")).toDouble(-1); };
+  // Half a second played, then paused.
+  ASSERT_TRUE(xprogram::waitFor([&] { return position() >= 0.5; }, 20000)) << "the clip does not play";
   key(w, QStringLiteral("space"));
-  pause(300);
-  for (int i = 0; i < 3; ++i) {
-    key(w, QStringLiteral("Right"));
-    pause(250);
+  ASSERT_TRUE(xprogram::waitForPlaying(engine, false)) << "Space did not pause";
+  const double paused = position();
+  // Each key's seek is taken before the next key.
+  double at = paused;
+  for (const char *k : {"Right", "Right", "Right", "Left"}) {
+    const double from = at;
+    key(w, QLatin1String(k));
+    EXPECT_TRUE(xprogram::waitFor([&] { return (at = position()) >= 0 && std::abs(at - from) > 1; }, 15000))
+        << k << " did not seek from " << from;
   }
-  key(w, QStringLiteral("Left"));
-  pause(400);
   grab(w, QStringLiteral("seeked"));
 
   const QRect windowed = windowGeometry(w);
@@ -209,10 +241,10 @@ TEST_F(PlayerProgram, ArrowKeysSeekByTheConfiguredStepAndFullScreenToggles) {
   ASSERT_TRUE(p->waitForFinished(15000));
   const std::optional<qint64> pos = playPos();
   ASSERT_TRUE(pos.has_value());
-  // Paused between 0.5 and 3 s, then +3 +3 +3 -3 s: a step of 5 s would give 10.5 s or more.
-  // The kept position is 5 s before the one left.
+  // Paused at 0.5 s or later, then +3 +3 +3 -3 s: a step of 5 s would give 4 s more. The kept
+  // position is 5 s before the one left.
   EXPECT_GE(*pos + 5000, 6000);
-  EXPECT_LE(*pos + 5000, 9500);
+  EXPECT_NEAR(double(*pos + 5000), paused * 1000 + 6000, 1000) << "paused at " << paused << " s";
   // The kept playlist (UTF-16 with its byte-order mark) names the clip.
   const QByteArray qxp = qxtest::readFile(dataFile(QStringLiteral("QX.qxp")));
   ASSERT_GE(qxp.size(), 2);
@@ -232,8 +264,8 @@ TEST_F(PlayerProgram, SecondStartHandsItsFileToTheRunningCopy) {
   QProcess *second = start({other});
   ASSERT_TRUE(second->waitForFinished(15000));
   EXPECT_EQ(second->exitCode(), 0);
-  EXPECT_NE(findWindow(QStringLiteral("name.mkv")), 0u) << "the running copy did not take the file";
-  EXPECT_FALSE(first->waitForFinished(500));
+  EXPECT_NE(windowOf(first->processId(), QStringLiteral("name.mkv")), 0u) << "the running copy did not take the file";
+  EXPECT_EQ(first->state(), QProcess::Running);
   key(findWindow(QStringLiteral("name.mkv")), QStringLiteral("Escape"));
   ASSERT_TRUE(first->waitForFinished(15000));
   const QByteArray qxp = qxtest::readFile(dataFile(QStringLiteral("QX.qxp")));
@@ -250,9 +282,11 @@ TEST_F(PlayerProgram, SeveralCopiesWhenAllowed) {
   QProcess *first = start({clip});
   ASSERT_NE(findWindow(QStringLiteral("clip.mkv")), 0u);
   QProcess *second = start({other});
-  EXPECT_NE(findWindow(QStringLiteral("short1.mkv")), 0u);
-  EXPECT_FALSE(second->waitForFinished(1000));
-  EXPECT_FALSE(first->waitForFinished(100));
+  // The second copy plays the file in a window of its own; the first goes on with its own.
+  EXPECT_NE(windowOf(second->processId(), QStringLiteral("short1.mkv")), 0u) << "the second copy shows no window";
+  EXPECT_EQ(second->state(), QProcess::Running);
+  EXPECT_NE(windowOf(first->processId(), QStringLiteral("clip.mkv")), 0u) << "the first copy changed its file";
+  EXPECT_EQ(first->state(), QProcess::Running);
 }
 
 }  // namespace

@@ -72,11 +72,16 @@ TEST_F(Transport, SpaceAndPlayResumeThePausedEntryAndTheListAndCaptionFollow) {
   // The playlist panel open from the start, as a user leaves it.
   prepareSettings([](CXMLPrefs &p) { p.SetBool(QStringLiteral("PlayList.OpenState.wasClosed"), false); });
   if (HasFatalFailure()) return;
+  const QString engine = xdg + QStringLiteral("/mpv.sock");
+  rendererOptions += engineSocketOption(engine);
   QProcess *p = start(files);
   const quint64 w = findWindow(QStringLiteral("one.mp4"));
   ASSERT_NE(w, 0u);
-  pause(500);
-  const Band first = cursorBand(grab(w, QStringLiteral("transport_first")));
+  const auto rowShown = [](const QImage &shot) {
+    const Band b = cursorBand(shot);
+    return b.top >= 0 && b.height > 5;
+  };
+  const Band first = cursorBand(xsession::grabUntil(w, QString(), QStringLiteral("transport_first"), rowShown));
   ASSERT_GE(first.top, 0) << "no highlighted row";
   ASSERT_GT(first.height, 5);
 
@@ -84,50 +89,65 @@ TEST_F(Transport, SpaceAndPlayResumeThePausedEntryAndTheListAndCaptionFollow) {
   ASSERT_TRUE(waitForTitle(w, QStringLiteral("[2/4] two.mp4")).contains(QStringLiteral("[2/4] two.mp4")));
   key(w, QStringLiteral("Next"));
   ASSERT_TRUE(waitForTitle(w, QStringLiteral("[3/4] three.mp4")).contains(QStringLiteral("[3/4] three.mp4")));
-  pause(500);
-  const Band third = cursorBand(grab(w, QStringLiteral("transport_third")));
+  // The highlight on row `row` (from 0).
+  const auto onRow = [&first](int row) {
+    return [&first, row](const QImage &shot) {
+      return std::abs(cursorBand(shot).top - (first.top + row * first.height)) <= 3;
+    };
+  };
+  const auto highlight = [&](int row, const char *tag) {
+    return onRow(row)(xsession::grabUntil(w, QString(), QLatin1String(tag), onRow(row)));
+  };
+  const Band third =
+      cursorBand(xsession::grabUntil(w, QString(), QStringLiteral("transport_third"), onRow(2)));
   EXPECT_NEAR(third.top - first.top, 2 * first.height, 3) << "the highlighted row is not the playing entry";
+  ASSERT_TRUE(waitForPlaying(engine, true)) << "the third entry does not play";
 
-  // Space pauses, and Space again plays on.
+  // Space pauses, and Space again plays on. Once the engine has paused and the picture holds
+  // still, it must stay still for a while.
   key(w, QStringLiteral("space"));
-  pause(600);
-  QImage a = grab(w, QStringLiteral("transport_paused_a"));
+  ASSERT_TRUE(waitForPlaying(engine, false)) << "Space did not pause";
+  QImage a = grabStill(w, QStringLiteral("transport_paused_a"));
+  const QRect video = videoMiddle(a);
   pause(700);
   QImage b = grab(w, QStringLiteral("transport_paused_b"));
-  const QRect video = videoMiddle(a);
   EXPECT_EQ(changed(a, b, video), 0) << "the picture moves while paused";
+  // The picture moves: a shot that differs from the one before it.
+  const auto moving = [&](const char *tag) {
+    const QImage from = grab(w, QLatin1String(tag) + QStringLiteral("_a"));
+    const QImage to = xsession::grabUntil(w, QString(), QLatin1String(tag) + QStringLiteral("_b"),
+                                          [&](const QImage &shot) { return changed(from, shot, video) > 500; });
+    return changed(from, to, video);
+  };
   key(w, QStringLiteral("space"));
-  pause(500);
-  a = grab(w, QStringLiteral("transport_resumed_a"));
-  pause(700);
-  b = grab(w, QStringLiteral("transport_resumed_b"));
-  EXPECT_GT(changed(a, b, video), 500) << "Space did not resume";
+  EXPECT_TRUE(waitForPlaying(engine, true)) << "Space did not resume";
+  EXPECT_GT(moving("transport_resumed"), 500) << "Space did not resume";
 
   // Play while paused resumes the paused entry.
   key(w, QStringLiteral("space"));
-  pause(500);
+  ASSERT_TRUE(waitForPlaying(engine, false)) << "Space did not pause";
   key(w, QStringLiteral("x"));
-  pause(800);
+  EXPECT_TRUE(waitForPlaying(engine, true)) << "Play did not resume";
   EXPECT_TRUE(windowTitle(w).contains(QStringLiteral("[3/4] three.mp4"))) << windowTitle(w).toStdString();
-  a = grab(w, QStringLiteral("transport_played_a"));
-  pause(700);
-  b = grab(w, QStringLiteral("transport_played_b"));
-  EXPECT_GT(changed(a, b, video), 500) << "Play did not resume";
+  EXPECT_GT(moving("transport_played"), 500) << "Play did not resume";
+  EXPECT_TRUE(windowTitle(w).contains(QStringLiteral("[3/4] three.mp4"))) << windowTitle(w).toStdString();
 
   // Deleting a row above the playing one: the caption counts the list that is left.
   const int rowX = a.width() - 30;
   click(w, QPoint(rowX, first.top + first.height / 2));
-  pause(300);
+  ASSERT_TRUE(highlight(0, "transport_clicked")) << "the click did not move the highlight to the first row";
   key(w, QStringLiteral("Delete"));
   EXPECT_TRUE(waitForTitle(w, QStringLiteral("[2/3] three.mp4")).contains(QStringLiteral("[2/3] three.mp4")))
       << windowTitle(w).toStdString();
   // The playing row stays while its file plays ("Playlist.NotDeletePlayFile" is on by default).
   click(w, QPoint(rowX, first.top + first.height * 3 / 2));
-  pause(300);
+  ASSERT_TRUE(highlight(1, "transport_clicked_playing")) << "the click did not move the highlight to the playing row";
   key(w, QStringLiteral("Delete"));
-  pause(500);
+  // The program takes its input in order: once a click on the first row shows, the Delete
+  // before it has been handled.
+  click(w, QPoint(rowX, first.top + first.height / 2));
+  ASSERT_TRUE(highlight(0, "transport_deleted")) << "the click after Delete did not show";
   EXPECT_TRUE(windowTitle(w).contains(QStringLiteral("[2/3] three.mp4"))) << windowTitle(w).toStdString();
-  grab(w, QStringLiteral("transport_deleted"));
 
   key(w, QStringLiteral("Escape"));
   ASSERT_TRUE(p->waitForFinished(15000));

@@ -206,4 +206,57 @@ class ProgramTest : public ::testing::Test {
   QString rendererOptions = QStringLiteral("ao=null");
 };
 
+// Waiting on the player's engine and screen. A player whose renderer options hold
+// engineSocketOption(socket) answers libmpv's properties over that socket.
+inline QString engineSocketOption(const QString &socket) { return QStringLiteral(" input-ipc-server=") + socket; }
+// Waits until the engine's property `name` satisfies `ok` (at most `ms`); true when it did.
+inline bool waitForEngine(const QString &socket, const QString &name, const std::function<bool(const QJsonValue &)> &ok,
+                          int ms = 20000) {
+  return waitFor([&] { return ok(mpvProperty(socket, name)); }, ms);
+}
+// Waits until the engine plays (true) or is paused or idle (false).
+inline bool waitForPlaying(const QString &socket, bool playing, int ms = 20000) {
+  return waitForEngine(
+      socket, QStringLiteral("core-idle"), [&](const QJsonValue &v) { return v.isBool() && v.toBool() != playing; }, ms);
+}
+// The lines of a session log without their time stamps and indents. A player started by a
+// ProgramTest writes dataFile("QX.log") when that file exists at its start.
+inline QStringList sessionLogLines(const QString &path) {
+  const QByteArray bytes = qxtest::readFile(path);
+  if (bytes.size() < 2) return {};
+  QStringList lines;
+  for (const QString &line : QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2),
+                                                (bytes.size() - 2) / 2)
+                                 .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+    lines << line.mid(line.indexOf(QLatin1Char(']')) + 1).trimmed();
+  return lines;
+}
+// Waits until the log has a line from index `from` on that contains `part`; its index, -1 when
+// none came within `ms`.
+inline int waitForLogLine(const QString &path, const QString &part, int from = 0, int ms = 20000) {
+  int found = -1;
+  waitFor(
+      [&] {
+        const QStringList lines = sessionLogLines(path);
+        for (int i = from; i < lines.size() && found < 0; ++i)
+          if (lines[i].contains(part)) found = i;
+        return found >= 0;
+      },
+      ms);
+  return found;
+}
+// Screenshots of the window until two in a row agree inside `r` (the whole window when empty):
+// what it shows once it holds still. The last shot when it keeps changing for `ms`.
+inline QImage grabStill(quint64 id, const QString &tag, const QRect &r = QRect(), int ms = 15000) {
+  QImage last = grab(id, tag);
+  return xsession::grabUntil(
+      id, QString(), tag,
+      [&](const QImage &shot) {
+        const bool same = shot.size() == last.size() && changed(last, shot, r.isEmpty() ? shot.rect() : r) == 0;
+        last = shot;
+        return same;
+      },
+      ms);
+}
+
 }  // namespace xprogram
