@@ -206,4 +206,59 @@ class ProgramTest : public ::testing::Test {
   QString rendererOptions = QStringLiteral("ao=null");
 };
 
+// Waiting on what the program does rather than on the clock.
+
+// Waits until the player's libmpv (asked over its IPC socket `socket`) plays: the position has
+// moved past the start.
+inline bool waitForPlaying(const QString &socket, int ms = 20000) {
+  return waitFor([&] { return mpvProperty(socket, QStringLiteral("time-pos")).toDouble() > 0; }, ms);
+}
+
+// Waits until libmpv's "pause" reads `paused`.
+inline bool waitForPaused(const QString &socket, bool paused = true, int ms = 10000) {
+  return waitFor([&] { return mpvProperty(socket, QStringLiteral("pause")) == QJsonValue(paused); }, ms);
+}
+
+// Turns the session log on for the next start with the data folder below `xdg`: an empty
+// "QX.log" there, which the program empties again and fills. Its path.
+inline QString enableSessionLog(const QString &xdg) {
+  QDir().mkpath(xdg + QStringLiteral("/Velvane"));
+  return qxtest::writeFile(xdg + QStringLiteral("/Velvane/QX.log"), QByteArray());
+}
+
+// The session log's lines without their time stamps and indent.
+inline QStringList sessionLogLines(const QString &path) {
+  const QByteArray bytes = qxtest::readFile(path);
+  if (bytes.size() < 2) return {};
+  QStringList lines;
+  for (const QString &line : QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2),
+                                                (bytes.size() - 2) / 2)
+                                 .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+    lines << line.mid(line.indexOf(QLatin1Char(']')) + 1).trimmed();
+  return lines;
+}
+
+// Waits until the session log holds a line starting with `start`.
+inline bool waitForSessionLine(const QString &path, const QString &start, int ms = 20000) {
+  return waitFor([&] {
+    for (const QString &l : sessionLogLines(path))
+      if (l.startsWith(start)) return true;
+    return false;
+  }, ms);
+}
+
+// The window as the screen shows it now, also saved as <tag>.png beside the test.
+inline QImage snapshot(quint64 id, const QString &tag) {
+  return xsession::peekUntil(id, QString(), tag, [](const QImage &) { return true; });
+}
+
+// A look at one of the program's dialogs once it is drawn: a good part of it shows the dialogs'
+// grey (before its first painting a new window shows whatever lay below it).
+inline bool dialogDrawn(const QImage &shot) {
+  qint64 grey = 0;
+  for (int y = 0; y < shot.height(); y += 2)
+    for (int x = 0; x < shot.width(); x += 2) grey += shot.pixel(x, y) == qRgb(239, 239, 239) ? 1 : 0;
+  return grey * 4 > qint64(shot.width()) * shot.height() / 10;
+}
+
 }  // namespace xprogram
