@@ -252,8 +252,8 @@ inline QImage snapshot(quint64 id, const QString &tag) {
   return xsession::peekUntil(id, QString(), tag, [](const QImage &) { return true; });
 }
 
-// A look at one of the program's dialogs once it is drawn: a good part of it shows the dialogs'
-// grey (before its first painting a new window shows whatever lay below it).
+// Whether a look at one of the program's dialogs shows it drawn: a good part of it in the
+// dialogs' grey (until its first painting a new window shows whatever lay below it).
 inline bool dialogDrawn(const QImage &shot) {
   qint64 grey = 0;
   for (int y = 0; y < shot.height(); y += 2)
