@@ -21,7 +21,51 @@ int panelLeftEdge(const QImage &img, int y) {
   return x;
 }
 
-using HoverPanelsProgram = ProgramTest;
+// The player plays with mpv's IPC socket open, so that the test sees when it plays and pauses.
+// Full screen covers the 1280 x 800 screen; the 16:9 picture leaves black bands of 40 rows
+// above and below it, where the pause notice, the caption and the control panel show.
+class HoverPanelsProgram : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    if (IsSkipped()) return;
+    ipc = xdg + QStringLiteral("/mpv.sock");
+    rendererOptions = QStringLiteral("ao=null input-ipc-server=") + ipc;
+  }
+  // Starts the player on the clip and pauses it once it plays; its window.
+  quint64 startPaused() {
+    start({qxtest::media(QStringLiteral("longgop.mp4"))});
+    const quint64 w = findWindow(QStringLiteral("longgop.mp4"));
+    if (!w || !waitForPositionMoved(ipc)) return 0;
+    key(w, QStringLiteral("space"));  // a still picture
+    return waitForPaused(ipc) ? w : 0;
+  }
+  // Leaves full screen and ends the player.
+  void endFromFullScreen(quint64 w, QProcess *p) {
+    xsession::focusedKey(w, QStringLiteral("Return"));
+    key(xsession::windowNotOfSize(QStringLiteral("longgop.mp4"), QSize(1280, 800)), QStringLiteral("Escape"));
+    ASSERT_TRUE(p->waitForFinished(15000));
+  }
+  static bool bright(QRgb c) { return qRed(c) + qGreen(c) + qBlue(c) > 150; }
+  static int brightPixels(const QImage &img, const QRect &r) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) n += img.valid(x, y) && bright(img.pixel(x, y)) ? 1 : 0;
+    return n;
+  }
+  // The picture reaches both edges of the screen: no playlist at the right.
+  static bool pictureAcross(const QImage &img) {
+    return img.width() == 1280 && bright(img.pixel(5, 400)) && bright(img.pixel(1274, 400));
+  }
+  // Nothing in the black band above the picture (no pause notice, no caption)...
+  static bool topBandEmpty(const QImage &img) { return brightPixels(img, QRect(0, 0, 1280, 38)) < 30; }
+  // ... and below it (no control panel).
+  static bool bottomBandEmpty(const QImage &img) { return brightPixels(img, QRect(0, 765, 1280, 35)) < 30; }
+  // The playlist panel covers the right edge.
+  static bool playlistShown(const QImage &img) { return img.width() == 1280 && !bright(img.pixel(1274, 400)); }
+
+  QString ipc;
+};
 
 TEST_F(HoverPanelsProgram, TheCaptionAloneAndAPlaylistAtTheLeastWidth) {
   prepareSettings([](CXMLPrefs &p) {
@@ -32,41 +76,35 @@ TEST_F(HoverPanelsProgram, TheCaptionAloneAndAPlaylistAtTheLeastWidth) {
     p.SetInteger(QStringLiteral("Zarar.Size.MinWidthPL"), 200);
   });
   if (HasFatalFailure()) return;
-  QProcess *p = start({qxtest::media(QStringLiteral("longgop.mp4"))});
-  quint64 w = findWindow(QStringLiteral("longgop.mp4"));
-  ASSERT_NE(w, 0u);
-  pause(1000);
-  key(w, QStringLiteral("space"));  // a still picture
-  pause(500);
+  quint64 w = startPaused();
+  ASSERT_NE(w, 0u) << "the clip did not play and pause";
+  QProcess *p = procs.last();
   xsession::focusedKey(w, QStringLiteral("Return"));
   w = xsession::windowOfSize(QStringLiteral("longgop.mp4"), QSize(1280, 800));
   ASSERT_NE(w, 0u) << "no full screen";
   xdo({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("400")});
-  pause(3500);  // until the pause notice at the top has gone
-  const QImage middle = grab(w, QStringLiteral("hovercaption_middle"));
+  // The bare picture, once the pause notice at the top has gone.
+  const auto bare = [](const QImage &s) { return pictureAcross(s) && topBandEmpty(s) && bottomBandEmpty(s); };
+  const QImage middle = xsession::peekUntil(w, QString(), QStringLiteral("hovercaption_middle"), bare);
+  ASSERT_TRUE(bare(middle)) << "the full-screen picture did not settle";
   const QRect topBand(0, 0, 1000, 18), bottomBand(0, 800 - 90, 1000, 85);
 
   xdo({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("3")});
-  pause(800);
-  const QImage top = grab(w, QStringLiteral("hovercaption_top"));
+  const QImage top = xsession::peekUntil(w, QString(), QStringLiteral("hovercaption_top"),
+                                          [&](const QImage &s) { return changed(middle, s, topBand) > 2000; });
   EXPECT_GT(changed(middle, top, topBand), 2000) << "the caption did not show";
   EXPECT_LT(changed(middle, top, bottomBand), 500) << "the control panel came with the caption";
   xdo({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("400")});
-  pause(800);
-  EXPECT_LT(changed(middle, grab(w, QStringLiteral("hovercaption_again")), topBand), 300) << "the caption stayed";
+  EXPECT_LT(changed(middle, xsession::peekUntil(w, QString(), QStringLiteral("hovercaption_again"), bare), topBand), 300)
+      << "the caption stayed";
 
   xdo({QStringLiteral("mousemove"), QStringLiteral("1278"), QStringLiteral("400")});
-  pause(1000);
-  const QImage right = grab(w, QStringLiteral("hovercaption_playlist"));
+  const QImage right = xsession::peekUntil(w, QString(), QStringLiteral("hovercaption_playlist"), playlistShown);
   // 200 pixels wide, not its own 400.
   EXPECT_NEAR(panelLeftEdge(right, 400), 1280 - 200, 8) << "the playlist's left edge";
   EXPECT_NEAR(panelLeftEdge(right, 600), 1280 - 200, 8) << "the playlist's left edge";
 
-  xsession::focusedKey(w, QStringLiteral("Return"));
-  pause(500);
-  w = findWindow(QStringLiteral("longgop.mp4"));
-  key(w, QStringLiteral("Escape"));
-  ASSERT_TRUE(p->waitForFinished(15000));
+  endFromFullScreen(w, p);
 }
 
 // The playlist is open when full screen begins and stays (the panels are kept as they are in
@@ -80,27 +118,19 @@ TEST_F(HoverPanelsProgram, APlaylistOpenBeforeFullScreenGoesWithTheMouseInTheMid
     p.SetBool(QStringLiteral("Playlist.ShowOnMouseEnter"), true);
   });
   if (HasFatalFailure()) return;
-  QProcess *p = start({qxtest::media(QStringLiteral("longgop.mp4"))});
-  quint64 w = findWindow(QStringLiteral("longgop.mp4"));
-  ASSERT_NE(w, 0u);
-  pause(1000);
-  key(w, QStringLiteral("space"));  // a still picture
-  pause(500);
-  const QImage windowed = grab(w, QStringLiteral("hoverbefore_windowed"));
+  quint64 w = startPaused();
+  ASSERT_NE(w, 0u) << "the clip did not play and pause";
+  QProcess *p = procs.last();
+  const QImage windowed = snapshot(w, QStringLiteral("hoverbefore_windowed"));
   const QRgb playlist = windowed.pixel(windowed.width() - 10, windowed.height() / 2);
   xdo({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("400")});
   xsession::focusedKey(w, QStringLiteral("Return"));
   w = xsession::windowOfSize(QStringLiteral("longgop.mp4"), QSize(1280, 800));
   ASSERT_NE(w, 0u) << "no full screen";
-  pause(1500);
-  const QImage full = grab(w, QStringLiteral("hoverbefore_full"));
+  const QImage full = xsession::peekUntil(w, QString(), QStringLiteral("hoverbefore_full"), pictureAcross);
   EXPECT_GT(diff(full.pixel(1270, 400), playlist), 30) << "the playlist open before full screen stayed";
 
-  xsession::focusedKey(w, QStringLiteral("Return"));
-  pause(500);
-  w = findWindow(QStringLiteral("longgop.mp4"));
-  key(w, QStringLiteral("Escape"));
-  ASSERT_TRUE(p->waitForFinished(15000));
+  endFromFullScreen(w, p);
 }
 
 // The playlist shown by hovering at the right edge; the mouse goes down into its bottom row
@@ -113,41 +143,39 @@ TEST_F(HoverPanelsProgram, TheControlPanelComesWhenTheBottomBandHidesThePlaylist
     p.SetInteger(QStringLiteral("Zarar.Size.MinWidthPL"), 200);
   });
   if (HasFatalFailure()) return;
-  QProcess *p = start({qxtest::media(QStringLiteral("longgop.mp4"))});
-  quint64 w = findWindow(QStringLiteral("longgop.mp4"));
-  ASSERT_NE(w, 0u);
-  pause(1000);
-  key(w, QStringLiteral("space"));  // a still picture
-  pause(500);
+  quint64 w = startPaused();
+  ASSERT_NE(w, 0u) << "the clip did not play and pause";
+  QProcess *p = procs.last();
   xdo({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("400")});
   xsession::focusedKey(w, QStringLiteral("Return"));
   w = xsession::windowOfSize(QStringLiteral("longgop.mp4"), QSize(1280, 800));
   ASSERT_NE(w, 0u) << "no full screen";
-  pause(1500);
-  const QImage middle = grab(w, QStringLiteral("hoverbottom_middle"));
+  // The picture without the playlist or the control panel (the pause notice above it may stay).
+  const QImage middle = xsession::peekUntil(w, QString(), QStringLiteral("hoverbottom_middle"), [](const QImage &s) {
+    return pictureAcross(s) && bottomBandEmpty(s);
+  });
+  ASSERT_TRUE(pictureAcross(middle) && bottomBandEmpty(middle)) << "the full-screen picture did not settle";
   const QRect playlistBand(1090, 100, 180, 550), bottomBand(0, 800 - 90, 1000, 85);
 
   xdo({QStringLiteral("mousemove"), QStringLiteral("1278"), QStringLiteral("400")});
-  pause(1000);
-  const QImage right = grab(w, QStringLiteral("hoverbottom_right"));
+  const QImage right = xsession::peekUntil(w, QString(), QStringLiteral("hoverbottom_right"), playlistShown);
   EXPECT_GT(changed(middle, right, playlistBand), 20000) << "no playlist at the right edge";
   EXPECT_NEAR(panelLeftEdge(right, 400), 1280 - 200, 8) << "the playlist's left edge";
 
   xdo({QStringLiteral("mousemove"), QStringLiteral("1250"), QStringLiteral("795")});
+  // Nothing is to come while the mouse rests here, so there is no event to wait for: the rest
+  // spans four of the hover ticks (200 ms each) that would bring the control panel.
   pause(800);
-  const QImage corner = grab(w, QStringLiteral("hoverbottom_corner"));
+  const QImage corner = snapshot(w, QStringLiteral("hoverbottom_corner"));
   EXPECT_LT(changed(right, corner, QRect(0, 710, 900, 85)), 500) << "the control panel came over the playlist";
   xdo({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("795")});
-  pause(800);
-  const QImage bottom = grab(w, QStringLiteral("hoverbottom_bottom"));
+  const QImage bottom = xsession::peekUntil(w, QString(), QStringLiteral("hoverbottom_bottom"), [](const QImage &s) {
+    return !playlistShown(s) && !bottomBandEmpty(s);
+  });
   EXPECT_LT(changed(middle, bottom, playlistBand), 500) << "the playlist stayed";
   EXPECT_GT(changed(middle, bottom, bottomBand), 2000) << "no control panel after the playlist went";
 
-  xsession::focusedKey(w, QStringLiteral("Return"));
-  pause(500);
-  w = findWindow(QStringLiteral("longgop.mp4"));
-  key(w, QStringLiteral("Escape"));
-  ASSERT_TRUE(p->waitForFinished(15000));
+  endFromFullScreen(w, p);
 }
 
 }  // namespace

@@ -49,7 +49,19 @@ class MouseInput : public ProgramTest {
     xdo({QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(count), QStringLiteral("--delay"),
          QStringLiteral("1"), QString::number(button)});
     if (!mods.isEmpty()) xdo({QStringLiteral("keyup"), mods});
-    pause(300);
+  }
+  // Full screen covers the 1280 x 800 screen; the 16:9 picture leaves a black band of 40 rows
+  // below it, where the control panel shows.
+  static bool bright(QRgb c) { return qRed(c) + qGreen(c) + qBlue(c) > 150; }
+  static bool bottomBandEmpty(const QImage &img) {
+    int n = 0;
+    for (int y = 765; y < 800; ++y)
+      for (int x = 0; x < 1280; ++x) n += img.valid(x, y) && bright(img.pixel(x, y)) ? 1 : 0;
+    return n < 30;
+  }
+  // The picture reaches both edges of the screen: no playlist at the right.
+  static bool pictureAcross(const QImage &img) {
+    return img.width() == 1280 && bright(img.pixel(5, 400)) && bright(img.pixel(1274, 400));
   }
   QString ipc;
 };
@@ -84,8 +96,11 @@ TEST_F(MouseInput, EachWheelCombinationRunsItsCommandAndAFloodStaysInBounds) {
   wheel(w, 5, 1, QStringLiteral("ctrl"));
   EXPECT_LT(waitProp(QStringLiteral("speed"), [faster](double v) { return v < faster; }), faster);
 
-  // Ctrl+Alt: nothing (the volume stays).
+  // Ctrl+Alt: nothing (the volume stays). The pause key typed after the notches is handled after
+  // them: once the pause is seen, the notches have had their effect.
   wheel(w, 5, 3, QStringLiteral("ctrl+alt"));
+  xsession::focusedKey(w, QStringLiteral("v"));
+  EXPECT_EQ(waitProp(QStringLiteral("pause"), [](double v) { return v == 1; }), 1);
   EXPECT_EQ(prop(QStringLiteral("volume")), 100);
 
   key(w, QStringLiteral("Escape"));
@@ -142,16 +157,26 @@ TEST_F(MouseInput, ScreenAreasDragDoubleClickFramesAndSettingsWindow) {
   key(w, QStringLiteral("space"));
   EXPECT_EQ(waitProp(QStringLiteral("pause"), [](double v) { return v == 1; }), 1);
   xdo({QStringLiteral("mousemove"), QString::number(g.x() + g.width() / 2), QString::number(mid)});
-  pause(1500);
-  const QImage before = grab(w, QStringLiteral("areas_before"));
+  const QRect leftBand(0, 20, g.width() / 8, g.height() - 120);
+  // The picture with no frame in the left band (one shown for where the mouse was goes): no
+  // column of the band mostly yellow, as a frame's side is (the picture's own yellow never runs
+  // down the band).
+  const auto frameInBand = [&](const QImage &s) {
+    for (int x = leftBand.left(); x <= leftBand.right(); ++x)
+      if (yellow(s, QRect(x, leftBand.top(), 1, leftBand.height())) > leftBand.height() / 8) return true;
+    return false;
+  };
+  const QImage before = xsession::peekUntil(w, QString(), QStringLiteral("areas_before"),
+                                            [&](const QImage &s) { return !frameInBand(s); });
   // Resting in the left band: its frame shows after 100 ms and goes after one second.
   xdo({QStringLiteral("mousemove"), QString::number(g.x() + 12), QString::number(mid)});
-  pause(500);
-  const QImage framed = grab(w, QStringLiteral("areas_framed"));
-  const QRect leftBand(0, 20, g.width() / 8, g.height() - 120);
+  const QImage framed = xsession::peekUntil(w, QString(), QStringLiteral("areas_framed"), [&](const QImage &s) {
+    return yellow(s, leftBand) - yellow(before, leftBand) > 100;
+  });
   EXPECT_GT(yellow(framed, leftBand) - yellow(before, leftBand), 100) << "no frame round the left band";
-  pause(1500);
-  const QImage gone = grab(w, QStringLiteral("areas_gone"));
+  const QImage gone = xsession::peekUntil(w, QString(), QStringLiteral("areas_gone"), [&](const QImage &s) {
+    return yellow(s, leftBand) - yellow(before, leftBand) < 20;
+  });
   EXPECT_LT(yellow(gone, leftBand) - yellow(before, leftBand), 20) << "the frame did not go";
 
   // An upward drag of 30 px: the volume rises by 30 / video height x 200.
@@ -175,14 +200,14 @@ TEST_F(MouseInput, ScreenAreasDragDoubleClickFramesAndSettingsWindow) {
   xdo({QStringLiteral("mousemove"), QString::number(g.x() + g.width() - 20), QString::number(top + 5)});
   xdo({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
        QStringLiteral("80"), QStringLiteral("1")});
-  const quint64 s = findWindow(QStringLiteral("Screen areas"), 5000);
+  const quint64 s = findWindow(QStringLiteral("Screen areas"));
   EXPECT_NE(s, 0u) << "no area settings window";
   if (s) {
-    pause(300);
-    xsession::grab(s, QString(), QStringLiteral("areas_settings"));
+    xsession::waitForFocus(s);
+    xsession::peekUntil(s, QString(), QStringLiteral("areas_settings"), dialogDrawn);
     key(s, QStringLiteral("Escape"));
+    EXPECT_TRUE(waitFor([] { return findWindow(QStringLiteral("Screen areas"), 200) == 0; }, 10000));
   }
-  pause(300);
   key(w, QStringLiteral("Escape"));
   ASSERT_TRUE(p->waitForFinished(15000));
   EXPECT_EQ(p->exitCode(), 0);
@@ -202,25 +227,26 @@ TEST_F(MouseInput, HoverPanelsInFullScreen) {
   w = xsession::windowOfSize(QStringLiteral("longgop.mp4"), QSize(1280, 800));
   ASSERT_NE(w, 0u) << "no full screen";
   xdo({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("400")});
-  pause(1200);
-  const QImage middle = grab(w, QStringLiteral("hover_middle"));
+  // The full-screen picture without the control panel or the playlist.
+  const QImage middle = xsession::peekUntil(w, QString(), QStringLiteral("hover_middle"), [](const QImage &s) {
+    return pictureAcross(s) && bottomBandEmpty(s);
+  });
+  ASSERT_TRUE(pictureAcross(middle) && bottomBandEmpty(middle)) << "the full-screen picture did not settle";
   const QRect bottomBand(0, 800 - 90, 1000, 85);
   xdo({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("795")});
-  pause(800);
-  const QImage bottom = grab(w, QStringLiteral("hover_bottom"));
+  const QImage bottom = xsession::peekUntil(w, QString(), QStringLiteral("hover_bottom"),
+                                            [](const QImage &s) { return !bottomBandEmpty(s); });
   EXPECT_GT(changed(middle, bottom, bottomBand), 5000) << "the control panel did not show";
   xdo({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("400")});
-  pause(800);
-  const QImage again = grab(w, QStringLiteral("hover_again"));
+  const QImage again = xsession::peekUntil(w, QString(), QStringLiteral("hover_again"), bottomBandEmpty);
   EXPECT_LT(changed(middle, again, bottomBand), 500) << "the control panel did not go";
   const QRect rightStrip(1280 - 150, 100, 140, 500);
   xdo({QStringLiteral("mousemove"), QStringLiteral("1278"), QStringLiteral("400")});
-  pause(800);
-  const QImage right = grab(w, QStringLiteral("hover_right"));
+  const QImage right = xsession::peekUntil(w, QString(), QStringLiteral("hover_right"),
+                                           [](const QImage &s) { return !bright(s.pixel(1274, 400)); });
   EXPECT_GT(changed(middle, right, rightStrip), 5000) << "the playlist did not show";
   xsession::focusedKey(w, QStringLiteral("Return"));
-  pause(500);
-  w = findWindow(QStringLiteral("longgop.mp4"));
+  w = xsession::windowNotOfSize(QStringLiteral("longgop.mp4"), QSize(1280, 800));
   key(w, QStringLiteral("Escape"));
   ASSERT_TRUE(p->waitForFinished(15000));
 }
@@ -262,9 +288,7 @@ TEST_F(MouseInput, MediaKeysOverMprisWhileAnotherWindowHasTheFocus) {
     return s.exitCode();
   };
   // The service is there once the window is.
-  QElapsedTimer t;
-  t.start();
-  while (send(QStringLiteral("Play")) != 0 && t.elapsed() < 5000) pause(200);
+  waitFor([&] { return send(QStringLiteral("Play")) == 0; }, 15000);
   ASSERT_EQ(send(QStringLiteral("PlayPause")), 0);
   EXPECT_EQ(waitProp(QStringLiteral("pause"), [](double v) { return v == 1; }), 1) << "PlayPause did not pause";
   ASSERT_EQ(send(QStringLiteral("PlayPause")), 0);

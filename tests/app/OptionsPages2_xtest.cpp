@@ -28,6 +28,9 @@ class OptionsPages2 : public ProgramTest {
       files << dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".mp4");
       ASSERT_TRUE(QFile::link(qxtest::media(QStringLiteral("longgop.mp4")), files.last()));
     }
+    // mpv's IPC socket tells when the player pauses.
+    ipc = xdg + QStringLiteral("/mpv.sock");
+    rendererOptions = QStringLiteral("ao=null input-ipc-server=") + ipc;
   }
   // Starts the player on the three files and waits for the first.
   quint64 startPlaying() {
@@ -37,35 +40,41 @@ class OptionsPages2 : public ProgramTest {
     return w;
   }
   // Opens the options dialog by its key (F10); it shows the page remembered in the settings.
+  // Returns once the dialog takes keys and is drawn.
   quint64 openOptions(quint64 w) {
     key(w, QStringLiteral("F10"));
     const quint64 d = findWindow(QStringLiteral("Settings"));
-    pause(800);
+    if (d) {
+      xsession::waitForFocus(d);
+      xsession::peekUntil(d, QString(), QString(), dialogDrawn);
+    }
     return d;
   }
   void ok(quint64 d) {
     const QRect g = windowGeometry(d);
     click(d, QPoint(g.width() - 130, g.height() - 16));
-    QElapsedTimer t;
-    t.start();
-    while (findWindow(QStringLiteral("Settings"), 200) && t.elapsed() < 10000) pause(200);
+    waitFor([] { return findWindow(QStringLiteral("Settings"), 200) == 0; }, 10000);
+  }
+  // Clicks a check box or radio button of the dialog and waits until its indicator shows the
+  // change.
+  static void clickBox(quint64 d, const QPoint &box) {
+    const QImage before = xsession::peek(d);
+    click(d, box);
+    xsession::peekUntil(d, QString(), QString(),
+                        [&](const QImage &s) { return changed(before, s, QRect(box - QPoint(8, 8), QSize(17, 17))) > 5; });
   }
   void mouseTo(quint64 id, const QPoint &at) {
     const QRect g = windowGeometry(id);
     run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(g.x() + at.x()), QString::number(g.y() + at.y())});
   }
   void wheelDown(int notches) {
-    for (int i = 0; i < notches; ++i) {
-      run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("5")});
-      pause(60);
-    }
+    run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(notches),
+                                    QStringLiteral("--delay"), QStringLiteral("1"), QStringLiteral("5")});
   }
-  QString shot(quint64 id, const QString &tag) {
-    grab(id, QStringLiteral("pages2_") + tag);
-    return tag;
-  }
+  QImage shot(quint64 id, const QString &tag) { return snapshot(id, QStringLiteral("pages2_") + tag); }
 
   QStringList files;
+  QString ipc;
 };
 
 // The keyboard grid as laid out in the dialog: its top-left cell, the row height and the
@@ -97,13 +106,22 @@ TEST_F(OptionsPages2, ChordAndRemoteButtonCapturedOnTheKeyboardPageRunTheirComma
     S::Modules_WinLIRC_Port.set(p, lircd.port());
   });
   if (HasFatalFailure()) return;
+  // The session log tells when the player has connected to lircd.
+  const QString log = enableSessionLog(xdg);
   const quint64 w = startPlaying();
   ASSERT_NE(w, 0u);
   ASSERT_TRUE(windowTitle(w).contains(QStringLiteral("[1/3] one.mp4"))) << windowTitle(w).toStdString();
-  // Neither is bound yet.
+  ASSERT_TRUE(waitForSessionLine(log, QStringLiteral("WinIRC: connected to"))) << "the player did not connect to lircd";
+  // Neither is bound yet. What comes after each on its own way is handled after it: the volume
+  // key (Down) after the chord, the remote's Play/Pause button (bound by default) after the
+  // button. Once the volume has changed and the clip has paused, both had their turn.
+  const double volume = mpvProperty(ipc, QStringLiteral("volume")).toDouble();
   key(w, QStringLiteral("alt+n"));
+  key(w, QStringLiteral("Down"));
   ASSERT_TRUE(lircd.send(0x77, 0, QStringLiteral("KEY_FORWARD")));
-  pause(800);
+  ASSERT_TRUE(lircd.send(0x79, 0, QStringLiteral("Play/Pause")));
+  EXPECT_TRUE(waitFor([&] { return mpvProperty(ipc, QStringLiteral("volume")).toDouble() != volume; }, 10000));
+  EXPECT_TRUE(waitForPaused(ipc));
   ASSERT_TRUE(windowTitle(w).contains(QStringLiteral("[1/3] one.mp4"))) << windowTitle(w).toStdString();
 
   const quint64 d = openOptions(w);
@@ -111,18 +129,26 @@ TEST_F(OptionsPages2, ChordAndRemoteButtonCapturedOnTheKeyboardPageRunTheirComma
   shot(d, QStringLiteral("keyboard"));
   // Scroll the grid so that the Playlist category heads it: its second row is "next file".
   mouseTo(d, gridCell(3, 0));
-  pause(200);
   wheelDown(14);
-  pause(300);
   click(d, gridCell(1, 1));
-  pause(200);
   run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+n")});
-  pause(300);
   click(d, gridCell(1, 2));
-  pause(200);
+  // The remote button comes another way than the clicks: it is sent once the grid shows the
+  // remote cell of "next file" current (the selection's blue).
+  const QRect remoteCell(gridCell(1, 2) - QPoint(30, 7), QSize(60, 15));
+  const auto selected = [&](const QImage &s) {
+    int blue = 0;
+    for (int y = remoteCell.top(); y <= remoteCell.bottom(); ++y)
+      for (int x = remoteCell.left(); x <= remoteCell.right(); ++x)
+        blue += s.valid(x, y) && diff(s.pixel(x, y), qRgb(48, 140, 198)) < 30 ? 1 : 0;
+    return blue > remoteCell.width() * remoteCell.height() / 2;
+  };
+  const QImage current = xsession::peekUntil(d, QString(), QString(), selected);
+  ASSERT_TRUE(selected(current)) << "the remote cell did not become current";
   ASSERT_TRUE(lircd.send(0x78, 0, QStringLiteral("KEY_FORWARD")));
-  pause(600);
-  shot(d, QStringLiteral("keyboard_captured"));
+  // Captured: the cell shows the button's name.
+  xsession::peekUntil(d, QStringLiteral("pages2_"), QStringLiteral("keyboard_captured"),
+                      [&](const QImage &s) { return changed(current, s, remoteCell) > 30; });
   EXPECT_TRUE(windowTitle(w).contains(QStringLiteral("[1/3] one.mp4"))) << "a captured button runs nothing";
   ok(d);
   ASSERT_EQ(findWindow(QStringLiteral("Settings"), 200), 0u) << "OK closes the dialog";
@@ -147,29 +173,35 @@ TEST_F(OptionsPages2, HotKeyChangedOnItsPageWorksAfterTheRestart) {
     S::Modules_GlobalKeys_enabled.set(p, true);
   });
   if (HasFatalFailure()) return;
+  // The session log tells when the copy started again has started up.
+  const QString log = enableSessionLog(xdg);
   const quint64 w = startPlaying();
   ASSERT_NE(w, 0u);
   const quint64 d = openOptions(w);
   ASSERT_NE(d, 0u);
+  // The page shows: the title above it changes.
+  const QImage listed = xsession::peek(d);
   click(d, kGlobalKeysCategory);
-  pause(500);
-  shot(d, QStringLiteral("globalkeys"));
+  const QImage page = xsession::peekUntil(d, QStringLiteral("pages2_"), QStringLiteral("globalkeys"),
+                                          [&](const QImage &s) { return changed(listed, s, QRect(185, 8, 300, 30)) > 30; });
   // Row 9 of the grid is "next file" (Ctrl+Alt+PageDown by default); give it Ctrl+Alt+N.
   constexpr int kTop = 100, kRow = 20;
-  click(d, QPoint(196 + 222 + 100, kTop + 9 * kRow + kRow / 2));
-  pause(200);
+  const QPoint cell(196 + 222 + 100, kTop + 9 * kRow + kRow / 2);
+  click(d, cell);
   run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+n")});
-  pause(300);
-  shot(d, QStringLiteral("globalkeys_captured"));
+  xsession::peekUntil(d, QStringLiteral("pages2_"), QStringLiteral("globalkeys_captured"), [&](const QImage &s) {
+    return changed(page, s, QRect(cell.x() - 100, cell.y() - 8, 220, 17)) > 30;
+  });
   ok(d);
   // The restart the page asked for happens when the player ends: a new copy starts.
   key(w, QStringLiteral("Escape"));
   ASSERT_TRUE(procs.last()->waitForFinished(15000));
-  pause(1500);
   const quint64 again = findWindow(QStringLiteral("Velvane"));
   ASSERT_NE(again, 0u) << "the player did not start again";
   const QString pid = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), QString::number(again)}).trimmed();
-  pause(1500);
+  // Its window exists, so it has emptied the log for its own session; its hot keys are taken
+  // before it runs.
+  ASSERT_TRUE(waitForSessionLine(log, QStringLiteral("=== Application is responsible")));
   const QString before = windowTitle(again);
   // Another window has the keyboard; the hot key still reaches the player.
   QProcess other;
@@ -178,21 +210,17 @@ TEST_F(OptionsPages2, HotKeyChangedOnItsPageWorksAfterTheRestart) {
   const quint64 target = findWindow(QStringLiteral("focus-target"));
   if (target) run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(target)});
   run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+n")});
-  const QString after = waitForTitle(again, QStringLiteral(".mp4"), 8000);
-  pause(1000);
-  const QString now = windowTitle(again);
-  grab(again, QStringLiteral("pages2_hotkey_after_restart"));
+  QString now;
+  waitFor([&] { return (now = windowTitle(again)) != before && now.contains(QStringLiteral(".mp4")); }, 15000);
+  snapshot(again, QStringLiteral("pages2_hotkey_after_restart"));
   other.terminate();
   other.waitForFinished(5000);
   EXPECT_NE(now, before) << "Ctrl+Alt+N after the restart: " << now.toStdString();
   EXPECT_TRUE(now.contains(QStringLiteral(".mp4"))) << now.toStdString();
   // The restarted copy is ended here (the test started it through the restart).
   key(again, QStringLiteral("Escape"));
-  QElapsedTimer t;
-  t.start();
-  while (!pid.isEmpty() && QFile::exists(QStringLiteral("/proc/") + pid) && t.elapsed() < 15000) pause(200);
+  waitFor([&] { return pid.isEmpty() || !QFile::exists(QStringLiteral("/proc/") + pid); }, 15000);
   if (!pid.isEmpty() && QFile::exists(QStringLiteral("/proc/") + pid)) run(QStringLiteral("kill"), {pid});
-  (void)after;
 }
 
 // The mean brightness of a rectangle of an image.
@@ -218,35 +246,39 @@ TEST_F(OptionsPages2, LeftScreenAreaSetToBrightnessOnTheMousePageMakesADragBrigh
   const quint64 w = startPlaying();
   ASSERT_NE(w, 0u);
   key(w, QStringLiteral("space"));  // a still picture to compare
-  pause(800);
+  ASSERT_TRUE(waitForPaused(ipc));
+  const QRect g = windowGeometry(w);
+  const QRect middle(g.width() / 2 - 60, g.height() / 3, 120, 60);
+  // The still picture as drawn: two looks in a row agree.
+  QImage previous;
+  const QImage still = xsession::peekUntil(w, QString(), QString(), [&](const QImage &s) {
+    const bool same = !previous.isNull() && changed(previous, s, middle) == 0;
+    previous = s;
+    return same;
+  });
   const quint64 d = openOptions(w);
   ASSERT_NE(d, 0u);
   shot(d, QStringLiteral("mouse_areas"));
-  click(d, kAreaGlobal);
-  pause(200);
+  clickBox(d, kAreaGlobal);
   // The left strip's list: Brightness is item 2.
   click(d, kAreaLeftList);
-  pause(400);
   run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
-  pause(300);
   shot(d, QStringLiteral("mouse_areas_brightness"));
   ok(d);
   ASSERT_EQ(findWindow(QStringLiteral("Settings"), 200), 0u);
-  pause(500);
-  const QRect g = windowGeometry(w);
-  const QRect middle(g.width() / 2 - 60, g.height() / 3, 120, 60);
-  const QImage before = grab(w, QStringLiteral("pages2_brightness_before"));
+  // The picture drawn again where the dialog was.
+  const QImage before = xsession::peekUntil(w, QString(), QStringLiteral("pages2_brightness_before"),
+                                            [&](const QImage &s) { return changed(still, s, middle) == 0; });
   // Drag up in the left strip of the picture.
   const int x = g.x() + 20, y0 = g.y() + g.height() / 2, y1 = y0 - g.height() / 4;
   run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(x), QString::number(y0), QStringLiteral("mousedown"),
                                   QStringLiteral("1")});
-  for (int y = y0; y >= y1; y -= 10) {
+  for (int y = y0; y >= y1; y -= 10)
     run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(x), QString::number(y)});
-    pause(30);
-  }
   run(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")});
-  pause(1200);
-  const QImage after = grab(w, QStringLiteral("pages2_brightness_after"));
+  const QImage after = xsession::peekUntil(w, QString(), QStringLiteral("pages2_brightness_after"), [&](const QImage &s) {
+    return meanLuma(s, middle) > meanLuma(before, middle) + 10;
+  });
   EXPECT_GT(meanLuma(after, middle), meanLuma(before, middle) + 10) << "the drag did not brighten the picture";
 }
 
@@ -259,7 +291,7 @@ TEST_F(OptionsPages2, OsdColourAndPositionChosenOnItsPageShapeTheNextText) {
   const quint64 w = startPlaying();
   ASSERT_NE(w, 0u);
   key(w, QStringLiteral("space"));
-  pause(800);
+  ASSERT_TRUE(waitForPaused(ipc));
   const QRect g = windowGeometry(w);
   const QRect topHalf(0, 0, g.width(), g.height() / 2), bottomRight(g.width() / 2, g.height() / 2, g.width() / 2, g.height() / 2);
   auto brownPixels = [](const QImage &img, const QRect &r) {
@@ -272,24 +304,22 @@ TEST_F(OptionsPages2, OsdColourAndPositionChosenOnItsPageShapeTheNextText) {
         }
     return n;
   };
+  const QImage paused = xsession::peek(w);
   key(w, QStringLiteral("Up"));  // the volume text as the skin draws it, at the top
-  pause(400);
-  grab(w, QStringLiteral("pages2_osd_before"));
-  pause(3500);
+  xsession::peekUntil(w, QString(), QStringLiteral("pages2_osd_before"),
+                      [&](const QImage &s) { return changed(paused, s, topHalf) > 100; });
   const quint64 d = openOptions(w);
   ASSERT_NE(d, 0u);
   shot(d, QStringLiteral("osd"));
-  click(d, kUseSkinColor);  // own colours
-  click(d, kBgColoured);
-  click(d, kPosBottomRight);
-  pause(300);
+  clickBox(d, kUseSkinColor);  // own colours
+  clickBox(d, kBgColoured);
+  clickBox(d, kPosBottomRight);
   shot(d, QStringLiteral("osd_chosen"));
   ok(d);
   ASSERT_EQ(findWindow(QStringLiteral("Settings"), 200), 0u);
-  pause(300);
   key(w, QStringLiteral("Up"));  // the volume text
-  pause(400);
-  const QImage shown = grab(w, QStringLiteral("pages2_osd_after"));
+  const QImage shown = xsession::peekUntil(w, QString(), QStringLiteral("pages2_osd_after"),
+                                           [&](const QImage &s) { return brownPixels(s, bottomRight) > 200; });
   EXPECT_GT(brownPixels(shown, bottomRight), 200) << "no box in the chosen colour at the bottom right";
   EXPECT_LT(brownPixels(shown, topHalf), 50) << "the text still shows at the top";
 }

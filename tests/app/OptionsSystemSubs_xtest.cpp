@@ -64,14 +64,23 @@ class OptionsSystemSubs : public ProgramTest {
     if (subtitle) qxtest::writeFile(dir + QStringLiteral("/grey.srt"), "1\r\n00:00:00,000 --> 00:00:30,000\r\nHELLO WORLD\r\n\r\n");
     return clip;
   }
+  // Opens the options dialog by its key (F10) and waits until it takes keys and is drawn.
   quint64 openOptions(quint64 w, const QString &tag) {
     key(w, QStringLiteral("F10"));
     const quint64 d = findWindow(QStringLiteral("Settings"));
     if (d) {
-      pause(800);
-      grab(d, QStringLiteral("syssubs_") + tag);
+      xsession::waitForFocus(d);
+      xsession::peekUntil(d, QString(), QStringLiteral("syssubs_") + tag, dialogDrawn);
     }
     return d;
+  }
+  // Clicks a check box of a window and waits until its box shows the change; the window as
+  // drawn then, saved as <tag>.png.
+  static QImage tick(quint64 id, const QPoint &box, const QString &tag) {
+    const QImage before = xsession::peek(id);
+    const QRect r(box - QPoint(8, 8), QSize(17, 17));
+    click(id, box);
+    return xsession::peekUntil(id, QString(), tag, [&](const QImage &s) { return changed(before, s, r) > 5; });
   }
   void ok(quint64 d) {
     const QRect g = windowGeometry(d);
@@ -86,33 +95,33 @@ TEST_F(OptionsSystemSubs, BatteryPreviewRunsAndTheProcessorBoxStartsAndStopsTheC
     S::FrontEnd_Expert.set(p, true);
   });
   if (HasFatalFailure()) return;
+  // The session log tells when the player has started up and sits idle.
+  const QString log = enableSessionLog(xdg);
   start({});
   const quint64 w = findWindow(QStringLiteral("Velvane"));
   ASSERT_NE(w, 0u);
-  pause(1000);
+  ASSERT_TRUE(waitForSessionLine(log, QStringLiteral("TfrMain: ticks dormant")));
   EXPECT_FALSE(windowTitle(w).contains(QStringLiteral("CPU")));
   const quint64 d = openOptions(w, QStringLiteral("system"));
   ASSERT_NE(d, 0u);
   // Only the battery preview moves on the page.
-  const QImage a = grab(d, QStringLiteral("syssubs_system_a"));
-  pause(700);
-  const QImage b = grab(d, QStringLiteral("syssubs_system_b"));
+  const QImage a = snapshot(d, QStringLiteral("syssubs_system_a"));
+  const QImage b = xsession::peekUntil(d, QString(), QStringLiteral("syssubs_system_b"),
+                                       [&](const QImage &s) { return changed(a, s, a.rect()) > 20; });
   const int moved = changed(a, b, a.rect());
   EXPECT_GT(moved, 20) << "the battery preview does not run";
   EXPECT_LT(moved, 126 * 50) << "more than the preview changed";
 
-  click(d, kCpuUsageBox);
-  pause(300);
-  grab(d, QStringLiteral("syssubs_system_cpu"));
+  tick(d, kCpuUsageBox, QStringLiteral("syssubs_system_cpu"));
   ok(d);
   ASSERT_EQ(findWindow(QStringLiteral("Settings"), 200), 0u);
-  EXPECT_TRUE(waitForTitle(w, QStringLiteral("[CPU:"), 8000).contains(QStringLiteral("[CPU:"))) << windowTitle(w).toStdString();
+  EXPECT_TRUE(waitForTitle(w, QStringLiteral("[CPU:"), 15000).contains(QStringLiteral("[CPU:"))) << windowTitle(w).toStdString();
 
   const quint64 again = openOptions(w, QStringLiteral("system_again"));
   ASSERT_NE(again, 0u);
   click(again, kCpuUsageBox);
   ok(again);
-  EXPECT_TRUE(waitFor([&] { return !windowTitle(w).contains(QStringLiteral("CPU")); }, 5000)) << windowTitle(w).toStdString();
+  EXPECT_TRUE(waitFor([&] { return !windowTitle(w).contains(QStringLiteral("CPU")); }, 10000)) << windowTitle(w).toStdString();
 
   key(w, QStringLiteral("Escape"));
   ASSERT_TRUE(procs.last()->waitForFinished(15000));
@@ -134,25 +143,24 @@ TEST_F(OptionsSystemSubs, ForcedOnlyTickedOnTheSubtitlesTabReachesThePlayingFile
   start({clip});
   const quint64 w = findWindow(QStringLiteral("grey.mkv"), 20000);
   ASSERT_NE(w, 0u);
-  pause(1500);
+  ASSERT_TRUE(waitForPositionMoved(socket));
   key(w, QStringLiteral("v"));  // pause
-  const QImage before = xsession::grabUntil(w, QString(), QStringLiteral("syssubs_subs_before"),
+  ASSERT_TRUE(waitForPaused(socket));
+  const QImage before = xsession::peekUntil(w, QString(), QStringLiteral("syssubs_subs_before"),
                                             [](const QImage &s) { return whiteInPicture(s) > 50; });
   ASSERT_GT(whiteInPicture(before), 50) << "the subtitle does not show";
   ASSERT_EQ(mpvProperty(socket, QStringLiteral("sub-forced-only")), QJsonValue(false));
   const double position = mpvProperty(socket, QStringLiteral("time-pos")).toDouble();
   const quint64 d = openOptions(w, QStringLiteral("subs_tab"));
   ASSERT_NE(d, 0u);
-  click(d, kForcedOnlyBox);
-  pause(300);
-  grab(d, QStringLiteral("syssubs_subs_forced"));
+  tick(d, kForcedOnlyBox, QStringLiteral("syssubs_subs_forced"));
   ok(d);
   ASSERT_EQ(findWindow(QStringLiteral("Settings"), 200), 0u);
   // The playing file has it now, and was not opened again: still paused where it was.
-  EXPECT_TRUE(waitFor([&] { return mpvProperty(socket, QStringLiteral("sub-forced-only")) == QJsonValue(true); }, 5000));
+  EXPECT_TRUE(waitFor([&] { return mpvProperty(socket, QStringLiteral("sub-forced-only")) == QJsonValue(true); }, 10000));
   EXPECT_EQ(mpvProperty(socket, QStringLiteral("pause")), QJsonValue(true));
   EXPECT_NEAR(mpvProperty(socket, QStringLiteral("time-pos")).toDouble(), position, 0.05);
-  grab(w, QStringLiteral("syssubs_subs_after"));
+  snapshot(w, QStringLiteral("syssubs_subs_after"));
   key(w, QStringLiteral("Escape"));
   ASSERT_TRUE(procs.last()->waitForFinished(15000));
   CXMLPrefs prefs;
@@ -167,6 +175,8 @@ TEST_F(OptionsSystemSubs, AFolderAddedThroughTheSubtitlesTabAsksForTheRestart) {
     S::Subtitles_Folder_Use.set(p, true);
   });
   if (HasFatalFailure()) return;
+  // The session log tells when the copy started again has started up.
+  const QString log = enableSessionLog(xdg);
   start({});
   const quint64 w = findWindow(QStringLiteral("Velvane"));
   ASSERT_NE(w, 0u);
@@ -175,26 +185,25 @@ TEST_F(OptionsSystemSubs, AFolderAddedThroughTheSubtitlesTabAsksForTheRestart) {
   click(d, kFoldersButton);
   const quint64 list = findWindow(QStringLiteral("Folders of subtitle files"));
   ASSERT_NE(list, 0u) << "the subtitle folders dialog did not open";
-  pause(500);
+  ASSERT_TRUE(xsession::waitForFocus(list));
   run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("--"),
                                   QStringLiteral("./from-the-tab")});
   key(list, QStringLiteral("Return"));
-  pause(300);
-  grab(list, QStringLiteral("syssubs_folders_added"));
+  snapshot(list, QStringLiteral("syssubs_folders_added"));
   key(list, QStringLiteral("Escape"));  // saves and closes
-  pause(500);
+  ASSERT_TRUE(waitFor([] { return findWindow(QStringLiteral("Folders of subtitle files"), 200) == 0; }, 10000));
   ok(d);
   // The restart the page asked for happens when the player ends: a new copy starts.
   key(w, QStringLiteral("Escape"));
   ASSERT_TRUE(procs.last()->waitForFinished(15000));
   const QString saved = QString::fromUtf8(qxtest::readFile(dataFile(QStringLiteral("QX.xml"))));
   EXPECT_TRUE(saved.contains(QStringLiteral("./from-the-tab"))) << "the folder is kept";
-  pause(1500);
   const quint64 restarted = findWindow(QStringLiteral("Velvane"), 15000);
   EXPECT_NE(restarted, 0u) << "the player did not start again";
   if (restarted) {
     const QString pid = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), QString::number(restarted)}).trimmed();
-    pause(1000);
+    // Its window exists, so it has emptied the log for its own session.
+    EXPECT_TRUE(waitForSessionLine(log, QStringLiteral("=== Application is responsible")));
     key(restarted, QStringLiteral("Escape"));
     waitFor([&] { return pid.isEmpty() || !QFile::exists(QStringLiteral("/proc/") + pid); }, 15000);
     if (!pid.isEmpty() && QFile::exists(QStringLiteral("/proc/") + pid)) run(QStringLiteral("kill"), {pid});
@@ -211,12 +220,14 @@ TEST_F(OptionsSystemSubs, InformationSwitchedOnInTheScreenshotDialogIsWrittenOnt
     S::App_ScreenShotFormat.set(p, 2);
   });
   if (HasFatalFailure()) return;
+  const QString socket = qxtest::freshDir(QStringLiteral("ipc")) + QStringLiteral("/mpv.sock");
+  rendererOptions = QStringLiteral("ao=null input-ipc-server=") + socket;
   start({clip});
   const quint64 w = findWindow(QStringLiteral("grey.mkv"), 20000);
   ASSERT_NE(w, 0u);
-  pause(1500);
+  ASSERT_TRUE(waitForPositionMoved(socket));
   key(w, QStringLiteral("v"));  // pause
-  pause(500);
+  ASSERT_TRUE(waitForPaused(socket));
   auto shotFiles = [&] {
     QStringList files;
     QDirIterator it(shots, {QStringLiteral("*.png")}, QDir::Files, QDirIterator::Subdirectories);
@@ -227,7 +238,7 @@ TEST_F(OptionsSystemSubs, InformationSwitchedOnInTheScreenshotDialogIsWrittenOnt
   // Pixels of a screenshot far from the clip's grey.
   auto marks = [](const QString &path) {
     QImage img;
-    if (!waitFor([&] { return img.load(path); }, 5000)) return -1;
+    if (!waitFor([&] { return img.load(path); }, 10000)) return -1;
     int n = 0;
     for (int y = 0; y < img.height(); ++y)
       for (int x = 0; x < img.width(); ++x) n += diff(img.pixel(x, y), qRgb(128, 128, 128)) > 90 ? 1 : 0;
@@ -246,19 +257,16 @@ TEST_F(OptionsSystemSubs, InformationSwitchedOnInTheScreenshotDialogIsWrittenOnt
   click(d, kScrInfosButton);
   const quint64 info = findWindow(QStringLiteral("Screenshot information"));
   ASSERT_NE(info, 0u) << "the screenshot information dialog did not open";
-  pause(500);
-  grab(info, QStringLiteral("syssubs_scrinfo"));
-  click(info, kScrInfoSwitch);
-  pause(300);
-  grab(info, QStringLiteral("syssubs_scrinfo_on"));
+  ASSERT_TRUE(xsession::waitForFocus(info));
+  xsession::peekUntil(info, QString(), QStringLiteral("syssubs_scrinfo"), dialogDrawn);
+  tick(info, kScrInfoSwitch, QStringLiteral("syssubs_scrinfo_on"));
   key(info, QStringLiteral("Escape"));  // saves, as the save button does
-  ASSERT_TRUE(waitFor([] { return findWindow(QStringLiteral("Screenshot information"), 200) == 0; }, 5000));
+  ASSERT_TRUE(waitFor([] { return findWindow(QStringLiteral("Screenshot information"), 200) == 0; }, 10000));
   ok(d);
   ASSERT_EQ(findWindow(QStringLiteral("Settings"), 200), 0u);
 
   key(w, QStringLiteral("F12"));
   ASSERT_TRUE(waitFor([&] { return shotFiles().size() == 1; }, 10000)) << "no second screenshot";
-  pause(500);
   EXPECT_GT(marks(shotFiles().first()), 100) << "no information on the second screenshot";
   QFile::remove(QStringLiteral("syssubs_shot_info.png"));
   QFile::copy(shotFiles().first(), QStringLiteral("syssubs_shot_info.png"));

@@ -70,6 +70,20 @@ class SubsNavigatorProgram : public ProgramTest {
                                     QString::number(g.y() + at.y()), QStringLiteral("click"),
                                     QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")});
   }
+  // The speed buttons' strip lies between the menu bar and the grid's header: its top, 0 when
+  // the screenshot shows no strip.
+  static int findStripTop(const QImage &shot) {
+    for (int y = 0; y < 60 && y < shot.height(); ++y)
+      if (shot.width() > 600 && diff(shot.pixel(600, y), qRgb(243, 243, 243)) < 4) return y - 2;
+    return 0;
+  }
+  // Waits until the file's bytes are no longer `before` (the navigator writes a new file in
+  // place of the old one); its bytes.
+  static QByteArray waitForRewrite(const QString &path, const QByteArray &before) {
+    QByteArray now;
+    waitFor([&] { return (now = qxtest::readFile(path)) != before; }, 10000);
+    return now;
+  }
   int firstRow = 0, rowHeight = 0, stripTop = 0;
 };
 
@@ -83,44 +97,47 @@ TEST_F(SubsNavigatorProgram, ListsSeeksMovesSavesAndRestores) {
   ASSERT_TRUE(QFile::exists(clip));
   const QString srt = qxtest::writeFile(dir + QStringLiteral("/navclip.srt"), kSrt);
 
+  // mpv's IPC socket tells when the clip plays, pauses and has sought.
+  const QString ipc = xdg + QStringLiteral("/mpv.sock");
+  rendererOptions = QStringLiteral("ao=null input-ipc-server=") + ipc;
   start({clip});
   const quint64 main = findWindow(QStringLiteral("navclip.mkv"), 20000);
   ASSERT_NE(main, 0u);
-  pause(1500);
+  ASSERT_TRUE(waitForPositionMoved(ipc));
   key(main, QStringLiteral("v"));  // pause
-  pause(500);
+  ASSERT_TRUE(waitForPaused(ipc));
   key(main, QStringLiteral("ctrl+s"));  // the navigator
   const quint64 nav = findWindow(QStringLiteral("Subtitle navigator"), 10000);
   ASSERT_NE(nav, 0u);
   EXPECT_TRUE(QFile::exists(srt + QStringLiteral(".bak")));
-  pause(800);
-  QImage shot = grab(nav, QStringLiteral("subsnav_opened"));
+  // The window once drawn: its grid rows and the speed buttons' strip show.
+  QImage shot = xsession::peekUntil(nav, QString(), QStringLiteral("subsnav_opened"),
+                                    [&](const QImage &s) { return findRows(s) && findStripTop(s) > 0; });
   ASSERT_TRUE(findRows(shot)) << "no grid rows on the screen";
-  // The speed buttons' strip lies between the menu bar and the grid's header.
-  stripTop = 0;
-  for (int y = 0; y < 60; ++y)
-    if (diff(shot.pixel(600, y), qRgb(243, 243, 243)) < 4) {
-      stripTop = y - 2;
-      break;
-    }
+  stripTop = findStripTop(shot);
   ASSERT_GT(stripTop, 0);
 
   // A double click on the phrase of 61 s seeks there; "find" then marks that row.
   doubleClick(nav, rowPoint(4));
-  pause(1500);
+  double position = 0;
+  EXPECT_TRUE(waitFor([&] { return std::abs((position = mpvProperty(ipc, QStringLiteral("time-pos")).toDouble()) - 61) < 0.5; },
+                      10000))
+      << "the double click did not seek to 61 s: " << position;
+  // The current row is grey: the click makes the first row current, "find" the one at 61 s.
+  const auto current = [&](const QImage &s, int row) {
+    return diff(s.pixel(300, rowPoint(row).y()), qRgb(128, 128, 128)) < 30;
+  };
   click(nav, rowPoint(0));
-  pause(300);
+  xsession::peekUntil(nav, QString(), QString(), [&](const QImage &s) { return current(s, 0); });
   click(nav, button(243));
-  pause(500);
-  shot = grab(nav, QStringLiteral("subsnav_found"));
+  shot = xsession::peekUntil(nav, QString(), QStringLiteral("subsnav_found"), [&](const QImage &s) { return current(s, 4); });
   EXPECT_LT(diff(shot.pixel(300, rowPoint(4).y()), qRgb(128, 128, 128)), 30) << "the phrase at 61 s is not marked";
   EXPECT_GT(diff(shot.pixel(300, rowPoint(0).y()), qRgb(128, 128, 128)), 30);
 
   // Move the phrase of 10 s to the video's time.
   click(nav, rowPoint(1));
-  pause(300);
   click(nav, button(163));
-  pause(800);
+  QByteArray written = waitForRewrite(srt, QByteArray(kSrt));
   auto times = ourTimes(srt);
   ASSERT_EQ(times.size(), 5u);
   EXPECT_EQ(times[1], std::make_pair(61000, 63500));
@@ -128,10 +145,9 @@ TEST_F(SubsNavigatorProgram, ListsSeeksMovesSavesAndRestores) {
 
   // Move all from the phrase of 20 s: it and every later one move by 41 s.
   click(nav, rowPoint(2));
-  pause(300);
   click(nav, button(199));
-  pause(800);
-  grab(nav, QStringLiteral("subsnav_moved"));
+  written = waitForRewrite(srt, written);
+  snapshot(nav, QStringLiteral("subsnav_moved"));
   const std::vector<std::pair<int, int>> moved = {
       {1000, 3000}, {61000, 63500}, {61000, 63000}, {71000, 72000}, {102000, 103000}};
   EXPECT_EQ(ourTimes(srt), moved);
@@ -139,14 +155,11 @@ TEST_F(SubsNavigatorProgram, ListsSeeksMovesSavesAndRestores) {
 
   // Restore from the Timing menu (its first item), then save with the button.
   click(nav, QPoint(70, stripTop / 2));
-  pause(500);
   run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Down")});
-  pause(200);
   run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
-  pause(500);
   click(nav, button(39));
-  pause(800);
-  grab(nav, QStringLiteral("subsnav_restored"));
+  waitForRewrite(srt, written);
+  snapshot(nav, QStringLiteral("subsnav_restored"));
   const std::vector<std::pair<int, int>> loaded = {
       {1000, 3000}, {10000, 12500}, {20000, 22000}, {30000, 31000}, {61000, 62000}};
   EXPECT_EQ(ourTimes(srt), loaded);
@@ -155,7 +168,7 @@ TEST_F(SubsNavigatorProgram, ListsSeeksMovesSavesAndRestores) {
   EXPECT_EQ(qxtest::readFile(srt + QStringLiteral(".bak")), QByteArray(kSrt));
 
   key(nav, QStringLiteral("Escape"));
-  pause(300);
+  EXPECT_TRUE(waitFor([] { return findWindow(QStringLiteral("Subtitle navigator"), 200) == 0; }, 10000));
   key(main, QStringLiteral("Escape"));
 }
 

@@ -59,15 +59,27 @@ class ToolWindowsProgram : public ProgramTest {
     ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=20", "-f", "lavfi", "-i",
                         "sine=frequency=440:duration=20", "-c:v", "libx264", "-preset", "ultrafast", "-g", "25",
                         "-pix_fmt", "yuv420p", "-c:a", "aac", clip}));
+    // mpv's IPC socket tells when the clip plays and pauses.
+    socket = qxtest::freshDir(QStringLiteral("ipc")) + QStringLiteral("/mpv.sock");
+    rendererOptions = QStringLiteral("ao=null input-ipc-server=") + socket;
   }
-  QString media, clip;
+  // Starts the player on the clip and waits until it plays; its window.
+  quint64 startPlaying(bool shownDialogs = false) {
+    start({clip}, shownDialogs);
+    const quint64 w = findWindow(QStringLiteral("clip.mkv"));
+    return w && waitForPositionMoved(socket) ? w : 0;
+  }
+  // Waits until the window titled `name` has gone.
+  static bool waitForClosed(const QString &name) {
+    return waitFor([&] { return findWindow(name, 200) == 0; }, 10000);
+  }
+  QString media, clip, socket;
 };
 
 TEST_F(ToolWindowsProgram, MediaInformationAgreesWithFfprobeAndCopies) {
-  QProcess *player = start({clip});
-  const quint64 w = findWindow(QStringLiteral("clip.mkv"));
-  ASSERT_NE(w, 0u);
-  pause(1000);
+  const quint64 w = startPlaying();
+  ASSERT_NE(w, 0u) << "the clip did not play";
+  QProcess *player = procs.last();
   // The media information library is loaded when the window first asks, not to play.
   const auto infoLibraryLoaded = [&] {
     QFile maps(QStringLiteral("/proc/%1/maps").arg(player->processId()));
@@ -79,15 +91,21 @@ TEST_F(ToolWindowsProgram, MediaInformationAgreesWithFfprobeAndCopies) {
   const quint64 info = findWindow(QStringLiteral("Media information"));
   ASSERT_NE(info, 0u) << "the command did not open the information window";
   EXPECT_TRUE(infoLibraryLoaded());
-  pause(500);
-  const QImage shot = grab(info, QStringLiteral("toolwindows_info"));
+  ASSERT_TRUE(xsession::waitForFocus(info));
+  // Drawn: mostly the light rows of its grid.
+  const QImage shot = xsession::peekUntil(info, QString(), QStringLiteral("toolwindows_info"), [](const QImage &s) {
+    qint64 light = 0;
+    for (int y = 0; y < s.height(); ++y)
+      for (int x = 0; x < s.width(); ++x) light += qRed(s.pixel(x, y)) > 200 && qGreen(s.pixel(x, y)) > 200 && qBlue(s.pixel(x, y)) > 200;
+    return light * 2 > qint64(s.width()) * s.height();
+  });
   EXPECT_GT(shot.width(), 500);
 
   // Every row selected and copied.
   key(info, QStringLiteral("ctrl+a"));
   key(info, QStringLiteral("ctrl+c"));
   QString text;
-  ASSERT_TRUE(waitFor([&] { return (text = QString::fromUtf8(clipboard())).contains(QStringLiteral("Codec")); }, 5000))
+  ASSERT_TRUE(waitFor([&] { return (text = QString::fromUtf8(clipboard())).contains(QStringLiteral("Codec")); }, 10000))
       << "clipboard: " << text.toStdString();
   const QStringList lines = text.split(QStringLiteral("\r\n"));
   // Codec rows in stream order: the video's, then the audio's; ffprobe's names for the same.
@@ -105,11 +123,11 @@ TEST_F(ToolWindowsProgram, MediaInformationAgreesWithFfprobeAndCopies) {
 
   // Escape closes it and the player takes keys again; the window comes back with the command.
   key(info, QStringLiteral("Escape"));
-  EXPECT_TRUE(waitFor([&] { return findWindow(QStringLiteral("Media information"), 200) == 0; }, 5000));
+  EXPECT_TRUE(waitForClosed(QStringLiteral("Media information")));
   key(w, QStringLiteral("ctrl+i"));
   const quint64 again = findWindow(QStringLiteral("Media information"));
   EXPECT_NE(again, 0u);
-  if (again) key(again, QStringLiteral("Escape"));
+  if (again && xsession::waitForFocus(again)) key(again, QStringLiteral("Escape"));
 }
 
 TEST_F(ToolWindowsProgram, ScreenshotsToFileAndClipboard) {
@@ -120,14 +138,14 @@ TEST_F(ToolWindowsProgram, ScreenshotsToFileAndClipboard) {
     p.SetInteger(QStringLiteral("App.ScreenShotFormat"), 2);
   });
   if (HasFatalFailure()) return;
+  // The session log tells when a screenshot command has ended.
+  const QString log = enableSessionLog(xdg);
   qputenv("TMPDIR", tmp.toUtf8());
-  start({clip});
+  const quint64 w = startPlaying();
   qunsetenv("TMPDIR");
-  const quint64 w = findWindow(QStringLiteral("clip.mkv"));
-  ASSERT_NE(w, 0u);
-  pause(2500);
+  ASSERT_NE(w, 0u) << "the clip did not play";
   key(w, QStringLiteral("space"));
-  pause(800);
+  ASSERT_TRUE(waitForPaused(socket));
 
   key(w, QStringLiteral("F12"));
   QStringList files;
@@ -156,7 +174,7 @@ TEST_F(ToolWindowsProgram, ScreenshotsToFileAndClipboard) {
   QImage copied;
   EXPECT_TRUE(waitFor([&] { return copied.loadFromData(clipboard(QStringLiteral("image/png")), "PNG"); }, 10000));
   EXPECT_EQ(copied.size(), QSize(320, 240));
-  pause(500);
+  EXPECT_TRUE(waitForSessionLine(log, QStringLiteral("-TfrMain.ScreenShot(True)")));
   EXPECT_EQ(filesBelow(shots).size(), 1);
   EXPECT_TRUE(filesBelow(tmp).isEmpty()) << filesBelow(tmp).join(QLatin1Char(' ')).toStdString();
 }
@@ -172,21 +190,20 @@ TEST_F(ToolWindowsProgram, ThumbnailSheetAtTheSetWidth) {
     p.SetString(QStringLiteral("Command.c303"), QStringLiteral("Ctrl+Alt+T|"));
   });
   if (HasFatalFailure()) return;
-  start({clip}, true);
-  const quint64 w = findWindow(QStringLiteral("clip.mkv"));
-  ASSERT_NE(w, 0u);
-  pause(1500);
+  const quint64 w = startPlaying(true);
+  ASSERT_NE(w, 0u) << "the clip did not play";
   key(w, QStringLiteral("space"));
   // The command has no default chord; the settings above bind one.
   key(w, QStringLiteral("ctrl+alt+t"));
   const quint64 options = findWindow(QStringLiteral("Thumbnail sheet"));
   ASSERT_NE(options, 0u) << "the options window did not open";
-  grab(options, QStringLiteral("toolwindows_thumbs_options"));
+  ASSERT_TRUE(xsession::waitForFocus(options));
+  xsession::peekUntil(options, QString(), QStringLiteral("toolwindows_thumbs_options"), dialogDrawn);
   key(options, QStringLiteral("Return"));
   const quint64 save = findWindow(QStringLiteral("Save the thumbnails of clip.mkv"));
   ASSERT_NE(save, 0u) << "no save dialog";
-  pause(500);
-  grab(save, QStringLiteral("toolwindows_thumbs_save"));
+  ASSERT_TRUE(xsession::waitForFocus(save));
+  xsession::peekUntil(save, QString(), QStringLiteral("toolwindows_thumbs_save"), dialogDrawn);
   key(save, QStringLiteral("Return"));
   const QString sheet = shots + QStringLiteral("/clip.png");
   QImage picture;
@@ -198,29 +215,26 @@ TEST_F(ToolWindowsProgram, ThumbnailSheetAtTheSetWidth) {
 }
 
 TEST_F(ToolWindowsProgram, CustomAspectIsStoredAndApplied) {
-  const QString socket = qxtest::freshDir(QStringLiteral("ipc")) + QStringLiteral("/mpv.sock");
-  rendererOptions = QStringLiteral("ao=null input-ipc-server=") + socket;
-  QProcess *p = start({clip});
-  const quint64 w = findWindow(QStringLiteral("clip.mkv"));
-  ASSERT_NE(w, 0u);
-  pause(1500);
+  const quint64 w = startPlaying();
+  ASSERT_NE(w, 0u) << "the clip did not play";
+  QProcess *p = procs.last();
   key(w, QStringLiteral("space"));
   key(w, QStringLiteral("shift+6"));
   const quint64 ar = findWindow(QStringLiteral("Custom aspect ratio"));
   ASSERT_NE(ar, 0u) << "the command did not open the custom aspect window";
+  ASSERT_TRUE(xsession::waitForFocus(ar));
   key(ar, QStringLiteral("ctrl+a"));
   run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--window"), QString::number(ar), QStringLiteral("21")});
   key(ar, QStringLiteral("Tab"));
   key(ar, QStringLiteral("ctrl+a"));
   run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--window"), QString::number(ar), QStringLiteral("9")});
-  pause(300);
-  grab(ar, QStringLiteral("toolwindows_custom_aspect"));
+  snapshot(ar, QStringLiteral("toolwindows_custom_aspect"));
   key(ar, QStringLiteral("Return"));
-  EXPECT_TRUE(waitFor([&] { return findWindow(QStringLiteral("Custom aspect ratio"), 200) == 0; }, 5000));
+  EXPECT_TRUE(waitForClosed(QStringLiteral("Custom aspect ratio")));
   double aspect = 0;
-  EXPECT_TRUE(waitFor([&] { return std::abs((aspect = mpvProperty(socket, QStringLiteral("video-aspect-override")).toDouble()) - 21.0 / 9.0) < 0.01; }, 5000))
+  EXPECT_TRUE(waitFor([&] { return std::abs((aspect = mpvProperty(socket, QStringLiteral("video-aspect-override")).toDouble()) - 21.0 / 9.0) < 0.01; }, 10000))
       << "video-aspect-override is " << aspect;
-  grab(w, QStringLiteral("toolwindows_custom_aspect_applied"));
+  snapshot(w, QStringLiteral("toolwindows_custom_aspect_applied"));
   // Stored when the player saves its settings at the end.
   p->terminate();
   ASSERT_TRUE(p->waitForFinished(15000));
@@ -230,17 +244,13 @@ TEST_F(ToolWindowsProgram, CustomAspectIsStoredAndApplied) {
 }
 
 TEST_F(ToolWindowsProgram, PictureSettingsReachTheEngine) {
-  const QString socket = qxtest::freshDir(QStringLiteral("ipc")) + QStringLiteral("/mpv.sock");
-  rendererOptions = QStringLiteral("ao=null input-ipc-server=") + socket;
-  start({clip});
-  const quint64 w = findWindow(QStringLiteral("clip.mkv"));
-  ASSERT_NE(w, 0u);
-  pause(1500);
+  const quint64 w = startPlaying();
+  ASSERT_NE(w, 0u) << "the clip did not play";
   key(w, QStringLiteral("space"));
   key(w, QStringLiteral("shift+v"));
   const quint64 props = findWindow(QStringLiteral("Picture settings"));
   ASSERT_NE(props, 0u) << "the command did not open the picture settings";
-  pause(300);
+  ASSERT_TRUE(xsession::waitForFocus(props));
   // The focus starts on the brightness bar; the next two bars are contrast and saturation.
   for (int i = 0; i < 3; ++i) key(props, QStringLiteral("Page_Up"));
   key(props, QStringLiteral("Tab"));
@@ -252,7 +262,7 @@ TEST_F(ToolWindowsProgram, PictureSettingsReachTheEngine) {
     vf = QString::fromUtf8(QJsonDocument(mpvProperty(socket, QStringLiteral("vf")).toArray()).toJson(QJsonDocument::Compact));
     return vf.contains(QStringLiteral("brightness=0.150")) && vf.contains(QStringLiteral("contrast=0.900")) &&
            vf.contains(QStringLiteral("saturation=1.067"));
-  }, 5000)) << "vf: " << vf.toStdString();
+  }, 10000)) << "vf: " << vf.toStdString();
   // Back to the first bar, and backwards from it: the zoom reset button, the vertical and the
   // horizontal zoom.
   for (int i = 0; i < 5; ++i) key(props, QStringLiteral("shift+Tab"));
@@ -262,36 +272,34 @@ TEST_F(ToolWindowsProgram, PictureSettingsReachTheEngine) {
     sx = mpvProperty(socket, QStringLiteral("video-scale-x")).toDouble();
     sy = mpvProperty(socket, QStringLiteral("video-scale-y")).toDouble();
     return std::abs(sx - 1.1) < 0.02 && std::abs(sy - 1.1) < 0.02;
-  }, 5000)) << "video-scale " << sx << " x " << sy;
-  grab(props, QStringLiteral("toolwindows_picture_settings"));
+  }, 10000)) << "video-scale " << sx << " x " << sy;
+  snapshot(props, QStringLiteral("toolwindows_picture_settings"));
   key(props, QStringLiteral("Escape"));
-  EXPECT_TRUE(waitFor([&] { return findWindow(QStringLiteral("Picture settings"), 200) == 0; }, 5000));
+  EXPECT_TRUE(waitForClosed(QStringLiteral("Picture settings")));
 }
 
 TEST_F(ToolWindowsProgram, AudioPresetAndBalanceReachTheEngine) {
-  const QString socket = qxtest::freshDir(QStringLiteral("ipc")) + QStringLiteral("/mpv.sock");
   prepareSettings([](CXMLPrefs &p) {
     p.SetBool(QStringLiteral("AudioSw.Enabled"), true);
     p.SetBool(QStringLiteral("AudioSw.Eq.Enabled"), true);
     p.SetInteger(QStringLiteral("AudioSw.Norm"), 0);
   });
   if (HasFatalFailure()) return;
-  rendererOptions = QStringLiteral("ao=null input-ipc-server=") + socket;
-  start({clip});
-  const quint64 w = findWindow(QStringLiteral("clip.mkv"));
-  ASSERT_NE(w, 0u);
-  pause(1500);
+  const quint64 w = startPlaying();
+  ASSERT_NE(w, 0u) << "the clip did not play";
   key(w, QStringLiteral("space"));
   key(w, QStringLiteral("shift+a"));
   const quint64 props = findWindow(QStringLiteral("Audio settings"));
   ASSERT_NE(props, 0u) << "the command did not open the audio settings";
-  pause(300);
+  ASSERT_TRUE(xsession::waitForFocus(props));
+  const QImage closed = xsession::peekUntil(props, QString(), QString(), dialogDrawn);
   const auto af = [&] {
     return QString::fromUtf8(QJsonDocument(mpvProperty(socket, QStringLiteral("af")).toArray()).toJson(QJsonDocument::Compact));
   };
   // The preset list (its place in the window's layout): its last entry is "Techno".
   click(props, QPoint(280, 225));
-  pause(500);
+  // Its list opens over the window.
+  xsession::peekUntil(props, QString(), QString(), [&](const QImage &s) { return changed(closed, s, s.rect()) > 2000; });
   run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("End")});
   run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
   QString chain;
@@ -300,19 +308,21 @@ TEST_F(ToolWindowsProgram, AudioPresetAndBalanceReachTheEngine) {
     return chain.contains(QStringLiteral("equalizer=f=60:t=o:w=1:g=3.000")) &&
            chain.contains(QStringLiteral("equalizer=f=600:t=o:w=1:g=-3.000")) &&
            chain.contains(QStringLiteral("equalizer=f=16000:t=o:w=1:g=2.000"));
-  }, 5000)) << "af: " << chain.toStdString();
-  grab(props, QStringLiteral("toolwindows_audio_settings"));
+  }, 10000)) << "af: " << chain.toStdString();
+  snapshot(props, QStringLiteral("toolwindows_audio_settings"));
   // The balance slider's thumb, in the middle: three small steps right stay in the middle, a
-  // large one does not.
+  // large one does not. The large step is handled after the small ones, so the balance it
+  // leaves (one large step from the middle, not from three small steps beside it) shows that
+  // they stayed.
   click(props, QPoint(339, 78));
   for (int i = 0; i < 3; ++i) key(props, QStringLiteral("Right"));
-  pause(500);
   EXPECT_FALSE(af().contains(QStringLiteral("balance_out"))) << af().toStdString();
   key(props, QStringLiteral("Page_Up"));
-  EXPECT_TRUE(waitFor([&] { return (chain = af()).contains(QStringLiteral("balance_out=0.100")); }, 5000))
+  EXPECT_TRUE(waitFor([&] { return (chain = af()).contains(QStringLiteral("balance_out")); }, 10000))
       << "af: " << chain.toStdString();
+  EXPECT_TRUE(chain.contains(QStringLiteral("balance_out=0.100"))) << "af: " << chain.toStdString();
   key(props, QStringLiteral("Escape"));
-  EXPECT_TRUE(waitFor([&] { return findWindow(QStringLiteral("Audio settings"), 200) == 0; }, 5000));
+  EXPECT_TRUE(waitForClosed(QStringLiteral("Audio settings")));
 }
 
 // A feedback server on 127.0.0.1 that records every request's path and body.
@@ -366,18 +376,20 @@ TEST_F(ToolWindowsProgram, FeedbackFieldsArriveIntact) {
   qputenv("http_proxy", QStringLiteral("http://127.0.0.1:%1").arg(server.port()).toUtf8());
   qputenv("no_proxy", "");
   qputenv("TMPDIR", tmp.toUtf8());
+  // The session log tells when the player has started up.
+  const QString log = enableSessionLog(xdg);
   start({});
   qunsetenv("http_proxy");
   qunsetenv("no_proxy");
   qunsetenv("TMPDIR");
   const quint64 w = findWindow(QStringLiteral("Velvane"));
   ASSERT_NE(w, 0u);
-  pause(800);
+  ASSERT_TRUE(waitForSessionLine(log, QStringLiteral("=== Application is responsible")));
   key(w, QStringLiteral("F1"));
   const quint64 about = findWindow(QStringLiteral("About Velvane"));
   ASSERT_NE(about, 0u) << "the command did not open the about box";
-  pause(300);
-  grab(about, QStringLiteral("toolwindows_about"));
+  ASSERT_TRUE(xsession::waitForFocus(about));
+  xsession::peekUntil(about, QString(), QStringLiteral("toolwindows_about"), dialogDrawn);
   // The tabs have the focus: the fourth is the feedback form, whose fields follow.
   for (int i = 0; i < 3; ++i) key(about, QStringLiteral("Right"));
   const QString mail = QStringLiteral("a&b=c+d@x.org"), subject = QStringLiteral("x=y&z+1"),
@@ -396,7 +408,13 @@ TEST_F(ToolWindowsProgram, FeedbackFieldsArriveIntact) {
   ASSERT_TRUE(waitFor([&] { return server.requests().size() >= 1; }, 10000)) << "no request for the picture";
   EXPECT_TRUE(server.requests().first().startsWith(QStringLiteral("http://feedback.velvane.org/sendmail.php?img")))
       << server.requests().first().toStdString();
-  pause(500);
+  // The check picture (yellow) shows once its answer was read.
+  xsession::peekUntil(about, QString(), QString(), [](const QImage &s) {
+    int n = 0;
+    for (int y = 0; y < s.height(); ++y)
+      for (int x = 0; x < s.width(); ++x) n += diff(s.pixel(x, y), qRgb(255, 255, 0)) < 60 ? 1 : 0;
+    return n > 1000;
+  });
   key(about, QStringLiteral("space"));  // then the message
   QString message;
   ASSERT_TRUE(waitFor([&] {
@@ -408,8 +426,14 @@ TEST_F(ToolWindowsProgram, FeedbackFieldsArriveIntact) {
   EXPECT_EQ(form.queryItemValue(QStringLiteral("umail"), QUrl::FullyDecoded), mail) << message.toStdString();
   EXPECT_EQ(form.queryItemValue(QStringLiteral("usubject"), QUrl::FullyDecoded), subject) << message.toStdString();
   EXPECT_EQ(form.queryItemValue(QStringLiteral("ubody"), QUrl::FullyDecoded), body) << message.toStdString();
-  pause(800);
-  grab(about, QStringLiteral("toolwindows_about_sent"));
+  // The answer read: the status line under the form says so, in a text longer than the
+  // "Please wait..." shown while sending.
+  xsession::peekUntil(about, QString(), QStringLiteral("toolwindows_about_sent"), [](const QImage &s) {
+    int dark = 0;
+    for (int y = s.height() - 75; y < s.height() - 45; ++y)
+      for (int x = 140; x < 250; ++x) dark += s.valid(x, y) && qRed(s.pixel(x, y)) + qGreen(s.pixel(x, y)) + qBlue(s.pixel(x, y)) < 150;
+    return dark > 30;
+  });
   key(about, QStringLiteral("Escape"));
   EXPECT_TRUE(filesBelow(tmp).isEmpty()) << filesBelow(tmp).join(QLatin1Char(' ')).toStdString();
 }

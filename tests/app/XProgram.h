@@ -219,6 +219,24 @@ inline bool waitForPlaying(const QString &socket, bool playing, int ms = 20000) 
   return waitForEngine(
       socket, QStringLiteral("core-idle"), [&](const QJsonValue &v) { return v.isBool() && v.toBool() != playing; }, ms);
 }
+// Waits until the player's libmpv (asked over its IPC socket `socket`) plays: the position has
+// moved past the start.
+inline bool waitForPositionMoved(const QString &socket, int ms = 20000) {
+  return waitFor([&] { return mpvProperty(socket, QStringLiteral("time-pos")).toDouble() > 0; }, ms);
+}
+
+// Waits until libmpv's "pause" reads `paused`.
+inline bool waitForPaused(const QString &socket, bool paused = true, int ms = 10000) {
+  return waitFor([&] { return mpvProperty(socket, QStringLiteral("pause")) == QJsonValue(paused); }, ms);
+}
+
+// Turns the session log on for the next start with the data folder below `xdg`: an empty
+// "QX.log" there, which the program empties again and fills. Its path.
+inline QString enableSessionLog(const QString &xdg) {
+  QDir().mkpath(xdg + QStringLiteral("/Velvane"));
+  return qxtest::writeFile(xdg + QStringLiteral("/Velvane/QX.log"), QByteArray());
+}
+
 // The lines of a session log without their time stamps and indents. A player started by a
 // ProgramTest writes dataFile("QX.log") when that file exists at its start.
 inline QStringList sessionLogLines(const QString &path) {
@@ -257,6 +275,29 @@ inline QImage grabStill(quint64 id, const QString &tag, const QRect &r = QRect()
         return same;
       },
       ms);
+}
+
+// Waits until the session log holds a line starting with `start`.
+inline bool waitForSessionLine(const QString &path, const QString &start, int ms = 20000) {
+  return waitFor([&] {
+    for (const QString &l : sessionLogLines(path))
+      if (l.startsWith(start)) return true;
+    return false;
+  }, ms);
+}
+
+// The window as the screen shows it now, also saved as <tag>.png beside the test.
+inline QImage snapshot(quint64 id, const QString &tag) {
+  return xsession::peekUntil(id, QString(), tag, [](const QImage &) { return true; });
+}
+
+// Whether a look at one of the program's dialogs shows it drawn: a good part of it in the
+// dialogs' grey (until its first painting a new window shows whatever lay below it).
+inline bool dialogDrawn(const QImage &shot) {
+  qint64 grey = 0;
+  for (int y = 0; y < shot.height(); y += 2)
+    for (int x = 0; x < shot.width(); x += 2) grey += shot.pixel(x, y) == qRgb(239, 239, 239) ? 1 : 0;
+  return grey * 4 > qint64(shot.width()) * shot.height() / 10;
 }
 
 }  // namespace xprogram

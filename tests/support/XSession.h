@@ -5,9 +5,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPixmap>
 #include <QProcess>
 #include <QRect>
+#include <QScreen>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -159,6 +162,61 @@ inline QPoint findPicture(const QImage &shot, const QImage &t) {
       if (same) return {x, y};
     }
   return {-1, -1};
+}
+
+// Waiting on what the program shows rather than on the clock.
+
+// The window's pixels as the screen shows them (windows over it included), read through this
+// test process's own X connection: a few milliseconds instead of a run of `import`, so that a
+// test can look again and again until the program shows something. Through `import` when the
+// process has no X connection of its own.
+inline QImage peek(quint64 id) {
+  if (QGuiApplication::platformName() == QLatin1String("xcb"))
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+      const QImage shot = screen->grabWindow(WId(id)).toImage();
+      if (!shot.isNull()) return shot.convertToFormat(QImage::Format_RGB32);
+    }
+  return grab(id, QString(), QStringLiteral("peek"));
+}
+
+// Looks at the window (peek) until it satisfies `shows` (at most `ms`); the last look, also
+// saved as <prefix><tag>.png in the working folder unless `tag` is empty.
+template <typename Pred>
+QImage peekUntil(quint64 id, const QString &prefix, const QString &tag, Pred shows, int ms = 10000) {
+  QElapsedTimer t;
+  t.start();
+  QImage shot = peek(id);
+  while (!shows(shot) && t.elapsed() < ms) {
+    pause(50);
+    shot = peek(id);
+  }
+  if (!tag.isEmpty()) shot.save(QDir::currentPath() + QLatin1Char('/') + prefix + tag + QStringLiteral(".png"));
+  return shot;
+}
+
+// Waits until a window titled with `name` has a size other than `size` (a program leaving
+// full screen makes its window anew). Its id, 0 when it never does.
+inline quint64 windowNotOfSize(const QString &name, const QSize &size, int ms = 10000) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) {
+    const quint64 id = findWindow(name, 1000);
+    const QRect r = id ? windowGeometry(id) : QRect();
+    if (id && r.width() > 0 && r.size() != size) return id;
+    pause(100);
+  }
+  return 0;
+}
+
+// Waits until the window has X's input focus: a window just shown takes keys from then on.
+inline bool waitForFocus(quint64 id, int ms = 10000) {
+  QElapsedTimer t;
+  t.start();
+  while (run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).toULongLong() != id) {
+    if (t.elapsed() > ms) return false;
+    pause(50);
+  }
+  return true;
 }
 
 }  // namespace xsession
