@@ -206,4 +206,45 @@ class ProgramTest : public ::testing::Test {
   QString rendererOptions = QStringLiteral("ao=null");
 };
 
+// The session log at `path` (an empty "QX.log" in the data folder turns it on for the next
+// start, which empties it): its lines without time stamps and indent; empty when none.
+inline QStringList sessionLog(const QString &path) {
+  const QByteArray bytes = qxtest::readFile(path);
+  if (bytes.size() < 2) return {};
+  QStringList lines;
+  for (const QString &line : QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2),
+                                                (bytes.size() - 2) / 2)
+                                 .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+    lines << line.section(QLatin1Char(']'), 1).trimmed();
+  return lines;
+}
+
+// Waits until the session log at `path` holds `line` (without indent); the line the program
+// writes just before it takes input is "=== Application is responsible".
+inline bool waitForLog(const QString &path, const QString &line, int ms = 20000) {
+  return waitFor([&] { return sessionLog(path).contains(line); }, ms);
+}
+
+// Waits until no visible window's title contains `name`.
+inline bool waitForNoWindow(const QString &name, int ms = 15000) {
+  return waitFor([&] {
+    return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), name})
+        .isEmpty();
+  }, ms);
+}
+
+// The visible windows of the process `pid` (an open menu is one of them).
+inline int visibleWindows(qint64 pid) {
+  return int(run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                          QString::number(pid)})
+                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                 .size());
+}
+
+// Waits until the window has the keyboard focus (the program gives it to a window it shows).
+inline bool waitForFocus(quint64 id, int ms = 10000) {
+  return waitFor([&] { return run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}) == QString::number(id); },
+                 ms);
+}
+
 }  // namespace xprogram
