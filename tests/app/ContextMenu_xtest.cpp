@@ -7,8 +7,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocalSocket>
 
 namespace {
 
@@ -16,15 +18,12 @@ using namespace xprogram;
 
 void rightClick(const QPoint &screen) {
   xdo({QStringLiteral("mousemove"), QString::number(screen.x()), QString::number(screen.y())});
-  pause(200);
   xdo({QStringLiteral("click"), QStringLiteral("3")});
 }
-// Keys typed into whatever has the keyboard (the open menu grabs it).
+// Keys typed into whatever has the keyboard (the open menu grabs it); the menus take them in
+// order, a submenu opening on the key that asks for it.
 void keys(const QStringList &names) {
-  for (const QString &k : names) {
-    xdo({QStringLiteral("key"), k});
-    pause(120);
-  }
+  for (const QString &k : names) xdo({QStringLiteral("key"), k});
 }
 QStringList times(int n, const QString &k) {
   QStringList out;
@@ -39,6 +38,13 @@ QImage grabScreen(const QString &tag) {
   return QImage(path).convertToFormat(QImage::Format_RGB32);
 }
 
+// Screenshots of the screen until one satisfies `shows` (at most `ms`); the last one taken.
+QImage grabScreenUntil(const QString &tag, const std::function<bool(const QImage &)> &shows, int ms = 10000) {
+  QImage shot;
+  waitFor([&] { return shows(shot = grabScreen(tag)); }, ms);
+  return shot;
+}
+
 int countNear(const QImage &img, const QRect &r, QColor c) {
   int n = 0;
   for (int y = std::max(0, r.top()); y <= std::min(img.height() - 1, r.bottom()); ++y)
@@ -50,20 +56,52 @@ int countNear(const QImage &img, const QRect &r, QColor c) {
 // The default skin's menu background ("Color.Menu").
 const QColor kMenuBackground(30, 33, 39);
 
-// Right-clicks and waits until a menu's background covers part of the square around the click
-// (menus open to any side of it), so the keys that follow reach the open menu even on a slow
-// machine.
-void openMenu(const QPoint &at) {
-  const QRect around(at.x() - 120, at.y() - 120, 240, 240);
-  const int before = countNear(grabScreen(QStringLiteral("before_menu")), around, kMenuBackground);
-  rightClick(at);
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < 8000 &&
-         countNear(grabScreen(QStringLiteral("opening_menu")), around, kMenuBackground) - before < 5000)
-    pause(150);
-  pause(300);
-}
+// The default skin's playlist colours of the playing entry, and of it with "repeat one file" on.
+const QColor kPlayingText(140, 196, 255);
+const QColor kRepeatText(159, 210, 138);
+
+// Changes of one libmpv property as the player's IPC socket reports them from the moment the
+// watch is made, so that a value held only briefly (a chapter of the looping clip) is seen.
+class PropertyWatch {
+ public:
+  PropertyWatch(const QString &socket, const QString &name) {
+    s_.connectToServer(socket);
+    if (!s_.waitForConnected(3000)) return;
+    const QJsonObject request{{QStringLiteral("command"), QJsonArray{QStringLiteral("observe_property"), 1, name}}};
+    s_.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
+    s_.flush();
+    // The first report (the value at the start) tells that the watch is in place.
+    waitForValue(QString(), 5000);
+  }
+  // Waits until the property took the value `want` (JSON text, as ContextMenuProgram::property
+  // gives it) since the watch began, at most `ms`; the last value reported. An empty `want`
+  // waits for any report.
+  QString waitForValue(const QString &want, int ms = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+      int nl;
+      while ((nl = buffer_.indexOf('\n')) >= 0) {
+        const QJsonObject o = QJsonDocument::fromJson(buffer_.left(nl)).object();
+        buffer_.remove(0, nl + 1);
+        if (o.value(QStringLiteral("event")).toString() != QLatin1String("property-change")) continue;
+        last_ = QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("v"), o.value(QStringLiteral("data"))}})
+                                      .toJson(QJsonDocument::Compact))
+                    .mid(5)
+                    .chopped(1);
+        if (want.isEmpty() || last_ == want) return last_;
+      }
+      if (s_.state() != QLocalSocket::ConnectedState && !s_.bytesAvailable()) break;
+      if (s_.waitForReadyRead(200) || s_.bytesAvailable()) buffer_ += s_.readAll();
+    }
+    return last_;
+  }
+
+ private:
+  QLocalSocket s_;
+  QByteArray buffer_;
+  QString last_;
+};
 
 class ContextMenuProgram : public ProgramTest {
  protected:
@@ -75,6 +113,9 @@ class ContextMenuProgram : public ProgramTest {
     socket = xdg + QStringLiteral("/mpv.sock");
     // The renderer loops the short clip itself, so it stays loaded however slow the machine.
     rendererOptions = QStringLiteral("ao=null loop-file=inf input-ipc-server=") + socket;
+    // The session log tells when the clip is set up and when a menu's action has run.
+    log = dataFile(QStringLiteral("QX.log"));
+    qxtest::writeFile(log, QByteArray());
   }
 
   // A property of the renderer's player, as JSON text ("" when it cannot be read).
@@ -115,12 +156,22 @@ class ContextMenuProgram : public ProgramTest {
     start({clip});
     *window = findWindow(QStringLiteral("clip.mkv"));
     if (!*window) return QRect();
-    waitProperty(QStringLiteral("aid"), QStringLiteral("1"));
-    pause(500);
+    waitOpened();
     return windowGeometry(*window);
   }
+  // Waits until the program has opened the clip (the window has its size for it).
+  void waitOpened() { waitForLog(log, QStringLiteral("-TPlayer.PlayFile: PostponedPlay")); }
 
-  QString clip, socket;
+  // Right-clicks and waits until the program shows the menu's window (menus open to any side
+  // of the click), so that the keys that follow reach the open menu however slow the machine.
+  void openMenu(const QPoint &at) {
+    const qint64 pid = procs.last()->processId();
+    const int before = visibleWindows(pid);
+    rightClick(at);
+    waitFor([&] { return visibleWindows(pid) > before; }, 10000);
+  }
+
+  QString clip, socket, log;
 };
 
 // The default skin's menu text colour ("Color.Menu").
@@ -133,10 +184,11 @@ TEST_F(ContextMenuProgram, FullMenuInTheSkinsColoursChoosesAnAudioStream) {
   const QImage before = grabScreen(QStringLiteral("before"));
   // The caption's title text: no control of its own, so the full menu.
   const QPoint at(g.x() + g.width() / 2, g.y() + 12);
-  rightClick(at);
-  pause(1000);
-  const QImage shot = grabScreen(QStringLiteral("full"));
   const QRect menuArea(at.x() + 24, at.y() + 2, 120, 300);
+  openMenu(at);
+  const QImage shot = grabScreenUntil(QStringLiteral("full"), [&](const QImage &s) {
+    return countNear(s, menuArea, kMenuBackground) > 120 * 300 / 2;
+  });
   EXPECT_GT(countNear(shot, menuArea, kMenuBackground), 120 * 300 / 2) << "the menu's background";
   EXPECT_LT(countNear(before, menuArea, kMenuBackground), 120 * 300 / 4);
   EXPECT_GT(countNear(shot, menuArea, kText), 60) << "the menu's texts";
@@ -147,9 +199,10 @@ TEST_F(ContextMenuProgram, FullMenuInTheSkinsColoursChoosesAnAudioStream) {
   grabScreen(QStringLiteral("audio_streams"));
   keys({QStringLiteral("Down"), QStringLiteral("Return")});
   EXPECT_EQ(waitProperty(QStringLiteral("aid"), QStringLiteral("2")), QStringLiteral("2"));
-  pause(500);
   // The menu is gone.
-  const QImage after = grabScreen(QStringLiteral("closed"));
+  const QImage after = grabScreenUntil(QStringLiteral("closed"), [&](const QImage &s) {
+    return countNear(s, menuArea, kMenuBackground) < 120 * 300 / 4;
+  });
   EXPECT_LT(countNear(after, menuArea, kMenuBackground), 120 * 300 / 4);
   key(w, QStringLiteral("Escape"));
 }
@@ -165,8 +218,10 @@ TEST_F(ContextMenuProgram, SeekBarChaptersAndSpeedButton) {
   openMenu(QPoint(g.x() + 60, bottom - 42));
   grabScreen(QStringLiteral("chapters"));
   keys(times(3, QStringLiteral("Down")));
+  // The clip loops every four seconds: the third chapter holds for one of them.
+  PropertyWatch chapter(socket, QStringLiteral("chapter"));
   keys({QStringLiteral("Return")});
-  EXPECT_EQ(waitProperty(QStringLiteral("chapter"), QStringLiteral("2")), QStringLiteral("2"));
+  EXPECT_EQ(chapter.waitForValue(QStringLiteral("2")), QStringLiteral("2"));
 
   // A right click on the speed button offers the rates; x2.0 is the fifth from the end.
   openMenu(QPoint(g.x() + 155, bottom - 19));
@@ -198,7 +253,8 @@ TEST_F(ContextMenuProgram, SkinMenuLoadsTheChosenSkin) {
   openMenu(QPoint(g.x() + 17, g.y() + 13));
   grabScreen(QStringLiteral("skins"));
   keys({QStringLiteral("Up"), QStringLiteral("Return")});
-  pause(1500);
+  // The menu's skin action runs after the menu closed and writes this line when done.
+  waitForLog(log, QStringLiteral("__Disable14"));
   key(w, QStringLiteral("Escape"));
   ASSERT_TRUE(procs.last()->waitForFinished(15000));
   CXMLPrefs prefs;
@@ -213,19 +269,26 @@ TEST_F(ContextMenuProgram, PlaylistViewOpensThePlaylistMenu) {
   start({clip});
   w = findWindow(QStringLiteral("clip.mkv"));
   ASSERT_NE(w, 0u);
-  waitProperty(QStringLiteral("aid"), QStringLiteral("1"));
+  waitOpened();
   key(w, QStringLiteral("p"));  // the playlist panel
-  pause(800);
   const QRect g = windowGeometry(w);
+  // The panel's first row: the playing entry.
+  const QRect firstRow(g.right() - 160, g.y() + 20, 160, 40);
+  grabScreenUntil(QStringLiteral("playlist_panel"),
+                  [&](const QImage &s) { return countNear(s, firstRow, kPlayingText) > 20; });
   const QPoint at(g.right() - 60, g.y() + 80);
-  rightClick(at);
-  pause(1000);
-  const QImage shot = grabScreen(QStringLiteral("playlist"));
-  EXPECT_GT(countNear(shot, QRect(at.x() + 24, at.y() + 2, 100, 200), kMenuBackground), 100 * 200 / 2);
+  const QRect menuArea(at.x() + 24, at.y() + 2, 100, 200);
+  openMenu(at);
+  const QImage shot = grabScreenUntil(QStringLiteral("playlist"), [&](const QImage &s) {
+    return countNear(s, menuArea, kMenuBackground) > 100 * 200 / 2;
+  });
+  EXPECT_GT(countNear(shot, menuArea, kMenuBackground), 100 * 200 / 2);
   // From the end: 267, 265, 266, 264, then "repeat one file" (268).
   keys(times(5, QStringLiteral("Up")));
   keys({QStringLiteral("Return")});
-  pause(800);
+  // The command runs after the menu closed: the playing entry turns to the repeat colour.
+  grabScreenUntil(QStringLiteral("playlist_repeat"),
+                  [&](const QImage &s) { return countNear(s, firstRow, kRepeatText) > 20; });
   key(w, QStringLiteral("Escape"));
   ASSERT_TRUE(procs.last()->waitForFinished(15000));
   CXMLPrefs prefs;

@@ -59,7 +59,7 @@ TEST(FileChoosersProgram, RemoteDrivesTheLargeTypeChooser) {
                       20000))
       << app.logLines().join(u'\n').toStdString();
   ASSERT_TRUE(waitFor([&] { return hasLine(app, QStringLiteral("WinIRC: connected to 127.0.0.1:%1").arg(lircd.port())); },
-                      5000));
+                      15000));
 
   struct Step {
     const char *button;
@@ -93,9 +93,13 @@ TEST(FileChoosersProgram, RemoteDrivesTheLargeTypeChooser) {
     if (QLatin1String(s.button) == QLatin1String("Button_1") || code == 0x13) {
       const quint64 w = xsession::windowOfSize(QStringLiteral("Velvane"), QSize(1280, 800));
       ASSERT_NE(w, 0u) << "the chooser does not fill the screen";
-      QThread::msleep(300);
-      const QImage shot = xsession::grab(w, QString(), code == 0x11 ? QStringLiteral("chooser_open") : QStringLiteral("chooser_season"));
       // The skin's colours: the window (role 9) and the file list's focused background (role 5).
+      const auto skinned = [](const QImage &shot) {
+        return xsession::diff(shot.pixel(3, shot.height() / 2), qRgb(0x0e, 0x0f, 0x12)) < 20 &&
+               xsession::diff(shot.pixel(shot.width() - 60, shot.height() - 150), qRgb(0x15, 0x17, 0x1b)) < 20;
+      };
+      const QImage shot = xsession::grabUntil(
+          w, QString(), code == 0x11 ? QStringLiteral("chooser_open") : QStringLiteral("chooser_season"), skinned);
       EXPECT_LT(xsession::diff(shot.pixel(3, shot.height() / 2), qRgb(0x0e, 0x0f, 0x12)), 20);
       EXPECT_LT(xsession::diff(shot.pixel(shot.width() - 60, shot.height() - 150), qRgb(0x15, 0x17, 0x1b)), 20);
     }
@@ -140,36 +144,48 @@ TEST(FileChoosersProgram, HistoryWindowFromTheAddMenuFilters) {
   ASSERT_TRUE(proc.waitForStarted());
   const quint64 w = findWindow(QStringLiteral("clip.mkv"));
   ASSERT_NE(w, 0u);
-  pause(1500);
+  // The clip is open: the window has its size for it.
+  waitFor([&] { return hasLine(app, QStringLiteral("-TPlayer.PlayFile: PostponedPlay")); }, 20000);
   QRect g = windowGeometry(w);
   // The playlist panel (the list button at the bottom right), then its add button's menu.
   run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(g.right() - 19),
                                   QString::number(g.bottom() - 17), QStringLiteral("click"), QStringLiteral("1")});
-  pause(1500);
+  // The panel shows the playing entry in the skin's colour for it at its top.
+  xsession::grabUntil(w, QString(), QStringLiteral("history_panel"), [](const QImage &shot) {
+    int n = 0;
+    for (int y = 20; y < 60 && y < shot.height(); ++y)
+      for (int x = std::max(0, shot.width() - 160); x < shot.width(); ++x)
+        if (xsession::diff(shot.pixel(x, y), qRgb(140, 196, 255)) < 12) ++n;
+    return n > 20;
+  });
   g = windowGeometry(w);
+  const int windows = visibleWindows(proc.processId());
   run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(g.right() - 128),
-                                  QString::number(g.bottom() - 74), QStringLiteral("sleep"), QStringLiteral("0.3"),
-                                  QStringLiteral("click"), QStringLiteral("3")});
-  pause(800);
-  run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("sleep"),
-                                  QStringLiteral("0.3"), QStringLiteral("key"), QStringLiteral("Return")});
+                                  QString::number(g.bottom() - 74), QStringLiteral("click"), QStringLiteral("3")});
+  // The menu takes the keys once it shows.
+  waitFor([&] { return visibleWindows(proc.processId()) > windows; }, 10000);
+  run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return")});
   const quint64 h = findWindow(QStringLiteral("Play history"), 8000);
   ASSERT_NE(h, 0u) << "the history window did not open\n" << app.logLines().join(u'\n').toStdString();
-  EXPECT_TRUE(waitFor([&] { return hasLine(app, QStringLiteral("History: 3 records shown")); }, 3000));
-  pause(500);
-  const QImage shot = grab(h, QStringLiteral("history_window"));
+  EXPECT_TRUE(waitFor([&] { return hasLine(app, QStringLiteral("History: 3 records shown")); }, 10000));
   // The missing file's row in the missing-file colour (8421504: grey), the others not.
+  const QImage shot = xsession::grabUntil(h, QString(), QStringLiteral("history_window"), [](const QImage &s) {
+    return xsession::diff(s.pixel(200, 114), qRgb(128, 128, 128)) < 12 &&
+           xsession::diff(s.pixel(200, 66), qRgb(128, 128, 128)) > 40;
+  });
   EXPECT_LT(xsession::diff(shot.pixel(200, 114), qRgb(128, 128, 128)), 12);
   EXPECT_GT(xsession::diff(shot.pixel(200, 66), qRgb(128, 128, 128)), 40);
 
-  // "Played time >" with 15: the records played 900 s and more.
+  // "Played time >" with 15: the records played 900 s and more, typed into the window that has
+  // the keyboard.
+  waitForFocus(h);
   run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("15")});
   run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
-  EXPECT_TRUE(waitFor([&] { return hasLine(app, QStringLiteral("History: 2 records shown")); }, 3000))
+  EXPECT_TRUE(waitFor([&] { return hasLine(app, QStringLiteral("History: 2 records shown")); }, 10000))
       << app.logLines().join(u'\n').toStdString();
   grab(h, QStringLiteral("history_filtered"));
   run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
-  EXPECT_TRUE(waitFor([&] { return findWindow(QStringLiteral("Play history"), 200) == 0; }, 5000));
+  EXPECT_TRUE(waitFor([&] { return findWindow(QStringLiteral("Play history"), 200) == 0; }, 10000));
 
   proc.terminate();
   ASSERT_TRUE(proc.waitForFinished(20000));

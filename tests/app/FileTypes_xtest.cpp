@@ -44,25 +44,20 @@ class FileTypesProgram : public ProgramTest {
     key(w, QStringLiteral("F10"));
     const quint64 d = findWindow(QStringLiteral("Settings"));
     if (!d) return false;
-    pause(800);
     act(d);
     grab(d, tag);
     const QRect dg = windowGeometry(d);
     click(d, QPoint(dg.width() - 130, dg.height() - 16));
-    QElapsedTimer t;
-    t.start();
-    while (findWindow(QStringLiteral("Settings"), 200) && t.elapsed() < 10000) pause(200);
-    return findWindow(QStringLiteral("Settings"), 200) == 0;
+    return waitForNoWindow(QStringLiteral("Settings"));
   }
   // Toggles the check of the type whose item begins with `ext`: a click in the list gives it
-  // the focus, typing finds the item, the space bar toggles it.
+  // the focus, typing (into the window that has the keyboard) finds the item, the space bar
+  // toggles it. The dialog takes the input in order.
   void toggle(quint64 d, const QString &ext) {
+    waitForFocus(d);
     click(d, QPoint(330, 120));
-    pause(300);
     run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), ext});
-    pause(200);
     key(d, QStringLiteral("space"));
-    pause(300);
   }
   QString config, dataDirs;
 };
@@ -79,10 +74,12 @@ TEST_F(FileTypesProgram, CheckingMkvMakesThePlayerItsDefaultAndUncheckingGivesIt
 
   prepareSettings([](CXMLPrefs &prefs) { S::Config_ActivePage.set(prefs, 9); });
   ASSERT_FALSE(HasFatalFailure());
+  const QString log = dataFile(QStringLiteral("QX.log"));
+  qxtest::writeFile(log, QByteArray());
   QProcess *p = start({});
   const quint64 w = findWindow(QStringLiteral("Velvane"));
   ASSERT_NE(w, 0u);
-  pause(1000);
+  ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible")));
 
   ASSERT_TRUE(storeInDialog(w, QStringLiteral("filetypes_mkv_checked"), [&](quint64 d) { toggle(d, QStringLiteral("mkv")); }));
   EXPECT_EQ(queryDefault(mkv), QStringLiteral("velvane-qx.desktop"));

@@ -3,7 +3,6 @@
 // source down, and a click on a decoder shows its stage (named as ffprobe names the codec).
 #include "XProgram.h"
 
-#include <QElapsedTimer>
 
 using namespace xprogram;
 
@@ -51,21 +50,26 @@ TEST_F(FilterGraphProgram, DecodeChainDrawnInRowsAndAStageShown) {
   ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=20", "-f", "lavfi", "-i",
                       "sine=frequency=440:duration=20", "-map", "0:v", "-map", "1:a", "-map", "1:a", "-c:v", "libx264",
                       "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", clip}));
+  const QString log = dataFile(QStringLiteral("QX.log"));
+  qxtest::writeFile(log, QByteArray());
   start({clip});
   const quint64 w = findWindow(QStringLiteral("clip.mkv"));
   ASSERT_NE(w, 0u);
-  pause(1000);
+  waitForLog(log, QStringLiteral("-TPlayer.PlayFile: PostponedPlay"));
   key(w, QStringLiteral("space"));
   key(w, QStringLiteral("F9"));
   const quint64 graph = findWindow(QStringLiteral("Filters"));
   ASSERT_NE(graph, 0u) << "the command did not open the filter graph window";
-  pause(700);
-  const QImage shot = grab(graph, QStringLiteral("filtergraph"));
-
   // Source (green), splitter with three streams (olive), decoders (teal), outputs (maroon):
   // each kind a row further down.
-  const Area source = areaOf(shot, QColor(0, 128, 0)), splitter = areaOf(shot, QColor(128, 128, 0)),
-             decoders = areaOf(shot, QColor(0, 128, 128)), outputs = areaOf(shot, QColor(128, 0, 0));
+  const QList<QColor> kinds = {QColor(0, 128, 0), QColor(128, 128, 0), QColor(0, 128, 128), QColor(128, 0, 0)};
+  const QImage shot = xsession::grabUntil(graph, QString(), QStringLiteral("filtergraph"), [&](const QImage &s) {
+    for (const QColor &c : kinds)
+      if (areaOf(s, c).count <= 3000) return false;
+    return true;
+  });
+  const Area source = areaOf(shot, kinds[0]), splitter = areaOf(shot, kinds[1]), decoders = areaOf(shot, kinds[2]),
+             outputs = areaOf(shot, kinds[3]);
   for (const Area *a : {&source, &splitter, &decoders, &outputs}) ASSERT_GT(a->count, 3000);
   EXPECT_LT(source.bounds.bottom(), splitter.bounds.top());
   EXPECT_LT(splitter.bounds.bottom(), decoders.bounds.top());
@@ -75,15 +79,12 @@ TEST_F(FilterGraphProgram, DecodeChainDrawnInRowsAndAStageShown) {
 
   // A click on a decoder box shows its stage in the panel; the panel's text is copied out.
   click(graph, decoders.bounds.topLeft() + QPoint(12, 20));
-  pause(300);
   const QRect g = windowGeometry(graph);
   click(graph, QPoint(g.width() * 35 / 100 / 2, 60));
   key(graph, QStringLiteral("ctrl+a"));
   key(graph, QStringLiteral("ctrl+c"));
   QString text;
-  QElapsedTimer t;
-  t.start();
-  while (!(text = clipboard()).contains(QStringLiteral("Name: ")) && t.elapsed() < 5000) pause(100);
+  waitFor([&] { return (text = clipboard()).contains(QStringLiteral("Name: ")); }, 10000);
   const QString video = QStringLiteral("Name: Video decoder: ") + probe(clip, QStringLiteral("v:0"));
   const QString audio = QStringLiteral("Name: Audio decoder: ") + probe(clip, QStringLiteral("a:0"));
   EXPECT_TRUE(text.startsWith(video) || text.startsWith(audio)) << text.toStdString();
@@ -93,9 +94,7 @@ TEST_F(FilterGraphProgram, DecodeChainDrawnInRowsAndAStageShown) {
 
   // Escape closes it; the player's keys work again and the command opens it once more.
   key(graph, QStringLiteral("Escape"));
-  t.restart();
-  while (findWindow(QStringLiteral("Filters"), 200) != 0 && t.elapsed() < 5000) pause(100);
-  EXPECT_EQ(findWindow(QStringLiteral("Filters"), 200), 0u);
+  EXPECT_TRUE(waitForNoWindow(QStringLiteral("Filters")));
   key(w, QStringLiteral("F9"));
   const quint64 again = findWindow(QStringLiteral("Filters"));
   EXPECT_NE(again, 0u);

@@ -33,6 +33,8 @@ TEST_F(GlobalHotKeys, ChordsPlayTheNextAndPreviousEntryWhileAnotherWindowHasTheF
   }
   prepareSettings([](CXMLPrefs &p) { S::Modules_GlobalKeys_enabled.set(p, true); });
   if (HasFatalFailure()) return;
+  const QString log = dataFile(QStringLiteral("QX.log"));
+  qxtest::writeFile(log, QByteArray());
   start(files);
   const quint64 w = findWindow(QStringLiteral("one.mp4"));
   ASSERT_NE(w, 0u);
@@ -52,7 +54,12 @@ TEST_F(GlobalHotKeys, ChordsPlayTheNextAndPreviousEntryWhileAnotherWindowHasTheF
   run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+Next")});
   EXPECT_TRUE(waitForTitle(w, QStringLiteral("[2/3] two.mp4")).contains(QStringLiteral("[2/3] two.mp4")))
       << windowTitle(w).toStdString();
-  pause(400);
+  // The player is through with opening the entry (whatever it would do to the focus, done).
+  waitFor([&] {
+    const QStringList lines = sessionLogLines(log);
+    const int opened = int(lines.lastIndexOf(QStringLiteral("+TPlayer.PlayFile(") + files[1] + QLatin1Char(')')));
+    return opened >= 0 && lines.indexOf(QStringLiteral("-TPlayer.PlayFile: PostponedPlay"), opened) > opened;
+  }, 10000);
   screen(QStringLiteral("next"));
   EXPECT_EQ(focusedWindow(), QString::number(target)) << "the hot key took the focus away";
 

@@ -32,10 +32,12 @@ TEST_F(OpenDialogLook, OnlyItemsOfTheLastDaysAreColoured) {
     S::OpenDialog_Highlight_Color.set(&p, 255);
   });
   ASSERT_FALSE(HasFatalFailure());
+  const QString log = dataFile(QStringLiteral("QX.log"));
+  qxtest::writeFile(log, QByteArray());
   QProcess *proc = start({});
   const quint64 w = findWindow(QStringLiteral("Velvane"));
   ASSERT_NE(w, 0u);
-  pause(1000);
+  ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible")));
   run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), QString::number(w), QStringLiteral("F2")});
   const quint64 dlg = findWindow(QStringLiteral("Open media"));
   ASSERT_NE(dlg, 0u) << "the open dialog did not show";

@@ -20,6 +20,15 @@ class OpenWindowsProgram : public ProgramTest {
     if (qxp.size() < 2) return QString();
     return QString::fromUtf16(reinterpret_cast<const char16_t *>(qxp.constData() + 2), (qxp.size() - 2) / 2);
   }
+  // Starts the player with its session log on; its window, once it takes input.
+  quint64 startReady() {
+    const QString log = dataFile(QStringLiteral("QX.log"));
+    qxtest::writeFile(log, QByteArray());
+    start({});
+    const quint64 w = findWindow(QStringLiteral("Velvane"));
+    if (w && !waitForLog(log, QStringLiteral("=== Application is responsible"))) return 0;
+    return w;
+  }
   // A folder of three clips; its path.
   QString mediaFolder() {
     const QString dir = qxtest::freshDir(QStringLiteral("films"));
@@ -40,20 +49,28 @@ TEST_F(OpenWindowsProgram, OpenDialogAddsTwoFilesChosenWithTheKeyboard) {
     S::Playlist_AddReplacing.set(&p, 1);
   });
   ASSERT_FALSE(HasFatalFailure());
-  QProcess *proc = start({});
-  const quint64 w = findWindow(QStringLiteral("Velvane"));
+  const quint64 w = startReady();
   ASSERT_NE(w, 0u);
-  pause(1000);
+  QProcess *proc = procs.last();
   // The key goes to the player's window alone: the open command acts on its press.
   run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), QString::number(w), QStringLiteral("F2")});
   const quint64 dlg = findWindow(QStringLiteral("Open media"));
   ASSERT_NE(dlg, 0u) << "the open dialog did not show";
-  pause(1500);
-  grab(dlg, QStringLiteral("open-dialog"));
+  // The folder is read in the background: its three files listed (new today, so in the
+  // highlight colour) in the upper part of the dialog.
+  xsession::grabUntil(dlg, QString(), QStringLiteral("open-dialog"), [](const QImage &img) {
+    int blue = 0;
+    for (int y = 30; y < img.height() * 6 / 10; ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        const QRgb c = img.pixel(x, y);
+        if (qBlue(c) > 170 && qRed(c) < 90 && qGreen(c) < 90) ++blue;
+      }
+    return blue > 1500;
+  });
   // The list holds "..", then one.mkv, three.mkv, two.mkv: the first two files, then Enter.
   run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(dlg)});
-  run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("200"), QStringLiteral("Home"),
-                                  QStringLiteral("Down"), QStringLiteral("shift+Down"), QStringLiteral("Return")});
+  run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Home"), QStringLiteral("Down"),
+                                  QStringLiteral("shift+Down"), QStringLiteral("Return")});
   // The first add after the open command cleared the list (replacing 1, open mode) and played.
   EXPECT_TRUE(waitForTitle(w, QStringLiteral("one.mkv")).contains(QStringLiteral("one.mkv")));
   // Under the X test driver the open command comes a second time once the first dialog closes
@@ -89,8 +106,7 @@ TEST_F(OpenWindowsProgram, AddressDialogAppendsAddressesAndDrivesFormShows) {
     focusedKey(dlg, QStringLiteral("ctrl+a"));  // the next showing starts from the box's text
     run(QStringLiteral("xdotool"), {QStringLiteral("type"), QLatin1String(address)});
     focusedKey(dlg, QStringLiteral("Return"));
-    pause(500);
-    EXPECT_EQ(findWindow(QStringLiteral("Open URL"), 500), 0u);
+    EXPECT_TRUE(waitForNoWindow(QStringLiteral("Open URL")));
   }
   key(w, QStringLiteral("Escape"));
   ASSERT_TRUE(proc->waitForFinished(15000));
@@ -108,14 +124,12 @@ TEST_F(OpenWindowsProgram, OwnOpenWindowPlaysTheChosenFile) {
     S::OpenWin_LastOpenDir.set(&p, dir);
   });
   ASSERT_FALSE(HasFatalFailure());
-  QProcess *proc = start({});
-  const quint64 w = findWindow(QStringLiteral("Velvane"));
+  const quint64 w = startReady();
   ASSERT_NE(w, 0u);
-  pause(1000);
+  QProcess *proc = procs.last();
   key(w, QStringLiteral("F2"));
   const quint64 win = findWindow(QStringLiteral("Open media"));
   ASSERT_NE(win, 0u) << "the own open window did not show";
-  pause(1000);
   grab(win, QStringLiteral("own-open-window"));
   run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(win)});
   run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("F7")});
@@ -124,7 +138,7 @@ TEST_F(OpenWindowsProgram, OwnOpenWindowPlaysTheChosenFile) {
   if (fav) {
     grab(fav, QStringLiteral("favourite-folders"));
     focusedKey(fav, QStringLiteral("Escape"));
-    pause(500);
+    waitForNoWindow(QStringLiteral("Favourite folders"));
     // Closing the favourites leaves the open window open.
     EXPECT_NE(findWindow(QStringLiteral("Open media"), 2000), 0u);
   }
@@ -133,8 +147,7 @@ TEST_F(OpenWindowsProgram, OwnOpenWindowPlaysTheChosenFile) {
   const QRect g = windowGeometry(win);
   run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(g.x() + g.width() - 60),
                                   QString::number(g.y() + g.height() / 2), QStringLiteral("click"), QStringLiteral("1")});
-  run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("200"), QStringLiteral("End"),
-                                  QStringLiteral("Return")});
+  run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("End"), QStringLiteral("Return")});
   const quint64 after = findWindow(QStringLiteral("two.mkv"));
   EXPECT_NE(after, 0u) << "the chosen file did not play";
   if (const quint64 again = findWindow(QStringLiteral("Open media"), 1000)) key(again, QStringLiteral("Escape"));

@@ -10,6 +10,17 @@ using namespace xprogram;
 
 class OptionsProgram : public ProgramTest {};
 
+// The built-in skin's blue (its play button, the logo) is drawn: the window shows that skin.
+bool showsBuiltInSkin(const QImage &shot) {
+  int blue = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      const QRgb c = shot.pixel(x, y);
+      if (qBlue(c) > 200 && qGreen(c) > 100 && qGreen(c) < 200 && qRed(c) < 90) ++blue;
+    }
+  return blue > 300;
+}
+
 TEST_F(OptionsProgram, OpensByItsCommandShowsEveryPageAndOkRepaintsInTheChosenSkin) {
   // A copy of the program with a second skin: the built-in one with its pictures negated, as
   // a skin folder.
@@ -31,39 +42,37 @@ TEST_F(OptionsProgram, OpensByItsCommandShowsEveryPageAndOkRepaintsInTheChosenSk
   QProcess *p = start({});
   const quint64 w = findWindow(QStringLiteral("Velvane"));
   ASSERT_NE(w, 0u);
-  pause(1500);
-  const QImage before = grab(w, QStringLiteral("player_before"));
+  const QImage before = xsession::grabUntil(w, QString(), QStringLiteral("player_before"), showsBuiltInSkin);
+  ASSERT_TRUE(showsBuiltInSkin(before)) << "the window never showed the built-in skin";
 
   // Preferences (450) by its key.
   key(w, QStringLiteral("F10"));
   const quint64 d = findWindow(QStringLiteral("Settings"));
   ASSERT_NE(d, 0u) << "the options dialog did not open";
-  pause(800);
-  // Every category of the list, from the first.
+  // Every category of the list, from the first. The dialog takes input in order, so each key
+  // and click acts on the page the one before it showed.
   click(d, QPoint(60, 16));
-  pause(500);
   for (int i = 0; i < 13; ++i) {
     grab(d, QStringLiteral("options_page_%1").arg(i, 2, 10, QLatin1Char('0')));
     key(d, QStringLiteral("Down"));
-    pause(300);
   }
   key(d, QStringLiteral("Home"));
-  pause(500);
   // The skins tab of the Interface page: a click on the first entry, down to the last skin,
   // then OK (left of Cancel, bottom right).
   click(d, QPoint(330, 110));
   key(d, QStringLiteral("Down"));
-  pause(300);
   grab(d, QStringLiteral("options_skin_chosen"));
   const QRect dg = windowGeometry(d);
   click(d, QPoint(dg.width() - 130, dg.height() - 16));
-  QElapsedTimer t;
-  t.start();
-  while (findWindow(QStringLiteral("Settings"), 200) && t.elapsed() < 10000) pause(200);
-  EXPECT_EQ(findWindow(QStringLiteral("Settings"), 200), 0u) << "OK closes the dialog";
-  pause(1500);
-  const QImage after = grab(w, QStringLiteral("player_after"));
-  const QRect area(0, 0, std::min(before.width(), after.width()), std::min(before.height(), after.height()));
+  EXPECT_TRUE(waitForNoWindow(QStringLiteral("Settings"))) << "OK closes the dialog";
+  const auto areaOf = [&](const QImage &shot) {
+    return QRect(0, 0, std::min(before.width(), shot.width()), std::min(before.height(), shot.height()));
+  };
+  const QImage after = xsession::grabUntil(w, QString(), QStringLiteral("player_after"), [&](const QImage &shot) {
+    const QRect area = areaOf(shot);
+    return changed(before, shot, area) > area.width() * area.height() / 4;
+  });
+  const QRect area = areaOf(after);
   EXPECT_GT(changed(before, after, area), area.width() * area.height() / 4) << "the window shows the new skin";
 
   key(w, QStringLiteral("Escape"));
@@ -82,18 +91,14 @@ TEST_F(OptionsProgram, SystemPageOpensTheHiddenSettingsEditor) {
   key(w, QStringLiteral("F10"));
   const quint64 d = findWindow(QStringLiteral("Settings"));
   ASSERT_NE(d, 0u) << "the options dialog did not open";
-  pause(800);
   click(d, QPoint(60, 16));  // the first category, then down to System
   for (int i = 0; i < 7; ++i) key(d, QStringLiteral("Down"));
-  pause(500);
   key(d, QStringLiteral("F9"));
-  pause(500);
   grab(d, QStringLiteral("options_system_expert"));
   const QRect dg = windowGeometry(d);
   click(d, QPoint(dg.width() - 100, 410));  // "Hidden settings", right of the export and import buttons
   const quint64 hidden = findWindow(QStringLiteral("Hidden settings"));
   ASSERT_NE(hidden, 0u) << "the hidden settings editor did not open";
-  pause(500);
   grab(hidden, QStringLiteral("options_hidden_settings"));
 }
 

@@ -126,16 +126,13 @@ TEST_F(PlaylistFormats, ReportCommandWritesTheHtmlPage) {
   xsession::focusedKey(w, QStringLiteral("ctrl+r"));
   const quint64 dialog = findWindow(QStringLiteral("Save playlist report"));
   ASSERT_NE(dialog, 0u) << "no save dialog";
-  pause(500);
   grab(dialog, QStringLiteral("formats_report_dialog"));
+  // Typed into the dialog's name box, which takes the keys in order.
   run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(dialog)});
   run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a")});
   run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), output});
-  pause(300);
   run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
-  QElapsedTimer t;
-  t.start();
-  while (!QFile::exists(output) && t.elapsed() < 15000) pause(100);
+  waitFor([&] { return QFile::exists(output); }, 15000);
   ASSERT_TRUE(QFile::exists(output)) << "no report written";
 
   QProcess py;

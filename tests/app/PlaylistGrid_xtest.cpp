@@ -81,25 +81,28 @@ class PlaylistGridProgram : public ProgramTest {
       if (line.startsWith(dir)) names << line.mid(dir.size() + 1);
     return names;
   }
+  // Mouse input; the grid takes it in order, so each step acts on what the one before did.
   void mouse(const QStringList &args) { run(QStringLiteral("xdotool"), args); }
-  // Lets the program catch up with the input sent so far.
-  void settle() { pause(400); }
   QPoint onRow(quint64 w, int row, int x = 40) {
     const QRect g = windowGeometry(w);
     return g.topLeft() + QPoint(grid.left() + x, grid.top() + row * rowHeight + rowHeight / 2);
   }
   void clickRow(quint64 w, int row, const QString &modifier = QString()) {
-    settle();
     const QPoint p = onRow(w, row);
     QStringList args = {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())};
     if (!modifier.isEmpty()) args << QStringLiteral("keydown") << modifier;
     args << QStringLiteral("click") << QStringLiteral("1");
     if (!modifier.isEmpty()) args << QStringLiteral("keyup") << modifier;
     mouse(args);
-    pause(300);
   }
   QRgb rowColor(const QImage &shot, int row) const {
     return shot.pixel(grid.left() + 1, grid.top() + row * rowHeight + rowHeight / 2);
+  }
+  // Whether the rows `rows` show `color` in the shot.
+  bool rowsIn(const QImage &shot, std::initializer_list<int> rows, QRgb color) const {
+    for (int row : rows)
+      if (!near(rowColor(shot, row), color, 6)) return false;
+    return true;
   }
 
   QString dir;
@@ -126,15 +129,14 @@ TEST_F(PlaylistGridProgram, GridInTheSkinColoursSelectsDragsAndDeletes) {
   ASSERT_NE(w, 0u);
   key(w, QStringLiteral("p"));
   // The panel with its rows (a loaded machine takes a while to show it).
-  QImage shot;
-  QElapsedTimer shown;
-  shown.start();
-  do {
-    pause(300);
-    shot = grab(w, kGridShots + QStringLiteral("shown"));
-    grid = gridArea(shot, splitter, background, shot.height() / 3);
-  } while ((grid.width() <= 200 || grid.top() >= shot.height() - 10 ||
-            linesWith(shot, grid, bookmark, 200).isEmpty()) && shown.elapsed() < 15000);
+  QImage shot = xsession::grabUntil(
+      w, QString(), kGridShots + QStringLiteral("shown"),
+      [&](const QImage &s) {
+        grid = gridArea(s, splitter, background, s.height() / 3);
+        return grid.width() > 200 && grid.top() < s.height() - 10 && !linesWith(s, grid, bookmark, 200).isEmpty();
+      },
+      15000);
+  grid = gridArea(shot, splitter, background, shot.height() / 3);
   ASSERT_GT(grid.width(), 200) << "the playlist panel is shown";
   EXPECT_TRUE(near(shot.pixel(grid.left() + 1, grid.top() + 3), background, 6));
 
@@ -163,7 +165,9 @@ TEST_F(PlaylistGridProgram, GridInTheSkinColoursSelectsDragsAndDeletes) {
   // Rows: 0 c001, 1 c002, 2-3 its bookmarks, 4 c003, 5 c004, 6 c005, 7 c006, 8 c007, ...
   clickRow(w, 5);
   clickRow(w, 7, QStringLiteral("shift"));
-  shot = grab(w, kGridShots + QStringLiteral("selected"));
+  shot = xsession::grabUntil(w, QString(), kGridShots + QStringLiteral("selected"), [&](const QImage &s) {
+    return rowsIn(s, {5, 6, 7}, selection) && rowsIn(s, {4, 8}, background);
+  });
   for (int row : {5, 6, 7}) EXPECT_TRUE(near(rowColor(shot, row), selection, 6)) << "row " << row;
   for (int row : {4, 8}) EXPECT_TRUE(near(rowColor(shot, row), background, 6)) << "row " << row;
 
@@ -171,14 +175,12 @@ TEST_F(PlaylistGridProgram, GridInTheSkinColoursSelectsDragsAndDeletes) {
   const QPoint from = onRow(w, 6), to = onRow(w, 8);
   mouse({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()), QStringLiteral("mousedown"),
          QStringLiteral("1")});
-  settle();
   mouse({QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y() - 3)});
-  settle();
   mouse({QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y())});
-  settle();
   mouse({QStringLiteral("mouseup"), QStringLiteral("1")});
-  settle();
-  shot = grab(w, kGridShots + QStringLiteral("dragged"));
+  shot = xsession::grabUntil(w, QString(), kGridShots + QStringLiteral("dragged"), [&](const QImage &s) {
+    return rowsIn(s, {7, 8, 9}, selection) && rowsIn(s, {5, 6}, background);
+  });
   for (int row : {7, 8, 9}) EXPECT_TRUE(near(rowColor(shot, row), selection, 6)) << "row " << row;
   for (int row : {5, 6}) EXPECT_TRUE(near(rowColor(shot, row), background, 6)) << "row " << row;
 
@@ -190,11 +192,9 @@ TEST_F(PlaylistGridProgram, GridInTheSkinColoursSelectsDragsAndDeletes) {
   EXPECT_TRUE(waitForTitle(w, QStringLiteral("c001")).contains(QStringLiteral("c001")));
   grab(w, kGridShots + QStringLiteral("playing"));
   key(w, QStringLiteral("v"));
-  pause(300);
   clickRow(w, 0);
   clickRow(w, 1, QStringLiteral("ctrl"));
   key(w, QStringLiteral("Delete"));
-  pause(500);
   grab(w, kGridShots + QStringLiteral("deleted"));
   key(w, QStringLiteral("Escape"));
   ASSERT_TRUE(p->waitForFinished(15000));
@@ -218,8 +218,9 @@ TEST_F(PlaylistGridProgram, JumpToFilePlaysTheFirstMatch) {
   key(w, QStringLiteral("ctrl+j"));
   const quint64 jump = findWindow(QStringLiteral("Jump to file"));
   ASSERT_NE(jump, 0u);
+  // Typed into the window that has the keyboard.
+  ASSERT_TRUE(waitForFocus(jump));
   run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("C012")});
-  pause(400);
   grab(jump, kGridShots + QStringLiteral("jump"));
   run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
   EXPECT_TRUE(waitForTitle(w, QStringLiteral("c012")).contains(QStringLiteral("c012")));
@@ -240,16 +241,11 @@ TEST_F(PlaylistGridProgram, AdvancedPlaylistWindowRemovesItsSelection) {
   key(w, QStringLiteral("alt+p"));
   const quint64 adv = findWindow(QStringLiteral("Advanced Playlist"));
   ASSERT_NE(adv, 0u);
-  pause(500);
   grab(adv, kGridShots + QStringLiteral("advanced"));
   run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(adv)});
   run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Delete")});
-  pause(400);
   run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
-  pause(600);
-  EXPECT_EQ(run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                            QStringLiteral("--name"), QStringLiteral("Advanced Playlist")}),
-            QString());
+  EXPECT_TRUE(waitForNoWindow(QStringLiteral("Advanced Playlist")));
   // Shown again, the window that hides on close does not hold the program back from exiting.
   key(w, QStringLiteral("alt+p"));
   EXPECT_NE(findWindow(QStringLiteral("Advanced Playlist")), 0u);

@@ -70,26 +70,28 @@ TEST_F(PlaylistViewsProgram, AdvancedWindowComesOnScreenAndCropsFromItsMenu) {
   key(w, QStringLiteral("alt+p"));
   const quint64 adv = findWindow(QStringLiteral("Advanced Playlist"));
   ASSERT_NE(adv, 0u);
-  pause(700);
-  const QRect g = windowGeometry(adv);
+  QRect g;
+  waitFor([&] {
+    g = windowGeometry(adv);
+    return g.left() >= 0 && g.top() >= 0;
+  }, 10000);
   EXPECT_GE(g.left(), 0) << "the saved place left of the screen";
   EXPECT_GE(g.top(), 0) << "the saved place above the screen";
   grab(adv, kListViewShots + QStringLiteral("advanced"));
 
-  // The menu bar: the first title, then Right to the Edit menu, Up to its last item, Enter.
+  // The menu bar: the first title, then Right to the Edit menu, Up to its last item, Enter. The
+  // menus take the keys in order once the first shows; the menu's action runs on Enter.
+  const qint64 pid = p->processId();
+  const int windows = visibleWindows(pid);
   xdo({QStringLiteral("mousemove"), QString::number(g.left() + 22), QString::number(g.top() + 10),
        QStringLiteral("click"), QStringLiteral("1")});
-  pause(500);
-  xdo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("250"), QStringLiteral("Right")});
-  pause(400);
+  ASSERT_TRUE(waitFor([&] { return visibleWindows(pid) > windows; }, 10000)) << "the menu did not open";
+  xdo({QStringLiteral("key"), QStringLiteral("Right")});
   grab(adv, kListViewShots + QStringLiteral("edit-menu"));
-  xdo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("250"), QStringLiteral("Up"),
-       QStringLiteral("Return")});
-  pause(600);
+  xdo({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return")});
   grab(adv, kListViewShots + QStringLiteral("cropped"));
   run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(adv)});
   xdo({QStringLiteral("key"), QStringLiteral("Escape")});
-  pause(500);
   key(w, QStringLiteral("Escape"));
   ASSERT_TRUE(p->waitForFinished(15000));
   EXPECT_EQ(keptPaths(dir), QStringList{dir + QStringLiteral("/c1.mkv")});
@@ -119,13 +121,21 @@ TEST_F(PlaylistViewsProgram, HundredThousandVanishedAndStrangeEntries) {
   const quint64 w = findWindow(QStringLiteral("Velvane"), 60000);
   ASSERT_NE(w, 0u);
   key(w, QStringLiteral("p"));
-  pause(1500);
-  const QImage before = grab(w, kListViewShots + QStringLiteral("huge-top"));
+  // The panel drawn with its rows: the entries whose files are gone in the skin's colour for them.
+  const auto missingText = [](const QImage &shot) {
+    const QRect r(shot.width() - 340, 30, 320, shot.height() / 2);
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x)
+        if (shot.valid(x, y) && diff(shot.pixel(x, y), qRgb(208, 106, 106)) < 24) ++n;
+    return n;
+  };
+  const QImage before = xsession::grabUntil(w, kListViewShots, QStringLiteral("huge-top"),
+                                            [&](const QImage &shot) { return missingText(shot) > 200; }, 20000);
   const QRect g = windowGeometry(w);
   // A click on the panel's first row makes the grid take the cursor keys.
   xdo({QStringLiteral("mousemove"), QString::number(g.left() + g.width() - 150), QString::number(g.top() + 40),
        QStringLiteral("click"), QStringLiteral("1")});
-  pause(400);
   const QRect panel(before.width() - 340, 30, 320, before.height() / 2);
   QElapsedTimer t;
   t.start();

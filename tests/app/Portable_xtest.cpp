@@ -31,25 +31,24 @@ TEST_F(PortableProgram, TurningItOnMovesSettingsAndPlaylistAndTheRestartReadsThe
   const QString media = qxtest::media(QStringLiteral("clip.mkv"));
   qxtest::writeFile(dataFile(QStringLiteral("QX.qxp")), qxtest::utf16File(media + QStringLiteral("\r\n>N Kept\r\n\r\n")));
 
+  // The session log goes with the user's files: the switch moves it beside the program, where
+  // the restarted player writes its own.
+  qxtest::writeFile(dataFile(QStringLiteral("QX.log")), QByteArray());
+  const QString movedLog = copy + QStringLiteral("/QX.log");
   QProcess *p = start({});
   const quint64 w = findWindow(QStringLiteral("Velvane"));
   ASSERT_NE(w, 0u);
-  pause(1000);
+  ASSERT_TRUE(waitForLog(dataFile(QStringLiteral("QX.log")), QStringLiteral("=== Application is responsible")));
   key(w, QStringLiteral("F10"));
   const quint64 d = findWindow(QStringLiteral("Settings"));
   ASSERT_NE(d, 0u);
-  pause(800);
   grab(d, QStringLiteral("system_page_before"));
   // The portable box is the first one of the page (the others above it are expert options).
   click(d, QPoint(300, 61));
-  pause(300);
   grab(d, QStringLiteral("system_page_portable"));
   const QRect dg = windowGeometry(d);
   click(d, QPoint(dg.width() - 130, dg.height() - 16));
-  QElapsedTimer t;
-  t.start();
-  while (findWindow(QStringLiteral("Settings"), 200) && t.elapsed() < 10000) pause(200);
-  ASSERT_EQ(findWindow(QStringLiteral("Settings"), 200), 0u);
+  ASSERT_TRUE(waitForNoWindow(QStringLiteral("Settings")));
 
   EXPECT_TRUE(QFile::exists(copy + QStringLiteral("/QX.portable")));
   EXPECT_TRUE(QFile::exists(copy + QStringLiteral("/QX.xml")));
@@ -61,13 +60,20 @@ TEST_F(PortableProgram, TurningItOnMovesSettingsAndPlaylistAndTheRestartReadsThe
   ASSERT_TRUE(p->waitForFinished(15000));
   const quint64 again = findWindow(QStringLiteral("Velvane"), 20000);
   ASSERT_NE(again, 0u) << "the player started again";
-  pause(1500);
+  // The restarted player empties the moved log at its start: its own log has no options dialog
+  // in it. It takes input once it says so, and has stored everything when it is destroyed.
+  const auto restartedLogs = [&](const QString &line) {
+    return waitFor([&] {
+      const QStringList lines = sessionLogLines(movedLog);
+      return lines.contains(line) && !lines.contains(QStringLiteral("TfrConfig.FormCreate"));
+    }, 20000);
+  };
+  EXPECT_TRUE(restartedLogs(QStringLiteral("=== Application is responsible")));
   const QString pid = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), QString::number(again)}).trimmed();
   key(again, QStringLiteral("Escape"));
-  t.restart();
-  while (findWindow(QStringLiteral("Velvane"), 200) && t.elapsed() < 15000) pause(200);
-  if (findWindow(QStringLiteral("Velvane"), 200) && !pid.isEmpty()) run(QStringLiteral("kill"), {pid});
-  pause(500);
+  const bool ended = restartedLogs(QStringLiteral("-Core.Destroy"));
+  if (!ended && !pid.isEmpty()) run(QStringLiteral("kill"), {pid});
+  waitForNoWindow(QStringLiteral("Velvane"));
 
   EXPECT_FALSE(QFile::exists(dataFile(QStringLiteral("QX.xml")))) << "the restart did not make settings in the old place";
   CXMLPrefs prefs;

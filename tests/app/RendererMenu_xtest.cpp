@@ -17,11 +17,9 @@ namespace {
 
 using namespace xprogram;
 
+// Keys typed into the open menu, which takes them in order.
 void keys(const QStringList &names) {
-  for (const QString &k : names) {
-    xdo({QStringLiteral("key"), k});
-    pause(150);
-  }
+  for (const QString &k : names) xdo({QStringLiteral("key"), k});
 }
 
 class RendererMenu : public ProgramTest {
@@ -53,23 +51,26 @@ TEST_F(RendererMenu, ChoosingARendererTypeSwitchesTheHardwareDecodingMode) {
   // The test clip is standard definition, which the decoder's default value keeps in software.
   qx::platform::RegistryStore::reloadAll();
   ASSERT_TRUE(HwDecoderValues::Write(THwDecoderValues{3, false}));
-  start({qxtest::media(QStringLiteral("clip.mkv"))});
+  const QString log = dataFile(QStringLiteral("QX.log"));
+  qxtest::writeFile(log, QByteArray());
+  QProcess *p = start({qxtest::media(QStringLiteral("clip.mkv"))});
   const quint64 w = findWindow(QStringLiteral("clip.mkv"));
   ASSERT_NE(w, 0u);
   // Type 0 leaves the mode to the decoder switches, which allow accelerated decoders.
   EXPECT_EQ(waitProperty(QStringLiteral("hwdec"), QStringLiteral("auto-copy-safe")), QStringLiteral("auto-copy-safe"));
-  pause(500);
+  // The window has its size for the clip once the opening is through.
+  waitForLog(log, QStringLiteral("-TPlayer.PlayFile: PostponedPlay"));
   const QRect g = windowGeometry(w);
 
   // The caption's title text: the full menu. Picture (the sixth submenu) > Video filters >
   // the renderer list, below its header (which the keys visit too): types 0, 1 and 2.
+  const int windows = visibleWindows(p->processId());
   xdo({QStringLiteral("mousemove"), QString::number(g.x() + g.width() / 2), QString::number(g.y() + 12)});
-  pause(200);
   xdo({QStringLiteral("click"), QStringLiteral("3")});
-  pause(1000);
+  // The keys go to the menu once it shows.
+  ASSERT_TRUE(waitFor([&] { return visibleWindows(p->processId()) > windows; }, 10000)) << "no menu";
   for (int i = 0; i < 9; ++i) keys({QStringLiteral("Down")});
   keys({QStringLiteral("Right"), QStringLiteral("Right")});
-  pause(500);
   const QString shot = QDir::currentPath() + QStringLiteral("/renderermenu_choices.png");
   QFile::remove(shot);
   run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot});
@@ -79,7 +80,7 @@ TEST_F(RendererMenu, ChoosingARendererTypeSwitchesTheHardwareDecodingMode) {
   // The clip is open again and plays.
   EXPECT_EQ(waitProperty(QStringLiteral("filename"), QStringLiteral("clip.mkv")), QStringLiteral("clip.mkv"));
   key(w, QStringLiteral("Escape"));
-  ASSERT_TRUE(procs.last()->waitForFinished(15000));
+  ASSERT_TRUE(p->waitForFinished(15000));
   CXMLPrefs prefs;
   ASSERT_TRUE(prefs.LoadPrefsFromFile(dataFile(QStringLiteral("QX.xml"))));
   EXPECT_EQ(prefs.GetInteger(QStringLiteral("Video.Renderer.Type")), 2);

@@ -25,23 +25,24 @@ TEST_F(RichHintsProgram, SkinButtonShowsItsRichHint) {
   start({});
   const quint64 main = findWindow(QStringLiteral("Velvane"), 20000);
   ASSERT_NE(main, 0u);
-  pause(2000);
-  const QRect g = windowGeometry(main);
-  const QImage shot = grab(main, QStringLiteral("richhint_window"));
-  // The round play button is the blue one in the control panel.
+  // The round play button is the blue one in the control panel, once the window is drawn.
   QRect play;
-  for (int y = shot.height() - 80; y < shot.height(); ++y)
-    for (int x = 0; x < shot.width() / 3; ++x)
-      if (y >= 0 && isPlayBlue(shot.pixel(x, y))) play = play.united(QRect(x, y, 1, 1));
+  const auto findPlay = [&](const QImage &shot) {
+    play = QRect();
+    for (int y = shot.height() - 80; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width() / 3; ++x)
+        if (y >= 0 && isPlayBlue(shot.pixel(x, y))) play = play.united(QRect(x, y, 1, 1));
+    return !play.isEmpty();
+  };
+  xsession::grabUntil(main, QString(), QStringLiteral("richhint_window"), findPlay);
+  const QRect g = windowGeometry(main);
   ASSERT_FALSE(play.isEmpty()) << "no play button found";
   const QPoint at = g.topLeft() + play.center();
   run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x() - 3), QString::number(at.y() - 3)});
-  pause(200);
   run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
   QImage screen;
   QRect hint;
-  for (int tries = 0; tries < 20 && hint.isEmpty(); ++tries) {
-    pause(300);
+  waitFor([&] {
     screen = grabRoot(QStringLiteral("richhint_shown"));
     // The hint window: white inside a sky-blue frame, 10 right and 20 below the pointer.
     const QPoint corner = at + QPoint(10, 20);
@@ -51,7 +52,8 @@ TEST_F(RichHintsProgram, SkinButtonShowsItsRichHint) {
       while (screen.valid(corner.x(), bottom + 1) && isSkyBlue(screen.pixel(corner.x(), bottom + 1))) ++bottom;
       hint = QRect(corner, QPoint(right, bottom));
     }
-  }
+    return !hint.isEmpty();
+  }, 10000);
   ASSERT_FALSE(hint.isEmpty()) << "no hint beside the pointer";
   // "Play / Pause (Space)" in one line of text: wider than the title alone, one line high.
   EXPECT_GT(hint.width(), 100);

@@ -23,10 +23,7 @@ class SchedulerProgram : public ProgramTest {
     else qputenv("DBUS_SYSTEM_BUS_ADDRESS", saved);
     return p;
   }
-  void clickAt(quint64 w, const QPoint &p) {
-    click(w, p);
-    pause(300);
-  }
+  void clickAt(quint64 w, const QPoint &p) { click(w, p); }
 };
 
 TEST_F(SchedulerProgram, PowerOffAfterAnIntervalIsKeptAcrossARestartAndReachesLogind) {
@@ -52,14 +49,15 @@ TEST_F(SchedulerProgram, PowerOffAfterAnIntervalIsKeptAcrossARestartAndReachesLo
   if (HasFatalFailure()) return;
 
   // The window by its command; the power-off bar ticked and the default "after 01:00" applied.
+  const QString sessionLogFile = dataFile(QStringLiteral("QX.log"));
+  qxtest::writeFile(sessionLogFile, QByteArray());
   QProcess *p = startOnBus(address);
   quint64 w = findWindow(QStringLiteral("Velvane"));
   ASSERT_NE(w, 0u);
-  pause(800);
+  ASSERT_TRUE(waitForLog(sessionLogFile, QStringLiteral("=== Application is responsible")));
   key(w, QStringLiteral("ctrl+alt+y"));
   const quint64 sched = findWindow(QStringLiteral("Scheduler"), 5000);
   ASSERT_NE(sched, 0u) << "the scheduler window did not open";
-  pause(500);
   grab(sched, QStringLiteral("scheduler_window"));
   const QRect g = windowGeometry(sched);
   clickAt(sched, QPoint(g.width() / 2, 22));  // the power-off header bar
@@ -88,7 +86,6 @@ TEST_F(SchedulerProgram, PowerOffAfterAnIntervalIsKeptAcrossARestartAndReachesLo
   ASSERT_NE(w, 0u);
   quint64 countdown = findWindow(QStringLiteral("Shut down the computer"), 15000);
   ASSERT_NE(countdown, 0u) << "the due power-off did not start the countdown";
-  pause(500);
   grab(countdown, QStringLiteral("scheduler_countdown"));
   key(countdown, QStringLiteral("Escape"));
   EXPECT_TRUE(qxtest::spinUntil([&] { return findWindow(QStringLiteral("Shut down the computer"), 300) == 0; }, 5000));

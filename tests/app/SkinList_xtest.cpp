@@ -10,6 +10,26 @@ using namespace xprogram;
 
 class SkinListProgram : public ProgramTest {};
 
+// Pixels of the built-in skin's blue (the play button and logo of its previews) inside `r`.
+int previewBlue(const QImage &shot, const QRect &r) {
+  int n = 0;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) {
+      if (!shot.valid(x, y)) continue;
+      const QRgb c = shot.pixel(x, y);
+      if (qBlue(c) > 200 && qGreen(c) > 100 && qGreen(c) < 200 && qRed(c) < 90) ++n;
+    }
+  return n;
+}
+// Pixels of the previews' black video area inside `r`.
+int previewBlack(const QImage &shot, const QRect &r) {
+  int n = 0;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x)
+      if (shot.valid(x, y) && qGray(shot.pixel(x, y)) < 20) ++n;
+  return n;
+}
+
 TEST_F(SkinListProgram, WheelScrollsTheListAndAClickPicksTheSkinOkStores) {
   // A copy of the program with three more skins: the built-in one unpacked as folders, so the
   // list is taller than its view.
@@ -34,45 +54,44 @@ TEST_F(SkinListProgram, WheelScrollsTheListAndAClickPicksTheSkinOkStores) {
   old.close();
   program = copy + QStringLiteral("/QX");
 
+  const QString log = dataFile(QStringLiteral("QX.log"));
+  qxtest::writeFile(log, QByteArray());
   QProcess *p = start({});
   const quint64 w = findWindow(QStringLiteral("Velvane"));
   ASSERT_NE(w, 0u);
-  pause(1000);
+  ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible")));
   key(w, QStringLiteral("F10"));
   const quint64 d = findWindow(QStringLiteral("Settings"));
   ASSERT_NE(d, 0u) << "the options dialog did not open";
-  pause(800);
   click(d, QPoint(60, 16));
   key(d, QStringLiteral("Home"));
-  pause(800);
-  const QImage top = grab(d, QStringLiteral("skinlist_top"));
+  // The skins page drawn: its entries show previews of the skin.
+  const QRect list(200, 60, 300, 250);
+  const QImage top = xsession::grabUntil(d, QString(), QStringLiteral("skinlist_top"),
+                                         [&](const QImage &s) { return previewBlue(s, list) > 100; });
+  ASSERT_GT(previewBlue(top, list), 100) << "the skin list was not drawn";
 
   // Three wheel notches down over the list.
   const QRect g = windowGeometry(d);
   const QPoint inList(330, 200);
   run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(g.x() + inList.x()), QString::number(g.y() + inList.y())});
-  pause(300);
   for (int i = 0; i < 3; ++i) run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("5")});
-  pause(600);
-  const QImage scrolled = grab(d, QStringLiteral("skinlist_scrolled"));
-  const QRect list(200, 60, 300, 250);
+  const QImage scrolled = xsession::grabUntil(d, QString(), QStringLiteral("skinlist_scrolled"), [&](const QImage &s) {
+    return changed(top, s, list) > list.width() * list.height() / 20;
+  });
   EXPECT_GT(changed(top, scrolled, list), list.width() * list.height() / 20) << "the wheel moved the entries";
 
   // A click low in the view picks the last skin, which the wheel brought into view.
   click(d, QPoint(330, 440));
-  pause(500);
   grab(d, QStringLiteral("skinlist_picked"));
   // The language list, looked at; nothing chosen there.
   click(d, QPoint(370, 64));
-  pause(500);
-  const QImage langs = grab(d, QStringLiteral("skinlist_languages"));
+  // Shown in place of the skins: no previews.
+  const QImage langs = xsession::grabUntil(d, QString(), QStringLiteral("skinlist_languages"),
+                                           [&](const QImage &s) { return previewBlack(s, list) < 3000; });
   EXPECT_GT(changed(scrolled, langs, list), 0) << "the languages tab shows its own list";
   click(d, QPoint(g.width() - 130, g.height() - 16));  // OK
-  QElapsedTimer t;
-  t.start();
-  while (findWindow(QStringLiteral("Settings"), 200) && t.elapsed() < 10000) pause(200);
-  EXPECT_EQ(findWindow(QStringLiteral("Settings"), 200), 0u) << "OK closes the dialog";
-  pause(800);
+  EXPECT_TRUE(waitForNoWindow(QStringLiteral("Settings"))) << "OK closes the dialog";
   key(w, QStringLiteral("Escape"));
   ASSERT_TRUE(p->waitForFinished(15000));
   CXMLPrefs prefs;

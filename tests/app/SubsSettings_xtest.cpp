@@ -47,7 +47,21 @@ void tripleClick(quint64 id, const QPoint &at) {
                                   QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"), QStringLiteral("1")});
 }
 
-using SubsSettingsProgram = ProgramTest;
+class SubsSettingsProgram : public ProgramTest {
+ protected:
+  // Starts the player on `clip` with its session log on; the window, once the clip is open and
+  // its subtitle drawn (white, before the pause puts its own white text over the picture).
+  quint64 startPlaying(const QString &clip, const QString &tag) {
+    const QString log = dataFile(QStringLiteral("QX.log"));
+    qxtest::writeFile(log, QByteArray());
+    start({clip});
+    const quint64 main = findWindow(QFileInfo(clip).fileName(), 20000);
+    if (!main) return 0;
+    waitForLog(log, QStringLiteral("-TPlayer.PlayFile: PostponedPlay"));
+    xsession::grabUntil(main, QString(), tag, [](const QImage &s) { return count(s, pictureRect(s), isWhite) > 50; });
+    return main;
+  }
+};
 
 TEST_F(SubsSettingsProgram, SubtitleSettingsMoveAndColourWhatLibmpvDraws) {
   const QString dir = qxtest::freshDir(QStringLiteral("subsset"));
@@ -59,12 +73,9 @@ TEST_F(SubsSettingsProgram, SubtitleSettingsMoveAndColourWhatLibmpvDraws) {
   ASSERT_TRUE(QFile::exists(clip));
   qxtest::writeFile(dir + QStringLiteral("/setclip.srt"), "1\r\n00:00:00,000 --> 00:00:30,000\r\nHELLO WORLD\r\n\r\n");
 
-  start({clip});
-  const quint64 main = findWindow(QStringLiteral("setclip.mkv"), 20000);
+  const quint64 main = startPlaying(clip, QStringLiteral("subsset_playing"));
   ASSERT_NE(main, 0u);
-  pause(1500);
   key(main, QStringLiteral("v"));  // pause
-  pause(1000);
   const QImage before = xsession::grabUntil(main, QString(), QStringLiteral("subsset_before"),
                                   [](const QImage &s) { return count(s, pictureRect(s), isWhite) > 50; });
   const QRect picture = pictureRect(before);
@@ -77,23 +88,19 @@ TEST_F(SubsSettingsProgram, SubtitleSettingsMoveAndColourWhatLibmpvDraws) {
   key(main, QStringLiteral("shift+s"));
   const quint64 dlg = findWindow(QStringLiteral("Subtitle settings"), 10000);
   ASSERT_NE(dlg, 0u);
-  pause(800);
+  // The keys below are typed into the window that has the keyboard.
+  ASSERT_TRUE(waitForFocus(dlg)) << "the window did not take the keyboard";
   grab(dlg, QStringLiteral("subsset_dialog"));
   click(dlg, QPoint(29, 225));  // rb1: top left
-  pause(200);
   click(dlg, QPoint(74, 97));  // the text colour: red
-  pause(500);
   run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("r")});
   run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
-  pause(300);
   tripleClick(dlg, QPoint(370, 147));  // border width
   typeText(QStringLiteral("4"));
   tripleClick(dlg, QPoint(145, 306));  // delay
   typeText(QStringLiteral("-1,5"));
-  pause(300);
   grab(dlg, QStringLiteral("subsset_chosen"));
   click(dlg, QPoint(248, 492));  // OK
-  pause(1500);
 
   const QImage after = xsession::grabUntil(main, QString(), QStringLiteral("subsset_after"),
                                  [&](const QImage &s) { return count(s, topLeft, isRed) > 50; });
@@ -139,12 +146,10 @@ TEST_F(SubsSettingsProgram, ChosenPositionPlacesAssAndSsaFilesToo) {
          "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", clip},
         60000);
     qxtest::writeFile(dir + QStringLiteral("/%1clip.%1").arg(kind), text);
-    QProcess *p = start({clip});
-    const quint64 main = findWindow(QStringLiteral("%1clip.mkv").arg(kind), 20000);
+    const quint64 main = startPlaying(clip, QStringLiteral("subspos_%1_playing").arg(kind));
     ASSERT_NE(main, 0u);
-    pause(1500);
+    QProcess *p = procs.last();
     key(main, QStringLiteral("v"));  // pause
-    pause(1000);
     const QImage shot = xsession::grabUntil(main, QString(), QStringLiteral("subspos_%1").arg(kind),
                                             [](const QImage &s) { return count(s, pictureRect(s), isWhite) > 50; });
     const QRect picture = pictureRect(shot);

@@ -3,6 +3,7 @@
 // splitter; an audio file after a video (its cover, the default window size, a quiet
 // terminal); the display text in the narrowest window; the title after the list is cleared.
 // Screenshots are written beside the test as views_*.png.
+#include "XProgram.h"
 #include "core/XMLPrefs.h"
 #include "support/TestEnv.h"
 #include "support/XSession.h"
@@ -135,17 +136,21 @@ TEST_F(WindowViews, PlaylistPanelAfterAFullScreenQuit) {
   if (HasFatalFailure()) return;
   const QString anyTitle = QStringLiteral("mkv|Velvane");
 
+  const QString log = dataFile(QStringLiteral("QX.log"));
+  qxtest::writeFile(log, QByteArray());
   QProcess *p = start(files);
   quint64 w = findWindow(anyTitle);
   ASSERT_NE(w, 0u);
+  // The first clip open: the window is where it stays while the clips play.
+  xprogram::waitForLog(log, QStringLiteral("-TPlayer.PlayFile: PostponedPlay"));
   key(w, QStringLiteral("p"));
-  pause(500);
   const QRect windowed = windowGeometry(w);
   focusedKey(w, QStringLiteral("Return"));
   w = windowOfSize(anyTitle, QSize(1280, 800));
   ASSERT_NE(w, 0u) << "full screen did not fill the screen";
   quit(p, w);
   if (HasFatalFailure()) return;
+  QFile::remove(log);  // the next session as without it
   EXPECT_GE(setting(QStringLiteral("Playlist.InternalPlaylistWidth")).toInt(), 160);
 
   // The next session restores the kept list and the panel, open as it was.

@@ -31,6 +31,7 @@ using xsession::findWindow;
 using xsession::key;
 using xsession::pause;
 using xsession::run;
+using xsession::waitForFocus;
 using xsession::windowGeometry;
 using xsession::xdo;
 
@@ -298,6 +299,28 @@ inline bool dialogDrawn(const QImage &shot) {
   for (int y = 0; y < shot.height(); y += 2)
     for (int x = 0; x < shot.width(); x += 2) grey += shot.pixel(x, y) == qRgb(239, 239, 239) ? 1 : 0;
   return grey * 4 > qint64(shot.width()) * shot.height() / 10;
+}
+
+// Waits until the session log at `path` holds `line` (without indent); the line the program
+// writes just before it takes input is "=== Application is responsible".
+inline bool waitForLog(const QString &path, const QString &line, int ms = 20000) {
+  return waitFor([&] { return sessionLogLines(path).contains(line); }, ms);
+}
+
+// Waits until no visible window's title contains `name`.
+inline bool waitForNoWindow(const QString &name, int ms = 15000) {
+  return waitFor([&] {
+    return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), name})
+        .isEmpty();
+  }, ms);
+}
+
+// The visible windows of the process `pid` (an open menu is one of them).
+inline int visibleWindows(qint64 pid) {
+  return int(run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                          QString::number(pid)})
+                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                 .size());
 }
 
 }  // namespace xprogram

@@ -208,15 +208,4 @@ inline quint64 windowNotOfSize(const QString &name, const QSize &size, int ms = 
   return 0;
 }
 
-// Waits until the window has X's input focus: a window just shown takes keys from then on.
-inline bool waitForFocus(quint64 id, int ms = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).toULongLong() != id) {
-    if (t.elapsed() > ms) return false;
-    pause(50);
-  }
-  return true;
-}
-
 }  // namespace xsession
