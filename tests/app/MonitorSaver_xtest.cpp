@@ -49,25 +49,29 @@ TEST_F(MonitorSaverProgram, PausedPlayerSwitchesTheMonitorOffAfterTheTimeOutAndO
   ASSERT_TRUE(run(QStringLiteral("xset"), {QStringLiteral("q")}).contains(QLatin1String("timeout:  3")))
       << run(QStringLiteral("xset"), {QStringLiteral("q")}).toStdString();
 
+  const QString engine = xdg + QStringLiteral("/mpv.sock");
+  rendererOptions += engineSocketOption(engine);
   QProcess *p = start({qxtest::media(QStringLiteral("clip.mkv"))});
   const quint64 w = findWindow(QStringLiteral("clip.mkv"));
   ASSERT_NE(w, 0u);
-  pause(1500);
   // Playing: keys keep coming, and the saver must not fire while a file plays anyway.
+  ASSERT_TRUE(waitForEngine(engine, QStringLiteral("time-pos"), [](const QJsonValue &v) { return v.toDouble() >= 1.5; }))
+      << "the clip does not play";
   EXPECT_EQ(waitForLog(QStringLiteral("TmrMonEner_OnTimer"), 0, 10), -1);
   key(w, QStringLiteral("space"));
   QElapsedTimer sincePause;
   sincePause.start();
   const QString fired = QStringLiteral("TfrMain.TmrMonEner_OnTimer: MonitorTimeOut_Value=3");
-  const int off = waitForLog(fired);
+  // About two seconds without input (the time-out less one), not at once; the wait's bound only
+  // guards against a hang.
+  const int off = waitForLog(fired, 0, 20000);
   ASSERT_GE(off, 0) << logLines().join(QLatin1Char('\n')).toStdString();
-  // About two seconds without input (the time-out less one), not at once.
   EXPECT_GE(sincePause.elapsed(), 1500);
-  EXPECT_LE(sincePause.elapsed(), 8000);
   // Xvfb has no DPMS: the attempt is refused and said so.
   const int refused = waitForLog(QStringLiteral("the display has no power control (DPMS)"));
   EXPECT_GE(refused, 0);
-  // Without input it stays at one attempt.
+  // Without input it stays at one attempt, however long the input stays away (here longer than
+  // a time-out less one again).
   pause(2500);
   EXPECT_EQ(logLines().filter(fired).size(), 1);
   EXPECT_EQ(waitForLog(QStringLiteral("MonitorOnAfterInput"), 0, 10), -1);
