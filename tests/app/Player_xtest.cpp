@@ -22,7 +22,7 @@ using namespace xsession;
 using xprogram::changed;
 
 // The window's pixels as the screen shows them, also saved as player_<tag>.png.
-QImage grab(quint64 id, const QString &tag) { return xsession::grab(id, QStringLiteral("player_"), tag); }
+QImage grabPlayer(quint64 id, const QString &tag) { return xsession::grab(id, QStringLiteral("player_"), tag); }
 
 // The best placement of the still part of `frame` (its top 35 %: bars and circle; the counter
 // and the moving band lie below) in `shot` at scale 1: the mean colour distance per sample.
@@ -119,7 +119,7 @@ TEST_F(PlayerProgram, FirstFrameShowsTheSeekBarMovesAndSpacePauses) {
   const qint64 spaceAt = sinceStart.elapsed();
   const QImage c = xprogram::grabStill(w, QStringLiteral("player_paused_a"));
   pause(1000);
-  const QImage d = grab(w, QStringLiteral("paused_b"));
+  const QImage d = grabPlayer(w, QStringLiteral("paused_b"));
   // The picture below the display's pause text (which may show late on a busy machine).
   const QRect video(at + QPoint(0, 40), frame.size() - QSize(0, 40));
   EXPECT_EQ(changed(c, d, video), 0) << "the picture moves while paused";
@@ -225,13 +225,13 @@ TEST_F(PlayerProgram, ArrowKeysSeekByTheConfiguredStepAndFullScreenToggles) {
     EXPECT_TRUE(xprogram::waitFor([&] { return (at = position()) >= 0 && std::abs(at - from) > 1; }, 15000))
         << k << " did not seek from " << from;
   }
-  grab(w, QStringLiteral("seeked"));
+  grabPlayer(w, QStringLiteral("seeked"));
 
   const QRect windowed = windowGeometry(w);
   focusedKey(w, QStringLiteral("Return"));
   w = windowOfSize(QStringLiteral("long.mkv"), QSize(1280, 800));
   ASSERT_NE(w, 0u) << "full screen did not fill the screen";
-  grab(w, QStringLiteral("fullscreen"));
+  grabPlayer(w, QStringLiteral("fullscreen"));
   focusedKey(w, QStringLiteral("Return"));
   w = windowOfSize(QStringLiteral("long.mkv"), windowed.size());
   ASSERT_NE(w, 0u) << "the window did not come back";
