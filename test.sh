@@ -20,5 +20,5 @@ trap report EXIT
 
 step setup scripts/setup
 step build scripts/build
-# Tests mostly wait on the X server and the player, so twice as many run as there are cores.
-step tests bash -c 'cd build && ctest --output-on-failure -j "$(( $(nproc) * 2 ))" "$@"' ctest "$@"
+# Tests wait on the X server and the player part of the time, so a few more run than there are cores.
+step tests bash -c 'cd build && ctest --output-on-failure -j "$(( $(nproc) + 2 ))" "$@"' ctest "$@"

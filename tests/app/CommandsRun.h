@@ -19,6 +19,7 @@
 // QX_TEST_SHOTS=<folder> keeps each looked-at step's screens and the session log there.
 #include "CommandsSteps.h"
 
+#include "QxRun.h"
 #include "XProgram.h"
 #include "core/CommandCatalogue.h"
 #include "core/SettingsSchema.h"
@@ -137,16 +138,7 @@ class CommandsProgram : public ::testing::Test {
   QString settingsFile() const { return home + QStringLiteral("/data/Velvane/QX.xml"); }
 
   // The session log's lines without their time stamps.
-  QStringList logLines() const {
-    const QByteArray bytes = qxtest::readFile(prog + QStringLiteral("/QX.log"));
-    if (bytes.size() < 2) return {};
-    const QString text =
-        QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
-    static const QRegularExpression stamp(QStringLiteral("^\\[\\d{3}:\\d{2},\\d{4}\\]"));
-    QStringList lines;
-    for (QString line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) lines << line.remove(stamp);
-    return lines;
-  }
+  QStringList logLines() const { return qxapp::logLinesOf(prog + QStringLiteral("/QX.log")); }
 
   // Waits until the log has a line that, trimmed, starts with `start`; false after `ms`.
   bool waitForLog(const QString &start, int ms = 30000) const {

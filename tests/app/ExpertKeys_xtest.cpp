@@ -21,8 +21,7 @@ class ExpertKeysProgram : public ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     if (IsSkipped()) return;
-    ipc = xdg + QStringLiteral("/mpv.sock");
-    rendererOptions = QStringLiteral("ao=null loop-file=inf input-ipc-server=") + ipc;
+    useEngineSocket(QStringLiteral("loop-file=inf"));
   }
   // A number property of the player's libmpv (NaN when it cannot be read).
   double prop(const QString &name) { return mpvProperty(ipc, name).toDouble(std::nan("")); }
@@ -36,7 +35,6 @@ class ExpertKeysProgram : public ProgramTest {
     }
     return v;
   }
-  QString ipc;
 };
 
 TEST_F(ExpertKeysProgram, DigitsSetTheModesValueAndTheSessionKeepsTheZoom) {

@@ -29,8 +29,7 @@ class HoverPanelsProgram : public ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     if (IsSkipped()) return;
-    ipc = xdg + QStringLiteral("/mpv.sock");
-    rendererOptions = QStringLiteral("ao=null input-ipc-server=") + ipc;
+    useEngineSocket();
   }
   // Starts the player on the clip and pauses it once it plays; its window.
   quint64 startPaused() {
@@ -64,7 +63,6 @@ class HoverPanelsProgram : public ProgramTest {
   // The playlist panel covers the right edge.
   static bool playlistShown(const QImage &img) { return img.width() == 1280 && !bright(img.pixel(1274, 400)); }
 
-  QString ipc;
 };
 
 TEST_F(HoverPanelsProgram, TheCaptionAloneAndAPlaylistAtTheLeastWidth) {

@@ -25,8 +25,7 @@ class MouseInput : public ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     if (IsSkipped()) return;
-    ipc = xdg + QStringLiteral("/mpv.sock");
-    rendererOptions = QStringLiteral("ao=null input-ipc-server=") + ipc;
+    useEngineSocket();
   }
   double prop(const QString &name) { return numericProperty(ipc, name); }
   // Waits until the property satisfies `ok`; its last value.
@@ -63,7 +62,6 @@ class MouseInput : public ProgramTest {
   static bool pictureAcross(const QImage &img) {
     return img.width() == 1280 && bright(img.pixel(5, 400)) && bright(img.pixel(1274, 400));
   }
-  QString ipc;
 };
 
 TEST_F(MouseInput, EachWheelCombinationRunsItsCommandAndAFloodStaysInBounds) {

@@ -12,6 +12,18 @@
 
 namespace qxapp {
 
+// The lines of the session log at `path` without their time stamps (indent kept).
+inline QStringList logLinesOf(const QString &path) {
+  const QByteArray bytes = qxtest::readFile(path);
+  if (bytes.size() < 2) return {};
+  const QString text =
+      QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+  static const QRegularExpression stamp(QStringLiteral("^\\[\\d{3}:\\d{2},\\d{4}\\]"));
+  QStringList lines;
+  for (QString line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) lines << line.remove(stamp);
+  return lines;
+}
+
 // One installation of the player: a program folder holding a copy of QX and its player
 // library (and, unless told otherwise, its language files and an empty "QX.log" so the
 // session is logged) and a user data root of its own.
@@ -66,16 +78,7 @@ struct Install {
   }
 
   // The log's lines without their time stamps (indent kept).
-  QStringList logLines() const {
-    const QByteArray bytes = qxtest::readFile(logPath());
-    if (bytes.size() < 2) return {};
-    const QString text =
-        QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
-    static const QRegularExpression stamp(QStringLiteral("^\\[\\d{3}:\\d{2},\\d{4}\\]"));
-    QStringList lines;
-    for (QString line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) lines << line.remove(stamp);
-    return lines;
-  }
+  QStringList logLines() const { return logLinesOf(logPath()); }
 
   bool hasLogLine(const QString &trimmedLine) const {
     for (const QString &l : logLines())

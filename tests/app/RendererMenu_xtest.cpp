@@ -1,7 +1,7 @@
 // The renderer choices of the real player's context menu on a real X server: the picture
 // submenu lists the renderer types as the libmpv settings they stand for, and choosing one
 // stores it and reopens the clip with that hardware decoding mode (read back from the player's
-// libmpv over its IPC socket).
+// libmpv over its IPC ipc).
 #include "XProgram.h"
 #include "core/HwDecoderValues.h"
 #include "platform/RegistryStore.h"
@@ -27,11 +27,10 @@ class RendererMenu : public ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     if (IsSkipped()) return;
-    socket = xdg + QStringLiteral("/mpv.sock");
-    rendererOptions = QStringLiteral("ao=null loop-file=inf input-ipc-server=") + socket;
+    useEngineSocket(QStringLiteral("loop-file=inf"));
   }
   // A property of the player's libmpv as text ("" when it cannot be read).
-  QString property(const QString &name) { return mpvProperty(socket, name).toVariant().toString(); }
+  QString property(const QString &name) { return mpvProperty(ipc, name).toVariant().toString(); }
   QString waitProperty(const QString &name, const QString &want, int ms = 10000) {
     QElapsedTimer t;
     t.start();
@@ -42,7 +41,6 @@ class RendererMenu : public ProgramTest {
     }
     return v;
   }
-  QString socket;
 };
 
 TEST_F(RendererMenu, ChoosingARendererTypeSwitchesTheHardwareDecodingMode) {

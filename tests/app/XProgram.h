@@ -200,7 +200,14 @@ class ProgramTest : public ::testing::Test {
     return text.mid(from, text.indexOf(QLatin1Char('"'), from) - from).toLongLong();
   }
 
-  QString xdg, program;
+  // The player answers libmpv's properties over the socket `ipc`; `extra` renderer options besides
+  // (e.g. "loop-file=inf").
+  void useEngineSocket(const QString &extra = QString()) {
+    ipc = xdg + QStringLiteral("/mpv.sock");
+    rendererOptions = QStringLiteral("ao=null %1 input-ipc-server=%2").arg(extra, ipc);
+  }
+
+  QString xdg, program, ipc;
   QList<QProcess *> procs;
   QList<QProcess *> peers;
   // Extra options of the renderer library; sound goes nowhere unless a test needs it.

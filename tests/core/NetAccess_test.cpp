@@ -30,10 +30,8 @@ struct Peer {
     if (python.isEmpty()) return false;
     proc.start(python, {qxtest::sourceDir() + QStringLiteral("/tests/fixtures/http_peer.py"), mode, portFile,
                         requestFile, QString::number(size)});
-    QElapsedTimer t;
-    t.start();
-    while (!QFile::exists(portFile) && t.elapsed() < 10000) QThread::msleep(20);
-    port = qxtest::readFile(portFile).toInt();
+    // The file may exist a moment before the number is in it.
+    qxtest::spinUntil([&] { return (port = qxtest::readFile(portFile).toInt()) > 0; }, 30000);
     return port > 0;
   }
   QString server() const { return QStringLiteral("127.0.0.1:%1").arg(port); }

@@ -62,14 +62,7 @@ int rowOf(QTableWidget *grid, const QString &key) {
 // True when the X server shows the window `w` as it paints itself.
 bool onScreen(QWidget *w) {
   if (!w->isVisible() || !w->windowHandle() || !w->windowHandle()->isExposed()) return false;
-  const QImage painted = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  const QImage screen =
-      QGuiApplication::primaryScreen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-  if (screen.size() != painted.size()) return false;
-  qint64 differ = 0;
-  for (int y = 0; y < painted.height(); ++y)
-    for (int x = 0; x < painted.width(); ++x) differ += painted.pixel(x, y) != screen.pixel(x, y);
-  return differ * 100 < qint64(painted.width()) * painted.height();
+  return qxtest::shownAsPainted(w);
 }
 
 // Runs `then` once `w` is on the screen (checked from the event loop, so it also works inside

@@ -31,15 +31,7 @@ QString ShotDir() {
 // Waits until the X server shows the window `w` as it paints itself (at most 10 s).
 bool OnScreen(QWidget *w) {
   return qxtest::spinUntil([w] {
-    if (!w->windowHandle() || !w->windowHandle()->isExposed()) return false;
-    const QImage painted = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage screen =
-        QGuiApplication::primaryScreen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-    if (screen.size() != painted.size()) return false;
-    qint64 differ = 0;
-    for (int y = 0; y < painted.height(); ++y)
-      for (int x = 0; x < painted.width(); ++x) differ += painted.pixel(x, y) != screen.pixel(x, y);
-    return differ * 100 < qint64(painted.width()) * painted.height();
+    return w->windowHandle() && w->windowHandle()->isExposed() && qxtest::shownAsPainted(w);
   });
 }
 

@@ -6,6 +6,11 @@
 #include <QThread>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
 #include <QTemporaryDir>
 #include <atomic>
 
@@ -64,6 +69,17 @@ QByteArray utf16File(const QString &text) {
   QByteArray b("\xFF\xFE", 2);
   b.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
   return b;
+}
+
+bool shownAsPainted(QWidget *w) {
+  const QImage painted = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage screen =
+      QGuiApplication::primaryScreen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  if (screen.size() != painted.size()) return false;
+  qint64 differ = 0;
+  for (int y = 0; y < painted.height(); ++y)
+    for (int x = 0; x < painted.width(); ++x) differ += painted.pixel(x, y) != screen.pixel(x, y);
+  return differ * 100 < qint64(painted.width()) * painted.height();
 }
 
 // Events are always processed at least once before giving up, so a test thread that was

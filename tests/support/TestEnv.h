@@ -3,6 +3,8 @@
 #include <functional>
 #include <ostream>
 
+class QWidget;
+
 // Readable QString values in test failure messages.
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -31,6 +33,8 @@ QByteArray readFile(const QString &path);
 QByteArray utf16File(const QString &text);
 // Copies a folder with its subfolders, keeping the files' permissions.
 void copyTree(const QString &from, const QString &to);
+// True when the X server shows window `w` as it paints itself (all but 1 % of its pixels).
+bool shownAsPainted(QWidget *w);
 // Runs the event loop until `done` holds or `ms` milliseconds have passed; false on time-out.
 bool spinUntil(const std::function<bool()> &done, int ms = 10000);
 // Processes events for about ms milliseconds (at least once).
