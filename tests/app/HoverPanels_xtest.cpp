@@ -60,8 +60,11 @@ class HoverPanelsProgram : public ProgramTest {
   static bool topBandEmpty(const QImage &img) { return brightPixels(img, QRect(0, 0, 1280, 38)) < 30; }
   // ... and below it (no control panel).
   static bool bottomBandEmpty(const QImage &img) { return brightPixels(img, QRect(0, 765, 1280, 35)) < 30; }
-  // The playlist panel covers the right edge.
-  static bool playlistShown(const QImage &img) { return img.width() == 1280 && !bright(img.pixel(1274, 400)); }
+  // The playlist panel covers the right edge and the picture is drawn again in the narrower
+  // space left of it: lower than before, with black rows where its top was.
+  static bool playlistShown(const QImage &img) {
+    return img.width() == 1280 && !bright(img.pixel(1274, 400)) && brightPixels(img, QRect(0, 45, 1000, 20)) < 30;
+  }
 
 };
 
@@ -167,8 +170,9 @@ TEST_F(HoverPanelsProgram, TheControlPanelComesWhenTheBottomBandHidesThePlaylist
   const QImage corner = snapshot(w, QStringLiteral("hoverbottom_corner"));
   EXPECT_LT(changed(right, corner, QRect(0, 710, 900, 85)), 500) << "the control panel came over the playlist";
   xdo({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("795")});
-  const QImage bottom = xsession::peekUntil(w, QString(), QStringLiteral("hoverbottom_bottom"), [](const QImage &s) {
-    return !playlistShown(s) && !bottomBandEmpty(s);
+  // The picture drawn across the screen again, with the control panel below it.
+  const QImage bottom = xsession::peekUntil(w, QString(), QStringLiteral("hoverbottom_bottom"), [&](const QImage &s) {
+    return changed(middle, s, playlistBand) < 500 && !bottomBandEmpty(s);
   });
   EXPECT_LT(changed(middle, bottom, playlistBand), 500) << "the playlist stayed";
   EXPECT_GT(changed(middle, bottom, bottomBand), 2000) << "no control panel after the playlist went";

@@ -112,9 +112,9 @@ TEST_F(OptionsPages2, ChordAndRemoteButtonCapturedOnTheKeyboardPageRunTheirComma
   ASSERT_NE(w, 0u);
   ASSERT_TRUE(windowTitle(w).contains(QStringLiteral("[1/3] one.mp4"))) << windowTitle(w).toStdString();
   ASSERT_TRUE(waitForSessionLine(log, QStringLiteral("WinIRC: connected to"))) << "the player did not connect to lircd";
-  // Neither is bound yet. What comes after each on its own way is handled after it: the volume
-  // key (Down) after the chord, the remote's Play/Pause button (bound by default) after the
-  // button. Once the volume has changed and the clip has paused, both had their turn.
+  // Neither is bound yet. Keys and remote buttons are each handled in the order they come, so
+  // a bound one sent after each shows when it was handled: the volume key (Down) after the
+  // chord, the remote's Play/Pause button (bound by default) after the remote button.
   const double volume = mpvProperty(ipc, QStringLiteral("volume")).toDouble();
   key(w, QStringLiteral("alt+n"));
   key(w, QStringLiteral("Down"));
@@ -133,8 +133,8 @@ TEST_F(OptionsPages2, ChordAndRemoteButtonCapturedOnTheKeyboardPageRunTheirComma
   click(d, gridCell(1, 1));
   run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+n")});
   click(d, gridCell(1, 2));
-  // The remote button comes another way than the clicks: it is sent once the grid shows the
-  // remote cell of "next file" current (the selection's blue).
+  // The remote button does not come through X as the clicks do: it is sent once the grid shows
+  // the remote cell of "next file" current (in the selection's blue).
   const QRect remoteCell(gridCell(1, 2) - QPoint(30, 7), QSize(60, 15));
   const auto selected = [&](const QImage &s) {
     int blue = 0;
