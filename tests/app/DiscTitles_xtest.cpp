@@ -52,8 +52,7 @@ TEST_F(DiscTitles, DvdFolderPlaysItsLongestTitleAndStepsChapters) {
   // Still paused: once the chapter's seek ended, the engine stays paused for longer than the
   // three seconds the title had left to run (a resume would end the wait at once), and the
   // picture is still blue.
-  EXPECT_TRUE(waitForEngine(engine, QStringLiteral("seeking"), [](const QJsonValue &v) { return v.isBool() && !v.toBool(); }))
-      << "the chapter's seek never ended";
+  EXPECT_TRUE(waitForSeekEnd(engine)) << "the chapter's seek never ended";
   EXPECT_FALSE(waitForPlaying(engine, true, 4000)) << "the title ran on while paused";
   EXPECT_GE(share(grab(w, QStringLiteral("disc_still_paused")), 2), 80) << "the title ran on while paused";
   // Previous chapter: back to the red start.

@@ -167,9 +167,9 @@ TEST_F(DisplayProgram, RemoveZerosOfTimeChangesThePositionText) {
     key(w, QStringLiteral("space"));
     ASSERT_TRUE(xprogram::waitForPlaying(engine, false)) << "Space did not pause";
     key(w, QStringLiteral("BackSpace"));  // back to the start: the same position both times
-    EXPECT_TRUE(xprogram::waitForEngine(engine, QStringLiteral("time-pos"), [](const QJsonValue &v) {
-      return v.isDouble() && v.toDouble() < 0.05;
-    })) << "BackSpace did not go back to the start";
+    const auto atStart = [](const QJsonValue &v) { return v.isDouble() && v.toDouble() < 0.05; };
+    EXPECT_TRUE(xprogram::waitForEngine(engine, QStringLiteral("time-pos"), atStart))
+        << "BackSpace did not go back to the start";
     // The panel shows all the keys did once the window's ticks went dormant after them: they
     // never do while a clip plays, and a key wakes them (before it acts) when they do.
     ASSERT_TRUE(xprogram::waitFor(
