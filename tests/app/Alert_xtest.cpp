@@ -11,6 +11,14 @@ namespace {
 
 class AlertProgram : public ProgramTest {};
 
+// Colours of a sample of the picture's pixels.
+int colourCount(const QImage &shot) {
+  QSet<QRgb> colours;
+  for (int y = 0; y < shot.height(); y += 2)
+    for (int x = 0; x < shot.width(); x += 2) colours.insert(shot.pixel(x, y));
+  return int(colours.size());
+}
+
 bool gone(const QString &title) {
   for (int i = 0; i < 50; ++i) {
     if (findWindow(title, 100) == 0) return true;
@@ -25,14 +33,14 @@ TEST_F(AlertProgram, HelpWithoutAHelpFileAlertsInTheMessageWindow) {
   QProcess *qx = start({}, true);
   const quint64 w = findWindow(QStringLiteral("Velvane"));
   ASSERT_NE(w, 0u);
-  pause(800);
   const QString title = QStringLiteral("Velvane message");
   for (const char *closer : {"Escape", "Return"}) {
     key(w, QStringLiteral("ctrl+F1"));
     const quint64 alert = findWindow(title);
     ASSERT_NE(alert, 0u) << "no alert window after the help command";
-    pause(400);
-    const QImage shot = grab(alert, QStringLiteral("alert_") + QString::fromLatin1(closer));
+    // Drawn: the sign and the text make the window more than one flat colour.
+    const QImage shot = xsession::grabUntil(alert, QString(), QStringLiteral("alert_") + QString::fromLatin1(closer),
+                                            [](const QImage &s) { return colourCount(s) > 8; });
     // Sized to "The help file was not found.": wider than the 80 pixels around the text, one
     // line high (text height + 120 outside).
     const QRect g = windowGeometry(alert);
@@ -41,10 +49,7 @@ TEST_F(AlertProgram, HelpWithoutAHelpFileAlertsInTheMessageWindow) {
     EXPECT_GE(g.height(), 120 - 30) << g.height();
     EXPECT_LT(g.height(), 120 + 40) << g.height();
     // The sign and the text are drawn: the window is not one flat colour.
-    QSet<QRgb> colours;
-    for (int y = 0; y < shot.height(); y += 2)
-      for (int x = 0; x < shot.width(); x += 2) colours.insert(shot.pixel(x, y));
-    EXPECT_GT(colours.size(), 8);
+    EXPECT_GT(colourCount(shot), 8);
     key(alert, QString::fromLatin1(closer));
     EXPECT_TRUE(gone(title)) << closer << " did not close the alert";
     EXPECT_EQ(qx->state(), QProcess::Running) << "closing the alert ended the player";

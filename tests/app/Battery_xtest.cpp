@@ -37,34 +37,37 @@ TEST_F(BatteryProgram, BatteryChargeFromUPowerIsShownOverThePicture) {
     p.SetBool(QStringLiteral("OSD.ShowPauseTime"), false);
   });
   if (HasFatalFailure()) return;
+  const QString engine = xdg + QStringLiteral("/mpv.sock");
+  rendererOptions += engineSocketOption(engine);
   QProcess *p = start(files);
   if (savedSystem.isNull()) qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
   else qputenv("DBUS_SYSTEM_BUS_ADDRESS", savedSystem);
   const quint64 w = findWindow(QStringLiteral("batteryclip.mp4"));
   ASSERT_NE(w, 0u);
-  pause(1500);
+  ASSERT_TRUE(waitForPlaying(engine, true)) << "the clip does not play";
   key(w, QStringLiteral("space"));
-  // A check on mains power: nothing is drawn.
+  ASSERT_TRUE(waitForPlaying(engine, false)) << "Space did not pause";
+  // A check on mains power: nothing is drawn. The picture it leaves once it holds still.
   auto reads = [&] { return qxtest::readFile(log).count("UPower Get OnBattery"); };
-  ASSERT_TRUE(qxtest::spinUntil([&] { return reads() >= 1; }, 15000)) << "the player never asked UPower";
-  pause(2500);
-  const QImage mains = grab(w, QStringLiteral("desktop_battery_mains"));
+  ASSERT_TRUE(qxtest::spinUntil([&] { return reads() >= 1; }, 30000)) << "the player never asked UPower";
+  const QImage mains = grabStill(w, QStringLiteral("desktop_battery_mains"));
+  const QRect all(0, 0, mains.width(), mains.height());
 
   qxtest::writeFile(state, "42.4");
   const int before = qxtest::readFile(log).count("UPower Get Percentage");
-  ASSERT_TRUE(qxtest::spinUntil([&] { return qxtest::readFile(log).count("UPower Get Percentage") > before; }, 15000))
+  ASSERT_TRUE(qxtest::spinUntil([&] { return qxtest::readFile(log).count("UPower Get Percentage") > before; }, 30000))
       << qxtest::readFile(log).constData();
-  pause(1000);
-  const QImage battery = grab(w, QStringLiteral("desktop_battery_42"));
-  const QRect all(0, 0, mains.width(), mains.height());
+  xsession::grabUntil(w, QString(), QStringLiteral("desktop_battery_42"),
+                      [&](const QImage &shot) { return changed(mains, shot, all) > 100; });
+  const QImage battery = grabStill(w, QStringLiteral("desktop_battery_42"));
   const int drawn = changed(mains, battery, all);
   EXPECT_GT(drawn, 100) << "no battery indicator over the picture";
 
   qxtest::writeFile(state, "mains");
   const int onBattery = reads();
-  ASSERT_TRUE(qxtest::spinUntil([&] { return reads() > onBattery; }, 15000));
-  pause(1000);
-  const QImage back = grab(w, QStringLiteral("desktop_battery_back"));
+  ASSERT_TRUE(qxtest::spinUntil([&] { return reads() > onBattery; }, 30000));
+  const QImage back = xsession::grabUntil(w, QString(), QStringLiteral("desktop_battery_back"),
+                                          [&](const QImage &shot) { return changed(mains, shot, all) < drawn / 4; });
   EXPECT_LT(changed(mains, back, all), drawn / 4) << "the indicator stayed on mains power";
   key(w, QStringLiteral("Escape"));
   EXPECT_TRUE(p->waitForFinished(15000));

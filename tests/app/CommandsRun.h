@@ -507,8 +507,9 @@ class CommandsProgram : public ::testing::Test {
         }
       }
     }
-    if (!steps.empty() && steps.back().kind == Step::Watch && steps.back().id == Cmd::Exit)
+    if (!steps.empty() && steps.back().kind == Step::Watch && steps.back().id == Cmd::Exit) {
       EXPECT_TRUE(proc->waitForFinished(20000)) << "the exit command did not end the program";
+    }
     QStringList missing;
     for (const Step &step : steps)
       if (step.kind == Step::Watch && !looked.contains(step.id)) missing << QString::number(step.id);

@@ -25,12 +25,8 @@ int share(const QImage &img, int channel) {
 
 // Waits until the middle of the window is mostly `channel`; the last share seen otherwise.
 int waitForColour(quint64 w, int channel, const QString &tag) {
-  int seen = 0;
-  for (int i = 0; i < 40 && seen < 80; ++i) {
-    seen = share(grab(w, tag), channel);
-    if (seen < 80) pause(150);
-  }
-  return seen;
+  return share(xsession::grabUntil(w, QString(), tag, [&](const QImage &shot) { return share(shot, channel) >= 80; }, 15000),
+               channel);
 }
 
 using DiscTitles = ProgramTest;
@@ -40,18 +36,24 @@ using DiscTitles = ProgramTest;
 TEST_F(DiscTitles, DvdFolderPlaysItsLongestTitleAndStepsChapters) {
   const QString dvd = qxtest::media(QStringLiteral("DVD"));
   ASSERT_TRUE(QFile::exists(dvd + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")));
+  const QString engine = xdg + QStringLiteral("/mpv.sock");
+  rendererOptions += engineSocketOption(engine);
   QProcess *p = start({dvd});
   const quint64 w = findWindow(QStringLiteral("VIDEO_TS"));
   ASSERT_NE(w, 0u) << "the disc did not start playing";
   // The long title starts red; the short green one is not what plays.
   EXPECT_GE(waitForColour(w, 0, QStringLiteral("disc_start")), 80);
   key(w, QStringLiteral("space"));
-  pause(300);
+  ASSERT_TRUE(waitForPlaying(engine, false)) << "Space did not pause";
   // Next chapter: 3 s into the title, blue, still paused. (The display names the chapter of this
   // title: "Chapter 2 of 2: [0:00:03] ...".)
   key(w, QStringLiteral("ctrl+Next"));
   EXPECT_GE(waitForColour(w, 2, QStringLiteral("disc_next_chapter")), 80);
-  pause(4000);
+  // Still paused: once the chapter's seek ended, the engine stays paused for longer than the
+  // three seconds the title had left to run (a resume would end the wait at once), and the
+  // picture is still blue.
+  EXPECT_TRUE(waitForSeekEnd(engine)) << "the chapter's seek never ended";
+  EXPECT_FALSE(waitForPlaying(engine, true, 4000)) << "the title ran on while paused";
   EXPECT_GE(share(grab(w, QStringLiteral("disc_still_paused")), 2), 80) << "the title ran on while paused";
   // Previous chapter: back to the red start.
   key(w, QStringLiteral("ctrl+Prior"));

@@ -58,6 +58,12 @@ Painted painted(const QImage &before, const QImage &after, const QRect &r) {
 
 class DisplayProgram : public Program {
  protected:
+  void SetUp() override {
+    Program::SetUp();
+    if (IsSkipped()) return;
+    engine = xdg + QStringLiteral("/mpv.sock");
+    rendererOptions += xprogram::engineSocketOption(engine);
+  }
   // Plays the grey clip, pauses it and mutes it (the mute shows the volume as a text); the
   // pixels of the picture before and after the text, and the picture's place.
   struct Shots {
@@ -70,14 +76,16 @@ class DisplayProgram : public Program {
     const quint64 w = findWindow(QStringLiteral("grey.mkv"));
     EXPECT_NE(w, 0u);
     if (!w) return s;
-    pause(1200);
+    EXPECT_TRUE(xprogram::waitForPlaying(engine, true)) << "the clip does not play";
     key(w, QStringLiteral("space"));
-    pause(800);
-    s.before = grab(w, QStringLiteral("display_") + tag + QStringLiteral("_before"));
+    EXPECT_TRUE(xprogram::waitForPlaying(engine, false)) << "Space did not pause";
+    s.before = xprogram::grabStill(w, QStringLiteral("display_") + tag + QStringLiteral("_before"));
     s.picture = pictureRect(s.before);
     key(w, QStringLiteral("m"));
-    pause(1500);
-    s.after = grab(w, QStringLiteral("display_") + tag + QStringLiteral("_after"));
+    // The text shows over the picture; it stays thirty seconds, so it is taken once drawn whole.
+    xsession::grabUntil(w, QString(), QStringLiteral("display_") + tag + QStringLiteral("_after"),
+                        [&](const QImage &shot) { return painted(s.before, shot, s.picture).changed > 200; });
+    s.after = xprogram::grabStill(w, QStringLiteral("display_") + tag + QStringLiteral("_after"), s.picture);
     key(w, QStringLiteral("Escape"));
     EXPECT_TRUE(p->waitForFinished(15000));
     return s;
@@ -92,6 +100,7 @@ class DisplayProgram : public Program {
   }
 
   QString clip = greyClip();
+  QString engine;  // the player's libmpv IPC socket
 };
 
 // The player's own display draws the text on its box; with "OSD.WithVideo" the renderer draws
@@ -149,14 +158,27 @@ TEST_F(DisplayProgram, RemoveZerosOfTimeChangesThePositionText) {
       prefs.SetBool(QStringLiteral("OSD.Enabled"), false);  // no text over the picture
     });
     if (HasFatalFailure()) return;
+    const QString log = qxtest::writeFile(dataFile(QStringLiteral("QX.log")), QByteArray());  // the session log on
     QProcess *p = start({clip});
     const quint64 w = findWindow(QStringLiteral("grey.mkv"));
     ASSERT_NE(w, 0u);
-    pause(1200);
+    ASSERT_TRUE(xprogram::waitForPlaying(engine, true)) << "the clip does not play";
+    const int playing = int(xprogram::sessionLogLines(log).size());
     key(w, QStringLiteral("space"));
-    pause(300);
+    ASSERT_TRUE(xprogram::waitForPlaying(engine, false)) << "Space did not pause";
     key(w, QStringLiteral("BackSpace"));  // back to the start: the same position both times
-    pause(1000);
+    const auto atStart = [](const QJsonValue &v) { return v.isDouble() && v.toDouble() < 0.05; };
+    EXPECT_TRUE(xprogram::waitForEngine(engine, QStringLiteral("time-pos"), atStart))
+        << "BackSpace did not go back to the start";
+    // The panel shows all the keys did once the window's ticks went dormant after them: they
+    // never do while a clip plays, and a key wakes them (before it acts) when they do.
+    ASSERT_TRUE(xprogram::waitFor(
+        [&] {
+          const QStringList lines = xprogram::sessionLogLines(log);
+          return lines.size() > playing && lines.last() == QLatin1String("TfrMain: ticks dormant");
+        },
+        20000))
+        << "the window's ticks never went dormant";
     const QImage shot =
         grab(w, remove ? QStringLiteral("display_zeros_removed") : QStringLiteral("display_zeros_kept"));
     ASSERT_FALSE(shot.isNull());

@@ -46,6 +46,7 @@ TEST_F(ExpertKeysProgram, DigitsSetTheModesValueAndTheSessionKeepsTheZoom) {
     p.SetInteger(QStringLiteral("Sound.Volume"), 50);
   });
   if (HasFatalFailure()) return;
+  const QString log = qxtest::writeFile(dataFile(QStringLiteral("QX.log")), QByteArray());  // the session log on
   QProcess *p = start({qxtest::media(QStringLiteral("clip.mkv")), qxtest::media(QStringLiteral("short1.mkv"))});
   const quint64 w = findWindow(QStringLiteral("clip.mkv"));
   ASSERT_NE(w, 0u);
@@ -61,19 +62,20 @@ TEST_F(ExpertKeysProgram, DigitsSetTheModesValueAndTheSessionKeepsTheZoom) {
   // Ctrl with two pad digits: 4 then 2 gives 42. xdotool presses Ctrl again and toggles Num Lock
   // for each of them; neither forgets the first digit.
   key(w, QStringLiteral("ctrl+KP_4"));
-  pause(300);
   key(w, QStringLiteral("ctrl+KP_2"));
   EXPECT_NEAR(waitProp(QStringLiteral("volume"), [](double v) { return v == 42; }), 42, 0.5);
   // The top-row 6 chooses slot 6 (the zoom); numeric pad 5 then zooms to 200 %.
   key(w, QStringLiteral("6"));
-  pause(300);
   key(w, QStringLiteral("KP_5"));
   EXPECT_NEAR(waitProp(QStringLiteral("video-scale-x"), [](double v) { return std::abs(v - 2) < 0.05; }), 2.0, 0.05);
 
-  // The next file's picture gets the kept zoom.
+  // The next file's picture gets the kept zoom, once the player has set it up (the engine's
+  // zoom would otherwise still be the last file's).
+  const int opened = int(sessionLogLines(log).size());
   key(w, QStringLiteral("b"));
   EXPECT_TRUE(waitForTitle(w, QStringLiteral("short1.mkv")).contains(QStringLiteral("short1.mkv")));
-  pause(1500);
+  EXPECT_GE(waitForLogLine(log, QStringLiteral("-TPlayer.PlayFile: PostponedPlay"), opened), 0)
+      << "the next file was never set up";
   EXPECT_NEAR(waitProp(QStringLiteral("video-scale-x"), [](double v) { return std::abs(v - 2) < 0.05; }), 2.0, 0.05);
   key(w, QStringLiteral("Escape"));
   ASSERT_TRUE(p->waitForFinished(15000));

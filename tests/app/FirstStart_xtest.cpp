@@ -58,7 +58,6 @@ TEST_F(FirstStartProgram, ListsTheSkinsAndEscapeTakesTheDefaults) {
   if (HasFatalFailure()) return;
   const quint64 dialog = findWindow(QStringLiteral("First start options"), 20000);
   ASSERT_NE(dialog, 0u) << "no first-start dialog";
-  pause(500);
   const QImage shot = grab(dialog, QStringLiteral("firststart_dialog"));
   EXPECT_GE(shot.width(), 600);
   EXPECT_TRUE(install.hasLogLine(QStringLiteral("Parsing skin from directory: ") + install.programDir +
@@ -75,7 +74,6 @@ TEST_F(FirstStartProgram, MarkerInAWritableFolderChoosesTheProgramFolder) {
   if (HasFatalFailure()) return;
   const quint64 dialog = findWindow(QStringLiteral("First start options"), 20000);
   ASSERT_NE(dialog, 0u) << "no first-start dialog";
-  pause(500);
   key(dialog, QStringLiteral("Return"));  // "Ready" with what the dialog proposed
   EXPECT_EQ(stopAndFindSettings(), QStringLiteral("program"));
 }
@@ -85,7 +83,6 @@ TEST_F(FirstStartProgram, WithoutMarkerTheUserFolderIsProposed) {
   if (HasFatalFailure()) return;
   const quint64 dialog = findWindow(QStringLiteral("First start options"), 20000);
   ASSERT_NE(dialog, 0u) << "no first-start dialog";
-  pause(500);
   key(dialog, QStringLiteral("Return"));
   EXPECT_EQ(stopAndFindSettings(), QStringLiteral("user"));
 }

@@ -70,7 +70,9 @@ TEST(KeyFlood, ARunOfNextKeysOpensOnlyTheEntryItEndsOn) {
   ASSERT_TRUE(proc.waitForStarted());
   const quint64 w = findWindow(QStringLiteral("ep1.mkv"));
   ASSERT_NE(w, 0u) << app.logLines().join(u'\n').toStdString();
-  QThread::msleep(500);
+  QElapsedTimer first;
+  first.start();
+  while (!opened(app).contains(QStringLiteral("ep1.mkv")) && first.elapsed() < 20000) QThread::msleep(50);
   const int before = int(opened(app).size());
   ASSERT_EQ(opened(app).value(before - 1), QStringLiteral("ep1.mkv"));
 

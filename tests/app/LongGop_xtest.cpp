@@ -115,8 +115,7 @@ TEST_F(LongGopProgram, ArrowKeysByKeyFrameMoveTheAskedWay) {
   QProcess *p = start({qxtest::media(QStringLiteral("longgop.mp4"))});
   const quint64 w = findWindow(QStringLiteral("longgop.mp4"));
   ASSERT_NE(w, 0u);
-  ASSERT_TRUE(xprogram::waitForEngine(engine, QStringLiteral("time-pos"), [](const QJsonValue &v) { return v.toDouble() >= 0.8; }))
-      << "the clip does not play";
+  ASSERT_TRUE(xprogram::waitForPosition(engine, 0.8)) << "the clip does not play";
   key(w, QStringLiteral("space"));
   ASSERT_TRUE(xprogram::waitForPlaying(engine, false)) << "Space did not pause";
   int before = steadyThumb(w);
@@ -241,8 +240,7 @@ TEST_F(LongGopProgram, SeekBarClickAndDragShowAtOnce) {
   panel().save(QStringLiteral("longgop_bar_clicked.png"));
   EXPECT_GE(shown, 0) << "the click never showed";
   // The picture of the new place is decoded.
-  EXPECT_TRUE(xprogram::waitForEngine(engine, QStringLiteral("seeking"), [](const QJsonValue &v) { return v.isBool() && !v.toBool(); }))
-      << "the seek never ended";
+  EXPECT_TRUE(xprogram::waitForSeekEnd(engine)) << "the seek never ended";
 
   // Drag from 30 % to 60 %: the thumb is under the pointer at once after the press and after
   // the first move.

@@ -55,8 +55,7 @@ TEST_F(MonitorSaverProgram, PausedPlayerSwitchesTheMonitorOffAfterTheTimeOutAndO
   const quint64 w = findWindow(QStringLiteral("clip.mkv"));
   ASSERT_NE(w, 0u);
   // Playing: keys keep coming, and the saver must not fire while a file plays anyway.
-  ASSERT_TRUE(waitForEngine(engine, QStringLiteral("time-pos"), [](const QJsonValue &v) { return v.toDouble() >= 1.5; }))
-      << "the clip does not play";
+  ASSERT_TRUE(waitForPosition(engine, 1.5)) << "the clip does not play";
   EXPECT_EQ(waitForLog(QStringLiteral("TmrMonEner_OnTimer"), 0, 10), -1);
   key(w, QStringLiteral("space"));
   QElapsedTimer sincePause;

@@ -36,32 +36,28 @@ TEST_F(PanelMouseProgram, DraggedWindowSticksToTheScreenEdge) {
   key(w, QStringLiteral("p"));  // the playlist panel, empty
   const QRect g = windowGeometry(w);
   // The panel shows: the point the drag starts from is no longer the black video panel.
-  QElapsedTimer shown;
-  shown.start();
-  while (shown.elapsed() < 15000) {
-    const QImage shot = grab(w, QStringLiteral("panels_shown"));
-    if (diff(shot.pixel(shot.width() - 60, 150), qRgb(0, 0, 0)) > 12) break;
-    pause(300);
-  }
+  xsession::grabUntil(w, QString(), QStringLiteral("panels_shown"), [](const QImage &shot) {
+    return diff(shot.pixel(shot.width() - 60, 150), qRgb(0, 0, 0)) > 12;
+  });
   // A point of the empty playlist panel; the drag leaves the window's left edge 7 pixels
-  // from the screen's (the snap distance is 1280 / 85 = 15).
+  // from the screen's (the snap distance is 1280 / 85 = 15). The window follows each move
+  // before the next.
   const QPoint from = g.topLeft() + QPoint(g.width() - 60, 150);
   const QPoint to = from - QPoint(g.x() - 7, 0);
+  const auto movedFrom = [&](int x) {
+    int now = x;
+    waitFor([&] { return (now = windowGeometry(w).x()) != x; }, 10000);
+    return now;
+  };
   mouse({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()), QStringLiteral("mousedown"),
          QStringLiteral("1")});
-  pause(500);
   mouse({QStringLiteral("mousemove"), QString::number((from.x() + to.x()) / 2), QString::number(from.y())});
-  pause(500);
+  const int halfway = movedFrom(g.x());
+  EXPECT_NE(halfway, g.x()) << "the window does not follow the drag";
   mouse({QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y())});
-  pause(500);
+  movedFrom(halfway);
   mouse({QStringLiteral("mouseup"), QStringLiteral("1")});
-  QRect moved = windowGeometry(w);
-  QElapsedTimer t;
-  t.start();
-  while (moved.x() == g.x() && t.elapsed() < 10000) {
-    pause(200);
-    moved = windowGeometry(w);
-  }
+  const QRect moved = windowGeometry(w);
   grab(w, QStringLiteral("panels_dragged"));
   EXPECT_EQ(moved.x(), 0) << "from " << g.x();
   EXPECT_EQ(moved.y(), g.y());

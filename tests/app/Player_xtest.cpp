@@ -112,8 +112,7 @@ TEST_F(PlayerProgram, FirstFrameShowsTheSeekBarMovesAndSpacePauses) {
 
   // Space pauses, a second into the clip. Once the engine has paused and the window holds
   // still, the picture and the seek bar must stay still for a while.
-  ASSERT_TRUE(xprogram::waitForEngine(engine, QStringLiteral("time-pos"), [](const QJsonValue &v) { return v.toDouble() >= 1; }))
-      << "the clip does not play on";
+  ASSERT_TRUE(xprogram::waitForPosition(engine, 1)) << "the clip does not play on";
   key(w, QStringLiteral("space"));
   ASSERT_TRUE(xprogram::waitForPlaying(engine, false)) << "Space did not pause";
   const qint64 spaceAt = sinceStart.elapsed();
@@ -177,8 +176,8 @@ TEST_F(PlayerProgram, VideoPathFollowsTheGpu) {
       }
     return n;
   };
-  const QImage shot = grabUntil(w, QStringLiteral("player_"), gpu ? QStringLiteral("gl_path") : QStringLiteral("software_path"),
-                                [&](const QImage &s) { return magenta(s) > 200; });
+  const QString tag = gpu ? QStringLiteral("gl_path") : QStringLiteral("software_path");
+  const QImage shot = grabUntil(w, QStringLiteral("player_"), tag, [&](const QImage &s) { return magenta(s) > 200; });
   ASSERT_FALSE(shot.isNull());
   EXPECT_GT(magenta(shot), 200) << "the picture is not shown";
   const QStringList gl = glLibrariesMapped(p->processId());
@@ -213,7 +212,7 @@ TEST_F(PlayerProgram, ArrowKeysSeekByTheConfiguredStepAndFullScreenToggles) {
   ASSERT_NE(w, 0u);
   const auto position = [&] { return xprogram::mpvProperty(engine, QStringLiteral("time-pos")).toDouble(-1); };
   // Half a second played, then paused.
-  ASSERT_TRUE(xprogram::waitFor([&] { return position() >= 0.5; }, 20000)) << "the clip does not play";
+  ASSERT_TRUE(xprogram::waitForPosition(engine, 0.5)) << "the clip does not play";
   key(w, QStringLiteral("space"));
   ASSERT_TRUE(xprogram::waitForPlaying(engine, false)) << "Space did not pause";
   const double paused = position();

@@ -98,16 +98,13 @@ TEST(RemoteControlProgram, LircdButtonsRunTheirCommandsThroughTheRepeatFilterAnd
       20000));
   EXPECT_EQ(opened(app), (QStringList{"ep1.mp4", "ep2.mp4", "ep3.mp4", "ep4.mp4"})) << "a dropped repeat ran";
   // A few refused tries while it is away: the outage lasts over the one-second retry.
-  ASSERT_TRUE(waitFor(
-      [&] {
-        return countLines(app, QStringLiteral("WinIRC: cannot connect to 127.0.0.1:%1: Connection refused").arg(lircd.port())) == 1;
-      },
-      20000))
-      << app.logLines().join(u'\n').toStdString();
+  const QString refused = QStringLiteral("WinIRC: cannot connect to 127.0.0.1:%1: Connection refused").arg(lircd.port());
+  ASSERT_TRUE(waitFor([&] { return countLines(app, refused) == 1; }, 20000)) << app.logLines().join(u'\n').toStdString();
   QThread::msleep(1500);
   ASSERT_TRUE(lircd.start(&why)) << why.toStdString();
   // Connected again (at the next retry, within a second; the bound guards a hang).
-  ASSERT_TRUE(waitFor([&] { return countLines(app, connected) == 2; }, 11000)) << app.logLines().join(u'\n').toStdString();
+  ASSERT_TRUE(waitFor([&] { return countLines(app, connected) == 2; }, 11000))
+      << app.logLines().join(u'\n').toStdString();
   ASSERT_TRUE(lircd.send(1, 0, QStringLiteral("Ch_Down")));
   EXPECT_TRUE(waitFor([&] { return opened(app).last() == QStringLiteral("ep5.mp4"); }, 20000));
 
@@ -115,8 +112,7 @@ TEST(RemoteControlProgram, LircdButtonsRunTheirCommandsThroughTheRepeatFilterAnd
   ASSERT_TRUE(proc.waitForFinished(20000));
   EXPECT_EQ(proc.exitCode(), 0);
   // One line for the outage, however many tries it took.
-  EXPECT_EQ(countLines(app, QStringLiteral("WinIRC: cannot connect to 127.0.0.1:%1: Connection refused").arg(lircd.port())),
-            1);
+  EXPECT_EQ(countLines(app, refused), 1);
 }
 
 }  // namespace

@@ -27,6 +27,23 @@ int missingRows(const QImage &shot) {
   return bands;
 }
 
+// The rows of the playlist panel that hold text (light on the panel's dark background), right
+// of the picture.
+int textRows(const QImage &shot) {
+  const QRect list(shot.width() - 150, 20, 140, shot.height() / 2 - 20);
+  int bands = 0;
+  bool inBand = false;
+  for (int y = list.top(); y <= list.bottom(); ++y) {
+    int n = 0;
+    for (int x = list.left(); x <= list.right(); ++x)
+      if (shot.valid(x, y) && qGray(shot.pixel(x, y)) > 150) ++n;
+    const bool hit = n >= 3;
+    if (hit && !inBand) ++bands;
+    inBand = hit;
+  }
+  return bands;
+}
+
 TEST_F(VanishedFiles, EntriesWhoseFilesWentAreStruckOutWhenTheKeptListIsRead) {
   prepareSettings([](CXMLPrefs &p) { p.SetBool(QStringLiteral("PlayList.OpenState.wasClosed"), false); });
   if (HasFatalFailure()) return;
@@ -39,8 +56,11 @@ TEST_F(VanishedFiles, EntriesWhoseFilesWentAreStruckOutWhenTheKeptListIsRead) {
   QProcess *first = start(files);
   quint64 w = findWindow(QStringLiteral("va.mp4"));
   ASSERT_NE(w, 0u);
-  pause(1500);
-  EXPECT_EQ(missingRows(grab(w, QStringLiteral("vanished_start"))), 0);
+  // Once the panel lists the four entries, none is struck out.
+  const QImage listed = xsession::grabUntil(w, QString(), QStringLiteral("vanished_start"),
+                                           [](const QImage &shot) { return textRows(shot) >= 4; });
+  EXPECT_GE(textRows(listed), 4) << "the playlist panel does not list the entries";
+  EXPECT_EQ(missingRows(listed), 0);
   key(w, QStringLiteral("Escape"));
   ASSERT_TRUE(first->waitForFinished(15000));
 
@@ -49,13 +69,8 @@ TEST_F(VanishedFiles, EntriesWhoseFilesWentAreStruckOutWhenTheKeptListIsRead) {
   QProcess *second = start({});
   w = findWindow(QStringLiteral("Velvane|va.mp4"));
   ASSERT_NE(w, 0u);
-  int rows = 0;
-  QElapsedTimer t;
-  t.start();
-  while (rows < 2 && t.elapsed() < 10000) {
-    pause(200);
-    rows = missingRows(grab(w, QStringLiteral("vanished_marked")));
-  }
+  const int rows = missingRows(xsession::grabUntil(w, QString(), QStringLiteral("vanished_marked"),
+                                                  [](const QImage &shot) { return missingRows(shot) >= 2; }));
   EXPECT_EQ(rows, 2) << "the gone entries are not both struck out";
   key(w, QStringLiteral("Escape"));
   EXPECT_TRUE(second->waitForFinished(15000));

@@ -224,8 +224,18 @@ inline bool waitForEngine(const QString &socket, const QString &name, const std:
 }
 // Waits until the engine plays (true) or is paused or idle (false).
 inline bool waitForPlaying(const QString &socket, bool playing, int ms = 20000) {
-  return waitForEngine(
-      socket, QStringLiteral("core-idle"), [&](const QJsonValue &v) { return v.isBool() && v.toBool() != playing; }, ms);
+  const auto idle = [&](const QJsonValue &v) { return v.isBool() && v.toBool() != playing; };
+  return waitForEngine(socket, QStringLiteral("core-idle"), idle, ms);
+}
+// Waits until the engine's position is `seconds` or later.
+inline bool waitForPosition(const QString &socket, double seconds, int ms = 20000) {
+  const auto reached = [&](const QJsonValue &v) { return v.isDouble() && v.toDouble() >= seconds; };
+  return waitForEngine(socket, QStringLiteral("time-pos"), reached, ms);
+}
+// Waits until the engine has no seek under way.
+inline bool waitForSeekEnd(const QString &socket, int ms = 20000) {
+  const auto done = [](const QJsonValue &v) { return v.isBool() && !v.toBool(); };
+  return waitForEngine(socket, QStringLiteral("seeking"), done, ms);
 }
 // Waits until the player's libmpv (asked over its IPC socket `socket`) plays: the position has
 // moved past the start.
