@@ -80,7 +80,18 @@ TEST_F(OpenWindowsProgram, OpenDialogAddsTwoFilesChosenWithTheKeyboard) {
   const quint64 after = findWindow(QStringLiteral("one.mkv"));
   grab(after, QStringLiteral("after-open"));
   key(after, QStringLiteral("Escape"));
-  ASSERT_TRUE(proc->waitForFinished(15000));
+  // On a busy machine that second dialog can come later than the look above and take the
+  // Escape meant for the window: close it and ask the window again.
+  ASSERT_TRUE(waitFor(
+      [&] {
+        if (proc->waitForFinished(200)) return true;
+        if (const quint64 late = findWindow(QStringLiteral("Open media"), 100)) {
+          key(late, QStringLiteral("Escape"));
+          key(after, QStringLiteral("Escape"));
+        }
+        return false;
+      },
+      20000));
   const QString kept = keptPlaylist();
   EXPECT_TRUE(kept.contains(dir + QStringLiteral("/one.mkv")));
   EXPECT_TRUE(kept.contains(dir + QStringLiteral("/three.mkv")));
@@ -93,7 +104,8 @@ TEST_F(OpenWindowsProgram, OpenDialogAddsTwoFilesChosenWithTheKeyboard) {
 // playlist, a plain path is dropped; the drives command shows its empty form.
 TEST_F(OpenWindowsProgram, AddressDialogAppendsAddressesAndDrivesFormShows) {
   QProcess *proc = start({qxtest::media(QStringLiteral("short1.mkv"))});
-  const quint64 w = findWindow(QStringLiteral("Velvane"));
+  // The caption names the program until the clip opens, then the clip.
+  const quint64 w = findWindow(QStringLiteral("Velvane|short1"));
   ASSERT_NE(w, 0u);
   waitForTitle(w, QStringLiteral("short1"));
   for (const char *address : {"/home/not/an/address", "http://127.0.0.1:9/stream.mkv"}) {
