@@ -10,7 +10,9 @@
 
 #include "core/PlayHistory.h"
 
+#include <QGuiApplication>
 #include <QStandardPaths>
+#include <QStyleHints>
 
 using namespace xprogram;
 
@@ -259,9 +261,14 @@ TEST_F(Desktop, TrayMinimiseRestoreAndBossKey) {
       15000))
       << "no icon in the tray";
 
+  // Each click on the icon comes after the double-click interval, so it is a click of its own.
+  QElapsedTimer sinceClick;
+  const int clickGap = QGuiApplication::styleHints()->mouseDoubleClickInterval() + 200;
   auto clickTray = [&] {
+    if (sinceClick.isValid() && sinceClick.elapsed() < clickGap) pause(int(clickGap - sinceClick.elapsed()));
     run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(sw - 12), QStringLiteral("16"),
                                     QStringLiteral("click"), QStringLiteral("1")});
+    sinceClick.start();
   };
   auto globalKey = [](const char *chord) {
     run(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(chord)});
