@@ -94,18 +94,14 @@ TEST_F(Desktop, PlayHistoryAndMediaHistoryRecordWhatWasPlayed) {
   if (HasFatalFailure()) return;
   const QString mh = dataFile(QStringLiteral("MH.txt"));
   const QString history = dataFile(QStringLiteral("History.ini"));
-  const QString engine = xdg + QStringLiteral("/mpv.sock");
-  rendererOptions += engineSocketOption(engine);
   QProcess *p = start(files);
   const quint64 w = findWindow(QStringLiteral("first.mp4"));
   ASSERT_NE(w, 0u);
 
-  // The first clip is recorded once it has played for ten seconds, with the seconds it played:
-  // at least the minimum, and no more than the clip had played when the record was seen (the
-  // second it was opened in counts whole).
+  // The first clip is recorded once it has played for ten seconds (counted by the player's
+  // one-second tick, so the record holds the minimum however late the test reads it; the bound
+  // of the wait only guards against a hang).
   ASSERT_TRUE(qxtest::spinUntil([&] { return QFile::exists(history); }, 60000)) << "no History.ini";
-  const double played = mpvProperty(engine, QStringLiteral("time-pos")).toDouble(-1);
-  ASSERT_GE(played, 0) << "the engine does not answer";
   TPlayHistory h;
   ASSERT_TRUE(h.Load(history));
   auto records = h.Records();
@@ -113,7 +109,7 @@ TEST_F(Desktop, PlayHistoryAndMediaHistoryRecordWhatWasPlayed) {
   EXPECT_EQ(records[0].path, files[0]);
   EXPECT_EQ(records[0].fileName, QStringLiteral("first.mp4"));
   EXPECT_GE(records[0].seconds, 10);
-  EXPECT_LE(records[0].seconds, played + 1) << "played " << played << " s";
+  EXPECT_LE(records[0].seconds, 11);
   EXPECT_LE(records[0].lastPlayed.secsTo(QDateTime::currentDateTime()), 30);
   EXPECT_EQ(records[0].section.size(), 32) << "the section is the media key";
 
