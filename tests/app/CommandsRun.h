@@ -235,7 +235,8 @@ class CommandsProgram : public ::testing::Test {
     return out;
   }
 
-  Look look() const {
+  // What the user can observe now; `withScreen`: with a screenshot.
+  Look look(bool withScreen = true) const {
     Look l;
     const auto [id, rect] = mainWindow();
     l.window = rect;
@@ -243,7 +244,7 @@ class CommandsProgram : public ::testing::Test {
     l.state = id ? run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(id), QStringLiteral("WM_HINTS"),
                                                   QStringLiteral("_NET_WM_STATE")})
                  : QString();
-    l.screen = screenshot();
+    if (withScreen) l.screen = screenshot();
     l.files = files();
     return l;
   }
@@ -352,7 +353,7 @@ class CommandsProgram : public ::testing::Test {
     const Look before = look();
     const int logBefore = int(logLines().size());
     act();
-    QElapsedTimer t;
+    QElapsedTimer t, sinceLook;
     t.start();
     QStringList seen;
     while (seen.isEmpty() && t.elapsed() < 10000) {
@@ -361,12 +362,28 @@ class CommandsProgram : public ::testing::Test {
         seen << QStringLiteral("the program ended");
         break;
       }
+      // The screen at every round: it is quick to read, and a display text stays a second only.
+      const QImage screen = screenshot();
+      if (still) {
+        const int px = changedPixels(before.screen, screen);
+        if (px > 20) seen << QStringLiteral("%1 pixels").arg(px);
+      } else if (halted()) {
+        // The engine stopped; the picture with it once two shots agree.
+        if (changedPixels(screen, screenshot()) == 0) seen << QStringLiteral("the picture stopped");
+      }
+      if (!debugShots.isEmpty()) {
+        before.screen.save(debugShots + QStringLiteral("/%1_before.png").arg(name));
+        screen.save(debugShots + QStringLiteral("/%1_after.png").arg(name));
+      }
       for (const QString &line : logLines().mid(logBefore))
         if (answersInLog(line.trimmed())) {
           seen << QStringLiteral("log \"") + line.trimmed() + QLatin1Char('"');
           break;
         }
-      const Look after = look();
+      // The window and the files less often: reading them runs helper programs.
+      if (!seen.isEmpty() || (sinceLook.isValid() && sinceLook.elapsed() < 300)) continue;
+      sinceLook.start();
+      const Look after = look(false);
       if (after.window != before.window)
         seen << QStringLiteral("window %1,%2 %3x%4")
                     .arg(after.window.x())
@@ -376,18 +393,6 @@ class CommandsProgram : public ::testing::Test {
       if (after.title != before.title) seen << QStringLiteral("title \"") + after.title + QLatin1Char('"');
       if (after.state != before.state) seen << QStringLiteral("window state");
       if (after.files != before.files) seen << QStringLiteral("files");
-      if (still) {
-        const int px = changedPixels(before.screen, after.screen);
-        if (px > 20) seen << QStringLiteral("%1 pixels").arg(px);
-      } else if (halted()) {
-        // The engine stopped; the picture with it once two shots agree.
-        const QImage again = screenshot();
-        if (changedPixels(after.screen, again) == 0) seen << QStringLiteral("the picture stopped");
-      }
-      if (!debugShots.isEmpty()) {
-        before.screen.save(debugShots + QStringLiteral("/%1_before.png").arg(name));
-        after.screen.save(debugShots + QStringLiteral("/%1_after.png").arg(name));
-      }
     }
     return seen.join(QStringLiteral("; "));
   }

@@ -10,7 +10,9 @@
 
 #include "core/PlayHistory.h"
 
+#include <QGuiApplication>
 #include <QStandardPaths>
+#include <QStyleHints>
 
 using namespace xprogram;
 
@@ -92,18 +94,14 @@ TEST_F(Desktop, PlayHistoryAndMediaHistoryRecordWhatWasPlayed) {
   if (HasFatalFailure()) return;
   const QString mh = dataFile(QStringLiteral("MH.txt"));
   const QString history = dataFile(QStringLiteral("History.ini"));
-  const QString engine = xdg + QStringLiteral("/mpv.sock");
-  rendererOptions += engineSocketOption(engine);
   QProcess *p = start(files);
   const quint64 w = findWindow(QStringLiteral("first.mp4"));
   ASSERT_NE(w, 0u);
 
-  // The first clip is recorded once it has played for ten seconds, with the seconds it played:
-  // at least the minimum, and no more than the clip had played when the record was seen (the
-  // second it was opened in counts whole).
+  // The first clip is recorded once it has played for ten seconds (counted by the player's
+  // one-second tick, so the record holds the minimum however late the test reads it; the bound
+  // of the wait only guards against a hang).
   ASSERT_TRUE(qxtest::spinUntil([&] { return QFile::exists(history); }, 60000)) << "no History.ini";
-  const double played = mpvProperty(engine, QStringLiteral("time-pos")).toDouble(-1);
-  ASSERT_GE(played, 0) << "the engine does not answer";
   TPlayHistory h;
   ASSERT_TRUE(h.Load(history));
   auto records = h.Records();
@@ -111,7 +109,7 @@ TEST_F(Desktop, PlayHistoryAndMediaHistoryRecordWhatWasPlayed) {
   EXPECT_EQ(records[0].path, files[0]);
   EXPECT_EQ(records[0].fileName, QStringLiteral("first.mp4"));
   EXPECT_GE(records[0].seconds, 10);
-  EXPECT_LE(records[0].seconds, played + 1) << "played " << played << " s";
+  EXPECT_LE(records[0].seconds, 11);
   EXPECT_LE(records[0].lastPlayed.secsTo(QDateTime::currentDateTime()), 30);
   EXPECT_EQ(records[0].section.size(), 32) << "the section is the media key";
 
@@ -259,9 +257,14 @@ TEST_F(Desktop, TrayMinimiseRestoreAndBossKey) {
       15000))
       << "no icon in the tray";
 
+  // Each click on the icon comes after the double-click interval, so it is a click of its own.
+  QElapsedTimer sinceClick;
+  const int clickGap = QGuiApplication::styleHints()->mouseDoubleClickInterval() + 200;
   auto clickTray = [&] {
+    if (sinceClick.isValid() && sinceClick.elapsed() < clickGap) pause(int(clickGap - sinceClick.elapsed()));
     run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(sw - 12), QStringLiteral("16"),
                                     QStringLiteral("click"), QStringLiteral("1")});
+    sinceClick.start();
   };
   auto globalKey = [](const char *chord) {
     run(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(chord)});
