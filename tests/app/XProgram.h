@@ -31,6 +31,7 @@ using xsession::findWindow;
 using xsession::key;
 using xsession::pause;
 using xsession::run;
+using xsession::waitFor;
 using xsession::waitForFocus;
 using xsession::windowGeometry;
 using xsession::xdo;
@@ -43,16 +44,6 @@ inline bool ffmpeg(const QStringList &args, int ms = 120000) {
   return p.waitForFinished(ms) && p.exitCode() == 0;
 }
 
-// Asks `done` every tenth of a second until it holds (true) or `ms` have passed (false).
-inline bool waitFor(const std::function<bool()> &done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    pause(100);
-  }
-  return true;
-}
 
 // A property of the player's libmpv, asked over mpv's own IPC socket; null when unanswered.
 inline QJsonValue mpvProperty(const QString &socket, const QString &name) {

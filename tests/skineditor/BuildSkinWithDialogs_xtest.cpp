@@ -96,22 +96,10 @@ class EditorSession {
   // Opens the pop-up menu with the menu key and walks it: `path` as keys after it opens.
   void menu(const QString &path) { keys(QStringLiteral("Menu ") + path); }
   // Waits for a new dialog titled `title` and gives it the keyboard.
-  quint64 dialog(const QString &title) {
-    const quint64 d = findWindow(title, 15000);
-    if (d) {
-      xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(d)});
-      EXPECT_TRUE(waitForFocus(d)) << title.toStdString();
-    }
-    return d;
-  }
+  quint64 dialog(const QString &title) { return focusedWindow(title); }
   // Waits until no window titled `title` shows; the editor has taken every key sent before.
   bool gone(const QString &title) {
-    QElapsedTimer t;
-    t.start();
-    while (findWindow(title, 200)) {
-      if (t.elapsed() > 15000) return false;
-      pause(100);
-    }
+    if (!waitForGone(title)) return false;
     treeKeys.start();
     return true;
   }

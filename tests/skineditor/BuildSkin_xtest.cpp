@@ -44,25 +44,10 @@ void typeText(quint64 w, const QString &text) {
 QString titled(const QString &title) { return QStringLiteral("^") + title + QStringLiteral("$"); }
 
 // The dialog titled `title` once it shows with the keyboard; 0 when it does not.
-quint64 dialog(const QString &title) {
-  const quint64 d = findWindow(titled(title), 15000);
-  if (d) {
-    xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(d)});
-    EXPECT_TRUE(waitForFocus(d)) << title.toStdString();
-  }
-  return d;
-}
+quint64 dialog(const QString &title) { return focusedWindow(titled(title)); }
 
 // Waits until the dialog titled `title` has gone: the editor has taken every key sent before.
-bool gone(const QString &title) {
-  QElapsedTimer t;
-  t.start();
-  while (findWindow(titled(title), 200)) {
-    if (t.elapsed() > 15000) return false;
-    pause(100);
-  }
-  return true;
-}
+bool gone(const QString &title) { return waitForGone(titled(title)); }
 
 // Chooses `path` in the program's file chooser titled `title`.
 bool choose(const QString &title, const QString &path) {

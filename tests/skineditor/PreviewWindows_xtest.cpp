@@ -28,16 +28,6 @@ using namespace xsession;
 using namespace skinfixture;
 using qx::platform::RegistryStore;
 
-// Asks `done` every tenth of a second until it holds (true) or `ms` have passed (false).
-bool waitFor(const std::function<bool()> &done, int ms = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    pause(100);
-  }
-  return true;
-}
 
 void moveTo(const QPoint &p) { xdo({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())}); }
 

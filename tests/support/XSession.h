@@ -2,6 +2,8 @@
 // Driving the built programs on a real X server from a test, as a user would: finding their
 // windows by title, keys and mouse through xdotool, and screenshots through ImageMagick's
 // `import`. Every helper waits a bounded time and never blocks a test for long.
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,6 +18,7 @@
 #include <QThread>
 
 #include <cstdlib>
+#include <functional>
 
 namespace xsession {
 
@@ -78,6 +81,17 @@ inline quint64 windowOfSize(const QString &name, const QSize &size, int ms = 100
     pause(100);
   }
   return 0;
+}
+
+// Asks `done` every tenth of a second until it holds (true) or `ms` have passed (false).
+inline bool waitFor(const std::function<bool()> &done, int ms = 10000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    pause(100);
+  }
+  return true;
 }
 
 // Waits until window `id` has the X keyboard focus (a program focuses its new window a little
@@ -206,6 +220,22 @@ inline quint64 windowNotOfSize(const QString &name, const QSize &size, int ms = 
     pause(100);
   }
   return 0;
+}
+
+// The window titled `name` (0 when none shows within 15 s), given the keyboard: keys sent after
+// this reach it.
+inline quint64 focusedWindow(const QString &name) {
+  const quint64 d = findWindow(name, 15000);
+  if (d) {
+    xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(d)});
+    EXPECT_TRUE(waitForFocus(d)) << name.toStdString();
+  }
+  return d;
+}
+
+// Waits until no window titled `name` shows (at most 15 s).
+inline bool waitForGone(const QString &name) {
+  return waitFor([&] { return findWindow(name, 200) == 0; }, 15000);
 }
 
 }  // namespace xsession
