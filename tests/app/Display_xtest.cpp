@@ -187,9 +187,10 @@ TEST_F(DisplayProgram, RemoveZerosOfTimeChangesThePositionText) {
     ASSERT_TRUE(p->waitForFinished(15000));
   }
   ASSERT_EQ(panels[0].size(), panels[1].size());
+  // Left of the clock at the panel's right end, whose separator blinks.
   int changed = 0;
   for (int y = 0; y < panels[0].height(); ++y)
-    for (int x = 0; x < panels[0].width(); ++x)
+    for (int x = 0; x < panels[0].width() - 80; ++x)
       if (diff(panels[0].pixel(x, y), panels[1].pixel(x, y)) > 40) ++changed;
   EXPECT_GT(changed, 20) << "the position text ignores FrontEnd.RemoveZerosOfTime";
 }
