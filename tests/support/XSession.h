@@ -69,18 +69,25 @@ inline QRect windowGeometry(quint64 id) {
   return QRect(x, y, w, h);
 }
 
-// Waits until a window titled with `name` has the size `size` (any size when empty); the
-// window may be made anew while the program switches modes. Its id, 0 when it never does.
-inline quint64 windowOfSize(const QString &name, const QSize &size, int ms = 10000) {
+// Waits until a window titled with `name` has a size that `fits` (the window may be made anew
+// while the program switches modes). Its id, 0 when it never does.
+template <typename Fits>
+quint64 windowOfSizeWhere(const QString &name, Fits fits, int ms = 10000) {
   QElapsedTimer t;
   t.start();
   while (t.elapsed() < ms) {
     const quint64 id = findWindow(name, 1000);
     const QRect r = id ? windowGeometry(id) : QRect();
-    if (id && r.width() > 0 && (size.isEmpty() || r.size() == size)) return id;
+    if (id && r.width() > 0 && fits(r.size())) return id;
     pause(100);
   }
   return 0;
+}
+
+// Waits until a window titled with `name` has the size `size` (any size when empty). Its id, 0
+// when it never does.
+inline quint64 windowOfSize(const QString &name, const QSize &size, int ms = 10000) {
+  return windowOfSizeWhere(name, [&](const QSize &s) { return size.isEmpty() || s == size; }, ms);
 }
 
 // Asks `done` every tenth of a second until it holds (true) or `ms` have passed (false).
@@ -211,15 +218,7 @@ QImage peekUntil(quint64 id, const QString &prefix, const QString &tag, Pred sho
 // Waits until a window titled with `name` has a size other than `size` (a program leaving
 // full screen makes its window anew). Its id, 0 when it never does.
 inline quint64 windowNotOfSize(const QString &name, const QSize &size, int ms = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) {
-    const quint64 id = findWindow(name, 1000);
-    const QRect r = id ? windowGeometry(id) : QRect();
-    if (id && r.width() > 0 && r.size() != size) return id;
-    pause(100);
-  }
-  return 0;
+  return windowOfSizeWhere(name, [&](const QSize &s) { return s != size; }, ms);
 }
 
 // The window titled `name` (0 when none shows within 15 s), given the keyboard: keys sent after
