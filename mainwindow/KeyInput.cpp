@@ -36,15 +36,24 @@ bool TKeyInput::eventFilter(QObject *watched, QEvent *event) {
   auto *w = qobject_cast<QWidget *>(watched);
   if (!w || !window_ || w->window() != window_) return false;
   auto *ke = static_cast<QKeyEvent *>(event);
-  // An ignored key event travels on to the parents of its receiver: take it only once.
-  if (event == lastEvent_ && ke->timestamp() == lastStamp_ && ke->key() == lastKey_ &&
-      lastReceiver_ && w != lastReceiver_ && w->isAncestorOf(lastReceiver_))
+  // An ignored key event travels on to the parents of its receiver, and after a command that
+  // ran a dialog Qt hands the same press to its receiver once more: take it only once.
+  if (event == lastEvent_ && ke->timestamp() == lastStamp_ && ke->key() == lastKey_ && lastReceiver_ &&
+      (w == lastReceiver_ ? lastStamp_ != 0 : w->isAncestorOf(lastReceiver_)))
     return false;
-  lastEvent_ = event;
-  lastStamp_ = ke->timestamp();
-  lastKey_ = ke->key();
-  lastReceiver_ = w;
-  return HandleKeyEvent(ke);
+  const QPointer<QWidget> receiver = w;  // a dialog run by a command may delete it
+  const auto remember = [&] {
+    lastEvent_ = event;
+    lastStamp_ = ke->timestamp();
+    lastKey_ = ke->key();
+    lastReceiver_ = receiver;
+  };
+  remember();
+  const bool taken = HandleKeyEvent(ke);
+  // A command may run a dialog whose own keys pass through here meanwhile; this event may
+  // still travel on to the parents, so it is the one to recognise again.
+  remember();
+  return taken;
 }
 
 bool TKeyInput::HandleKeyEvent(QKeyEvent *event) {

@@ -59,7 +59,6 @@ TEST_F(OpenDialogLook, OnlyItemsOfTheLastDaysAreColoured) {
   EXPECT_GT(reds, 20) << "the file of today is not coloured";
   EXPECT_LT(bottom - top, 22) << "more than one item is coloured (rows " << top << " to " << bottom << ")";
   key(dlg, QStringLiteral("Escape"));
-  if (const quint64 again = findWindow(QStringLiteral("Open media"), 1000)) key(again, QStringLiteral("Escape"));
   key(w, QStringLiteral("Escape"));
   EXPECT_TRUE(proc->waitForFinished(15000));
 }

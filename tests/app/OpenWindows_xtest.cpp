@@ -53,7 +53,7 @@ TEST_F(OpenWindowsProgram, OpenDialogAddsTwoFilesChosenWithTheKeyboard) {
   ASSERT_NE(w, 0u);
   QProcess *proc = procs.last();
   // The key goes to the player's window alone: the open command acts on its press.
-  run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), QString::number(w), QStringLiteral("F2")});
+  focusedKey(w, QStringLiteral("F2"));
   const quint64 dlg = findWindow(QStringLiteral("Open media"));
   ASSERT_NE(dlg, 0u) << "the open dialog did not show";
   // The folder is read in the background: its three files listed (new today, so in the
@@ -73,25 +73,13 @@ TEST_F(OpenWindowsProgram, OpenDialogAddsTwoFilesChosenWithTheKeyboard) {
                                   QStringLiteral("shift+Down"), QStringLiteral("Return")});
   // The first add after the open command cleared the list (replacing 1, open mode) and played.
   EXPECT_TRUE(waitForTitle(w, QStringLiteral("one.mkv")).contains(QStringLiteral("one.mkv")));
-  // Under the X test driver the open command comes a second time once the first dialog closes
-  // (the key's release reaches the player window meanwhile); that second dialog is closed here.
-  if (const quint64 again = findWindow(QStringLiteral("Open media"), 1000)) key(again, QStringLiteral("Escape"));
-  // Playing a video makes the player's window anew.
+  // One key press opens one dialog: the press travels on to the window's parent widgets after
+  // its command ran the dialog, and its release came meanwhile. A second dialog would be modal
+  // and swallow the Escape below, so the player would not end.
   const quint64 after = findWindow(QStringLiteral("one.mkv"));
   grab(after, QStringLiteral("after-open"));
   key(after, QStringLiteral("Escape"));
-  // On a busy machine that second dialog can come later than the look above and take the
-  // Escape meant for the window: close it and ask the window again.
-  ASSERT_TRUE(waitFor(
-      [&] {
-        if (proc->waitForFinished(200)) return true;
-        if (const quint64 late = findWindow(QStringLiteral("Open media"), 100)) {
-          key(late, QStringLiteral("Escape"));
-          key(after, QStringLiteral("Escape"));
-        }
-        return false;
-      },
-      20000));
+  ASSERT_TRUE(proc->waitForFinished(20000)) << "a second open dialog took the Escape";
   const QString kept = keptPlaylist();
   EXPECT_TRUE(kept.contains(dir + QStringLiteral("/one.mkv")));
   EXPECT_TRUE(kept.contains(dir + QStringLiteral("/three.mkv")));
@@ -139,7 +127,7 @@ TEST_F(OpenWindowsProgram, OwnOpenWindowPlaysTheChosenFile) {
   const quint64 w = startReady();
   ASSERT_NE(w, 0u);
   QProcess *proc = procs.last();
-  key(w, QStringLiteral("F2"));
+  focusedKey(w, QStringLiteral("F2"));
   const quint64 win = findWindow(QStringLiteral("Open media"));
   ASSERT_NE(win, 0u) << "the own open window did not show";
   grab(win, QStringLiteral("own-open-window"));
@@ -162,7 +150,6 @@ TEST_F(OpenWindowsProgram, OwnOpenWindowPlaysTheChosenFile) {
   run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("End"), QStringLiteral("Return")});
   const quint64 after = findWindow(QStringLiteral("two.mkv"));
   EXPECT_NE(after, 0u) << "the chosen file did not play";
-  if (const quint64 again = findWindow(QStringLiteral("Open media"), 1000)) key(again, QStringLiteral("Escape"));
   key(after ? after : w, QStringLiteral("Escape"));
   ASSERT_TRUE(proc->waitForFinished(15000));
   EXPECT_TRUE(keptPlaylist().contains(dir + QStringLiteral("/two.mkv")));
