@@ -1,0 +1,190 @@
+// The real editor on an X server, opening, renewing and saving skins as an author does: a
+// package that fails to open says what and where and leaves the open skin in place; New
+// clears the preview; the size dialog refuses a size no screen has; the save question saves
+// a skin that has a file into that file. Messages are answered by the unattended answerer
+// (QX_DIALOGS=auto), which writes them to the editor's output. Screenshots are written as
+// skineditor_open_*.png.
+#include "SkinFixture.h"
+#include "support/TestEnv.h"
+#include "support/XSession.h"
+#include "skineditor/PreviewPaint.h"
+#include "skineditor/SkinPackageReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace open_new_save {
+
+using namespace xsession;
+using namespace skinfixture;
+
+const QString kShots = QStringLiteral("skineditor_open_");
+
+// The built-in skin package, copied to a fresh folder as Def.qxs.
+QString copyOfBuiltInSkin() {
+  const QString skin = qxtest::freshDir(QStringLiteral("skin")) + QStringLiteral("/Def.qxs");
+  EXPECT_TRUE(QFile::copy(qxtest::sourceDir() + QStringLiteral("/resources/skin/DEFNEWSKIN.qxs"), skin));
+  QFile::setPermissions(skin, QFile::permissions(skin) | QFileDevice::WriteOwner);
+  return skin;
+}
+
+SkinModel read(const QString &path) {
+  SkinModel m;
+  const TLng lng = englishLng();
+  EXPECT_TRUE(SkinPackageReader(m, lng).loadArchive(path).ok) << path.toStdString();
+  return m;
+}
+
+// The skin's logo as the preview shows it (unscaled, centred in the video area).
+QImage logo(SkinModel &m) {
+  QImage pic;
+  qx::skineditor::CopyAreaToBitmap(m, &pic, QStringLiteral("Logo"), QStringLiteral("Splash"));
+  return pic;
+}
+
+// The editor started on `skin` with a private home, its output collected.
+class Editor {
+ public:
+  explicit Editor(const QString &skin) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString home = qxtest::freshDir(QStringLiteral("home"));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("QX_DIALOGS"), QStringLiteral("auto"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("QX_PROGRAM_DIR"));
+    proc.setProcessEnvironment(env);
+    proc.setProcessChannelMode(QProcess::MergedChannels);
+    proc.start(qxtest::binDir() + QStringLiteral("/SkinEditor/QXSE"), {skin});
+  }
+  ~Editor() {
+    proc.terminate();
+    if (!proc.waitForFinished(10000)) proc.kill();
+    proc.waitForFinished();
+  }
+  // Everything the editor wrote so far.
+  QString output() {
+    // Without an event loop the pipe is read only while waiting on it.
+    proc.waitForReadyRead(20);
+    out += QString::fromUtf8(proc.readAll());
+    return out;
+  }
+  bool says(const QString &text, int ms = 15000) {
+    return waitFor([&] { return output().contains(text); }, ms);
+  }
+  // The editor's window once its title holds `name`, placed at the top-left, 1270 x 790.
+  quint64 window(const QString &name) {
+    const quint64 e = findWindow(name);
+    if (!e) return 0;
+    xdo({QStringLiteral("windowmove"), QString::number(e), QStringLiteral("0"), QStringLiteral("0")});
+    xdo({QStringLiteral("windowsize"), QString::number(e), QStringLiteral("1270"), QStringLiteral("790")});
+    return windowOfSize(name, QSize(1270, 790)) ? e : 0;
+  }
+  QProcess proc;
+
+ private:
+  QString out;
+};
+
+bool shows(const QImage &shot, const QImage &part) { return findPicture(shot, part).x() >= 0; }
+
+TEST(EditorOpenNewSave, FailedOpenSaysWhatFailedAndKeepsTheSkinNewClearsThePreview) {
+  if (qgetenv("DISPLAY").isEmpty()) GTEST_SKIP() << "needs X";
+  const QString skin = copyOfBuiltInSkin();
+  SkinModel m = read(skin);
+  const QImage corner = logo(m);
+  ASSERT_FALSE(corner.isNull());
+  Editor ed(skin);
+  ASSERT_TRUE(ed.proc.waitForStarted());
+  const quint64 e = ed.window(QStringLiteral("Def.qxs"));
+  ASSERT_NE(e, 0u);
+  QImage shot = grabUntil(e, kShots, QStringLiteral("loaded"), [&](const QImage &s) { return shows(s, corner); }, 20000);
+  ASSERT_TRUE(shows(shot, corner)) << "the preview does not show the logo";
+
+  // The package is damaged on disk; opening it again (the first recent file) fails.
+  qxtest::writeFile(skin, "not an archive any more");
+  focusedKey(e, QStringLiteral("ctrl+1"));
+  ASSERT_TRUE(ed.says(QStringLiteral("Def.qxs is not a ZIP archive or is damaged"))) << ed.output().toStdString();
+  EXPECT_TRUE(ed.output().contains(englishLng().get("Error.BadQXS"))) << ed.output().toStdString();
+  // The skin stays open under its name, its preview unchanged.
+  EXPECT_EQ(findWindow(QStringLiteral("NewSkin.qxs"), 500), 0u);
+  EXPECT_NE(findWindow(QStringLiteral("\\[Def.qxs\\]"), 500), 0u);
+  shot = grab(e, kShots, QStringLiteral("failed_open"));
+  EXPECT_TRUE(shows(shot, corner)) << "the open skin was thrown away";
+
+  // New: nothing of the old skin stays on the preview.
+  focusedKey(e, QStringLiteral("ctrl+n"));
+  ASSERT_NE(findWindow(QStringLiteral("NewSkin.qxs")), 0u);
+  shot = grabUntil(e, kShots, QStringLiteral("new"), [&](const QImage &s) { return !shows(s, corner); });
+  EXPECT_FALSE(shows(shot, corner)) << "the old logo stays on the preview after New";
+}
+
+TEST(EditorOpenNewSave, SizeDialogRefusesAHugeSizeAndTheSaveQuestionSavesIntoTheSkinsFile) {
+  if (qgetenv("DISPLAY").isEmpty()) GTEST_SKIP() << "needs X";
+  const QString skin = copyOfBuiltInSkin();
+  const QByteArray original = qxtest::readFile(skin);
+  Editor ed(skin);
+  ASSERT_TRUE(ed.proc.waitForStarted());
+  const quint64 e = ed.window(QStringLiteral("Def.qxs"));
+  ASSERT_NE(e, 0u);
+  const QRect er = windowGeometry(e);
+  // The size dialog from the tree's "Main window" root (the third; the first row is at the top).
+  auto sizeDialog = [&] {
+    xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(e)});
+    xdo({QStringLiteral("mousemove"), QString::number(er.x() + 60), QString::number(er.y() + 45)});
+    xdo({QStringLiteral("click"), QStringLiteral("1")});
+    xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("--"),
+         QStringLiteral("Main window")});
+    focusedKey(e, QStringLiteral("Menu"));
+    xdo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("Down"),
+         QStringLiteral("Down"), QStringLiteral("Return")});
+    return focusedWindow(QStringLiteral("^Main window$"));
+  };
+  auto typeInto = [](quint64 d, const QString &keys, const QString &text) {
+    xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(d)});
+    xdo(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("10")} +
+        keys.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+    if (!text.isEmpty())
+      xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), QStringLiteral("--"), text});
+  };
+
+  // 20000 x 15000 is refused: the dialog stays until Escape, and nothing changed.
+  quint64 d = sizeDialog();
+  ASSERT_NE(d, 0u) << "no size dialog";
+  typeInto(d, QStringLiteral("ctrl+a"), QStringLiteral("20000"));
+  typeInto(d, QStringLiteral("Tab ctrl+a"), QStringLiteral("15000"));
+  typeInto(d, QStringLiteral("Return"), QString());
+  grab(d, kShots, QStringLiteral("size_refused"));
+  typeInto(d, QStringLiteral("Escape"), QString());
+  ASSERT_TRUE(waitForGone(QStringLiteral("^Main window$")));
+  // Unchanged, so New asks nothing.
+  focusedKey(e, QStringLiteral("ctrl+n"));
+  ASSERT_NE(findWindow(QStringLiteral("NewSkin.qxs")), 0u) << ed.output().toStdString();
+  EXPECT_FALSE(ed.output().contains(QStringLiteral("Dialog (auto)"))) << ed.output().toStdString();
+  EXPECT_EQ(qxtest::readFile(skin), original);
+
+  // The skin again, 640 x 480 this time: New's question is answered Yes and the skin is
+  // saved into its own file, without asking for a name.
+  focusedKey(e, QStringLiteral("ctrl+1"));
+  ASSERT_NE(ed.window(QStringLiteral("Def.qxs")), 0u);
+  d = sizeDialog();
+  ASSERT_NE(d, 0u) << "no size dialog";
+  typeInto(d, QStringLiteral("ctrl+a"), QStringLiteral("640"));
+  typeInto(d, QStringLiteral("Tab ctrl+a"), QStringLiteral("480"));
+  typeInto(d, QStringLiteral("Return"), QString());
+  ASSERT_TRUE(waitForGone(QStringLiteral("^Main window$")));
+  focusedKey(e, QStringLiteral("ctrl+n"));
+  ASSERT_NE(findWindow(QStringLiteral("NewSkin.qxs")), 0u) << ed.output().toStdString();
+  EXPECT_TRUE(ed.output().contains(englishLng().get("Main.Modified") + QStringLiteral(" -> Yes")))
+      << ed.output().toStdString();
+  const SkinModel saved = read(skin);
+  EXPECT_EQ(saved.WndDefMain.Width, 640);
+  EXPECT_EQ(saved.WndDefMain.Height, 480);
+}
+
+}  // namespace open_new_save
