@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -185,6 +186,44 @@ TEST(EditorOpenNewSave, SizeDialogRefusesAHugeSizeAndTheSaveQuestionSavesIntoThe
   const SkinModel saved = read(skin);
   EXPECT_EQ(saved.WndDefMain.Width, 640);
   EXPECT_EQ(saved.WndDefMain.Height, 480);
+}
+
+// A folder skin whose description is a FIFO or a link to /dev/zero (opened from the recent
+// files, as a folder of that name now stands where the package was) is refused at once with
+// a message naming the file; the editor keeps its skin and answers the next key.
+TEST(EditorOpenNewSave, FolderSkinWithADeviceOrFifoForItsDescriptionIsRefusedAtOnce) {
+  if (qgetenv("DISPLAY").isEmpty()) GTEST_SKIP() << "needs X";
+  const QString dir = qxtest::freshDir(QStringLiteral("hostile"));
+  const QString skin = dir + QStringLiteral("/Hostile.qxs");
+  ASSERT_TRUE(QFile::copy(qxtest::sourceDir() + QStringLiteral("/resources/skin/DEFNEWSKIN.qxs"), skin));
+  Editor ed(skin);
+  ASSERT_TRUE(ed.proc.waitForStarted());
+  const quint64 e = ed.window(QStringLiteral("Hostile.qxs"));
+  ASSERT_NE(e, 0u);
+  // The package's place is taken by a folder of the same name.
+  ASSERT_TRUE(QFile::remove(skin));
+  ASSERT_TRUE(QDir().mkpath(skin));
+  const QString xml = skin + QStringLiteral("/interface.xml");
+  const struct {
+    const char *what;
+    bool fifo;
+  } cases[] = {{"a FIFO", true}, {"a link to /dev/zero", false}};
+  int refusals = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(xml);
+    if (c.fifo) ASSERT_EQ(::mkfifo(QFile::encodeName(xml).constData(), 0600), 0);
+    else ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), xml));
+    focusedKey(e, QStringLiteral("ctrl+1"));
+    ++refusals;
+    ASSERT_TRUE(waitFor([&] { return ed.output().count(QStringLiteral("\"interface.xml\" is not a regular file")) >= refusals; }, 15000))
+        << ed.output().toStdString();
+    EXPECT_NE(findWindow(QStringLiteral("\\[Hostile.qxs\\]"), 500), 0u);
+  }
+  // Still answering: New empties the skin.
+  focusedKey(e, QStringLiteral("ctrl+n"));
+  EXPECT_NE(findWindow(QStringLiteral("NewSkin.qxs")), 0u);
+  EXPECT_EQ(ed.proc.state(), QProcess::Running);
 }
 
 }  // namespace open_new_save
