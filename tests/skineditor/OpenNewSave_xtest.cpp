@@ -1,12 +1,15 @@
 // The real editor on an X server, opening, renewing and saving skins as an author does: a
 // package that fails to open says what and where and leaves the open skin in place; New
 // clears the preview; the size dialog refuses a size no screen has; the save question saves
-// a skin that has a file into that file. Messages are answered by the unattended answerer
+// a skin that has a file into that file; a folder skin whose description is a FIFO or a
+// device is refused at once; a partial language file falls back to English per key.
+// Messages are answered by the unattended answerer
 // (QX_DIALOGS=auto), which writes them to the editor's output. Screenshots are written as
 // skineditor_open_*.png.
 #include "SkinFixture.h"
 #include "support/TestEnv.h"
 #include "support/XSession.h"
+#include "platform/RegistryStore.h"
 #include "skineditor/PreviewPaint.h"
 #include "skineditor/SkinPackageReader.h"
 
@@ -50,9 +53,9 @@ QImage logo(SkinModel &m) {
 // The editor started on `skin` with a private home, its output collected.
 class Editor {
  public:
-  explicit Editor(const QString &skin) {
+  explicit Editor(const QString &skin, const QString &programs = qxtest::binDir(),
+                  const QString &home = qxtest::freshDir(QStringLiteral("home"))) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const QString home = qxtest::freshDir(QStringLiteral("home"));
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
@@ -61,7 +64,7 @@ class Editor {
     env.remove(QStringLiteral("QX_PROGRAM_DIR"));
     proc.setProcessEnvironment(env);
     proc.setProcessChannelMode(QProcess::MergedChannels);
-    proc.start(qxtest::binDir() + QStringLiteral("/SkinEditor/QXSE"), {skin});
+    proc.start(programs + QStringLiteral("/SkinEditor/QXSE"), {skin});
   }
   ~Editor() {
     proc.terminate();
@@ -224,6 +227,48 @@ TEST(EditorOpenNewSave, FolderSkinWithADeviceOrFifoForItsDescriptionIsRefusedAtO
   focusedKey(e, QStringLiteral("ctrl+n"));
   EXPECT_NE(findWindow(QStringLiteral("NewSkin.qxs")), 0u);
   EXPECT_EQ(ed.proc.state(), QProcess::Running);
+}
+
+// A language file that lacks keys shows the English text for them: with a German file that
+// names only the size dialog, the tree still reads "Main window" and leads to that dialog,
+// whose title is the German one.
+TEST(EditorOpenNewSave, PartialLanguageFileShowsEnglishForTheKeysItLacks) {
+  if (qgetenv("DISPLAY").isEmpty()) GTEST_SKIP() << "needs X";
+  const QString prog = qxtest::freshDir(QStringLiteral("prog"));
+  qxtest::copyTree(qxtest::binDir(), prog);
+  qxtest::writeFile(prog + QStringLiteral("/SkinEditor/Langs/German.txt"), "FormPropMain=Hauptfenster\n");
+  // The editor's setting "Language" in the private home's registry store.
+  const QString home = qxtest::freshDir(QStringLiteral("home"));
+  const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
+  qx::platform::RegistryStore::reloadAll();
+  auto &reg = qx::platform::RegistryStore::instance(qx::platform::RegistryStore::Root::CurrentUser);
+  ASSERT_TRUE(reg.writeInteger(QStringLiteral("Software\\QXSE\\Main"), QStringLiteral("SettingsVer"), 4));
+  ASSERT_TRUE(reg.writeString(QStringLiteral("Software\\QXSE\\Main"), QStringLiteral("Language"), QStringLiteral("German")));
+  qputenv("XDG_CONFIG_HOME", oldConfig);
+  qx::platform::RegistryStore::reloadAll();
+
+  const QString skin = copyOfBuiltInSkin();
+  Editor ed(skin, prog, home);
+  ASSERT_TRUE(ed.proc.waitForStarted());
+  const quint64 e = ed.window(QStringLiteral("Def.qxs"));
+  ASSERT_NE(e, 0u);
+  const QRect er = windowGeometry(e);
+  grab(e, kShots, QStringLiteral("german"));
+  xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(e)});
+  xdo({QStringLiteral("mousemove"), QString::number(er.x() + 60), QString::number(er.y() + 45)});
+  xdo({QStringLiteral("click"), QStringLiteral("1")});
+  xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("--"), QStringLiteral("Main window")});
+  focusedKey(e, QStringLiteral("Menu"));
+  xdo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("Down"), QStringLiteral("Down"),
+       QStringLiteral("Return")});
+  const quint64 d = focusedWindow(QStringLiteral("^Hauptfenster$"));
+  EXPECT_NE(d, 0u) << "no size dialog under its German title from the English tree text\n"
+                   << ed.output().toStdString();
+  if (d) {
+    grab(d, kShots, QStringLiteral("german_size"));
+    xdo({QStringLiteral("key"), QStringLiteral("Escape")});
+  }
 }
 
 }  // namespace open_new_save
