@@ -370,15 +370,25 @@ void TFormArea::writeSpins() {
 }
 
 void TFormArea::spinChanged(QLineEdit *changed) {
+  // What is typed stays as typed: the frame follows the four values once they make a
+  // rectangle on the picture, and OK checks them (a value half typed is never rewritten).
   if (!m_armed) return;
-  sel.fitToPicture();
   int v = 0;
   if (!number(changed, &v)) return;
   int l = 0, t = 0, w = 0, h = 0;
   if (!number(seLeft, &l) || !number(seTop, &t) || !number(seWidth, &w) || !number(seHeight, &h)) return;
-  sel.typed(l, t, w, h);
-  writeSpins();
+  if (!onPicture(l, t, w, h)) return;
+  sel.left = l;
+  sel.top = t;
+  sel.right = l + w;
+  sel.bottom = t + h;
   drawSelection();
+}
+
+bool TFormArea::onPicture(int l, int t, int w, int h) const {
+  if (l < 0 || t < 0 || w < 1 || h < 1) return false;
+  // Without a picture there is no edge to check against.
+  return sel.picW <= 0 || sel.picH <= 0 || (l + w <= sel.picW && t + h <= sel.picH);
 }
 
 void TFormArea::setDarkness(int percent) {
@@ -484,17 +494,32 @@ bool TFormArea::btApplyClick() {
   SkinModel &m = m_main.model();
   const TLng &l = m_main.lng();
   lastHint.clear();
-  auto refuse = [&](QLineEdit *at, const char *key) {
-    lastHint = l.get(key);
-    showBalloon(at, l.get("BH.NoParam"), lastHint);
+  auto refuseText = [&](QLineEdit *at, const QString &title, const QString &text) {
+    lastHint = text;
+    showBalloon(at, title, lastHint);
     return false;
   };
-  int v = 0;
+  auto refuse = [&](QLineEdit *at, const char *key) { return refuseText(at, l.get("BH.NoParam"), l.get(key)); };
+  int x = 0, y = 0, w = 0, h = 0;
   if (leAreaID->text().isEmpty()) return refuse(leAreaID, "BH.TypeAreaID");
-  if (!number(seLeft, &v)) return refuse(seLeft, "BH.TypeLeft");
-  if (!number(seTop, &v)) return refuse(seTop, "BH.TypeTop");
-  if (!number(seWidth, &v)) return refuse(seWidth, "BH.TypeWidth");
-  if (!number(seHeight, &v)) return refuse(seHeight, "BH.TypeHeight");
+  if (!number(seLeft, &x)) return refuse(seLeft, "BH.TypeLeft");
+  if (!number(seTop, &y)) return refuse(seTop, "BH.TypeTop");
+  if (!number(seWidth, &w)) return refuse(seWidth, "BH.TypeWidth");
+  if (!number(seHeight, &h)) return refuse(seHeight, "BH.TypeHeight");
+  // The values are stored as typed, or refused when the rectangle would leave the picture:
+  // never changed into others.
+  const bool pic = sel.picW > 0 && sel.picH > 0;
+  const int maxW = pic ? sel.picW : 32767, maxH = pic ? sel.picH : 32767;
+  const QString wrong = l.get("BH.WrongParam");
+  if (x < 0 || x >= maxW) return refuseText(seLeft, wrong, l.get("BH.AreaLeft").arg(maxW - 1));
+  if (y < 0 || y >= maxH) return refuseText(seTop, wrong, l.get("BH.AreaTop").arg(maxH - 1));
+  if (w < 1 || (pic && x + w > maxW)) return refuseText(seWidth, wrong, l.get("BH.AreaWidth").arg(maxW - x));
+  if (h < 1 || (pic && y + h > maxH)) return refuseText(seHeight, wrong, l.get("BH.AreaHeight").arg(maxH - y));
+  sel.left = x;
+  sel.top = y;
+  sel.right = x + w;
+  sel.bottom = y + h;
+  drawSelection();
   m.SkinModified = true;
   auto store = [&](st_InputArea &a) {
     a.PosX = int16_t(sel.left);

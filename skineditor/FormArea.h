@@ -98,6 +98,8 @@ class TFormArea : public QDialog {
   void drawSelection();
   void writeSpins();
   void spinChanged(QLineEdit *changed);
+  // True when the rectangle lies on the picture, at least one pixel wide and high.
+  bool onPicture(int l, int t, int w, int h) const;
   void keyArrow(int key, Qt::KeyboardModifiers mods);
 
   TFormMain &m_main;

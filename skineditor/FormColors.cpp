@@ -225,13 +225,13 @@ void TFormColors::setBuffer(const QColor &c) {
 }
 
 void TFormColors::setBufferFromHex(const QString &t) {
-  // RRGGBB read from the left: a short text leaves the missing digits off the right of the
-  // pair they belong to ("ABC" is AB, 0C, 00).
+  // RRGGBB read from the left: a missing digit is a zero at the end of its pair, so a short
+  // text reads as the colour it begins ("ABC" is AB, C0, 00; "F" is F0, 00, 00).
   if (t.isEmpty()) {
     m_buffer = QColor(0, 0, 0);
   } else {
-    auto pair = [&t](int from) { return t.mid(from, 2); };
-    const QString value = pair(4) + pair(2) + pair(0);
+    const QString full = t.left(6).leftJustified(6, QLatin1Char('0'));
+    const QString value = full.mid(4, 2) + full.mid(2, 2) + full.mid(0, 2);
     bool ok = false;
     const uint v = value.toUInt(&ok, 16);
     if (!ok) return;

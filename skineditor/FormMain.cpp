@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -105,6 +106,8 @@ TFormMain::TFormMain(const QString &langsDir, const QString &traceFile, QWidget 
   FormAbout = new TFormAbout(m_lng, this);
   FormSettings = new TFormSettings(*this);
   m_model.reset();
+  // The preview starts at the size the skin's player window will have.
+  resetPreview();
   m_trace.trace(QStringLiteral("Инициализация завершена. Главное окно показано."));
   m_trace.trace(QStringLiteral("-TFormMain::FormCreate()"));
 }
@@ -406,18 +409,37 @@ void TFormMain::zoomAt(const QPoint &global) {
       m_zoomH != m_zoomFactor * (ImageZoom->height() / m_zoomFactor))
     ResizeZoom();
   if (isMinimized() || m_zoomW <= 0 || m_zoomH <= 0) return;
-  // Only the editor's own windows are magnified (no desktop grabs on Linux).
-  QWidget *w = QApplication::topLevelAt(global);
-  if (!w) return;
-  const QPoint p = w->mapFromGlobal(global);
   const int f = m_zoomFactor, hw = (m_zoomW / 2) / f, hh = (m_zoomH / 2) / f;
-  QRect src(p.x() - hw, p.y() - hh, 2 * hw, 2 * hh);
-  if (src.left() < 0) src.moveLeft(0);
-  if (src.top() < 0) src.moveTop(0);
-  if (src.right() >= w->width()) src.moveRight(w->width() - 1);
-  if (src.bottom() >= w->height()) src.moveBottom(w->height() - 1);
-  if (src.width() <= 0 || src.height() <= 0) return;
-  const QPixmap shot = w->grab(src);
+  // The part of `area` around `at` that the magnifier shows, kept inside `area`.
+  auto around = [&](const QPoint &at, const QRect &area) {
+    QRect r(at.x() - hw, at.y() - hh, 2 * hw, 2 * hh);
+    if (r.left() < area.left()) r.moveLeft(area.left());
+    if (r.top() < area.top()) r.moveTop(area.top());
+    if (r.right() > area.right()) r.moveRight(area.right());
+    if (r.bottom() > area.bottom()) r.moveBottom(area.bottom());
+    return r;
+  };
+  QPixmap shot;
+  QPoint p;
+  QRect src;
+  // On X11 the screen itself is copied wherever the mouse is (any program, the desktop);
+  // elsewhere (Wayland, no display) only the editor's own windows can be.
+  QScreen *screen = QGuiApplication::platformName() == QLatin1String("xcb") ? QGuiApplication::screenAt(global) : nullptr;
+  if (screen) {
+    const QRect g = screen->geometry();
+    src = around(global, g);
+    if (src.width() <= 0 || src.height() <= 0) return;
+    shot = screen->grabWindow(0, src.x() - g.x(), src.y() - g.y(), src.width(), src.height());
+    p = global;
+  }
+  if (shot.isNull()) {
+    QWidget *w = QApplication::topLevelAt(global);
+    if (!w) return;
+    p = w->mapFromGlobal(global);
+    src = around(p, w->rect());
+    if (src.width() <= 0 || src.height() <= 0) return;
+    shot = w->grab(src);
+  }
   QImage out(m_zoomW, m_zoomH, QImage::Format_RGB32);
   out.fill(Qt::black);
   QPainter painter(&out);
@@ -456,7 +478,9 @@ void TFormMain::UpdateRecentMenu() {
   for (int i = 0; i < 10; ++i) {
     QString &entry = EditorSettings.LastFiles[i];
     if (i >= n) entry.clear();
-    m_recent[i]->setText(lastPart(entry));
+    // The name with its folder: skins of one name in several folders stay apart.
+    const QString folder = QFileInfo(QDir::cleanPath(entry)).absolutePath();
+    m_recent[i]->setText(entry.isEmpty() ? QString() : lastPart(entry) + QStringLiteral("  (") + folder + QLatin1Char(')'));
     m_recent[i]->setVisible(i < n && !entry.isEmpty());
   }
 }
@@ -480,7 +504,9 @@ bool TFormMain::askToSave(const QString &text) {
       {DialogButton::Yes, DialogButton::No, DialogButton::Cancel}, DialogButton::Yes);
   if (b == DialogButton::Cancel) return false;
   if (b == DialogButton::No) return true;
-  return saveAsArchiveChosen();
+  // A skin that has a file is saved there; only a new skin asks for a name.
+  if (!SkinFileName.isEmpty()) return writeSkin(SkinFileName, SkinIsFolder, true);
+  return mmSaveAsClick();
 }
 
 bool TFormMain::saveAsArchiveChosen(QString *chosen) {
@@ -511,11 +537,11 @@ void TFormMain::LoadFile(bool given, const QString &path) {
     if (!given)
       file = platform::dialogs().openFile(this, QString(), platform::programDir(), kOpenFilter);
     if (!file.isEmpty()) {
-      SkinIsFolder = false;
-      SkinFolder.clear();
-      SkinPackageReader reader(m_model, m_lng, &m_trace);
-      const LoadResult r = reader.loadArchive(file);
-      afterLoad(r.ok, file, false, r.messages);
+      // What a save cut off by a crash or a kill left beside the package goes first.
+      SkinPackageWriter::RemoveLeftovers(file, false);
+      auto loaded = std::make_unique<SkinModel>();
+      const LoadResult r = SkinPackageReader(*loaded, m_lng, &m_trace).loadArchive(file);
+      afterLoad(r.ok ? loaded.get() : nullptr, file, false, r.messages);
     }
   }
   m_trace.trace(QStringLiteral("-TFormMain::LoadFile()"));
@@ -528,31 +554,28 @@ void TFormMain::LoadDir(bool given, const QString &folder) {
   if (askToSave(question)) {
     if (!given) dir = platform::dialogs().chooseFolder(this, QString(), platform::programDir());
     if (!dir.isEmpty()) {
-      SkinIsFolder = true;
-      SkinFolder = dir;
-      SkinPackageReader reader(m_model, m_lng, &m_trace);
-      const LoadResult r = reader.loadFolder(dir);
-      afterLoad(r.ok, dir, true, r.messages);
+      // A save of this folder cut off by a crash or a kill is finished or undone first, so the
+      // skin is read whole, old or new.
+      SkinPackageWriter::RemoveLeftovers(dir, true);
+      auto loaded = std::make_unique<SkinModel>();
+      const LoadResult r = SkinPackageReader(*loaded, m_lng, &m_trace).loadFolder(dir);
+      afterLoad(r.ok ? loaded.get() : nullptr, dir, true, r.messages);
     }
   }
   m_trace.trace(QStringLiteral("-TFormMain::LoadDir()"));
 }
 
-void TFormMain::afterLoad(bool ok, const QString &path, bool folder, const QStringList &messages) {
+void TFormMain::afterLoad(const SkinModel *loaded, const QString &path, bool folder,
+                          const QStringList &messages) {
   for (const QString &m : messages)
     platform::dialogs().message(this, m, QString(), DialogIcon::Error, {DialogButton::Ok},
                                 DialogButton::Ok);
+  // A package that failed to load replaces nothing: the skin that was open stays, with its
+  // file and its unsaved edits.
+  if (!loaded) return;
   clearTree();
-  if (!ok) {
-    rebuildPreview();
-    // The reader has emptied the model; forget where it came from, so the next Save asks for
-    // a name instead of overwriting the package that failed to load.
-    SkinFileName.clear();
-    SkinIsFolder = false;
-    SkinFolder.clear();
-    setCaptionFor(kNewSkin);
-    return;
-  }
+  m_model = *loaded;
+  resetPreview();
   SkinFileName = path;
   SkinIsFolder = folder;
   SkinFolder = folder ? path : QString();
@@ -601,6 +624,7 @@ void TFormMain::mmNewClick() {
   if (!askToSave(m_lng.get("Main.Modified"))) return;
   m_model.reset();
   clearTree();
+  resetPreview();
   rebuildPreview();
   SkinFileName.clear();
   SkinFolder.clear();
@@ -621,6 +645,8 @@ bool TFormMain::mmSaveAsClick() {
   SkinIsFolder = false;
   SkinFolder.clear();
   setCaptionFor(lastPart(name));
+  AddRecentFile(name);
+  UpdateRecentMenu();
   return true;
 }
 
@@ -637,19 +663,8 @@ void TFormMain::mmTestSkinClick() {
     if (!writeSkin(SkinFolder, true, true)) return;
     path = SkinFolder;
   } else {
-    // The test copy is not the skin's own file: unsaved edits are saved first (or the user is
-    // asked for a name), never dropped by marking the copy as a save.
-    if (m_model.SkinModified) {
-      if (!SkinFileName.isEmpty()) {
-        if (!writeSkin(SkinFileName, false, true)) return;
-      } else {
-        const DialogButton b = platform::dialogs().message(
-            this, m_lng.get("Main.Modified"), m_lng.get("Common.Warning"), DialogIcon::Question,
-            {DialogButton::Yes, DialogButton::No, DialogButton::Cancel}, DialogButton::Yes);
-        if (b == DialogButton::Cancel) return;
-        if (b == DialogButton::Yes && !mmSaveAsClick()) return;
-      }
-    }
+    // Only the test copy is written: the skin's own file is not touched unasked, and the skin
+    // stays modified, so its edits are still offered for saving at close.
     // A player folder without skins of its own has no Skins folder yet.
     const QString skins = QFileInfo(player).absolutePath() + QStringLiteral("/Skins");
     QDir().mkpath(skins);

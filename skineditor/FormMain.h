@@ -128,6 +128,9 @@ class TFormMain : public QMainWindow, public PreviewHost, public DialogHost {
   void showPreviewWindow(int i);
   // Lays out the preview from the tables now (the repaint timer does it every 100 ms).
   void rebuildPreview();
+  // Empties the preview's pictures and gives its windows their starting sizes (the main
+  // window the size the skin opens at), so nothing of a previous skin stays on it.
+  void resetPreview();
   // The two chooser previews take the builder's current colour sets and repaint.
   void refreshChoosers();
   // Moves the grabbed control by one pixel within its parent and stores its position.
@@ -200,7 +203,9 @@ class TFormMain : public QMainWindow, public PreviewHost, public DialogHost {
   // Saves as an archive under a name the user picks; false when cancelled or failed.
   bool saveAsArchiveChosen(QString *chosen = nullptr);
   bool writeSkin(const QString &path, bool toFolder, bool clearsModified);
-  void afterLoad(bool ok, const QString &path, bool folder, const QStringList &messages);
+  // Shows the reader's messages; takes `loaded` as the skin when the load succeeded (null: the
+  // open skin stays as it was).
+  void afterLoad(const SkinModel *loaded, const QString &path, bool folder, const QStringList &messages);
   void showMessage(const QString &text);
   void ResizeZoom();
   void TimerRepaintTimer();
@@ -213,6 +218,9 @@ class TFormMain : public QMainWindow, public PreviewHost, public DialogHost {
 
   void buildPreview();
   QString nodeText(SlotRef slot) const;
+  // The tree texts of the elements that go with `node` (its children) or use it (its picture,
+  // area or font), in tree order; empty when nothing depends on it.
+  QStringList dependentsOf(QTreeWidgetItem *node) const;
   QTreeWidgetItem *addNode(QTreeWidgetItem *parent, SlotRef slot);
   void storePosition(QWidget *control);
   void buildDialogs();

@@ -2,9 +2,11 @@
 // slots they show, and the main window's side of the property dialogs: it opens them in
 // their mode and places the nodes of the elements they add or change.
 #include <QContextMenuEvent>
+#include <functional>
 #include <QMenu>
 #include <QTreeWidget>
 
+#include "platform/Dialogs.h"
 #include "skineditor/FormArea.h"
 #include "skineditor/FormFont.h"
 #include "skineditor/FormMain.h"
@@ -133,9 +135,90 @@ void TFormMain::openDialog(PropDialogBase *dialog, int mode) {
   dialog->exec();
 }
 
+QStringList TFormMain::dependentsOf(QTreeWidgetItem *node) const {
+  QStringList out;
+  auto add = [&](SlotRef r) {
+    const QString t = nodeText(r);
+    if (!out.contains(t)) out << t;
+  };
+  // What the node's own children are (they go with it).
+  std::function<void(QTreeWidgetItem *)> children = [&](QTreeWidgetItem *n) {
+    for (int i = 0; i < n->childCount(); ++i) {
+      add(slotOfNode(n->child(i)));
+      children(n->child(i));
+    }
+  };
+  children(node);
+  const SlotRef s = slotOfNode(node);
+  const auto &m = m_model;
+  const auto &t = m.ControlTables;
+  // Elements naming the picture `image` (any of its areas when `area` is empty).
+  QString image, area, font;
+  if (s.kind == KindImage) image = m.Images[std::size_t(s.index)].ID;
+  if (s.kind == KindArea) {
+    image = m.Areas[std::size_t(s.index)].ImageID;
+    area = m.Areas[std::size_t(s.index)].ID;
+  }
+  if (s.kind == KindFont) font = m.Fonts[std::size_t(s.index)].ID;
+  auto same = [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
+  auto uses = [&](const QString &i, const QString &a) {
+    return !image.isEmpty() && same(i, image) && (area.isEmpty() || same(a, area));
+  };
+  if (!image.isEmpty()) {
+    for (int i = 0; i < kMaxFonts; ++i)
+      if (m.Fonts[std::size_t(i)].Used && uses(m.Fonts[std::size_t(i)].ImageID, m.Fonts[std::size_t(i)].AreaID)) add({KindFont, i});
+    for (int i = 0; i < kMaxCtlDefs; ++i) {
+      const st_CTLDEF &c = t.CtlDefs[std::size_t(i)];
+      if (c.Used && uses(c.BgImageID, c.BgAreaID)) add({KindCtlDef, i});
+    }
+    for (int i = 0; i < kMaxPanels; ++i) {
+      const st_Panel &p = t.Panels[std::size_t(i)];
+      if (p.Used && uses(p.BgImageID, p.BgAreaID)) add({KindPanel, i});
+    }
+    for (int i = 0; i < kMaxGfxBtns; ++i) {
+      const st_GfxBtn &b = t.GfxBtns[std::size_t(i)];
+      if (b.Used && uses(b.ImageID, b.AreaID)) add({KindGfxBtn, i});
+    }
+    for (int i = 0; i < kMaxTexts; ++i) {
+      const st_InfText &x = t.Texts[std::size_t(i)];
+      if (x.Used && uses(x.BgImageID, x.BgAreaID)) add({KindText, i});
+    }
+    const st_Seeker &k = t.Seekers[0];
+    if (k.Used && (uses(k.BgImageID, k.BgAreaID) || uses(k.FillImageID, k.FillAreaID) ||
+                   uses(k.ThumbImageID, k.ThumbAreaID) || uses(k.LoTickImageID, k.LoTickAreaID) ||
+                   uses(k.HiTickImageID, k.HiTickAreaID)))
+      add({KindSeeker, 0});
+    const st_Slider &l = t.Sliders[0];
+    if (l.Used && (uses(l.BgImageID, l.BgAreaID) || uses(l.FillImageID, l.FillAreaID) ||
+                   uses(l.ThumbImageID, l.ThumbAreaID)))
+      add({KindSlider, 0});
+  }
+  if (!font.isEmpty()) {
+    for (int i = 0; i < kMaxTexts; ++i) {
+      const st_InfText &x = t.Texts[std::size_t(i)];
+      if (x.Used && x.FontID == font) add({KindText, i});
+    }
+    if (t.Seekers[0].Used && t.Seekers[0].FontID == font) add({KindSeeker, 0});
+  }
+  return out;
+}
+
 void TFormMain::tvDelClick() {
   if (!SelectedNode || selectedRoot()) return;
   QTreeWidgetItem *node = SelectedNode;
+  // Deleting what other elements use asks first, naming them: they go with it or lose their
+  // picture or font.
+  const QStringList deps = dependentsOf(node);
+  if (!deps.isEmpty()) {
+    QStringList shown = deps.mid(0, 20);
+    if (deps.size() > shown.size()) shown << QStringLiteral("…");
+    const QString text = m_lng.get("Main.DeleteUsed").arg(nodeText(slotOfNode(node))) + QStringLiteral("\n\n") +
+                         shown.join(QLatin1Char('\n'));
+    if (platform::dialogs().message(this, text, m_lng.get("Common.Warning"), platform::DialogIcon::Question,
+                                    {platform::DialogButton::Yes, platform::DialogButton::No},
+                                    platform::DialogButton::No) != platform::DialogButton::Yes)
+      return;
+  }
   TreeViewListDeletion(node);
   delete node;
   // The node is gone; the tree's own current node takes its place.

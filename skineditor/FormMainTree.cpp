@@ -272,6 +272,19 @@ void TFormMain::showPreviewWindow(int i) {
   if (i >= 0 && i < 4 && !m_speedButtons[std::size_t(i)]->isChecked()) m_speedButtons[std::size_t(i)]->setChecked(true);
 }
 
+void TFormMain::resetPreview() {
+  for (PictureBox *p : {FormQxSkin->imCaption, FormQxSkin->imControl, FormQxSkin->imPlayListBottom,
+                        FormQxSkin->imLogo, FormQxAbout->imAbout})
+    if (p) p->setPicture(QImage());
+  FormQxSkin->BorderBitmap = QImage();
+  FormQxSkin->BorderSplitX = FormQxSkin->BorderSplitY = 0;
+  FormQxSkin->setPanelHeights(21, 100, 50);
+  FormQxSkin->setPlaylistWidth(170);
+  FormQxSkin->resize(qMax(300, int(m_model.WndDefMain.Width)), qMax(200, int(m_model.WndDefMain.Height)));
+  FormQxAbout->setClientSize(350, 200);
+  FormQxSkin->update();
+}
+
 void TFormMain::rebuildPreview() {
   m_builder->BuildPreview();
   FormQxSkin->update();
@@ -316,6 +329,10 @@ void TFormMain::buildPreview() {
   for (int i = 0; i < 4; ++i)
     connect(m_speedButtons[std::size_t(i)], &QToolButton::clicked, this, [this, i] { showPreviewWindow(i); });
   connect(TreeViewList, &QTreeWidget::itemClicked, this, [this] { TreeViewListClick(); });
+  // Moving through the tree with the keys selects too, so the mark follows the selection.
+  connect(TreeViewList, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *now) {
+    if (now && TreeViewList->hasFocus()) TreeViewListClick();
+  });
   connect(TreeViewList, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *n) {
     SelectedNode = n;
     PropertyClick(nullptr);

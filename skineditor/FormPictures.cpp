@@ -358,7 +358,9 @@ bool TFormPictures::btOkClick() {
   };
   if (!m_loaded) return refuse(btLoad, l.get("BH.NoFile"));
   const QString id = leFileID->text(), name = leFileName->text();
-  if (id.isEmpty()) return refuse(leFileID, l.get("BH.TypeFileID"));
+  // References name a picture's area as "picture.area", split at the first full stop: an id
+  // holding one could never be referred to.
+  if (id.isEmpty() || id.contains(QLatin1Char('.'))) return refuse(leFileID, l.get("BH.TypeFileID"));
   if (name.isEmpty()) return refuse(leFileName, l.get("BH.TypeFileName"));
   if (!plainName(name)) return refuse(leFileName, l.get("Error.BadFileName") + QLatin1Char(' ') + name);
   const SlotRef s = TFormMain::slotOfNode(m_main.SelectedNode);

@@ -1,11 +1,11 @@
 #include "skineditor/FormPropMain.h"
 
 #include <QGridLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "skineditor/DialogBalloon.h"
 #include "skineditor/Lng.h"
 #include "skineditor/SkinModel.h"
 
@@ -23,17 +23,22 @@ TFormPropMain::TFormPropMain(SkinModel &model, const TLng &lng, QWidget *parent)
   leWidth->setObjectName(QStringLiteral("leWidth"));
   leHeight = new QLineEdit(this);
   leHeight->setObjectName(QStringLiteral("leHeight"));
-  for (QLineEdit *e : {leWidth, leHeight}) e->setValidator(new QIntValidator(0, 32767, e));
+  // Any text may be typed; OK checks it and says what is wrong.
+  for (QLineEdit *e : {leWidth, leHeight}) e->setMaxLength(6);
   btOk = new QPushButton(this);
   btOk->setObjectName(QStringLiteral("btOk"));
   btOk->setDefault(true);
+  btCancel = new QPushButton(this);
+  btCancel->setObjectName(QStringLiteral("btCancel"));
   g->addWidget(lbTitle, 0, 0, 1, 2);
   g->addWidget(lbWidth, 1, 0);
   g->addWidget(leWidth, 1, 1);
   g->addWidget(lbHeight, 2, 0);
   g->addWidget(leHeight, 2, 1);
-  g->addWidget(btOk, 3, 0, 1, 2);
+  g->addWidget(btOk, 3, 0);
+  g->addWidget(btCancel, 3, 1);
   connect(btOk, &QPushButton::clicked, this, [this] { btOkClick(); });
+  connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
   UpdateLang();
 }
 
@@ -43,6 +48,7 @@ void TFormPropMain::UpdateLang() {
   lbWidth->setText(m_lng.get("Common.Width"));
   lbHeight->setText(m_lng.get("Common.Height"));
   btOk->setText(m_lng.get("Common.Ok"));
+  btCancel->setText(m_lng.get("Common.Cancel"));
 }
 
 void TFormPropMain::FormShow() {
@@ -57,11 +63,19 @@ void TFormPropMain::showEvent(QShowEvent *e) {
 
 bool TFormPropMain::btOkClick() {
   bool okW = false, okH = false;
-  const int w = leWidth->text().toInt(&okW), h = leHeight->text().toInt(&okH);
+  const int w = leWidth->text().trimmed().toInt(&okW), h = leHeight->text().trimmed().toInt(&okH);
   // Both values are checked first, so a bad height never leaves a new width behind.
-  QLineEdit *bad = !okW || w < 1 || w > 32767 ? leWidth : !okH || h < 1 || h > 32767 ? leHeight : nullptr;
+  lastHint.clear();
+  QLineEdit *bad = nullptr;
+  if (!okW || w < 1 || w > kMaxWidth) {
+    bad = leWidth;
+    lastHint = m_lng.get("BH.BadMainWidth").arg(kMaxWidth);
+  } else if (!okH || h < 1 || h > kMaxHeight) {
+    bad = leHeight;
+    lastHint = m_lng.get("BH.BadMainHeight").arg(kMaxHeight);
+  }
   if (bad) {
-    bad->setFocus();
+    showBalloon(bad, m_lng.get("BH.WrongParam"), lastHint);
     bad->selectAll();
     return false;
   }

@@ -1,5 +1,7 @@
 #include "skineditor/FormSettings.h"
 
+#include <QKeyEvent>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -242,6 +244,14 @@ void TFormSettings::btCancelClick() {
   }
   m_ok = false;
   close();
+}
+
+void TFormSettings::keyPressEvent(QKeyEvent *e) {
+  if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+    btCancelClick();
+    return;
+  }
+  QDialog::keyPressEvent(e);
 }
 
 void TFormSettings::closeEvent(QCloseEvent *e) {

@@ -41,6 +41,8 @@ class TFormSettings : public QDialog {
  protected:
   void showEvent(QShowEvent *e) override;
   void closeEvent(QCloseEvent *e) override;
+  // Esc is Cancel: the trial language and preview colour go back.
+  void keyPressEvent(QKeyEvent *e) override;
 
  private:
   void setFace(const QColor &c);

@@ -1,4 +1,5 @@
 #include "skineditor/FormSkinInfo.h"
+#include "skineditor/PreviewControls.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -171,7 +172,11 @@ bool TFormSkinInfo::loadPreview(const QString &file) {
 void TFormSkinInfo::btScreenClick() {
   QWidget *w = m_main.previewMain();
   if (!w) return;
-  setPicture(makePreview(w->grab().toImage()));
+  // The selection mark is the editor's, not the skin's: it stays out of the picture.
+  OptiControl::s_marksHidden = true;
+  const QImage shot = w->grab().toImage();
+  OptiControl::s_marksHidden = false;
+  setPicture(makePreview(shot));
   m_pending = true;
 }
 

@@ -37,6 +37,12 @@ bool TLng::Load(const QString &name, const std::function<void(const QString &)> 
     return false;
   }
   loadText(platform::decodeText(f.readAll()));
+  // A file that lacks keys (an older or partial translation) shows the English text for them.
+  if (path != kBuiltInEnglish) {
+    initEditorLangs();
+    QFile english(kBuiltInEnglish);
+    if (english.open(QIODevice::ReadOnly)) loadText(platform::decodeText(english.readAll()));
+  }
   return true;
 }
 

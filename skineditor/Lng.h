@@ -16,7 +16,7 @@ class TLng {
   // Loads Langs/<name>.txt (file name matched without letter case); an empty name means
   // "Russian". A missing English file is replaced by the copy built into the program. Any
   // other missing file shows "No language files found!" through `notify` and leaves the
-  // table empty.
+  // table empty. Keys the file lacks take the built-in English text.
   bool Load(const QString &name, const std::function<void(const QString &)> &notify = {});
   // Parses the text of a language file (any line ends).
   void loadText(const QString &text);

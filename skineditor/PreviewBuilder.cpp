@@ -108,7 +108,7 @@ void PreviewBuilder::syncFonts() {
     s.chars = f.Chars;
     s.font.Chars = f.Chars;
     s.font.Picture = pic;
-    s.font.CutGlyphs();  // a mismatch was reported when the font was read or edited
+    s.font.CutGlyphs();  // a mismatch was reported when the package was read or the font edited
   }
 }
 
@@ -200,9 +200,10 @@ bool PreviewBuilder::BuildPreview() {
 }
 
 bool PreviewBuilder::LayoutContainers() {
+  // A container whose background is missing is laid out without a picture, and the others
+  // still are, as the player draws them.
   for (const st_CTLDEF &c : m_model.ControlTables.CtlDefs) {
     if (!c.Used) continue;
-    if (!m_model.FindImageArea(c.BgImageID, c.BgAreaID)) return false;
     const int capH = m_main->pnCaption->height(), ctlH = m_main->pnControl->height(),
               plH = m_main->pnPlayListBottom->height();
     if (c.ID == QLatin1String("Caption")) m_main->setPanelHeights(c.Height, ctlH, plH);

@@ -1,6 +1,7 @@
 #include "skineditor/PreviewControls.h"
 
 #include <QMouseEvent>
+#include <algorithm>
 #include <QPainter>
 
 #include "skineditor/OptiFont.h"
@@ -11,7 +12,8 @@ namespace qx::skineditor {
 
 OptiControl::OptiControl(PreviewHost *host, QWidget *parent, const QColor &plain)
     : QWidget(parent), m_host(host), m_plain(plain) {
-  setAttribute(Qt::WA_OpaquePaintEvent);
+  // A control without a plain colour lets its parent show where its picture leaves room.
+  setAttribute(Qt::WA_OpaquePaintEvent, plain.isValid());
   setMouseTracking(false);
 }
 
@@ -38,22 +40,31 @@ void OptiControl::mouseDoubleClickEvent(QMouseEvent *) {
   if (m_host) m_host->PropertyClick(this);
 }
 
-void OptiControl::paintPlain(QPainter &p) { p.fillRect(rect(), m_plain); }
+void OptiControl::paintPlain(QPainter &p) {
+  if (m_plain.isValid()) p.fillRect(rect(), m_plain);
+}
 
 void OptiControl::paintFocus(QPainter &p) {
-  if (!Focused) return;
+  if (!Focused || s_marksHidden) return;
+  // Black dots on white: seen on dark and on light skins alike.
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(Qt::white));
+  p.drawRect(rect().adjusted(0, 0, -1, -1));
   QPen pen(Qt::black);
   pen.setStyle(Qt::DotLine);
   p.setPen(pen);
-  p.setBrush(Qt::NoBrush);
   p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
+
+bool OptiControl::s_marksHidden = false;
 
 // ---- button ----
 
 TOptiBtn::TOptiBtn(PreviewHost *host, QWidget *parent) : OptiControl(host, parent, Qt::green) {}
 
-void TOptiBtn::pressed(Qt::MouseButton, const QPoint &) {
+void TOptiBtn::pressed(Qt::MouseButton b, const QPoint &) {
+  // The right and middle buttons move the control; only a left click presses it.
+  if (b != Qt::LeftButton) return;
   Pressed = true;
   Down = !Down;
 }
@@ -71,37 +82,46 @@ void TOptiBtn::paintEvent(QPaintEvent *) {
 
 // ---- panel ----
 
-TOptiPanel::TOptiPanel(PreviewHost *host, QWidget *parent) : OptiControl(host, parent, Qt::green) {}
+// As the player draws a panel: its picture stretched over it at the first column and row.
+TOptiPanel::TOptiPanel(PreviewHost *host, QWidget *parent) : OptiControl(host, parent, QColor()) {}
 
 void TOptiPanel::paintEvent(QPaintEvent *) {
   QPainter p(this);
   paintPlain(p);
-  DrawAt(Picture, p, 0, 0);
+  StretchSplit(Picture, p, rect(), 0, 0);
   paintFocus(p);
 }
 
 // ---- seek bar ----
 
 SeekScale seekScale(int R, int64_t length) {
+  // As the player scales its seek bar, so the preview's labels stand where the player's do:
+  // one label per 34 pixels, the step rounded up to the next of 1 s, 5 s, ... 5 h.
   SeekScale out;
   if (length <= 0) return out;
   const int S = R - 28;
-  const int n = S / 34 - 1;
   const int64_t sec = 1000000;
+  const int n = S / 34;
   int64_t step = length;
-  if (n > 0) {
-    step = length / n;
-    static const int64_t ladder[] = {10, 50, 100, 150, 300, 600, 3000, 6000, 9000, 18000, 36000, 72000, 180000};
-    if (step < 10 * sec) step = 10 * sec;
-    for (std::size_t i = 0; i + 1 < std::size(ladder); ++i)
-      if (step > ladder[i] * sec && step < ladder[i + 1] * sec) {
-        step = ladder[i + 1] * sec;
+  if (n > 1) {
+    const int64_t s = length / (n - 1);
+    step = std::max<int64_t>(s, 1);
+    static const int64_t ladder[] = {1, 5, 10, 15, 30, 60, 300, 600, 900, 1800, 3600, 7200, 18000};
+    for (int64_t l : ladder)
+      if (s <= l * sec) {
+        step = l * sec;
         break;
       }
   }
   out.step = step;
   for (int64_t j = 0; j <= length / step; ++j) out.labelX.push_back(int(14 + (j * S * step) / length));
   return out;
+}
+
+QString seekLabel(int64_t t) {
+  const int64_t secs = (t + 500000) / 1000000;
+  auto two = [](int64_t v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+  return two(secs / 3600) + QLatin1Char(':') + two(secs / 60 % 60) + QLatin1Char(':') + two(secs % 60);
 }
 
 TOptiSeeker::TOptiSeeker(PreviewHost *host, QWidget *parent) : OptiControl(host, parent, Qt::red) {}
@@ -153,8 +173,7 @@ void TOptiSeeker::paintEvent(QPaintEvent *) {
         const int64_t t = int64_t(j) * sc.step + (sc.step * k) / 5;
         if (t < Length) DrawAt(LoTickPicture, p, int(14 + (S * t) / Length), 7);
       }
-      label(p, sc.labelX[j],
-            PreviewClock::FormatTime(QStringLiteral("{H}:{M}:{S}"), true, (int64_t(j) * sc.step) / 1000));
+      label(p, sc.labelX[j], seekLabel(int64_t(j) * sc.step));
     }
     if (m_host)
       for (int64_t b : m_host->previewClock().Bookmarks) {
@@ -201,7 +220,8 @@ void TOptiSlider::paintEvent(QPaintEvent *) {
 
 // ---- text ----
 
-TOptiText::TOptiText(PreviewHost *host, QWidget *parent) : OptiControl(host, parent, Qt::white) {}
+// Navy where no background is drawn, as in the player.
+TOptiText::TOptiText(PreviewHost *host, QWidget *parent) : OptiControl(host, parent, QColor(0, 0, 128)) {}
 
 void TOptiText::paintEvent(QPaintEvent *) {
   QPainter p(this);

@@ -38,6 +38,9 @@ class OptiControl : public QWidget {
     Focused = on;
     update();
   }
+  // While true no control draws its selection mark: a snapshot of the preview shows the skin
+  // as the player draws it.
+  static bool s_marksHidden;
 
  protected:
   void mousePressEvent(QMouseEvent *e) override;
@@ -86,6 +89,8 @@ struct SeekScale {
   std::vector<int> labelX;
 };
 SeekScale seekScale(int width, int64_t length);
+// The label of time `t` (microseconds) on the seek bar: "HH:MM:SS", rounded to the second.
+QString seekLabel(int64_t t);
 
 class TOptiSeeker : public OptiControl {
   Q_OBJECT

@@ -14,6 +14,12 @@ class SkinModel;
 
 // `target` becomes a copy of area `areaId` of picture `imageId` (ids without letter case);
 // an unknown or empty id gives an empty picture. Moves the model's CurImage and CurArea.
+// The window frame as the player draws a skin's border picture round a window of `size`: the
+// picture is cut at the fixed bands 5 | middle | 5 across and 5 | 5-24 | 24 to the last 5 | 5
+// down (the container's split is not used), and only the frame is drawn, the bands stretched
+// to the window; pictures under 10 x 30 draw nothing.
+void DrawBorderFrame(const QImage &picture, QPainter &painter, const QSize &size);
+
 void CopyAreaToBitmap(SkinModel &model, QImage *target, const QString &imageId, const QString &areaId);
 
 // Paints `picture` onto `painter` over `target` (which starts at 0,0 of the canvas), repeating

@@ -223,7 +223,8 @@ void TFormQxSkin::setPlaylistWidth(int w) {
 }
 
 void TFormQxSkin::placeMainPanel() {
-  SkinMainPanel->setGeometry(4, 4, qMax(0, width() - 8), qMax(0, height() - 9));
+  // The player's margins for a skin's border: left 4, top 3, right 4, bottom 5.
+  SkinMainPanel->setGeometry(4, 3, qMax(0, width() - 8), qMax(0, height() - 8));
   layoutPanels();
 }
 
@@ -266,7 +267,7 @@ Qt::Edges TFormQxSkin::hitTest(const QPoint &d, const QSize &s) {
 void TFormQxSkin::paintEvent(QPaintEvent *) {
   QPainter p(this);
   p.fillRect(rect(), Qt::yellow);
-  StretchSplit(BorderBitmap, p, rect(), BorderSplitX, BorderSplitY);
+  DrawBorderFrame(BorderBitmap, p, size());
   QPalette pal = pnlOSD->palette();
   pal.setColor(QPalette::WindowText, QColor(Colors[60]));
   pal.setColor(QPalette::Window, QColor(Colors[61]));

@@ -9,26 +9,53 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/Files.h"
 #include "skin/ZipReader.h"
 #include "skineditor/Lng.h"
+#include "skineditor/OptiFont.h"
+#include "skineditor/PreviewPaint.h"
 #include "skineditor/TraceLog.h"
 
 namespace qx::skineditor {
 
 namespace {
 
+// The player's caps on a skin's description and on each picture.
+constexpr qint64 kMaxMemberBytes = 64ll << 20;
+
 // Raised by the element readers: a missing attribute, a bad number, an unreadable picture.
+// `why` names the member, element or attribute; `offset` is where the element starts in the
+// description (-1 when the fault is not in it).
 struct BadPackage {
   QString why;
+  ptrdiff_t offset = -1;
 };
 
 QString u8(const char *s) { return QString::fromUtf8(s); }
 
+// The element as the author wrote it, with its id when it has one: <IMAGE id="Bg">.
+QString describe(const pugi::xml_node &n) {
+  const pugi::xml_attribute id = n.attribute("id");
+  const pugi::xml_attribute type = n.attribute("type");
+  QString text = QLatin1Char('<') + u8(n.name());
+  if (id) text += QStringLiteral(" id=\"%1\"").arg(u8(id.value()));
+  else if (type) text += QStringLiteral(" type=\"%1\"").arg(u8(type.value()));
+  return text + QLatin1Char('>');
+}
+
+[[noreturn]] void fail(const pugi::xml_node &n, const QString &why) {
+  throw BadPackage{describe(n) + QStringLiteral(": ") + why, n.offset_debug()};
+}
+
 QString attr(const pugi::xml_node &n, const char *name) {
   const pugi::xml_attribute a = n.attribute(name);
-  if (!a) throw BadPackage{QStringLiteral("<%1> has no \"%2\"").arg(u8(n.name()), u8(name))};
+  if (!a) fail(n, QStringLiteral("the attribute \"%1\" is missing").arg(u8(name)));
   return u8(a.value());
 }
 
@@ -38,17 +65,17 @@ int attrCount(const pugi::xml_node &n) {
   return c;
 }
 
-int32_t toInt32(const QString &text) {
+int32_t toInt32(const pugi::xml_node &n, const char *name, const QString &text) {
   bool ok = false;
   const int v = text.toInt(&ok);
-  if (!ok) throw BadPackage{QStringLiteral("\"%1\" is not an integer").arg(text)};
+  if (!ok) fail(n, QStringLiteral("%1=\"%2\" is not a whole number").arg(u8(name), text));
   return v;
 }
 
 void pair(const pugi::xml_node &n, const char *name, int16_t *a, int16_t *b) {
   const QString v = attr(n, name);
   if (!SkinPackageReader::ParsePair(v, a, b))
-    throw BadPackage{QStringLiteral("\"%1\" is not a pair").arg(v)};
+    fail(n, QStringLiteral("%1=\"%2\" is not a pair of whole numbers").arg(u8(name), v));
 }
 
 void ref(const pugi::xml_node &n, const char *name, QString *image, QString *area) {
@@ -93,6 +120,46 @@ bool testAll(TPKZIP &zip, QString *why) {
   return true;
 }
 
+// A folder member is read only when it is a regular file (a link is followed to one) of at
+// most `cap` bytes, as the player reads folder skins: a device, a FIFO or a huge file is
+// refused before anything is read. Opened without blocking, so a FIFO cannot hang the open.
+bool readRegularFile(const QString &path, qint64 cap, QByteArray *out, QString *why) {
+  // Devices are not even opened: opening some has effects of its own.
+  struct stat before;
+  if (::stat(QFile::encodeName(path).constData(), &before) == 0 && !S_ISREG(before.st_mode)) {
+    *why = QStringLiteral("is not a regular file");
+    return false;
+  }
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *why = QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+  }
+  struct stat st;
+  bool ok = false;
+  if (::fstat(fd, &st) != 0)
+    *why = QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno));
+  else if (!S_ISREG(st.st_mode))
+    *why = QStringLiteral("is not a regular file");
+  else if (st.st_size > cap)
+    *why = QStringLiteral("is larger than %1 MB").arg(cap >> 20);
+  else
+    ok = true;
+  if (ok) {
+    out->resize(qsizetype(st.st_size));
+    qint64 got = 0;
+    while (got < st.st_size) {
+      const ssize_t n = ::read(fd, out->data() + got, std::size_t(st.st_size - got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += n;
+    }
+    out->resize(qsizetype(got));
+  }
+  ::close(fd);
+  return ok;
+}
+
 }  // namespace
 
 struct PackageSource {
@@ -109,19 +176,21 @@ struct PackageSource {
       if (memberName(entries[std::size_t(i)]).compare(name, Qt::CaseInsensitive) == 0) return i;
     return -1;
   }
-  // Bytes of a member; throws when it is missing.
+  // Bytes of a member; throws when it is missing or cannot be read.
   QByteArray member(const QString &name) const {
-    if (!safeMemberName(name)) throw BadPackage{QStringLiteral("bad member name \"%1\"").arg(name)};
+    if (!safeMemberName(name)) throw BadPackage{QStringLiteral("the file name \"%1\" leaves the package").arg(name)};
     if (zip) {
       const int i = find(name);
-      if (i < 0) throw BadPackage{QStringLiteral("no member \"%1\"").arg(name)};
+      if (i < 0) throw BadPackage{QStringLiteral("the file \"%1\" is missing").arg(name)};
       return zip->Entries()[std::size_t(i)].Data;
     }
     const QString path = platform::findFileNoCase(location, name);
-    QFile f(path);
-    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
-      throw BadPackage{QStringLiteral("cannot read \"%1\"").arg(name)};
-    return f.readAll();
+    if (path.isEmpty()) throw BadPackage{QStringLiteral("the file \"%1\" is missing").arg(name)};
+    QByteArray data;
+    QString why;
+    if (!readRegularFile(path, kMaxMemberBytes, &data, &why))
+      throw BadPackage{QStringLiteral("the file \"%1\" %2").arg(name, why)};
+    return data;
   }
   bool has(const QString &name) const {
     if (!safeMemberName(name)) return false;
@@ -156,11 +225,15 @@ struct ElementReader {
     } else if (shared >= 0) {
       img.bitmap = m.Images[shared].bitmap;
     } else {
-      const QByteArray bytes = src.member(img.FileName);
+      QByteArray bytes;
+      try {
+        bytes = src.member(img.FileName);
+      } catch (const BadPackage &e) {
+        fail(n, e.why);
+      }
       if (!bytes.isEmpty()) {
         QImage pic = QImage::fromData(bytes, "BMP");
-        if (pic.isNull())
-          throw BadPackage{QStringLiteral("\"%1\" is not a bitmap").arg(img.FileName)};
+        if (pic.isNull()) fail(n, QStringLiteral("the file \"%1\" is not a readable bitmap").arg(img.FileName));
         img.bitmap = std::make_shared<QImage>(pic.convertToFormat(QImage::Format_RGB32));
       }
     }
@@ -257,9 +330,9 @@ struct ElementReader {
     t.Bold = 1;
     if (count == 10) {
       const QString size = attr(n, "fontsz"), delta = attr(n, "top_delta"), bold = attr(n, "bold");
-      if (!size.isEmpty()) t.FontSize = toInt32(size);
-      if (!delta.isEmpty()) t.TopDelta = toInt32(delta);
-      if (!bold.isEmpty()) t.Bold = toInt32(bold);
+      if (!size.isEmpty()) t.FontSize = toInt32(n, "fontsz", size);
+      if (!delta.isEmpty()) t.TopDelta = toInt32(n, "top_delta", delta);
+      if (!bold.isEmpty()) t.Bold = toInt32(n, "bold", bold);
     }
     if (count == 10 || count == 7) {
       ref(n, "bg", &t.BgImageID, &t.BgAreaID);
@@ -352,6 +425,10 @@ void SkinPackageReader::SplitImageArea(const QString &text, QString *image, QStr
   *area = dot < 0 ? text : text.mid(dot + 1);
 }
 
+QString SkinPackageReader::badPackage(const QString &why) const {
+  return m_lng.get("Error.BadQXS") + QLatin1Char('\n') + why;
+}
+
 QString SkinPackageReader::encodingErrorMessage() {
   return QStringLiteral(
              "Ошибка загрузки! Код: %1\n\nВозможно в файле interface.xml присутствуют "
@@ -375,11 +452,14 @@ LoadResult SkinPackageReader::loadArchive(const QString &file) {
   // The archive is read where it lies, within the skin reader's limits: an archive or member
   // over them is refused before it is read.
   QFile f(file);
-  QString why = QStringLiteral("not a ZIP archive");
-  if (!f.open(QIODevice::ReadOnly) || f.size() == 0 || !zip.Scan(&f) || !testAll(zip, &why)) {
+  QString why = QStringLiteral("%1 is not a ZIP archive or is damaged").arg(QFileInfo(file).fileName());
+  struct stat st;
+  const bool regular = ::stat(QFile::encodeName(file).constData(), &st) == 0 && S_ISREG(st.st_mode);
+  if (!regular) why = QStringLiteral("%1 is not a regular file").arg(file);
+  if (!regular || !f.open(QIODevice::ReadOnly) || f.size() == 0 || !zip.Scan(&f) || !testAll(zip, &why)) {
     m_model.reset();
     trace(QStringLiteral("Неудалось загрузить скин, возможно битый файл (%1)").arg(why));
-    return {false, {m_lng.get("Error.BadQXS")}};
+    return {false, {badPackage(why)}};
   }
   trace(QStringLiteral("Архив открыт"));
   trace(QStringLiteral("Файлы протестированы"));
@@ -410,7 +490,7 @@ LoadResult SkinPackageReader::load(PackageSource &src) {
     trace(QStringLiteral("-Скин не загружен"));
   } catch (const BadPackage &e) {
     trace(QStringLiteral("Неудалось загрузить скин, возможно битый файл (%1)").arg(e.why));
-    r.messages << m_lng.get("Error.BadQXS");
+    r.messages << badPackage(e.why);
   }
   m_model.reset();
   return r;
@@ -459,9 +539,9 @@ bool SkinPackageReader::LoadInterfaceXml(PackageSource &src, LoadResult &r) {
   }
 
   pugi::xml_document doc;
+  // Comments and processing instructions are left out, as the player leaves them out.
   const pugi::xml_parse_result pr = doc.load_buffer(utf8.constData(), size_t(utf8.size()),
-                                                    pugi::parse_default | pugi::parse_comments,
-                                                    pugi::encoding_utf8);
+                                                    pugi::parse_default, pugi::encoding_utf8);
   if (!pr) {
     trace(QStringLiteral("Неудалось загрузить interface.xml (EDomParseError)"));
     const qint64 off = std::clamp<qint64>(qint64(pr.offset), 0, utf8.size());
@@ -476,6 +556,37 @@ bool SkinPackageReader::LoadInterfaceXml(PackageSource &src, LoadResult &r) {
   const pugi::xml_node root = doc.document_element();
   if (qstrcmp(root.name(), "SKIN") != 0) return false;
 
+  try {
+    readSkin(root, src);
+  } catch (BadPackage &e) {
+    // Where the faulty element starts: its line in the description.
+    if (e.offset >= 0) {
+      const int line = 1 + int(utf8.left(qsizetype(std::min<ptrdiff_t>(e.offset, utf8.size()))).count('\n'));
+      e.why += QStringLiteral(" (interface.xml, line %1)").arg(line);
+    }
+    throw;
+  }
+  if (m_readable) {
+    trace(QStringLiteral("-Закончил перебор всех дочерних узлов"));
+    // Each font cuts its glyphs; a font with fewer glyphs than characters is said at once
+    // (it is kept, so the author can mend it).
+    const int image = m_model.CurImage, area = m_model.CurArea;
+    for (const st_SkinFont &f : m_model.Fonts) {
+      if (!f.Used) continue;
+      TOptiFont font;
+      font.Chars = f.Chars;
+      CopyAreaToBitmap(m_model, &font.Picture, f.ImageID, f.AreaID);
+      QString message;
+      if (!font.CutGlyphs(&message)) r.messages << message;
+    }
+    m_model.CurImage = image;
+    m_model.CurArea = area;
+  }
+  return m_readable;
+}
+
+void SkinPackageReader::readSkin(const pugi::xml_node &root, PackageSource &src) {
+  m_readable = false;
   SkinModel &m = m_model;
   m.SkinInfoData.ID = attr(root, "id");
   m.SkinInfoData.Preview = attr(root, "preview");
@@ -493,7 +604,8 @@ bool SkinPackageReader::LoadInterfaceXml(PackageSource &src, LoadResult &r) {
 
   trace(QStringLiteral("Получил список дочерних узлов"));
   pugi::xml_node child = root.first_child();
-  if (!is(child, "AUTHOR")) return false;
+  while (child && child.type() != pugi::node_element) child = child.next_sibling();
+  if (!is(child, "AUTHOR")) return;
   m.SkinInfoData.Author = attr(child, "name");
   m.SkinInfoData.HomePage = attr(child, "hp");
   m.SkinInfoData.Comments = attr(child, "comments");
@@ -513,8 +625,7 @@ bool SkinPackageReader::LoadInterfaceXml(PackageSource &src, LoadResult &r) {
     }
   }
   m_skipped = elements.skipped;
-  trace(QStringLiteral("-Закончил перебор всех дочерних узлов"));
-  return true;
+  m_readable = true;
 }
 
 }  // namespace qx::skineditor

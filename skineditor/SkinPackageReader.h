@@ -9,6 +9,10 @@
 
 #include "skineditor/SkinModel.h"
 
+namespace pugi {
+class xml_node;
+}
+
 namespace qx::skineditor {
 
 class TLng;
@@ -38,12 +42,18 @@ class SkinPackageReader {
   LoadResult load(PackageSource &src);
   // False: the description is not a skin (messages already added); throws on bad content.
   bool LoadInterfaceXml(PackageSource &src, LoadResult &r);
+  // The SKIN element and its children; leaves m_readable false when the first element is no
+  // AUTHOR. Throws BadPackage on bad content.
+  void readSkin(const pugi::xml_node &root, PackageSource &src);
   void trace(const QString &line);
+  // "Error.BadQXS" with what was wrong and where on the next line.
+  QString badPackage(const QString &why) const;
 
   SkinModel &m_model;
   const TLng &m_lng;
   TraceLog *m_log;
-  int m_skipped = 0;  // unknown elements left out by the last load
+  int m_skipped = 0;
+  bool m_readable = false;  // unknown elements left out by the last load
 };
 
 }  // namespace qx::skineditor

@@ -5,7 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QDateTime>
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/Files.h"
 #include "skin/ZipWriter.h"
@@ -19,6 +22,8 @@ namespace {
 
 const QString kInterface = QStringLiteral("interface.xml");
 const QString kSkinInfo = QStringLiteral("SkinInfo.txt");
+constexpr const char *kFolderTempSuffix = ".qxse-tmp";
+constexpr const char *kFolderJournal = ".qxse-save";
 
 bool plainName(const QString &name) {
   return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
@@ -249,6 +254,7 @@ bool SkinPackageWriter::SaveSkin(const QString &path, bool toFolder, QString *er
   std::vector<std::pair<QString, QByteArray>> members;
   if (!buildMembers(&members, error, lng)) return false;
   if (!toFolder) {
+    RemoveLeftovers(path, false);
     TZipWriter zip;
     for (const auto &[name, data] : members) zip.Add(name, data);
     const QByteArray bytes = zip.Finish();
@@ -264,35 +270,104 @@ bool SkinPackageWriter::SaveSkin(const QString &path, bool toFolder, QString *er
     return false;
   }
   const QDir dir(path);
-  // Every member goes to a temporary file first; only when all are written are they renamed
-  // over the old ones (an existing file of another letter case is the one replaced).
-  std::vector<std::pair<QString, QString>> renames;  // temp -> final
+  // An earlier save that was cut off is finished or undone first.
+  RemoveLeftovers(path, true);
+  // Every member goes to a temporary file first. When all are written, a journal naming the
+  // renames is written (atomically), then the renames are done and the journal removed. A save
+  // cut off before the journal leaves the old members; one cut off after it is finished by
+  // the next open or save: the folder never keeps a mix of old and new members.
+  std::vector<std::pair<QString, QString>> renames;  // temp -> final, both plain names
   auto dropTemps = [&] {
-    for (const auto &r : renames) QFile::remove(r.first);
+    for (const auto &r : renames) QFile::remove(dir.filePath(r.first));
   };
+  QByteArray journal;
   for (const auto &[name, data] : members) {
     const QString existing = platform::findFileNoCase(path, name);
-    const QString target = existing.isEmpty() ? dir.filePath(name) : existing;
-    const QString temp = dir.filePath(QStringLiteral(".") + name + QStringLiteral(".qxse-tmp"));
-    QFile f(temp);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size() ||
-        !f.flush()) {
-      *error = QStringLiteral("cannot write %1: %2").arg(temp, f.errorString());
-      f.close();
-      QFile::remove(temp);
+    // An existing file of another letter case is the one replaced.
+    const QString target = existing.isEmpty() ? name : QFileInfo(existing).fileName();
+    const QString temp = QStringLiteral(".") + name + QLatin1String(kFolderTempSuffix);
+    QString why;
+    if (!platform::writeFileAtomically(dir.filePath(temp), data, &why)) {
+      *error = why;
       dropTemps();
       return false;
     }
-    f.close();
     renames.emplace_back(temp, target);
+    journal += (temp + QLatin1Char('/') + target).toUtf8() + '\n';
   }
-  for (const auto &[temp, target] : renames)
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
-      *error = QStringLiteral("cannot replace ") + target;
-      dropTemps();
-      return false;
-    }
+  QString why;
+  if (!platform::writeFileAtomically(dir.filePath(QLatin1String(kFolderJournal)), journal, &why)) {
+    *error = why;
+    dropTemps();
+    return false;
+  }
+  if (!finishJournal(path)) {
+    *error = QStringLiteral("cannot replace the members of ") + path;
+    return false;
+  }
   return true;
+}
+
+bool SkinPackageWriter::finishJournal(const QString &folder) {
+  const QDir dir(folder);
+  const QString journalPath = dir.filePath(QLatin1String(kFolderJournal));
+  QFile f(journalPath);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  // A journal is a few hundred bytes; anything larger is not ours.
+  const QByteArray text = f.read(1 << 20);
+  f.close();
+  bool ok = true;
+  for (const QByteArray &line : text.split('\n')) {
+    const QList<QByteArray> parts = line.split('/');
+    if (parts.size() != 2) continue;
+    const QString temp = QString::fromUtf8(parts[0]), target = QString::fromUtf8(parts[1]);
+    if (!temp.endsWith(QLatin1String(kFolderTempSuffix)) || !plainName(temp) || !plainName(target)) continue;
+    // A temporary file already renamed is gone: that member is done.
+    if (!QFileInfo::exists(dir.filePath(temp))) continue;
+    if (std::rename(QFile::encodeName(dir.filePath(temp)).constData(),
+                    QFile::encodeName(dir.filePath(target)).constData()) != 0)
+      ok = false;
+  }
+  if (ok) QFile::remove(journalPath);
+  return ok;
+}
+
+QStringList SkinPackageWriter::RemoveLeftovers(const QString &path, bool folder) {
+  QStringList removed;
+  if (folder) {
+    const QDir dir(path);
+    if (QFileInfo::exists(dir.filePath(QLatin1String(kFolderJournal)))) {
+      // The temporary members it names are the new skin: kept until they are in place.
+      if (!finishJournal(path)) return removed;
+      removed << QLatin1String(kFolderJournal);
+    }
+    // Temporary members without a journal belong to a save that never got to replace anything
+    // (with the half-written files of the atomic writes that made them).
+    const QString suffix = QLatin1String(kFolderTempSuffix);
+    const QStringList temps = dir.entryList({QStringLiteral(".*") + suffix, QStringLiteral(".*") + suffix + QStringLiteral(".tmp-*"),
+                                             QLatin1String(kFolderJournal) + QStringLiteral(".tmp-*")},
+                                            QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &t : temps)
+      if (QFile::remove(dir.filePath(t))) removed << t;
+    return removed;
+  }
+  // The archive's own temporary files ("<package>.tmp-XXXXXX"), old enough that no save of
+  // another copy of the editor is still writing them.
+  const QFileInfo info(path);
+  const QString prefix = info.fileName() + QStringLiteral(".tmp-");
+  const qint64 before = QDateTime::currentSecsSinceEpoch() - 60;
+  const QFileInfoList entries =
+      QDir(info.absolutePath()).entryInfoList({QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden | QDir::System);
+  for (const QFileInfo &fi : entries) {
+    const QString name = fi.fileName();
+    if (!name.startsWith(prefix) || name.size() != prefix.size() + 6) continue;
+    struct stat st;
+    if (::lstat(QFile::encodeName(fi.absoluteFilePath()).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != ::geteuid() || qint64(st.st_mtime) > before)
+      continue;
+    if (QFile::remove(fi.absoluteFilePath())) removed << name;
+  }
+  return removed;
 }
 
 }  // namespace qx::skineditor

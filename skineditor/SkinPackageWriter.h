@@ -2,10 +2,13 @@
 // Writes the model as a skin package: interface.xml, one BMP per picture file, the preview
 // picture and SkinInfo.txt, into a folder or as a fresh ZIP archive.
 // Nothing is replaced until every member has been made: an archive is written to a temporary
-// file and renamed over the target; a folder's members are all written to temporary files
-// first and then renamed into place. A failed save leaves the previous package as it was.
+// file and renamed over the target; a folder's members are all written to temporary files,
+// then a journal of the renames, then they are renamed into place. A failed save leaves the
+// previous package as it was; a save cut off by a crash or a kill is undone (no journal yet)
+// or finished (journal written) by the next open or save of the package.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <map>
 
 #include "skineditor/SkinModel.h"
@@ -34,10 +37,18 @@ class SkinPackageWriter {
   // a readable reason on any failure. Does not touch SkinModified (the caller decides).
   bool SaveSkin(const QString &path, bool toFolder, QString *error, const TLng *lng = nullptr) const;
 
+  // Cleans up after a save that was cut off: for a folder, finishes the renames of its journal
+  // or removes temporary members written before it; for an archive, removes the package's own
+  // temporary files ("<package>.tmp-XXXXXX") older than a minute. Returns the names removed
+  // or finished.
+  static QStringList RemoveLeftovers(const QString &path, bool folder);
+
   static QString FormatPair(int16_t a, int16_t b);
   static QString FormatImageArea(const QString &image, const QString &area);
 
  private:
+  // Renames what the folder's journal lists and removes the journal; false when a rename failed.
+  static bool finishJournal(const QString &folder);
   QString linkName(int16_t link, const QString &unknown) const;
   const SkinModel &m_model;
   TraceLog *m_log;

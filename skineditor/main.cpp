@@ -11,7 +11,6 @@ int main(int argc, char **argv) {
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName(QStringLiteral("Velvane Skin Editor"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Velvane Skin Editor"));
   try {
     qx::skineditor::TFormMain main;
     main.setCommandLine(app.arguments().mid(1));

@@ -75,6 +75,9 @@ inline void fillFullSkin(SkinModel &m) {
     a.Width = i == 1 ? int16_t(32767) : int16_t(i + 1);
     a.Height = i == 1 ? int16_t(-32768) : int16_t(2 * i);
   }
+  // The fonts' areas: all of IMG1 (17 x 12), whose last row has 16 runs of colour, one glyph
+  // for each character of the fonts.
+  for (int i = 10; i < 15; ++i) m.Areas[std::size_t(i)] = {KindArea, 1, QStringLiteral("IMG1"), QStringLiteral("Area.%1").arg(i), 0, 0, 16, 12};
   for (int i = 0; i < kMaxFonts; ++i) {
     auto &f = m.Fonts[i];
     f.Kind = KindFont;
@@ -82,7 +85,7 @@ inline void fillFullSkin(SkinModel &m) {
     f.ID = QStringLiteral("F%1").arg(i);
     f.ImageID = QStringLiteral("IMG1");
     f.AreaID = QStringLiteral("Area.%1").arg(10 + i);
-    f.Chars = QStringLiteral("0123456789:<>&\"' абв");
+    f.Chars = QStringLiteral("0189:<>&\"' абв");
   }
   auto &ct = m.ControlTables;
   const char *const ids[kMaxCtlDefs] = {"WndBorder", "Caption", "CtlPanel", "PListPanel", "WndAbout"};

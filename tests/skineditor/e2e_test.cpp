@@ -2,6 +2,7 @@
 // named on its command line, and reports a bad package through the unattended dialogs.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
@@ -115,4 +116,26 @@ TEST(EditorProgram, RefusesAHugeFileWithoutReadingIt) {
   EXPECT_TRUE(QString::fromUtf8(r.errors).contains(lng.get("Error.BadQXS"))) << r.errors.constData();
   EXPECT_GT(r.peakKb, 0);
   EXPECT_LT(r.peakKb, 200 * 1024) << "peak resident memory " << r.peakKb << " kB";
+}
+
+// A save killed between writing and renaming leaves "<package>.tmp-XXXXXX" beside the
+// package: opening the package in the editor removes it (when it is over a minute old, so a
+// save of another copy of the editor still running is not cut short).
+TEST(EditorProgram, OpeningAPackageRemovesTheTemporaryFileOfAKilledSave) {
+  SkinModel m;
+  fillFullSkin(m);
+  const QString dir = qxtest::freshDir(QStringLiteral("killed"));
+  const QString path = dir + QStringLiteral("/Blue.qxs");
+  QString error;
+  ASSERT_TRUE(SkinPackageWriter(m).SaveSkin(path, false, &error));
+  const QString left = qxtest::writeFile(path + QStringLiteral(".tmp-Q1w2E3"), "PK half an archive");
+  {
+    QFile f(left);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-600), QFileDevice::FileModificationTime));
+  }
+  const EditorRun r = runEditor({path}, "-TFormMain::LoadFile()");
+  ASSERT_TRUE(r.reached) << r.log.constData() << r.errors.constData();
+  EXPECT_FALSE(QFile::exists(left));
+  EXPECT_TRUE(QFile::exists(path));
 }

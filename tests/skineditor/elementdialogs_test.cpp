@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
@@ -160,6 +161,61 @@ TEST(AreaSelection, ArrowKeysMoveGrowAndShrinkInsideThePicture) {
   }
 }
 
+// What is typed is what is saved: a value is never rewritten while it is typed, and values
+// that leave the picture are refused when the author confirms, at their field.
+TEST_F(DialogsTest, AreaDialogStoresTypedValuesOrRefusesThemNeverRewritesThem) {
+  const int img = addPicture(QStringLiteral("Brd"), QStringLiteral("brd.bmp"), solid(80, 30, qRgb(200, 200, 200)));
+  ASSERT_GE(img, 0);
+  select({KindImage, img});
+  TFormArea &d = *main->FormArea;
+  d.mode = 0;
+  d.show();
+  // Typed key by key, as the author types: Left "6", "62" while the width is still 50.
+  auto type = [&](QLineEdit *e, const QString &text) {
+    for (int i = 1; i <= text.size(); ++i) {
+      e->setText(text.left(i));
+      Q_EMIT e->textEdited(e->text());
+    }
+  };
+  d.leAreaID->setText(QStringLiteral("Right"));
+  type(d.seTop, QStringLiteral("0"));
+  type(d.seLeft, QStringLiteral("62"));
+  EXPECT_EQ(d.seLeft->text(), QStringLiteral("62"));
+  EXPECT_EQ(d.seWidth->text(), QStringLiteral("50"));
+  type(d.seWidth, QStringLiteral("18"));
+  const QString wrong = lng().get("BH.WrongParam");
+  const struct {
+    const char *what;
+    QLineEdit *edit;
+    QString text;
+    QString hint;
+  } refused[] = {
+      {"62 + 50 leaves the picture", d.seWidth, QStringLiteral("50"), lng().get("BH.AreaWidth").arg(18)},
+      {"a negative left", d.seLeft, QStringLiteral("-5"), lng().get("BH.AreaLeft").arg(79)},
+      {"a left past the picture", d.seLeft, QStringLiteral("80"), lng().get("BH.AreaLeft").arg(79)},
+      {"a zero height", d.seHeight, QStringLiteral("0"), lng().get("BH.AreaHeight").arg(30)},
+      {"a height past the bottom", d.seHeight, QStringLiteral("31"), lng().get("BH.AreaHeight").arg(30)},
+  };
+  for (const auto &r : refused) {
+    SCOPED_TRACE(r.what);
+    const QString keep = r.edit->text();
+    type(r.edit, r.text);
+    EXPECT_EQ(r.edit->text(), r.text) << "rewritten while typed";
+    EXPECT_FALSE(d.btApplyClick());
+    EXPECT_EQ(d.lastHint, r.hint);
+    EXPECT_EQ(area(QStringLiteral("Brd"), QStringLiteral("Right")), -1);
+    r.edit->setText(keep);
+  }
+  EXPECT_FALSE(wrong.isEmpty());
+  // Width 18 fits: stored as typed.
+  type(d.seHeight, QStringLiteral("30"));
+  EXPECT_TRUE(d.btApplyClick());
+  const int a = area(QStringLiteral("Brd"), QStringLiteral("Right"));
+  ASSERT_GE(a, 0);
+  EXPECT_EQ(m().Areas[std::size_t(a)], (st_InputArea{KindArea, 1, QStringLiteral("Brd"), QStringLiteral("Right"), 62, 0, 18, 30}));
+  d.hide();
+}
+
 TEST_F(DialogsTest, AreaDialogShadesDragsClicksAndAddsUntilTheTableIsFull) {
   const int img = addPicture(QStringLiteral("CP"), QStringLiteral("cp.bmp"), solid(60, 40, qRgb(200, 200, 200)));
   ASSERT_GE(img, 0);
@@ -242,7 +298,8 @@ TEST_F(DialogsTest, AreaDialogEditsAndPickedModeChangesOnlyTheRectangle) {
     TFormArea &d = *main->FormArea;
     EXPECT_FALSE(d.cbIDFile->isEnabled());
     EXPECT_FALSE(d.leAreaID->isEnabled());
-    d.sel.key(Qt::Key_Right, Qt::NoModifier);
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(&d, &right);
     d.leAreaID->setText(QStringLiteral("Other"));
     d.btApplyClick();
   });
@@ -394,8 +451,10 @@ TEST_F(ColorsTest, HexTextFillsTheBufferFromTheLeft) {
     QString text;
     QColor before, after;
   } cases[] = {{QStringLiteral("FF"), QColor(1, 2, 3), QColor(255, 0, 0)},
-               {QStringLiteral("ABC"), QColor(1, 2, 3), QColor(0xAB, 0x0C, 0)},
-               {QStringLiteral("12345"), QColor(1, 2, 3), QColor(0x12, 0x34, 0x05)},
+               // A missing digit is a zero at the end of its pair.
+               {QStringLiteral("ABC"), QColor(1, 2, 3), QColor(0xAB, 0xC0, 0)},
+               {QStringLiteral("12345"), QColor(1, 2, 3), QColor(0x12, 0x34, 0x50)},
+               {QStringLiteral("F"), QColor(1, 2, 3), QColor(0xF0, 0, 0)},
                {QStringLiteral("0a0B0c"), QColor(1, 2, 3), QColor(0x0a, 0x0b, 0x0c)},
                {QString(), QColor(1, 2, 3), QColor(0, 0, 0)},
                {QStringLiteral("XYZ"), QColor(1, 2, 3), QColor(1, 2, 3)}};
@@ -554,17 +613,19 @@ TEST_F(DialogsTest, PictureDialogRefusesBadFilesAndClashesAndSharesOneFile) {
   const int a = addPicture(QStringLiteral("CP"), QStringLiteral("cp.bmp"), solid(8, 8, qRgb(10, 10, 10)));
   addArea(QStringLiteral("CP"), QStringLiteral("Btn"), 0, 0, 4, 4);
   // The same file name again: both slots share the new pixels.
-  const int b = addPicture(QStringLiteral("CP.2"), QStringLiteral("cp.bmp"), solid(8, 8, qRgb(20, 20, 20)));
+  const int b = addPicture(QStringLiteral("CP_2"), QStringLiteral("cp.bmp"), solid(8, 8, qRgb(20, 20, 20)));
   ASSERT_GE(b, 0);
   EXPECT_EQ(m().Images[std::size_t(a)].bitmap, m().Images[std::size_t(b)].bitmap);
   EXPECT_EQ(QColor(m().Images[std::size_t(a)].bitmap->pixel(0, 0)), QColor(20, 20, 20));
-  // A repeated id or a name differing only in letter case is refused.
+  // A repeated id, a name differing only in letter case, or an id with a full stop is refused.
   const struct {
     QString id, name;
     const char *key;
   } clashes[] = {{QStringLiteral("cp"), QStringLiteral("new.bmp"), "Error.DuplicateImageID"},
                  {QStringLiteral("New"), QStringLiteral("CP.bmp"), "Error.FileNameClash"},
-                 {QStringLiteral("New"), QStringLiteral("../up.bmp"), "Error.BadFileName"}};
+                 {QStringLiteral("New"), QStringLiteral("../up.bmp"), "Error.BadFileName"},
+                 // References split at the first full stop: "Brd.x.Corner" would name "Brd".
+                 {QStringLiteral("Brd.x"), QStringLiteral("brd.bmp"), "BH.TypeFileID"}};
   const auto images = m().Images;
   for (const auto &c : clashes) {
     main->SelectedNode = main->root(1);
@@ -589,7 +650,7 @@ TEST_F(DialogsTest, PictureDialogRefusesBadFilesAndClashesAndSharesOneFile) {
   EXPECT_TRUE(d.btOkClick()) << d.lastHint.toStdString();
   EXPECT_EQ(m().Areas[std::size_t(area(QStringLiteral("CP2"), QStringLiteral("Btn")))].ImageID, QStringLiteral("CP2"));
   EXPECT_EQ(m().Images[std::size_t(b)].FileName, QStringLiteral("cp2.bmp"));
-  EXPECT_EQ(main->nodeFor({KindImage, b})->text(0), QStringLiteral("ID: CP.2, file: cp2.bmp"));
+  EXPECT_EQ(main->nodeFor({KindImage, b})->text(0), QStringLiteral("ID: CP_2, file: cp2.bmp"));
   // Reusing a picture of the skin gives a new slot sharing its bitmap.
   main->SelectedNode = main->root(1);
   d.mode = 0;

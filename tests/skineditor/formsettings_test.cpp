@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -93,4 +94,26 @@ TEST_F(FormSettingsTest, TickingTheQxsBoxAssociatesAndClearingItGivesTheTypeBack
   d.btOkClick();
   EXPECT_FALSE(window->settings().AssociationQXS);
   EXPECT_EQ(reg.readString(QStringLiteral("Software\\Classes\\.qxs"), QString()), QString());
+}
+
+// Esc is Cancel: a colour tried in the dialog leaves the preview, and nothing is stored.
+TEST_F(FormSettingsTest, EscapeCancelsTheTrialPreviewColour) {
+  TFormSettings &d = *window->FormSettings;
+  window->settings().BackgroundFaceColor = 0x0000FF;  // red (TColor)
+  QWidget *area = window->findChild<QWidget *>(QStringLiteral("PreviewArea"));
+  ASSERT_TRUE(area);
+  auto face = [&] { return area->grab().toImage().pixelColor(area->width() - 2, area->height() - 2); };
+  d.show();
+  QApplication::processEvents();
+  EXPECT_EQ(face(), QColor(255, 0, 0));
+  d.btDefaultClick();  // grey, on trial
+  EXPECT_EQ(face(), QColor(0x80, 0x80, 0x80));
+  d.seHour->setValue(3);
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(&d, &esc);
+  QApplication::processEvents();
+  EXPECT_FALSE(d.isVisible());
+  EXPECT_EQ(face(), QColor(255, 0, 0));
+  EXPECT_EQ(window->settings().BackgroundFaceColor, 0x0000FFu);
+  EXPECT_NE(window->settings().FilmHour, 3);
 }

@@ -84,3 +84,25 @@ TEST(EditorLanguage, EnglishFileHasEveryKeyTheCodeUses) {
   for (int i = 0; i < kCommandCount; ++i)
     EXPECT_FALSE(lng.get(QStringLiteral("Command.%1").arg(i)).isEmpty()) << i;
 }
+
+TEST(EditorLanguage, PartialFileShowsEnglishForTheKeysItLacks) {
+  const QString dir = qxtest::freshDir(QStringLiteral("langs"));
+  qxtest::writeFile(dir + QStringLiteral("/German.txt"), "Main.Menu.File=Datei\nCommon.Ok=\n");
+  TLng lng(dir);
+  ASSERT_TRUE(lng.Load(QStringLiteral("German")));
+  const TLng english = skinfixture::englishLng();
+  const struct {
+    const char *key;
+    QString expected;
+  } cases[] = {
+      {"Main.Menu.File", QStringLiteral("Datei")},                 // the file's own text
+      {"Common.Ok", QString()},                                    // given empty on purpose
+      {"Main.Menu.SaveAs", english.get(QStringLiteral("Main.Menu.SaveAs"))},  // lacking
+      {"Error.BadQXS", english.get(QStringLiteral("Error.BadQXS"))},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(lng.get(QLatin1String(c.key)), c.expected);
+  }
+  EXPECT_FALSE(lng.get(QStringLiteral("Main.Menu.SaveAs")).isEmpty());
+}

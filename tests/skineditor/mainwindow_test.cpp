@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -157,9 +159,9 @@ TEST_F(MainWindowTest, DroppedFilesOpenOnlyTheFirstQxs) {
   EXPECT_EQ(window->SkinFileName, first);
 }
 
-TEST_F(MainWindowTest, BadPackagesGiveTheirMessagesAndLeaveAnEmptyUnnamedSkin) {
+TEST_F(MainWindowTest, BadPackagesSayWhatAndWhereAndKeepTheOpenSkin) {
   const QString unable = lng.get("Error.UnableToLoadSkin").replace(QLatin1String("\\n"), QLatin1String("\n"));
-  const QString bad = lng.get("Error.BadQXS");
+  const QString bad = lng.get("Error.BadQXS") + QLatin1Char('\n');
   const QByteArray author = " <AUTHOR name=\"a\" hp=\"\" comments=\"\"/>\n";
   auto skin = [&](const QByteArray &body) {
     return kHead + "<SKIN id=\"t\" preview=\"\" ver=\"1\">\n" + body + "</SKIN>\n";
@@ -167,68 +169,103 @@ TEST_F(MainWindowTest, BadPackagesGiveTheirMessagesAndLeaveAnEmptyUnnamedSkin) {
   QByteArray badCrc = qxtest::readFile(goodArchive());
   badCrc[14] = char(badCrc[14] ^ 0x01);
   badCrc[badCrc.indexOf("PK\x01\x02") + 16] ^= 0x01;
+  QImage pic(4, 4, QImage::Format_RGB32);
+  pic.fill(Qt::red);
+  QByteArray bmp;
+  {
+    QBuffer b(&bmp);
+    b.open(QIODevice::WriteOnly);
+    pic.save(&b, "BMP");
+  }
+  const QByteArray image = " <IMAGE id=\"I\" file=\"p.bmp\">\n  <AREA id=\"A\" pos=\"ten,0\" size=\"1,1\"/>\n </IMAGE>\n";
+  const QString noXmlFolder = qxtest::freshDir(QStringLiteral("noxml"));
+  qxtest::writeFile(noXmlFolder + QStringLiteral("/p.bmp"), bmp);
   const struct {
     const char *what;
     QString path;
-    QStringList expected;
-    bool prefixOnly;
+    QStringList expected;  // the first is a prefix when `detail` is given
+    const char *detail;    // what the first message names after the fixed text
   } cases[] = {
       {"no interface.xml", packageOf({{QStringLiteral("pic.bmp"), "BM"}}),
-       {lng.get("Error.NoInterfaceXML"), unable}, false},
+       {lng.get("Error.NoInterfaceXML"), unable}, nullptr},
       {"root not SKIN", packageOf({{QStringLiteral("interface.xml"), kHead + "<SKINS id=\"t\"/>"}}),
-       {unable}, false},
-      {"comment before AUTHOR",
-       packageOf({{QStringLiteral("interface.xml"), skin(" <!-- by hand -->\n" + author)}}), {unable}, false},
+       {unable}, nullptr},
       {"missing attribute",
        packageOf({{QStringLiteral("interface.xml"),
                    skin(author + " <IMAGE id=\"I\" file=\"\">\n  <AREA id=\"A\" pos=\"1,1\"/>\n </IMAGE>\n")}}),
-       {bad}, false},
+       {bad}, "<AREA id=\"A\">: the attribute \"size\" is missing (interface.xml, line 5)"},
       {"bad pair",
        packageOf({{QStringLiteral("interface.xml"), skin(author + " <WNDDEF id=\"Main\" size=\"10\"/>\n")}}),
-       {bad}, false},
-      {"bad number",
-       packageOf({{QStringLiteral("interface.xml"), skin(author + " <WNDDEF id=\"Main\" size=\"10,x\"/>\n")}}),
-       {bad}, false},
+       {bad}, "<WNDDEF id=\"Main\">: size=\"10\" is not a pair of whole numbers (interface.xml, line 4)"},
+      {"a word for a number",
+       packageOf({{QStringLiteral("interface.xml"), skin(author + image)}, {QStringLiteral("p.bmp"), bmp}}),
+       {bad}, "<AREA id=\"A\">: pos=\"ten,0\" is not a pair of whole numbers (interface.xml, line 5)"},
       {"missing picture",
        packageOf({{QStringLiteral("interface.xml"), skin(author + " <IMAGE id=\"I\" file=\"gone.bmp\"/>\n")}}),
-       {bad}, false},
+       {bad}, "<IMAGE id=\"I\">: the file \"gone.bmp\" is missing (interface.xml, line 4)"},
+      {"corrupt picture",
+       packageOf({{QStringLiteral("interface.xml"), skin(author + " <IMAGE id=\"I\" file=\"p.bmp\"/>\n")},
+                  {QStringLiteral("p.bmp"), "BM not really a bitmap"}}),
+       {bad}, "<IMAGE id=\"I\">: the file \"p.bmp\" is not a readable bitmap (interface.xml, line 4)"},
       {"bad CRC", qxtest::writeFile(qxtest::freshDir(QStringLiteral("crc")) + QStringLiteral("/c.qxs"), badCrc),
-       {bad}, false},
+       {bad}, "damaged member: interface.xml"},
+      {"truncated archive",
+       qxtest::writeFile(qxtest::freshDir(QStringLiteral("cut")) + QStringLiteral("/c.qxs"),
+                         qxtest::readFile(goodArchive()).left(60)),
+       {bad}, "damaged member: interface.xml"},
       {"cp1251 without a declaration",
        packageOf({{QStringLiteral("interface.xml"),
                    "<SKIN id=\"\xcf\xf0\xe8\xe2\xe5\xf2\" preview=\"\" ver=\"1\">" + author + "</SKIN>"}}),
-       {SkinPackageReader::encodingErrorMessage(), unable}, false},
+       {SkinPackageReader::encodingErrorMessage(), unable}, nullptr},
       {"not well-formed",
        packageOf({{QStringLiteral("interface.xml"), skin(author + " <IMAGE id=\"I\" file=\"\">\n")}}),
-       {QStringLiteral("Ошибка загрузки!\n\nПричина: "), unable}, true},
+       {QStringLiteral("Ошибка загрузки!\n\nПричина: "), unable}, ""},
   };
   show();
   const QString good = goodArchive();
+  window->LoadFile(true, good);
+  ASSERT_EQ(window->SkinFileName, good);
+  const SkinModel opened = window->model();
+  const QString title = window->windowTitle();
   for (const auto &c : cases) {
-    window->LoadFile(true, good);
-    ASSERT_EQ(window->SkinFileName, good) << c.what;
+    window->model().SkinModified = false;
     dialogs.shown.clear();
     window->LoadFile(true, c.path);
     const QStringList got = dialogs.texts();
     ASSERT_EQ(got.size(), c.expected.size()) << c.what << ": " << got.join(QLatin1Char('|')).toStdString();
     for (int i = 0; i < got.size(); ++i) {
-      if (c.prefixOnly && i == 0)
+      if (c.detail && i == 0) {
         EXPECT_TRUE(got[i].startsWith(c.expected[i])) << c.what << ": " << got[i].toStdString();
-      else
+        EXPECT_TRUE(got[i].contains(QString::fromUtf8(c.detail))) << c.what << ": " << got[i].toStdString();
+      } else {
         EXPECT_EQ(got[i], c.expected[i]) << c.what;
+      }
     }
-    EXPECT_TRUE(modelEmpty()) << c.what;
-    EXPECT_FALSE(window->model().SkinModified) << c.what;
-    EXPECT_TRUE(window->SkinFileName.isEmpty()) << c.what;
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Velvane Skin Editor [NewSkin.qxs]")) << c.what;
+    // The skin that was open stays open, under its name.
+    EXPECT_TRUE(window->model() == opened) << c.what;
+    EXPECT_EQ(window->SkinFileName, good) << c.what;
+    EXPECT_EQ(window->windowTitle(), title) << c.what;
   }
-  // The next Save asks for a name instead of overwriting the skin opened before.
-  const QByteArray before = qxtest::readFile(good);
+  // A folder without interface.xml says so.
+  dialogs.shown.clear();
+  window->LoadDir(true, noXmlFolder);
+  ASSERT_EQ(dialogs.texts().size(), 1);
+  EXPECT_EQ(dialogs.texts()[0], bad + QStringLiteral("the file \"interface.xml\" is missing"));
+  EXPECT_EQ(window->SkinFileName, good);
+  EXPECT_FALSE(window->SkinIsFolder);
+  // Unsaved edits survive a failed open too.
+  window->model().SkinInfoData.Ver = QStringLiteral("edited");
   window->model().SkinModified = true;
-  dialogs.saveAsked = 0;
-  EXPECT_FALSE(window->mmSaveClick());
-  EXPECT_EQ(dialogs.saveAsked, 1);
-  EXPECT_EQ(qxtest::readFile(good), before);
+  dialogs.answers = {DialogButton::No};
+  window->LoadFile(true, cases[3].path);
+  EXPECT_EQ(window->model().SkinInfoData.Ver, QStringLiteral("edited"));
+  EXPECT_TRUE(window->model().SkinModified);
+
+  // A comment before AUTHOR is read past, as the player reads it.
+  dialogs.answers = {DialogButton::No};
+  window->LoadFile(true, packageOf({{QStringLiteral("interface.xml"), skin(" <!-- by hand -->\n" + author)}}));
+  EXPECT_EQ(window->model().SkinInfoData.Author, QStringLiteral("a"));
+  EXPECT_FALSE(window->model().SkinModified);
 }
 
 TEST_F(MainWindowTest, CloseAsksOnlyWhenModified) {
@@ -319,7 +356,8 @@ TEST_F(MainWindowTest, RecentFilesMoveUpAndFollowTheirCount) {
   EXPECT_TRUE(s.LastFiles[4].isEmpty());
   EXPECT_TRUE(window->recentAction(2)->isVisible());
   EXPECT_FALSE(window->recentAction(3)->isVisible());
-  EXPECT_EQ(window->recentAction(0)->text(), QStringLiteral("F"));
+  // The name with its folder.
+  EXPECT_EQ(window->recentAction(0)->text(), QStringLiteral("F  (%1)").arg(QDir::currentPath()));
 }
 
 TEST_F(MainWindowTest, TestRunStartsThePlayerWithTheSkinsFullPath) {
@@ -342,22 +380,29 @@ TEST_F(MainWindowTest, TestRunStartsThePlayerWithTheSkinsFullPath) {
   EXPECT_TRUE(SkinPackageReader(fromCopy, lng).loadArchive(copy).ok);
   EXPECT_TRUE(fromCopy == window->model());
 
-  // Unsaved edits of a named archive are saved before the test, never only into the copy.
+  // Unsaved edits of a named archive go into the test copy only: the user's archive is not
+  // written unasked, and the skin stays modified so the edits are offered for saving.
+  const QByteArray own = qxtest::readFile(good);
   window->model().SkinInfoData.Ver = QStringLiteral("2.0");
   window->model().SkinModified = true;
+  dialogs.shown.clear();
   window->mmTestSkinClick();
-  EXPECT_FALSE(window->model().SkinModified);
+  EXPECT_TRUE(window->model().SkinModified);
+  EXPECT_TRUE(dialogs.shown.empty());
+  EXPECT_EQ(qxtest::readFile(good), own);
   SkinModel reread;
-  ASSERT_TRUE(SkinPackageReader(reread, lng).loadArchive(good).ok);
+  ASSERT_TRUE(SkinPackageReader(reread, lng).loadArchive(copy).ok);
   EXPECT_EQ(reread.SkinInfoData.Ver, QStringLiteral("2.0"));
 
-  // An unnamed skin asks; answered No, it is tested and stays marked as modified.
+  // An unnamed skin is tested without a question and stays marked as modified.
+  dialogs.answers = {DialogButton::No};
   window->mmNewClick();
   window->model().SkinModified = true;
-  dialogs.answers = {DialogButton::No};
   QFile::remove(args);
+  dialogs.shown.clear();
   window->mmTestSkinClick();
   EXPECT_TRUE(QFile::exists(args));
+  EXPECT_TRUE(dialogs.shown.empty());
   EXPECT_TRUE(window->model().SkinModified);
 
   // A folder skin is saved into its folder and passed as it is.

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <sys/stat.h>
 
 #include "SkinFixture.h"
 #include "TestEnv.h"
+#include "skineditor/OptiFont.h"
 #include "skineditor/SkinPackageReader.h"
 #include "skineditor/SkinPackageWriter.h"
 #include "skineditor/TraceLog.h"
@@ -345,7 +348,8 @@ TEST(SkinPackage, ArchiveReaderRejectsDamage) {
     SCOPED_TRACE(c.what);
     const LoadResult r = load(c.bytes);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.messages, QStringList{lng.get("Error.BadQXS")});
+    ASSERT_EQ(r.messages.size(), 1);
+    EXPECT_TRUE(r.messages[0].startsWith(lng.get("Error.BadQXS") + QLatin1Char('\n'))) << r.messages[0].toStdString();
   }
 }
 
@@ -390,7 +394,8 @@ TEST(SkinPackage, ArchiveLimitsBoundTheEditorsMemory) {
     SkinModel m;
     const LoadResult r = SkinPackageReader(m, lng).loadArchive(path);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.messages, QStringList{lng.get("Error.BadQXS")});
+    ASSERT_EQ(r.messages.size(), 1);
+    EXPECT_TRUE(r.messages[0].startsWith(lng.get("Error.BadQXS") + QLatin1Char('\n'))) << r.messages[0].toStdString();
     EXPECT_LT(peakKb() - before, 320 * 1024);
   }
   QFile::remove(huge);
@@ -523,5 +528,170 @@ TEST(SkinPackage, UnknownElementsAreSkippedWithOneMessageCountingThem) {
     EXPECT_TRUE(m.ControlTables.Texts[0].Used);
     EXPECT_FALSE(m.ControlTables.CtlDefs[1].Used);
     EXPECT_FALSE(m.ControlTables.GfxBtns[0].Used);
+  }
+}
+
+// A folder skin's description and pictures are read only as regular files within the
+// player's caps: a link to a device, a FIFO or a 2 GB file is refused before it is read,
+// with a message naming the file.
+TEST(SkinPackage, FolderMembersThatAreNoRegularFileOrTooLargeAreRefusedUnread) {
+  const TLng lng = englishLng();
+  QImage pic(4, 4, QImage::Format_RGB32);
+  pic.fill(Qt::blue);
+  const QByteArray bmp = bmpOf(std::make_shared<QImage>(pic));
+  const QByteArray xml = skinXml(" <IMAGE id=\"I\" file=\"p.bmp\">\n  <AREA id=\"A\" pos=\"0,0\" size=\"4,4\"/>\n </IMAGE>\n");
+  enum Make { Link, Fifo, Huge };
+  const struct {
+    const char *what;
+    const char *member;
+    Make make;
+    const char *why;
+  } cases[] = {
+      {"description linked to /dev/zero", "interface.xml", Link, "is not a regular file"},
+      {"description a FIFO", "interface.xml", Fifo, "is not a regular file"},
+      {"description of 2 GB", "interface.xml", Huge, "is larger than 64 MB"},
+      {"picture linked to /dev/zero", "p.bmp", Link, "is not a regular file"},
+      {"picture a FIFO", "p.bmp", Fifo, "is not a regular file"},
+      {"picture of 2 GB", "p.bmp", Huge, "is larger than 64 MB"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString dir = qxtest::freshDir(QStringLiteral("hostile"));
+    qxtest::writeFile(dir + QStringLiteral("/interface.xml"), xml);
+    qxtest::writeFile(dir + QStringLiteral("/p.bmp"), bmp);
+    const QString member = dir + QLatin1Char('/') + QLatin1String(c.member);
+    ASSERT_TRUE(QFile::remove(member));
+    if (c.make == Link) {
+      ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), member));
+    } else if (c.make == Fifo) {
+      ASSERT_EQ(::mkfifo(QFile::encodeName(member).constData(), 0600), 0);
+    } else {
+      QFile f(member);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      ASSERT_TRUE(f.resize(2ll << 30));  // sparse: takes no room on disk
+    }
+    SkinModel m;
+    const LoadResult r = SkinPackageReader(m, lng).loadFolder(dir);
+    EXPECT_FALSE(r.ok);
+    ASSERT_EQ(r.messages.size(), 1);
+    EXPECT_TRUE(r.messages[0].startsWith(lng.get("Error.BadQXS") + QLatin1Char('\n'))) << r.messages[0].toStdString();
+    EXPECT_TRUE(r.messages[0].contains(QStringLiteral("\"%1\" %2").arg(QLatin1String(c.member), QLatin1String(c.why))))
+        << r.messages[0].toStdString();
+    QFile::remove(member);
+  }
+}
+
+// A save cut off half-way never leaves a mix of old and new members: temporary members
+// written before the journal are dropped (the old skin stays), and renames that a journal
+// lists are finished by the next open or save (the new skin is whole).
+TEST(SkinPackage, FolderSaveCutOffIsUndoneOrFinishedNeverMixed) {
+  const TLng lng = englishLng();
+  SkinModel oldSkin, newSkin;
+  fillFullSkin(oldSkin);
+  fillFullSkin(newSkin);
+  newSkin.SkinInfoData.Ver = QStringLiteral("2.0");
+  newSkin.WndDefMain.Width = 777;
+  for (int i = 0; i < kMaxImages - 1; ++i) {
+    auto &img = newSkin.Images[std::size_t(i)];
+    img.bitmap = std::make_shared<QImage>(img.bitmap->copy());
+    img.bitmap->setPixel(0, 0, qRgb(1, 2, i));
+  }
+  newSkin.Images[9].bitmap = newSkin.Images[8].bitmap;
+  auto load = [&](const QString &folder, SkinModel *m) {
+    const LoadResult r = SkinPackageReader(*m, lng).loadFolder(folder);
+    EXPECT_TRUE(r.ok) << r.messages.join(QLatin1Char('|')).toStdString();
+  };
+  auto leftovers = [](const QString &folder) {
+    return QDir(folder).entryList({QStringLiteral(".*qxse*")}, QDir::Hidden | QDir::Files);
+  };
+  QString error;
+
+  // Cut off before the journal: only temporary members exist besides the old skin.
+  const QString before = qxtest::freshDir(QStringLiteral("cutbefore"));
+  ASSERT_TRUE(SkinPackageWriter(oldSkin).SaveSkin(before, true, &error)) << error.toStdString();
+  qxtest::writeFile(before + QStringLiteral("/.interface.xml.qxse-tmp"), "<SKIN half written");
+  qxtest::writeFile(before + QStringLiteral("/.pic0.bmp.qxse-tmp"), "BM");
+  const QStringList removed = SkinPackageWriter::RemoveLeftovers(before, true);
+  EXPECT_EQ(removed.size(), 2);
+  EXPECT_TRUE(leftovers(before).isEmpty()) << leftovers(before).join(QLatin1Char(' ')).toStdString();
+  SkinModel read;
+  load(before, &read);
+  EXPECT_TRUE(read == oldSkin);
+
+  // Cut off during the renames: a member that cannot be replaced (a folder stands in its way)
+  // stops the save after the description and the first pictures are in place.
+  const QString during = qxtest::freshDir(QStringLiteral("cutduring"));
+  ASSERT_TRUE(SkinPackageWriter(oldSkin).SaveSkin(during, true, &error)) << error.toStdString();
+  ASSERT_TRUE(QFile::remove(during + QStringLiteral("/pic3.bmp")));
+  ASSERT_TRUE(QDir().mkpath(during + QStringLiteral("/pic3.bmp/blocker")));
+  EXPECT_FALSE(SkinPackageWriter(newSkin).SaveSkin(during, true, &error));
+  EXPECT_FALSE(error.isEmpty());
+  // The way is cleared; opening the folder finishes the save.
+  ASSERT_TRUE(QDir(during + QStringLiteral("/pic3.bmp")).removeRecursively());
+  SkinPackageWriter::RemoveLeftovers(during, true);
+  EXPECT_TRUE(leftovers(during).isEmpty()) << leftovers(during).join(QLatin1Char(' ')).toStdString();
+  load(during, &read);
+  EXPECT_TRUE(read == newSkin);
+}
+
+// An archive save killed between writing and renaming leaves "<package>.tmp-XXXXXX": the
+// next save of that package removes its own old ones and nothing else.
+TEST(SkinPackage, ArchiveSaveRemovesItsOwnLeftoverTemporaryFiles) {
+  SkinModel m;
+  fillFullSkin(m);
+  const QString dir = qxtest::freshDir(QStringLiteral("leftover"));
+  const QString path = dir + QStringLiteral("/skin.qxs");
+  const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+  auto make = [&](const QString &name, bool aged) {
+    const QString p = qxtest::writeFile(dir + QLatin1Char('/') + name, "PK half an archive");
+    if (aged) {
+      QFile f(p);
+      EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+      EXPECT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+  };
+  const struct {
+    const char *name;
+    bool aged, removed;
+  } cases[] = {
+      {"skin.qxs.tmp-Ab12Cd", true, true},    // a save of this package, killed an hour ago
+      {"skin.qxs.tmp-Zz99Yy", false, false},  // perhaps another editor saving right now
+      {"other.qxs.tmp-Ab12Cd", true, false},  // another package's
+      {"skin.qxs.tmp-Ab12Cde", true, false},  // not the pattern
+  };
+  for (const auto &c : cases) make(QLatin1String(c.name), c.aged);
+  QString error;
+  ASSERT_TRUE(SkinPackageWriter(m).SaveSkin(path, false, &error)) << error.toStdString();
+  for (const auto &c : cases)
+    EXPECT_EQ(QFileInfo::exists(dir + QLatin1Char('/') + QLatin1String(c.name)), !c.removed) << c.name;
+}
+
+// Each font cuts its glyphs as the package is read: too few glyphs for its characters is said
+// at once; the skin still opens with the font, so the author can mend it.
+TEST(SkinPackage, FontWithTooFewGlyphsIsReportedAtReading) {
+  const TLng lng = englishLng();
+  auto strip = std::make_shared<QImage>(20, 6, QImage::Format_RGB32);
+  strip->fill(qRgb(250, 250, 250));
+  for (int x = 0; x < 20; ++x) strip->setPixel(x, 5, x < 10 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));  // two runs
+  const struct {
+    const char *chars;
+    QStringList messages;
+  } cases[] = {
+      {"01", {}},
+      {"0123", {TOptiFont::mismatchMessage(4, 2)}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.chars);
+    const QString path = archiveOf(
+        {{QStringLiteral("interface.xml"),
+          skinXml(" <IMAGE id=\"D\" file=\"d.bmp\">\n  <AREA id=\"All\" pos=\"0,0\" size=\"20,6\"/>\n </IMAGE>\n"
+                  " <FONT id=\"Dig\" img=\"D.All\" chars=\"" + QByteArray(c.chars) + "\"/>\n")},
+         {QStringLiteral("d.bmp"), bmpOf(strip)}});
+    SkinModel m;
+    const LoadResult r = SkinPackageReader(m, lng).loadArchive(path);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.messages, c.messages);
+    EXPECT_TRUE(m.Fonts[0].Used);
+    EXPECT_EQ(m.Fonts[0].Chars, QLatin1String(c.chars));
   }
 }

@@ -57,13 +57,26 @@ const QRgb kR = qRgb(255, 0, 0), kG = qRgb(0, 255, 0), kB = qRgb(0, 0, 255), kW 
 TEST(SeekScale, NineHoursFiftyNineOnThreeHundredPixels) {
   const int64_t len = 35999LL * 1000000;
   const SeekScale s = seekScale(300, len);
-  EXPECT_EQ(s.step, 6000LL * 1000000);
-  ASSERT_EQ(s.labelX.size(), 6u);
-  for (int j = 0; j < 6; ++j) EXPECT_EQ(s.labelX[std::size_t(j)], 14 + j * 272 * 6000 / 35999);
+  // Eight labels of 34 pixels fit 272: 35999 s / 7, about 5143 s, rounds up to 2 h.
+  EXPECT_EQ(s.step, 7200LL * 1000000);
+  ASSERT_EQ(s.labelX.size(), 5u);
+  for (int j = 0; j < 5; ++j) EXPECT_EQ(s.labelX[std::size_t(j)], 14 + j * 272 * 7200 / 35999);
   EXPECT_TRUE(seekScale(300, 0).labelX.empty());
-  // Short films: a step below 10 s becomes 10 s; a ladder value stays.
-  EXPECT_EQ(seekScale(300, 30LL * 1000000).step, 10LL * 1000000);
-  EXPECT_EQ(seekScale(104, 100LL * 1000000).step, 100LL * 1000000);  // n = 1: step = 100 s
+  const struct {
+    int width;
+    int64_t seconds, step;
+  } cases[] = {
+      {300, 30, 5},       // 30 s / 7: 5 s
+      {300, 7, 1},        // a second at least
+      {104, 100, 300},    // two labels fit: 100 s rounds up to 5 min
+      {70, 100, 100},     // one label: the whole film
+      {551, 35999, 3600}, // 15 labels: 35999 s / 14, about 2571 s, rounds up to 1 h
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(seekScale(c.width, c.seconds * 1000000).step, c.step * 1000000) << c.width << " " << c.seconds;
+  EXPECT_EQ(seekLabel(0), QStringLiteral("00:00:00"));
+  EXPECT_EQ(seekLabel(7200LL * 1000000), QStringLiteral("02:00:00"));
+  EXPECT_EQ(seekLabel(35999LL * 1000000 - 1), QStringLiteral("09:59:59"));
 }
 
 TEST(PreviewControls, SeekBarMapsPressesAndDrawsFillAndThumb) {
@@ -181,6 +194,67 @@ TEST(PreviewControls, RightButtonDragsLeftButtonDoesNot) {
   EXPECT_TRUE(p.Focused);
 }
 
+// A right-button drag moves a latching button; only a left click flips it.
+TEST(PreviewControls, RightButtonDragLeavesALatchingButtonAsItWas) {
+  FakeHost host;
+  TOptiBtn b(&host, nullptr);
+  b.resize(4, 3);
+  b.Toggle = true;
+  const struct {
+    Qt::MouseButton button;
+    bool down;
+  } cases[] = {{Qt::RightButton, false}, {Qt::MiddleButton, false}, {Qt::LeftButton, true}, {Qt::RightButton, true}};
+  for (const auto &c : cases) {
+    press(b, c.button, {1, 1});
+    release(b, c.button, {1, 1});
+    EXPECT_EQ(b.Down, c.down) << int(c.button);
+  }
+}
+
+// The selection mark shows on dark and light pictures alike, and never in a snapshot.
+TEST(PreviewControls, SelectionMarkShowsOnDarkSkinsAndStaysOutOfSnapshots) {
+  FakeHost host;
+  for (QRgb back : {qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(20, 20, 60)}) {
+    TOptiPanel p(&host, nullptr);
+    p.resize(20, 12);
+    p.Picture = solid(20, 12, back);
+    p.Focused = true;
+    const QImage marked = shot(p);
+    int light = 0, dark = 0;
+    for (int x = 0; x < 20; ++x) {
+      const QRgb c = marked.pixel(x, 0);
+      light += qGray(c) > 200;
+      dark += qGray(c) < 50;
+    }
+    EXPECT_GT(light, 0) << std::hex << back;
+    EXPECT_GT(dark, 0) << std::hex << back;
+    OptiControl::s_marksHidden = true;
+    const QImage snapshot = shot(p);
+    OptiControl::s_marksHidden = false;
+    EXPECT_EQ(snapshot, solid(20, 12, back)) << std::hex << back;
+  }
+}
+
+// As in the player: a panel's picture is stretched over it at its first column and row, a
+// text without a background is navy.
+TEST(PreviewControls, PanelStretchesItsPictureAndAPlainTextIsNavy) {
+  FakeHost host;
+  TOptiPanel p(&host, nullptr);
+  p.resize(30, 10);
+  QImage pic(4, 4, QImage::Format_RGB32);
+  pic.fill(kB);
+  for (int y = 0; y < 4; ++y) pic.setPixel(0, y, kR);
+  p.Picture = pic;
+  const QImage img = shot(p);
+  EXPECT_EQ(img.pixel(0, 9), kR);
+  EXPECT_EQ(img.pixel(26, 9), kR);  // column 0 stretched to 27 pixels
+  EXPECT_EQ(img.pixel(29, 0), kB);
+  for (int x = 0; x < 30; ++x) ASSERT_NE(img.pixel(x, 5), kG) << x;
+  TOptiText t(&host, nullptr);
+  t.resize(10, 10);
+  EXPECT_EQ(shot(t).pixel(9, 9), qRgb(0, 0, 128));
+}
+
 TEST(PreviewControls, NarrowTextShowsOnlyItsBackground) {
   FakeHost host;
   TOptiText t(&host, nullptr);
@@ -238,8 +312,9 @@ TEST(PreviewWindows, MainPanelSitsInsideTheBorderAndTheSplitterWidensThePlaylist
   PreviewClock clock;
   TFormQxSkin w(nullptr, &clock);
   w.show();
-  w.resize(508, 409);
-  EXPECT_EQ(w.SkinMainPanel->geometry(), QRect(4, 4, 500, 400));
+  w.resize(508, 408);
+  // The player's margins: left 4, top 3, right 4, bottom 5.
+  EXPECT_EQ(w.SkinMainPanel->geometry(), QRect(4, 3, 500, 400));
   w.setPanelHeights(24, 80, 56);
   w.setPlaylistWidth(156);
   EXPECT_EQ(w.pnPlayList->geometry(), QRect(500 - 156, 24, 156, 400 - 24 - 80));

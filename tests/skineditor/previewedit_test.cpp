@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPushButton>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -229,17 +230,37 @@ TEST_F(PreviewEditTest, SizeDialogChecksBothValuesBeforeApplying) {
   TFormPropMain &d = *w.FormPropMain;
   w.model().SkinModified = false;
   const st_WndDefMain before = w.model().WndDefMain;
+  const QString width = w.lng().get("BH.BadMainWidth").arg(TFormPropMain::kMaxWidth);
+  const QString height = w.lng().get("BH.BadMainHeight").arg(TFormPropMain::kMaxHeight);
   struct Case {
     const char *width, *height;
-  } bad[] = {{"640", ""}, {"640", "x"}, {"", "480"}, {"0", "480"}, {"640", "40000"}};
+    QString hint;
+  } bad[] = {{"640", "", height},        {"640", "x", height},     {"", "480", width},
+             {"0", "480", width},        {"640", "40000", height}, {"ten", "480", width},
+             {"20000", "15000", width},  {"3841", "480", width},   {"640", "2161", height},
+             {"-5", "480", width}};
   for (const Case &c : bad) {
     d.show();
     d.leWidth->setText(QLatin1String(c.width));
     d.leHeight->setText(QLatin1String(c.height));
     EXPECT_FALSE(d.btOkClick()) << c.width << "x" << c.height;
+    EXPECT_EQ(d.lastHint, c.hint) << c.width << "x" << c.height;
+    EXPECT_TRUE(d.isVisible());
     EXPECT_EQ(w.model().WndDefMain, before);
     EXPECT_FALSE(w.model().SkinModified);
   }
+  EXPECT_FALSE(w.lng().get("BH.BadMainWidth").isEmpty());
+  // Cancel leaves the record as it was.
+  d.leWidth->setText(QStringLiteral("641"));
+  d.btCancel->click();
+  EXPECT_FALSE(d.isVisible());
+  EXPECT_EQ(w.model().WndDefMain, before);
+  EXPECT_FALSE(w.model().SkinModified);
+  d.show();
+  d.leWidth->setText(QStringLiteral("3840"));
+  d.leHeight->setText(QStringLiteral("2160"));
+  EXPECT_TRUE(d.btOkClick());
+  d.show();
   d.leWidth->setText(QStringLiteral("640"));
   d.leHeight->setText(QStringLiteral("480"));
   EXPECT_TRUE(d.btOkClick());

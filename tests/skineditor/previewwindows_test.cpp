@@ -16,6 +16,7 @@
 
 #include "SkinFixture.h"
 #include "TestEnv.h"
+#include "platform/Dialogs.h"
 #include "skineditor/FormColors.h"
 #include "skineditor/FormFont.h"
 #include "skineditor/FormMain.h"
@@ -54,6 +55,19 @@ bool hasColour(const QImage &img, const QRect &r, QRgb c) {
       if ((img.pixel(x, y) & 0xffffff) == (c & 0xffffff)) return true;
   return false;
 }
+
+// Answers every question Yes.
+class YesDialogs : public qx::platform::Dialogs {
+ public:
+  qx::platform::DialogButton message(QWidget *, const QString &, const QString &, qx::platform::DialogIcon,
+                                     QList<qx::platform::DialogButton> buttons, qx::platform::DialogButton def) override {
+    return buttons.contains(qx::platform::DialogButton::Yes) ? qx::platform::DialogButton::Yes : def;
+  }
+  QString openFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+  QStringList openFiles(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+  QString saveFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+  QString chooseFolder(QWidget *, const QString &, const QString &) override { return {}; }
+};
 
 std::unique_ptr<TFormMain> newWindow() {
   return std::make_unique<TFormMain>(qxtest::sourceDir() + QStringLiteral("/skineditor/Langs"),
@@ -319,7 +333,10 @@ TEST(PreviewWindows, DeletedContainerLeavesThePreview) {
       if (w->model().ControlTables.CtlDefs[std::size_t(c)].ID == QLatin1String(id)) node = w->nodeFor({KindCtlDef, c});
     ASSERT_NE(node, nullptr) << id;
     w->SelectedNode = node;
+    YesDialogs yes;  // the containers hold controls: the deletion asks first
+    qx::platform::setDialogs(&yes);
     w->tvDelClick();
+    qx::platform::setDialogs(nullptr);
     w->rebuildPreview();
   }
   EXPECT_TRUE(s->imCaption->picture().isNull());

@@ -37,10 +37,11 @@ namespace {
 class Messages : public qx::platform::Dialogs {
  public:
   QStringList texts;
+  bool yes = false;  // questions answered Yes instead of with their default
   qx::platform::DialogButton message(QWidget *, const QString &text, const QString &, qx::platform::DialogIcon,
-                                     QList<qx::platform::DialogButton>, qx::platform::DialogButton def) override {
+                                     QList<qx::platform::DialogButton> buttons, qx::platform::DialogButton def) override {
     texts << text;
-    return def;
+    return yes && buttons.contains(qx::platform::DialogButton::Yes) ? qx::platform::DialogButton::Yes : def;
   }
   QString openFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
   QStringList openFiles(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
@@ -379,8 +380,9 @@ TEST_F(PropDialogsTest, ButtonTableHoldsFiftyAndAParentChangeMovesPreviewAndNode
   EXPECT_EQ(w->nodeFor({KindGfxBtn, 0})->parent(), w->nodeFor(c));
   w->rebuildPreview();
   EXPECT_EQ(w->previewBuilder().control({KindGfxBtn, 0})->parentWidget(), w->previewBuilder().hostOf(QStringLiteral("CtlPanel")));
-  // Deleting the panel frees it and the 49 buttons still under it; the moved one stays.
+  // Deleting the panel frees it and the 49 buttons still under it (after a Yes); the moved one stays.
   select(w->nodeFor(p));
+  messages.yes = true;
   w->tvDelClick();
   EXPECT_FALSE(w->model().ControlTables.Panels[std::size_t(p.index)].Used);
   EXPECT_TRUE(w->model().ControlTables.GfxBtns[0].Used);
@@ -615,6 +617,50 @@ TEST_F(PropDialogsTest, TextFontKindsSizesAndTheirChecks) {
   d->hide();
 }
 
+// Deleting what others use asks first and names them; No keeps everything.
+TEST_F(PropDialogsTest, DeletingAUsedPictureAsksAndNamesWhatGoesWithIt) {
+  QTreeWidgetItem *picture = w->nodeFor({KindImage, 0});
+  const SlotRef c = addContainer(QStringLiteral("CtlPanel"));
+  w->model().SkinModified = false;
+  struct Case {
+    const char *what;
+    QTreeWidgetItem *node;
+    QStringList named;  // must be in the question
+    bool asks;
+  };
+  const Case cases[] = {
+      {"picture: its areas, the font and the container",
+       picture,
+       {w->elementText({KindArea, 0}), w->elementText({KindFont, 0}), w->elementText(c)},
+       true},
+      {"area used by the container", w->nodeFor({KindArea, 0}), {w->elementText(c)}, true},
+      {"area used by the font", w->nodeFor({KindArea, 8}), {w->elementText({KindFont, 0})}, true},
+      {"area nobody uses", w->nodeFor({KindArea, 3}), {}, false},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    ASSERT_NE(k.node, nullptr);
+    messages.texts.clear();
+    messages.yes = false;
+    const SlotRef s = TFormMain::slotOfNode(k.node);
+    select(k.node);
+    w->tvDelClick();
+    if (!k.asks) {
+      EXPECT_TRUE(messages.texts.isEmpty());
+      EXPECT_FALSE(w->model().isUsed(s));
+      continue;
+    }
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_TRUE(messages.texts[0].startsWith(L("Main.DeleteUsed").arg(w->elementText(s)))) << messages.texts[0].toStdString();
+    for (const QString &n : k.named) EXPECT_TRUE(messages.texts[0].contains(n)) << n.toStdString();
+    // Answered No: nothing goes.
+    EXPECT_TRUE(w->model().isUsed(s));
+    EXPECT_TRUE(w->model().isUsed(c));
+    EXPECT_FALSE(w->model().SkinModified);
+  }
+  EXPECT_FALSE(L("Main.DeleteUsed").isEmpty());
+}
+
 TEST_F(PropDialogsTest, DeletingAPictureTakesItsAreasAndEveryDeletionMarksTheSkin) {
   QTreeWidgetItem *picture = w->nodeFor({KindImage, 0});
   ASSERT_EQ(picture->childCount(), int(std::size(kAreas)));
@@ -624,6 +670,7 @@ TEST_F(PropDialogsTest, DeletingAPictureTakesItsAreasAndEveryDeletionMarksTheSki
   EXPECT_FALSE(w->model().Areas[3].Used);
   EXPECT_TRUE(w->model().SkinModified);
   select(picture);
+  messages.yes = true;
   w->tvDelClick();
   EXPECT_FALSE(w->model().Images[0].Used);
   for (int i = 0; i < int(std::size(kAreas)); ++i) EXPECT_FALSE(w->model().Areas[std::size_t(i)].Used) << i;
