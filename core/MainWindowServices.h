@@ -33,6 +33,7 @@ enum BuiltinSlot : int {
   slotMute = 10,
   slotScreenShot = 13,
   slotSubtitleSettings = 14,
+  slotFileInfo = 17,
   slotRepeat = 19,
   slotShuffle = 26,
   slotBookmarks = 28,
