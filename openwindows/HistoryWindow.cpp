@@ -298,6 +298,10 @@ void TfrmHistory::LoadPlayHistory(int sortKind) {
   const int sortedColumn = sortKind == 2 || sortKind == 3 || sortKind == 5 || sortKind == 6 ? sortKind : -1;
   if (sortedColumn > 0) titles[sortedColumn] = QStringLiteral("[*] ") + titles[sortedColumn];
   SG_->setHorizontalHeaderLabels(titles);
+  // The narrow columns are at least as wide as their titles, so no title is cut.
+  const QFontMetrics header = SG_->horizontalHeader()->fontMetrics();
+  for (int c : {int(ColNumber), int(ColDate), int(ColPlayed)})
+    SG_->setColumnWidth(c, std::max(SG_->columnWidth(c), header.horizontalAdvance(titles[c]) + 16));
 
   THistoryView view;
   const QString path = historyPath();

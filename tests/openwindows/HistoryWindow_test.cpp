@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QTableWidget>
 
+#include <QHeaderView>
 #include <gtest/gtest.h>
 
 namespace S = qx::settings;
@@ -112,6 +113,17 @@ class HistoryWindowTest : public ::testing::Test {
   QString media;
   TfrmHistory win{host, nullptr};
 };
+
+// The narrow columns (number, last played, played time) show their titles whole.
+TEST_F(HistoryWindowTest, NarrowColumnsHoldTheirTitles) {
+  win.Activate();
+  win.LoadPlayHistory(3);  // sorted by the last play: its title carries the sort mark
+  QHeaderView *header = grid()->horizontalHeader();
+  for (int c : {int(TfrmHistory::ColNumber), int(TfrmHistory::ColDate), int(TfrmHistory::ColPlayed)}) {
+    const QString title = grid()->horizontalHeaderItem(c)->text();
+    EXPECT_GE(grid()->columnWidth(c), header->fontMetrics().horizontalAdvance(title) + 8) << title.toStdString();
+  }
+}
 
 TEST_F(HistoryWindowTest, FiltersAndSorts) {
   win.Activate();
