@@ -302,6 +302,12 @@ void TfrmHistory::LoadPlayHistory(int sortKind) {
   const QFontMetrics header = SG_->horizontalHeader()->fontMetrics();
   for (int c : {int(ColNumber), int(ColDate), int(ColPlayed)})
     SG_->setColumnWidth(c, std::max(SG_->columnWidth(c), header.horizontalAdvance(titles[c]) + 16));
+  // What they took comes from the name and the comment when the columns no longer fit.
+  QList<int> now;
+  for (int i = 0; i < 6; ++i) now << SG_->columnWidth(ColNumber + i);
+  const int scrollBar = SG_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  const QList<int> fitted = FitHistoryColumns(now, width() - 2 * SG_->frameWidth() - scrollBar);
+  for (int i = 0; i < 6; ++i) SG_->setColumnWidth(ColNumber + i, fitted[i]);
 
   THistoryView view;
   const QString path = historyPath();
