@@ -101,7 +101,7 @@ TEST_F(PlaylistUseProgram, TitlesAndLengthsOfTheListAreKept) {
     QFile::remove(dataFile(QStringLiteral("QX.qxp")));
     const QString list = qxtest::writeFile(dir + u'/' + QLatin1String(c.file), c.text);
     QProcess *p = start({list});
-    const quint64 w = findWindow(QStringLiteral("[1/3]"), 20000);
+    const quint64 w = findWindow(QStringLiteral("\\[1/3\\]"), 20000);
     ASSERT_NE(w, 0u) << "the list did not start playing";
     grab(w, QStringLiteral("use_lengths_") + QString::fromLatin1(c.file).replace(u'.', u'_'));
     quit(p, w);
@@ -123,7 +123,7 @@ TEST_F(PlaylistUseProgram, JumpWindowFindsWhatThePanelShows) {
       "[playlist]\r\nFile1=alpha.mp4\r\nTitle1=One\r\nFile2=bravo.mp4\r\nTitle2=Two\r\nFile3=charlie.mp4\r\n"
       "Title3=Three\r\nNumberOfEntries=3\r\nVersion=2\r\n");
   QProcess *p = start({list});
-  const quint64 w = findWindow(QStringLiteral("[1/3]"), 20000);
+  const quint64 w = findWindow(QStringLiteral("\\[1/3\\]"), 20000);
   ASSERT_NE(w, 0u);
   xsession::focusedKey(w, QStringLiteral("ctrl+j"));
   const quint64 jump = xsession::focusedWindow(QStringLiteral("Jump to file"));
@@ -131,10 +131,10 @@ TEST_F(PlaylistUseProgram, JumpWindowFindsWhatThePanelShows) {
   run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("harl")});
   grab(jump, QStringLiteral("use_jump"));
   run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
-  const quint64 now = findWindow(QStringLiteral("[3/3]"), 15000);
-  EXPECT_NE(now, 0u) << "the entry found by its file name did not play";
+  EXPECT_TRUE(waitForTitle(w, QStringLiteral("[3/3]")).contains(QStringLiteral("[3/3]")))
+      << "the entry found by its file name did not play";
   if (findWindow(QStringLiteral("Jump to file"), 500)) key(jump, QStringLiteral("Escape"));
-  quit(p, now ? now : w);
+  quit(p, w);
 }
 
 // The advanced playlist window selects the playing entry after the next file is chosen in the
@@ -144,15 +144,14 @@ TEST_F(PlaylistUseProgram, AdvancedWindowFollowsPlayback) {
   longClips(dir, {QStringLiteral("one.mp4"), QStringLiteral("two.mp4"), QStringLiteral("three.mp4")});
   ASSERT_FALSE(HasFatalFailure());
   QProcess *p = start({dir + QStringLiteral("/one.mp4"), dir + QStringLiteral("/two.mp4"), dir + QStringLiteral("/three.mp4")});
-  quint64 w = findWindow(QStringLiteral("[1/3]"), 20000);
+  quint64 w = findWindow(QStringLiteral("\\[1/3\\]"), 20000);
   ASSERT_NE(w, 0u);
   key(w, QStringLiteral("alt+p"));
   const quint64 adv = findWindow(QStringLiteral("Advanced Playlist"));
   ASSERT_NE(adv, 0u);
   grab(adv, QStringLiteral("use_adv_first"));
   key(w, QStringLiteral("Next"));  // the next file (PageDown)
-  w = findWindow(QStringLiteral("[2/3]"), 15000);
-  ASSERT_NE(w, 0u) << "the next file did not play";
+  ASSERT_TRUE(waitForTitle(w, QStringLiteral("[2/3]")).contains(QStringLiteral("[2/3]"))) << "the next file did not play";
   grab(adv, QStringLiteral("use_adv_second"));
 
   // The menu bar: the first title, then Right to the Edit menu, Up to its last item, Enter.
@@ -174,16 +173,21 @@ TEST_F(PlaylistUseProgram, AdvancedWindowFollowsPlayback) {
   EXPECT_EQ(paths, QStringList{dir + QStringLiteral("/two.mp4")}) << "the crop kept another entry than the playing one";
 }
 
-// The built-in skin's playlist button opens the playlist panel also while the list is empty
-// (the kept list of the first run is empty).
+// The built-in skin's playlist button opens the playlist panel also after the list was cleared
+// (Shift+Delete on a kept list whose file is gone).
 TEST_F(PlaylistUseProgram, PlaylistButtonWorksWithAnEmptyList) {
   prepareSettings([](CXMLPrefs &) {});
   ASSERT_FALSE(HasFatalFailure());
+  const QString gone = QStringLiteral("/nonexistent/qx-gone.mkv\r\n\r\n");
+  QByteArray kept("\xFF\xFE", 2);
+  kept.append(reinterpret_cast<const char *>(gone.utf16()), gone.size() * 2);
+  qxtest::writeFile(dataFile(QStringLiteral("QX.qxp")), kept);
   const QString log = enableSessionLog(xdg);
   QProcess *p = start({});
   const quint64 w = findWindow(QStringLiteral("Velvane"));
   ASSERT_NE(w, 0u);
   ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible")));
+  key(w, QStringLiteral("shift+Delete"));  // the list is cleared; the click below comes after it
   const QImage before = grabStill(w, QStringLiteral("use_empty_before"));
   const QRect g = windowGeometry(w);
   xdo({QStringLiteral("mousemove"), QString::number(g.right() - 19), QString::number(g.bottom() - 17), QStringLiteral("click"),

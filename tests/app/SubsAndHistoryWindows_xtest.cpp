@@ -131,14 +131,15 @@ TEST_F(SubsHistoryProgram, NavigatorSaysWhyItIsEmptyAndKeepsItsPlace) {
   quit(main);
 }
 
-// The Time column of the navigator holds "00:00:10.00 --> 00:00:12.50" whole: the text of a
-// row ends before the column's right grid line.
+// The Time column of the navigator holds its texts whole, also "-00:00:00.05 --> 00:00:00.90" of
+// a phrase moved 100 ms earlier than its start at 50 ms: the text of the row ends before the
+// column's right grid line.
 TEST_F(SubsHistoryProgram, NavigatorShowsTimesWhole) {
   const QString dir = qxtest::freshDir(QStringLiteral("navtimes"));
   const QString clip = dir + QStringLiteral("/timesclip.mp4");
   ASSERT_TRUE(QFile::link(qxtest::media(QStringLiteral("longgop.mp4")), clip));
   qxtest::writeFile(dir + QStringLiteral("/timesclip.srt"),
-                    "1\r\n00:00:10,000 --> 00:00:12,500\r\nTen\r\n\r\n2\r\n00:00:20,000 --> 00:00:22,000\r\nTwenty\r\n\r\n"
+                    "1\r\n00:00:00,050 --> 00:00:01,000\r\nEarly\r\n\r\n2\r\n00:00:20,000 --> 00:00:22,000\r\nTwenty\r\n\r\n"
                     "3\r\n00:00:28,000 --> 00:00:29,000\r\nLate\r\n\r\n");
   const quint64 main = startPlaying(clip);
   ASSERT_NE(main, 0u);
@@ -156,10 +157,26 @@ TEST_F(SubsHistoryProgram, NavigatorShowsTimesWhole) {
     rowHeight = y - firstRow + 1;
     return firstRow < s.height() && rowHeight > 8 && rowHeight < 40;
   };
-  const QImage shot = xsession::peekUntil(nav, QString(), QStringLiteral("subswin_nav_times"), [&](const QImage &s) {
+  const QImage shown = xsession::peekUntil(nav, QString(), QStringLiteral("subswin_nav_rows"), [&](const QImage &s) {
     return rows(s) && countWhere(s, QRect(0, firstRow, s.width(), 3 * rowHeight), isGridText) > 100;
   });
-  ASSERT_TRUE(rows(shot));
+  ASSERT_TRUE(rows(shown));
+  // The first phrase chosen, then "earlier by 100 ms" (the strip's third button), which saves.
+  int stripTop = 0;
+  for (int y = 0; y < 60 && y < shown.height(); ++y)
+    if (shown.width() > 600 && diff(shown.pixel(600, y), qRgb(243, 243, 243)) < 4) {
+      stripTop = y - 2;
+      break;
+    }
+  ASSERT_GT(stripTop, 0);
+  const QString srt = dir + QStringLiteral("/timesclip.srt");
+  const QByteArray before = qxtest::readFile(srt);
+  click(nav, QPoint(100, firstRow + rowHeight / 2));
+  click(nav, QPoint(83 + 17, stripTop + 19));
+  ASSERT_TRUE(waitFor([&] { return qxtest::readFile(srt) != before; })) << "the shift was not saved";
+  const QImage shot = xsession::peekUntil(nav, QString(), QStringLiteral("subswin_nav_times"), [&](const QImage &s) {
+    return rows(s) && countWhere(s, QRect(0, firstRow, s.width(), rowHeight), isGridText) > 60;
+  });
   // The grid lines: columns of pixels that are lit down all three rows.
   const int top = firstRow, bottom = firstRow + 3 * rowHeight - 2;
   QList<int> lines;
@@ -169,8 +186,8 @@ TEST_F(SubsHistoryProgram, NavigatorShowsTimesWhole) {
     if (lit * 10 >= (bottom - top + 1) * 9 && (lines.isEmpty() || x > lines.last() + 2)) lines << x;
   }
   ASSERT_GE(lines.size(), 2) << "no grid lines found";
-  // The second row's text in the Time column, between the first two lines.
-  const int y0 = firstRow + rowHeight + 1, y1 = firstRow + 2 * rowHeight - 2;
+  // The first row's text in the Time column, between the first two lines.
+  const int y0 = firstRow + 1, y1 = firstRow + rowHeight - 2;
   int rightmost = -1;
   for (int y = y0; y <= y1; ++y)
     for (int x = lines[0] + 2; x < lines[1] - 1; ++x)
