@@ -33,6 +33,7 @@ enum BuiltinSlot : int {
   slotMute = 10,
   slotScreenShot = 13,
   slotSubtitleSettings = 14,
+  slotFileInfo = 17,
   slotRepeat = 19,
   slotShuffle = 26,
   slotBookmarks = 28,
@@ -119,7 +120,8 @@ class MainWindowServices {
   virtual void ShowVideoProps() {}
   virtual void ShowAudioProps() {}
   virtual void OpenExternalAudio() {}
-  virtual void OpenSubtitles() {}
+  // True when a subtitle file was chosen and loaded.
+  virtual bool OpenSubtitles() { return false; }
   virtual void ShowFileInfo(int entryIndex, int flag) {}
   virtual QString ShowOSDInfo(const QString &fileName, const QString &extra) { return QString(); }
   virtual void ShowVideoSizeOSD() {}

@@ -160,7 +160,7 @@ class TfrMain : public QWidget,
   void ShowVideoProps() override;
   void ShowAudioProps() override;
   void OpenExternalAudio() override;
-  void OpenSubtitles() override;
+  bool OpenSubtitles() override;
   void ShowFileInfo(int entryIndex, int flag) override;
   QString ShowOSDInfo(const QString &fileName, const QString &extra) override;
   void ScreenShot(bool toClipboard) override;

@@ -1,6 +1,7 @@
 #include "mainwindow/MainFormPlayList.h"
 
 #include "core/Core.h"
+#include "core/FileOpenServices.h"
 #include "core/LanguageManager.h"
 #include "core/SettingsSchema.h"
 #include "mainwindow/MainForm.h"
@@ -8,6 +9,8 @@
 #include "core/XMLPrefs.h"
 #include "mainwindow/OSDManager.h"
 #include "playback/Player.h"
+#include "playlist/AdvPlayListWindow.h"
+#include "playlist/PlayGrid.h"
 #include "skin/BuiltinBars.h"
 
 #include <QDesktopServices>
@@ -34,6 +37,20 @@ void TMainPlaylistHost::SetGridCursor(int row) {
 void TMainPlaylistHost::ScrollGridToCurrent() {
   TfrMain *f = form();
   if (PlayGridServices *g = f ? f->Grid() : nullptr) g->ScrollToCurrent();
+}
+
+void TMainPlaylistHost::RefreshAdvancedPlayList() {
+  TfrMain *f = form();
+  if (TfrAdvPList *a = f ? f->AdvancedPlayList() : nullptr) a->Refresh();
+}
+
+void TMainPlaylistHost::SelectOnlyInGrid(int index) {
+  TfrMain *f = form();
+  if (TPlayGrid *g = f ? f->PlayListView() : nullptr) g->SelectOnly(index);
+}
+
+void TMainPlaylistHost::SetOpenDialogCaption(const QString &text) {
+  if (FileOpenWindows *w = fileOpenWindows()) w->SetOpenDialogCaption(text);
 }
 
 void TMainPlaylistHost::AlertFileIsBroken(const QString &path) {

@@ -19,6 +19,9 @@ class TMainPlaylistHost : public TCorePlaylistHost {
   int GridCursor() override;
   void SetGridCursor(int row) override;
   void ScrollGridToCurrent() override;
+  void RefreshAdvancedPlayList() override;
+  void SelectOnlyInGrid(int index) override;
+  void SetOpenDialogCaption(const QString &text) override;
   void AlertFileIsBroken(const QString &path) override;
   void RequestMissingCheck() override;
 };

@@ -274,8 +274,8 @@ void TfrMain::ShowAudioProps() {
   });
 }
 
-void TfrMain::OpenSubtitles() {
-  if (!Core || !Core->Prefs) return;
+bool TfrMain::OpenSubtitles() {
+  if (!Core || !Core->Prefs) return false;
   TPlayList *list = PlayListObject();
   const bool loaded = !static_cast<const TfrMain *>(this)->CurrentFileName().isEmpty();
   TPlayEntry *entry = loaded && list ? list->CurrentEntry() : nullptr;
@@ -286,11 +286,12 @@ void TfrMain::OpenSubtitles() {
   const QString last = S::Subtitles_LastDir.get(Core->Prefs);
   if (S::Subtitles_RememberLastDir.get(Core->Prefs) && !last.isEmpty() && QFileInfo(last).isDir()) dir = last;
   const QString chosen = qx::platform::dialogs().openFile(this, caption, dir, filter);
-  if (chosen.isEmpty()) return;
+  if (chosen.isEmpty()) return false;
   LoadExternalSubs(chosen);
   if (TPlayer *player = PlayerObject())
     if (CQXPlayerVideo *v = player->Video()) v->SetSubsStream(v->GetSubsStreamsCount() - 1);
   S::Subtitles_LastDir.set(Core->Prefs, QFileInfo(chosen).absolutePath());
+  return true;
 }
 
 void TfrMain::OpenExternalAudio() {

@@ -7,7 +7,31 @@
 #include "playback/Player.h"
 #include "playback/QXPlayerVideo.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+// Puts a window that has no place yet over the middle of the main window, whole on that
+// window's screen.
+void placeOverMainWindow(QWidget *w) {
+  auto *mainWidget = dynamic_cast<QWidget *>(frMain);
+  QWidget *main = mainWidget ? mainWidget->window() : nullptr;
+  QScreen *screen = main && main->screen() ? main->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  const QSize size = w->frameGeometry().size().boundedTo(area.size());
+  QRect r(QPoint(), size);
+  r.moveCenter(main && main->isVisible() ? main->frameGeometry().center() : area.center());
+  r.moveLeft(std::clamp(r.left(), area.left(), area.right() + 1 - size.width()));
+  r.moveTop(std::clamp(r.top(), area.top(), area.bottom() + 1 - size.height()));
+  w->move(r.topLeft());
+}
+
+}  // namespace
 
 TSubtitleWindowsHost::TSubtitleWindowsHost() { setSubtitleWindows(this); }
 
@@ -19,6 +43,7 @@ void TSubtitleWindowsHost::ShowNavigator(bool reload) {
   if (!navigator_) {
     // The creation shows the playing media's subtitles already.
     navigator_ = std::make_unique<TfrmSubsExplorer>(*this);
+    placeOverMainWindow(navigator_.get());
   } else if (reload) {
     navigator_->RequestReload();
     // A window that is active already gets no activation to reload on.
@@ -59,11 +84,7 @@ void TSubtitleWindowsHost::ApplySubsPrefs() {
   if (p && p->Video()) p->Video()->SetSubsPrefs();
 }
 
-bool TSubtitleWindowsHost::OpenSubtitles() {
-  // The main window's subtitle chooser reports no result: the window stays open.
-  if (frMain) frMain->OpenSubtitles();
-  return false;
-}
+bool TSubtitleWindowsHost::OpenSubtitles() { return frMain && frMain->OpenSubtitles(); }
 
 QString TSubtitleWindowsHost::CurrentFileName() { return frMain ? frMain->CurrentFileName() : QString(); }
 

@@ -218,6 +218,10 @@ void TFileOpenWindows::AddList(const QStringList &paths, const QString &mask) {
   if (TPlayList *pl = playList()) pl->AddList(paths, dplSingle, mask);
 }
 
+void TFileOpenWindows::AddListAtEnd(const QStringList &paths) {
+  if (TPlayList *pl = playList()) pl->AddList(paths, dplEnd);
+}
+
 void TFileOpenWindows::PlayIndex(int index) {
   if (TPlayList *pl = playList(); pl && index >= 0) pl->PlayIndex(index, -1, true);
 }
@@ -276,6 +280,10 @@ int TFileOpenWindows::GridCursor() {
 
 void TFileOpenWindows::SetGridCursor(int row) {
   if (PlayGridServices *g = grid()) g->SetCursor(row);
+}
+
+void TFileOpenWindows::SelectOnlyInGrid(int row) {
+  if (TPlayList *pl = playList()) pl->Host().SelectOnlyInGrid(row);
 }
 
 QString TFileOpenWindows::CurrentFileName() { return frMain ? frMain->CurrentFileName() : QString(); }

@@ -60,6 +60,7 @@ class TFileOpenWindows : public FileOpenWindows, public OpenWindowsHost {
   void AddFolder(const QString &folder, const QString &mask) override;
   void AddEntry(const QString &path) override;
   void AddList(const QStringList &paths, const QString &mask) override;
+  void AddListAtEnd(const QStringList &paths) override;
   void PlayIndex(int index) override;
   bool Contains(const QString &path) override;
   int IndexOfPath(const QString &path) override;
@@ -71,6 +72,7 @@ class TFileOpenWindows : public FileOpenWindows, public OpenWindowsHost {
   std::vector<std::pair<QString, QString>> SelectedEntryKeys() override;
   int GridCursor() override;
   void SetGridCursor(int row) override;
+  void SelectOnlyInGrid(int row) override;
   QString CurrentFileName() override;
   void LoadExternalSubs(const QString &path) override;
   bool OpenMode() override;

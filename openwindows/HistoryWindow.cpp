@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QDir>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -31,6 +32,21 @@
 
 namespace S = qx::settings;
 using qx::platform::colorFromTColor;
+
+QList<int> FitHistoryColumns(const QList<int> &widths, int available) {
+  if (widths.size() != 6) return widths;
+  QList<int> w = widths;
+  const int fixed = 10 + w[0] + w[2] + w[3];
+  const int room = available - fixed - 120;  // for the name and the comment
+  const int name = w[1], comment = w[4];
+  if (name + comment <= room || name + comment <= 0) return w;
+  const int target = std::max(room, 200);
+  w[1] = std::max(100, int((long long)name * target / (name + comment)));
+  w[4] = std::max(100, target - w[1]);
+  w[1] = std::min(w[1], name);
+  w[4] = std::min(w[4], comment);
+  return w;
+}
 
 QRect ClampToAreas(const QRect &wanted, const QList<QRect> &areas) {
   if (areas.isEmpty()) return wanted;
@@ -89,10 +105,10 @@ TfrmHistory::TfrmHistory(OpenWindowsHost &host, QWidget *parent) : QDialog(paren
   EFiltr_->setFixedWidth(270);
   cbTypFilter_ = new QComboBox(pTop_);
   cbTypFilter_->setObjectName(QStringLiteral("cbTypFilter"));
-  BFilter_ = button(pTop_, "BFilter", QStringLiteral("⏎"));
-  BDel_ = button(pTop_, "BDel", QStringLiteral("✕"));
-  BFirst_ = button(pTop_, "BFirst", QStringLiteral("⤒"));
-  BLast_ = button(pTop_, "BLast", QStringLiteral("⤓"));
+  BFilter_ = button(pTop_, "BFilter", QString());
+  BDel_ = button(pTop_, "BDel", QString());
+  BFirst_ = button(pTop_, "BFirst", QString());
+  BLast_ = button(pTop_, "BLast", QString());
   h->addWidget(EFiltr_);
   h->addWidget(cbTypFilter_);
   h->addWidget(BFilter_);
@@ -177,6 +193,10 @@ void TfrmHistory::Activate() {
   cbTypFilter_->setFont(small);
   SG_->verticalHeader()->setDefaultSectionSize(std::max(2 * size, QFontMetrics(f).height() + 4));
 
+  BFilter_->setText(Translate("History.BFilter"));
+  BDel_->setText(Translate("History.Del"));
+  BFirst_->setText(Translate("History.BFirst"));
+  BLast_->setText(Translate("History.BLast"));
   BFilter_->setToolTip(Translate("History.BFilter.Hint"));
   NDelete_->setText(Translate("History.NDelete") + QStringLiteral(" [F8]"));
   checkExist_ = S::History_ChekFileExist.get(p);
@@ -219,18 +239,32 @@ void TfrmHistory::Activate() {
     }
     const S::Setting<int> widths[] = {S::History_HColWidth0, S::History_HColWidth1, S::History_HColWidth2,
                                       S::History_HColWidth3, S::History_HColWidth4, S::History_HColWidth5};
-    SG_->setColumnWidth(ColMissing, 10);
-    for (int i = 0; i < 6; ++i) {
-      const int w = widths[i].get(p);
-      SG_->setColumnWidth(ColNumber + i, i == 0 && w == 0 ? 50 : std::max(w, 0));
-    }
-    SG_->setColumnWidth(ColKey, 1);
-    // The kept place, moved onto a screen when the screens changed since it was stored.
+    // The kept place (of the frame), moved onto a screen when the screens changed since it was
+    // stored. None kept yet (0,0): the middle of the main window's screen.
     QRect wanted(S::History_HLeft.get(p), S::History_HTop.get(p), std::max(S::History_HWidth.get(p), 400),
                  std::max(S::History_HHeight.get(p), 200));
     QList<QRect> areas;
     for (QScreen *s : QGuiApplication::screens()) areas << s->availableGeometry();
-    setGeometry(ClampToAreas(wanted, areas));
+    if (wanted.topLeft() == QPoint(0, 0)) {
+      QWidget *main = host_.MainWidget();
+      QScreen *screen = main && main->screen() ? main->screen() : QGuiApplication::primaryScreen();
+      if (screen) wanted.moveCenter(screen->availableGeometry().center());
+    }
+    const QRect placed = ClampToAreas(wanted, areas);
+    resize(placed.size());
+    move(placed.topLeft());
+
+    QList<int> kept;
+    for (int i = 0; i < 6; ++i) {
+      const int w = widths[i].get(p);
+      kept << (i == 0 && w == 0 ? 50 : std::max(w, 0));
+    }
+    // Wide kept columns (the name's default is 700) would push the others off the window.
+    const int scrollBar = SG_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const QList<int> fitted = FitHistoryColumns(kept, placed.width() - 2 * SG_->frameWidth() - scrollBar);
+    SG_->setColumnWidth(ColMissing, 10);
+    for (int i = 0; i < 6; ++i) SG_->setColumnWidth(ColNumber + i, fitted[i]);
+    SG_->setColumnWidth(ColKey, 1);
   }
 }
 
@@ -242,8 +276,8 @@ void TfrmHistory::done(int r) {
 void TfrmHistory::storePlacement() {
   CXMLPrefs *p = host_.Prefs();
   const QRect g = geometry();
-  S::History_HLeft.set(p, g.left());
-  S::History_HTop.set(p, g.top());
+  S::History_HLeft.set(p, pos().x());
+  S::History_HTop.set(p, pos().y());
   S::History_HHeight.set(p, g.height());
   S::History_HWidth.set(p, g.width());
   const S::Setting<int> widths[] = {S::History_HColWidth0, S::History_HColWidth1, S::History_HColWidth2,
@@ -264,6 +298,16 @@ void TfrmHistory::LoadPlayHistory(int sortKind) {
   const int sortedColumn = sortKind == 2 || sortKind == 3 || sortKind == 5 || sortKind == 6 ? sortKind : -1;
   if (sortedColumn > 0) titles[sortedColumn] = QStringLiteral("[*] ") + titles[sortedColumn];
   SG_->setHorizontalHeaderLabels(titles);
+  // The narrow columns are at least as wide as their titles, so no title is cut.
+  const QFontMetrics header = SG_->horizontalHeader()->fontMetrics();
+  for (int c : {int(ColNumber), int(ColDate), int(ColPlayed)})
+    SG_->setColumnWidth(c, std::max(SG_->columnWidth(c), header.horizontalAdvance(titles[c]) + 16));
+  // What they took comes from the name and the comment when the columns no longer fit.
+  QList<int> now;
+  for (int i = 0; i < 6; ++i) now << SG_->columnWidth(ColNumber + i);
+  const int scrollBar = SG_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  const QList<int> fitted = FitHistoryColumns(now, width() - 2 * SG_->frameWidth() - scrollBar);
+  for (int i = 0; i < 6; ++i) SG_->setColumnWidth(ColNumber + i, fitted[i]);
 
   THistoryView view;
   const QString path = historyPath();

@@ -24,6 +24,13 @@ class QWidget;
 // overlaps most, else the first. Unchanged when it already lies inside one, or with no areas.
 QRect ClampToAreas(const QRect &wanted, const QList<QRect> &areas);
 
+// The widths of the grid's columns 1 to 6 (number, name, date, played time, comment, path),
+// fitted to `available` pixels beside the 10-pixel mark column: when the name, comment and the
+// first 120 pixels of the path do not fit, the name and the comment give up width in proportion
+// (each keeps at least 100), so that every column starts on the screen. Widths that fit are
+// kept.
+QList<int> FitHistoryColumns(const QList<int> &widths, int available);
+
 class TfrmHistory : public QDialog {
   Q_OBJECT
  public:

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFileSystemWatcher>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -32,6 +33,7 @@
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QToolButton>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -210,6 +212,9 @@ void TfrmOpenDialog::build() {
   splSplitter->setObjectName(QStringLiteral("splSplitter"));
   splSplitter->setChildrenCollapsible(false);
   dirModel_ = new QFileSystemModel(this);
+  // The tree reads a folder when it is expanded and does not watch it: a busy folder expanded
+  // in it would be read again at every change of its files.
+  dirModel_->setOption(QFileSystemModel::DontWatchForChanges, true);
   dirModel_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
   dirModel_->setRootPath(QStringLiteral("/"));
   ShellTree = new QTreeView(splSplitter);
@@ -219,9 +224,15 @@ void TfrmOpenDialog::build() {
   ShellTree->setHeaderHidden(true);
   ShellTree->setMinimumWidth(100);
   ShellTree->setIndentation(16);
-  listModel_ = new QFileSystemModel(this);
-  listModel_->setFilter(QDir::AllEntries | QDir::NoDot | QDir::AllDirs);
-  listModel_->setReadOnly(true);
+  listModel_ = makeListModel(QDir::AllEntries | QDir::NoDot | QDir::AllDirs);
+  folderWatch_ = new QFileSystemWatcher(this);
+  rereadTimer_ = new QTimer(this);
+  rereadTimer_->setSingleShot(true);
+  rereadTimer_->setInterval(1000);
+  connect(folderWatch_, &QFileSystemWatcher::directoryChanged, this, [this](const QString &dir) {
+    if (dir == folder_ && !rereadTimer_->isActive()) rereadTimer_->start();
+  });
+  connect(rereadTimer_, &QTimer::timeout, this, &TfrmOpenDialog::readFolderAgain);
   proxy_ = new ListProxy(this);
   proxy_->setSourceModel(listModel_);
   proxy_->setDynamicSortFilter(true);
@@ -458,11 +469,7 @@ void TfrmOpenDialog::build() {
   connect(btnFavAddPlaylist, &QPushButton::clicked, this, &TfrmOpenDialog::FavAddPlaylistClick);
   connect(btnFavDelete, &QPushButton::clicked, this, &TfrmOpenDialog::FavDeleteClick);
   connect(FavList, &QListWidget::itemDoubleClicked, this, [this] { FavGoClick(); });
-  connect(listModel_, &QFileSystemModel::directoryLoaded, this, [this](const QString &dir) {
-    if (dir != folder_) return;
-    if (!view()->currentIndex().isValid() && proxy_->rowCount(view()->rootIndex()) > 0)
-      view()->setCurrentIndex(proxy_->index(0, 0, view()->rootIndex()));
-  });
+  connectListModel();
 
   for (QWidget *w : std::initializer_list<QWidget *>{
            this, SL, SLIcons, ShellTree, cbPath, cbFilters, clrHighlight, cbCloseAfterAdd, btnAddFolder, btnAddAll,
@@ -483,7 +490,7 @@ void TfrmOpenDialog::applyTexts() {
     caption += QLatin1Char(' ') +
                Translate("Forms.OpenDialog.CurrentLoaded").arg(QFileInfo(host_.EntryPath(host_.PlayingIndex())).fileName());
   setWindowTitle(caption);
-  cbAlwaysFavs->setText(Translate("Forms.OpenDialog.cbAlwaysFavs"));
+  cbAlwaysFavs->setText(Translate("OpenDialog.AlwaysFavs"));
   btnClose->setText(Translate("SubsProps.Close"));
   btnClose->setToolTip(Translate("Forms.OpenDialog.btnClose.Hint"));
   cbShowHidden->setText(Translate("Forms.OpenDialog.cbShowHidden"));
@@ -499,11 +506,11 @@ void TfrmOpenDialog::applyTexts() {
   btnFavGo->setText(Translate("Forms.OpenDialog.btnFavoritesGo"));
   btnFavAddPlaylist->setText(Translate("Forms.OpenDialog.btnFavoritesAddPlaylist"));
   btnFavDelete->setText(Translate("Forms.OpenDialog.btnFavoritesDel"));
-  GroupBox1->setTitle(Translate("Forms.OpenDialog.Highlight"));
-  cbHighlight->setText(Translate("Forms.OpenDialog.Highlight.Check"));
-  lblLastDays->setText(Translate("Forms.OpenDialog.Highlight.LastDays"));
-  lblColor->setText(Translate("Forms.OpenDialog.Highlight.Color"));
-  lblDays->setText(Translate("Forms.OpenDialog.Highlight.Days"));
+  GroupBox1->setTitle(Translate("OpenDialog.Highlight"));
+  cbHighlight->setText(Translate("OpenDialog.Highlight.Check"));
+  lblLastDays->setText(Translate("OpenDialog.Highlight.LastDays"));
+  lblColor->setText(Translate("OpenDialog.Highlight.Color"));
+  lblDays->setText(Translate("OpenDialog.Highlight.Days"));
   btnAddAll->setToolTip(Translate("Forms.OpenDialog.btnAddAll.Hint"));
   btnAddSelected->setToolTip(Translate("Forms.OpenDialog.btnAddSelected.Hint"));
   btnAddFolder->setToolTip(Translate("Forms.OpenDialog.btnAddFolder.Hint"));
@@ -672,6 +679,75 @@ void TfrmOpenDialog::collapsePanel(bool collapsed) {
 
 QString TfrmOpenDialog::Folder() const { return folder_; }
 
+QFileSystemModel *TfrmOpenDialog::makeListModel(QDir::Filters filter) {
+  auto *m = new QFileSystemModel(this);
+  m->setOption(QFileSystemModel::DontWatchForChanges, true);
+  m->setFilter(filter);
+  m->setReadOnly(true);
+  return m;
+}
+
+void TfrmOpenDialog::connectListModel() {
+  connect(listModel_, &QFileSystemModel::directoryLoaded, this, [this](const QString &dir) {
+    if (dir != folder_) return;
+    if (!view()->currentIndex().isValid() && proxy_->rowCount(view()->rootIndex()) > 0)
+      view()->setCurrentIndex(proxy_->index(0, 0, view()->rootIndex()));
+  });
+}
+
+void TfrmOpenDialog::watchShownFolder() {
+  if (!folderWatch_->directories().isEmpty()) folderWatch_->removePaths(folderWatch_->directories());
+  rereadTimer_->stop();
+  if (freshModel_) {
+    freshModel_->deleteLater();
+    freshModel_ = nullptr;
+  }
+  if (folder_.isEmpty()) return;
+  folderWatch_->addPath(folder_);
+  // A folder the model read before is read again: it was not watched since.
+  if (listedFolders_.contains(folder_)) QTimer::singleShot(0, this, [this] { readFolderAgain(); });
+  else listedFolders_ << folder_;
+}
+
+void TfrmOpenDialog::readFolderAgain() {
+  if (freshModel_ || folder_.isEmpty()) return;
+  LogMsgW(QStringLiteral("OpenDialog: folder read again: ") + folder_);
+  QFileSystemModel *fresh = makeListModel(listModel_->filter());
+  freshModel_ = fresh;
+  const QString folder = folder_;
+  connect(fresh, &QFileSystemModel::directoryLoaded, this, [this, fresh, folder](const QString &dir) {
+    if (fresh == freshModel_ && dir == folder && folder == folder_) takeFreshList(fresh);
+  });
+  fresh->setRootPath(folder);
+}
+
+void TfrmOpenDialog::takeFreshList(QFileSystemModel *fresh) {
+  QAbstractItemView *v = view();
+  QStringList chosen;
+  for (const QModelIndex &i : selectedRows()) chosen << pathOf(i);
+  const QString current = pathOf(v->currentIndex());
+  const int scrolled = v->verticalScrollBar()->value();
+  QFileSystemModel *old = listModel_;
+  freshModel_ = nullptr;
+  listModel_ = fresh;
+  listedFolders_ = QStringList{folder_};
+  proxy_->setSourceModel(fresh);
+  const QModelIndex root = proxy_->mapFromSource(fresh->index(folder_));
+  SL->setRootIndex(root);
+  SLIcons->setRootIndex(root);
+  connectListModel();
+  SelectPaths(chosen);
+  for (int r = 0; r < proxy_->rowCount(root); ++r) {
+    const QModelIndex i = proxy_->index(r, 0, root);
+    if (pathOf(i) != current) continue;
+    v->selectionModel()->setCurrentIndex(i, QItemSelectionModel::NoUpdate);
+    break;
+  }
+  v->verticalScrollBar()->setValue(scrolled);
+  old->deleteLater();
+  refreshList();
+}
+
 void TfrmOpenDialog::ShowFolder(const QString &path) {
   if (!isFolder(path)) return;
   const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
@@ -685,6 +761,7 @@ void TfrmOpenDialog::ShowFolder(const QString &path) {
   }
   view()->clearSelection();
   listModel_->setRootPath(folder_);
+  watchShownFolder();
   const QModelIndex listRoot = proxy_->mapFromSource(listModel_->index(folder_));
   SL->setRootIndex(listRoot);
   SLIcons->setRootIndex(listRoot);
@@ -1000,7 +1077,9 @@ void TfrmOpenDialog::ListDoubleClick(const QModelIndex &proxyIndex) {
     host_.SetPlayStartedByOpen();
     host_.PlayIndex(host_.IndexOfPath(name));
   } else if (host_.Count() > 0) {
-    host_.SetGridCursor(n < host_.Count() ? n : host_.Count() - 1);
+    const int row = n < host_.Count() ? n : host_.Count() - 1;
+    host_.SetGridCursor(row);
+    host_.SelectOnlyInGrid(row);
   }
   closeAfterAdd();
 }
@@ -1090,10 +1169,11 @@ bool TfrmOpenDialog::eventFilter(QObject *watched, QEvent *e) {
       if (watched == ShellTree) mouseOverTree_ = false;
       break;
     case QEvent::Wheel:
-      if (watched == this) {
-        if (mouseOverTree_) ShellTree->setFocus();
-        else if (mouseOverList_) view()->setFocus();
-      }
+      // The wheel reaches the control under the mouse first: the tree or the list under it
+      // takes the focus, and the wheel goes on to it.
+      if (watched == ShellTree->viewport() || (watched == this && mouseOverTree_)) ShellTree->setFocus();
+      else if (watched == SL->viewport() || watched == SLIcons->viewport() || (watched == this && mouseOverList_))
+        view()->setFocus();
       break;
     case QEvent::KeyPress:
       return keyDown(watched, static_cast<QKeyEvent *>(e)->key());

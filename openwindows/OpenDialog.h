@@ -12,6 +12,7 @@
 #include "openwindows/RecentFolders.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QDateTime>
 #include <QModelIndex>
 
@@ -23,6 +24,8 @@ class QAbstractItemView;
 class QCheckBox;
 class QComboBox;
 class QFileSystemModel;
+class QFileSystemWatcher;
+class QTimer;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -114,6 +117,15 @@ class TfrmOpenDialog : public QDialog {
   QString currentEntryPath();
   bool keyDown(QObject *watched, int key);
   void saveFavorites();
+  // The file list's model over the shown folder: read once, not watched by itself (a busy
+  // folder would be read again at every change). One watcher on the shown folder asks for a
+  // fresh read at most once a second; the fresh model takes the old one's place once read,
+  // keeping the chosen items, the current one and the scroll position.
+  QFileSystemModel *makeListModel(QDir::Filters filter);
+  void connectListModel();
+  void watchShownFolder();
+  void readFolderAgain();
+  void takeFreshList(QFileSystemModel *fresh);
 
   OpenWindowsHost &host_;
   TRecentFolders recent_;
@@ -130,6 +142,10 @@ class TfrmOpenDialog : public QDialog {
 
   QFileSystemModel *dirModel_ = nullptr;
   QFileSystemModel *listModel_ = nullptr;
+  QFileSystemModel *freshModel_ = nullptr;  // a read of the shown folder under way
+  QFileSystemWatcher *folderWatch_ = nullptr;
+  QTimer *rereadTimer_ = nullptr;
+  QStringList listedFolders_;  // the folders the list's model has read (what it shows of them may be old)
   qx::openwindows::ListProxy *proxy_ = nullptr;
 
   QWidget *pnlSubPanel = nullptr;

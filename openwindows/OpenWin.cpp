@@ -172,6 +172,8 @@ void TfrmOpenWin::build() {
 
   Katalog1->viewport()->installEventFilter(this);
   edMask->installEventFilter(this);
+  File1->viewport()->installEventFilter(this);
+  pnlAddToList->installEventFilter(this);
   connect(pnlPlay, &QPushButton::clicked, this, &TfrmOpenWin::PlayClick);
   connect(pnlSetings, &QPushButton::clicked, this, &TfrmOpenWin::SettingsClick);
   connect(pnlAddToList, &QPushButton::clicked, this, &TfrmOpenWin::AddToListClick);
@@ -243,8 +245,12 @@ void TfrmOpenWin::Activate() {
 
   // Filter items 1 and 2: the playlist's video masks and the audio masks.
   const QStringList filters = host_.FilterTexts();
+  // Shown by their names ("Video files", "Audio files"), not by the bare letters that stand
+  // for them.
   Filtr1->setItemData(1, filters.value(4).toLower());
   Filtr1->setItemData(2, QStringLiteral("*.aac;*.wav;*.ac3;*.mp3;*.ogg;*.dts;*.flac;*.mka;*.m4a"));
+  if (!filters.value(5).isEmpty()) Filtr1->setItemText(1, filters.value(5));
+  if (!filters.value(7).isEmpty()) Filtr1->setItemText(2, filters.value(7));
 
   // Start folder and file.
   QString start, startFile;
@@ -277,9 +283,12 @@ void TfrmOpenWin::Activate() {
   QScreen *screen = host_.MainWidget() && host_.MainWidget()->screen() ? host_.MainWidget()->screen()
                                                                        : QApplication::primaryScreen();
   const QRect monitor = screen ? screen->geometry() : QRect(0, 0, 1280, 800);
-  setGeometry(OpenWinPlacement(QRect(S::OpenWin_OpenWinL.get(p), S::OpenWin_OpenWinT.get(p), S::OpenWin_OpenWinW.get(p),
-                                     S::OpenWin_OpenWinH.get(p)),
-                               monitor));
+  // The kept position is the frame's, so that the title bar stays on the screen at 0,0.
+  const QRect placed = OpenWinPlacement(
+      QRect(S::OpenWin_OpenWinL.get(p), S::OpenWin_OpenWinT.get(p), S::OpenWin_OpenWinW.get(p), S::OpenWin_OpenWinH.get(p)),
+      monitor);
+  resize(placed.size());
+  move(placed.topLeft());
 
   ApplyFont(S::OpenWin_OpenWinFontSize.get(p), S::OpenWin_OpenWinFontBold.get(p));
   ApplyTopLine(S::OpenWin_ShowTop.get(p));
@@ -429,7 +438,7 @@ QStringList TfrmOpenWin::chosen(bool ignoreAll) {
 
 void TfrmOpenWin::addAndPlay(const QStringList &paths, bool play) {
   clearRule();
-  if (!paths.isEmpty()) host_.AddList(paths, QString());
+  if (!paths.isEmpty()) host_.AddListAtEnd(paths);
   if (play && !paths.isEmpty()) {
     const int at = host_.IndexOfPath(paths.first());
     if (at >= 0) host_.PlayIndex(at);
@@ -459,6 +468,19 @@ bool TfrmOpenWin::eventFilter(QObject *watched, QEvent *e) {
     FavoritesClick();
     return true;
   }
+  // The middle button on the files adds them (in the add mode); the right button on the add
+  // button adds and closes the window.
+  if (watched == File1->viewport() && e->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent *>(e)->button() == Qt::MiddleButton && !host_.OpenMode()) {
+    AddToListClick();
+    return true;
+  }
+  if (watched == pnlAddToList && e->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent *>(e)->button() == Qt::RightButton) {
+    AddToListClick();
+    close();
+    return true;
+  }
   if (watched == edMask && e->type() == QEvent::MouseButtonDblClick) {
     edMask->clear();
     Q_EMIT edMask->textEdited(QString());
@@ -478,7 +500,7 @@ void TfrmOpenWin::AddToListClick() {
   paint(pnlAddToList, 0x00FFFF, 0);
   QCoreApplication::processEvents();
   const QStringList paths = chosen(false);
-  if (!paths.isEmpty()) host_.AddList(paths, QString());
+  if (!paths.isEmpty()) host_.AddListAtEnd(paths);
   if (cbClose->isChecked()) {
     close();
     return;

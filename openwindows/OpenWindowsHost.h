@@ -35,6 +35,8 @@ class OpenWindowsHost {
   virtual void AddEntry(const QString &path) = 0;
   // Adds names at the end; one name goes through the single-file add.
   virtual void AddList(const QStringList &paths, const QString &mask) = 0;
+  // Adds names at the end, one name too (no single-file add and so no series search).
+  virtual void AddListAtEnd(const QStringList &paths) = 0;
   virtual void PlayIndex(int index) = 0;
   virtual bool Contains(const QString &path) = 0;
   virtual int IndexOfPath(const QString &path) = 0;
@@ -52,6 +54,8 @@ class OpenWindowsHost {
   // --- Grid, media, main window ---
   virtual int GridCursor() = 0;  // -1 none
   virtual void SetGridCursor(int row) = 0;
+  // The playlist grid selects this row alone.
+  virtual void SelectOnlyInGrid(int row) = 0;
   // Full path of the loaded media; empty when none.
   virtual QString CurrentFileName() = 0;
   virtual void LoadExternalSubs(const QString &path) = 0;

@@ -277,6 +277,28 @@ QAction *TfrAdvPList::add(const char *name, const QString &caption, const QStrin
 
 QAction *TfrAdvPList::Action(const QString &name) const { return findChild<QAction *>(name); }
 
+QRect AdvPListActivationPlace(const QRect &window, const QRect &monitor) {
+  QRect r = window;
+  if (monitor.isEmpty()) return r;
+  if (monitor.top() == 0 && r.top() < 0) r.moveTop(0);
+  if (monitor.left() == 0) {
+    if (r.left() < 0) r.moveLeft(0);
+    if (r.width() > monitor.width()) r.setWidth(monitor.width());
+    if (r.left() + r.width() > monitor.width()) r.moveLeft(monitor.width() - r.width());
+  }
+  return r;
+}
+
+bool TfrAdvPList::event(QEvent *e) {
+  if (e->type() == QEvent::WindowActivate && hooks_.monitor) {
+    const QRect now(pos(), size());
+    const QRect placed = AdvPListActivationPlace(now, hooks_.monitor());
+    if (placed.size() != now.size()) resize(placed.size());
+    if (placed.topLeft() != now.topLeft()) move(placed.topLeft());
+  }
+  return QMainWindow::event(e);
+}
+
 // A kept place: the left and top edges are kept on the main window's monitor.
 void TfrAdvPList::placeFromSettings() {
   TPlayList *l = hooks_.list ? hooks_.list() : nullptr;

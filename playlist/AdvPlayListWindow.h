@@ -20,6 +20,11 @@ class QToolButton;
 class TPlayList;
 class TPlayListView;
 
+// Where the window goes when it is activated on `monitor`: on a monitor at the top of the
+// desktop a negative top becomes 0; on one at its left a negative left becomes 0, the width
+// shrinks to the monitor's and the right edge is kept within it.
+QRect AdvPListActivationPlace(const QRect &window, const QRect &monitor);
+
 class TfrAdvPList : public QMainWindow {
   Q_OBJECT
  public:
@@ -69,6 +74,7 @@ class TfrAdvPList : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent *e) override;
+  bool event(QEvent *e) override;
   bool eventFilter(QObject *watched, QEvent *e) override;
 
  private:

@@ -85,6 +85,13 @@ QString lengthText(std::int64_t ms, const char *none) {
   return QString::number(std::llround(double(ms) / 1000.0));
 }
 
+// A list's length in seconds as milliseconds; 0 for none, -1 or anything that is no number.
+std::int64_t lengthMs(const QString &seconds) {
+  bool ok = false;
+  const double s = seconds.trimmed().toDouble(&ok);
+  return ok && s > 0 && s < 1e9 ? std::int64_t(std::llround(s * 1000.0)) : 0;
+}
+
 bool nameCase(const char *a, const char *b) { return QString::fromUtf8(a).compare(QString::fromUtf8(b), Qt::CaseInsensitive) == 0; }
 
 // The first element named `name` below `node` (letter case ignored), each child before its own
@@ -178,6 +185,7 @@ ListRead ReadM3U(const QByteArray &bytes, const QString &listDir) {
   ListRead out;
   const QStringList lines = splitLines(bytes);
   QString title;
+  std::int64_t length = 0;
   for (int i = 0; i < lines.size(); ++i) {
     const QString line = lines.at(i).trimmed();
     if (line.isEmpty()) continue;
@@ -186,11 +194,14 @@ ListRead ReadM3U(const QByteArray &bytes, const QString &listDir) {
         const qsizetype comma = line.indexOf(u',');
         title = comma < 0 ? QString() : line.mid(comma + 1).trimmed();
         if (title.size() > kMaxListLine) title.clear();
+        const qsizetype colon = line.indexOf(u':');
+        length = colon < 0 ? 0 : lengthMs(line.mid(colon + 1, comma < 0 ? -1 : comma - colon - 1));
       }
       continue;
     }
-    takePath(out, line, listDir, i + 1, title);
+    if (takePath(out, line, listDir, i + 1, title)) out.items.back().duration = length;
     title.clear();
+    length = 0;
   }
   return out;
 }
@@ -200,6 +211,7 @@ ListRead ReadPLS(const QByteArray &bytes, const QString &listDir) {
   const QStringList lines = splitLines(bytes);
   std::map<QString, qsizetype> itemOfKey;  // "File<n>" number -> item
   std::map<QString, QString> titles;       // number -> title, for Title lines before their File
+  std::map<QString, std::int64_t> lengths;  // number -> ms, for Length lines before their File
   for (int i = 0; i < lines.size(); ++i) {
     const QString line = lines.at(i).trimmed();
     const qsizetype eq = line.indexOf(u'=');
@@ -209,13 +221,21 @@ ListRead ReadPLS(const QByteArray &bytes, const QString &listDir) {
     if (startsWithNoCase(key, QLatin1String("File"))) {
       const QString number = key.mid(4);
       const QString title = titles.count(number) ? titles[number] : QString();
-      if (takePath(out, value, listDir, i + 1, title)) itemOfKey[number] = qsizetype(out.items.size()) - 1;
+      if (takePath(out, value, listDir, i + 1, title)) {
+        itemOfKey[number] = qsizetype(out.items.size()) - 1;
+        if (lengths.count(number)) out.items.back().duration = lengths[number];
+      }
     } else if (startsWithNoCase(key, QLatin1String("Title"))) {
       const QString number = key.mid(5);
       const QString title = value.size() > kMaxListLine ? QString() : oneLine(value);
       const auto it = itemOfKey.find(number);
       if (it != itemOfKey.end()) out.items[size_t(it->second)].title = title;
       else titles[number] = title;
+    } else if (startsWithNoCase(key, QLatin1String("Length"))) {
+      const QString number = key.mid(6);
+      const auto it = itemOfKey.find(number);
+      if (it != itemOfKey.end()) out.items[size_t(it->second)].duration = lengthMs(value);
+      else lengths[number] = lengthMs(value);
     }
   }
   return out;

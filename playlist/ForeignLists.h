@@ -25,6 +25,7 @@ inline constexpr int kMaxCueTracks = 1000;
 struct ListItem {
   QString path;   // resolved: absolute path or address
   QString title;  // empty when the list gives none
+  std::int64_t duration = 0;  // ms; 0 when the list gives no positive length
 };
 
 struct ListRead {
@@ -39,10 +40,12 @@ struct ListRead {
 // addresses ("scheme://...") stay as they are; "\" separators become "/".
 QString ResolveListPath(const QString &name, const QString &listDir);
 
-// M3U: "#" lines are comments, "#EXTINF:<length>,<title>" titles the next path. Every line is
+// M3U: "#" lines are comments, "#EXTINF:<seconds>,<title>" titles the next path and gives its
+// length. Every line is
 // read, the first one too unless it is "#EXTM3U", the last one with or without a line break.
 ListRead ReadM3U(const QByteArray &bytes, const QString &listDir);
-// PLS: "File<n>=" paths in their order (counting from 0 or 1), "Title<n>=" titles them.
+// PLS: "File<n>=" paths in their order (counting from 0 or 1), "Title<n>=" titles them and
+// "Length<n>=" (seconds) gives their lengths.
 ListRead ReadPLS(const QByteArray &bytes, const QString &listDir);
 // Plain list: every non-empty line is a path.
 ListRead ReadLST(const QByteArray &bytes, const QString &listDir);

@@ -67,10 +67,12 @@ TfrJumpToFile::TfrJumpToFile(TPlayList *list, const QString &caption, QWidget *p
 
   if (list_)
     for (int i = 0; i < list_->Count(); ++i) {
-      shownTitles_ << list_->Entries.At(i)->Title;
-      titles_ << shownTitles_.last().toCaseFolded();
+      const TPlayEntry *e = list_->Entries.At(i);
+      all_ << (list_->Tags ? e->Title : e->Name);
+      titles_ << all_.last().toCaseFolded();
       shown_ << i;
     }
+  shownTitles_ = all_;
   model_->reset();
 
   connect(edtSearch_, &QLineEdit::textChanged, this, [this] { Search(); });
@@ -96,7 +98,7 @@ void TfrJumpToFile::Search() {
   for (int i = 0; i < titles_.size(); ++i)
     if (p.isEmpty() || titles_[i].contains(p)) {
       shown_ << i;
-      shownTitles_ << (list_ && i < list_->Count() ? list_->Entries.At(i)->Title : titles_[i]);
+      shownTitles_ << all_[i];
     }
   model_->reset();
 }

@@ -1,6 +1,7 @@
 #pragma once
-// TfrJumpToFile: a small modal window that finds a playlist entry by part of its title and
-// plays it. It works on the titles as they were when it opened. Typing narrows the list
+// TfrJumpToFile: a small modal window that finds a playlist entry by part of what the playlist
+// shows of it (its title with "Playlist.Tags" on, else its file name) and plays it. It works on
+// those texts as they were when it opened. Typing narrows the list
 // (letter case folded the same way for every script); Enter, a double click or "Play" plays
 // the chosen entry and closes the window.
 //
@@ -42,7 +43,8 @@ class TfrJumpToFile : public QDialog {
   void choose(int row);
 
   TPlayList *list_;
-  QStringList titles_;       // every entry's title, folded for the search
+  QStringList all_;          // every entry's shown text
+  QStringList titles_;       // the same, folded for the search
   QStringList shownTitles_;  // the titles listed
   QVector<int> shown_;
   QLineEdit *edtSearch_;

@@ -31,22 +31,10 @@ TPlayEntry *TPlayEntryList::GetEntry(int index) const {
 
 namespace {
 
-// FNV-1a over the folded code points, then mixed so that the low bits pick table slots well.
-// ASCII is folded here, the rest by Qt's table, which QString::compare uses too.
-std::size_t foldedPathHash(QStringView path) {
+// FNV-1a over the UTF-16 units, then mixed so that the low bits pick table slots well.
+std::size_t pathHash(QStringView path) {
   std::uint64_t h = 14695981039346656037ull;
-  const qsizetype n = path.size();
-  for (qsizetype i = 0; i < n; ++i) {
-    char32_t c = path[i].unicode();
-    if (c < 0x80) {
-      if (c - u'A' < 26u) c += 32;
-    } else if (QChar::isHighSurrogate(c) && i + 1 < n && path[i + 1].isLowSurrogate()) {
-      c = QChar::toCaseFolded(QChar::surrogateToUcs4(char16_t(c), path[++i].unicode()));
-    } else {
-      c = QChar::toCaseFolded(c);
-    }
-    h = (h ^ c) * 1099511628211ull;
-  }
+  for (const QChar c : path) h = (h ^ c.unicode()) * 1099511628211ull;
   h ^= h >> 33;
   h *= 0xff51afd7ed558ccdull;
   h ^= h >> 33;
@@ -76,14 +64,14 @@ void TEntryPathIndex::Reserve(std::size_t count) {
 
 void TEntryPathIndex::Insert(const TPlayEntry *entry) {
   if ((count_ + 1) * 2 > slots_.size()) Reserve(count_ + 1);
-  place(Slot{foldedPathHash(entry->FullPath), entry});
+  place(Slot{pathHash(entry->FullPath), entry});
   ++count_;
 }
 
 void TEntryPathIndex::Remove(const TPlayEntry *entry) {
   if (slots_.empty()) return;
   const std::size_t mask = slots_.size() - 1;
-  std::size_t hole = foldedPathHash(entry->FullPath) & mask;
+  std::size_t hole = pathHash(entry->FullPath) & mask;
   while (slots_[hole].entry && slots_[hole].entry != entry) hole = (hole + 1) & mask;
   if (slots_[hole].entry != entry) {
     // Its path changed while indexed: no pointer to it may stay behind.
@@ -106,10 +94,10 @@ void TEntryPathIndex::Remove(const TPlayEntry *entry) {
 
 bool TEntryPathIndex::Contains(QStringView path) const {
   if (slots_.empty()) return false;
-  const std::size_t hash = foldedPathHash(path);
+  const std::size_t hash = pathHash(path);
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = hash & mask; slots_[i].entry; i = (i + 1) & mask)
-    if (slots_[i].hash == hash && slots_[i].entry->FullPath.compare(path, Qt::CaseInsensitive) == 0) return true;
+    if (slots_[i].hash == hash && slots_[i].entry->FullPath == path) return true;
   return false;
 }
 

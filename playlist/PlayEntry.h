@@ -215,8 +215,8 @@ class TPlayEntry : public TPlayEntryValues {
 static_assert(sizeof(TPlayEntry) == sizeof(TPlayEntryValues) + sizeof(void *),
               "the media-information fields share the entry's one record pointer");
 
-// The entries of a list by path, letter case ignored as QString::compare with
-// Qt::CaseInsensitive ignores it (code point by code point, simple case folding). It holds
+// The entries of a list by path, compared exactly: names that differ only in letter case are
+// different files on Linux. It holds
 // the entries themselves, not copies of their paths: one open-addressed table of (hash, entry)
 // slots, so adding costs no allocation of its own. An entry's path must not change while it
 // is indexed.
@@ -241,7 +241,7 @@ class TEntryPathIndex {
   std::size_t count_ = 0;
 };
 
-// The owning list of entries. It indexes its entries by path (letter case ignored), so
+// The owning list of entries. It indexes its entries by exact path, so
 // duplicate tests stay fast in lists of many thousands; the index holds the entries
 // themselves, not copies of their paths. Entries' paths are set before they are added and
 // not changed while listed.
@@ -266,7 +266,7 @@ class TPlayEntryList {
   void Replace(int index, std::unique_ptr<TPlayEntry> entry);
   // For reordering only (sorts): membership must not change through it.
   std::vector<std::unique_ptr<TPlayEntry>> &Items() { return items_; }
-  // Whether an entry has this path (letter case ignored).
+  // Whether an entry has exactly this path.
   bool HasPath(const QString &path) const { return paths_.Contains(path); }
 
  private:

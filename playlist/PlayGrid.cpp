@@ -307,7 +307,7 @@ void TPlayGrid::drawRow(QPainter &p, int row, const QRect &cell, int playing, co
   const bool isPlaying = ei == playing;
   if (isPlaying) text = colors_.Current;
   bool bluRay = false;
-  if (isPlaying && !loaded.isEmpty() && e->FullPath.compare(loaded, Qt::CaseInsensitive) == 0) {
+  if (isPlaying && !loaded.isEmpty() && e->FullPath == loaded) {
     text = colors_.Playing;
     bluRay = e->Name.toLower() == QLatin1String("index.bdmv");
   }
@@ -610,7 +610,7 @@ void TPlayGrid::PlayCursor(bool restart) {
   const QString loaded = l->Host().CurrentFileName();
   if (!loaded.isEmpty() && CursorBookmark >= 0 && Cursor >= 0 && Cursor < l->Count()) {
     TPlayEntry *e = l->Entries.At(Cursor);
-    if (e->FullPath.compare(loaded, Qt::CaseInsensitive) == 0 && CursorBookmark < int(e->Bookmarks.size())) {
+    if (e->FullPath == loaded && CursorBookmark < int(e->Bookmarks.size())) {
       if (l->Player()) l->Player()->SetPosition(e->Bookmarks[std::size_t(CursorBookmark)].Time);
       return;
     }
@@ -796,7 +796,7 @@ void TPlayGrid::mouseDoubleClickEvent(QMouseEvent *ev) {
   }
   const int playing = l->PlayingIndex();
   if (Cursor == playing && !loaded.isEmpty()) {
-    if (l->Entries.At(playing)->FullPath.compare(loaded, Qt::CaseInsensitive) != 0) {
+    if (l->Entries.At(playing)->FullPath != loaded) {
       PlayCursor(true);
     } else {
       if (CursorBookmark < 0 && hooks_.rewind) hooks_.rewind();

@@ -42,7 +42,7 @@ void TPlayList::EndUpdate() {
 }
 
 void TPlayList::Changed() {
-  host_.SetButtonEnabled(slotPlayList, Count() > 0);
+  host_.SetButtonEnabled(slotFileInfo, Count() > 0);
   if (updateCount_ <= 0 && onChange_) onChange_();
 }
 
@@ -90,7 +90,7 @@ int TPlayList::IndexOfPath(const QString &path) const {
     if (!prefix.endsWith(u'/')) prefix += u'/';
     for (int i = 0; i < Entries.Count(); ++i) {
       const QString &full = Entries.At(i)->FullPath;
-      if (!full.startsWith(prefix, Qt::CaseInsensitive)) continue;
+      if (!full.startsWith(prefix)) continue;
       const int kind = FileKind(full, false);
       if (kind == fkVideo || kind == fkAudio) return i;
     }
@@ -102,7 +102,7 @@ int TPlayList::IndexOfPath(const QString &path) const {
 int TPlayList::IndexOfEntry(const QString &path) const {
   if (!Entries.HasPath(path)) return -1;
   for (int i = 0; i < Entries.Count(); ++i)
-    if (Entries.At(i)->FullPath.compare(path, Qt::CaseInsensitive) == 0) return i;
+    if (Entries.At(i)->FullPath == path) return i;
   return -1;
 }
 

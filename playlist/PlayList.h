@@ -74,10 +74,10 @@ class TPlayList : public PlayListModule {
   TPlayEntry *CurrentEntry();
   QString CurrentDisplayName() const;
   bool Contains(const QString &path) const;
-  // The entry of `path` (letter case ignored); for a folder, the first listed video or audio
+  // The entry of exactly `path`; for a folder, the first listed video or audio
   // file below it. -1 when none.
   int IndexOfPath(const QString &path) const override;
-  // The first entry whose path is `path` (letter case ignored), -1 when none.
+  // The first entry whose path is exactly `path`, -1 when none.
   int IndexOfEntry(const QString &path) const;
   void InsertEntry(int index, std::unique_ptr<TPlayEntry> entry);
   void Delete(int index) override;

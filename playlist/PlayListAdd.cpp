@@ -309,8 +309,9 @@ void TPlayList::AddFolder(const QString &folder, const QString &mask) {
   const TFolderWalk::Result result = TFolderWalk::Run(
       folder, folderFilter(folder, mask), FolderLimits, nullptr,
       [&](QStringList files, const TFolderWalkProgress &progress) {
-        host_.UpdateCaption(host_.Translate(QStringLiteral("Caption.LookingIn"))
-                                .arg(QFileInfo(progress.folder).fileName()));
+        const QString lookingIn = host_.Translate(QStringLiteral("Caption.LookingIn"));
+        host_.UpdateCaption(lookingIn.arg(QFileInfo(progress.folder).fileName()));
+        host_.SetOpenDialogCaption(lookingIn.arg(progress.folder));
         addWalkedFiles(files);
         serviceEvents();
       });
@@ -463,7 +464,7 @@ void TPlayList::AddFile(const QString &path, const QString &key, bool force) {
   auto addBack = [&](const QString &full) {
     if (!AddEntry(full, key, true, false)) return;
     for (auto it = held.begin(); it != held.end(); ++it) {
-      if ((*it)->FullPath.compare(full, Qt::CaseInsensitive) != 0) continue;
+      if ((*it)->FullPath != full) continue;
       Entries.Replace(Count() - 1, std::move(*it));
       held.erase(it);
       break;
@@ -549,7 +550,7 @@ bool TPlayList::AddEntry(const QString &pathIn, const QString & /*key*/, bool ch
     }
     if (host_.Prefs() && !AddDoublet && Entries.HasPath(path)) {
       for (int i = 0; i < Count(); ++i) {
-        if (Entries.At(i)->FullPath.compare(path, Qt::CaseInsensitive) != 0) continue;
+        if (Entries.At(i)->FullPath != path) continue;
         if (FirstAddedState == 1) {
           FirstAddedIndex = i;
           FirstAddedState = 2;

@@ -115,6 +115,7 @@ bool TPlayList::addListItems(const QString &fileName, const QString &format,
     if (!AddEntry(item.path, QString(), true, false)) continue;
     ++added;
     if (!item.title.isEmpty()) Entries.Last()->Title = item.title;
+    if (item.duration > 0) Entries.Last()->Duration = item.duration;
   }
   EndUpdate();
   host_.Log(QStringLiteral(" %1 of %2 item(s) added").arg(added).arg(read.items.size()));

@@ -30,6 +30,18 @@ void TPlayList::Play() {
   if (!Entries.IsEmpty()) {
     TPlayEntry *entry = CurrentEntry();
     if (!entry->IsAddress && !QFileInfo::exists(entry->FullPath)) entry->Missing = true;
+    if (entry->Missing && entry->IsAddress) {
+      // An address marked missing: the mark moves on to the first entry after it that is not.
+      if (QFileInfo::exists(entry->FullPath)) {
+        entry->Missing = false;
+      } else {
+        host_.RequestMissingCheck();
+        int i = PlayingIndex();
+        while (i + 1 < Count() && Entries.At(i)->Missing) ++i;
+        SetCurrentIndex(i);
+        entry = Entries.At(i);
+      }
+    }
     if (entry->Missing) {
       host_.AlertFileIsBroken(entry->FullPath);
       Changed();
@@ -46,11 +58,13 @@ void TPlayList::Play() {
         const int ar = S::Video_AspectRatio.get(host_.Prefs());
         if (ar >= 0 && ar <= 7) host_.ExecuteCommandNow(Cmd::AspectOriginal + ar);
       }
+      host_.SelectOnlyInGrid(PlayingIndex());
       host_.UpdatePrevNextButtons();
       host_.ExecuteCommandNow(Cmd::OSDInfo);
     } else {
-      // Views show the marks of an entry that could not be opened.
+      // Views show the marks of an entry that could not be opened, and the grid points at it.
       Changed();
+      host_.SelectOnlyInGrid(PlayingIndex());
     }
   }
   host_.UpdateCaption(QString());
@@ -95,6 +109,7 @@ void TPlayList::PlayIndex(int index, int bookmarkIndex, bool restart) {
       player_->SetPosition(now->Bookmarks[size_t(bookmarkIndex)].Time);
     if (now && S::OnOpen_BookMarkMkv.get(host_.Prefs()) && !now->IsDvd) importChapters(*now);
   }
+  host_.RefreshAdvancedPlayList();
   host_.UpdateCaption(QString());
 }
 
@@ -232,7 +247,10 @@ void TPlayList::runAction(int action) {
     case eaPause:
       if (host_.PlayerState() == 1 || host_.PlayerState() == 4) host_.ExecuteCommand(Cmd::Pause);
       break;
-    case eaStop: host_.ExecuteCommandNow(Cmd::NativeSize); break;
+    case eaStop:
+      host_.ExecuteCommandNow(Cmd::NativeSize);
+      if (player_) player_->UpdateVideoPosition();
+      break;
     default: break;
   }
 }

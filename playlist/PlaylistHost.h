@@ -42,6 +42,8 @@ class PlaylistPlayer {
   // At the end of a Blu-ray playlist: plays the disc's next playlist when there is one to go
   // on with; false when the medium is not a Blu-ray disc or nothing follows.
   virtual bool SwitchToNextDiscPlaylist() { return false; }
+  // The engine places the picture anew in its window (after the window changed size).
+  virtual void UpdateVideoPosition() {}
 };
 
 class PlaylistHost {
@@ -74,6 +76,12 @@ class PlaylistHost {
   virtual void SetGridCursor(int row) = 0;
   // The playlist grid brings the playing entry into view and puts its cursor on it.
   virtual void ScrollGridToCurrent() = 0;
+  // The advanced playlist window, when it exists, selects the playing entry.
+  virtual void RefreshAdvancedPlayList() {}
+  // The playlist grid selects this entry alone.
+  virtual void SelectOnlyInGrid(int index) { (void)index; }
+  // The caption of the file-open dialog, only while that dialog exists.
+  virtual void SetOpenDialogCaption(const QString &text) { (void)text; }
   // Lets pending events run during long additions.
   virtual void ProcessEvents() = 0;
   // False only while the core reads the kept playlist at start.

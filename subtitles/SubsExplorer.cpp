@@ -11,8 +11,11 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QIcon>
+#include <QLabel>
 #include <QPixmap>
 #include <QMenuBar>
 #include <QPainter>
@@ -147,6 +150,18 @@ TfrmSubsExplorer::TfrmSubsExplorer(SubsExplorerHost &host, QWidget *parent)
   grid_->setShowGrid(true);
   grid_->SetColCount(5);
   layout->addWidget(grid_, 1);
+  lblEmpty_ = new QLabel(grid_);
+  lblEmpty_->setObjectName(QStringLiteral("lblEmpty"));
+  lblEmpty_->setAlignment(Qt::AlignCenter);
+  lblEmpty_->setWordWrap(true);
+  lblEmpty_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  QPalette lp = lblEmpty_->palette();
+  lp.setColor(QPalette::WindowText, QColor(192, 192, 192));
+  lblEmpty_->setPalette(lp);
+  QFont emptyFont(QStringLiteral("Tahoma"));
+  emptyFont.setPixelSize(13);
+  lblEmpty_->setFont(emptyFont);
+  grid_->installEventFilter(this);
   setCentralWidget(central);
 
   mgFile_ = menuBar()->addMenu(QString());
@@ -218,6 +233,34 @@ bool TfrmSubsExplorer::event(QEvent *e) {
   return QMainWindow::event(e);
 }
 
+bool TfrmSubsExplorer::eventFilter(QObject *watched, QEvent *e) {
+  // The empty line keeps to the grid's cells below the title row.
+  if (watched == grid_ && (e->type() == QEvent::Resize || e->type() == QEvent::Show)) {
+    const QRect cells = grid_->viewport()->geometry();
+    lblEmpty_->setGeometry(cells.adjusted(24, 24, -24, -24));
+  }
+  return QMainWindow::eventFilter(watched, e);
+}
+
+void TfrmSubsExplorer::hideEvent(QHideEvent *e) {
+  if (!e->spontaneous()) {
+    keptPlace_ = pos();
+    placeKept_ = true;
+  }
+  QMainWindow::hideEvent(e);
+}
+
+void TfrmSubsExplorer::showEvent(QShowEvent *e) {
+  // Before the window is mapped: it reappears where the user left it.
+  if (placeKept_ && !e->spontaneous()) move(keptPlace_);
+  QMainWindow::showEvent(e);
+}
+
+QString TfrmSubsExplorer::EmptyText() const {
+  if (loaded_) return QString();
+  return Translate(embeddedOnly_ ? "SubsExpl.Empty.Embedded" : "SubsExpl.Empty.NoFile");
+}
+
 bool TfrmSubsExplorer::AutoFollowing() const { return autoFind_->isActive(); }
 
 void TfrmSubsExplorer::applyTexts() {
@@ -244,7 +287,11 @@ void TfrmSubsExplorer::applyTexts() {
   miAutoFollow_->setText(Translate("SubsExpl.AutoFollow"));
   grid_->SetColumnsNames({QStringLiteral("#"), Translate("SubsExpl.Time"), Translate("SubsExpl.Text"),
                           Translate("SubsExpl.SyncS"), Translate("SubsExpl.SyncE")});
-  const int widths[] = {40, 160, 290, 70, 70};
+  // The Time column takes its longest text whole (SubRip's separator, times below zero after a
+  // shift); the Text column gives up what that needs beyond the designed width.
+  const QFontMetrics fm(grid_->font());
+  const int time = std::max(160, fm.horizontalAdvance(QStringLiteral("-00:00:00.00 --> -00:00:00.00")) + 8);
+  const int widths[] = {40, time, std::max(120, 290 - (time - 160)), 70, 70};
   for (int c = 0; c < 5; ++c) grid_->setColumnWidth(c, widths[c]);
 }
 
@@ -260,6 +307,8 @@ void TfrmSubsExplorer::updateButtons() {
   btnMoveAll_->setIcon(glyph(Glyph::FixTimeAll, loaded_));
   btnFind_->setIcon(glyph(Glyph::Find, loaded_));
   btnAutoFind_->setIcon(glyph(autoFind_->isActive() ? Glyph::AutoFindOn : Glyph::AutoFind, loaded_));
+  lblEmpty_->setText(EmptyText());
+  lblEmpty_->setVisible(!loaded_);
 }
 
 void TfrmSubsExplorer::clearGrid() { grid_->SetRowCount(0); }
@@ -269,12 +318,17 @@ void TfrmSubsExplorer::ReloadFromPlayer() {
   tempCopy_.clear();
   source_.clear();
   file_.clear();
+  embeddedOnly_ = false;
   clearGrid();
   applyTexts();
   updateButtons();
   if (host_.CurrentFileName().isEmpty() || host_.SubsStreamsCount() == 0) return;
   source_ = host_.ExternalSubsFileName();
-  if (source_.isEmpty() || !QFileInfo(source_).isFile()) return;
+  if (source_.isEmpty() || !QFileInfo(source_).isFile()) {
+    embeddedOnly_ = source_.isEmpty();
+    updateButtons();
+    return;
+  }
   keepCopies(source_);
   file_ = source_;
   LoadIntoGrid(file_);

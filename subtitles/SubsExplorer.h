@@ -8,6 +8,10 @@
 // with the grid's times. Times never go below 0. A file shown is backed up once beside itself
 // (".bak", never replaced) and copied to the temporary folder (replaced each time).
 //
+// While no file is shown, a line over the empty grid says why (nothing plays, or the media has
+// only embedded subtitles, which the navigator cannot edit) and how to open a file. Shown again
+// after being hidden, the window comes back where it was.
+//
 // Owned by whoever shows it (it lives until the program ends); closing only hides it. It reaches
 // the player through SubsExplorerHost, given at creation and outliving it. GUI thread only.
 #include <QMainWindow>
@@ -16,6 +20,7 @@
 #include <utility>
 
 class QAction;
+class QLabel;
 class QMenu;
 class QTimer;
 class QToolButton;
@@ -77,10 +82,15 @@ class TfrmSubsExplorer : public QMainWindow {
   int Format() const { return format_; }
   QString ShownFile() const { return file_; }
   TQXMultilineGrid *Grid() const { return grid_; }
+  // The line shown over the empty grid; empty while a file is shown.
+  QString EmptyText() const;
   bool AutoFollowing() const;
 
  protected:
   bool event(QEvent *e) override;
+  bool eventFilter(QObject *watched, QEvent *e) override;
+  void hideEvent(QHideEvent *e) override;
+  void showEvent(QShowEvent *e) override;
 
  private:
   void applyTexts();
@@ -98,6 +108,7 @@ class TfrmSubsExplorer : public QMainWindow {
 
   SubsExplorerHost &host_;
   TQXMultilineGrid *grid_ = nullptr;
+  QLabel *lblEmpty_ = nullptr;
   QTimer *autoFind_ = nullptr;
   QToolButton *btnOpen_ = nullptr, *btnSave_ = nullptr, *btnMinus_ = nullptr, *btnPlus_ = nullptr,
               *btnMove_ = nullptr, *btnMoveAll_ = nullptr, *btnFind_ = nullptr, *btnAutoFind_ = nullptr;
@@ -112,4 +123,7 @@ class TfrmSubsExplorer : public QMainWindow {
   QString source_;      // the player's external subtitle file
   QString tempCopy_;    // its copy in the temporary folder
   int reload_ = 0;      // 1: the next activation reloads (then 2)
+  bool embeddedOnly_ = false;  // the playing media has subtitle streams but no external file
+  bool placeKept_ = false;     // keptPlace_ holds where the window was when it was hidden
+  QPoint keptPlace_;
 };

@@ -28,6 +28,10 @@ class FakeHost : public OpenWindowsHost {
   void AddList(const QStringList &paths, const QString &) override {
     for (const QString &p : paths) add(p);
   }
+  void AddListAtEnd(const QStringList &paths) override {
+    ++addsAtEnd;
+    for (const QString &p : paths) add(p);
+  }
   void PlayIndex(int index) override { played << index; }
   bool Contains(const QString &path) override { return list.contains(path); }
   int IndexOfPath(const QString &path) override { return static_cast<int>(list.indexOf(path)); }
@@ -35,11 +39,13 @@ class FakeHost : public OpenWindowsHost {
   QString EntryPath(int index) override { return list.value(index); }
   int PlayingIndex() override { return playing; }
   QStringList FilterTexts() override {
-    return {QStringLiteral("*.*"), QStringLiteral("All"), QStringLiteral("*.avi;*.mkv"), QStringLiteral("Video")};
+    return {QStringLiteral("*.*"),        QStringLiteral("All"),         QStringLiteral("*.avi;*.mkv"), QStringLiteral("Video"),
+            QStringLiteral("*.avi;*.mkv"), QStringLiteral("Video files"), QStringLiteral("*.mp3"),       QStringLiteral("Audio files")};
   }
   bool ExtPrecise() override { return true; }
   int GridCursor() override { return cursor; }
   void SetGridCursor(int row) override { cursor = row; }
+  void SelectOnlyInGrid(int row) override { selectedAlone = row; }
   QString CurrentFileName() override { return loaded; }
   void LoadExternalSubs(const QString &path) override { subs << path; }
   bool OpenMode() override { return openMode; }
@@ -57,6 +63,8 @@ class FakeHost : public OpenWindowsHost {
   QStringList recent, alerts, list, log, subs;
   QList<int> played;
   int recentSaves = 0, clears = 0, playing = -1, cursor = -1;
+  int addsAtEnd = 0;
+  int selectedAlone = -1;  // the row the grid was told to select alone  // adds that went to the end without the single-file add
   QString loaded;
   std::vector<std::pair<QString, QString>> selected;
   bool openMode = false, replaceOnNextAdd = false, playStartedByOpen = false;

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QTableWidget>
 
+#include <QHeaderView>
 #include <gtest/gtest.h>
 
 namespace S = qx::settings;
@@ -39,6 +40,24 @@ TEST(ClampToAreas, KeepsInsideMovesAndShrinks) {
       {"no screens", QRect(5000, 5000, 10, 10), {}, QRect(5000, 5000, 10, 10)},
   };
   for (const Case &c : cases) EXPECT_EQ(ClampToAreas(c.wanted, c.areas), c.want) << c.what;
+}
+
+// Kept columns too wide for the window (the name's default is 700) give way so that every column
+// starts on it; narrower ones stay as they were.
+TEST(FitHistoryColumns, NameAndCommentGiveWay) {
+  const struct {
+    const char *what;
+    QList<int> widths;
+    int available;
+    QList<int> want;
+  } cases[] = {
+      {"defaults in the default window", {50, 700, 100, 100, 300, 700}, 782, {50, 281, 100, 100, 121, 700}},
+      {"widths that fit stay", {50, 200, 100, 100, 150, 300}, 782, {50, 200, 100, 100, 150, 300}},
+      {"a small window keeps 100 each", {50, 700, 100, 100, 300, 700}, 400, {50, 140, 100, 100, 100, 700}},
+      {"a narrow name is not widened", {50, 100, 100, 100, 900, 700}, 782, {50, 100, 100, 100, 302, 700}},
+      {"not six columns", {50, 700}, 100, {50, 700}},
+  };
+  for (const auto &c : cases) EXPECT_EQ(FitHistoryColumns(c.widths, c.available), c.want) << c.what;
 }
 
 // Answers every question with Yes and counts them.
@@ -94,6 +113,17 @@ class HistoryWindowTest : public ::testing::Test {
   QString media;
   TfrmHistory win{host, nullptr};
 };
+
+// The narrow columns (number, last played, played time) show their titles whole.
+TEST_F(HistoryWindowTest, NarrowColumnsHoldTheirTitles) {
+  win.Activate();
+  win.LoadPlayHistory(3);  // sorted by the last play: its title carries the sort mark
+  QHeaderView *header = grid()->horizontalHeader();
+  for (int c : {int(TfrmHistory::ColNumber), int(TfrmHistory::ColDate), int(TfrmHistory::ColPlayed)}) {
+    const QString title = grid()->horizontalHeaderItem(c)->text();
+    EXPECT_GE(grid()->columnWidth(c), header->fontMetrics().horizontalAdvance(title) + 8) << title.toStdString();
+  }
+}
 
 TEST_F(HistoryWindowTest, FiltersAndSorts) {
   win.Activate();

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,26 @@ class OpenDialogTest : public ::testing::Test {
   FakeHost host;
   QString dir;
 };
+
+// The wheel turned over the folder tree or the list gives that control the focus.
+TEST_F(OpenDialogTest, WheelFocusesTheControlUnderTheMouse) {
+  auto d = open();
+  auto *tree = d->findChild<QAbstractItemView *>(QStringLiteral("ShellTree"));
+  auto *list = d->findChild<QAbstractItemView *>(QStringLiteral("SL"));
+  if (list && !list->isVisible()) list = d->findChild<QAbstractItemView *>(QStringLiteral("SLIcons"));
+  ASSERT_TRUE(tree && list && list->isVisible());
+  const auto wheel = [](QWidget *w) {
+    const QPointF at(5, 5);
+    QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                  false);
+    QApplication::sendEvent(w, &e);
+  };
+  list->setFocus();
+  wheel(tree->viewport());
+  EXPECT_EQ(d->focusWidget(), tree);
+  wheel(list->viewport());
+  EXPECT_EQ(d->focusWidget(), list);
+}
 
 TEST_F(OpenDialogTest, ListsParentFolderFirstHidesZipFilesButNotZipFolders) {
   auto d = open();
@@ -155,6 +176,7 @@ TEST_F(OpenDialogTest, DoubleClickPlaysNewOrListedFilesAndGivesSubtitlesToTheFil
   d = open();
   dbl(p("c.AVI"));
   EXPECT_EQ(host.cursor, 2);
+  EXPECT_EQ(host.selectedAlone, 2);
   EXPECT_EQ(host.played.size(), 2);
   // A subtitle file while a film plays goes to the film, not into the playlist.
   host.loaded = p("a.avi");

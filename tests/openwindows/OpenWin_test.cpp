@@ -12,7 +12,11 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QApplication>
 #include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +88,62 @@ TEST_F(OpenWinTest, MaskIsTheTypedTextAStarAndTheFilter) {
   S::OpenWin_Filtr.set(&host.prefs, 0);
   w.Activate();
   EXPECT_TRUE(w.FileNames().contains(QStringLiteral("movie")));
+}
+
+// The middle button released on the files adds the chosen ones (only in the add mode); the right
+// button released on the add button adds and closes the window. Adds go to the end of the list.
+TEST_F(OpenWinTest, MiddleAndRightButtonsAdd) {
+  const auto release = [](QWidget *w, Qt::MouseButton b) {
+    const QPointF at(5, 5);
+    QMouseEvent e(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), b, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+  };
+  TfrmOpenWin w(host, nullptr);
+  w.show();
+  QCoreApplication::processEvents();  // the showing's activation fills the lists first
+  auto *files = w.findChild<QListView *>(QStringLiteral("File1"));
+  auto *add = w.findChild<QPushButton *>(QStringLiteral("pnlAddToList"));
+  ASSERT_TRUE(files && add);
+  w.SelectFiles({QStringLiteral("film.mkv"), QStringLiteral("x.avi")});
+  host.openMode = true;
+  release(files->viewport(), Qt::MiddleButton);
+  EXPECT_TRUE(host.list.isEmpty()) << "the open mode plays, it does not add on the middle button";
+  host.openMode = false;
+  w.SelectFiles({QStringLiteral("film.mkv"), QStringLiteral("x.avi")});  // the list took that click itself
+  release(files->viewport(), Qt::MiddleButton);
+  EXPECT_EQ(host.list, (QStringList{p("film.mkv"), p("x.avi")}));
+  EXPECT_TRUE(w.isVisible());
+  w.SelectFiles({QStringLiteral("abc1.avi"), QStringLiteral("song.mp3")});
+  release(add, Qt::RightButton);
+  EXPECT_EQ(host.list, (QStringList{p("film.mkv"), p("x.avi"), p("abc1.avi"), p("song.mp3")}));
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(host.addsAtEnd, 2);
+}
+
+// The filter box names its video and audio items; they list by the playlist's masks.
+TEST_F(OpenWinTest, FilterBoxNamesVideoAndAudio) {
+  TfrmOpenWin w(host, nullptr);
+  w.Activate();
+  auto *box = w.findChild<QComboBox *>(QStringLiteral("Filtr1"));
+  ASSERT_NE(box, nullptr);
+  QStringList items;
+  for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+  EXPECT_EQ(items, (QStringList{QStringLiteral("*.*"), QStringLiteral("Video files"), QStringLiteral("Audio files"),
+                                QStringLiteral("*.avi"), QStringLiteral("*.mp3")}));
+  const struct {
+    int index;
+    QStringList files;
+  } cases[] = {
+      {1, {QStringLiteral("abc1.avi"), QStringLiteral("abc2.avi"), QStringLiteral("film.mkv"), QStringLiteral("x.avi")}},
+      {2, {QStringLiteral("song.mp3")}},
+      {4, {QStringLiteral("song.mp3")}},
+  };
+  for (const auto &c : cases) {
+    box->setCurrentIndex(c.index);
+    QStringList names = w.FileNames();
+    names.sort();
+    EXPECT_EQ(names, c.files) << c.index;
+  }
 }
 
 TEST_F(OpenWinTest, TypeSizeIsLimited) {

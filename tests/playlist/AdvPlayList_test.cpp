@@ -61,6 +61,24 @@ class AdvPlayListTest : public ::testing::Test {
   int addFilesCalls = 0;
 };
 
+// On activation the window is brought onto a monitor at the desktop's top left.
+TEST(AdvPListPlace, ActivationKeepsTheWindowOnTheMonitor) {
+  const QRect primary(0, 0, 1280, 800), right(1280, 0, 1024, 768), below(0, 800, 1280, 800);
+  const struct {
+    const char *what;
+    QRect window, monitor, want;
+  } cases[] = {
+      {"inside stays", {100, 100, 516, 465}, primary, {100, 100, 516, 465}},
+      {"above and left", {-50, -30, 516, 465}, primary, {0, 0, 516, 465}},
+      {"past the right edge", {1000, 10, 516, 465}, primary, {764, 10, 516, 465}},
+      {"wider than the monitor", {-10, 10, 1500, 465}, primary, {0, 10, 1280, 465}},
+      {"a monitor not at the left keeps the left", {1200, -5, 516, 465}, right, {1200, 0, 516, 465}},
+      {"a monitor not at the top keeps the top", {-20, 700, 516, 465}, below, {0, 700, 516, 465}},
+      {"unknown monitor", {-50, -30, 516, 465}, QRect(), {-50, -30, 516, 465}},
+  };
+  for (const auto &c : cases) EXPECT_EQ(AdvPListActivationPlace(c.window, c.monitor), c.want) << c.what;
+}
+
 TEST_F(AdvPlayListTest, RemoveAndCropFollowTheViewSelection) {
   fill(5);
   auto w = make();

@@ -97,6 +97,34 @@ TEST_F(ListsFixture, PlsNumberedFromZeroOrOneWithTitlesByNumber) {
   }
 }
 
+// The lengths a list gives are the entries' durations until the media says otherwise; unknown
+// ("-1", none, not a number) stays 0.
+TEST_F(ListsFixture, ListLengthsBecomeDurations) {
+  const struct Case {
+    const char *name;
+    const char *file;
+    QByteArray bytes;
+    std::vector<std::int64_t> durations;
+  } cases[] = {
+      {"M3U", "in.m3u", "#EXTM3U\n#EXTINF:95,Song\none.mkv\n#EXTINF:-1,Live\ntwo.mkv\n#EXTINF:12.5,\nthree.mp3\n",
+       {95000, 0, 12500}},
+      {"M3U length without title", "in.m3u", "#EXTINF:7\none.mkv\n#EXTINF:x,Y\ntwo.mkv\n", {7000, 0}},
+      {"M3U length belongs to the next path only", "in.m3u", "#EXTINF:30,A\none.mkv\ntwo.mkv\n", {30000, 0}},
+      {"PLS", "in.pls", "[playlist]\nFile1=one.mkv\nLength1=5\nFile2=two.mkv\nLength2=-1\nFile3=three.mp3\n",
+       {5000, 0, 0}},
+      {"PLS length before its file", "in.pls", "[playlist]\nLength2=61\nFile1=one.mkv\nFile2=two.mkv\n", {0, 61000}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TPlayList list(host, nullptr);
+    const QString path = file(QString::fromLatin1(c.file), c.bytes);
+    ASSERT_TRUE(QString::fromLatin1(c.file).endsWith(".pls") ? list.AddFromPLS(path) : list.AddFromM3U(path));
+    std::vector<std::int64_t> got;
+    for (int i = 0; i < list.Count(); ++i) got.push_back(list.Entries.At(i)->Duration);
+    EXPECT_EQ(got, c.durations);
+  }
+}
+
 TEST_F(ListsFixture, LstAndAsx) {
   TPlayList lst(host, nullptr);
   ASSERT_TRUE(lst.AddFromLST(file("in.lst", "  one.mkv  \r\n\r\n" + other.toUtf8() + "/far.mkv")));

@@ -1,5 +1,6 @@
-// The jump-to-file window over a real playlist: typing narrows the titles (letter case folded
-// for every script), Enter plays the first match, keys pressed in the list go to the search.
+// The jump-to-file window over a real playlist: typing narrows what the playlist shows (titles
+// with tags on, file names with them off; letter case folded for every script), Enter plays the
+// first match, keys pressed in the list go to the search.
 #include "PlaylistFakes.h"
 #include "playlist/JumpToFile.h"
 
@@ -27,6 +28,7 @@ class JumpToFileTest : public ::testing::Test {
       e->Title = titles[i];
       list.InsertEntry(list.Count(), std::move(e));
     }
+    list.Tags = true;
   }
   void press(QWidget *w, int key, const QString &text = QString()) {
     QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text);
@@ -58,6 +60,28 @@ TEST_F(JumpToFileTest, TypingNarrowsTheList) {
     EXPECT_EQ(w.Shown(), c.shown) << c.text.toStdString();
     EXPECT_EQ(w.List()->model()->rowCount(), c.shown.size());
   }
+}
+
+// With tags off the playlist shows file names: those are listed and searched, not the titles.
+TEST_F(JumpToFileTest, WithoutTagsTheFileNamesAreSearched) {
+  list.Tags = false;
+  list.Entries.At(4)->Name = QStringLiteral("Season 2 Episode.mkv");
+  TfrJumpToFile w(&list, QStringLiteral("Jump"), nullptr);
+  const struct {
+    QString text;
+    QVector<int> shown;
+  } cases[] = {
+      {QStringLiteral("alpha"), {}},
+      {QStringLiteral("f1.MKV"), {1}},
+      {QStringLiteral("episode"), {4}},
+      {QStringLiteral(".mkv"), {0, 1, 2, 3, 4, 5}},
+  };
+  for (const auto &c : cases) {
+    w.SearchEdit()->setText(c.text);
+    EXPECT_EQ(w.Shown(), c.shown) << c.text.toStdString();
+  }
+  w.SearchEdit()->setText(QStringLiteral("episode"));
+  EXPECT_EQ(w.List()->model()->index(0, 0).data().toString(), QStringLiteral("Season 2 Episode.mkv"));
 }
 
 TEST_F(JumpToFileTest, EnterInTheSearchPlaysTheFirstMatch) {

@@ -1,5 +1,6 @@
 // What plays next: order to the end-of-list action, repeat, shuffle, stepping over missing files.
 #include "PlaylistFakes.h"
+#include "core/CommandCatalogue.h"
 
 #include <QFile>
 #include <functional>
@@ -41,6 +42,72 @@ TEST_F(OrderFixture, PlaysInOrderThenRunsTheEndAction) {
 
 // The end of a Blu-ray playlist goes on with the disc's next playlist before anything of the
 // list happens; with the switch off the disc is not asked.
+// Every entry played, whether chosen, stepped to or reached at the end of the one before, has the
+// advanced playlist window select it.
+TEST_F(OrderFixture, EveryPlayedEntryRefreshesTheAdvancedWindow) {
+  const struct {
+    const char *what;
+    std::function<void()> step;
+    QString plays;
+  } cases[] = {
+      {"chosen", [&] { list.PlayIndex(1, -1, true); }, paths[1]},
+      {"next", [&] { list.PlayNext(); }, paths[2]},
+      {"previous", [&] { list.PlayPrev(); }, paths[1]},
+      {"end of the file", [&] { list.OnPlayerDone(); }, paths[2]},
+  };
+  for (const auto &c : cases) {
+    const int before = host.advancedRefreshes;
+    c.step();
+    EXPECT_EQ(host.current, c.plays) << c.what;
+    EXPECT_GT(host.advancedRefreshes, before) << c.what;
+  }
+}
+
+// End action 5 returns the window to the video's own size and has the engine place the picture
+// in it anew.
+TEST_F(OrderFixture, StopActionRestoresTheSizeAndPlacesThePicture) {
+  host.prefs.SetInteger("Playlist.OnPlayListEnd", 5);
+  runToEnd();
+  EXPECT_TRUE(host.commands.contains(Cmd::NativeSize));
+  EXPECT_EQ(player.videoPlacements, 1);
+}
+
+// Starting an address marked missing plays the first entry after it that is not marked; with
+// none left the broken entry is reported and nothing plays.
+TEST_F(OrderFixture, MissingAddressesArePassedOver) {
+  const QString a1 = "http://127.0.0.1:9/one.mp3", a2 = "http://127.0.0.1:9/two.mp3";
+  list.Clear();
+  list.AddList({a1, a2, paths[0]}, dplEnd);
+  ASSERT_EQ(list.Count(), 3);
+  list.Entries.At(0)->Missing = true;
+  list.Entries.At(1)->Missing = true;
+  list.SetCurrentIndex(0);
+  list.Play();
+  EXPECT_EQ(list.PlayingIndex(), 2);
+  EXPECT_EQ(host.current, paths[0]);
+  EXPECT_TRUE(host.broken.isEmpty());
+
+  list.Stop();
+  list.Entries.At(2)->Missing = true;
+  QFile::remove(paths[0]);
+  list.SetCurrentIndex(0);
+  list.Play();
+  EXPECT_EQ(list.PlayingIndex(), 2);
+  EXPECT_TRUE(host.current.isEmpty());
+  EXPECT_EQ(host.broken, QStringList{paths[0]});
+}
+
+// Starting an entry has the grid select it alone, whether it opened or not.
+TEST_F(OrderFixture, PlayedEntryIsSelectedAloneInTheGrid) {
+  player.refused << paths[2];
+  list.PlayIndex(1, -1, true);
+  EXPECT_EQ(host.current, paths[1]);
+  EXPECT_EQ(host.gridSelections.value(host.gridSelections.size() - 1, -1), 1);
+  list.PlayIndex(2, -1, true);
+  EXPECT_TRUE(host.current.isEmpty());
+  EXPECT_EQ(host.gridSelections.value(host.gridSelections.size() - 1, -1), 2);
+}
+
 TEST_F(OrderFixture, DiscPlaylistEndGoesOnWithTheNextPlaylist) {
   list.PlayIndex(0, -1, true);
   player.discPlaylistFollows = true;

@@ -56,6 +56,37 @@ TEST_F(AddFixture, FoldersInNaturalOrderAndDiscs) {
   EXPECT_FALSE(discs.AddEntry(bd + "/BDMV/MovieObject.bdmv", QString(), false, false));
 }
 
+// Names that differ only in letter case are different files: both are listed, and only the
+// very same path is "already present".
+TEST_F(AddFixture, LetterCaseMakesADifferentFile) {
+  TPlayList list(host, nullptr);
+  list.AddList({file("Film.mkv"), file("film.mkv"), file("FILM.MKV")}, dplEnd);
+  EXPECT_EQ(names(list), (QStringList{"Film.mkv", "film.mkv", "FILM.MKV"}));
+  list.AddList({dir + "/film.mkv"}, dplEnd);
+  EXPECT_EQ(list.Count(), 3);
+  EXPECT_TRUE(host.log.contains(" AddEntry - Already present in filelist: " + dir + "/film.mkv"));
+  EXPECT_EQ(list.IndexOfPath(dir + "/FILM.MKV"), 2);
+  EXPECT_EQ(list.IndexOfPath(dir + "/fILM.mkv"), -1);
+}
+
+// While a folder is walked, the open dialog's caption names the folder being read, in full (the
+// main window's caption only its name).
+TEST_F(AddFixture, FolderWalkNamesTheSearchedFolderInTheOpenDialog) {
+  struct Host : FakePlaylistHost {
+    QString Translate(const QString &key) override {
+      return key == "Caption.LookingIn" ? QStringLiteral("Looking in %1...") : FakePlaylistHost::Translate(key);
+    }
+  } captions;
+  for (const char *n : {"a.mkv", "inner/b.mkv", "inner/deeper/c.mkv"}) file(n);
+  TPlayList list(captions, nullptr);
+  list.AddFolder(dir + "/inner", QString());
+  ASSERT_EQ(list.Count(), 2);
+  ASSERT_FALSE(captions.dialogCaptions.isEmpty());
+  for (const QString &caption : captions.dialogCaptions)
+    EXPECT_TRUE(caption == "Looking in " + dir + "/inner..." || caption == "Looking in " + dir + "/inner/deeper...")
+        << caption.toStdString();
+}
+
 // A mask names whole extensions ("*.mts" is not "*.ts"), letters without case.
 TEST_F(AddFixture, FolderMasksMatchWholeExtensions) {
   for (const char *n : {"a.ts", "b.mts", "c.MKV", "d.txt"}) file(n);

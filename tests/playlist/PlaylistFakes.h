@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <map>
+
 class FakePlaylistHost : public PlaylistHost {
  public:
   FakePlaylistHost() {
@@ -24,7 +26,7 @@ class FakePlaylistHost : public PlaylistHost {
   void ExecuteCommand(int id) override { commands << id; }
   void SetModelInt(const QString &name, int value) override { models << QStringLiteral("%1=%2").arg(name).arg(value); }
   bool ButtonEnabled(int) override { return true; }
-  void SetButtonEnabled(int, bool) override {}
+  void SetButtonEnabled(int slot, bool enabled) override { buttons[slot] = enabled; }
   bool ButtonDown(int) override { return false; }
   void SetButtonDown(int, bool) override {}
   void UpdatePrevNextButtons() override {}
@@ -36,6 +38,9 @@ class FakePlaylistHost : public PlaylistHost {
   int GridCursor() override { return cursor; }
   void SetGridCursor(int row) override { cursor = row; }
   void ScrollGridToCurrent() override {}
+  void RefreshAdvancedPlayList() override { ++advancedRefreshes; }
+  void SelectOnlyInGrid(int index) override { gridSelections << index; }
+  void SetOpenDialogCaption(const QString &text) override { dialogCaptions << text; }
   void ProcessEvents() override {}
   bool StartupPlaylistLoaded() override { return startupLoaded; }
   void Log(const QString &text) override { log << text; }
@@ -43,7 +48,10 @@ class FakePlaylistHost : public PlaylistHost {
 
   CXMLPrefs prefs;
   QString current;
-  QStringList alerts, osd, models, broken, log;
+  QStringList alerts, osd, models, broken, log, dialogCaptions;
+  std::map<int, bool> buttons;  // the last enabled state set per built-in slot
+  int advancedRefreshes = 0;
+  QVector<int> gridSelections;  // the entries the grid was told to select alone
   QVector<int> commands;
   int cursor = -1;
   bool paused = false;
@@ -54,7 +62,7 @@ class FakePlayer : public PlaylistPlayer {
  public:
   explicit FakePlayer(FakePlaylistHost &host) : host_(host) {}
   bool PlayFile(const QString &path) override {
-    if (!QFile::exists(path)) return false;
+    if (!QFile::exists(path) || refused.contains(path)) return false;
     host_.current = path;
     played << path;
     return true;
@@ -68,14 +76,17 @@ class FakePlayer : public PlaylistPlayer {
   bool HasVideo() override { return true; }
   QVector<Chapter> Chapters() override { return chapters; }
   void LoadExternalSubs(const QString &path) override { subs << path; }
+  void UpdateVideoPosition() override { ++videoPlacements; }
   bool SwitchToNextDiscPlaylist() override {
     ++discSwitchAsks;
     return discPlaylistFollows;
   }
 
   QStringList played, subs;
+  QStringList refused;  // files that exist but do not open
   bool discPlaylistFollows = false;
   int discSwitchAsks = 0;
+  int videoPlacements = 0;
   std::int64_t position = 0;
   QVector<Chapter> chapters;
 

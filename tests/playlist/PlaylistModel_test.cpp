@@ -1,5 +1,6 @@
 // The playlist model: index rules, notifications, sorting, bookmarks and the similar-name tests.
 #include "PlaylistFakes.h"
+#include "core/MainWindowServices.h"
 #include "playlist/NameMatch.h"
 
 #include <QProcess>
@@ -43,11 +44,12 @@ TEST(PlaylistModel, IndexRulesAndNotifications) {
   list.Move(0, 7);
   list.Delete(9);
   EXPECT_EQ(list.Count(), 3);
-  EXPECT_EQ(list.IndexOfPath("/MEDIA/B"), 1);
+  EXPECT_EQ(list.IndexOfPath("/media/b"), 1);
+  EXPECT_EQ(list.IndexOfPath("/MEDIA/B"), -1);  // another file on Linux
 }
 
 // The entry of a folder is its first listed video or audio file below it (whole folder names),
-// looked up in the list, never on the disk; a file's is its own (letter case aside).
+// looked up in the list, never on the disk; a file's is its own, letter case and all.
 TEST(PlaylistModel, AFoldersEntryIsItsFirstListedMediaBelowIt) {
   FakePlaylistHost host;
   TPlayList list(host, nullptr);
@@ -60,9 +62,24 @@ TEST(PlaylistModel, AFoldersEntryIsItsFirstListedMediaBelowIt) {
     int index;
   } cases[] = {
       {dir, 0}, {dir + "/", 0}, {dir + "/a", 2}, {dir + "/a/sub/", 2}, {dir + "/ab", 1},
-      {dir + "/c", -1}, {dir + "/a/sub/1.mkv", 2}, {dir + "/A/SUB/1.MKV", 2},
+      {dir + "/c", -1}, {dir + "/a/sub/1.mkv", 2}, {dir + "/A/SUB/1.MKV", -1}, {dir + "/A", -1},
   };
   for (const auto &c : cases) EXPECT_EQ(list.IndexOfPath(c.path), c.index) << c.path.toStdString();
+}
+
+// The file information button (built-in slot 17) is usable exactly while the list has entries;
+// the playlist button (slot 8) is left alone, so it works on an empty list too.
+TEST(PlaylistModel, ChangesEnableTheFileInfoButtonOnly) {
+  FakePlaylistHost host;
+  TPlayList list(host, nullptr);
+  const QString dir = qxtest::freshDir("buttons");
+  list.AddList({qxtest::writeFile(dir + "/a.mkv", "x")}, dplEnd);
+  EXPECT_EQ(host.buttons.count(slotPlayList), 0u);
+  ASSERT_EQ(host.buttons.count(slotFileInfo), 1u);
+  EXPECT_TRUE(host.buttons[slotFileInfo]);
+  list.Clear();
+  EXPECT_FALSE(host.buttons[slotFileInfo]);
+  EXPECT_EQ(host.buttons.count(slotPlayList), 0u);
 }
 
 TEST(PlaylistModel, TotalDurationNegativeWhenAnyUnknown) {
@@ -176,9 +193,9 @@ TEST(PlaylistModel, MediaInformationIsAllocatedOnFirstWrite) {
   EXPECT_TRUE(copy.Album.isEmpty());
 }
 
-// The list's index of paths answers as QString::compare ignoring letter case does (beyond
-// ASCII too), counts duplicates, and follows every change of membership.
-TEST(PlaylistModel, PathIndexAgreesWithCaseBlindCompare) {
+// The list's index of paths answers as exact comparison does (names that differ in letter case
+// are different files), counts duplicates, and follows every change of membership.
+TEST(PlaylistModel, PathIndexComparesPathsExactly) {
   TPlayEntryList list;
   auto add = [&](const QString &path) {
     auto e = std::make_unique<TPlayEntry>();
@@ -191,24 +208,30 @@ TEST(PlaylistModel, PathIndexAgreesWithCaseBlindCompare) {
   const QStringList probes = {"/m/film.MKV", "/m/film.mk", QString::fromUtf8("/m/три ÜNÏ.MKV"),
                               QString::fromUtf8("/m/ΣΟΦΊΑ/STRASSE"), QString::fromUtf8("/m/σοφία/STRAßE"),
                               QString::fromUtf8("/m/σοφίς/straße"), QString::fromUtf8("/m/\U00010428.mkv"),
-                              QString::fromUtf8("/\u212A/x"), "", "/m/"};
+                              QString::fromUtf8("/\u212A/x"), "", "/m/", "/m/Film.mkv", listed[2]};
   auto expectAgreement = [&](const char *when) {
     for (const QString &probe : probes) {
       bool any = false;
       for (int i = 0; i < list.Count(); ++i)
-        any = any || list.At(i)->FullPath.compare(probe, Qt::CaseInsensitive) == 0;
+        any = any || list.At(i)->FullPath == probe;
       EXPECT_EQ(list.HasPath(probe), any) << when << ": " << probe.toStdString();
     }
   };
   expectAgreement("listed");
-  EXPECT_TRUE(list.HasPath(QString::fromUtf8("/m/\U00010428.mkv"))) << "surrogate pairs fold as one";
-  add(QString::fromUtf8("/K/x"));
-  EXPECT_TRUE(list.HasPath(QString::fromUtf8("/\u212A/x"))) << "the Kelvin sign folds to k";
-
-  list.Delete(0);
-  EXPECT_TRUE(list.HasPath("/m/film.mkv")) << "one of two duplicates left";
-  list.Delete(0);
+  for (const QString &p : listed) EXPECT_TRUE(list.HasPath(p)) << p.toStdString();
   EXPECT_FALSE(list.HasPath("/m/film.mkv"));
+  EXPECT_FALSE(list.HasPath(QString::fromUtf8("/m/\U00010428.mkv"))) << "surrogate pairs are not folded";
+  add(QString::fromUtf8("/K/x"));
+  EXPECT_FALSE(list.HasPath(QString::fromUtf8("/\u212A/x"))) << "the Kelvin sign is not k";
+
+  add("/m/Film.mkv");
+  list.Delete(0);
+  EXPECT_TRUE(list.HasPath("/m/Film.mkv")) << "one of two duplicates left";
+  EXPECT_TRUE(list.HasPath("/m/FILM.mkv"));
+  list.Delete(list.Count() - 1);
+  EXPECT_FALSE(list.HasPath("/m/Film.mkv"));
+  list.Delete(0);
+  EXPECT_FALSE(list.HasPath("/m/FILM.mkv"));
   auto same = std::make_unique<TPlayEntry>();
   same->FullPath = listed[2];
   list.Replace(0, std::move(same));
@@ -224,7 +247,8 @@ TEST(PlaylistModel, PathIndexAgreesWithCaseBlindCompare) {
   EXPECT_EQ(list.Count(), 0);
   EXPECT_FALSE(list.HasPath(listed[2]));
   add(listed[0]);
-  EXPECT_TRUE(list.HasPath("/m/FILM.MKV"));
+  EXPECT_TRUE(list.HasPath(listed[0]));
+  EXPECT_FALSE(list.HasPath("/m/FILM.MKV"));
 
   // Many entries, with duplicates, through growth and removals from everywhere.
   list.Clear();
@@ -236,9 +260,9 @@ TEST(PlaylistModel, PathIndexAgreesWithCaseBlindCompare) {
     else add(QStringLiteral("/d/%1.MKV").arg(next() % 250));
     if (round % 60 != 59) continue;
     for (int k = 0; k < 250; ++k) {
-      const QString probe = QStringLiteral("/D/%1.mkv").arg(k);
+      const QString probe = QString::fromLatin1(k % 2 ? "/d/%1.MKV" : "/D/%1.mkv").arg(k);
       bool any = false;
-      for (int i = 0; i < list.Count() && !any; ++i) any = list.At(i)->FullPath.compare(probe, Qt::CaseInsensitive) == 0;
+      for (int i = 0; i < list.Count() && !any; ++i) any = list.At(i)->FullPath == probe;
       ASSERT_EQ(list.HasPath(probe), any) << "round " << round << ": " << probe.toStdString();
     }
   }

@@ -5,12 +5,15 @@
 #include "subtitles/SubsAPI.h"
 #include "subtitles/SubsExplorer.h"
 #include "subtitles/SubsRead.h"
+#include "core/LanguageManager.h"
 #include "platform/Dialogs.h"
 #include "TestEnv.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QLabel>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -21,11 +24,12 @@ namespace dlg = qx::platform;
 
 struct FakePlayer : SubsExplorerHost {
   QString media, subs;
+  int embedded = 0;  // subtitle streams inside the media
   qint64 position = 0;
   QList<qint64> seeks;
   QStringList alerts;
   QString CurrentFileName() override { return media; }
-  int SubsStreamsCount() override { return subs.isEmpty() ? 0 : 1; }
+  int SubsStreamsCount() override { return (subs.isEmpty() ? 0 : 1) + embedded; }
   QString ExternalSubsFileName() override { return subs; }
   qint64 Position() override { return position; }
   void SetPosition(qint64 ms) override { seeks << ms; }
@@ -106,6 +110,48 @@ TEST_F(Navigator, ShowsThePlayersFileWithItsRows) {
   EXPECT_EQ(cell(2, 3), "<i>Twenty</i>");
   EXPECT_EQ(cell(3, 2), "10000");
   EXPECT_EQ(cell(4, 2), "12500");
+}
+
+// The Time column is wide enough for its longest text in the grid's font.
+TEST_F(Navigator, TimeColumnHoldsItsTextsWhole) {
+  openWith(kSrt);
+  ASSERT_TRUE(window->Loaded());
+  const QFontMetrics fm(window->Grid()->font());
+  for (const QString &text : {cell(1, 2), QStringLiteral("-00:00:00.05 --> -00:00:00.05"), QStringLiteral("100:00:00.00,100:00:00.00")})
+    EXPECT_GE(window->Grid()->columnWidth(1), fm.horizontalAdvance(text) + 4) << text.toStdString();
+  int total = 0;
+  for (int c = 0; c < 5; ++c) total += window->Grid()->columnWidth(c);
+  EXPECT_LE(total, 40 + 160 + 290 + 70 + 70) << "the Text column gives up what the Time column takes";
+}
+
+// With nothing shown the grid says why: nothing plays, or the media has only embedded
+// subtitles; a shown file takes the line away.
+TEST_F(Navigator, EmptyGridSaysWhy) {
+  const struct {
+    const char *what;
+    QString media, subs;
+    int embedded;
+    const char *key;  // empty: a file is shown
+  } cases[] = {
+      {"nothing plays", QString(), QString(), 0, "SubsExpl.Empty.NoFile"},
+      {"no subtitles", "/m/film.mkv", QString(), 0, "SubsExpl.Empty.NoFile"},
+      {"embedded only", "/m/film.mkv", QString(), 2, "SubsExpl.Empty.Embedded"},
+      {"an external file", "/m/film.mkv", "file", 1, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    player.media = c.media;
+    player.embedded = c.embedded;
+    player.subs = c.subs == "file" ? qxtest::writeFile(dir + QStringLiteral("/film.srt"), kSrt) : c.subs;
+    window = std::make_unique<TfrmSubsExplorer>(player);
+    auto *label = window->findChild<QLabel *>(QStringLiteral("lblEmpty"));
+    ASSERT_NE(label, nullptr);
+    const QString want = *c.key ? Translate(c.key) : QString();
+    EXPECT_EQ(window->EmptyText(), want);
+    EXPECT_EQ(label->text(), want);
+    EXPECT_EQ(label->isVisibleTo(window.get()), *c.key != 0);
+    if (*c.key) EXPECT_FALSE(want.isEmpty());
+  }
 }
 
 TEST_F(Navigator, MarkCurrentFindsTheUpperMatchingPhrase) {
