@@ -48,7 +48,7 @@ TEST_F(PlaylistFormats, M3UAndPlsOfOtherPlayersPlayWholeAndInOrder) {
     xdg = qxtest::freshDir(QStringLiteral("xdg"));
     const QString list = qxtest::writeFile(dir + u'/' + QLatin1String(c.file), c.text);
     QProcess *p = start({list});
-    const quint64 w = findWindow(QStringLiteral("[1/3]"));
+    const quint64 w = findWindow(QStringLiteral("\\[1/3\\]"));
     ASSERT_NE(w, 0u) << "the list did not start playing";
     // Each clip lasts 1.5 s: the next entries follow in the list's order.
     EXPECT_TRUE(waitForTitle(w, QStringLiteral("[2/3]")).contains(QStringLiteral("[2/3]")));
@@ -121,7 +121,7 @@ TEST_F(PlaylistFormats, ReportCommandWritesTheHtmlPage) {
   p->start(program, {list});
   ASSERT_TRUE(p->waitForStarted());
   procs << p;
-  const quint64 w = findWindow(QStringLiteral("[1/3]"));
+  const quint64 w = findWindow(QStringLiteral("\\[1/3\\]"));
   ASSERT_NE(w, 0u);
   xsession::focusedKey(w, QStringLiteral("ctrl+r"));
   const quint64 dialog = findWindow(QStringLiteral("Save playlist report"));

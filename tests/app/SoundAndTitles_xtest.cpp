@@ -102,7 +102,7 @@ TEST_F(SoundProgram, TitlesAndDurationsOfTaggedFiles) {
   ASSERT_FALSE(HasFatalFailure());
 
   QProcess *p = start({dir});
-  const quint64 w = findWindow(QStringLiteral("[1/4]"));
+  const quint64 w = findWindow(QStringLiteral("\\[1/4\\]"));
   ASSERT_NE(w, 0u);
   EXPECT_TRUE(waitForTitle(w, QStringLiteral("[4/4]"), 30000).contains(QStringLiteral("[4/4]")));
   grab(w, QStringLiteral("titles_last"));

@@ -115,7 +115,7 @@ TEST_F(OptionsPages3Program, PlaylistOwnColoursRepaintThePlaylistPanel) {
   ASSERT_FALSE(HasFatalFailure());
   withIpc();
   QProcess *p = start({dir});
-  const quint64 w = findWindow(QStringLiteral("[1/3]"));
+  const quint64 w = findWindow(QStringLiteral("\\[1/3\\]"));
   ASSERT_NE(w, 0u);
   ASSERT_TRUE(waitForMpv([&] { return mpv("time-pos").isDouble(); })) << "the first clip did not open";
   key(w, QStringLiteral("space"));  // pause, so the picture stands still
@@ -188,7 +188,7 @@ TEST_F(OptionsPages3Program, ASubtitleFolderAddedOnTheDvdPageServesTheNextFile) 
   ASSERT_FALSE(HasFatalFailure());
   withIpc();
   QProcess *p = start({dir});
-  const quint64 w = findWindow(QStringLiteral("[1/2]"));
+  const quint64 w = findWindow(QStringLiteral("\\[1/2\\]"));
   ASSERT_NE(w, 0u);
 
   const quint64 d = openOptions(w, QStringLiteral("page_dvd"));

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,7 +21,6 @@
 #include <QSpinBox>
 #include <QThread>
 #include <QTimer>
-#include <QElapsedTimer>
 #include <QTreeWidget>
 
 #include "SkinFixture.h"
@@ -707,7 +707,8 @@ TEST_F(OutsideEditorTest, AnInvertingEditorGivesTheNewPixelsAndTheTemporaryFileI
 TEST_F(OutsideEditorTest, AnEditorThatHandsTheFileOnIsFollowedByTheQuestion) {
   // The script ends at once and leaves the file; a second script edits it meanwhile, as the
   // running copy of an editor would, before the user answers.
-  const QString later = script(QStringLiteral("later.sh"), "sleep 0.5\nconvert \"$1\" -negate \"BMP3:$1\"");
+  const QString later = script(QStringLiteral("later.sh"),
+                               "sleep 0.5\nconvert \"$1\" -negate \"BMP3:$1\"\ntouch \"$(dirname \"$0\")/edited\"");
   const QString handOff = script(QStringLiteral("handoff.sh"), ("\"" + later + "\" \"$1\" &\nexit 0").toUtf8());
   editWith(handOff);
   TFormPictures &d = *main->FormPictures;
@@ -715,13 +716,18 @@ TEST_F(OutsideEditorTest, AnEditorThatHandsTheFileOnIsFollowedByTheQuestion) {
   // The question is answered only after the other copy has written the file.
   struct Slow : RecordingDialogs {
     RecordingDialogs *log;
+    QString edited;
     qx::platform::DialogButton message(QWidget *p, const QString &t, const QString &c, qx::platform::DialogIcon i,
                                        QList<qx::platform::DialogButton> b, qx::platform::DialogButton def) override {
-      QThread::msleep(1500);
+      QElapsedTimer waited;
+      waited.start();
+      while (!QFileInfo::exists(edited) && waited.elapsed() < 20000) QThread::msleep(20);
+      EXPECT_TRUE(QFileInfo::exists(edited)) << "the other copy never wrote";
       return log->message(p, t, c, i, b, def);
     }
   } slow;
   slow.log = &dialogs;
+  slow.edited = dir + QStringLiteral("/edited");
   qx::platform::setDialogs(&slow);
   EXPECT_TRUE(d.btOpenClick());
   qx::platform::setDialogs(&dialogs);
