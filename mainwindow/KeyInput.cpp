@@ -32,14 +32,22 @@ void TKeyInput::Attach(QWidget *window) {
 }
 
 bool TKeyInput::eventFilter(QObject *watched, QEvent *event) {
+  // Qt walks the application's event filters by their index: a filter installed while a command
+  // ran (its dialog, a window made anew) moves this one down the list, and the event it has just
+  // handled comes straight back. Any other event in between means a new one.
+  if (repeat_.event) {
+    const bool again = event == repeat_.event && event->type() == repeat_.type && watched == repeat_.receiver &&
+                       static_cast<QKeyEvent *>(event)->timestamp() == repeat_.stamp;
+    repeat_ = {};
+    if (again) return false;
+  }
   if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
   auto *w = qobject_cast<QWidget *>(watched);
   if (!w || !window_ || w->window() != window_) return false;
   auto *ke = static_cast<QKeyEvent *>(event);
-  // An ignored key event travels on to the parents of its receiver, and after a command that
-  // ran a dialog Qt hands the same press to its receiver once more: take it only once.
-  if (event == lastEvent_ && ke->timestamp() == lastStamp_ && ke->key() == lastKey_ && lastReceiver_ &&
-      (w == lastReceiver_ ? lastStamp_ != 0 : w->isAncestorOf(lastReceiver_)))
+  // An ignored key event travels on to the parents of its receiver: take it only once.
+  if (event == lastEvent_ && ke->timestamp() == lastStamp_ && ke->key() == lastKey_ &&
+      lastReceiver_ && w != lastReceiver_ && w->isAncestorOf(lastReceiver_))
     return false;
   const QPointer<QWidget> receiver = w;  // a dialog run by a command may delete it
   const auto remember = [&] {
@@ -53,6 +61,7 @@ bool TKeyInput::eventFilter(QObject *watched, QEvent *event) {
   // A command may run a dialog whose own keys pass through here meanwhile; this event may
   // still travel on to the parents, so it is the one to recognise again.
   remember();
+  repeat_ = {event, event->type(), watched, ke->timestamp()};
   return taken;
 }
 

@@ -16,6 +16,7 @@
 // widget of that window (Tab included, before focus navigation). StopPlayback sets
 // keys_->StoppedByUser; the wheel reads WheelShift/WheelCtrl/WheelAlt; the 200 ms tick reads
 // LastKeyHadAlt; ResetWheelModifiers() on deactivation. GUI thread only.
+#include <QEvent>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -84,6 +85,13 @@ class TKeyInput : public QObject {
   quint64 lastStamp_ = 0;
   int lastKey_ = 0;
   QPointer<QWidget> lastReceiver_;
+  // The key event handled last, until any other event comes here (see eventFilter).
+  struct Handled {
+    const QEvent *event = nullptr;
+    QEvent::Type type = QEvent::None;
+    const QObject *receiver = nullptr;
+    quint64 stamp = 0;
+  } repeat_;
 };
 
 // What the forward frame-step command (150) does, read from the settings at each call
