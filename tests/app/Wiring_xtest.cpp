@@ -175,7 +175,10 @@ TEST_F(WiringProgram, ClearAndDeleteRefusedWhileTheSchedulerShows) {
     // refused command brings the scheduler window to the front.
     xsession::focusedKey(w, QString::fromLatin1(c.key));
     EXPECT_TRUE(waitForFocus(scheduler)) << "the scheduler window did not come to the front";
-    procs.last()->terminate();
+    // The scheduler window closes with Escape, then the player; the list is saved at its end.
+    xsession::focusedKey(scheduler, QStringLiteral("Escape"));
+    EXPECT_TRUE(waitForNoWindow(QStringLiteral("Scheduler")));
+    xsession::focusedKey(w, QStringLiteral("Escape"));
     if (!procs.last()->waitForFinished(15000)) {
       ADD_FAILURE() << "the player did not end";
       procs.last()->kill();
