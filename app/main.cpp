@@ -1,16 +1,10 @@
 // The player's program body (the player library's entry point): the whole life of the
 // process, step by step.
 #include "app/PlayerEntry.h"
-#include "commands/AppLogic.h"
+#include "app/wiring/PlayerComposition.h"
 #include "core/Core.h"
-#include "core/MainWindowServices.h"
-#include "core/Modules.h"
 #include "core/QXApplication.h"
 #include "core/SessionLog.h"
-#include "mainwindow/MainForm.h"
-#include "mainwindow/MainFormModules.h"
-#include "openwindows/FileOpenWindowsImpl.h"
-#include "options/OptionsForm.h"
 #include "playback/RendererPreload.h"
 #include "platform/MessageBus.h"
 
@@ -28,23 +22,7 @@ extern "C" __attribute__((visibility("default"))) int QXPlayerMain(int argc, cha
   // The renderer library loads and starts on a worker while the rest starts up.
   StartRendererPreload();
   OpenSessionLog();
-  RegisterMainFormModules();
-  RegisterFileOpenWindows();
-  setOptionsDialogFactory([]() -> OptionsDialog * {
-    return new qx::options::OptionsForm(CorePrefs(), frMain ? frMain->Widget() : nullptr);
-  });
-
-  TCore *core = new TCore(QCoreApplication::arguments());
-  Core = core;
-  Core->PostCreate();
-  InstallCmdLineSteps();
-
-  // The main window is created hidden; the core shows it with its skin.
-  MainWindowServices *window = Modules().makeMainWindow ? Modules().makeMainWindow() : nullptr;
-  frMain = window;
-  if (auto *form = dynamic_cast<TfrMain *>(window))
-    form->SetCommandLineSwitches(QCoreApplication::arguments());
-  if (!window) LogMsg(" MainWindow absent");
+  ComposePlayer(QCoreApplication::arguments());
 
   Core->ShowGUI();
   LogMsg("=== Application has been shown");

@@ -298,6 +298,7 @@ class NullExtras : public MainWindowExtras {
   void ShowJumpToFile(const QString &) override { note("jump-to-file window"); }
   void ShowCustomAspectWindow() override { note("custom aspect window"); }
   void ShowScheduler() override { note("scheduler window"); }
+  bool RaiseSchedulerIfShown() override { return false; }  // this window never shows one
   void ShowAbout() override { note("about box"); }
   void ShowShutdownCountdown() override { note("shutdown countdown window"); }
   void DoShutdown() override { note("shutdown countdown window"); }

@@ -90,6 +90,8 @@ class MainWindowExtras {
   virtual void ShowJumpToFile(const QString &caption) = 0;
   virtual void ShowCustomAspectWindow() = 0;
   virtual void ShowScheduler() = 0;
+  // When the scheduler window shows: brings it to the front and returns true.
+  virtual bool RaiseSchedulerIfShown() = 0;
   virtual void ShowAbout() = 0;
   // The shutdown countdown (modal, 30 s); DoShutdown performs it at once.
   virtual void ShowShutdownCountdown() = 0;

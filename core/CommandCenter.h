@@ -68,7 +68,8 @@ class TCommandCenter : public CommandCenterModule {
   TCommandCenter(const TCommandCenter &) = delete;
   TCommandCenter &operator=(const TCommandCenter &) = delete;
 
-  Hooks &GetHooks() { return hooks_; }
+  // The hooks the table was made with.
+  const Hooks &GetHooks() const { return hooks_; }
 
   // Reads "Command.c%.3d" of every identifier in category order and splits it at the first
   // "|" into chord and button (no "|": all chord). Without a settings store nothing is read.
@@ -130,9 +131,3 @@ TCommandCenter *CoreCommandCenter();
 // session log keeps " Command <id> not available yet: <name>". Every command whose window is
 // missing reports through here, so none is silently dead.
 void SayNotAvailableYet(int id);
-
-// Hooks bound to the running player: settings Core->Prefs, main window frMain (handle,
-// stay-on-top button, the buttons' enabled states), language texts, on-screen display, bring-to-front, subtitle state.
-// The built-in buttons' check marks (buttonDownFor), the end-of-playlist power flags and the
-// aspect-ratio pair are left for their owners to set through GetHooks().
-TCommandCenter::Hooks CoreCommandCenterHooks();

@@ -651,7 +651,6 @@ void TCore::FreeModules() {
   LogMsg("Core.FreeModules: Main.Finalize");
   if (frMain) frMain->Finalize();
   if (AppLogic) AppLogic->UnlinkModels();
-  if (PlayList) PlayList->FreeAdvancedWindow();
 
   try {
     if (!mediaLoaded) {

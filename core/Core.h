@@ -87,6 +87,9 @@ class TCore {
   // ends the process at once (no orderly halt): exit code 0, or 1 when a file of the data
   // folder could not be saved on the way out.
   void Destroy(bool endProcess = true);
+  // The process ends with `code` unless a later failure sets another (a start-up step that
+  // cannot go on, such as a renderer library that cannot be bound, gives 1).
+  void SetExitCode(int code) { exitCode_ = code; }
 
   // Loads the skin named by "FrontEnd.Skin" again, keeping the playlist panel's width.
   void ReloadSkin();

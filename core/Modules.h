@@ -54,13 +54,11 @@ class PlayListModule {
   virtual void *ModelObject() = 0;
   // Called after every change of the list (the core forwards it to the model's listeners).
   virtual void SetChangeHandler(std::function<void()> handler) = 0;
-  // Hides and frees the advanced playlist window when it exists.
-  virtual void FreeAdvancedWindow() {}
   // The program is ending: work in the background (a folder walk) stops and nothing more is
   // opened, so the end does not wait for the next file.
-  virtual void PrepareToClose() {}
+  virtual void PrepareToClose() = 0;
   // Reads the playlist's cached options from the settings again.
-  virtual void ReadOptions() {}
+  virtual void ReadOptions() = 0;
 };
 
 // The playback facade (TDirectShowHelper).
@@ -78,16 +76,16 @@ class PlaybackFacadeModule {
   virtual void SetBCS(int brightness, int contrast, int saturation) = 0;
   // The renderer's audio outputs as (shown name, device name) pairs, the automatic choice
   // first; empty when the renderer offers none.
-  virtual QVector<QPair<QString, QString>> AudioDevices() const { return {}; }
+  virtual QVector<QPair<QString, QString>> AudioDevices() const = 0;
   // The language names the renderer offers for disc menus, audio and subtitles, in its order.
-  virtual QStringList LanguageNames() const { return {}; }
+  virtual QStringList LanguageNames() const = 0;
   // Whether the renderer can draw through video renderer row `row` ("Video.Renderer.Type"):
   // 1 yes, 0 no, -1 when it does not say.
-  virtual int VideoOutputAvailable(int row) const { (void)row; return -1; }
+  virtual int VideoOutputAvailable(int row) const = 0;
   // What renderer row `row` makes the renderer do, in its own words; empty when it does not say.
-  virtual QString RendererChoice(int row) const { (void)row; return {}; }
+  virtual QString RendererChoice(int row) const = 0;
   // The video and audio decoders the renderer offers as (decoder name, description) pairs.
-  virtual QVector<QPair<QString, QString>> Decoders() const { return {}; }
+  virtual QVector<QPair<QString, QString>> Decoders() const = 0;
 };
 
 // The per-file settings store "ms.xml".
@@ -98,7 +96,7 @@ class MediaSettingsModule {
   // False when the file could not be written (it stays as it was); the reason in `error`.
   virtual bool Save(QString *error = nullptr) = 0;
   // The full path of the store.
-  virtual QString FileName() const { return QString(); }
+  virtual QString FileName() const = 0;
 };
 
 // The sound global: the player's volume, the system master volume (0..1) and the click.
@@ -109,14 +107,14 @@ class SoundModule {
   virtual double GetMasterVolume() = 0;
   virtual void SetMasterVolume(double volume) = 0;
   // The mute state the volume text shows (the main window's mute button).
-  virtual void SetMuted(bool muted) { (void)muted; }
+  virtual void SetMuted(bool muted) = 0;
   // Stores the volume (clamped to 0..100), shows it when `showOSD`, sends the stream volume
   // and, when asked for, sets the system master volume too.
-  virtual void SetVolume(int volume, bool showOSD) { (void)volume, (void)showOSD; }
+  virtual void SetVolume(int volume, bool showOSD) = 0;
   // Sends the stream volume: 0 when muted, else the volume bar's position.
-  virtual void ApplyStreamVolume() {}
+  virtual void ApplyStreamVolume() = 0;
   // Plays the click sound (also of an accepted remote-control button) without waiting for it.
-  virtual void PlayClick() {}
+  virtual void PlayClick() = 0;
 };
 
 // The global hot keys: grabbed while the object lives.
@@ -155,7 +153,7 @@ class AppLogicModule {
   virtual void LinkModels() = 0;
   virtual void UnlinkModels() = 0;
   // Stops the loaded media and opens the playlist's current entry again.
-  virtual void ReloadMedia() {}
+  virtual void ReloadMedia() = 0;
 };
 
 struct TModules {

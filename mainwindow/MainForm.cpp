@@ -256,7 +256,10 @@ void TfrMain::createControls() {
   vh.hasVideo = [this] { return HasVideo(); };
   vh.fullScreen = [this] { return modes_.FullScreen(); };
   vh.coverResize = [this] { return settings_.Bool(S::OnOpen_CoverResize); };
-  vh.updateRendererMessage = [] {};
+  vh.updateRendererMessage = [] {
+    if (TPlayer *p = PlayerObject())
+      if (CQXPlayerVideo *video = p->Video()) video->UpdateMessage();
+  };
   videoPanel_ = new TVideoPanel(client_, vh);
   videoPanel_->setObjectName(QStringLiteral("pnMovie"));
   videoPanel_->setMinimumSize(1, 1);

@@ -252,6 +252,7 @@ class TfrMain : public QWidget,
   void ShowJumpToFile(const QString &caption) override;
   void ShowCustomAspectWindow() override;
   void ShowScheduler() override;
+  bool RaiseSchedulerIfShown() override;
   // Arms the scheduler's timers; stops the power-off timer.
   void StartPowerOffTimer();
   void StopPowerOffTimer() override;

@@ -146,6 +146,14 @@ void TfrMain::ShowScheduler() {
   w->activateWindow();
 }
 
+bool TfrMain::RaiseSchedulerIfShown() {
+  TfrScheduler *w = desktop_ ? desktop_->schedulerWindow : nullptr;
+  if (!w || !w->isVisible()) return false;
+  w->raise();
+  w->activateWindow();
+  return true;
+}
+
 void TfrMain::StartPowerOffTimer() {
   if (desktop_ && desktop_->scheduler) desktop_->scheduler->Start();
 }

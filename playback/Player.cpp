@@ -100,6 +100,7 @@ class TPlayer::EngineHost : public TPlayerVideoHost {
     p_.SaveMediaSettings();
     p_.fileName_.clear();
   }
+  void CloseMainWindow() override { p_.host_.CloseMainWindow(); }
   std::uint32_t MainWindowHandle() override { return p_.host_.MainWindowHandle(); }
   std::uint32_t VideoPanelHandle() override { return p_.host_.VideoPanelHandle(); }
   QString CurrentFileName() override { return p_.fileName_; }

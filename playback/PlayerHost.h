@@ -1,7 +1,7 @@
 #pragma once
 // TPlayerHost: what the player of the playlist's entry needs of its neighbours — core,
 // per-file settings, the playlist and the main window. The program gives one over the real
-// objects (commands/CorePlaylistHost.h); tests give their own. Every default answers as if
+// objects (app/wiring/CorePlaylistHost.h); tests give their own. Every default answers as if
 // the neighbour did not exist.
 #include "playback/VideoPropsModel.h"
 
@@ -72,6 +72,9 @@ class TPlayerHost {
   // --- Main window ---
   virtual std::uint32_t MainWindowHandle() { return 0; }
   virtual std::uint32_t VideoPanelHandle() { return 0; }
+  // Asks the main window to close, and the program to end with a failure code (the renderer
+  // library could not be bound).
+  virtual void CloseMainWindow() = 0;
   // Busy flag with the caption " " (on) or the file's caption (off).
   virtual void SetPlayerBusy(bool busy) { (void)busy; }
   virtual void SetPrevNextEnabled(bool enabled) { (void)enabled; }

@@ -566,7 +566,7 @@ void TPlayGrid::MoveSelectedUp() {
 void TPlayGrid::DeleteSelected() {
   TPlayList *l = list();
   if (!l || l->Count() == 0) return;
-  if (hooks_.schedulerShowing && hooks_.schedulerShowing()) return;
+  if (l->Host().RaiseSchedulerWindow()) return;
   int a = Cursor, b = CursorBookmark;
   const int playing = l->PlayingIndex();
   const bool loaded = !l->Host().CurrentFileName().isEmpty();

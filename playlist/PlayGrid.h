@@ -82,8 +82,6 @@ class TPlayGrid : public QAbstractScrollArea {
     std::function<void(const QPoint &global)> contextMenu;
     // After every release (the advanced playlist window follows the cursor).
     std::function<void()> afterMouseUp;
-    // The scheduler window is showing: deleting is refused and it comes to the front.
-    std::function<bool()> schedulerShowing;
     // The player rewinds its loaded file to the start.
     std::function<void()> rewind;
     // The playlist hints option ("Zarar.ShowHintPL").

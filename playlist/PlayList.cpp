@@ -132,6 +132,7 @@ void TPlayList::PrepareToClose() {
 }
 
 void TPlayList::Clear() {
+  if (host_.RaiseSchedulerWindow()) return;
   CancelBackgroundAdd();
   Entries.Clear();
   host_.SetGridCursor(-1);

@@ -88,4 +88,7 @@ class PlaylistHost {
   virtual bool StartupPlaylistLoaded() = 0;
   virtual void Log(const QString &text) = 0;
   virtual QString Translate(const QString &key) = 0;
+  // When the scheduler window shows: brings it to the front and returns true (clearing and
+  // deleting then leave the list as it is).
+  virtual bool RaiseSchedulerWindow() = 0;
 };

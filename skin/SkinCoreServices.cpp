@@ -53,20 +53,16 @@ qint64 TCoreSkinServices::PlayerPosition() {
 qint64 TCoreSkinServices::PlayerDuration() {
   return HasPlayer() ? Core->GetDShowHelper()->Duration() : 0;
 }
-void TCoreSkinServices::SetPlayerPosition(qint64 ms) {
-  if (Seek) Seek(ms);
-}
+void TCoreSkinServices::SetPlayerPosition(qint64 ms) { parts_.Seek(ms); }
 int TCoreSkinServices::GetVolume() { return Core ? Core->GetVolume() : 0; }
 void TCoreSkinServices::SetVolume(int v) {
   if (Core) Core->SetVolume(v);
 }
-QList<qint64> TCoreSkinServices::PlayingBookmarks() { return Bookmarks ? Bookmarks() : QList<qint64>(); }
+QList<qint64> TCoreSkinServices::PlayingBookmarks() { return parts_.PlayingBookmarks(); }
 void TCoreSkinServices::ResetMouseHideCounter() {
   if (frMain) frMain->ResetMouseHideCounter();
 }
-void TCoreSkinServices::SyncAdvancedPlaylistVolume() {
-  if (SyncAdvancedVolume) SyncAdvancedVolume();
-}
+void TCoreSkinServices::SyncAdvancedPlaylistVolume() { parts_.SyncAdvancedPlaylistVolume(); }
 
 TSkinModule::TSkinModule(ISkinHost *host) : FHost(host), FLoader(std::make_unique<TSkinLoader>(host)) {}
 TSkinModule::~TSkinModule() = default;

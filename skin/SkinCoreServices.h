@@ -3,9 +3,8 @@
 // questions from the core object (`Core`) and the main window (`frMain`); TSkinModule is the
 // skin engine as the core drives it (LoadSkin, LoadCover, RefreshVideoPanel).
 //
-// The program body installs both once the main window exists:
-//   static TCoreSkinServices services;  SetSkinServices(&services);
-//   services.Seek = [](qint64 ms) { ...player seek... };   // what the core does not offer
+// The program's composition installs both:
+//   static TCoreSkinServices services(playerParts);  SetSkinServices(&services);
 //   Modules().makeSkin = [] { return std::make_unique<TSkinModule>(mainWindowSkinHost); };
 #include "core/Modules.h"
 #include "skin/SkinServices.h"
@@ -16,8 +15,21 @@
 class ISkinHost;
 class TSkinLoader;
 
+// The parts of the player that the core does not reach: the player's seek, the playing entry's
+// bookmarks and the advanced playlist window.
+class SkinPlayerParts {
+ public:
+  virtual ~SkinPlayerParts() = default;
+  virtual void Seek(qint64 ms) = 0;
+  // Times of the playing entry's bookmarks in milliseconds; empty when nothing plays.
+  virtual QList<qint64> PlayingBookmarks() = 0;
+  // When the advanced playlist window is open, its volume bar takes the main volume bar's value.
+  virtual void SyncAdvancedPlaylistVolume() = 0;
+};
+
 class TCoreSkinServices : public ISkinServices {
  public:
+  explicit TCoreSkinServices(SkinPlayerParts &parts) : parts_(parts) {}
   TModelManager *Models() override;
   TBlindNotifier *Notifier() override;
   void PostCommand(int id) override;
@@ -37,10 +49,8 @@ class TCoreSkinServices : public ISkinServices {
   void ResetMouseHideCounter() override;
   void SyncAdvancedPlaylistVolume() override;
 
-  // Parts of the player the core does not reach: set by whoever owns them (empty: nothing).
-  std::function<void(qint64)> Seek;
-  std::function<QList<qint64>()> Bookmarks;
-  std::function<void()> SyncAdvancedVolume;
+ private:
+  SkinPlayerParts &parts_;
 };
 
 class TSkinModule : public SkinModule {

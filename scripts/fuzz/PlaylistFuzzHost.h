@@ -38,6 +38,7 @@ public:
   bool StartupPlaylistLoaded() override { return false; }
   void Log(const QString &) override {}
   QString Translate(const QString &key) override { return key; }
+  bool RaiseSchedulerWindow() override { return false; }
 
 private:
   CXMLPrefs FPrefs;

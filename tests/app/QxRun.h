@@ -24,16 +24,16 @@ inline QStringList logLinesOf(const QString &path) {
   return lines;
 }
 
-// One installation of the player: a program folder holding a copy of QX and its player
-// library (and, unless told otherwise, its language files and an empty "QX.log" so the
-// session is logged) and a user data root of its own.
+// One installation of the player: a program folder holding a copy of QX, its player library
+// and (unless told otherwise) its renderer library, its language files and an empty "QX.log"
+// so the session is logged, and a user data root of its own.
 struct Install {
   QString programDir;
   QString xdgData;
   QString dataDir() const { return xdgData + QStringLiteral("/Velvane"); }
   QString logPath() const { return programDir + QStringLiteral("/QX.log"); }
 
-  static Install make(bool withLanguages = true, bool withLog = true) {
+  static Install make(bool withLanguages = true, bool withLog = true, bool withRenderer = true) {
     Install in;
     in.programDir = qxtest::freshDir(QStringLiteral("prog"));
     in.xdgData = qxtest::freshDir(QStringLiteral("xdg"));
@@ -49,13 +49,14 @@ struct Install {
         QFile::copy(bin + QStringLiteral("/Langs/") + f, in.programDir + QStringLiteral("/Langs/") + f);
     }
     if (withLog) qxtest::writeFile(in.logPath(), QByteArray());
+    if (withRenderer) in.addRenderer();
     return in;
   }
 
-  // The renderer library beside the copy, so that media really opens.
+  // The renderer library beside the copy (a player without it closes at start).
   bool addRenderer() const {
-    return QFile::copy(qxtest::binDir() + QStringLiteral("/libKMRenderer.so"),
-                       programDir + QStringLiteral("/libKMRenderer.so"));
+    const QString beside = programDir + QStringLiteral("/libKMRenderer.so");
+    return QFile::exists(beside) || QFile::copy(qxtest::binDir() + QStringLiteral("/libKMRenderer.so"), beside);
   }
 
   // `launcher`: a command that runs the program (its arguments follow), such as a shell that

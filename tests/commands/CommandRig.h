@@ -17,7 +17,8 @@
 #include "playback/QXPlayerVideo.h"
 #include "platform/MessageBus.h"
 #include "platform/WindowMessages.h"
-#include "commands/CorePlaylistHost.h"
+#include "app/wiring/CommandCenterWiring.h"
+#include "app/wiring/CorePlaylistHost.h"
 #include "playlist/PlayList.h"
 #include "support/TestEnv.h"
 
@@ -197,6 +198,7 @@ class FakeWindow : public QWidget, public MainWindowServices, public MainWindowE
   void ShowJumpToFile(const QString &) override { log << QStringLiteral("jump"); }
   void ShowCustomAspectWindow() override { log << QStringLiteral("customar"); }
   void ShowScheduler() override { log << QStringLiteral("scheduler"); }
+  bool RaiseSchedulerIfShown() override { return false; }
   void ShowAbout() override { log << QStringLiteral("about"); }
   void ShowShutdownCountdown() override { log << QStringLiteral("countdown"); }
   void DoShutdown() override { log << QStringLiteral("shutdown now"); }

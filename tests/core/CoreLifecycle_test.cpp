@@ -42,6 +42,8 @@ class FakePlayList : public PlayListModule {
   void Delete(int) override {}
   void *ModelObject() override { return this; }
   void SetChangeHandler(std::function<void()> handler) override { changed = std::move(handler); }
+  void PrepareToClose() override {}
+  void ReadOptions() override {}
 };
 
 class FakeFacade : public PlaybackFacadeModule {
@@ -54,12 +56,18 @@ class FakeFacade : public PlaybackFacadeModule {
   int Contrast() const override { return 22; }
   int Saturation() const override { return 33; }
   void SetBCS(int bb, int cc, int ss) override { note(QStringLiteral("facade.bcs %1 %2 %3").arg(bb).arg(cc).arg(ss)); }
+  QVector<QPair<QString, QString>> AudioDevices() const override { return {}; }
+  QStringList LanguageNames() const override { return {}; }
+  int VideoOutputAvailable(int) const override { return -1; }
+  QString RendererChoice(int) const override { return {}; }
+  QVector<QPair<QString, QString>> Decoders() const override { return {}; }
 };
 
 class FakeMedia : public MediaSettingsModule {
  public:
   void Load() override { note(QStringLiteral("media.load")); }
   bool Save(QString * = nullptr) override { note(QStringLiteral("media.save")); throw std::runtime_error("disk full"); }
+  QString FileName() const override { return QString(); }
 };
 
 class FakeExecutor : public CommandExecutorModule {
@@ -79,6 +87,7 @@ class FakeLogic : public AppLogicModule {
  public:
   void LinkModels() override { note(QStringLiteral("logic.link")); }
   void UnlinkModels() override { note(QStringLiteral("logic.unlink")); }
+  void ReloadMedia() override {}
 };
 
 class FakeRemote : public RemoteControlModule {

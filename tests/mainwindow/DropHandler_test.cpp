@@ -238,6 +238,7 @@ class Host : public PlaylistHost {
   bool StartupPlaylistLoaded() override { return true; }
   void Log(const QString &) override {}
   QString Translate(const QString &key) override { return key; }
+  bool RaiseSchedulerWindow() override { return false; }
   CXMLPrefs prefs;
   QString current;
   int cursor = -1;

@@ -8,7 +8,7 @@
 #include "core/Modules.h"
 #include "commands/CommandExecutor.h"
 #include "mainwindow/MainForm.h"
-#include "mainwindow/MainFormModules.h"
+#include "app/wiring/MainFormModules.h"
 #include "platform/MessageBus.h"
 #include "playback/DirectShowHelper.h"
 #include "playback/Player.h"

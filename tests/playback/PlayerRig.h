@@ -9,7 +9,7 @@
 #include "playback/DirectShowHelper.h"
 #include "playback/MediaSettings.h"
 #include "playback/Player.h"
-#include "commands/CorePlaylistHost.h"
+#include "app/wiring/CorePlaylistHost.h"
 #include "playlist/PlayList.h"
 #include "platform/MessageBus.h"
 
@@ -75,6 +75,7 @@ class TestPlaylistHost : public PlaylistHost {
   bool StartupPlaylistLoaded() override { return true; }
   void Log(const QString &) override {}
   QString Translate(const QString &key) override { return key; }
+  bool RaiseSchedulerWindow() override { return false; }
 };
 
 // The player's neighbours over the test's playlist, settings, store and facade.
@@ -87,6 +88,8 @@ class TestPlayerHost : public TPlaylistPlayerHost {
   QStringList osd, alerts;
   QList<int> commands;
   void Alert(const QString &text) override { alerts << text; }
+  int closeRequests = 0;
+  void CloseMainWindow() override { ++closeRequests; }
   QStringList shown;
   void ShowInFileManager(const QString &path) override { shown << path; }
   // The files the step after an open added to the media history.

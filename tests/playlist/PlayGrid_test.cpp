@@ -183,6 +183,24 @@ TEST_F(PlayGridTest, DeletingKeepsThePlayingEntryWhileLoaded) {
   }
 }
 
+// While the scheduler window shows, clearing and deleting leave every entry and only bring that
+// window to the front.
+TEST_F(PlayGridTest, ClearAndDeleteWaitWhileTheSchedulerShows) {
+  fill(3);
+  at(0)->Selected = true;
+  host.schedulerShown = true;
+  grid->DeleteSelected();
+  list.Clear();
+  EXPECT_EQ(list.Count(), 3);
+  EXPECT_EQ(host.schedulerRaised, 2);
+  host.schedulerShown = false;
+  grid->DeleteSelected();
+  EXPECT_EQ(list.Count(), 2);
+  list.Clear();
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(host.schedulerRaised, 2);
+}
+
 TEST_F(PlayGridTest, EndWithAndWithoutShift) {
   fill(6);
   click(2);

@@ -45,6 +45,10 @@ class FakePlaylistHost : public PlaylistHost {
   bool StartupPlaylistLoaded() override { return startupLoaded; }
   void Log(const QString &text) override { log << text; }
   QString Translate(const QString &key) override { return QStringLiteral("{%1}").arg(key); }
+  bool RaiseSchedulerWindow() override {
+    if (schedulerShown) ++schedulerRaised;
+    return schedulerShown;
+  }
 
   CXMLPrefs prefs;
   QString current;
@@ -56,6 +60,8 @@ class FakePlaylistHost : public PlaylistHost {
   int cursor = -1;
   bool paused = false;
   bool startupLoaded = true;
+  bool schedulerShown = false;
+  int schedulerRaised = 0;
 };
 
 class FakePlayer : public PlaylistPlayer {

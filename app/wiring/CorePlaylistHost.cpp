@@ -1,4 +1,4 @@
-#include "commands/CorePlaylistHost.h"
+#include "app/wiring/CorePlaylistHost.h"
 
 #include "core/CommandCatalogue.h"
 #include "core/Core.h"
@@ -6,12 +6,20 @@
 #include "core/MainWindowServices.h"
 #include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
+#include "commands/CommandExecutor.h"
+#include "commands/ExecutorServices.h"
 #include "playback/DirectShowHelper.h"
 #include "playback/MediaSettings.h"
 #include "playback/VideoPropsModel.h"
 #include "playlist/NameMatch.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
 
 namespace S = qx::settings;
 
@@ -77,6 +85,10 @@ void TCorePlaylistHost::ProcessEvents() { QCoreApplication::processEvents(); }
 bool TCorePlaylistHost::StartupPlaylistLoaded() { return ::StartupPlaylistLoaded.load(); }
 void TCorePlaylistHost::Log(const QString &text) { LogMsgW(text); }
 QString TCorePlaylistHost::Translate(const QString &key) { return ::Translate(key); }
+bool TCorePlaylistHost::RaiseSchedulerWindow() {
+  MainWindowExtras *x = mainWindowExtras();
+  return x && x->RaiseSchedulerIfShown();
+}
 
 // ---- TPlaylistPlayerHost ----
 
@@ -182,6 +194,29 @@ QString TCorePlayerHost::VersionText() {
 }
 int TCorePlayerHost::BuildNumber() { return int(ProgramVersion().Build); }
 std::uint32_t TCorePlayerHost::MainWindowHandle() { return frMain ? frMain->Handle() : 0; }
+namespace {
+// Closes the window (the exit command) from the program's own message loop: the player is made
+// while the core makes its modules, and neither an event pass during start-up (no loop runs
+// yet) nor a modal window (the alert that follows a failed bind) may end the program under it.
+void closeFromMainLoop(QPointer<QWidget> window, int delayMs = 0) {
+  QTimer::singleShot(delayMs, [window] {
+    if (!window) return;
+    if (QThread::currentThread()->loopLevel() != 1 || QApplication::activeModalWidget())
+      return closeFromMainLoop(window, 200);
+    window->close();
+  });
+}
+}  // namespace
+
+void TCorePlayerHost::ResetOpenMarks() {
+  if (TExecutorState *ex = RunningExecutorState()) ex->ABRepeatState = 0;
+  if (MainWindowExtras *x = mainWindowExtras()) x->FullScreenPanelMarkA = x->FullScreenPanelMarkB = true;
+}
+void TCorePlayerHost::CloseMainWindow() {
+  if (Core) Core->SetExitCode(1);
+  if (QWidget *window = frMain ? frMain->Widget() : nullptr) closeFromMainLoop(window);
+  else QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+}
 void TCorePlayerHost::SetPlayerBusy(bool busy) {
   if (frMain) frMain->UpdateCaption(busy ? QStringLiteral(" ") : QString());
 }

@@ -1,4 +1,4 @@
-#include "mainwindow/MainFormPlayList.h"
+#include "app/wiring/MainFormPlayList.h"
 
 #include "core/Core.h"
 #include "core/FileOpenServices.h"

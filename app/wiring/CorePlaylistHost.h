@@ -49,6 +49,7 @@ class TCorePlaylistHost : public PlaylistHost {
   bool StartupPlaylistLoaded() override;
   void Log(const QString &text) override;
   QString Translate(const QString &key) override;
+  bool RaiseSchedulerWindow() override;
 };
 
 // TPlayerHost over a playlist (the entry to open, stepping, file kinds); the other neighbours
@@ -98,6 +99,7 @@ class TCorePlayerHost : public TPlaylistPlayerHost {
   QString VersionText() override;
   int BuildNumber() override;
   std::uint32_t MainWindowHandle() override;
+  void CloseMainWindow() override;
   void SetPlayerBusy(bool busy) override;
   void SetPrevNextEnabled(bool enabled) override;
   void EnableControls(bool enable) override;
@@ -114,12 +116,8 @@ class TCorePlayerHost : public TPlaylistPlayerHost {
   // The subtitle debug flag lives here, where the engine reads it when it builds its records.
   bool SubsDebug() override { return subsDebug_; }
   void SetSubsDebug(bool on) override { subsDebug_ = on; }
-  // Every open clears the command executor's A-B and auto-seek marks; the program sets this
-  // (the executor's library builds on the playlist, not the other way round).
-  static inline std::function<void()> OpenMarksReset;
-  void ResetOpenMarks() override {
-    if (OpenMarksReset) OpenMarksReset();
-  }
+  // Every open ends A-B repeat and sets both panel marks of the full-screen command.
+  void ResetOpenMarks() override;
 
  private:
   bool subsDebug_ = false;

@@ -2,10 +2,9 @@
 // The module factories of the player program over the main form: command table, command
 // executor, application logic, per-file settings, the playlist with its player, the playback
 // facade, the skin engine, the global hot keys, the remote-control client and the main window
-// itself; and the command line's playlist steps of the core. The program body (and
-// whole-program tests) call these before the core object is created, respectively right after.
-//
-// The program linking this must also link the command library (qx_commands).
+// itself; and the command line's playlist steps of the core. ComposePlayer
+// (PlayerComposition.h) calls these before the core object is created, respectively right
+// after; whole-program tests that make the form themselves call them the same way.
 
 // Fills Modules() with every factory and installs the skin engine's services.
 void RegisterMainFormModules();

@@ -1,5 +1,6 @@
-#include "mainwindow/MainFormModules.h"
+#include "app/wiring/MainFormModules.h"
 
+#include "app/wiring/CommandCenterWiring.h"
 #include "core/CommandCenter.h"
 #include "core/Core.h"
 #include "core/GlobalKeys.h"
@@ -11,12 +12,12 @@
 #include "core/SettingsSchema.h"
 #include "mainwindow/FrmStartOpts.h"
 #include "mainwindow/MainForm.h"
-#include "mainwindow/MainFormPlayList.h"
+#include "app/wiring/MainFormPlayList.h"
 #include "playback/DirectShowHelper.h"
 #include "playback/MediaSettings.h"
 #include "playback/Player.h"
 #include "playback/SoundGlobal.h"
-#include "commands/CorePlaylistHost.h"
+#include "app/wiring/CorePlaylistHost.h"
 #include "playlist/PlayList.h"
 #include "skin/SkinCoreServices.h"
 
@@ -24,8 +25,30 @@ namespace S = qx::settings;
 
 namespace {
 
+// What the skin engine asks of the player beyond the core: over the main form's player, playlist
+// and advanced playlist window.
+class TMainFormSkinParts : public SkinPlayerParts {
+ public:
+  void Seek(qint64 ms) override {
+    if (TDirectShowHelper *f = TfrMain::Facade()) f->SetPosition(ms);
+  }
+  QList<qint64> PlayingBookmarks() override {
+    QList<qint64> out;
+    TPlayList *list = TfrMain::PlayListObject();
+    const int i = list ? list->PlayingIndex() : -1;
+    if (i >= 0)
+      for (const auto &b : list->Entries.At(i)->Bookmarks) out << b.Time;
+    return out;
+  }
+  void SyncAdvancedPlaylistVolume() override {
+    auto *form = dynamic_cast<TfrMain *>(frMain);
+    if (form && form->AdvancedPlayListExists()) form->SetAdvancedPlayListVolume(form->VolumeBarPosition());
+  }
+};
+
 TCoreSkinServices &skinServices() {
-  static TCoreSkinServices services;
+  static TMainFormSkinParts parts;
+  static TCoreSkinServices services(parts);
   return services;
 }
 
@@ -35,7 +58,7 @@ void RegisterMainFormModules() {
   RegisterStartOptsDialog();
   TModules &m = Modules();
   m.makeCommandCenter = []() -> std::unique_ptr<CommandCenterModule> {
-    return std::make_unique<TCommandCenter>(CoreCommandCenterHooks());
+    return std::make_unique<TCommandCenter>(PlayerCommandCenterHooks());
   };
   m.makeExecutor = MakeCommandExecutor;
   m.makeAppLogic = MakeAppLogic;
@@ -69,24 +92,7 @@ void RegisterMainFormModules() {
   m.makeSkin = []() -> std::unique_ptr<SkinModule> {
     return std::make_unique<TSkinModule>(dynamic_cast<TfrMain *>(frMain));
   };
-  // Every open ends A-B repeat and sets both panel marks of the full-screen command.
-  TCorePlayerHost::OpenMarksReset = [] {
-    if (TExecutorState *ex = RunningExecutorState()) ex->ABRepeatState = 0;
-    if (auto *form = dynamic_cast<TfrMain *>(frMain)) form->FullScreenPanelMarkA = form->FullScreenPanelMarkB = true;
-  };
-  TCoreSkinServices &services = skinServices();
-  services.Seek = [](qint64 ms) {
-    if (TDirectShowHelper *f = TfrMain::Facade()) f->SetPosition(ms);
-  };
-  services.Bookmarks = []() -> QList<qint64> {
-    QList<qint64> out;
-    TPlayList *list = TfrMain::PlayListObject();
-    const int i = list ? list->PlayingIndex() : -1;
-    if (i >= 0)
-      for (const auto &b : list->Entries.At(i)->Bookmarks) out << b.Time;
-    return out;
-  };
-  SetSkinServices(&services);
+  SetSkinServices(&skinServices());
 }
 
 

@@ -10,7 +10,7 @@
 //
 // GUI thread only.
 #include "core/Modules.h"
-#include "commands/CorePlaylistHost.h"
+#include "app/wiring/CorePlaylistHost.h"
 
 #include <memory>
 

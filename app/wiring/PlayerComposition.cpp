@@ -1,0 +1,28 @@
+#include "app/wiring/PlayerComposition.h"
+
+#include "app/wiring/MainFormModules.h"
+#include "commands/AppLogic.h"
+#include "core/Core.h"
+#include "core/MainWindowServices.h"
+#include "core/Modules.h"
+#include "mainwindow/MainForm.h"
+#include "openwindows/FileOpenWindowsImpl.h"
+#include "options/OptionsForm.h"
+
+TCore *ComposePlayer(const QStringList &arguments) {
+  RegisterMainFormModules();
+  RegisterFileOpenWindows();
+  setOptionsDialogFactory([]() -> OptionsDialog * {
+    return new qx::options::OptionsForm(CorePrefs(), frMain ? frMain->Widget() : nullptr);
+  });
+
+  Core = new TCore(arguments);
+  Core->PostCreate();
+  InstallCmdLineSteps();
+
+  // The main window is created hidden; the core shows it with its skin.
+  MainWindowServices *window = Modules().makeMainWindow();
+  frMain = window;
+  if (auto *form = dynamic_cast<TfrMain *>(window)) form->SetCommandLineSwitches(arguments);
+  return Core;
+}
