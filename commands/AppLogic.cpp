@@ -8,6 +8,7 @@
 #include "core/LanguageManager.h"
 #include "core/MainWindowServices.h"
 #include "core/ModelManager.h"
+#include "core/ModelNames.h"
 #include "core/OptionsServices.h"
 #include "core/SessionLog.h"
 #include "commands/ExecutorServices.h"
@@ -132,48 +133,12 @@ void TAppLogic::LinkModels() {
   });
   for (const char *n : {"App.Prefs", "GUI.ShowWindow(Preferences)"})
     m.Command(QString::fromLatin1(n), [this] { ShowPreferences(); });
-  m.Command(QStringLiteral("Application.SelectSkin"), [this] { ShowPreferences(0); });
+  m.Command(QStringLiteral("Application.SelectSkin"), [this] { ShowPreferences(kInterfacePage); });
   m.Command(QStringLiteral("Video.FullScreen"), {});
   m.Command(QStringLiteral("GUI.Minimize"), {});
-  static const std::pair<const char *, Cmd::Id> kPosted[] = {
-      {"Application.OpenPlayPause", Cmd::PlayPause},
-      {"File.OpenDVD", Cmd::OpenDiscFolder},
-      {"File.PlayDVD", Cmd::PlayDisc},
-      {"File.OSDInfo", Cmd::OSDInfo},
-      {"File.OpenFile_Fullscr", Cmd::OpenChooser},
-      {"Playback.RealStop", Cmd::Stop},
-      {"Playback.SpeedUp", Cmd::SpeedUp},
-      {"Playback.SpeedDown", Cmd::SpeedDown},
-      {"Seek.SetBookmark", Cmd::AddBookmark},
-      {"Seek.SetOE", Cmd::MarkOpeningEnding},
-      {"Video.RatioSwitch", Cmd::NextAspectPreset},
-      {"Subtitles.Open_Fullscr", Cmd::ChooseSubtitles},
-      {"Subtitles.Switch", Cmd::NextSubsStream},
-      {"Sound.Switch", Cmd::NextAudioStream},
-      {"Player.FrameStep", Cmd::FrameForward},
-      {"Player.ScreenShot", Cmd::ScreenShot},
-      {"Window.Original", Cmd::NativeSize},
-      {"Window.FileInfo", Cmd::FileInfo},
-      {"Window.Filters", Cmd::FilterGraph},
-      {"Window.AudioProps", Cmd::AudioSettings},
-      {"Window.VideoProps", Cmd::PictureSettings},
-      {"Window.SubProps", Cmd::SubtitleSettings},
-      {"App.Minimize", Cmd::Minimize},
-      {"PlayList.OpenFiles", Cmd::OpenFiles},
-      {"PlayList.Prev", Cmd::PrevFile},
-      {"PlayList.Next", Cmd::NextFile},
-      {"PList.Jump", Cmd::JumpToFile},
-      {"PList.Search", Cmd::ShowInFileManager},
-      {"PList.Sort", Cmd::SortByPath},
-      {"PList.VisShuffle", Cmd::Randomize},
-      {"Video.ScreenshotCB", Cmd::ScreenShotToClipboard},
-      {"Video.SaveThumbs", Cmd::SaveThumbnails},
-      {"Video.SaveScreensPack", Cmd::SaveScreenshotPack},
-      {"Application.Hibernate", Cmd::Hibernate},
-      {"Application.MonitorOff", Cmd::MonitorOff},
-      {"Application.OpenScrFolder", Cmd::OpenScreenshotFolder},
-  };
-  for (const auto &[name, id] : kPosted) m.Command(QString::fromLatin1(name), posting(id));
+  // The models that only post their command.
+  for (const TModelRow &r : ModelTable())
+    if (r.posts) m.Command(QString::fromLatin1(r.name), posting(r.command));
   m.Command(QStringLiteral("Application.Help"), [this] { ShowHelp(); });
   m.Command(QStringLiteral("Application.About"), [this] { ShowAbout(); });
   m.Command(QStringLiteral("App.About"), [this] { ShowAbout(); });
@@ -209,17 +174,17 @@ void TAppLogic::LinkModels() {
   });
 
   // --- Integer state models ---
-  makeState("Playback.Play", 0, [this](TSInt32Model *self) { playChanged(self); });
-  makeState("Playback.Stop", 0, [this](TSInt32Model *self) { stopChanged(self); });
-  makeState("Window.FullScreen", 0, [this](TSInt32Model *) {
+  makeState(Model::Play, 0, [this](TSInt32Model *self) { playChanged(self); });
+  makeState(Model::Stop, 0, [this](TSInt32Model *self) { stopChanged(self); });
+  makeState(Model::FullScreen, 0, [this](TSInt32Model *) {
     if (!ModelUpdateGuard) post(Cmd::FullScreen);
   });
-  makeState("Player.SpeedPlay", 0, [this](TSInt32Model *self) {
+  makeState(Model::SpeedPlay, 0, [this](TSInt32Model *self) {
     if (ModelUpdateGuard) return;
     if (!fileLoaded()) self->SetValue(0);
     else post(Cmd::SpeedPlay);
   });
-  makeState("App.SuperPlay", 0, [this](TSInt32Model *self) {
+  makeState(Model::SuperPlay, 0, [this](TSInt32Model *self) {
     if (ModelUpdateGuard) return;
     const int s = state();
     if (self->GetValue() == 0) {
@@ -228,32 +193,32 @@ void TAppLogic::LinkModels() {
       post(Cmd::PlayPause);
     }
   });
-  makeState("Audio.Mute", S::FrontEnd_Mute.get(prefs()) ? 1 : 0, [this](TSInt32Model *self) {
+  makeState(Model::Mute, S::FrontEnd_Mute.get(prefs()) ? 1 : 0, [this](TSInt32Model *self) {
     if ((self->GetValue() != 0) != buttonDown(slotMute)) post(Cmd::Mute);
   });
-  makeState("Window.PlayList", 0, [this](TSInt32Model *self) {
+  makeState(Model::PlayList, 0, [this](TSInt32Model *self) {
     if ((self->GetValue() != 0) != buttonDown(slotPlayList)) post(Cmd::PlayList);
   });
-  makeState("App.StayOnTop", S::FrontEnd_StayOnTop.get(prefs()) ? 1 : 0, [this](TSInt32Model *self) {
+  makeState(Model::StayOnTop, S::FrontEnd_StayOnTop.get(prefs()) ? 1 : 0, [this](TSInt32Model *self) {
     if ((self->GetValue() != 0) != buttonDown(slotStayOnTop)) post(Cmd::StayOnTop);
   });
-  makeState("PList.Repeat", S::Playlist_Repeat.get(prefs()) ? 1 : 0, [this](TSInt32Model *self) {
+  makeState(Model::Repeat, S::Playlist_Repeat.get(prefs()) ? 1 : 0, [this](TSInt32Model *self) {
     if ((self->GetValue() != 0) != buttonDown(slotRepeat)) post(Cmd::RepeatList);
   });
-  makeState("App.Maximize", 0, [this](TSInt32Model *) { post(Cmd::Maximize); });
-  makeState("PList.ShowMarks", S::Playlist_ShowBookmarks.get(prefs()) ? 1 : 0, [this](TSInt32Model *self) {
+  makeState(Model::Maximize, 0, [this](TSInt32Model *) { post(Cmd::Maximize); });
+  makeState(Model::ShowMarks, S::Playlist_ShowBookmarks.get(prefs()) ? 1 : 0, [this](TSInt32Model *self) {
     if ((self->GetValue() != 0) != S::Playlist_ShowBookmarks.get(prefs())) post(Cmd::ShowBookmarks);
   });
-  makeState("PList.Shuffle", S::Playlist_ShuffleOn.get(prefs()) ? 1 : 0, [this](TSInt32Model *self) {
+  makeState(Model::Shuffle, S::Playlist_ShuffleOn.get(prefs()) ? 1 : 0, [this](TSInt32Model *self) {
     TPlayList *pl = playList();
     if ((self->GetValue() != 0) != (pl && pl->ShuffleOn())) post(Cmd::Shuffle);
   });
-  makeState("Application.Scheduler",
+  makeState(Model::Scheduler,
             S::Scheduler_PowerOff_Enabled.get(prefs()) || S::Scheduler_Alarma_Enabled.get(prefs()) ? 1 : 0,
             [this](TSInt32Model *) {
               if (!ModelUpdateGuard) post(Cmd::Scheduler);
             });
-  makeState("Subtitles.Show", S::Subtitles_Show.get(prefs()) ? 0 : 1, [this](TSInt32Model *) {
+  makeState(Model::ShowSubtitles, S::Subtitles_Show.get(prefs()) ? 0 : 1, [this](TSInt32Model *) {
     if (!ModelUpdateGuard) post(Cmd::ShowSubtitles);
   });
   LogMsg("-TAppLogic.LinkModels");
@@ -264,7 +229,7 @@ void TAppLogic::playChanged(TSInt32Model *self) {
   if (self->GetValue() != 0) {
     if (state() != 1) post(Cmd::Play);
   } else if (state() == 1) {
-    if (auto *stop = Manager.Get<TSInt32Model>(QStringLiteral("Playback.Stop"))) stopChanged(stop);
+    if (auto *stop = Manager.Get<TSInt32Model>(QString::fromLatin1(Model::Stop))) stopChanged(stop);
   } else {
     post(Cmd::Play);
   }
@@ -280,7 +245,7 @@ void TAppLogic::stopChanged(TSInt32Model *self) {
   if (s == 1 || s == 4) {
     post(Cmd::Pause);
   } else if (self->GetValue() == 0) {
-    if (auto *play = Manager.Get<TSInt32Model>(QStringLiteral("Playback.Play"))) playChanged(play);
+    if (auto *play = Manager.Get<TSInt32Model>(QString::fromLatin1(Model::Play))) playChanged(play);
   }
 }
 
@@ -354,11 +319,11 @@ void TAppLogic::ReloadMedia() {
   p->Video()->StopMedia();
   if (pl->Count() == 0) {
     if (frMain) {
-      frMain->SetButtonDown(3, false);
+      frMain->SetButtonDown(slotPause, false);
       frMain->SetButtonDown(slotPlay, true);
-      frMain->SetButtonDown(4, false);
+      frMain->SetButtonDown(slotSpeedPlay, false);
     }
-    Manager.SetInt(QStringLiteral("App.SuperPlay"), 0);
+    Manager.SetInt(QString::fromLatin1(Model::SuperPlay), 0);
   } else {
     pl->Play();
     if (position > 0 && !file.isEmpty() && p->FileName() == file) p->SetPosition(position);

@@ -8,6 +8,7 @@
 #include "core/FileOpenServices.h"
 #include "core/LanguageManager.h"
 #include "core/MainWindowServices.h"
+#include "core/ModelNames.h"
 #include "core/SessionLog.h"
 #include "commands/AppLogic.h"
 #include "commands/ExecutorServices.h"
@@ -56,7 +57,7 @@ void TCommandExecutor::cmdMute(int) {
   setButtonDown(slotMute, down);
   if (CXMLPrefs *p = prefs()) S::FrontEnd_Mute.set(p, down);
   if (frMain) frMain->ApplyVolume(true);
-  setModel("Audio.Mute", down ? 1 : 0);
+  setModel(Model::Mute, down ? 1 : 0);
   MainWindowExtras *x = extras();
   if (x->AdvancedPlayListExists()) x->FlipAdvancedPlayListMute();
 }

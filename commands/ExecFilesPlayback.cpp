@@ -7,6 +7,7 @@
 #include "core/FileOpenServices.h"
 #include "core/LanguageManager.h"
 #include "core/MainWindowServices.h"
+#include "core/ModelNames.h"
 #include "core/SessionLog.h"
 #include "commands/AppLogic.h"
 #include "commands/ExecutorServices.h"
@@ -21,13 +22,6 @@
 #include <QWidget>
 
 namespace S = qx::settings;
-
-namespace {
-
-
-constexpr int slotFrameStep = 2;
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Category 0
@@ -294,7 +288,7 @@ void TCommandExecutor::cmdTogglePlayList(int) {
       frMain->ShowPlayList(!buttonDown(slotPlayList), true);
       if (x->PanelOpenedByCommand && S::Mouse_HoverCPanel.get(prefs())) x->MinimalMode = false;
     }
-    setModel("Window.PlayList", buttonDown(slotPlayList) ? 1 : 0);
+    setModel(Model::PlayList, buttonDown(slotPlayList) ? 1 : 0);
   }
   PlayGridServices *g = grid();
   if (frMain->PlayListPanelVisible() && g && g->Visible() && S::Playlist_FocusPL.get(prefs()))
@@ -383,7 +377,7 @@ void TCommandExecutor::cmdStayOnTop(int) {
   extras()->StayOnTop = down;
   if (CXMLPrefs *p = prefs()) S::FrontEnd_StayOnTop.set(p, down);
   if (frMain) frMain->SetStayOnTop(down);
-  setModel("App.StayOnTop", down ? 1 : 0);
+  setModel(Model::StayOnTop, down ? 1 : 0);
 }
 
 void TCommandExecutor::cmdMinimize(int) {
@@ -399,7 +393,7 @@ void TCommandExecutor::cmdMaximize(int) {
 void TCommandExecutor::cmdAdvPlayList(int) {
   resetWheel();
   if (frMain) frMain->ToggleAdvPlayList();
-  setModel("Window.PlayList", buttonDown(slotPlayList) ? 1 : 0);
+  setModel(Model::PlayList, buttonDown(slotPlayList) ? 1 : 0);
 }
 
 void TCommandExecutor::cmdBoss(int) {

@@ -8,6 +8,7 @@
 #include "core/LanguageManager.h"
 #include "core/MainWindowServices.h"
 #include "core/ModelManager.h"
+#include "core/ModelNames.h"
 #include "core/SessionLog.h"
 #include "commands/AppLogic.h"
 #include "commands/ExecutorServices.h"
@@ -28,14 +29,6 @@
 
 #include <utility>
 namespace S = qx::settings;
-
-namespace {
-
-
-constexpr int slotScreenShot = 13;
-constexpr int slotSubtitleSettings = 14;
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Category 4
@@ -167,7 +160,7 @@ void TCommandExecutor::cmdRepeatList(int) {
   const bool down = !buttonDown(slotRepeat);
   setButtonDown(slotRepeat, down);
   if (CXMLPrefs *p = prefs()) S::Playlist_Repeat.set(p, down);
-  setModel("PList.Repeat", down ? 1 : 0);
+  setModel(Model::Repeat, down ? 1 : 0);
   osdKey(down ? "OSD.RepeatList.On" : "OSD.RepeatList.Off");
   if (frMain) frMain->UpdateCaption(QString());
 }
@@ -177,7 +170,7 @@ void TCommandExecutor::cmdShowBookmarks(int) {
   setButtonDown(slotBookmarks, down);
   if (frMain && !frMain->PlayListPanelVisible() && down) runNow(Cmd::PlayList);
   if (CXMLPrefs *p = prefs()) S::Playlist_ShowBookmarks.set(p, down);
-  setModel("PList.ShowMarks", down ? 1 : 0);
+  setModel(Model::ShowMarks, down ? 1 : 0);
   PlayGridServices *g = grid();
   if (g) g->SetShowBookmarks(down);
   osdKey((g ? g->ShowsBookmarks() : down) ? "OSD.BookmarksOn" : "OSD.BookmarksOff");
@@ -423,7 +416,7 @@ void TCommandExecutor::cmdShowSubtitles(int) {
     if (hasVideo()) osdKey(hidden ? "Subs.Hidden" : "Subs.Visible");
   }
   ModelUpdateScope guard;
-  setModel("Subtitles.Show", hidden ? 1 : 0);
+  setModel(Model::ShowSubtitles, hidden ? 1 : 0);
 }
 
 void TCommandExecutor::cmdSubtitleSettings(int id) {

@@ -227,6 +227,7 @@ QList<int> AllCatalogueIds() {
 }
 
 QString CommandLangKey(int id) { return QStringLiteral("Command.%1").arg(id, 3, 10, QLatin1Char('0')); }
+QString CommandHintKey(int id) { return QStringLiteral("Hint.") + CommandLangKey(id); }
 
 QString CategoryLangKey(int category) { return QStringLiteral("Command.Category.%1").arg(category); }
 

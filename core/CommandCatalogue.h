@@ -211,6 +211,8 @@ QList<int> AllCatalogueIds();
 // The language key of a command's display name ("Command.050") and of a category's
 // ("Command.Category.0").
 QString CommandLangKey(int id);
+// The language key of a command's hint ("Hint.Command.050").
+QString CommandHintKey(int id);
 QString CategoryLangKey(int category);
 
 // The default binding of every identifier that has one: {id, chord, button}.

@@ -4,6 +4,7 @@
 #include "core/CommandCatalogue.h"
 #include "core/DefaultPrefs.h"
 #include "core/MainWindowServices.h"
+#include "core/ModelNames.h"
 #include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
 #include "core/SingleInstance.h"
@@ -406,7 +407,7 @@ void TCore::LoadModules() {
   if (S::Playlist_OpenState_Enabled.get(Prefs) &&
       !S::Playlist_OpenState_wasClosed.get(Prefs)) {
     if (frMain) frMain->ShowPlayList(true, true);
-    MdlMgr->SetInt(QStringLiteral("Window.PlayList"), 1);
+    MdlMgr->SetInt(QString::fromLatin1(Model::PlayList), 1);
   }
 
   switch (S::OnStart_Resize.get(Prefs)) {

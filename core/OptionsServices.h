@@ -5,6 +5,27 @@
 
 class QWidget;
 
+// The options dialog's pages by their index in its page table (also the value of
+// "Config.ActivePage").
+enum OptionsPageIndex : int {
+  kInterfacePage,
+  kMousePage,
+  kPlaylistPage,
+  kEventsPage,
+  kVideoPage,
+  kDvdPage,
+  kSoundPage,
+  kSystemPage,
+  kOSDPage,
+  kFileTypesPage,
+  kKeyboardPage,
+  kRemotePage,
+  kGlobalKeysPage,
+  kDirectShowPage,
+  kAviSynthPage,
+  kPageCount
+};
+
 class OptionsDialog {
  public:
   virtual ~OptionsDialog() = default;
@@ -16,7 +37,7 @@ class OptionsDialog {
   virtual bool KeepsOnTop() const = 0;
   // After the dialog closed: whether the current file must be reopened.
   virtual bool NeedReloadMedia() const = 0;
-  // Shows the category of page `pageIndex` (0 the Interface page) when it is listed.
+  // Shows the category of page `pageIndex` (an OptionsPageIndex) when it is listed.
   virtual void ShowPageOf(int pageIndex) { (void)pageIndex; }
 };
 

@@ -1,5 +1,6 @@
 #include "mainwindow/AreaSettingsWindow.h"
 
+#include "core/CommandCatalogue.h"
 #include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
@@ -288,7 +289,7 @@ void TAreaSettingsWindow::Open() {
   text("gbAreaTop", tr("Config.Mouse.Area.gbAreaTop"));
   text("gbAreaLeft", tr("Config.Mouse.Area.gbAreaLeft"));
   text("gbAreaReight", tr("Config.Mouse.Area.gbAreaReight"));
-  text("cbAreaLeftTop", tr("Command.306"));
+  text("cbAreaLeftTop", hooks_.translate ? hooks_.translate(CommandLangKey(Cmd::Window100)) : QString());
   text("cbRejimWheel", tr("Config.Mouse.Area.cbRejimWheelMini"));
   cbRejimWheel_->setToolTip(tr("Config.Mouse.Area.cbRejimWheel.Hint"));
   text("gbPeremotka", tr("Config.Mouse.Area.gbPeremotka"));

@@ -151,7 +151,7 @@ void TExpertKeys::applyRate(int rate) {
   const int st = host_.PlayerState();
   if (rate == 10 && st == 4) {
     host_.Play();
-    host_.ShowOSD(host_.Translate(QStringLiteral("Command.101")));
+    host_.ShowOSD(host_.Translate(CommandLangKey(Cmd::Play)));
   } else if (st == 4) {
     host_.ExecuteNow(Cmd::Play);
     host_.SpeedPlay();

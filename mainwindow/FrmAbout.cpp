@@ -1,6 +1,7 @@
 // The about box and its feedback form.
 #include "mainwindow/FrmAbout.h"
 
+#include "core/CommandCatalogue.h"
 #include "core/LanguageManager.h"
 #include "core/VersionInfo.h"
 
@@ -59,7 +60,7 @@ TfrAbout::TfrAbout(QWidget *parent, TAboutHooks hooks)
       alive_(std::make_shared<bool>(true)) {
   setObjectName(QStringLiteral("frAbout"));
   const CVersionInfo &version = ProgramVersion();
-  setWindowTitle(version.Expand(Translate("Command.452") + QStringLiteral(" Velvane")));
+  setWindowTitle(version.Expand(Translate(CommandLangKey(Cmd::About)) + QStringLiteral(" Velvane")));
   if (hooks_.startProxyProbe) hooks_.startProxyProbe();
   resize(529, 362);
   auto *main = new QVBoxLayout(this);

@@ -1,6 +1,7 @@
 // The audio properties window.
 #include "mainwindow/FrmAudioProps.h"
 
+#include "core/CommandCatalogue.h"
 #include "core/LanguageManager.h"
 #include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
@@ -76,7 +77,7 @@ TfrAudioProps::TfrAudioProps(QWidget *parent, CXMLPrefs &prefs, TAudioPropsHooks
       prefs_(prefs),
       hooks_(std::move(hooks)) {
   setObjectName(QStringLiteral("frAudioProps"));
-  setWindowTitle(Translate("Command.400"));
+  setWindowTitle(Translate(CommandLangKey(Cmd::AudioSettings)));
   auto *main = new QVBoxLayout(this);
 
   cbEnableAudioSwitcher_ = new QCheckBox(Translate("AudioProps.cbEnableAudioSwitcher"), this);
@@ -198,7 +199,7 @@ TfrAudioProps::TfrAudioProps(QWidget *parent, CXMLPrefs &prefs, TAudioPropsHooks
   auto *streams = new QHBoxLayout;
   cbSoundStream_ = new QComboBox(this);
   cbSoundStream_->setObjectName(QStringLiteral("cbSoundStream"));
-  auto *btnAddSound = new QPushButton(Translate("Command.404"), this);
+  auto *btnAddSound = new QPushButton(Translate(CommandLangKey(Cmd::ExternalAudio)), this);
   btnAddSound->setObjectName(QStringLiteral("btnAddSound"));
   btnAddSound->setAutoDefault(false);
   streams->addWidget(cbSoundStream_, 1);

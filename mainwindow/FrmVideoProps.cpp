@@ -1,6 +1,7 @@
 // The picture settings window.
 #include "mainwindow/FrmVideoProps.h"
 
+#include "core/CommandCatalogue.h"
 #include "core/LanguageManager.h"
 #include "core/SettingsSchema.h"
 #include "playback/DirectShowHelper.h"
@@ -79,7 +80,7 @@ QGroupBox *colourGroup(QWidget *parent, const char *name, const QString &caption
 TfrVideoProps::TfrVideoProps(QWidget *parent, CXMLPrefs &prefs, TVideoPropsHooks hooks)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), prefs_(prefs), hooks_(std::move(hooks)) {
   setObjectName(QStringLiteral("frVideoProps"));
-  setWindowTitle(Translate("Command.300"));
+  setWindowTitle(Translate(CommandLangKey(Cmd::PictureSettings)));
   auto *main = new QHBoxLayout(this);
 
   gbColors_ = new QGroupBox(this);

@@ -169,6 +169,7 @@ TfrMain::TfrMain(QWidget *parent, bool withCoreTimer) : QWidget(parent) {
   connect(&timer_, &QTimer::timeout, this, &TfrMain::TimerTimer);
   tmrPosDurInfo_.setSingleShot(false);
   connect(&tmrPosDurInfo_, &QTimer::timeout, this, &TfrMain::tmrPosDurInfoTimer);
+  connect(&tmrPosChapter_, &QTimer::timeout, this, &TfrMain::tmrPosChapterTimer);
 
   // Session-log switch: a present "QX.log" turns the log setting on; with the setting on and
   // no file, an empty one is made so the next start logs.
@@ -351,6 +352,8 @@ void TfrMain::ApplySettings() {
   if (osd_) osd_->LoadSettings();
   if (frames_) frames_->LoadSettings();
   applyGridColors();
+  if (!settings_.PosChapterTimer) tmrPosChapter_.stop();
+  else if (!tmrPosChapter_.isActive() && !finalized_) tmrPosChapter_.start(1000);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -542,12 +545,12 @@ void TfrMain::Initialize() {
   ApplySettings();
   CXMLPrefs *p = corePrefs();
   if (p) {
-    SetButtonDown(19, S::Playlist_Repeat.get(p));
-    SetButtonDown(28, S::Playlist_ShowBookmarks.get(p));
-    SetButtonDown(10, S::FrontEnd_Mute.get(p));
-    SetButtonDown(31, S::FrontEnd_StayOnTop.get(p));
+    SetButtonDown(slotRepeat, S::Playlist_Repeat.get(p));
+    SetButtonDown(slotBookmarks, S::Playlist_ShowBookmarks.get(p));
+    SetButtonDown(slotMute, S::FrontEnd_Mute.get(p));
+    SetButtonDown(slotStayOnTop, S::FrontEnd_StayOnTop.get(p));
     SetStayOnTop(S::FrontEnd_StayOnTop.get(p));
-    if (grid_) grid_->SetShowBookmarks(ButtonDown(28));
+    if (grid_) grid_->SetShowBookmarks(ButtonDown(slotBookmarks));
     int volume = S::Sound_Volume.get(p);
     if (S::Sound_VolumeMaster.get(p) &&
         S::Sound_VolumeMaster_UseSystemVol.get(p) && Core && Core->SndG)
@@ -579,6 +582,7 @@ void TfrMain::Finalize() {
   // The advanced playlist window keeps its place in the settings as it closes.
   advPL_.reset();
   timer_.stop();
+  tmrPosChapter_.stop();
   SetPlayingPowerState(false);
   // The monitor saver stops watching; a monitor it switched off comes on again.
   if (desktop_ && desktop_->monitorSaver) desktop_->monitorSaver->Stop();

@@ -130,6 +130,9 @@ class TfrMain : public QWidget,
   // The skin's default window size: the audio pair while the audio skin is loaded, else the
   // video pair (615 x 467 when unset).
   QSize DefaultWindowSize() const;
+  // Before a file opens: the audio skin and size for an audio file or the video skin for any
+  // other ("Zarar.Skin.MinAudioList"), and the video panel's logo.
+  void PrepareWindowForMedia(bool audio);
   void SaveNormalBounds() override { modes_.SaveNormalBounds(); }
   void ToggleMaximize() override;
   void ToggleMinimize() override;
@@ -284,6 +287,12 @@ class TfrMain : public QWidget,
   // --- Timers (MainFormTimers.cpp) ---
   void TimerTimer();
   void tmrPosDurInfoTimer();
+  // Once a second while "OSD.ShowChapterPos" is on: a chapter that has just begun is named on
+  // the display.
+  void tmrPosChapterTimer();
+  QTimer &ChapterTimer() { return tmrPosChapter_; }
+  // A file was opened: the position tick runs (again, when it slept).
+  void EnablePosTimer() { WakeTimers(); }
   // The cursor hides in full screen after "Mouse.TimeOut" seconds without a mouse move over
   // the video (plus "Mouse.TimeOutPlus" while the panels show); the tick decides.
   void UpdateMouseCursor();
@@ -322,6 +331,9 @@ class TfrMain : public QWidget,
   // Switches the monitors on again when the player switched them off (the monitor saver or
   // the monitor-off command).
   void MonitorOnAfterInput();
+  // The monitor saver's time-out from the X server's DPMS or screen-saver time-out, as the
+  // system reports it at registration.
+  void RegisterPowerNotifications() override;
   // Starts or stops the CPU figure from "Core.CpuUsage".
   void RefreshCPUUsage() override;
   void StopCpuWatcher() override;
@@ -489,6 +501,8 @@ class TfrMain : public QWidget,
   TWindowModes modes_{*this};
   QTimer timer_;          // the 200 ms position tick
   QTimer tmrPosDurInfo_;  // the quarter messages
+  QTimer tmrPosChapter_;  // the chapter names
+  int lastChapterShown_ = -1;
 
   QString captionText_;
   QString cpuText_;

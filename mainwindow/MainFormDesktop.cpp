@@ -6,6 +6,7 @@
 #include "core/Core.h"
 #include "core/PowerControl.h"
 #include "core/LanguageManager.h"
+#include "core/ModelNames.h"
 #include "core/PlayHistory.h"
 #include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
@@ -97,7 +98,7 @@ void TfrMain::createScheduler() {
 void TfrMain::setSchedulerModel() {
   if (!Core || !Core->MdlMgr || !Core->Prefs) return;
   ModelUpdateScope scope;
-  Core->MdlMgr->SetInt(QStringLiteral("Application.Scheduler"),
+  Core->MdlMgr->SetInt(QString::fromLatin1(Model::Scheduler),
                        S::Scheduler_PowerOff_Enabled.get(Core->Prefs) || S::Scheduler_Alarma_Enabled.get(Core->Prefs) ? 1 : 0);
 }
 
@@ -124,7 +125,7 @@ TfrScheduler *TfrMain::schedulerWindow() {
     const QString filter = Translate("Forms.OpenDialog.SupportedExtensions0") + QStringLiteral(" (") +
                            (l ? l->FilterTexts().value(2) : QStringLiteral("*.*")).replace(QLatin1Char(';'), QLatin1Char(' ')) +
                            QLatin1Char(')');
-    return qx::platform::dialogs().openFile(desktop_->schedulerWindow, Translate("Command.461"), QString(), filter);
+    return qx::platform::dialogs().openFile(desktop_->schedulerWindow, Translate(CommandLangKey(Cmd::Scheduler)), QString(), filter);
   };
   hooks.scheduled = [this](bool) { setSchedulerModel(); };
   hooks.captionChanged = [this] { UpdateCaption(QString()); };

@@ -39,8 +39,6 @@
 namespace S = qx::settings;
 
 namespace {
-constexpr int kFrameSlot = 2;
-
 class TMainInputHost : public TInputHost {
  public:
   explicit TMainInputHost(TfrMain &form) : form_(form) {}
@@ -105,7 +103,7 @@ class TMainInputHost : public TInputHost {
     if (Core) Core->AppExit();
   }
 
-  void LatchFrameButton() override { form_.SetButtonDown(kFrameSlot, true); }
+  void LatchFrameButton() override { form_.SetButtonDown(slotFrameStep, true); }
   void FrameStep(int frames) override {
     if (TDirectShowHelper *f = TfrMain::Facade()) f->FrameStep(frames);
   }

@@ -114,6 +114,10 @@ void TfrMain::createMonitorSaver() {
   desktop_->monitorHost = std::move(host);
 }
 
+void TfrMain::RegisterPowerNotifications() {
+  if (desktop_ && desktop_->monitorSaver) desktop_->monitorSaver->RegisterPowerNotifications();
+}
+
 void TfrMain::SetPlayingPowerState(bool playing) {
   if (desktop_ && desktop_->monitorSaver) desktop_->monitorSaver->SetPlayingPowerState(playing);
 }

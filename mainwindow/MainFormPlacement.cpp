@@ -18,6 +18,11 @@
 
 namespace S = qx::settings;
 
+namespace {
+// What the audio skin's window leaves beside a playlist that fills it.
+constexpr int kAudioSkinMargin = 15;
+}  // namespace
+
 TMonitorList TfrMain::Monitors() const { return SystemMonitors(); }
 
 QSize TfrMain::AllowedSize(const QSize &proposed) const {
@@ -39,6 +44,7 @@ QSize TfrMain::AllowedSize(const QSize &proposed) const {
   in.panelMinWidth = audioSkin ? settings_.MinWidth : std::max(settings_.MinWidth, 430);
   TDirectShowHelper *f = Facade();
   in.hasDShow = f != nullptr;
+  in.minAudioList = settings_.Bool(S::Zarar_Skin_MinAudioList);
   in.hasVideo = f && f->HasVideo;
   in.videoSize = f ? QSize(f->VideoWidth, f->VideoHeight) : QSize();
   const TMonitorList ms = Monitors();
@@ -73,6 +79,42 @@ QSize TfrMain::DefaultWindowSize() const {
                            : QSize(settings_.Int(S::Zarar_Size_InitWidth),
                                    settings_.Int(S::Zarar_Size_InitHeight));
   return size.isEmpty() ? QSize(615, 467) : size;
+}
+
+// Before a file opens. With the small audio list ("Zarar.Skin.MinAudioList") an audio file
+// brings the audio skin and the audio pair's smaller minimum size, any other file the video
+// skin; a skin that changes is stored and loaded. A visible playlist then fills the audio
+// skin's window but for a margin, or leaves the video at least 200 pixels.
+void TfrMain::PrepareWindowForMedia(bool audio) {
+  CXMLPrefs *prefs = CorePrefs();
+  if (prefs && Core && settings_.Bool(S::Zarar_Skin_MinAudioList)) {
+    const QString name = (audio ? settings_.SkinA : settings_.SkinV).trimmed();
+    const auto &initWidth = audio ? S::Zarar_Size_InitWidthA : S::Zarar_Size_InitWidth;
+    const auto &initHeight = audio ? S::Zarar_Size_InitHeightA : S::Zarar_Size_InitHeight;
+    settings_.MinWidth = std::min(settings_.MinWidth, settings_.Int(initWidth));
+    settings_.MinHeight = std::min(settings_.MinHeight, settings_.Int(initHeight));
+    if (!name.isEmpty() && name.toUpper() != S::FrontEnd_Skin.get(prefs).trimmed().toUpper()) {
+      LogMsgW(QStringLiteral(" TfrMain.PrepareWindowForMedia: skin ") + name);
+      S::FrontEnd_Skin.set(prefs, name);
+      CurrentSkinName = name;
+      Core->ReloadSkin();
+    }
+    if (playListVisible_ && !modes_.FullScreen()) {
+      if (audio) {
+        if (playListWidth_ != width() - kAudioSkinMargin) SetPlayListPanelWidth(width() - kAudioSkinMargin);
+      } else {
+        // The cached width is raised for this run only; the stored setting stays.
+        const int videoWidth = std::max(220, settings_.Int(S::Zarar_Size_InitWidth));
+        settings_.SetInt(S::Zarar_Size_InitWidth, videoWidth);
+        if (width() < videoWidth) resize(videoWidth, height());
+        if (width() - playListWidth_ < 200) SetPlayListPanelWidth(settings_.Int(S::Zarar_Size_MinWidthPL));
+        if (width() - playListWidth_ < 100) SetPlayListPanelWidth(width() - 100);
+      }
+    }
+  }
+  // An audio file keeps the logo (its cover may replace it); a file with video clears it when
+  // it plays.
+  if (audio && videoPanel_) videoPanel_->SetLogoMark(true);
 }
 
 void TfrMain::PoseWindow(bool afterStop) {

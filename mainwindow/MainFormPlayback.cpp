@@ -6,6 +6,7 @@
 #include "core/Core.h"
 #include "core/PowerControl.h"
 #include "core/LanguageManager.h"
+#include "core/ModelNames.h"
 #include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
 #include "core/SystemHelper.h"
@@ -21,29 +22,11 @@
 
 namespace S = qx::settings;
 
-namespace {
-
-// Built-in button slots by the command they post.
-constexpr int kPlay = 1;         // 101
-constexpr int kPause = 3;        // 104
-constexpr int kSpeed = 4;        // 103
-constexpr int kFrame = 2;        // 150
-constexpr int kFilterGraph = 15; // 106
-constexpr int kAudioProps = 11;  // 400
-constexpr int kVideoProps = 12;  // 300
-constexpr int kScreenshot = 13;  // 301
-constexpr int kSubsSettings = 14;// 352
-constexpr int kFileInfo = 17;    // 51
-constexpr int kPrev = 7;         // 251
-constexpr int kNext = 9;         // 250
-
-}  // namespace
-
 void TfrMain::setTransportButtons(int play, int pause, int speed, int frame) {
-  if (play >= 0) SetButtonDown(kPlay, play);
-  if (pause >= 0) SetButtonDown(kPause, pause);
-  if (speed >= 0) SetButtonDown(kSpeed, speed);
-  if (frame >= 0) SetButtonDown(kFrame, frame);
+  if (play >= 0) SetButtonDown(slotPlay, play);
+  if (pause >= 0) SetButtonDown(slotPause, pause);
+  if (speed >= 0) SetButtonDown(slotSpeedPlay, speed);
+  if (frame >= 0) SetButtonDown(slotFrameStep, frame);
 }
 
 void TfrMain::nudgeIdleTimer() { powerControl().resetIdleTimer(); }
@@ -70,9 +53,9 @@ void TfrMain::Play() {
   f = Facade();
   if (!fileName().isEmpty()) {
     setTransportButtons(1, 0, 0, 0);
-    setModel("Playback.Stop", 0, true);
-    setModel("Playback.Play", 1, true);
-    setModel("Player.SpeedPlay", 0, true);
+    setModel(Model::Stop, 0, true);
+    setModel(Model::Play, 1, true);
+    setModel(Model::SpeedPlay, 0, true);
     UpdateCaption(QString());
     if (f) {
       f->SetRate(false, 1.0f);
@@ -81,12 +64,12 @@ void TfrMain::Play() {
     SetPlayingPowerState(true);
     // Unguarded, and only once the renderer plays: the model's handler compares it with the
     // player state, and a paused player would make it post play/pause back (a pause).
-    setModel("App.SuperPlay", 1, false);
+    setModel(Model::SuperPlay, 1, false);
     if (videoPanel_ && f && f->HasVideo) videoPanel_->ClearLogo();
   } else {
-    SetButtonDown(kPlay, false);
-    setModel("App.SuperPlay", 0, false);
-    setModel("Playback.Play", 0, false);
+    SetButtonDown(slotPlay, false);
+    setModel(Model::SuperPlay, 0, false);
+    setModel(Model::Play, 0, false);
   }
   if (settings_.Bool(S::Zarar_RamVirtual)) StartRamCopy();
 }
@@ -101,10 +84,10 @@ void TfrMain::Pause() {
     if (f) f->Pause();
     SetPlayingPowerState(false);
     setTransportButtons(0, 1, 0, -1);
-    setModel("App.SuperPlay", 0, false);
-    setModel("Playback.Stop", 1, true);
-    setModel("Playback.Play", 0, true);
-    setModel("Player.SpeedPlay", 0, true);
+    setModel(Model::SuperPlay, 0, false);
+    setModel(Model::Stop, 1, true);
+    setModel(Model::Play, 0, true);
+    setModel(Model::SpeedPlay, 0, true);
     // "OSD.ShowPauseTime" is not among the cached settings: read at each pause.
     const bool showPauseTime = Core && Core->Prefs && S::OSD_ShowPauseTime.get(Core->Prefs);
     if (showPauseTime && f) {
@@ -125,9 +108,9 @@ void TfrMain::Pause() {
 
 void TfrMain::ShowHaltedTransport() {
   setTransportButtons(0, -1, 0, -1);
-  setModel("App.SuperPlay", 0, false);
-  setModel("Playback.Play", 0, true);
-  setModel("Player.SpeedPlay", 0, true);
+  setModel(Model::SuperPlay, 0, false);
+  setModel(Model::Play, 0, true);
+  setModel(Model::SpeedPlay, 0, true);
   if (videoPanel_) videoPanel_->ShowLogo();
   if (timeBar_) timeBar_->SetPosition(0);
 }
@@ -144,10 +127,10 @@ void TfrMain::StopPlayback() {
   TPlayList *list = PlayListObject();
   if (Core && Core->Prefs) S::Last_PlayListIdx.set(Core->Prefs, list ? list->PlayingIndex() : -1);
   if (list) list->Stop();
-  SetButtonEnabled(kAudioProps, true);
-  SetButtonEnabled(kVideoProps, false);
-  SetButtonDown(kPause, true);
-  setModel("Playback.Stop", 0, true);
+  SetButtonEnabled(slotAudioSettings, true);
+  SetButtonEnabled(slotPictureSettings, false);
+  SetButtonDown(slotPause, true);
+  setModel(Model::Stop, 0, true);
   ShowHaltedTransport();
   if (settings_.Int(S::Video_OnTop_Index) == 2) SetStayOnTop(false);
   UpdateCaption(QString());
@@ -157,14 +140,14 @@ void TfrMain::StopPlayback() {
 
 void TfrMain::SpeedPlay(bool force) {
   TDirectShowHelper *f = Facade();
-  if (force || (PlayerState() != 3 && !ButtonDown(kSpeed))) {
+  if (force || (PlayerState() != 3 && !ButtonDown(slotSpeedPlay))) {
     const int rate = Core && Core->Prefs ? S::Video_SpeedPlayRate.get(Core->Prefs) : 13;
     if (f) f->SetRate(true, float(rate) / 10.0f);
     setTransportButtons(0, 0, 1, -1);
-    setModel("App.SuperPlay", 1, true);
-    setModel("Playback.Play", 0, true);
-    setModel("Player.SpeedPlay", 1, true);
-    setModel("Playback.Stop", 0, true);
+    setModel(Model::SuperPlay, 1, true);
+    setModel(Model::Play, 0, true);
+    setModel(Model::SpeedPlay, 1, true);
+    setModel(Model::Stop, 0, true);
   } else {
     Play();
     if (Core) Core->ShowOSD(Translate(CommandLangKey(Cmd::Play)));
@@ -172,62 +155,62 @@ void TfrMain::SpeedPlay(bool force) {
 }
 
 void TfrMain::FrameStepForward() {
-  if (!ButtonEnabled(kFrame)) return;
+  if (!ButtonEnabled(slotFrameStep)) return;
   const TFrameStepAction a = FrameStepForwardAction(Prefs());
   if (a.command) {
     if (Core) Core->ExecuteCommand(a.command);
     return;
   }
-  if (a.latchButton) SetButtonDown(kFrame, true);
+  if (a.latchButton) SetButtonDown(slotFrameStep, true);
   if (TDirectShowHelper *f = Facade()) f->FrameStep(a.frames ? a.frames : 1);
 }
 
 void TfrMain::FrameStepBackward() {
-  if (!ButtonEnabled(kFrame)) return;
-  SetButtonDown(kFrame, true);
+  if (!ButtonEnabled(slotFrameStep)) return;
+  SetButtonDown(slotFrameStep, true);
   if (TDirectShowHelper *f = Facade()) f->FrameStep(-1);
 }
 
 void TfrMain::EnableControls(bool enable) {
-  SetButtonEnabled(kPlay, true);
-  SetButtonEnabled(kPause, enable);
-  SetButtonEnabled(kSpeed, enable);
+  SetButtonEnabled(slotPlay, true);
+  SetButtonEnabled(slotPause, enable);
+  SetButtonEnabled(slotSpeedPlay, enable);
   if (timeBar_) timeBar_->setEnabled(enable);
   TDirectShowHelper *f = Facade();
   const bool loaded = !static_cast<const TfrMain *>(this)->CurrentFileName().isEmpty();
   if (f && !loaded) {
-    SetButtonEnabled(kAudioProps, true);
-    SetButtonEnabled(kVideoProps, f->HasVideo);
+    SetButtonEnabled(slotAudioSettings, true);
+    SetButtonEnabled(slotPictureSettings, f->HasVideo);
   } else if (f) {
-    SetButtonEnabled(kAudioProps, f->HasAudio);
-    SetButtonEnabled(kVideoProps, f->HasVideo);
+    SetButtonEnabled(slotAudioSettings, f->HasAudio);
+    SetButtonEnabled(slotPictureSettings, f->HasVideo);
   } else {
-    SetButtonEnabled(kAudioProps, true);
-    SetButtonEnabled(kVideoProps, true);
+    SetButtonEnabled(slotAudioSettings, true);
+    SetButtonEnabled(slotPictureSettings, true);
   }
-  SetButtonEnabled(kSubsSettings, enable);
-  SetButtonEnabled(kFilterGraph, enable);
+  SetButtonEnabled(slotSubtitleSettings, enable);
+  SetButtonEnabled(slotFilterGraph, enable);
   TPlayList *list = PlayListObject();
-  SetButtonEnabled(kFileInfo, list && list->Count() > 0);
+  SetButtonEnabled(slotFileInfo, list && list->Count() > 0);
   const bool video = f && f->HasVideo;
-  SetButtonEnabled(kFrame, video);
-  SetButtonEnabled(kScreenshot, video);
+  SetButtonEnabled(slotFrameStep, video);
+  SetButtonEnabled(slotScreenShot, video);
   if (enable) lastDuration_ = -1;
 }
 
 void TfrMain::UpdatePrevNextButtons() {
-  SetButtonEnabled(kPrev, true);
-  SetButtonEnabled(kNext, true);
+  SetButtonEnabled(slotPrev, true);
+  SetButtonEnabled(slotNext, true);
   TPlayList *list = PlayListObject();
   if (!list) return;
   const int count = list->Count(), playing = list->PlayingIndex();
   if (count == 1) {
-    SetButtonEnabled(kPrev, false);
-    SetButtonEnabled(kNext, false);
+    SetButtonEnabled(slotPrev, false);
+    SetButtonEnabled(slotNext, false);
   } else if (playing == count - 1 && count > 1) {
-    SetButtonEnabled(kNext, false);
+    SetButtonEnabled(slotNext, false);
   } else if (playing == 0 && count >= 2) {
-    SetButtonEnabled(kPrev, false);
+    SetButtonEnabled(slotPrev, false);
   }
 }
 
@@ -253,10 +236,10 @@ void TfrMain::ApplyVolume(bool showOSD) {
 void TfrMain::AlertFileIsBroken(const QString &path) {
   if (Core) Core->Alert(CantOpenText(QFileInfo(path).fileName()), false, 2);
   LogMsg("AlertFileIsBroken");
-  setModel("App.SuperPlay", 0, true);
-  setModel("Playback.Stop", 0, true);
-  setModel("Playback.Play", 0, true);
-  setModel("Player.SpeedPlay", 0, true);
+  setModel(Model::SuperPlay, 0, true);
+  setModel(Model::Stop, 0, true);
+  setModel(Model::Play, 0, true);
+  setModel(Model::SpeedPlay, 0, true);
 }
 
 QString TfrMain::formatTime(std::int64_t ms) const {

@@ -1,5 +1,5 @@
 // The main form's timers: the 200 ms position tick (seek bar, ending skip, A-B repeat, the
-// command-line start), the quarter messages, and the dormancy of the position and core ticks
+// command-line start), the quarter messages, the chapter names, and the dormancy of the position and core ticks
 // while they have nothing to do.
 #include "mainwindow/MainForm.h"
 
@@ -14,6 +14,7 @@
 #include "core/SettingsSchema.h"
 #include "playback/DirectShowHelper.h"
 #include "playback/Player.h"
+#include "playback/QXPlayerVideo.h"
 #include "playlist/PlayList.h"
 #include "renderer/KMRendererApi.h"
 #include "skin/BuiltinBars.h"
@@ -24,6 +25,7 @@
 #include <QPointer>
 #include <QTime>
 
+#include <optional>
 #include <vector>
 
 namespace S = qx::settings;
@@ -302,4 +304,44 @@ void TfrMain::tmrPosDurInfoTimer() {
   } else {
     tmrPosDurInfo_.stop();
   }
+}
+
+namespace {
+// The start of a chapter named in the bracketed time form "[H:MM:SS] ..." (one digit of hours);
+// 0 for any other name, nothing when the form has non-digits.
+std::optional<std::int64_t> chapterStart(const QString &name) {
+  if (name.size() < 9 || name.at(0) != u'[' || name.at(8) != u']') return std::int64_t(0);
+  bool okH = false, okM = false, okS = false;
+  const int h = name.mid(1, 1).toInt(&okH);
+  const int m = name.mid(3, 2).toInt(&okM);
+  const int s = name.mid(6, 2).toInt(&okS);
+  if (!okH || !okM || !okS) return std::nullopt;
+  return std::int64_t(h) * 3600000 + std::int64_t(m) * 60000 + std::int64_t(s) * 1000;
+}
+}  // namespace
+
+void TfrMain::tmrPosChapterTimer() {
+  const int state = PlayerState();
+  if (state != KM_STATE_PLAYING && state != KM_STATE_SPEED_PLAY) return;
+  TPlayer *player = PlayerObject();
+  CQXPlayerVideo *video = player ? player->Video() : nullptr;
+  TDirectShowHelper *f = Facade();
+  if (!video || !f) return;
+  const int titles = video->GetTitlesCount();
+  // A disc's chapters belong to the title playing; other media have one list.
+  const int title = video->GetCurrentPart(video->IsBluRay() ? KM_PART_PLAYLIST : KM_PART_TITLE);
+  const int count = video->GetChaptersCount(video->IsBluRay() && titles < 2 ? 0 : title);
+  const int chapter = std::int16_t(video->GetCurrentPart(KM_PART_CHAPTER));
+  QString name;
+  if (count > 0) {
+    name = video->GetChapterName(chapter, titles < 2 ? 0 : title);
+    LogMsgW(QStringLiteral("start %1").arg(chapter));
+  }
+  if (chapter == lastChapterShown_) return;
+  // A bracketed time that does not read is tried again at the next tick.
+  const std::optional<std::int64_t> start = chapterStart(name);
+  if (!start) return;
+  // Only a chapter that has just begun is named (a seek far into it says nothing).
+  if (std::llabs(f->Position() - *start) < 5000 && Core) Core->ShowOSD(name, settings_.Int(S::Zarar_PlusDelay), 10);
+  lastChapterShown_ = chapter;
 }

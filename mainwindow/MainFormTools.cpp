@@ -231,7 +231,7 @@ void TfrMain::ShowAudioProps() {
   // Shown from the event loop, after the key or click that asked for it has ended.
   QTimer::singleShot(0, this, [this] {
     // Slot 11 is the audio properties button: enabled while the playback controls are.
-    if (!Core || !Core->Prefs || !ButtonEnabled(11)) return;
+    if (!Core || !Core->Prefs || !ButtonEnabled(slotAudioSettings)) return;
     const auto video = []() -> CQXPlayerVideo * {
       TPlayer *player = PlayerObject();
       return player ? player->Video() : nullptr;

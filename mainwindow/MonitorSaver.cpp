@@ -2,6 +2,16 @@
 
 TMonitorSaver::TMonitorSaver(TMonitorSaverHost &host) : host_(host) { timer_.setInterval(1000); }
 
+void TMonitorSaver::RegisterPowerNotifications() {
+  timeOut_ = -1;
+  PowerSettingChanged(host_.MonitorTimeOut());
+  host_.Log(QStringLiteral("TfrMain.RegisterPowerNotifications: MonitorTimeOut_Value=%1").arg(timeOut_));
+}
+
+void TMonitorSaver::PowerSettingChanged(int value) {
+  if (timeOut_ == -1) timeOut_ = value;
+}
+
 void TMonitorSaver::SetPlayingPowerState(bool playing) {
   const bool saver = host_.SaverEnabled();
   if (playing != playingPower_ || (playing && !saver)) {
@@ -11,10 +21,8 @@ void TMonitorSaver::SetPlayingPowerState(bool playing) {
     if (playing) {
       timer_.stop();
       MonitorOnAfterInput();
-    } else if (saver) {
-      // The system's time-out may have changed since the last pause: read it each time.
-      timeOut_ = host_.MonitorTimeOut();
-      if (timeOut_ > 0) timer_.start();
+    } else if (saver && timeOut_ > 0) {
+      timer_.start();
     }
   }
   if (saver) {
@@ -34,6 +42,8 @@ void TMonitorSaver::OnTimer() {
     else idleAtOff_ = idle;
     return;
   }
+  // A tick after the setting was turned off switches nothing off.
+  if (!host_.SaverEnabled()) return;
   const int state = host_.PlayerState();
   if (state != 0 && state != 3) return;
   if (timeOut_ <= 0 || idle < timeOut_ - 1) return;

@@ -1,5 +1,6 @@
 #include "mainwindow/PopupMenuModel.h"
 
+#include "core/ModelNames.h"
 #include "core/SettingsSchema.h"
 
 #include <QFileInfo>
@@ -40,40 +41,43 @@ QString TPopupEnv::MultiPropsName(int, int, int *group, int *state) const {
 
 namespace {
 
+// Which of the command's language keys a skin button's hint names.
+enum THintOf : bool { kNameKey = false, kHintKey = true };
+
 struct ButtonRow {
   int command;
-  const char *hintKey;  // the hint key compared for skin buttons; nullptr: built-in only
+  THintOf hintOf;  // the key compared with a skin button's hint key: "Hint.Command.N" or "Command.N"
   TPopupKind kind;
-  int runs;             // the command run at once for RunCommand
+  int runs;        // the command run at once for RunCommand
 };
 
 // In the order the hints are compared.
 const ButtonRow kButtons[] = {
-    {Cmd::FileInfo, "Hint.Command.051", TPopupKind::RunCommand, Cmd::OSDInfo},
-    {Cmd::Exit, "Command.453", TPopupKind::RunCommand, Cmd::MinimalMode},
-    {Cmd::RepeatList, "Hint.Command.263", TPopupKind::Repeat, 0},
-    {Cmd::Maximize, "Command.206", TPopupKind::RunCommand, Cmd::PlayList},
-    {Cmd::Minimize, "Command.205", TPopupKind::NumKey, 0},
-    {Cmd::SubtitleSettings, "Hint.Command.352", TPopupKind::Subtitles, 0},
-    {Cmd::AudioSettings, "Hint.Command.400", TPopupKind::Audio, 0},
-    {Cmd::ScreenShot, "Hint.Command.301", TPopupKind::Screenshot, 0},
-    {Cmd::PictureSettings, "Hint.Command.300", TPopupKind::VideoWithDXVA, 0},
-    {Cmd::FilterGraph, "Hint.Command.106", TPopupKind::Streams, 0},
-    {Cmd::PlayPause, "Hint.Command.102", TPopupKind::MediaHistory, 0},
-    {Cmd::Play, "Command.101", TPopupKind::MediaHistory, 0},
-    {Cmd::ScreenShot, "Command.301", TPopupKind::Screenshot, 0},
-    {Cmd::PlayList, "Hint.Command.201", TPopupKind::LoadOptions, 0},
-    {Cmd::NextFile, "Hint.Command.250", TPopupKind::BDPlaylists, 0},
-    {Cmd::FrameForward, "Hint.Command.150", TPopupKind::Frame, 0},
-    {Cmd::About, "Hint.Command.452", TPopupKind::Skin, 0},
-    {Cmd::Preferences, "Hint.Command.450", TPopupKind::MouseWheel, 0},
-    {Cmd::AddFiles, "Hint.Command.253", TPopupKind::Add, 0},
-    {Cmd::DeleteSelected, "Hint.Command.255", TPopupKind::Delete, 0},
-    {Cmd::NativeSize, "Hint.Command.203", TPopupKind::Window, 0},
-    {Cmd::Scheduler, "Command.461", TPopupKind::Scheduler, 0},
-    {Cmd::Scheduler, "Hint.Command.461", TPopupKind::Scheduler, 0},
-    {Cmd::PlayCursor, "Hint.Command.252", TPopupKind::PlayList, 0},
-    {Cmd::SpeedPlay, "Hint.Command.103", TPopupKind::Speed, 0},
+    {Cmd::FileInfo, kHintKey, TPopupKind::RunCommand, Cmd::OSDInfo},
+    {Cmd::Exit, kNameKey, TPopupKind::RunCommand, Cmd::MinimalMode},
+    {Cmd::RepeatList, kHintKey, TPopupKind::Repeat, 0},
+    {Cmd::Maximize, kNameKey, TPopupKind::RunCommand, Cmd::PlayList},
+    {Cmd::Minimize, kNameKey, TPopupKind::NumKey, 0},
+    {Cmd::SubtitleSettings, kHintKey, TPopupKind::Subtitles, 0},
+    {Cmd::AudioSettings, kHintKey, TPopupKind::Audio, 0},
+    {Cmd::ScreenShot, kHintKey, TPopupKind::Screenshot, 0},
+    {Cmd::PictureSettings, kHintKey, TPopupKind::VideoWithDXVA, 0},
+    {Cmd::FilterGraph, kHintKey, TPopupKind::Streams, 0},
+    {Cmd::PlayPause, kHintKey, TPopupKind::MediaHistory, 0},
+    {Cmd::Play, kNameKey, TPopupKind::MediaHistory, 0},
+    {Cmd::ScreenShot, kNameKey, TPopupKind::Screenshot, 0},
+    {Cmd::PlayList, kHintKey, TPopupKind::LoadOptions, 0},
+    {Cmd::NextFile, kHintKey, TPopupKind::BDPlaylists, 0},
+    {Cmd::FrameForward, kHintKey, TPopupKind::Frame, 0},
+    {Cmd::About, kHintKey, TPopupKind::Skin, 0},
+    {Cmd::Preferences, kHintKey, TPopupKind::MouseWheel, 0},
+    {Cmd::AddFiles, kHintKey, TPopupKind::Add, 0},
+    {Cmd::DeleteSelected, kHintKey, TPopupKind::Delete, 0},
+    {Cmd::NativeSize, kHintKey, TPopupKind::Window, 0},
+    {Cmd::Scheduler, kNameKey, TPopupKind::Scheduler, 0},
+    {Cmd::Scheduler, kHintKey, TPopupKind::Scheduler, 0},
+    {Cmd::PlayCursor, kHintKey, TPopupKind::PlayList, 0},
+    {Cmd::SpeedPlay, kHintKey, TPopupKind::Speed, 0},
 };
 
 TPopupChoice choiceOf(const ButtonRow &r) { return {r.kind, r.kind == TPopupKind::RunCommand ? r.runs : Cmd::None}; }
@@ -93,7 +97,8 @@ TPopupChoice ChoosePopup(const TPopupTarget &t) {
     if (t.skinCommand > 0 || !t.skinHintKey.isEmpty()) {
       // The skin button's hint key names its command; both must match the row.
       for (const ButtonRow &r : kButtons)
-        if (t.skinHintKey.compare(QLatin1String(r.hintKey), Qt::CaseInsensitive) == 0 &&
+        if (t.skinHintKey.compare(r.hintOf == kHintKey ? CommandHintKey(r.command) : CommandLangKey(r.command),
+                                  Qt::CaseInsensitive) == 0 &&
             (t.skinCommand <= 0 || t.skinCommand == r.command))
           return choiceOf(r);
       return {TPopupKind::None};
@@ -253,9 +258,11 @@ TMenuNode TPopupMenuBuilder::BuildFull() {
   }
   {  // seeking
     TMenuNode &m = sub(2);
-    for (int id : {150, 151, 152, 153, 154, 155}) AddCommand(m, id, file);
+    for (int id : {Cmd::FrameForward, Cmd::FrameBackward, Cmd::SeekForward, Cmd::SeekBackward, Cmd::SeekForwardLarge,
+                   Cmd::SeekBackwardLarge})
+      AddCommand(m, id, file);
     AddSeparator(m);
-    for (int id : {156, 159, 157}) AddCommand(m, id, file);
+    for (int id : {Cmd::Rewind, Cmd::Resume, Cmd::AddBookmark}) AddCommand(m, id, file);
   }
   {  // window
     TMenuNode &m = sub(3);
@@ -281,16 +288,16 @@ TMenuNode TPopupMenuBuilder::BuildFull() {
       AddHeader(m, tr("Video.Filters"));
     }
     auto add = [&](int id) { AddCommand(m, id, video); };
-    for (int id : {305, 306, 307, 325}) add(id);
+    for (int id : {Cmd::Window50, Cmd::Window100, Cmd::Window200, Cmd::RestoreWindow}) add(id);
     AddSeparator(m);
-    for (int id = 308; id <= 315; ++id) add(id);
+    for (int id = Cmd::AspectOriginal; id <= Cmd::FreeStretch; ++id) add(id);
     AddSeparator(m);
-    for (int id = 318; id <= 323; ++id) add(id);
+    for (int id = Cmd::BrightnessUp; id <= Cmd::SaturationDown; ++id) add(id);
     AddSeparator(m);
     add(Cmd::DebugInfo);
     add(Cmd::PictureSettings);
     AddSeparator(m);
-    for (int id : {301, 302, 303}) add(id);
+    for (int id : {Cmd::ScreenShot, Cmd::ScreenShotToClipboard, Cmd::SaveThumbnails}) add(id);
     AddCommand(m, Cmd::SaveScreenshotPack, video, false, tr("SaveScreenshots"));
   }
   {  // subtitles
@@ -320,7 +327,7 @@ TMenuNode TPopupMenuBuilder::BuildFull() {
     }
     AddCommand(m, Cmd::ExternalAudio, file);
     AddSeparator(m);
-    for (int id : {401, 402, 403}) AddCommand(m, id);
+    for (int id : {Cmd::VolumeUp, Cmd::VolumeDown, Cmd::Mute}) AddCommand(m, id);
     if (file) AddCommand(m, Cmd::NextAudioStream, audio);
     AddSeparator(m);
     AddCommand(m, Cmd::AudioSettings, file);
@@ -328,7 +335,7 @@ TMenuNode TPopupMenuBuilder::BuildFull() {
   AddNavigation(sub(8));
   {  // application
     TMenuNode &m = sub(9);
-    for (int id : {450, 451, 452}) AddCommand(m, id);
+    for (int id : {Cmd::Preferences, Cmd::Help, Cmd::About}) AddCommand(m, id);
     AddSeparator(m);
     AddCommand(m, Cmd::ForgetMediaSettings);
     AddSeparator(m);
@@ -350,43 +357,46 @@ void TPopupMenuBuilder::AddPlaylistItems(TMenuNode &m) {
   const int count = env_.PlayListCount();
   if (count > 0) {
     const int cursor = env_.GridCursor();
-    AddCommand(m, 252);
-    AddCommand(m, 159);
+    AddCommand(m, Cmd::PlayCursor);
+    AddCommand(m, Cmd::Resume);
     AddSeparator(m);
-    AddCommand(m, 54);
+    AddCommand(m, Cmd::EntryInfo);
     AddSeparator(m);
-    for (int id : {253, 254, 157, 255, 256}) AddCommand(m, id);
+    for (int id : {Cmd::AddFiles, Cmd::AddFolder, Cmd::AddBookmark, Cmd::DeleteSelected, Cmd::ClearPlayList})
+      AddCommand(m, id);
     AddSeparator(m);
-    AddCommand(m, 258, cursor > 0);
-    AddCommand(m, 259, cursor < count - 1);
+    AddCommand(m, Cmd::MoveUp, cursor > 0);
+    AddCommand(m, Cmd::MoveDown, cursor < count - 1);
     AddSeparator(m);
-    AddCommand(m, 261);
-    AddCommand(m, 262);
+    AddCommand(m, Cmd::SortByPath);
+    AddCommand(m, Cmd::PlayListReport);
     AddSeparator(m);
-    for (int id : {260, 269, 263, 268, 264, 266, 265}) AddCommand(m, id);
+    for (int id : {Cmd::Shuffle, Cmd::Randomize, Cmd::RepeatList, Cmd::RepeatOneFile, Cmd::ShowBookmarks,
+                   Cmd::ShowInFileManager, Cmd::JumpToFile})
+      AddCommand(m, id);
     AddSeparator(m);
-    AddCommand(m, 267);
+    AddCommand(m, Cmd::MoveToTrash);
   } else {
-    AddCommand(m, 159);
-    AddCommand(m, 252, false);
+    AddCommand(m, Cmd::Resume);
+    AddCommand(m, Cmd::PlayCursor, false);
     AddSeparator(m);
-    AddCommand(m, 54, false);
+    AddCommand(m, Cmd::EntryInfo, false);
     AddSeparator(m);
-    AddCommand(m, 253);
-    AddCommand(m, 254);
-    for (int id : {157, 255, 256}) AddCommand(m, id, false);
+    AddCommand(m, Cmd::AddFiles);
+    AddCommand(m, Cmd::AddFolder);
+    for (int id : {Cmd::AddBookmark, Cmd::DeleteSelected, Cmd::ClearPlayList}) AddCommand(m, id, false);
     AddSeparator(m);
-    AddCommand(m, 259, false);
-    AddCommand(m, 258, false);
+    AddCommand(m, Cmd::MoveDown, false);
+    AddCommand(m, Cmd::MoveUp, false);
     AddSeparator(m);
-    AddCommand(m, 261, false);
-    AddCommand(m, 262, false);
+    AddCommand(m, Cmd::SortByPath, false);
+    AddCommand(m, Cmd::PlayListReport, false);
     AddSeparator(m);
-    for (int id : {260, 263, 268, 264}) AddCommand(m, id);
-    AddCommand(m, 266, false);
-    AddCommand(m, 265, false);
+    for (int id : {Cmd::Shuffle, Cmd::RepeatList, Cmd::RepeatOneFile, Cmd::ShowBookmarks}) AddCommand(m, id);
+    AddCommand(m, Cmd::ShowInFileManager, false);
+    AddCommand(m, Cmd::JumpToFile, false);
     AddSeparator(m);
-    AddCommand(m, 267, false);
+    AddCommand(m, Cmd::MoveToTrash, false);
   }
 }
 
@@ -466,7 +476,7 @@ TMenuNode TPopupMenuBuilder::BuildAudio() {
   AddHeader(root, header("Popup.SoundStream"));
   addAudioStreams(root, true);
   AddSeparator(root);
-  AddAction(root, tr("Command.404"), 95, env_.FileLoaded(), false, logged([env] {
+  AddAction(root, commandName(Cmd::ExternalAudio), 95, env_.FileLoaded(), false, logged([env] {
     const int before = env->AudioStreamCount();
     env->OpenExternalAudio();
     const int after = env->AudioStreamCount();
@@ -672,10 +682,10 @@ TMenuNode TPopupMenuBuilder::BuildScreenshot() {
   const bool file = env_.FileLoaded();
   AddCommand(root, Cmd::OpenScreenshotFolder, true, false, tr("Screens.OpenFolder"));
   AddSeparator(root);
-  AddCommand(root, Cmd::ScreenShotToClipboard, file, false, tr("Command.302"));
+  AddCommand(root, Cmd::ScreenShotToClipboard, file, false, commandName(Cmd::ScreenShotToClipboard));
   AddSeparator(root);
-  AddCommand(root, Cmd::SaveThumbnails, file, false, tr("Command.303"));
-  AddCommand(root, Cmd::SaveScreenshotPack, file, false, tr("Command.304"));
+  AddCommand(root, Cmd::SaveThumbnails, file, false, commandName(Cmd::SaveThumbnails));
+  AddCommand(root, Cmd::SaveScreenshotPack, file, false, commandName(Cmd::SaveScreenshotPack));
   return root;
 }
 
@@ -737,7 +747,7 @@ void TPopupMenuBuilder::AddNavigation(TMenuNode &m) {
     for (int i = 0; i < angles; ++i) AddAction(a, env_.AngleName(i), i, true, false, [env, i] { env->SetAngle(i); });
   }
   AddSeparator(m);
-  for (int id = 500; id <= 505; ++id) AddCommand(m, id, file);
+  for (int id = Cmd::DVDTitleMenu; id <= Cmd::DVDChapterMenu; ++id) AddCommand(m, id, file);
 }
 
 TMenuNode TPopupMenuBuilder::BuildTimeline() {
@@ -809,7 +819,7 @@ QString TPopupMenuBuilder::SpeedCaption(int tenths) {
 TMenuNode TPopupMenuBuilder::BuildSpeed() {
   TMenuNode root;
   TPopupEnv *env = &env_;
-  AddHeader(root, header("Command.103"));
+  AddHeader(root, QStringLiteral("- ") + commandName(Cmd::SpeedPlay) + QStringLiteral(" -"));
   // Only the choice that is the current rate is checked: 1.25 checks none.
   const double rate = env_.Rate();
   const bool file = env_.FileLoaded();
@@ -930,7 +940,7 @@ TMenuNode TPopupMenuBuilder::BuildAdd() {
                 env->ExecuteCommand(Cmd::AddFiles);
               }, line));
   AddSeparator(root);
-  AddAction(root, tr("Command.257"), 6, true, false, logged([env] { env->ExecuteCommand(Cmd::SavePlayList); }, line));
+  AddAction(root, commandName(Cmd::SavePlayList), 6, true, false, logged([env] { env->ExecuteCommand(Cmd::SavePlayList); }, line));
   AddAction(root, tr("PopupAdd.7"), 7, true, false,
             logged([env] { env->ShowPlayHistory(); }, line));
   return root;
@@ -1009,7 +1019,7 @@ TMenuNode TPopupMenuBuilder::BuildMouseWheel() {
   const QString line = QStringLiteral("__Disable15");
   const std::pair<int, int> runs[] = {{20, Cmd::AudioSettings}, {21, Cmd::FilterGraph}, {22, Cmd::FileInfo}};
   for (const auto &[n, id] : runs)
-    AddAction(root, tr(CommandLangKey(id).toLatin1().constData()), n, true, false,
+    AddAction(root, commandName(id), n, true, false,
               logged([env, id = id] { env->ExecuteCommand(id); }, line));
   AddHeader(root, QStringLiteral("-- ") + tr("Config.Mouse.gbFuncSwitch") + QStringLiteral("--"));
   const std::array<S::Setting<bool>, 15> wheel = {
@@ -1087,7 +1097,7 @@ TMenuNode TPopupMenuBuilder::BuildScheduler() {
                 }
                 S::Scheduler_SaveState.set(q, true);
                 env->UpdateCaption();
-                env->SetModelInt(QStringLiteral("Application.Scheduler"), checked ? 0 : 1);
+                env->SetModelInt(QString::fromLatin1(Model::Scheduler), checked ? 0 : 1);
               }, QStringLiteral("__Disable")));
   }
   return root;

@@ -229,6 +229,7 @@ class TPopupMenuBuilder {
 
  private:
   QString tr(const char *key) const { return env_.Translate(QString::fromLatin1(key)); }
+  QString commandName(int id) const { return env_.Translate(CommandLangKey(id)); }
   QString header(const char *key) const { return QStringLiteral("- ") + tr(key) + QStringLiteral(" -"); }
   void addAudioStreams(TMenuNode &parent, bool headerWhenNone);
   int addSubsStreams(TMenuNode &parent);

@@ -1,5 +1,6 @@
 #include "mainwindow/SchedulerWindow.h"
 
+#include "core/CommandCatalogue.h"
 #include "core/LanguageManager.h"
 #include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
@@ -74,7 +75,7 @@ class THeaderBar : public QWidget {
 TfrScheduler::TfrScheduler(CXMLPrefs *prefs, TScheduler &scheduler, Hooks hooks, QWidget *parent)
     : QDialog(parent), prefs_(prefs), scheduler_(scheduler), hooks_(std::move(hooks)) {
   setObjectName(QStringLiteral("frScheduler"));
-  setWindowTitle(Translate("Command.461"));
+  setWindowTitle(Translate(CommandLangKey(Cmd::Scheduler)));
   auto *v = new QVBoxLayout(this);
 
   // Power-off section

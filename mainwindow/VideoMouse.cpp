@@ -452,7 +452,7 @@ void TVideoMouse::doubleClick(const QPoint &global) {
         if (CXMLPrefs *p = host_.Prefs()) S::Video_SpeedPlayRate.set(p, rate);
         if (host_.PlayerState() == 4) {
           host_.Play();
-          host_.ShowOSD(host_.Translate(QStringLiteral("Command.101")));
+          host_.ShowOSD(host_.Translate(CommandLangKey(Cmd::Play)));
         }
       }
       break;

@@ -1,6 +1,7 @@
 #include "mainwindow/WindowModes.h"
 
 #include "core/MainWindowServices.h"
+#include "core/ModelNames.h"
 
 QRect TWindowModes::GetVideoRect() const {
   return WindowToVideoRect(host_.WindowRect(), host_.CaptionVisible() ? host_.CaptionHeight() : 0,
@@ -42,7 +43,7 @@ void TWindowModes::EnterFullScreen() {
   if (!target.isEmpty()) host_.SetWindowRect(target);
   host_.SetTopMost(true);
   host_.BringToFront();
-  host_.SetModelInt(QStringLiteral("Window.FullScreen"), 1);
+  host_.SetModelInt(QString::fromLatin1(Model::FullScreen), 1);
 }
 
 void TWindowModes::LeaveFullScreen() {
@@ -62,7 +63,7 @@ void TWindowModes::LeaveFullScreen() {
   host_.SetPlaylistWidth(PlaylistWidthAfterFullScreen(
       width, WindowedPlaylistWidth, settings_.audioSkinPlaylist && host_.PlaylistVisible()));
   if (settings_.rememberPanelsState == 0 && !host_.PanelVisible()) TogglePanels();
-  host_.SetModelInt(QStringLiteral("Window.FullScreen"), 0);
+  host_.SetModelInt(QString::fromLatin1(Model::FullScreen), 0);
   leaving_ = false;
 }
 
@@ -75,7 +76,7 @@ void TWindowModes::ToggleMaximize() {
     host_.SetFrameSizable(true);
     RestoreNormalBounds();
     maximized_ = false;
-    host_.SetModelInt(QStringLiteral("App.Maximize"), 0);
+    host_.SetModelInt(QString::fromLatin1(Model::Maximize), 0);
     return;
   }
   if (fullScreen_) LeaveFullScreen();
@@ -124,6 +125,6 @@ void TWindowModes::TogglePanels() {
 void TWindowModes::SetStayOnTop(bool onTop) {
   stayOnTop_ = onTop;
   host_.SetButtonDown(slotStayOnTop, onTop);
-  host_.SetModelInt(QStringLiteral("App.StayOnTop"), onTop ? 1 : 0);
+  host_.SetModelInt(QString::fromLatin1(Model::StayOnTop), onTop ? 1 : 0);
   host_.SetTopMost(onTop);
 }

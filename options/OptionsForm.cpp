@@ -55,21 +55,21 @@ std::function<OptionsPage *(CXMLPrefs *, OptionsForm *)> maker() {
 
 const std::vector<PageEntry> &PageTable() {
   static const std::vector<PageEntry> table = {
-      {0, "Interface", maker<InterfacePage>()},
-      {1, "Mouse", maker<MousePage>()},
-      {2, "PlayList", maker<PlaylistPage>()},
-      {3, "Events", maker<EventsPage>()},
-      {4, "Video", maker<VideoPage>()},
-      {5, "Dvd", maker<DvdPage>()},
-      {6, "Sound", maker<SoundPage>()},
-      {7, "System", maker<SystemPage>()},
-      {8, "OSD", maker<OSDPage>()},
-      {9, "FileTypes", maker<FileTypesPage>()},
-      {10, "Keyboard", maker<KeyboardPage>()},
-      {11, "WinLIRC", maker<RemotePage>()},
-      {12, "GlobalKeys", maker<GlobalKeysPage>()},
-      {13, "DirectShow", maker<DirectShowPage>()},
-      {14, "AviSynth", maker<AviSynthPage>()},
+      {kInterfacePage, "Interface", maker<InterfacePage>()},
+      {kMousePage, "Mouse", maker<MousePage>()},
+      {kPlaylistPage, "PlayList", maker<PlaylistPage>()},
+      {kEventsPage, "Events", maker<EventsPage>()},
+      {kVideoPage, "Video", maker<VideoPage>()},
+      {kDvdPage, "Dvd", maker<DvdPage>()},
+      {kSoundPage, "Sound", maker<SoundPage>()},
+      {kSystemPage, "System", maker<SystemPage>()},
+      {kOSDPage, "OSD", maker<OSDPage>()},
+      {kFileTypesPage, "FileTypes", maker<FileTypesPage>()},
+      {kKeyboardPage, "Keyboard", maker<KeyboardPage>()},
+      {kRemotePage, "WinLIRC", maker<RemotePage>()},
+      {kGlobalKeysPage, "GlobalKeys", maker<GlobalKeysPage>()},
+      {kDirectShowPage, "DirectShow", maker<DirectShowPage>()},
+      {kAviSynthPage, "AviSynth", maker<AviSynthPage>()},
   };
   return table;
 }
@@ -373,8 +373,8 @@ void OptionsForm::expertClicked() {
 
 void OptionsForm::keyPressEvent(QKeyEvent *event) {
   if (event->key() == Qt::Key_Escape) {
-    if (activePage_ == 10 && pages_[10]) {
-      pages_[10]->CaptureEscape();
+    if (activePage_ == kKeyboardPage && pages_[kKeyboardPage]) {
+      pages_[kKeyboardPage]->CaptureEscape();
       return;
     }
     CancelClose();

@@ -38,9 +38,6 @@ struct PageEntry {
 };
 
 const std::vector<PageEntry> &PageTable();
-inline constexpr int kPageCount = 15;
-inline constexpr int kSystemPage = 7;
-inline constexpr int kInterfacePage = 0;
 
 class OptionsForm : public QDialog, public OptionsDialog {
   Q_OBJECT

@@ -1,5 +1,6 @@
 #include "options/VideoPage.h"
 
+#include "core/CommandCatalogue.h"
 #include "core/Core.h"
 #include "core/LanguageManager.h"
 #include "core/MainWindowServices.h"
@@ -179,8 +180,11 @@ VideoPage::VideoPage(CXMLPrefs *prefs, OptionsForm *dialog, std::function<bool(i
   gbAspectRatio->setObjectName(QStringLiteral("gbAspectRatio"));
   auto *aspect = new QFormLayout(gbAspectRatio);
   Binder().Add({"cbAspectRatioForced", S::Video_AspectRatioForced.row(), Kind::Check, "Config.Video.AspectRatioForced", "Config.Video.AspectRatioForced.Hint"}, aspect);
+  // The items are the names of the aspect commands, in the setting's order.
+  QStringList aspectItems;
+  for (int id = Cmd::AspectOriginal; id <= Cmd::FreeStretch; ++id) aspectItems << CommandLangKey(id);
   Binder().Add({"cbAspectRatio", S::Video_AspectRatio.row(), Kind::Choice, nullptr, "Config.Video.AspectRatioCb.Hint",
-                {"Command.308", "Command.309", "Command.310", "Command.311", "Command.312", "Command.313", "Command.314", "Command.315"}},
+                aspectItems},
                aspect);
   edAspectRatio_ = filteredEdit("edAspectRatio", QStringLiteral("\\d{0,5}(:\\d{0,5})?"));
   auto *lbCustom = new QLabel;

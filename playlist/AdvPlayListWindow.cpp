@@ -329,13 +329,18 @@ void TfrAdvPList::SetTexts() {
       {"aSortByFileName", "AdvPL.Srt.FN"}, {"aSortByFullPath", "AdvPL.Srt.FP"}, {"aSortByTitle", "AdvPL.Srt.T"},
       {"aShuffle", "AdvPL.Srt.VisShuf"}, {"aReverse", "AdvPL.Srt.Shuf"},   {"aPrevious", "AdvPL.PB.Prev"},
       {"aStop", "AdvPL.PB.Stop"},        {"aPlay", "AdvPL.PB.Play"},       {"aPause", "AdvPL.PB.Pause"},
-      {"aNext", "AdvPL.PB.Next"},        {"aMute", "Command.403"}};
+      {"aNext", "AdvPL.PB.Next"}};
   for (const auto &[name, key] : texts)
     if (QAction *a = Action(QString::fromLatin1(name))) {
       const QString t = tr(key, a->text());
       a->setText(t);
       a->setToolTip(t);
     }
+  if (QAction *a = Action(QStringLiteral("aMute"))) {
+    const QString t = tr(CommandLangKey(Cmd::Mute).toLatin1().constData(), a->text());
+    a->setText(t);
+    a->setToolTip(t);
+  }
   const QList<QMenu *> menus = menuBar()->findChildren<QMenu *>(QString(), Qt::FindDirectChildrenOnly);
   const std::pair<const char *, const char *> menuKeys[] = {
       {"mPL", "AdvPL.PL"}, {"mEdit", "AdvPL.Edit"}, {"mSel", "AdvPL.Sel"}, {"mSort", "AdvPL.Srt"}};

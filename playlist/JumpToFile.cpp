@@ -1,5 +1,6 @@
 #include "playlist/JumpToFile.h"
 
+#include "core/CommandCatalogue.h"
 #include "core/LanguageManager.h"
 #include "platform/VirtualKeys.h"
 #include "playlist/PlayList.h"
@@ -35,7 +36,7 @@ class TJumpListModel : public QAbstractListModel {
 TfrJumpToFile::TfrJumpToFile(TPlayList *list, const QString &caption, QWidget *parent)
     : QDialog(parent), list_(list) {
   setObjectName(QStringLiteral("frJumpToFile"));
-  setWindowTitle(caption.isEmpty() ? Translate("Command.265") : caption);
+  setWindowTitle(caption.isEmpty() ? Translate(CommandLangKey(Cmd::JumpToFile)) : caption);
   resize(407, 388);
   setMinimumSize(200, 300);
 
@@ -50,7 +51,7 @@ TfrJumpToFile::TfrJumpToFile(TPlayList *list, const QString &caption, QWidget *p
   lstFiles_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   model_ = new TJumpListModel(shownTitles_, this);
   lstFiles_->setModel(model_);
-  btnJump_ = new QPushButton(Translate("Command.101"), this);
+  btnJump_ = new QPushButton(Translate(CommandLangKey(Cmd::Play)), this);
   btnJump_->setObjectName(QStringLiteral("btnJump"));
   btnClose_ = new QPushButton(Translate("Common.Cancel"), this);
   btnClose_->setObjectName(QStringLiteral("btnClose"));

@@ -4,6 +4,7 @@
 
 #include "core/CommandCatalogue.h"
 #include "core/MainWindowServices.h"
+#include "core/ModelNames.h"
 #include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 #include "platform/Files.h"
@@ -288,10 +289,10 @@ void TPlayList::OnPlayerDone() {
   }
   host_.ExecuteCommand(Cmd::Pause);
   if (Entries.IsEmpty()) {
-    host_.SetButtonDown(3, false);
-    host_.SetButtonDown(4, false);
+    host_.SetButtonDown(slotPause, false);
+    host_.SetButtonDown(slotSpeedPlay, false);
     host_.SetButtonDown(slotPlay, true);
-    host_.SetModelInt(QStringLiteral("App.SuperPlay"), 0);
+    host_.SetModelInt(QString::fromLatin1(Model::SuperPlay), 0);
   }
   if (shuffle_ && shuffle_->Position() + 1 == Count()) PlaylistEndAction();
   if (PlayingIndex() < Count() - 1 || shuffle_) {
@@ -340,12 +341,12 @@ void TPlayList::ToggleShuffle() {
     shuffle_.reset();
     host_.SetButtonDown(slotShuffle, false);
     host_.ShowOSD(host_.Translate(QStringLiteral("OSD.Shuffle.Off")));
-    host_.SetModelInt(QStringLiteral("PList.Shuffle"), 0);
+    host_.SetModelInt(QString::fromLatin1(Model::Shuffle), 0);
   } else {
     shuffle_ = std::make_unique<sfShuffle>(Count());
     host_.SetButtonDown(slotShuffle, true);
     host_.ShowOSD(host_.Translate(QStringLiteral("OSD.Shuffle.On")));
-    host_.SetModelInt(QStringLiteral("PList.Shuffle"), 1);
+    host_.SetModelInt(QString::fromLatin1(Model::Shuffle), 1);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "skin/OptiBuilder.h"
 
 #include "core/ModelManager.h"
+#include "core/ModelNames.h"
 #include "skin/SeekBar.h"
 #include "skin/SkinAnchor.h"
 #include "skin/SkinPackage.h"
@@ -219,62 +220,12 @@ void TOptiButtonWrapper::Build() {
 
 // --- Hints --------------------------------------------------------------------------------
 
-namespace {
-
-struct HintRow {
-  const char *link;
-  const char *key;
-};
-
-// H n = "Hint.Command.n", C n = "Command.n".
-const HintRow kHints[] = {
-    {"App.About", "Hint.Command.452"},          {"App.StayOnTop", "Command.204"},
-    {"App.Minimize", "Command.205"},            {"App.Maximize", "Command.206"},
-    {"App.Exit", "Command.453"},                {"App.Prefs", "Hint.Command.450"},
-    {"App.SuperPlay", "Hint.Command.102"},      {"Player.FrameStep", "Hint.Command.150"},
-    {"Player.ScreenShot", "Hint.Command.301"},  {"Player.SpeedPlay", "Hint.Command.103"},
-    {"Playback.Play", "Command.101"},           {"Playback.Stop", "Command.104"},
-    {"Playback.RealStop", "Command.100"},       {"Window.Fullscreen", "Command.202"},
-    {"Window.Original", "Hint.Command.203"},    {"Window.PlayList", "Hint.Command.201"},
-    {"Window.AudioProps", "Hint.Command.400"},  {"Window.VideoProps", "Hint.Command.300"},
-    {"Window.SubProps", "Hint.Command.352"},    {"Window.Filters", "Hint.Command.106"},
-    {"Window.FileInfo", "Hint.Command.051"},    {"PlayList.Prev", "Command.251"},
-    {"PlayList.Next", "Hint.Command.250"},      {"Audio.Mute", "Command.403"},
-    {"PlayList.OpenFiles", "Command.050"},      {"PList.Play", "Hint.Command.252"},
-    {"PList.AddFiles", "Hint.Command.253"},     {"PList.Remove", "Hint.Command.255"},
-    {"PList.MoveUp", "Command.258"},            {"Application.Scheduler", "Hint.Command.461"},
-    {"Playback.SpeedDown", "Command.108"},      {"About.DevLink", "Command.1500"},
-    {"PList.Shuffle", "Command.260"},           {"PList.ShowMarks", "Command.264"},
-    {"PList.Repeat", "Hint.Command.263"},       {"PList.AddDir", "Command.254"},
-    {"PList.Clear", "Command.256"},             {"PList.MoveDown", "Command.259"},
-    {"PList.Report", "Command.262"},            {"PList.Save", "Command.257"},
-    {"PList.Jump", "Command.265"},              {"PList.Search", "Command.266"},
-    {"PList.Sort", "Command.261"},              {"PList.VisShuffle", "Command.269"},
-    {"File.OpenDVD", "Command.057"},            {"File.PlayDVD", "Command.056"},
-    {"File.OSDInfo", "Command.052"},            {"File.OpenFile_Fullscr", "Command.058"},
-    {"Seek.SetBookmark", "Command.157"},        {"Seek.SetOE", "Command.158"},
-    {"Sound.Switch", "Command.405"},            {"Video.RatioSwitch", "Command.326"},
-    {"Video.ScreenshotCB", "Command.302"},      {"Video.SaveThumbs", "Command.303"},
-    {"Video.SaveScreensPack", "Command.304"},   {"Subtitles.Open_Fullscr", "Command.357"},
-    {"Subtitles.Switch", "Command.355"},        {"Subtitles.Show", "Command.351"},
-    {"Application.PowerOff", "Command.454"},    {"Application.Hibernate", "Command.455"},
-    {"Application.MonitorOff", "Command.456"},  {"Application.OpenScrFolder", "Command.463"},
-    {"Playback.SpeedUp", "Command.107"},
-};
-
-}  // namespace
-
-QString SkinButtonHintKey(const QString &link) {
-  for (const HintRow &r : kHints)
-    if (SameSkinName(QString::fromLatin1(r.link), link)) return QString::fromLatin1(r.key);
-  return {};
-}
+QString SkinButtonHintKey(const QString &link) { return ModelHintKey(link); }
 
 QString SkinButtonHint(const QString &link) {
-  const QString key = SkinButtonHintKey(link);
+  const QString key = ModelHintKey(link);
   if (key.isEmpty()) return {};
-  // The command number is the whole number after the key's last ".".
-  const int command = key.mid(key.lastIndexOf(QLatin1Char('.')) + 1).toInt();
+  const int command = FindModelRow(link)->command;
   ISkinServices &s = SkinServices();
   const QString text = s.Translate(key);
   const QString chord = s.KeyOf(command);

@@ -1,5 +1,6 @@
 #include "subtitles/SubsSettingsWindow.h"
 
+#include "core/CommandCatalogue.h"
 #include "core/LanguageManager.h"
 #include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
@@ -267,7 +268,7 @@ void TfrSubtitles::showEvent(QShowEvent *event) {
 }
 
 void TfrSubtitles::applyTexts() {
-  setWindowTitle(Translate("Command.352"));
+  setWindowTitle(Translate(CommandLangKey(Cmd::SubtitleSettings)));
   const std::pair<const char *, QString> texts[] = {
       {"btnOk", Translate("SubsProps.Ok")},
       {"btnClose", Translate("SubsProps.Close")},

@@ -73,6 +73,14 @@ void TMainPlayerHost::RequestMissingCheck() {
   if (TfrMain *f = form()) f->RequestMissingCheck();
 }
 
+void TMainPlayerHost::PrepareWindowForMedia(bool audio) {
+  if (TfrMain *f = form()) f->PrepareWindowForMedia(audio);
+}
+
+void TMainPlayerHost::EnablePosTimer() {
+  if (TfrMain *f = form()) f->EnablePosTimer();
+}
+
 void TMainPlayerHost::AddToMediaHistory(const QString &path) {
   if (TfrMain *f = form()) f->AddToMediaHistory(path);
 }

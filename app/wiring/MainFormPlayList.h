@@ -41,6 +41,8 @@ class TMainPlayerHost : public TCorePlayerHost {
   void ShowInFileManager(const QString &path) override;
   void AddToMediaHistory(const QString &path) override;
   void RequestMissingCheck() override;
+  void PrepareWindowForMedia(bool audio) override;
+  void EnablePosTimer() override;
 };
 
 using TMainPlayList = TPlayListWithPlayer<TMainPlaylistHost, TMainPlayerHost>;

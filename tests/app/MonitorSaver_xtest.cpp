@@ -1,8 +1,11 @@
 // The monitor saver of the real player on an X server without DPMS: with "MonitorSaver.Enabled"
 // the paused player switches the monitor off once the server's screen saver time-out has
 // passed without input (the server refuses, and that is logged), and a key press or input
-// elsewhere on the desktop switches it on again.
+// elsewhere on the desktop switches it on again. The time-out is the one the server gave when
+// the player registered for power notifications at its start.
 #include "XProgram.h"
+
+#include "core/SettingsSchema.h"
 
 #include <QRegularExpression>
 
@@ -92,6 +95,33 @@ TEST_F(MonitorSaverProgram, PausedPlayerSwitchesTheMonitorOffAfterTheTimeOutAndO
   ASSERT_FALSE(g.contains(outside)) << "the window covers the screen";
   run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(outside.x()), QString::number(outside.y())});
   EXPECT_GT(waitForLog(QStringLiteral("TfrMain.MonitorOnAfterInput: the monitor is switched on again"), offAgain), offAgain)
+      << logLines().join(QLatin1Char('\n')).toStdString();
+
+  key(w, QStringLiteral("Escape"));
+  EXPECT_TRUE(p->waitForFinished(15000));
+}
+
+// Registering for power notifications at start takes the server's time-out; a later change of
+// the server's setting does not move it.
+TEST_F(MonitorSaverProgram, TheTimeOutIsTheOneTheServerGaveAtStart) {
+  prepareSettings([](CXMLPrefs &p) { qx::settings::MonitorSaver_Enabled.set(&p, true); });
+  if (HasFatalFailure()) return;
+  qxtest::writeFile(dataFile(QStringLiteral("QX.log")), QByteArray());
+  run(QStringLiteral("xset"), {QStringLiteral("s"), QStringLiteral("3")});
+
+  const QString engine = xdg + QStringLiteral("/mpv.sock");
+  rendererOptions += engineSocketOption(engine);
+  QProcess *p = start({qxtest::media(QStringLiteral("clip.mkv"))});
+  const quint64 w = findWindow(QStringLiteral("clip.mkv"));
+  ASSERT_NE(w, 0u);
+  ASSERT_GE(waitForLog(QStringLiteral("TfrMain.RegisterPowerNotifications: MonitorTimeOut_Value=3")), 0)
+      << logLines().join(QLatin1Char('\n')).toStdString();
+  run(QStringLiteral("xset"), {QStringLiteral("s"), QStringLiteral("off")});
+  ASSERT_TRUE(run(QStringLiteral("xset"), {QStringLiteral("q")}).contains(QLatin1String("timeout:  0")));
+
+  ASSERT_TRUE(waitForPosition(engine, 1.0)) << "the clip does not play";
+  key(w, QStringLiteral("space"));
+  EXPECT_GE(waitForLog(QStringLiteral("TfrMain.TmrMonEner_OnTimer: MonitorTimeOut_Value=3"), 0, 20000), 0)
       << logLines().join(QLatin1Char('\n')).toStdString();
 
   key(w, QStringLiteral("Escape"));

@@ -39,6 +39,7 @@ struct MonitorSaverTest : ::testing::Test {
 };
 
 TEST_F(MonitorSaverTest, StoppedPlayerSwitchesTheMonitorOffAtTheTimeOutAndOnAtInput) {
+  saver.RegisterPowerNotifications();
   saver.SetPlayingPowerState(true);
   sys.state = 0;
   saver.SetPlayingPowerState(false);
@@ -70,6 +71,7 @@ TEST_F(MonitorSaverTest, StoppedPlayerSwitchesTheMonitorOffAtTheTimeOutAndOnAtIn
 }
 
 TEST_F(MonitorSaverTest, InputElsewhereOnTheDesktopTurnsTheMonitorOn) {
+  saver.RegisterPowerNotifications();
   sys.state = 3;  // paused
   saver.SetPlayingPowerState(true);
   saver.SetPlayingPowerState(false);
@@ -84,6 +86,7 @@ TEST_F(MonitorSaverTest, InputElsewhereOnTheDesktopTurnsTheMonitorOn) {
 }
 
 TEST_F(MonitorSaverTest, NeverWhilePlayingAndPlayTurnsTheMonitorOn) {
+  saver.RegisterPowerNotifications();
   saver.SetPlayingPowerState(true);
   EXPECT_EQ(sys.calls, QStringList{"inhibit"});
   EXPECT_FALSE(saver.Timer().isActive());
@@ -108,6 +111,7 @@ TEST_F(MonitorSaverTest, NeverWhilePlayingAndPlayTurnsTheMonitorOn) {
 
 TEST_F(MonitorSaverTest, NoTimeOutNoTimer) {
   sys.timeOut = 0;
+  saver.RegisterPowerNotifications();
   saver.SetPlayingPowerState(true);
   saver.SetPlayingPowerState(false);
   EXPECT_FALSE(saver.Timer().isActive());
@@ -115,19 +119,33 @@ TEST_F(MonitorSaverTest, NoTimeOutNoTimer) {
   EXPECT_FALSE(saver.MonitorOff());
 }
 
-TEST_F(MonitorSaverTest, TheTimeOutIsReadAgainAtEachPause) {
+// The time-out is the system's answer to the registration for power notifications: unknown
+// (no watch) before it, and neither later notifications nor later changes of the system's
+// setting move it.
+TEST_F(MonitorSaverTest, TheTimeOutIsTheOneReportedAtRegistration) {
   saver.SetPlayingPowerState(true);
   saver.SetPlayingPowerState(false);
-  EXPECT_EQ(saver.TimeOut(), 600);
+  EXPECT_EQ(saver.TimeOut(), -1);
+  EXPECT_FALSE(saver.Timer().isActive());
+  tickAt(100000);
+  EXPECT_FALSE(saver.MonitorOff());
+
   sys.timeOut = 3;
+  saver.RegisterPowerNotifications();
+  EXPECT_EQ(saver.TimeOut(), 3);
+  saver.PowerSettingChanged(600);
+  sys.timeOut = 600;
   saver.SetPlayingPowerState(true);
   saver.SetPlayingPowerState(false);
+  ASSERT_TRUE(saver.Timer().isActive());
+  EXPECT_EQ(saver.TimeOut(), 3);
   tickAt(2);
   EXPECT_TRUE(saver.MonitorOff());
   EXPECT_TRUE(sys.calls.contains("TfrMain.TmrMonEner_OnTimer: MonitorTimeOut_Value=3"));
 }
 
 TEST_F(MonitorSaverTest, SettingOffHoldsTheScreenSaverWhilePlayingAndNeverSwitchesTheMonitor) {
+  saver.RegisterPowerNotifications();
   sys.enabled = false;
   saver.SetPlayingPowerState(true);
   EXPECT_TRUE(saver.PlayingPower());
@@ -143,6 +161,7 @@ TEST_F(MonitorSaverTest, SettingOffHoldsTheScreenSaverWhilePlayingAndNeverSwitch
 }
 
 TEST_F(MonitorSaverTest, TurningTheSettingOffStopsAWatchInProgress) {
+  saver.RegisterPowerNotifications();
   saver.SetPlayingPowerState(true);
   saver.SetPlayingPowerState(false);
   ASSERT_TRUE(saver.Timer().isActive());
@@ -154,6 +173,7 @@ TEST_F(MonitorSaverTest, TurningTheSettingOffStopsAWatchInProgress) {
 }
 
 TEST_F(MonitorSaverTest, StopAtShutdownTurnsASwitchedOffMonitorOn) {
+  saver.RegisterPowerNotifications();
   saver.SetPlayingPowerState(true);
   saver.SetPlayingPowerState(false);
   tickAt(599);
