@@ -55,18 +55,25 @@ TEST_F(ResumeProgram, FileOpensAgainAtItsKeptPosition) {
   EXPECT_GE(*kept, 15000);
   EXPECT_LT(*kept, 30000);
 
-  // Opened paused, so the position read is where the open put it.
-  editSettings([](CXMLPrefs &prefs) { prefs.SetBool(QStringLiteral("OnOpen.Play"), false); });
+  // The program's own last position is cleared: only the per-file settings know where the
+  // file was left. Once the player has applied them (its session log says so) the position is
+  // there, not near the start.
+  editSettings([](CXMLPrefs &prefs) {
+    prefs.SetInteger(QStringLiteral("Last.SeekPos"), 0);
+    prefs.SetString(QStringLiteral("Last.PathFileName"), QString());
+  });
   if (HasFatalFailure()) return;
+  const QString log = enableSessionLog(xdg);
   p = start({clip});
   w = findWindow(QStringLiteral("resume.mkv"));
   ASSERT_NE(w, 0u);
+  ASSERT_TRUE(waitForLog(log, QStringLiteral("-TPlayer.ApplyMediaSettings"))) << "the per-file settings were not applied";
+  EXPECT_TRUE(sessionLogLines(log).contains(QStringLiteral("Seeking to last position")));
+  ASSERT_TRUE(waitForSeekEnd(ipc));
   double at = -1;
-  EXPECT_TRUE(waitFor([&] {
-    at = mpvProperty(ipc, QStringLiteral("time-pos")).toDouble(-1);
-    return at >= *kept / 1000.0 - 1;
-  }, 15000)) << "opened at " << at << " s, kept " << *kept << " ms";
-  EXPECT_NEAR(at, *kept / 1000.0, 1.0);
+  EXPECT_TRUE(waitFor([&] { return (at = mpvProperty(ipc, QStringLiteral("time-pos")).toDouble(-1)) >= 0; }, 10000));
+  EXPECT_GE(at, *kept / 1000.0 - 1) << "kept " << *kept << " ms";
+  EXPECT_LT(at, *kept / 1000.0 + 5) << "kept " << *kept << " ms";
   key(w, QStringLiteral("Escape"));
   ASSERT_TRUE(p->waitForFinished(15000));
 }
