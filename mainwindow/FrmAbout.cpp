@@ -4,6 +4,7 @@
 #include "core/CommandCatalogue.h"
 #include "core/LanguageManager.h"
 #include "core/VersionInfo.h"
+#include "skin/RichHint.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -105,18 +106,19 @@ TfrAbout::TfrAbout(QWidget *parent, TAboutHooks hooks)
     tabs_->addTab(QLatin1Char(' ') + Translate(key));
   pages_ = new QStackedWidget(this);
   pages_->setObjectName(QStringLiteral("PC"));
-  auto *desc = new QLabel(Translate("AboutBox.AboutDesc"), pages_);
-  desc->setWordWrap(true);
-  desc->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  // The description and the donation text are markup labels.
+  auto *desc = new TVsLab(pages_);
+  desc->setObjectName(QStringLiteral("VsLab1"));
+  desc->SetCaption(Translate("AboutBox.AboutDesc"));
   pages_->addWidget(desc);
   auto *authors = new QTextBrowser(pages_);
   authors->setObjectName(QStringLiteral("auMemo"));
   for (const QString &line : QString::fromLatin1(kAuthors).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
     authors->append(line.startsWith(QLatin1Char('*')) ? QStringLiteral("<b>%1</b>").arg(line.toHtmlEscaped()) : line.toHtmlEscaped());
   pages_->addWidget(authors);
-  auto *pay = new QLabel(Translate("AboutBox.MyPay_Desc"), pages_);
-  pay->setWordWrap(true);
-  pay->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  auto *pay = new TVsLab(pages_);
+  pay->setObjectName(QStringLiteral("VsLab2"));
+  pay->SetCaption(Translate("AboutBox.MyPay_Desc"));
   pages_->addWidget(pay);
 
   auto *form = new QWidget(pages_);

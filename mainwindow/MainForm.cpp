@@ -220,6 +220,7 @@ TfrMain::TfrMain(QWidget *parent, bool withCoreTimer) : QWidget(parent) {
   subtitleWindows_ = std::make_unique<TSubtitleWindowsHost>();
   auto *hints = new TVsHint(this);  // the application's rich hints while the window lives
   hints->Style.MaxHeight = 600;
+  hints->Style.BigImages = HintImageList();
   if (CXMLPrefs *prefs = CorePrefs()) {
     hints->Style.ShowExtHints = S::FrontEnd_ShowExtHints.get(prefs);
     hints->Style.TwoLineHints = S::FrontEnd_TwoLineHints.get(prefs);
@@ -295,6 +296,7 @@ void TfrMain::createControls() {
   // The brand border takes the client into its inner panel.
   border_ = new TBrandBorder(this);
   border_->SetFramed(brand);
+  border_->AlwaysWindowCaption = settings_.Bool(S::FrontEnd_AlwaysWindowCaption);
   AnchorFill(client_);
   client_->installEventFilter(this);
   pnControl_->installEventFilter(this);
@@ -342,6 +344,10 @@ void TfrMain::ApplySettings() {
   TWindowModes::Settings &ms = modes_.GetSettings();
   ms.rememberPanelsState = settings_.Int(S::FrontEnd_RememberPanelsState);
   ms.alwaysWindowCaption = settings_.Bool(S::FrontEnd_AlwaysWindowCaption);
+  if (border_) {  // the caption zone of the border's picture follows the switch
+    border_->AlwaysWindowCaption = ms.alwaysWindowCaption;
+    update();
+  }
   ms.neverFullScrCaption = settings_.Bool(S::FrontEnd_NeverFullScrCaption);
   ms.monitorForFullScr = settings_.Int(S::Video_MonitorForFullScr);
   ms.aspectVF = settings_.Bool(S::FrontEnd_AspectRatioVF);

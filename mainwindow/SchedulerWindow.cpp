@@ -1,6 +1,8 @@
 #include "mainwindow/SchedulerWindow.h"
 
 #include "core/CommandCatalogue.h"
+#include "skin/PrevNextEdit.h"
+
 #include "core/LanguageManager.h"
 #include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
@@ -125,24 +127,16 @@ TfrScheduler::TfrScheduler(CXMLPrefs *prefs, TScheduler &scheduler, Hooks hooks,
   a->addWidget(cbMn2_, 0, 3);
   cbVolume_ = new QCheckBox(Translate("Config.Mouse.WheelType.0"), this);
   cbVolume_->setObjectName(QStringLiteral("cbVolume"));
-  VolumeEdit_ = new QLineEdit(QStringLiteral("50"), this);
+  // The alarm volume: a number between two arrow buttons that step it by 5 within 0..100
+  // (held buttons repeat, the wheel steps too); no free text.
+  VolumeEdit_ = new TPrevNextEdit(this);
   VolumeEdit_->setObjectName(QStringLiteral("VolumeEdit"));
-  VolumeEdit_->setFixedWidth(50);
-  auto *down = new QPushButton(QStringLiteral("−"), this);
-  auto *up = new QPushButton(QStringLiteral("+"), this);
-  for (QPushButton *b : {down, up}) {
-    b->setFixedWidth(24);
-    b->setAutoDefault(false);
-  }
-  connect(down, &QPushButton::clicked, this, &TfrScheduler::VolumeDown);
-  connect(up, &QPushButton::clicked, this, &TfrScheduler::VolumeUp);
+  VolumeEdit_->setFixedSize(80, 17);
+  VolumeEdit_->SetText(QStringLiteral("50"));
+  VolumeEdit_->SetOnPrevClick([this] { VolumeDown(); });
+  VolumeEdit_->SetOnNextClick([this] { VolumeUp(); });
   a->addWidget(cbVolume_, 1, 0, 1, 2);
-  auto *vol = new QHBoxLayout;
-  vol->addWidget(down);
-  vol->addWidget(VolumeEdit_);
-  vol->addWidget(up);
-  vol->addStretch();
-  a->addLayout(vol, 1, 2, 1, 3);
+  a->addWidget(VolumeEdit_, 1, 2, 1, 3, Qt::AlignLeft | Qt::AlignVCenter);
   rbPlayFile_ = new QRadioButton(Translate("Scheduler.Playfile"), this);
   rbPlayFile_->setObjectName(QStringLiteral("rbPlayFile"));
   edtFilePath_ = new QLineEdit(this);
@@ -222,7 +216,7 @@ void TfrScheduler::ResetControls() {
   edtFilePath_->clear();
   cbPlaylist_->setCurrentIndex(-1);
   cbVolume_->setChecked(false);
-  VolumeEdit_->setText(QStringLiteral("50"));
+  VolumeEdit_->SetText(QStringLiteral("50"));
   enableControls();
   if (prefs_ && !S::Scheduler_SaveState.get(prefs_)) {
     S::Scheduler_PowerOff_OnFileEnd.set(prefs_, false);
@@ -246,7 +240,7 @@ void TfrScheduler::LoadFromSettings() {
   rbInThisTime_->setChecked(atTime);
   rbAfterThisTime_->setChecked(!atTime);
   cbVolume_->setChecked(S::Scheduler_Alarma_DoVolume.get(p));
-  VolumeEdit_->setText(S::Scheduler_Alarma_Volume.text(p));
+  VolumeEdit_->SetText(S::Scheduler_Alarma_Volume.text(p));
   setIndex(cbHr2_, S::Scheduler_Alarma_Hour.get(p));
   setIndex(cbMn2_, S::Scheduler_Alarma_Min.get(p));
   const bool playFile = S::Scheduler_PowerOff_PlayType.get(p);
@@ -309,14 +303,14 @@ void TfrScheduler::fromPlaylistChosen() {
 
 void TfrScheduler::VolumeUp() {
   bool ok = false;
-  const int v = VolumeEdit_->text().trimmed().toInt(&ok);
-  if (ok) VolumeEdit_->setText(QString::number(std::min(v + 5, 100)));
+  const int v = VolumeEdit_->Text().trimmed().toInt(&ok);
+  if (ok) VolumeEdit_->SetText(QString::number(std::min(v + 5, 100)));
 }
 
 void TfrScheduler::VolumeDown() {
   bool ok = false;
-  const int v = VolumeEdit_->text().trimmed().toInt(&ok);
-  if (ok) VolumeEdit_->setText(QString::number(std::max(v - 5, 0)));
+  const int v = VolumeEdit_->Text().trimmed().toInt(&ok);
+  if (ok) VolumeEdit_->SetText(QString::number(std::max(v - 5, 0)));
 }
 
 int TfrScheduler::clockOf(const QComboBox *hour, const QComboBox *minute) const {
@@ -376,7 +370,7 @@ void TfrScheduler::CloseWindow() {
   S::Scheduler_PowerOff_Min.set(p, cbMn_->currentIndex());
   S::Scheduler_PowerOff_TimeType.set(p, rbInThisTime_->isChecked());
   S::Scheduler_Alarma_DoVolume.set(p, cbVolume_->isChecked());
-  S::WriteText(p, *S::Scheduler_Alarma_Volume.row(), VolumeEdit_->text());
+  S::WriteText(p, *S::Scheduler_Alarma_Volume.row(), VolumeEdit_->Text());
   S::Scheduler_Alarma_Hour.set(p, cbHr2_->currentIndex());
   S::Scheduler_Alarma_Min.set(p, cbMn2_->currentIndex());
   S::Scheduler_PowerOff_PlayType.set(p, rbPlayFile_->isChecked());

@@ -17,6 +17,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class TPrevNextEdit;
 class TScheduler;
 
 class TfrScheduler : public QDialog {
@@ -64,7 +65,8 @@ class TfrScheduler : public QDialog {
   QRadioButton *rbInThisTime_ = nullptr, *rbAfterThisTime_ = nullptr, *rbPlayFile_ = nullptr,
                *rbFromPlaylist_ = nullptr;
   QLabel *lblTime_ = nullptr, *lbl1_ = nullptr;
-  QLineEdit *edtFilePath_ = nullptr, *VolumeEdit_ = nullptr;
+  QLineEdit *edtFilePath_ = nullptr;
+  TPrevNextEdit *VolumeEdit_ = nullptr;
   QPushButton *btnBrowse_ = nullptr, *btnApply_ = nullptr, *btnCancel_ = nullptr, *btnClose_ = nullptr;
   QStringList paths_;
 };

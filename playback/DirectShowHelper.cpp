@@ -180,8 +180,18 @@ QString TDirectShowHelper::ErrorText(std::int32_t code) const {
         QStringLiteral("DS.ERR"), QStringLiteral("DS.Err"));
     text = (translate_ ? translate_(key) : key).left(255);
   } else {
-    // No system error table here: the code itself is the text.
+    // The system texts of the codes the renderer library returns; any other code stands for
+    // itself.
+    static const struct {
+      quint32 code;
+      const char *text;
+    } system[] = {{0x80004001u, "Not implemented."},  {0x80004002u, "No such interface supported."},
+                  {0x80004003u, "Invalid pointer."},  {0x80004005u, "Unspecified error."},
+                  {0x8007000Eu, "Not enough storage is available to complete this operation."},
+                  {0x80070057u, "The parameter is incorrect."}};
     text = QStringLiteral("0x%1").arg(u, 8, 16, QLatin1Char('0'));
+    for (const auto &e : system)
+      if (e.code == u) text = QString::fromLatin1(e.text);
   }
   return tr("DS.Error") + QStringLiteral(": 0x%1 ( %2 )").arg(u, 8, 16, QLatin1Char('0')).arg(text);
 }

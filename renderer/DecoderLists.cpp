@@ -88,19 +88,27 @@ std::vector<std::string> DeniedVideoDecoders(const int32_t flags[KM_VIDEO_FLAG_C
 
 std::vector<std::string> DeniedAudioDecoders(const int32_t flags[KM_AUDIO_FLAG_COUNT]) { return denied(kAudio, flags); }
 
-std::string DecoderSelection(const std::vector<std::string> &known, const std::vector<std::string> &deniedList) {
-  if (deniedList.empty()) return std::string();
-  std::string out;
-  for (const std::string &d : known) {
-    // A wrapper of a denied decoder ("h264_v4l2m2m", "h264_cuvid") is denied with it.
-    const bool deny = std::any_of(deniedList.begin(), deniedList.end(), [&d](const std::string &x) {
+std::string DecoderSelection(const std::vector<std::string> &known, const std::vector<std::string> &deniedList,
+                             const std::vector<std::string> &preferred) {
+  // A wrapper of a denied decoder ("h264_v4l2m2m", "h264_cuvid") is denied with it.
+  auto isDenied = [&deniedList](const std::string &d) {
+    return std::any_of(deniedList.begin(), deniedList.end(), [&d](const std::string &x) {
       return d == x || (d.size() > x.size() && d.compare(0, x.size(), x) == 0 && d[x.size()] == '_' &&
                         d.find("_fixed") == std::string::npos && d.find("float") == std::string::npos);
     });
-    if (deny) continue;
+  };
+  std::string out;
+  std::vector<std::string> listed;
+  auto add = [&](const std::string &d) {
+    if (isDenied(d) || std::find(listed.begin(), listed.end(), d) != listed.end()) return;
+    listed.push_back(d);
     if (!out.empty()) out += ',';
     out += d;
-  }
+  };
+  for (const std::string &d : preferred) add(d);
+  // Nothing denied: the preferred ones first, then libmpv's own order.
+  if (deniedList.empty()) return out;
+  for (const std::string &d : known) add(d);
   return out.empty() ? std::string("-") : out + ",-";
 }
 

@@ -15,8 +15,11 @@ namespace km {
 // The libavcodec decoders that the switches which are off deny.
 std::vector<std::string> DeniedVideoDecoders(const int32_t flags[KM_VIDEO_FLAG_COUNT]);
 std::vector<std::string> DeniedAudioDecoders(const int32_t flags[KM_AUDIO_FLAG_COUNT]);
-// The --vd / --ad text: `known` (every decoder libmpv lists) without `denied`, then "-".
-std::string DecoderSelection(const std::vector<std::string> &known, const std::vector<std::string> &denied);
+// The --vd / --ad text: the `preferred` decoders first, then, when some are denied, `known`
+// (every decoder libmpv lists), all without `denied`, and "-". Nothing denied leaves the rest
+// to libmpv's order (no "-").
+std::string DecoderSelection(const std::vector<std::string> &known, const std::vector<std::string> &denied,
+                             const std::vector<std::string> &preferred = {});
 
 // Whether a file whose picture has `height` lines is decoded in software although hardware
 // decoding is on: only when `offForSD` asks so and the picture is standard definition (known

@@ -1,8 +1,10 @@
 #include "renderer/FilterChains.h"
 
+#include "renderer/FormatChoices.h"
 #include "renderer/MpvEngine.h"
 #include "renderer/RendererLog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -77,6 +79,24 @@ void FilterChains::setColour(int brightness, int contrast, int saturation) {
   applyVideo();
 }
 
+void FilterChains::setColourInOutput(bool inOutput) {
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (colourInOutput_ == inOutput) return;
+    colourInOutput_ = inOutput;
+  }
+  applyVideo();
+}
+
+void FilterChains::setOutputEqualiser(bool available) {
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (outputEqualiser_ == available) return;
+    outputEqualiser_ = available;
+  }
+  applyVideo();
+}
+
 void FilterChains::setFlip(bool vertical) {
   {
     std::lock_guard<std::mutex> lock(m_);
@@ -115,10 +135,13 @@ std::string FilterChains::audioChain() const {
 std::string FilterChains::videoChain() const {
   std::lock_guard<std::mutex> lock(m_);
   std::string chain;
-  if (brightness_ != 0 || contrast_ != 100 || saturation_ != 150)
+  const bool neutral = brightness_ == 0 && contrast_ == 100 && saturation_ == 150;
+  if (!neutral && !colourInOutput_)
     append(chain, "@qxeq:lavfi=[eq=brightness=" + num(brightness_ / 200.0) +
                       ":contrast=" + num(contrast_ / 100.0) +
                       ":saturation=" + num(saturation_ / 150.0) + "]");
+  else if (!neutral && !outputEqualiser_)
+    append(chain, "@qxeq:lavfi=[" + OutputColourGraph(brightness_, contrast_, saturation_) + "]");
   if (flip_) append(chain, "@qxflip:lavfi=[vflip]");
   return chain;
 }
@@ -153,6 +176,23 @@ void FilterChains::applyAudio() {
 
 void FilterChains::applyVideo() {
   const std::string chain = videoChain();
+  // libmpv's output equaliser holds the colour only while the output does the colour.
+  int eq[3] = {0, 0, 0};
+  bool eqChanged;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (colourInOutput_ && outputEqualiser_) {
+      eq[0] = brightness_;
+      eq[1] = contrast_ - 100;
+      eq[2] = int(std::lround((saturation_ - 150) / 1.5));
+    }
+    eqChanged = !std::equal(eq, eq + 3, appliedEq_);
+    std::copy(eq, eq + 3, appliedEq_);
+  }
+  if (eqChanged) {
+    const char *names[3] = {"brightness", "contrast", "saturation"};
+    for (int i = 0; i < 3; ++i) engine_.setString(names[i], std::to_string(eq[i]));
+  }
   {
     std::lock_guard<std::mutex> lock(m_);
     if (chain == appliedVideo_ && videoApplied_) return;

@@ -2,7 +2,11 @@
 // The audio and video processing the player asks for, kept as records and applied to mpv as
 // labelled lavfi filters ("@qx...") plus the matching properties. The whole af/vf lists are
 // rebuilt from the records on every change, so the chains never drift from the records.
-// The software video path ignores mpv's colour properties, hence colour as a filter.
+// Colour is applied where the set-up record's hardware colour switch says: a software filter
+// on the decoded frames (lavfi eq, on the picture's luma and chroma), or the video output's
+// equaliser (libmpv's brightness/contrast/saturation in its OpenGL output). The software
+// picture output has no equaliser: there the output's own formula (RGB gain, offset and
+// saturation) runs as the last filter instead.
 #include "renderer/KMRendererApi.h"
 
 #include <mutex>
@@ -33,6 +37,10 @@ class FilterChains {
   // Brightness -100..100 (0 neutral), contrast 0..200 (100), saturation 0..300 (150).
   void setColour(int brightness, int contrast, int saturation);
   void setFlip(bool vertical);
+  // Where colour goes: the video output (true) or a software filter (false).
+  void setColourInOutput(bool inOutput);
+  // Whether the video output has an equaliser of its own (the OpenGL picture).
+  void setOutputEqualiser(bool available);
 
   // The filter lists as mpv strings (exposed for tests of the chain text).
   std::string audioChain() const;
@@ -54,6 +62,9 @@ class FilterChains {
   int balance_ = 0;
   int brightness_ = 0, contrast_ = 100, saturation_ = 150;
   bool flip_ = false;
+  bool colourInOutput_ = false;
+  bool outputEqualiser_ = false;
+  int appliedEq_[3] = {0, 0, 0};  // libmpv's equaliser as last set
   std::string appliedVideo_;
   bool videoApplied_ = true;  // mpv starts with an empty chain
 };

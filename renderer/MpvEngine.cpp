@@ -326,12 +326,13 @@ uint32_t MpvEngine::nextGeneration() {
   return g ? g : 1;
 }
 
-bool MpvEngine::open(const std::string &path, const std::string &subtitle, uint32_t generation) {
+bool MpvEngine::open(const std::string &path, const std::string &subtitle, uint32_t generation,
+                     const std::string &demuxer) {
   if (!ensure()) return false;
   unload();
   if (generation == 0 || generation == lastGeneration_.load()) generation = nextGeneration();
   lastGeneration_ = generation;
-  return load(path, subtitle, generation);
+  return load(path, subtitle, generation, demuxer);
 }
 
 bool MpvEngine::reopen(const std::string &path) {
@@ -345,10 +346,12 @@ bool MpvEngine::reopen(const std::string &path) {
   return true;
 }
 
-bool MpvEngine::load(const std::string &path, const std::string &subtitle, uint32_t generation) {
+bool MpvEngine::load(const std::string &path, const std::string &subtitle, uint32_t generation,
+                     const std::string &demuxer) {
   setFlag("pause", true);
   mpv_node result;
-  const int rc = commandRet({"loadfile", path, "replace"}, &result);
+  const int rc = demuxer.empty() ? commandRet({"loadfile", path, "replace"}, &result)
+                                 : commandRet({"loadfile", path, "replace", "demuxer=" + demuxer}, &result);
   if (rc < 0) {
     logLine("loadfile refused: " + std::string(mpv_error_string(rc)));
     return false;

@@ -59,8 +59,10 @@ class MpvEngine {
   // Opens a file paused at its start. Waits until mpv has loaded it (or failed) and the first
   // frame is ready, each bounded. False on any failure (also for files with neither audio nor
   // video); nothing is left loaded then. Notices about the file carry `generation`, or a fresh
-  // one when it is 0 or the same as the previous open's.
-  bool open(const std::string &path, const std::string &subtitle, uint32_t generation);
+  // one when it is 0 or the same as the previous open's. `demuxer` names the demuxer for this
+  // file only (libmpv's own choice when empty).
+  bool open(const std::string &path, const std::string &subtitle, uint32_t generation,
+            const std::string &demuxer = std::string());
   // Replaces the loaded media by `path` (another title of the same disc), keeping the
   // generation of its notices and whether it played. False when nothing is loaded or the new
   // media fails; nothing is loaded then.
@@ -150,7 +152,8 @@ class MpvEngine {
   // Event thread: applies the scaler thread count for the current picture and output size.
   void sizeScalerThreads();
   void postEndOfMedia();
-  bool load(const std::string &path, const std::string &subtitle, uint32_t generation);
+  bool load(const std::string &path, const std::string &subtitle, uint32_t generation,
+            const std::string &demuxer = std::string());
   bool waitFor(const std::function<bool()> &done, int ms);
 
   // Position and duration are asked for several times in each tick of the player's timers,

@@ -8,6 +8,8 @@
 #include "renderer/DecoderLists.h"
 #include "renderer/VideoOutputs.h"
 #include "renderer/FilterChains.h"
+#include "renderer/FormatChoices.h"
+#include "renderer/FormatProbe.h"
 #include "renderer/FrameCapture.h"
 #include "renderer/GlVideoWidget.h"
 #include "renderer/LanguageTable.h"
@@ -22,6 +24,10 @@
 #include <QApplication>
 #include <QPointer>
 #include <QThread>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
 
 #include <algorithm>
 #include <cmath>
@@ -56,6 +62,7 @@ struct Library {
   int discTitle = -1;   // its title playing now
   std::string forcedSubStyle;  // the style last forced on ASS and SSA subtitles
   bool acceleratedDecoders = false;  // the last set-up allowed an accelerated decoder
+  int32_t splitterFlags[KM_SPLITTER_FLAG_COUNT] = {};  // the last set-up's splitter switches
 
   Library() {
     subs.FontSize = 18;
@@ -161,6 +168,8 @@ void applyVideoWindow(uint32_t panelHandle) {
     // Back to no picture first; also when the panel took its video widget down with it.
     L.engine.setString("vo", "null");
     delete L.widget.data();
+    // Only the OpenGL picture has an equaliser of its own.
+    L.filters.setOutputEqualiser(panel && GlVideoWidget::probe());
     if (!panel) return;
     if (GlVideoWidget::probe()) {
       // The OpenGL context exists only once the widget is first shown; the video output is
@@ -345,6 +354,28 @@ HRESULT Lib_Playback_OpenFile(const char16_t *mediaPath, const char16_t *subtitl
   std::string target = toUtf8(mediaPath);
   Disc disc = discOf(target);
   int title = -1;
+  // The splitter switches: a file whose splitter is off goes to the next demuxer for its
+  // format, or is refused when there is none.
+  std::string demuxer;
+  if (disc.kind == Disc::None) {
+    int32_t flags[KM_SPLITTER_FLAG_COUNT];
+    {
+      std::lock_guard<std::mutex> lock(L.m);
+      std::memcpy(flags, L.splitterFlags, sizeof flags);
+    }
+    const bool address = target.find("://") != std::string::npos;
+    const std::string format = target.rfind("cdda://", 0) == 0 ? target : address ? std::string() : ProbeFormat(target);
+    switch (DemuxerFor(format, flags)) {
+      case DemuxerVerdict::Refused:
+        logLine("splitter switched off for " + format + ": " + target);
+        return E_FAIL;
+      case DemuxerVerdict::Libavformat:
+        demuxer = "lavf";
+        break;
+      case DemuxerVerdict::Default:
+        break;
+    }
+  }
   if (disc.kind != Disc::None) {
     // mpv reads the disc with the same libraries: a disc they cannot read is not opened.
     if (!readDiscTitles(disc)) {
@@ -360,7 +391,7 @@ HRESULT Lib_Playback_OpenFile(const char16_t *mediaPath, const char16_t *subtitl
     L.disc = std::make_shared<const Disc>(std::move(disc));
     L.discTitle = title;
   }
-  if (!L.engine.open(target, toUtf8(subtitlePath), gen)) return E_FAIL;
+  if (!L.engine.open(target, toUtf8(subtitlePath), gen, demuxer)) return E_FAIL;
   // Album art (embedded, or a cover file beside the media) is a video track that is never
   // drawn (audio-display=no): the panel's own cover or logo shows instead.
   const std::vector<Track> video = tracksOf("video");
@@ -943,16 +974,46 @@ HRESULT Lib_System_Setup(const TRendererSetup *setup) {
   // every decoder stays allowed rather than none.
   // The decoder list is asked of libmpv only when something is switched off.
   auto anyOn = [](const int32_t *flags, int n) { return std::any_of(flags, flags + n, [](int32_t f) { return f != 0; }); };
-  const std::vector<std::string> deniedVideo = anyOn(setup->VideoFlags, KM_VIDEO_FLAG_COUNT)
-                                                   ? km::DeniedVideoDecoders(setup->VideoFlags)
-                                                   : std::vector<std::string>();
-  const std::vector<std::string> deniedAudio = anyOn(setup->AudioFlags, KM_AUDIO_FLAG_COUNT)
-                                                   ? km::DeniedAudioDecoders(setup->AudioFlags)
-                                                   : std::vector<std::string>();
+  std::vector<std::string> deniedVideo = anyOn(setup->VideoFlags, KM_VIDEO_FLAG_COUNT)
+                                             ? km::DeniedVideoDecoders(setup->VideoFlags)
+                                             : std::vector<std::string>();
+  std::vector<std::string> deniedAudio = anyOn(setup->AudioFlags, KM_AUDIO_FLAG_COUNT)
+                                             ? km::DeniedAudioDecoders(setup->AudioFlags)
+                                             : std::vector<std::string>();
+  // The per-format choices and the custom filters name decoders that are tried first; the
+  // blocked filters name decoders that are never used. Each goes to the list of its kind.
+  std::vector<std::string> preferredVideo, preferredAudio;
+  auto sortByKind = [](const std::vector<std::string> &names, std::vector<std::string> &video,
+                       std::vector<std::string> &audio) {
+    for (const std::string &name : names) {
+      const AVCodec *codec = avcodec_find_decoder_by_name(name.c_str());
+      if (codec && codec->type == AVMEDIA_TYPE_VIDEO) video.push_back(name);
+      else if (codec && codec->type == AVMEDIA_TYPE_AUDIO) audio.push_back(name);
+      else logLine("no such decoder: " + name);
+    }
+  };
+  sortByKind(km::ChoiceDecoders(setup->VideoDecoders, KM_VDEC_COUNT), preferredVideo, preferredAudio);
+  sortByKind(km::ChoiceDecoders(setup->AudioDecoders, KM_ADEC_COUNT), preferredVideo, preferredAudio);
+  sortByKind(km::ChoiceDecoders(setup->CustomFilters, setup->CustomFilterCount), preferredVideo, preferredAudio);
+  sortByKind(km::ChoiceDecoders(setup->BlockedFilters, setup->BlockedFilterCount), deniedVideo, deniedAudio);
   const std::vector<std::string> decoders =
       deniedVideo.empty() && deniedAudio.empty() ? std::vector<std::string>() : L.engine.decoderNames();
-  L.engine.setString("vd", km::DecoderSelection(decoders, deniedVideo));
-  L.engine.setString("ad", km::DecoderSelection(decoders, deniedAudio));
+  const std::string vd = km::DecoderSelection(decoders, deniedVideo, preferredVideo);
+  const std::string ad = km::DecoderSelection(decoders, deniedAudio, preferredAudio);
+  L.engine.setString("vd", vd);
+  L.engine.setString("ad", ad);
+  if (!preferredVideo.empty() || !preferredAudio.empty())
+    logLine("decoders tried first: video \"" + vd.substr(0, vd.find(",-")) + "\", audio \"" +
+            ad.substr(0, ad.find(",-")) + "\"");
+  // The splitter switches decide when a file is opened (they depend on its format).
+  {
+    std::lock_guard<std::mutex> lock(L.m);
+    std::memcpy(L.splitterFlags, setup->SplitterFlags, sizeof L.splitterFlags);
+  }
+  // A sound file named like the video is played with it.
+  L.engine.setString("audio-file-auto", setup->AddSound ? "exact" : "no");
+  // The hardware colour switch: colour in the video output, or in a software filter.
+  L.filters.setColourInOutput(setup->DxvaOff == 0);
   static const char *const kScalers[] = {"bilinear", "bicubic", "spline36",
                                          "lanczos",  "ewa_lanczos", "mitchell"};
   if (setup->Resizer >= 0 && setup->Resizer <= 5) L.engine.setString("scale", kScalers[setup->Resizer]);

@@ -1,5 +1,6 @@
 #include "skin/BrandBorder.h"
 
+#include "skin/SkinHost.h"
 #include "skin/SkinLoader.h"
 
 #include <QEvent>
@@ -66,16 +67,24 @@ TBrandBorder::TBrandBorder(QWidget *form) : QObject(form), Form(form) {
   ResetPicture();
   form->installEventFilter(this);
   InnerPanel->show();
+  // The skin texts take their caption colour from the border's state.
+  SkinWindowState().HasBrandBorder = FFramed;
+  SkinWindowState().BrandBorderActive = FActive;
 }
 
 TBrandBorder::~TBrandBorder() {
   if (Form) Form->removeEventFilter(this);
+  SkinWindowState().HasBrandBorder = false;
+  SkinWindowState().BrandBorderActive = true;
 }
 
 void TBrandBorder::SetActive(bool active) {
+  SkinWindowState().BrandBorderActive = active;
   if (FActive != active) {
     FActive = active;
+    // The frame and the skin texts inside it change colour.
     if (Form) Form->update();
+    if (InnerPanel) InnerPanel->update();
   }
 }
 
@@ -121,6 +130,8 @@ void TBrandBorder::Tint(const QColor &active, const QColor &inactive) {
 
 void TBrandBorder::SetFramed(bool framed) {
   FFramed = framed;
+  // An unframed window has no branded border: its texts keep the active colour.
+  SkinWindowState().HasBrandBorder = framed;
   PlaceInner();
 }
 

@@ -187,6 +187,28 @@ struct MarkupPass {
 
 }  // namespace
 
+QList<QPixmap> HintImageList() {
+  QList<QPixmap> list;
+  for (const QString &sign : {QStringLiteral("?"), QStringLiteral("i")}) {
+    QPixmap icon(22, 22);
+    icon.fill(Qt::transparent);
+    QPainter p(&icon);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0, 70, 160), 1));
+    p.setBrush(QColor(40, 120, 220));
+    p.drawEllipse(QRectF(1.5, 1.5, 19, 19));
+    QFont f(QStringLiteral("Verdana"));
+    f.setPixelSize(14);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, 22, 22), Qt::AlignCenter, sign);
+    p.end();
+    list.append(icon);
+  }
+  return list;
+}
+
 QSize PaintHint(QPainter *painter, const QString &hint, const THintStyle &style) {
   const QString text = ExtendedHintText(hint, style.ShowExtHints, style.TwoLineHints);
   const QString spaced = SpaceMarkup(text);

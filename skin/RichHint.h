@@ -51,6 +51,9 @@ QSize PaintHint(QPainter *painter, const QString &hint, const THintStyle &style)
 // point reached.
 int PaintMarkupLabel(QPainter *painter, const QString &text, const QFont &font, const QColor &border,
                      const QColor &ground, const QSize &size);
+// The program's hint image list: 22 x 22 icons for "<img>n</img>" (0 a question mark, 1 the
+// information sign that leads the description of an extended hint).
+QList<QPixmap> HintImageList();
 // Where a hint of `size` goes for the mouse at `pointer` on a screen of `monitor`: 10 pixels
 // right and 20 below the pointer, moved back inside the monitor's right and bottom edges.
 QPoint HintPlacement(const QPoint &pointer, const QSize &size, const QRect &monitor);

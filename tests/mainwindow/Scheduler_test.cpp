@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QCheckBox>
 #include <QLineEdit>
+
+#include "skin/PrevNextEdit.h"
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -222,13 +224,23 @@ TEST_F(SchedulerTest, WindowAppliesConditionsAndResetsOnlyTheAlarmFile) {
   EXPECT_EQ(w.findChild<QLineEdit *>(QStringLiteral("edtFilePath"))->text(), QStringLiteral("C:\\a.mkv"));
 
   // Volume steps stay within 0..100.
-  auto *volume = w.findChild<QLineEdit *>(QStringLiteral("VolumeEdit"));
-  volume->setText(QStringLiteral("98"));
-  w.VolumeUp();
-  EXPECT_EQ(volume->text(), QStringLiteral("100"));
-  volume->setText(QStringLiteral("3"));
-  w.VolumeDown();
-  EXPECT_EQ(volume->text(), QStringLiteral("0"));
+  auto *volume = w.findChild<TPrevNextEdit *>(QStringLiteral("VolumeEdit"));
+  ASSERT_NE(volume, nullptr);
+  auto *alarmOn = w.findChild<QCheckBox *>(QStringLiteral("cbAlarm"));
+  if (!alarmOn->isChecked()) alarmOn->click();
+  auto *doVolume = w.findChild<QCheckBox *>(QStringLiteral("cbVolume"));
+  if (!doVolume->isChecked()) doVolume->click();
+  volume->SetText(QStringLiteral("98"));
+  volume->NextButton()->click();
+  EXPECT_EQ(volume->Text(), QStringLiteral("100"));
+  volume->SetText(QStringLiteral("3"));
+  volume->PrevButton()->click();
+  EXPECT_EQ(volume->Text(), QStringLiteral("0"));
+  // The arrows follow the check box: disabled with it.
+  doVolume->click();
+  EXPECT_FALSE(volume->NextButton()->isEnabled());
+  doVolume->click();
+  EXPECT_TRUE(volume->NextButton()->isEnabled());
 
   // Reset clears the controls and the alarm file settings only.
   S::Scheduler_SaveState.set(prefs, true);

@@ -218,7 +218,10 @@ TEST_F(FacadeTest, ErrorTextFramesKnownAndUnknownCodes) {
             "<DS.Error>: 0x80040216 ( <DS.Err80040216> )");
   EXPECT_EQ(facade.ErrorText(std::int32_t(0x8004027Bu)),
             "<DS.Error>: 0x8004027b ( <DS.Err8004027B> )");
-  EXPECT_EQ(facade.ErrorText(std::int32_t(0x80004005u)), "<DS.Error>: 0x80004005 ( 0x80004005 )");
+  // The system's texts of the codes the renderer returns; others stand for themselves.
+  EXPECT_EQ(facade.ErrorText(std::int32_t(0x80004005u)), "<DS.Error>: 0x80004005 ( Unspecified error. )");
+  EXPECT_EQ(facade.ErrorText(std::int32_t(0x80004001u)), "<DS.Error>: 0x80004001 ( Not implemented. )");
+  EXPECT_EQ(facade.ErrorText(std::int32_t(0x80040277u)), "<DS.Error>: 0x80040277 ( 0x80040277 )");
 }
 
 // ---- Companion files ----
