@@ -36,13 +36,10 @@ bool TKeyInput::eventFilter(QObject *watched, QEvent *event) {
   auto *w = qobject_cast<QWidget *>(watched);
   if (!w || !window_ || w->window() != window_) return false;
   auto *ke = static_cast<QKeyEvent *>(event);
-  // An ignored key event travels on to the parents of its receiver: take it only once. Its
-  // first receiver may have moved or gone by then (a key that opens a file replaces the logo
-  // with the picture), so the event itself is recognised, not its way up.
-  if (event == lastEvent_ && event->type() == lastType_ && ke->timestamp() == lastStamp_ &&
-      ke->key() == lastKey_ && w != lastReceiver_)
+  // An ignored key event travels on to the parents of its receiver: take it only once.
+  if (event == lastEvent_ && ke->timestamp() == lastStamp_ && ke->key() == lastKey_ &&
+      lastReceiver_ && w != lastReceiver_ && w->isAncestorOf(lastReceiver_))
     return false;
-  lastType_ = event->type();
   lastEvent_ = event;
   lastStamp_ = ke->timestamp();
   lastKey_ = ke->key();

@@ -81,7 +81,6 @@ class TKeyInput : public QObject {
   QPointer<QWidget> window_;
   // The last key event handled (propagation to parent widgets shows it again).
   const QEvent *lastEvent_ = nullptr;
-  int lastType_ = 0;
   quint64 lastStamp_ = 0;
   int lastKey_ = 0;
   QPointer<QWidget> lastReceiver_;

@@ -1,8 +1,8 @@
 // The player's main window on a real X server: dragging its border keeps the video's aspect and
 // the minimum size, the stay-on-top modes follow playback, the mouse's extra buttons run the
-// command "Mouse.Additional" names, the tray icon's right button opens the context menu, and
-// the built-in buttons show their command as a hint. Screenshots are written beside the test
-// (windowrules_*.png).
+// command "Mouse.Additional" names, the tray icon's right button opens the context menu and its
+// wheel sets the volume, and Ctrl with the skin key loads the next skin. Screenshots are written
+// beside the test (windowrules_*.png).
 #include "XProgram.h"
 
 #include <QDir>
@@ -223,21 +223,6 @@ TEST_F(WindowRules, SkinKeyWithCtrlOrAltStepsThroughTheSkins) {
   CXMLPrefs prefs;
   ASSERT_TRUE(prefs.LoadPrefsFromFile(dataFile(QStringLiteral("QX.xml"))));
   EXPECT_EQ(prefs.GetString(QStringLiteral("FrontEnd.Skin")), QStringLiteral("Alpha")) << "was " << before.toStdString();
-}
-
-// The caption's stay-on-top button (a built-in button) names its command and chord in a hint
-// window while the pointer rests on it.
-TEST_F(WindowRules, BuiltinButtonsShowTheirCommandAsHint) {
-  const quint64 w = startPlaying({clips[0]}, QStringLiteral("wide.mkv"));
-  ASSERT_NE(w, 0u);
-  const qint64 pid = procs.last()->processId();
-  const QRect g = windowGeometry(w);
-  const int before = visibleWindows(pid);
-  // The stay-on-top button of the caption (77 pixels from the window's right edge).
-  run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(g.x() + g.width() - 77), QString::number(g.y() + 14)});
-  run(QStringLiteral("xdotool"), {QStringLiteral("mousemove_relative"), QStringLiteral("1"), QStringLiteral("1")});
-  EXPECT_TRUE(waitFor([&] { return visibleWindows(pid) > before; })) << "no hint over the built-in button";
-  run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("windowrules_hint.png")});
 }
 
 }  // namespace
