@@ -76,7 +76,9 @@ const char *const kOpenFilter =
 
 // The system file chooser for media (titled after the loaded file, or "add files"); the folder
 // of the first chosen file becomes "FrontEnd.MediaDir". Empty when cancelled.
-QStringList chooseMediaFiles(const QString &dir) {
+QStringList chooseMediaFiles(QString dir) {
+  // "~" stands for the home folder, as in the default.
+  if (dir == QLatin1String("~") || dir.startsWith(QLatin1String("~/"))) dir = QDir::homePath() + dir.mid(1);
   const QString loaded = frMain ? frMain->CurrentFileName() : QString();
   const QString title =
       loaded.isEmpty() ? Translate("Core.Title.Dialog.AddFile") : QFileInfo(loaded).fileName();
@@ -550,7 +552,10 @@ void TAppLogic::SavePlayList() {
   } flag;
   TPlayList *pl = playList();
   if (!pl) return;
-  const QString dir = S::Playlist_PlaylistDir.get(prefs());
+  QString dir = S::Playlist_PlaylistDir.get(prefs());
+  // A folder never chosen (or gone) starts the chooser in the home folder, not in the folder
+  // the program was started from.
+  if (dir.isEmpty() || !QFileInfo(dir).isDir()) dir = QDir::homePath();
   QString path = qx::platform::dialogs().saveFile(
       frMain ? frMain->Widget() : nullptr, Translate("Core.Title.Dialog.SavePL"),
       QDir(dir).filePath(DefaultPlayListName()),

@@ -126,7 +126,16 @@ void TCommandExecutor::cmdPlayPause(int) {
 }
 
 void TCommandExecutor::cmdSpeedPlay(int) {
-  if (playerFree() && !playlistBusy() && frMain) frMain->SpeedPlay(false);
+  if (!playerFree() || playlistBusy() || !frMain) return;
+  // From a stop, speed play starts the playlist's entry first; with nothing to play it does
+  // nothing (no message, no latched button).
+  if (!fileLoaded()) {
+    TPlayList *pl = playList();
+    if (!pl || pl->Count() == 0) return;
+    frMain->Play();
+    if (!fileLoaded()) return;
+  }
+  frMain->SpeedPlay(false);
   if (hasVideo() && frMain) frMain->StartPosDurInfoTimer();
 }
 

@@ -21,8 +21,12 @@ std::pair<int, int> ParseAspectText(const QString &text) {
   return {okH ? x : 0, okV ? y : 0};
 }
 
-TfrmCustomAR::TfrmCustomAR(QWidget *parent, CXMLPrefs &prefs, std::function<void(int, int)> apply)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), prefs_(prefs), apply_(std::move(apply)) {
+TfrmCustomAR::TfrmCustomAR(QWidget *parent, CXMLPrefs &prefs, std::function<void(int, int)> apply,
+                           std::function<void()> restore)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      prefs_(prefs),
+      apply_(std::move(apply)),
+      restore_(std::move(restore)) {
   setObjectName(QStringLiteral("frmCustomAR"));
   setWindowTitle(Translate("Forms.CustomAR"));
   auto *grid = new QGridLayout(this);
@@ -74,7 +78,11 @@ void TfrmCustomAR::keyPressEvent(QKeyEvent *e) {
 }
 
 void TfrmCustomAR::done(int result) {
-  if (apply_) apply_(udHoriz_->value(), udVert_->value());
-  S::Video_AspectRatioCustom.set(prefs_, QStringLiteral("%1:%2").arg(udHoriz_->value()).arg(udVert_->value()));
+  if (result == QDialog::Accepted) {
+    if (apply_) apply_(udHoriz_->value(), udVert_->value());
+    S::Video_AspectRatioCustom.set(prefs_, QStringLiteral("%1:%2").arg(udHoriz_->value()).arg(udVert_->value()));
+  } else if (restore_) {
+    restore_();
+  }
   QDialog::done(result);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // TfrmCustomAR: edits the custom aspect ratio "Video.AspectRatioCustom" as two numbers and
-// applies it to the loaded video while they are typed. Shown modally and freed after; Enter
-// and Escape both close it, and closing stores the ratio. GUI thread only.
+// applies it to the loaded video while they are typed. Shown modally and freed after; OK, Enter
+// and Escape close it applying and storing the ratio; closing it otherwise (the window's close
+// button) changes nothing: the ratio the video had is put back and the setting is kept.
+// GUI thread only.
 #include <QDialog>
 #include <functional>
 
@@ -14,8 +16,10 @@ std::pair<int, int> ParseAspectText(const QString &text);
 
 class TfrmCustomAR : public QDialog {
  public:
-  // `apply(x, y)` sends the ratio to the loaded video's model (it does nothing without one).
-  TfrmCustomAR(QWidget *parent, CXMLPrefs &prefs, std::function<void(int, int)> apply);
+  // `apply(x, y)` sends the ratio to the loaded video's model (it does nothing without one);
+  // `restore()` gives the model back the ratio it had before the window opened.
+  TfrmCustomAR(QWidget *parent, CXMLPrefs &prefs, std::function<void(int, int)> apply,
+               std::function<void()> restore = {});
 
   QSpinBox *Horizontal() const { return udHoriz_; }
   QSpinBox *Vertical() const { return udVert_; }
@@ -29,6 +33,7 @@ class TfrmCustomAR : public QDialog {
 
   CXMLPrefs &prefs_;
   std::function<void(int, int)> apply_;
+  std::function<void()> restore_;
   QSpinBox *udHoriz_, *udVert_;
   bool ready_ = false;
 };

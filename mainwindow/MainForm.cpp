@@ -225,6 +225,7 @@ TfrMain::TfrMain(QWidget *parent, bool withCoreTimer) : QWidget(parent) {
     hints->Style.ShowExtHints = S::FrontEnd_ShowExtHints.get(prefs);
     hints->Style.TwoLineHints = S::FrontEnd_TwoLineHints.get(prefs);
   }
+  createHints(hints);
   UpdateCaption(QString());
   PoseWindow(false);
   LogMsg("-TfrMain.FormCreate");
@@ -297,6 +298,9 @@ void TfrMain::createControls() {
   border_ = new TBrandBorder(this);
   border_->SetFramed(brand);
   border_->AlwaysWindowCaption = settings_.Bool(S::FrontEnd_AlwaysWindowCaption);
+  // Installed after the border's own filter, so the window sizes itself by its rules when the
+  // frame is dragged.
+  installEventFilter(this);
   AnchorFill(client_);
   client_->installEventFilter(this);
   pnControl_->installEventFilter(this);
@@ -316,6 +320,16 @@ void TfrMain::createKeyInput() {
   kh.reloadSkin = [] {
     if (Core) Core->ReloadSkin();
   };
+  // Alt / Ctrl with the skin key step through the skin menu's list.
+  kh.listSkins = [this] { return SkinNames(); };
+  kh.currentSkinIndex = [this] {
+    const QStringList skins = SkinNames();
+    const QString current = SkinWindowState().CurrentSkinName.trimmed();
+    for (int i = 0; i < skins.size(); ++i)
+      if (skins[i].compare(current, Qt::CaseInsensitive) == 0) return i;
+    return 0;
+  };
+  kh.setCurrentSkin = [](const QString &name) { SkinWindowState().CurrentSkinName = name; };
   kh.gridActive = [this] { return grid_ && grid_->View()->hasFocus(); };
   kh.gridUp = [this](bool reset) { grid_->View()->CursorUp(reset); };
   kh.gridDown = [this](bool reset) { grid_->View()->CursorDown(reset); };
@@ -412,6 +426,7 @@ void TfrMain::LayoutPanels() {
 }
 
 bool TfrMain::eventFilter(QObject *watched, QEvent *e) {
+  if (watched == this) return dragBorder(e);
   if (watched == spPlayList_ && dragSplitter(e)) return true;
   if (panelMouseEvent(watched, e)) return true;
   if (videoMouseEvent(watched, e)) return true;
@@ -607,8 +622,10 @@ void TfrMain::Finalize() {
     S::FrontEnd_Pos_Bottom.set(p, v.y() + v.height());
     if (volumeBar_) S::Sound_Volume.set(p, volumeBar_->Value());
     S::FrontEnd_Mute.set(p, ButtonDown(slotMute));
-    S::FrontEnd_StayOnTop.set(p, ButtonDown(slotStayOnTop));
+    // In the "while playing" mode the switch follows playback: not the user's choice to keep.
+    if (settings_.Int(S::Video_OnTop_Index) != 2) S::FrontEnd_StayOnTop.set(p, ButtonDown(slotStayOnTop));
   }
+  RemoveTrayIcon();
   LogMsgW(QStringLiteral("VideoRectExit L=%1 T=%2 R=%3 B=%4")
               .arg(v.left())
               .arg(v.top())

@@ -52,6 +52,7 @@ class TQXCaption;
 class TTimeTrackBar;
 class TVideoPanel;
 class TVolumeTrackBar;
+class TVsHint;
 class TMainPlayGrid;
 class TMainVideoPanelAdapter;
 class TFullPopupMenu;
@@ -157,8 +158,8 @@ class TfrMain : public QWidget,
   void FocusWindow() override;
   // The tool windows and file choosers (MainFormTools.cpp); each modal window is opened from
   // the event loop after the key or click that asked for it. The information line does
-  // nothing unless "OSD.InfoStrEnabled" is on. The advanced playlist is not built yet and
-  // says so (SayNotAvailableYet).
+  // nothing unless "OSD.InfoStrEnabled" is on. The advanced playlist window is shown and
+  // hidden by ToggleAdvPlayList (MainFormAdvPlayList.cpp).
   void ToggleAdvPlayList() override;
   void ShowVideoProps() override;
   void ShowAudioProps() override;
@@ -379,7 +380,9 @@ class TfrMain : public QWidget,
   // video the rest).
   void LayoutPanels();
   // The size a programmatic resize to `proposed` ends at (minimum sizes, monitor limit).
-  QSize AllowedSize(const QSize &proposed) const;
+  // `dragEdge`: the sizing edge the user drags (0: a resize of the program's own), which brings
+  // in the aspect rule of "FrontEnd.AspectRatioVF".
+  QSize AllowedSize(const QSize &proposed, int dragEdge = 0) const;
 
   // The right button was released over the playlist grid (at this screen point): the
   // playlist's context menu opens here when set.
@@ -411,6 +414,12 @@ class TfrMain : public QWidget,
   THoverPanels &HoverPanels() { return hover_; }
   // Opens the mouse-area settings window (a double click in the right-top screen area).
   void ShowAreaSettings();
+  // An extra mouse button over the window: its command by "Mouse.Additional" (`first`: the
+  // back button, else forward).
+  void ExtraMouseButton(bool first);
+  // The wheel over the tray icon: the volume up or down with "Mouse.TrayVolumeWheel" (its
+  // direction reversed by "Mouse.WheelInvert"); true when taken.
+  bool TrayWheel(int delta);
   TAreaSettingsWindow *AreaSettingsWindow() const { return areaSettings_; }
   // The zoom the next file's picture gets while "Zarar.SessionZoom" is on (percent).
   int SessionZoom() const override { return input_.KeptZoom; }
@@ -451,6 +460,10 @@ class TfrMain : public QWidget,
   // The splitter's mouse: a left press grabs it, moves size the playlist panel live, the
   // release lets go. True when the event was taken.
   bool dragSplitter(QEvent *e);
+  // The left button on the brand border's frame sizes the window: each move applies the
+  // edge-drag minimums, then the aspect and minimum rules of AllowedSize, and the edges not
+  // dragged stay. True when the event was taken.
+  bool dragBorder(QEvent *e);
   void refreshPlayListView();
   // The playlist grid's hooks, its colours from the settings and the skin, and the mouse of
   // the control and playlist panels (MainFormGrid.cpp).
@@ -462,7 +475,20 @@ class TfrMain : public QWidget,
   // Restarts the screen saver's idle countdown at each change of the playback state.
   void nudgeIdleTimer();
   bool timeBarDragging() const;
+  // The stay-on-top modes of "Video.OnTop.Index" (1 always, 2 while playing), at each tick while
+  // media is loaded.
+  void applyStayOnTopMode(int state, bool fileLoaded, bool hasVideo);
+  // A window of the player besides the main one is shown, or the context menu.
+  bool toolWindowOpen() const;
   QString formatTime(std::int64_t ms) const;
+  // The skins of the skin menu: the built-in one first.
+  QStringList SkinNames() const;
+  // The hints of the built-in buttons and the volume bar, and the window's hint switches
+  // (MainFormHints.cpp); `hints` draws them.
+  void createHints(TVsHint *hints);
+  // Moves a tool window that changes the picture beside the main window, where it hides as
+  // little of the video panel as the monitor allows (before it is shown).
+  void placeToolWindow(QWidget *tool);
 
   qx::platform::WindowHandle handle_ = 0;
   qx::platform::WindowHandle videoHandle_ = 0;
@@ -519,6 +545,12 @@ class TfrMain : public QWidget,
   bool cursorShown_ = true;
   // Dragging the splitter: the distance of the press from the splitter's left edge (-1: no drag).
   int splitterGrab_ = -1;
+  // Dragging the border: the sizing edge (0: no drag), the press and the window then.
+  struct {
+    int edge = 0;
+    QPoint grab;
+    QRect start;
+  } borderDrag_;
   int activeTicks_ = 0;
   int mouseHideCountdown_ = 5;
   std::int64_t lastDuration_ = -1;

@@ -19,6 +19,7 @@
 #include "core/ModelManager.h"
 #include "platform/Dialogs.h"
 #include "mainwindow/ShutdownForm.h"
+#include "playback/DirectShowHelper.h"
 #include "playback/Player.h"
 #include "playlist/PlayList.h"
 
@@ -43,11 +44,25 @@ void TfrMain::createDesktop() {
   const int max = Core && Core->Prefs ? S::MediaHistory_Max.get(Core->Prefs) : 10;
   TMediaHistory *media = &desktop_->media;
   desktop_->mediaFirstLoad = QtConcurrent::run([media, max] { media->Load(max); });
-  // The desktop's media keys arrive over MPRIS while the window has no focus.
-  desktop_->mpris.SetHooks({[this](int command) {
-                              if (wheel_) wheel_->MediaKey(command);
-                            },
-                            [this] { BringToFront(); }});
+  // The desktop's player controls arrive over MPRIS; they act whatever the media-key setting
+  // says, which governs the keyboard's media keys only.
+  TMprisService::Hooks mpris;
+  mpris.mediaKey = [this](int command) {
+    if (wheel_) wheel_->MediaCommand(command);
+  };
+  mpris.raise = [this] { BringToFront(); };
+  mpris.position = [this]() -> qint64 {
+    TDirectShowHelper *f = Facade();
+    return f && !static_cast<const TfrMain *>(this)->CurrentFileName().isEmpty() ? f->Position() : -1;
+  };
+  mpris.seek = [this](qint64 ms) {
+    TDirectShowHelper *f = Facade();
+    if (!f || static_cast<const TfrMain *>(this)->CurrentFileName().isEmpty()) return;
+    const std::int64_t dur = f->Duration();
+    if (dur > 0 && ms > dur) return;  // beyond the end: nothing, as the desktop's clients expect
+    f->SetPosition(ms);
+  };
+  desktop_->mpris.SetHooks(std::move(mpris));
   desktop_->mpris.Start();
   desktop_->tmrCPU.setInterval(1000);
   connect(&desktop_->tmrCPU, &QTimer::timeout, this, &TfrMain::TmrCPUTimer);

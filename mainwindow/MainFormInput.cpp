@@ -7,6 +7,7 @@
 
 #include "commands/AppLogic.h"
 #include "commands/CommandExecutor.h"
+#include "core/CommandCatalogue.h"
 #include "core/CommandCenter.h"
 #include "core/Core.h"
 #include "core/LanguageManager.h"
@@ -195,12 +196,26 @@ class TMainInputHost : public TInputHost {
 };
 
 // Hands the wheel events of the window to the wheel handling, except those over the playlist
-// grid, which scrolls.
+// grid, which scrolls; the extra mouse buttons (back, forward) anywhere over the window run
+// their command.
 class TWheelFilter : public QObject {
  public:
   TWheelFilter(TfrMain &form, TMouseWheel &wheel) : QObject(&form), form_(form), wheel_(wheel) {}
   bool eventFilter(QObject *watched, QEvent *e) override {
+    if (e->type() == QEvent::MouseButtonPress) {
+      const Qt::MouseButton b = static_cast<QMouseEvent *>(e)->button();
+      if (b != Qt::BackButton && b != Qt::ForwardButton) return false;
+      auto *w = qobject_cast<QWidget *>(watched);
+      if (!w || w->window() != &form_) return false;
+      form_.ExtraMouseButton(b == Qt::BackButton);
+      return true;
+    }
     if (e->type() != QEvent::Wheel) return false;
+    // The tray icon (an XEmbed widget of the toolkit's own) takes the wheel for the volume.
+    if (qstrcmp(watched->metaObject()->className(), "QSystemTrayIconSys") == 0) {
+      const QPoint d = static_cast<QWheelEvent *>(e)->angleDelta();
+      return form_.TrayWheel(d.y() != 0 ? d.y() : d.x());
+    }
     auto *w = qobject_cast<QWidget *>(watched);
     if (!w || w->window() != &form_) return false;
     QWidget *grid = form_.PlayListView();
@@ -272,6 +287,25 @@ void TfrMain::createMouseInput() {
 
 }
 
+bool TfrMain::TrayWheel(int delta) {
+  if (!Core || !Core->Prefs || !Core->Center || delta == 0 || !S::Mouse_TrayVolumeWheel.get(Core->Prefs))
+    return false;
+  const bool up = (delta > 0) != S::Mouse_WheelInvert.get(Core->Prefs);
+  Core->Center->Execute(up ? Cmd::VolumeUp : Cmd::VolumeDown);
+  return true;
+}
+
+void TfrMain::ExtraMouseButton(bool first) {
+  if (!Core || !Core->Prefs || !Core->Center) return;
+  TPlayList *list = PlayListObject();
+  const TPlayEntry *entry = list ? list->CurrentEntry() : nullptr;
+  TPlayer *player = PlayerObject();
+  const bool disc = entry && entry->IsDvd;
+  const bool noChapters = !disc && !(player && player->Video() && player->Video()->GetChaptersCount(0) > 0);
+  const int command = TMouseWheel::ExtraButtonCommand(S::Mouse_Additional.get(Core->Prefs), first, noChapters);
+  if (command) Core->Center->Execute(command);
+}
+
 bool TfrMain::videoMouseEvent(QObject *watched, QEvent *e) {
   if (!videoMouse_) return false;
   const QEvent::Type type = e->type();
@@ -308,7 +342,8 @@ void TfrMain::ShowAreaSettings() {
     h.prefs = [this] { return Prefs(); };
     h.translate = [](const QString &key) { return ::Translate(key); };
     h.applied = [this] { ApplySettings(); };
-    h.popupActive = [](bool) {};
+    // While the window is open the cursor stays shown, as with the context menu.
+    h.popupActive = [this](bool active) { PopupActive = active; };
     areaSettings_ = new TAreaSettingsWindow(h, this);
     if (expert_) expert_->SetMoveStepChoice(1);
   }

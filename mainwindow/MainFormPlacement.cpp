@@ -4,15 +4,18 @@
 #include "mainwindow/MainForm.h"
 
 #include "core/Core.h"
+#include "core/LanguageManager.h"
 #include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
 #include "mainwindow/OSDManager.h"
 #include "mainwindow/VideoPanel.h"
 #include "playback/DirectShowHelper.h"
+#include "skin/BrandBorder.h"
 #include "skin/BuiltinLayout.h"
 #include "skin/QXCaption.h"
 
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QWindow>
 
@@ -25,7 +28,7 @@ constexpr int kAudioSkinMargin = 15;
 
 TMonitorList TfrMain::Monitors() const { return SystemMonitors(); }
 
-QSize TfrMain::AllowedSize(const QSize &proposed) const {
+QSize TfrMain::AllowedSize(const QSize &proposed, int dragEdge) const {
   TCanResizeInputs in;
   in.proposed = proposed;
   in.fullScreen = modes_.FullScreen();
@@ -47,6 +50,15 @@ QSize TfrMain::AllowedSize(const QSize &proposed) const {
   in.minAudioList = settings_.Bool(S::Zarar_Skin_MinAudioList);
   in.hasVideo = f && f->HasVideo;
   in.videoSize = f ? QSize(f->VideoWidth, f->VideoHeight) : QSize();
+  // The aspect rule follows the user's border drag; programmatic sizes are computed for the
+  // video already.
+  if (dragEdge) {
+    in.aspectVF = settings_.Bool(S::FrontEnd_AspectRatioVF);
+    in.aspectVFPList = Core && Core->Prefs && S::FrontEnd_AspectRatioVF_PList.get(Core->Prefs);
+    const int state = PlayerState();
+    in.playerActive = PlayerObject() && (state == 1 || state == 3 || (state == 4 && in.hasVideo));
+    in.heightDrives = HeightDrives(dragEdge);
+  }
   const TMonitorList ms = Monitors();
   in.monitorCount = int(ms.size());
   const int i = NearestMonitor(geometry(), ms);
@@ -54,6 +66,62 @@ QSize TfrMain::AllowedSize(const QSize &proposed) const {
   in.monitorForFullScr = settings_.Int(S::Video_MonitorForFullScr);
   in.disableCheckSize = settings_.Bool(S::Zarar_Size_DisableCheckSize);
   return AdjustCanResize(in).size;
+}
+
+bool TfrMain::dragBorder(QEvent *e) {
+  const QEvent::Type type = e->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+    return false;
+  auto *m = static_cast<QMouseEvent *>(e);
+  if (type == QEvent::MouseButtonPress) {
+    if (m->button() != Qt::LeftButton || !border_ || !border_->Framed() || modes_.FullScreen() ||
+        modes_.Maximized())
+      return false;
+    const QPoint at = m->position().toPoint();
+    const int hit = TBrandBorder::HitTest(at.x(), at.y(), width(), height());
+    if (hit < TBrandBorder::HTLEFT || hit > TBrandBorder::HTBOTTOMRIGHT) return false;
+    // The hit codes run in the order of the sizing edges, left (1) to bottom-right (8).
+    borderDrag_.edge = hit - TBrandBorder::HTLEFT + edgeLeft;
+    borderDrag_.grab = m->globalPosition().toPoint();
+    borderDrag_.start = geometry();
+    return true;
+  }
+  if (!borderDrag_.edge) return false;
+  if (type == QEvent::MouseButtonRelease) {
+    if (m->button() == Qt::LeftButton) borderDrag_.edge = 0;
+    return true;
+  }
+  const int edge = borderDrag_.edge;
+  const QPoint d = m->globalPosition().toPoint() - borderDrag_.grab;
+  const bool left = edge == edgeLeft || edge == edgeTopLeft || edge == edgeBottomLeft;
+  const bool right = edge == edgeRight || edge == edgeTopRight || edge == edgeBottomRight;
+  const bool top = edge == edgeTop || edge == edgeTopLeft || edge == edgeTopRight;
+  const bool bottom = edge == edgeBottom || edge == edgeBottomLeft || edge == edgeBottomRight;
+  const QRect s = borderDrag_.start;
+  const QRect proposed(QPoint(s.left() + (left ? d.x() : 0), s.top() + (top ? d.y() : 0)),
+                       QPoint(s.right() + (right ? d.x() : 0), s.bottom() + (bottom ? d.y() : 0)));
+  TSizingState st;
+  st.playlistVisible = playListVisible_;
+  st.playlistWidth = playListWidth_;
+  st.playlistBottomHeight = pnPlayListBottom_ ? pnPlayListBottom_->height() : 48;
+  st.captionVisible = captionVisible_;
+  st.captionHeight = CaptionHeight();
+  st.panelVisible = panelVisible_;
+  st.panelHeight = PanelHeight();
+  const bool audioSkin = !settings_.SkinA.isEmpty() &&
+                         settings_.SkinA.trimmed().compare(CurrentSkinName.trimmed(), Qt::CaseInsensitive) == 0;
+  st.audioSkin = audioSkin;
+  st.panelMinWidth = audioSkin ? settings_.MinWidth : std::max(settings_.MinWidth, 430);
+  st.deltaH170 = settings_.Int(S::Zarar_Size_DeltaH170);
+  st.deltaH220 = settings_.Int(S::Zarar_Size_DeltaH220);
+  const TSizingResult sized = AdjustSizing(edge, proposed, st);
+  if (sized.playlistWidth >= 0) playListWidth_ = sized.playlistWidth;
+  const QSize size = AllowedSize(sized.rect.size(), edge);
+  // The edges not dragged stay where they are.
+  const int x = left ? sized.rect.x() + sized.rect.width() - size.width() : sized.rect.x();
+  const int y = top ? sized.rect.y() + sized.rect.height() - size.height() : sized.rect.y();
+  setGeometry(x, y, size.width(), size.height());
+  return true;
 }
 
 void TfrMain::SetWindowRect(const QRect &r) {
@@ -149,6 +217,11 @@ void TfrMain::CenterForm() {
   in.centerExpert = S::OnOpen_CenterExpert.orDefault(CorePrefs());
   in.onlyOneOpenFile = S::OnOpen_OnlyOneOpenFile.orDefault(CorePrefs());
   in.posOpenFileOnly = S::OnOpen_PosOpenFileOnly.orDefault(CorePrefs());
+  // The audio skin's own place for the window.
+  in.audioSkinInUse = !settings_.SkinA.isEmpty() &&
+                      settings_.SkinA.trimmed().compare(CurrentSkinName.trimmed(), Qt::CaseInsensitive) == 0;
+  in.audioPosEnable = S::OnOpen_AudioPosEnable.orDefault(CorePrefs());
+  in.audioPos = QPoint(S::OnOpen_AudioPosLeft.orDefault(CorePrefs()), S::OnOpen_AudioPosTop.orDefault(CorePrefs()));
   const auto work = MaximizeTarget(geometry(), Monitors());
   if (const auto at = CenterFormTarget(in, state, geometry(), work)) move(*at);
 }
@@ -158,7 +231,9 @@ void TfrMain::ResizeScaled(int percent, bool showOSD) {
   TScaledInputs in;
   in.percent = percent;
   in.video = f ? QSize(f->VideoWidth, f->VideoHeight) : QSize();
-  if (in.video.isEmpty() || modes_.FullScreen()) return;
+  if (in.video.isEmpty()) return;
+  // A window size asked for in full screen ends full screen first.
+  if (modes_.FullScreen()) LeaveFullScreen();
   in.margins = size() - videoPanel_->size();
   in.maxWidth = S::OnOpen_MaxWidthResize.orDefault(CorePrefs());
   in.maxHeight = S::OnOpen_MaxHeightResize.orDefault(CorePrefs());
@@ -172,7 +247,8 @@ void TfrMain::ResizeScaled(int percent, bool showOSD) {
   LogMsgW(QStringLiteral(" TfrMain.ResizeScaled(%1): %2x%3 -> %4x%5")
               .arg(percent).arg(s.width()).arg(s.height()).arg(allowed.width()).arg(allowed.height()));
   if (s.isValid()) resize(allowed);
-  if (showOSD && Core && percent > 0) Core->ShowOSD(QStringLiteral("%1%").arg(percent));
+  if (showOSD && Core && percent > 0)
+    Core->ShowOSD(Translate("Video.Zoom") + QStringLiteral(" %1%").arg(percent));
 }
 
 void TfrMain::SetDefaultWindowSize() {
@@ -226,6 +302,7 @@ void TfrMain::SetTopMost(bool topMost) {
   if (stayOnTop_ == topMost) return;
   stayOnTop_ = topMost;
   StayOnTop = topMost;
+  LogMsgW(QStringLiteral("TfrMain.SetTopMost: %1").arg(topMost ? 1 : 0));
   if (QWindow *w = windowHandle()) {
     w->setFlag(Qt::WindowStaysOnTopHint, topMost);
   } else {

@@ -262,6 +262,8 @@ void TfrMain::createPopupMenu() {
   OnGridContextMenu = [this](const QPoint &global) { PopupPlaylistMenu(global); };
 }
 
+QStringList TfrMain::SkinNames() const { return popupEnv_ ? popupEnv_->SkinNames() : QStringList(); }
+
 void TfrMain::SetMenuPictures(const QImage &background, const QImage &icons) {
   if (popup_) popup_->SetMenuPictures(background, icons);
 }

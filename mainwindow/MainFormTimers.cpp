@@ -7,12 +7,16 @@
 
 #include "playlist/AdvPlayListWindow.h"
 
+#include "core/CommandCatalogue.h"
+#include "core/CommandCenter.h"
 #include "core/Core.h"
 #include "core/LanguageManager.h"
 #include "core/SessionLog.h"
 #include "commands/CommandExecutor.h"
 #include "core/SettingsSchema.h"
 #include "playback/DirectShowHelper.h"
+#include "mainwindow/FullPopupMenu.h"
+#include "mainwindow/KeyInput.h"
 #include "playback/Player.h"
 #include "playback/QXPlayerVideo.h"
 #include "playlist/PlayList.h"
@@ -174,12 +178,47 @@ void TfrMain::TimerTimer() {
   if (state != 0 && state != 5) {
     const TExecutorState *ex = RunningExecutorState();
     if (ex && ex->ABRepeatState == 2 && pos >= ex->ABRepeatEnd && f) f->SetPosition(ex->ABRepeatStart);
+    if (Core && Core->Prefs) applyStayOnTopMode(state, !file.isEmpty(), f && f->HasVideo);
   }
 
   if (tickHadNothingToDo(file.isEmpty(), state, rawPos, dur)) {
     if (++quietTicks_ >= kQuietTicks) sleepTimers();
   } else {
     quietTicks_ = 0;
+  }
+}
+
+bool TfrMain::toolWindowOpen() const {
+  if (PopupActive || (popup_ && popup_->Showing) || QApplication::activeModalWidget()) return true;
+  for (QWidget *w : QApplication::topLevelWidgets()) {
+    if (w == this || !w->isVisible()) continue;
+    const Qt::WindowType type = w->windowType();
+    if (type == Qt::Dialog || type == Qt::Window || type == Qt::Tool) return true;
+  }
+  return false;
+}
+
+void TfrMain::applyStayOnTopMode(int state, bool fileLoaded, bool hasVideo) {
+  const bool onTop = ButtonDown(slotStayOnTop);
+  switch (settings_.Int(S::Video_OnTop_Index)) {
+    case 1:
+      // Always: the stay-on-top switch goes on with a video in a window.
+      if (!modes_.FullScreen() && hasVideo && !onTop && Core->Center) Core->Center->Execute(Cmd::StayOnTop);
+      break;
+    case 2: {
+      // While playing: on top while a video plays and nothing else of the player's asks for the
+      // front; with "Video.OnTop.Keep" only in full screen.
+      if (!fileLoaded) break;
+      if (state == KM_STATE_PLAYING && hasVideo && !toolWindowOpen() && !(keys_ && keys_->LastKeyHadAlt)) {
+        const bool wanted = !settings_.Bool(S::Video_OnTop_Keep) || modes_.FullScreen();
+        if (wanted != onTop) SetStayOnTop(wanted);
+      } else if (state == KM_STATE_PAUSED && hasVideo && onTop) {
+        SetStayOnTop(false);
+      }
+      break;
+    }
+    default:
+      break;
   }
 }
 

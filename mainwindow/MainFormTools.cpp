@@ -16,6 +16,7 @@
 #include "mainwindow/FrmVideoProps.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/VideoPanel.h"
+#include "mainwindow/WindowPlacement.h"
 #include "playback/CompanionFiles.h"
 #include "playback/DirectShowHelper.h"
 #include "playback/Player.h"
@@ -32,6 +33,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -178,17 +180,34 @@ void TfrMain::ShowCustomAspectWindow() {
   // Shown from the event loop, after the key or click that asked for it has ended.
   QTimer::singleShot(0, this, [this] {
     if (!Core || !Core->Prefs) return;
-    TfrmCustomAR window(this, *Core->Prefs, [](int x, int y) {
-      // Without a loaded video there is no model, and the window only edits the setting.
+    // Without a loaded video there is no model, and the window only edits the setting.
+    const auto model = []() -> TVideoPropsModel * {
       TPlayer *player = PlayerObject();
-      TVideoPropsModel *model = player ? player->Host().VideoModel() : nullptr;
-      if (!model) return;
-      model->AspectX = x;
-      model->AspectY = y;
-      model->ApplyToVideo();
-    });
+      return player ? player->Host().VideoModel() : nullptr;
+    };
+    const auto setAspect = [model](int x, int y) {
+      TVideoPropsModel *m = model();
+      if (!m) return;
+      m->AspectX = x;
+      m->AspectY = y;
+      m->ApplyToVideo();
+    };
+    const TVideoPropsModel *before = model();
+    const int oldX = before ? before->AspectX : 0, oldY = before ? before->AspectY : 0;
+    TfrmCustomAR window(this, *Core->Prefs, setAspect, [setAspect, oldX, oldY] { setAspect(oldX, oldY); });
+    placeToolWindow(&window);
     window.exec();
   });
+}
+
+void TfrMain::placeToolWindow(QWidget *tool) {
+  if (!tool || !videoPanel_) return;
+  if (!tool->testAttribute(Qt::WA_Resized)) tool->adjustSize();
+  const QScreen *screen = this->screen();
+  if (!screen) return;
+  const QRect picture(videoPanel_->mapToGlobal(QPoint(0, 0)), videoPanel_->size());
+  if (const auto at = ToolWindowPlace(frameGeometry(), picture, tool->size(), screen->availableGeometry()))
+    tool->move(*at);
 }
 
 void TfrMain::ShowVideoProps() {
@@ -223,6 +242,7 @@ void TfrMain::ShowVideoProps() {
       if (player && !player->FileName().isEmpty()) player->PlayFile(player->FileName());
     };
     TfrVideoProps window(this, *Core->Prefs, std::move(hooks));
+    placeToolWindow(&window);
     window.exec();
   });
 }

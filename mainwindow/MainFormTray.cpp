@@ -11,6 +11,7 @@
 #include "mainwindow/MainFormDesktop.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSystemTrayIcon>
@@ -80,6 +81,12 @@ void TfrMain::TrayActivated(int reason) {
     case QSystemTrayIcon::DoubleClick:
       desktop_->trayClick.stop();
       if (Core && Core->Center) Core->Center->Execute(Cmd::PlayPause);
+      break;
+    case QSystemTrayIcon::Context:
+      // The right button: the window comes to the front and the context menu opens at the
+      // cursor.
+      BringToFront();
+      PopupContextMenu(QCursor::pos());
       break;
     case QSystemTrayIcon::MiddleClick:
       if (Core && Core->Center) Core->Center->Execute(Cmd::Mute);

@@ -200,6 +200,11 @@ void TMouseWheel::SeekBySchemeStep(int direction) {
 bool TMouseWheel::MediaKey(int appCommand) {
   CXMLPrefs *prefs = host_.Prefs();
   if (!prefs || !S::Modules_GlobalKeys_MMKeys.get(prefs)) return false;
+  MediaCommand(appCommand);
+  return true;
+}
+
+void TMouseWheel::MediaCommand(int appCommand) {
   LogMsgW(QStringLiteral("MediaKey %1").arg(appCommand));
   switch (appCommand) {
     case acMute: host_.Execute(Cmd::Mute); break;
@@ -225,7 +230,19 @@ bool TMouseWheel::MediaKey(int appCommand) {
     case acRewind: host_.Rewind(); break;
     default: break;
   }
-  return true;
+}
+
+int TMouseWheel::ExtraButtonCommand(int setting, bool first, bool noChapters) {
+  switch (setting) {
+    case 0: return first ? Cmd::VolumeDown : Cmd::VolumeUp;
+    case 1: return first ? Cmd::PrevFile : Cmd::NextFile;
+    case 2: return first ? Cmd::SeekBackward : Cmd::SeekForward;
+    case 3: return first ? Cmd::SeekBackwardLarge : Cmd::SeekForwardLarge;
+    case 4:
+      if (noChapters) return first ? Cmd::NextFile : Cmd::PrevFile;
+      return first ? Cmd::NextChapter : Cmd::PrevChapter;
+    default: return 0;
+  }
 }
 
 int TMouseWheel::QtMediaKeyCommand(int qtKey) {

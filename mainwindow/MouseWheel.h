@@ -8,10 +8,11 @@
 // for the held Alt/Ctrl/Shift combination ("Mouse.Wheel", "Mouse.WheelAlt", ...). Frame
 // stepping is done on timers: notches arriving while a step is pending are dropped (busy mark).
 //
-// MediaKey(): one application command of a media key (the numbers of the media-key table,
-// AppCommand below); does nothing unless "Modules.GlobalKeys.MMKeys" is on. Keyboard media
-// keys arrive through the key input (QtMediaKeyCommand), and while the window has no focus
-// through MPRIS on the session bus (MprisMediaKeys.h).
+// MediaKey(): one application command of a keyboard media key (the numbers of the media-key
+// table, AppCommand below); does nothing unless "Modules.GlobalKeys.MMKeys" is on. Keyboard
+// media keys arrive through the key input (QtMediaKeyCommand). MediaCommand() runs such a
+// command whatever that setting says: the desktop's player controls (MPRIS on the session bus)
+// call it, since a control the player advertises must act.
 //
 // Wiring by the main form: one instance with the form's TInputHost and TInputState; the form's
 // event filter hands it the wheel events of the window; `modifiers` reads the wheel modifier
@@ -54,8 +55,14 @@ class TMouseWheel : public QObject {
   void SeekBySchemeStep(int direction);
   // One media-key application command; true when it was taken.
   bool MediaKey(int appCommand);
+  // One media-key application command, run whatever "Modules.GlobalKeys.MMKeys" says.
+  void MediaCommand(int appCommand);
   // The application command of a Qt key (0: not a media key).
   static int QtMediaKeyCommand(int qtKey);
+  // The command of an extra mouse button by "Mouse.Additional": `first` is the first extra
+  // button (back), else the second (forward); `noChapters`: the playing entry is no disc title
+  // and its video has no chapters, so setting 4 moves by entries. 0 for other settings.
+  static int ExtraButtonCommand(int setting, bool first, bool noChapters);
   // The action code for a modifier combination ("Mouse.Wheel..." setting, low byte).
   static int ActionCode(const CXMLPrefs *prefs, bool alt, bool ctrl, bool shift);
 

@@ -7,6 +7,7 @@
 #include "mainwindow/MprisService.h"
 
 #include <QDBusAbstractAdaptor>
+#include <QDBusObjectPath>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -51,6 +52,7 @@ class TMprisPlayer : public QDBusAbstractAdaptor {
   Q_PROPERTY(bool CanPause READ CanPause)
   Q_PROPERTY(bool CanSeek READ CanSeek)
   Q_PROPERTY(bool CanControl READ CanControl)
+  Q_PROPERTY(qlonglong Position READ Position)
  public:
   TMprisPlayer(TMprisService *service) : QDBusAbstractAdaptor(service), s_(service) {}
   QString PlaybackStatus() const { return s_->PlaybackStatus(); }
@@ -59,8 +61,9 @@ class TMprisPlayer : public QDBusAbstractAdaptor {
   bool CanGoPrevious() const { return s_->CanGoPrevious(); }
   bool CanPlay() const { return s_->CanPlay(); }
   bool CanPause() const { return s_->CanPause(); }
-  bool CanSeek() const { return false; }
+  bool CanSeek() const { return s_->CanSeek(); }
   bool CanControl() const { return true; }
+  qlonglong Position() const { return s_->Position(); }
 
  public Q_SLOTS:
   void PlayPause() { key(TMouseWheel::acPlayPause); }
@@ -69,6 +72,8 @@ class TMprisPlayer : public QDBusAbstractAdaptor {
   void Stop() { key(TMouseWheel::acStop); }
   void Next() { key(TMouseWheel::acNext); }
   void Previous() { key(TMouseWheel::acPrevious); }
+  void Seek(qlonglong offset) { s_->SeekBy(offset); }
+  void SetPosition(const QDBusObjectPath &, qlonglong position) { s_->SeekTo(position); }
 
  private:
   void key(int command) {

@@ -1,5 +1,7 @@
 #include "mainwindow/MprisService.h"
 
+#include <algorithm>
+
 #include "core/SessionLog.h"
 #include "mainwindow/MprisAdaptors.h"
 #include "mainwindow/MprisNames.h"
@@ -61,10 +63,26 @@ QVariantMap TMprisService::Metadata() const {
   return m;
 }
 
+qlonglong TMprisService::Position() const {
+  const qint64 ms = hooks_.position ? hooks_.position() : -1;
+  return ms > 0 ? qlonglong(ms) * 1000 : 0;
+}
+
+void TMprisService::SeekBy(qlonglong offsetUs) {
+  if (!CanSeek()) return;
+  SeekTo(Position() + offsetUs);
+}
+
+void TMprisService::SeekTo(qlonglong positionUs) {
+  if (!CanSeek()) return;
+  hooks_.seek(std::max<qlonglong>(0, positionUs) / 1000);
+}
+
 void TMprisService::Update(const TTaskbarState &state, const QString &title, const QString &path) {
   const QString status = StatusOf(state);
   QVariantMap changed;
   if (status != status_) changed.insert(QStringLiteral("PlaybackStatus"), status);
+  const bool couldSeek = CanSeek();
   const bool metaChanged = title != title_ || path != path_;
   const TTaskbarState old = state_;
   state_ = state;
@@ -77,6 +95,7 @@ void TMprisService::Update(const TTaskbarState &state, const QString &title, con
   if (old.playPauseEnabled != state.playPauseEnabled) changed.insert(QStringLiteral("CanPlay"), CanPlay());
   if (old.playPauseEnabled != state.playPauseEnabled || old.pausePicture != state.pausePicture)
     changed.insert(QStringLiteral("CanPause"), CanPause());
+  if (couldSeek != CanSeek()) changed.insert(QStringLiteral("CanSeek"), CanSeek());
   if (!started_ || changed.isEmpty()) return;
   QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(qx::mpris::ObjectPath),
                                                    QStringLiteral("org.freedesktop.DBus.Properties"),

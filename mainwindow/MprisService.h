@@ -5,7 +5,8 @@
 // announced with org.freedesktop.DBus.Properties.PropertiesChanged. Its Player methods are the
 // media keys, so they reach the player while its window has no focus: PlayPause, Play, Pause,
 // Stop, Next and Previous run the media-key action of the same name (the `mediaKey` hook);
-// Raise brings the window to the front. Without a usable session bus it logs once and does
+// Seek and SetPosition move the playing position and Position reads it (the `position` and
+// `seek` hooks); Raise brings the window to the front. Without a usable session bus it logs once and does
 // nothing. GUI thread; owned by the main window.
 #include "mainwindow/TaskbarState.h"
 
@@ -24,6 +25,9 @@ class TMprisService : public QObject {
   struct Hooks {
     std::function<void(int appCommand)> mediaKey;  // TMouseWheel::AppCommand numbers
     std::function<void()> raise;
+    // The playing position in milliseconds (-1: nothing loaded), and a seek to one.
+    std::function<qint64()> position;
+    std::function<void(qint64 ms)> seek;
   };
   void SetHooks(Hooks hooks) { hooks_ = std::move(hooks); }
   const Hooks &GetHooks() const { return hooks_; }
@@ -42,6 +46,13 @@ class TMprisService : public QObject {
   bool CanGoPrevious() const { return state_.prevEnabled; }
   bool CanPlay() const { return state_.playPauseEnabled; }
   bool CanPause() const { return state_.playPauseEnabled && state_.pausePicture; }
+  // A file is loaded (playing or paused) and the position can be set.
+  bool CanSeek() const { return status_ != QLatin1String("Stopped") && hooks_.seek; }
+  // The position in microseconds, 0 when nothing is loaded.
+  qlonglong Position() const;
+  // Seek by `offsetUs` from the position, or to `positionUs`; outside the file: nothing.
+  void SeekBy(qlonglong offsetUs);
+  void SeekTo(qlonglong positionUs);
 
   // "Playing", "Paused" or "Stopped" for a taskbar state.
   static QString StatusOf(const TTaskbarState &state);

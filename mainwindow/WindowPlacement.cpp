@@ -211,6 +211,33 @@ std::optional<QPoint> CenterFormTarget(const TCenterFormInputs &in, TCenterFormS
 
 bool HeightDrives(int edge) { return edge == edgeTop || edge == edgeTopRight || edge == edgeBottom; }
 
+std::optional<QPoint> ToolWindowPlace(const QRect &window, const QRect &picture, const QSize &size,
+                                      const QRect &work) {
+  if (work.isEmpty() || size.width() > work.width() || size.height() > work.height()) return std::nullopt;
+  const auto inside = [&](QPoint p) {
+    p.setX(std::clamp(p.x(), work.left(), work.left() + work.width() - size.width()));
+    p.setY(std::clamp(p.y(), work.top(), work.top() + work.height() - size.height()));
+    return p;
+  };
+  const QPoint candidates[] = {
+      inside({window.x() + window.width(), window.y()}),    // right
+      inside({window.x() - size.width(), window.y()}),      // left
+      inside({window.x(), window.y() + window.height()}),   // below
+      inside({window.x(), window.y() - size.height()}),     // above
+  };
+  std::optional<QPoint> best;
+  qint64 least = 0;
+  for (const QPoint &p : candidates) {
+    const QRect hidden = QRect(p, size).intersected(picture);
+    const qint64 area = hidden.isEmpty() ? 0 : qint64(hidden.width()) * hidden.height();
+    if (!best || area < least) {
+      best = p;
+      least = area;
+    }
+  }
+  return best;
+}
+
 TSizingResult AdjustSizing(int edge, const QRect &proposed, const TSizingState &s) {
   TSizingResult res;
   int l = proposed.x(), t = proposed.y(), r = rightOf(proposed), b = bottomOf(proposed);

@@ -97,6 +97,14 @@ struct TCenterFormState {
 std::optional<QPoint> CenterFormTarget(const TCenterFormInputs &in, TCenterFormState &state,
                                        const QRect &window, const std::optional<QRect> &work);
 
+// ---- Tool windows ----
+// Where a tool window of `size` that changes the picture goes, so that it hides as little of
+// `picture` as the monitor's `work` area allows: right of the main `window`, left of it, below
+// it, above it, each moved inside `work`; the first of these that covers the least of the
+// picture wins. Nothing when the work area is empty or smaller than the tool window.
+std::optional<QPoint> ToolWindowPlace(const QRect &window, const QRect &picture, const QSize &size,
+                                      const QRect &work);
+
 // ---- Sizing ----
 // Windows sizing edges.
 enum TSizingEdge : int {

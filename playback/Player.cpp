@@ -619,7 +619,7 @@ void TPlayer::ApplyMediaSettings() {
       LogMsgW(QStringLiteral(" PlayPos is \"%1\"").arg(stored));
       if (!stored.isEmpty()) {
         LogMsg(" Seeking to last position");
-        std::int64_t pos = stored.toLongLong();
+        std::int64_t pos = std::max<std::int64_t>(0, stored.toLongLong());
         if (pos + 7000 >= dur && S::OnDone_Rewind.get(host_.Prefs())) pos = 0;
         SetPosition(pos);
       }
@@ -735,7 +735,8 @@ void TPlayer::SaveMediaSettings() {
     LogMsg(" FileHask64K is null");
     return;
   }
-  const std::int64_t playPos = GetPosition() - 5000;
+  // Resumed 5 s before where it stopped, never before the start.
+  const std::int64_t playPos = std::max<std::int64_t>(0, GetPosition() - 5000);
   LogMsgW(QStringLiteral(" PlayPos = %1").arg(playPos));
   ms->SetPlayPos(mediaKey_, playPos);
 

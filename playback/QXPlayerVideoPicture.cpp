@@ -187,7 +187,13 @@ bool CQXPlayerVideo::SaveThumbnails(const QString &path) {
   TRecordTexts texts;
   TThumbnailParams params{};
   params.Path = texts.Add(path);
-  params.FormatCode = PictureFormatCode(S::App_ScreenShotFormat.get(prefs));
+  // The sheet is written in the format its name says; a name without a picture suffix takes the
+  // screenshot format.
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  params.FormatCode = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg") ? KM_PICTURE_JPEG
+                      : suffix == QLatin1String("png")                                  ? KM_PICTURE_PNG
+                      : suffix == QLatin1String("bmp")                                  ? KM_PICTURE_BMP
+                                                   : PictureFormatCode(S::App_ScreenShotFormat.get(prefs));
   params.Rows = S::Thumbnails_Rows.get(prefs);
   params.Cols = S::Thumbnails_Cols.get(prefs);
   params.Width = S::Thumbnails_Width.get(prefs);

@@ -50,6 +50,9 @@ const char *const kFixedOptions[][2] = {
     // whose client library prints its failures to the terminal on every start without a
     // JACK server. A device chosen by name ("jack/...") still selects its output.
     {"ao", "pulse,pipewire,alsa"},
+    // The sound server lists the player's stream under the player's own name.
+    {"audio-client-name", "QX"},
+    {"title", "${?media-title:${media-title}}${!media-title:No file} - QX"},
     {"load-scripts", "no"},
     // mpv's built-in scripts are reached only through its own key bindings and configuration
     // profiles, both off here; each would keep a Lua state of a few megabytes.

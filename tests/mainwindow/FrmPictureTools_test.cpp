@@ -55,6 +55,24 @@ TEST(FrmCustomAR, AppliesWhileTypedAndStoresOnClose) {
   EXPECT_EQ(applied.last(), std::make_pair(21, 9));
 }
 
+// Closing without OK (the window's close button) puts the old ratio back and stores nothing.
+TEST(FrmCustomAR, ClosingWithoutOkChangesNothing) {
+  CXMLPrefs prefs;
+  ASSERT_TRUE(prefs.LoadFromData(DefaultPrefsDocument()));
+  S::Video_AspectRatioCustom.set(prefs, QStringLiteral("47:20"));
+  QList<std::pair<int, int>> applied;
+  int restored = 0;
+  TfrmCustomAR window(nullptr, prefs, [&](int x, int y) { applied << std::make_pair(x, y); }, [&] { ++restored; });
+  window.show();
+  window.Horizontal()->setValue(21);
+  ASSERT_EQ(applied.size(), 1);
+  window.close();
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_EQ(restored, 1);
+  EXPECT_EQ(applied.size(), 1) << "closing applied the ratio again";
+  EXPECT_EQ(S::Video_AspectRatioCustom.get(prefs), QStringLiteral("47:20"));
+}
+
 TEST(FrmSaveThumbs, NumbersColoursAndStoring) {
   const struct {
     const char *text;

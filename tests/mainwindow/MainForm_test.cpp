@@ -107,10 +107,10 @@ TEST_F(MainFormTest, DroppingOnlyASubtitleWhilePlayingKeepsThePlaylist) {
   EXPECT_EQ(Playing(), a);
 }
 
-// The windows of later parts are not built yet: every command that needs one says so on the
-// display, naming the window's command, instead of doing nothing. The information line does
-// nothing unless "OSD.InfoStrEnabled" is on.
-TEST_F(MainFormTest, CommandsOfWindowsNotBuiltYetSaySoOnTheDisplay) {
+// The commands of tool windows open their windows (filter graph, scheduler, report chooser)
+// and show nothing on the display; the information line does nothing unless
+// "OSD.InfoStrEnabled" is on.
+TEST_F(MainFormTest, ToolWindowCommandsOpenTheirWindowsAndTheInfoLineNeedsItsSetting) {
   StartUp();
   form->show();
   const QString a = qxtest::media(QStringLiteral("clip.mkv"));

@@ -230,3 +230,35 @@ TEST_F(MouseWheelTest, MediaKeysActOnlyWhenEnabled) {
 }
 
 }  // namespace
+
+// The desktop's player controls act whatever the keyboard's media-key switch says.
+TEST_F(MouseWheelTest, MediaCommandsActWithTheMediaKeysOff) {
+  ASSERT_FALSE(prefs.GetBool(QStringLiteral("Modules.GlobalKeys.MMKeys")));
+  host.state = 1;
+  wheel->MediaCommand(TMouseWheel::acPlayPause);
+  EXPECT_EQ(host.calls, QStringList{QStringLiteral("pause")});
+  host.calls.clear();
+  wheel->MediaCommand(TMouseWheel::acNext);
+  EXPECT_EQ(host.calls, QStringList{QStringLiteral("next")});
+}
+
+TEST(MouseWheelExtraButtons, CommandBySettingAndButton) {
+  const struct {
+    int setting;
+    bool noChapters;
+    int back, forward;
+  } cases[] = {
+      {0, false, Cmd::VolumeDown, Cmd::VolumeUp},
+      {1, false, Cmd::PrevFile, Cmd::NextFile},
+      {2, false, Cmd::SeekBackward, Cmd::SeekForward},
+      {3, false, Cmd::SeekBackwardLarge, Cmd::SeekForwardLarge},
+      {4, false, Cmd::NextChapter, Cmd::PrevChapter},
+      {4, true, Cmd::NextFile, Cmd::PrevFile},
+      {5, false, 0, 0},
+      {-1, true, 0, 0},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(TMouseWheel::ExtraButtonCommand(c.setting, true, c.noChapters), c.back) << c.setting;
+    EXPECT_EQ(TMouseWheel::ExtraButtonCommand(c.setting, false, c.noChapters), c.forward) << c.setting;
+  }
+}

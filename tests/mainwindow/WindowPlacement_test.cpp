@@ -221,3 +221,38 @@ TEST(WindowPlacement, CaptionVisibilityRule) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tool window that changes the picture goes beside the main window, where it hides the least
+// of the picture the work area allows.
+TEST(WindowPlacement, ToolWindowBesideThePicture) {
+  const QRect work(0, 0, 1280, 800);
+  const QSize tool(400, 300);
+  const struct {
+    const char *what;
+    QRect window, picture;
+    QPoint at;
+  } cases[] = {
+      // Room on the right.
+      {"right", QRect(100, 100, 600, 500), QRect(104, 124, 592, 377), QPoint(700, 100)},
+      // No room on the right: on the left.
+      {"left", QRect(700, 100, 580, 500), QRect(704, 124, 572, 377), QPoint(300, 100)},
+      // Near the bottom: moved up inside the work area.
+      {"right, moved up", QRect(100, 600, 600, 200), QRect(104, 620, 592, 80), QPoint(700, 500)},
+      // Wide window: below it, where it hides nothing.
+      {"below", QRect(0, 0, 1280, 450), QRect(4, 24, 1272, 327), QPoint(0, 450)},
+      // Full work area: the place that hides the least (right and left hide the same: right).
+      {"least hidden", QRect(0, 0, 1280, 800), QRect(340, 0, 600, 800), QPoint(880, 0)},
+  };
+  for (const auto &c : cases) {
+    const std::optional<QPoint> at = ToolWindowPlace(c.window, c.picture, tool, work);
+    ASSERT_TRUE(at.has_value()) << c.what;
+    EXPECT_EQ(*at, c.at) << c.what;
+    EXPECT_TRUE(work.contains(QRect(*at, tool))) << c.what;
+  }
+  EXPECT_FALSE(ToolWindowPlace(QRect(0, 0, 100, 100), QRect(0, 0, 100, 100), tool, QRect()).has_value());
+  EXPECT_FALSE(ToolWindowPlace(QRect(0, 0, 100, 100), QRect(0, 0, 100, 100), QSize(2000, 10), work).has_value());
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+// The player's main window on a real X server: dragging its border keeps the video's aspect and
+// the minimum size, the stay-on-top modes follow playback, the mouse's extra buttons run the
+// command "Mouse.Additional" names, the tray icon's right button opens the context menu and its
+// wheel sets the volume, and Ctrl with the skin key loads the next skin. Screenshots are written
+// beside the test (windowrules_*.png).
+#include "XProgram.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+using namespace xprogram;
+
+namespace {
+
+class WindowRules : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    if (IsSkipped()) return;
+    media = qxtest::freshDir(QStringLiteral("media"));
+    for (const char *name : {"wide", "next"}) {
+      clips << media + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".mkv");
+      // 16:9, 30 s.
+      ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "testsrc=size=640x360:rate=25:duration=30", "-c:v", "libx264",
+                          "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p", clips.last()}));
+    }
+    useEngineSocket();
+  }
+  quint64 startPlaying(const QStringList &files, const QString &title) {
+    start(files);
+    const quint64 w = findWindow(title);
+    return w && waitForPositionMoved(ipc) ? w : 0;
+  }
+  // A drag with the left button from `from` to `to` (screen points), in small steps.
+  static void dragFrame(const QPoint &from, const QPoint &to) { xsession::drag(from, to); }
+  QString media;
+  QStringList clips;
+};
+
+TEST_F(WindowRules, BorderDragKeepsTheVideoAspectAndTheMinimumSize) {
+  prepareSettings([](CXMLPrefs &p) { p.SetBool(QStringLiteral("FrontEnd.AspectRatioVF"), true); });
+  if (HasFatalFailure()) return;
+  const quint64 w = startPlaying({clips[0]}, QStringLiteral("wide.mkv"));
+  ASSERT_NE(w, 0u);
+  key(w, QStringLiteral("space"));
+  ASSERT_TRUE(waitForPaused(ipc));
+  const QRect start = windowGeometry(w);
+  // The right edge of the frame, 100 pixels to the right: the height follows at 16:9.
+  const auto rightEdge = [](const QRect &g) { return QPoint(g.x() + g.width() - 2, g.y() + g.height() / 2); };
+  dragFrame(rightEdge(start), rightEdge(start) + QPoint(100, 0));
+  QRect wider;
+  ASSERT_TRUE(waitFor([&] { return (wider = windowGeometry(w)).width() != start.width(); }))
+      << "dragging the right edge did not size the window";
+  grabStill(w, QStringLiteral("windowrules_drag_wider"));
+  run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("windowrules_drag_wider_screen.png")});
+  EXPECT_EQ(wider.left(), start.left());
+  EXPECT_NEAR(wider.width() - start.width(), 100, 2);
+  // Then 160 pixels more: the height grows by 160 x 9 / 16 = 90.
+  dragFrame(rightEdge(wider), rightEdge(wider) + QPoint(160, 0));
+  QRect widest;
+  ASSERT_TRUE(waitFor([&] { return (widest = windowGeometry(w)).width() != wider.width(); }));
+  EXPECT_NEAR(widest.width() - wider.width(), 160, 2);
+  EXPECT_NEAR(widest.height() - wider.height(), 90, 2) << "the height does not follow the video's aspect";
+  EXPECT_EQ(widest.top(), wider.top());
+
+  // The left edge far to the right: the width stops at the control panel's minimum and the
+  // right edge stays.
+  const QPoint leftEdge(widest.x() + 1, widest.y() + widest.height() / 2);
+  dragFrame(leftEdge, leftEdge + QPoint(widest.width(), 0));
+  QRect narrow;
+  ASSERT_TRUE(waitFor([&] { return (narrow = windowGeometry(w)).width() != widest.width(); }));
+  grabStill(w, QStringLiteral("windowrules_drag_minimum"));
+  run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("windowrules_drag_minimum_screen.png")});
+  EXPECT_GE(narrow.width(), 400) << "the window went below its minimum width";
+  EXPECT_LT(narrow.width(), widest.width());
+  EXPECT_EQ(narrow.x() + narrow.width(), widest.x() + widest.width()) << "the right edge moved";
+  // The bottom edge far up: the height stops at the panels plus the video's minimum.
+  const QPoint bottomEdge(narrow.x() + narrow.width() / 2, narrow.y() + narrow.height() - 2);
+  dragFrame(bottomEdge, bottomEdge - QPoint(0, narrow.height()));
+  QRect low;
+  ASSERT_TRUE(waitFor([&] { return (low = windowGeometry(w)).height() != narrow.height(); }));
+  EXPECT_GE(low.height(), 220) << "the window went below its minimum height";
+  EXPECT_EQ(low.top(), narrow.top());
+}
+
+// The stay-on-top switch, seen in the session log: on while a video plays, off while paused.
+TEST_F(WindowRules, StayOnTopWhilePlayingAndAlways) {
+  const struct {
+    int mode;
+    bool offWhenPaused;
+  } cases[] = {{2, true}, {1, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.mode);
+    prepareSettings([&](CXMLPrefs &p) { p.SetInteger(QStringLiteral("Video.OnTop.Index"), c.mode); });
+    if (HasFatalFailure()) return;
+    const QString log = enableSessionLog(xdg);
+    QProcess *p = start({clips[0]});
+    const quint64 w = findWindow(QStringLiteral("wide.mkv"));
+    ASSERT_NE(w, 0u);
+    const int on = waitForLogLine(log, QStringLiteral("TfrMain.SetTopMost: 1"));
+    EXPECT_GE(on, 0) << "the playing video did not go on top";
+    key(w, QStringLiteral("space"));
+    ASSERT_TRUE(waitForPaused(ipc));
+    if (c.offWhenPaused) {
+      EXPECT_GE(waitForLogLine(log, QStringLiteral("TfrMain.SetTopMost: 0"), on + 1), 0) << "paused, it stays on top";
+    } else {
+      // The pause is handled by the time a later key shows: the window is still on top.
+      key(w, QStringLiteral("space"));
+      ASSERT_TRUE(waitForPaused(ipc, false));
+      const QStringList lines = sessionLogLines(log);
+      EXPECT_FALSE(lines.mid(on + 1).contains(QStringLiteral("TfrMain.SetTopMost: 0")));
+    }
+    key(w, QStringLiteral("Escape"));
+    ASSERT_TRUE(p->waitForFinished(15000));
+  }
+}
+
+TEST_F(WindowRules, ExtraMouseButtonsRunTheChosenCommand) {
+  // "Mouse.Additional" 1: back is the previous entry, forward the next.
+  prepareSettings([](CXMLPrefs &p) { p.SetInteger(QStringLiteral("Mouse.Additional"), 1); });
+  if (HasFatalFailure()) return;
+  const quint64 w = startPlaying(clips, QStringLiteral("wide.mkv"));
+  ASSERT_NE(w, 0u);
+  const QRect g = windowGeometry(w);
+  const auto click = [&](int button) {
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(g.x() + g.width() / 2),
+                                    QString::number(g.y() + g.height() / 3), QStringLiteral("click"), QString::number(button)});
+  };
+  click(9);  // forward
+  EXPECT_TRUE(waitForTitle(w, QStringLiteral("[2/2] next.mkv")).contains(QStringLiteral("[2/2] next.mkv")))
+      << windowTitle(w).toStdString();
+  click(8);  // back
+  EXPECT_TRUE(waitForTitle(w, QStringLiteral("[1/2] wide.mkv")).contains(QStringLiteral("[1/2] wide.mkv")))
+      << windowTitle(w).toStdString();
+}
+
+// The tray icon's right button opens the context menu; the wheel over it sets the volume.
+TEST_F(WindowRules, TrayIconMenuAndWheel) {
+  if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty()) GTEST_SKIP() << "no trayer";
+  prepareSettings([](CXMLPrefs &p) {
+    p.SetInteger(QStringLiteral("FrontEnd.MinimizeToTray"), 2);
+    p.SetBool(QStringLiteral("Mouse.TrayVolumeWheel"), true);
+    p.SetInteger(QStringLiteral("Sound.Volume"), 50);
+  });
+  if (HasFatalFailure()) return;
+  peer(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                                  QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+                                  QStringLiteral("--height"), QStringLiteral("32"), QStringLiteral("--SetDockType"),
+                                  QStringLiteral("true"), QStringLiteral("--transparent"), QStringLiteral("false"),
+                                  QStringLiteral("--tint"), QStringLiteral("0x404040")});
+  ASSERT_TRUE(waitFor([] {
+    return !run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                                            QStringLiteral("trayer")})
+                .isEmpty();
+  }, 15000)) << "no tray panel";
+  const quint64 w = startPlaying({clips[0]}, QStringLiteral("wide.mkv"));
+  ASSERT_NE(w, 0u);
+  const qint64 pid = procs.last()->processId();
+  const int sw = run(QStringLiteral("xdotool"), {QStringLiteral("getdisplaygeometry")}).section(QLatin1Char(' '), 0, 0).toInt();
+  // The icon docks at the panel's right end once the panel's colour gives way there.
+  ASSERT_TRUE(waitFor([&] {
+    const QString shot = QStringLiteral("windowrules_tray_panel.png");
+    run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot});
+    const QImage root(shot);
+    int icon = 0;
+    for (int y = 8; y < 24; ++y)
+      for (int x = sw - 20; x < sw - 4; ++x) icon += root.valid(x, y) && diff(root.pixel(x, y), qRgb(0x40, 0x40, 0x40)) > 30;
+    return icon > 10;
+  }, 15000)) << "no icon in the tray";
+  const int windowsBefore = visibleWindows(pid);
+  run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(sw - 12), QStringLiteral("16"),
+                                  QStringLiteral("click"), QStringLiteral("3")});
+  EXPECT_TRUE(waitFor([&] { return visibleWindows(pid) > windowsBefore; })) << "the right button opened no menu";
+  // The menu drawn: its picture below the panel, left of the icon.
+  const QString shot = QStringLiteral("windowrules_tray_menu.png");
+  EXPECT_TRUE(waitFor([&] {
+    run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot});
+    const QImage root(shot);
+    int drawn = 0;
+    for (int y = 40; y < 120; y += 2)
+      for (int x = sw - 120; x < sw - 20; x += 2) drawn += root.valid(x, y) && root.pixel(x, y) != qRgb(0, 0, 0);
+    return drawn > 200;
+  })) << "no menu drawn under the tray";
+  run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+  ASSERT_TRUE(waitFor([&] { return visibleWindows(pid) == windowsBefore; })) << "the menu did not close";
+  // The wheel up over the icon: louder.
+  const double volume = mpvProperty(ipc, QStringLiteral("volume")).toDouble();
+  ASSERT_LT(volume, 100);
+  run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(sw - 12), QStringLiteral("16"),
+                                  QStringLiteral("click"), QStringLiteral("4")});
+  EXPECT_TRUE(waitFor([&] { return mpvProperty(ipc, QStringLiteral("volume")).toDouble() > volume; }))
+      << "the wheel over the tray icon left the volume at " << volume;
+}
+
+// Ctrl with the skin key loads the next skin of the skin menu's list, Alt the previous one.
+TEST_F(WindowRules, SkinKeyWithCtrlOrAltStepsThroughTheSkins) {
+  // A copy of the program with one more skin beside the built-in one.
+  const QString copy = qxtest::freshDir(QStringLiteral("program"));
+  run(QStringLiteral("cp"), {QStringLiteral("-a"), qxtest::binDir() + QStringLiteral("/."), copy});
+  const QString skin = copy + QStringLiteral("/Skins/Alpha");
+  QDir().mkpath(skin);
+  run(QStringLiteral("unzip"), {QStringLiteral("-o"), QStringLiteral("-q"),
+                                qxtest::sourceDir() + QStringLiteral("/resources/skin/DEFNEWSKIN.qxs"), QStringLiteral("-d"), skin});
+  ASSERT_TRUE(QFile::exists(skin + QStringLiteral("/SkinInfo.txt")) || QFile::exists(skin + QStringLiteral("/skininfo.txt")));
+  program = copy + QStringLiteral("/QX");
+  prepareSettings([](CXMLPrefs &p) { p.SetBool(QStringLiteral("Zarar.SkinHotKeyEnable"), true); });
+  if (HasFatalFailure()) return;
+  const QString before = [&] {
+    CXMLPrefs prefs;
+    prefs.LoadPrefsFromFile(dataFile(QStringLiteral("QX.xml")));
+    return prefs.GetString(QStringLiteral("FrontEnd.Skin"));
+  }();
+  const QString log = enableSessionLog(xdg);
+  QProcess *p = start({});
+  const quint64 w = findWindow(QStringLiteral("Velvane"));
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible")));
+  const QStringList lines = sessionLogLines(log);
+  key(w, QStringLiteral("ctrl+F11"));
+  EXPECT_GE(waitForLogLine(log, QStringLiteral("-TCore.ReloadSkin"), int(lines.size())), 0) << "no skin reload";
+  key(findWindow(QStringLiteral("Velvane")), QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(15000));
+  CXMLPrefs prefs;
+  ASSERT_TRUE(prefs.LoadPrefsFromFile(dataFile(QStringLiteral("QX.xml"))));
+  EXPECT_EQ(prefs.GetString(QStringLiteral("FrontEnd.Skin")), QStringLiteral("Alpha")) << "was " << before.toStdString();
+}
+
+}  // namespace
