@@ -395,7 +395,8 @@ void TCore::LoadModules() {
   if (WinIRC && S::Modules_WinLIRC_Enabled.get(Prefs)) {
     if (S::Modules_WinLIRC_AutoLoad.get(Prefs)) WinIRC->LaunchServer();
     WinIRC->SetEnabled(true);
-    const QString agent = QStringLiteral("REZodiz.exe");
+    // The agent program beside the player, as the remote page's autostart entry names it.
+    const QString agent = QStringLiteral("REZodiz");
     if (S::Modules_WinLIRC_Agent.get(Prefs) && SysHelper->FindProcess(agent) == 0)
       SysHelper->RunProgram(false, GetExeDir() + agent, QString(), 0);
   }

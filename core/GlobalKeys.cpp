@@ -178,13 +178,14 @@ void TGlobalKeys::RegisterKey(const QString &chord, const QString &name) {
   if (!grabber_) return;
   QList<int> codes{parsed.key};
   codes << HotKeyAlternateKeys(chord);
-  bool grabbed = false;
+  bool grabbed = false, held = false;
   for (int code : codes) {
     switch (grabber_->Grab(id, code, parsed.modifiers)) {
       case HotKeyGrabber::Result::Grabbed:
         grabbed = true;
         break;
       case HotKeyGrabber::Result::Taken:
+        held = true;
         LogMsgW(QStringLiteral(" GlobalKeys: \"%1\" is held by another program, %2 is not registered")
                     .arg(HotKeyName(code, shiftStateOf(parsed.modifiers)), name));
         break;
@@ -195,6 +196,7 @@ void TGlobalKeys::RegisterKey(const QString &chord, const QString &name) {
     }
   }
   keys_.last().Grabbed = grabbed;
+  keys_.last().Held = !grabbed && held;
 }
 
 void TGlobalKeys::Fire(const QString &name) {

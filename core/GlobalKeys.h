@@ -66,6 +66,7 @@ class TGlobalKeys : public GlobalKeysModule {
     QString Name;  // the hot-key command name
     QString Chord;
     bool Grabbed;
+    bool Held = false;  // not grabbed because another program holds the chord
   };
   // The bindings in the order they were read, grabbed or not.
   const QList<TSysHotKey> &Keys() const { return keys_; }

@@ -146,11 +146,26 @@ void TWinIRC::handleLine(const QString &line) {
   }
 }
 
+QString TWinIRC::ServerProgram() const {
+  const auto runnable = [](const QString &path) {
+    const QFileInfo f(path);
+    return !path.isEmpty() && f.isFile() && f.isExecutable();
+  };
+  const QString configured = S::Modules_WinLIRC_Server_Path.get(prefs());
+  if (runnable(configured)) return QFileInfo(configured).absoluteFilePath();
+  const QString dir = hooks_.programDir ? hooks_.programDir() : QString();
+  if (!dir.isEmpty())
+    for (const char *name : {"WinLIRC/WinLIRC", "WinLIRC/lircd"})
+      if (runnable(dir + QLatin1Char('/') + QLatin1String(name))) return dir + QLatin1Char('/') + QLatin1String(name);
+  return QString();
+}
+
 void TWinIRC::LaunchServer() {
-  const QString path = S::Modules_WinLIRC_Server_Path.get(prefs());
+  const QString path = ServerProgram();
   const QFileInfo program(path);
-  if (path.isEmpty() || !program.isFile() || !program.isExecutable()) {
-    LogMsgW(QStringLiteral(" WinIRC: server program \"") + path + QStringLiteral("\" not found"));
+  if (path.isEmpty()) {
+    LogMsgW(QStringLiteral(" WinIRC: server program \"") + S::Modules_WinLIRC_Server_Path.get(prefs()) +
+            QStringLiteral("\" not found"));
     return;
   }
   if (hooks_.findProcess && hooks_.findProcess(program.fileName()) != 0) return;
@@ -160,7 +175,7 @@ void TWinIRC::LaunchServer() {
 
 void TWinIRC::StopServer() {
   Disconnect();
-  const QString path = S::Modules_WinLIRC_Server_Path.get(prefs());
+  const QString path = ServerProgram();
   std::int64_t pid = 0;
   // The process started here, while it still runs that program (its number is not reused).
   if (serverPid_ > 0) {
@@ -190,6 +205,7 @@ std::unique_ptr<RemoteControlModule> MakeCoreRemoteControl() {
     if (Core) Core->ShowOSD(text, 0, 0);
   };
   h.translate = [](const QString &key) { return Translate(key); };
+  h.programDir = [] { return Core ? Core->GetExeDir() : QString(); };
   h.findProcess = [](const QString &name) -> std::uint32_t {
     return Core && Core->SysHelper ? Core->SysHelper->FindProcess(name) : 0;
   };

@@ -40,6 +40,8 @@ class TWinIRC : public QObject, public RemoteControlModule {
     // without waiting; the pid of the started process, 0 when it did not start.
     std::function<std::uint32_t(const QString &fileName)> findProcess;
     std::function<std::int64_t(const QString &path)> startProgram;
+    // The player's own folder, where "WinLIRC/" may hold the server program; may be empty.
+    std::function<QString()> programDir;
   };
 
   // Disabled: no connection, the retry timer stopped.
@@ -51,6 +53,9 @@ class TWinIRC : public QObject, public RemoteControlModule {
   // Opens the connection unless one is open or being opened.
   void Connect();
   void Disconnect();
+  // The server program to start: "Modules.WinLIRC.Server.Path" when that is a program, else
+  // "WinLIRC/WinLIRC" or "WinLIRC/lircd" in the player's folder; empty when there is none.
+  QString ServerProgram() const;
   // Starts the server program unless a process of that program runs already; a missing
   // program is logged.
   void LaunchServer() override;

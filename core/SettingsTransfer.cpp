@@ -4,10 +4,15 @@
 #include "core/HiddenSettings.h"
 #include "core/Setting.h"
 #include "core/SettingsSchema.h"
+#include "core/XMLPrefs.h"
 #include "platform/Files.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <QUrl>
+
+#include <pugixml.hpp>
 
 namespace S = qx::settings;
 
@@ -21,6 +26,86 @@ const QString kInt64 = QStringLiteral("WRITEINT");
 
 bool knownType(const QString &upper) { return upper == kBool || upper == kInteger || upper == kInt64; }
 
+// The partial export also carries, beyond the hidden-settings table, the settings a user makes
+// by hand and would lose in a fresh profile: key bindings, the remote control, the global keys
+// (with their list) and the subtitles' look. Text settings go as WRITESTRING, the global-key
+// list as one WRITELIST section.
+const QString kString = QStringLiteral("WRITESTRING");
+const QString kList = QStringLiteral("WRITELIST");
+const QString kGlobalKeysSection = QStringLiteral("GlobalKeys");
+
+QString typeWordOf(const S::Row &row) {
+  switch (row.type) {
+    case S::Type::Bool: return kBool;
+    case S::Type::Int: return kInteger;
+    case S::Type::Int64: return kInt64;
+    case S::Type::Real:
+    case S::Type::Text: return kString;
+  }
+  return kString;
+}
+
+// The groups by the keys of members: the key's first `parts` parts and a full stop.
+bool carried(const QString &key) {
+  static const QStringList groups = [] {
+    const auto group = [](const QString &member, int parts) { return member.section(QLatin1Char('.'), 0, parts - 1) + QLatin1Char('.'); };
+    return QStringList{group(S::Command_Binding.at(50).key(), 1), group(S::Modules_WinLIRC_Port.key(), 2),
+                       group(S::Modules_GlobalKeys_enabled.key(), 2), group(S::Subtitles_View_Font_Size.key(), 2)};
+  }();
+  for (const QString &prefix : groups)
+    if (key.startsWith(prefix, Qt::CaseInsensitive)) return true;
+  return false;
+}
+
+// The global-key list as "Name=Key" pairs (each part percent-encoded) separated by blanks.
+QString globalKeysText(const CXMLPrefs *prefs) {
+  return prefs->WithDocument([](pugi::xml_node root) {
+    QStringList pairs;
+    for (pugi::xml_node row : S::FindList(root, S::GlobalKeys_List).children()) {
+      if (!S::IsListItem(row, S::GlobalKeys_List)) continue;
+      const QByteArray name = CXMLPrefs::FindAttribute(row, QStringLiteral("Name")).value();
+      const QByteArray key = CXMLPrefs::FindAttribute(row, QStringLiteral("Key")).value();
+      pairs << QString::fromLatin1(QUrl::toPercentEncoding(QString::fromUtf8(name)) + '=' +
+                                   QUrl::toPercentEncoding(QString::fromUtf8(key)));
+    }
+    return pairs.join(QLatin1Char(' '));
+  });
+}
+
+// The pairs of such a text; false when it is malformed (a name that is no number, no '=').
+bool parseGlobalKeys(const QString &text, QList<QPair<QString, QString>> *pairs) {
+  for (const QString &pair : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    const qsizetype eq = pair.indexOf(QLatin1Char('='));
+    if (eq <= 0) return false;
+    const QString name = QUrl::fromPercentEncoding(pair.left(eq).toLatin1());
+    const QString key = QUrl::fromPercentEncoding(pair.mid(eq + 1).toLatin1());
+    bool number = false;
+    name.toInt(&number);
+    if (!number || key.size() > 100) return false;
+    pairs->append({name, key});
+  }
+  return pairs->size() <= 1000;
+}
+
+// Replaces the rows of the global-key list; false when the settings have no such list.
+bool storeGlobalKeys(CXMLPrefs *prefs, const QList<QPair<QString, QString>> &pairs) {
+  return prefs->WithDocument([&](pugi::xml_node root) {
+    pugi::xml_node list = S::FindList(root, S::GlobalKeys_List);
+    if (!list) return false;
+    for (pugi::xml_node row = list.first_child(); row;) {
+      const pugi::xml_node next = row.next_sibling();
+      if (S::IsListItem(row, S::GlobalKeys_List)) list.remove_child(row);
+      row = next;
+    }
+    for (const auto &p : pairs) {
+      pugi::xml_node row = list.append_child(S::GlobalKeys_List.item);
+      row.append_attribute("Name").set_value(p.first.toUtf8().constData());
+      row.append_attribute("Key").set_value(p.second.toUtf8().constData());
+    }
+    return true;
+  });
+}
+
 // Larger files are not settings files; they are refused unread.
 constexpr qint64 kMaxImportBytes = 16 * 1024 * 1024;
 
@@ -28,6 +113,7 @@ struct Entry {
   const S::Row *row;
   QString type;
   qint64 value;
+  QString text;  // WRITESTRING
 };
 
 // Checks every (type, key, value); fills `entries` with the ones to store.
@@ -41,12 +127,16 @@ bool checkAll(const CXMLPrefs *prefs, const QList<std::array<QString, 3>> &tripl
       out->skipped << key;
       continue;
     }
+    if (type == kString) {
+      entries->append(Entry{row, type, 0, t[2]});
+      continue;
+    }
     qint64 v = 0;
     if (!HiddenSettings::ConvertValue(type, t[2], &v)) {
       out->error = QStringLiteral("\"%1\" is no value for %2").arg(t[2].left(40), key);
       return false;
     }
-    entries->append(Entry{row, type, v});
+    entries->append(Entry{row, type, v, QString()});
   }
   return true;
 }
@@ -54,7 +144,9 @@ bool checkAll(const CXMLPrefs *prefs, const QList<std::array<QString, 3>> &tripl
 bool storeAll(CXMLPrefs *prefs, const QList<Entry> &entries, const std::function<void(bool)> &onBookmarks,
               Outcome *out) {
   for (const Entry &e : entries) {
-    if (e.type == kBool)
+    if (e.type == kString)
+      S::WriteText(prefs, *e.row, e.text);
+    else if (e.type == kBool)
       S::WriteBool(prefs, *e.row, e.value == 1);
     else
       S::WriteInt64(prefs, *e.row, e.value);
@@ -104,6 +196,17 @@ Outcome ExportPartial(CXMLPrefs *prefs, const QString &path, const std::function
     }
     if (progress) progress(i + 1, int(rows.size()));
   }
+  QSet<QString> done;
+  for (const auto &row : rows) done << row.key.toLower();
+  for (const S::Row &row : S::kRows) {
+    const QString key = S::KeyOf(row);
+    if (row.absent || !carried(key) || done.contains(key.toLower()) || !S::Exists(prefs, row)) continue;
+    ini.SetValue(key, QStringLiteral("Type"), typeWordOf(row));
+    ini.SetValue(key, QStringLiteral("Value"), S::ReadText(prefs, row));
+    ++out.stored;
+  }
+  ini.SetValue(kGlobalKeysSection, QStringLiteral("Type"), kList);
+  ini.SetValue(kGlobalKeysSection, QStringLiteral("Value"), globalKeysText(prefs));
   out.ok = ini.Save(path, &out.error);
   return out;
 }
@@ -118,9 +221,19 @@ Outcome ImportPartial(CXMLPrefs *prefs, const QString &path, const std::function
   if (!readSmall(path, &bytes, &out)) return out;
   const HiddenIni ini = HiddenIni::FromBytes(bytes);
   QList<std::array<QString, 3>> triples;
+  QList<QPair<QString, QString>> globalKeys;
+  bool hasGlobalKeys = false;
   for (const QString &key : ini.Sections()) {
     const QString type = ini.Type(key);
-    if (!knownType(type)) continue;
+    if (type == kList && key.compare(kGlobalKeysSection, Qt::CaseInsensitive) == 0) {
+      hasGlobalKeys = true;
+      if (!parseGlobalKeys(ini.Value(key, QStringLiteral("Value")), &globalKeys)) {
+        out.error = QStringLiteral("the global-key list is malformed");
+        return out;
+      }
+      continue;
+    }
+    if (!knownType(type) && type != kString) continue;
     triples.append({type, key, ini.Value(key, QStringLiteral("Value"))});
   }
   if (triples.isEmpty() && ini.Sections().isEmpty()) {
@@ -130,6 +243,10 @@ Outcome ImportPartial(CXMLPrefs *prefs, const QString &path, const std::function
   QList<Entry> entries;
   if (!checkAll(prefs, triples, &entries, &out)) return out;
   storeAll(prefs, entries, onBookmarks, &out);
+  if (hasGlobalKeys) {
+    if (storeGlobalKeys(prefs, globalKeys)) ++out.stored;
+    else out.skipped << kGlobalKeysSection;
+  }
   return out;
 }
 

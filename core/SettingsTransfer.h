@@ -28,11 +28,14 @@ struct Outcome {
 };
 
 // Partial export into `path`: every setting of the built-in table that the store has, with
-// its type, live value, comment and category; the file's other sections are kept.
+// its type, live value, comment and category; then the key bindings ("Command."), the remote
+// control ("Modules.WinLIRC."), the global keys ("Modules.GlobalKeys." and the "GlobalKeys"
+// list, type WRITELIST) and the subtitles' look ("Subtitles.View."), text settings with the
+// type WRITESTRING. The file's other sections are kept.
 // `progress(row, rows)` is called after each setting.
 Outcome ExportPartial(CXMLPrefs *prefs, const QString &path,
                       const std::function<void(int, int)> &progress = {});
-// Partial import from `path` (a file of the same layout). `onBookmarks` gets the new value
+// Partial import from `path` (a file of the same layout, all the types above). `onBookmarks` gets the new value
 // of "Playlist.ShowBookmarks" when it was written.
 Outcome ImportPartial(CXMLPrefs *prefs, const QString &path, const std::function<void(bool)> &onBookmarks = {});
 // The ".dat" export: `templatePath` names "key-TYPE" lines; writes the triples into `outPath`.

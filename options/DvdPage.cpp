@@ -113,8 +113,12 @@ void DvdPage::pathRules() {
   const bool own = rbUserDefined_->isChecked();
   edtPath_->setEnabled(own);
   findChild<QPushButton *>(QStringLiteral("btnBrowse"))->setEnabled(own);
+  // Green for a folder that exists, pink for one that does not; a field that is not in use
+  // (disabled) or still empty is judged by nobody and keeps the plain look.
   const bool ok = !edtPath_->text().isEmpty() && QFileInfo(edtPath_->text()).isDir();
-  edtPath_->setStyleSheet(ok ? QStringLiteral("QLineEdit { background: #c8f0c8; }") : QStringLiteral("QLineEdit { background: #f0c8c8; }"));
+  if (!own || edtPath_->text().isEmpty()) edtPath_->setStyleSheet(QString());
+  else
+    edtPath_->setStyleSheet(ok ? QStringLiteral("QLineEdit { background: #c8f0c8; }") : QStringLiteral("QLineEdit { background: #f0c8c8; }"));
 }
 
 void DvdPage::LoadSettings() {

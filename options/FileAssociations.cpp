@@ -1,5 +1,6 @@
 #include "options/FileAssociations.h"
 
+#include "core/LanguageManager.h"
 #include "options/IconPack.h"
 
 #include <QMimeDatabase>
@@ -103,10 +104,22 @@ bool FileAssociations::apply(const QVector<Choice> &choices, QString *error) con
 
   if (!take.isEmpty()) {
     desktop_.installIcon(QStringLiteral("apps"), kAppIcon, IconPack::programIcon(48), kOwner);
-    const QString entry = QStringLiteral(
-                              "[Desktop Entry]\nType=Application\nName=Velvane\nGenericName=Media Player\n"
-                              "Exec=%1 %f\nIcon=%2\nTerminal=false\nCategories=AudioVideo;Player;\nMimeType=%3;\n")
-                              .arg(platform::DesktopIntegration::execProgram(exe_), kAppIcon, take.join(QLatin1Char(';')));
+    const QString program = platform::DesktopIntegration::execProgram(exe_);
+    QStringList offered = take;
+    // Folders open with the player ("Play in"); discs are offered to it.
+    if (integration_.folderVerbs) offered << QStringLiteral("inode/directory");
+    if (integration_.autoPlay)
+      offered << QStringLiteral("x-content/video-dvd") << QStringLiteral("x-content/video-bluray")
+              << QStringLiteral("x-content/video-vcd") << QStringLiteral("x-content/audio-cdda");
+    QString entry = QStringLiteral(
+                        "[Desktop Entry]\nType=Application\nName=Velvane\nGenericName=Media Player\n"
+                        "Exec=%1 %f\nIcon=%2\nTerminal=false\nCategories=AudioVideo;Player;\nMimeType=%3;\n")
+                        .arg(program, kAppIcon, offered.join(QLatin1Char(';')));
+    // The folder verbs as the entry's actions: play, and add to the playlist ("/ADD").
+    if (integration_.folderVerbs)
+      entry += QStringLiteral("Actions=PlayIn;Enqueue;\n\n[Desktop Action PlayIn]\nName=%1\nExec=%3 %F\n\n"
+                              "[Desktop Action Enqueue]\nName=%2\nExec=%3 /ADD %F\n")
+                   .arg(Translate("Shell.PlayIn"), Translate("Shell.Enqueue"), program);
     desktop_.writeDesktopEntry(desktopId(), entry.toUtf8());
   }
   if (!desktop_.changeDefaults(desktopId(), take, giveBack, error)) return false;

@@ -50,9 +50,18 @@ class FileAssociations {
   // the user's mimeapps.list is malformed or read-only: then nothing was changed.
   bool apply(const QVector<Choice> &choices, QString *error) const;
 
+  // What the desktop entry offers besides the file types: folder verbs ("Play in" for folders,
+  // the entry's "Play in" and "Enqueue" actions) and AutoPlay (disc and media content types).
+  struct Integration {
+    bool folderVerbs = false;
+    bool autoPlay = false;
+  };
+  void SetIntegration(Integration integration) { integration_ = integration; }
+
  private:
   QString exe_;
   platform::DesktopIntegration desktop_;
+  Integration integration_;
 };
 
 }  // namespace qx::options

@@ -70,8 +70,8 @@ FileTypesPage::FileTypesPage(CXMLPrefs *prefs, OptionsForm *dialog) : OptionsPag
   memIconsAuthor_->setReadOnly(true);
   icons->addWidget(memIconsAuthor_, 1);
   right->addWidget(gbIcons_, 1);
-  // Kept hidden: what they stand for (folder verbs, AutoPlay, open-with lists) has no
-  // counterpart on this desktop; they are stored as they are.
+  // Folder verbs and AutoPlay become the desktop entry's folder type, actions and disc types;
+  // the open-with list has no counterpart here and stays hidden (stored as it is).
   gbIntegration_ = new QGroupBox;
   gbIntegration_->setObjectName(QStringLiteral("gbIntegration"));
   auto *integration = new QVBoxLayout(gbIntegration_);
@@ -81,7 +81,7 @@ FileTypesPage::FileTypesPage(CXMLPrefs *prefs, OptionsForm *dialog) : OptionsPag
     (*box)->setObjectName(QString::fromLatin1(name));
     integration->addWidget(*box);
   }
-  gbIntegration_->hide();
+  cbDefaultsListIntegr_->hide();
   right->addWidget(gbIntegration_);
   layout->addLayout(right, 2);
 
@@ -230,6 +230,8 @@ void FileTypesPage::LoadSettings() {
       if (lbIcons_->item(i)->text().compare(wanted, Qt::CaseInsensitive) == 0) chosen = i;
     if (lbIcons_->count() > 0) lbIcons_->setCurrentRow(chosen);
   }
+  // No icon pack beside the program: nothing to choose, so the group is not shown.
+  gbIcons_->setVisible(lbIcons_->count() > 0);
   packChanged_ = false;
   reloadIcons();
   chMenuIntegr_->setChecked(true);
@@ -241,6 +243,8 @@ void FileTypesPage::TranslateTexts() {
   OptionsPage::TranslateTexts();
   gbIcons_->setTitle(Translate("Forms.FileTypes.gbIcons"));
   gbIntegration_->setTitle(Translate("Forms.FileTypes.gbIntegration"));
+  chMenuIntegr_->setText(Translate("Forms.FileTypes.chMenuIntegr"));
+  chAutorunIntegr_->setText(Translate("Forms.FileTypes.chAutorunIntegr"));
   bFilesAll_->setText(Translate("Forms.FileTypes.bFilesAll"));
   bFilesVideo_->setText(Translate("Forms.FileTypes.bFilesVideo"));
   bFilesAudio_->setText(Translate("Forms.FileTypes.bFilesAudio"));
@@ -276,8 +280,11 @@ QVector<FileAssociations::Choice> FileTypesPage::choices() const {
 bool FileTypesPage::ApplyChanges(QString *error) {
   if (!OptionsPage::ApplyChanges(error)) return false;
   bool ok = true;
-  if (checkedIds() != loaded_ || (packChanged_ && !loaded_.isEmpty())) {
+  const bool integrationChanged = chMenuIntegr_->isChecked() != S::FileTypes_Explorer.get(Prefs()) ||
+                                  chAutorunIntegr_->isChecked() != S::FileTypes_AutoRun.get(Prefs());
+  if (checkedIds() != loaded_ || (packChanged_ && !loaded_.isEmpty()) || (integrationChanged && !checkedIds().isEmpty())) {
     FileAssociations assoc(Core ? Core->GetExeName() : QCoreApplication::applicationFilePath());
+    assoc.SetIntegration({chMenuIntegr_->isChecked(), chAutorunIntegr_->isChecked()});
     QString why;
     if (assoc.apply(choices(), &why)) {
       loaded_ = checkedIds();

@@ -2,6 +2,8 @@
 
 #include "core/CommandCatalogue.h"
 #include "core/CommandCenter.h"
+#include "core/Core.h"
+#include "core/GlobalKeys.h"
 #include "core/LanguageManager.h"
 #include "core/OptionsServices.h"
 #include "core/Setting.h"
@@ -10,6 +12,7 @@
 #include "platform/VirtualKeys.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMap>
@@ -90,6 +93,12 @@ GlobalKeysPage::GlobalKeysPage(CXMLPrefs *prefs, OptionsForm *dialog) : OptionsP
   }
   grid_->installEventFilter(this);
   layout->addWidget(grid_, 1);
+  heldNote_ = new QLabel;
+  heldNote_->setObjectName(QStringLiteral("lbHeldKeys"));
+  heldNote_->setWordWrap(true);
+  heldNote_->setStyleSheet(QStringLiteral("color: rgb(200, 0, 0);"));
+  heldNote_->hide();
+  layout->addWidget(heldNote_);
   connect(static_cast<QCheckBox *>(enabled), &QCheckBox::toggled, grid_, &QWidget::setEnabled);
 }
 
@@ -117,6 +126,28 @@ void GlobalKeysPage::LoadSettings() {
   const QMap<int, QString> chords = storedChords(Prefs(), nullptr);
   for (int i = 0; i < Commands().size(); ++i) grid_->item(i + 1, 1)->setText(chords.value(Commands()[i]));
   grid_->setEnabled(S::Modules_GlobalKeys_enabled.get(Prefs()));
+  markHeld();
+}
+
+void GlobalKeysPage::markHeld() {
+  const auto *keys = Core ? dynamic_cast<const TGlobalKeys *>(Core->GlobalKeys.get()) : nullptr;
+  bool any = false;
+  for (int i = 0; i < Commands().size(); ++i) {
+    QTableWidgetItem *item = grid_->item(i + 1, 1);
+    const QString name = HotKeyCommandName(Commands()[i]);
+    bool held = false;
+    if (keys)
+      for (const TGlobalKeys::TSysHotKey &k : keys->Keys())
+        held = held || (k.Held && !item->text().isEmpty() && k.Name.compare(name, Qt::CaseInsensitive) == 0 &&
+                        k.Chord.compare(item->text(), Qt::CaseInsensitive) == 0);
+    // Unmarked cells have no colour of their own (an empty brush would hide the text).
+    item->setData(Qt::ForegroundRole, held ? QVariant(QBrush(QColor(200, 0, 0))) : QVariant());
+    item->setData(Qt::BackgroundRole, held ? QVariant(QBrush(QColor(255, 220, 220))) : QVariant());
+    item->setToolTip(held ? Translate("Config.GlobalKeys.Held") : QString());
+    any = any || held;
+  }
+  heldNote_->setText(Translate("Config.GlobalKeys.Held"));
+  heldNote_->setVisible(any);
 }
 
 void GlobalKeysPage::KeyDown(int virtualKey, int shift) {
@@ -125,6 +156,7 @@ void GlobalKeysPage::KeyDown(int virtualKey, int shift) {
   // A modifier alone names no chord that could be grabbed.
   if (name.isEmpty() || (name.endsWith(QLatin1Char('+')) && !name.endsWith(QLatin1String("NP+")))) return;
   grid_->item(grid_->currentRow(), 1)->setText(name);
+  markHeld();
 }
 
 bool GlobalKeysPage::ApplyChanges(QString *error) {

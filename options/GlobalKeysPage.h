@@ -10,6 +10,7 @@
 // chord. GUI thread only.
 #include "options/OptionsPage.h"
 
+class QLabel;
 class QTableWidget;
 
 namespace qx::options {
@@ -38,7 +39,11 @@ class GlobalKeysPage : public OptionsPage {
   void hideEvent(QHideEvent *event) override;
 
  private:
+  // Marks the chords the running player could not grab because another program holds them.
+  void markHeld();
+
   QTableWidget *grid_ = nullptr;
+  QLabel *heldNote_ = nullptr;
 };
 
 }  // namespace qx::options

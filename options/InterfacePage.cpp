@@ -139,17 +139,18 @@ InterfacePage::InterfacePage(CXMLPrefs *prefs, OptionsForm *dialog)
   Binder().Add({"cbCoverCenter", S::OnOpen_CoverCenter.row(), Kind::Check, "CPInterface.CoverCenter"}, right);
   auto *combos = new QFormLayout;
   Binder().Add({"cbTray", S::FrontEnd_MinimizeToTray.row(), Kind::Choice, "CPInterface.Tray", nullptr,
-                {"CPInterface.Tray.0", "CPInterface.Tray.1", "CPInterface.Tray.2"}, 1, 0, Restart},
+                {"CPInterface.Tray.0", "CPInterface.Tray.1", "CPInterface.Tray.2", "CPInterface.Tray.3"}, 1, 0, Restart},
                combos);
   Binder().Add({"cbTypeOpenFile", S::Zarar_GlobalOpenWinNew.row(), Kind::Choice, "CPInterface.TypeOpenFile", nullptr,
-                {"CPInterface.TypeOpenFile.0", "CPInterface.TypeOpenFile.1", "CPInterface.TypeOpenFile.2",
-                 "CPInterface.TypeOpenFile.3"}},
+                {"PopupAdd.1", "PopupAdd.2", "PopupAdd.3", "PopupAdd.4", "PopupAdd.5"}},
                combos);
   intLayout->addWidget(gbCaption);
   intLayout->addWidget(gbWindow);
   intLayout->addLayout(combos);
   intLayout->addStretch();
   tabs_->addTab(tsInt, QString());
+  // The album-cover group is kept hidden: its two boxes are not offered.
+  for (const char *name : {"cbCoverResize", "cbCoverCenter"}) Binder().Control(QString::fromLatin1(name))->hide();
   for (const char *name : {"cbAspectRatioVF", "cbDoNotAcrossWorkArea"})
     connect(static_cast<QCheckBox *>(Binder().Control(QString::fromLatin1(name))), &QCheckBox::toggled, this,
             &InterfacePage::applyEnableRules);
@@ -283,6 +284,9 @@ void InterfacePage::LoadSettings() {
   fillLangs();
   fillSkins();
   OptionsPage::LoadSettings();
+  // A stored tray mode that names no item shows the first.
+  if (auto *tray = qobject_cast<QComboBox *>(Binder().Control(QStringLiteral("cbTray"))); tray->currentIndex() < 0)
+    tray->setCurrentIndex(0);
   applyEnableRules();
   UpdateHiddenOptions();
   tabChanged();
@@ -295,7 +299,8 @@ void InterfacePage::TranslateTexts() {
   tabs_->setTabText(2, Translate("CPInterface.tsLangs"));
   findChild<QGroupBox *>(QStringLiteral("gbCaption"))->setTitle(Translate("CPInterface.gbCaption"));
   findChild<QGroupBox *>(QStringLiteral("gbWindow"))->setTitle(Translate("CPInterface.gbWindow"));
-  btnApply_->setText(Translate("SubsProps.Ok"));
+  // Not "OK": the dialog's own OK button is right below it.
+  btnApply_->setText(Translate("CPInterface.ApplyLanguage"));
   lblSkinsLink_->setText(Translate("CPInterface.SkinsLink"));
 }
 
@@ -303,6 +308,16 @@ void InterfacePage::UpdateHiddenOptions() {
   const bool on = dialog_ && dialog_->ShowDeltaScroll();
   deltaScroll_->setVisible(on);
   if (QWidget *label = findChild<QWidget *>(QStringLiteral("cbDeltaScrollLabel"))) label->setVisible(on);
+}
+
+void InterfacePage::LoadExpertMode() {
+  OptionsPage::LoadExpertMode();
+  for (const char *name : {"cbAspectRatioVF", "cbAspectRatioVF_PList"}) Binder().Control(QString::fromLatin1(name))->setVisible(Expert);
+}
+
+void InterfacePage::showEvent(QShowEvent *event) {
+  OptionsPage::showEvent(event);
+  tabChanged();
 }
 
 void InterfacePage::tabChanged() {

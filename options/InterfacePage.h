@@ -31,8 +31,15 @@ class InterfacePage : public OptionsPage {
   void TranslateTexts() override;
   bool ApplyChanges(QString *error) override;
   void UpdateHiddenOptions() override;
+  // The two aspect-ratio boxes show only in expert mode.
+  void LoadExpertMode() override;
   QStringList WrittenKeys() const override;
 
+ protected:
+  // Showing the page shows the dialog's skin-editor or expert button, as a tab change does.
+  void showEvent(QShowEvent *event) override;
+
+ public:
   // The skins and languages listed, by name, in list order.
   QStringList SkinNames() const;
   QStringList LanguageNames() const;

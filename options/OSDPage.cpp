@@ -269,12 +269,16 @@ void OSDPage::addInfoTab() {
   mmInfoStr_->setFont(small);
   mmInfoStr_->installEventFilter(this);
   layout->addWidget(mmInfoStr_, 1, 0);
+  // The tab is not yet part of the page, so the buttons are kept here rather than looked up.
   auto *buttons = new QVBoxLayout;
+  QPushButton *made[3] = {};
+  int n = 0;
   for (const char *name : {"InfoFill", "mmInfoDef", "mmInfoClear"}) {
     auto *b = new QPushButton(QString::fromLatin1(name == QLatin1String("InfoFill") ? "<" : name == QLatin1String("mmInfoDef") ? "D" : "X"));
     b->setObjectName(QLatin1String(name));
     b->setFixedSize(24, 24);
     buttons->addWidget(b);
+    made[n++] = b;
   }
   buttons->addStretch();
   layout->addLayout(buttons, 1, 1);
@@ -288,10 +292,9 @@ void OSDPage::addInfoTab() {
     mmInfoStr_->insertPlainText(tag);
     RefreshInfoPreview();
   });
-  auto *fill = findChild<QPushButton *>(QStringLiteral("InfoFill"));
-  connect(fill, &QPushButton::pressed, this, [this] { tagMenu_->popup(QCursor::pos()); });
-  connect(findChild<QPushButton *>(QStringLiteral("mmInfoDef")), &QPushButton::clicked, this, &OSDPage::PutDefaultTemplate);
-  connect(findChild<QPushButton *>(QStringLiteral("mmInfoClear")), &QPushButton::clicked, mmInfoStr_, &QPlainTextEdit::clear);
+  connect(made[0], &QPushButton::pressed, this, [this] { tagMenu_->popup(QCursor::pos()); });
+  connect(made[1], &QPushButton::clicked, this, &OSDPage::PutDefaultTemplate);
+  connect(made[2], &QPushButton::clicked, mmInfoStr_, &QPlainTextEdit::clear);
   connect(qobject_cast<QCheckBox *>(enabled), &QCheckBox::toggled, this, &OSDPage::enableInfo);
   tabs_->addTab(tab, QString());
 }
@@ -630,8 +633,9 @@ bool OSDPage::ApplyChanges(QString *error) {
   setInt(S::Subtitles_PicSize_W, edtW_->text().isEmpty() ? QByteArray(S::Subtitles_PicSize_W.row()->def).toInt() : edtW_->text().toInt());
   setInt(S::Subtitles_PicSize_H, edtH_->text().isEmpty() ? QByteArray(S::Subtitles_PicSize_H.row()->def).toInt() : edtH_->text().toInt());
   if (frMain) {
-    if (S::OSD_ShowPosDurInfo.get(Prefs())) frMain->StartPosDurInfoTimer();
+    // The window's settings first: the timer start reads the refreshed switch.
     frMain->ApplySettings();
+    if (S::OSD_ShowPosDurInfo.get(Prefs())) frMain->StartPosDurInfoTimer();
     // The subtitle settings reach the playing file now, not only the next one.
     frMain->ApplySubsPrefs();
   }

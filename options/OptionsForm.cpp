@@ -16,6 +16,7 @@
 #include "options/MousePage.h"
 #include "options/OSDPage.h"
 #include "options/PlaylistPage.h"
+#include "options/SettingsPack.h"
 #include "options/RemotePage.h"
 #include "options/SoundPage.h"
 #include "options/SystemPage.h"
@@ -24,16 +25,16 @@
 
 #include <QBoxLayout>
 #include <QCoreApplication>
-#include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTreeWidget>
-#include <QUrl>
 
 namespace S = qx::settings;
 
@@ -356,12 +357,29 @@ void OptionsForm::defaultsClicked() {
 void OptionsForm::runSkinEditorClicked() {
   const QString exeDir = Core ? Core->GetExeDir() : QCoreApplication::applicationDirPath();
   const QString editor = exeDir + QStringLiteral("/SkinEditor/QXSE");
-  if (QFileInfo(editor).isExecutable()) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(editor));
+  // The editor runs on its own: started with no arguments and not waited for.
+  if (QFileInfo(editor).isExecutable() && QProcess::startDetached(editor, {})) {
+    LogMsgW(QStringLiteral("Skin editor started: ") + editor);
     return;
   }
+  LogMsgW(QStringLiteral("Skin editor not started: ") + editor);
   btnRunSE_->hide();
-  if (Core) Core->Alert(Translate("Config.SkinEdNotFound"), true, 0);
+  if (Core) Core->Alert(Translate("Config.SkinEdNotFound") + QLatin1Char('\n') + editor, true, 0);
+  else qx::platform::dialogs().error(this, Translate("Config.SkinEdNotFound") + QLatin1Char('\n') + editor);
+}
+
+void OptionsForm::applySettingsPack() {
+  const QString exeDir = Core ? Core->GetExeDir() : QCoreApplication::applicationDirPath();
+  QFile pack(exeDir + QLatin1Char('/') + QLatin1String(kSettingsPackName));
+  if (!pack.exists()) return;
+  if (!pack.open(QIODevice::ReadOnly)) {
+    LogMsgW(QStringLiteral("Settings pack not readable: ") + pack.fileName());
+    return;
+  }
+  const int written = ApplySettingsPack(pack.readAll(), prefs_);
+  LogMsgW(QStringLiteral("Settings pack applied: %1 (%2 entries)").arg(pack.fileName()).arg(written));
+  RestartOnExit = true;
+  reject();
 }
 
 void OptionsForm::expertClicked() {
@@ -399,6 +417,11 @@ bool OptionsForm::eventFilter(QObject *watched, QEvent *event) {
   if (watched == tvCategory_->viewport() && event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent *>(event)->button() == Qt::MiddleButton) {
     okClicked();
+    return true;
+  }
+  if (watched == tvCategory_->viewport() && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
+    applySettingsPack();
     return true;
   }
   return QDialog::eventFilter(watched, event);

@@ -86,6 +86,8 @@ class OptionsForm : public QDialog, public OptionsDialog {
   void okClicked();
   void defaultsClicked();
   void runSkinEditorClicked();
+  // Right click on the category list: the settings pack beside the program, then a restart.
+  void applySettingsPack();
   void expertClicked();
   QString titleOf(int position) const;
 

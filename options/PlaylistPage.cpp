@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -124,6 +125,8 @@ PlaylistPage::PlaylistPage(CXMLPrefs *prefs, OptionsForm *dialog) : OptionsPage(
   cbRepeatColor_ = addColour("lblRepeatColor", "cbRepeatColor");
   cbDeletedColor_ = addColour("lbDeletedColor", "cbDeletedColor");
   cbPlayingColor_ = addColour("lbPlayingColor", "cbPlayingColor");
+  // The text colour of own colours ("Playlist.Font.Color"): the font chooser has none.
+  cbFontColor_ = addColour("lbFontColor", "cbFontColor");
   left->addWidget(gbAdvColor);
   left->addStretch();
 
@@ -192,6 +195,10 @@ PlaylistPage::PlaylistPage(CXMLPrefs *prefs, OptionsForm *dialog) : OptionsPage(
   });
   for (ColourBox *box : {cbSelectionColor_, cbBackgroundColor_, cbRepeatColor_, cbDeletedColor_, cbPlayingColor_})
     connect(box, &ColourBox::ColorChanged, this, &PlaylistPage::repaintPreview);
+  connect(cbFontColor_, &ColourBox::ColorChanged, this, [this](std::int32_t value) {
+    font_.Color = value;
+    repaintPreview();
+  });
   connect(check("cbNumbers"), &QCheckBox::toggled, this, &PlaylistPage::fillPreviewRows);
   connect(check("cbMinAudioList"), &QCheckBox::toggled, cbAudioSkin_, &QWidget::setEnabled);
   connect(cbAudioSkin_, &QComboBox::activated, this, &PlaylistPage::keepAudioSkinApartFromVideoSkin);
@@ -274,6 +281,10 @@ void PlaylistPage::LoadSettings() {
   cbRepeatColor_->SetColor(S::Playlist_RepeatFileColor.get(p));
   cbDeletedColor_->SetColor(S::Playlist_DeletedFileColor.get(p));
   cbPlayingColor_->SetColor(S::Playlist_PlayingFileColor.get(p));
+  {
+    const QSignalBlocker quiet(cbFontColor_);
+    cbFontColor_->SetColor(font_.Color);
+  }
 
   // With several copies of the player allowed the audio playlist mode is off; it is shown so
   // here and stored so on OK (opening the page writes nothing).
@@ -316,6 +327,7 @@ void PlaylistPage::TranslateTexts() {
   text("rgExternal1", "Config.PlayList.External.1");
   group("gbAdvColor", "Config.PlayList.ColorAddition");
   text("lbCursorColor", "Config.PlayList.Color.Cursor");
+  text("lbFontColor", "Config.PlayList.Color.Text");
   text("lbBackgroungColor", "Config.PlayList.Color.BGround");
   text("lblRepeatColor", "Config.Playlist.RepeatColor");
   text("lbDeletedColor", "Config.Playlist.DeletedColor");
@@ -339,7 +351,7 @@ void PlaylistPage::TranslateTexts() {
   text("rbEvristika", "Config.OnLoad.TypSearch.0");
   text("rbEvristikaABC", "Config.OnLoad.TypSearch.1");
   text("rbABC", "Config.OnLoad.TypSearch.2");
-  for (ColourBox *box : {cbSelectionColor_, cbBackgroundColor_, cbRepeatColor_, cbDeletedColor_, cbPlayingColor_})
+  for (ColourBox *box : {cbSelectionColor_, cbBackgroundColor_, cbRepeatColor_, cbDeletedColor_, cbPlayingColor_, cbFontColor_})
     box->SetChooserText(Translate("Config.PlayList.ColorChoose"));
   tabs_->setTabText(0, Translate("Config.Playlist.tsView"));
   tabs_->setTabText(1, Translate("Config.Playlist.tsMisc"));
@@ -355,9 +367,9 @@ void PlaylistPage::LoadExpertMode() {
 
 void PlaylistPage::colorModeChanged() {
   const bool own = checkedId(rgColor_) == 0;
-  for (const char *name : {"lbCursorColor", "lbBackgroungColor", "lblRepeatColor", "lbDeletedColor", "lbPlayingColor"})
+  for (const char *name : {"lbCursorColor", "lbBackgroungColor", "lblRepeatColor", "lbDeletedColor", "lbPlayingColor", "lbFontColor"})
     findChild<QWidget *>(QString::fromLatin1(name))->setEnabled(own);
-  for (ColourBox *box : {cbSelectionColor_, cbBackgroundColor_, cbRepeatColor_, cbDeletedColor_, cbPlayingColor_})
+  for (ColourBox *box : {cbSelectionColor_, cbBackgroundColor_, cbRepeatColor_, cbDeletedColor_, cbPlayingColor_, cbFontColor_})
     box->setEnabled(own);
   repaintPreview();
 }

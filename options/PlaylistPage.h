@@ -72,7 +72,7 @@ class PlaylistPage : public OptionsPage {
   QButtonGroup *rgExternal_ = nullptr, *rgColor_ = nullptr, *addReplacing_ = nullptr, *typLoad_ = nullptr,
                *typSearch_ = nullptr;
   ColourBox *cbSelectionColor_ = nullptr, *cbBackgroundColor_ = nullptr, *cbRepeatColor_ = nullptr,
-            *cbDeletedColor_ = nullptr, *cbPlayingColor_ = nullptr;
+            *cbDeletedColor_ = nullptr, *cbPlayingColor_ = nullptr, *cbFontColor_ = nullptr;
   QComboBox *cbAudioSkin_ = nullptr;
   QPushButton *bbFont_ = nullptr;
   PlaylistPreview *lbPList_ = nullptr;

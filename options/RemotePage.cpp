@@ -5,15 +5,18 @@
 #include "core/Modules.h"
 #include "core/RemoteControl.h"
 #include "core/SettingsSchema.h"
+#include "core/SessionLog.h"
 #include "core/XMLPrefs.h"
 #include "options/OptionsForm.h"
 #include "platform/Dialogs.h"
-#include "platform/RegistryStore.h"
+#include "platform/Files.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -56,8 +59,10 @@ QString exeDir() { return Core ? Core->GetExeDir() : QCoreApplication::applicati
 
 }  // namespace
 
-QString RemotePage::AgentRunKey() { return QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Run"); }
-QString RemotePage::AgentValueName() { return QStringLiteral("Velvane WinLIRC Agent"); }
+QString RemotePage::AgentAutostartFile() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+         QStringLiteral("/autostart/velvane-qx-agent.desktop");
+}
 
 RemotePage::RemotePage(CXMLPrefs *prefs, OptionsForm *dialog, ClientSource client)
     : OptionsPage(prefs, QStringLiteral("CPWinLIRC")), dialog_(dialog), client_(client ? std::move(client) : coreClient) {
@@ -200,7 +205,13 @@ void RemotePage::StartServer() {
   const QString path = qobject_cast<QLineEdit *>(Binder().Control(QStringLiteral("edPath")))->text();
   if (S::Modules_WinLIRC_Server_Path.get(Prefs()) != path) S::Modules_WinLIRC_Server_Path.set(Prefs(), path);
   if (TWinIRC *c = client_(true)) {
-    c->LaunchServer();
+    // Nothing to start: said on screen, not only in the log.
+    if (c->ServerProgram().isEmpty()) {
+      LogMsgW(QStringLiteral(" WinIRC: no server program to start (\"%1\")").arg(path));
+      P::dialogs().error(this, Translate("Config.WIRC.NoServer").arg(path.isEmpty() ? QStringLiteral("WinLIRC/lircd") : path));
+    } else {
+      c->LaunchServer();
+    }
     c->SetEnabled(true);
   }
   timerTick();
@@ -232,13 +243,19 @@ void RemotePage::ChoosePath() {
 bool RemotePage::ApplyChanges(QString *error) {
   const bool agent = qobject_cast<QCheckBox *>(Binder().Control(QStringLiteral("cbAgent")))->isChecked();
   if (agent != S::Modules_WinLIRC_Agent.get(Prefs())) {
-    // Registry failures are ignored: the switch is stored all the same.
-    P::RegistryStore &hkcu = P::RegistryStore::instance(P::RegistryStore::Root::CurrentUser);
+    // Failures are logged only: the switch is stored all the same.
+    const QString entry = AgentAutostartFile();
     if (agent) {
-      hkcu.createKey(AgentRunKey());
-      hkcu.writeString(AgentRunKey(), AgentValueName(), exeDir() + QStringLiteral("/REZodiz"));
-    } else {
-      hkcu.deleteValue(AgentRunKey(), AgentValueName());
+      QDir().mkpath(QFileInfo(entry).absolutePath());
+      const QString program = exeDir() + QStringLiteral("/REZodiz");
+      const QByteArray text = QStringLiteral("[Desktop Entry]\nType=Application\nName=Velvane WinLIRC Agent\n"
+                                             "Exec=\"%1\"\nTerminal=false\nX-GNOME-Autostart-enabled=true\n")
+                                  .arg(program)
+                                  .toUtf8();
+      QString why;
+      if (!P::writeFileAtomically(entry, text, &why)) LogMsgW(QStringLiteral(" Agent autostart not written: ") + why);
+    } else if (QFile::exists(entry) && !QFile::remove(entry)) {
+      LogMsgW(QStringLiteral(" Agent autostart not removed: ") + entry);
     }
   }
   if (!OptionsPage::ApplyChanges(error)) return false;

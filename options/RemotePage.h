@@ -39,9 +39,9 @@ class RemotePage : public OptionsPage {
   void StopServer();
   void ChoosePath();
 
-  // Where the agent's autostart value lives (current user's registry).
-  static QString AgentRunKey();
-  static QString AgentValueName();
+  // The agent's start at logon: a desktop entry in the user's autostart folder
+  // ($XDG_CONFIG_HOME/autostart), which desktop sessions run at logon.
+  static QString AgentAutostartFile();
 
  private:
   void enableClicked(bool on);

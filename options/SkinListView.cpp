@@ -79,7 +79,9 @@ class SkinListView::Delegate : public QStyledItemDelegate {
     }
 
     const QColor title = pal.color(QPalette::WindowText);
-    const QColor subtitle = selected ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Disabled, QPalette::Text);
+    // The second lines in a dark grey that reads on the rows' white (the disabled-text grey
+    // of the palette does not).
+    const QColor subtitle = selected ? pal.color(QPalette::HighlightedText) : QColor(72, 72, 72);
     const int h = v.fontMetrics().height();
     QFont regular = v.font();
     QFont bold = regular;

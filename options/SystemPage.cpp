@@ -133,13 +133,7 @@ SystemPage::SystemPage(CXMLPrefs *prefs, OptionsForm *dialog)
   layout->addLayout(folders);
   connect(btnExeName_, &QPushButton::clicked, this, [this] { OpenFolder(exeDir); });
   connect(btnOpenLogsDir_, &QPushButton::clicked, this, [this] { OpenFolder(dataDir); });
-  auto *update = new QGroupBox;
-  update->setObjectName(QStringLiteral("gbAutoUpdate"));
-  auto *updateLayout = new QVBoxLayout(update);
-  Binder().Add({"cbNotifyAboutNewVersion", S::Core_NotifyNewVerAvailable.row(), Kind::Check, "CPSystem.NewVersion", nullptr, {}, 1, 0, Restart}, updateLayout);
-  Binder().Add({"cbNotifyAboutNewBetaVersion", S::Core_NotifyNewBetaVerAvailable.row(), Kind::Check, "CPSystem.BetaVersion", nullptr, {}, 1, 0, Restart}, updateLayout);
-  Binder().Add({"cbInstallSilent", S::Core_UpdateSilent.row(), Kind::Check, "CPSystem.InstallSilent"}, updateLayout);
-  layout->addWidget(update);
+  // The player has no update checker: the hidden "Updates" group is not made.
 
   auto button = [this](const char *name) {
     auto *b = new QPushButton;
@@ -159,11 +153,11 @@ SystemPage::SystemPage(CXMLPrefs *prefs, OptionsForm *dialog)
   row2->addWidget(bImport_);
   layout->addLayout(row1);
   layout->addLayout(row2);
+  lbProgress_ = new QLabel;
+  lbProgress_->setObjectName(QStringLiteral("lbProgress"));
+  layout->addWidget(lbProgress_);
   layout->addStretch();
 
-  auto *notify = static_cast<QCheckBox *>(Binder().Control(QStringLiteral("cbNotifyAboutNewVersion")));
-  auto *beta = Binder().Control(QStringLiteral("cbNotifyAboutNewBetaVersion"));
-  connect(notify, &QCheckBox::toggled, beta, &QWidget::setEnabled);
   auto *show = static_cast<QCheckBox *>(Binder().Control(QStringLiteral("cbShowBattery")));
   connect(show, &QCheckBox::toggled, battery, &QWidget::setEnabled);
   auto *logs = static_cast<QCheckBox *>(Binder().Control(QStringLiteral("cbEnableLogs")));
@@ -171,7 +165,19 @@ SystemPage::SystemPage(CXMLPrefs *prefs, OptionsForm *dialog)
   auto *trans = static_cast<QSpinBox *>(Binder().Control(QStringLiteral("tbTrans")));
   connect(trans, &QSpinBox::valueChanged, preview_, &BatteryPreview::SetTrans);
 
-  const auto hooks = [] { return qx::transfer::PageHooks{}; };
+  const auto hooks = [this] {
+    qx::transfer::PageHooks h;
+    // The progress shows while the export runs: the label repaints before the next row.
+    h.progress = [this](const QString &text) {
+      lbProgress_->setText(text);
+      lbProgress_->repaint();
+    };
+    h.bookmarks = [](bool down) {
+      if (frMain) frMain->SetButtonDown(slotBookmarks, down);
+    };
+    h.stayOnTop = frMain && frMain->ButtonDown(slotStayOnTop);
+    return h;
+  };
   connect(pbtnExport_, &QPushButton::clicked, this, [this, hooks] {
     transferDone(qx::transfer::PartialExportClicked(this, Prefs(), dataDir, hooks()));
   });
@@ -207,8 +213,6 @@ void SystemPage::LoadSettings() {
   auto *logs = static_cast<QCheckBox *>(Binder().Control(QStringLiteral("cbEnableLogs")));
   if (logs->isChecked() && !dataDir.isEmpty() && !QFile::exists(dataDir + QStringLiteral("/QX.log")))
     logs->setChecked(false);
-  auto *notify = static_cast<QCheckBox *>(Binder().Control(QStringLiteral("cbNotifyAboutNewVersion")));
-  Binder().Control(QStringLiteral("cbNotifyAboutNewBetaVersion"))->setEnabled(notify->isChecked());
   auto *show = static_cast<QCheckBox *>(Binder().Control(QStringLiteral("cbShowBattery")));
   findChild<QWidget *>(QStringLiteral("gbBatteryPos"))->setEnabled(show->isChecked());
   // A corner outside 0..3 checks no button (and is kept on OK).
@@ -254,7 +258,6 @@ void SystemPage::OpenFolder(const QString &folder) {
 void SystemPage::TranslateTexts() {
   OptionsPage::TranslateTexts();
   findChild<QGroupBox *>(QStringLiteral("gbBatteryPos"))->setTitle(Translate("CPSystem.Battery"));
-  findChild<QGroupBox *>(QStringLiteral("gbAutoUpdate"))->setTitle(Translate("CPSystem.AutoUpdate"));
   cbMultiUser_->setText(Translate("Config.MultiUser"));
   cbMultiUser_->setToolTip(Translate("Config.MultiUser.Hint"));
   pbtnExport_->setText(Translate("Config.Export"));
@@ -279,6 +282,15 @@ void SystemPage::UpdateHiddenOptions() {
   pbtnExport_->setVisible(on);
   pbtnImport_->setVisible(on);
   pbtnExpert_->setVisible(on);
+  // The template pair only where this build's export template lies beside the program.
+  const bool templ = !exeDir.isEmpty() && QFile::exists(TemplatePath());
+  bExport_->setVisible(templ);
+  bImport_->setVisible(templ);
+}
+
+QString SystemPage::TemplatePath() const {
+  const QString build = Core && Core->VerInfo ? QString::number(Core->VerInfo->Build) : QStringLiteral("0");
+  return exeDir + QStringLiteral("ShablonExport") + build + QStringLiteral(".txt");
 }
 
 void SystemPage::LoadExpertMode() {

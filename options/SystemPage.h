@@ -53,6 +53,8 @@ class SystemPage : public OptionsPage {
   // The folders the log switch, the portable switch and the transfers work in (tests set
   // them); `localDir` is the data folder outside portable mode.
   QString dataDir, exeDir, localDir;
+  // This build's export template beside the program: the template buttons show only when it exists.
+  QString TemplatePath() const;
 
  private:
   void logSwitch();
@@ -69,6 +71,7 @@ class SystemPage : public OptionsPage {
   ColorSwatch *swatches_[5] = {};
   BatteryPreview *preview_ = nullptr;
   QLabel *lp_ = nullptr;
+  QLabel *lbProgress_ = nullptr;
   QPushButton *btnExeName_ = nullptr, *btnOpenLogsDir_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 // Playlist reports from templates with placeholders between percent signs.
 #include "playlist/PlayListReport.h"
 
+#include "core/LanguageManager.h"
 #include "platform/Files.h"
 
 #include <QFileInfo>
@@ -37,7 +38,7 @@ th { font-size: 9pt; }
 <td>%DataFooterStart%%Size%%DataFooterEnd%</td>
 </tr>
 %EntryEnd%</table>
-<p>Общая длительность: %TotalDuration%; Общий размер: %TotalSize%; Всего файлов: %TotalFilesNumber%; Дата последнего обновления: %LastUpdate%</p>
+<p>%ReportTotals%</p>
 <p><font color="red" size="4">Generated with Velvane %QXVersion% using internal template</font></p>
 </body>
 </html>
@@ -139,13 +140,13 @@ class EntryWriter {
       if (!e.HasVideo) return QStringLiteral("none");
       const Values v{{QStringLiteral("videowidth"), QString::number(e.VideoWidth)},
                      {QStringLiteral("videoheight"), QString::number(e.VideoHeight)},
-                     {QStringLiteral("videoaspectratio"), value(e.VideoAspectRatio)},
-                     {QStringLiteral("videoformat"), value(e.VideoFormat)},
-                     {QStringLiteral("videoformatinfo"), value(e.VideoFormatInfo)},
-                     {QStringLiteral("videoformatprofile"), value(e.VideoFormatProfile)},
-                     {QStringLiteral("videobitrate"), value(e.VideoBitRate)},
-                     {QStringLiteral("videobitratemode"), value(e.VideoBitRateMode)},
-                     {QStringLiteral("videofps"), value(e.VideoFrameRateText)}};
+                     {QStringLiteral("videoaspectratio"), orNA(e.VideoAspectRatio)},
+                     {QStringLiteral("videoformat"), orNA(e.VideoFormat)},
+                     {QStringLiteral("videoformatinfo"), orNA(e.VideoFormatInfo)},
+                     {QStringLiteral("videoformatprofile"), orNA(e.VideoFormatProfile)},
+                     {QStringLiteral("videobitrate"), orNA(e.VideoBitRate)},
+                     {QStringLiteral("videobitratemode"), orNA(e.VideoBitRateMode)},
+                     {QStringLiteral("videofps"), orNA(e.VideoFrameRateText)}};
       return expand(text, v, &common);
     }
     if (name == QLatin1String("Audio")) {
@@ -154,18 +155,18 @@ class EntryWriter {
       int id = 0;
       for (const RAudioStream &a : e.AudioStreams) {
         const Values v{{QStringLiteral("audioid"), QString::number(++id)},
-                       {QStringLiteral("audioformat"), value(a.Format)},
-                       {QStringLiteral("audioformatinfo"), value(a.FormatInfo)},
-                       {QStringLiteral("audioformatprofile"), value(a.FormatProfile)},
-                       {QStringLiteral("audiobitrate"), value(a.BitRate)},
-                       {QStringLiteral("audiobitratemode"), value(a.BitRateMode)},
-                       {QStringLiteral("audioplaytime"), value(a.DurationText)},
-                       {QStringLiteral("audiochannels"), value(a.Channels)},
-                       {QStringLiteral("audiochannelspos"), value(a.ChannelPositions)},
-                       {QStringLiteral("audiosamplerate"), value(a.SamplingRate)},
-                       {QStringLiteral("audiostreamsize"), value(a.StreamSizeText)},
-                       {QStringLiteral("audiolanguage"), value(a.Language)},
-                       {QStringLiteral("audioencodedby"), value(a.EncodedLibrary)}};
+                       {QStringLiteral("audioformat"), orNA(a.Format)},
+                       {QStringLiteral("audioformatinfo"), orNA(a.FormatInfo)},
+                       {QStringLiteral("audioformatprofile"), orNA(a.FormatProfile)},
+                       {QStringLiteral("audiobitrate"), orNA(a.BitRate)},
+                       {QStringLiteral("audiobitratemode"), orNA(a.BitRateMode)},
+                       {QStringLiteral("audioplaytime"), orNA(a.DurationText)},
+                       {QStringLiteral("audiochannels"), orNA(a.Channels)},
+                       {QStringLiteral("audiochannelspos"), orNA(a.ChannelPositions)},
+                       {QStringLiteral("audiosamplerate"), orNA(a.SamplingRate)},
+                       {QStringLiteral("audiostreamsize"), orNA(a.StreamSizeText)},
+                       {QStringLiteral("audiolanguage"), orNA(a.Language)},
+                       {QStringLiteral("audioencodedby"), orNA(a.EncodedLibrary)}};
         copies << expand(text, v, &common);
       }
       return copies.join(QStringLiteral("<br>"));
@@ -176,8 +177,8 @@ class EntryWriter {
       int id = 0;
       for (const RLanguageStream &s : e.TextStreams) {
         const Values v{{QStringLiteral("subsid"), QString::number(++id)},
-                       {QStringLiteral("subslang"), value(s.Language)},
-                       {QStringLiteral("substitle"), value(s.Title)}};
+                       {QStringLiteral("subslang"), orNA(s.Language)},
+                       {QStringLiteral("substitle"), orNA(s.Title)}};
         copies << expand(text, v, &common);
       }
       return copies.join(QStringLiteral("<br>"));
@@ -192,7 +193,13 @@ class EntryWriter {
 
 }  // namespace
 
-QString BuiltInReportTemplate() { return QString::fromUtf8(kBuiltIn); }
+QString BuiltInReportTemplate() {
+  // The totals line in the interface's language; its values stay placeholders.
+  const QString totals = QStringLiteral("%1: %TotalDuration%; %2: %TotalSize%; %3: %TotalFilesNumber%; %4: %LastUpdate%")
+                             .arg(Translate("Report.TotalDuration").toHtmlEscaped(), Translate("Report.TotalSize").toHtmlEscaped(),
+                                  Translate("Report.TotalFiles").toHtmlEscaped(), Translate("Report.LastUpdate").toHtmlEscaped());
+  return QString::fromUtf8(kBuiltIn).replace(QStringLiteral("%ReportTotals%"), totals);
+}
 
 QString ReportTemplateMask(const QByteArray &fileBytes) {
   const qsizetype lf = fileBytes.indexOf('\n');
@@ -239,6 +246,11 @@ QByteArray MakeReport(const QString &templ, TPlayEntryList &entries, const Repor
   for (int i = 0; i < entries.Count(); ++i) {
     TPlayEntry &e = *entries.At(i);
     if (!e.InfoRetrieved && ctx.retrieveInfo) ctx.retrieveInfo(e);
+    // The media information may leave the size unknown; the file itself tells it.
+    if (e.Size <= 0) {
+      const QFileInfo file(e.FullPath);
+      if (file.isFile()) e.Size = file.size();
+    }
     ++totals.files;
     if (e.Duration > 0) totals.duration += e.Duration;
     if (e.Size > 0) totals.size += e.Size;

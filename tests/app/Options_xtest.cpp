@@ -96,7 +96,7 @@ TEST_F(OptionsProgram, SystemPageOpensTheHiddenSettingsEditor) {
   key(d, QStringLiteral("F9"));
   grab(d, QStringLiteral("options_system_expert"));
   const QRect dg = windowGeometry(d);
-  click(d, QPoint(dg.width() - 100, 410));  // "Hidden settings", right of the export and import buttons
+  click(d, QPoint(dg.width() - 100, 291));  // "Hidden settings", right of the export and import buttons
   const quint64 hidden = findWindow(QStringLiteral("Hidden settings"));
   ASSERT_NE(hidden, 0u) << "the hidden settings editor did not open";
   grab(hidden, QStringLiteral("options_hidden_settings"));

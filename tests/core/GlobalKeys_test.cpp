@@ -192,6 +192,10 @@ TEST_F(GlobalKeysGrab, RefusedChordsAreLoggedAndOthersStillWork) {
   EXPECT_FALSE(keys->Keys()[2].Grabbed);
   EXPECT_TRUE(keys->Keys()[3].Grabbed);
   EXPECT_FALSE(keys->Keys()[4].Grabbed);
+  // Only the chord another program holds is marked held (the options page shows it).
+  QList<bool> held;
+  for (const auto &k : keys->Keys()) held << k.Held;
+  EXPECT_EQ(held, (QList<bool>{false, false, true, false, false, false, false, false, false, false}));
   const QString text = log();
   EXPECT_TRUE(text.contains(QStringLiteral("GlobalKeys: \"Alt+Ctrl+PageDown\" names no key, PlayList.Next is not registered")))
       << text.toStdString();

@@ -151,6 +151,7 @@ class RemoteClient : public ::testing::Test {
       p.setProgram(path);
       return p.startDetached(&pid) ? pid : 0;
     };
+    h.programDir = [this] { return programDir; };
     client = std::make_unique<TWinIRC>(h);
     // What the client's socket goes through, counted after the client has handled it.
     auto *socket = client->findChild<QTcpSocket *>();
@@ -184,6 +185,7 @@ class RemoteClient : public ::testing::Test {
   int failedConnects = 0;  // connection attempts that failed
   bool mediaLoaded = false;
   std::function<std::uint32_t(const QString &)> findProcess;
+  QString programDir;  // the player's folder the launcher looks in
 };
 
 TEST_F(RemoteClient, LinesInAnyCutRunOnceEachThroughTheFilter) {
@@ -260,6 +262,37 @@ TEST_F(RemoteClient, AServerThatGoesAwayIsConnectedAgainWithinASecond) {
   // Longer than one retry interval with no try: the span is what is checked.
   qxtest::spin(TWinIRC::kRetryMs * 3 / 2);
   EXPECT_EQ(server.connections, before);
+}
+
+// The server program: the configured one when it is a program, else "WinLIRC/WinLIRC" or
+// "WinLIRC/lircd" in the player's folder; none when neither is there.
+TEST_F(RemoteClient, TheServerProgramFallsBackToThePlayersWinLircFolder) {
+  programDir = qxtest::freshDir(QStringLiteral("player"));
+  const auto program = [](const QString &path) {
+    qxtest::writeFile(path, "#!/bin/sh\n");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+  };
+  const QString configured = program(qxtest::freshDir(QStringLiteral("own")) + QStringLiteral("/my-lircd"));
+  const QString notProgram = qxtest::writeFile(programDir + QStringLiteral("/notes.txt"), "text");
+  make();
+  struct Case {
+    const char *name;
+    QString setting;
+    const char *inFolder;  // made below the player's folder first (nullptr: none)
+    QString expected;
+  } cases[] = {
+      {"nothing anywhere", QString(), nullptr, QString()},
+      {"a setting that is no program", notProgram, nullptr, QString()},
+      {"lircd in the folder", QString(), "WinLIRC/lircd", programDir + QStringLiteral("/WinLIRC/lircd")},
+      {"WinLIRC before lircd", QStringLiteral("/no/such/program"), "WinLIRC/WinLIRC", programDir + QStringLiteral("/WinLIRC/WinLIRC")},
+      {"the setting first", configured, nullptr, configured},
+  };
+  for (const Case &c : cases) {
+    if (c.inFolder) program(programDir + QLatin1Char('/') + QLatin1String(c.inFolder));
+    S::Modules_WinLIRC_Server_Path.set(prefs, c.setting);
+    EXPECT_EQ(client->ServerProgram(), c.expected) << c.name;
+  }
 }
 
 TEST_F(RemoteClient, TheServerProgramIsStartedOnceAndEnded) {

@@ -6,6 +6,8 @@
 
 #include "TestEnv.h"
 
+#include <pugixml.hpp>
+
 #include <gtest/gtest.h>
 
 namespace T = qx::transfer;
@@ -32,7 +34,8 @@ TEST_F(Transfer, PartialExportThenImportRestoresTheValues) {
   int lastProgress = 0, total = 0;
   const T::Outcome exported = T::ExportPartial(&prefs, file, [&](int row, int rows) { lastProgress = row; total = rows; });
   ASSERT_TRUE(exported.ok) << exported.error.toStdString();
-  EXPECT_EQ(exported.stored, 393);
+  // The 393 rows of the table, then the carried groups (bindings, remote, global keys, subtitles).
+  EXPECT_GT(exported.stored, 393);
   EXPECT_EQ(lastProgress, 393);
   EXPECT_EQ(total, 393);
   HiddenIni ini;
@@ -40,7 +43,7 @@ TEST_F(Transfer, PartialExportThenImportRestoresTheValues) {
   EXPECT_EQ(ini.Value("Mine", "Value"), "keep me");  // other sections are kept
   EXPECT_EQ(ini.Value("Zarar.SizeSleep", "Value"), "2345");
   EXPECT_EQ(ini.Value("Zarar.SizeSleep", "Type"), "WRITEINTEGER");
-  EXPECT_EQ(ini.Sections().size(), 394);
+  EXPECT_EQ(ini.Sections().size(), exported.stored + 2);  // "Mine" and the global-key list
 
   prefs.SetInteger("Zarar.SizeSleep", 1);
   prefs.SetBool("Zarar.StopFile", true);
@@ -48,12 +51,64 @@ TEST_F(Transfer, PartialExportThenImportRestoresTheValues) {
   bool bookmarksTold = false;
   const T::Outcome imported = T::ImportPartial(&prefs, file, [&](bool) { bookmarksTold = true; });
   ASSERT_TRUE(imported.ok) << imported.error.toStdString();
-  EXPECT_EQ(imported.stored, 393);
+  EXPECT_EQ(imported.stored, exported.stored + 1);  // and the global-key list
   EXPECT_EQ(imported.skipped, QStringList{"Mine"});
   EXPECT_TRUE(bookmarksTold);
   EXPECT_EQ(prefs.GetInteger("Zarar.SizeSleep"), 2345);
   EXPECT_FALSE(prefs.GetBool("Zarar.StopFile"));
   EXPECT_EQ(prefs.GetInt64("OSD.Info.Pos"), 7000000000LL);
+}
+
+// What a user sets by hand beyond the hidden-settings table comes back in a fresh profile:
+// key bindings, the remote control, the global keys with their list and the subtitles' look.
+TEST_F(Transfer, PartialExportGivesAFreshProfileBindingsRemoteGlobalKeysAndSubtitleLook) {
+  prefs.SetString("Command.c250", "Alt+N|KEY_FORWARD");
+  prefs.SetInteger("Modules.WinLIRC.Port", 8799);
+  prefs.SetString("Modules.WinLIRC.Server", "10.1.2.3");
+  prefs.SetBool("Modules.GlobalKeys.enabled", true);
+  prefs.SetInteger("Subtitles.View.Font.Size", 33);
+  prefs.SetString("Subtitles.View.Font.Name", "Liberation Serif");
+  prefs.WithDocument([](pugi::xml_node root) {
+    for (pugi::xml_node row : root.child("GlobalKeys").children("Keys"))
+      if (QByteArray(row.attribute("Name").value()) == "250") row.attribute("Key").set_value("Ctrl+Alt+N");
+    pugi::xml_node extra = root.child("GlobalKeys").append_child("Keys");
+    extra.append_attribute("Name").set_value("201");
+    extra.append_attribute("Key").set_value("Ctrl+Alt+= %");
+  });
+  const QString file = dir + "/UserSet.ini";
+  ASSERT_TRUE(T::ExportPartial(&prefs, file).ok);
+
+  CXMLPrefs fresh;
+  ASSERT_TRUE(fresh.LoadFromData(DefaultPrefsDocument()));
+  const T::Outcome imported = T::ImportPartial(&fresh, file);
+  ASSERT_TRUE(imported.ok) << imported.error.toStdString();
+  EXPECT_TRUE(imported.skipped.isEmpty()) << imported.skipped.join(", ").toStdString();
+  EXPECT_EQ(fresh.GetString("Command.c250"), "Alt+N|KEY_FORWARD");
+  EXPECT_EQ(fresh.GetInteger("Modules.WinLIRC.Port"), 8799);
+  EXPECT_EQ(fresh.GetString("Modules.WinLIRC.Server"), "10.1.2.3");
+  EXPECT_TRUE(fresh.GetBool("Modules.GlobalKeys.enabled"));
+  EXPECT_EQ(fresh.GetInteger("Subtitles.View.Font.Size"), 33);
+  EXPECT_EQ(fresh.GetString("Subtitles.View.Font.Name"), "Liberation Serif");
+  const auto keys = [](const CXMLPrefs &p) {
+    return p.WithDocument([](pugi::xml_node root) {
+      QStringList out;
+      for (pugi::xml_node row : root.child("GlobalKeys").children("Keys"))
+        out << QString::fromUtf8(row.attribute("Name").value()) + "=" + QString::fromUtf8(row.attribute("Key").value());
+      return out;
+    });
+  };
+  EXPECT_EQ(keys(fresh), keys(prefs));
+  EXPECT_TRUE(keys(fresh).contains("201=Ctrl+Alt+= %"));
+}
+
+// A global-key list that is not pairs of a command number and a chord is refused whole.
+TEST_F(Transfer, MalformedGlobalKeyListIsRefusedWithNothingWritten) {
+  const QString file = qxtest::writeFile(dir + "/UserSet.ini",
+                                         "[Zarar.SizeSleep]\nType=WRITEINTEGER\nValue=77\n\n"
+                                         "[GlobalKeys]\nType=WRITELIST\nValue=play=Ctrl+P\n\n");
+  const QByteArray before = snapshot();
+  EXPECT_FALSE(T::ImportPartial(&prefs, file).ok);
+  EXPECT_EQ(snapshot(), before);
 }
 
 TEST_F(Transfer, BadImportFilesLeaveTheSettingsUntouched) {

@@ -6,6 +6,7 @@
 #include "core/DefaultPrefs.h"
 #include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
+#include "core/LanguageManager.h"
 #include "options/FileAssociations.h"
 #include "options/FileTypesPage.h"
 #include "options/IconPack.h"
@@ -124,6 +125,32 @@ TEST_F(Associations, CheckUncheckTwoOksAndFilesThatCannotBeChanged) {
     }
     const QString icon = P::DesktopIntegration(roots).iconPath(QStringLiteral("mimetypes"), QStringLiteral("video-x-matroska"), 32);
     EXPECT_EQ(QFile::exists(icon), nowChecked) << c.name << ": the type's icon while it is ours";
+  }
+}
+
+// Folder verbs and AutoPlay: folders and disc types offered to the player, the verbs as the
+// entry's actions (play, and add to the playlist with "/ADD"); neither becomes a default.
+TEST_F(Associations, FolderVerbsAndAutoPlayBecomeTheEntrysTypesAndActions) {
+  struct Case {
+    bool verbs, autoPlay;
+  } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+  for (const Case &c : cases) {
+    FileAssociations assoc(QStringLiteral("/opt/qx/QX"), P::DesktopIntegration(roots));
+    assoc.SetIntegration({c.verbs, c.autoPlay});
+    QString error;
+    ASSERT_TRUE(assoc.apply({{kMkv, true, {}}}, &error)) << error.toStdString();
+    const QByteArray entry = qxtest::readFile(entryPath());
+    EXPECT_EQ(entry.contains("inode/directory;"), c.verbs) << entry.constData();
+    EXPECT_EQ(entry.contains("Actions=PlayIn;Enqueue;\n"), c.verbs) << entry.constData();
+    EXPECT_EQ(entry.contains("[Desktop Action Enqueue]\nName=" + Translate("Shell.Enqueue").toUtf8() + "\nExec=/opt/qx/QX /ADD %F\n"),
+              c.verbs)
+        << entry.constData();
+    EXPECT_EQ(entry.contains("x-content/video-dvd;"), c.autoPlay) << entry.constData();
+    EXPECT_EQ(entry.contains("x-content/audio-cdda;"), c.autoPlay) << entry.constData();
+    P::MimeAppsList list;
+    ASSERT_TRUE(list.parse(qxtest::readFile(listPath())));
+    EXPECT_NE(list.defaultApp(QStringLiteral("inode/directory")), FileAssociations::desktopId());
+    EXPECT_NE(list.defaultApp(QStringLiteral("x-content/video-dvd")), FileAssociations::desktopId());
   }
 }
 

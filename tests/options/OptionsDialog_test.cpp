@@ -171,13 +171,26 @@ TEST_F(OptionsTest, NumbersAreClampedOnStoreWhateverTheFieldHolds) {
 }
 
 TEST_F(OptionsTest, AStoredIndexOutsideTheListShowsNoChoiceAndIsKept) {
+  S::FrontEnd_RememberPanelsState.set(prefs, 9);
+  OptionsForm form(&prefs);
+  form.ShowPage(0);
+  auto *panels = qobject_cast<QComboBox *>(form.Page(0)->Binder().Control(QStringLiteral("cbRememberPanelsState")));
+  EXPECT_EQ(panels->currentIndex(), -1);
+  form.ApplyAll();
+  EXPECT_EQ(S::FrontEnd_RememberPanelsState.get(prefs), 9);
+}
+
+// The tray choice is the exception: a stored mode that names no item shows the first, and OK
+// stores it (a changed tray mode asks for a restart).
+TEST_F(OptionsTest, AStoredTrayModeOutsideTheListShowsTheFirstItem) {
   S::FrontEnd_MinimizeToTray.set(prefs, 9);
   OptionsForm form(&prefs);
   form.ShowPage(0);
   auto *tray = qobject_cast<QComboBox *>(form.Page(0)->Binder().Control(QStringLiteral("cbTray")));
-  EXPECT_EQ(tray->currentIndex(), -1);
+  EXPECT_EQ(tray->currentIndex(), 0);
   form.ApplyAll();
-  EXPECT_EQ(S::FrontEnd_MinimizeToTray.get(prefs), 9);
+  EXPECT_EQ(S::FrontEnd_MinimizeToTray.get(prefs), 0);
+  EXPECT_TRUE(RestartOnExit);
 }
 
 // A page that cannot store, and one that stores a check box.

@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QKeyEvent>
 #include <QAction>
 #include <QLabel>
@@ -425,22 +426,25 @@ TEST_F(RemoteSettings, PortIsClampedAndOnlyTheAgentAsksForARestart) {
   EXPECT_EQ(S::Modules_WinLIRC_Server.get(prefs), QStringLiteral("10.0.0.1"));
   EXPECT_EQ(S::Modules_WinLIRC_Sound_Volume.get(prefs), 30);
 
-  P::RegistryStore &hkcu = P::RegistryStore::instance(P::RegistryStore::Root::CurrentUser);
+  // The agent's start at logon is a desktop entry in the private autostart folder.
+  const QString entry = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart/velvane-qx-agent.desktop");
+  EXPECT_EQ(RemotePage::AgentAutostartFile(), entry);
   {
     OptionsForm form(&prefs);
     page(form)->findChild<QCheckBox *>(QStringLiteral("cbAgent"))->setChecked(true);
     EXPECT_TRUE(form.ApplyAll());
     EXPECT_TRUE(RestartOnExit);
   }
-  const auto value = hkcu.readString(RemotePage::AgentRunKey(), RemotePage::AgentValueName());
-  ASSERT_TRUE(value.has_value());
-  EXPECT_TRUE(value->endsWith(QStringLiteral("/REZodiz")));
+  const QString text = QString::fromUtf8(qxtest::readFile(entry));
+  EXPECT_TRUE(text.startsWith(QStringLiteral("[Desktop Entry]\n"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Type=Application\n")));
+  EXPECT_TRUE(text.contains(QStringLiteral("/REZodiz\"\n"))) << text.toStdString();
   {
     OptionsForm form(&prefs);
     page(form)->findChild<QCheckBox *>(QStringLiteral("cbAgent"))->setChecked(false);
     EXPECT_TRUE(form.ApplyAll());
   }
-  EXPECT_FALSE(hkcu.readString(RemotePage::AgentRunKey(), RemotePage::AgentValueName()).has_value());
+  EXPECT_FALSE(QFile::exists(entry));
 }
 
 TEST_F(RemoteSettings, RepeatBarFollowsItsSwitchAndThePathChooserStartsBelowTheProgram) {

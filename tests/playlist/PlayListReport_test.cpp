@@ -1,5 +1,6 @@
 // Playlist reports: the built-in HTML page read back by Python's HTML parser, templates of
 // their own, blocks per stream, totals, and values that must stay text.
+#include "core/LanguageManager.h"
 #include "playlist/PlayListReport.h"
 #include "TestEnv.h"
 
@@ -130,8 +131,9 @@ TEST(PlayListReport, BuiltInTemplateParsesAsHtmlWithTheExpectedCells) {
   ASSERT_EQ(parsed.size(), 6) << error.toStdString();  // header, three rows, paragraphs, charset
   EXPECT_EQ(strings(parsed[0].toArray()), (QStringList{"No", "File", "Info", "Video", "Audio", "Subtitles", "File Size"}));
   EXPECT_EQ(strings(parsed[1].toArray()),
-            (QStringList{"1", "film.mkv", "Format: .mkv,  Duration: 1 min 1 s", "AVC (, ), 320x240 () 25.000 BitRate:  ()",
-                         "#1 AAC (, ), BitRate: , AC: (), ACP: (),  ALNG: (English)#2 Opus (, ), BitRate: , AC: (), ACP: (),  ALNG: (Russian)",
+            (QStringList{"1", "film.mkv", "Format: .mkv,  Duration: 1 min 1 s", "AVC (N/A, N/A), 320x240 (N/A) 25.000 BitRate: N/A (N/A)",
+                         "#1 AAC (N/A, N/A), BitRate: N/A, AC: (N/A), ACP: (N/A),  ALNG: (English)#2 Opus (N/A, N/A), BitRate: N/A, AC: (N/A), "
+                         "ACP: (N/A),  ALNG: (Russian)",
                          "Lang: German, Title: Full", "3145728 B"}));
   const QStringList song = strings(parsed[2].toArray());
   ASSERT_EQ(song.size(), 7);
@@ -142,7 +144,8 @@ TEST(PlayListReport, BuiltInTemplateParsesAsHtmlWithTheExpectedCells) {
   const QStringList paras = strings(parsed[4].toArray());
   ASSERT_EQ(paras.size(), 2);
   EXPECT_TRUE(paras[0].contains("65000 ms")) << paras[0].toStdString();
-  EXPECT_TRUE(paras[0].contains(QString::fromUtf8("Всего файлов: 3")));
+  // The totals line is in the interface's language, not a fixed one.
+  EXPECT_TRUE(paras[0].contains(Translate("Report.TotalFiles") + QStringLiteral(": 3"))) << paras[0].toStdString();
   EXPECT_TRUE(paras[0].contains("12-12-2026 (17:00)"));
   EXPECT_EQ(paras[1], "Generated with Velvane v4.6.37 using internal template");
   EXPECT_EQ(parsed[5].toString().toLower(), "utf-8");
