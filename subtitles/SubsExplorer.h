@@ -6,16 +6,20 @@
 // The grid's SyncS and SyncE columns hold the edited times; LoadedSubtitles keeps the times as
 // loaded, so "restore timing" refills the grid from it and every save writes the list's texts
 // with the grid's times. Times never go below 0. A file shown is backed up once beside itself
-// (".bak", never replaced) and copied to the temporary folder (replaced each time).
+// (".bak", never replaced) and copied to a private temporary file of the user's own (replaced
+// each time, removed with the navigator). A save replaces the file shown: where it was no link
+// when it was shown and a link stands there now, the link is replaced, not its target.
 //
 // Owned by whoever shows it (it lives until the program ends); closing only hides it. It reaches
 // the player through SubsExplorerHost, given at creation and outliving it. GUI thread only.
 #include <QMainWindow>
 #include <QString>
 
+#include <memory>
 #include <utility>
 
 class QAction;
+class QTemporaryFile;
 class QMenu;
 class QTimer;
 class QToolButton;
@@ -76,6 +80,8 @@ class TfrmSubsExplorer : public QMainWindow {
   bool Loaded() const { return loaded_; }
   int Format() const { return format_; }
   QString ShownFile() const { return file_; }
+  // The private copy of the player's subtitle file; empty when none was made.
+  QString TempCopyPath() const;
   TQXMultilineGrid *Grid() const { return grid_; }
   bool AutoFollowing() const;
 
@@ -110,6 +116,7 @@ class TfrmSubsExplorer : public QMainWindow {
   int format_ = 0;      // 1 ASS, 2 SubRip, 3 SSA
   QString file_;        // the shown file, target of every save
   QString source_;      // the player's external subtitle file
-  QString tempCopy_;    // its copy in the temporary folder
+  std::unique_ptr<QTemporaryFile> tempCopy_;  // its copy in the private temporary folder
+  bool fileWasLink_ = false;  // file_ was a link when it was shown
   int reload_ = 0;      // 1: the next activation reloads (then 2)
 };
