@@ -142,6 +142,14 @@ TEST_F(Hardening, UnsupportedEntriesAreToldOnce) {
 // "MH.txt" the player refused to read is left as it was after a file played.
 TEST_F(Hardening, ARefusedMediaHistoryIsLeftAsItWas) {
   const QString clip = qxtest::media(QStringLiteral("short1.mkv"));
+  // The media history is kept (it is off by default).
+  ASSERT_TRUE(app.startAndStop());
+  {
+    CXMLPrefs prefs;
+    ASSERT_TRUE(prefs.LoadPrefsFromFile(app.dataDir() + QStringLiteral("/QX.xml")));
+    prefs.SetBool(QStringLiteral("MediaHistory.Enabled"), true);
+    ASSERT_TRUE(prefs.Save(app.dataDir() + QStringLiteral("/QX.xml")));
+  }
   QByteArray big(5 * 1024 * 1024, 'x');
   for (int i = 100; i < big.size(); i += 100) big[i] = '\n';
   const struct Case {
