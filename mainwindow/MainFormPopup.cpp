@@ -115,7 +115,7 @@ class TMainPopupEnv : public QObject, public TPopupEnv {
     const QFileInfo info(path);
     if (!info.isFile() || info.size() > TMediaHistory::MaxFileBytes) return lines;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || !TMediaHistory::ParseBytes(f.read(TMediaHistory::MaxFileBytes + 1), lines))
+    if (!f.open(QIODevice::ReadOnly) || !TMediaHistory::ParseBytes(f.read(info.size()), lines))
       return {};
     QStringList out;
     for (const QString &line : std::as_const(lines))

@@ -127,10 +127,8 @@ bool TPlayList::readQxpFile(const QString &fileName) {
   if (info.size() > qx::playlist::kMaxListFileBytes)
     return leave(QStringLiteral(" Playlist file too large (%1 bytes), not read").arg(info.size()));
   if (!file.open(QIODevice::ReadOnly)) return leave(QStringLiteral(" Unable to read the playlist file"));
-  // Read no further than the limit, should the file have grown since it was looked at.
-  const QByteArray bytes = file.read(qx::playlist::kMaxListFileBytes + 1);
-  if (bytes.size() > qx::playlist::kMaxListFileBytes)
-    return leave(QStringLiteral(" Playlist file too large, not read"));
+  // Read no further than the size looked at (within the limit), should the file grow meanwhile.
+  const QByteArray bytes = file.read(info.size());
   const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
   if (!utf16 && bytes.contains('\0'))
     return leave(QStringLiteral(" Not a playlist file (binary data), nothing read: ") + fileName);

@@ -96,11 +96,8 @@ bool TPlayList::readListBytes(const QString &fileName, QByteArray &bytes) {
     host_.Log(QStringLiteral(" I/O error: ") + file.errorString());
     return false;
   }
-  bytes = file.read(pl::kMaxListFileBytes + 1);
-  if (bytes.size() > pl::kMaxListFileBytes) {
-    host_.Log(QStringLiteral(" Playlist file too large, not read"));
-    return false;
-  }
+  // No further than the size looked at (within the limit), should the file grow meanwhile.
+  bytes = file.read(info.size());
   return true;
 }
 
