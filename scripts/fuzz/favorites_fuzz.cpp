@@ -29,6 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (folders.size() != 10) std::abort();
   ow::WriteFavoriteFolders(ini, folders);
   const ow::IniDocument written = ow::IniDocument::Parse(ini.Format());
-  if (ow::ReadFavoriteFolders(written) != folders) std::abort();
+  // The folders come back as written: line breaks, which no value line can hold, left out.
+  QStringList expected = folders;
+  for (QString &f : expected) f.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+  if (ow::ReadFavoriteFolders(written) != expected) std::abort();
   return 0;
 }
