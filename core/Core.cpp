@@ -224,16 +224,31 @@ void TCore::PostCreate() {
   LogMsg("-TCore.PostCreate");
 }
 
+namespace {
+constexpr qint64 kMaxRecentPathsBytes = 1 << 20;
+}  // namespace
+
 void TCore::StartRecentPathsLoading() {
   const QString path = GetDataDir() + QStringLiteral("LP.txt");
-  recentPathsLoading_ = QtConcurrent::run([path]() {
+  recentPathsLoading_ = QtConcurrent::run([this, path]() {
     QStringList list;
     QFile f(path);
     if (!f.exists()) {
       if (f.open(QIODevice::WriteOnly)) f.close();
       return list;
     }
-    if (f.open(QIODevice::ReadOnly)) list = qx::platform::readTextLines(f.readAll());
+    // The list is short (the open windows read 1 MiB of it at most): a larger file, or one that
+    // is no regular file, is not read and so never written over.
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > kMaxRecentPathsBytes) {
+      recentPathsRefused_ = true;
+      return list;
+    }
+    if (f.open(QIODevice::ReadOnly)) {
+      const QByteArray bytes = f.read(kMaxRecentPathsBytes + 1);
+      if (bytes.size() > kMaxRecentPathsBytes) recentPathsRefused_ = true;
+      else list = qx::platform::readTextLines(bytes);
+    }
     return list;
   });
 }
@@ -368,10 +383,11 @@ void TCore::LoadModules() {
   LogMsg("Core.LoadModules: PlayList");
   PlaylistSeparator = S::Playlist_Separator.get(Prefs).left(255);
   PlayList = makeModule(Modules().makePlayList, "PlayList");
+  TObjectModel *playlistModel = nullptr;
   if (PlayList) {
-    auto *model = new TObjectModel(PlayList->ModelObject());
-    MdlMgr->Register(QStringLiteral("PlayList"), model);
-    PlayList->SetChangeHandler([model] { model->Changed(); });
+    playlistModel = new TObjectModel(PlayList->ModelObject());
+    MdlMgr->Register(QStringLiteral("PlayList"), playlistModel);
+    PlayList->SetChangeHandler([playlistModel] { playlistModel->Changed(); });
   }
 
   if (frMain) frMain->UpdateCaption(Translate("Caption.PlaylistLoading"));
@@ -384,6 +400,22 @@ void TCore::LoadModules() {
   }
   if (frMain) frMain->UpdateCaption(QString());
   StartupPlaylistLoaded = true;
+  if (PlayList) {
+    // A change is kept within a few seconds, not only when the run ends: a player that is
+    // killed loses no more than the last moments. The first change starts the wait; those
+    // that follow within it go with the same save.
+    constexpr int kPlaylistSaveDelayMs = 3000;
+    playlistSaveTimer_ = std::make_unique<QTimer>();
+    playlistSaveTimer_->setSingleShot(true);
+    playlistSaveTimer_->setInterval(kPlaylistSaveDelayMs);
+    QObject::connect(playlistSaveTimer_.get(), &QTimer::timeout, [this] {
+      if (!ModulesFreeing && !AppClosing && PlayList) SavePlayList();
+    });
+    PlayList->SetChangeHandler([playlistModel, timer = playlistSaveTimer_.get()] {
+      playlistModel->Changed();
+      if (!timer->isActive()) timer->start();
+    });
+  }
 
   if (DShowHelper) {
     DShowHelper->SetBCS(S::Video_BCS_B.orDefault(Prefs), S::Video_BCS_C.orDefault(Prefs),
@@ -654,6 +686,7 @@ void TCore::FreeModules() {
   if (frMain) frMain->Finalize();
   if (AppLogic) AppLogic->UnlinkModels();
 
+  if (playlistSaveTimer_) playlistSaveTimer_->stop();
   try {
     if (!mediaLoaded) {
       LogMsg("Core.FreeModules: PlayList.Save");

@@ -209,6 +209,8 @@ class TCore {
   QFuture<QStringList> recentPathsLoading_;
   QStringList recentPaths_;
   bool recentPathsReady_ = false;
+  // "LP.txt" was there but not read (too large, or no regular file): it is never written over.
+  std::atomic<bool> recentPathsRefused_{false};
   QFuture<void> sharedIconsJob_;
   bool fatalLanguageShown_ = false;
   TCommandModel *appExitModel_ = nullptr;
@@ -218,6 +220,8 @@ class TCore {
   QStringList saveFailuresPending_;
   bool storingOnExit_ = false;
   int exitCode_ = 0;
+  // Saves the kept playlist a few seconds after it changed (armed once it was read at start).
+  std::unique_ptr<QTimer> playlistSaveTimer_;
 };
 
 // The core object; nullptr until its constructor has returned.

@@ -75,7 +75,10 @@ QString TCore::ResolveDataDir(const DataDirInputs &in) {
       if (writable) result = programDir;
     }
   }
-  QDir().mkpath(result);
+  // The user's own data folder holds lists, history and positions: private to the user. The
+  // program's folder of a portable copy keeps its permissions.
+  if (result == userDir) qx::platform::makePrivateFolder(result);
+  else QDir().mkpath(result);
   return result + QLatin1Char('/');
 }
 
@@ -227,6 +230,11 @@ QStringList &TCore::RecentPaths() {
 
 void TCore::SaveRecentPaths() {
   if (!recentPathsReady_ && !recentPathsLoading_.isValid()) return;
+  RecentPaths();  // the load has ended
+  if (recentPathsRefused_) {
+    LogMsgW(QStringLiteral(" Recent folders not saved: LP.txt was too large or no file, left as it is"));
+    return;
+  }
   QStringList unique;
   QSet<QString> seen;
   for (const QString &p : RecentPaths())

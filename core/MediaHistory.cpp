@@ -22,10 +22,16 @@ bool TMediaHistory::Load(int max) {
   if (!QDir().mkpath(dir)) return false;
   const QFileInfo info(path_);
   const qint64 size = info.exists() ? info.size() : -1;
-  if (seenSize_ != 0 && seenSize_ == size) return true;
+  if (seenSize_ != 0 && seenSize_ == size) return !refused_;
   seenSize_ = size;
   list_.reserve(qMax(0, max));
-  if (size < 0) return true;
+  if (size < 0) {
+    refused_ = false;
+    return true;
+  }
+  // A file that cannot be read is the user's: the list stays closed to additions and saves
+  // until a later load reads it.
+  refused_ = true;
   if (size > MaxFileBytes) {
     LogMsgW(QStringLiteral("!MediaHistory: %1 is too large (%2 bytes), not read").arg(path_).arg(size));
     return false;
@@ -37,6 +43,7 @@ bool TMediaHistory::Load(int max) {
     LogMsgW(QStringLiteral("!MediaHistory: %1 is not a text file, not read").arg(path_));
     return false;
   }
+  refused_ = false;
   list_ = lines;
   return true;
 }
@@ -46,6 +53,7 @@ bool TMediaHistory::Add(const QString &fileName, bool enabled, int max,
   if (!enabled || fileName.isEmpty()) return false;
   if (!(exists ? exists(fileName) : QFileInfo::exists(fileName))) return false;
   QMutexLocker hold(&lock_);
+  if (refused_) return false;
   // The newest entries are the likely duplicates: look from the end.
   for (qsizetype i = list_.size() - 1; i >= 0; --i)
     if (list_[i] == fileName) return false;
@@ -56,6 +64,10 @@ bool TMediaHistory::Add(const QString &fileName, bool enabled, int max,
 
 bool TMediaHistory::Save() {
   QMutexLocker hold(&lock_);
+  if (refused_) {
+    LogMsgW(QStringLiteral("!MediaHistory: %1 was not read, so it is not written over").arg(path_));
+    return false;
+  }
   QByteArray out;
   for (const QString &line : std::as_const(list_)) out += line.toUtf8() + "\r\n";
   QString error;

@@ -4,7 +4,7 @@
 // load runs on a worker while the main window is made, additions come from the player's
 // start-up job and the context menu reads it, so every use of the list and of the file holds
 // one lock. Reading never throws; a file that is not text or passes MaxFileBytes is refused and
-// left as it is.
+// left as it is: after such a load Add and Save (and so Clear) do nothing and answer false.
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -45,4 +45,5 @@ class TMediaHistory {
   const QString path_;
   QStringList list_;
   qint64 seenSize_ = 0;  // 0 before the first load; -1 a missing file
+  bool refused_ = false;  // the file was there but not read: it is neither added to nor saved
 };

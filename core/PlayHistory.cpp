@@ -83,7 +83,14 @@ QByteArray TPlayHistory::ToBytes() const {
 
 bool TPlayHistory::Save(const QString &path) const {
   QString error;
-  if (qx::platform::writeFileAtomically(path, ToBytes(), &error)) return true;
+  const QByteArray bytes = ToBytes();
+  // A file the next load would refuse is not written: the history on disk stays readable.
+  if (bytes.size() > MaxFileBytes) {
+    const_cast<TPlayHistory *>(this)->error_ =
+        QStringLiteral("%1 not written: %2 bytes would pass the limit of %3").arg(path).arg(bytes.size()).arg(MaxFileBytes);
+    return false;
+  }
+  if (qx::platform::writeFileAtomically(path, bytes, &error)) return true;
   const_cast<TPlayHistory *>(this)->error_ = error;
   return false;
 }

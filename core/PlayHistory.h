@@ -41,7 +41,8 @@ class TPlayHistory {
   // Reads the bytes of a file (decoded as the player decodes text files: BOM, UTF-8, else
   // Windows-1251). False for bytes that hold NUL characters or pass MaxFileBytes.
   bool LoadBytes(const QByteArray &bytes);
-  // Writes the whole history atomically. False (and the old file kept) on failure.
+  // Writes the whole history atomically. False (and the old file kept) on failure, and for a
+  // history that would pass MaxFileBytes (which Load would refuse).
   bool Save(const QString &path) const;
   QByteArray ToBytes() const;
   QString Error() const { return error_; }

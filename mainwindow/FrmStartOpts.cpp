@@ -50,7 +50,9 @@ void readSkinInfo(const QByteArray &bytes, SkinInfo *info) {
   }
 }
 
+// Regular files only (a FIFO or a device in a skin folder would hang the dialog), 4 MB at most.
 QByteArray readFile(const QString &path) {
+  if (!QFileInfo(path).isFile()) return QByteArray();
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.read(4 << 20) : QByteArray();
 }
@@ -226,7 +228,7 @@ void TfrmStartOpts::FillSkins(bool portable, bool internalCodecs, const QString 
       readSkinInfo(readFile(QDir(dir).filePath(infoFile)), &info);
       QImage preview;
       const QString png = qx::platform::findFileNoCase(dir, QStringLiteral("preview.png"));
-      if (!png.isEmpty()) preview.load(QDir(dir).filePath(png));
+      if (!png.isEmpty()) preview.loadFromData(readFile(QDir(dir).filePath(png)), "PNG");
       addSkin(m_skinList, fi.fileName(), info, preview);
     }
   }

@@ -7,6 +7,7 @@
 #include "core/Core.h"
 #include "core/FileOpenServices.h"
 #include "core/LanguageManager.h"
+#include "core/MediaHistory.h"
 #include "core/ModelManager.h"
 #include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
@@ -105,18 +106,21 @@ class TMainPopupEnv : public QObject, public TPopupEnv {
     return names + found;
   }
 
-  // The lines of "MH.txt"; none when the file is missing or unreadable.
+  // The lines of "MH.txt", read as the media history reads it (regular files within its size
+  // limit only); none when the file is missing or refused.
   QStringList MediaHistory() const override {
     QStringList lines;
     if (!Core) return lines;
-    QFile f(Core->GetDataDir() + QStringLiteral("MH.txt"));
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return lines;
-    QTextStream in(&f);
-    while (!in.atEnd()) {
-      const QString line = in.readLine().trimmed();
-      if (!line.isEmpty()) lines << line;
-    }
-    return lines;
+    const QString path = Core->GetDataDir() + QStringLiteral("MH.txt");
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > TMediaHistory::MaxFileBytes) return lines;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || !TMediaHistory::ParseBytes(f.read(info.size()), lines))
+      return {};
+    QStringList out;
+    for (const QString &line : std::as_const(lines))
+      if (const QString t = line.trimmed(); !t.isEmpty()) out << t;
+    return out;
   }
 
   CQXPlayerVideo *video() const {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QStringDecoder>
 #include <QtEndian>
 
@@ -45,15 +46,26 @@ bool writeAll(int fd, const char *data, qint64 size) {
 
 }  // namespace
 
-bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error) {
+namespace {
+
+// Whether users other than the owner may create or rename entries in `dir`.
+bool othersMayWrite(const QByteArray &dir) {
+  struct stat st;
+  return ::stat(dir.constData(), &st) != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+}  // namespace
+
+bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error, bool followLink) {
   if (path.isEmpty()) return fail(error, QStringLiteral("no file name"));
   QFileInfo info(path);
-  // Writing through a link replaces the file it points to and keeps the link.
-  if (info.isSymLink()) {
+  // Writing through a link replaces the file it points to and keeps the link, where only the
+  // user can have put the link there.
+  if (info.isSymLink() && followLink && !othersMayWrite(QFile::encodeName(info.absolutePath()))) {
     const QString target = info.canonicalFilePath();
     if (!target.isEmpty()) info = QFileInfo(target);
   }
-  if (info.isDir()) return fail(error, QStringLiteral("%1 is a folder").arg(path));
+  if (!info.isSymLink() && info.isDir()) return fail(error, QStringLiteral("%1 is a folder").arg(path));
   const QString finalPath = info.absoluteFilePath();
   const QByteArray finalName = QFile::encodeName(finalPath);
   const QByteArray dirName = QFile::encodeName(info.absolutePath());
@@ -62,15 +74,16 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
   const int fd = ::mkstemp(tmpl.data());
   if (fd < 0) return fail(error, QStringLiteral("cannot create a file in %1: %2")
                                      .arg(info.absolutePath(), errnoText()));
-  // Keep the permissions of the file being replaced; a new file gets the usual 0666 & ~umask.
-  struct stat st;
-  if (::stat(finalName.constData(), &st) == 0) {
-    ::fchmod(fd, st.st_mode & 07777);
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-  }
+  // Keep the permissions of the file being replaced (a replaced link's are not a file's); a
+  // new file gets the usual 0666 & ~umask. In a folder private to its user (the data and
+  // configuration folders) the file is made private as well.
+  struct stat st, dirSt;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  mode_t mode = 0666 & ~mask;
+  if (::lstat(finalName.constData(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+  if (::stat(dirName.constData(), &dirSt) == 0 && (dirSt.st_mode & 077) == 0) mode &= ~mode_t(077);
+  ::fchmod(fd, mode);
   const bool written = writeAll(fd, data.constData(), data.size()) && ::fsync(fd) == 0;
   const QString writeError = written ? QString() : errnoText();
   if (::close(fd) != 0 || !written) {
@@ -89,6 +102,33 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
     ::close(dfd);
   }
   return true;
+}
+
+bool makePrivateFolder(const QString &dir) {
+  if (dir.isEmpty()) return false;
+  const QString clean = QDir::cleanPath(QDir(dir).absolutePath());
+  const QByteArray name = QFile::encodeName(clean);
+  struct stat st;
+  if (::stat(name.constData(), &st) != 0) {
+    const QString parent = QFileInfo(clean).absolutePath();
+    if (!QDir().mkpath(parent)) return false;
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) return false;
+    if (::stat(name.constData(), &st) != 0) return false;
+  }
+  // A folder of another user (one planted in a shared place) is not taken for ours.
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
+  if ((st.st_mode & 077) != 0 && ::chmod(name.constData(), st.st_mode & 07700) != 0) return false;
+  return true;
+}
+
+QString privateTempDir() {
+  // Qt makes the runtime folder when missing and checks that it is the user's own with 0700.
+  QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (dir.isEmpty() || !makePrivateFolder(dir)) {
+    dir = QDir::tempPath() + QStringLiteral("/qx-") + QString::number(::geteuid());
+    if (!makePrivateFolder(dir)) return QString();
+  }
+  return dir;
 }
 
 QStringList removeLeftoverTempFiles(const QString &dir, int minAgeSeconds) {

@@ -9,7 +9,25 @@ namespace qx::platform {
 // Writes to a temporary file beside `path` and renames it over `path`, so a crash never
 // leaves half a file. False (and the old file untouched) on any failure. The temporary file
 // is named `path` + ".tmp-" + six letters or digits.
-bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr);
+//
+// A link at `path` is written through (its target replaced, the link kept) only when
+// `followLink` is set and the link's folder is writable by its owner alone; in a folder that
+// other users can write (such as the system's temporary folder) anyone may have planted the
+// link, so the link itself is replaced and its target left alone. A replaced file keeps its
+// permissions, a new one gets 0666 & ~umask; in a folder private to its user (0700) the file
+// is made private too.
+bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr,
+                         bool followLink = true);
+
+// Creates the folder `dir` (with its missing parents) private to this user: mode 0700. An
+// existing folder of this user that others could read or enter is made private. False when
+// it cannot be made or belongs to another user.
+bool makePrivateFolder(const QString &dir);
+
+// A folder for temporary files that only this user can enter (the user's runtime folder, else
+// one of the user's own in the system's temporary folder); made when missing. Empty when no
+// such folder can be had. Files put there are still removed by their owner when done.
+QString privateTempDir();
 
 // Removes from `dir` (not below it) the temporary files of writeFileAtomically that an
 // interrupted save left: regular files of this user named by its pattern and older than

@@ -153,7 +153,7 @@ struct RegistryStore::Data {
     rootObject.insert(QStringLiteral("format"), kFormat);
     rootObject.insert(QStringLiteral("keys"), keyArray);
     const QString file = path();
-    QDir().mkpath(QFileInfo(file).absolutePath());
+    makePrivateFolder(QFileInfo(file).absolutePath());
     QString error;
     if (!writeFileAtomically(file, QJsonDocument(rootObject).toJson(QJsonDocument::Indented), &error)) {
       platformLog(QStringLiteral("!Registry: cannot save %1: %2").arg(file, error));

@@ -1,8 +1,11 @@
 #include "playback/PlayerVideoHost.h"
 
+#include "platform/Files.h"
+
 #include <QDir>
 
-QString TPlayerVideoHost::TempDir() { return QDir::tempPath(); }
+// Only the user can enter it: a file of a fixed name there cannot be a link someone planted.
+QString TPlayerVideoHost::TempDir() { return qx::platform::privateTempDir(); }
 
 QString TPlayerVideoHost::FormatTime(std::int64_t ms) {
   if (ms < 0) ms = 0;

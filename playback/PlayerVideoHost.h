@@ -25,7 +25,7 @@ class TPlayerVideoHost {
   virtual void ShowOSD(const QString &text) { (void)text; }
   // The data folder (where "QX.xml" and "QX_video.log" live).
   virtual QString DataDir() { return QString(); }
-  // The user's temporary folder.
+  // The user's private temporary folder; empty when there is none.
   virtual QString TempDir();
   // Time text for milliseconds with the template "{H}:{M}:{S}".
   virtual QString FormatTime(std::int64_t ms);

@@ -187,7 +187,12 @@ QString CQXPlayerVideo::WriteAviSynth(const QString &mediaPath) {
   QString templateName = S::Modules_AviSynth_Script.get(prefs);
   templateName.replace(QLatin1Char('\\'), QLatin1Char('/'));
   const QString templatePath = QDir(plugins).filePath(templateName);
-  const QString target = QDir(host_->TempDir()).filePath(QStringLiteral("Temp.avs"));
+  const QString temp = host_->TempDir();
+  if (temp.isEmpty()) {
+    LogMsgW(QStringLiteral("!AviSynth script not written: no private temporary folder"));
+    return mediaPath;
+  }
+  const QString target = QDir(temp).filePath(QStringLiteral("Temp.avs"));
   QString error;
   if (!WriteAviSynthScript(templatePath, mediaPath, plugins, target, &error)) {
     // Without a script the media file itself is opened.

@@ -67,7 +67,12 @@ bool takePath(ListRead &out, const QString &raw, const QString &listDir, int lin
     out.problems << QStringLiteral("line %1 skipped: %2").arg(lineNo).arg(why);
     return false;
   }
-  out.items.push_back(ListItem{ResolveListPath(line, listDir), title});
+  const QString path = ResolveListPath(line, listDir);
+  if (!ListPathAllowed(path)) {
+    out.problems << QStringLiteral("line %1 skipped: address not allowed in a list: %2").arg(lineNo).arg(path.left(200));
+    return false;
+  }
+  out.items.push_back(ListItem{path, title});
   return true;
 }
 
@@ -94,13 +99,22 @@ std::int64_t lengthMs(const QString &seconds) {
 
 bool nameCase(const char *a, const char *b) { return QString::fromUtf8(a).compare(QString::fromUtf8(b), Qt::CaseInsensitive) == 0; }
 
-// The first element named `name` below `node` (letter case ignored), each child before its own
-// children.
-pugi::xml_node findDepthFirst(pugi::xml_node node, const char *name) {
-  for (pugi::xml_node child : node.children()) {
-    if (child.type() != pugi::node_element) continue;
-    if (nameCase(child.name(), name)) return child;
-    if (pugi::xml_node found = findDepthFirst(child, name)) return found;
+// The first element named `name` below `top` (letter case ignored), each child before its own
+// children. Walked without recursion: a list may nest elements as deep as its size allows.
+pugi::xml_node findDepthFirst(pugi::xml_node top, const char *name) {
+  pugi::xml_node node = top.first_child();
+  while (node) {
+    if (node.type() == pugi::node_element) {
+      if (nameCase(node.name(), name)) return node;
+      if (pugi::xml_node child = node.first_child()) {
+        node = child;
+        continue;
+      }
+    }
+    // On to the next sibling, or to that of the nearest ancestor below `top` that has one.
+    while (node != top && !node.next_sibling()) node = node.parent();
+    if (node == top) break;
+    node = node.next_sibling();
   }
   return {};
 }
@@ -157,6 +171,21 @@ QString cueFileName(const QString &line) {
 }
 
 }  // namespace
+
+bool ListPathAllowed(const QString &path) {
+  // Network schemes only; everything else with "://" in it is a protocol of the engine.
+  static const QStringList network = {
+      QStringLiteral("http"),  QStringLiteral("https"), QStringLiteral("ftp"),   QStringLiteral("ftps"),
+      QStringLiteral("rtsp"),  QStringLiteral("rtsps"), QStringLiteral("rtmp"),  QStringLiteral("rtmps"),
+      QStringLiteral("rtmpt"), QStringLiteral("rtmpe"), QStringLiteral("rtp"),   QStringLiteral("mms"),
+      QStringLiteral("mmsh"),  QStringLiteral("mmst"),  QStringLiteral("udp"),   QStringLiteral("srt"),
+  };
+  const qsizetype at = path.indexOf(QLatin1String("://"));
+  if (at < 0) return true;
+  // A path of the file system: "/..." with "://" further on names a file, as the engine reads it.
+  if (path.startsWith(u'/')) return true;
+  return network.contains(path.left(at), Qt::CaseInsensitive);
+}
 
 QString ResolveListPath(const QString &nameIn, const QString &listDir) {
   QString name = nameIn.trimmed();

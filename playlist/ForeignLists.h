@@ -40,6 +40,13 @@ struct ListRead {
 // addresses ("scheme://...") stay as they are; "\" separators become "/".
 QString ResolveListPath(const QString &name, const QString &listDir);
 
+// Whether a path read from a list file may become an entry: a file or folder path (a
+// "file://" URL already made one) or an address of a network scheme (http, https, ftp, rtsp,
+// rtmp, mms and their variants). The engine's own schemes that reach devices, descriptors,
+// filter graphs or files the list does not name as media ("av://", "lavf://", "fd://",
+// "edl://", "memory://", "appending://", "dvd://", ...) are refused, as is any scheme not known.
+bool ListPathAllowed(const QString &path);
+
 // M3U: "#" lines are comments, "#EXTINF:<seconds>,<title>" titles the next path and gives its
 // length. Every line is
 // read, the first one too unless it is "#EXTM3U", the last one with or without a line break.

@@ -219,6 +219,9 @@ class TPlayList : public PlayListModule {
   bool readCUEFile(const QString &fileName);
   bool readListBytes(const QString &fileName, QByteArray &bytes);
   void logProblems(const QString &fileName, const QStringList &problems);
+  // Says once, on the display, how many entries were skipped for their type since the last
+  // report (`from` names the list or is empty); nothing while a list file is still being read.
+  void reportTypeCheckSkips(const QString &from);
   bool addListItems(const QString &fileName, const QString &format,
                     qx::playlist::ListRead (*parse)(const QByteArray &, const QString &));
   std::vector<qx::playlist::ListWriteEntry> writeEntries() const;
@@ -259,6 +262,9 @@ class TPlayList : public PlayListModule {
   // Playlist files being read (outermost first) and read during the outermost read.
   QStringList listStack_;
   QSet<QString> listsRead_;
+  // Entries of the list files being read (or of one add of several names) that failed the
+  // type check: counted (and logged one by one), then said once on the display at the end.
+  int typeCheckSkips_ = 0;
   // Extensions seen by AddEntry: entries share one text per extension instead of a copy each.
   struct TextHash {
     using is_transparent = void;

@@ -209,6 +209,7 @@ QString TPlayList::addListItem(const QString &item, int itemCount, int dpl, cons
       // Subtitle files go on to AddEntry, which hands them to the film they belong to.
       host_.Log(QStringLiteral(" Item ignored (not VideoFile, not AudioFile, nor PlaylistFile "
                                "nor FileExists nor DVD/BluRay)"));
+      ++typeCheckSkips_;
       return QString();
     }
   }
@@ -264,6 +265,7 @@ void TPlayList::AddList(const QStringList &items, int dpl, const QString &mask) 
   }
   EndUpdate();
   finishAddList();
+  reportTypeCheckSkips(QString());
   host_.Log(QStringLiteral("-TPlayList.AddList"));
 }
 
@@ -384,6 +386,7 @@ void TPlayList::continueBackgroundAdd() {
   }
   if (job_.get() != job) return;
   finishAddList();
+  reportTypeCheckSkips(QString());
   reportFirstAdded();
   if (job_.get() != job) return;
   std::unique_ptr<BackgroundAdd> done = std::move(job_);
@@ -545,7 +548,9 @@ bool TPlayList::AddEntry(const QString &pathIn, const QString & /*key*/, bool ch
     }
     if (checkType && !address && (kind == fkSubtitle || kind == fkUnrecognised)) {
       host_.Log(QStringLiteral(" AddEntry - Failed file type check: ") + path);
-      host_.Alert(host_.Translate(QStringLiteral("FailedTypeCheck")));
+      // An entry of a list file is skipped and counted; the list's reading says it once.
+      if (listStack_.isEmpty()) host_.Alert(host_.Translate(QStringLiteral("FailedTypeCheck")));
+      else ++typeCheckSkips_;
       return false;
     }
     if (host_.Prefs() && !AddDoublet && Entries.HasPath(path)) {

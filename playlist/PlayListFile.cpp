@@ -6,6 +6,7 @@
 #include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 #include "platform/Files.h"
+#include "playlist/ForeignLists.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -121,9 +122,13 @@ bool TPlayList::readQxpFile(const QString &fileName) {
     host_.Log(QStringLiteral("-TPlayList.AddFromQXP"));
     return false;
   };
-  if (!QFileInfo(fileName).isFile()) return leave(QStringLiteral(" File not exists, leaving"));
+  const QFileInfo info(fileName);
+  if (!info.isFile()) return leave(QStringLiteral(" File not exists, leaving"));
+  if (info.size() > qx::playlist::kMaxListFileBytes)
+    return leave(QStringLiteral(" Playlist file too large (%1 bytes), not read").arg(info.size()));
   if (!file.open(QIODevice::ReadOnly)) return leave(QStringLiteral(" Unable to read the playlist file"));
-  const QByteArray bytes = file.readAll();
+  // Read no further than the size looked at (within the limit), should the file grow meanwhile.
+  const QByteArray bytes = file.read(info.size());
   const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
   if (!utf16 && bytes.contains('\0'))
     return leave(QStringLiteral(" Not a playlist file (binary data), nothing read: ") + fileName);
@@ -154,8 +159,10 @@ bool TPlayList::readQxpFile(const QString &fileName) {
         continue;
       }
       if (line.front() != u'>') {
-        // A path line; control characters mean the file is not a playlist of ours.
-        const bool binary = std::any_of(line.begin(), line.end(),
+        // A path line; control characters mean the file is not a playlist of ours, and a line
+        // longer than any path is none.
+        const bool binary = line.size() > qx::playlist::kMaxListLine ||
+                            std::any_of(line.begin(), line.end(),
                                         [](QChar c) { return c.unicode() < 32 && c != u'\t'; });
         if (binary) {
           ++broken;
@@ -164,6 +171,12 @@ bool TPlayList::readQxpFile(const QString &fileName) {
           continue;
         }
         lastPath = line.toString();
+        if (!qx::playlist::ListPathAllowed(lastPath)) {
+          host_.Log(QStringLiteral(" Address not allowed in a list, skipped: ") + lastPath.left(200));
+          lastAdded = false;
+          lastPath.clear();
+          continue;
+        }
         lastAdded = AddEntry(lastPath, QString(), true, false);
         continue;
       }

@@ -50,7 +50,16 @@ TPlayList::ListRead TPlayList::readList(const QString &fileName, bool (TPlayList
   const bool ok = (this->*reader)(fileName);
   listStack_.removeLast();
   if (listStack_.isEmpty()) listsRead_.clear();
+  reportTypeCheckSkips(fileName);
   return ok ? ListRead::Read : ListRead::Failed;
+}
+
+void TPlayList::reportTypeCheckSkips(const QString &from) {
+  if (typeCheckSkips_ <= 0 || !listStack_.isEmpty()) return;
+  host_.Log(QStringLiteral(" %1 entries of unsupported type skipped").arg(typeCheckSkips_) +
+            (from.isEmpty() ? QString() : QStringLiteral(": ") + from));
+  host_.ShowOSD(host_.Translate(QStringLiteral("Playlist.TypeCheckSkipped")).arg(typeCheckSkips_));
+  typeCheckSkips_ = 0;
 }
 
 TPlayList::ListRead TPlayList::readListByExtension(const QString &path) {
@@ -87,7 +96,8 @@ bool TPlayList::readListBytes(const QString &fileName, QByteArray &bytes) {
     host_.Log(QStringLiteral(" I/O error: ") + file.errorString());
     return false;
   }
-  bytes = file.readAll();
+  // No further than the size looked at (within the limit), should the file grow meanwhile.
+  bytes = file.read(info.size());
   return true;
 }
 

@@ -106,7 +106,8 @@ class FrameGrabber {
                              {"ao", "null"},       {"aid", "no"},       {"sid", "no"},
                              {"pause", "yes"},     {"idle", "yes"},     {"keep-open", "yes"},
                              {"hr-seek", "yes"},   {"load-scripts", "no"},
-                             {"audio-display", "no"}, {"ytdl", "no"}};
+                             {"audio-display", "no"}, {"ytdl", "no"},
+                             {"load-unsafe-playlists", "no"}};
     for (auto &o : opts) mpv_set_option_string(h_, o[0], o[1]);
     if (mpv_initialize(h_) < 0) return;
     const char *args[] = {"loadfile", path.c_str(), "replace", nullptr};

@@ -60,6 +60,9 @@ const char *const kFixedOptions[][2] = {
     {"load-osd-console", "no"},
     {"load-auto-profiles", "no"},
     {"ytdl", "no"},
+    // A playlist the engine expands itself (a stream that answers with one) may name only
+    // what is safe to open from a list; the player's own lists are checked before they play.
+    {"load-unsafe-playlists", "no"},
     {"pause", "yes"},
     {"vo", "null"},  // until a video widget is given (Lib_System_Setup)
     {"sub-auto", "no"},

@@ -2,6 +2,7 @@
 
 #include "core/LanguageManager.h"
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
 #include "subtitles/MultilineGrid.h"
 #include "subtitles/SubsAPI.h"
 #include "subtitles/SubsSave.h"
@@ -19,6 +20,7 @@
 #include <QPixmap>
 #include <QMenuBar>
 #include <QPainter>
+#include <QTemporaryFile>
 #include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
@@ -315,7 +317,7 @@ void TfrmSubsExplorer::clearGrid() { grid_->SetRowCount(0); }
 
 void TfrmSubsExplorer::ReloadFromPlayer() {
   loaded_ = false;
-  tempCopy_.clear();
+  tempCopy_.reset();
   source_.clear();
   file_.clear();
   embeddedOnly_ = false;
@@ -334,17 +336,31 @@ void TfrmSubsExplorer::ReloadFromPlayer() {
   LoadIntoGrid(file_);
 }
 
+QString TfrmSubsExplorer::TempCopyPath() const { return tempCopy_ ? tempCopy_->fileName() : QString(); }
+
 void TfrmSubsExplorer::keepCopies(const QString &fileName) {
   const QString backup = fileName + QStringLiteral(".bak");
   if (!QFileInfo::exists(backup)) QFile::copy(fileName, backup);
-  tempCopy_ = QDir::tempPath() + QStringLiteral("/tmp") + QFileInfo(fileName).fileName();
-  // QFile::copy never replaces a file: an older copy is removed first.
-  QFile::remove(tempCopy_);
-  QFile::copy(fileName, tempCopy_);
+  // A file of its own (made exclusively, for this user alone) in a folder only the user can
+  // enter; the previous copy goes with its object.
+  tempCopy_.reset();
+  const QString temp = qx::platform::privateTempDir();
+  if (temp.isEmpty()) return;
+  auto copy = std::make_unique<QTemporaryFile>(temp + QStringLiteral("/tmp") + QFileInfo(fileName).fileName() +
+                                               QStringLiteral(".XXXXXX"));
+  QFile in(fileName);
+  if (!copy->open() || !in.open(QIODevice::ReadOnly)) return;
+  while (!in.atEnd()) {
+    const QByteArray block = in.read(1 << 20);
+    if (block.isEmpty() || copy->write(block) != block.size()) return;
+  }
+  copy->close();
+  tempCopy_ = std::move(copy);
 }
 
 bool TfrmSubsExplorer::LoadIntoGrid(const QString &fileName) {
   loaded_ = false;
+  fileWasLink_ = QFileInfo(fileName).isSymLink();
   updateButtons();
   clearGrid();
   if (fileName.isEmpty()) return false;
@@ -496,6 +512,12 @@ void TfrmSubsExplorer::SeekToPhrase() {
 
 bool TfrmSubsExplorer::SaveSubs(const QString &fileName) {
   if (format_ == 4 || fileName.isEmpty()) return false;
+  // The file shown was swapped for a link since: the save replaces the link, never the file it
+  // leads to.
+  if (fileName == file_ && !fileWasLink_ && QFileInfo(fileName).isSymLink() && !QFile::remove(fileName)) {
+    host_.Alert(Translate("SubsExpl.Error.3"));
+    return false;
+  }
   const TSubtitles *loaded = LoadedSubtitles();
   // The loaded texts with the grid's times; the loaded list itself keeps its times.
   TSubtitles edited;

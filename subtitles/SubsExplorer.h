@@ -6,7 +6,9 @@
 // The grid's SyncS and SyncE columns hold the edited times; LoadedSubtitles keeps the times as
 // loaded, so "restore timing" refills the grid from it and every save writes the list's texts
 // with the grid's times. Times never go below 0. A file shown is backed up once beside itself
-// (".bak", never replaced) and copied to the temporary folder (replaced each time).
+// (".bak", never replaced) and copied to a private temporary file of the user's own (replaced
+// each time, removed with the navigator). A save replaces the file shown: where it was no link
+// when it was shown and a link stands there now, the link is replaced, not its target.
 //
 // While no file is shown, a line over the empty grid says why (nothing plays, or the media has
 // only embedded subtitles, which the navigator cannot edit) and how to open a file. Shown again
@@ -17,10 +19,12 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <memory>
 #include <utility>
 
 class QAction;
 class QLabel;
+class QTemporaryFile;
 class QMenu;
 class QTimer;
 class QToolButton;
@@ -81,6 +85,8 @@ class TfrmSubsExplorer : public QMainWindow {
   bool Loaded() const { return loaded_; }
   int Format() const { return format_; }
   QString ShownFile() const { return file_; }
+  // The private copy of the player's subtitle file; empty when none was made.
+  QString TempCopyPath() const;
   TQXMultilineGrid *Grid() const { return grid_; }
   // The line shown over the empty grid; empty while a file is shown.
   QString EmptyText() const;
@@ -121,7 +127,8 @@ class TfrmSubsExplorer : public QMainWindow {
   int format_ = 0;      // 1 ASS, 2 SubRip, 3 SSA
   QString file_;        // the shown file, target of every save
   QString source_;      // the player's external subtitle file
-  QString tempCopy_;    // its copy in the temporary folder
+  std::unique_ptr<QTemporaryFile> tempCopy_;  // its copy in the private temporary folder
+  bool fileWasLink_ = false;  // file_ was a link when it was shown
   int reload_ = 0;      // 1: the next activation reloads (then 2)
   bool embeddedOnly_ = false;  // the playing media has subtitle streams but no external file
   bool placeKept_ = false;     // keptPlace_ holds where the window was when it was hidden

@@ -1,7 +1,7 @@
 // libFuzzer target: member paths of folder skins. Each input line (16 at most) is a member
 // name looked up in a folder skin (names matched without letter case, parts separated by "/"
 // or "\"); a name may reach only files inside the skin's folder, never the file beside it or
-// a folder.
+// a folder, and never a FIFO or a device (the tree holds both, behind links too).
 #include "FuzzSupport.h"
 #include "platform/Files.h"
 #include "skin/SkinPackage.h"
@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace {
 
@@ -24,6 +25,12 @@ QString SkinRoot() {
     fuzz::WriteScratch(QStringLiteral("tree/Skin/\xC3\x84pfel/x.bmp"), "BM3");
     QDir().mkpath(base + QStringLiteral("/Skin/folder.bmp"));
     QFile::link(base + QStringLiteral("/secret.txt"), base + QStringLiteral("/Skin/link.bmp"));
+    // Members that are no regular files: a FIFO (opening it would wait for a writer), links to
+    // endless devices and one that leads nowhere.
+    ::mkfifo(QFile::encodeName(base + QStringLiteral("/Skin/Pics/fifo.bmp")).constData(), 0600);
+    QFile::link(QStringLiteral("/dev/zero"), base + QStringLiteral("/Skin/zero.bmp"));
+    QFile::link(QStringLiteral("/dev/urandom"), base + QStringLiteral("/Skin/Pics/random.png"));
+    QFile::link(base + QStringLiteral("/none"), base + QStringLiteral("/Skin/dangling.bmp"));
     return QFileInfo(base + QStringLiteral("/Skin")).canonicalFilePath();
   }();
   return root;

@@ -7,6 +7,7 @@
 #include "subtitles/SubsRead.h"
 #include "core/LanguageManager.h"
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
 #include "TestEnv.h"
 
 #include <QDir>
@@ -227,7 +228,13 @@ TEST_F(Navigator, ShiftMovesTheSelectionOrTheCurrentRowNeverBelowZero) {
 TEST_F(Navigator, BackupIsMadeOnceTheTemporaryCopyEveryTime) {
   openWith(kSrt);
   const QString backup = file + QStringLiteral(".bak");
-  const QString temp = QDir::tempPath() + QStringLiteral("/tmpmovie.srt");
+  // The copy is a file of the user's own in a folder only the user can enter, under a name no
+  // one can guess, gone once it is replaced.
+  const QString temp = window->TempCopyPath();
+  ASSERT_FALSE(temp.isEmpty());
+  EXPECT_EQ(QFileInfo(temp).absolutePath(), QDir(dlg::privateTempDir()).absolutePath());
+  EXPECT_TRUE(QFileInfo(temp).fileName().startsWith(QStringLiteral("tmpmovie.srt.")));
+  EXPECT_EQ(QFileInfo(temp).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
   EXPECT_EQ(qxtest::readFile(backup), QByteArray(kSrt));
   EXPECT_EQ(qxtest::readFile(temp), QByteArray(kSrt));
 
@@ -235,7 +242,8 @@ TEST_F(Navigator, BackupIsMadeOnceTheTemporaryCopyEveryTime) {
   qxtest::writeFile(file, changed);
   window->ReloadFromPlayer();
   EXPECT_EQ(qxtest::readFile(backup), QByteArray(kSrt));
-  EXPECT_EQ(qxtest::readFile(temp), changed);
+  EXPECT_FALSE(QFileInfo::exists(temp));
+  EXPECT_EQ(qxtest::readFile(window->TempCopyPath()), changed);
   EXPECT_EQ(window->Grid()->RowCount(), 1);
 
   // A file opened in the window is backed up too.
@@ -244,6 +252,47 @@ TEST_F(Navigator, BackupIsMadeOnceTheTemporaryCopyEveryTime) {
   window->Open();
   EXPECT_TRUE(window->Loaded());
   EXPECT_EQ(qxtest::readFile(other + QStringLiteral(".bak")), changed);
+}
+
+// A save writes the file the window shows. When that file was swapped for a link after it was
+// shown, the link is replaced and the file it leads to stays as it was; a file shown through a
+// link of the user's own is written through it.
+TEST_F(Navigator, SaveReplacesTheShownFileNotALinkSwappedIn) {
+  const QByteArray victimBytes = "do not touch\n";
+  const struct Case {
+    const char *name;
+    bool linkWhenShown;
+  } cases[] = {{"swapped for a link after it was shown", false}, {"a link when shown", true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    window.reset();
+    const QString victim = qxtest::writeFile(dir + QStringLiteral("/victim.txt"), victimBytes);
+    const QString shown = dir + QStringLiteral("/movie.srt");
+    QFile::remove(shown);
+    if (c.linkWhenShown) {
+      qxtest::writeFile(dir + QStringLiteral("/real.srt"), kSrt);
+      ASSERT_TRUE(QFile::link(dir + QStringLiteral("/real.srt"), shown));
+      player.media = dir + QStringLiteral("/movie.mkv");
+      player.subs = shown;
+      window = std::make_unique<TfrmSubsExplorer>(player);
+    } else {
+      openWith(kSrt);
+      ASSERT_TRUE(QFile::remove(shown));
+      ASSERT_TRUE(QFile::link(victim, shown));
+    }
+    ASSERT_TRUE(window->Loaded());
+    window->Grid()->SetCurrentRow(2);
+    player.position = 61000;
+    window->MovePhrase();
+    if (c.linkWhenShown) {
+      EXPECT_TRUE(QFileInfo(shown).isSymLink());
+      EXPECT_EQ(timesIn(dir + QStringLiteral("/real.srt"))[2], std::make_pair(61000, 63500));
+    } else {
+      EXPECT_FALSE(QFileInfo(shown).isSymLink());
+      EXPECT_EQ(timesIn(shown)[2], std::make_pair(61000, 63500));
+    }
+    EXPECT_EQ(qxtest::readFile(victim), victimBytes);
+  }
 }
 
 TEST_F(Navigator, RefusedFilesLeaveTheWindowEmpty) {

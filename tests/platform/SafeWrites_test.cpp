@@ -1,0 +1,131 @@
+// Saves where other users could have planted a link, and the privacy of what the user's own
+// folders hold: writeFileAtomically's links and permissions, private folders and the private
+// temporary folder.
+#include "platform/Files.h"
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using qx::platform::makePrivateFolder;
+using qx::platform::writeFileAtomically;
+
+namespace {
+
+mode_t safeWriteMode(const QString &path) {
+  struct stat st;
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : mode_t(-1);
+}
+
+// Sets the umask for one test and puts the old one back.
+struct SafeWriteUmask {
+  explicit SafeWriteUmask(mode_t m) : old(::umask(m)) {}
+  ~SafeWriteUmask() { ::umask(old); }
+  mode_t old;
+};
+
+TEST(SafeWrites, ALinkIsFollowedOnlyWhereNoOtherUserCouldHavePutIt) {
+  const struct Case {
+    const char *name;
+    mode_t folderMode;
+    bool followLink;
+    bool throughLink;  // the target gets the text and the link stays
+  } cases[] = {
+      {"the user's own folder", 0755, true, true},
+      {"a private folder", 0700, true, true},
+      {"a world-writable folder with the sticky bit (as /tmp)", 01777, true, false},
+      {"a world-writable folder", 0777, true, false},
+      {"a folder its group can write", 0775, true, false},
+      {"a caller that opened no link", 0755, false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString dir = qxtest::freshDir(QStringLiteral("links"));
+    const QString elsewhere = qxtest::freshDir(QStringLiteral("target"));
+    const QString target = qxtest::writeFile(elsewhere + QStringLiteral("/victim.txt"), "old");
+    const QString link = dir + QStringLiteral("/Temp.avs");
+    ASSERT_TRUE(QFile::link(target, link));
+    ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), c.folderMode), 0);
+    QString error;
+    EXPECT_TRUE(writeFileAtomically(link, "new", &error, c.followLink)) << error.toStdString();
+    if (c.throughLink) {
+      EXPECT_TRUE(QFileInfo(link).isSymLink());
+      EXPECT_EQ(qxtest::readFile(target), "new");
+    } else {
+      EXPECT_FALSE(QFileInfo(link).isSymLink());
+      EXPECT_EQ(qxtest::readFile(link), "new");
+      EXPECT_EQ(qxtest::readFile(target), "old");
+    }
+    ::chmod(QFile::encodeName(dir).constData(), 0755);
+    EXPECT_EQ(QDir(dir).entryList({QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden), QStringList());
+  }
+}
+
+TEST(SafeWrites, FilesInAPrivateFolderArePrivate) {
+  const SafeWriteUmask mask(022);
+  const struct Case {
+    const char *name;
+    mode_t folderMode;
+    int existingMode;  // -1: a new file
+    mode_t expected;
+  } cases[] = {
+      {"new file, private folder", 0700, -1, 0600},
+      {"0644 file, private folder", 0700, 0644, 0600},
+      {"0640 file, private folder", 0700, 0640, 0600},
+      {"new file, open folder", 0755, -1, 0644},
+      {"0640 file, open folder keeps its mode", 0755, 0640, 0640},
+      {"0400 file, private folder stays read-only for its owner", 0700, 0400, 0400},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString dir = qxtest::freshDir(QStringLiteral("modes"));
+    const QString path = dir + QStringLiteral("/QX.xml");
+    if (c.existingMode >= 0) {
+      qxtest::writeFile(path, "old");
+      ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(c.existingMode)), 0);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), c.folderMode), 0);
+    QString error;
+    ASSERT_TRUE(writeFileAtomically(path, "new", &error)) << error.toStdString();
+    EXPECT_EQ(safeWriteMode(path), c.expected) << std::oct << safeWriteMode(path);
+  }
+}
+
+TEST(SafeWrites, PrivateFoldersAreMadeAndTightened) {
+  const SafeWriteUmask mask(022);
+  const QString root = qxtest::freshDir(QStringLiteral("private"));
+  // Made with its missing parents; only the folder itself need be private.
+  const QString made = root + QStringLiteral("/a/b/Velvane");
+  ASSERT_TRUE(makePrivateFolder(made));
+  EXPECT_EQ(safeWriteMode(made), mode_t(0700));
+  // An existing open folder is closed; what it holds stays.
+  const QString open = root + QStringLiteral("/open");
+  QDir().mkpath(open);
+  qxtest::writeFile(open + QStringLiteral("/QX.qxp"), "list");
+  ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0755), 0);
+  ASSERT_TRUE(makePrivateFolder(open));
+  EXPECT_EQ(safeWriteMode(open), mode_t(0700));
+  EXPECT_EQ(qxtest::readFile(open + QStringLiteral("/QX.qxp")), "list");
+  // A file in its place is no folder.
+  const QString file = qxtest::writeFile(root + QStringLiteral("/file"), "x");
+  EXPECT_FALSE(makePrivateFolder(file));
+  EXPECT_FALSE(makePrivateFolder(QString()));
+}
+
+TEST(SafeWrites, ThePrivateTemporaryFolderIsTheUsersAlone) {
+  const QString dir = qx::platform::privateTempDir();
+  ASSERT_FALSE(dir.isEmpty());
+  struct stat st;
+  ASSERT_EQ(::stat(QFile::encodeName(dir).constData(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_uid, ::geteuid());
+  EXPECT_EQ(st.st_mode & 077, 0u) << std::oct << st.st_mode;
+  EXPECT_NE(QDir(dir).absolutePath(), QDir(QDir::tempPath()).absolutePath());
+}
+
+}  // namespace
