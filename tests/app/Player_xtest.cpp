@@ -5,6 +5,7 @@
 // Screenshots of each step are written beside the test (player_*.png).
 #include "XProgram.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -127,12 +128,12 @@ TEST_F(PlayerProgram, FirstFrameShowsTheSeekBarMovesAndSpacePauses) {
   key(w, QStringLiteral("Escape"));
   ASSERT_TRUE(p->waitForFinished(15000));
   EXPECT_EQ(p->exitCode(), 0);
-  // The kept position is 5 s before the one left, so the next start shows what came before;
-  // the one left is where Space paused, never later than the time since the start.
+  // The kept position is 5 s before the one left (never below 0), so the next start shows what
+  // came before; the one left is where Space paused, never later than the time since the start.
   const std::optional<qint64> pos = playPos();
   ASSERT_TRUE(pos.has_value()) << "no position kept";
-  EXPECT_GT(*pos + 5000, 500);
-  EXPECT_LT(*pos + 5000, spaceAt + 500);
+  EXPECT_GE(*pos, 0);
+  EXPECT_LE(*pos, std::max<qint64>(0, spaceAt + 500 - 5000));
 }
 
 // The OpenGL driver libraries a process maps once it made an OpenGL context.

@@ -244,6 +244,9 @@ TEST_F(ToolWindowsProgram, CustomAspectIsStoredAndApplied) {
 }
 
 TEST_F(ToolWindowsProgram, PictureSettingsReachTheEngine) {
+  // With the hardware colour switch off the values become the engine's equaliser filter.
+  prepareSettings([](CXMLPrefs &p) { p.SetBool(QStringLiteral("Video.BCS.DXVA"), false); });
+  ASSERT_FALSE(HasFatalFailure());
   const quint64 w = startPlaying();
   ASSERT_NE(w, 0u) << "the clip did not play";
   key(w, QStringLiteral("space"));

@@ -48,8 +48,6 @@ const QHash<QString, QString> &allowList() {
       // Controls the Interface page keeps hidden, as its album-cover group is.
       {QStringLiteral("OnOpen.CoverCenter"), QStringLiteral("its control is hidden (album-cover group)")},
       // Honoured by other areas' work.
-      {QStringLiteral("FrontEnd.ShowHints"), QStringLiteral("honoured by main-window work (the window's hints)")},
-      {QStringLiteral("Mouse.Additional"), QStringLiteral("honoured by main-window work (the extra mouse buttons)")},
       // Nothing to apply on this system.
       {QStringLiteral("OSD.Info.Font.Charset"), QStringLiteral("a Windows character set: fonts are Unicode here")},
   };
