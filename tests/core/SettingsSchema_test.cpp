@@ -301,6 +301,9 @@ QString keyReason(const QString &literal) {
   static const QSet<QString> modelNames = {QStringLiteral("subtitles.show")};
   const QString lower = literal.toLower();
   if (!literal.contains(QLatin1Char('.')) || modelNames.contains(lower)) return {};
+  // A language key that spells like a settings key ("OpenDialog.AlwaysFavs" labels the box of
+  // the setting): reading the setting by it would still need a store call, found below.
+  if (languageKeys().contains(lower)) return {};
   if (S::FindRow(literal)) return QStringLiteral("a settings key");
   if (elementPaths().contains(lower)) return QStringLiteral("a settings element");
   // A key completed at run time: "Command.c%1", "AudioSw.Eq.B%1", "Codecs." + name.
