@@ -1,5 +1,7 @@
 #include "skin/BrandBorder.h"
 
+#include "skin/BorderFrame.h"
+
 #include "skin/SkinHost.h"
 #include "skin/SkinLoader.h"
 
@@ -236,26 +238,8 @@ void TBrandBorder::Paint() {
   QImage act = ActivePicture, inact = InactivePicture;
   Retouch(act, inact);
   const QImage &pic = FActive ? act : inact;
-  const int w = pic.width(), h = pic.height();
-  const int W = Form->width(), H = Form->height();
-  if (w < 10 || h < 30) return;
-  const int cx[4] = {0, 5, w - 5, w}, CX[4] = {0, 5, W - 5, W};
-  const int ry[5] = {0, 5, 24, h - 5, h}, RY[5] = {0, 5, 24, H - 5, H};
   QPainter p(Form);
-  auto cell = [&](int col, int row) {
-    const QRect src(cx[col], ry[row], cx[col + 1] - cx[col], ry[row + 1] - ry[row]);
-    const QRect dst(CX[col], RY[row], CX[col + 1] - CX[col], RY[row + 1] - RY[row]);
-    if (src.width() > 0 && src.height() > 0 && dst.width() > 0 && dst.height() > 0)
-      p.drawImage(dst, pic, src);
-  };
-  for (int col = 0; col < 3; ++col) {
-    cell(col, 0);
-    cell(col, 3);
-  }
-  for (int row = 1; row < 3; ++row) {
-    cell(0, row);
-    cell(2, row);
-  }
+  DrawBorderCells(pic, p, Form->size());
 }
 
 bool TBrandBorder::eventFilter(QObject *watched, QEvent *e) {

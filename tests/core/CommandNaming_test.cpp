@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
@@ -88,17 +87,10 @@ TEST(CommandNaming, SourcesNameEveryCommandSlotAndCommandKey) {
   const QSet<QString> exempt = {QStringLiteral("core/CommandCatalogue.h"), QStringLiteral("core/CommandCatalogue.cpp")};
   QStringList findings;
   int files = 0;
-  for (const char *folder : {"app", "commands", "core", "mainwindow", "openwindows", "options", "platform", "playback",
-                             "playlist", "renderer", "skin", "subtitles", "skineditor"}) {
-    QDirIterator it(qxtest::sourceDir() + QLatin1Char('/') + QLatin1String(folder),
-                    {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-      const QString path = it.next();
-      const QString rel = path.mid(qxtest::sourceDir().size() + 1);
-      if (exempt.contains(rel)) continue;
-      ++files;
-      findings << findingsIn(path, rel);
-    }
+  for (const QString &rel : qxtest::productSources(qxtest::productFolders())) {
+    if (exempt.contains(rel)) continue;
+    ++files;
+    findings << findingsIn(qxtest::sourceDir() + QLatin1Char('/') + rel, rel);
   }
   ASSERT_GT(files, 150);  // the scan saw the sources
   EXPECT_TRUE(findings.isEmpty()) << "name these through Cmd::, CommandLangKey/CommandHintKey or BuiltinSlot:\n"

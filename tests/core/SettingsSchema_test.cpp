@@ -6,7 +6,6 @@
 #include "core/XMLPrefs.h"
 #include "support/TestEnv.h"
 
-#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -370,17 +369,10 @@ TEST(SettingsSchema, SourcesSpellNoSettingsKeyOutsideTheSchema) {
   const QSet<QString> callers = {QStringLiteral("core/Setting.cpp")};
   QStringList findings;
   int files = 0;
-  for (const char *folder : {"app", "commands", "core", "mainwindow", "openwindows", "options", "platform", "playback",
-                             "playlist", "renderer", "skin", "subtitles", "skineditor"}) {
-    QDirIterator it(qxtest::sourceDir() + QLatin1Char('/') + QLatin1String(folder),
-                    {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-      const QString path = it.next();
-      const QString rel = path.mid(qxtest::sourceDir().size() + 1);
-      if (exempt.contains(rel)) continue;
-      ++files;
-      findings << findingsIn(path, rel, callers.contains(rel));
-    }
+  for (const QString &rel : qxtest::productSources(qxtest::productFolders())) {
+    if (exempt.contains(rel)) continue;
+    ++files;
+    findings << findingsIn(qxtest::sourceDir() + QLatin1Char('/') + rel, rel, callers.contains(rel));
   }
   ASSERT_GT(files, 150);  // the scan saw the sources
   EXPECT_TRUE(findings.isEmpty()) << "name these settings through core/SettingsSchema.h:\n"

@@ -13,7 +13,6 @@
 
 #include "TestEnv.h"
 
-#include <QDirIterator>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
@@ -84,16 +83,13 @@ QHash<int, QStringList> namesByRow() {
 QSet<QString> productReads() {
   static const QRegularExpression word(QStringLiteral("\\b([A-Za-z_]\\w*)\\b(?!\\.set\\()"));
   QSet<QString> names;
-  for (const char *folder : {"app", "commands", "core", "mainwindow", "openwindows", "playback", "playlist", "platform",
-                             "renderer", "skin", "subtitles"}) {
-    QDirIterator it(qxtest::sourceDir() + QLatin1Char('/') + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                    QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-      const QString path = it.next();
-      if (path.contains(QLatin1String("/core/SettingsSchema."))) continue;
-      const QString text = QString::fromUtf8(qxtest::readFile(path));
-      for (auto m = word.globalMatch(text); m.hasNext();) names << m.next().captured(1);
-    }
+  QStringList folders = qxtest::productFolders();
+  folders.removeAll(QStringLiteral("options"));
+  folders.removeAll(QStringLiteral("skineditor"));
+  for (const QString &rel : qxtest::productSources(folders)) {
+    if (rel.startsWith(QLatin1String("core/SettingsSchema."))) continue;
+    const QString text = QString::fromUtf8(qxtest::readFile(qxtest::sourceDir() + QLatin1Char('/') + rel));
+    for (auto m = word.globalMatch(text); m.hasNext();) names << m.next().captured(1);
   }
   return names;
 }

@@ -1,5 +1,7 @@
 #include "TestEnv.h"
 
+#include <QDirIterator>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -32,6 +34,23 @@ QString mediaDir() {
 QString media(const QString &name) { return mediaDir() + QLatin1Char('/') + name; }
 QString binDir() { return QString::fromUtf8(kBinDirPath); }
 QString sourceDir() { return QString::fromUtf8(kSourceDirPath); }
+
+QStringList productFolders() {
+  return {QStringLiteral("app"),      QStringLiteral("commands"), QStringLiteral("core"),     QStringLiteral("mainwindow"),
+          QStringLiteral("openwindows"), QStringLiteral("options"), QStringLiteral("platform"), QStringLiteral("playback"),
+          QStringLiteral("playlist"), QStringLiteral("renderer"), QStringLiteral("skin"),     QStringLiteral("subtitles"),
+          QStringLiteral("skineditor")};
+}
+
+QStringList productSources(const QStringList &folders) {
+  QStringList files;
+  for (const QString &folder : folders) {
+    QDirIterator it(sourceDir() + QLatin1Char('/') + folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) files << it.next().mid(sourceDir().size() + 1);
+  }
+  return files;
+}
 
 QString freshDir(const QString &hint) {
   static std::atomic<int> counter{0};

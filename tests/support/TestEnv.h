@@ -19,6 +19,11 @@ QString media(const QString &name);
 QString binDir();
 // Source tree root.
 QString sourceDir();
+// The folders of the product's code.
+QStringList productFolders();
+// The product's .cpp and .h files in the given folders of the source tree, as paths relative to
+// its root ("core/Core.cpp").
+QStringList productSources(const QStringList &folders);
 // Files of this build. The generated TestPaths.cpp names them, so that no compile line carries
 // an absolute path and a clone in another folder reuses the compiler cache.
 extern const char *const kRealRendererFile;  // build/bin/libKMRenderer.so
