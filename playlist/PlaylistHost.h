@@ -42,7 +42,8 @@ class PlaylistPlayer {
   // At the end of a Blu-ray playlist: plays the disc's next playlist when there is one to go
   // on with; false when the medium is not a Blu-ray disc or nothing follows.
   virtual bool SwitchToNextDiscPlaylist() { return false; }
-  // The engine places the picture anew in its window (after the window changed size).
+  // The engine places the picture anew in its window (after the window changed size). An engine
+  // without a window (the fuzz and test players) has nothing to place; the player overrides it.
   virtual void UpdateVideoPosition() {}
 };
 
@@ -76,7 +77,8 @@ class PlaylistHost {
   virtual void SetGridCursor(int row) = 0;
   // The playlist grid brings the playing entry into view and puts its cursor on it.
   virtual void ScrollGridToCurrent() = 0;
-  // The advanced playlist window, when it exists, selects the playing entry.
+  // The advanced playlist window, when it exists, selects the playing entry. A host without that
+  // window (the fuzz and test hosts) has nothing to refresh; the player's host binds it.
   virtual void RefreshAdvancedPlayList() {}
   // The playlist grid selects this entry alone.
   virtual void SelectOnlyInGrid(int index) { (void)index; }
