@@ -352,7 +352,8 @@ class FeedbackServer {
                       "print(s.server_port, flush=True)\n"
                       "s.serve_forever()\n");
     proc_.start(QStringLiteral("python3"), {script, log_, picture});
-    if (!proc_.waitForReadyRead(10000)) return false;
+    // Python starts slowly on a loaded machine: a hang guard, not a timing check.
+    if (!proc_.waitForReadyRead(30000)) return false;
     port_ = proc_.readLine().trimmed().toInt();
     return port_ > 0;
   }

@@ -132,6 +132,11 @@ TEST_F(Transport, SpaceAndPlayResumeThePausedEntryAndTheListAndCaptionFollow) {
   EXPECT_GT(moving("transport_played"), 500) << "Play did not resume";
   EXPECT_TRUE(windowTitle(w).contains(QStringLiteral("[3/4] three.mp4"))) << windowTitle(w).toStdString();
 
+  // Paused, the 30 s clip cannot end (and the next entry start) while the rows below are
+  // deleted on a slow machine; a paused file is still the loaded one.
+  key(w, QStringLiteral("space"));
+  ASSERT_TRUE(waitForPlaying(engine, false)) << "Space did not pause";
+
   // Deleting a row above the playing one: the caption counts the list that is left.
   const int rowX = a.width() - 30;
   click(w, QPoint(rowX, first.top + first.height / 2));
