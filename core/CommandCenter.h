@@ -109,6 +109,7 @@ class TCommandCenter : public CommandCenterModule {
   // The bindings in insertion order.
   const QList<TCommand> &Commands() const { return commands_; }
   void SetMainWindowHandle(qx::platform::WindowHandle handle) { mainWindowHandle_ = handle; }
+  qx::platform::WindowHandle MainWindowHandle() const { return mainWindowHandle_; }
 
   int HelpCategory = -1;
   bool FromRemote = false;

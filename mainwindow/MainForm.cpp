@@ -13,6 +13,7 @@
 #include "mainwindow/KeyInput.h"
 #include "mainwindow/MainFormDesktop.h"
 #include "mainwindow/MainFormParts.h"
+#include "mainwindow/MainFormWiring.h"
 #include "mainwindow/MouseWheel.h"
 #include "mainwindow/VideoMouse.h"
 #include "mainwindow/ExpertKeys.h"
@@ -107,7 +108,8 @@ QWidget *makePanel(QWidget *parent, const char *name, const QColor &color) {
 
 }  // namespace
 
-TfrMain::TfrMain(QWidget *parent, bool withCoreTimer) : QWidget(parent) {
+TfrMain::TfrMain(MainFormWiring &wiring, QWidget *parent, bool withCoreTimer)
+    : QWidget(parent), wiring_(wiring) {
   LogMsg("+TfrMain.FormCreate");
   setObjectName(QStringLiteral("frMain"));
   // Every number the player formats or parses uses a point.
@@ -126,44 +128,12 @@ TfrMain::TfrMain(QWidget *parent, bool withCoreTimer) : QWidget(parent) {
   createControls();
 
   // The OSD and the area frames are shaped children above the video panel.
-  COSDManager::Hooks oh;
-  oh.prefs = [] { return corePrefs(); };
-  // Nothing shows before the start-up command line was handled.
-  oh.ready = [] { return Core && Core->CmdLineDone; };
-  oh.playlistBusy = [] {
-    TPlayList *l = PlayListObject();
-    return l && l->Busy;
-  };
-  oh.currentFileName = [this] { return static_cast<const TfrMain *>(this)->CurrentFileName(); };
-  oh.hasVideoEngine = [] { return PlayerObject() && PlayerObject()->Video(); };
-  // With "OSD.WithVideo" on, the texts of a playing file are drawn into the picture.
-  oh.rendererMessage = [](const QString &text) {
-    if (TPlayer *p = PlayerObject())
-      if (CQXPlayerVideo *video = p->Video()) video->DrawMessage(text);
-  };
-  // The skin's display colours (its "Color.OSD" area), when the loaded skin has them.
-  oh.skinOSDArea = []() -> std::optional<QImage> {
-    const TSkinWindowState &st = SkinWindowState();
-    if (!st.OSDColorsFromSkin) return std::nullopt;
-    QImage area(1, int(st.OSDColors.size()), QImage::Format_RGB32);
-    for (int row = 0; row < area.height(); ++row) area.setPixel(0, row, st.OSDColors[std::size_t(row)].rgb());
-    return area;
-  };
-  oh.fullScreen = [this] { return modes_.FullScreen(); };
-  oh.captionVisible = [this] { return CaptionVisible(); };
-  oh.panelsShownOverFullScreen = [this] { return modes_.HoverPanel || modes_.HoverCaption; };
-  osd_ = new COSDManager(client_, oh);
+  osd_ = new COSDManager(client_, wiring_.OSDHooks(*this));
   osd_->setObjectName(QStringLiteral("OSD"));
-  COSDPanel::Hooks fh;
-  fh.prefs = [] { return corePrefs(); };
-  fh.ready = oh.ready;
-  fh.playlistBusy = oh.playlistBusy;
-  fh.videoPanelWidth = [this] { return videoPanel_ ? videoPanel_->width() : 0; };
-  frames_ = new COSDPanel(client_, settings_, fh);
+  frames_ = new COSDPanel(client_, settings_, wiring_.AreaFrameHooks(*this));
   frames_->setObjectName(QStringLiteral("AreaFrames"));
   videoPanel_->SetOSD(osd_);
   osd_->UpdatePosition(videoPanel_);
-  if (Core) Core->OSDManager = osd_;
 
   timer_.setInterval(200);
   connect(&timer_, &QTimer::timeout, this, &TfrMain::TimerTimer);
@@ -196,18 +166,13 @@ TfrMain::TfrMain(QWidget *parent, bool withCoreTimer) : QWidget(parent) {
     }
   }
 
+  QTimer *coreTimer = nullptr;
   if (withCoreTimer && Core) {
     LogMsg("Core.Timer Init");
-    auto *coreTimer = new QTimer(this);
+    coreTimer = new QTimer(this);
     coreTimer->setInterval(100);
-    connect(coreTimer, &QTimer::timeout, this, [] {
-      if (Core) Core->TimerTick();
-    });
-    coreTimer->start();
-    Core->Timer = coreTimer;
   }
-  if (auto *center = dynamic_cast<TCommandCenter *>(Core ? Core->Center.get() : nullptr))
-    center->SetMainWindowHandle(handle_);
+  wiring_.AttachToCore(*this, coreTimer);
 
   createKeyInput();
   createPopupMenu();
@@ -215,7 +180,6 @@ TfrMain::TfrMain(QWidget *parent, bool withCoreTimer) : QWidget(parent) {
   // The video panel's right button opens the same menu as the rest of the window.
   ContextMenuHook = [this](const QPoint &global) { PopupContextMenu(global); };
   createDesktop();
-  if (Core && Core->Proxy) Core->Proxy->OnExitRequest = [this] { ExitRequested(); };
   frMain = this;
   subtitleWindows_ = std::make_unique<TSubtitleWindowsHost>();
   auto *hints = new TVsHint(this);  // the application's rich hints while the window lives
@@ -255,15 +219,7 @@ void TfrMain::createControls() {
   pnPlayListBottom_ = makePanel(pnPlayList_, "pnPlayListBottom", QColor(128, 128, 128));
   createGrid();
 
-  TVideoPanel::Hooks vh;
-  vh.hasVideo = [this] { return HasVideo(); };
-  vh.fullScreen = [this] { return modes_.FullScreen(); };
-  vh.coverResize = [this] { return settings_.Bool(S::OnOpen_CoverResize); };
-  vh.updateRendererMessage = [] {
-    if (TPlayer *p = PlayerObject())
-      if (CQXPlayerVideo *video = p->Video()) video->UpdateMessage();
-  };
-  videoPanel_ = new TVideoPanel(client_, vh);
+  videoPanel_ = new TVideoPanel(client_, wiring_.VideoPanelHooks(*this));
   videoPanel_->setObjectName(QStringLiteral("pnMovie"));
   videoPanel_->setMinimumSize(1, 1);
   // The renderer library draws into the panel that carries this handle.

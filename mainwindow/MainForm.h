@@ -71,6 +71,8 @@ class Internet;
 }
 
 class TfrScheduler;
+class MainFormWiring;
+class TMainFormBindings;
 class TfrMain : public QWidget,
                 public MainWindowServices,
                 public ISkinHost,
@@ -78,9 +80,10 @@ class TfrMain : public QWidget,
                 public TDropEnvironment,
                 public MainWindowExtras {
  public:
-  // The form's creation steps (controls, OSD, frames, timers, message handle). With
-  // `withCoreTimer` the 100 ms core timer is created and handed to TCore.
-  explicit TfrMain(QWidget *parent = nullptr, bool withCoreTimer = true);
+  // The form's creation steps (controls, OSD, frames, timers, message handle); `wiring` binds
+  // its parts' hooks and outlives the form. With `withCoreTimer` the 100 ms core timer is
+  // created and handed to TCore.
+  explicit TfrMain(MainFormWiring &wiring, QWidget *parent = nullptr, bool withCoreTimer = true);
   ~TfrMain() override;
 
   // --- MainWindowServices: the window, life steps, queries ---
@@ -437,6 +440,8 @@ class TfrMain : public QWidget,
   void contextMenuEvent(QContextMenuEvent *e) override;
 
  private:
+  // The composition root's binding of the parts' hooks reads the form's parts.
+  friend class TMainFormBindings;
   void createPopupMenu();
   void showPopup(const TMenuNode &root, const QPoint &global);
   void createControls();
@@ -490,6 +495,7 @@ class TfrMain : public QWidget,
   // little of the video panel as the monitor allows (before it is shown).
   void placeToolWindow(QWidget *tool);
 
+  MainFormWiring &wiring_;
   qx::platform::WindowHandle handle_ = 0;
   qx::platform::WindowHandle videoHandle_ = 0;
   QWidget *client_ = nullptr;

@@ -64,7 +64,7 @@ class TPlayer : public PlaylistPlayer {
   void Rewind();
   // 0 forward / 1 backward by the seek step, 2 forward / 3 backward by the jump step.
   void SelectSeekStep(int kind);
-  void UpdateVideoPosition();
+  void UpdateVideoPosition() override;
   void DisplayModeChanged();
   // A file chosen from the media-history menu: its entry plays (added first when missing).
   void PlayFromMediaHistory(const QString &path);

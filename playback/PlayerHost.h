@@ -83,7 +83,7 @@ class TPlayerHost {
   virtual void SetSeekBarDuration(std::int64_t ms) { (void)ms; }
   virtual void SetSeekBarPosition(std::int64_t ms) { (void)ms; }
   virtual void StartPosDurInfoTimer() {}
-  virtual void EnablePosTimer() {}
+  virtual void EnablePosTimer() = 0;
   virtual void RequestMissingCheck() {}
   // The main window's picture model (one per opened file).
   virtual TVideoPropsModel *VideoModel() { return model_.get(); }
@@ -111,7 +111,7 @@ class TPlayerHost {
   virtual void ShowInFileManager(const QString &path) { (void)path; }
   // Before an open: the audio or video skin and the window size for the kind of file
   // ("Zarar.Skin.MinAudioList"), and the video panel's logo.
-  virtual void PrepareWindowForMedia(bool audio) { (void)audio; }
+  virtual void PrepareWindowForMedia(bool audio) = 0;
   // The session zoom percentage the main window keeps (applied with "Zarar.SessionZoom").
   virtual int SessionZoom() { return 100; }
   // A-B repeat reset and the full-screen command's marks (an open resets them).

@@ -35,7 +35,7 @@ class TPlayerVideoHost {
 
   // --- Main window -------------------------------------------------------------------
   // Asks the main window to close (the program then ends).
-  virtual void CloseMainWindow() {}
+  virtual void CloseMainWindow() = 0;
   // Receiver of the renderer's notifications, and the video panel (0 when none).
   virtual std::uint32_t MainWindowHandle() { return 0; }
   virtual std::uint32_t VideoPanelHandle() { return 0; }

@@ -42,7 +42,8 @@ std::u16string Wide(const QString &text) {
 
 }  // namespace
 
-CQXPlayerVideo::CQXPlayerVideo(TPlayerVideoHost *host) : host_(host ? host : &defaultHost_) {
+CQXPlayerVideo::CQXPlayerVideo(TPlayerVideoHost *host) : host_(host) {
+  Q_ASSERT(host_);
   if (!InitRenderer()) {
     host_->Alert(QString::fromLatin1(kUnableAlert));
     host_->CloseMainWindow();

@@ -39,9 +39,9 @@ extern int VideoSaturation;
 class CQXPlayerVideo {
  public:
   // Binds the library (InitRenderer). On failure also alerts "Unable to initialize
-  // KMRenderer.dll!" and asks the main window to close. `host` is not owned and must outlive
-  // the engine; nullptr gives a host without neighbours.
-  explicit CQXPlayerVideo(TPlayerVideoHost *host = nullptr);
+  // KMRenderer.dll!" and asks the main window to close. `host` (required) is not owned and
+  // must outlive the engine.
+  explicit CQXPlayerVideo(TPlayerVideoHost *host);
   // Stops playback, drops the table and unloads the library.
   ~CQXPlayerVideo();
   CQXPlayerVideo(const CQXPlayerVideo &) = delete;
@@ -257,7 +257,6 @@ class CQXPlayerVideo {
   QString WriteAviSynth(const QString &mediaPath);
   static QString FindSubtitleBeside(const QString &folder, const QString &mediaPath);
 
-  TPlayerVideoHost defaultHost_;
   TPlayerVideoHost *host_;
   QString fileName_;
   std::unique_ptr<TGraphBuilder> builder_;

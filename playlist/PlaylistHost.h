@@ -42,9 +42,8 @@ class PlaylistPlayer {
   // At the end of a Blu-ray playlist: plays the disc's next playlist when there is one to go
   // on with; false when the medium is not a Blu-ray disc or nothing follows.
   virtual bool SwitchToNextDiscPlaylist() { return false; }
-  // The engine places the picture anew in its window (after the window changed size). An engine
-  // without a window (the fuzz and test players) has nothing to place; the player overrides it.
-  virtual void UpdateVideoPosition() {}
+  // The engine places the picture anew in its window (after the window changed size).
+  virtual void UpdateVideoPosition() = 0;
 };
 
 class PlaylistHost {
@@ -77,13 +76,12 @@ class PlaylistHost {
   virtual void SetGridCursor(int row) = 0;
   // The playlist grid brings the playing entry into view and puts its cursor on it.
   virtual void ScrollGridToCurrent() = 0;
-  // The advanced playlist window, when it exists, selects the playing entry. A host without that
-  // window (the fuzz and test hosts) has nothing to refresh; the player's host binds it.
-  virtual void RefreshAdvancedPlayList() {}
+  // The advanced playlist window, when it exists, selects the playing entry.
+  virtual void RefreshAdvancedPlayList() = 0;
   // The playlist grid selects this entry alone.
-  virtual void SelectOnlyInGrid(int index) { (void)index; }
+  virtual void SelectOnlyInGrid(int index) = 0;
   // The caption of the file-open dialog, only while that dialog exists.
-  virtual void SetOpenDialogCaption(const QString &text) { (void)text; }
+  virtual void SetOpenDialogCaption(const QString &text) = 0;
   // Lets pending events run during long additions.
   virtual void ProcessEvents() = 0;
   // False only while the core reads the kept playlist at start.

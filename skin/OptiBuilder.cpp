@@ -97,7 +97,6 @@ void TOptiControl::enterEvent(QEnterEvent *) { SetHovered(true); }
 
 void TOptiControl::leaveEvent(QEvent *) {
   SetHovered(false);
-  MouseLeft();
 }
 
 TOptiPanel::TOptiPanel(QWidget *parent) : QWidget(parent) { makeRedPanel(this); }

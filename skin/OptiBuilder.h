@@ -58,7 +58,6 @@ class TOptiControl : public QWidget {
   void SetHovered(bool v);
 
  protected:
-  virtual void MouseLeft() {}
   virtual void HoverChanged() {}
   void mouseMoveEvent(QMouseEvent *e) override;
   void enterEvent(QEnterEvent *e) override;

@@ -2,6 +2,7 @@
 
 #include "core/CommandCatalogue.h"
 #include "core/Core.h"
+#include "core/FileOpenServices.h"
 #include "core/LanguageManager.h"
 #include "core/MainWindowServices.h"
 #include "core/SessionLog.h"
@@ -11,7 +12,10 @@
 #include "playback/DirectShowHelper.h"
 #include "playback/MediaSettings.h"
 #include "playback/VideoPropsModel.h"
+#include "mainwindow/MainForm.h"
+#include "playlist/AdvPlayListWindow.h"
 #include "playlist/NameMatch.h"
+#include "playlist/PlayGrid.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -85,6 +89,17 @@ void TCorePlaylistHost::ProcessEvents() { QCoreApplication::processEvents(); }
 bool TCorePlaylistHost::StartupPlaylistLoaded() { return ::StartupPlaylistLoaded.load(); }
 void TCorePlaylistHost::Log(const QString &text) { LogMsgW(text); }
 QString TCorePlaylistHost::Translate(const QString &key) { return ::Translate(key); }
+void TCorePlaylistHost::RefreshAdvancedPlayList() {
+  TfrMain *f = dynamic_cast<TfrMain *>(frMain);
+  if (TfrAdvPList *a = f ? f->AdvancedPlayList() : nullptr) a->Refresh();
+}
+void TCorePlaylistHost::SelectOnlyInGrid(int index) {
+  TfrMain *f = dynamic_cast<TfrMain *>(frMain);
+  if (TPlayGrid *g = f ? f->PlayListView() : nullptr) g->SelectOnly(index);
+}
+void TCorePlaylistHost::SetOpenDialogCaption(const QString &text) {
+  if (FileOpenWindows *w = fileOpenWindows()) w->SetOpenDialogCaption(text);
+}
 bool TCorePlaylistHost::RaiseSchedulerWindow() {
   MainWindowExtras *x = mainWindowExtras();
   return x && x->RaiseSchedulerIfShown();
@@ -233,6 +248,12 @@ void TCorePlayerHost::UpdateCaption(const QString &text) {
 }
 void TCorePlayerHost::StartPosDurInfoTimer() {
   if (frMain) frMain->StartPosDurInfoTimer();
+}
+void TCorePlayerHost::EnablePosTimer() {
+  if (auto *f = dynamic_cast<TfrMain *>(frMain)) f->EnablePosTimer();
+}
+void TCorePlayerHost::PrepareWindowForMedia(bool audio) {
+  if (auto *f = dynamic_cast<TfrMain *>(frMain)) f->PrepareWindowForMedia(audio);
 }
 void TCorePlayerHost::RequestMissingCheck() {}
 void TCorePlayerHost::AfterOpenWindowSteps(bool hasVideo) {

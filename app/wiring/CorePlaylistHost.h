@@ -45,6 +45,10 @@ class TCorePlaylistHost : public PlaylistHost {
   int GridCursor() override;
   void SetGridCursor(int row) override;
   void ScrollGridToCurrent() override;
+  // The main form's advanced playlist window and grid; nothing while the window is another.
+  void RefreshAdvancedPlayList() override;
+  void SelectOnlyInGrid(int index) override;
+  void SetOpenDialogCaption(const QString &text) override;
   void ProcessEvents() override;
   bool StartupPlaylistLoaded() override;
   void Log(const QString &text) override;
@@ -105,6 +109,9 @@ class TCorePlayerHost : public TPlaylistPlayerHost {
   void EnableControls(bool enable) override;
   void UpdateCaption(const QString &text) override;
   void StartPosDurInfoTimer() override;
+  // The main form's steps; nothing while the window is another.
+  void EnablePosTimer() override;
+  void PrepareWindowForMedia(bool audio) override;
   void RequestMissingCheck() override;
   void AfterOpenWindowSteps(bool hasVideo) override;
   void ShowVideoSizeOSD() override;

@@ -1,6 +1,7 @@
 #include "app/wiring/MainFormModules.h"
 
 #include "app/wiring/CommandCenterWiring.h"
+#include "app/wiring/MainFormBindings.h"
 #include "core/CommandCenter.h"
 #include "core/Core.h"
 #include "core/GlobalKeys.h"
@@ -88,7 +89,7 @@ void RegisterMainFormModules() {
   m.makePlaybackFacade = MakeCoreFacade;
   m.makeGlobalKeys = MakeCoreGlobalKeys;
   m.makeRemoteControl = MakeCoreRemoteControl;
-  m.makeMainWindow = []() -> MainWindowServices * { return new TfrMain(); };
+  m.makeMainWindow = []() -> MainWindowServices * { return new TfrMain(PlayerMainFormWiring()); };
   m.makeSkin = []() -> std::unique_ptr<SkinModule> {
     return std::make_unique<TSkinModule>(dynamic_cast<TfrMain *>(frMain));
   };

@@ -39,20 +39,6 @@ void TMainPlaylistHost::ScrollGridToCurrent() {
   if (PlayGridServices *g = f ? f->Grid() : nullptr) g->ScrollToCurrent();
 }
 
-void TMainPlaylistHost::RefreshAdvancedPlayList() {
-  TfrMain *f = form();
-  if (TfrAdvPList *a = f ? f->AdvancedPlayList() : nullptr) a->Refresh();
-}
-
-void TMainPlaylistHost::SelectOnlyInGrid(int index) {
-  TfrMain *f = form();
-  if (TPlayGrid *g = f ? f->PlayListView() : nullptr) g->SelectOnly(index);
-}
-
-void TMainPlaylistHost::SetOpenDialogCaption(const QString &text) {
-  if (FileOpenWindows *w = fileOpenWindows()) w->SetOpenDialogCaption(text);
-}
-
 void TMainPlaylistHost::AlertFileIsBroken(const QString &path) {
   if (TfrMain *f = form())
     f->AlertFileIsBroken(path);
@@ -71,14 +57,6 @@ std::uint32_t TMainPlayerHost::VideoPanelHandle() {
 
 void TMainPlayerHost::RequestMissingCheck() {
   if (TfrMain *f = form()) f->RequestMissingCheck();
-}
-
-void TMainPlayerHost::PrepareWindowForMedia(bool audio) {
-  if (TfrMain *f = form()) f->PrepareWindowForMedia(audio);
-}
-
-void TMainPlayerHost::EnablePosTimer() {
-  if (TfrMain *f = form()) f->EnablePosTimer();
 }
 
 void TMainPlayerHost::AddToMediaHistory(const QString &path) {

@@ -19,9 +19,6 @@ class TMainPlaylistHost : public TCorePlaylistHost {
   int GridCursor() override;
   void SetGridCursor(int row) override;
   void ScrollGridToCurrent() override;
-  void RefreshAdvancedPlayList() override;
-  void SelectOnlyInGrid(int index) override;
-  void SetOpenDialogCaption(const QString &text) override;
   void AlertFileIsBroken(const QString &path) override;
   void RequestMissingCheck() override;
 };
@@ -41,8 +38,6 @@ class TMainPlayerHost : public TCorePlayerHost {
   void ShowInFileManager(const QString &path) override;
   void AddToMediaHistory(const QString &path) override;
   void RequestMissingCheck() override;
-  void PrepareWindowForMedia(bool audio) override;
-  void EnablePosTimer() override;
 };
 
 using TMainPlayList = TPlayListWithPlayer<TMainPlaylistHost, TMainPlayerHost>;

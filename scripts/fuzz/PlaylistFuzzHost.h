@@ -39,6 +39,9 @@ public:
   void Log(const QString &) override {}
   QString Translate(const QString &key) override { return key; }
   bool RaiseSchedulerWindow() override { return false; }
+  void RefreshAdvancedPlayList() override {}
+  void SelectOnlyInGrid(int) override {}
+  void SetOpenDialogCaption(const QString &) override {}
 
 private:
   CXMLPrefs FPrefs;

@@ -1,6 +1,7 @@
 // The real player's composition, built in the test process by the function the program body
 // calls: every module factory, hook and service that the composition must bind is bound. A
 // binding missing from app/wiring fails here with its name.
+#include "app/wiring/MainFormBindings.h"
 #include "app/wiring/PlayerComposition.h"
 #include "commands/AppLogic.h"
 #include "commands/ExecutorServices.h"
@@ -9,6 +10,7 @@
 #include "core/FileOpenServices.h"
 #include "core/MainWindowServices.h"
 #include "core/Modules.h"
+#include "core/SingleInstance.h"
 #include "mainwindow/MainForm.h"
 #include "playlist/PlayList.h"
 #include "skin/SkinCoreServices.h"
@@ -107,6 +109,65 @@ TEST_F(Composition, EveryFactoryHookAndServiceIsBound) {
       {"the file-open windows", fileOpenWindows() != nullptr},
       {"the subtitle windows", subtitleWindows() != nullptr},
       {"the main window's extras (MainWindowExtras)", mainWindowExtras() != nullptr},
+  };
+  for (const Binding &b : bindings) EXPECT_TRUE(b.bound) << b.name << " is not bound";
+}
+
+#define HOOK(hooks, type, member) Binding{type "::Hooks::" #member, bool(hooks.member)}
+
+// The main form's parts: every hook the program's form wiring hands its grid, panels' mouse,
+// video panel, display, area frames and advanced playlist window, and the core's hooks it
+// binds to the form.
+TEST_F(Composition, EveryMainFormPartIsBound) {
+  ComposePlayer({QStringLiteral("QX")});
+  auto *form = dynamic_cast<TfrMain *>(frMain);
+  ASSERT_NE(form, nullptr);
+  MainFormWiring &wiring = PlayerMainFormWiring();
+  const TPanelMouse::Hooks pm = wiring.PanelMouseHooks(*form);
+  const TPlayGrid::Hooks g = wiring.GridHooks(*form);
+  const TVideoPanel::Hooks v = wiring.VideoPanelHooks(*form);
+  const COSDManager::Hooks o = wiring.OSDHooks(*form);
+  const COSDPanel::Hooks a = wiring.AreaFrameHooks(*form);
+  const TfrAdvPList::Hooks ap = wiring.AdvPlayListHooks(*form);
+  const auto *center = dynamic_cast<const TCommandCenter *>(Core->Center.get());
+  ASSERT_NE(center, nullptr);
+  const Binding bindings[] = {
+      HOOK(pm, "TPanelMouse", window), HOOK(pm, "TPanelMouse", prefs), HOOK(pm, "TPanelMouse", noDrag),
+      HOOK(pm, "TPanelMouse", workArea), HOOK(pm, "TPanelMouse", screenWidth), HOOK(pm, "TPanelMouse", execute),
+      HOOK(pm, "TPanelMouse", hidePlayList), HOOK(pm, "TPanelMouse", repaintGrid),
+      HOOK(pm, "TPanelMouse", posTextRect), HOOK(pm, "TPanelMouse", settings),
+      HOOK(pm, "TPanelMouse", resetMouseHide), HOOK(pm, "TPanelMouse", playListWidth),
+      HOOK(pm, "TPanelMouse", setPlayListWidth), HOOK(pm, "TPanelMouse", windowWidth),
+      HOOK(pm, "TPanelMouse", fullScreen), HOOK(pm, "TPanelMouse", minPlayListWidth),
+      HOOK(pm, "TPanelMouse", playListVisible), HOOK(pm, "TPanelMouse", hasVideo),
+      HOOK(pm, "TPanelMouse", audioSkin), HOOK(pm, "TPanelMouse", loadedFile), HOOK(pm, "TPanelMouse", audioMasks),
+      HOOK(g, "TPlayGrid", list), HOOK(g, "TPlayGrid", prefs), HOOK(g, "TPlayGrid", storedDuration),
+      HOOK(g, "TPlayGrid", bookmarkPicture), HOOK(g, "TPlayGrid", setSeekMarks), HOOK(g, "TPlayGrid", extraColumn),
+      HOOK(g, "TPlayGrid", compactAudioSkin), HOOK(g, "TPlayGrid", mouseDown), HOOK(g, "TPlayGrid", mouseUp),
+      HOOK(g, "TPlayGrid", startWindowDrag), HOOK(g, "TPlayGrid", windowDragging),
+      HOOK(g, "TPlayGrid", dragWindow), HOOK(g, "TPlayGrid", endWindowDrag), HOOK(g, "TPlayGrid", clearWindowDrag),
+      HOOK(g, "TPlayGrid", contextMenu), HOOK(g, "TPlayGrid", afterMouseUp), HOOK(g, "TPlayGrid", rewind),
+      HOOK(g, "TPlayGrid", showHints), HOOK(g, "TPlayGrid", formActive),
+      HOOK(v, "TVideoPanel", hasVideo), HOOK(v, "TVideoPanel", fullScreen), HOOK(v, "TVideoPanel", coverResize),
+      HOOK(v, "TVideoPanel", updateRendererMessage),
+      HOOK(o, "COSDManager", prefs), HOOK(o, "COSDManager", ready), HOOK(o, "COSDManager", playlistBusy),
+      HOOK(o, "COSDManager", currentFileName), HOOK(o, "COSDManager", hasVideoEngine),
+      HOOK(o, "COSDManager", rendererMessage), HOOK(o, "COSDManager", skinOSDArea),
+      HOOK(o, "COSDManager", fullScreen), HOOK(o, "COSDManager", captionVisible),
+      HOOK(o, "COSDManager", panelsShownOverFullScreen),
+      HOOK(a, "COSDPanel", prefs), HOOK(a, "COSDPanel", ready), HOOK(a, "COSDPanel", playlistBusy),
+      HOOK(a, "COSDPanel", videoPanelWidth),
+      HOOK(ap, "TfrAdvPList", list), HOOK(ap, "TfrAdvPList", addFiles), HOOK(ap, "TfrAdvPList", addFolder),
+      HOOK(ap, "TfrAdvPList", savePlayList), HOOK(ap, "TfrAdvPList", openFiles),
+      HOOK(ap, "TfrAdvPList", playerState), HOOK(ap, "TfrAdvPList", play), HOOK(ap, "TfrAdvPList", pause),
+      HOOK(ap, "TfrAdvPList", muted), HOOK(ap, "TfrAdvPList", toggleMute), HOOK(ap, "TfrAdvPList", setVolume),
+      HOOK(ap, "TfrAdvPList", seek), HOOK(ap, "TfrAdvPList", commandOfKey), HOOK(ap, "TfrAdvPList", execute),
+      HOOK(ap, "TfrAdvPList", gridCursor), HOOK(ap, "TfrAdvPList", gridSelect), HOOK(ap, "TfrAdvPList", monitor),
+      HOOK(ap, "TfrAdvPList", closeRequested), HOOK(ap, "TfrAdvPList", translate),
+      {"TCore::OSDManager (the form's display)", Core->OSDManager != nullptr},
+      {"TCore::Timer (the form's core tick)", Core->Timer != nullptr && Core->Timer->isActive()},
+      {"TCommandCenter::MainWindowHandle", center->MainWindowHandle() == frMain->Handle()},
+      {"TAppProxy::OnExitRequest", Core->Proxy && bool(Core->Proxy->OnExitRequest)},
   };
   for (const Binding &b : bindings) EXPECT_TRUE(b.bound) << b.name << " is not bound";
 }

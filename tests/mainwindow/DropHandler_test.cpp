@@ -239,6 +239,9 @@ class Host : public PlaylistHost {
   void Log(const QString &) override {}
   QString Translate(const QString &key) override { return key; }
   bool RaiseSchedulerWindow() override { return false; }
+  void RefreshAdvancedPlayList() override {}
+  void SelectOnlyInGrid(int) override {}
+  void SetOpenDialogCaption(const QString &) override {}
   CXMLPrefs prefs;
   QString current;
   int cursor = -1;
@@ -261,6 +264,7 @@ class Player : public PlaylistPlayer {
   bool HasVideo() override { return true; }
   QVector<Chapter> Chapters() override { return {}; }
   void LoadExternalSubs(const QString &path) override { subs << path; }
+  void UpdateVideoPosition() override {}
   Host &host;
   QStringList played, subs;
 };

@@ -19,6 +19,7 @@ namespace {
 // 40-pixel panel at its bottom).
 class TwoMonitorForm : public TfrMain {
  public:
+  TwoMonitorForm() : TfrMain(PlayerMainFormWiring()) {}
   TMonitorList Monitors() const override {
     TMonitor a{QRect(0, 0, 1280, 800), QRect(0, 0, 1280, 760), true};
     TMonitor b{QRect(1280, 0, 1024, 768), QRect(1280, 0, 1024, 728), false};

@@ -8,6 +8,7 @@
 #include "core/Modules.h"
 #include "commands/CommandExecutor.h"
 #include "mainwindow/MainForm.h"
+#include "app/wiring/MainFormBindings.h"
 #include "app/wiring/MainFormModules.h"
 #include "platform/MessageBus.h"
 #include "playback/DirectShowHelper.h"
@@ -80,7 +81,7 @@ class FormRig : public ::testing::Test {
     Core->PostCreate();
     InstallCmdLineSteps();
     if (configure) configure(*Core->Prefs);
-    form = makeForm ? makeForm() : new TfrMain();
+    form = makeForm ? makeForm() : new TfrMain(PlayerMainFormWiring());
     frMain = form;
     Core->ShowGUI();
     Core->LoadModules();

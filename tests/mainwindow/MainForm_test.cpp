@@ -412,6 +412,7 @@ TEST_F(MainFormTest, FinalizeStoresTheVideoRectangle) {
 // Counts the runs of the exit (its first step asks the window for the play history).
 class CountingForm : public TfrMain {
  public:
+  CountingForm() : TfrMain(PlayerMainFormWiring()) {}
   void UpdatePlayHistoryOnExit() override { ++exits; }
   int exits = 0;
 };

@@ -76,6 +76,9 @@ class TestPlaylistHost : public PlaylistHost {
   void Log(const QString &) override {}
   QString Translate(const QString &key) override { return key; }
   bool RaiseSchedulerWindow() override { return false; }
+  void RefreshAdvancedPlayList() override {}
+  void SelectOnlyInGrid(int) override {}
+  void SetOpenDialogCaption(const QString &) override {}
 };
 
 // The player's neighbours over the test's playlist, settings, store and facade.
@@ -90,6 +93,9 @@ class TestPlayerHost : public TPlaylistPlayerHost {
   void Alert(const QString &text) override { alerts << text; }
   int closeRequests = 0;
   void CloseMainWindow() override { ++closeRequests; }
+  // The rig has no main window to size or tick.
+  void PrepareWindowForMedia(bool) override {}
+  void EnablePosTimer() override {}
   QStringList shown;
   void ShowInFileManager(const QString &path) override { shown << path; }
   // The files the step after an open added to the media history.
