@@ -15,6 +15,7 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QSystemTrayIcon>
 #include <QUrl>
 
 namespace S = qx::settings;
@@ -79,6 +80,21 @@ void TMainPlayerHost::PrepareWindowForMedia(bool audio) {
 
 void TMainPlayerHost::EnablePosTimer() {
   if (TfrMain *f = form()) f->EnablePosTimer();
+}
+
+void TMainPlayerHost::SetTrayTip(const QString &tip) {
+  TfrMain *f = form();
+  if (!f || !f->TrayIconShown()) return;
+  if (auto *tray = f->findChild<QSystemTrayIcon *>(QStringLiteral("TrayIcon"))) tray->setToolTip(tip);
+}
+
+void TMainPlayerHost::RaiseAdvancedPlayList() {
+  TfrMain *f = form();
+  if (!f || f->IsFullScreen()) return;
+  if (TfrAdvPList *a = f->AdvancedPlayList(); a && a->isVisible()) {
+    a->raise();
+    a->activateWindow();
+  }
 }
 
 void TMainPlayerHost::AddToMediaHistory(const QString &path) {

@@ -43,6 +43,8 @@ class TMainPlayerHost : public TCorePlayerHost {
   void RequestMissingCheck() override;
   void PrepareWindowForMedia(bool audio) override;
   void EnablePosTimer() override;
+  void SetTrayTip(const QString &tip) override;
+  void RaiseAdvancedPlayList() override;
 };
 
 using TMainPlayList = TPlayListWithPlayer<TMainPlaylistHost, TMainPlayerHost>;
