@@ -1,6 +1,7 @@
 // Steps of opening a file in the real player on an X server that a user sees outside the main
 // window: the tray icon's tip names the playing file (hovered under a real tray host, trayer),
-// and the advanced playlist window comes to the front of the main window after each open.
+// the advanced playlist window comes to the front of the main window after each open, and a
+// window maximised by the maximise command keeps its size and place when the next file opens.
 // Screenshots are written beside the test (opensteps_*.png).
 #include "XProgram.h"
 
@@ -139,6 +140,27 @@ TEST_F(OpenSteps, AdvancedPlaylistComesToTheFrontAfterAnOpen) {
                                  qxtest::binDir() + QStringLiteral("/../opensteps_adv_front.png")});
   key(adv, QStringLiteral("Escape"));
   waitForNoWindow(QStringLiteral("Advanced Playlist"));
+  key(w, QStringLiteral("Escape"));
+  EXPECT_TRUE(p->waitForFinished(15000));
+}
+
+TEST_F(OpenSteps, AWindowMaximisedByTheCommandStaysSoOnTheNextOpen) {
+  const QStringList files = clips(QStringLiteral("max"), {QStringLiteral("one.mp4"), QStringLiteral("two.mp4")});
+  const QString log = enableSessionLog(xdg);
+  QProcess *p = start(files);
+  const quint64 w = findWindow(QStringLiteral("\\[1/2\\]"), 20000);
+  ASSERT_NE(w, 0u);
+  ASSERT_GE(waitForLogLine(log, QStringLiteral("TPlayer.PlayFile: OnOpen.Center")), 0);
+  const QRect opened = windowGeometry(w);
+  key(w, QStringLiteral("alt+Return"));  // maximise
+  ASSERT_TRUE(waitFor([&] { return windowGeometry(w).width() > opened.width() + 100; }, 10000)) << "the window did not grow";
+  const QRect maximised = windowGeometry(w);
+  const int before = sessionLogLines(log).size();
+  key(w, QStringLiteral("Next"));  // the next file (PageDown)
+  ASSERT_GE(waitForLogLine(log, QStringLiteral("TPlayer.PlayFile: OnOpen.Center"), before), 0) << "the next file did not open";
+  ASSERT_GE(waitForLogLine(log, QStringLiteral("-TPlayer.PlayFile"), before), 0);
+  grab(w, QStringLiteral("opensteps_maximised_next"));
+  EXPECT_EQ(windowGeometry(w), maximised) << "the open resized the maximised window";
   key(w, QStringLiteral("Escape"));
   EXPECT_TRUE(p->waitForFinished(15000));
 }
