@@ -145,6 +145,8 @@ class MainWindowServices {
   virtual int VolumeBarPosition() const { return 0; }
   virtual void SetVolumeBarPosition(int value) {}
   virtual bool IsFullScreen() const { return false; }
+  // True while the window is maximised by the maximise command (not by the window manager).
+  virtual bool MaximizedByToggle() const { return false; }
   virtual bool ControlPanelVisible() const { return true; }
   virtual bool PlayListPanelVisible() const { return false; }
   // True when the playlist panel was visible when the window last hid its panels.

@@ -182,6 +182,7 @@ class TfrMain : public QWidget,
   int VolumeBarPosition() const override;
   void SetVolumeBarPosition(int value) override;
   bool IsFullScreen() const override { return modes_.FullScreen(); }
+  bool MaximizedByToggle() const override { return modes_.Maximized(); }
   bool ControlPanelVisible() const override;
   bool PlayListPanelVisible() const override;
   bool PlayListHiddenWithPanels() const override { return modes_.PlaylistBeforeFullScreen(); }

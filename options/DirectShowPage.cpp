@@ -173,6 +173,7 @@ QWidget *DirectShowPage::buildFiltersTab() {
 DirectShowPage::DirectShowPage(CXMLPrefs *prefs, OptionsForm *dialog) : OptionsPage(prefs, QStringLiteral("frDirectShow")) {
   (void)dialog;
   auto *tabs = new QTabWidget(this);
+  tabs_ = tabs;
   tabs->setObjectName(QStringLiteral("PageControl"));
   (new QVBoxLayout(this))->addWidget(tabs);
   auto *internal = new QWidget;
@@ -211,17 +212,19 @@ DirectShowPage::DirectShowPage(CXMLPrefs *prefs, OptionsForm *dialog) : OptionsP
   layout->addLayout(hw);
   layout->addWidget(cbDisDxvaSD_);
   tabs->addTab(internal, QString());
-  // The per-format choices and filter lists: loaded and written back, but locked.
+  // The per-format choices and filter lists: loaded and written back, locked unless the
+  // hidden options are shown.
   tabs->addTab(buildChoiceTab(CodecTab::Splitters, "tsSplitters", "lblSplittersChoice", "btnSysSplitter"), QString());
   tabs->addTab(buildChoiceTab(CodecTab::Video, "tsVideoFilters", "lblChoiceVideoFltr", "btnSysVidDec"), QString());
   tabs->addTab(buildChoiceTab(CodecTab::Audio, "tsAudioFilters", "lblChoiceAudioFltr", "btnSysAudDec"), QString());
   tabs->addTab(buildFiltersTab(), QString());
-  for (int i = 1; i < tabs->count(); ++i) tabs->setTabEnabled(i, false);
   btnDeleteCustomCodec_ = new QPushButton;
   btnDeleteCustomCodec_->setObjectName(QStringLiteral("btnDeleteCustomCodec"));
   connect(btnDeleteCustomCodec_, &QPushButton::clicked, this, &DirectShowPage::OpenDelCustomCodecs);
-  btnDeleteCustomCodec_->hide();  // it belongs to the locked tabs
+  btnDeleteCustomCodec_->hide();  // it belongs to the choice tabs
   QWidget::layout()->addWidget(btnDeleteCustomCodec_);
+  connect(tabs, &QTabWidget::currentChanged, this, [this] { applyTabLock(); });
+  applyTabLock();
   filterSource_ = rendererDecoders;
 
   connect(chbIntSplitters_, &QListWidget::itemChanged, this, &DirectShowPage::splitterToggled);
@@ -253,6 +256,28 @@ QStringList DirectShowPage::WrittenKeys() const {
     if (kDecoders[i].flag) keys << decoderKey(i).key();
   for (int i = 0; i < kFormatListCount; ++i) keys << S::Codecs_Choice.find(QLatin1String(kCodecLists[i].choice)).key();
   return keys;
+}
+
+bool DirectShowPage::ChoiceTabsOpen() const { return S::Zarar_ShowExpertMode.get(Prefs()); }
+
+void DirectShowPage::applyTabLock() {
+  const bool open = ChoiceTabsOpen();
+  const char *const captions[] = {"Config.Codecs.Splitters", "Config.Codecs.VideoDecoders", "Config.Codecs.AudioDecoders",
+                                  "Config.Codecs.Filters"};
+  for (int i = 1; i < tabs_->count(); ++i) {
+    tabs_->setTabEnabled(i, open);
+    tabs_->setTabText(i, Translate(open ? captions[i - 1] : "Config.Codecs.Locked"));
+  }
+  if (!open && tabs_->currentIndex() != 0) tabs_->setCurrentIndex(0);
+  btnDeleteCustomCodec_->setVisible(open && tabs_->currentIndex() != 0);
+}
+
+void DirectShowPage::UpdateHiddenOptions() { applyTabLock(); }
+
+void DirectShowPage::showEvent(QShowEvent *event) {
+  // F9 may have switched the hidden options on another page since this one was made.
+  applyTabLock();
+  OptionsPage::showEvent(event);
 }
 
 void DirectShowPage::setRows(QListWidget *list, int from, int to, bool on) {
@@ -338,6 +363,7 @@ void DirectShowPage::LoadSettings() {
   }
   updating_ = false;
   fillFilterBoxes();
+  applyTabLock();
 }
 
 void DirectShowPage::FillCodecCombos() {
@@ -401,7 +427,7 @@ void DirectShowPage::TranslateTexts() {
   OptionsPage::TranslateTexts();
   auto *tabs = findChild<QTabWidget *>(QStringLiteral("PageControl"));
   tabs->setTabText(0, Translate("tsInternalCodecs"));
-  for (int i = 1; i < tabs->count(); ++i) tabs->setTabText(i, Translate("Config.Codecs.Locked"));
+  applyTabLock();
   findChild<QLabel *>(QStringLiteral("lIntSplitters"))->setText(Translate("lIntSplitters"));
   findChild<QLabel *>(QStringLiteral("lIntDecoders"))->setText(Translate("lIntDecoders"));
   findChild<QLabel *>(QStringLiteral("lblDXVACompat"))->setText(Translate("Config.Codecs.DXVACompat"));

@@ -11,10 +11,13 @@
 // the registry store (HwDecoderValues), written on every apply.
 //
 // The other four tabs hold the per-format candidate lists (25 choice boxes) and the custom and
-// blocked filter lists. They are locked: the user works on the first tab only, but their lists
-// are loaded, kept in memory (Codecs) and written back like the rest; a list is written only
-// when it differs from the document. A change of a choice, and a filter added by the custom
-// codec window, ask for a media reload. GUI thread.
+// blocked filter lists. They are locked while the dialog's hidden options are hidden
+// ("Zarar.ShowExpertMode", F9 on the System or Interface page): the user works on the first
+// tab only. With the hidden options shown they open, and with them the custom codec windows
+// and the delete button below the tabs (shown while one of those tabs is active). Locked or
+// not, their lists are loaded, kept in memory (Codecs) and written back like the rest; a list
+// is written only when it differs from the document. A change of a choice, and a filter added
+// by the custom codec window, ask for a media reload. GUI thread.
 #include "options/CodecChoices.h"
 #include "options/CustomCodecsForm.h"
 #include "options/OptionsPage.h"
@@ -27,6 +30,7 @@ class QComboBox;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
+class QTabWidget;
 
 namespace qx::options {
 
@@ -41,6 +45,9 @@ class DirectShowPage : public OptionsPage {
   void TranslateTexts() override;
   bool ApplyChanges(QString *error) override;
   QStringList WrittenKeys() const override;
+  void UpdateHiddenOptions() override;
+  // True while the four codec-choice tabs can be opened (the hidden options are shown).
+  bool ChoiceTabsOpen() const;
 
   QListWidget *Splitters() const { return chbIntSplitters_; }
   QListWidget *Decoders() const { return chbIntDecoders_; }
@@ -56,11 +63,17 @@ class DirectShowPage : public OptionsPage {
   // The custom codec window for the splitter, video or audio formats, or for list 25 or 26;
   // made once, prepared for `tab` (or the filter list) and returned unshown.
   CustomCodecsForm *PrepareCustomCodecs(CodecTab tab, int filterList = -1);
-  // The handlers of the locked tabs' buttons: the windows shown modally.
+  // The handlers of the choice tabs' buttons: the windows shown modally.
   void OpenCustomCodecs(CodecTab tab, int filterList = -1);
   void OpenDelCustomCodecs();
 
+ protected:
+  void showEvent(QShowEvent *event) override;
+
  private:
+  // The tab lock: the choice tabs enabled and captioned by the hidden-options switch, the
+  // first tab shown again when locked, the delete button shown only on an open choice tab.
+  void applyTabLock();
   void splitterToggled(QListWidgetItem *item);
   void decoderToggled(QListWidgetItem *item);
   void setRows(QListWidget *list, int from, int to, bool on);
@@ -82,6 +95,7 @@ class DirectShowPage : public OptionsPage {
   std::array<CodecList, kCodecListCount> codecs_;
   std::array<QWidget *, kCodecListCount> boxes_{};  // QComboBox for 0..24, QListWidget for 25, 26
   QPushButton *btnDeleteCustomCodec_ = nullptr;
+  QTabWidget *tabs_ = nullptr;
   CustomCodecsForm::FilterSource filterSource_;
   QPointer<CustomCodecsForm> customForm_;
 };

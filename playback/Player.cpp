@@ -459,6 +459,7 @@ bool TPlayer::PlayFile(const QString &requested) {
 
   LogMsg("TPlayer.PlayFile: Set playing title");
   host_.SetApplicationTitle(host_.CurrentDisplayName() + QStringLiteral(" - Velvane"));
+  host_.SetTrayTip(host_.CurrentDisplayName().left(63));
 
   const std::int64_t duration = GetMediaDuration();
   if (S::OnOpen_AutoSeek.get(host_.Prefs()) && std::llabs(duration - OpeningRefDuration) < 5000 &&
@@ -518,6 +519,7 @@ bool TPlayer::PlayFile(const QString &requested) {
   opening_ = false;
   PlayFileBusy = 0;
   host_.SetPrevNextEnabled(true);
+  host_.RaiseAdvancedPlayList();
   DXVANote = video_->GetDXVADescription();
 
   if (host_.OpenPaused()) host_.CenterExecute(Cmd::Pause);

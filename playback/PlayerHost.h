@@ -100,6 +100,11 @@ class TPlayerHost {
   // which the caption already gives, so the program sets nothing here: Qt would append the
   // application's display name, and with it the file's name a second time, to every title.
   virtual void SetApplicationTitle(const QString &title) { (void)title; }
+  // The tray icon's tip for the playing file, when the tray icon is shown.
+  virtual void SetTrayTip(const QString &tip) = 0;
+  // At the end of an open outside full screen: the advanced playlist window, when it exists,
+  // comes to the front.
+  virtual void RaiseAdvancedPlayList() = 0;
   virtual bool SpeedPlayDown() { return false; }
   virtual bool ShowTotalTime() { return false; }
   virtual bool SeekKeyFrame() { return false; }

@@ -119,8 +119,6 @@ class ISkinHost {
     Q_UNUSED(background);
     Q_UNUSED(icons);
   }
-  // Gives the window its frame (sizable or a plain popup); the default does nothing.
-  virtual void SetFrame(bool sizable) { Q_UNUSED(sizable); }
   // The package skin at `path` is missing or unreadable and the built-in skin stands in: the
   // user is told.
   virtual void SkinNotLoaded(const QString &path) { Q_UNUSED(path); }

@@ -13,8 +13,9 @@ namespace qx::skineditor {
 const char *const kEditorVersion = "1.1.0.1";
 
 namespace {
-const char *const kSiteUrl = "https://velvane.example.org/";
-const char *const kForumUrl = "https://velvane.example.org/forum/skineditor";
+// The product's pages, as the player's About box and skin links give them.
+const char *const kSiteUrl = "https://www.velvane.org/";
+const char *const kForumUrl = "https://www.velvane.org/forum/skineditor";
 
 void setLinkColour(QLabel *l, const char *colour) {
   l->setStyleSheet(QStringLiteral("color: %1; text-decoration: underline;").arg(QLatin1String(colour)));

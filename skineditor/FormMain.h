@@ -126,6 +126,8 @@ class TFormMain : public QMainWindow, public PreviewHost, public DialogHost {
   TFormFOD *previewSOD() const { return FormSOD; }
   // Shows preview window 0-3 (main, About, file-open, subtitle-open).
   void showPreviewWindow(int i);
+  // The scroll box's range: the shown preview window's right and bottom edges plus 20.
+  void updatePreviewRange();
   // Lays out the preview from the tables now (the repaint timer does it every 100 ms).
   void rebuildPreview();
   // Empties the preview's pictures and gives its windows their starting sizes (the main

@@ -270,6 +270,16 @@ void TFormMain::showPreviewWindow(int i) {
   FormFOD->setVisible(i == 2);
   FormSOD->setVisible(i == 3);
   if (i >= 0 && i < 4 && !m_speedButtons[std::size_t(i)]->isChecked()) m_speedButtons[std::size_t(i)]->setChecked(true);
+  updatePreviewRange();
+}
+
+void TFormMain::updatePreviewRange() {
+  QRect shown;
+  for (QWidget *w : {static_cast<QWidget *>(FormQxSkin), static_cast<QWidget *>(FormQxAbout),
+                     static_cast<QWidget *>(FormFOD), static_cast<QWidget *>(FormSOD)})
+    if (!w->isHidden()) shown = w->geometry();
+  const QSize need(shown.x() + shown.width() + 20, shown.y() + shown.height() + 20);
+  if (m_previewArea->minimumSize() != need) m_previewArea->setMinimumSize(need);
 }
 
 void TFormMain::resetPreview() {
@@ -291,12 +301,7 @@ void TFormMain::rebuildPreview() {
   for (QWidget *w : FormQxSkin->findChildren<OptiControl *>()) w->update();
   FormQxSkin->List->update();
   refreshChoosers();
-  QRect all;
-  for (QWidget *w : {static_cast<QWidget *>(FormQxSkin), static_cast<QWidget *>(FormQxAbout),
-                     static_cast<QWidget *>(FormFOD), static_cast<QWidget *>(FormSOD)})
-    all |= w->geometry();
-  const QSize need(all.right() + 10, all.bottom() + 10);
-  if (m_previewArea->minimumSize() != need) m_previewArea->setMinimumSize(need);
+  updatePreviewRange();
 }
 
 void TFormMain::refreshChoosers() {

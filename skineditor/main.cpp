@@ -1,16 +1,21 @@
 // QX Skin Editor: creates its windows, starts the repaint timer and runs until the main
 // window closes.
 #include <QApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <clocale>
 #include <exception>
 
 #include "platform/Dialogs.h"
+#include "skineditor/EditorAssociations.h"
 #include "skineditor/FormMain.h"
 
 int main(int argc, char **argv) {
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName(QStringLiteral("Velvane Skin Editor"));
+  // The program's icon, which skin files take too when they are associated with the editor.
+  QApplication::setWindowIcon(QIcon(QPixmap::fromImage(qx::skineditor::EditorAssociations::editorIcon(48))));
   try {
     qx::skineditor::TFormMain main;
     main.setCommandLine(app.arguments().mid(1));

@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
+#include <QSystemTrayIcon>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -255,23 +256,39 @@ void TCorePlayerHost::EnablePosTimer() {
 void TCorePlayerHost::PrepareWindowForMedia(bool audio) {
   if (auto *f = dynamic_cast<TfrMain *>(frMain)) f->PrepareWindowForMedia(audio);
 }
+void TCorePlayerHost::SetTrayTip(const QString &tip) {
+  auto *f = dynamic_cast<TfrMain *>(frMain);
+  if (!f || !f->TrayIconShown()) return;
+  if (auto *tray = f->findChild<QSystemTrayIcon *>(QStringLiteral("TrayIcon"))) tray->setToolTip(tip);
+}
+
+void TCorePlayerHost::RaiseAdvancedPlayList() {
+  auto *f = dynamic_cast<TfrMain *>(frMain);
+  if (!f || f->IsFullScreen()) return;
+  if (TfrAdvPList *a = f->AdvancedPlayList(); a && a->isVisible()) {
+    // In front of the main window, which keeps the keyboard.
+    a->raise();
+  }
+}
 void TCorePlayerHost::RequestMissingCheck() {}
 void TCorePlayerHost::AfterOpenWindowSteps(bool hasVideo) {
   if (!frMain) return;
   if (hasVideo && S::OnOpen_HidePanels.get(CorePrefs()) && frMain->ControlPanelVisible())
     frMain->TogglePanels();
   const bool fullScreen = frMain->IsFullScreen() || frMain->ButtonDown(slotFullScreen);
+  // Resizing and centring leave a window maximised by the maximise command as it is.
+  const bool placed = !fullScreen && !frMain->MaximizedByToggle();
   const bool sized = hasVideo || S::Zarar_Skin_ResizePlayMp3.get(CorePrefs());
   // A file without video shows its cover or a logo, never the previous file's picture.
   if (!hasVideo) frMain->ShowNoVideoPicture(frMain->CurrentFileName());
   LogMsg(" TPlayer.PlayFile: OnOpen.Resize");
-  if (S::OnOpen_Resize.get(CorePrefs()) && !S::OnOpen_FullScreen.get(CorePrefs()) && !fullScreen) {
+  if (S::OnOpen_Resize.get(CorePrefs()) && !S::OnOpen_FullScreen.get(CorePrefs()) && placed) {
     // Without video the window leaves the previous video's size for the default one.
     if (hasVideo) frMain->ResizeScaled(-1, false);
     else frMain->SetDefaultWindowSize();
   }
   LogMsg("TPlayer.PlayFile: OnOpen.Center");
-  if (S::OnOpen_Center.get(CorePrefs()) >= 1 && !fullScreen && sized) frMain->CenterForm();
+  if (S::OnOpen_Center.get(CorePrefs()) >= 1 && placed && sized) frMain->CenterForm();
   LogMsg("TPlayer.PlayFile: OnOpen.FullScreen");
   if (S::OnOpen_FullScreen.get(CorePrefs()) && !fullScreen && sized) CenterExecute(Cmd::FullScreen);
 }

@@ -112,6 +112,8 @@ class TCorePlayerHost : public TPlaylistPlayerHost {
   // The main form's steps; nothing while the window is another.
   void EnablePosTimer() override;
   void PrepareWindowForMedia(bool audio) override;
+  void SetTrayTip(const QString &tip) override;
+  void RaiseAdvancedPlayList() override;
   void RequestMissingCheck() override;
   void AfterOpenWindowSteps(bool hasVideo) override;
   void ShowVideoSizeOSD() override;

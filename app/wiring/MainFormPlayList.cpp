@@ -15,6 +15,7 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QSystemTrayIcon>
 #include <QUrl>
 
 namespace S = qx::settings;

@@ -93,9 +93,11 @@ class TestPlayerHost : public TPlaylistPlayerHost {
   void Alert(const QString &text) override { alerts << text; }
   int closeRequests = 0;
   void CloseMainWindow() override { ++closeRequests; }
-  // The rig has no main window to size or tick.
+  // The rig has no main window to size or tick, no tray icon and no advanced playlist.
   void PrepareWindowForMedia(bool) override {}
   void EnablePosTimer() override {}
+  void SetTrayTip(const QString &) override {}
+  void RaiseAdvancedPlayList() override {}
   QStringList shown;
   void ShowInFileManager(const QString &path) override { shown << path; }
   // The files the step after an open added to the media history.

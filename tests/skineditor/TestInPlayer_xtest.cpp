@@ -3,10 +3,12 @@
 // installed player has; a player folder without one gets it from the editor, which writes
 // the test skin there and starts the player with it; when the player ends, the editor has
 // the keyboard again (a second F4 starts the player once more). Screenshots are written
-// beside the test as editor_*.png.
+// beside the test as editor_*.png. The player started by F4 shows the edited skin: a control
+// panel recoloured in the editor is what the player draws.
 #include "SkinFixture.h"
 #include "support/TestEnv.h"
 #include "support/XSession.h"
+#include "skineditor/SkinPackageReader.h"
 #include "skineditor/SkinPackageWriter.h"
 
 #include <QDir>
@@ -105,6 +107,64 @@ TEST(EditorTestsInPlayer, F4RunsThePlayerWithTheSkinAndGivesTheKeyboardBack) {
   if (!editor.waitForFinished(10000)) editor.kill();
   editor.waitForFinished();
   EXPECT_FALSE(editor.readAllStandardError().contains("Dialog (auto)"));
+}
+
+// F4 on a skin whose control-panel picture the author recoloured: the player that starts
+// draws that colour, which neither its built-in skin nor the editor's template has.
+TEST(EditorTestsInPlayer, F4ShowsTheEditedSkinInThePlayer) {
+  if (qgetenv("DISPLAY").isEmpty()) GTEST_SKIP() << "needs X";
+  const QString prog = qxtest::freshDir(QStringLiteral("prog"));
+  qxtest::copyTree(qxtest::binDir(), prog);
+  SkinModel m;
+  ASSERT_TRUE(SkinPackageReader(m, englishLng())
+                  .loadArchive(qxtest::sourceDir() + QStringLiteral("/resources/skin/DEFNEWSKIN.qxs"))
+                  .ok);
+  const QRgb teal = qRgb(0x12, 0xc8, 0x9a);
+  QString panelImage;
+  for (const auto &c : m.ControlTables.CtlDefs)
+    if (c.Used && c.ID == QLatin1String("CtlPanel")) panelImage = c.BgImageID;
+  ASSERT_FALSE(panelImage.isEmpty()) << "the template has no control panel picture";
+  for (auto &img : m.Images)
+    if (img.Used && img.ID == panelImage && img.bitmap) {
+      auto recoloured = std::make_shared<QImage>(img.bitmap->size(), QImage::Format_RGB32);
+      recoloured->fill(teal);
+      img.bitmap = recoloured;
+    }
+  const QString skin = qxtest::freshDir(QStringLiteral("teal")) + QStringLiteral("/Teal Panel.qxs");
+  QString error;
+  ASSERT_TRUE(SkinPackageWriter(m).SaveSkin(skin, false, &error)) << error.toStdString();
+
+  QProcess editor;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("XDG_DATA_HOME"), qxtest::freshDir(QStringLiteral("xdg")));
+  env.insert(QStringLiteral("QX_FIRST_START"), QStringLiteral("default"));
+  env.insert(QStringLiteral("QX_DIALOGS"), QStringLiteral("auto"));
+  env.insert(QStringLiteral("QX_RENDERER_OPTIONS"), QStringLiteral("ao=null"));
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  env.remove(QStringLiteral("QX_PROGRAM_DIR"));
+  editor.setProcessEnvironment(env);
+  editor.start(prog + QStringLiteral("/SkinEditor/QXSE"), {skin});
+  ASSERT_TRUE(editor.waitForStarted());
+  const quint64 e = findWindow(QStringLiteral("Teal Panel"));
+  ASSERT_NE(e, 0u);
+  focusedKey(e, QStringLiteral("F4"));
+  const quint64 player = findWindow(kPlayer, 20000);
+  ASSERT_NE(player, 0u) << "the player did not start";
+  const auto tealPixels = [&](const QImage &s) {
+    int n = 0;
+    for (int y = 0; y < s.height(); ++y)
+      for (int x = 0; x < s.width(); ++x) n += diff(s.pixel(x, y), teal) < 6;
+    return n;
+  };
+  const QImage shot = grabUntil(player, QStringLiteral("editor_"), QStringLiteral("player_teal_panel"),
+                                [&](const QImage &s) { return tealPixels(s) > 2000; }, 20000);
+  EXPECT_GT(tealPixels(shot), 2000) << "the player does not show the edited control panel";
+  key(player, QStringLiteral("Escape"));
+  const QString playerProcess = QStringLiteral("^") + prog + QStringLiteral("/QX /SKIN=");
+  waitFor([&] { return run(QStringLiteral("pgrep"), {QStringLiteral("-f"), playerProcess}).isEmpty(); }, 20000);
+  editor.terminate();
+  if (!editor.waitForFinished(10000)) editor.kill();
+  editor.waitForFinished();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -122,4 +123,29 @@ TEST(EditorAssociations, OldSettingsLayoutRemovesThemWhenTheEditorStarts) {
   EXPECT_EQ(EditorAssociations::queryDefault(mime), QStringLiteral("before.desktop"));
   RegistryStore::reloadAll();
   EXPECT_NE(reg().readInteger(QStringLiteral("Software\\QXSE\\Main"), QStringLiteral("SettingsVer")), 3);
+}
+
+// An associated skin file shows the editor's icon where the desktop lists files: the desktop's
+// file information names the type's icon, and the user's icon theme holds the editor's picture
+// under that name; the editor's entry names its own icon.
+TEST(EditorAssociations, AssociatedSkinFilesTakeTheEditorsIcon) {
+  if (QStandardPaths::findExecutable(QStringLiteral("gio")).isEmpty()) GTEST_SKIP() << "no gio";
+  EditorAssociations::Assoc(QStringLiteral("qxs"), editorExe());
+  const QString file = qxtest::freshDir(QStringLiteral("icon")) + QStringLiteral("/Blue.qxs");
+  qxtest::writeFile(file, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+  QProcess gio;
+  gio.start(QStringLiteral("gio"), {QStringLiteral("info"), QStringLiteral("-a"), QStringLiteral("standard::icon"), file});
+  ASSERT_TRUE(gio.waitForFinished(20000));
+  const QString info = QString::fromUtf8(gio.readAllStandardOutput());
+  const QString name = QStringLiteral("application-x-qxs-skin");
+  EXPECT_TRUE(info.contains(name)) << info.toStdString();
+  const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  const QImage icon(data + QStringLiteral("/icons/hicolor/48x48/mimetypes/") + name + QStringLiteral(".png"));
+  ASSERT_FALSE(icon.isNull()) << "no icon of the type in the user's theme";
+  EXPECT_EQ(icon.convertToFormat(QImage::Format_ARGB32), EditorAssociations::editorIcon(48));
+  EXPECT_FALSE(QImage(data + QStringLiteral("/icons/hicolor/48x48/apps/velvane-qxse.png")).isNull());
+  QFile entry(data + QStringLiteral("/applications/qxse.desktop"));
+  ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(entry.readAll().contains("\nIcon=velvane-qxse\n"));
+  EditorAssociations::Unassoc(QStringLiteral("qxs"));
 }
