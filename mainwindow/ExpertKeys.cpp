@@ -15,7 +15,7 @@ using qx::platform::ssCtrl;
 using qx::platform::ssShift;
 
 namespace {
-constexpr int vkF6 = 0x75, vkB = 0x42;
+constexpr int vkF6 = 0x75, vkB = 0x42, vkA = 0x41, vkHome = 0x24, vkEnd = 0x23;
 // Modifier and lock keys (Shift, Ctrl, Alt, the Windows keys, Caps/Num/Scroll Lock, and
 // their left and right codes). Pressed between the two digits of a Ctrl entry they are not a
 // new key: Ctrl pressed again for the second digit, or the Num Lock a key sender toggles to
@@ -90,6 +90,14 @@ bool TExpertKeys::Key(int vk, int shift) {
     value_ = 10 * firstDigit_ + digit, kind_ = 2, pending_ = false;
   }
 
+  // 2. Playlist keys while the playlist shows: Ctrl+Home/End move the cursor's entry to the
+  // first or last place and the cursor with it; Alt+Home/End move the cursor only.
+  const int held = shift & (ssShift | ssCtrl | ssAlt);
+  if ((vk == vkHome || vk == vkEnd) && (held == ssCtrl || held == ssAlt) && host_.PlayListShown()) {
+    host_.PlayListToEdge(vk == vkEnd, held == ssCtrl);
+    return true;
+  }
+
   // 3. Next and previous slot.
   const int inc = S::ExtHotKey_HotkeyRejimsInc.orDefault(p), dec = S::ExtHotKey_HotkeyRejimsDec.orDefault(p);
   if (inc != 0 && vk == inc) {
@@ -110,6 +118,10 @@ bool TExpertKeys::Key(int vk, int shift) {
   // 5. Extra keys.
   if (S::Zarar_MyExpert.orDefault(p) && vk == vkB) {
     host_.ExecuteNow(Cmd::NextFile);
+    return true;
+  }
+  if (S::Zarar_MyExpert.orDefault(p) && vk == vkA && held == ssCtrl && host_.PlayListShown()) {
+    host_.PlayListSelectAll();
     return true;
   }
   // 6. F6: a small window of the picture.

@@ -85,4 +85,12 @@ class TInputHost {
   virtual void SetAudioShift(int ms) { (void)ms; }
   virtual int SubsDelay() { return 0; }
   virtual void SetSubsDelay(int ms) { (void)ms; }
+
+  // The playlist panel with its grid shows.
+  virtual bool PlayListShown() { return false; }
+  // The grid's cursor goes to the first (or, with `end`, the last) entry; with `moveEntry` the
+  // cursor's entry is moved there first.
+  virtual void PlayListToEdge(bool end, bool moveEntry) { (void)end, (void)moveEntry; }
+  // Every entry the grid shows becomes selected.
+  virtual void PlayListSelectAll() {}
 };

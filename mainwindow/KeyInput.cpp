@@ -132,17 +132,10 @@ bool TKeyInput::KeyDown(int vk, int shift) {
   TCommandCenter *cc = center();
   const QString chord = KeyName(vk, shift & (ssShift | ssAlt | ssCtrl));
 
-  // 7. Right after a stop, play/pause keys run twice more.
-  if (StoppedByUser) {
-    if (cc) {
-      const int id = cc->FindCommand(chord, QString());
-      if (id == Cmd::PlayPause || id == Cmd::Play || id == Cmd::Pause) {
-        cc->ExecuteKey(chord);
-        cc->ExecuteKey(chord);
-      }
-    }
-    StoppedByUser = false;
-  }
+  // 7. The first key after a stop lowers the stop flag. Play/pause keys are not run twice more
+  // here: three runs end where one ends, and the middle one pauses the file just opened and
+  // leaves "Pause: ..." on the display while it plays.
+  StoppedByUser = false;
 
   // 8. The playlist grid's cursor keys.
   if (hooks_.gridActive && hooks_.gridActive()) {

@@ -1,4 +1,5 @@
 #include "mainwindow/MainForm.h"
+#include "mainwindow/TaskbarButton.h"
 
 #include "core/FileOpenServices.h"
 #include "core/CommandCenter.h"
@@ -539,6 +540,8 @@ void TfrMain::Initialize() {
   if (desktop_) {
     desktop_->timer1000.start();
     if (p) desktop_->trayMode = std::clamp(S::FrontEnd_MinimizeToTray.get(p), 0, 3);
+    // Mode 3: no taskbar button, the tray icon stands for the player.
+    if (desktop_->trayMode == 3) new TSkipTaskbar(this);
   }
   EnableControls(false);
   if (Core && Core->MdlMgr)

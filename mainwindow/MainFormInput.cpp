@@ -56,6 +56,30 @@ class TMainInputHost : public TInputHost {
   }
   QString Translate(const QString &key) override { return ::Translate(key); }
 
+  bool PlayListShown() override {
+    const TPlayGrid *g = form_.PlayListView();
+    return g && g->isVisible();
+  }
+  void PlayListToEdge(bool end, bool moveEntry) override {
+    TPlayGrid *g = form_.PlayListView();
+    TPlayList *l = TfrMain::PlayListObject();
+    if (!g || !l || l->Count() == 0) return;
+    if (moveEntry && g->Cursor >= 0 && g->Cursor < l->Count()) g->MoveEntry(g->Cursor, end ? l->Count() - 1 : 0);
+    if (end) g->CursorEnd(true);
+    else g->CursorHome(true);
+  }
+  void PlayListSelectAll() override {
+    TPlayGrid *g = form_.PlayListView();
+    TPlayList *l = TfrMain::PlayListObject();
+    if (!g || !l) return;
+    for (int row = 0; row < g->RowCount(); ++row) {
+      int entry = -1, bookmark = -1;
+      g->RowToItem(row, entry, bookmark);
+      if (entry >= 0 && entry < l->Count() && bookmark < 0) l->Entries.At(entry)->Selected = true;
+    }
+    g->viewport()->update();
+  }
+
   bool FileLoaded() override {
     return !static_cast<const TfrMain &>(form_).CurrentFileName().isEmpty() && model();
   }

@@ -73,9 +73,11 @@ TEST_F(KeyInputTest, ChordReachesCommandTable) {
   press(Qt::Key_Space);
   EXPECT_EQ(sent, QList<int>{102});
   sent.clear();
+  // Right after a stop, Space still runs play/pause once (a second and third run would pause
+  // the file it opened and play it again).
   keys->StoppedByUser = true;
   press(Qt::Key_Space);
-  EXPECT_EQ(sent, (QList<int>{102, 102, 102}));
+  EXPECT_EQ(sent, QList<int>{102});
   EXPECT_FALSE(keys->StoppedByUser);
   // After a stop, a key bound to something else runs once and still clears the flag.
   sent.clear();

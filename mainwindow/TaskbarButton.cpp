@@ -1,0 +1,60 @@
+#include "mainwindow/TaskbarButton.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+xcb_atom_t atom(xcb_connection_t *c, const char *name) {
+  xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+  const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+  free(r);
+  return a;
+}
+
+// Adds _NET_WM_STATE_SKIP_TASKBAR to the window's _NET_WM_STATE, keeping the states it holds.
+void addSkipTaskbar(QWidget *window) {
+  auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+  if (!c) return;
+  const xcb_atom_t state = atom(c, "_NET_WM_STATE"), skip = atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
+  if (state == XCB_ATOM_NONE || skip == XCB_ATOM_NONE) return;
+  const auto id = xcb_window_t(window->winId());
+  std::vector<xcb_atom_t> atoms;
+  if (xcb_get_property_reply_t *r =
+          xcb_get_property_reply(c, xcb_get_property(c, 0, id, state, XCB_ATOM_ATOM, 0, 1024), nullptr)) {
+    if (r->format == 32 && r->type == XCB_ATOM_ATOM) {
+      const auto *data = static_cast<const xcb_atom_t *>(xcb_get_property_value(r));
+      atoms.assign(data, data + xcb_get_property_value_length(r) / int(sizeof(xcb_atom_t)));
+    }
+    free(r);
+  }
+  for (xcb_atom_t a : atoms)
+    if (a == skip) return;
+  atoms.push_back(skip);
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, std::uint32_t(atoms.size()),
+                      atoms.data());
+  xcb_flush(c);
+}
+
+}  // namespace
+
+TSkipTaskbar::TSkipTaskbar(QWidget *window) : QObject(window), window_(window) {
+  window->installEventFilter(this);
+  if (window->isVisible()) {
+    window->hide();
+    window->show();
+  }
+}
+
+bool TSkipTaskbar::eventFilter(QObject *watched, QEvent *event) {
+  // The show event comes before the window is mapped, also for a native window made anew.
+  if (watched == window_ && event->type() == QEvent::Show && window_->isWindow()) addSkipTaskbar(window_);
+  return false;
+}
