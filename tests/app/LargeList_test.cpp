@@ -3,9 +3,12 @@
 // the rest are still being added, and it ends at once when asked in the middle.
 #include "QxRun.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using qxapp::Install;
 
@@ -87,6 +90,46 @@ TEST_F(LargeList, EndInTheMiddleStopsTheRead) {
   const QStringList lines = app.logLines();
   EXPECT_GE(lineOf(lines, QStringLiteral("Playlist reading cancelled: ") + list), 0);
   EXPECT_LT(lineOf(lines, QStringLiteral("%1 of %1 item(s) added").arg(kLines)), 0);
+}
+
+// A kept list past the list size limit was copied whole into memory to be kept aside; now it
+// is moved aside unread (the same file under the new name) and the player starts.
+TEST(LargeKeptList, IsSetAsideUnread) {
+  const Install app = Install::make();
+  const QString kept = app.dataDir() + QStringLiteral("/QX.qxp");
+  ASSERT_TRUE(QDir().mkpath(app.dataDir()));
+  {
+    QFile f(kept);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(256ll * 1024 * 1024 + 1));  // sparse: no disk taken
+  }
+  struct stat before {};
+  ASSERT_EQ(::stat(QFile::encodeName(kept).constData(), &before), 0);
+  ASSERT_TRUE(app.startAndStop());
+  struct stat after {};
+  ASSERT_EQ(::stat(QFile::encodeName(kept + QStringLiteral(".broken")).constData(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the list was copied, not moved aside";
+  EXPECT_EQ(after.st_size, before.st_size);
+  EXPECT_TRUE(app.hasLogLine(QStringLiteral("Core.LoadModules: Unreadable playlist kept as ") + kept +
+                             QStringLiteral(".broken")));
+}
+
+// A language file that is a FIFO held the start for good (the read waited for a writer); now
+// it is refused unread: the player says it cannot run without its texts and ends.
+TEST(LargeLanguageFile, AFifoInItsPlaceEndsTheStart) {
+  const Install app = Install::make();
+  const QString lang = app.programDir + QStringLiteral("/Langs/english.txt");
+  ASSERT_TRUE(QFile::remove(lang));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(lang).constData(), 0600), 0);
+  QProcess proc;
+  app.start(proc, {});
+  ASSERT_TRUE(proc.waitForStarted());
+  const bool ended = proc.waitForFinished(20000);
+  if (!ended) {
+    proc.kill();
+    proc.waitForFinished();
+  }
+  EXPECT_TRUE(ended) << "the start waited on the language file";
 }
 
 }  // namespace
