@@ -114,13 +114,18 @@ TEST(LargeKeptList, IsSetAsideUnread) {
                              QStringLiteral(".broken")));
 }
 
-// A language file that is a FIFO held the start for good (the read waited for a writer); now
-// it is refused unread: the player says it cannot run without its texts and ends.
-TEST(LargeLanguageFile, AFifoInItsPlaceEndsTheStart) {
+// A language file of hundreds of megabytes was read whole before the window answered; now one
+// past the limit is refused unread, as an unreadable one is: the player says it cannot run
+// without its texts and ends.
+TEST(LargeLanguageFile, PastTheLimitEndsTheStartAtOnce) {
   const Install app = Install::make();
   const QString lang = app.programDir + QStringLiteral("/Langs/english.txt");
-  ASSERT_TRUE(QFile::remove(lang));
-  ASSERT_EQ(::mkfifo(QFile::encodeName(lang).constData(), 0600), 0);
+  {
+    QFile f(lang);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("Caption.PlaylistLoading=Loading\r\n");
+    ASSERT_TRUE(f.resize(16ll * 1024 * 1024 + 1));  // sparse: no disk taken
+  }
   QProcess proc;
   app.start(proc, {});
   ASSERT_TRUE(proc.waitForStarted());
@@ -129,7 +134,10 @@ TEST(LargeLanguageFile, AFifoInItsPlaceEndsTheStart) {
     proc.kill();
     proc.waitForFinished();
   }
-  EXPECT_TRUE(ended) << "the start waited on the language file";
+  EXPECT_TRUE(ended) << "the player ran on with the oversized language file";
+  bool told = false;
+  for (const QString &line : app.logLines()) told = told || line.contains(QLatin1String("cannot run without it"));
+  EXPECT_TRUE(told);
 }
 
 }  // namespace
