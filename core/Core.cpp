@@ -21,6 +21,7 @@
 #include <QWidget>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sys/resource.h>
 
@@ -356,9 +357,9 @@ void TCore::RestorePlaylistBackup() {
 // A kept playlist that cannot be read would be overwritten by the next save: its bytes are
 // kept beside it as "QX.qxp.broken" first, and the user is told.
 void TCore::KeepBrokenPlaylist(const QString &kept) {
-  QFile in(kept);
   const QString copy = kept + QStringLiteral(".broken");
-  const bool saved = in.open(QIODevice::ReadOnly) && qx::platform::writeFileAtomically(copy, in.readAll());
+  // Moved aside, not copied: the file may be far too large to read (an older ".broken" goes).
+  const bool saved = ::rename(QFile::encodeName(kept).constData(), QFile::encodeName(copy).constData()) == 0;
   LogMsgW(saved ? QStringLiteral("Core.LoadModules: Unreadable playlist kept as ") + copy
                 : QStringLiteral("Core.LoadModules: Unreadable playlist, unable to keep a copy"));
   Alert(CantOpenText(kept) + (saved ? QLatin1Char('\n') + copy : QString()), true, 0);

@@ -18,13 +18,17 @@ class CLanguageManager {
     using std::runtime_error::runtime_error;
   };
 
+  // Language files larger than this (bytes), and anything but a regular file, are refused.
+  static constexpr qint64 kMaxFileBytes = 16 << 20;
+
   CLanguageManager() = default;
 
   // Loads the language `name` from the "Langs" folder beside the program (an empty name
   // becomes "Russian"). The file name is matched without regard to letter case. Throws
   // LoadError when the file is missing or cannot be read; the table is then empty.
   void Load(const QString &name);
-  // Loads the table from one file (Load uses it); throws LoadError on failure.
+  // Loads the table from one file (Load uses it); throws LoadError when it is no regular file,
+  // is larger than kMaxFileBytes or cannot be read.
   void LoadFile(const QString &path);
   // Replaces the table by the given text (one file's decoded contents).
   void LoadText(const QString &text);

@@ -3,6 +3,7 @@
 #include "platform/Files.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -57,12 +58,21 @@ QString ExpandAviSynthTemplate(const QString &templateText, const QString &media
 
 bool WriteAviSynthScript(const QString &templatePath, const QString &mediaPath,
                          const QString &pluginsDir, const QString &targetPath, QString *error) {
+  // A link is followed to a regular file; a FIFO or device would never end the read.
+  const QFileInfo info(templatePath);
+  if (!info.isFile() || info.size() > kMaxAviSynthTemplateBytes) {
+    if (error)
+      *error = QStringLiteral("the template \"%1\" is no regular file of at most %2 bytes")
+                   .arg(templatePath)
+                   .arg(kMaxAviSynthTemplateBytes);
+    return false;
+  }
   QFile in(templatePath);
   if (!in.open(QIODevice::ReadOnly)) {
     if (error) *error = QStringLiteral("cannot read the template \"%1\"").arg(templatePath);
     return false;
   }
-  const QByteArray bytes = in.readAll();
+  const QByteArray bytes = in.read(info.size());
   const QString text = decodeAviSynthTemplate(bytes);
   const QString script = ExpandAviSynthTemplate(text, mediaPath, pluginsDir);
   const QByteArray out(reinterpret_cast<const char *>(script.utf16()), script.size() * 2);

@@ -15,9 +15,13 @@ QString ExpandAviSynthTemplate(const QString &templateText, const QString &media
 // else as UTF-8 or, failing that, Windows-1251.
 QString decodeAviSynthTemplate(const QByteArray &bytes);
 
+// Templates are a few lines; a file larger than this (bytes) is not read.
+inline constexpr qint64 kMaxAviSynthTemplateBytes = 1 << 20;
+
 // Reads the template file (see decodeAviSynthTemplate), expands it and writes the result, UTF-16 LE with
 // nothing added, to `targetPath`, replacing an older file. False with `error` when the
-// template cannot be read or the script cannot be written.
+// template is no regular file, is larger than kMaxAviSynthTemplateBytes or cannot be read, or
+// when the script cannot be written.
 bool WriteAviSynthScript(const QString &templatePath, const QString &mediaPath,
                          const QString &pluginsDir, const QString &targetPath,
                          QString *error = nullptr);

@@ -17,7 +17,7 @@ TPlayList::TPlayList(PlaylistHost &host, PlaylistPlayer *player) : host_(host), 
   ReadOptions();
 }
 
-TPlayList::~TPlayList() = default;
+TPlayList::~TPlayList() { dropListLoad(); }
 
 void TPlayList::ReadOptions() {
   if (!host_.Prefs()) return;
@@ -47,8 +47,13 @@ void TPlayList::Changed() {
 }
 
 int TPlayList::PlayingIndex() const {
+  // At most one entry carries the mark (SetCurrentIndex alone sets it). The one found last is
+  // looked at first: a skip over a run of missing entries asks once per entry, and a scan of a
+  // large list each time made that skip quadratic.
+  if (currentHint_ >= 0 && currentHint_ < Entries.Count() && Entries.At(currentHint_)->Current)
+    return currentHint_;
   for (int i = 0; i < Entries.Count(); ++i)
-    if (Entries.At(i)->Current) return i;
+    if (Entries.At(i)->Current) return currentHint_ = i;
   return -1;
 }
 
@@ -59,8 +64,10 @@ QString TPlayList::PlayingPath() const {
 
 void TPlayList::SetCurrentIndex(int index) {
   if (index < 0 || index >= Count()) return;
-  ClearCurrentMark();
+  const int old = PlayingIndex();
+  if (old >= 0) Entries.At(old)->Current = false;
   Entries.At(index)->Current = true;
+  currentHint_ = index;
 }
 
 void TPlayList::ClearCurrentMark() {

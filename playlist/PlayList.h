@@ -237,6 +237,13 @@ class TPlayList : public PlayListModule {
   void reportWalkEnd(const QString &root, const TFolderWalk::Result &result);
   void continueBackgroundAdd();
   void takeScanBatch();
+  // A list file named in the background add (M3U, PLS, LST, ASX) is read and parsed on a
+  // worker thread; its entries then go into the list a slice at a time while the event loop
+  // runs, with the progress on the display. False when `path` is not such a file.
+  struct ListLoad;
+  bool startListLoad(const QString &path);
+  void takeListLoad();
+  void dropListLoad();
   void reportFirstAdded();
   void tell(const std::function<void(int)> &firstAdded, int index);
   void addSimilarAround(int index);
@@ -253,6 +260,8 @@ class TPlayList : public PlayListModule {
   // document by its key path, a large share of adding one entry.
   int bracketLoadMode_ = -1;
   std::unique_ptr<sfShuffle> shuffle_;
+  // Where PlayingIndex found the current entry last; only a hint, checked before use.
+  mutable int currentHint_ = -1;
   QStringList filters_;
   // Extension (lower case) -> kind, from the settings' file-type table; re-read by ReadOptions.
   mutable QHash<QString, int> fileTypes_;
@@ -289,6 +298,7 @@ class TPlayList : public PlayListModule {
   std::unique_ptr<QObject> context_;
   std::unique_ptr<BackgroundAdd> job_;
   std::unique_ptr<TFolderScan> scan_;
+  std::shared_ptr<ListLoad> load_;
   QElapsedTimer lastProgress_;
   bool holdReports_ = false;
   std::function<void()> heldReport_;

@@ -350,6 +350,7 @@ void TPlayList::CancelBackgroundAdd() {
     host_.Log(QStringLiteral(" Folder walk cancelled: ") + scan_->Root());
     scan_.reset();
   }
+  dropListLoad();
   job_.reset();
   host_.UpdateCaption(QString());
 }
@@ -361,6 +362,7 @@ void TPlayList::continueBackgroundAdd() {
   BackgroundAdd *const job = job_.get();
   while (job_.get() == job && job->next < job->items.size()) {
     const QString item = job->items.at(job->next++);
+    if (startListLoad(item)) return;  // resumed by takeListLoad when the list is in
     noPump_ = true;
     BeginUpdate();
     if (!job->reported && FirstAddedState != 2) {

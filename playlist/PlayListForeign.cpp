@@ -9,6 +9,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
+
+#include <algorithm>
+#include <mutex>
+#include <thread>
 
 namespace S = qx::settings;
 namespace pl = qx::playlist;
@@ -80,25 +85,37 @@ bool TPlayList::AddFromLST(const QString &fileName) { return readList(fileName, 
 bool TPlayList::AddFromASX(const QString &fileName) { return readList(fileName, &TPlayList::readASXFile) != ListRead::Failed; }
 bool TPlayList::AddFromCUE(const QString &fileName) { return readList(fileName, &TPlayList::readCUEFile) != ListRead::Failed; }
 
-// The bytes of a list file; false (logged) when it is no file, cannot be read or is too large.
-bool TPlayList::readListBytes(const QString &fileName, QByteArray &bytes) {
+namespace {
+
+// The bytes of a list file; false (with the reason) when it is no file, cannot be read or is
+// too large. Usable on any thread.
+bool readListFileBytes(const QString &fileName, QByteArray &bytes, QString &why) {
   const QFileInfo info(fileName);
   if (!info.isFile()) {
-    host_.Log(QStringLiteral(" File not exists"));
+    why = QStringLiteral(" File not exists");
     return false;
   }
   if (info.size() > pl::kMaxListFileBytes) {
-    host_.Log(QStringLiteral(" Playlist file too large (%1 bytes), not read").arg(info.size()));
+    why = QStringLiteral(" Playlist file too large (%1 bytes), not read").arg(info.size());
     return false;
   }
   QFile file(fileName);
   if (!file.open(QIODevice::ReadOnly)) {
-    host_.Log(QStringLiteral(" I/O error: ") + file.errorString());
+    why = QStringLiteral(" I/O error: ") + file.errorString();
     return false;
   }
   // No further than the size looked at (within the limit), should the file grow meanwhile.
   bytes = file.read(info.size());
   return true;
+}
+
+}  // namespace
+
+bool TPlayList::readListBytes(const QString &fileName, QByteArray &bytes) {
+  QString why;
+  if (readListFileBytes(fileName, bytes, why)) return true;
+  host_.Log(why);
+  return false;
 }
 
 void TPlayList::logProblems(const QString &fileName, const QStringList &problems) {
@@ -200,3 +217,149 @@ bool TPlayList::saveForeign(const QString &fileName, const QString &format, QStr
 
 bool TPlayList::SaveToM3U(const QString &fileName, QString *error) { return saveForeign(fileName, QStringLiteral("M3U"), error); }
 bool TPlayList::SaveToPLS(const QString &fileName, QString *error) { return saveForeign(fileName, QStringLiteral("PLS"), error); }
+
+// ---- List files of the background add ----
+
+// Shared by the worker thread that reads and parses the file and the playlist that takes its
+// entries. The worker fills `read` and `ok` and posts to `owner`; dropping the load clears
+// `owner`, so a worker still parsing ends without telling anyone.
+struct TPlayList::ListLoad {
+  QString path;
+  QString id;
+  QString format;
+  std::mutex mutex;
+  QObject *owner = nullptr;  // guarded by mutex
+  bool ok = false;
+  QString why;  // the reason when !ok
+  pl::ListRead read;
+  // Taken on the GUI thread only, once the worker has posted.
+  std::size_t next = 0;
+  int added = 0;
+  QSet<QString> listsRead;
+};
+
+bool TPlayList::startListLoad(const QString &path) {
+  static const struct {
+    const char *ext;
+    const char *format;
+    pl::ListRead (*parse)(const QByteArray &, const QString &);
+  } formats[] = {{".M3U", "M3U", &pl::ReadM3U}, {".PLS", "PLS", &pl::ReadPLS},
+                 {".LST", "LST", &pl::ReadLST}, {".ASX", "ASX", &pl::ReadASX}};
+  const QFileInfo info(path);
+  if (!info.isFile()) return false;
+  if (ExtPrecise && FileKind(path, false) != fkPlaylist) return false;
+  const QString ext = upperExt(path);
+  const auto *format = std::find_if(std::begin(formats), std::end(formats),
+                                    [&](const auto &f) { return ext == QLatin1String(f.ext); });
+  if (format == std::end(formats)) return false;
+
+  host_.Log(QStringLiteral(" Item: ") + path);
+  auto load = std::make_shared<ListLoad>();
+  load->path = path;
+  load->id = info.canonicalFilePath();
+  if (load->id.isEmpty()) load->id = info.absoluteFilePath();
+  load->format = QLatin1String(format->format);
+  load->listsRead.insert(load->id);
+  if (!context_) context_ = std::make_unique<QObject>();
+  load->owner = context_.get();
+  load_ = load;
+  lastProgress_.start();
+  host_.Log(QStringLiteral("+TPlayList.AddFrom%1(%2)").arg(load->format, path));
+  host_.ShowOSD(host_.Translate(QStringLiteral("Playlist.ReadingList")).arg(info.fileName()));
+  const auto parse = format->parse;
+  std::thread([this, load, parse] {
+    QByteArray bytes;
+    QString why;
+    pl::ListRead read;
+    const bool ok = readListFileBytes(load->path, bytes, why);
+    if (ok) read = parse(bytes, QFileInfo(load->path).absolutePath());
+    bytes = QByteArray();
+    std::lock_guard<std::mutex> hold(load->mutex);
+    if (!load->owner) return;
+    load->ok = ok;
+    load->why = why;
+    load->read = std::move(read);
+    QMetaObject::invokeMethod(load->owner, [this, load] { if (load_ == load) takeListLoad(); },
+                              Qt::QueuedConnection);
+  }).detach();
+  return true;
+}
+
+void TPlayList::dropListLoad() {
+  if (!load_) return;
+  {
+    std::lock_guard<std::mutex> hold(load_->mutex);
+    load_->owner = nullptr;
+  }
+  host_.Log(QStringLiteral(" Playlist reading cancelled: ") + load_->path);
+  load_.reset();
+}
+
+// Adds the next slice of the list's entries: as many as fit in a few tens of milliseconds, so
+// the window keeps answering; then the next slice is queued behind the events waiting.
+void TPlayList::takeListLoad() {
+  const std::shared_ptr<ListLoad> load = load_;
+  if (!load || !job_) return;
+  BackgroundAdd *const job = job_.get();
+  const auto finish = [&] {
+    load_.reset();
+    host_.Log(QStringLiteral("-TPlayList.AddFrom") + load->format);
+    reportTypeCheckSkips(load->path);
+    if (job_.get() == job) continueBackgroundAdd();
+  };
+  if (!load->ok) {
+    host_.Log(load->why);
+    host_.ShowOSD(host_.Translate(QStringLiteral("Error.CantOpen")) + QStringLiteral(": ") +
+                  QFileInfo(load->path).fileName());
+    finish();
+    return;
+  }
+  const std::vector<pl::ListItem> &items = load->read.items;
+  if (load->next == 0) logProblems(load->path, load->read.problems);
+
+  // Nested lists are read inside this slice, within the bounds counted from this list.
+  QStringList outerStack = std::exchange(listStack_, QStringList{load->id});
+  QSet<QString> outerRead = std::exchange(listsRead_, load->listsRead);
+  QElapsedTimer slice;
+  slice.start();
+  noPump_ = true;
+  BeginUpdate();
+  if (!job->reported && FirstAddedState != 2) {
+    FirstAddedState = 1;
+    FirstAddedIndex = Count();
+  }
+  while (load->next < items.size() && slice.elapsed() < 30) {
+    for (int k = 0; k < 256 && load->next < items.size(); ++k) {
+      const pl::ListItem &item = items[load->next++];
+      if (!AddEntry(item.path, QString(), true, false)) continue;
+      ++load->added;
+      if (!item.title.isEmpty()) Entries.Last()->Title = item.title;
+      if (item.duration > 0) Entries.Last()->Duration = item.duration;
+    }
+  }
+  EndUpdate();
+  noPump_ = false;
+  load->listsRead = std::exchange(listsRead_, std::move(outerRead));
+  listStack_ = std::move(outerStack);
+
+  const bool done = load->next >= items.size();
+  if (done) {
+    host_.Log(QStringLiteral(" %1 of %2 item(s) added").arg(load->added).arg(items.size()));
+  } else if (lastProgress_.elapsed() >= 250) {
+    lastProgress_.restart();
+    const QString text = host_.Translate(QStringLiteral("Playlist.ListProgress"))
+                             .arg(QFileInfo(load->path).fileName())
+                             .arg(load->next)
+                             .arg(items.size());
+    host_.Log(QStringLiteral(" Progress: ") + text);
+    host_.ShowOSD(text);
+  }
+  // The first entry may start playing, which may clear the list or start another add.
+  reportFirstAdded();
+  if (load_ != load || job_.get() != job) return;
+  if (done) {
+    finish();
+    return;
+  }
+  QTimer::singleShot(0, context_.get(), [this, load] { if (load_ == load) takeListLoad(); });
+}

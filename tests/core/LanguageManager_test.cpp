@@ -2,7 +2,10 @@
 #include "core/LanguageManager.h"
 #include "support/TestEnv.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -60,6 +63,32 @@ TEST(LanguageManager, MissingFileRaisesAndLeavesTableEmpty) {
   lang.LoadText(QStringLiteral("A=1"));
   EXPECT_THROW(lang.LoadFile(qxtest::freshDir() + QStringLiteral("/none.txt")), CLanguageManager::LoadError);
   EXPECT_EQ(lang.Get(QStringLiteral("A")), QString());
+}
+
+// A language file that is a FIFO never ended the read; a huge one was read whole. Both are
+// refused before a byte is read; a link to a regular file is still followed.
+TEST(LanguageManager, OnlyRegularFilesWithinTheLimitAreRead) {
+  const QString dir = qxtest::freshDir();
+  const QString fifo = dir + QStringLiteral("/fifo.txt");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString huge = dir + QStringLiteral("/huge.txt");
+  {
+    QFile f(huge);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Key=value\n");
+    ASSERT_TRUE(f.resize(CLanguageManager::kMaxFileBytes + 1));  // sparse: no disk taken
+  }
+  const QString real = qxtest::writeFile(dir + QStringLiteral("/real.txt"), "Key=value\n");
+  const QString link = dir + QStringLiteral("/link.txt");
+  ASSERT_TRUE(QFile::link(real, link));
+  for (const QString &refused : {fifo, huge, QStringLiteral("/dev/zero")}) {
+    CLanguageManager lang;
+    EXPECT_THROW(lang.LoadFile(refused), CLanguageManager::LoadError) << refused.toStdString();
+    EXPECT_TRUE(lang.Lines().isEmpty());
+  }
+  CLanguageManager lang;
+  lang.LoadFile(link);
+  EXPECT_EQ(lang.Get(QStringLiteral("Key")), QStringLiteral("value"));
 }
 
 TEST(LanguageManager, FindsLanguageFileWithoutRegardToCase) {

@@ -2,7 +2,10 @@
 #include "playback/AviSynthScript.h"
 #include "support/TestEnv.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -73,6 +76,34 @@ TEST(AviSynth, TemplateEncodings) {
     ASSERT_TRUE(WriteAviSynthScript(tmpl, QStringLiteral("/m/x.mkv"), QStringLiteral("/p"), target));
     EXPECT_EQ(qxtest::readFile(target), Utf16(c.expected));
   }
+}
+
+// A template that is a FIFO never ended the read; a huge one was read whole. Neither is read,
+// the older script stays, and the reason names the template; a link to a template is followed.
+TEST(AviSynth, OnlyRegularTemplatesWithinTheLimitAreRead) {
+  const QString dir = qxtest::freshDir(QStringLiteral("avslimit"));
+  const QString target = qxtest::writeFile(dir + QStringLiteral("/Temp.avs"), "older");
+  const QString fifo = dir + QStringLiteral("/fifo.avs");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString huge = dir + QStringLiteral("/huge.avs");
+  {
+    QFile f(huge);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("A({SOURCE})\r\n");
+    ASSERT_TRUE(f.resize(kMaxAviSynthTemplateBytes + 1));  // sparse: no disk taken
+  }
+  for (const QString &refused : {huge, QStringLiteral("/dev/zero"), fifo}) {
+    QString error;
+    EXPECT_FALSE(WriteAviSynthScript(refused, QStringLiteral("/m/x.mkv"), QStringLiteral("/p"), target, &error))
+        << refused.toStdString();
+    EXPECT_TRUE(error.contains(refused)) << error.toStdString();
+    EXPECT_EQ(qxtest::readFile(target), QByteArray("older"));
+  }
+  const QString real = qxtest::writeFile(dir + QStringLiteral("/real.avs"), "A({SOURCE})");
+  const QString link = dir + QStringLiteral("/link.avs");
+  ASSERT_TRUE(QFile::link(real, link));
+  ASSERT_TRUE(WriteAviSynthScript(link, QStringLiteral("/m/x.mkv"), QStringLiteral("/p"), target));
+  EXPECT_EQ(qxtest::readFile(target), Utf16(QStringLiteral("A(\"/m/x.mkv\")")));
 }
 
 }  // namespace
