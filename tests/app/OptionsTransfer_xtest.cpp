@@ -50,10 +50,10 @@ class OptionsTransfer : public ProgramTest {
   QString log;
 };
 
-// Button places on the System page in expert mode, from the dialog's top-right corner (the
-// three buttons share the page's width).
-QPoint exportButton(quint64 d) { return QPoint(windowGeometry(d).width() - 456, 291); }
-QPoint importButton(quint64 d) { return QPoint(windowGeometry(d).width() - 278, 291); }
+// Button places on the System page in expert mode: the three buttons share the row from the
+// page's left edge (192) to 13 pixels before the dialog's right edge.
+QPoint exportButton(quint64 d) { return QPoint(192 + (windowGeometry(d).width() - 205) / 6, 291); }
+QPoint importButton(quint64 d) { return QPoint(192 + (windowGeometry(d).width() - 205) / 2, 291); }
 
 // The window that has the keyboard focus once it is another than `other` (0 when none came).
 quint64 focusMovedFrom(quint64 other) {
