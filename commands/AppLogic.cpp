@@ -581,13 +581,15 @@ void TAppLogic::ShowHelp() {
   QString language = S::FrontEnd_Language.get(prefs());
   if (language.isEmpty()) language = QStringLiteral("Russian");
   const QString base = Core->GetExeDir() + QStringLiteral("Help/");
-  for (const QString &name : {language + QStringLiteral(".chm"), QStringLiteral("english.chm")}) {
-    if (QFileInfo::exists(base + name)) {
-      QDesktopServices::openUrl(QUrl::fromLocalFile(base + name));
+  const QString wanted = base + language + QStringLiteral(".chm");
+  for (const QString &path : {wanted, base + QStringLiteral("english.chm")}) {
+    if (QFileInfo::exists(path)) {
+      QDesktopServices::openUrl(QUrl::fromLocalFile(path));
       return;
     }
   }
-  Core->Alert(Translate("Core.Alert.Help"));
+  // The message names the file looked for, so that the user knows where help belongs.
+  Core->Alert(Translate("Core.Alert.Help") + QStringLiteral("\r\n") + QDir::toNativeSeparators(wanted));
 }
 
 void TAppLogic::ShowAbout() {

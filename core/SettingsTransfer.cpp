@@ -171,6 +171,12 @@ bool readSmall(const QString &path, QByteArray *bytes, Outcome *out) {
   return true;
 }
 
+// Settings files are text: a NUL byte outside a UTF-16 file marks a binary file.
+bool isBinary(const QByteArray &bytes) {
+  if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) return false;
+  return bytes.contains('\0');
+}
+
 }  // namespace
 
 Outcome ExportPartial(CXMLPrefs *prefs, const QString &path, const std::function<void(int, int)> &progress) {
@@ -219,6 +225,10 @@ Outcome ImportPartial(CXMLPrefs *prefs, const QString &path, const std::function
   }
   QByteArray bytes;
   if (!readSmall(path, &bytes, &out)) return out;
+  if (isBinary(bytes)) {
+    out.error = QStringLiteral("not a settings file: ") + path;
+    return out;
+  }
   const HiddenIni ini = HiddenIni::FromBytes(bytes);
   QList<std::array<QString, 3>> triples;
   QList<QPair<QString, QString>> globalKeys;
@@ -236,7 +246,7 @@ Outcome ImportPartial(CXMLPrefs *prefs, const QString &path, const std::function
     if (!knownType(type) && type != kString) continue;
     triples.append({type, key, ini.Value(key, QStringLiteral("Value"))});
   }
-  if (triples.isEmpty() && ini.Sections().isEmpty()) {
+  if (triples.isEmpty() && !hasGlobalKeys) {
     out.error = QStringLiteral("no settings in ") + path;
     return out;
   }
@@ -276,13 +286,31 @@ Outcome ImportDat(CXMLPrefs *prefs, const QString &path) {
   Outcome out;
   QByteArray bytes;
   if (!readSmall(path, &bytes, &out)) return out;
+  if (isBinary(bytes)) {
+    out.error = QStringLiteral("not a settings file: ") + path;
+    return out;
+  }
   QStringList lines = qx::platform::decodeText(bytes).split(u'\n');
-  if (!lines.isEmpty() && lines.last().trimmed().isEmpty()) lines.removeLast();
+  while (!lines.isEmpty() && lines.last().trimmed().isEmpty()) lines.removeLast();
+  // Text settings (WRITESTRING, as the partial export writes them) are taken too. Any other
+  // type, or a last entry cut short, refuses the whole file and names the line, so no part of
+  // a file is dropped unannounced.
   QList<std::array<QString, 3>> triples;
-  for (qsizetype i = 0; i + 3 <= lines.size(); i += 3) {
+  for (qsizetype i = 0; i < lines.size(); i += 3) {
     const QString type = lines[i].trimmed().toUpper();
-    if (!knownType(type)) break;
+    if (!knownType(type) && type != kString) {
+      out.error = QStringLiteral("line %1: unknown type \"%2\"").arg(i + 1).arg(type.left(40));
+      return out;
+    }
+    if (i + 3 > lines.size()) {
+      out.error = QStringLiteral("line %1: the entry is incomplete").arg(i + 1);
+      return out;
+    }
     triples.append({type, lines[i + 1].trimmed(), lines[i + 2].trimmed()});
+  }
+  if (triples.isEmpty()) {
+    out.error = QStringLiteral("no settings in ") + path;
+    return out;
   }
   QList<Entry> entries;
   if (!checkAll(prefs, triples, &entries, &out)) return out;

@@ -40,7 +40,9 @@ Outcome ExportPartial(CXMLPrefs *prefs, const QString &path,
 Outcome ImportPartial(CXMLPrefs *prefs, const QString &path, const std::function<void(bool)> &onBookmarks = {});
 // The ".dat" export: `templatePath` names "key-TYPE" lines; writes the triples into `outPath`.
 Outcome ExportByTemplate(const CXMLPrefs *prefs, const QString &templatePath, const QString &outPath);
-// The ".dat" import. Triples up to the first unknown type are taken.
+// The ".dat" import: triples of the three number types and WRITESTRING. A binary file, a file
+// with no entry, an unknown type or a last entry cut short is refused with nothing written and
+// the reason (with its line) in `error`.
 Outcome ImportDat(CXMLPrefs *prefs, const QString &path);
 
 }  // namespace qx::transfer

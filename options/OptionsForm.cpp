@@ -24,6 +24,11 @@
 #include "platform/Dialogs.h"
 
 #include <QBoxLayout>
+#include <QFontMetrics>
+#include <QIcon>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPixmap>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -86,6 +91,7 @@ OptionsForm::OptionsForm(CXMLPrefs *prefs, QWidget *parent, const std::vector<Pa
   tvCategory_->setHeaderHidden(true);
   tvCategory_->setRootIsDecorated(false);
   tvCategory_->setFixedWidth(173);
+  tvCategory_->setIconSize(QSize(14, 14));  // the title bar shows the page's icon at 32 x 32
   tvCategory_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   tvCategory_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   QFont listFont(QStringLiteral("Arial"));
@@ -104,9 +110,13 @@ OptionsForm::OptionsForm(CXMLPrefs *prefs, QWidget *parent, const std::vector<Pa
   titleFont.setPixelSize(15);
   titleFont.setBold(true);
   lbPage_->setFont(titleFont);
+  imPage_ = new QLabel(title);
+  imPage_->setObjectName(QStringLiteral("imPage"));
+  imPage_->setFixedSize(32, 32);
   auto *titleLayout = new QHBoxLayout(title);
-  titleLayout->setContentsMargins(10, 2, 4, 2);
-  titleLayout->addWidget(lbPage_);
+  titleLayout->setContentsMargins(5, 2, 4, 2);
+  titleLayout->addWidget(imPage_);
+  titleLayout->addWidget(lbPage_, 1);
 
   pnModuleForm_ = new QStackedWidget;
   pnModuleForm_->setObjectName(QStringLiteral("pnModuleForm"));
@@ -208,14 +218,47 @@ void OptionsForm::buildCategories() {
     if (position < 0) position = 0;
     if (!expert_ && position > 10) position = 11;
   }
+  // The icons keep the rows as high as the text alone.
+  const int rowHeight = QFontMetrics(tvCategory_->font()).height();
   for (int page : categoryMap_) {
     auto *item = new QTreeWidgetItem(tvCategory_);
     item->setText(0, QString::fromLatin1(table_[page].name));
+    item->setIcon(0, QIcon(CategoryIcon(page)));
+    item->setSizeHint(0, QSize(0, rowHeight));
   }
   translateAll();
   building_ = false;
   tvCategory_->setCurrentItem(tvCategory_->topLevelItem(position));
   categoryChanged();
+}
+
+QPixmap OptionsForm::CategoryIcon(int page) {
+  // Page order: a colour and a symbol for each, drawn here so that no picture files are needed.
+  struct Look { QRgb colour; char16_t symbol; };
+  static constexpr Look kLooks[kPageCount] = {
+      {0x2f6fba, u'\u25A6'}, {0x2a9d8f, u'\u2196'}, {0x3a9a4a, u'\u2630'}, {0xe07b22, u'\u26A1'},
+      {0xc0392b, u'\u25B6'}, {0x7d4fb0, u'\u25C9'}, {0x1f9ec4, u'\u266A'}, {0x6b7480, u'\u2699'},
+      {0x4b55b8, u'\u2139'}, {0x8d6e4a, u'\u25A3'}, {0x4f6d7a, u'\u2328'}, {0x7a8a2e, u'\u2637'},
+      {0x287a6e, u'\u2318'}, {0x9b2f3f, u'\u2261'}, {0xc2508a, u'\u270E'},
+  };
+  QPixmap pixmap(32, 32);
+  pixmap.fill(Qt::transparent);
+  if (page < 0 || page >= kPageCount) return pixmap;
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QColor colour = QColor::fromRgb(kLooks[page].colour);
+  QLinearGradient fill(0, 0, 0, 32);
+  fill.setColorAt(0, colour.lighter(130));
+  fill.setColorAt(1, colour.darker(115));
+  painter.setPen(QPen(colour.darker(140), 1));
+  painter.setBrush(fill);
+  painter.drawRoundedRect(QRectF(1.5, 1.5, 29, 29), 6, 6);
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(19);
+  painter.setFont(font);
+  painter.setPen(Qt::white);
+  painter.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, QString(QChar(kLooks[page].symbol)));
+  return pixmap;
 }
 
 QString OptionsForm::titleOf(int position) const {
@@ -257,6 +300,7 @@ void OptionsForm::categoryChanged() {
   const int page = categoryMap_[position];
   if (S::Config_ActivePage.get(prefs_) != position) S::Config_ActivePage.set(prefs_, position);
   lbPage_->setText(titleOf(position));
+  imPage_->setPixmap(CategoryIcon(page));
   btnRunSE_->hide();
   btnProMode_->hide();
   ShowPage(page);

@@ -25,6 +25,7 @@ class CXMLPrefs;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
+class QPixmap;
 class QTreeWidget;
 
 namespace qx::options {
@@ -61,6 +62,8 @@ class OptionsForm : public QDialog, public OptionsDialog {
   void ShowPage(int pageIndex);
   // Selects the category of `pageIndex` when it is listed.
   bool SelectPage(int pageIndex);
+  // The 32 x 32 icon of page `pageIndex` in the category list and the title bar.
+  static QPixmap CategoryIcon(int pageIndex);
   int ActivePageIndex() const { return activePage_; }
   OptionsPage *Page(int pageIndex) const;
   // Positions of the category list -> page index.
@@ -94,6 +97,7 @@ class OptionsForm : public QDialog, public OptionsDialog {
   CXMLPrefs *prefs_;
   const std::vector<PageEntry> &table_;
   QTreeWidget *tvCategory_ = nullptr;
+  QLabel *imPage_ = nullptr;
   QLabel *lbPage_ = nullptr;
   QStackedWidget *pnModuleForm_ = nullptr;
   QWidget *placeholder_ = nullptr;

@@ -392,6 +392,13 @@ HRESULT Lib_Playback_OpenFile(const char16_t *mediaPath, const char16_t *subtitl
     L.discTitle = title;
   }
   if (!L.engine.open(target, toUtf8(subtitlePath), gen, demuxer)) return E_FAIL;
+  // With embedded subtitles on, the media always has a current subtitle stream when it has
+  // any: mpv's own choice (preferred language, default flag) first, else the first stream.
+  // Whether it is drawn is the visibility switch's business.
+  if (embedded) {
+    const std::vector<Track> subs = tracksOf("sub");
+    if (!subs.empty() && selectedOrdinal(subs) < 0) L.engine.setInt("sid", subs.front().id);
+  }
   // Album art (embedded, or a cover file beside the media) is a video track that is never
   // drawn (audio-display=no): the panel's own cover or logo shows instead.
   const std::vector<Track> video = tracksOf("video");

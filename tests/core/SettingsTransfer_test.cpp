@@ -123,6 +123,7 @@ TEST_F(Transfer, BadImportFilesLeaveTheSettingsUntouched) {
       {"empty", "", false, 0},
       {"truncated", "[Zarar.SizeSleep]\nType=WRITEINTEGER\nVal", false, 0},
       {"unknown-only", "[Hacker.Key]\nType=WRITEINTEGER\nValue=1\n[..]\nValue=2\n", true, 0},
+      {"binary-with-section", QByteArray("[Zarar.SizeSleep]\nType=WRITEINTEGER\nValue=5\n") + binary, false, 0},
   };
   const QByteArray before = snapshot();
   for (const Case &c : cases) {
@@ -170,17 +171,27 @@ TEST_F(Transfer, TemplateExportWritesTriplesOfTheNamedSettings) {
                        "WRITEINTEGER\r\nMissing.Key\r\n\r\n"));
 }
 
-TEST_F(Transfer, DatImportTakesTriplesUntilAnUnknownType) {
+// Every line of a ".dat" file is taken or the file is refused with the reason: a text setting
+// does not end the import, and neither a binary file nor an unknown type "succeeds" quietly.
+TEST_F(Transfer, DatImportTakesEveryTripleOrRefusesTheFile) {
   const QByteArray before = snapshot();
-  struct Case { const char *name; QByteArray bytes; bool ok; int stored; int sleep; };
+  QByteArray binary(3000, '\0');
+  for (int i = 0; i < binary.size(); ++i) binary[i] = char((i * 131 + 7) & 0xff);
+  struct Case { const char *name; QByteArray bytes; bool ok; int stored; int sleep; const char *error; };
   const Case cases[] = {
       {"fourth-is-string",
        "WRITEINTEGER\r\nZarar.SizeSleep\r\n 3000 \r\nwritebool\r\nZarar.StopFile\r\n0\r\nWRITEINT\r\nOSD.Info.Pos\r\n-5\r\n"
        "WRITESTRING\r\nFrontEnd.Skin\r\nx\r\nWRITEINTEGER\r\nZarar.PlusDelay\r\n9\r\n",
-       true, 3, 3000},
-      {"two-lines", "WRITEINTEGER\r\nZarar.SizeSleep\r\n", true, 0, 1000},
-      {"bad-value-last", "WRITEINTEGER\r\nZarar.SizeSleep\r\n3000\r\nWRITEINTEGER\r\nZarar.PlusDelay\r\nnine\r\n", false, 0, 1000},
-      {"unknown-key", "WRITEINTEGER\r\nEvil.Key\r\n1\r\nWRITEINTEGER\r\nZarar.SizeSleep\r\n3000\r\n", true, 1, 3000},
+       true, 5, 3000, ""},
+      {"two-lines", "WRITEINTEGER\r\nZarar.SizeSleep\r\n", false, 0, 1000, "line 1"},
+      {"cut-short", "WRITEINTEGER\r\nZarar.SizeSleep\r\n3000\r\nWRITEBOOL\r\n", false, 0, 1000, "line 4"},
+      {"unknown-type", "WRITEINTEGER\r\nZarar.SizeSleep\r\n3000\r\nWRITEFLOAT\r\nZarar.PlusDelay\r\n9\r\n", false, 0,
+       1000, "line 4: unknown type \"WRITEFLOAT\""},
+      {"bad-value-last", "WRITEINTEGER\r\nZarar.SizeSleep\r\n3000\r\nWRITEINTEGER\r\nZarar.PlusDelay\r\nnine\r\n", false, 0, 1000, "nine"},
+      {"unknown-key", "WRITEINTEGER\r\nEvil.Key\r\n1\r\nWRITEINTEGER\r\nZarar.SizeSleep\r\n3000\r\n", true, 1, 3000, ""},
+      {"binary", binary, false, 0, 1000, "not a settings file"},
+      {"empty", "", false, 0, 1000, "no settings"},
+      {"blank-lines", "\r\n\r\n  \r\n", false, 0, 1000, "no settings"},
   };
   for (const Case &c : cases) {
     ASSERT_TRUE(prefs.LoadFromData(DefaultPrefsDocument()));
@@ -189,7 +200,12 @@ TEST_F(Transfer, DatImportTakesTriplesUntilAnUnknownType) {
     EXPECT_EQ(out.ok, c.ok) << c.name;
     EXPECT_EQ(out.stored, c.stored) << c.name;
     EXPECT_EQ(prefs.GetInteger("Zarar.SizeSleep"), c.sleep) << c.name;
+    EXPECT_TRUE(out.error.contains(QLatin1String(c.error))) << c.name << ": " << out.error.toStdString();
     if (!c.ok) EXPECT_EQ(snapshot(), before) << c.name;
+    if (QByteArray(c.name) == "fourth-is-string") {
+      EXPECT_EQ(prefs.GetString("FrontEnd.Skin"), QStringLiteral("x"));
+      EXPECT_EQ(prefs.GetInteger("Zarar.PlusDelay"), 9);
+    }
   }
   EXPECT_FALSE(prefs.KeyExists("Evil.Key"));
 }

@@ -197,10 +197,14 @@ TEST_F(Processing, SubtitleRecordRoundTrip) {
   index = -7;
   api().Lib_Subs_GetStreamIndex(&index);
   EXPECT_EQ(index, 1);
-  // Switched back on, the embedded stream is selectable again.
+  // Switched back on, an open makes the first embedded stream current (it carries no default
+  // flag, so mpv alone would choose none), and it is selectable again.
   s.LoadingEmbedded = -1;
   api().Lib_Subs_SetParams(&s);
   openMedia(QStringLiteral("clip.mkv"));
+  index = -7;
+  api().Lib_Subs_GetStreamIndex(&index);
+  EXPECT_EQ(index, 0) << "the first embedded stream is current after the open";
   EXPECT_EQ(api().Lib_Subs_SwitchStream(0), S_OK);
   index = -7;
   api().Lib_Subs_GetStreamIndex(&index);

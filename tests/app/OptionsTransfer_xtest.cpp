@@ -1,0 +1,153 @@
+// Settings export and import through the options dialog of the real player, as a user does it
+// with the program's own file choosers: an export from one profile imported into a fresh one
+// gives back key bindings, remote control, global keys and the subtitles' look, and they act
+// after the restart the import asks for; a file that is no settings file is refused aloud.
+#include "XProgram.h"
+
+#include <csignal>
+
+using namespace xprogram;
+
+namespace {
+
+class OptionsTransfer : public ProgramTest {
+ protected:
+  // Starts the player with its dialogs shown (the file choosers wait for input); its window
+  // once it takes input (0 when not).
+  quint64 startShown() {
+    log = enableSessionLog(xdg);
+    start({}, true);
+    const quint64 w = findWindow(QStringLiteral("Velvane"));
+    if (w && !waitForLog(log, QStringLiteral("=== Application is responsible"))) return 0;
+    return w;
+  }
+  // Opens the options dialog with `chord`, goes to the System page and shows its expert
+  // buttons (F9); the dialog's window (0 when it did not open).
+  quint64 systemPageExpert(quint64 w, const QString &chord) {
+    key(w, chord);
+    const quint64 d = findWindow(QStringLiteral("Settings"));
+    if (!d) return 0;
+    xsession::waitForFocus(d);
+    xsession::peekUntil(d, QString(), QString(), dialogDrawn);
+    click(d, QPoint(60, 16));  // the first category, then down to System
+    for (int i = 0; i < 7; ++i) key(d, QStringLiteral("Down"));
+    key(d, QStringLiteral("F9"));
+    return d;
+  }
+  // Waits for a file chooser titled `title`, types `path` into its name field and accepts it.
+  bool chooseFile(const QString &title, const QString &path) {
+    const quint64 chooser = findWindow(title);
+    if (!chooser || !xsession::waitForFocus(chooser)) return false;
+    run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), path});
+    focusedKeyTo(chooser, QStringLiteral("Return"));
+    return waitFor([&] { return findWindow(title, 200) == 0; }, 10000);
+  }
+  static void focusedKeyTo(quint64 id, const QString &k) { xsession::focusedKey(id, k); }
+  // The pid of the player that owns window `w`.
+  static qint64 pidOf(quint64 w) {
+    return run(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), QString::number(w)}).trimmed().toLongLong();
+  }
+  QString log;
+};
+
+// Button places on the System page in expert mode: the three buttons share the row from the
+// page's left edge (192) to 13 pixels before the dialog's right edge.
+QPoint exportButton(quint64 d) { return QPoint(192 + (windowGeometry(d).width() - 205) / 6, 291); }
+QPoint importButton(quint64 d) { return QPoint(192 + (windowGeometry(d).width() - 205) / 2, 291); }
+
+// The window that has the keyboard focus once it is another than `other` (0 when none came).
+quint64 focusMovedFrom(quint64 other) {
+  quint64 now = 0;
+  waitFor([&] {
+    now = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).toULongLong();
+    return now != 0 && now != other;
+  }, 10000);
+  return now == other ? 0 : now;
+}
+
+bool logHas(const QString &log, const QString &part) {
+  return waitFor([&] {
+    for (const QString &line : sessionLogLines(log))
+      if (line.contains(part)) return true;
+    return false;
+  }, 15000);
+}
+
+TEST_F(OptionsTransfer, ExportedSettingsComeBackInAFreshProfileAndAct) {
+  const QString dir = qxtest::freshDir(QStringLiteral("transfer"));
+  const QString exported = dir + QStringLiteral("/Mine.ini");
+  QByteArray binary(4000, '\0');
+  for (int i = 0; i < binary.size(); ++i) binary[i] = char((i * 131 + 7) & 0xff);
+  // A binary file with one line that reads as a section, as real binaries have.
+  const QString junk = qxtest::writeFile(dir + QStringLiteral("/Junk.ini"),
+                                         binary + "\n[Zarar.SizeSleep]\nType=\x01\x02\n" + binary);
+  const QString first = xdg;
+
+  // Profile A: the options dialog is bound to another key, and the remote, global keys and
+  // subtitle look are the user's own.
+  prepareSettings([](CXMLPrefs &prefs) {
+    prefs.SetString(QStringLiteral("Command.c450"), QStringLiteral("Ctrl+Alt+O|"));
+    prefs.SetInteger(QStringLiteral("Modules.WinLIRC.Port"), 8799);
+    prefs.SetInteger(QStringLiteral("Subtitles.View.Font.Size"), 33);
+    prefs.SetBool(QStringLiteral("Modules.GlobalKeys.enabled"), true);
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  quint64 w = startShown();
+  ASSERT_NE(w, 0u);
+  quint64 d = systemPageExpert(w, QStringLiteral("ctrl+alt+o"));
+  ASSERT_NE(d, 0u) << "the rebound key does not open the options dialog";
+  click(d, exportButton(d));
+  ASSERT_TRUE(chooseFile(QStringLiteral("Save settings file"), exported)) << "no save chooser";
+  ASSERT_TRUE(waitFor([&] { return qxtest::readFile(exported).contains("Command.c450"); }, 15000))
+      << "nothing exported";
+  key(d, QStringLiteral("Escape"));
+  ASSERT_TRUE(waitFor([&] { return findWindow(QStringLiteral("Settings"), 200) == 0; }, 10000));
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(procs.last()->waitForFinished(15000));
+
+  // Profile B, fresh: a binary file is refused aloud, then the export is taken.
+  xdg = qxtest::freshDir(QStringLiteral("xdg-fresh"));
+  ASSERT_NE(xdg, first);
+  w = startShown();
+  ASSERT_NE(w, 0u);
+  d = systemPageExpert(w, QStringLiteral("F10"));
+  ASSERT_NE(d, 0u);
+  click(d, importButton(d));
+  ASSERT_TRUE(chooseFile(QStringLiteral("Import settings from"), junk)) << "no open chooser";
+  EXPECT_TRUE(logHas(log, QStringLiteral("not a settings file"))) << "the binary file is not refused aloud";
+  const quint64 box = focusMovedFrom(d);
+  ASSERT_NE(box, 0u) << "no message box";
+  focusedKeyTo(box, QStringLiteral("Return"));
+  ASSERT_NE(focusMovedFrom(box), 0u) << "the message box stays";
+  click(d, importButton(d));
+  ASSERT_TRUE(chooseFile(QStringLiteral("Import settings from"), exported));
+  ASSERT_TRUE(waitFor([&] { return findWindow(QStringLiteral("Settings"), 200) == 0; }, 10000))
+      << "the import did not close the options dialog";
+  const qint64 firstPid = procs.last()->processId();
+  key(w, QStringLiteral("Escape"));
+  if (const quint64 alert = focusMovedFrom(w)) focusedKeyTo(alert, QStringLiteral("Return"));
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(procs.last()->waitForFinished(20000)) << "the player did not end";
+
+  CXMLPrefs fresh;
+  ASSERT_TRUE(fresh.LoadPrefsFromFile(dataFile(QStringLiteral("QX.xml"))));
+  EXPECT_EQ(fresh.GetString(QStringLiteral("Command.c450")), QStringLiteral("Ctrl+Alt+O|"));
+  EXPECT_EQ(fresh.GetInteger(QStringLiteral("Modules.WinLIRC.Port")), 8799);
+  EXPECT_EQ(fresh.GetInteger(QStringLiteral("Subtitles.View.Font.Size")), 33);
+  EXPECT_TRUE(fresh.GetBool(QStringLiteral("Modules.GlobalKeys.enabled")));
+
+  // The restarted player takes the imported key binding.
+  quint64 again = 0;
+  ASSERT_TRUE(waitFor([&] {
+    again = findWindow(QStringLiteral("Velvane"), 500);
+    return again != 0 && pidOf(again) != firstPid;
+  }, 20000)) << "the player did not start again";
+  const qint64 againPid = pidOf(again);
+  xsession::waitForFocus(again);
+  key(again, QStringLiteral("ctrl+alt+o"));
+  EXPECT_NE(findWindow(QStringLiteral("Settings")), 0u) << "the imported binding does not open the options dialog";
+  if (againPid > 0) ::kill(pid_t(againPid), SIGTERM);
+  waitFor([&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(againPid)); }, 15000);
+}
+
+}  // namespace
