@@ -410,7 +410,7 @@ void TCore::LoadModules() {
     playlistSaveTimer_->setSingleShot(true);
     playlistSaveTimer_->setInterval(kPlaylistSaveDelayMs);
     QObject::connect(playlistSaveTimer_.get(), &QTimer::timeout, [this] {
-      if (!ModulesFreeing && !AppClosing && PlayList) SavePlayList();
+      if (!ModulesFreeing && !AppClosing && PlayList) SavePlayListNow();
     });
     PlayList->SetChangeHandler([playlistModel, timer = playlistSaveTimer_.get()] {
       playlistModel->Changed();
@@ -691,7 +691,7 @@ void TCore::FreeModules() {
   try {
     if (!mediaLoaded) {
       LogMsg("Core.FreeModules: PlayList.Save");
-      SavePlayList();
+      SavePlayListNow();
     }
     if (PlayList) {
       PlayList->SetChangeHandler({});

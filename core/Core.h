@@ -119,8 +119,12 @@ class TCore {
   // The data folder with a trailing "/", created when missing.
   QString GetDataDir(bool useChoice = false, bool portableChoice = false);
   static QString ResolveDataDir(const DataDirInputs &in);
-  // Saves the kept playlist "QX.qxp" and "Last.PlayListIdx" / "Last.PathFileName".
+  // Saves "Last.PlayListIdx" / "Last.PathFileName" and the kept playlist "QX.qxp". While the
+  // delayed save is armed and the program is not closing (a stop of playback), the list goes
+  // with that save, a few seconds on, rather than at once.
   void SavePlayList();
+  // Saves both at once.
+  void SavePlayListNow();
   // A file the player keeps (settings, kept playlist, per-file settings, recent folders)
   // could not be written; the previous file is left as it was and the next save tries again.
   // The user is told once per file and session, naming the file and the reason: at once

@@ -103,6 +103,20 @@ QString TCore::GetDataDir(bool useChoice, bool portableChoice) {
 
 void TCore::SavePlayList() {
   if (!Prefs || !PlayList) return;
+  if (!playlistSaveTimer_ || ModulesFreeing || AppClosing || storingOnExit_) {
+    SavePlayListNow();
+    return;
+  }
+  // Every stop of playback comes here: the whole list is written by the delayed save instead,
+  // once for any number of stops and changes within its few seconds.
+  LogMsg(" Kept playlist left to the delayed save");
+  S::Last_PlayListIdx.set(Prefs, PlayList->PlayingIndex());
+  S::Last_PathFileName.set(Prefs, PlayList->PlayingPath());
+  if (!playlistSaveTimer_->isActive()) playlistSaveTimer_->start();
+}
+
+void TCore::SavePlayListNow() {
+  if (!Prefs || !PlayList) return;
   LogMsg("+TCore.SavePlayList");
   // A run that did not read the kept playlist does not write over it either.
   if (CmdParams && CmdParams->HasSwitch(QStringLiteral("IgnorePlaylist")))
@@ -262,6 +276,6 @@ void TCore::SaveFailed(const QString &path, const QString &why) {
 }
 
 void TCore::AppException(const QString &message) {
-  SavePlayList();
+  SavePlayListNow();
   LogMsgW(QStringLiteral("!Exception: ") + message);
 }

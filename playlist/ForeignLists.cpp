@@ -4,11 +4,15 @@
 #include "platform/Files.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QUrl>
 
 #include <pugixml.hpp>
+
+#include <dirent.h>
 
 #include <cmath>
 #include <map>
@@ -16,6 +20,63 @@
 namespace qx::playlist {
 
 namespace {
+
+// Answers "does this path exist" and "is it a file" for the paths of one list read. A folder
+// asked about often is read once with one directory listing, and later questions about its
+// names are answered from that listing; the first questions about a folder (and every question
+// about a symbolic link, whose target the listing does not show) go to the file system, so a
+// short list never pays for listing a large folder.
+class FolderListings {
+ public:
+  bool Exists(const QString &path) { return kindOf(path, false) != Kind::None; }
+  bool IsFile(const QString &path) { return kindOf(path, true) == Kind::File; }
+
+ private:
+  enum class Kind : char { None, File, Other, Ask };
+  // Questions about one folder before it is listed.
+  static constexpr int kListAfter = 64;
+
+  struct Folder {
+    int asked = 0;
+    bool listed = false;
+    QHash<QString, Kind> names;
+  };
+
+  Kind kindOf(const QString &path, bool needType) {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0 || slash == path.size() - 1) return ask(path, needType);
+    const QString dir = slash == 0 ? QStringLiteral("/") : path.left(slash);
+    Folder &folder = folders_[dir];
+    if (!folder.listed && ++folder.asked > kListAfter) list(dir, folder);
+    if (!folder.listed) return ask(path, needType);
+    const auto it = folder.names.constFind(path.mid(slash + 1));
+    if (it == folder.names.cend()) return Kind::None;
+    return *it == Kind::Ask ? ask(path, needType) : *it;
+  }
+
+  static Kind ask(const QString &path, bool needType) {
+    const QFileInfo info(path);
+    if (!info.exists()) return Kind::None;
+    return !needType || info.isFile() ? Kind::File : Kind::Other;
+  }
+
+  static void list(const QString &dir, Folder &folder) {
+    folder.listed = true;
+    DIR *d = opendir(QFile::encodeName(dir).constData());
+    if (!d) return;  // no such folder (or not readable): none of its names exists
+    while (const dirent *e = readdir(d)) {
+      const char *n = e->d_name;
+      if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+      Kind kind = Kind::Other;
+      if (e->d_type == DT_REG) kind = Kind::File;
+      else if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) kind = Kind::Ask;
+      folder.names.insert(QFile::decodeName(n), kind);
+    }
+    closedir(d);
+  }
+
+  QHash<QString, Folder> folders_;
+};
 
 // The lines of a list's text, split at CR LF, LF or CR; the last one whether or not a line
 // break ends it.
@@ -59,7 +120,10 @@ QString unusable(const QString &line) {
 }
 
 // Adds a path line's item, or notes why it is skipped.
-bool takePath(ListRead &out, const QString &raw, const QString &listDir, int lineNo, const QString &title) {
+QString resolveListPath(const QString &nameIn, const QString &listDir, FolderListings &fs);
+
+bool takePath(ListRead &out, FolderListings &fs, const QString &raw, const QString &listDir, int lineNo,
+              const QString &title) {
   const QString line = raw.trimmed();
   if (line.isEmpty()) return false;
   const QString why = unusable(line);
@@ -67,7 +131,7 @@ bool takePath(ListRead &out, const QString &raw, const QString &listDir, int lin
     out.problems << QStringLiteral("line %1 skipped: %2").arg(lineNo).arg(why);
     return false;
   }
-  const QString path = ResolveListPath(line, listDir);
+  const QString path = resolveListPath(line, listDir, fs);
   if (!ListPathAllowed(path)) {
     out.problems << QStringLiteral("line %1 skipped: address not allowed in a list: %2").arg(lineNo).arg(path.left(200));
     return false;
@@ -187,7 +251,8 @@ bool ListPathAllowed(const QString &path) {
   return network.contains(path.left(at), Qt::CaseInsensitive);
 }
 
-QString ResolveListPath(const QString &nameIn, const QString &listDir) {
+namespace {
+QString resolveListPath(const QString &nameIn, const QString &listDir, FolderListings &fs) {
   QString name = nameIn.trimmed();
   if (name.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)) {
     const QString local = QUrl(name).toLocalFile();
@@ -203,15 +268,23 @@ QString ResolveListPath(const QString &nameIn, const QString &listDir) {
   if (isWindowsDrivePath(name)) path = name;  // no such path here: only the name beside the list can help
   else if (name.startsWith(u'/')) path = QDir::cleanPath(name);
   else path = QDir::cleanPath(inListDir(name));
-  if (!path.startsWith(u':') && QFileInfo::exists(path)) return path;
+  if (!path.startsWith(u':') && fs.Exists(path)) return path;
   const qsizetype slash = name.lastIndexOf(u'/');
-  const QString beside = inListDir(name.mid(slash + 1));
-  if (slash >= 0 && !listDir.isEmpty() && QFileInfo(beside).isFile()) return QDir::cleanPath(beside);
+  if (slash < 0 || listDir.isEmpty()) return path;
+  const QString beside = QDir::cleanPath(inListDir(name.mid(slash + 1)));
+  if (!beside.startsWith(u':') && fs.IsFile(beside)) return beside;
   return path;
+}
+}  // namespace
+
+QString ResolveListPath(const QString &name, const QString &listDir) {
+  FolderListings fs;
+  return resolveListPath(name, listDir, fs);
 }
 
 ListRead ReadM3U(const QByteArray &bytes, const QString &listDir) {
   ListRead out;
+  FolderListings fs;
   const QStringList lines = splitLines(bytes);
   QString title;
   std::int64_t length = 0;
@@ -228,7 +301,7 @@ ListRead ReadM3U(const QByteArray &bytes, const QString &listDir) {
       }
       continue;
     }
-    if (takePath(out, line, listDir, i + 1, title)) out.items.back().duration = length;
+    if (takePath(out, fs, line, listDir, i + 1, title)) out.items.back().duration = length;
     title.clear();
     length = 0;
   }
@@ -237,6 +310,7 @@ ListRead ReadM3U(const QByteArray &bytes, const QString &listDir) {
 
 ListRead ReadPLS(const QByteArray &bytes, const QString &listDir) {
   ListRead out;
+  FolderListings fs;
   const QStringList lines = splitLines(bytes);
   std::map<QString, qsizetype> itemOfKey;  // "File<n>" number -> item
   std::map<QString, QString> titles;       // number -> title, for Title lines before their File
@@ -250,7 +324,7 @@ ListRead ReadPLS(const QByteArray &bytes, const QString &listDir) {
     if (startsWithNoCase(key, QLatin1String("File"))) {
       const QString number = key.mid(4);
       const QString title = titles.count(number) ? titles[number] : QString();
-      if (takePath(out, value, listDir, i + 1, title)) {
+      if (takePath(out, fs, value, listDir, i + 1, title)) {
         itemOfKey[number] = qsizetype(out.items.size()) - 1;
         if (lengths.count(number)) out.items.back().duration = lengths[number];
       }
@@ -272,13 +346,15 @@ ListRead ReadPLS(const QByteArray &bytes, const QString &listDir) {
 
 ListRead ReadLST(const QByteArray &bytes, const QString &listDir) {
   ListRead out;
+  FolderListings fs;
   const QStringList lines = splitLines(bytes);
-  for (int i = 0; i < lines.size(); ++i) takePath(out, lines.at(i), listDir, i + 1, QString());
+  for (int i = 0; i < lines.size(); ++i) takePath(out, fs, lines.at(i), listDir, i + 1, QString());
   return out;
 }
 
 ListRead ReadASX(const QByteArray &bytes, const QString &listDir) {
   ListRead out;
+  FolderListings fs;
   const QByteArray utf8 = qx::platform::decodeText(bytes).toUtf8();
   pugi::xml_document doc;
   const pugi::xml_parse_result parsed =
@@ -300,7 +376,7 @@ ListRead ReadASX(const QByteArray &bytes, const QString &listDir) {
       out.problems << QStringLiteral("entry %1 skipped: no REF HREF").arg(n);
       continue;
     }
-    takePath(out, href, listDir, n, QString());
+    takePath(out, fs, href, listDir, n, QString());
   }
   return out;
 }

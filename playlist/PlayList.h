@@ -302,4 +302,12 @@ class TPlayList : public PlayListModule {
   QElapsedTimer lastProgress_;
   bool holdReports_ = false;
   std::function<void()> heldReport_;
+  // The last file SaveToQXP wrote: a save of the same bytes to that file, still as it was
+  // left (same size and modification time), is not written again.
+  struct SavedQxp {
+    QString path;
+    size_t hash = 0;
+    qint64 size = -1;
+    QDateTime modified;
+  } savedQxp_;
 };

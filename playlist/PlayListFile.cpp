@@ -270,10 +270,20 @@ bool TPlayList::SaveToQXP(const QString &fileName, QString *errorOut) {
   }
   QByteArray bytes("\xFF\xFE", 2);
   bytes.append(reinterpret_cast<const char *>(out.utf16()), out.size() * 2);
+  const size_t hash = qHash(bytes);
+  if (savedQxp_.path == fileName && savedQxp_.hash == hash && savedQxp_.size == bytes.size()) {
+    const QFileInfo onDisk(fileName);
+    if (onDisk.size() == bytes.size() && onDisk.lastModified() == savedQxp_.modified) {
+      host_.Log(QStringLiteral(" Unchanged since the last save: not written again"));
+      host_.Log(QStringLiteral("-TPlayList.SaveToQXP"));
+      return true;
+    }
+  }
   QString error;
   const bool ok = qx::platform::writeFileAtomically(fileName, bytes, &error);
   if (!ok) host_.Log(QStringLiteral(" Unable to write the playlist: ") + error);
   if (!ok && errorOut) *errorOut = error;
+  savedQxp_ = ok ? SavedQxp{fileName, hash, bytes.size(), QFileInfo(fileName).lastModified()} : SavedQxp{};
   host_.Log(QStringLiteral("-TPlayList.SaveToQXP"));
   return ok;
 }

@@ -53,18 +53,32 @@ void TOptiText::paintEvent(QPaintEvent *) {
     Font->DrawText(Shown, p, rect());
     return;
   }
-  p.setFont(SystemFont());
-  const QFontMetrics fm(p.font());
   p.setPen(!st.HasBrandBorder || st.BrandBorderActive ? st.CaptionTextActive
                                                       : st.CaptionTextInactive);
   const bool minimal = st.MinAudioList && !st.CurrentSkinName.isEmpty() &&
-                       st.CurrentSkinName.toUpper() == st.AudioSkinName.toUpper();
+                       st.CurrentSkinName.compare(st.AudioSkinName, Qt::CaseInsensitive) == 0;
+  const Layout &l = layoutFor(minimal);
+  p.setFont(l.font);
+  p.drawText(l.at, l.text);
+}
+
+const TOptiText::Layout &TOptiText::layoutFor(bool minimal) {
+  const QFont font = SystemFont();
+  const int top = SkinWindowState().SkinTopDelta.toInt();
+  if (layout_.width == width() && layout_.top == top && layout_.minimal == minimal && layout_.shown == Shown &&
+      layout_.font == font)
+    return layout_;
+  const QFontMetrics fm(font);
   const int room = minimal ? width() : width() - 29;
   bool cut = false;
-  const QString s = Elide(Shown, fm, room, &cut);
-  const int x = (minimal && cut) ? 0 : (width() - fm.horizontalAdvance(s)) / 2;
-  const int y = st.SkinTopDelta.toInt();
-  p.drawText(QPoint(x, y + fm.ascent()), s);
+  layout_.text = Elide(Shown, fm, room, &cut);
+  layout_.at = QPoint((minimal && cut) ? 0 : (width() - fm.horizontalAdvance(layout_.text)) / 2, top + fm.ascent());
+  layout_.shown = Shown;
+  layout_.width = width();
+  layout_.top = top;
+  layout_.minimal = minimal;
+  layout_.font = font;
+  return layout_;
 }
 
 void TOptiTextWrapper::Build() {

@@ -27,6 +27,21 @@ class TOptiText : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent *) override;
+
+ private:
+  // The system-font text as last laid out (font, cut to the room, placed): a repaint of the
+  // same text at the same width and style draws it without measuring it again.
+  struct Layout {
+    QString shown;
+    int width = -1;
+    int top = 0;
+    bool minimal = false;
+    QFont font;
+    QString text;
+    QPoint at;
+  };
+  const Layout &layoutFor(bool minimal);
+  Layout layout_;
 };
 
 class TOptiTextWrapper : public TOptiWrapper {

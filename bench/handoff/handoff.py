@@ -1,22 +1,51 @@
 #!/usr/bin/env python3
-"""Second start of the player handing its file to the running copy, against a bare Qt program.
+"""Second start of the player handing its file to the running copy.
 
 Usage: bench/handoff/handoff.py BUILD_DIR [REPEATS]
 
-On a fresh Xvfb screen a first player runs without a file (fresh data folder, audio off). Each
-repeat times, from the spawn to the end of the process, a second start `QX clip` (it hands the
-clip over and ends) and `bench/bare_qt_app` (a Qt program that makes its application object
-and ends; built with -DQX_BUILD_BENCH=ON). Prints the medians in ms and the ratio QX / bare Qt
-(the goal is a hand-off in at most 20 ms). Where the build has `bench/bare_core_app` (a program
-that loads QtCore and ends: the floor of the player's launcher), it is timed in the same way.
+Two measurements, each with a first player running without a file on an Xvfb screen (private
+HOME and data folder, audio off):
+  - shown: from the spawn of a second start `QX clip` until the running copy shows the clip's
+    picture on the screen (`bench/first_frame_probe --outlive`, which watches the screen from
+    outside; a fresh screen and first player for each repeat). This is what the user waits for
+    (goal: at most 250 ms);
+  - process: from the spawn to the end of the second process (it hands the clip over and
+    ends), against `bench/bare_qt_app` (a Qt program that makes its application object and
+    ends) and, where built, `bench/bare_core_app` (one that loads QtCore and ends: the floor of
+    the player's launcher).
+Built with -DQX_BUILD_BENCH=ON. Prints the medians in ms and the ratio QX / bare Qt.
 """
 import os
+import re
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "process"))
 import qxbench as qb  # noqa: E402
+
+
+def shown_ms(qx, probe, clip, env):
+    """On a fresh screen with a first player idle: ms from a second start `QX clip` until the
+    screen shows the clip's picture."""
+    x = qb.Xvfb("1280x800x24")
+    try:
+        env = dict(env, DISPLAY=x.display)
+        first = subprocess.Popen([qx], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            if not qb.window_of(first.pid, x.display):
+                raise SystemExit("the first player showed no window")
+            time.sleep(3)
+            out = subprocess.run([probe, "--outlive", "0", qx, clip], env=env, capture_output=True,
+                                 text=True, timeout=60).stdout
+            m = re.search(r"first_frame_ms=(-?\d+)", out)
+            if not m or int(m.group(1)) < 0:
+                raise SystemExit("the running copy never showed the handed-over clip: " + out)
+            return float(m.group(1))
+        finally:
+            qb.stop(first)
+    finally:
+        x.close()
 
 
 def main():
@@ -31,6 +60,19 @@ def main():
     if not os.path.exists(bare):
         print(f"missing {bare}: build with -DQX_BUILD_BENCH=ON")
         return 1
+    probe = os.path.join(build, "bench", "first_frame_probe")
+    if not os.path.exists(probe):
+        print(f"missing {probe}: build with -DQX_BUILD_BENCH=ON")
+        return 1
+    tmp = qb.temp_folder("qx-handoff-bench-")
+    try:
+        clip = qb.make_clip(tmp, 640, 480, 5)
+        shown = [shown_ms(qx, probe, clip, qb.qx_env(tmp, "", f"s{i}")) for i in range(repeats)]
+        print(f"{qb.load_average()}")
+        print(f"{'second start to picture':24} {qb.median(shown):7.1f} ms   (min {min(shown):.1f},"
+              f" max {max(shown):.1f}; goal <= 250 ms)")
+    finally:
+        qb.remove(tmp)
     tmp = qb.temp_folder("qx-handoff-bench-")
     x = qb.Xvfb()
     try:
@@ -59,7 +101,7 @@ def main():
             qb.stop(first)
         med = {k: qb.median(v) for k, v in res.items()}
         for k, v in med.items():
-            print(f"{k:16} {v:7.1f} ms   (min {min(res[k]):.1f}, max {max(res[k]):.1f})")
+            print(f"{k:24} {v:7.1f} ms   (min {min(res[k]):.1f}, max {max(res[k]):.1f})")
         print(f"ratio QX/bare Qt: {qb.ratio(med['QX second start'], med['bare Qt program'])}"
               f"  (QX {med['QX second start']:.1f} ms, goal <= 20 ms)")
         return 0

@@ -2,8 +2,10 @@
 // "testsrc" picture (its magenta bar: a block of at least 2000 saturated magenta pixels) and
 // the program's resident memory after it has been idle for a while.
 //
-// Usage: first_frame_probe IDLE_SECONDS PROGRAM [ARGS...]   (on an X server)
+// Usage: first_frame_probe [--outlive] IDLE_SECONDS PROGRAM [ARGS...]   (on an X server)
 // Prints: first_frame_ms=<ms> idle_rss_kb=<kB>; exit code 1 when the picture never shows.
+// With --outlive the watch goes on after the program ends: a program that hands its file to a
+// running copy and ends is timed until that copy shows the picture (idle_rss_kb is then -1).
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -41,9 +43,11 @@ long rssKb(qint64 pid) {
 
 int main(int argc, char **argv) {
   QGuiApplication app(argc, argv);
-  const QStringList args = app.arguments();
+  QStringList args = app.arguments();
+  const bool outlive = args.size() > 1 && args.at(1) == QLatin1String("--outlive");
+  if (outlive) args.removeAt(1);
   if (args.size() < 3) {
-    std::fprintf(stderr, "usage: first_frame_probe IDLE_SECONDS PROGRAM [ARGS...]\n");
+    std::fprintf(stderr, "usage: first_frame_probe [--outlive] IDLE_SECONDS PROGRAM [ARGS...]\n");
     return 2;
   }
   const int idleSeconds = args.at(1).toInt();
@@ -60,7 +64,7 @@ int main(int argc, char **argv) {
   proc.start(args.at(2), args.mid(3));
   if (!proc.waitForStarted(10000)) return 1;
   qint64 firstFrame = -1;
-  while (clock.elapsed() < 20000 && proc.state() == QProcess::Running) {
+  while (clock.elapsed() < 20000 && (outlive || proc.state() == QProcess::Running)) {
     if (showsTestPicture(screen->grabWindow(0).toImage())) {
       firstFrame = clock.elapsed();
       break;
@@ -69,7 +73,7 @@ int main(int argc, char **argv) {
     proc.waitForFinished(0);
   }
   long rss = -1;
-  if (firstFrame >= 0) {
+  if (firstFrame >= 0 && proc.state() == QProcess::Running) {
     QThread::msleep(idleSeconds * 1000);
     rss = rssKb(proc.processId());
   }

@@ -1,18 +1,20 @@
 #!/usr/bin/env python3
-"""Whole-process start-up of the player against the mpv program, in one run.
+"""Whole-process start-up of the player against mpv and VLC, in one run.
 
 Usage: bench/mainwindow/run.py BUILD_DIR [REPEATS]
 
 Makes a 20 s 1280x720 H.264 + AAC "testsrc" clip with ffmpeg and, on a fresh Xvfb screen for
 every start, runs first_frame_probe (built with -DQX_BUILD_BENCH=ON) on
-  - QX: `bin/QX clip` with a fresh data folder, first-start answers taken from the defaults,
-    audio output off;
+  - QX: `bin/QX clip` with a private HOME and data folder, first-start answers taken from the
+    defaults, audio output off;
   - mpv: `mpv --no-config --vo=x11 --ao=null --keep-open=yes clip` (its software output: left
-    to choose, mpv first spends about half a second probing OpenGL outputs under Xvfb).
-It reports, per side, the median time from the process start until the first frame is on the
-screen, and the median resident memory after 3 s of playing (both programs then idle on a
-still picture or keep playing the same clip), and prints the ratios QX / mpv (below 1.0: QX is
-cheaper).
+    to choose, mpv first spends about half a second probing OpenGL outputs under Xvfb);
+  - VLC: `cvlc --vout=xcb_x11 --aout=adummy clip` (as the bench user when run as root).
+Each program starts twice per repeat with the same HOME: the first start (nothing of its own
+on the disk yet) and the second (settings written by the first). The programs run in turn
+within each repeat. It reports, per side, the median time from the process start until the
+first frame is on the screen, and the median resident memory after 3 s of playing, and prints
+the ratios QX / peer, medians of the per-repeat ratios (below 1.0: QX is cheaper).
 """
 import os
 import re
@@ -23,9 +25,12 @@ import qxbench as qb  # noqa: E402
 
 
 def probe(build, cmd, env):
-    out = qb.timed_run(["xvfb-run", "-a", "-s", "-screen 0 1280x800x24",
-                        os.path.join(build, "bench", "first_frame_probe"), "3"] + cmd,
-                       env=env, timeout=120, capture=True)
+    x = qb.Xvfb("1280x800x24")
+    try:
+        out = qb.timed_run([os.path.join(build, "bench", "first_frame_probe"), "3"] + cmd,
+                           env=dict(env, DISPLAY=x.display, QT_QPA_PLATFORM="xcb"), timeout=120, capture=True)
+    finally:
+        x.close()
     m = re.search(r"first_frame_ms=(-?\d+) idle_rss_kb=(-?\d+)", out.stdout)
     if not m or int(m.group(1)) < 0:
         raise RuntimeError("no first frame: " + " ".join(cmd) + "\n" + out.stdout + out.stderr[-2000:])
@@ -46,24 +51,29 @@ def main():
     tmp = qb.temp_folder("qx-mainwindow-bench-")
     try:
         clip = qb.make_clip(tmp, 1280, 720, 20, name="clip.mkv")
-        results = {"QX": [], "mpv": []}
+        peers = ["mpv"] + (["VLC"] if qb.have_vlc() else [])
+        starts = ("first", "second")
+        results = {(p, s): [] for p in ["QX"] + peers for s in starts}
         for i in range(repeats):
-            data = os.path.join(tmp, f"xdg{i}")
-            runtime = os.path.join(tmp, f"run{i}")
-            os.makedirs(runtime, mode=0o700)
-            env = dict(os.environ, XDG_DATA_HOME=data, XDG_RUNTIME_DIR=runtime,
-                       QX_FIRST_START="default", QX_DIALOGS="auto",
-                       QX_RENDERER_OPTIONS="ao=null", QT_QPA_PLATFORM="xcb")
-            env.pop("QX_PROGRAM_DIR", None)
-            results["QX"].append(probe(build, [qx, clip], env))
-            results["mpv"].append(probe(build, qb.mpv_cmd(clip), env))
-        med = {k: (qb.median(t for t, _ in v), qb.median(r for _, r in v))
-               for k, v in results.items()}
-        print(f"{'':6} {'first frame ms':>15} {'idle RSS kB':>12}")
-        for k in ("QX", "mpv"):
-            print(f"{k:6} {med[k][0]:15.0f} {med[k][1]:12.0f}")
-        print(f"ratio QX/mpv: first frame {med['QX'][0] / med['mpv'][0]:.2f}, "
-              f"idle memory {med['QX'][1] / med['mpv'][1]:.2f}")
+            runs = {"QX": ([qx, clip], qb.qx_env(tmp, "", f"q{i}")),
+                    "mpv": (qb.mpv_cmd(clip), qb.qx_env(tmp, "", f"m{i}"))}
+            if "VLC" in peers:
+                runs["VLC"] = (qb.vlc_cmd(clip), qb.vlc_env(tmp, f"v{i}"))
+            for p, (cmd, env) in runs.items():
+                for s in starts:
+                    results[(p, s)].append(probe(build, cmd, env))
+        print(f"medians of {repeats}; {qb.load_average()}")
+        print(f"{'':6} {'start':7} {'first frame ms':>15} {'idle RSS kB':>12}")
+        for s in starts:
+            for p in ["QX"] + peers:
+                v = results[(p, s)]
+                print(f"{p:6} {s:7} {qb.median(t for t, _ in v):15.0f} {qb.median(r for _, r in v):12.0f}")
+        for s in starts:
+            q = results[("QX", s)]
+            for p in peers:
+                v = results[(p, s)]
+                print(f"{s} start, ratio QX/{p}: first frame {qb.pair_ratio([t for t, _ in q], [t for t, _ in v])},"
+                      f" idle memory {qb.pair_ratio([r for _, r in q], [r for _, r in v])}")
         return 0
     finally:
         qb.remove(tmp)

@@ -38,7 +38,11 @@ def main():
         with open(m3u, "w", encoding="utf-8") as f:
             f.write("\n".join(lines) + "\n")
 
-        env = dict(os.environ, QX_BENCH_M3U=m3u)
+        # A private HOME: nothing of either program lands in the real one.
+        home = os.path.join(work, "home")
+        os.makedirs(home)
+        env = dict(os.environ, QX_BENCH_M3U=m3u, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                   XDG_DATA_HOME=os.path.join(home, ".local", "share"))
         out = subprocess.run([bench, "--benchmark_filter=ReadM3U100k", "--benchmark_repetitions=5",
                               "--benchmark_format=json"], env=env, capture_output=True, check=True, text=True)
         runs = [b for b in json.loads(out.stdout)["benchmarks"] if b.get("run_type") == "iteration"]
@@ -48,7 +52,7 @@ def main():
         for _ in range(5):
             t = time.monotonic()
             subprocess.run(["mpv", "--no-config", "--vo=null", "--ao=null", "--idle=no", "--really-quiet",
-                            "--playlist-start=99999", m3u], check=False)
+                            "--playlist-start=99999", m3u], env=env, check=False)
             times.append(time.monotonic() - t)
         theirs = statistics.median(times)
         print("reading a 100,000-entry M3U: ours %.3f s, mpv %.3f s, ratio ours/mpv %.2f" % (ours, theirs, ours / theirs))

@@ -1,104 +1,60 @@
 #!/usr/bin/env python3
-"""Adding a folder of many files: the player against mpv, in one run.
+"""Adding a folder of many files: the player against mpv, in one run, the same folder.
 
 Usage: bench/process/folder.py BUILD_DIR [REPEATS] [FILES]
 
-Makes a folder of FILES (default 100,000) files "Episode N.mkv", hard links of one 1 s clip (so
-the first one plays and the player does not walk the list failing file after file), then:
-  - QX is started with the folder on its command line, on its own Xvfb screen with a fresh
-    data folder and an empty "QX.log"; the time is the span from the "+TPlayList.AddList" step
-    to the " Folder walked:" line of that session log (the player takes at most the first
-    20,000 files of a folder tree, its bound for one add; the line says how many it took);
-  - mpv runs idle with a JSON IPC socket and is sent `loadlist FOLDER append`; the time runs
-    until "playlist-count" reports every file.
-Prints the medians, the entries each side took, and the ratio QX / mpv (goal: 1 s for 100,000).
+Makes a folder of FILES (default 20,000: the player's bound for one add, so both take every
+file) files "Episode N.mkv", hard links of one 1 s clip (so the first one plays and neither
+program walks the list failing file after file). Both programs get the folder on their command
+lines, each on its own Xvfb screen with a private HOME and data folder:
+  - QX: the time runs from the spawn until its session log, polled every 10 ms, shows the
+    " Folder walked:" line;
+  - mpv (`--idle=yes`, JSON IPC socket): from the spawn until "playlist-count", polled every
+    10 ms, reports every file.
+Both figures so include each program's start; a folder of one file is timed the same way, and
+the difference is printed as the cost of the folder. The programs run in turn within each
+repeat; ratios are medians of the per-repeat ratios (goal: QX at most 1.0x mpv).
 """
 import os
 import re
-import shutil
-import socket
-import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import qxbench as qb  # noqa: E402
 
-STAMP = r"\[(\d+):(\d+),(\d+)\]\s*"
-
-
-def seconds(m):
-    return int(m.group(1)) * 60 + int(m.group(2)) + int(m.group(3)) / 10000.0
-
-
-def qx_run(qx, tmp, tag, folder):
-    env = qb.qx_env(tmp, "", tag)
-    data = os.path.join(env["XDG_DATA_HOME"], "Velvane")
-    os.makedirs(data, exist_ok=True)
-    log = os.path.join(data, "QX.log")
-    open(log, "w").close()
-    x = qb.Xvfb()
-    try:
-        proc = subprocess.Popen([qx, folder], env=dict(env, DISPLAY=x.display),
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            end = time.monotonic() + 180
-            while time.monotonic() < end:
-                time.sleep(0.2)
-                text = open(log, "rb").read().decode("utf-16", errors="replace")
-                start = re.search(STAMP + r"\+TPlayList\.AddList", text)
-                done = re.search(STAMP + r"Folder walked: .*?\((\d+) files", text)
-                if start and done:
-                    return seconds(done) - seconds(start), int(done.group(4))
-            raise SystemExit("QX never logged the end of the folder walk")
-        finally:
-            qb.stop(proc)
-    finally:
-        x.close()
-
-
-def mpv_run(tmp, tag, folder, n):
-    proc, path = qb.start_mpv_idle(tmp, tag)
-    try:
-        with socket.socket(socket.AF_UNIX) as s:
-            s.connect(path)
-            start = time.monotonic()
-            qb.mpv_ask(s, ["loadlist", folder, "append"])
-            count, end = 0, time.monotonic() + 120
-            while count < n and time.monotonic() < end:
-                count = qb.mpv_ask(s, ["get_property", "playlist-count"]).get("data", 0)
-                time.sleep(0.01)
-            return time.monotonic() - start, count
-    finally:
-        qb.stop(proc)
+WALKED = re.compile(r"Folder walked: .*?\((\d+) files")
 
 
 def main():
-    args = qb.arguments(__doc__, 100000, int)
+    args = qb.arguments(__doc__, 20000, int)
     if args is None:
         return 2
     qx, repeats, n = args
     tmp = qb.temp_folder("qx-folder-bench-")
     try:
-        folder = os.path.join(tmp, "Series")
-        os.makedirs(folder)
         clip = qb.make_clip(tmp, 64, 48, 1, name="tiny.mkv")
-        for i in range(n):
-            source = clip + str(i // 60000)  # a file takes at most 65,000 links
-            if i % 60000 == 0:
-                shutil.copyfile(clip, source)
-            os.link(source, os.path.join(folder, f"Episode {i}.mkv"))
-        qx_t, mpv_t = [], []
+        folder = os.path.join(tmp, "Series")
+        qb.linked_files(folder, n, clip)
+        single = os.path.join(tmp, "Single")
+        qb.linked_files(single, 1, clip)
+        res = {k: [] for k in ("QX", "mpv", "QX one", "mpv one")}
         qx_n = mpv_n = 0
         for i in range(repeats):
-            t, qx_n = qx_run(qx, tmp, str(i), folder)
-            qx_t.append(t)
-            t, mpv_n = mpv_run(tmp, str(i), folder, n)
-            mpv_t.append(t)
-        q, m = qb.median(qx_t), qb.median(mpv_t)
-        print(f"QX  {q:7.3f} s  ({qx_n} entries taken of {n} files)")
-        print(f"mpv {m:7.3f} s  ({mpv_n} entries)")
-        print(f"ratio QX/mpv: {qb.ratio(q, m)}  (goal: <= 1 s for 100,000 files)")
+            res["QX one"].append(qb.qx_until_logged(qx, [single], qb.qx_env(tmp, "", f"{i}e"), WALKED)[0])
+            t, m, _ = qb.qx_until_logged(qx, [folder], qb.qx_env(tmp, "", f"{i}f"), WALKED)
+            res["QX"].append(t)
+            qx_n = int(m.group(1))
+            res["mpv one"].append(qb.mpv_until_count([single], 1, tmp, f"{i}e")[0])
+            t, mpv_n, _ = qb.mpv_until_count([folder], n, tmp, f"{i}f")
+            res["mpv"].append(t)
+        cost = {p: [a - b for a, b in zip(res[p], res[p + " one"])] for p in ("QX", "mpv")}
+        print(f"{n} files, medians of {repeats}; {qb.load_average()}")
+        print(f"{'':4} {'spawn to listed s':>18} {'one file s':>11} {'folder s':>9}")
+        for p, taken in (("QX", qx_n), ("mpv", mpv_n)):
+            print(f"{p:4} {qb.median(res[p]):18.3f} {qb.median(res[p + ' one']):11.3f}"
+                  f" {qb.median(cost[p]):9.3f}   ({taken} entries)")
+        print(f"ratio QX/mpv: spawn to listed {qb.pair_ratio(res['QX'], res['mpv'])},"
+              f" folder alone {qb.pair_ratio(cost['QX'], cost['mpv'])}  (goal: <= 1.0)")
         return 0
     finally:
         qb.remove(tmp)

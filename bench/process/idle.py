@@ -1,16 +1,20 @@
 #!/usr/bin/env python3
-"""CPU of the player while idle, against mpv, in one run.
+"""CPU of the player while idle, against mpv and VLC, in one run.
 
 Usage: bench/process/idle.py BUILD_DIR [REPEATS] [SECONDS]
 
 Two states, each on a fresh Xvfb screen, each program measured as its whole process tree:
-  - no file: `QX` without arguments; `mpv --idle=yes --force-window=yes`;
+  - no file: `QX` without arguments; `mpv --idle=yes --force-window=yes`; `cvlc` without a
+    file (VLC shows no window then);
   - paused: the 720p clip opened and paused (QX: its Pause key "V" after 3 s, then 6 s for its
-    pause message to go and its ticks to find nothing to do; mpv: --pause, the same wait).
+    pause message to go and its ticks to find nothing to do; mpv: --pause, VLC: --start-paused,
+    the same wait).
 After 3 s to settle, the share of one core used over SECONDS (default 10) is read from /proc,
-and the wake-ups per second (context switches) of the main thread and of all threads.
-Prints the medians in percent of a core and in wake-ups, and the ratios QX / mpv (the goal is QX
-at or below 0.2 % of a core; mpv sits at 0, so the ratio is often undefined).
+and the wake-ups per second (context switches) of the main thread and of all threads (counted
+per thread: a thread that starts meanwhile counts from 0, one that ends is left out).
+Every program runs with a private HOME. Prints the medians in percent of a core and in
+wake-ups, and the ratios QX / peer (goal: QX at most mpv's CPU, at most 1 main-thread wake-up
+a second; the peers often sit at 0, so a ratio may be undefined).
 """
 import os
 import subprocess
@@ -21,17 +25,17 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import qxbench as qb  # noqa: E402
 
 
-def measure(cmd, env, seconds, pause_key=None):
+def measure(cmd, env, seconds, pause_key=None, window=True):
     x = qb.Xvfb()
     try:
         env = dict(env, DISPLAY=x.display)
         proc = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            win = qb.window_of(proc.pid, x.display)
+            win = qb.window_of(proc.pid, x.display) if window else 0
             time.sleep(3)
             if pause_key:
                 qb.key(x.display, win, pause_key)
-            if pause_key or "--pause" in cmd:
+            if pause_key or "--pause" in cmd or "--start-paused" in cmd:
                 time.sleep(6)
             return qb.idle_share(proc.pid, seconds)
         finally:
@@ -48,23 +52,33 @@ def main():
     tmp = qb.temp_folder("qx-idle-bench-")
     try:
         clip = qb.make_clip(tmp)
-        res = {k: [] for k in ("QX no file", "mpv no file", "QX paused", "mpv paused")}
+        peers = ["mpv"] + (["VLC"] if qb.have_vlc() else [])
+        res = {f"{p} {s}": [] for s in ("no file", "paused") for p in ["QX"] + peers}
         for i in range(repeats):
             env = qb.qx_env(tmp, "", f"{i}a")
             res["QX no file"].append(measure([qx], env, seconds))
             res["mpv no file"].append(measure(qb.mpv_cmd("--idle=yes", "--force-window=yes"), env, seconds))
+            if "VLC" in peers:
+                res["VLC no file"].append(measure(qb.vlc_cmd(), qb.vlc_env(tmp, f"{i}a"), seconds, window=False))
             env = qb.qx_env(tmp, "", f"{i}b")
             res["QX paused"].append(measure([qx, clip], env, seconds, pause_key="v"))
             res["mpv paused"].append(measure(qb.mpv_cmd("--pause", clip), env, seconds))
+            if "VLC" in peers:
+                res["VLC paused"].append(measure(qb.vlc_cmd("--start-paused", clip), qb.vlc_env(tmp, f"{i}b"),
+                                                 seconds))
         med = {k: [qb.median(r[j] for r in v) for j in range(3)] for k, v in res.items()}
+        print(f"medians of {repeats} runs of {seconds:.0f} s; {qb.load_average()}")
         print(f"{'':12} {'% of a core':>11} {'main wakes/s':>13} {'all wakes/s':>12}")
         for k, (cpu, main_wakes, all_wakes) in med.items():
             print(f"{k:12} {cpu:11.2f} {main_wakes:13.1f} {all_wakes:12.1f}"
                   f"   (CPU runs: {', '.join(f'{r[0]:.2f}' for r in res[k])})")
         for state in ("no file", "paused"):
-            q, m = med["QX " + state], med["mpv " + state]
-            print(f"ratio QX/mpv {state}: CPU {qb.ratio(q[0], m[0])}, main-thread wakes {qb.ratio(q[1], m[1])},"
-                  f" all wakes {qb.ratio(q[2], m[2])}  (QX {q[0]:.2f} %, goal <= 0.2 %)")
+            q = med["QX " + state]
+            for p in peers:
+                m = med[f"{p} {state}"]
+                print(f"ratio QX/{p} {state}: CPU {qb.ratio(q[0], m[0])}, main-thread wakes {qb.ratio(q[1], m[1])},"
+                      f" all wakes {qb.ratio(q[2], m[2])}  (QX {q[0]:.2f} %, {q[1]:.1f} main wakes/s;"
+                      f" goal: CPU <= mpv's, <= 1 main wake/s)")
         return 0
     finally:
         qb.remove(tmp)

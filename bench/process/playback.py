@@ -1,17 +1,21 @@
 #!/usr/bin/env python3
-"""CPU to play 720p: the player against mpv, in one run.
+"""CPU to play 720p: the player against mpv and VLC, in one run, the X server included.
 
 Usage: bench/process/playback.py BUILD_DIR [REPEATS] [SECONDS]
 
 Each program plays the same 1280x720 H.264 + AAC clip (as long as SECONDS plus 10 s) on its own
-Xvfb screen (QX with a fresh data folder, audio output off; `mpv --vo=x11 --ao=null`), twice:
-  - 1:1: the window as large as the picture or larger (a 1920x1080 screen, both programs'
-    default window sizes);
+Xvfb screen (QX with a fresh data folder and HOME, audio output off; `mpv --vo=x11 --ao=null`;
+`cvlc --vout=xcb_x11 --aout=adummy`), twice:
+  - 1:1: the window as large as the picture or larger (a 1920x1080 screen, every program's
+    default window size);
   - scaled: the screen is 1024x600; QX fits its window to it and scales the picture into a
-    910x512 area, and mpv is given a window of that size (left alone it would not scale).
-The CPU time (user + system) of the whole process tree over SECONDS (default 20), starting 3 s
-after the start, is read from /proc. Prints the medians in CPU seconds and the ratios QX / mpv
-(goal: at most 1.0 both).
+    910x512 area, mpv is given a window of that size and VLC the zoom that makes it (908x511):
+    left alone they would not scale.
+The CPU time (user + system) over SECONDS (default 20), starting 3 s after the start, is read
+from /proc for the program's process tree and for its X server, which converts and copies what
+the program puts on the screen: the figure is their sum. The three programs run in turn within
+each repeat; the ratios are the medians of the per-repeat ratios (goal: QX at most 1.0x VLC and
+0.8x mpv).
 """
 import os
 import subprocess
@@ -22,22 +26,24 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import qxbench as qb  # noqa: E402
 
 
-# Without a window manager mpv keeps its window at the picture's size even where the screen is
-# smaller, and the X server merely clips it; so in the scaled run mpv is given the window QX's
-# picture area has on that screen (910x512 with the default skin), and both scale the same pixels.
-MPV_WINDOW = {"1:1": [], "scaled": ["--geometry=910x512"]}
+# Without a window manager mpv and VLC keep their windows at the picture's size even where the
+# screen is smaller, and the X server merely clips them; so in the scaled run they are given the
+# window QX's picture area has on that screen (910x512 with the default skin): all scale.
+PEER_WINDOW = {"mpv": {"1:1": [], "scaled": ["--geometry=910x512"]},
+               "VLC": {"1:1": [], "scaled": ["--zoom=0.7109375"]}}
 
 
 def measure(cmd, env, seconds, screen):
+    """(program CPU s, X server CPU s) over `seconds`."""
     x = qb.Xvfb(screen)
     try:
         proc = subprocess.Popen(cmd, env=dict(env, DISPLAY=x.display), stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
         try:
             time.sleep(3)
-            c0 = qb.tree_cpu_seconds(proc.pid)
+            c0, x0 = qb.tree_cpu_seconds(proc.pid), x.cpu_seconds()
             time.sleep(seconds)
-            return qb.tree_cpu_seconds(proc.pid) - c0
+            return qb.tree_cpu_seconds(proc.pid) - c0, x.cpu_seconds() - x0
         finally:
             qb.stop(proc)
     finally:
@@ -53,16 +59,28 @@ def main():
     try:
         clip = qb.make_clip(tmp, seconds=int(seconds) + 10)
         modes = {"1:1": "1920x1080x24", "scaled": "1024x600x24"}
-        res = {(p, m): [] for p in ("QX", "mpv") for m in modes}
+        peers = ["mpv"] + (["VLC"] if qb.have_vlc() else [])
+        res = {(p, m): [] for p in ["QX"] + peers for m in modes}
         for i in range(repeats):
             for mode, screen in modes.items():
                 env = qb.qx_env(tmp, "", f"{i}{mode[0]}")
                 res[("QX", mode)].append(measure([qx, clip], env, seconds, screen))
-                res[("mpv", mode)].append(measure(qb.mpv_cmd(*MPV_WINDOW[mode], clip), env, seconds, screen))
-        med = {k: qb.median(v) for k, v in res.items()}
+                res[("mpv", mode)].append(
+                    measure(qb.mpv_cmd(*PEER_WINDOW["mpv"][mode], clip), env, seconds, screen))
+                if "VLC" in peers:
+                    res[("VLC", mode)].append(measure(qb.vlc_cmd(*PEER_WINDOW["VLC"][mode], clip),
+                                                      qb.vlc_env(tmp, f"{i}{mode[0]}"), seconds, screen))
+        print(f"CPU s over {seconds:.0f} s, medians of {repeats}; {qb.load_average()}")
+        print(f"{'':7} {'':4} {'total':>7} {'program':>8} {'X server':>9}")
+        total = {k: [a + b for a, b in v] for k, v in res.items()}
         for mode in modes:
-            print(f"{mode:7} QX {med[('QX', mode)]:6.2f} s  mpv {med[('mpv', mode)]:6.2f} s  CPU over {seconds:.0f} s"
-                  f"  ratio QX/mpv {qb.ratio(med[('QX', mode)], med[('mpv', mode)])}")
+            for p in ["QX"] + peers:
+                v = res[(p, mode)]
+                print(f"{mode:7} {p:4} {qb.median(total[(p, mode)]):7.2f} {qb.median(a for a, _ in v):8.2f}"
+                      f" {qb.median(b for _, b in v):9.2f}")
+            for p in peers:
+                print(f"{mode:7} ratio QX/{p}: {qb.pair_ratio(total[('QX', mode)], total[(p, mode)])}"
+                      f"  (program alone {qb.pair_ratio([a for a, _ in res[('QX', mode)]], [a for a, _ in res[(p, mode)]])})")
         return 0
     finally:
         qb.remove(tmp)

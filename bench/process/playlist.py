@@ -1,88 +1,36 @@
 #!/usr/bin/env python3
-"""Loading a 100,000-entry playlist: the player against mpv, in one run.
+"""Loading a 100,000-entry M3U playlist: the player against mpv, in one run, the same file.
 
 Usage: bench/process/playlist.py BUILD_DIR [REPEATS] [ENTRIES]
 
-The same ENTRIES (default 100,000) paths of the form "/media/films/Film number N.mkv", for the
-player as its kept playlist "QX.qxp" (path, ">N" title and ">D" duration lines, as the player
-writes it) and for mpv as an .m3u file:
-  - QX starts on its own Xvfb screen with a fresh data folder holding the list and an empty
-    "QX.log"; the load time is the span of the "+TPlayList.AddFromQXP" step in that session log;
-  - mpv runs idle (`--idle=yes --vo=null --ao=null`) with a JSON IPC socket and is sent
-    `loadlist FILE append`; the load time runs from the command until "playlist-count" reports
-    every entry.
-Memory per entry is the resident size of the process tree 4 s after the list is in, less that of
-the same program with an empty list, divided by the number of entries.
-Prints medians and the ratios QX / mpv (goal: at most 0.3 s and 0.5 kB per entry).
+One M3U file of ENTRIES (default 100,000) paths "FOLDER/Film number N.mkv", real files (hard
+links of one 1 s clip, so the first one plays), is given to both programs on their command
+lines, each on its own Xvfb screen with a private HOME and data folder:
+  - QX: the load time runs from the spawn until its session log, polled every 10 ms, shows the
+    line "N of N item(s) added";
+  - mpv (`--idle=yes`, JSON IPC socket): from the spawn until "playlist-count", polled every
+    10 ms, reports every entry.
+Both figures so include each program's start; a one-entry list is timed the same way, and the
+difference is printed as the cost of the list. Memory per entry is the resident size of the
+process tree 4 s after the list is in, less that with the one-entry list, divided by ENTRIES.
+The programs run in turn within each repeat; ratios are medians of the per-repeat ratios
+(goal: QX at most 1.0x mpv, at most 0.32 kB per entry).
 """
 import os
 import re
-import socket
-import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import qxbench as qb  # noqa: E402
 
-STAMP = re.compile(r"\[(\d+):(\d+),(\d+)\]\s*([+-])TPlayList\.AddFromQXP")
+ADDED = re.compile(r"(\d+) of (\d+) item\(s\) added")
 
 
-def write_lists(tmp, n):
-    qxp = os.path.join(tmp, "big.qxp")
-    m3u = os.path.join(tmp, "big.m3u")
-    with open(qxp, "w", encoding="utf-8", newline="") as q, open(m3u, "w", encoding="utf-8") as m:
-        for i in range(n):
-            path = f"/media/films/Film number {i}.mkv"
-            q.write(f"{path}\r\n>N Film number {i}.mkv\r\n>D 5400000\r\n")
-            m.write(path + "\n")
-    return qxp, m3u
-
-
-def qx_run(qx, tmp, tag, qxp_source):
-    env = qb.qx_env(tmp, "", tag)
-    data = os.path.join(env["XDG_DATA_HOME"], "Velvane")
-    os.makedirs(data, exist_ok=True)
-    open(os.path.join(data, "QX.log"), "w").close()
-    with open(os.path.join(data, "QX.qxp"), "wb") as out:
-        out.write(open(qxp_source, "rb").read() if qxp_source else b"\r\n")
-    x = qb.Xvfb()
-    try:
-        proc = subprocess.Popen([qx], env=dict(env, DISPLAY=x.display), stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
-        try:
-            log = os.path.join(data, "QX.log")
-            span, end = None, time.monotonic() + 120
-            while span is None and time.monotonic() < end:
-                time.sleep(0.2)
-                text = open(log, "rb").read().decode("utf-16", errors="replace")
-                marks = {sign: int(mm) * 60 + int(ss) + int(frac) / 10000.0
-                         for mm, ss, frac, sign in STAMP.findall(text)}
-                if "+" in marks and "-" in marks:
-                    span = marks["-"] - marks["+"]
-            time.sleep(4)
-            return span, qb.tree_rss_kb(proc.pid)
-        finally:
-            qb.stop(proc)
-    finally:
-        x.close()
-
-
-def mpv_run(tmp, tag, m3u, n):
-    proc, path = qb.start_mpv_idle(tmp, tag)
-    try:
-        base = qb.tree_rss_kb(proc.pid)
-        with socket.socket(socket.AF_UNIX) as s:
-            s.connect(path)
-            start = time.monotonic()
-            qb.mpv_ask(s, ["loadlist", m3u, "append"])
-            while qb.mpv_ask(s, ["get_property", "playlist-count"]).get("data", 0) < n:
-                time.sleep(0.01)
-            span = time.monotonic() - start
-        time.sleep(4)
-        return span, (qb.tree_rss_kb(proc.pid) - base) / n
-    finally:
-        qb.stop(proc)
+def write_m3u(path, paths):
+    with open(path, "w", encoding="utf-8") as m:
+        for p in paths:
+            m.write(p + "\n")
+    return path
 
 
 def main():
@@ -92,24 +40,31 @@ def main():
     qx, repeats, n = args
     tmp = qb.temp_folder("qx-playlist-bench-")
     try:
-        qxp, m3u = write_lists(tmp, n)
-        qx_load, qx_kb, mpv_load, mpv_kb = [], [], [], []
+        clip = qb.make_clip(tmp, 64, 48, 1, name="tiny.mkv")
+        paths = qb.linked_files(os.path.join(tmp, "films"), n, clip, "Film number {}.mkv")
+        big = write_m3u(os.path.join(tmp, "big.m3u"), paths)
+        one = write_m3u(os.path.join(tmp, "one.m3u"), paths[:1])
+        res = {k: [] for k in ("QX", "mpv", "QX one", "mpv one")}
+        taken = 0
         for i in range(repeats):
-            _, empty_rss = qx_run(qx, tmp, f"{i}e", None)
-            span, full_rss = qx_run(qx, tmp, f"{i}f", qxp)
-            if span is None:
-                raise SystemExit("QX never logged the end of the playlist load")
-            qx_load.append(span)
-            qx_kb.append((full_rss - empty_rss) / n)
-            span, kb = mpv_run(tmp, str(i), m3u, n)
-            mpv_load.append(span)
-            mpv_kb.append(kb)
-        ql, qk, ml, mk = (qb.median(v) for v in (qx_load, qx_kb, mpv_load, mpv_kb))
-        print(f"{'':4} {'load s':>8} {'kB/entry':>9}   ({n} entries)")
-        print(f"{'QX':4} {ql:8.3f} {qk:9.3f}")
-        print(f"{'mpv':4} {ml:8.3f} {mk:9.3f}")
-        print(f"ratio QX/mpv: load {qb.ratio(ql, ml)}, memory per entry {qb.ratio(qk, mk)}"
-              f"  (goal: <= 0.3 s, <= 0.5 kB)")
+            t1, _, rss1 = qb.qx_until_logged(qx, [one], qb.qx_env(tmp, "", f"{i}e"), ADDED, settle=4)
+            t, m, rss = qb.qx_until_logged(qx, [big], qb.qx_env(tmp, "", f"{i}f"), ADDED, settle=4)
+            taken = int(m.group(1))
+            res["QX one"].append((t1, rss1))
+            res["QX"].append((t, rss))
+            res["mpv one"].append(qb.mpv_until_count([one], 1, tmp, f"{i}e", settle=4)[::2])
+            res["mpv"].append(qb.mpv_until_count([big], n, tmp, f"{i}f", settle=4)[::2])
+        load = {p: [t for t, _ in res[p]] for p in ("QX", "mpv")}
+        cost = {p: [t - t1 for (t, _), (t1, _) in zip(res[p], res[p + " one"])] for p in ("QX", "mpv")}
+        kb = {p: [(r - r1) / n for (_, r), (_, r1) in zip(res[p], res[p + " one"])] for p in ("QX", "mpv")}
+        print(f"{n} entries (QX took {taken}), medians of {repeats}; {qb.load_average()}")
+        print(f"{'':4} {'spawn to loaded s':>18} {'one entry s':>12} {'list s':>8} {'kB/entry':>9}")
+        for p in ("QX", "mpv"):
+            print(f"{p:4} {qb.median(load[p]):18.3f} {qb.median(t for t, _ in res[p + ' one']):12.3f}"
+                  f" {qb.median(cost[p]):8.3f} {qb.median(kb[p]):9.3f}")
+        print(f"ratio QX/mpv: spawn to loaded {qb.pair_ratio(load['QX'], load['mpv'])},"
+              f" list alone {qb.pair_ratio(cost['QX'], cost['mpv'])},"
+              f" memory per entry {qb.pair_ratio(kb['QX'], kb['mpv'])}  (goal: <= 1.0, <= 0.32 kB)")
         return 0
     finally:
         qb.remove(tmp)

@@ -1,14 +1,18 @@
 """Shared helpers of the whole-process benchmarks: an Xvfb screen per run, the test clip, the
-player's and mpv's command lines, and CPU and memory read from /proc for a process tree.
+player's, mpv's and VLC's command lines, and CPU and memory read from /proc for a process tree.
 
-The peer is `mpv --vo=x11`: under Xvfb there is no GPU, so this is mpv's honest software
-output (left to itself, mpv first spends about half a second probing OpenGL outputs).
+The peers are `mpv --vo=x11` and `cvlc --vout=xcb_x11 --aout=adummy`: under Xvfb there is no
+GPU, so these are their honest software outputs (left to itself, mpv first spends about half a
+second probing OpenGL outputs). VLC refuses to run as root: run as root, the benches start it
+as the user `scripts/bench-setup` makes (QX_BENCH_USER, default "qxbench").
 """
 import json
 import os
+import pwd
 import resource
 import shutil
 import signal
+import socket
 import statistics
 import subprocess
 import sys
@@ -30,6 +34,10 @@ class Xvfb:
         with os.fdopen(r) as f:
             self.display = ":" + f.readline().strip()
 
+    def cpu_seconds(self):
+        """CPU the X server has used so far: it draws what the programs put on the screen."""
+        return tree_cpu_seconds(self.proc.pid)
+
     def close(self):
         self.proc.terminate()
         self.proc.wait()
@@ -39,8 +47,10 @@ def make_clip(folder, width=1280, height=720, seconds=20, name=None, source="tes
     """An H.264 + AAC clip of a lavfi test picture with a sine tone (made once per folder)."""
     path = os.path.join(folder, name or f"clip{height}.mkv")
     if not os.path.exists(path):
+        # A source with options of its own ("color=c=red") takes the size after them.
+        joint = ":" if "=" in source else "="
         subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                        f"{source}=size={width}x{height}:rate={rate}:duration={seconds}", "-f", "lavfi", "-i",
+                        f"{source}{joint}size={width}x{height}:rate={rate}:duration={seconds}", "-f", "lavfi", "-i",
                         f"sine=frequency=440:duration={seconds}", "-c:v", "libx264", "-preset", "veryfast",
                         "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path], check=True)
     return path
@@ -84,6 +94,42 @@ def qx_env(tmp, display, tag):
 
 def mpv_cmd(*args):
     return ["mpv", "--no-config", "--vo=x11", "--ao=null", "--keep-open=yes", "--really-quiet", *args]
+
+
+BENCH_USER = os.environ.get("QX_BENCH_USER", "qxbench")
+
+
+def vlc_cmd(*args):
+    """VLC without its interface, software X11 output, no sound, no title over the picture; as
+    the bench user when run as root (setpriv executes VLC in its own place: the same process)."""
+    cmd = ["cvlc", "--no-video-title-show", "--vout=xcb_x11", "--aout=adummy", "--no-osd",
+           "--quiet", *args]
+    if os.geteuid() != 0:
+        return cmd
+    return ["setpriv", f"--reuid={BENCH_USER}", f"--regid={BENCH_USER}", "--init-groups", "--", *cmd]
+
+
+def vlc_env(tmp, tag, display=""):
+    """A private HOME and runtime folder for one VLC run, owned by the user it runs as."""
+    home = os.path.join(tmp, f"vlc-home-{tag}")
+    runtime = os.path.join(tmp, f"vlc-run-{tag}")
+    os.makedirs(home, exist_ok=True)
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    if os.geteuid() == 0:
+        try:
+            user = pwd.getpwnam(BENCH_USER)
+        except KeyError:
+            raise SystemExit(f"no user {BENCH_USER} to run VLC as: run scripts/bench-setup")
+        for d in (home, runtime):
+            os.chown(d, user.pw_uid, user.pw_gid)
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "XDG_RUNTIME_DIR": runtime,
+           "XDG_CONFIG_HOME": os.path.join(home, ".config"), "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+           "XDG_DATA_HOME": os.path.join(home, ".local", "share"), "DISPLAY": display, "LANG": "C.UTF-8"}
+    return env
+
+
+def have_vlc():
+    return shutil.which("cvlc") is not None
 
 
 def tree_pids(root):
@@ -161,15 +207,22 @@ def thread_switches(pid, tid):
 
 
 def tree_switches(root):
-    """Context switches of every thread of a process tree so far."""
-    total = 0
+    """Context switches so far of every thread of a process tree, by (process, thread)."""
+    out = {}
     for pid in tree_pids(root):
         try:
             tids = os.listdir(f"/proc/{pid}/task")
         except OSError:
             continue
-        total += sum(thread_switches(pid, tid) for tid in tids)
-    return total
+        for tid in tids:
+            out[(pid, int(tid))] = thread_switches(pid, tid)
+    return out
+
+
+def switches_between(before, after):
+    """Wake-ups between two `tree_switches` readings: per thread, never negative. A thread that
+    started meanwhile counts from 0; one that ended is left out (its last count cannot be read)."""
+    return sum(max(0, n - before.get(key, 0)) for key, n in after.items())
 
 
 def idle_share(pid, seconds):
@@ -178,7 +231,7 @@ def idle_share(pid, seconds):
     c0, m0, a0, t0 = tree_cpu_seconds(pid), thread_switches(pid, pid), tree_switches(pid), time.monotonic()
     time.sleep(seconds)
     c1, m1, a1, t1 = tree_cpu_seconds(pid), thread_switches(pid, pid), tree_switches(pid), time.monotonic()
-    return 100.0 * (c1 - c0) / (t1 - t0), (m1 - m0) / (t1 - t0), (a1 - a0) / (t1 - t0)
+    return 100.0 * (c1 - c0) / (t1 - t0), (m1 - m0) / (t1 - t0), switches_between(a0, a1) / (t1 - t0)
 
 
 def window_of(pid, display, timeout=15.0):
@@ -218,8 +271,23 @@ def median(values):
     return statistics.median(values)
 
 
+def pair_ratio(a, b):
+    """The median of the ratios a[i] / b[i] of runs made side by side (pairs with b at 0 left out)."""
+    ratios = [x / y for x, y in zip(a, b) if y > 0]
+    return f"{statistics.median(ratios):.2f}" if ratios else "n/a (peer at 0)"
+
+
+def load_average():
+    """The machine's load average (1, 5, 15 minutes) as printed with each table."""
+    one, five, fifteen = os.getloadavg()
+    return f"load average {one:.2f} {five:.2f} {fifteen:.2f}"
+
+
 def temp_folder(prefix):
-    return tempfile.mkdtemp(prefix=prefix)
+    # Readable by the user VLC runs as (the clips are made inside).
+    path = tempfile.mkdtemp(prefix=prefix)
+    os.chmod(path, 0o755)
+    return path
 
 
 def remove(folder):
@@ -244,20 +312,6 @@ def mpv_ask(sock, command):
                 return json.loads(line)
 
 
-def start_mpv_idle(tmp, tag):
-    """An idle mpv (no picture, no sound) answering on a socket of its own: (process, socket path),
-    once the socket is there and mpv has settled."""
-    path = os.path.join(tmp, f"mpv-{tag}.sock")
-    proc = subprocess.Popen(["mpv", "--no-config", "--idle=yes", "--vo=null", "--ao=null",
-                             "--really-quiet", f"--input-ipc-server={path}"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    end = time.monotonic() + 20
-    while not os.path.exists(path) and time.monotonic() < end:
-        time.sleep(0.05)
-    time.sleep(1)
-    return proc, path
-
-
 def arguments(doc, third_default, third_type=float):
     """The common command line: <build folder> [repeats] [third]. None (after the usage) when
     the build folder is missing."""
@@ -267,3 +321,86 @@ def arguments(doc, third_default, third_type=float):
     repeats = int(sys.argv[2]) if len(sys.argv) > 2 else 3
     third = third_type(sys.argv[3]) if len(sys.argv) > 3 else third_default
     return qx_program(sys.argv[1]), repeats, third
+
+
+def qx_until_logged(qx, args, env, pattern, settle=0.0, timeout=180.0):
+    """Starts QX with `args` on its own Xvfb screen (its session log on) and polls the log every
+    10 ms, from outside, until `pattern` (a compiled regular expression) matches a line:
+    (seconds from the spawn, the match, resident kB of the process tree `settle` s later)."""
+    data = os.path.join(env["XDG_DATA_HOME"], "Velvane")
+    os.makedirs(data, exist_ok=True)
+    log = os.path.join(data, "QX.log")
+    open(log, "w").close()
+    x = Xvfb()
+    try:
+        t0 = time.monotonic()
+        proc = subprocess.Popen([qx, *args], env=dict(env, DISPLAY=x.display),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            while time.monotonic() - t0 < timeout:
+                with open(log, "rb") as f:
+                    m = pattern.search(f.read().decode("utf-16", errors="replace"))
+                if m:
+                    span = time.monotonic() - t0
+                    time.sleep(settle)
+                    return span, m, tree_rss_kb(proc.pid)
+                time.sleep(0.01)
+            raise SystemExit(f"QX never logged {pattern.pattern}")
+        finally:
+            stop(proc)
+    finally:
+        x.close()
+
+
+def mpv_until_count(args, n, tmp, tag, settle=0.0, timeout=180.0):
+    """Starts `mpv --idle=yes ARGS` (software X11 output, no sound, private HOME) on its own Xvfb
+    screen and polls "playlist-count" over its JSON IPC socket every 10 ms until it reaches `n`:
+    (seconds from the spawn, the count, resident kB of the process tree `settle` s later)."""
+    path = os.path.join(tmp, f"mpv-{tag}.sock")
+    env = qx_env(tmp, "", f"mpv-{tag}")
+    x = Xvfb()
+    try:
+        t0 = time.monotonic()
+        proc = subprocess.Popen(mpv_cmd("--idle=yes", f"--input-ipc-server={path}", *args),
+                                env=dict(env, DISPLAY=x.display), stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        try:
+            while not os.path.exists(path):
+                if time.monotonic() - t0 > timeout:
+                    raise SystemExit("mpv never opened its socket")
+                time.sleep(0.01)
+            with socket.socket(socket.AF_UNIX) as s:
+                while True:
+                    try:
+                        s.connect(path)
+                        break
+                    except OSError:
+                        time.sleep(0.01)
+                count = 0
+                while time.monotonic() - t0 < timeout:
+                    count = mpv_ask(s, ["get_property", "playlist-count"]).get("data", 0)
+                    if count >= n:
+                        span = time.monotonic() - t0
+                        time.sleep(settle)
+                        return span, count, tree_rss_kb(proc.pid)
+                    time.sleep(0.01)
+            raise SystemExit(f"mpv listed {count} of {n} entries in {timeout:.0f} s")
+        finally:
+            stop(proc)
+    finally:
+        x.close()
+
+
+def linked_files(folder, n, clip, name="Episode {}.mkv"):
+    """`n` hard links of `clip` in `folder` (a file takes at most 65,000 links): real files that
+    play, without n copies on the disk. Their paths, in order."""
+    os.makedirs(folder, exist_ok=True)
+    paths = []
+    for i in range(n):
+        source = f"{clip}.{i // 60000}"
+        if i % 60000 == 0 and not os.path.exists(source):
+            shutil.copyfile(clip, source)
+        path = os.path.join(folder, name.format(i))
+        os.link(source, path)
+        paths.append(path)
+    return paths

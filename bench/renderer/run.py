@@ -52,7 +52,11 @@ def measure(tmp, lib, harness, repeats):
     # also wait for the audio output to drain before it exits.
     silent = os.path.join(tmp, "clip720-video.mkv")
     subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", clip, "-an", "-c", "copy", silent], check=True)
-    env = dict(os.environ, QX_RENDERER_OPTIONS="ao=null")
+    # A private HOME: nothing of either side lands in the real one.
+    home = os.path.join(tmp, "home")
+    os.makedirs(home, exist_ok=True)
+    env = dict(os.environ, QX_RENDERER_OPTIONS="ao=null", HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+               XDG_DATA_HOME=os.path.join(home, ".local", "share"))
     # mpv with the options the library runs with (no scripts, no on-screen controller).
     mpv = ["mpv", "--no-config", "--really-quiet", "--vo=null", "--ao=null", "--load-scripts=no",
            "--osc=no", "--ytdl=no", "--audio-display=no"]

@@ -6,6 +6,7 @@ cd "$(dirname "$0")/../.."
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQX_BUILD_BENCH=ON >/dev/null
 cmake --build build-bench --target subs_convert subs_bench >/dev/null
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
+export HOME="$work"  # a private HOME: nothing lands in the real one
 python3 - "$work/in.srt" <<'PY'
 import sys
 def t(ms):

@@ -5,8 +5,10 @@
 
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <sys/stat.h>
 
 namespace {
 
@@ -97,6 +99,49 @@ TEST(KeptPlaylist, KilledPlayerLeavesAReadableList) {
     ASSERT_TRUE(ok) << "round " << round;
     for (const QStringList &block : got) EXPECT_TRUE(clips.contains(block.value(0))) << block.join('|').toStdString();
   }
+}
+
+// A stop of playback leaves the list to the delayed save, and a save of a list that has not
+// changed since it was written writes nothing: a clip played to its end is written once, and
+// neither its stop nor the exit writes the same list again.
+TEST(KeptPlaylist, AnUnchangedListIsNotWrittenAgain) {
+  const qxapp::Install app = qxapp::Install::make();
+  const QString kept = app.dataDir() + QStringLiteral("/QX.qxp");
+  const QString clip = qxtest::media(QStringLiteral("short1.mkv"));
+  qxtest::writeFile(app.logPath(), QByteArray());
+  const auto lines = [&app] {
+    QStringList out;
+    for (const QString &l : app.logLines()) out << l.trimmed();
+    return out;
+  };
+  QProcess proc;
+  app.start(proc, {clip});
+  ASSERT_TRUE(proc.waitForStarted());
+  // The clip ends; its stop leaves the list to the delayed save, which follows.
+  ASSERT_TRUE(qxtest::spinUntil([&] {
+    const QStringList l = lines();
+    const qsizetype done = l.indexOf(QRegularExpression(QStringLiteral("^OnPlayerDone\\(.*")));
+    const qsizetype left = done < 0 ? -1 : l.indexOf(QStringLiteral("Kept playlist left to the delayed save"), done);
+    return left >= 0 && l.indexOf(QStringLiteral("-TCore.SavePlayList"), left) >= 0;
+  }, 20000)) << lines().join('\n').toStdString();
+  const QFileInfo before(kept);
+  ASSERT_TRUE(before.exists());
+  const auto inode = [](const QString &path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+  };
+  const ino_t written = inode(kept);
+  proc.terminate();
+  ASSERT_TRUE(proc.waitForFinished(20000));
+  EXPECT_EQ(proc.exitCode(), 0);
+  EXPECT_TRUE(lines().contains(QStringLiteral("Unchanged since the last save: not written again")))
+      << lines().join('\n').toStdString();
+  EXPECT_EQ(inode(kept), written) << "the exit wrote the unchanged list again";
+  bool ok = false;
+  const QList<QStringList> got = blocks(qxtest::readFile(kept), &ok);
+  ASSERT_TRUE(ok);
+  ASSERT_FALSE(got.isEmpty());
+  EXPECT_EQ(got[0].value(0), clip);
 }
 
 }  // namespace

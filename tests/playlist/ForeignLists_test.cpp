@@ -324,3 +324,61 @@ TEST_F(ListsFixture, ColonNamesStayInTheListsFolder) {
 }
 
 }  // namespace
+
+// A long list reads its folders from one listing each: every kind of name must resolve as the
+// single-path answer does (files, folders, links to files, broken links, hidden files, names
+// missing where they point but present beside the list).
+TEST(ListedFolders, LongListsResolveAsSinglePaths) {
+  const QString dir = qxtest::freshDir("listed");
+  const QString media = dir + "/media";
+  const QString gone = dir + "/gone";  // a folder that does not exist
+  QStringList names;
+  for (int i = 0; i < 300; ++i) {
+    const QString name = QStringLiteral("Film %1.mkv").arg(i);
+    names << name;
+    switch (i % 6) {
+      case 0: qxtest::writeFile(media + "/" + name, "x"); break;            // present
+      case 1: qxtest::writeFile(dir + "/" + name, "x"); break;              // beside the list only
+      case 2: QDir().mkpath(dir + "/" + name); break;                      // a folder beside: not a file
+      case 3:                                                              // a link beside to a file
+        qxtest::writeFile(dir + "/target" + QString::number(i), "x");
+        QFile::link(dir + "/target" + QString::number(i), dir + "/" + name);
+        break;
+      case 4:  // a broken link where it points, a file beside
+        QFile::link(dir + "/nothing", media + "/" + name);
+        qxtest::writeFile(dir + "/" + name, "x");
+        break;
+      default: break;                                                      // nowhere
+    }
+  }
+  // Present where they point and beside: the names where they point win.
+  qxtest::writeFile(media + "/.hidden.mkv", "x");
+  qxtest::writeFile(dir + "/.hidden.mkv", "x");
+  QDir().mkpath(media + "/sub");
+  qxtest::writeFile(dir + "/sub", "x");
+  QByteArray m3u;
+  QStringList lines;
+  for (int i = 0; i < names.size(); ++i) {
+    // Present and broken-link names point into media/, the others into a missing folder.
+    const QString folder = (i % 6 == 0 || i % 6 == 4) ? media : gone;
+    lines << folder + "/" + names.at(i);
+  }
+  lines << media + "/.hidden.mkv" << media + "/sub" << QStringLiteral("media/Film 0.mkv")
+        << QStringLiteral("media/Film 1.mkv");
+  for (const QString &line : lines) m3u += line.toUtf8() + "\n";
+  const pl::ListRead read = pl::ReadM3U(m3u, dir);
+  ASSERT_EQ(read.items.size(), size_t(lines.size()));
+  for (int i = 0; i < lines.size(); ++i)
+    EXPECT_EQ(read.items[size_t(i)].path, pl::ResolveListPath(lines.at(i), dir)) << lines.at(i).toStdString();
+  // The expected answers, spelled out for the kinds above.
+  EXPECT_EQ(read.items[0].path, media + "/Film 0.mkv");
+  EXPECT_EQ(read.items[1].path, dir + "/Film 1.mkv");
+  EXPECT_EQ(read.items[2].path, gone + "/Film 2.mkv");
+  EXPECT_EQ(read.items[3].path, dir + "/Film 3.mkv");
+  EXPECT_EQ(read.items[4].path, dir + "/Film 4.mkv");
+  EXPECT_EQ(read.items[5].path, gone + "/Film 5.mkv");
+  EXPECT_EQ(read.items[300].path, media + "/.hidden.mkv");
+  EXPECT_EQ(read.items[301].path, media + "/sub");
+  EXPECT_EQ(read.items[302].path, media + "/Film 0.mkv");
+  EXPECT_EQ(read.items[303].path, dir + "/Film 1.mkv");
+}

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -272,6 +273,39 @@ TEST_F(QxpFixture, EraseOnExitWritesOneEmptyLine) {
   // A folder in the way: the save fails and says so.
   QDir().mkpath(dir + "/blocked.qxp");
   EXPECT_FALSE(list.SaveToQXP(dir + "/blocked.qxp"));
+}
+
+// A save of the bytes already on the disk writes nothing; a changed list, a file changed or
+// removed since, or another file name is written.
+TEST_F(QxpFixture, AnUnchangedListIsNotWrittenAgain) {
+  const auto inode = [](const QString &path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+  };
+  TPlayList list(host, nullptr);
+  list.AddList({dir + "/one.mkv", dir + "/two.mkv"}, dplEnd);
+  const QString kept = dir + "/QX.qxp";
+  ASSERT_TRUE(list.SaveToQXP(kept));
+  const ino_t first = inode(kept);
+  ASSERT_TRUE(list.SaveToQXP(kept));
+  EXPECT_EQ(inode(kept), first) << "the same list was written again";
+
+  list.Entries.At(1)->Title = QStringLiteral("Renamed");
+  ASSERT_TRUE(list.SaveToQXP(kept));
+  const ino_t renamed = inode(kept);
+  EXPECT_NE(renamed, first);
+  EXPECT_TRUE(qx::platform::decodeText(qxtest::readFile(kept)).contains(QStringLiteral(">N Renamed")));
+
+  QFile::remove(kept);
+  ASSERT_TRUE(list.SaveToQXP(kept));
+  EXPECT_TRUE(qx::platform::decodeText(qxtest::readFile(kept)).contains(QStringLiteral(">N Renamed")));
+
+  qxtest::writeFile(kept, "changed by someone else");
+  ASSERT_TRUE(list.SaveToQXP(kept));
+  EXPECT_TRUE(qx::platform::decodeText(qxtest::readFile(kept)).contains(QStringLiteral(">N Renamed")));
+
+  ASSERT_TRUE(list.SaveToQXP(dir + "/copy.qxp"));
+  EXPECT_EQ(qxtest::readFile(dir + "/copy.qxp"), qxtest::readFile(kept));
 }
 
 TEST(QxpTime, TextAndParse) {
