@@ -359,7 +359,10 @@ void TCore::RestorePlaylistBackup() {
 void TCore::KeepBrokenPlaylist(const QString &kept) {
   const QString copy = kept + QStringLiteral(".broken");
   // Moved aside, not copied: the file may be far too large to read (an older ".broken" goes).
-  const bool saved = ::rename(QFile::encodeName(kept).constData(), QFile::encodeName(copy).constData()) == 0;
+  // Only a regular file is moved: anything else in its place is left where the user put it.
+  const QFileInfo info(kept);
+  const bool saved = info.isFile() && !info.isSymLink() &&
+                     ::rename(QFile::encodeName(kept).constData(), QFile::encodeName(copy).constData()) == 0;
   LogMsgW(saved ? QStringLiteral("Core.LoadModules: Unreadable playlist kept as ") + copy
                 : QStringLiteral("Core.LoadModules: Unreadable playlist, unable to keep a copy"));
   Alert(CantOpenText(kept) + (saved ? QLatin1Char('\n') + copy : QString()), true, 0);
