@@ -11,26 +11,6 @@ namespace {
 
 class ChapterMenuProgram : public ProgramTest {};
 
-// Sends one command to the player's libmpv over its IPC socket; true when it answered success.
-bool mpvCommand(const QString &socket, const QJsonArray &command) {
-  QLocalSocket s;
-  s.connectToServer(socket);
-  if (!s.waitForConnected(3000)) return false;
-  const QJsonObject request{{QStringLiteral("command"), command}, {QStringLiteral("request_id"), 9}};
-  s.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
-  s.flush();
-  QByteArray buffer;
-  return waitFor([&] {
-    if (s.waitForReadyRead(100)) buffer += s.readAll();
-    for (const QByteArray &line : buffer.split('\n')) {
-      const QJsonObject reply = QJsonDocument::fromJson(line).object();
-      if (reply.value(QStringLiteral("request_id")).toInt() == 9)
-        return reply.value(QStringLiteral("error")).toString() == QLatin1String("success");
-    }
-    return false;
-  }, 5000);
-}
-
 // The visible windows of the process `pid`.
 QList<quint64> windowsOf(qint64 pid) {
   QList<quint64> out;

@@ -12,17 +12,6 @@ namespace S = qx::settings;
 
 namespace {
 
-// Pixels of the display's green box (the settings below) in the shot.
-int boxPixels(const QImage &shot) {
-  int n = 0;
-  for (int y = 0; y < shot.height(); ++y)
-    for (int x = 0; x < shot.width(); ++x) {
-      const QRgb c = shot.pixel(x, y);
-      if (qGreen(c) > 200 && qRed(c) < 60 && qBlue(c) < 60) ++n;
-    }
-  return n;
-}
-
 class ChapterNamesProgram : public ProgramTest {};
 
 TEST_F(ChapterNamesProgram, AChapterThatBeginsIsNamedOnTheDisplay) {
@@ -60,8 +49,8 @@ TEST_F(ChapterNamesProgram, AChapterThatBeginsIsNamedOnTheDisplay) {
   // Texts of the opening have long gone when the second chapter begins.
   ASSERT_TRUE(waitForPosition(ipc, 6.0)) << "the clip does not play";
   const QImage shot = xsession::grabUntil(w, QString(), QStringLiteral("chapternames_second"),
-                                          [](const QImage &s) { return boxPixels(s) > 200; });
-  EXPECT_GT(boxPixels(shot), 200) << "no chapter name was shown";
+                                          [](const QImage &s) { return greenBoxPixels(s) > 200; });
+  EXPECT_GT(greenBoxPixels(shot), 200) << "no chapter name was shown";
   EXPECT_GE(waitForLogLine(log, QStringLiteral("start 1")), 0) << sessionLogLines(log).join(QLatin1Char('\n')).toStdString();
 
   key(w, QStringLiteral("Escape"));

@@ -12,37 +12,6 @@ namespace S = qx::settings;
 
 namespace {
 
-// Pixels of the display's green box (the settings below) in the shot.
-int boxPixels(const QImage &shot) {
-  int n = 0;
-  for (int y = 0; y < shot.height(); ++y)
-    for (int x = 0; x < shot.width(); ++x) {
-      const QRgb c = shot.pixel(x, y);
-      if (qGreen(c) > 200 && qRed(c) < 60 && qBlue(c) < 60) ++n;
-    }
-  return n;
-}
-
-// Sends one command to the player's libmpv over its IPC socket; true when it answered success.
-bool mpvCommand(const QString &socket, const QJsonArray &command) {
-  QLocalSocket s;
-  s.connectToServer(socket);
-  if (!s.waitForConnected(3000)) return false;
-  const QJsonObject request{{QStringLiteral("command"), command}, {QStringLiteral("request_id"), 9}};
-  s.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
-  s.flush();
-  QByteArray buffer;
-  return waitFor([&] {
-    if (s.waitForReadyRead(100)) buffer += s.readAll();
-    for (const QByteArray &line : buffer.split('\n')) {
-      const QJsonObject reply = QJsonDocument::fromJson(line).object();
-      if (reply.value(QStringLiteral("request_id")).toInt() == 9)
-        return reply.value(QStringLiteral("error")).toString() == QLatin1String("success");
-    }
-    return false;
-  }, 5000);
-}
-
 class FirstPlayProgram : public ProgramTest {};
 
 TEST_F(FirstPlayProgram, FirstSpaceAfterARestartPlays) {
@@ -94,7 +63,7 @@ TEST_F(FirstPlayProgram, FirstSpaceAfterARestartPlays) {
   EXPECT_TRUE(waitForPosition(ipc, *kept / 1000.0 + 1.5)) << "Space did not play from the kept position " << *kept;
   EXPECT_TRUE(waitForPaused(ipc, false));
   QImage shot = snapshot(w, QStringLiteral("firstplay_space"));
-  EXPECT_LT(boxPixels(shot), 50) << "the display says the file pauses";
+  EXPECT_LT(greenBoxPixels(shot), 50) << "the display says the file pauses";
 
   // Stopped with Alt+Q, one Space plays again and the display does not say "Pause".
   key(w, QStringLiteral("alt+q"));
@@ -109,7 +78,7 @@ TEST_F(FirstPlayProgram, FirstSpaceAfterARestartPlays) {
   EXPECT_TRUE(waitForPosition(ipc, from + 1.5)) << "Space after the stop did not play";
   EXPECT_TRUE(waitForPaused(ipc, false));
   shot = snapshot(w, QStringLiteral("firstplay_after_stop"));
-  EXPECT_LT(boxPixels(shot), 50) << "the display says \"Pause\" while the file plays";
+  EXPECT_LT(greenBoxPixels(shot), 50) << "the display says \"Pause\" while the file plays";
 
   key(w, QStringLiteral("Escape"));
   EXPECT_TRUE(p->waitForFinished(15000));

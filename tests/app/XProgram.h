@@ -223,6 +223,36 @@ inline bool waitForPosition(const QString &socket, double seconds, int ms = 2000
   const auto reached = [&](const QJsonValue &v) { return v.isDouble() && v.toDouble() >= seconds; };
   return waitForEngine(socket, QStringLiteral("time-pos"), reached, ms);
 }
+// Sends one command to the player's libmpv over its IPC socket; true when it answered success.
+inline bool mpvCommand(const QString &socket, const QJsonArray &command) {
+  QLocalSocket s;
+  s.connectToServer(socket);
+  if (!s.waitForConnected(3000)) return false;
+  const QJsonObject request{{QStringLiteral("command"), command}, {QStringLiteral("request_id"), 9}};
+  s.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
+  s.flush();
+  QByteArray buffer;
+  return waitFor([&] {
+    if (s.waitForReadyRead(100)) buffer += s.readAll();
+    for (const QByteArray &line : buffer.split('\n')) {
+      const QJsonObject reply = QJsonDocument::fromJson(line).object();
+      if (reply.value(QStringLiteral("request_id")).toInt() == 9)
+        return reply.value(QStringLiteral("error")).toString() == QLatin1String("success");
+    }
+    return false;
+  }, 5000);
+}
+
+// Pixels of pure green in the shot: the display's box where a test sets its colour to green.
+inline int greenBoxPixels(const QImage &shot) {
+  int n = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      const QRgb c = shot.pixel(x, y);
+      if (qGreen(c) > 200 && qRed(c) < 60 && qBlue(c) < 60) ++n;
+    }
+  return n;
+}
 // Waits until the engine has no seek under way.
 inline bool waitForSeekEnd(const QString &socket, int ms = 20000) {
   const auto done = [](const QJsonValue &v) { return v.isBool() && !v.toBool(); };
