@@ -1,6 +1,6 @@
 // The player program on a real X server, given a DVD folder made by dvdauthor: it plays the
-// disc's longest title (red, then blue after its chapter at 3 s), and the chapter keys move
-// between that title's chapters while paused.
+// disc's longest title (red, then blue after its chapter at 3 s) to that title's end, and the
+// chapter keys move between that title's chapters while paused.
 #include "XProgram.h"
 
 using namespace xprogram;
@@ -41,10 +41,21 @@ TEST_F(DiscTitles, DvdFolderPlaysItsLongestTitleAndStepsChapters) {
   QProcess *p = start({dvd});
   const quint64 w = findWindow(QStringLiteral("VIDEO_TS"));
   ASSERT_NE(w, 0u) << "the disc did not start playing";
-  // The long title starts red; the short green one is not what plays.
-  EXPECT_GE(waitForColour(w, 0, QStringLiteral("disc_start")), 80);
+  EXPECT_EQ(mpvProperty(engine, QStringLiteral("path")).toString(), QStringLiteral("dvd://1"));
+  // The title ends at its own end, however long the machine takes to get there: the disc's
+  // navigation goes on into the short green title, and the engine must not follow it (it
+  // would play on, green, and never end). At the end the player stops.
+  ASSERT_TRUE(waitForEngine(engine, QStringLiteral("idle-active"), [](const QJsonValue &v) { return v.toBool(); }))
+      << "the title never ended: " << mpvProperty(engine, QStringLiteral("time-pos")).toDouble() << " of "
+      << mpvProperty(engine, QStringLiteral("duration")).toDouble();
+  // Play again from the start, and pause as soon as it plays (no screenshot in between).
+  key(w, QStringLiteral("space"));
+  ASSERT_TRUE(waitForPlaying(engine, true)) << "Space did not play the disc again";
   key(w, QStringLiteral("space"));
   ASSERT_TRUE(waitForPlaying(engine, false)) << "Space did not pause";
+  // Previous chapter: the title's red start (the short title is green), still paused.
+  key(w, QStringLiteral("ctrl+Prior"));
+  EXPECT_GE(waitForColour(w, 0, QStringLiteral("disc_start")), 80);
   // Next chapter: 3 s into the title, blue, still paused. (The display names the chapter of this
   // title: "Chapter 2 of 2: [0:00:03] ...".)
   key(w, QStringLiteral("ctrl+Next"));
