@@ -3,6 +3,8 @@
 // chapter keys move between that title's chapters while paused.
 #include "XProgram.h"
 
+#include <QLocalSocket>
+
 using namespace xprogram;
 
 namespace {
@@ -27,6 +29,31 @@ int share(const QImage &img, int channel) {
 int waitForColour(quint64 w, int channel, const QString &tag) {
   return share(xsession::grabUntil(w, QString(), tag, [&](const QImage &shot) { return share(shot, channel) >= 80; }, 15000),
                channel);
+}
+
+// Runs an mpv command on the player's engine over its IPC socket; true when it succeeded.
+bool engineCommand(const QString &socket, const QJsonArray &command) {
+  QLocalSocket s;
+  s.connectToServer(socket);
+  if (!s.waitForConnected(3000)) return false;
+  s.write(QJsonDocument(QJsonObject{{QStringLiteral("command"), command}, {QStringLiteral("request_id"), 9}})
+              .toJson(QJsonDocument::Compact) +
+          '\n');
+  s.flush();
+  QByteArray buffer;
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 10000) {
+    if (s.waitForReadyRead(200)) buffer += s.readAll();
+    int nl;
+    while ((nl = buffer.indexOf('\n')) >= 0) {
+      const QJsonObject reply = QJsonDocument::fromJson(buffer.left(nl)).object();
+      buffer.remove(0, nl + 1);
+      if (reply.value(QStringLiteral("request_id")).toInt() == 9)
+        return reply.value(QStringLiteral("error")).toString() == QStringLiteral("success");
+    }
+  }
+  return false;
 }
 
 using DiscTitles = ProgramTest;
@@ -69,6 +96,14 @@ TEST_F(DiscTitles, DvdFolderPlaysItsLongestTitleAndStepsChapters) {
   // Previous chapter: back to the red start.
   key(w, QStringLiteral("ctrl+Prior"));
   EXPECT_GE(waitForColour(w, 0, QStringLiteral("disc_prev_chapter")), 80);
+  // Near the end the disc reader runs ahead of the picture into the next title (the engine's
+  // own duration grows then); a chapter jump from there still lands in this title.
+  ASSERT_TRUE(engineCommand(engine, QJsonArray{QStringLiteral("seek"), 5.9, QStringLiteral("absolute+exact")}));
+  EXPECT_TRUE(waitForEngine(engine, QStringLiteral("duration"), [](const QJsonValue &v) { return v.toDouble() > 6.5; }))
+      << "the reader did not run on past the title's end";
+  EXPECT_GE(waitForColour(w, 2, QStringLiteral("disc_near_end")), 80);
+  key(w, QStringLiteral("ctrl+Prior"));
+  EXPECT_GE(waitForColour(w, 0, QStringLiteral("disc_prev_from_end")), 80) << "the jump landed in another title";
 
   key(w, QStringLiteral("Escape"));
   ASSERT_TRUE(p->waitForFinished(15000));
