@@ -333,31 +333,35 @@ uint32_t MpvEngine::nextGeneration() {
 }
 
 bool MpvEngine::open(const std::string &path, const std::string &subtitle, uint32_t generation,
-                     const std::string &demuxer) {
+                     const std::string &demuxer, const std::vector<std::string> &options) {
   if (!ensure()) return false;
   unload();
   if (generation == 0 || generation == lastGeneration_.load()) generation = nextGeneration();
   lastGeneration_ = generation;
-  return load(path, subtitle, generation, demuxer);
+  std::vector<std::string> all = options;
+  if (!demuxer.empty()) all.push_back("demuxer=" + demuxer);
+  return load(path, subtitle, generation, all);
 }
 
-bool MpvEngine::reopen(const std::string &path) {
+bool MpvEngine::reopen(const std::string &path, const std::vector<std::string> &options) {
   const uint32_t generation = currentGeneration_.load();
   if (!generation) return false;
   bool paused = true;
   getFlag("pause", paused);
   unload();
-  if (!load(path, std::string(), generation)) return false;
+  if (!load(path, std::string(), generation, options)) return false;
   if (!paused) setFlag("pause", false);
   return true;
 }
 
 bool MpvEngine::load(const std::string &path, const std::string &subtitle, uint32_t generation,
-                     const std::string &demuxer) {
+                     const std::vector<std::string> &options) {
   setFlag("pause", true);
+  std::string joined;
+  for (const std::string &o : options) joined += (joined.empty() ? "" : ",") + o;
   mpv_node result;
-  const int rc = demuxer.empty() ? commandRet({"loadfile", path, "replace"}, &result)
-                                 : commandRet({"loadfile", path, "replace", "demuxer=" + demuxer}, &result);
+  const int rc = joined.empty() ? commandRet({"loadfile", path, "replace"}, &result)
+                                : commandRet({"loadfile", path, "replace", joined}, &result);
   if (rc < 0) {
     logLine("loadfile refused: " + std::string(mpv_error_string(rc)));
     return false;

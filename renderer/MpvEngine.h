@@ -60,13 +60,15 @@ class MpvEngine {
   // frame is ready, each bounded. False on any failure (also for files with neither audio nor
   // video); nothing is left loaded then. Notices about the file carry `generation`, or a fresh
   // one when it is 0 or the same as the previous open's. `demuxer` names the demuxer for this
-  // file only (libmpv's own choice when empty).
+  // file only (libmpv's own choice when empty). `options` are further options for this file
+  // only, each "name=value" (no commas in the value).
   bool open(const std::string &path, const std::string &subtitle, uint32_t generation,
-            const std::string &demuxer = std::string());
-  // Replaces the loaded media by `path` (another title of the same disc), keeping the
-  // generation of its notices and whether it played. False when nothing is loaded or the new
-  // media fails; nothing is loaded then.
-  bool reopen(const std::string &path);
+            const std::string &demuxer = std::string(), const std::vector<std::string> &options = {});
+  // Replaces the loaded media by `path` (another title of the same disc, or the same title
+  // read afresh), with `options` for it only, keeping the generation of its notices and
+  // whether it played. False when nothing is loaded or the new media fails; nothing is
+  // loaded then.
+  bool reopen(const std::string &path, const std::vector<std::string> &options = {});
   // Unloads the current file (mpv goes idle). Late notices of it become stale.
   void unload();
   bool loaded() const { return currentGeneration_.load() != 0; }
@@ -153,7 +155,7 @@ class MpvEngine {
   void sizeScalerThreads();
   void postEndOfMedia();
   bool load(const std::string &path, const std::string &subtitle, uint32_t generation,
-            const std::string &demuxer = std::string());
+            const std::vector<std::string> &options);
   bool waitFor(const std::function<bool()> &done, int ms);
 
   // Position and duration are asked for several times in each tick of the player's timers,

@@ -328,6 +328,53 @@ void applyVideoParams() {
 
 int64_t toMs(double seconds) { return int64_t(std::llround(seconds * 1000.0)); }
 
+// Seconds as mpv reads them in an option, from milliseconds (no locale involved).
+std::string secondsOption(int64_t ms) {
+  ms = std::max<int64_t>(0, ms);
+  const std::string frac = std::to_string(1000 + ms % 1000).substr(1);
+  return std::to_string(ms / 1000) + "." + frac;
+}
+
+// The options a DVD title is loaded with: playback ends where the title ends. At a title's
+// end the disc's own navigation goes on into the title it names next, and mpv plays on into
+// it (its pictures, with a longer duration) instead of ending.
+std::vector<std::string> titleOptions(const Disc &disc, int title) {
+  if (disc.kind != Disc::Dvd || title < 0 || title >= int(disc.titles.size())) return {};
+  const int64_t ms = disc.titles[size_t(title)].durationMs;
+  if (ms <= 0) return {};
+  return {"end=" + secondsOption(ms)};
+}
+
+enum class SeekKind { Exact, ExactAtOnce, KeyFrame };
+
+// Seeks in the loaded media. A DVD title is read afresh from the target instead: the disc
+// reader runs ahead of the picture, and near the title's end it has already followed the
+// disc's navigation into the next title, so a plain seek would land in that title.
+bool seekMedia(double seconds, SeekKind kind) {
+  Library &L = lib();
+  std::shared_ptr<const Disc> disc;
+  int title = -1;
+  {
+    std::lock_guard<std::mutex> lock(L.m);
+    disc = L.disc;
+    title = L.discTitle;
+  }
+  if (disc && disc->kind == Disc::Dvd && L.engine.loaded()) {
+    std::vector<std::string> options = titleOptions(*disc, title);
+    options.push_back("start=" + secondsOption(toMs(seconds)));
+    return L.engine.reopen(disc->url(title), options);
+  }
+  switch (kind) {
+    case SeekKind::Exact:
+      return L.engine.seek(seconds, true);
+    case SeekKind::ExactAtOnce:
+      return L.engine.seekExact(seconds);
+    case SeekKind::KeyFrame:
+      return L.engine.seekKeyFrame(seconds);
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" {
@@ -354,6 +401,7 @@ HRESULT Lib_Playback_OpenFile(const char16_t *mediaPath, const char16_t *subtitl
   std::string target = toUtf8(mediaPath);
   Disc disc = discOf(target);
   int title = -1;
+  std::vector<std::string> options;
   // The splitter switches: a file whose splitter is off goes to the next demuxer for its
   // format, or is refused when there is none.
   std::string demuxer;
@@ -385,13 +433,14 @@ HRESULT Lib_Playback_OpenFile(const char16_t *mediaPath, const char16_t *subtitl
     L.engine.setString(disc.kind == Disc::Dvd ? "dvd-device" : "bluray-device", disc.root);
     title = disc.startTitle();
     target = disc.url(title);
+    options = titleOptions(disc, title);
   }
   {
     std::lock_guard<std::mutex> lock(L.m);
     L.disc = std::make_shared<const Disc>(std::move(disc));
     L.discTitle = title;
   }
-  if (!L.engine.open(target, toUtf8(subtitlePath), gen, demuxer)) return E_FAIL;
+  if (!L.engine.open(target, toUtf8(subtitlePath), gen, demuxer, options)) return E_FAIL;
   // With embedded subtitles on, the media always has a current subtitle stream when it has
   // any: mpv's own choice (preferred language, default flag) first, else the first stream.
   // Whether it is drawn is the visibility switch's business.
@@ -425,7 +474,7 @@ HRESULT Lib_Playback_SetState(int32_t state) {
       if (!e.loaded()) return E_FAIL;
       // At the end (the file stays open there) play starts again from the beginning.
       bool eof = false;
-      if (e.getFlag("eof-reached", eof) && eof) e.seek(0, true);
+      if (e.getFlag("eof-reached", eof) && eof) seekMedia(0, SeekKind::Exact);
       return ok(e.setFlag("pause", false));
     }
     case KM_STATE_PAUSED:
@@ -450,7 +499,7 @@ static HRESULT jump(int64_t targetMs, bool keyFrame) {
   MpvEngine &e = lib().engine;
   if (!e.loaded()) return E_FAIL;
   const double t = std::max<int64_t>(0, targetMs) / 1000.0;
-  return (keyFrame ? e.seekKeyFrame(t) : e.seekExact(t)) ? S_OK : E_FAIL;
+  return seekMedia(t, keyFrame ? SeekKind::KeyFrame : SeekKind::ExactAtOnce) ? S_OK : E_FAIL;
 }
 
 HRESULT Lib_Playback_SetPosition(int64_t positionMs, int32_t) { return jump(positionMs, false); }
@@ -465,8 +514,18 @@ HRESULT Lib_Playback_JumpBackward(int64_t targetMs, int32_t keyFrame) {
 
 HRESULT Lib_Playback_GetDuration(int64_t *durationMs) {
   if (!durationMs) return E_POINTER;
+  Library &L = lib();
+  if (!L.engine.loaded()) return put(durationMs, int64_t(0));
+  // A DVD title's length is its table's: mpv's grows once its reader has run on past the
+  // title's end.
+  {
+    std::lock_guard<std::mutex> lock(L.m);
+    if (L.disc && L.disc->kind == Disc::Dvd && L.discTitle >= 0 && L.discTitle < int(L.disc->titles.size()) &&
+        L.disc->titles[size_t(L.discTitle)].durationMs > 0)
+      return put(durationMs, L.disc->titles[size_t(L.discTitle)].durationMs);
+  }
   double d = 0;
-  if (!lib().engine.loaded() || !lib().engine.duration(d)) return put(durationMs, int64_t(0));
+  if (!L.engine.duration(d)) return put(durationMs, int64_t(0));
   return put(durationMs, std::max<int64_t>(0, toMs(d)));
 }
 
@@ -576,14 +635,14 @@ HRESULT Lib_Playback_GetCurrentPart(int32_t kind, int32_t *index) {
 static HRESULT seekToChapter(MpvEngine &e, int chapter) {
   const auto list = e.chapters();
   if (chapter < 0 || chapter >= int(list.size())) return E_INVALIDARG;
-  return e.seek(list[size_t(chapter)].time, true) ? S_OK : E_FAIL;
+  return seekMedia(list[size_t(chapter)].time, SeekKind::Exact) ? S_OK : E_FAIL;
 }
 
 // Another title of the loaded disc replaces the one playing, from its start.
 static HRESULT switchTitle(const Disc &disc, int title) {
   Library &L = lib();
   if (title < 0 || title >= int(disc.titles.size())) return E_INVALIDARG;
-  if (!L.engine.reopen(disc.url(title))) return E_FAIL;
+  if (!L.engine.reopen(disc.url(title), titleOptions(disc, title))) return E_FAIL;
   std::lock_guard<std::mutex> lock(L.m);
   L.discTitle = title;
   return S_OK;

@@ -1,7 +1,9 @@
 // The player program on a real X server, given a DVD folder made by dvdauthor: it plays the
-// disc's longest title (red, then blue after its chapter at 3 s), and the chapter keys move
-// between that title's chapters while paused.
+// disc's longest title (red, then blue after its chapter at 3 s) to that title's end, and the
+// chapter keys move between that title's chapters while paused.
 #include "XProgram.h"
+
+#include <QLocalSocket>
 
 using namespace xprogram;
 
@@ -29,6 +31,31 @@ int waitForColour(quint64 w, int channel, const QString &tag) {
                channel);
 }
 
+// Runs an mpv command on the player's engine over its IPC socket; true when it succeeded.
+bool engineCommand(const QString &socket, const QJsonArray &command) {
+  QLocalSocket s;
+  s.connectToServer(socket);
+  if (!s.waitForConnected(3000)) return false;
+  s.write(QJsonDocument(QJsonObject{{QStringLiteral("command"), command}, {QStringLiteral("request_id"), 9}})
+              .toJson(QJsonDocument::Compact) +
+          '\n');
+  s.flush();
+  QByteArray buffer;
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 10000) {
+    if (s.waitForReadyRead(200)) buffer += s.readAll();
+    int nl;
+    while ((nl = buffer.indexOf('\n')) >= 0) {
+      const QJsonObject reply = QJsonDocument::fromJson(buffer.left(nl)).object();
+      buffer.remove(0, nl + 1);
+      if (reply.value(QStringLiteral("request_id")).toInt() == 9)
+        return reply.value(QStringLiteral("error")).toString() == QStringLiteral("success");
+    }
+  }
+  return false;
+}
+
 using DiscTitles = ProgramTest;
 
 }  // namespace
@@ -41,10 +68,21 @@ TEST_F(DiscTitles, DvdFolderPlaysItsLongestTitleAndStepsChapters) {
   QProcess *p = start({dvd});
   const quint64 w = findWindow(QStringLiteral("VIDEO_TS"));
   ASSERT_NE(w, 0u) << "the disc did not start playing";
-  // The long title starts red; the short green one is not what plays.
-  EXPECT_GE(waitForColour(w, 0, QStringLiteral("disc_start")), 80);
+  EXPECT_EQ(mpvProperty(engine, QStringLiteral("path")).toString(), QStringLiteral("dvd://1"));
+  // The title ends at its own end, however long the machine takes to get there: the disc's
+  // navigation goes on into the short green title, and the engine must not follow it (it
+  // would play on, green, and never end). At the end the player stops.
+  ASSERT_TRUE(waitForEngine(engine, QStringLiteral("idle-active"), [](const QJsonValue &v) { return v.toBool(); }))
+      << "the title never ended: " << mpvProperty(engine, QStringLiteral("time-pos")).toDouble() << " of "
+      << mpvProperty(engine, QStringLiteral("duration")).toDouble();
+  // Play again from the start, and pause as soon as it plays (no screenshot in between).
+  key(w, QStringLiteral("space"));
+  ASSERT_TRUE(waitForPlaying(engine, true)) << "Space did not play the disc again";
   key(w, QStringLiteral("space"));
   ASSERT_TRUE(waitForPlaying(engine, false)) << "Space did not pause";
+  // Previous chapter: the title's red start (the short title is green), still paused.
+  key(w, QStringLiteral("ctrl+Prior"));
+  EXPECT_GE(waitForColour(w, 0, QStringLiteral("disc_start")), 80);
   // Next chapter: 3 s into the title, blue, still paused. (The display names the chapter of this
   // title: "Chapter 2 of 2: [0:00:03] ...".)
   key(w, QStringLiteral("ctrl+Next"));
@@ -58,6 +96,14 @@ TEST_F(DiscTitles, DvdFolderPlaysItsLongestTitleAndStepsChapters) {
   // Previous chapter: back to the red start.
   key(w, QStringLiteral("ctrl+Prior"));
   EXPECT_GE(waitForColour(w, 0, QStringLiteral("disc_prev_chapter")), 80);
+  // Near the end the disc reader runs ahead of the picture into the next title (the engine's
+  // own duration grows then); a chapter jump from there still lands in this title.
+  ASSERT_TRUE(engineCommand(engine, QJsonArray{QStringLiteral("seek"), 5.9, QStringLiteral("absolute+exact")}));
+  EXPECT_TRUE(waitForEngine(engine, QStringLiteral("duration"), [](const QJsonValue &v) { return v.toDouble() > 6.5; }))
+      << "the reader did not run on past the title's end";
+  EXPECT_GE(waitForColour(w, 2, QStringLiteral("disc_near_end")), 80);
+  key(w, QStringLiteral("ctrl+Prior"));
+  EXPECT_GE(waitForColour(w, 0, QStringLiteral("disc_prev_from_end")), 80) << "the jump landed in another title";
 
   key(w, QStringLiteral("Escape"));
   ASSERT_TRUE(p->waitForFinished(15000));
