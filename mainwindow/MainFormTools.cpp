@@ -290,7 +290,7 @@ void TfrMain::ShowAudioProps() {
     S::AudioSw_Boost.set(prefs, window.Boost());
     S::AudioSw_Shift.set(prefs, ShiftMs(window.ShiftText));
     if (window.SwitcherChanged && !static_cast<const TfrMain *>(this)->CurrentFileName().isEmpty() && Core->AppLogic)
-      Core->AppLogic->ReloadMedia();
+      Core->AppLogic->ReloadMediaKeepingPause(true);
   });
 }
 
