@@ -3,7 +3,8 @@
 // file (made by the player, held by the main window, freed when the file closes). It publishes
 // its zoom as the integer models "App.VideoProps.ZoomX"/"ZoomY" (coupled unless the aspect is
 // free), the command "App.VideoProps.ZoomReset" and the plain model "App.VideoProps.Geometry",
-// and sends its state to the engine.
+// and sends its state to the engine. Its destruction also drops "App.VideoProps.Decoder",
+// whoever registered it.
 //
 // The picture operations of the commands (zoom steps, aspect modes, the preset cycle, the
 // custom ratio) are the free functions below. GUI thread only.
