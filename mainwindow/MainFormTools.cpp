@@ -241,6 +241,7 @@ void TfrMain::ShowVideoProps() {
       TPlayer *player = PlayerObject();
       if (player && !player->FileName().isEmpty()) player->PlayFile(player->FileName());
     };
+    hooks.models = Core->MdlMgr.get();
     TfrVideoProps window(this, *Core->Prefs, std::move(hooks));
     placeToolWindow(&window);
     window.exec();

@@ -116,11 +116,13 @@ int TVideoPropsModel::ModeOf(int aspectX, int aspectY) {
 }
 
 void TVideoPropsModel::ApplyToVideo() {
-  CQXPlayerVideo *engine = s_.engine ? s_.engine() : nullptr;
-  if (!engine) return;
-  engine->SetZoom(float(ZoomX), float(ZoomY));
-  engine->SetAspect(ModeOf(AspectX, AspectY), AspectX, AspectY);
-  engine->SetShift(ShiftX, ShiftY);
+  if (CQXPlayerVideo *engine = s_.engine ? s_.engine() : nullptr) {
+    engine->SetZoom(float(ZoomX), float(ZoomY));
+    engine->SetAspect(ModeOf(AspectX, AspectY), AspectX, AspectY);
+    engine->SetShift(ShiftX, ShiftY);
+  }
+  // Every geometry change ends here: windows showing the geometry follow it.
+  if (geometryModel_) geometryModel_->Changed();
 }
 
 QString AspectRatioText(const TVideoPropsServices &s, int x, int y) {
