@@ -297,17 +297,21 @@ void TAppLogic::ShowPreferences(int pageIndex) {
   }
   if (player() && dialog->NeedReloadMedia()) {
     const int s = state();
-    const bool paused = s == 3;
-    OpenPaused = paused;
-    if (TPlayList *pl = playList()) pl->OpenPaused = paused;
-    if (s == 1 || s == 3 || s == 4) {
-      ReloadMedia();
-      if (paused && frMain) frMain->Pause();
-    }
-    OpenPaused = false;
-    if (TPlayList *pl = playList()) pl->OpenPaused = false;
+    if (s == 1 || s == 3 || s == 4) ReloadMediaKeepingPause(true);
   }
   release();
+}
+
+void TAppLogic::ReloadMediaKeepingPause(bool keepPause) {
+  const bool paused = keepPause && state() == 3;
+  const auto mark = [](bool on) {
+    OpenPaused = on;
+    if (TPlayList *pl = playList()) pl->OpenPaused = on;
+  };
+  mark(paused);
+  ReloadMedia();
+  if (paused && frMain) frMain->Pause();
+  mark(false);
 }
 
 void TAppLogic::ReloadMedia() {

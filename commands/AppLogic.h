@@ -50,6 +50,11 @@ class TAppLogic : public AppLogicModule {
   void PlayDiscDrive();
   void OpenDiscFolder();
   void ReloadMedia() override;
+  // Reopens the playing entry in its play or pause state: the reload marks (OpenPaused here
+  // and on the playlist) are raised when `keepPause` and the engine is paused (state 3), the
+  // entry is reloaded, paused again when it was, and the marks are cleared, so they never
+  // outlive this call.
+  void ReloadMediaKeepingPause(bool keepPause) override;
   void ShowCommandHelp();
   void PlayDiscPath(const QString &path);
   // The proposed file name of the save dialog.

@@ -154,6 +154,11 @@ class AppLogicModule {
   virtual void UnlinkModels() = 0;
   // Stops the loaded media and opens the playlist's current entry again.
   virtual void ReloadMedia() = 0;
+  // ReloadMedia that leaves the reopened file paused when `keepPause` and it was paused.
+  virtual void ReloadMediaKeepingPause(bool keepPause) {
+    (void)keepPause;
+    ReloadMedia();
+  }
 };
 
 struct TModules {

@@ -3,6 +3,7 @@
 
 #include "core/CommandCatalogue.h"
 #include "core/LanguageManager.h"
+#include "core/ModelManager.h"
 #include "core/SettingsSchema.h"
 #include "playback/DirectShowHelper.h"
 #include "playback/VideoPropsModel.h"
@@ -179,6 +180,35 @@ TfrVideoProps::TfrVideoProps(QWidget *parent, CXMLPrefs &prefs, TVideoPropsHooks
   gbZoom_->setTitle(QStringLiteral(" %1: %2% x %3% ").arg(Translate("Video.Zoom")).arg(tbZx_->value()).arg(zoomY()));
   for (QPushButton *b : findChildren<QPushButton *>()) b->setAutoDefault(false);
   tbBr_->setFocus();
+  if (hooks_.models) {
+    vcl2Model_ = std::make_unique<TVCL2Model>(hooks_.models, QStringLiteral("App.VideoProps"));
+    hooks_.models->SubscribeAll(vcl2Model_->NamePrefix + QStringLiteral(".Geometry"),
+                                TBlindHandler::of(this, &TfrVideoProps::GeometryChanged));
+  }
+}
+
+TfrVideoProps::~TfrVideoProps() {
+  if (hooks_.models) hooks_.models->UnsubscribeObject(this);
+  vcl2Model_.reset();
+}
+
+void TfrVideoProps::apply(TVideoPropsModel *m) {
+  if (!m) return;
+  applying_ = true;
+  m->ApplyToVideo();
+  applying_ = false;
+}
+
+void TfrVideoProps::GeometryChanged() {
+  if (applying_ || updating_) return;
+  if (TVideoPropsModel *m = hooks_.model ? hooks_.model() : nullptr) {
+    updating_ = true;
+    tbZx_->setValue(m->ZoomX);
+    tbZy_->setValue(tbZy_->maximum() + tbZy_->minimum() - m->ZoomY);
+    updating_ = false;
+  }
+  UpdateControls();
+  UpdateZoomCaption();
 }
 
 QSlider *TfrVideoProps::Bar(const char *name) const { return findChild<QSlider *>(QLatin1String(name)); }
@@ -238,7 +268,7 @@ void TfrVideoProps::aspectClicked() {
   if (cbAR_->isChecked()) tbZy_->setValue(tbZy_->maximum() + tbZy_->minimum() - tbZx_->value());
   updating_ = false;
   UpdateControls();
-  if (m) m->ApplyToVideo();
+  apply(m);
 }
 
 void TfrVideoProps::zoomChanged(bool horizontal) {
@@ -256,7 +286,7 @@ void TfrVideoProps::zoomChanged(bool horizontal) {
     m->ZoomY = zoomY();
   }
   UpdateControls();
-  if (m) m->ApplyToVideo();
+  apply(m);
   UpdateZoomCaption();
 }
 
@@ -328,7 +358,7 @@ bool TfrVideoProps::eventFilter(QObject *watched, QEvent *e) {
         if (TVideoPropsModel *m = hooks_.model ? hooks_.model() : nullptr) {
           m->ShiftX += 5 * (now.x() - lastDrag_.x());
           m->ShiftY += 5 * (now.y() - lastDrag_.y());
-          m->ApplyToVideo();
+          apply(m);
           UpdateZoomCaption();
           if (hooks_.showOSD) hooks_.showOSD(QStringLiteral("X: %1, Y: %2").arg(m->ShiftX).arg(m->ShiftY));
         }

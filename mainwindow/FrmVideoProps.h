@@ -3,11 +3,14 @@
 // saturation, the aspect request, the zoom in each direction and the picture shift, with a
 // sketch of monitor, window, video panel and picture. It acts on the player's video model
 // and the playback facade through TVideoPropsHooks; without a loaded video the handlers that
-// need the model do nothing. Shown modally and freed after. GUI thread only.
+// need the model do nothing. While it lives it listens to "App.VideoProps.Geometry", so a
+// zoom, aspect or shift change made elsewhere (a command, the wheel, a remote button) moves
+// its bars and captions. Shown modally and freed after. GUI thread only.
 #include <QDialog>
 #include <QRect>
 
 #include <functional>
+#include <memory>
 
 class CXMLPrefs;
 class QCheckBox;
@@ -15,6 +18,8 @@ class QGroupBox;
 class QRadioButton;
 class QSlider;
 class QTimer;
+class TModelManager;
+class TVCL2Model;
 class TVideoPropsModel;
 
 struct TVideoPropsHooks {
@@ -25,6 +30,7 @@ struct TVideoPropsHooks {
   // Screen rectangles of the sketch: monitor, main window, video panel, picture.
   std::function<QRect()> monitor, window, panel, picture;
   std::function<void()> reopen;  // plays the current entry again
+  TModelManager *models = nullptr;  // the registry of "App.VideoProps.*"; may be null
 };
 
 // The aspect pair of a radio choice (0 as is, 1 "4:3", 2 "16:9", 3 custom, 4 height, 5 width);
@@ -37,9 +43,12 @@ int ChoiceOfAspect(int x, int y);
 class TfrVideoProps : public QDialog {
  public:
   TfrVideoProps(QWidget *parent, CXMLPrefs &prefs, TVideoPropsHooks hooks);
+  ~TfrVideoProps() override;
 
   void UpdateControls();
   void UpdateZoomCaption();
+  // Listener of "App.VideoProps.Geometry": the bars and captions follow the model.
+  void GeometryChanged();
   QSlider *Bar(const char *name) const;
   QRadioButton *Choice(int i) const { return rb_[i]; }
   QCheckBox *FixedAspect() const { return cbAR_; }
@@ -55,6 +64,8 @@ class TfrVideoProps : public QDialog {
   void zoomChanged(bool horizontal);
   void resetZoom();
   void drawPreview();
+  // ApplyToVideo of the window's own change, which the geometry listener then skips.
+  void apply(TVideoPropsModel *m);
   int zoomY() const;
 
   CXMLPrefs &prefs_;
@@ -68,5 +79,7 @@ class TfrVideoProps : public QDialog {
   bool updating_ = false;
   bool creating_ = true;
   bool dragging_ = false;
+  bool applying_ = false;
+  std::unique_ptr<TVCL2Model> vcl2Model_;
   QPoint lastDrag_;
 };

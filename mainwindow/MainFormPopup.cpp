@@ -190,12 +190,7 @@ class TMainPopupEnv : public QObject, public TPopupEnv {
   }
   void ReloadMedia(bool keepPause) override {
     if (!FileLoaded() || !Core || !Core->AppLogic) return;
-    TPlayList *l = TfrMain::PlayListObject();
-    const bool paused = keepPause && form_->PlayerState() == 3;
-    if (l) l->OpenPaused = paused;
-    Core->AppLogic->ReloadMedia();
-    if (paused) form_->Pause();
-    if (l) l->OpenPaused = false;
+    Core->AppLogic->ReloadMediaKeepingPause(keepPause);
   }
   void ReopenPlayingFile() override { ReloadMedia(false); }
   void OpenExternalAudio() override { form_->OpenExternalAudio(); }

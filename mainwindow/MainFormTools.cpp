@@ -241,6 +241,7 @@ void TfrMain::ShowVideoProps() {
       TPlayer *player = PlayerObject();
       if (player && !player->FileName().isEmpty()) player->PlayFile(player->FileName());
     };
+    hooks.models = Core->MdlMgr.get();
     TfrVideoProps window(this, *Core->Prefs, std::move(hooks));
     placeToolWindow(&window);
     window.exec();
@@ -290,7 +291,7 @@ void TfrMain::ShowAudioProps() {
     S::AudioSw_Boost.set(prefs, window.Boost());
     S::AudioSw_Shift.set(prefs, ShiftMs(window.ShiftText));
     if (window.SwitcherChanged && !static_cast<const TfrMain *>(this)->CurrentFileName().isEmpty() && Core->AppLogic)
-      Core->AppLogic->ReloadMedia();
+      Core->AppLogic->ReloadMediaKeepingPause(true);
   });
 }
 

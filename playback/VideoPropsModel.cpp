@@ -15,6 +15,8 @@ const char kZoomX[] = "App.VideoProps.ZoomX";
 const char kZoomY[] = "App.VideoProps.ZoomY";
 const char kZoomReset[] = "App.VideoProps.ZoomReset";
 const char kGeometry[] = "App.VideoProps.Geometry";
+// Published elsewhere while a file is open; it goes with the file's model.
+const char kDecoder[] = "App.VideoProps.Decoder";
 
 QString Tr(const TVideoPropsServices &s, const char *key) {
   return s.translate ? s.translate(QString::fromLatin1(key)) : QString::fromLatin1(key);
@@ -51,6 +53,7 @@ TVideoPropsModel::~TVideoPropsModel() {
   for (int i = 0; i < 4; ++i)
     if (mine[i] && s_.models->GetModel(QString::fromLatin1(names[i])) == mine[i])
       s_.models->Unregister(QString::fromLatin1(names[i]));
+  s_.models->Unregister(QString::fromLatin1(kDecoder));
 }
 
 int TVideoPropsModel::MaxZoom() const {
@@ -113,11 +116,13 @@ int TVideoPropsModel::ModeOf(int aspectX, int aspectY) {
 }
 
 void TVideoPropsModel::ApplyToVideo() {
-  CQXPlayerVideo *engine = s_.engine ? s_.engine() : nullptr;
-  if (!engine) return;
-  engine->SetZoom(float(ZoomX), float(ZoomY));
-  engine->SetAspect(ModeOf(AspectX, AspectY), AspectX, AspectY);
-  engine->SetShift(ShiftX, ShiftY);
+  if (CQXPlayerVideo *engine = s_.engine ? s_.engine() : nullptr) {
+    engine->SetZoom(float(ZoomX), float(ZoomY));
+    engine->SetAspect(ModeOf(AspectX, AspectY), AspectX, AspectY);
+    engine->SetShift(ShiftX, ShiftY);
+  }
+  // Every geometry change ends here: windows showing the geometry follow it.
+  if (geometryModel_) geometryModel_->Changed();
 }
 
 QString AspectRatioText(const TVideoPropsServices &s, int x, int y) {

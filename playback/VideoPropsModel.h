@@ -2,8 +2,9 @@
 // TVideoPropsModel: zoom, aspect request and shift of the loaded video. One model per opened
 // file (made by the player, held by the main window, freed when the file closes). It publishes
 // its zoom as the integer models "App.VideoProps.ZoomX"/"ZoomY" (coupled unless the aspect is
-// free), the command "App.VideoProps.ZoomReset" and the plain model "App.VideoProps.Geometry",
-// and sends its state to the engine.
+// free), the command "App.VideoProps.ZoomReset" and the plain model "App.VideoProps.Geometry"
+// (changed whenever the state is applied), and sends its state to the engine. Its destruction
+// also drops "App.VideoProps.Decoder", whoever registered it.
 //
 // The picture operations of the commands (zoom steps, aspect modes, the preset cycle, the
 // custom ratio) are the free functions below. GUI thread only.
@@ -43,7 +44,8 @@ class TVideoPropsModel {
   void ChangeZoom(int dX, int dY);
   // Both zooms to exactly X and Y (clamped as above).
   void SetZoom(int x, int y);
-  // Sends zoom, aspect and shift to the engine (nothing without one).
+  // Sends zoom, aspect and shift to the engine (nothing without one), then announces the
+  // change on "App.VideoProps.Geometry".
   void ApplyToVideo();
   bool IsFreeAspect() const { return AspectX == -1; }
   // The engine mode of an aspect request (see the table of the pair encoding).

@@ -114,10 +114,14 @@ TEST(FrmSaveThumbs, NumbersColoursAndStoring) {
 }
 
 #include "mainwindow/FrmVideoProps.h"
+#include "core/ModelManager.h"
 #include "playback/VideoPropsModel.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QRadioButton>
+
+#include <memory>
 
 TEST(FrmVideoProps, AspectChoices) {
   const struct {
@@ -183,4 +187,44 @@ TEST(FrmVideoProps, ColoursAspectAndZoomGoToTheModelAndFacade) {
   TfrVideoProps empty(nullptr, prefs, none);
   empty.Bar("tbZx")->setValue(200);
   empty.FixedAspect()->click();
+}
+
+TEST(FrmVideoProps, FollowsGeometryChangesMadeElsewhere) {
+  CXMLPrefs prefs;
+  ASSERT_TRUE(prefs.LoadFromData(DefaultPrefsDocument()));
+  TModelManager models;
+  TVideoPropsServices services;
+  services.models = &models;
+  services.prefs = &prefs;
+  auto model = std::make_unique<TVideoPropsModel>(services);
+  QStringList osd;
+  TVideoPropsHooks hooks;
+  hooks.model = [&] { return model.get(); };
+  hooks.showOSD = [&](const QString &t) { osd << t; };
+  hooks.models = &models;
+  {
+    TfrVideoProps window(nullptr, prefs, hooks);
+    auto *zoomGroup = window.findChild<QGroupBox *>(QStringLiteral("gbZoom"));
+    ASSERT_NE(zoomGroup, nullptr);
+    // A zoom command (the wheel, a key, a remote button) while the window is open.
+    ZoomVideo(model.get(), services, 30, 30);
+    EXPECT_EQ(window.Bar("tbZx")->value(), 130);
+    EXPECT_EQ(window.Bar("tbZy")->value(), 300 + 50 - 130);
+    EXPECT_TRUE(zoomGroup->title().contains(QStringLiteral("130% x 130%"))) << zoomGroup->title().toStdString();
+    // An aspect command: the choices follow, free mode unchecks the fixed aspect.
+    SetAspectRatioMode(model.get(), services, 16, 9);
+    EXPECT_TRUE(window.Choice(2)->isChecked());
+    SetAspectRatioMode(model.get(), services, -1, -1);
+    EXPECT_FALSE(window.FixedAspect()->isChecked());
+    EXPECT_FALSE(window.Choice(0)->isEnabled());
+    // The window's own change reaches the model once and shows its zoom text once.
+    osd.clear();
+    window.Bar("tbZx")->setValue(160);
+    EXPECT_EQ(model->ZoomX, 160);
+    EXPECT_EQ(osd, QStringList{QStringLiteral("160% x 130%")});
+  }
+  // Closed: changes go on without the window.
+  ZoomVideo(model.get(), services, -10, -10);
+  EXPECT_EQ(model->ZoomX, 150);
+  model.reset();
 }

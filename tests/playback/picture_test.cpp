@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <memory>
+
 
 namespace {
 
@@ -60,6 +62,29 @@ TEST(VideoPropsModel, ZoomClampsToFiftyAndTheMaximum) {
     EXPECT_EQ(rig.models.GetInt(QStringLiteral("App.VideoProps.ZoomX")), c.wantX);
     EXPECT_EQ(rig.osd.last(), QStringLiteral("<Misc.Zoom>: %1%").arg(c.wantX));
   }
+}
+
+TEST(VideoPropsModel, PublishesItsModelsWhileItLivesAndDropsThemWithTheDecoder) {
+  ModelRig rig;
+  const QStringList own{QStringLiteral("App.VideoProps.ZoomX"), QStringLiteral("App.VideoProps.ZoomY"),
+                        QStringLiteral("App.VideoProps.ZoomReset"), QStringLiteral("App.VideoProps.Geometry")};
+  const QString decoder = QStringLiteral("App.VideoProps.Decoder");
+  {
+    TVideoPropsModel model(rig.services());
+    for (const QString &n : own) EXPECT_NE(rig.models.GetModel(n), nullptr) << n.toStdString();
+    EXPECT_EQ(rig.models.GetModel(decoder), nullptr);
+    // Published by another part of the player while the file is open.
+    rig.models.Register(decoder, new TSInt32Model(7));
+  }
+  for (const QString &n : own) EXPECT_EQ(rig.models.GetModel(n), nullptr) << n.toStdString();
+  EXPECT_EQ(rig.models.GetModel(decoder), nullptr);
+
+  // A newer file's model has taken a name over: the older one's end leaves it alone.
+  auto first = std::make_unique<TVideoPropsModel>(rig.services());
+  TVideoPropsModel second(rig.services());
+  TModel *geometry = rig.models.GetModel(QStringLiteral("App.VideoProps.Geometry"));
+  first.reset();
+  EXPECT_EQ(rig.models.GetModel(QStringLiteral("App.VideoProps.Geometry")), geometry);
 }
 
 TEST(VideoPropsModel, FreeAspectDecouplesTheZoomDirections) {
