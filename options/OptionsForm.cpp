@@ -38,6 +38,8 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTreeWidget>
 
@@ -83,7 +85,6 @@ const std::vector<PageEntry> &PageTable() {
 OptionsForm::OptionsForm(CXMLPrefs *prefs, QWidget *parent, const std::vector<PageEntry> *table)
     : QDialog(parent), prefs_(prefs), table_(table ? *table : PageTable()) {
   setObjectName(QStringLiteral("frConfig"));
-  resize(684, 530);
   LogMsgW(QStringLiteral("TfrConfig.FormCreate"));
 
   tvCategory_ = new QTreeWidget;
@@ -173,6 +174,13 @@ OptionsForm::OptionsForm(CXMLPrefs *prefs, QWidget *parent, const std::vector<Pa
   showExpertMode_ = S::Zarar_ShowExpertMode.get(prefs_);
   expert_ = S::FrontEnd_Expert.get(prefs_);
   buildCategories();
+  // One size for every page, chosen before any page shows: the largest pages fit without
+  // scrolling, and the dialog stays within the screen. Pages never resize the dialog, so it
+  // keeps its place (centred on its owner) while the user goes through the categories.
+  QSize size(830, 700);
+  if (const QScreen *screen = parent ? parent->screen() : this->screen())
+    size = size.boundedTo(screen->availableGeometry().size() - QSize(40, 60));
+  resize(size.expandedTo(minimumSizeHint()));
   btCancel_->setFocus();
 }
 
@@ -288,6 +296,13 @@ void OptionsForm::translateAll() {
   if (tvCategory_->currentItem()) lbPage_->setText(titleOf(tvCategory_->indexOfTopLevelItem(tvCategory_->currentItem())));
 }
 
+QWidget *OptionsForm::pageFrame(OptionsPage *page) const {
+  // The page's scroll area: page -> viewport -> scroll area.
+  QWidget *viewport = page ? page->parentWidget() : nullptr;
+  QWidget *scroll = viewport ? viewport->parentWidget() : nullptr;
+  return qobject_cast<QScrollArea *>(scroll) ? scroll : page;
+}
+
 void OptionsForm::hideActivePage() {
   if (OptionsPage *p = Page(activePage_)) p->hide();
   pnModuleForm_->setCurrentWidget(placeholder_);
@@ -314,12 +329,20 @@ void OptionsForm::ShowPage(int pageIndex) {
   if (!p && table_[pageIndex].make) {
     p = table_[pageIndex].make(prefs_, this);
     pages_[pageIndex] = p;
-    pnModuleForm_->addWidget(p);
+    // A page taller or wider than the page panel scrolls inside it: the dialog keeps its size
+    // and place whichever page is shown.
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("PageScroll") + QString::fromLatin1(table_[pageIndex].name));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes from the list straight into the page
+    scroll->setWidget(p);
+    pnModuleForm_->addWidget(scroll);
     p->Setup();
   }
   if (p) {
-    pnModuleForm_->setCurrentWidget(p);
     p->show();
+    pnModuleForm_->setCurrentWidget(pageFrame(p));
   } else {
     pnModuleForm_->setCurrentWidget(placeholder_);
   }

@@ -93,6 +93,8 @@ class OptionsForm : public QDialog, public OptionsDialog {
   void applySettingsPack();
   void expertClicked();
   QString titleOf(int position) const;
+  // The widget of the page panel that holds `page` (its scroll area).
+  QWidget *pageFrame(OptionsPage *page) const;
 
   CXMLPrefs *prefs_;
   const std::vector<PageEntry> &table_;

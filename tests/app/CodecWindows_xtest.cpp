@@ -58,7 +58,7 @@ class CodecWindows : public ProgramTest {
 };
 
 // Into the video decoders tab: its eight choice boxes, then its button.
-constexpr int kVideoTab = 2, kStepsToVideoButton = 10;
+constexpr int kVideoTab = 2, kStepsToVideoButton = 9;
 
 TEST_F(CodecWindows, HiddenOptionsOpenTheChoiceTabsAndTheCustomCodecWindowAddsAChoice) {
   QProcess *p = nullptr;

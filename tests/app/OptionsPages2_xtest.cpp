@@ -82,7 +82,9 @@ class OptionsPages2 : public ProgramTest {
 constexpr int kGridLeft = 196, kGridTop = 78, kRowHeight = 19;
 // Places on the mouse page's areas tab and the on-screen display page.
 const QPoint kAreaGlobal(201, 87), kAreaLeftList(450, 168);
-const QPoint kUseSkinColor(539, 106), kBgColoured(212, 327), kPosBottomRight(314, 503);
+// "Colours of the skin" sits at the page's right edge: placed from the dialog's right.
+constexpr int kUseSkinColorFromRight = 146, kUseSkinColorY = 106;
+const QPoint kBgColoured(212, 327), kPosBottomRight(314, 503);
 // The category "Global keys" of the list (the list does not reopen on it outside expert mode).
 const QPoint kGlobalKeysCategory(45, 217);
 
@@ -311,7 +313,7 @@ TEST_F(OptionsPages2, OsdColourAndPositionChosenOnItsPageShapeTheNextText) {
   const quint64 d = openOptions(w);
   ASSERT_NE(d, 0u);
   shot(d, QStringLiteral("osd"));
-  clickBox(d, kUseSkinColor);  // own colours
+  clickBox(d, QPoint(windowGeometry(d).width() - kUseSkinColorFromRight, kUseSkinColorY));  // own colours
   clickBox(d, kBgColoured);
   clickBox(d, kPosBottomRight);
   shot(d, QStringLiteral("osd_chosen"));

@@ -15,8 +15,8 @@ using namespace xprogram;
 
 namespace {
 
-// The remote page's "Start" button in the dialog.
-const QPoint kUseRemoteStart(532, 90);
+// The remote page's "Start" button sits at the page's right edge: placed from the dialog's right.
+constexpr int kUseRemoteStartFromRight = 152, kUseRemoteStartY = 90;
 
 class OptionsUse : public ProgramTest {
  protected:
@@ -223,7 +223,7 @@ TEST_F(OptionsUse, RemoteStartWithoutServerProgramSaysSo) {
   const quint64 d = openOptions(w);
   ASSERT_NE(d, 0u);
   grab(d, QStringLiteral("use_remote"));
-  click(d, kUseRemoteStart);
+  click(d, QPoint(windowGeometry(d).width() - kUseRemoteStartFromRight, kUseRemoteStartY));
   // Under unattended dialogs the message box is answered and noted in the session log.
   const QString text = english(QStringLiteral("Config.WIRC.NoServer")).section(QLatin1Char('%'), 0, 0);
   ASSERT_FALSE(text.isEmpty());

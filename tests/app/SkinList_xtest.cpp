@@ -81,8 +81,9 @@ TEST_F(SkinListProgram, WheelScrollsTheListAndAClickPicksTheSkinOkStores) {
   });
   EXPECT_GT(changed(top, scrolled, list), list.width() * list.height() / 20) << "the wheel moved the entries";
 
-  // A click low in the view picks the last skin, which the wheel brought into view.
-  click(d, QPoint(330, 440));
+  // A click low in the view (placed from the dialog's bottom) picks the last skin, which the
+  // wheel brought into view.
+  click(d, QPoint(330, g.height() - 110));
   grab(d, QStringLiteral("skinlist_picked"));
   // The language list, looked at; nothing chosen there.
   click(d, QPoint(370, 64));

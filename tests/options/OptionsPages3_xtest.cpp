@@ -442,7 +442,10 @@ TEST_F(OptionsPages3Program, LeavingTheAudioModeBringsTheVideoSkinBackInAWiderWi
 
   const quint64 d = openOptions(w, QStringLiteral("page_playlist_audio"));
   ASSERT_NE(d, 0u);
-  click(d, QPoint(412, 454));  // "minimal audio playlist"
+  // "Full-width playlist for audio": the page's last check box, in its right column, above the
+  // audio skin's row at the bottom; placed from the dialog's bottom right corner.
+  const QRect dialog = windowGeometry(d);
+  click(d, QPoint(dialog.width() - 322, dialog.height() - 91));
   shotAfterKeys(d, opened, QStringLiteral("page_playlist_audio_off"));
   key(d, QStringLiteral("Return"));
   waitClosed();
