@@ -119,6 +119,15 @@ TEST_F(Capture, ScreenshotFailures) {
 TEST_F(Capture, ThumbnailSheetHasRowsTimesColsPictures) {
   openMedia(QStringLiteral("clip.mkv"));
   api().Lib_Playback_SetPosition(1500, 0);
+  // The paused picture once the seek has landed (on a slow machine a seek right after the open
+  // may land on the next key frame): the sheet must leave it where it is.
+  int64_t shown = -1;
+  ASSERT_TRUE(spinUntil([&] {
+    const int64_t now = position();
+    const bool settled = now == shown && now >= 1500 - 40;
+    shown = now;
+    return settled;
+  })) << "the seek did not land";
   const QString path = qxtest::freshDir(QStringLiteral("thumbs")) + QStringLiteral("/sheet.png");
   const std::u16string p = u16(path);
   TThumbnailParams t{};
@@ -164,7 +173,7 @@ TEST_F(Capture, ThumbnailSheetHasRowsTimesColsPictures) {
   int y = sheet.height() / 2;
   EXPECT_EQ(runs(true, y), 4);
   // The playing picture did not move.
-  EXPECT_NEAR(double(position()), 1500.0, 40.0);
+  EXPECT_NEAR(double(position()), double(shown), 40.0);
 
   t.Rows = 0;
   EXPECT_EQ(api().Lib_Video_SaveThumbnails(&t), E_INVALIDARG);
