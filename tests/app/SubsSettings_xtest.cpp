@@ -101,6 +101,9 @@ TEST_F(SubsSettingsProgram, SubtitleSettingsMoveAndColourWhatLibmpvDraws) {
   typeText(QStringLiteral("-1,5"));
   grab(dlg, QStringLiteral("subsset_chosen"));
   click(dlg, QPoint(248, 492));  // OK
+  // OK applies the settings before the window goes: a shot taken between the two would count the
+  // window's own white as subtitle text.
+  ASSERT_TRUE(xsession::waitForGone(QStringLiteral("Subtitle settings"))) << "OK did not close the window";
 
   const QImage after = xsession::grabUntil(main, QString(), QStringLiteral("subsset_after"),
                                  [&](const QImage &s) { return count(s, topLeft, isRed) > 50; });
