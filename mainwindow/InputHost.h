@@ -87,10 +87,10 @@ class TInputHost {
   virtual void SetSubsDelay(int ms) { (void)ms; }
 
   // The playlist panel with its grid shows.
-  virtual bool PlayListShown() { return false; }
+  virtual bool PlayListShown() = 0;
   // The grid's cursor goes to the first (or, with `end`, the last) entry; with `moveEntry` the
   // cursor's entry is moved there first.
-  virtual void PlayListToEdge(bool end, bool moveEntry) { (void)end, (void)moveEntry; }
+  virtual void PlayListToEdge(bool end, bool moveEntry) = 0;
   // Every entry the grid shows becomes selected.
-  virtual void PlayListSelectAll() {}
+  virtual void PlayListSelectAll() = 0;
 };

@@ -387,6 +387,9 @@ class TfrMain : public QWidget,
   // `dragEdge`: the sizing edge the user drags (0: a resize of the program's own), which brings
   // in the aspect rule of "FrontEnd.AspectRatioVF".
   QSize AllowedSize(const QSize &proposed, int dragEdge = 0) const;
+  // The audio skin is the one shown; the control panel's least width for the skin shown.
+  bool AudioSkinInUse() const;
+  int PanelMinWidth() const;
 
   // The right button was released over the playlist grid (at this screen point): the
   // playlist's context menu opens here when set.

@@ -28,6 +28,16 @@ constexpr int kAudioSkinMargin = 15;
 
 TMonitorList TfrMain::Monitors() const { return SystemMonitors(); }
 
+bool TfrMain::AudioSkinInUse() const {
+  return !settings_.SkinA.isEmpty() &&
+         settings_.SkinA.trimmed().compare(CurrentSkinName.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+// The control panel's buttons need 430 pixels unless the audio skin is in use.
+int TfrMain::PanelMinWidth() const {
+  return AudioSkinInUse() ? settings_.MinWidth : std::max(settings_.MinWidth, 430);
+}
+
 QSize TfrMain::AllowedSize(const QSize &proposed, int dragEdge) const {
   TCanResizeInputs in;
   in.proposed = proposed;
@@ -41,10 +51,7 @@ QSize TfrMain::AllowedSize(const QSize &proposed, int dragEdge) const {
   in.captionHeight = CaptionHeight();
   in.panelVisible = panelVisible_;
   in.panelHeight = PanelHeight();
-  // The control panel's buttons need 430 pixels unless the audio skin is in use.
-  const bool audioSkin = !settings_.SkinA.isEmpty() &&
-                         settings_.SkinA.trimmed().compare(CurrentSkinName.trimmed(), Qt::CaseInsensitive) == 0;
-  in.panelMinWidth = audioSkin ? settings_.MinWidth : std::max(settings_.MinWidth, 430);
+  in.panelMinWidth = PanelMinWidth();
   TDirectShowHelper *f = Facade();
   in.hasDShow = f != nullptr;
   in.minAudioList = settings_.Bool(S::Zarar_Skin_MinAudioList);
@@ -108,10 +115,8 @@ bool TfrMain::dragBorder(QEvent *e) {
   st.captionHeight = CaptionHeight();
   st.panelVisible = panelVisible_;
   st.panelHeight = PanelHeight();
-  const bool audioSkin = !settings_.SkinA.isEmpty() &&
-                         settings_.SkinA.trimmed().compare(CurrentSkinName.trimmed(), Qt::CaseInsensitive) == 0;
-  st.audioSkin = audioSkin;
-  st.panelMinWidth = audioSkin ? settings_.MinWidth : std::max(settings_.MinWidth, 430);
+  st.audioSkin = AudioSkinInUse();
+  st.panelMinWidth = PanelMinWidth();
   st.deltaH170 = settings_.Int(S::Zarar_Size_DeltaH170);
   st.deltaH220 = settings_.Int(S::Zarar_Size_DeltaH220);
   const TSizingResult sized = AdjustSizing(edge, proposed, st);
@@ -218,8 +223,7 @@ void TfrMain::CenterForm() {
   in.onlyOneOpenFile = S::OnOpen_OnlyOneOpenFile.orDefault(CorePrefs());
   in.posOpenFileOnly = S::OnOpen_PosOpenFileOnly.orDefault(CorePrefs());
   // The audio skin's own place for the window.
-  in.audioSkinInUse = !settings_.SkinA.isEmpty() &&
-                      settings_.SkinA.trimmed().compare(CurrentSkinName.trimmed(), Qt::CaseInsensitive) == 0;
+  in.audioSkinInUse = AudioSkinInUse();
   in.audioPosEnable = S::OnOpen_AudioPosEnable.orDefault(CorePrefs());
   in.audioPos = QPoint(S::OnOpen_AudioPosLeft.orDefault(CorePrefs()), S::OnOpen_AudioPosTop.orDefault(CorePrefs()));
   const auto work = MaximizeTarget(geometry(), Monitors());

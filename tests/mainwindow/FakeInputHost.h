@@ -28,6 +28,10 @@ class FakeHost : public TInputHost {
   void FrameStep(int n) override { calls << QStringLiteral("step%1").arg(n); }
   QSize VideoPanelSize() override { return QSize(panelWidth, 300); }
   void ResizeScaled(int p) override { scales << p; }
+  // No playlist panel shows here: the expert keys leave the list alone.
+  bool PlayListShown() override { return false; }
+  void PlayListToEdge(bool, bool) override { calls << "edge"; }
+  void PlayListSelectAll() override { calls << "selectall"; }
   int ZoomX() override { return zoom; }
   void SetZoom(int z, bool) override { zoom = z; }
   void SetAspectStep(int d) override { aspectStep = d; }
