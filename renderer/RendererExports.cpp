@@ -257,6 +257,21 @@ void applySubs() {
   L.filters.setFlip(s.FlipPicture != 0);
 }
 
+// The video's own display size, rotation applied. dwidth/dheight carry a forced aspect ratio
+// and follow a change of it only once mpv has rebuilt its video chain, a moment after the
+// override is set; the decoder's display size never carries the override.
+bool naturalDisplaySize(MpvEngine &e, int64_t &dw, int64_t &dh) {
+  dw = dh = 0;
+  if (!e.loaded()) return false;
+  int64_t rotate = 0;
+  if (e.getInt("video-dec-params/dw", dw) && e.getInt("video-dec-params/dh", dh) && dw > 0 && dh > 0) {
+    e.getInt("video-dec-params/rotate", rotate);
+    if (rotate % 180 == 90) std::swap(dw, dh);
+    return true;
+  }
+  return false;
+}
+
 // Size of the picture in a window of W x H for the picture record and the video's aspect
 // ratio: 0 fits the window keeping the ratio, 1 fills its width, 2 its height, 3 stretches
 // over it, 4 fits with the record's own ratio; the zoom factors apply on top.
@@ -304,8 +319,7 @@ void applyVideoParams() {
   int64_t W = 0, H = 0, dw = 0, dh = 0;
   e.getInt("osd-width", W);
   e.getInt("osd-height", H);
-  e.getInt("dwidth", dw);
-  e.getInt("dheight", dh);
+  naturalDisplaySize(e, dw, dh);
   double sx = v.ZoomX > 0.01f ? v.ZoomX : 1.0, sy = v.ZoomY > 0.01f ? v.ZoomY : 1.0;
   double w = 0, h = 0;
   if (W > 0 && H > 0 && dw > 0 && dh > 0) {
@@ -854,10 +868,7 @@ HRESULT Lib_Video_CulcDrawRect(int32_t left, int32_t top, int32_t right, int32_t
   Library &L = lib();
   const double W = std::max(0, right - left), H = std::max(0, bottom - top);
   int64_t dw = 0, dh = 0;
-  if (L.engine.loaded()) {
-    L.engine.getInt("dwidth", dw);
-    L.engine.getInt("dheight", dh);
-  }
+  naturalDisplaySize(L.engine, dw, dh);
   TVideoParams v;
   {
     std::lock_guard<std::mutex> lock(L.m);
