@@ -21,6 +21,7 @@ extern "C" {
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <sstream>
 
 namespace km {
@@ -674,7 +675,10 @@ std::vector<std::string> MpvEngine::decoderNames() const {
 }
 
 std::vector<AudioDevice> MpvEngine::decoders() const {
+  std::lock_guard<std::mutex> lock(decodersMutex_);
+  if (!decoders_.empty()) return decoders_;
   std::vector<AudioDevice> out;
+  std::set<std::string> seen;
   mpv_node list;
   if (!mpv_ || mpv_get_property(mpv_, "decoder-list", MPV_FORMAT_NODE, &list) < 0) return out;
   if (list.format == MPV_FORMAT_NODE_ARRAY) {
@@ -687,12 +691,13 @@ std::vector<AudioDevice> MpvEngine::decoders() const {
       // The list does not say which kind a decoder is: libavcodec does.
       const AVCodec *codec = avcodec_find_decoder_by_name(d.name.c_str());
       if (!codec || (codec->type != AVMEDIA_TYPE_VIDEO && codec->type != AVMEDIA_TYPE_AUDIO)) continue;
-      if (std::any_of(out.begin(), out.end(), [&](const AudioDevice &o) { return o.name == d.name; })) continue;
+      if (!seen.insert(d.name).second) continue;
       if (d.description.empty()) d.description = d.name;
       out.push_back(std::move(d));
     }
   }
   mpv_free_node_contents(&list);
+  decoders_ = out;
   return out;
 }
 

@@ -175,6 +175,9 @@ class MpvEngine {
   }
   std::atomic<uint64_t> epoch_{0};
   mutable std::mutex readingsMutex_;
+  // The decoder list never changes while the library is loaded: read once, then kept.
+  mutable std::mutex decodersMutex_;
+  mutable std::vector<AudioDevice> decoders_;
   mutable Reading positionRead_, durationRead_;
 
   std::atomic<mpv_handle *> mpv_{nullptr};
