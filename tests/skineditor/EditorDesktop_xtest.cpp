@@ -116,9 +116,14 @@ TEST(EditorDesktop, PreviewScrollsToTheMainWindowsEdgePlusTwenty) {
   ASSERT_NE(windowOfSize(QStringLiteral("Big.qxs"), QSize(1270, 790)), 0u);
   // Unscrolled, the face shows above the main window (which begins 40 pixels down) across the
   // whole view, and left of it (10 pixels) down to the view's bottom: the view's right and
-  // bottom edges, with the scroll bars beyond them.
+  // bottom edges, with the scroll bars beyond them. A shot taken before the editor has laid
+  // itself out at the new size shows the old layout cut at the window's edges: the edges count
+  // once the scroll bars are inside the window and two shots agree.
   int faceTop = -1, right = -1, bottom = -1, left = -1;
+  QRect seen;
   grabUntil(e, QStringLiteral("skineditor_desktop_"), QStringLiteral("unscrolled"), [&](const QImage &s) {
+    const QRect before = seen;
+    seen = QRect();
     left = -1;
     for (int x = s.width() / 8; x < s.width() && left < 0; ++x)
       if (runUp(s, x, 200) > 100) left = x;
@@ -128,7 +133,10 @@ TEST(EditorDesktop, PreviewScrollsToTheMainWindowsEdgePlusTwenty) {
     while (right + 1 < s.width() && s.pixel(right + 1, faceTop + 5) == kFace) ++right;
     bottom = faceTop;
     while (bottom + 1 < s.height() && s.pixel(left + 2, bottom + 1) == kFace) ++bottom;
-    return right - left > 500 && bottom - faceTop > 300;
+    if (right - left <= 500 || bottom - faceTop <= 300 || right + 10 >= s.width() || bottom + 10 >= s.height())
+      return false;
+    seen = QRect(QPoint(left, faceTop), QPoint(right, bottom));
+    return seen == before;
   });
   ASSERT_GT(right - left, 500) << "no preview face";
   ASSERT_GT(bottom - faceTop, 300) << "no preview face";
@@ -144,8 +152,11 @@ TEST(EditorDesktop, PreviewScrollsToTheMainWindowsEdgePlusTwenty) {
         lastRight = r;
         lastBottom = b;
         if (still) return true;
+        // The shot is of the window; the pointer moves on the screen, where the window
+        // manager may have placed the window elsewhere than asked.
+        const QPoint origin = windowGeometry(e).topLeft();
         for (const QPoint &bar : {QPoint(right + 7, middle.y()), QPoint(middle.x(), bottom + 7)}) {
-          xdo({QStringLiteral("mousemove"), QString::number(bar.x()), QString::number(bar.y())});
+          xdo({QStringLiteral("mousemove"), QString::number(origin.x() + bar.x()), QString::number(origin.y() + bar.y())});
           xdo({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("30"), QStringLiteral("--delay"),
                QStringLiteral("5"), QStringLiteral("5")});
         }
