@@ -434,10 +434,19 @@ std::string secondsText(double seconds) {
 
 bool MpvEngine::seek(double seconds, bool exact) {
   if (!loaded()) return false;
-  const uint64_t before = restartCount();
-  if (command({"seek", secondsText(seconds), exact ? "absolute+exact" : "absolute+keyframes"}) < 0)
-    return false;
-  return waitRestart(before, kSeekTimeoutMs);
+  // While a stream switch still re-reads the file (a subtitle stream chosen right after the
+  // open), mpv can land an exact seek on the next key frame, past its target; asked once more,
+  // it lands where asked.
+  constexpr double kPastTarget = 0.1;
+  for (int attempt = 0;; ++attempt) {
+    const uint64_t before = restartCount();
+    if (command({"seek", secondsText(seconds), exact ? "absolute+exact" : "absolute+keyframes"}) < 0)
+      return false;
+    if (!waitRestart(before, kSeekTimeoutMs)) return false;
+    double landed = 0;
+    if (!exact || attempt > 0 || !getDouble("time-pos", landed) || landed <= seconds + kPastTarget) return true;
+    logLine("exact seek to " + secondsText(seconds) + " landed at " + secondsText(landed) + ": asked again");
+  }
 }
 
 bool MpvEngine::seekExact(double seconds) {
