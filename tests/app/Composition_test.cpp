@@ -224,7 +224,8 @@ TEST_F(Composition, RendererMessageFollowsTheVideoPanelsSize) {
 // nothing. A default that does nothing on purpose is listed here with its reason.
 TEST(HostSteps, NoStepOfAHostInterfaceDefaultsToNothing) {
   const QStringList headers = {QStringLiteral("core/MainWindowServices.h"), QStringLiteral("playback/PlayerHost.h"),
-                               QStringLiteral("mainwindow/InputHost.h"), QStringLiteral("mainwindow/PopupMenuModel.h")};
+                               QStringLiteral("mainwindow/InputHost.h"), QStringLiteral("mainwindow/PopupMenuModel.h"),
+                               QStringLiteral("core/FileOpenServices.h"), QStringLiteral("core/OptionsServices.h")};
   const QStringList allowed = {
       // Linux task bars show the window's own title, which the caption already sets.
       QStringLiteral("playback/PlayerHost.h SetApplicationTitle"),
