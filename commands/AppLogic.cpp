@@ -105,7 +105,6 @@ std::unique_ptr<AppLogicModule> MakeAppLogic(TModelManager &manager) {
 }
 
 void TAppLogic::post(int id) {
-  if (PostCommand) return PostCommand(id);
   if (frMain && frMain->Handle())
     qx::platform::postMessage(frMain->Handle(), qx::platform::WM_PLAYERCOMMAND,
                               static_cast<std::uintptr_t>(id), 0);

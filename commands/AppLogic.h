@@ -65,8 +65,6 @@ class TAppLogic : public AppLogicModule {
   static QString FindDiscIndex(const QString &folder);
   // Roots of mounted optical discs in the order they are searched. Tests replace it.
   std::function<QStringList()> OpticalRoots;
-  // Posts a player command to the main window. Tests replace it.
-  std::function<void(int)> PostCommand;
 
   TModelManager &Manager;
 

@@ -50,9 +50,9 @@ class FileOpenWindows {
   virtual void SetChooserProgressText(const QString &text) = 0;
 
   // The drives form: made, shown modally and freed.
-  virtual void ShowDrives() {}
+  virtual void ShowDrives() = 0;
   // The play history window: made on first use and kept, loaded and shown modally.
-  virtual void ShowHistory() {}
+  virtual void ShowHistory() = 0;
 };
 
 // The registered file-open windows; nullptr until that subsystem registers them.

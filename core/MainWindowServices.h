@@ -1,7 +1,7 @@
 #pragma once
 // What the application core, the skin engine, playback and the playlist rely on of the main
-// window. The main window implements this interface; every operation has a harmless default,
-// so a plain window (or a test double) overrides only what it really does.
+// window. The main window implements this interface: every operation is required; questions
+// keep a neutral answer for a window that has nothing to report.
 //
 // The window is created by the program body after TCore::PostCreate and reached through the
 // global `frMain` (nullptr before it exists and after it is gone).
@@ -56,12 +56,12 @@ class MainWindowServices {
 
   // --- Life steps called by the core ---
   // Reads the window's states from the settings (latched buttons, volume, stay on top, tray).
-  virtual void Initialize() {}
+  virtual void Initialize() = 0;
   // Disables the controls, stores panel state and window position, leaves full screen,
   // removes the tray icon.
-  virtual void Finalize() {}
+  virtual void Finalize() = 0;
   // Re-reads the cached settings after every settings store.
-  virtual void ApplySettings() {}
+  virtual void ApplySettings() = 0;
 
   // --- Questions about the loaded media ---
   // Full path of the loaded media file; empty when nothing is loaded.
@@ -70,80 +70,80 @@ class MainWindowServices {
   virtual int PlayerState() const { return 0; }
 
   // --- Transport ---
-  virtual void Play() {}
-  virtual void Pause() {}
-  virtual void StopPlayback() {}
-  virtual void SpeedPlay(bool force) {}
-  virtual void FrameStepForward() {}
-  virtual void FrameStepBackward() {}
-  virtual void ApplyVolume(bool showOSD) {}
-  virtual void EnableControls(bool enable) {}
-  virtual void UpdatePrevNextButtons() {}
+  virtual void Play() = 0;
+  virtual void Pause() = 0;
+  virtual void StopPlayback() = 0;
+  virtual void SpeedPlay(bool force) = 0;
+  virtual void FrameStepForward() = 0;
+  virtual void FrameStepBackward() = 0;
+  virtual void ApplyVolume(bool showOSD) = 0;
+  virtual void EnableControls(bool enable) = 0;
+  virtual void UpdatePrevNextButtons() = 0;
   // Sets the caption; an empty text shows the loaded file's name or the version caption.
-  virtual void UpdateCaption(const QString &text) {}
-  virtual void StartPosDurInfoTimer() {}
+  virtual void UpdateCaption(const QString &text) = 0;
+  virtual void StartPosDurInfoTimer() = 0;
   // Asks the window to start playback of the playlist at its next timer tick.
-  virtual void PlayAtNextTick() {}
+  virtual void PlayAtNextTick() = 0;
 
   // --- Window placement and modes ---
-  virtual void CenterForm() {}
-  virtual void PoseWindow(bool afterStop) {}
-  virtual void ResizeScaled(int percent, bool showOSD) {}
+  virtual void CenterForm() = 0;
+  virtual void PoseWindow(bool afterStop) = 0;
+  virtual void ResizeScaled(int percent, bool showOSD) = 0;
   // Back to the default size (command 203); only while the open media has no video.
-  virtual void SetDefaultWindowSize() {}
-  virtual void SaveNormalBounds() {}
-  virtual void ToggleMaximize() {}
-  virtual void ToggleMinimize() {}
-  virtual void ToggleMinimalMode() {}
-  virtual void TogglePanels() {}
-  virtual void EnterFullScreen() {}
-  virtual void LeaveFullScreen() {}
-  virtual void SetStayOnTop(bool onTop) {}
-  virtual void RestoreWindow() {}
+  virtual void SetDefaultWindowSize() = 0;
+  virtual void SaveNormalBounds() = 0;
+  virtual void ToggleMaximize() = 0;
+  virtual void ToggleMinimize() = 0;
+  virtual void ToggleMinimalMode() = 0;
+  virtual void TogglePanels() = 0;
+  virtual void EnterFullScreen() = 0;
+  virtual void LeaveFullScreen() = 0;
+  virtual void SetStayOnTop(bool onTop) = 0;
+  virtual void RestoreWindow() = 0;
   virtual bool IsMinimized() const { return false; }
   virtual QRect NearestMonitorRect() const { return QRect(); }
-  virtual void ShowPlayList(bool show, bool keepVideoAlign) {}
-  virtual void RepaintAll() {}
+  virtual void ShowPlayList(bool show, bool keepVideoAlign) = 0;
+  virtual void RepaintAll() = 0;
   // What the video panel shows for a file without video: the cover found for `mediaPath` or
   // a logo, as the cover rules choose.
-  virtual void ShowNoVideoPicture(const QString &mediaPath) {}
-  virtual void ToggleAdvPlayList() {}
-  virtual void HideToolWindows() {}
-  virtual void ShowToolWindows() {}
-  virtual void AddTrayIcon() {}
-  virtual void RegisterPowerNotifications() {}
+  virtual void ShowNoVideoPicture(const QString &mediaPath) = 0;
+  virtual void ToggleAdvPlayList() = 0;
+  virtual void HideToolWindows() = 0;
+  virtual void ShowToolWindows() = 0;
+  virtual void AddTrayIcon() = 0;
+  virtual void RegisterPowerNotifications() = 0;
   virtual QString GetSkinTitle() const { return QString(); }
   virtual bool IsAltDown() const { return false; }
-  virtual void ResetWheelModifiers() {}
+  virtual void ResetWheelModifiers() = 0;
   // The zoom (percent) the next file's picture gets while "Zarar.SessionZoom" is on.
   virtual int SessionZoom() const { return 100; }
   // The picture is being moved with the mouse (its shift is shown while it moves).
   virtual bool PictureMoveMode() const { return false; }
-  virtual void ResetMouseHideCounter() {}
+  virtual void ResetMouseHideCounter() = 0;
 
   // --- Windows and dialogs opened by the main window ---
-  virtual void ShowVideoProps() {}
-  virtual void ShowAudioProps() {}
-  virtual void OpenExternalAudio() {}
+  virtual void ShowVideoProps() = 0;
+  virtual void ShowAudioProps() = 0;
+  virtual void OpenExternalAudio() = 0;
   // True when a subtitle file was chosen and loaded.
   virtual bool OpenSubtitles() { return false; }
-  virtual void ShowFileInfo(int entryIndex, int flag) {}
+  virtual void ShowFileInfo(int entryIndex, int flag) = 0;
   virtual QString ShowOSDInfo(const QString &fileName, const QString &extra) { return QString(); }
-  virtual void ShowVideoSizeOSD() {}
-  virtual void ScreenShot(bool toClipboard) {}
-  virtual void SaveThumbnails() {}
-  virtual void Report() {}
+  virtual void ShowVideoSizeOSD() = 0;
+  virtual void ScreenShot(bool toClipboard) = 0;
+  virtual void SaveThumbnails() = 0;
+  virtual void Report() = 0;
   // The modal alert window with the text (caption: the product name and " message").
-  virtual void ShowAlert(const QString &text) {}
+  virtual void ShowAlert(const QString &text) = 0;
 
   // --- State the core reads and writes ---
   virtual bool ButtonDown(int slot) const { return false; }
-  virtual void SetButtonDown(int slot, bool down) {}
+  virtual void SetButtonDown(int slot, bool down) = 0;
   virtual bool ButtonEnabled(int slot) const { return false; }
-  virtual void SetButtonEnabled(int slot, bool enabled) {}
+  virtual void SetButtonEnabled(int slot, bool enabled) = 0;
   // Volume bar position 0..100.
   virtual int VolumeBarPosition() const { return 0; }
-  virtual void SetVolumeBarPosition(int value) {}
+  virtual void SetVolumeBarPosition(int value) = 0;
   virtual bool IsFullScreen() const { return false; }
   // True while the window is maximised by the maximise command (not by the window manager).
   virtual bool MaximizedByToggle() const { return false; }
@@ -155,7 +155,7 @@ class MainWindowServices {
   // The playlist panel's width in a window: in full screen, the width that leaving full
   // screen gives back (what is kept at exit).
   virtual int WindowedPlayListPanelWidth() const { return PlayListPanelWidth(); }
-  virtual void SetPlayListPanelWidth(int width) {}
+  virtual void SetPlayListPanelWidth(int width) = 0;
   // Tray mode as cached from "FrontEnd.MinimizeToTray" (0..3).
   virtual int TrayMode() const { return 0; }
   // The window's current "Zarar.Pl.ShowPlExt" (a right click on the panels toggles it).
@@ -167,24 +167,24 @@ class MainWindowServices {
   virtual QString VideoSkinName() const { return QString(); }
   // Adds the seconds counted for the current file to the play history when the window keeps
   // one and the threshold is reached (the first step of the exit command).
-  virtual void UpdatePlayHistoryOnExit() {}
+  virtual void UpdatePlayHistoryOnExit() = 0;
   // Stops the power-off countdown timer when it runs (hibernation does it first).
-  virtual void StopPowerOffTimer() {}
+  virtual void StopPowerOffTimer() = 0;
   // Asks the missing-file worker and the RAM-disk copy to end; deletes the RAM copy.
-  virtual void StopWorkerThreads() {}
+  virtual void StopWorkerThreads() = 0;
   // Stops the processor-load timer and frees its lists.
-  virtual void StopCpuWatcher() {}
+  virtual void StopCpuWatcher() = 0;
   // Gives the window the keyboard focus.
-  virtual void FocusWindow() {}
+  virtual void FocusWindow() = 0;
   // The playlist colour area ("Color.PL") of the skin in use when it is a skin package; a null
   // picture otherwise.
   virtual QImage PlayListColorArea() const { return QImage(); }
   // Starts or stops the processor-load figure of the caption as "Core.CpuUsage" now says.
-  virtual void RefreshCPUUsage() {}
+  virtual void RefreshCPUUsage() = 0;
   // Hides the battery indicator over the playing file.
-  virtual void HideBattery() {}
+  virtual void HideBattery() = 0;
   // Hands the subtitle settings to the playing file's renderer now.
-  virtual void ApplySubsPrefs() {}
+  virtual void ApplySubsPrefs() = 0;
 };
 
 // The main window; nullptr while it does not exist.

@@ -38,7 +38,7 @@ class OptionsDialog {
   // After the dialog closed: whether the current file must be reopened.
   virtual bool NeedReloadMedia() const = 0;
   // Shows the category of page `pageIndex` (an OptionsPageIndex) when it is listed.
-  virtual void ShowPageOf(int pageIndex) { (void)pageIndex; }
+  virtual void ShowPageOf(int pageIndex) = 0;
 };
 
 // The options dialog; nullptr while it does not exist.

@@ -2,8 +2,8 @@
 // TInputHost: what the main window's mouse, wheel, media-key and expert-key handling asks of
 // the running player. The main form implements it over the real command table, player,
 // playlist and video properties model (TMainInputHost, MainFormInput.cpp); tests give a fake
-// that records the calls. Every operation has a harmless default, and every query answers
-// "nothing loaded" by default.
+// that records the calls. Transport, playlist and window steps are required; every query
+// answers "nothing loaded" by default.
 //
 // TInputState: the wheel-zoom state the wheel, the video panel's mouse and the expert keys
 // share (one instance, owned by the main form). GUI thread only.
@@ -30,10 +30,10 @@ class TInputHost {
 
   // Commands: Execute is the synchronous send of the command table, ExecuteNow runs the
   // executor directly.
-  virtual void Execute(int id) { (void)id; }
+  virtual void Execute(int id) = 0;
   virtual void ExecuteNow(int id) { Execute(id); }
   virtual CXMLPrefs *Prefs() { return nullptr; }
-  virtual void ShowOSD(const QString &text) { (void)text; }
+  virtual void ShowOSD(const QString &text) = 0;
   virtual QString Translate(const QString &key) { return key; }
 
   // Media: a file is loaded when its name is known and the video properties model exists.
@@ -41,50 +41,50 @@ class TInputHost {
   virtual int PlayerState() { return 0; }
   virtual std::int64_t Position() { return 0; }
   virtual std::int64_t Duration() { return 0; }
-  virtual void SeekTo(std::int64_t target, bool forward) { (void)target, (void)forward; }
+  virtual void SeekTo(std::int64_t target, bool forward) = 0;
   virtual QSize VideoSize() { return QSize(); }
   virtual bool HasAudio() { return false; }
 
   // Transport and playlist.
-  virtual void Play() {}
-  virtual void Pause() {}
-  virtual void SpeedPlay() {}
-  virtual void PlayNext() {}
-  virtual void PlayPrev() {}
-  virtual void Rewind() {}
-  virtual void ShowHelp() {}
-  virtual void OpenFiles() {}
-  virtual void AppExit() {}
+  virtual void Play() = 0;
+  virtual void Pause() = 0;
+  virtual void SpeedPlay() = 0;
+  virtual void PlayNext() = 0;
+  virtual void PlayPrev() = 0;
+  virtual void Rewind() = 0;
+  virtual void ShowHelp() = 0;
+  virtual void OpenFiles() = 0;
+  virtual void AppExit() = 0;
 
   // Frame stepping: latch the built-in frame button, then step.
-  virtual void LatchFrameButton() {}
-  virtual void FrameStep(int frames) { (void)frames; }
+  virtual void LatchFrameButton() = 0;
+  virtual void FrameStep(int frames) = 0;
 
   // Window.
   virtual bool FullScreenButtonDown() { return false; }
   virtual QSize VideoPanelSize() { return QSize(); }
-  virtual void ResizeScaled(int percent) { (void)percent; }
-  virtual void CenterForm() {}
+  virtual void ResizeScaled(int percent) = 0;
+  virtual void CenterForm() = 0;
 
   // Picture: the model's zoom X; SetZoom puts both zooms (and, with `resetShift`, a picture
   // shift of 0,0) and applies them to the video. MoveShift adds to the picture shift.
   virtual int ZoomX() { return 100; }
-  virtual void SetZoom(int zoom, bool resetShift) { (void)zoom, (void)resetShift; }
-  virtual void MoveShift(int dx, int dy) { (void)dx, (void)dy; }
-  virtual void ChangeZoom(int dx, int dy) { (void)dx, (void)dy; }
+  virtual void SetZoom(int zoom, bool resetShift) = 0;
+  virtual void MoveShift(int dx, int dy) = 0;
+  virtual void ChangeZoom(int dx, int dy) = 0;
   // The direction (+1 / -1) in which command 326 steps through the aspect presets.
-  virtual void SetAspectStep(int direction) { (void)direction; }
+  virtual void SetAspectStep(int direction) = 0;
   virtual void GetBCS(int &b, int &c, int &s) { b = 0, c = 100, s = 150; }
-  virtual void SetBCS(int b, int c, int s) { (void)b, (void)c, (void)s; }
+  virtual void SetBCS(int b, int c, int s) = 0;
 
   // Sound: the volume bar (0..100), the audio shift and the subtitle delay. The setters send
   // the value, store it ("AudioSw.Shift", "Subtitles.View.Timing.Delay") and show it.
   virtual int Volume() { return 0; }
-  virtual void SetVolume(int volume) { (void)volume; }
+  virtual void SetVolume(int volume) = 0;
   virtual int AudioShift() { return 0; }
-  virtual void SetAudioShift(int ms) { (void)ms; }
+  virtual void SetAudioShift(int ms) = 0;
   virtual int SubsDelay() { return 0; }
-  virtual void SetSubsDelay(int ms) { (void)ms; }
+  virtual void SetSubsDelay(int ms) = 0;
 
   // The playlist panel with its grid shows.
   virtual bool PlayListShown() = 0;

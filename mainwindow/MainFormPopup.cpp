@@ -237,7 +237,6 @@ class TMainPopupEnv : public QObject, public TPopupEnv {
     if (COSDPanel *f = form_->AreaFrames()) f->HideFrames();
   }
   void StartPowerOffTimer() override { form_->StartPowerOffTimer(); }
-  void ShowCaptionBar(bool show) override { form_->SetCaptionVisible(show); }
   void Log(const QString &line) override { LogMsgW(line); }
 
  private:

@@ -47,8 +47,8 @@ struct TMenuNode {
   QString Text() const { return caption.section(QLatin1Char('\t'), 0, 0); }
 };
 
-// Everything a menu reads of the player and does to it. Every member has a harmless default
-// (nothing loaded, nothing to list, nothing done), so a test overrides only what it needs.
+// Everything a menu reads of the player and does to it. The actions are required; the
+// questions answer "nothing loaded, nothing to list" by default.
 class TPopupEnv {
  public:
   virtual ~TPopupEnv() = default;
@@ -107,39 +107,38 @@ class TPopupEnv {
 
   // --- Actions ---
   // Posts the command to the main window (it runs when the window next handles messages).
-  virtual void PostCommand(int command) {}
+  virtual void PostCommand(int command) = 0;
   // Runs the command at once.
-  virtual void ExecuteCommand(int command) {}
-  virtual void SetAudioStream(int index) {}
-  virtual void SetSubsStream(int index) {}
-  virtual void SetMultiPropsStream(int entry, int filter) {}
-  virtual void ShowFilterProperty(int filter) {}
+  virtual void ExecuteCommand(int command) = 0;
+  virtual void SetAudioStream(int index) = 0;
+  virtual void SetSubsStream(int index) = 0;
+  virtual void SetMultiPropsStream(int entry, int filter) = 0;
+  virtual void ShowFilterProperty(int filter) = 0;
   // Plays at `tenths` / 10 of the normal rate (stored as the speed-play rate).
-  virtual void PlayAtSpeed(int tenths) {}
-  virtual void GoToChapter(int chapter, int title) {}
-  virtual void SetAngle(int index) {}
+  virtual void PlayAtSpeed(int tenths) = 0;
+  virtual void GoToChapter(int chapter, int title) = 0;
+  virtual void SetAngle(int index) = 0;
   // Opens the media again (the renderer or sound output changed); with `keepPause` a paused
   // file is paused again.
-  virtual void ReloadMedia(bool keepPause) {}
+  virtual void ReloadMedia(bool keepPause) = 0;
   // Opens the playing entry's file again.
-  virtual void ReopenPlayingFile() {}
-  virtual void OpenExternalAudio() {}
-  virtual void OpenSubtitles() {}
+  virtual void ReopenPlayingFile() = 0;
+  virtual void OpenExternalAudio() = 0;
+  virtual void OpenSubtitles() = 0;
   // Loads the named skin as the active one.
-  virtual void LoadSkin(const QString &name) {}
+  virtual void LoadSkin(const QString &name) = 0;
   // Plays line `line` of the media history (adding the file when the playlist lacks it).
-  virtual void PlayHistoryLine(int line) {}
+  virtual void PlayHistoryLine(int line) = 0;
   // Records the pending play time and opens the play history window.
-  virtual void ShowPlayHistory() {}
-  virtual void ShowOSD(const QString &text) {}
-  virtual void SetModelInt(const QString &name, int value) {}
-  virtual void UpdateCaption() {}
+  virtual void ShowPlayHistory() = 0;
+  virtual void ShowOSD(const QString &text) = 0;
+  virtual void SetModelInt(const QString &name, int value) = 0;
+  virtual void UpdateCaption() = 0;
   // The main window reads its cached settings again.
-  virtual void SettingsChanged() {}
-  virtual void HideAreaFrames() {}
-  virtual void StartPowerOffTimer() {}
-  virtual void ShowCaptionBar(bool show) {}
-  virtual void Log(const QString &line) {}
+  virtual void SettingsChanged() = 0;
+  virtual void HideAreaFrames() = 0;
+  virtual void StartPowerOffTimer() = 0;
+  virtual void Log(const QString &line) = 0;
 };
 
 // Which menu a right click opens, by what lies under the cursor.

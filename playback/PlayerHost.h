@@ -1,8 +1,8 @@
 #pragma once
 // TPlayerHost: what the player of the playlist's entry needs of its neighbours — core,
 // per-file settings, the playlist and the main window. The program gives one over the real
-// objects (app/wiring/CorePlaylistHost.h); tests give their own. Every default answers as if
-// the neighbour did not exist.
+// objects (app/wiring/CorePlaylistHost.h); tests give their own. Steps are required; a question's
+// default answers as if the neighbour did not exist.
 #include "playback/VideoPropsModel.h"
 
 #include <QString>
@@ -23,21 +23,21 @@ class TPlayerHost {
   // --- Core ---
   virtual CXMLPrefs *Prefs() { return nullptr; }
   virtual QString Translate(const QString &key) { return key; }
-  virtual void Alert(const QString &text) { (void)text; }
-  virtual void ShowOSD(const QString &text, int extraSeconds = 0) { (void)text, (void)extraSeconds; }
+  virtual void Alert(const QString &text) = 0;
+  virtual void ShowOSD(const QString &text, int extraSeconds = 0) = 0;
   // TCore.ExecuteCommand (at once).
   virtual bool ExecuteCommand(int id) { (void)id; return false; }
   // Through the command table (TCommandCenter.Execute).
-  virtual void CenterExecute(int id) { (void)id; }
+  virtual void CenterExecute(int id) = 0;
   virtual QString DataDir() { return QString(); }
   virtual TMediaSettings *MediaSettings() { return nullptr; }
   virtual TDirectShowHelper *Facade() { return nullptr; }
   // TCore.SavePlayList.
-  virtual void SavePlayList() {}
+  virtual void SavePlayList() = 0;
   // TAppLogic.ReloadMedia.
-  virtual void ReloadMedia() {}
+  virtual void ReloadMedia() = 0;
   virtual bool SubsDebug() { return false; }
-  virtual void SetSubsDebug(bool on) { (void)on; }
+  virtual void SetSubsDebug(bool on) = 0;
   virtual QString VersionText() { return QString(); }
   virtual int BuildNumber() { return 0; }
 
@@ -46,9 +46,9 @@ class TPlayerHost {
   // an empty list.
   virtual TPlayEntry *EntryToOpen() { return nullptr; }
   virtual bool PlaylistBusy() { return false; }
-  virtual void SetPlaylistBusy(bool busy) { (void)busy; }
+  virtual void SetPlaylistBusy(bool busy) = 0;
   virtual bool OpenPaused() { return false; }
-  virtual void PlayNext() {}
+  virtual void PlayNext() = 0;
   virtual bool IsRepeatOneFile() { return false; }
   virtual bool IsSubtitleFile(const QString &path) { (void)path; return false; }
   // The extension is one of the audio rows of the file-type table.
@@ -57,15 +57,15 @@ class TPlayerHost {
   virtual bool IsAudioFile(const QString &name) { (void)name; return false; }
   virtual bool AddEntry(const QString &path) { (void)path; return false; }
   // TPlayList.RetrieveInfo of the entry when its information is wanted and not read yet.
-  virtual void RetrieveInfo(TPlayEntry *entry) { (void)entry; }
+  virtual void RetrieveInfo(TPlayEntry *entry) = 0;
   virtual QString CurrentDisplayName() { return QString(); }
   // Similarity of two names in per cent.
   virtual double TextSimilarity(const QString &a, const QString &b) { (void)a, (void)b; return 0; }
   // Disc chapter marks of the playing entry.
-  virtual void ClearPlayingEntryBookmarks() {}
+  virtual void ClearPlayingEntryBookmarks() = 0;
   virtual bool AddPlayingEntryBookmark(const QString &name, std::int64_t ms) { (void)name, (void)ms; return false; }
   // Plays the entry with exactly this path, or adds the path and plays the new last entry.
-  virtual void PlayOrAddPath(const QString &path) { (void)path; }
+  virtual void PlayOrAddPath(const QString &path) = 0;
   // TPlayList.FormatTitle of the playing entry.
   virtual QString FormatTitle(const QString &templ) { return templ; }
 
@@ -76,26 +76,26 @@ class TPlayerHost {
   // library could not be bound).
   virtual void CloseMainWindow() = 0;
   // Busy flag with the caption " " (on) or the file's caption (off).
-  virtual void SetPlayerBusy(bool busy) { (void)busy; }
-  virtual void SetPrevNextEnabled(bool enabled) { (void)enabled; }
-  virtual void EnableControls(bool enable) { (void)enable; }
-  virtual void UpdateCaption(const QString &text) { (void)text; }
-  virtual void SetSeekBarDuration(std::int64_t ms) { (void)ms; }
-  virtual void SetSeekBarPosition(std::int64_t ms) { (void)ms; }
-  virtual void StartPosDurInfoTimer() {}
+  virtual void SetPlayerBusy(bool busy) = 0;
+  virtual void SetPrevNextEnabled(bool enabled) = 0;
+  virtual void EnableControls(bool enable) = 0;
+  virtual void UpdateCaption(const QString &text) = 0;
+  virtual void SetSeekBarDuration(std::int64_t ms) = 0;
+  virtual void SetSeekBarPosition(std::int64_t ms) = 0;
+  virtual void StartPosDurInfoTimer() = 0;
   virtual void EnablePosTimer() = 0;
-  virtual void RequestMissingCheck() {}
+  virtual void RequestMissingCheck() = 0;
   // The main window's picture model (one per opened file).
   virtual TVideoPropsModel *VideoModel() { return model_.get(); }
   virtual void SetVideoModel(std::unique_ptr<TVideoPropsModel> model);
   // What a new picture model is given.
   virtual TVideoPropsServices VideoPropsServices();
   // Window steps after an open (cached "OnOpen.*" settings, full screen, panels, resizing).
-  virtual void AfterOpenWindowSteps(bool hasVideo) { (void)hasVideo; }
-  virtual void ShowVideoSizeOSD() {}
-  virtual void AddToMediaHistory(const QString &path) { (void)path; }
-  virtual void UpdatePrevNextButtons() {}
-  virtual void ApplyVolume(bool showOSD) { (void)showOSD; }
+  virtual void AfterOpenWindowSteps(bool hasVideo) = 0;
+  virtual void ShowVideoSizeOSD() = 0;
+  virtual void AddToMediaHistory(const QString &path) = 0;
+  virtual void UpdatePrevNextButtons() = 0;
+  virtual void ApplyVolume(bool showOSD) = 0;
   // The task bar's text for the playing file. Linux task bars show the window's own title,
   // which the caption already gives, so the program sets nothing here: Qt would append the
   // application's display name, and with it the file's name a second time, to every title.
@@ -113,14 +113,14 @@ class TPlayerHost {
   virtual bool PictureMoveMode() { return false; }
   virtual std::int32_t OSDTextColor() { return 0xFFFFFF; }
   virtual std::int32_t OSDOutlineColor() { return 0; }
-  virtual void ShowInFileManager(const QString &path) { (void)path; }
+  virtual void ShowInFileManager(const QString &path) = 0;
   // Before an open: the audio or video skin and the window size for the kind of file
   // ("Zarar.Skin.MinAudioList"), and the video panel's logo.
   virtual void PrepareWindowForMedia(bool audio) = 0;
   // The session zoom percentage the main window keeps (applied with "Zarar.SessionZoom").
   virtual int SessionZoom() { return 100; }
   // A-B repeat reset and the full-screen command's marks (an open resets them).
-  virtual void ResetOpenMarks() {}
+  virtual void ResetOpenMarks() = 0;
 
  protected:
   std::unique_ptr<TVideoPropsModel> model_;

@@ -311,8 +311,6 @@ TVideoPropsServices TCorePlayerHost::VideoPropsServices() {
   return s;
 }
 
-std::unique_ptr<PlayListModule> MakeCorePlayList() { return std::make_unique<TCorePlayList>(); }
-
 TPlayer *CorePlayer() {
   if (!Core || !Core->PlayList) return nullptr;
   auto *list = dynamic_cast<TPlayList *>(Core->PlayList.get());

@@ -1,9 +1,9 @@
 #pragma once
 // The program's wiring of the playlist and its player over the core object and the main
-// window: the PlaylistHost the playlist asks, the TPlayerHost the player asks, the playlist
-// module that owns both with the player, and the playback facade that reaches that player.
+// window: the PlaylistHost the playlist asks, the TPlayerHost the player asks (the main form's
+// seek bar, media history and file manager steps come from TMainPlayerHost), the playlist
+// template that owns both with the player, and the playback facade that reaches that player.
 //
-//   Modules().makePlayList = MakeCorePlayList;
 //   Modules().makePlaybackFacade = MakeCoreFacade;
 //
 // The main window hands WM_RENDERER_NOTIFY to HandleRendererNotify.
@@ -159,9 +159,6 @@ class TPlayListWithPlayer : public TPlayList {
   std::unique_ptr<Parts> parts_;
 };
 
-using TCorePlayList = TPlayListWithPlayer<TCorePlaylistHost, TCorePlayerHost>;
-
-std::unique_ptr<PlayListModule> MakeCorePlayList();
 // The facade walking Core → playlist → player at call time.
 std::unique_ptr<PlaybackFacadeModule> MakeCoreFacade();
 // The player of the core's playlist; nullptr when a link is missing.

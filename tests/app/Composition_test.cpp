@@ -21,6 +21,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -214,6 +216,39 @@ TEST_F(Composition, RendererMessageFollowsTheVideoPanelsSize) {
   panel->resize(panel->width() + 40, panel->height() + 30);
   EXPECT_GT(updates(), before);
   dlclose(library);
+}
+
+
+// The steps the main window, the player, the input handling and the menus ask of their hosts
+// have no silent default: a step the program forgets to bind stops the build instead of doing
+// nothing. A default that does nothing on purpose is listed here with its reason.
+TEST(HostSteps, NoStepOfAHostInterfaceDefaultsToNothing) {
+  const QStringList headers = {QStringLiteral("core/MainWindowServices.h"), QStringLiteral("playback/PlayerHost.h"),
+                               QStringLiteral("mainwindow/InputHost.h"), QStringLiteral("mainwindow/PopupMenuModel.h"),
+                               QStringLiteral("core/FileOpenServices.h"), QStringLiteral("core/OptionsServices.h")};
+  const QStringList allowed = {
+      // Linux task bars show the window's own title, which the caption already sets.
+      QStringLiteral("playback/PlayerHost.h SetApplicationTitle"),
+  };
+  // A one-line virtual step whose body is empty or only silences its parameters.
+  const QRegularExpression emptyStep(
+      QStringLiteral(R"(^\s*virtual\s+void\s+(\w+)\([^)]*\)[^{;]*\{\s*(\(void\)[^;]*;\s*)*\}\s*$)"));
+  ASSERT_TRUE(emptyStep.isValid());
+  QStringList found;
+  for (const QString &header : headers) {
+    QFile file(qxtest::sourceDir() + QLatin1Char('/') + header);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << header.toStdString();
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    ASSERT_GT(lines.size(), 20) << header.toStdString();
+    for (const QString &line : lines) {
+      const QRegularExpressionMatch m = emptyStep.match(line);
+      if (m.hasMatch()) found << header + QLatin1Char(' ') + m.captured(1);
+    }
+  }
+  for (const QString &step : found)
+    EXPECT_TRUE(allowed.contains(step)) << step.toStdString() << " does nothing unless overridden";
+  for (const QString &step : allowed)
+    EXPECT_TRUE(found.contains(step)) << step.toStdString() << " is no longer an empty default: drop it here";
 }
 
 }  // namespace

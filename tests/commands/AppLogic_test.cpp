@@ -260,6 +260,8 @@ class AddingDialog : public FileOpenWindows {
   void SetOpenDialogCaption(const QString &) override {}
   void ShowOpenWin() override {}
   void ShowOpenURL() override {}
+  void ShowDrives() override {}
+  void ShowHistory() override {}
   bool OpenExDialogOpen() const override { return false; }
   void ShowOpenExDialog() override {}
   void OpenExDriveUp() override {}
@@ -336,6 +338,8 @@ class FakeOptions : public OptionsDialog {
   void SetWindowTopMost(QWidget *, bool) override {}
   bool KeepsOnTop() const override { return false; }
   bool NeedReloadMedia() const override { return reload; }
+  void ShowPageOf(int page) override { shownPage = page; }
+  int shownPage = -1;
 };
 
 TEST_F(Models, PreferencesAskingForARestartShowTheRestartAlert) {

@@ -3,6 +3,7 @@
 // recording main window (which also offers the window extras and a playlist grid) and a
 // recording on-screen display. With `realPlayer` the kept playlist is the real one with its
 // player on the real renderer library; otherwise a scratch playlist without a player.
+#include "support/RecordingMainWindow.h"
 #include "core/CommandCenter.h"
 #include "core/Core.h"
 #include "core/MainWindowServices.h"
@@ -89,8 +90,18 @@ class FakeGrid : public PlayGridServices {
   void TakeFocus() override { *log << QStringLiteral("grid.focus"); }
 };
 
+// The core's player host with the main form's own steps left out (the rig has no seek bar,
+// media history or file manager).
+class RigPlayerHost : public TCorePlayerHost {
+ public:
+  void SetSeekBarDuration(std::int64_t) override {}
+  void SetSeekBarPosition(std::int64_t) override {}
+  void AddToMediaHistory(const QString &) override {}
+  void ShowInFileManager(const QString &) override {}
+};
+
 // The main window as the commands see it. Transport goes to the real playlist and player.
-class FakeWindow : public QWidget, public MainWindowServices, public MainWindowExtras {
+class FakeWindow : public QWidget, public RecordingMainWindow, public MainWindowExtras {
  public:
   QStringList log;
   QList<int> received;  // WM_PLAYERCOMMAND identifiers in arrival order
@@ -264,7 +275,9 @@ class CommandRig : public ::testing::Test {
                                               [] { return 128; }, [] { return true; });
     };
     if (realPlayer) {
-      Modules().makePlayList = MakeCorePlayList;
+      Modules().makePlayList = []() -> std::unique_ptr<PlayListModule> {
+        return std::make_unique<TPlayListWithPlayer<TCorePlaylistHost, RigPlayerHost>>();
+      };
       Modules().makePlaybackFacade = MakeCoreFacade;
     } else {
       Modules().makePlayList = [this]() -> std::unique_ptr<PlayListModule> {

@@ -319,6 +319,8 @@ class FakeChoosers : public FileOpenWindows {
   void SetOpenDialogCaption(const QString &) override {}
   void ShowOpenWin() override {}
   void ShowOpenURL() override { calls << QStringLiteral("url"); }
+  void ShowDrives() override { calls << QStringLiteral("drives"); }
+  void ShowHistory() override { calls << QStringLiteral("history"); }
   bool OpenExDialogOpen() const override { return openEx; }
   void ShowOpenExDialog() override { calls << QStringLiteral("openex.show"); }
   void OpenExDriveUp() override { calls << QStringLiteral("openex.driveup"); }

@@ -1,5 +1,6 @@
 // The core object's start-up and shutdown steps with every module present (as recording
 // doubles) and with all of them absent.
+#include "support/RecordingMainWindow.h"
 #include "core/Core.h"
 #include "core/MainWindowServices.h"
 #include "core/Modules.h"
@@ -102,7 +103,7 @@ class FakeOSD : public OSDServices {
   void ShowOSDText(const QString &text, int, int) override { note(QStringLiteral("osd ") + text); }
 };
 
-class FakeWindow : public QWidget, public MainWindowServices {
+class FakeWindow : public QWidget, public RecordingMainWindow {
  public:
   QString file;
   QHash<int, bool> down;

@@ -25,6 +25,10 @@ class FakeHost : public TInputHost {
   void PlayPrev() override { calls << "prev"; }
   void Rewind() override { calls << "rewind"; }
   void LatchFrameButton() override { calls << "latch"; }
+  void ShowHelp() override { calls << "help"; }
+  void OpenFiles() override { calls << "open"; }
+  void AppExit() override { calls << "exit"; }
+  void CenterForm() override { calls << "center"; }
   void FrameStep(int n) override { calls << QStringLiteral("step%1").arg(n); }
   QSize VideoPanelSize() override { return QSize(panelWidth, 300); }
   void ResizeScaled(int p) override { scales << p; }
@@ -44,6 +48,7 @@ class FakeHost : public TInputHost {
   bool HasAudio() override { return true; }
   void SpeedPlay() override { calls << "speed"; }
   void MoveShift(int dx, int dy) override { shiftX += dx, shiftY += dy; }
+  void ChangeZoom(int dx, int dy) override { calls << QStringLiteral("zoom%1,%2").arg(dx).arg(dy); }
   int SubsDelay() override { return delay; }
   void SetSubsDelay(int ms) override { delay = ms; }
 

@@ -1,5 +1,6 @@
 // The context menu on screen: drawn in the skin's menu colours, separators as one-pixel lines,
 // nothing opening for an empty tree, and a click running its item once the menu has closed.
+#include "RecordingPopupEnv.h"
 #include "mainwindow/FullPopupMenu.h"
 
 #include <QAction>
@@ -11,7 +12,7 @@
 
 namespace {
 
-class RecordingEnv : public TPopupEnv {
+class RecordingEnv : public RecordingPopupEnv {
  public:
   void PostCommand(int command) override { done << QStringLiteral("post %1").arg(command); }
   void Log(const QString &line) override { done << line; }

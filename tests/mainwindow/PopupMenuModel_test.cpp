@@ -1,5 +1,6 @@
 // The context menus as trees, built from a fake player: which items, enabled, checked, their
 // captions with chords, and what a click does.
+#include "RecordingPopupEnv.h"
 #include "mainwindow/PopupMenuModel.h"
 
 #include "core/SettingsSchema.h"
@@ -13,7 +14,7 @@ namespace S = qx::settings;
 
 namespace {
 
-class FakeEnv : public TPopupEnv {
+class FakeEnv : public RecordingPopupEnv {
  public:
   QString Translate(const QString &key) const override { return key; }
   QString KeyOf(int command) const override { return command == Cmd::OpenFiles ? QStringLiteral("Ctrl+O") : QString(); }

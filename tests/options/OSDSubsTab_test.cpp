@@ -2,6 +2,7 @@
 // subtitle settings to the playing file at once (whatever changed), and the subtitle folders
 // dialog opened from the tab asks for a restart only when its list changed, and opens only
 // while the folders box is ticked.
+#include "support/RecordingMainWindow.h"
 #include "core/Core.h"
 #include "core/DefaultPrefs.h"
 #include "core/MainWindowServices.h"
@@ -26,7 +27,7 @@ using namespace qx::options;
 
 namespace {
 
-class FakeMain : public MainWindowServices {
+class FakeMain : public RecordingMainWindow {
  public:
   QWidget *Widget() override { return nullptr; }
   void ApplySubsPrefs() override { ++applied; }

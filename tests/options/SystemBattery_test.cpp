@@ -2,6 +2,7 @@
 // and opacities and its running-down bar, the corner buttons and colour swatches stored on OK
 // (a colour asks for a media reload, nothing else on the page does), and what OK tells the
 // main window (the processor figure started or stopped, the indicator hidden over a file).
+#include "support/RecordingMainWindow.h"
 #include "core/Core.h"
 #include "core/DefaultPrefs.h"
 #include "core/MainWindowServices.h"
@@ -83,7 +84,7 @@ TEST(BatteryPreviewWidget, RunsDownWhileShownAndStartsFullAgainAfterZero) {
   EXPECT_FALSE(preview.Running());
 }
 
-class FakeMain : public MainWindowServices {
+class FakeMain : public RecordingMainWindow {
  public:
   QWidget *Widget() override { return nullptr; }
   QString CurrentFileName() const override { return file; }

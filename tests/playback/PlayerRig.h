@@ -98,6 +98,25 @@ class TestPlayerHost : public TPlaylistPlayerHost {
   void EnablePosTimer() override {}
   void SetTrayTip(const QString &) override {}
   void RaiseAdvancedPlayList() override {}
+  // Window and core steps the rig notes by name.
+  QStringList steps;
+  void SavePlayList() override { steps << QStringLiteral("SavePlayList"); }
+  void ReloadMedia() override { steps << QStringLiteral("ReloadMedia"); }
+  void StartPosDurInfoTimer() override { steps << QStringLiteral("StartPosDurInfoTimer"); }
+  void RequestMissingCheck() override { steps << QStringLiteral("RequestMissingCheck"); }
+  void ShowVideoSizeOSD() override { steps << QStringLiteral("ShowVideoSizeOSD"); }
+  void UpdatePrevNextButtons() override { steps << QStringLiteral("UpdatePrevNextButtons"); }
+  void ResetOpenMarks() override { steps << QStringLiteral("ResetOpenMarks"); }
+  void CenterExecute(int id) override { steps << QStringLiteral("CenterExecute %1").arg(id); }
+  void SetSubsDebug(bool) override { steps << QStringLiteral("SetSubsDebug"); }
+  void SetPlayerBusy(bool busy) override { steps << QStringLiteral("SetPlayerBusy %1").arg(busy); }
+  void SetPrevNextEnabled(bool) override { steps << QStringLiteral("SetPrevNextEnabled"); }
+  void EnableControls(bool) override { steps << QStringLiteral("EnableControls"); }
+  void UpdateCaption(const QString &) override { steps << QStringLiteral("UpdateCaption"); }
+  void AfterOpenWindowSteps(bool) override { steps << QStringLiteral("AfterOpenWindowSteps"); }
+  void ApplyVolume(bool) override { steps << QStringLiteral("ApplyVolume"); }
+  void SetSeekBarDuration(std::int64_t) override {}
+  void SetSeekBarPosition(std::int64_t) override {}
   QStringList shown;
   void ShowInFileManager(const QString &path) override { shown << path; }
   // The files the step after an open added to the media history.
