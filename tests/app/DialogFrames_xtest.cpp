@@ -1,7 +1,7 @@
 // The player's fixed dialogs on a real X server tell the window manager they have one size
 // (least size = greatest size in WM_NORMAL_HINTS), so it draws no resize handle along their
-// bottom edge and offers no maximise button: the first-start dialog, the picture settings and
-// the thumbnail-sheet options.
+// bottom edge and offers no maximise button: the first-start dialog, the picture and audio
+// settings and the thumbnail-sheet options.
 #include "XProgram.h"
 
 #include <QRegularExpression>
@@ -55,7 +55,7 @@ TEST_F(DialogFrames, FirstStartDialogHasOneSize) {
   key(dialog, QStringLiteral("Escape"));
 }
 
-TEST_F(DialogFrames, PictureSettingsAndThumbnailSheetHaveOneSize) {
+TEST_F(DialogFrames, PictureAndAudioSettingsAndThumbnailSheetHaveOneSize) {
   useEngineSocket();
   const QString clip = qxtest::media(QStringLiteral("clip.mkv"));
   prepareSettings([&](CXMLPrefs &p) { p.SetString(QStringLiteral("Command.c303"), QStringLiteral("Ctrl+Alt+T|")); });
@@ -73,6 +73,14 @@ TEST_F(DialogFrames, PictureSettingsAndThumbnailSheetHaveOneSize) {
   expectOneSize(props, "picture settings");
   key(props, QStringLiteral("Escape"));
   ASSERT_TRUE(waitFor([&] { return findWindow(QStringLiteral("Picture settings"), 200) == 0; }, 10000));
+
+  key(w, QStringLiteral("shift+a"));
+  const quint64 audio = findWindow(QStringLiteral("Audio settings"));
+  ASSERT_NE(audio, 0u) << "the command did not open the audio settings";
+  ASSERT_TRUE(waitForFocus(audio));
+  expectOneSize(audio, "audio settings");
+  key(audio, QStringLiteral("Escape"));
+  ASSERT_TRUE(waitFor([&] { return findWindow(QStringLiteral("Audio settings"), 200) == 0; }, 10000));
 
   key(w, QStringLiteral("ctrl+alt+t"));
   const quint64 sheet = findWindow(QStringLiteral("Thumbnail sheet"));
