@@ -15,7 +15,7 @@ using qx::platform::ssCtrl;
 using qx::platform::ssShift;
 
 namespace {
-constexpr int vkF6 = 0x75, vkB = 0x42, vkA = 0x41, vkHome = 0x24, vkEnd = 0x23;
+constexpr int vkF6 = 0x75, vkB = 0x42, vkA = 0x41, vkHome = 0x24, vkEnd = 0x23, vkBracket = 0xDB;
 // Modifier and lock keys (Shift, Ctrl, Alt, the Windows keys, Caps/Num/Scroll Lock, and
 // their left and right codes). Pressed between the two digits of a Ctrl entry they are not a
 // new key: Ctrl pressed again for the second digit, or the Num Lock a key sender toggles to
@@ -122,6 +122,10 @@ bool TExpertKeys::Key(int vk, int shift) {
   }
   if (S::Zarar_MyExpert.orDefault(p) && vk == vkA && held == ssCtrl && host_.PlayListShown()) {
     host_.PlayListSelectAll();
+    return true;
+  }
+  if (S::Zarar_MyExpert.orDefault(p) && vk == vkBracket) {
+    bracket();
     return true;
   }
   // 6. F6: a small window of the picture.
@@ -405,4 +409,34 @@ bool TExpertKeys::f6() {
   }
   placeWindow(r);
   return true;
+}
+
+// The bracket key: in the audio-list mode, with the playlist shown, no video and the audio skin,
+// the playlist takes the window's width less 15 (outside full screen). Otherwise the wide
+// playlist toggles: the window's width less 200, then back to the width it had, or to the least
+// playlist width when that width is smaller or leaves the window less than 220 pixels beside it.
+void TExpertKeys::bracket() {
+  if (!hooks_.playListWidth || !hooks_.setPlayListWidth || !hooks_.windowRect) return;
+  auto ask = [](const std::function<bool()> &f) { return f && f(); };
+  const int window = hooks_.windowRect().width();
+  const bool fullScreen = ask(hooks_.fullScreen);
+  if (settings_.Bool(S::Zarar_Skin_MinAudioList) && host_.PlayListShown() && !ask(hooks_.hasVideo) &&
+      ask(hooks_.audioSkin)) {
+    if (hooks_.playListWidth() != window - 15 && !fullScreen) {
+      hooks_.setPlayListWidth(window - 15);
+      return;
+    }
+    if (!fullScreen) return;
+  }
+  if (!wide_) {
+    wide_ = true;
+    savedPlayListWidth_ = hooks_.playListWidth();
+    hooks_.setPlayListWidth(window - 200);
+    return;
+  }
+  wide_ = false;
+  const int least = settings_.Int(S::Zarar_Size_MinWidthPL);
+  int width = savedPlayListWidth_;
+  if (width < least || window - width < 220) width = least;
+  hooks_.setPlayListWidth(width);
 }

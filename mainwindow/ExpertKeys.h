@@ -5,7 +5,8 @@
 // shift, 11 subtitle delay; 0 none); the keypad's digit keys set it to a value (Ctrl with two
 // digits in a row for a two-digit value, Alt for the negative direction), its plus and minus
 // keys step it (Ctrl: the small step), and ten slot keys choose the mode ("ExtHotKey.User1..10").
-// With "Zarar.MyExpert" on, B plays the next entry. F6 makes a small window of the picture.
+// With "Zarar.MyExpert" on, B plays the next entry, Ctrl+A selects every playlist entry and
+// the bracket key makes the playlist wide and back. F6 makes a small window of the picture.
 //
 // Key() is called by the main window's key input before its command lookup; true when the key
 // was consumed. Key codes are virtual keys, the shift state that of the key input.
@@ -26,6 +27,13 @@ class TExpertKeys {
     std::function<QRect()> workArea;
     std::function<bool()> captionVisible;
     std::function<int()> chromeHeight;  // heights of the visible caption and control panel
+    // The playlist panel's width, the full-screen state, a file with video open and the audio
+    // skin in use: the bracket key's wide playlist.
+    std::function<int()> playListWidth;
+    std::function<void(int)> setPlayListWidth;
+    std::function<bool()> fullScreen;
+    std::function<bool()> hasVideo;
+    std::function<bool()> audioSkin;
   };
   TExpertKeys(TInputHost &host, TInputState &state, const TMainSettingsCache &settings, Hooks hooks);
 
@@ -41,6 +49,7 @@ class TExpertKeys {
   bool valueKey(int vk, int shift);
   bool plusMinus(bool plus, int shift);
   bool f6();
+  void bracket();
   void applyRate(int rate);
   void applyZoom(int zoom, bool resetShiftBelow100);
   void placeWindow(const QRect &r);
@@ -55,4 +64,6 @@ class TExpertKeys {
   int slot_ = 0;
   int modeOverride_ = -1;
   int moveStep_ = 1;
+  bool wide_ = false;
+  int savedPlayListWidth_ = 50;
 };

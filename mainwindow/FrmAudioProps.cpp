@@ -205,6 +205,9 @@ TfrAudioProps::TfrAudioProps(QWidget *parent, CXMLPrefs &prefs, TAudioPropsHooks
   streams->addWidget(cbSoundStream_, 1);
   streams->addWidget(btnAddSound);
   main->addLayout(streams);
+  // The window keeps the size its controls need: a window manager then draws no resize handle
+  // along the bottom edge and offers no maximise button.
+  main->setSizeConstraint(QLayout::SetFixedSize);
 
   // Showing: the settings into the controls.
   cbDownsample_->setChecked(S::AudioSw_DownSamp.get(prefs_));

@@ -102,7 +102,9 @@ QString skinNameOf(const QString &current) {
 TfrmStartOpts::TfrmStartOpts(QWidget *parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmStartOpts"));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  resize(636, 398);
+  // One size: a window manager then draws no resize handle along the bottom edge and offers
+  // no maximise button for a dialog whose controls are placed for this size.
+  setFixedSize(636, 398);
 
   gbSkins = new QGroupBox(QStringLiteral("Skins"), this);
   gbSkins->setObjectName(QStringLiteral("gbSkins"));

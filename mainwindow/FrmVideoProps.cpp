@@ -141,6 +141,9 @@ TfrVideoProps::TfrVideoProps(QWidget *parent, CXMLPrefs &prefs, TVideoPropsHooks
   zoom->addWidget(resetZoomBtn, 1, 1);
   geo->addWidget(gbZoom_);
   main->addWidget(geometry);
+  // The window keeps the size its controls need: a window manager then draws no resize handle
+  // along the bottom edge and offers no maximise button.
+  main->setSizeConstraint(QLayout::SetFixedSize);
 
   connect(tbBr_, &QSlider::valueChanged, this, [this] { bcsChanged(0); });
   connect(tbCo_, &QSlider::valueChanged, this, [this] { bcsChanged(1); });

@@ -306,6 +306,14 @@ void TfrMain::createMouseInput() {
   eh.chromeHeight = [this] {
     return (CaptionVisible() ? CaptionHeight() : 0) + (ControlPanelVisible() ? PanelHeight() : 0);
   };
+  eh.playListWidth = [this] { return playListWidth_; };
+  eh.setPlayListWidth = [this](int width) { SetPlayListPanelWidth(width); };
+  eh.fullScreen = [this] { return modes_.FullScreen(); };
+  eh.hasVideo = [] {
+    TDirectShowHelper *f = TfrMain::Facade();
+    return f && f->HasVideo;
+  };
+  eh.audioSkin = [this] { return AudioSkinInUse(); };
   expert_ = std::make_unique<TExpertKeys>(*inputHost_, input_, settings_, eh);
   qApp->installEventFilter(new TWheelFilter(*this, *wheel_));
 

@@ -1,6 +1,7 @@
 // The expert keys of the playlist in the real player on a real X server: while the playlist
 // shows, Ctrl+End moves the cursor's entry to the last place (the kept playlist follows), and
-// with "Zarar.MyExpert" on Ctrl+A selects every entry, so Delete leaves the playing one alone.
+// with "Zarar.MyExpert" on Ctrl+A selects every entry, so Delete leaves the playing one alone,
+// and the bracket key makes the playlist wide (the window's width less 200) and back.
 #include "XProgram.h"
 
 #include "core/SettingsSchema.h"
@@ -59,6 +60,38 @@ TEST_F(ExpertPlaylistKeysProgram, CtrlEndMovesTheEntryAndCtrlASelectsAll) {
 
   key(w, QStringLiteral("Escape"));
   EXPECT_TRUE(p->waitForFinished(15000));
+}
+
+TEST_F(ExpertPlaylistKeysProgram, BracketKeyWidensThePlaylistAndBack) {
+  prepareSettings([](CXMLPrefs &p) {
+    p.SetBool(QStringLiteral("PlayList.OpenState.wasClosed"), false);
+    p.SetInteger(QStringLiteral("Playlist.InternalPlaylistWidth"), 170);
+    S::ExtHotKey_ExpertHotKey.set(&p, true);
+    S::Zarar_MyExpert.set(&p, true);
+  });
+  if (HasFatalFailure()) return;
+  rendererOptions = QStringLiteral("ao=null loop-file=inf");
+  // The player keeps the playlist's width when it ends: the width the key left.
+  const auto widthAfter = [&](const QStringList &keys) {
+    QProcess *p = start({qxtest::media(QStringLiteral("short1.mkv"))});
+    const quint64 w = findWindow(QStringLiteral("short1.mkv"));
+    EXPECT_NE(w, 0u);
+    if (!w) return std::pair(-1, -1);
+    const int window = windowGeometry(w).width();
+    for (const QString &k : keys) key(w, k);
+    key(w, QStringLiteral("Escape"));
+    EXPECT_TRUE(p->waitForFinished(15000));
+    CXMLPrefs prefs;
+    EXPECT_TRUE(prefs.LoadPrefsFromFile(dataFile(QStringLiteral("QX.xml"))));
+    return std::pair(window, prefs.GetInteger(QStringLiteral("Playlist.InternalPlaylistWidth")));
+  };
+  const auto [window, wide] = widthAfter({QStringLiteral("bracketleft")});
+  ASSERT_GT(window, 400);
+  EXPECT_EQ(wide, window - 200);
+  // Back: from the wide width to the width it had before.
+  editSettings([](CXMLPrefs &p) { p.SetInteger(QStringLiteral("Playlist.InternalPlaylistWidth"), 170); });
+  const auto [window2, back] = widthAfter({QStringLiteral("bracketleft"), QStringLiteral("bracketleft")});
+  EXPECT_EQ(back, 170) << "window " << window2;
 }
 
 }  // namespace

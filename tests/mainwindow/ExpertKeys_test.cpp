@@ -162,4 +162,49 @@ TEST_F(ExpertKeysTest, ExtraKeysAndF6) {
   EXPECT_EQ(window, QRect(0, 0, 220, 132));  // 220 x (220 * 360 / 640 + 8), top left
 }
 
+// The bracket key (with "Zarar.MyExpert"): the wide playlist and back, and in the audio-list
+// mode the audio skin's playlist across the window.
+TEST_F(ExpertKeysTest, BracketKeyWidensThePlaylist) {
+  constexpr int kBracket = 0xDB;
+  int playList = 160;
+  bool fullScreen = false, video = false;
+  TExpertKeys::Hooks h;
+  h.windowRect = [this] { return window; };
+  h.playListWidth = [&] { return playList; };
+  h.setPlayListWidth = [&](int w) { playList = w; };
+  h.fullScreen = [&] { return fullScreen; };
+  h.hasVideo = [&] { return video; };
+  h.audioSkin = [] { return true; };
+  EXPECT_FALSE(keys->Key(kBracket, 0)) << "without the extra keys the bracket goes to the command table";
+  prefs.SetBool(QStringLiteral("Zarar.MyExpert"), true);
+
+  struct Case {
+    const char *name;
+    bool audioList, shown, fullScreen, video;
+    int before;
+    std::vector<int> after;  // the width after each press
+  };
+  // Window 400 wide; least playlist width 160.
+  const Case cases[] = {
+      {"toggle and back", false, true, false, true, 170, {200, 170, 200}},
+      {"back to the least width when the kept one is smaller", false, true, false, true, 100, {200, 160}},
+      {"back to the least width when the kept one leaves the window too little", false, true, false, true, 250, {200, 160}},
+      {"audio list: across the window but for 15, and stays", true, true, false, false, 170, {385, 385}},
+      {"audio list with video: the toggle", true, true, false, true, 170, {200, 170}},
+      {"audio list in full screen: the toggle", true, true, true, false, 170, {200, 170}},
+      {"audio list, playlist hidden: the toggle", true, false, false, false, 170, {200, 170}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    settings.SetInt(qx::settings::Zarar_Skin_MinAudioList, c.audioList);
+    host.playListShown = c.shown;
+    fullScreen = c.fullScreen, video = c.video, playList = c.before;
+    TExpertKeys k(host, state, settings, h);
+    for (int w : c.after) {
+      EXPECT_TRUE(k.Key(kBracket, 0));
+      EXPECT_EQ(playList, w);
+    }
+  }
+}
+
 }  // namespace

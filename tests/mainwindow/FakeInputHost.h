@@ -32,8 +32,8 @@ class FakeHost : public TInputHost {
   void FrameStep(int n) override { calls << QStringLiteral("step%1").arg(n); }
   QSize VideoPanelSize() override { return QSize(panelWidth, 300); }
   void ResizeScaled(int p) override { scales << p; }
-  // No playlist panel shows here: the expert keys leave the list alone.
-  bool PlayListShown() override { return false; }
+  // No playlist panel shows unless a test says so: the expert keys leave the list alone.
+  bool PlayListShown() override { return playListShown; }
   void PlayListToEdge(bool, bool) override { calls << "edge"; }
   void PlayListSelectAll() override { calls << "selectall"; }
   int ZoomX() override { return zoom; }
@@ -54,6 +54,7 @@ class FakeHost : public TInputHost {
 
   CXMLPrefs *prefs = nullptr;
   bool loaded = true;
+  bool playListShown = false;
   int volume = 50, bcs[3] = {0, 100, 150}, shiftX = 0, shiftY = 0;
   int state = 1, zoom = 100, shift = 0, delay = 0, aspectStep = 0, panelWidth = 640;
   std::int64_t position = 100000;
