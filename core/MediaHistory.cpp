@@ -16,6 +16,22 @@ bool TMediaHistory::ParseBytes(const QByteArray &bytes, QStringList &lines) {
   return true;
 }
 
+TMediaHistory::FileRead TMediaHistory::ReadFile(const QString &path, QStringList &lines, QString *why) {
+  lines.clear();
+  const auto refuse = [&](const QString &reason) {
+    if (why) *why = QStringLiteral("!MediaHistory: %1 %2, not read").arg(path, reason);
+    return FileRead::Refused;
+  };
+  const QFileInfo info(path);
+  if (!info.exists()) return FileRead::Missing;
+  if (!info.isFile()) return refuse(QStringLiteral("is not a regular file"));
+  if (info.size() > MaxFileBytes) return refuse(QStringLiteral("is too large (%1 bytes)").arg(info.size()));
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return refuse(QStringLiteral("cannot be opened"));
+  if (!ParseBytes(f.read(MaxFileBytes + 1), lines)) return refuse(QStringLiteral("is not a text file"));
+  return FileRead::Read;
+}
+
 bool TMediaHistory::Load(int max) {
   QMutexLocker hold(&lock_);
   const QString dir = QFileInfo(path_).absolutePath();
@@ -32,15 +48,10 @@ bool TMediaHistory::Load(int max) {
   // A file that cannot be read is the user's: the list stays closed to additions and saves
   // until a later load reads it.
   refused_ = true;
-  if (size > MaxFileBytes) {
-    LogMsgW(QStringLiteral("!MediaHistory: %1 is too large (%2 bytes), not read").arg(path_).arg(size));
-    return false;
-  }
-  QFile f(path_);
-  if (!f.open(QIODevice::ReadOnly)) return false;
   QStringList lines;
-  if (!ParseBytes(f.read(MaxFileBytes + 1), lines)) {
-    LogMsgW(QStringLiteral("!MediaHistory: %1 is not a text file, not read").arg(path_));
+  QString why;
+  if (ReadFile(path_, lines, &why) != FileRead::Read) {
+    if (!why.isEmpty()) LogMsgW(why);
     return false;
   }
   refused_ = false;

@@ -3,8 +3,8 @@
 // "MH.txt" of the data folder (UTF-8, one full path per line, lines ended by CR LF). The first
 // load runs on a worker while the main window is made, additions come from the player's
 // start-up job and the context menu reads it, so every use of the list and of the file holds
-// one lock. Reading never throws; a file that is not text or passes MaxFileBytes is refused and
-// left as it is: after such a load Add and Save (and so Clear) do nothing and answer false.
+// one lock. Reading never throws; a file that is not a regular file, not text or passes
+// MaxFileBytes is refused and left as it is: after such a load Add and Save (and so Clear) do nothing and answer false.
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -39,6 +39,11 @@ class TMediaHistory {
   // The lines of a file's bytes (decoded as the player decodes text files); empty lines are
   // left out. False for bytes that are not text.
   static bool ParseBytes(const QByteArray &bytes, QStringList &lines);
+  // The lines of the file at `path` as Load reads them, for every reader of the file (the
+  // context menu too): only a regular file of at most MaxFileBytes that is text is read (a FIFO
+  // or a device would hang the reader). Refused files leave `lines` empty and say why in `why`.
+  enum class FileRead { Read, Missing, Refused };
+  static FileRead ReadFile(const QString &path, QStringList &lines, QString *why = nullptr);
 
  private:
   mutable QMutex lock_;

@@ -9,20 +9,10 @@
 #include <QActionGroup>
 #include <QFileInfo>
 #include <QMenu>
-#include <QMimeData>
-#include <QUrl>
+
+#include <algorithm>
 
 namespace S = qx::settings;
-
-QStringList DroppedPaths(const QMimeData *data) {
-  QStringList paths;
-  if (!data) return paths;
-  for (const QUrl &url : data->urls()) {
-    if (url.isLocalFile()) paths << url.toLocalFile();
-    else if (url.isValid() && !url.isEmpty()) paths << url.toString();
-  }
-  return paths;
-}
 
 // ---- TPlayListDropAdapter ----
 
@@ -34,6 +24,13 @@ bool TPlayListDropAdapter::IsAudioFile(const QString &path) const {
 int TPlayListDropAdapter::Count() const { return list_.Count(); }
 void TPlayListDropAdapter::Clear() { list_.Clear(); }
 void TPlayListDropAdapter::AddList(const QStringList &paths, int place) { list_.AddList(paths, place); }
+void TPlayListDropAdapter::AddListThen(const QStringList &paths, int place, std::function<void()> then) {
+  if (!std::any_of(paths.begin(), paths.end(), [](const QString &p) { return TPlayList::IsListFileName(p); })) {
+    TDropPlaylist::AddListThen(paths, place, std::move(then));
+    return;
+  }
+  list_.AddListInBackground(paths, place, [then = std::move(then)](int) { then(); });
+}
 int TPlayListDropAdapter::IndexOfPath(const QString &path) const { return list_.IndexOfPath(path); }
 void TPlayListDropAdapter::PlayIndex(int index) { list_.PlayIndex(index, -1, true); }
 int TPlayListDropAdapter::PlayingIndex() const { return list_.PlayingIndex(); }
@@ -121,13 +118,20 @@ TDropOutcome TDropHandler::HandleDrop(const QStringList &paths, const TDropMarks
     const int playing = list_.PlayingIndex();
     const bool lastIsAudio = list_.IsAudioFile(last);
     const bool lastIsSubs = list_.IsSubtitleFile(last);
+    // The adds may finish after this returns (a list file is read on a worker thread): what
+    // follows them runs when the first entry is in, with what it needs captured by value.
+    TDropPlaylist &list = list_;
+    const QString first = accepted.first();
+    const auto playFirst = [&list, first] { list.PlayIndex(list.IndexOfPath(first)); };
+    const auto nothing = [] {};
     auto addAndPlayFirst = [&](int place) {
       const bool wasEmpty = list_.Count() == 0;
-      list_.AddList(accepted, place);
-      if (wasEmpty)
-        list_.PlayIndex(list_.IndexOfPath(accepted.first()));
-      else
-        list_.SetCurrentIndex(playing);
+      list_.AddListThen(accepted, place, [&list, playFirst, wasEmpty, playing] {
+        if (wasEmpty)
+          playFirst();
+        else
+          list.SetCurrentIndex(playing);
+      });
     };
     // Track loads come first and never touch the playlist.
     if (trackDrop && lastIsAudio) {
@@ -144,7 +148,7 @@ TDropOutcome TDropHandler::HandleDrop(const QStringList &paths, const TDropMarks
       if (replacing >= 2) {
         env_.Log(QStringLiteral("TfrMain.OnDropFiles: PL AddReplacing=2"));
         list_.Clear();
-        list_.AddList(accepted, -1);
+        list_.AddListThen(accepted, -1, nothing);
         outcome = TDropOutcome::ReplacedPlaylist;
       } else {
         int place = -1;
@@ -161,21 +165,23 @@ TDropOutcome TDropHandler::HandleDrop(const QStringList &paths, const TDropMarks
       }
     } else if (replacing == 0) {
       env_.Log(QStringLiteral("TfrMain.OnDropFiles: videopanel - first case"));
-      list_.AddList(accepted, -1);
-      if (!S::Playlist_AddNotPlay.orDefault(prefs) && marks.onVideo)
-        list_.PlayIndex(list_.IndexOfPath(accepted.first()));
+      const bool play = !S::Playlist_AddNotPlay.orDefault(prefs) && marks.onVideo;
+      list_.AddListThen(accepted, -1, [playFirst, play] {
+        if (play) playFirst();
+      });
       outcome = TDropOutcome::AddedToPlaylist;
     } else if (replacing >= 2) {
       env_.Log(QStringLiteral("TfrMain.OnDropFiles: videopanel - third case"));
       list_.Clear();
-      list_.AddList(accepted, -1);
-      list_.PlayIndex(list_.IndexOfPath(accepted.first()));
+      list_.AddListThen(accepted, -1, playFirst);
       outcome = TDropOutcome::ReplacedPlaylist;
     } else if (replacing == 1) {
       env_.Log(QStringLiteral("TfrMain.OnDropFiles: videopanel - second case"));
       if (marks.onVideo) list_.Clear();
-      list_.AddList(accepted, -1);
-      if (marks.onVideo || marks.onControl) list_.PlayIndex(list_.IndexOfPath(accepted.first()));
+      const bool play = marks.onVideo || marks.onControl;
+      list_.AddListThen(accepted, -1, [playFirst, play] {
+        if (play) playFirst();
+      });
       outcome = marks.onVideo ? TDropOutcome::ReplacedPlaylist : TDropOutcome::AddedToPlaylist;
     }
   }

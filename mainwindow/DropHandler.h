@@ -17,17 +17,16 @@
 //                pnControl visible && hit};
 //   handler_.HandleDrop(DroppedPaths(event->mimeData()), m);
 // setAcceptDrops(true) at Initialize and again when full screen ends.
+#include "mainwindow/DroppedPaths.h"
+
 #include <QPoint>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class CXMLPrefs;
-class QMimeData;
 class TPlayList;
-
-// The dropped items in order: local files as paths, other addresses as they are.
-QStringList DroppedPaths(const QMimeData *data);
 class QWidget;
 class QMenu;
 
@@ -44,6 +43,13 @@ class TDropPlaylist {
   virtual void Clear() = 0;
   // place: -1 single add at the end, 0 after the grid cursor, 1 end, 2 start.
   virtual void AddList(const QStringList &paths, int place) = 0;
+  // AddList, then `then` once: when the add is done, or, where a list file is read on a worker
+  // thread, as soon as the first entry the add placed is in (the rest follows while the window
+  // answers).
+  virtual void AddListThen(const QStringList &paths, int place, std::function<void()> then) {
+    AddList(paths, place);
+    then();
+  }
   virtual int IndexOfPath(const QString &path) const = 0;
   virtual void PlayIndex(int index) = 0;
   virtual int PlayingIndex() const = 0;
@@ -60,6 +66,10 @@ class TPlayListDropAdapter : public TDropPlaylist {
   int Count() const override;
   void Clear() override;
   void AddList(const QStringList &paths, int place) override;
+  // Paths with a list file among them are added as the command line's are: the list is read
+  // and parsed on a worker thread and its entries come in slices with the progress on the
+  // display.
+  void AddListThen(const QStringList &paths, int place, std::function<void()> then) override;
   int IndexOfPath(const QString &path) const override;
   void PlayIndex(int index) override;
   int PlayingIndex() const override;

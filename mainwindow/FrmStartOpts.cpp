@@ -3,6 +3,7 @@
 #include "core/DefaultPrefs.h"
 #include "core/SessionLog.h"
 #include "platform/Files.h"
+#include "skin/SkinListInfo.h"
 #include "skin/SkinLoader.h"
 #include "skin/ZipReader.h"
 
@@ -35,19 +36,15 @@ struct SkinInfo {
   QString title, author, version, www, comment;
 };
 
-// "name=value" lines of a skin's information file.
-void readSkinInfo(const QByteArray &bytes, SkinInfo *info) {
-  for (const QString &line : qx::platform::readTextLines(bytes)) {
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
-    if (eq <= 0) continue;
-    const QString key = line.left(eq).trimmed();
-    const QString value = line.mid(eq + 1).trimmed();
-    if (key.compare(QLatin1String("SkinTitle"), Qt::CaseInsensitive) == 0) info->title = value;
-    else if (key.compare(QLatin1String("SkinAuthor"), Qt::CaseInsensitive) == 0) info->author = value;
-    else if (key.compare(QLatin1String("SkinVer"), Qt::CaseInsensitive) == 0) info->version = value;
-    else if (key.compare(QLatin1String("SkinWWW"), Qt::CaseInsensitive) == 0) info->www = value;
-    else if (key.compare(QLatin1String("SkinCmt"), Qt::CaseInsensitive) == 0) info->comment = value;
-  }
+// The texts of a skin's information file, read as the options page's skin list reads them;
+// those it gives replace the start values in `info`.
+void readSkinInfo(const QByteArray &bytes, bool folderSkin, SkinInfo *info) {
+  const qx::options::SkinListTexts t = qx::options::ParseSkinInfo(bytes, folderSkin);
+  const std::pair<const QString *, QString *> fields[] = {{&t.title, &info->title},     {&t.author, &info->author},
+                                                          {&t.version, &info->version}, {&t.www, &info->www},
+                                                          {&t.comment, &info->comment}};
+  for (const auto &[from, to] : fields)
+    if (!from->isEmpty()) *to = *from;
 }
 
 // Regular files only (a FIFO or a device in a skin folder would hang the dialog), 4 MB at most.
@@ -69,7 +66,7 @@ void readSkinArchive(QIODevice *archive, SkinInfo *info, QImage *preview, bool l
     if (logMissing) LogMsgW(QStringLiteral("  Unable to find skinInfo.txt in archive"));
     return;
   }
-  if (zip.Extract(txt)) readSkinInfo(zip.Entries()[std::size_t(txt)].Data, info);
+  if (zip.Extract(txt)) readSkinInfo(zip.Entries()[std::size_t(txt)].Data, false, info);
   else if (logMissing) LogMsgW(QStringLiteral("  Fail on extracting skinInfo.txt from archive"));
 }
 
@@ -227,7 +224,7 @@ void TfrmStartOpts::FillSkins(bool portable, bool internalCodecs, const QString 
         continue;
       LogMsgW(QStringLiteral(" Parsing skin from directory: ") + dir);
       SkinInfo info;
-      readSkinInfo(readFile(QDir(dir).filePath(infoFile)), &info);
+      readSkinInfo(readFile(QDir(dir).filePath(infoFile)), true, &info);
       QImage preview;
       const QString png = qx::platform::findFileNoCase(dir, QStringLiteral("preview.png"));
       if (!png.isEmpty()) preview.loadFromData(readFile(QDir(dir).filePath(png)), "PNG");

@@ -8,6 +8,7 @@
 #include "core/Core.h"
 #include "core/LanguageManager.h"
 #include "core/SettingsSchema.h"
+#include "skin/BuiltinBars.h"
 #include "skin/HoverButton.h"
 #include "skin/RichHint.h"
 

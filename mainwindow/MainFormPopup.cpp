@@ -106,16 +106,12 @@ class TMainPopupEnv : public QObject, public TPopupEnv {
     return names + found;
   }
 
-  // The lines of "MH.txt", read as the media history reads it (regular files within its size
-  // limit only); none when the file is missing or refused.
+  // The lines of "MH.txt", read by the media history's own reader; none when the file is
+  // missing or refused.
   QStringList MediaHistory() const override {
     QStringList lines;
     if (!Core) return lines;
-    const QString path = Core->GetDataDir() + QStringLiteral("MH.txt");
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > TMediaHistory::MaxFileBytes) return lines;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || !TMediaHistory::ParseBytes(f.read(info.size()), lines))
+    if (TMediaHistory::ReadFile(Core->GetDataDir() + QStringLiteral("MH.txt"), lines) != TMediaHistory::FileRead::Read)
       return {};
     QStringList out;
     for (const QString &line : std::as_const(lines))

@@ -35,7 +35,8 @@ FavoritesRead LoadFavorites(const QString &path) {
     if (f.open(QIODevice::WriteOnly)) f.close();
     return {};
   }
-  if (f.size() > kMaxFavoritesFile) return {{}, false};
+  // A FIFO or a device in its place would hold the reader: regular files only.
+  if (!QFileInfo(path).isFile() || f.size() > kMaxFavoritesFile) return {{}, false};
   if (!f.open(QIODevice::ReadOnly)) return {{}, false};
   return ParseFavorites(f.readAll());
 }

@@ -782,7 +782,7 @@ void TfrmOpenDialog::loadRecentFolders() {
   QByteArray bytes;
   if (!f.exists()) {
     if (f.open(QIODevice::WriteOnly)) f.close();
-  } else if (f.open(QIODevice::ReadOnly)) {
+  } else if (QFileInfo(path).isFile() && f.open(QIODevice::ReadOnly)) {  // a FIFO would hold the dialog
     bytes = f.read(1 << 20);
   }
   recent_.Load(RecentFileLines(bytes));

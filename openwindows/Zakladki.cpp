@@ -30,6 +30,22 @@ const qx::settings::Setting<QString> kPaths[10] = {
     S::OpenWin_Favorites_Path4, S::OpenWin_Favorites_Path5, S::OpenWin_Favorites_Path6, S::OpenWin_Favorites_Path7,
     S::OpenWin_Favorites_Path8, S::OpenWin_Favorites_Path9};
 
+// Favorite.ini into `ini` when it is a regular file within the size it may have; false, `ini`
+// untouched, otherwise: a FIFO or a device in its place would hold the window, and a larger file
+// would be written back cut short.
+bool readFavoriteIni(const QString &path, IniDocument &ini) {
+  constexpr qint64 kMaxBytes = 1 << 20;
+  const QFileInfo info(path);
+  if (!info.isFile() || info.size() > kMaxBytes) {
+    LogMsgW(QStringLiteral("Favorite.ini not read (no regular file of at most 1 MiB): ") + path);
+    return false;
+  }
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  ini = IniDocument::Parse(file.read(kMaxBytes));
+  return true;
+}
+
 }  // namespace
 
 TfrmZakladki::TfrmZakladki(OpenWindowsHost &host, TfrmOpenWin &openWin, QWidget *parent)
@@ -108,11 +124,11 @@ void TfrmZakladki::Activate() {
   lblDirectory->setFont(f);
   QStringList folders;
   if (QFile::exists(iniPath())) {
-    QFile file(iniPath());
-    if (file.open(QIODevice::ReadOnly)) ini_ = IniDocument::Parse(file.read(1 << 20));
+    // Written back only when read whole: a file past the limit or no regular file stays as it is.
+    const bool read = readFavoriteIni(iniPath(), ini_);
     folders = ReadFavoriteFolders(ini_);
     QString error;
-    if (!qx::platform::writeFileAtomically(iniPath(), ini_.Format(), &error))
+    if (read && !qx::platform::writeFileAtomically(iniPath(), ini_.Format(), &error))
       LogMsgW(QStringLiteral("Favorite.ini not written: ") + error);
   } else {
     for (const auto &s : kPaths) folders << ExpandFolder(s.get(p));
@@ -150,15 +166,12 @@ void TfrmZakladki::done(int r) {
   CXMLPrefs *p = host_.Prefs();
   const QStringList folders = Folders();
   for (int i = 0; i < 10; ++i) kPaths[i].set(p, folders.value(i));
-  if (QFile::exists(iniPath())) {
-    QFile file(iniPath());
-    if (file.open(QIODevice::ReadOnly)) ini_ = IniDocument::Parse(file.read(1 << 20));
-  } else {
-    ini_ = IniDocument();
-  }
+  bool readable = true;
+  if (QFile::exists(iniPath()) || QFileInfo(iniPath()).isSymLink()) readable = readFavoriteIni(iniPath(), ini_);
+  else ini_ = IniDocument();
   WriteFavoriteFolders(ini_, folders);
   QString error;
-  if (!qx::platform::writeFileAtomically(iniPath(), ini_.Format(), &error)) {
+  if (readable && !qx::platform::writeFileAtomically(iniPath(), ini_.Format(), &error)) {
     LogMsgW(QStringLiteral("Favorite.ini not written: ") + error);
     host_.Alert(Translate("OpenWin.Fav.WriteFailed").arg(error));
   }

@@ -7,7 +7,7 @@
 #include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 #include "options/OptionsForm.h"
-#include "options/SkinListInfo.h"
+#include "skin/SkinListInfo.h"
 #include "options/SkinListView.h"
 #include "core/VersionInfo.h"
 #include "platform/Files.h"

@@ -129,6 +129,9 @@ class TPlayList : public PlayListModule {
   void AddListInBackground(const QStringList &items, int dpl, std::function<void(int first)> firstAdded);
   void CancelBackgroundAdd();
   bool BackgroundAddRunning() const { return job_ != nullptr; }
+  // A name with the extension of a list file this player reads (.qxp, .m3u, .pls, .lst, .asx,
+  // .cue), whatever the file-type table says.
+  static bool IsListFileName(const QString &path);
   void AddFile(const QString &path, const QString &key, bool force);
   bool AddEntry(const QString &path, const QString &key, bool checkType, bool noListReading);
   int FileKind(const QString &path, bool force) const;

@@ -249,6 +249,8 @@ QString TPlayList::addListItem(const QString &item, int itemCount, int dpl, cons
   return QString();
 }
 
+bool TPlayList::IsListFileName(const QString &path) { return kPlaylistExt.contains(dotExt(path).toUpper()); }
+
 void TPlayList::finishAddList() {
   if (host_.GridCursor() < 0 && Count() > 0) host_.SetGridCursor(0);
   host_.Log(QStringLiteral(" Refresh playlist buttons"));

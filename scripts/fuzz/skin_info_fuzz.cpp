@@ -2,7 +2,7 @@
 // program: the information file's lines, and a whole skin package (a ZIP archive holding the
 // information file and the preview). Any bytes give texts or a skipped package, never a crash.
 #include "FuzzSupport.h"
-#include "options/SkinListInfo.h"
+#include "skin/SkinListInfo.h"
 
 #include <QBuffer>
 

@@ -1,9 +1,15 @@
 #include "core/MediaHistory.h"
 #include "support/TestEnv.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <tuple>
 
 namespace {
 
@@ -82,6 +88,52 @@ TEST(MediaHistory, BadFilesAreRefusedAndLeftAlone) {
   // A folder that cannot be made stops the load.
   TMediaHistory nowhere(QStringLiteral("/proc/no/such/MH.txt"));
   EXPECT_FALSE(nowhere.Load(10));
+}
+
+// What is no regular file is refused unread, by the history's load and by every other reader of
+// the file (the context menu): a FIFO with no writer held the reader for good.
+TEST(MediaHistory, OnlyRegularFilesAreRead) {
+  const QString dir = qxtest::freshDir();
+  const QString fifo = dir + QStringLiteral("/fifo.txt");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString folder = dir + QStringLiteral("/folder.txt");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString text = qxtest::writeFile(dir + QStringLiteral("/text.txt"), "/m/a.mkv\r\n\r\n/m/b.mkv\r\n");
+  const QString binary = qxtest::writeFile(dir + QStringLiteral("/binary.txt"), QByteArray("a\0b", 3));
+  using R = TMediaHistory::FileRead;
+  const struct {
+    QString path;
+    R result;
+    int lines;
+    bool loads;
+  } cases[] = {
+      {fifo, R::Refused, 0, false},     {folder, R::Refused, 0, false},
+      {text, R::Read, 2, true},         {binary, R::Refused, 0, false},
+      {dir + QStringLiteral("/none.txt"), R::Missing, 0, true},
+  };
+  for (const auto &c : cases) {
+    // Bounded: a reader that hangs on the FIFO is freed by a writer and the case fails.
+    auto read = QtConcurrent::run([&] {
+      QStringList lines;
+      QString why;
+      const R r = TMediaHistory::ReadFile(c.path, lines, &why);
+      TMediaHistory mh(c.path);
+      return std::make_tuple(r, int(lines.size()), mh.Load(10), why);
+    });
+    if (!qxtest::spinUntil([&] { return read.isFinished(); }, 10000)) {
+      ADD_FAILURE() << c.path.toStdString() << ": the reader hung";
+      QFile writer(c.path);
+      writer.open(QIODevice::WriteOnly);
+      read.waitForFinished();
+      continue;
+    }
+    const auto [r, lines, loads, why] = read.result();
+    EXPECT_EQ(r, c.result) << c.path.toStdString();
+    EXPECT_EQ(lines, c.lines) << c.path.toStdString();
+    EXPECT_EQ(loads, c.loads) << c.path.toStdString();
+    EXPECT_EQ(why.isEmpty(), r != R::Refused) << c.path.toStdString();
+  }
+  EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());  // left as it is
 }
 
 TEST(MediaHistory, ConcurrentAddsAndReadsStayConsistent) {

@@ -105,6 +105,57 @@ class DropTest : public ::testing::Test {
   void replacing(int v) { env.prefs.SetInteger(QStringLiteral("PlayList.AddReplacing"), v); }
 };
 
+// A playlist whose adds finish later (a list file read on a worker thread): what follows the add
+// waits for it and then acts on the entries that came in, after the drop has returned.
+class DeferredPlaylist : public RecordingPlaylist {
+ public:
+  void AddListThen(const QStringList &paths, int place, std::function<void()> then) override {
+    calls << QStringLiteral("deferred %1").arg(place);
+    pending = [this, paths, place, then] {
+      AddList(paths, place);
+      then();
+    };
+  }
+  std::function<void()> pending;
+};
+
+TEST(DropDeferredAdd, PlayOrCurrentMarkFollowTheAdd) {
+  const struct {
+    const char *name;
+    int replacing;
+    bool hasEntries;
+    bool onPlaylist;
+    QStringList callsAfter;
+  } cases[] = {
+      {"replacing drop on the video plays the first", 2, true, false,
+       {"clear", "deferred -1", "add -1 /l/big.m3u,/m/c.mkv", "play 0"}},
+      {"playlist drop on an empty list plays the first", 0, false, true,
+       {"deferred 1", "add 1 /l/big.m3u,/m/c.mkv", "play 0"}},
+      {"playlist drop keeps the playing entry current", 0, true, true,
+       {"deferred 1", "add 1 /l/big.m3u,/m/c.mkv", "current 1"}},
+  };
+  for (const auto &c : cases) {
+    DeferredPlaylist list;
+    RecordingEnv env;
+    env.prefs.SetInteger(QStringLiteral("PlayList.AddReplacing"), c.replacing);
+    env.prefs.SetBool(QStringLiteral("Playlist.AskOnDropFiles"), false);
+    env.prefs.SetInteger(QStringLiteral("Playlist.DragToPL"), 1);
+    if (c.hasEntries) {
+      list.entries = {"/m/a.mkv", "/m/b.mkv"};
+      list.playing = 1;
+    }
+    const TDropMarks marks{{10, 10}, !c.onPlaylist, c.onPlaylist, false};
+    {
+      TDropHandler handler(list, env, nullptr);
+      handler.HandleDrop({"/l/big.m3u", "/m/c.mkv"}, marks);
+    }  // the handler is gone before the add ends, as the form's own is
+    ASSERT_TRUE(list.pending) << c.name;
+    EXPECT_FALSE(list.calls.join(',').contains("play")) << c.name << ": played before the add";
+    list.pending();
+    EXPECT_EQ(list.calls, c.callsAfter) << c.name;
+  }
+}
+
 TEST_F(DropTest, SubtitleWithVideoOnReplacingDropKeepsPlaylist) {
   playing();
   replacing(1);
@@ -322,6 +373,27 @@ TEST(DroppedPaths, LocalFilesAndAddresses) {
                 QUrl(QStringLiteral("http://host/stream.ts"))});
   EXPECT_EQ(DroppedPaths(&data), (QStringList{"/m/Фильм #1 (x).mkv", "http://host/stream.ts"}));
   EXPECT_TRUE(DroppedPaths(nullptr).isEmpty());
+}
+
+// A uri-list offered by another program: items that name nothing definite are left out rather
+// than handed on as empty or relative paths (resolved against the player's working folder).
+TEST(DroppedPaths, ItemsThatNameNothingAreLeftOut) {
+  const struct {
+    QByteArray uriList;
+    QStringList paths;
+  } cases[] = {
+      {"file:///m/a%20b.mkv\r\n# a comment\r\nrtsp://h/x\r\n", {"/m/a b.mkv", "rtsp://h/x"}},
+      {"file:\r\nfile:///m/c.mkv\r\n", {"/m/c.mkv"}},
+      {"file:file:\r\nfile:name.mkv\r\n", {}},
+      {"relative/name.mkv\r\n", {}},
+      {"file:///m/a%00b.mkv\r\nhttp://h/%00\r\n", {"http://h/%00"}},
+      {"\r\n\r\n", {}},
+  };
+  for (const auto &c : cases) {
+    QMimeData data;
+    data.setData(QStringLiteral("text/uri-list"), c.uriList);
+    EXPECT_EQ(DroppedPaths(&data), c.paths) << c.uriList.constData();
+  }
 }
 
 TEST(DragToPLMenu, ItemsStorePlaceAndAskSwitch) {

@@ -2,6 +2,7 @@
 
 #include "TestEnv.h"
 #include "core/DefaultPrefs.h"
+#include "skin/SkinListInfo.h"
 
 #include <QApplication>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -120,4 +122,42 @@ TEST(FrmStartOpts, TextsGoToTheirControls) {
   EXPECT_EQ(child<QGroupBox>(&dlg, "rgCodecs")->title(), QStringLiteral("t9"));
   EXPECT_EQ(child<QRadioButton>(&dlg, "rgOpts_1")->text(), QStringLiteral("t10"));
   EXPECT_EQ(child<QRadioButton>(&dlg, "rgOpts_0")->text(), QStringLiteral("t11"));
+}
+
+// The first-start dialog shows of a skin what the options page's skin list reads of it: the same
+// information file, in a folder skin and in a package, gives the same fields (the first line of
+// a key wins, a folder skin's title in brackets, the file's encoding).
+TEST(FrmStartOpts, SkinTextsAreTheOptionsPageOnes) {
+  const QString dir = qxtest::freshDir(QStringLiteral("prog"));
+  const QDir skins(QDir(dir).filePath(QStringLiteral("Skins")));
+  const QByteArray info = "SkinTitle=Skin [ Blue Night ] v2\r\nskintitle=Second\r\nSkinAuthor=\xc8\xe2\xe0\xed\r\n"
+                          "SKINVER = 1.2 \r\nSkinWWW=https://x.org/\r\nSkinCmt=first\r\nSkinCmt=second\r\n";
+  qxtest::writeFile(skins.filePath(QStringLiteral("night/interface.xml")), "<x/>");
+  qxtest::writeFile(skins.filePath(QStringLiteral("night/SkinInfo.txt")), info);
+  const QString packed = qxtest::freshDir(QStringLiteral("packed"));
+  qxtest::writeFile(packed + QStringLiteral("/SkinInfo.txt"), info);
+  QImage red(32, 18, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  ASSERT_TRUE(red.save(packed + QStringLiteral("/preview.png")));
+  QProcess zip;
+  zip.setWorkingDirectory(packed);
+  zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-X"), skins.filePath(QStringLiteral("night.qxs")),
+                                    QStringLiteral("SkinInfo.txt"), QStringLiteral("preview.png")});
+  ASSERT_TRUE(zip.waitForFinished(20000) && zip.exitCode() == 0);
+
+  TfrmStartOpts dlg;
+  dlg.FillSkins(false, true, QString(), dir);
+  ASSERT_EQ(dlg.SkinNames(), (QStringList{QStringLiteral("<DX-47>"), QStringLiteral("night"), QStringLiteral("night.qxs")}));
+  const auto shown = [](const qx::options::SkinListTexts &t) {
+    return QStringList{t.title, QStringLiteral("by ") + t.author, t.version, t.www, t.comment}.join(u'\n');
+  };
+  QListWidget *list = child<QListWidget>(&dlg, "SkinList");
+  EXPECT_EQ(list->item(1)->text(), shown(qx::options::ParseSkinInfo(info, true)));
+  QFile package(skins.filePath(QStringLiteral("night.qxs")));
+  ASSERT_TRUE(package.open(QIODevice::ReadOnly));
+  const qx::options::SkinPackageInfo read = qx::options::ReadSkinPackage(&package);
+  ASSERT_TRUE(read.listed);
+  EXPECT_EQ(list->item(2)->text(), shown(read.texts));
+  // What both read: the folder's title from its brackets, the first of each key.
+  EXPECT_EQ(list->item(1)->text(), QString::fromUtf8("Blue Night\nby Иван\n1.2\nhttps://x.org/\nfirst"));
 }

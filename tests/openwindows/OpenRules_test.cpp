@@ -9,7 +9,11 @@
 #include <QDir>
 #include <QFile>
 
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace qx::openwindows;
 
@@ -102,6 +106,29 @@ TEST(NavigatorHistory, BackForwardAndANewFolderDropsTheForwardEntries) {
   EXPECT_EQ(h.Index, 1);
   h.RecordFolder(QStringLiteral("/D"));  // the same folder again is one entry
   EXPECT_EQ(h.Folders.size(), 2);
+}
+
+// No regular file in the favourites' place (a FIFO with no writer held the reader for good, a
+// folder): not read, not usable, left as it is.
+TEST(Favorites, OnlyARegularFileIsRead) {
+  const QString dir = qxtest::freshDir(QStringLiteral("favfifo"));
+  const QString fifo = dir + QStringLiteral("/fifo.favorites");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString folder = dir + QStringLiteral("/folder.favorites");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  for (const QString &path : {fifo, folder}) {
+    auto read = QtConcurrent::run([path] { return LoadFavorites(path); });
+    if (!qxtest::spinUntil([&] { return read.isFinished(); }, 10000)) {
+      ADD_FAILURE() << path.toStdString() << ": the reader hung";
+      QFile writer(path);  // frees the reader
+      writer.open(QIODevice::WriteOnly);
+      read.waitForFinished();
+      continue;
+    }
+    EXPECT_FALSE(read.result().usable) << path.toStdString();
+  }
+  EXPECT_FALSE(QFileInfo(fifo).isFile());
+  EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
 TEST(Favorites, FileRoundTripsLinesWithBarsRootsAndLinesWithoutSeparator) {

@@ -2,7 +2,7 @@
 // case, the first line of a key wins, a folder skin's title in brackets, the file's encoding),
 // and skin packages made by Info-ZIP: listed with their texts and preview, or skipped with the
 // reason when a member is missing or the file is no archive; the built-in package lists too.
-#include "options/SkinListInfo.h"
+#include "skin/SkinListInfo.h"
 
 #include "TestEnv.h"
 

@@ -1,4 +1,4 @@
-#include "options/SkinListInfo.h"
+#include "skin/SkinListInfo.h"
 
 #include "platform/Files.h"
 #include "skin/ZipReader.h"

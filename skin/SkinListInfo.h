@@ -1,8 +1,9 @@
 #pragma once
-// SkinListInfo: what the Interface page's skin list shows of one skin: its preview picture and
-// the texts of its information file ("SkinInfo.txt", lines of key=value: SkinTitle,
-// SkinAuthor, SkinVer, SkinWWW, SkinCmt), read from a skin folder or from a skin package (a
-// ZIP archive). The readers take files the user put beside the program: they never throw,
+// SkinListInfo: what the skin lists (the Interface page's and the first-start dialog's) show of
+// one skin: its preview picture and the texts of its information file ("SkinInfo.txt", lines of
+// key=value: SkinTitle, SkinAuthor, SkinVer, SkinWWW, SkinCmt), read from a skin folder or from
+// a skin package (a ZIP archive). Below both windows' subsystems, so the two read skins alike;
+// the names keep the options page's namespace. The readers take files the user put beside the program: they never throw,
 // read at most a bounded amount (the archive reader's limits) and say why an entry is skipped.
 // Any thread; no shared state.
 #include <QByteArray>

@@ -1,0 +1,103 @@
+// A list file of hundreds of thousands of lines dragged from another program onto the player's
+// window, on a real X server: the list is read off the GUI thread and its entries come in with
+// the progress on the display, a key opens a window meanwhile, and in the end every entry is in.
+#include "XProgram.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDrag>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+using namespace xprogram;
+
+namespace {
+
+// Drags `file` from a small window of this test process onto the screen point `to`, as a file
+// manager would: the button goes down on the source, the drag starts, the pointer moves onto
+// the target and the button comes up once the target has said it takes the drop. xdotool moves
+// the pointer from a thread while the drag's own event loop runs here. The source stays until
+// `received` holds. False when the target never took it.
+bool dragFile(const QString &file, const QPoint &to, const std::function<bool()> &received) {
+  QWidget source;
+  source.setWindowTitle(QStringLiteral("drag source"));
+  source.setGeometry(0, 0, 80, 80);  // a corner away from the player's middle
+  source.show();
+  if (!waitFor([&] { return source.isVisible() && findWindow(QStringLiteral("drag source"), 1000) != 0; }, 10000))
+    return false;
+  QApplication::processEvents();
+  const QPoint from = source.mapToGlobal(source.rect().center());
+  const auto xdotool = [](const QString &args) {
+    return std::system(("xdotool " + args).toLocal8Bit().constData()) == 0;
+  };
+  xdotool(QStringLiteral("mousemove --sync %1 %2 mousedown 1").arg(from.x()).arg(from.y()));
+
+  auto *drag = new QDrag(&source);
+  auto *mime = new QMimeData;
+  mime->setUrls({QUrl::fromLocalFile(file)});
+  drag->setMimeData(mime);
+  std::atomic<bool> started{false}, accepted{false}, stop{false};
+  QObject::connect(drag, &QDrag::actionChanged, drag, [&](Qt::DropAction a) {
+    accepted = a != Qt::IgnoreAction && !source.geometry().contains(QCursor::pos());
+  });
+  std::thread mover([&] {
+    while (!started && !stop) std::this_thread::yield();
+    // Steps towards the target, then small moves over it until it answers (bounded).
+    for (int i = 1; i <= 10 && !stop; ++i)
+      xdotool(QStringLiteral("mousemove %1 %2").arg(from.x() + (to.x() - from.x()) * i / 10).arg(from.y() + (to.y() - from.y()) * i / 10));
+    for (int i = 0; i < 400 && !accepted && !stop; ++i)
+      xdotool(QStringLiteral("mousemove %1 %2").arg(to.x() + (i % 2)).arg(to.y()));
+    xdotool(QStringLiteral("mouseup 1"));
+  });
+  QTimer::singleShot(0, &source, [&] { started = true; });
+  const Qt::DropAction done = drag->exec(Qt::CopyAction);
+  stop = true;
+  mover.join();
+  // The target asks for the items after the drop: the source answers until it has them.
+  return done != Qt::IgnoreAction && qxtest::spinUntil(received, 20000);
+}
+
+class DroppedListProgram : public ProgramTest {};
+
+TEST_F(DroppedListProgram, LoadsWhileTheWindowAnswers) {
+  constexpr int kLines = 300000;
+  QByteArray m3u = "#EXTM3U\n" + qxtest::media(QStringLiteral("short1.mkv")).toUtf8() + '\n';
+  m3u.reserve(kLines * 40);
+  for (int i = 1; i < kLines; ++i)
+    m3u += QStringLiteral("/nonexistent/dir%1/file%2.mkv\n").arg(i % 1000).arg(i, 7, 10, QLatin1Char('0')).toUtf8();
+  const QString list = qxtest::writeFile(qxtest::freshDir(QStringLiteral("dropped")) + QStringLiteral("/large.m3u"), m3u);
+
+  const QString log = enableSessionLog(xdg);
+  start({QStringLiteral("IgnorePlaylist")});
+  const quint64 w = findWindow(QStringLiteral("Velvane"));
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible")));
+  const QRect g = windowGeometry(w);
+  const auto dropped = [&] { return waitForLogLine(log, QStringLiteral("+TfrMain.OnDropFiles"), 0, 0) >= 0; };
+  ASSERT_TRUE(dragFile(list, g.center(), dropped)) << "the player did not take the drop";
+
+  // While the list is being read, F1 opens the About window.
+  ASSERT_GE(waitForLogLine(log, QStringLiteral("+TPlayList.AddFromM3U(") + list), 0) << "the drop read no list";
+  xdo({QStringLiteral("windowfocus"), QString::number(w)});
+  ASSERT_TRUE(waitForFocus(w));
+  key(w, QStringLiteral("F1"));
+  const quint64 about = findWindow(QStringLiteral("About Velvane"), 20000);
+  ASSERT_NE(about, 0u) << "F1 opened nothing";
+  EXPECT_EQ(waitForLogLine(log, QStringLiteral("-TPlayList.AddFromM3U"), 0, 0), -1)
+      << "the window answered only once the whole list was in";
+  key(about, QStringLiteral("Escape"));
+
+  // In the end every entry is in.
+  ASSERT_GE(waitForLogLine(log, QStringLiteral("-TPlayList.AddFromM3U"), 0, 240000), 0) << "the list was not read whole";
+  EXPECT_GE(waitForLogLine(log, QStringLiteral("%1 of %1 item(s) added").arg(kLines), 0, 0), 0);
+  EXPECT_GE(waitForLogLine(log, QStringLiteral("Progress: Adding the playlist large.m3u: "), 0, 0), 0)
+      << "no progress on the display";
+}
+
+}  // namespace
