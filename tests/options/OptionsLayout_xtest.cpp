@@ -14,6 +14,7 @@
 #include "TestEnv.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -155,6 +156,20 @@ TEST_F(OptionsLayout, TheIconsAreaShowsOnlyWithAPackAndTheTypesShowTheirIcons) {
   const QImage avi = iconOf(typeList(form), QStringLiteral("AVI"));
   ASSERT_FALSE(avi.isNull());
   EXPECT_EQ(QColor(avi.pixel(16, 16)), QColor(Qt::green));
+}
+
+TEST_F(OptionsLayout, EveryCheckBoxOfTheSubtitlesTabSaysWhatItSwitches) {
+  OptionsForm form(Core->Prefs.get());
+  form.show();
+  form.ShowPage(8);
+  auto *tabs = form.Page(8)->findChild<QTabWidget *>();
+  ASSERT_NE(tabs, nullptr);
+  tabs->setCurrentIndex(1);
+  QApplication::processEvents();
+  const QList<QCheckBox *> boxes = tabs->widget(1)->findChildren<QCheckBox *>();
+  ASSERT_FALSE(boxes.isEmpty());
+  for (QCheckBox *box : boxes)
+    if (box->isVisible()) EXPECT_FALSE(box->text().trimmed().isEmpty()) << box->objectName().toStdString() << " has no text";
 }
 
 TEST_F(OptionsLayout, TheLanguagesTabShowsOneOkButton) {
