@@ -172,6 +172,29 @@ TEST_F(OptionsLayout, EveryCheckBoxOfTheSubtitlesTabSaysWhatItSwitches) {
     if (box->isVisible()) EXPECT_FALSE(box->text().trimmed().isEmpty()) << box->objectName().toStdString() << " has no text";
 }
 
+TEST_F(OptionsLayout, TheDecoderPageShowsItsLockedTabsOnlyWhenTheyOpen) {
+  S::FrontEnd_Expert.set(Core->Prefs.get(), true);
+  S::Zarar_ShowExpertMode.set(Core->Prefs.get(), false);
+  OptionsForm form(Core->Prefs.get());
+  form.show();
+  form.ShowPage(13);
+  auto *tabs = form.Page(13)->findChild<QTabWidget *>();
+  ASSERT_NE(tabs, nullptr);
+  auto shownTabs = [&] {
+    QStringList texts;
+    for (int i = 0; i < tabs->count(); ++i)
+      if (tabs->isTabVisible(i)) texts << tabs->tabText(i);
+    return texts;
+  };
+  EXPECT_EQ(shownTabs(), QStringList{Translate("tsInternalCodecs")}) << "locked tabs are covered";
+  // The hidden options shown (F9): every tab, each with its name.
+  S::Zarar_ShowExpertMode.set(Core->Prefs.get(), true);
+  form.Page(13)->UpdateHiddenOptions();
+  const QStringList open = shownTabs();
+  EXPECT_EQ(open.size(), 5);
+  EXPECT_FALSE(open.contains(Translate("Config.Codecs.Locked")));
+}
+
 TEST_F(OptionsLayout, TheLanguagesTabShowsOneOkButton) {
   OptionsForm form(Core->Prefs.get());
   form.show();
