@@ -195,6 +195,27 @@ TEST_F(OptionsLayout, TheDecoderPageShowsItsLockedTabsOnlyWhenTheyOpen) {
   EXPECT_FALSE(open.contains(Translate("Config.Codecs.Locked")));
 }
 
+TEST_F(OptionsLayout, TheSwitchesOfTheInterfaceTabExplainThemselvesInTheirHints) {
+  OptionsForm form(Core->Prefs.get());
+  form.show();
+  form.ShowPage(0);
+  auto *tabs = form.Page(0)->findChild<QTabWidget *>();
+  ASSERT_NE(tabs, nullptr);
+  tabs->setCurrentIndex(1);
+  QApplication::processEvents();
+  QList<QWidget *> controls;
+  // The caption-from-tags and task-bar switches have no hint of their own.
+  for (QCheckBox *box : tabs->widget(1)->findChildren<QCheckBox *>())
+    if (box->objectName() != QLatin1String("cbNameFromTags") && box->objectName() != QLatin1String("cbShowTackBarState")) controls << box;
+  controls << form.Page(0)->Binder().Control(QStringLiteral("cbTray"));
+  for (QWidget *w : controls)
+    if (w->isVisible()) EXPECT_FALSE(w->toolTip().trimmed().isEmpty()) << w->objectName().toStdString() << " has no hint";
+  const QString logo = form.Page(0)->Binder().Control(QStringLiteral("cbShowSkinLogo"))->toolTip();
+  EXPECT_TRUE(logo.contains(Core->GetExeDir().section(QLatin1Char('/'), 0, -1, QString::SectionSkipEmpty)))
+      << logo.toStdString() << " does not name the program's folder";
+  EXPECT_FALSE(logo.contains(QLatin1String("%s")));
+}
+
 TEST_F(OptionsLayout, TheLanguagesTabShowsOneOkButton) {
   OptionsForm form(Core->Prefs.get());
   form.show();
