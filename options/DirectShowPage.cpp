@@ -267,6 +267,8 @@ void DirectShowPage::applyTabLock() {
   for (int i = 1; i < tabs_->count(); ++i) {
     tabs_->setTabEnabled(i, open);
     tabs_->setTabText(i, Translate(open ? captions[i - 1] : "Config.Codecs.Locked"));
+    // Locked tabs are covered: four headers that all read "Off" tell the user nothing.
+    tabs_->setTabVisible(i, open);
   }
   if (!open && tabs_->currentIndex() != 0) tabs_->setCurrentIndex(0);
   btnDeleteCustomCodec_->setVisible(open && tabs_->currentIndex() != 0);

@@ -39,7 +39,11 @@ void setIfDiffers(const S::Setting<T> &s, CXMLPrefs *prefs, const T &v) {
 
 FileTypesPage::FileTypesPage(CXMLPrefs *prefs, OptionsForm *dialog) : OptionsPage(prefs, QStringLiteral("CPFileTypes")) {
   (void)dialog;
-  auto *layout = new QHBoxLayout(this);
+  // The type list beside the icon packs; the integration switches, whose texts are long, take
+  // the page's whole width below them so that the page fits the dialog without scrolling sideways.
+  auto *page = new QVBoxLayout(this);
+  auto *layout = new QHBoxLayout;
+  page->addLayout(layout, 1);
   auto *left = new QVBoxLayout;
   clbFileTypes_ = new QListWidget;
   clbFileTypes_->setObjectName(QStringLiteral("clbFileTypes"));
@@ -58,7 +62,6 @@ FileTypesPage::FileTypesPage(CXMLPrefs *prefs, OptionsForm *dialog) : OptionsPag
   left->addLayout(buttons);
   layout->addLayout(left, 3);
 
-  auto *right = new QVBoxLayout;
   gbIcons_ = new QGroupBox;
   gbIcons_->setObjectName(QStringLiteral("gbIcons"));
   auto *icons = new QVBoxLayout(gbIcons_);
@@ -69,7 +72,8 @@ FileTypesPage::FileTypesPage(CXMLPrefs *prefs, OptionsForm *dialog) : OptionsPag
   memIconsAuthor_->setObjectName(QStringLiteral("memIconsAuthor"));
   memIconsAuthor_->setReadOnly(true);
   icons->addWidget(memIconsAuthor_, 1);
-  right->addWidget(gbIcons_, 1);
+  // Hidden without icon packs: the type list then takes the whole width.
+  layout->addWidget(gbIcons_, 2);
   // Folder verbs and AutoPlay become the desktop entry's folder type, actions and disc types;
   // the open-with list has no counterpart here and stays hidden (stored as it is).
   gbIntegration_ = new QGroupBox;
@@ -82,8 +86,7 @@ FileTypesPage::FileTypesPage(CXMLPrefs *prefs, OptionsForm *dialog) : OptionsPag
     integration->addWidget(*box);
   }
   cbDefaultsListIntegr_->hide();
-  right->addWidget(gbIntegration_);
-  layout->addLayout(right, 2);
+  page->addWidget(gbIntegration_);
 
   connect(bFilesAll_, &QPushButton::clicked, this, [this] { checkWhere([](const FileTypeRow &) { return true; }); });
   connect(bFilesClear_, &QPushButton::clicked, this, [this] { clearAll(); });

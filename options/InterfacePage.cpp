@@ -111,9 +111,9 @@ InterfacePage::InterfacePage(CXMLPrefs *prefs, OptionsForm *dialog)
   auto *gbCaption = new QGroupBox;
   gbCaption->setObjectName(QStringLiteral("gbCaption"));
   auto *caption = new QVBoxLayout(gbCaption);
-  Binder().Add({"cbCaptionNoFullScr", S::FrontEnd_NeverFullScrCaption.row(), Kind::Check, "CPInterface.CaptionNoFullScr"}, caption);
-  Binder().Add({"cbCaptionWnd", S::FrontEnd_AlwaysWindowCaption.row(), Kind::Check, "CPInterface.CaptionWnd"}, caption);
-  Binder().Add({"cbShowNumbers", S::FrontEnd_CaptionShowNumbs.row(), Kind::Check, "CPInterface.ShowNumbers"}, caption);
+  Binder().Add({"cbCaptionNoFullScr", S::FrontEnd_NeverFullScrCaption.row(), Kind::Check, "CPInterface.CaptionNoFullScr", "Config.Caption.NoFullScr.Hint"}, caption);
+  Binder().Add({"cbCaptionWnd", S::FrontEnd_AlwaysWindowCaption.row(), Kind::Check, "CPInterface.CaptionWnd", "Config.Caption.Window.Hint"}, caption);
+  Binder().Add({"cbShowNumbers", S::FrontEnd_CaptionShowNumbs.row(), Kind::Check, "CPInterface.ShowNumbers", "Config.Caption.ShowNumbs.Hint"}, caption);
   Binder().Add({"cbNameFromTags", S::FrontEnd_CaptionFromTags.row(), Kind::Check, "CPInterface.NameFromTags"}, caption);
   Binder().Add({"cbRememberPanelsState", S::FrontEnd_RememberPanelsState.row(), Kind::Choice, "CPInterface.RememberPanels", nullptr,
                 {"CPInterface.RememberPanels.0", "CPInterface.RememberPanels.1", "CPInterface.RememberPanels.2"}},
@@ -124,21 +124,21 @@ InterfacePage::InterfacePage(CXMLPrefs *prefs, OptionsForm *dialog)
   auto *left = new QVBoxLayout, *right = new QVBoxLayout;
   window->addLayout(left, 0, 0);
   window->addLayout(right, 0, 1);
-  Binder().Add({"cbShowHints", S::FrontEnd_ShowHints.row(), Kind::Check, "CPInterface.ShowHints", nullptr, {}, 1, 0, Restart}, left);
-  Binder().Add({"cbStickyWindow", S::FrontEnd_Sticky.row(), Kind::Check, "CPInterface.Sticky"}, left);
-  Binder().Add({"cbDoNotAcrossWorkArea", S::FrontEnd_DoNotAcrossWorkArea.row(), Kind::Check, "CPInterface.DoNotAcrossWorkArea"}, left);
-  Binder().Add({"cbMultiInstance", S::FrontEnd_MultiInstance.row(), Kind::Check, "CPInterface.MultiInstance", nullptr, {}, 1, 0, Restart}, left);
-  Binder().Add({"cbReversePlayTime", S::FrontEnd_ReversePlayTime.row(), Kind::Check, "CPInterface.ReversePlayTime"}, left);
-  Binder().Add({"cbLargeFontTimeLine", S::FrontEnd_LargeFontTimeLine.row(), Kind::Check, "CPInterface.LargeFontTimeLine"}, left);
+  Binder().Add({"cbShowHints", S::FrontEnd_ShowHints.row(), Kind::Check, "CPInterface.ShowHints", "Config.Window.Hints.Hint", {}, 1, 0, Restart}, left);
+  Binder().Add({"cbStickyWindow", S::FrontEnd_Sticky.row(), Kind::Check, "CPInterface.Sticky", "Config.Window.Sticky.Hint"}, left);
+  Binder().Add({"cbDoNotAcrossWorkArea", S::FrontEnd_DoNotAcrossWorkArea.row(), Kind::Check, "CPInterface.DoNotAcrossWorkArea", "Config.Window.DoNotAcrossWorkArea.Hint"}, left);
+  Binder().Add({"cbMultiInstance", S::FrontEnd_MultiInstance.row(), Kind::Check, "CPInterface.MultiInstance", "Config.Window.MultiInstance.Hint", {}, 1, 0, Restart}, left);
+  Binder().Add({"cbReversePlayTime", S::FrontEnd_ReversePlayTime.row(), Kind::Check, "CPInterface.ReversePlayTime", "Config.Window.ReversePlayTime.Hint"}, left);
+  Binder().Add({"cbLargeFontTimeLine", S::FrontEnd_LargeFontTimeLine.row(), Kind::Check, "CPInterface.LargeFontTimeLine", "Config.Window.LargeFontTimeLine.Hint"}, left);
   Binder().Add({"cbShowSkinLogo", S::FrontEnd_ShowSkinLogo.row(), Kind::Check, "CPInterface.ShowSkinLogo", nullptr, {}, 1, 0, Restart}, right);
   Binder().Add({"cbShowTackBarState", S::Zarar_ShowTackBarState.row(), Kind::Check, "CPInterface.ShowTackBarState"}, right);
-  Binder().Add({"cbBookMarkMkv", S::OnOpen_BookMarkMkv.row(), Kind::Check, "CPInterface.BookMarkMkv"}, right);
-  Binder().Add({"cbAspectRatioVF", S::FrontEnd_AspectRatioVF.row(), Kind::Check, "Config.Window.AspectRatioVF"}, right);
-  Binder().Add({"cbAspectRatioVF_PList", S::FrontEnd_AspectRatioVF_PList.row(), Kind::Check, "Config.Window.AspectRatioVF_PList"}, right);
-  Binder().Add({"cbCoverResize", S::OnOpen_CoverResize.row(), Kind::Check, "CPInterface.CoverResize"}, right);
-  Binder().Add({"cbCoverCenter", S::OnOpen_CoverCenter.row(), Kind::Check, "CPInterface.CoverCenter"}, right);
+  Binder().Add({"cbBookMarkMkv", S::OnOpen_BookMarkMkv.row(), Kind::Check, "CPInterface.BookMarkMkv", "Config.OnLoad.BookMarkMkv.Hint"}, right);
+  Binder().Add({"cbAspectRatioVF", S::FrontEnd_AspectRatioVF.row(), Kind::Check, "Config.Window.AspectRatioVF", "Config.Window.AspectRatioVF.Hint"}, right);
+  Binder().Add({"cbAspectRatioVF_PList", S::FrontEnd_AspectRatioVF_PList.row(), Kind::Check, "Config.Window.AspectRatioVF_PList", "Config.Window.AspectRatioVF_PList.Hint"}, right);
+  Binder().Add({"cbCoverResize", S::OnOpen_CoverResize.row(), Kind::Check, "CPInterface.CoverResize", "Config.Interface.Cover.Resize.Hint"}, right);
+  Binder().Add({"cbCoverCenter", S::OnOpen_CoverCenter.row(), Kind::Check, "CPInterface.CoverCenter", "Config.Interface.Cover.Center.Hint"}, right);
   auto *combos = new QFormLayout;
-  Binder().Add({"cbTray", S::FrontEnd_MinimizeToTray.row(), Kind::Choice, "CPInterface.Tray", nullptr,
+  Binder().Add({"cbTray", S::FrontEnd_MinimizeToTray.row(), Kind::Choice, "CPInterface.Tray", "Config.Window.Tray.Hint",
                 {"CPInterface.Tray.0", "CPInterface.Tray.1", "CPInterface.Tray.2", "CPInterface.Tray.3"}, 1, 0, Restart},
                combos);
   Binder().Add({"cbTypeOpenFile", S::Zarar_GlobalOpenWinNew.row(), Kind::Choice, "CPInterface.TypeOpenFile", nullptr,
@@ -297,6 +297,10 @@ void InterfacePage::TranslateTexts() {
   tabs_->setTabText(0, Translate("CPInterface.tsSkins"));
   tabs_->setTabText(1, Translate("CPInterface.tsInt"));
   tabs_->setTabText(2, Translate("CPInterface.tsLangs"));
+  // The logo's hint names the program's folder, where the player keeps its own logo.
+  const QString exeDir = Core ? Core->GetExeDir() : qx::platform::programDir();
+  Binder().Control(QStringLiteral("cbShowSkinLogo"))
+      ->setToolTip(Translate("Config.FrontEnd.SkinLogo.Hint").replace(QStringLiteral("%s"), QDir::toNativeSeparators(exeDir)));
   findChild<QGroupBox *>(QStringLiteral("gbCaption"))->setTitle(Translate("CPInterface.gbCaption"));
   findChild<QGroupBox *>(QStringLiteral("gbWindow"))->setTitle(Translate("CPInterface.gbWindow"));
   // Not "OK": the dialog's own OK button is right below it.

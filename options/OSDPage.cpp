@@ -581,7 +581,10 @@ void OSDPage::TranslateTexts() {
   for (auto [name, key] : {std::pair{"gbLoading", "Config.Subs.Loading"}, std::pair{"gbPicOut", "Config.Subs.PicOut"},
                            std::pair{"gbPicSize", "Config.Subs.PicSize"}, std::pair{"GroupBox1", "Config.Subs.Tx"}})
     findChild<QGroupBox *>(QLatin1String(name))->setTitle(Translate(QLatin1String(key)));
-  findChild<QGroupBox *>(QStringLiteral("gbSubDir"))->setTitle(QStringLiteral("      ") + Translate("Config.OSD.Subs.Dir") + QLatin1Char(' '));
+  // The group's caption is the switch's own text: a box on a line of its own above the folders
+  // button would otherwise stand there without a label.
+  findChild<QGroupBox *>(QStringLiteral("gbSubDir"))->setTitle(QString());
+  qobject_cast<QCheckBox *>(Binder().Control(QStringLiteral("cbSubDir")))->setText(Translate("Config.OSD.Subs.Dir"));
   findChild<QPushButton *>(QStringLiteral("btnSubsDirs"))->setText(Translate("Config.Subs.ChoiceDirs"));
   auto *maxTex = qobject_cast<QComboBox *>(Binder().Control(QStringLiteral("cbMaxTexSz")));
   const QStringList fixed = maxTex->property("fixedItems").toStringList();

@@ -180,7 +180,9 @@ OptionsForm::OptionsForm(CXMLPrefs *prefs, QWidget *parent, const std::vector<Pa
   QSize size(830, 700);
   if (const QScreen *screen = parent ? parent->screen() : this->screen())
     size = size.boundedTo(screen->availableGeometry().size() - QSize(40, 60));
-  resize(size.expandedTo(minimumSizeHint()));
+  // It may grow but never shrinks below that size: a smaller dialog would cut every page.
+  setMinimumSize(size.expandedTo(minimumSizeHint()));
+  resize(minimumSize());
   btCancel_->setFocus();
 }
 
