@@ -1,7 +1,7 @@
 // The player program on a real X server with a list of streams from a server on 127.0.0.1 that
 // takes the connection and never answers: while the player waits for such a stream, its window
-// takes keys (a key opens the about box before the player gives the stream up), Stop abandons
-// the open, and the end of the program does too; after the silent streams a good clip plays.
+// takes keys (a key opens the about box before the player gives the stream up), Stop, another
+// file and the end of the program abandon the open; after the silent streams a good clip plays.
 #include "XProgram.h"
 
 #include <QTcpServer>
@@ -106,6 +106,23 @@ TEST_F(SlowStreams, StopAbandonsTheOpen) {
   key(w, QStringLiteral("Escape"));
   ASSERT_TRUE(p->waitForFinished(20000));
   EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p->exitCode(), 0);
+}
+
+// A file handed to the running player while a stream opens replaces that open at once.
+TEST_F(SlowStreams, AFileOpenedMeanwhileReplacesTheOpen) {
+  const QString clip = qxtest::freshDir(QStringLiteral("clip")) + QStringLiteral("/good.mkv");
+  ASSERT_TRUE(QFile::link(qxtest::media(QStringLiteral("short1.mkv")), clip));
+  QProcess *p = start({silentList()});
+  const quint64 w = findWindow(QStringLiteral("Velvane"));
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(waitForConnections(1)) << "the player did not ask for the first stream";
+  QProcess *second = start({clip});
+  ASSERT_TRUE(second->waitForFinished(20000)) << "the second start did not hand its file over";
+  EXPECT_TRUE(waitForTitle(w, QStringLiteral("good.mkv"), 60000).contains(QStringLiteral("good.mkv")));
+  EXPECT_EQ(connections(), 1) << "the file waited until the stream had been given up";
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(20000));
   EXPECT_EQ(p->exitCode(), 0);
 }
 
