@@ -37,7 +37,8 @@ void TCommandExecutor::cmdNext(int) {
   if (openChooser()) return fileOpenWindows()->OpenExFileDown();
   if (subsChooser()) return fileOpenWindows()->SubsExFileDown();
   TPlayList *pl = playList();
-  if (!pl || pl->Busy) return;
+  if (!pl) return;
+  // Also while a file opens (the window answers meanwhile): the step waits for the open.
   queueStep(1);
 }
 
@@ -45,7 +46,8 @@ void TCommandExecutor::cmdPrev(int) {
   if (openChooser()) return fileOpenWindows()->OpenExFileUp();
   if (subsChooser()) return fileOpenWindows()->SubsExFileUp();
   TPlayList *pl = playList();
-  if (!pl || pl->Busy) return;
+  if (!pl) return;
+  // Also while a file opens (the window answers meanwhile): the step waits for the open.
   queueStep(-1);
 }
 
@@ -63,9 +65,14 @@ void TCommandExecutor::queueStep(int direction) {
 }
 
 void TCommandExecutor::runSteps() {
-  const int steps = std::exchange(pendingSteps_, 0);
   TPlayList *pl = playList();
-  if (!pl || pl->Busy || steps == 0) return;
+  if (pl && pl->Busy && pendingSteps_ != 0) {
+    // A file is opening: the run is taken as one move once the open has ended.
+    stepTimer_->start(kStepSettleMs);
+    return;
+  }
+  const int steps = std::exchange(pendingSteps_, 0);
+  if (!pl || steps == 0) return;
   if (steps > 1) LogMsgW(QStringLiteral(" %1 steps forward taken as one").arg(steps));
   if (steps < -1) LogMsgW(QStringLiteral(" %1 steps back taken as one").arg(-steps));
   pl->UserStep = true;

@@ -365,8 +365,16 @@ void TPlayer::GiveUp(TPlayEntry *entry, const QString &path, const char *logLine
 }
 
 bool TPlayer::PlayFile(const QString &requested) {
+  // The window answers while a file opens: an open asked for meanwhile replaces the one under
+  // way, which then returns false and leaves every mark to this one.
+  if (opening_ && video_ && video_->OpenPending()) {
+    LogMsg("TPlayer.PlayFile: replaces the open under way");
+    video_->CancelOpen();
+  } else if (opening_) {
+    return false;
+  }
+  const unsigned serial = ++openSerial_;
   SwitchedSubsStream = -1;
-  if (opening_) return false;
   ++moveOnToken_;
   PlayFileBusy = 1;
   opening_ = true;
@@ -411,7 +419,25 @@ bool TPlayer::PlayFile(const QString &requested) {
 
   host_.PrepareWindowForMedia(host_.IsAudioByMask(path));
 
-  if (!video_->LoadMedia(path)) {
+  const CQXPlayerVideo::TLoadOutcome outcome = video_->Load(path);
+  if (serial != openSerial_) {
+    // Another open began while this one waited; it owns the player and the marks now.
+    LogMsg("-TPlayer.PlayFile(replaced)");
+    return false;
+  }
+  // The list may have changed meanwhile: the entry that was to play is gone or moved.
+  const bool sameEntry = host_.EntryToOpen() == entry;
+  if (outcome == CQXPlayerVideo::TLoadOutcome::Cancelled || !sameEntry) {
+    if (outcome == CQXPlayerVideo::TLoadOutcome::Loaded) video_->TearDownGraph();
+    LogMsg(sameEntry ? "-TPlayer.PlayFile(cancelled)" : "-TPlayer.PlayFile(entry gone)");
+    opening_ = false;
+    PlayFileBusy = 0;
+    host_.SetPlayerBusy(false);
+    host_.SetPlaylistBusy(false);
+    host_.SetPrevNextEnabled(true);
+    return false;
+  }
+  if (outcome != CQXPlayerVideo::TLoadOutcome::Loaded) {
     try {
       video_->StopMedia();
     } catch (...) {

@@ -110,6 +110,8 @@ class TPlayer : public PlaylistPlayer {
   // queued move on is dropped when another open or a stop came first.
   int giveUpDepth_ = 0;
   unsigned moveOnToken_ = 0;
+  // Counts PlayFile calls: an open whose wait outlived a later PlayFile leaves everything to it.
+  unsigned openSerial_ = 0;
   // Owner of the queued steps: destroyed with the player, so no step outlives it.
   QObject context_;
 };

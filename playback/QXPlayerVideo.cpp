@@ -13,10 +13,15 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QThread>
 
+#include <atomic>
 #include <limits>
+#include <thread>
 
 namespace S = qx::settings;
 
@@ -51,6 +56,7 @@ CQXPlayerVideo::CQXPlayerVideo(TPlayerVideoHost *host) : host_(host) {
 }
 
 CQXPlayerVideo::~CQXPlayerVideo() {
+  CancelOpen();
   StopMedia();
   builder_.reset();
   library_.reset();
@@ -203,14 +209,41 @@ QString CQXPlayerVideo::WriteAviSynth(const QString &mediaPath) {
   return target;
 }
 
-bool CQXPlayerVideo::LoadMedia(const QString &path) {
+struct CQXPlayerVideo::TPendingOpen {
+  std::atomic<bool> done{false};
+  bool cancelled = false;
+  HRESULT result = E_FAIL;
+};
+
+namespace {
+// Serves the GUI thread's events until `done` holds. The loop of a Load ends when the program
+// quits (QCoreApplication::exit ends every loop, and a new one returns at once then), so
+// waiting on after that goes event by event.
+void ServeEventsUntil(const std::atomic<bool> &done) {
+  while (!done.load()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+}  // namespace
+
+void CQXPlayerVideo::CancelOpen() {
+  TPendingOpen *open = pendingOpen_;
+  if (!open) return;
+  if (!open->cancelled) {
+    LogMsg("CQXPlayerVideo.CancelOpen");
+    open->cancelled = true;
+    // Stopping unloads whatever the library holds, and ends its waits for the open.
+    if (builder_) builder_->Lib_Playback_SetState(KM_STATE_STOPPED);
+  }
+  ServeEventsUntil(open->done);
+}
+
+CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::Load(const QString &path) {
   LogMsg("+CQXPlayerVideo.LoadMedia");
   fileName_ = path;
   errorMark_ = false;
   if (!builder_) {
     // Nothing can open without the library; the entry itself is not at fault.
     LogMsg("-CQXPlayerVideo.LoadMedia");
-    return false;
+    return TLoadOutcome::Failed;
   }
   LogMsg("Call System_CleanUp");
   builder_->Lib_System_CleanUp();
@@ -222,7 +255,7 @@ bool CQXPlayerVideo::LoadMedia(const QString &path) {
   if (!prefs) {
     LogMsg("Prefs not assigned");
     LogMsg("-CQXPlayerVideo.LoadMedia");
-    return false;
+    return TLoadOutcome::Failed;
   }
 
   LogMsg("Set audioParams");
@@ -254,7 +287,41 @@ bool CQXPlayerVideo::LoadMedia(const QString &path) {
   LogMsgW(QStringLiteral("FileN: ") + pathInUse);
   LogMsgW(QStringLiteral("SubToLoad: ") + SubtitleToLoad);
   const std::u16string media = Wide(pathInUse), sub = Wide(SubtitleToLoad);
-  const HRESULT result = builder_->Lib_Playback_OpenFile(media.c_str(), sub.c_str());
+  // The library waits for the stream (up to 15 s) and its first picture (up to 4 s) on a
+  // worker; this thread serves its events meanwhile, so the window repaints and takes keys
+  // and menus. Its completion comes back as an event, which ends the loop.
+  TPendingOpen open;
+  if (QThread::currentThread()->loopLevel() == 0) {
+    // The file named at the start opens before the program's event loop runs: nothing takes
+    // input yet, and a request to end is only acted on once that loop runs.
+    open.result = builder_->Lib_Playback_OpenFile(media.c_str(), sub.c_str());
+  } else {
+    pendingOpen_ = &open;
+    QEventLoop loop;
+    QObject receiver;
+    TGraphBuilder *builder = builder_.get();
+    std::thread worker([&open, &receiver, &loop, builder, &media, &sub] {
+      open.result = builder->Lib_Playback_OpenFile(media.c_str(), sub.c_str());
+      QMetaObject::invokeMethod(
+          &receiver,
+          [&open, &loop] {
+            open.done = true;
+            loop.quit();
+          },
+          Qt::QueuedConnection);
+    });
+    if (!open.done) loop.exec();
+    // The loop also ends when the program quits: the open is abandoned then.
+    if (!open.done) CancelOpen();
+    ServeEventsUntil(open.done);
+    worker.join();
+    pendingOpen_ = nullptr;
+  }
+  const HRESULT result = open.result;
+  if (open.cancelled) {
+    LogMsg("-CQXPlayerVideo.LoadMedia(cancelled)");
+    return TLoadOutcome::Cancelled;
+  }
   host_->SetPlayingEntryStreams(HasVideo(), HasAudio());
   host_->SetPlayerSubtitle(SubtitleToLoad);
   SubtitleToLoad.clear();
@@ -271,7 +338,7 @@ bool CQXPlayerVideo::LoadMedia(const QString &path) {
     else
       TearDownGraph();  // no file counts as loaded yet: the half-open graph still goes
     LogMsg("-CQXPlayerVideo.LoadMedia");
-    return false;
+    return TLoadOutcome::Failed;
   }
 
   LogMsgW(QStringLiteral(" CQXPlayerVideo.LoadMedia: Audio Switcher Enabled - ") +
@@ -283,7 +350,7 @@ bool CQXPlayerVideo::LoadMedia(const QString &path) {
   LogMsg("-CQXPlayerVideo.LoadMedia");
   host_->SetSeekBarDuration(GetDuration());
   isBluRay_ = fileName_.contains(QLatin1String(".bdmv")) || fileName_.contains(QLatin1String(".mpls"));
-  return true;
+  return TLoadOutcome::Loaded;
 }
 
 void CQXPlayerVideo::Play() {
@@ -305,7 +372,11 @@ void CQXPlayerVideo::TearDownGraph() {
 }
 
 void CQXPlayerVideo::StopMedia() {
-  if (!FileLoaded()) return;
+  if (!FileLoaded()) {
+    // Stopping while a file opens abandons the open.
+    CancelOpen();
+    return;
+  }
   host_->BeforeStop();
   LogMsg("+CQXPlayerVideo.StopMedia");
   if (builder_) {

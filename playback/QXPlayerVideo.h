@@ -61,10 +61,24 @@ class CQXPlayerVideo {
   // --- Open, play, stop ------------------------------------------------------------------
   // Opens `path` and leaves it paused at the start. False (entry marked Missing, no graph
   // left) when the library cannot open it.
-  bool LoadMedia(const QString &path);
+  bool LoadMedia(const QString &path) { return Load(path) == TLoadOutcome::Loaded; }
+  enum class TLoadOutcome { Loaded, Failed, Cancelled };
+  // LoadMedia that tells a failed open from one cancelled by CancelOpen: a cancelled open
+  // leaves the entry, the host and the library as they are (whoever cancelled owns them now).
+  // The library's open runs on a worker thread while the GUI thread goes on serving events
+  // (a stream that does not answer takes up to 15 s), so the window answers meanwhile.
+  TLoadOutcome Load(const QString &path);
+  // Whether an open is under way (its Load has not returned yet).
+  bool OpenPending() const { return pendingOpen_ != nullptr; }
+  // Cancels an open under way and returns once the library has let go of it (events are
+  // served meanwhile); nothing when none is. The Load under way answers Cancelled.
+  void CancelOpen();
+  // Stops the library's media and cleans its graph up, loaded file or not.
+  void TearDownGraph();
   void Play();
   void Pause();
-  // Only while a file is loaded: saves, stops and tears the graph down.
+  // Only while a file is loaded: saves, stops and tears the graph down. While one opens, the
+  // open is cancelled instead.
   void StopMedia();
   // 0 stopped (also unbound), 1 playing, 3 paused, 4 speed play, 5 error.
   int GetState();
@@ -252,8 +266,7 @@ class CQXPlayerVideo {
   void ShowSeekText(std::int64_t position);
   // The seek text again when a later jump moved the position away from the one `shown`.
   void ShowSeekTextIfMoved(std::int64_t shown);
-  // Stops the library and cleans the graph up (the library part of StopMedia).
-  void TearDownGraph();
+
   QString WriteAviSynth(const QString &mediaPath);
   static QString FindSubtitleBeside(const QString &folder, const QString &mediaPath);
 
@@ -271,4 +284,7 @@ class CQXPlayerVideo {
   std::uint32_t videoWindow_ = 0;  // taken once, kept for the rest of the run
   std::uint32_t generation_ = 0;
   bool errorMark_ = false;
+  struct TPendingOpen;
+  // The open under way (owned by the Load that started it), null when none.
+  TPendingOpen *pendingOpen_ = nullptr;
 };

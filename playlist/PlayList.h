@@ -180,7 +180,10 @@ class TPlayList : public PlayListModule {
 
   // ---- Play order ----
   void Play();
-  void StartPlayer();
+  // Opens the current entry; false when another start began before this one's open returned
+  // (a failed open moving on, or an open asked for while this one waited), which then did
+  // the steps after it.
+  bool StartPlayer();
   void Stop() override;
   void PlayIndex(int index, int bookmarkIndex, bool restart);
   void PlayNext();
@@ -255,6 +258,8 @@ class TPlayList : public PlayListModule {
 
   PlaylistHost &host_;
   PlaylistPlayer *player_;
+  // Counts StartPlayer calls.
+  unsigned startSerial_ = 0;
   std::function<void()> onChange_;
   // Depth of BeginUpdate brackets; notifications wait until it is back at 0.
   int updateCount_ = 0;

@@ -49,9 +49,11 @@ void TPlayList::Play() {
       return;
     }
     Busy = true;
-    StartPlayer();
+    const bool latest = StartPlayer();
     Busy = false;
-    if (fileLoaded()) {
+    if (!latest) {
+      // A later start did the steps below for the entry it opened.
+    } else if (fileLoaded()) {
       // The grid follows the playing entry; a start from the grid keeps the grid's own view.
       if (!StartedFromGrid) host_.ScrollGridToCurrent();
       Changed();
@@ -71,18 +73,23 @@ void TPlayList::Play() {
   host_.UpdateCaption(QString());
 }
 
-void TPlayList::StartPlayer() {
-  if (!player_) return;
+bool TPlayList::StartPlayer() {
+  if (!player_) return true;
   if (fileLoaded()) {
     player_->SaveMediaSettings();
     Stop();
   }
   TPlayEntry *entry = CurrentEntry();
-  if (!entry) return;
-  if (player_->PlayFile(entry->FullPath) || fileLoaded()) {
+  if (!entry) return true;
+  const unsigned serial = ++startSerial_;
+  const bool opened = player_->PlayFile(entry->FullPath);
+  // The entry may be gone by now: it is only touched when no other start came in between.
+  if (serial != startSerial_) return false;
+  if (opened || fileLoaded()) {
     entry->Duration = player_->GetMediaDuration();
     if (!OpenPaused) host_.MainPlay();
   }
+  return true;
 }
 
 void TPlayList::Stop() {
@@ -102,8 +109,11 @@ void TPlayList::PlayIndex(int index, int bookmarkIndex, bool restart) {
     }
     entry->Missing = false;
   }
+  const unsigned starts = startSerial_;
   if (restart) Play();
-  if (fileLoaded()) {
+  // A bookmark chosen for this entry is not for one that another start opened instead.
+  const bool replaced = restart && startSerial_ > starts + 1;
+  if (!replaced && fileLoaded()) {
     if (S::OnOpen_SearchForSimilarFiles.get(host_.Prefs()) == 1) addSimilarAround(PlayingIndex());
     TPlayEntry *now = CurrentEntry();
     if (now && player_ && bookmarkIndex >= 0 && bookmarkIndex < int(now->Bookmarks.size()))

@@ -339,9 +339,10 @@ bool MpvEngine::open(const std::string &path, const std::string &subtitle, uint3
   unload();
   if (generation == 0 || generation == lastGeneration_.load()) generation = nextGeneration();
   lastGeneration_ = generation;
+  const uint64_t ticket = unloadTicket();
   std::vector<std::string> all = options;
   if (!demuxer.empty()) all.push_back("demuxer=" + demuxer);
-  return load(path, subtitle, generation, all);
+  return load(path, subtitle, generation, all, ticket);
 }
 
 bool MpvEngine::reopen(const std::string &path, const std::vector<std::string> &options) {
@@ -350,13 +351,21 @@ bool MpvEngine::reopen(const std::string &path, const std::vector<std::string> &
   bool paused = true;
   getFlag("pause", paused);
   unload();
-  if (!load(path, std::string(), generation, options)) return false;
+  if (!load(path, std::string(), generation, options, unloadTicket())) return false;
   if (!paused) setFlag("pause", false);
   return true;
 }
 
+uint64_t MpvEngine::unloadTicket() const {
+  std::lock_guard<std::mutex> lock(m_);
+  return unloads_;
+}
+
 bool MpvEngine::load(const std::string &path, const std::string &subtitle, uint32_t generation,
-                     const std::vector<std::string> &options) {
+                     const std::vector<std::string> &options, uint64_t ticket) {
+  // An unload from another thread (the player stopping, or opening something else, while this
+  // open waits for a stream that does not answer) ends the waits below at once.
+  const auto cancelled = [&] { return unloads_ != ticket; };
   setFlag("pause", true);
   std::string joined;
   for (const std::string &o : options) joined += (joined.empty() ? "" : ",") + o;
@@ -372,16 +381,18 @@ bool MpvEngine::load(const std::string &path, const std::string &subtitle, uint3
     if (id->format == MPV_FORMAT_INT64) entry = id->u.int64;
   mpv_free_node_contents(&result);
 
-  bool loadedOk = false, ended = false;
+  bool loadedOk = false, ended = false, stopped = false;
   waitFor(
       [&] {
         ended = endedEntry_ == entry;
         loadedOk = startedEntry_ == entry && fileLoaded_;
-        return loadedOk || ended;
+        stopped = cancelled();
+        return loadedOk || ended || stopped;
       },
       kOpenTimeoutMs);
-  if (!loadedOk) {
-    logLine(ended ? "cannot open " + path : "open timed out: " + path);
+  if (stopped || !loadedOk) {
+    logLine(stopped ? "open cancelled: " + path : ended ? "cannot open " + path : "open timed out: " + path);
+    // Also when cancelled: the unload may have come before mpv took this file.
     command({"stop"});
     return false;
   }
@@ -397,25 +408,36 @@ bool MpvEngine::load(const std::string &path, const std::string &subtitle, uint3
   }
 
   const uint64_t restartsBefore = restartCount();
+  bool stoppedLate = false;
   {
     std::lock_guard<std::mutex> lock(m_);
     eofNotified_ = false;
+    // Under the lock, so that an unload either sees this generation or cancels the open.
+    stoppedLate = cancelled();
+    if (!stoppedLate) currentGeneration_ = generation;
   }
-  currentGeneration_ = generation;
+  if (stoppedLate) {
+    logLine("open cancelled: " + path);
+    command({"stop"});
+    return false;
+  }
   if (!subtitle.empty() && command({"sub-add", subtitle, "select"}) < 0)
     logLine("subtitle file not loaded: " + subtitle);
   // The first frame (or audio start) after loading counts as a restart.
-  waitFor([&] { return restarts_ > restartsBefore || endedEntry_ == entry; },
+  waitFor([&] { return restarts_ > restartsBefore || endedEntry_ == entry || cancelled(); },
           kFirstFrameTimeoutMs);
-  return true;
+  // An unload during the wait leaves nothing loaded.
+  return currentGeneration_.load() != 0;
 }
 
 void MpvEngine::unload() {
-  currentGeneration_ = 0;
   {
     std::lock_guard<std::mutex> lock(m_);
+    currentGeneration_ = 0;
     seeking_ = pendingSeek_ = false;
+    ++unloads_;
   }
+  cv_.notify_all();
   if (!mpv_) return;
   bool idle = false;
   getFlag("idle-active", idle);

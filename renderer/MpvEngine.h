@@ -61,7 +61,8 @@ class MpvEngine {
   // video); nothing is left loaded then. Notices about the file carry `generation`, or a fresh
   // one when it is 0 or the same as the previous open's. `demuxer` names the demuxer for this
   // file only (libmpv's own choice when empty). `options` are further options for this file
-  // only, each "name=value" (no commas in the value).
+  // only, each "name=value" (no commas in the value). May run on a thread of its own: an
+  // unload() meanwhile (from any thread) cancels it, and it answers false.
   bool open(const std::string &path, const std::string &subtitle, uint32_t generation,
             const std::string &demuxer = std::string(), const std::vector<std::string> &options = {});
   // Replaces the loaded media by `path` (another title of the same disc, or the same title
@@ -69,7 +70,8 @@ class MpvEngine {
   // whether it played. False when nothing is loaded or the new media fails; nothing is
   // loaded then.
   bool reopen(const std::string &path, const std::vector<std::string> &options = {});
-  // Unloads the current file (mpv goes idle). Late notices of it become stale.
+  // Unloads the current file (mpv goes idle). Late notices of it become stale. Safe from any
+  // thread: an open() under way on another thread gives up and answers false.
   void unload();
   bool loaded() const { return currentGeneration_.load() != 0; }
   uint32_t currentGeneration() const { return currentGeneration_.load(); }
@@ -154,8 +156,10 @@ class MpvEngine {
   // Event thread: applies the scaler thread count for the current picture and output size.
   void sizeScalerThreads();
   void postEndOfMedia();
+  // `ticket` is unloads_ as the caller's own unload left it: a later unload cancels the load.
   bool load(const std::string &path, const std::string &subtitle, uint32_t generation,
-            const std::vector<std::string> &options);
+            const std::vector<std::string> &options, uint64_t ticket);
+  uint64_t unloadTicket() const;
   bool waitFor(const std::function<bool()> &done, int ms);
 
   // Position and duration are asked for several times in each tick of the player's timers,
@@ -201,6 +205,7 @@ class MpvEngine {
   bool idle_ = true;
   double timePos_ = 0;
   uint64_t timePosUpdates_ = 0;
+  uint64_t unloads_ = 0;  // counts unload(): a load that sees it change was cancelled
   bool pause_ = true;
   bool eofNotified_ = false;
   std::function<bool()> ticker_;

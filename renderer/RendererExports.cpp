@@ -395,6 +395,8 @@ extern "C" {
 
 // ---- Playback (slots 1-17) ------------------------------------------------------------------
 
+// The player calls this on a thread of its own, so that a stream that does not answer never
+// holds its window; Lib_Playback_SetState(KM_STATE_STOPPED) meanwhile cancels the open.
 HRESULT Lib_Playback_OpenFile(const char16_t *mediaPath, const char16_t *subtitlePath) {
   // "-" would make mpv read standard input.
   if (!mediaPath || !*mediaPath || std::u16string_view(mediaPath) == u"-") return E_FAIL;

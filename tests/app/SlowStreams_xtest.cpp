@@ -1,0 +1,145 @@
+// The player program on a real X server with a list of streams from a server on 127.0.0.1 that
+// takes the connection and never answers: while the player waits for such a stream, its window
+// takes keys (a key opens the about box before the player gives the stream up), Stop, another
+// file and the end of the program abandon the open; after the silent streams a good clip plays.
+#include "XProgram.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+using namespace xprogram;
+
+namespace {
+
+class SlowStreams : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    if (IsSkipped()) return;
+    // Connections wait in the listen queue: the player's request is taken and never answered.
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+  }
+  void TearDown() override {
+    ProgramTest::TearDown();
+    qDeleteAll(sockets);
+    sockets.clear();
+  }
+  // The connections the player made so far.
+  int connections() {
+    // The server also takes connections whenever the test serves events.
+    server.waitForNewConnection(0);
+    while (server.hasPendingConnections()) sockets << server.nextPendingConnection();
+    return int(sockets.size());
+  }
+  // Waits until the player has made `n` connections; false when it did not within `ms`.
+  bool waitForConnections(int n, int ms = 20000) {
+    return waitFor([&] {
+      server.waitForNewConnection(100);
+      return connections() >= n;
+    }, ms);
+  }
+  // A list of three silent streams, then `last` when given.
+  QString silentList(const QString &last = QString()) {
+    const QString dir = qxtest::freshDir(QStringLiteral("streams"));
+    QStringList lines;
+    for (int i = 1; i <= 3; ++i)
+      lines << QStringLiteral("http://127.0.0.1:%1/silent%2.mp3").arg(server.serverPort()).arg(i);
+    if (!last.isEmpty()) lines << last;
+    return qxtest::writeFile(dir + QStringLiteral("/streams.m3u"), lines.join(u'\n').toUtf8());
+  }
+
+  QTcpServer server;
+  QList<QTcpSocket *> sockets;
+};
+
+TEST_F(SlowStreams, WindowAnswersWhileStreamsOpenAndTheGoodClipPlays) {
+  const QString clip = qxtest::freshDir(QStringLiteral("clip")) + QStringLiteral("/good.mkv");
+  ASSERT_TRUE(QFile::link(qxtest::media(QStringLiteral("short1.mkv")), clip));
+  QProcess *p = start({silentList(clip)});
+  const quint64 w = findWindow(QStringLiteral("Velvane"));
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(waitForConnections(1)) << "the player did not ask for the first stream";
+
+  // The first stream is still opening (the player gives a stream up after 15 s): the key is
+  // taken now, not once the streams have timed out one after another.
+  key(w, QStringLiteral("F1"));
+  const quint64 about = findWindow(QStringLiteral("About Velvane"), 60000);
+  ASSERT_NE(about, 0u) << "the about box never came";
+  EXPECT_EQ(connections(), 1) << "the key waited until the player had given the first stream up";
+  xsession::peekUntil(about, QString(), QStringLiteral("slowstreams_about"), dialogDrawn);
+  key(about, QStringLiteral("Escape"));
+  ASSERT_TRUE(waitForNoWindow(QStringLiteral("About Velvane")));
+
+  // Each silent stream is given up in turn; the good clip plays in the end.
+  ASSERT_TRUE(waitForConnections(3, 60000)) << connections();
+  EXPECT_TRUE(waitForTitle(w, QStringLiteral("good.mkv"), 60000).contains(QStringLiteral("good.mkv")));
+  EXPECT_EQ(connections(), 3);
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(20000));
+  EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p->exitCode(), 0);
+}
+
+// Stop while a stream opens: the open is abandoned (the stream's connection closes and the
+// player does not move on to the next entry); the program then ends as usual.
+TEST_F(SlowStreams, StopAbandonsTheOpen) {
+  const QString log = enableSessionLog(xdg);
+  QProcess *p = start({silentList()});
+  const quint64 w = findWindow(QStringLiteral("Velvane"));
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(waitForConnections(1)) << "the player did not ask for the first stream";
+  key(w, QStringLiteral("alt+q"));
+  EXPECT_GE(waitForLogLine(log, QStringLiteral("-TPlayer.PlayFile(cancelled)"), 0, 60000), 0)
+      << "Stop did not abandon the open";
+  ASSERT_EQ(connections(), 1);
+  EXPECT_TRUE(sockets.front()->state() == QAbstractSocket::UnconnectedState || sockets.front()->waitForDisconnected(15000))
+      << "the player still holds the stream";
+  // The key is taken once the player has not moved on: still one connection, and no entry
+  // was given up.
+  key(w, QStringLiteral("F1"));
+  const quint64 about = findWindow(QStringLiteral("About Velvane"));
+  ASSERT_NE(about, 0u);
+  EXPECT_EQ(connections(), 1);
+  for (const QString &line : sessionLogLines(log)) EXPECT_FALSE(line.contains(QStringLiteral("loadmedia fail"))) << line.toStdString();
+  key(about, QStringLiteral("Escape"));
+  ASSERT_TRUE(waitForNoWindow(QStringLiteral("About Velvane")));
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(20000));
+  EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p->exitCode(), 0);
+}
+
+// A file handed to the running player while a stream opens replaces that open at once.
+TEST_F(SlowStreams, AFileOpenedMeanwhileReplacesTheOpen) {
+  const QString clip = qxtest::freshDir(QStringLiteral("clip")) + QStringLiteral("/good.mkv");
+  ASSERT_TRUE(QFile::link(qxtest::media(QStringLiteral("short1.mkv")), clip));
+  QProcess *p = start({silentList()});
+  const quint64 w = findWindow(QStringLiteral("Velvane"));
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(waitForConnections(1)) << "the player did not ask for the first stream";
+  QProcess *second = start({clip});
+  ASSERT_TRUE(second->waitForFinished(20000)) << "the second start did not hand its file over";
+  EXPECT_TRUE(waitForTitle(w, QStringLiteral("good.mkv"), 60000).contains(QStringLiteral("good.mkv")));
+  EXPECT_EQ(connections(), 1) << "the file waited until the stream had been given up";
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(20000));
+  EXPECT_EQ(p->exitCode(), 0);
+}
+
+// Ending the program while a stream opens abandons the open: the program ends without trying
+// the entries after it.
+TEST_F(SlowStreams, QuitWhileAStreamOpens) {
+  const QString log = enableSessionLog(xdg);
+  QProcess *p = start({silentList()});
+  const quint64 w = findWindow(QStringLiteral("Velvane"));
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(waitForConnections(1)) << "the player did not ask for the first stream\n"
+                                     << sessionLogLines(log).filter(QStringLiteral("PlayFile")).join(u'\n').toStdString();
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(60000));
+  EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p->exitCode(), 0);
+  EXPECT_EQ(connections(), 1) << "the player tried further entries while ending";
+}
+
+}  // namespace
