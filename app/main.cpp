@@ -9,7 +9,6 @@
 #include "platform/MessageBus.h"
 
 #include <QMetaObject>
-#include <QtGlobal>
 #include <clocale>
 
 namespace {
@@ -18,15 +17,7 @@ namespace {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int QXPlayerMain(int argc, char **argv) {
-  // Qt's X11 backing store, when it shares memory with the X server, must wait for the server
-  // (a round trip) before painting again a place it showed before: each once-a-second repaint
-  // of the clock woke the program three to four times instead of once. The window's repaints
-  // are small and go through the socket instead; the picture has its own shared-memory path in
-  // the renderer. A value the user set stays, and programs started from here do not inherit it.
-  const bool userSet = qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
-  if (!userSet) qputenv("QT_XCB_NO_MITSHM", "1");
   TQXApplication app(argc, argv);
-  if (!userSet) qunsetenv("QT_XCB_NO_MITSHM");
   std::setlocale(LC_NUMERIC, "C");
   // The renderer library loads and starts on a worker while the rest starts up.
   StartRendererPreload();
