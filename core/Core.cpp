@@ -413,7 +413,7 @@ void TCore::LoadModules() {
     playlistSaveTimer_->setSingleShot(true);
     playlistSaveTimer_->setInterval(kPlaylistSaveDelayMs);
     QObject::connect(playlistSaveTimer_.get(), &QTimer::timeout, [this] {
-      if (!ModulesFreeing && !AppClosing && PlayList) SavePlayListNow();
+      if (!ModulesFreeing && !AppClosing && PlayList) SavePlayListNow(true);
     });
     PlayList->SetChangeHandler([playlistModel, timer = playlistSaveTimer_.get()] {
       playlistModel->Changed();

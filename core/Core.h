@@ -123,8 +123,9 @@ class TCore {
   // delayed save is armed and the program is not closing (a stop of playback), the list goes
   // with that save, a few seconds on, rather than at once.
   void SavePlayList();
-  // Saves both at once.
-  void SavePlayListNow();
+  // Saves both at once; `inBackground`: the list as it is now, written on a worker thread (a
+  // failure is told when it is known).
+  void SavePlayListNow(bool inBackground = false);
   // A file the player keeps (settings, kept playlist, per-file settings, recent folders)
   // could not be written; the previous file is left as it was and the next save tries again.
   // The user is told once per file and session, naming the file and the reason: at once

@@ -115,13 +115,18 @@ void TCore::SavePlayList() {
   if (!playlistSaveTimer_->isActive()) playlistSaveTimer_->start();
 }
 
-void TCore::SavePlayListNow() {
+void TCore::SavePlayListNow(bool inBackground) {
   if (!Prefs || !PlayList) return;
   LogMsg("+TCore.SavePlayList");
   // A run that did not read the kept playlist does not write over it either.
   if (CmdParams && CmdParams->HasSwitch(QStringLiteral("IgnorePlaylist")))
     LogMsg(" Kept playlist left as it was: started with IgnorePlaylist");
-  else {
+  else if (inBackground) {
+    const QString path = GetDataDir() + QStringLiteral("QX.qxp");
+    PlayList->SaveToQXPInBackground(path, [this, path](bool ok, const QString &error) {
+      if (!ok && !ModulesFreeing) SaveFailed(path, error);
+    });
+  } else {
     const QString path = GetDataDir() + QStringLiteral("QX.qxp");
     QString error;
     if (!PlayList->SaveToQXP(path, &error)) SaveFailed(path, error);

@@ -42,6 +42,13 @@ class PlayListModule {
   // gives the reason in `error`.
   virtual bool AddFromQXP(const QString &path) = 0;
   virtual bool SaveToQXP(const QString &path, QString *error = nullptr) = 0;
+  // The same write, off the calling thread where the list can: `done` gets the result and the
+  // reason of a failure on the calling thread, at once or later.
+  virtual void SaveToQXPInBackground(const QString &path, std::function<void(bool, const QString &)> done) {
+    QString error;
+    const bool ok = SaveToQXP(path, &error);
+    if (done) done(ok, error);
+  }
   virtual int Count() const = 0;
   // Index of the entry carrying the playing mark, -1 when none.
   virtual int PlayingIndex() const = 0;

@@ -9,6 +9,7 @@
 #include "playlist/FolderWalk.h"
 #include "playlist/PlayEntry.h"
 #include "playlist/PlaylistHost.h"
+#include "playlist/QxpWriter.h"
 #include "playlist/Shuffle.h"
 
 #include <QDateTime>
@@ -157,6 +158,9 @@ class TPlayList : public PlayListModule {
   static constexpr int kMaxNestedLists = 4;
   bool AddFromQXP(const QString &fileName) override;
   bool SaveToQXP(const QString &fileName, QString *error = nullptr) override;
+  // The list as it is now, written on a worker thread (after the saves still under way);
+  // `done` runs on this thread once it is on the disk or failed.
+  void SaveToQXPInBackground(const QString &fileName, std::function<void(bool, const QString &)> done) override;
   // "hh:mm:ss.000" of a time rounded to the second (halves to even).
   static QString QxpTimeText(std::int64_t ms);
   // Milliseconds of "h:mm:ss[.fff]" (any number of hour digits, the fraction ignored), else of
@@ -310,12 +314,9 @@ class TPlayList : public PlayListModule {
   QElapsedTimer lastProgress_;
   bool holdReports_ = false;
   std::function<void()> heldReport_;
-  // The last file SaveToQXP wrote: a save of the same bytes to that file, still as it was
-  // left (same size and modification time), is not written again.
-  struct SavedQxp {
-    QString path;
-    size_t hash = 0;
-    qint64 size = -1;
-    QDateTime modified;
-  } savedQxp_;
+  // The bytes SaveToQXP writes to `fileName`.
+  QByteArray qxpBytes(const QString &fileName) const;
+  // Writes the own playlist files: a save of the same bytes to the file last written, still as
+  // it was left (same size and modification time), is not written again.
+  std::unique_ptr<TQxpWriter> qxpWriter_;
 };

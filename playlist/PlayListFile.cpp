@@ -241,16 +241,10 @@ bool TPlayList::readQxpFile(const QString &fileName) {
   return true;
 }
 
-bool TPlayList::SaveToQXP(const QString &fileName, QString *errorOut) {
-  host_.Log(QStringLiteral("+TPlayList.SaveToQXP(%1)").arg(fileName));
+QByteArray TPlayList::qxpBytes(const QString &fileName) const {
   CXMLPrefs *prefs = host_.Prefs();
-  if (!prefs) {
-    host_.Log(QStringLiteral("Prefs are dead?"));
-    host_.Log(QStringLiteral("-TPlaylist.SaveToQxp"));
-    return false;
-  }
   const int marked = PlayingIndex() >= 0 ? PlayingIndex() : host_.GridCursor();
-  const bool erase = S::Playlist_EraseOnExit.get(prefs) &&
+  const bool erase = prefs && S::Playlist_EraseOnExit.get(prefs) &&
                      QFileInfo(fileName).fileName().toLower() == QLatin1String("qx.qxp");
   QString out;
   if (Entries.IsEmpty() || erase) {
@@ -270,20 +264,48 @@ bool TPlayList::SaveToQXP(const QString &fileName, QString *errorOut) {
   }
   QByteArray bytes("\xFF\xFE", 2);
   bytes.append(reinterpret_cast<const char *>(out.utf16()), out.size() * 2);
-  const size_t hash = qHash(bytes);
-  if (savedQxp_.path == fileName && savedQxp_.hash == hash && savedQxp_.size == bytes.size()) {
-    const QFileInfo onDisk(fileName);
-    if (onDisk.size() == bytes.size() && onDisk.lastModified() == savedQxp_.modified) {
-      host_.Log(QStringLiteral(" Unchanged since the last save: not written again"));
-      host_.Log(QStringLiteral("-TPlayList.SaveToQXP"));
-      return true;
-    }
+  return bytes;
+}
+
+namespace {
+constexpr auto kUnchangedText = "Unchanged since the last save: not written again";
+}  // namespace
+
+bool TPlayList::SaveToQXP(const QString &fileName, QString *errorOut) {
+  host_.Log(QStringLiteral("+TPlayList.SaveToQXP(%1)").arg(fileName));
+  if (!host_.Prefs()) {
+    host_.Log(QStringLiteral("Prefs are dead?"));
+    host_.Log(QStringLiteral("-TPlaylist.SaveToQxp"));
+    return false;
   }
+  if (!qxpWriter_) qxpWriter_ = std::make_unique<TQxpWriter>();
   QString error;
-  const bool ok = qx::platform::writeFileAtomically(fileName, bytes, &error);
-  if (!ok) host_.Log(QStringLiteral(" Unable to write the playlist: ") + error);
-  if (!ok && errorOut) *errorOut = error;
-  savedQxp_ = ok ? SavedQxp{fileName, hash, bytes.size(), QFileInfo(fileName).lastModified()} : SavedQxp{};
+  const TQxpWriter::Result r = qxpWriter_->Write(fileName, qxpBytes(fileName), &error);
+  if (r == TQxpWriter::Result::Unchanged) host_.Log(QStringLiteral(" ") + QLatin1String(kUnchangedText));
+  if (r == TQxpWriter::Result::Failed) {
+    host_.Log(QStringLiteral(" Unable to write the playlist: ") + error);
+    if (errorOut) *errorOut = error;
+  }
   host_.Log(QStringLiteral("-TPlayList.SaveToQXP"));
-  return ok;
+  return r != TQxpWriter::Result::Failed;
+}
+
+void TPlayList::SaveToQXPInBackground(const QString &fileName, std::function<void(bool, const QString &)> done) {
+  if (!host_.Prefs()) {
+    host_.Log(QStringLiteral("Prefs are dead?"));
+    if (done) done(false, QString());
+    return;
+  }
+  host_.Log(QStringLiteral(" TPlayList.SaveToQXP(%1) in the background").arg(fileName));
+  if (!qxpWriter_) qxpWriter_ = std::make_unique<TQxpWriter>();
+  qxpWriter_->WriteLater(fileName, qxpBytes(fileName),
+                         [this, fileName, done = std::move(done)](TQxpWriter::Result r, const QString &error) {
+                           if (r == TQxpWriter::Result::Unchanged)
+                             host_.Log(QStringLiteral(" ") + QLatin1String(kUnchangedText));
+                           else if (r == TQxpWriter::Result::Failed)
+                             host_.Log(QStringLiteral(" Unable to write the playlist: ") + error);
+                           else
+                             host_.Log(QStringLiteral(" Written in the background: ") + fileName);
+                           if (done) done(r != TQxpWriter::Result::Failed, error);
+                         });
 }

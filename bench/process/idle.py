@@ -12,7 +12,9 @@ Two states, each on a fresh Xvfb screen, each program measured as its whole proc
 After 3 s to settle, the share of one core used over SECONDS (default 10) is read from /proc,
 and the wake-ups per second (context switches) of the main thread and of all threads (counted
 per thread: a thread that starts meanwhile counts from 0, one that ends is left out).
-Every program runs with a private HOME. Prints the medians in percent of a core and in
+Every program runs with a private HOME. With QX_BENCH_BASE set to a second build folder, its
+player ("QX base") runs in turn with the others, so a change is measured before and after in
+one run. Prints the medians in percent of a core and in
 wake-ups, and the ratios QX / peer (goal: QX at most mpv's CPU, at most 1 main-thread wake-up
 a second; the peers often sit at 0, so a ratio may be undefined).
 """
@@ -49,31 +51,41 @@ def main():
     if args is None:
         return 2
     qx, repeats, seconds = args
+    base = qb.base_program()
     tmp = qb.temp_folder("qx-idle-bench-")
     try:
         clip = qb.make_clip(tmp)
         peers = ["mpv"] + (["VLC"] if qb.have_vlc() else [])
-        res = {f"{p} {s}": [] for s in ("no file", "paused") for p in ["QX"] + peers}
+        players = ["QX"] + (["QX base"] if base else [])
+        res = {f"{p} {s}": [] for s in ("no file", "paused") for p in players + peers}
         for i in range(repeats):
             env = qb.qx_env(tmp, "", f"{i}a")
             res["QX no file"].append(measure([qx], env, seconds))
+            if base:
+                res["QX base no file"].append(measure([base], qb.qx_env(tmp, "", f"{i}c"), seconds))
             res["mpv no file"].append(measure(qb.mpv_cmd("--idle=yes", "--force-window=yes"), env, seconds))
             if "VLC" in peers:
                 res["VLC no file"].append(measure(qb.vlc_cmd(), qb.vlc_env(tmp, f"{i}a"), seconds, window=False))
             env = qb.qx_env(tmp, "", f"{i}b")
             res["QX paused"].append(measure([qx, clip], env, seconds, pause_key="v"))
+            if base:
+                res["QX base paused"].append(measure([base, clip], qb.qx_env(tmp, "", f"{i}d"), seconds,
+                                                     pause_key="v"))
             res["mpv paused"].append(measure(qb.mpv_cmd("--pause", clip), env, seconds))
             if "VLC" in peers:
                 res["VLC paused"].append(measure(qb.vlc_cmd("--start-paused", clip), qb.vlc_env(tmp, f"{i}b"),
                                                  seconds))
         med = {k: [qb.median(r[j] for r in v) for j in range(3)] for k, v in res.items()}
         print(f"medians of {repeats} runs of {seconds:.0f} s; {qb.load_average()}")
-        print(f"{'':12} {'% of a core':>11} {'main wakes/s':>13} {'all wakes/s':>12}")
+        print(f"{'':17} {'% of a core':>11} {'main wakes/s':>13} {'all wakes/s':>12}")
         for k, (cpu, main_wakes, all_wakes) in med.items():
-            print(f"{k:12} {cpu:11.2f} {main_wakes:13.1f} {all_wakes:12.1f}"
+            print(f"{k:17} {cpu:11.2f} {main_wakes:13.1f} {all_wakes:12.1f}"
                   f"   (CPU runs: {', '.join(f'{r[0]:.2f}' for r in res[k])})")
         for state in ("no file", "paused"):
             q = med["QX " + state]
+            if base:
+                b = med["QX base " + state]
+                print(f"QX now/base {state}: CPU {qb.ratio(q[0], b[0])}, main-thread wakes {q[1]:.1f} against {b[1]:.1f}")
             for p in peers:
                 m = med[f"{p} {state}"]
                 print(f"ratio QX/{p} {state}: CPU {qb.ratio(q[0], m[0])}, main-thread wakes {qb.ratio(q[1], m[1])},"

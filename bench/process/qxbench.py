@@ -197,11 +197,13 @@ def cpu_share(pid, seconds):
 
 
 def thread_switches(pid, tid):
-    """Context switches (voluntary + involuntary) of one thread so far: each is a wake-up."""
+    """Wake-ups of one thread so far: its voluntary context switches (each a sleep that something
+    ended). Involuntary ones are left out: they are preemptions of a running thread by others,
+    which follow the machine's load (on a shared machine, about one a second even for a thread
+    that runs a millisecond a second), not the program."""
     try:
         with open(f"/proc/{pid}/task/{tid}/status") as f:
-            return sum(int(line.split()[1]) for line in f
-                       if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")))
+            return sum(int(line.split()[1]) for line in f if line.startswith("voluntary_ctxt_switches"))
     except OSError:
         return 0
 
@@ -299,6 +301,14 @@ def qx_program(build):
     if not os.path.exists(path):
         raise SystemExit(f"missing {path}: build the player first")
     return path
+
+
+def base_program():
+    """The player of a second build to compare with, run by the benches that take it in turn
+    with the first: QX_BENCH_BASE names its build folder (or a copy of its bin folder's
+    parent). None when unset."""
+    base = os.environ.get("QX_BENCH_BASE")
+    return qx_program(base) if base else None
 
 
 def mpv_ask(sock, command):

@@ -122,7 +122,9 @@ TEST(KeptPlaylist, AnUnchangedListIsNotWrittenAgain) {
     const QStringList l = lines();
     const qsizetype done = l.indexOf(QRegularExpression(QStringLiteral("^OnPlayerDone\\(.*")));
     const qsizetype left = done < 0 ? -1 : l.indexOf(QStringLiteral("Kept playlist left to the delayed save"), done);
-    return left >= 0 && l.indexOf(QStringLiteral("-TCore.SavePlayList"), left) >= 0;
+    const qsizetype saved = left < 0 ? -1 : l.indexOf(QStringLiteral("-TCore.SavePlayList"), left);
+    // The delayed save writes on a worker thread and logs once the list is on the disk.
+    return saved >= 0 && l.indexOf(QStringLiteral("Written in the background: ") + kept, saved) >= 0;
   }, 20000)) << lines().join('\n').toStdString();
   const QFileInfo before(kept);
   ASSERT_TRUE(before.exists());
@@ -142,6 +144,28 @@ TEST(KeptPlaylist, AnUnchangedListIsNotWrittenAgain) {
   ASSERT_TRUE(ok);
   ASSERT_FALSE(got.isEmpty());
   EXPECT_EQ(got[0].value(0), clip);
+}
+
+// The delayed save writes the list on a worker thread, not on the GUI thread: the added entry
+// is on the disk a few seconds after it was added, and a player killed after that loses
+// nothing of it.
+TEST(KeptPlaylist, TheDelayedSaveWritesInTheBackgroundAndSurvivesAKill) {
+  const qxapp::Install app = qxapp::Install::make();
+  const QString kept = app.dataDir() + QStringLiteral("/QX.qxp");
+  const QString clip = qxtest::media(QStringLiteral("short2.mkv"));
+  qxtest::writeFile(app.logPath(), QByteArray());
+  QProcess proc;
+  app.start(proc, {clip});
+  ASSERT_TRUE(proc.waitForStarted());
+  const QString written = QStringLiteral("Written in the background: ") + kept;
+  ASSERT_TRUE(qxtest::spinUntil([&] { return app.hasLogLine(written); }, 20000)) << app.logLines().join('\n').toStdString();
+  ::kill(pid_t(proc.processId()), SIGKILL);
+  proc.waitForFinished();
+  bool ok = false;
+  const QList<QStringList> got = blocks(qxtest::readFile(kept), &ok);
+  ASSERT_TRUE(ok);
+  ASSERT_FALSE(got.isEmpty());
+  EXPECT_EQ(got[0].value(0), clip);  // the next file of its folder may follow it
 }
 
 }  // namespace

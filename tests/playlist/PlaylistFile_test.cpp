@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -317,6 +318,77 @@ TEST(QxpTime, TextAndParse) {
   EXPECT_EQ(TPlayList::QxpParseTime("100:00:00.000"), 360000000);
   EXPECT_EQ(TPlayList::QxpParseTime("01:02:04"), 3724000);
   EXPECT_EQ(TPlayList::QxpParseTime("01:02:04.000 name"), 3724000);  // first eight characters
+}
+
+}  // namespace
+
+namespace {
+
+// The delayed save of the kept list: written on a worker thread with the bytes a save on the
+// calling thread writes, told back on the calling thread; queued saves keep their order, a
+// save on the calling thread waits for them, an unchanged list is not written again, and a
+// list destroyed meanwhile still leaves its last save on the disk.
+TEST_F(QxpFixture, BackgroundSavesWriteTheListOffTheCallingThreadInOrder) {
+  struct Told {
+    bool called = false, ok = false;
+    QString error;
+    bool onCallingThread = false;
+  };
+  const auto save = [](TPlayList &list, const QString &path, Told &told) {
+    list.SaveToQXPInBackground(path, [&told, caller = QThread::currentThread()](bool ok, const QString &error) {
+      told = {true, ok, error, QThread::currentThread() == caller};
+    });
+  };
+  const auto inode = [](const QString &path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+  };
+  const QString kept = dir + "/QX.qxp", copy = dir + "/copy.qxp";
+  {
+    TPlayList list(host, nullptr);
+    list.AddList({dir + "/one.mkv", dir + "/two.mkv"}, dplEnd);
+    list.Entries.At(1)->AddBookmark(QString::fromUtf8("Глава"), 61000);
+    Told told;
+    save(list, kept, told);
+    ASSERT_TRUE(qxtest::spinUntil([&] { return told.called; }));
+    EXPECT_TRUE(told.ok);
+    EXPECT_TRUE(told.onCallingThread);
+    EXPECT_TRUE(host.log.contains(" Written in the background: " + kept));
+
+    // The same list again: nothing written, and success.
+    const ino_t first = inode(kept);
+    Told again;
+    save(list, kept, again);
+    ASSERT_TRUE(qxtest::spinUntil([&] { return again.called; }));
+    EXPECT_TRUE(again.ok);
+    EXPECT_EQ(inode(kept), first) << "the unchanged list was written again";
+    ASSERT_TRUE(list.SaveToQXP(copy));
+    EXPECT_EQ(qxtest::readFile(kept), qxtest::readFile(copy));
+
+    // A background save, a change, a save on the calling thread: the newer list stays.
+    list.Entries.At(0)->Title = QStringLiteral("Older");
+    Told older;
+    save(list, kept, older);
+    list.Entries.At(0)->Title = QStringLiteral("Newer");
+    ASSERT_TRUE(list.SaveToQXP(kept));
+    const QString text = qx::platform::decodeText(qxtest::readFile(kept));
+    EXPECT_TRUE(text.contains(QStringLiteral(">N Newer"))) << text.toStdString();
+
+    // A folder in the way: the failure and its reason come back.
+    QDir().mkpath(dir + "/blocked.qxp");
+    Told failed;
+    save(list, dir + "/blocked.qxp", failed);
+    ASSERT_TRUE(qxtest::spinUntil([&] { return failed.called; }));
+    EXPECT_FALSE(failed.ok);
+    EXPECT_FALSE(failed.error.isEmpty());
+
+    // Queued last, then the list goes: the write still lands, and nothing is told.
+    list.Entries.At(0)->Title = QStringLiteral("Last");
+    Told last;
+    save(list, kept, last);
+  }
+  qxtest::spin(50);
+  EXPECT_TRUE(qx::platform::decodeText(qxtest::readFile(kept)).contains(QStringLiteral(">N Last")));
 }
 
 }  // namespace

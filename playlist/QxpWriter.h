@@ -1,0 +1,49 @@
+#pragma once
+// Writes the bytes of a playlist file of the own format, on the calling thread or on a worker
+// thread of its own, one write at a time in the order asked, each atomically (temporary file
+// and rename). A write of the bytes it last wrote to the same file, which nobody changed since
+// (same size and modification time), is skipped. Owned by the playlist, made and destroyed on
+// the GUI thread; destroying it waits for the writes still queued.
+#include <QByteArray>
+#include <QDateTime>
+#include <QMutex>
+#include <QString>
+#include <QThreadPool>
+
+#include <functional>
+#include <memory>
+
+class QObject;
+
+class TQxpWriter {
+ public:
+  enum class Result { Written, Unchanged, Failed };
+
+  TQxpWriter();
+  ~TQxpWriter();
+  TQxpWriter(const TQxpWriter &) = delete;
+  TQxpWriter &operator=(const TQxpWriter &) = delete;
+
+  // Writes on the calling thread, after the writes still queued; the reason of a failure in
+  // `error`.
+  Result Write(const QString &path, const QByteArray &bytes, QString *error);
+  // Queues the write for the worker; `done` runs later on the thread that made the writer
+  // (never once the writer is gone) with the result and the reason of a failure.
+  void WriteLater(const QString &path, QByteArray bytes, std::function<void(Result, const QString &)> done);
+  // Returns once the queued writes are done.
+  void Wait();
+
+ private:
+  Result write(const QString &path, const QByteArray &bytes, QString *error);
+
+  struct Last {
+    QString path;
+    size_t hash = 0;
+    qint64 size = -1;
+    QDateTime modified;
+  };
+  QMutex mutex_;  // guards last_ and serialises writes
+  Last last_;
+  std::unique_ptr<QObject> receiver_;  // lives on the making thread: `done` runs there
+  QThreadPool pool_;
+};
