@@ -68,6 +68,13 @@ const char *const kFixedOptions[][2] = {
     {"vo", "null"},  // until a video widget is given (Lib_System_Setup)
     {"sub-auto", "no"},
     {"keepaspect", "yes"},
+    // The software picture is converted and scaled by libswscale's fast paths (SIMD YUV to
+    // RGB, no accurate rounding or full chroma interpolation): with libzimg (lanczos, random
+    // dither) playing 720p cost about 1.5 times the CPU. The scaler follows the "Scaling"
+    // choice of the set-up record; bilinear is its default.
+    {"sws-allow-zimg", "no"},
+    {"sws-fast", "yes"},
+    {"sws-scaler", "bilinear"},
 };
 
 // Properties watched by the event thread; the reply id is the index in this list.

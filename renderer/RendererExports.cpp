@@ -1095,7 +1095,12 @@ HRESULT Lib_System_Setup(const TRendererSetup *setup) {
   L.filters.setColourInOutput(setup->DxvaOff == 0);
   static const char *const kScalers[] = {"bilinear", "bicubic", "spline36",
                                          "lanczos",  "ewa_lanczos", "mitchell"};
-  if (setup->Resizer >= 0 && setup->Resizer <= 5) L.engine.setString("scale", kScalers[setup->Resizer]);
+  // The software picture's scaler: nearest neighbour, bilinear (one and two passes), bicubic.
+  static const char *const kSoftScalers[] = {"point", "bilinear", "bilinear", "bicubic", "bicubic", "bicubic"};
+  if (setup->Resizer >= 0 && setup->Resizer <= 5) {
+    L.engine.setString("scale", kScalers[setup->Resizer]);
+    L.engine.setString("sws-scaler", kSoftScalers[setup->Resizer]);
+  }
   L.engine.setString("video-sync", km::RendererChoiceFor(setup->RendererCode).displaySync || setup->SyncDisplay
                                        ? "display-resample" : "audio");
 

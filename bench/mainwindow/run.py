@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Whole-process start-up of the player against mpv and VLC, in one run.
 
-Usage: bench/mainwindow/run.py BUILD_DIR [REPEATS]
+Usage: bench/mainwindow/run.py BUILD_DIR [REPEATS] [BASE_BUILD_DIR]
 
 Makes a 20 s 1280x720 H.264 + AAC "testsrc" clip with ffmpeg and, on a fresh Xvfb screen for
 every start, runs first_frame_probe (built with -DQX_BUILD_BENCH=ON) on
@@ -14,7 +14,9 @@ Each program starts twice per repeat with the same HOME: the first start (nothin
 on the disk yet) and the second (settings written by the first). The programs run in turn
 within each repeat. It reports, per side, the median time from the process start until the
 first frame is on the screen, and the median resident memory after 3 s of playing, and prints
-the ratios QX / peer, medians of the per-repeat ratios (below 1.0: QX is cheaper).
+the ratios QX / peer, medians of the per-repeat ratios (below 1.0: QX is cheaper). With
+BASE_BUILD_DIR an older build of the player ("base", its program folder under bin/) starts in turn
+with them too, so a change is measured before and after in one run.
 """
 import os
 import re
@@ -44,6 +46,9 @@ def main():
     build = os.path.abspath(sys.argv[1])
     repeats = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     qx = os.path.join(build, "bin", "QX")
+    players = {"QX": qx}
+    if len(sys.argv) > 3:
+        players["base"] = qb.qx_program(sys.argv[3])
     for path in (qx, os.path.join(build, "bench", "first_frame_probe")):
         if not os.path.exists(path):
             print(f"missing {path}: build QX and (with -DQX_BUILD_BENCH=ON) first_frame_probe")
@@ -53,10 +58,10 @@ def main():
         clip = qb.make_clip(tmp, 1280, 720, 20, name="clip.mkv")
         peers = ["mpv"] + (["VLC"] if qb.have_vlc() else [])
         starts = ("first", "second")
-        results = {(p, s): [] for p in ["QX"] + peers for s in starts}
+        results = {(p, s): [] for p in list(players) + peers for s in starts}
         for i in range(repeats):
-            runs = {"QX": ([qx, clip], qb.qx_env(tmp, "", f"q{i}")),
-                    "mpv": (qb.mpv_cmd(clip), qb.qx_env(tmp, "", f"m{i}"))}
+            runs = {name: ([program, clip], qb.qx_env(tmp, "", f"{name}{i}")) for name, program in players.items()}
+            runs["mpv"] = (qb.mpv_cmd(clip), qb.qx_env(tmp, "", f"m{i}"))
             if "VLC" in peers:
                 runs["VLC"] = (qb.vlc_cmd(clip), qb.vlc_env(tmp, f"v{i}"))
             for p, (cmd, env) in runs.items():
@@ -65,14 +70,14 @@ def main():
         print(f"medians of {repeats}; {qb.load_average()}")
         print(f"{'':6} {'start':7} {'first frame ms':>15} {'idle RSS kB':>12}")
         for s in starts:
-            for p in ["QX"] + peers:
+            for p in list(players) + peers:
                 v = results[(p, s)]
                 print(f"{p:6} {s:7} {qb.median(t for t, _ in v):15.0f} {qb.median(r for _, r in v):12.0f}")
-        for s in starts:
-            q = results[("QX", s)]
-            for p in peers:
+        for s, name in ((s, name) for s in starts for name in players):
+            q = results[(name, s)]
+            for p in peers + (["base"] if name == "QX" and "base" in players else []):
                 v = results[(p, s)]
-                print(f"{s} start, ratio QX/{p}: first frame {qb.pair_ratio([t for t, _ in q], [t for t, _ in v])},"
+                print(f"{s} start, ratio {name}/{p}: first frame {qb.pair_ratio([t for t, _ in q], [t for t, _ in v])},"
                       f" idle memory {qb.pair_ratio([r for _, r in q], [r for _, r in v])}")
         return 0
     finally:

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """CPU to play 720p: the player against mpv and VLC, in one run, the X server included.
 
-Usage: bench/process/playback.py BUILD_DIR [REPEATS] [SECONDS]
+Usage: bench/process/playback.py BUILD_DIR [REPEATS] [SECONDS] [BASE_BUILD_DIR]
 
 Each program plays the same 1280x720 H.264 + AAC clip (as long as SECONDS plus 10 s) on its own
 Xvfb screen (QX with a fresh data folder and HOME, audio output off; `mpv --vo=x11 --ao=null`;
@@ -15,7 +15,8 @@ The CPU time (user + system) over SECONDS (default 20), starting 3 s after the s
 from /proc for the program's process tree and for its X server, which converts and copies what
 the program puts on the screen: the figure is their sum. The three programs run in turn within
 each repeat; the ratios are the medians of the per-repeat ratios (goal: QX at most 1.0x VLC and
-0.8x mpv).
+0.8x mpv). With BASE_BUILD_DIR an older build of the player ("base", any copy of its program
+folder under bin/) runs in turn with them too, so a change is measured before and after in one run.
 """
 import os
 import subprocess
@@ -55,16 +56,20 @@ def main():
     if args is None:
         return 2
     qx, repeats, seconds = args
+    base = qb.qx_program(sys.argv[4]) if len(sys.argv) > 4 else None
+    players = {"QX": qx, **({"base": base} if base else {})}
     tmp = qb.temp_folder("qx-playback-bench-")
     try:
         clip = qb.make_clip(tmp, seconds=int(seconds) + 10)
         modes = {"1:1": "1920x1080x24", "scaled": "1024x600x24"}
         peers = ["mpv"] + (["VLC"] if qb.have_vlc() else [])
-        res = {(p, m): [] for p in ["QX"] + peers for m in modes}
+        res = {(p, m): [] for p in list(players) + peers for m in modes}
         for i in range(repeats):
             for mode, screen in modes.items():
+                for name, program in players.items():
+                    env = qb.qx_env(tmp, "", f"{name}{i}{mode[0]}")
+                    res[(name, mode)].append(measure([program, clip], env, seconds, screen))
                 env = qb.qx_env(tmp, "", f"{i}{mode[0]}")
-                res[("QX", mode)].append(measure([qx, clip], env, seconds, screen))
                 res[("mpv", mode)].append(
                     measure(qb.mpv_cmd(*PEER_WINDOW["mpv"][mode], clip), env, seconds, screen))
                 if "VLC" in peers:
@@ -74,13 +79,14 @@ def main():
         print(f"{'':7} {'':4} {'total':>7} {'program':>8} {'X server':>9}")
         total = {k: [a + b for a, b in v] for k, v in res.items()}
         for mode in modes:
-            for p in ["QX"] + peers:
+            for p in list(players) + peers:
                 v = res[(p, mode)]
                 print(f"{mode:7} {p:4} {qb.median(total[(p, mode)]):7.2f} {qb.median(a for a, _ in v):8.2f}"
                       f" {qb.median(b for _, b in v):9.2f}")
-            for p in peers:
-                print(f"{mode:7} ratio QX/{p}: {qb.pair_ratio(total[('QX', mode)], total[(p, mode)])}"
-                      f"  (program alone {qb.pair_ratio([a for a, _ in res[('QX', mode)]], [a for a, _ in res[(p, mode)]])})")
+            for name in players:
+                for p in peers + (["base"] if name == "QX" and base else []):
+                    print(f"{mode:7} ratio {name}/{p}: {qb.pair_ratio(total[(name, mode)], total[(p, mode)])}"
+                          f"  (program alone {qb.pair_ratio([a for a, _ in res[(name, mode)]], [a for a, _ in res[(p, mode)]])})")
         return 0
     finally:
         qb.remove(tmp)

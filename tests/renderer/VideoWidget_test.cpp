@@ -4,6 +4,7 @@
 
 #include "platform/MessageBus.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QWidget>
 
@@ -24,9 +25,11 @@ class VideoWidget : public ::testing::Test {
   }
   void TearDown() override { api().Lib_System_CleanUp(); }
 
-  void setup(uint32_t videoWindow) {
+  // `resizer`: the "Scaling" row (1, bilinear, is the player's default).
+  void setup(uint32_t videoWindow, int32_t resizer = 1) {
     TRendererSetup s{};
     s.VideoWindow = videoWindow;
+    s.Resizer = resizer;
     s.SubtitleFolders = u"";
     s.Generation = ++generation_;
     api().Lib_System_CleanUp();
@@ -99,6 +102,52 @@ TEST_F(VideoWidget, PictureAndOsdTextAreDrawnIntoThePanel) {
   // The picture follows the panel's size.
   panel_.resize(320, 240);
   EXPECT_TRUE(spinUntil([&] { return video()->geometry() == panel_.rect(); }));
+}
+
+// The "Scaling" choice decides how the picture is scaled into the panel: one-pixel black and
+// white stripes scaled by 2.5 stay black and white with nearest neighbour, and blend into greys
+// with the bilinear and bicubic choices.
+TEST_F(VideoWidget, ScalingChoiceScalesThePicture) {
+  const QString stripes = qxtest::freshDir(QStringLiteral("stripes")) + QStringLiteral("/stripes.mkv");
+  run(QStringLiteral("ffmpeg"),
+      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+       QStringLiteral("-i"), QStringLiteral("nullsrc=size=160x120:rate=25:duration=2,geq=lum=255*mod(X\\,2):cb=128:cr=128"),
+       QStringLiteral("-c:v"), QStringLiteral("ffv1"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), stripes});
+  ASSERT_TRUE(QFileInfo::exists(stripes));
+  // Share of the middle of the panel in neither black nor white, and its mean grey.
+  auto greys = [](const QImage &img, double *mean = nullptr) {
+    int n = 0, total = 0, sum = 0;
+    for (int y = 100; y < 200; ++y)
+      for (int x = 100; x < 300; ++x, ++total) {
+        const int g = qGray(img.pixel(x, y));
+        sum += g;
+        if (g > 60 && g < 195) ++n;
+      }
+    if (mean) *mean = double(sum) / total;
+    return double(n) / total;
+  };
+  const struct {
+    int32_t resizer;
+    bool blended;
+  } cases[] = {{1, true}, {0, false}, {3, true}};
+  for (const auto &c : cases) {
+    setup(handle_, c.resizer);
+    ASSERT_NE(video(), nullptr);
+    const std::u16string path = u16(stripes);
+    ASSERT_EQ(api().Lib_Playback_OpenFile(path.c_str(), u""), S_OK);
+    ASSERT_EQ(api().Lib_Playback_SetPosition(500, 0), S_OK);
+    QImage shown;
+    ASSERT_TRUE(spinUntil([&] {
+      shown = video()->grab().toImage();
+      double mean = 0;
+      greys(shown, &mean);
+      return mean > 80;
+    })) << "no picture with scaling " << c.resizer;
+    if (c.blended)
+      EXPECT_GT(greys(shown), 0.1) << "scaling " << c.resizer;
+    else
+      EXPECT_LT(greys(shown), 0.02) << "scaling " << c.resizer;
+  }
 }
 
 // The picture covers the panel only while a file with video is open: after a clean-up (a stop)
