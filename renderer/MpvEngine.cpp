@@ -32,6 +32,10 @@ namespace {
 constexpr int kOpenTimeoutMs = 15000;
 constexpr int kFirstFrameTimeoutMs = 4000;
 constexpr int kSeekTimeoutMs = 3000;
+// While a stream switch still re-reads the file (a subtitle stream chosen right after the open),
+// mpv can land an exact seek on the next key frame, past its target; asked once more, it lands
+// where asked. Further past the target than this, a landing counts as such.
+constexpr double kPastTarget = 0.1;
 constexpr int kStepTimeoutMs = 1500;
 
 // Options the library always runs with. Environment QX_RENDERER_OPTIONS may add
@@ -107,6 +111,14 @@ const mpv_node *mapGet(const mpv_node &map, const char *key) {
   for (int i = 0; i < map.u.list->num; ++i)
     if (std::strcmp(map.u.list->keys[i], key) == 0) return &map.u.list->values[i];
   return nullptr;
+}
+
+std::string secondsText(double seconds) {
+  std::ostringstream s;
+  s.imbue(std::locale::classic());
+  s.precision(6);
+  s << std::fixed << seconds;
+  return s.str();
 }
 
 }  // namespace
@@ -210,6 +222,8 @@ void MpvEngine::handleEvent(const mpv_event &e) {
   // Before the bookkeeping: whoever waits for this event reads afresh once it is seen.
   if (e.event_id != MPV_EVENT_LOG_MESSAGE) changed();
   bool notify = false;
+  bool checkLanding = false;
+  double target = 0;
   {
     std::lock_guard<std::mutex> lock(m_);
     switch (e.event_id) {
@@ -243,7 +257,12 @@ void MpvEngine::handleEvent(const mpv_event &e) {
       case MPV_EVENT_PLAYBACK_RESTART:
         ++restarts_;
         seeking_ = false;
-        if (seekBegun_) pendingSeek_ = false;
+        if (seekBegun_ && pendingSeek_ && !seekAskedAgain_) {
+          checkLanding = true;
+          target = seekTarget_;
+        } else if (seekBegun_) {
+          pendingSeek_ = false;
+        }
         break;
       case MPV_EVENT_LOG_MESSAGE: {
         auto *m = static_cast<mpv_event_log_message *>(e.data);
@@ -284,8 +303,34 @@ void MpvEngine::handleEvent(const mpv_event &e) {
         break;
     }
   }
+  if (checkLanding) checkExactLanding(target);
   cv_.notify_all();
   if (notify) postEndOfMedia();
+}
+
+void MpvEngine::checkExactLanding(double target) {
+  // Read outside the lock: mpv's own threads may need it while the read waits for mpv.
+  double landed = 0;
+  const bool past = mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &landed) >= 0 && landed > target + kPastTarget;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    // A newer target asked for meanwhile has its own seek under way.
+    if (!pendingSeek_ || std::abs(seekTarget_ - target) >= 0.0005) return;
+    if (!past) {
+      pendingSeek_ = false;
+      return;
+    }
+    seekAskedAgain_ = true;
+    seekBegun_ = false;
+  }
+  logLine("exact seek to " + secondsText(target) + " landed at " + secondsText(landed) + ": asked again");
+  const std::string at = secondsText(target);
+  const char *argv[] = {"seek", at.c_str(), "absolute+exact", nullptr};
+  if (mpv_command_async(mpv_, 0, argv) < 0) {
+    std::lock_guard<std::mutex> lock(m_);
+    pendingSeek_ = false;
+  }
+  changed();
 }
 
 void MpvEngine::preloaded(uint64_t hookId) {
@@ -451,22 +496,9 @@ void MpvEngine::unload() {
   if (!idle) command({"stop"});
 }
 
-namespace {
-std::string secondsText(double seconds) {
-  std::ostringstream s;
-  s.imbue(std::locale::classic());
-  s.precision(6);
-  s << std::fixed << seconds;
-  return s.str();
-}
-}  // namespace
 
 bool MpvEngine::seek(double seconds, bool exact) {
   if (!loaded()) return false;
-  // While a stream switch still re-reads the file (a subtitle stream chosen right after the
-  // open), mpv can land an exact seek on the next key frame, past its target; asked once more,
-  // it lands where asked.
-  constexpr double kPastTarget = 0.1;
   for (int attempt = 0;; ++attempt) {
     const uint64_t before = restartCount();
     if (command({"seek", secondsText(seconds), exact ? "absolute+exact" : "absolute+keyframes"}) < 0)
@@ -486,6 +518,7 @@ bool MpvEngine::seekExact(double seconds) {
     seekTarget_ = seconds;
     pendingSeek_ = true;
     seekBegun_ = false;
+    seekAskedAgain_ = false;
   }
   if (command({"seek", secondsText(seconds), "absolute+exact"}) >= 0) return true;
   std::lock_guard<std::mutex> lock(m_);

@@ -156,6 +156,8 @@ class MpvEngine {
   // Event thread: applies the scaler thread count for the current picture and output size.
   void sizeScalerThreads();
   void postEndOfMedia();
+  // Event thread, after an exact seek's picture: done, or asked again where it landed too late.
+  void checkExactLanding(double target);
   // `ticket` is unloads_ as the caller's own unload left it: a later unload cancels the load.
   bool load(const std::string &path, const std::string &subtitle, uint32_t generation,
             const std::vector<std::string> &options, uint64_t ticket);
@@ -201,6 +203,7 @@ class MpvEngine {
   bool seeking_ = false;      // a seek has begun and its picture is not shown yet
   bool seekBegun_ = false;    // mpv began a seek after the last exact seek was asked for
   double seekTarget_ = 0;     // target of the last exact seek (seconds)
+  bool seekAskedAgain_ = false;  // the last exact seek landed past its target and was asked again
   bool eofReached_ = false;
   bool idle_ = true;
   double timePos_ = 0;

@@ -136,17 +136,15 @@ TEST_F(VideoWidget, ScalingChoiceScalesThePicture) {
     const std::u16string path = u16(stripes);
     ASSERT_EQ(api().Lib_Playback_OpenFile(path.c_str(), u""), S_OK);
     ASSERT_EQ(api().Lib_Playback_SetPosition(500, 0), S_OK);
-    QImage shown;
-    ASSERT_TRUE(spinUntil([&] {
-      shown = video()->grab().toImage();
+    // The previous case's picture may still be up for a moment: wait for the one this
+    // choice draws (the bound guards against a hang; the choice ignored never draws it).
+    double share = 0;
+    EXPECT_TRUE(spinUntil([&] {
+      const QImage shown = video()->grab().toImage();
       double mean = 0;
-      greys(shown, &mean);
-      return mean > 80;
-    })) << "no picture with scaling " << c.resizer;
-    if (c.blended)
-      EXPECT_GT(greys(shown), 0.1) << "scaling " << c.resizer;
-    else
-      EXPECT_LT(greys(shown), 0.02) << "scaling " << c.resizer;
+      share = greys(shown, &mean);
+      return mean > 80 && (c.blended ? share > 0.1 : share < 0.02);
+    })) << "scaling " << c.resizer << ": grey share " << share;
   }
 }
 
