@@ -180,9 +180,9 @@ OptionsForm::OptionsForm(CXMLPrefs *prefs, QWidget *parent, const std::vector<Pa
   QSize size(830, 700);
   if (const QScreen *screen = parent ? parent->screen() : this->screen())
     size = size.boundedTo(screen->availableGeometry().size() - QSize(40, 60));
-  // It may grow but never shrinks below that size: a smaller dialog would cut every page.
-  setMinimumSize(size.expandedTo(minimumSizeHint()));
-  resize(minimumSize());
+  // A dialog of one size: a smaller one would cut every page, and with one size the window
+  // manager draws no resize handle along its bottom edge.
+  setFixedSize(size.expandedTo(minimumSizeHint()));
   btCancel_->setFocus();
 }
 

@@ -1,7 +1,7 @@
 // The player's fixed dialogs on a real X server tell the window manager they have one size
 // (least size = greatest size in WM_NORMAL_HINTS), so it draws no resize handle along their
 // bottom edge and offers no maximise button: the first-start dialog, the picture and audio
-// settings and the thumbnail-sheet options.
+// settings, the thumbnail-sheet options and the options dialog.
 #include "XProgram.h"
 
 #include <QRegularExpression>
@@ -88,6 +88,14 @@ TEST_F(DialogFrames, PictureAndAudioSettingsAndThumbnailSheetHaveOneSize) {
   ASSERT_TRUE(waitForFocus(sheet));
   expectOneSize(sheet, "thumbnail sheet");
   key(sheet, QStringLiteral("Escape"));
+  ASSERT_TRUE(waitFor([&] { return findWindow(QStringLiteral("Thumbnail sheet"), 200) == 0; }, 10000));
+
+  key(w, QStringLiteral("F10"));
+  const quint64 options = findWindow(QStringLiteral("Settings"));
+  ASSERT_NE(options, 0u) << "the options dialog did not open";
+  ASSERT_TRUE(waitForFocus(options));
+  expectOneSize(options, "options");
+  key(options, QStringLiteral("Escape"));
 }
 
 }  // namespace
