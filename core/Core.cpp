@@ -263,8 +263,10 @@ bool TCore::SkinExists(const QString &name) const {
   // A full path (a skin tried out from the editor) names the skin wherever it lies.
   if (name.contains(QLatin1Char('/'))) return QFileInfo(name).isAbsolute() && QFileInfo::exists(name);
   const QString skins = qx::platform::programDir() + QStringLiteral("/Skins");
+  // A package or folder skin by its name, or a legacy colour skin by its picture's ("<name>.bmp").
   return QFileInfo::exists(skins + QLatin1Char('/') + name) ||
-         !qx::platform::findFileNoCase(skins, name).isEmpty();
+         !qx::platform::findFileNoCase(skins, name).isEmpty() ||
+         !qx::platform::findFileNoCase(skins, name + QStringLiteral(".bmp")).isEmpty();
 }
 
 void TCore::LoadSkinNamed(const QString &name) {

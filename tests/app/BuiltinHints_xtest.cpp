@@ -5,6 +5,8 @@
 #include "QxRun.h"
 #include "XProgram.h"
 
+#include "core/SettingsSchema.h"
+
 using namespace xprogram;
 
 namespace {
@@ -102,6 +104,26 @@ TEST_F(BuiltinHints, BuiltinButtonNamesItsCommandAndChord) {
   for (int y = hint.top() + 1; y < hint.bottom(); ++y)
     for (int x = hint.left() + 1; x < hint.right(); ++x) dark += qGray(screen.pixel(x, y)) < 80;
   EXPECT_GT(dark, 80) << "the hint shows no text";
+}
+
+// The colour skin named in the settings (as a "/SKIN=" start leaves it there) is the skin of
+// the next start too, not refused as a missing file with the built-in skin standing in.
+TEST_F(BuiltinHints, ColourSkinInTheSettingsIsTakenAtTheNextStart) {
+  ASSERT_TRUE(install.startAndStop());
+  {
+    CXMLPrefs prefs;
+    ASSERT_TRUE(prefs.LoadPrefsFromFile(install.dataDir() + QStringLiteral("/QX.xml")));
+    qx::settings::FrontEnd_Skin.set(&prefs, QStringLiteral("Grey"));
+    QString error;
+    ASSERT_TRUE(prefs.Save(install.dataDir() + QStringLiteral("/QX.xml"), &error)) << error.toStdString();
+  }
+  qxtest::writeFile(install.logPath(), QByteArray());
+  install.start(player, {}, {}, QStringLiteral("xcb"));
+  ASSERT_TRUE(install.waitForLogLine(QStringLiteral("=== Application is responsible")));
+  const QStringList lines = install.logLines();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString &l) { return l.trimmed() == QLatin1String("Skin=<Grey>"); }))
+      << lines.join(QLatin1Char('\n')).toStdString();
+  for (const QString &line : lines) EXPECT_FALSE(line.contains(QLatin1String("does not exist"))) << line.toStdString();
 }
 
 }  // namespace
