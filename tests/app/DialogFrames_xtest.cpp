@@ -55,7 +55,7 @@ TEST_F(DialogFrames, FirstStartDialogHasOneSize) {
   key(dialog, QStringLiteral("Escape"));
 }
 
-TEST_F(DialogFrames, PictureAndAudioSettingsAndThumbnailSheetHaveOneSize) {
+TEST_F(DialogFrames, SettingsWindowsThumbnailSheetAndOptionsHaveOneSize) {
   useEngineSocket();
   const QString clip = qxtest::media(QStringLiteral("clip.mkv"));
   prepareSettings([&](CXMLPrefs &p) { p.SetString(QStringLiteral("Command.c303"), QStringLiteral("Ctrl+Alt+T|")); });
@@ -66,36 +66,23 @@ TEST_F(DialogFrames, PictureAndAudioSettingsAndThumbnailSheetHaveOneSize) {
   ASSERT_TRUE(waitForPositionMoved(ipc));
   key(w, QStringLiteral("space"));
 
-  key(w, QStringLiteral("shift+v"));
-  const quint64 props = findWindow(QStringLiteral("Picture settings"));
-  ASSERT_NE(props, 0u) << "the command did not open the picture settings";
-  ASSERT_TRUE(waitForFocus(props));
-  expectOneSize(props, "picture settings");
-  key(props, QStringLiteral("Escape"));
-  ASSERT_TRUE(waitFor([&] { return findWindow(QStringLiteral("Picture settings"), 200) == 0; }, 10000));
-
-  key(w, QStringLiteral("shift+a"));
-  const quint64 audio = findWindow(QStringLiteral("Audio settings"));
-  ASSERT_NE(audio, 0u) << "the command did not open the audio settings";
-  ASSERT_TRUE(waitForFocus(audio));
-  expectOneSize(audio, "audio settings");
-  key(audio, QStringLiteral("Escape"));
-  ASSERT_TRUE(waitFor([&] { return findWindow(QStringLiteral("Audio settings"), 200) == 0; }, 10000));
-
-  key(w, QStringLiteral("ctrl+alt+t"));
-  const quint64 sheet = findWindow(QStringLiteral("Thumbnail sheet"));
-  ASSERT_NE(sheet, 0u) << "the thumbnail-sheet options did not open";
-  ASSERT_TRUE(waitForFocus(sheet));
-  expectOneSize(sheet, "thumbnail sheet");
-  key(sheet, QStringLiteral("Escape"));
-  ASSERT_TRUE(waitFor([&] { return findWindow(QStringLiteral("Thumbnail sheet"), 200) == 0; }, 10000));
-
-  key(w, QStringLiteral("F10"));
-  const quint64 options = findWindow(QStringLiteral("Settings"));
-  ASSERT_NE(options, 0u) << "the options dialog did not open";
-  ASSERT_TRUE(waitForFocus(options));
-  expectOneSize(options, "options");
-  key(options, QStringLiteral("Escape"));
+  // Each window opened by its key, measured, and closed before the next.
+  const struct {
+    const char *key, *title;
+  } windows[] = {{"shift+v", "Picture settings"},
+                 {"shift+a", "Audio settings"},
+                 {"ctrl+alt+t", "Thumbnail sheet"},
+                 {"F10", "Settings"}};
+  for (const auto &c : windows) {
+    const QString title = QString::fromLatin1(c.title);
+    key(w, QString::fromLatin1(c.key));
+    const quint64 id = findWindow(title);
+    ASSERT_NE(id, 0u) << c.title << " did not open";
+    ASSERT_TRUE(waitForFocus(id));
+    expectOneSize(id, c.title);
+    key(id, QStringLiteral("Escape"));
+    ASSERT_TRUE(waitFor([&] { return findWindow(title, 200) == 0; }, 10000)) << c.title << " did not close";
+  }
 }
 
 }  // namespace
