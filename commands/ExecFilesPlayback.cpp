@@ -325,20 +325,12 @@ void TCommandExecutor::cmdFullScreen(int) {
     }
     const int remember = S::FrontEnd_RememberPanelsState.get(prefs());
     const bool openFull = S::OnOpen_FullScreen.get(prefs());
-    auto pendingOpen = [&] {
-      if (openFull && x->PendingOpenMark) {
-        x->RememberedCPanelVisible = !frMain->ControlPanelVisible();
-        x->PendingOpenMark = false;
-      }
-    };
     if (remember == 1) {
       if (x->FullScreenPanelMarkA != x->FullScreenPanelMarkB) x->MinimalMode = !x->MinimalMode;
       if (openFull && S::Mouse_HoverCPanel.get(prefs()) && x->FullScreenPanelMarkA) x->MinimalMode = true;
-      pendingOpen();
       if (!frMain->IsFullScreen() && x->RememberedCPanelVisible != frMain->ControlPanelVisible())
         frMain->TogglePanels();
     } else if (remember == 2) {
-      pendingOpen();
       if (frMain->IsFullScreen()) {
         if (frMain->ControlPanelVisible()) frMain->TogglePanels();
       } else if (x->RememberedCPanelVisible != frMain->ControlPanelVisible()) {

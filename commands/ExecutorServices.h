@@ -64,7 +64,6 @@ class MainWindowExtras {
   bool MinimizeByCommand = false;
   bool FullScreenPanelMarkA = false;    // the two full-screen panel markers
   bool FullScreenPanelMarkB = false;
-  bool PendingOpenMark = false;
   bool RememberedCPanelVisible = true;
   int FullScreenPlayListWidth = 0;
   int WindowedPlayListWidth = 0;
