@@ -94,7 +94,7 @@ class TDropEnvironment {
   // The built-in playlist button (slot 8) is latched.
   virtual bool PlaylistButtonDown() = 0;
   // Lets pending events run (a chosen menu item's handler) after the menu.
-  virtual void ProcessEvents() {}
+  virtual void ProcessEvents() = 0;
   virtual void Log(const QString &text);
 };
 

@@ -39,13 +39,13 @@ class TWindowModeHost {
   virtual void SetFrameSizable(bool sizable) = 0;
   // Topmost without moving or activating; full screen also raises and activates.
   virtual void SetTopMost(bool topMost) = 0;
-  virtual void BringToFront() {}
+  virtual void BringToFront() = 0;
   virtual void SetModelInt(const QString &name, int value) = 0;
   virtual void SetButtonDown(int slot, bool down) = 0;
   // The video panel fills the client area (off while panels come and go, so it keeps its size).
-  virtual void SetVideoFillsClient(bool fill) {}
-  virtual void RepositionOSD() {}
-  virtual void Log(const QString &) {}
+  virtual void SetVideoFillsClient(bool fill) = 0;
+  virtual void RepositionOSD() = 0;
+  virtual void Log(const QString &text) = 0;
 };
 
 class TWindowModes {

@@ -49,7 +49,7 @@ class OpenWindowsHost {
   virtual bool ExtPrecise() = 0;
   // The playlist's selected entries as (full path, media key); the key is computed where the
   // entry has none yet, and empty when the file cannot be read.
-  virtual std::vector<std::pair<QString, QString>> SelectedEntryKeys() { return {}; }
+  virtual std::vector<std::pair<QString, QString>> SelectedEntryKeys() = 0;
 
   // --- Grid, media, main window ---
   virtual int GridCursor() = 0;  // -1 none
@@ -66,7 +66,7 @@ class OpenWindowsHost {
   virtual void SetPlayStartedByOpen() = 0;
   virtual void PlayClick() = 0;
   // A picture area of the loaded skin (such as "Color.FOD_TV"); null when the skin has none.
-  virtual QImage SkinPicture(const QString &ref) { return QImage(); }
+  virtual QImage SkinPicture(const QString &ref) = 0;
   // Switches the playing film to its last subtitle stream (the one just loaded).
-  virtual void SelectLastSubsStream() {}
+  virtual void SelectLastSubsStream() = 0;
 };

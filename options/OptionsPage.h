@@ -116,9 +116,10 @@ class OptionsPage : public QWidget {
   // Runs once every page was stored: work that needs the complete settings. False with
   // `error` when it failed (reported like a page that could not store).
   virtual bool AfterAllStored(QString * /*error*/) { return true; }
-  virtual void UpdateHiddenOptions() {}
-  virtual void CaptureEscape() {}
-  virtual void CaptureKey(int & /*virtualKey*/, Qt::KeyboardModifiers) {}
+  // Optional steps: only pages with hidden options or a key editor have anything to do here.
+  virtual void UpdateHiddenOptions() {}  // pages without hidden options show nothing more
+  virtual void CaptureEscape() {}  // only the key editor captures Escape
+  virtual void CaptureKey(int & /*virtualKey*/, Qt::KeyboardModifiers) {}  // only the key editor takes keys
   virtual void LoadExpertMode();
 
   // Every settings key the page may write (table rows and the page's own).

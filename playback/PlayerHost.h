@@ -26,7 +26,7 @@ class TPlayerHost {
   virtual void Alert(const QString &text) = 0;
   virtual void ShowOSD(const QString &text, int extraSeconds = 0) = 0;
   // TCore.ExecuteCommand (at once).
-  virtual bool ExecuteCommand(int id) { (void)id; return false; }
+  virtual bool ExecuteCommand(int id) = 0;
   // Through the command table (TCommandCenter.Execute).
   virtual void CenterExecute(int id) = 0;
   virtual QString DataDir() { return QString(); }
@@ -50,20 +50,20 @@ class TPlayerHost {
   virtual bool OpenPaused() { return false; }
   virtual void PlayNext() = 0;
   virtual bool IsRepeatOneFile() { return false; }
-  virtual bool IsSubtitleFile(const QString &path) { (void)path; return false; }
+  virtual bool IsSubtitleFile(const QString &path) = 0;
   // The extension is one of the audio rows of the file-type table.
-  virtual bool IsAudioByMask(const QString &path) { (void)path; return false; }
-  virtual bool IsVideoFile(const QString &name) { (void)name; return false; }
-  virtual bool IsAudioFile(const QString &name) { (void)name; return false; }
-  virtual bool AddEntry(const QString &path) { (void)path; return false; }
+  virtual bool IsAudioByMask(const QString &path) = 0;
+  virtual bool IsVideoFile(const QString &name) = 0;
+  virtual bool IsAudioFile(const QString &name) = 0;
+  virtual bool AddEntry(const QString &path) = 0;
   // TPlayList.RetrieveInfo of the entry when its information is wanted and not read yet.
   virtual void RetrieveInfo(TPlayEntry *entry) = 0;
   virtual QString CurrentDisplayName() { return QString(); }
   // Similarity of two names in per cent.
-  virtual double TextSimilarity(const QString &a, const QString &b) { (void)a, (void)b; return 0; }
+  virtual double TextSimilarity(const QString &a, const QString &b) = 0;
   // Disc chapter marks of the playing entry.
   virtual void ClearPlayingEntryBookmarks() = 0;
-  virtual bool AddPlayingEntryBookmark(const QString &name, std::int64_t ms) { (void)name, (void)ms; return false; }
+  virtual bool AddPlayingEntryBookmark(const QString &name, std::int64_t ms) = 0;
   // Plays the entry with exactly this path, or adds the path and plays the new last entry.
   virtual void PlayOrAddPath(const QString &path) = 0;
   // TPlayList.FormatTitle of the playing entry.

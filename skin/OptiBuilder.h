@@ -58,7 +58,7 @@ class TOptiControl : public QWidget {
   void SetHovered(bool v);
 
  protected:
-  virtual void HoverChanged() {}
+  virtual void HoverChanged() {}  // controls that look the same hovered need nothing
   void mouseMoveEvent(QMouseEvent *e) override;
   void enterEvent(QEnterEvent *e) override;
   void leaveEvent(QEvent *e) override;

@@ -103,24 +103,21 @@ class ISkinHost {
   virtual QWidget *StandardRow() = 0;         // pnStandard (may be null)
   virtual QWidget *AdvancedRow() = 0;         // pnAdvanced (may be null)
   virtual QWidget *PlayListBottom() = 0;      // pnPlayListBottom
-  virtual TTimeTrackBar *TimeBar() { return nullptr; }
-  virtual TBrandBorder *BrandBorder() { return nullptr; }
-  virtual ISkinVideoPanel *VideoPanel() { return nullptr; }
-  virtual bool IsFullScreen() { return false; }
+  virtual TTimeTrackBar *TimeBar() = 0;        // may be null
+  virtual TBrandBorder *BrandBorder() = 0;     // may be null
+  virtual ISkinVideoPanel *VideoPanel() = 0;   // may be null
+  virtual bool IsFullScreen() = 0;
 
   // The playlist panel's width as remembered by the window, and setting it.
-  virtual int PlayListWidth() { return 0; }
-  virtual void SetPlayListWidth(int width) { Q_UNUSED(width); }
+  virtual int PlayListWidth() = 0;
+  virtual void SetPlayListWidth(int width) = 0;
   // Colours of the window's parts changed (TSkinWindowState holds them): repaint panels,
   // reload the grid's font and colours.
-  virtual void SkinColorsChanged() {}
+  virtual void SkinColorsChanged() = 0;
   // The context menu's skin pictures ("Menu.BG", "Menu.Pics"; null images: none).
-  virtual void SetMenuPictures(const QImage &background, const QImage &icons) {
-    Q_UNUSED(background);
-    Q_UNUSED(icons);
-  }
+  virtual void SetMenuPictures(const QImage &background, const QImage &icons) = 0;
   // The package skin at `path` is missing or unreadable and the built-in skin stands in: the
   // user is told.
-  virtual void SkinNotLoaded(const QString &path) { Q_UNUSED(path); }
+  virtual void SkinNotLoaded(const QString &path) = 0;
   virtual void RepaintAll();
 };

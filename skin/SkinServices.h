@@ -23,9 +23,9 @@ class ISkinServices {
   // The core's 100 ms notifier the seek bar, slider and texts refresh on; may be null.
   virtual TBlindNotifier *Notifier() { return nullptr; }
   // Posts the player command `id` to the main window (runs after the current event).
-  virtual void PostCommand(int id) { Q_UNUSED(id); }
+  virtual void PostCommand(int id) { Q_UNUSED(id); }  // no main window to post to yet
   // Runs the player command `id` at once (the command table's Execute).
-  virtual void ExecuteCommand(int id) { Q_UNUSED(id); }
+  virtual void ExecuteCommand(int id) { Q_UNUSED(id); }  // no command table yet
   // The key chord bound to command `id` ("Ctrl+O"); empty when none.
   virtual QString KeyOf(int id) {
     Q_UNUSED(id);
@@ -57,17 +57,18 @@ class ISkinServices {
   virtual bool HasPlayer() { return false; }
   virtual qint64 PlayerPosition() { return 0; }  // milliseconds
   virtual qint64 PlayerDuration() { return 0; }  // milliseconds
-  virtual void SetPlayerPosition(qint64 ms) { Q_UNUSED(ms); }
+  virtual void SetPlayerPosition(qint64 ms) { Q_UNUSED(ms); }  // no player yet
   // Volume 0..100.
   virtual int GetVolume() { return 0; }
-  virtual void SetVolume(int v) { Q_UNUSED(v); }
+  virtual void SetVolume(int v) { Q_UNUSED(v); }  // no player yet
   // Bookmark times (ms) of the playing playlist entry; empty when none plays.
   virtual QList<qint64> PlayingBookmarks() { return {}; }
 
   // --- Main window ----------------------------------------------------------------------
-  virtual void ResetMouseHideCounter() {}
+  // The fallback before the program installs its services has no main window: nothing to do.
+  virtual void ResetMouseHideCounter() {}  // no main window hides the mouse yet
   // The advanced playlist window's volume bar follows the main window's (when it is open).
-  virtual void SyncAdvancedPlaylistVolume() {}
+  virtual void SyncAdvancedPlaylistVolume() {}  // no advanced playlist window exists yet
 };
 
 // The installed services; a default instance when none was installed. Never null.

@@ -48,9 +48,10 @@ class OptiControl : public QWidget {
   void mouseReleaseEvent(QMouseEvent *e) override;
   // The press that completes a double-click is not a press: it opens the dialog.
   void mouseDoubleClickEvent(QMouseEvent *e) override;
-  virtual void pressed(Qt::MouseButton, const QPoint &) {}
-  virtual void moved(const QPoint &) {}
-  virtual void released() {}
+  // Mouse steps: a control that does not react to the mouse (a picture, a text) ignores them.
+  virtual void pressed(Qt::MouseButton, const QPoint &) {}  // static controls ignore presses
+  virtual void moved(const QPoint &) {}  // only dragged controls follow the mouse
+  virtual void released() {}  // static controls ignore releases
   void paintPlain(QPainter &p);
   void paintFocus(QPainter &p);
   PreviewHost *m_host;

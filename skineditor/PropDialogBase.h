@@ -91,7 +91,7 @@ class PropDialogBase : public QDialog {
   // The button dialog stays open after adding; the others close.
   virtual bool closesAfterAdd() const { return true; }
   // Called after the record was written and its node placed (warnings and the like).
-  virtual void afterApply(SlotRef) {}
+  virtual void afterApply(SlotRef) {}  // most dialogs have nothing to add after writing
   // The control that has the focus when the dialog shows.
   virtual QWidget *firstField() const { return nullptr; }
 

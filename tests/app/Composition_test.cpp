@@ -225,15 +225,40 @@ TEST_F(Composition, RendererMessageFollowsTheVideoPanelsSize) {
 TEST(HostSteps, NoStepOfAHostInterfaceDefaultsToNothing) {
   const QStringList headers = {QStringLiteral("core/MainWindowServices.h"), QStringLiteral("playback/PlayerHost.h"),
                                QStringLiteral("mainwindow/InputHost.h"), QStringLiteral("mainwindow/PopupMenuModel.h"),
-                               QStringLiteral("core/FileOpenServices.h"), QStringLiteral("core/OptionsServices.h")};
+                               QStringLiteral("core/FileOpenServices.h"), QStringLiteral("core/OptionsServices.h"),
+                               QStringLiteral("playback/PlayerVideoHost.h"), QStringLiteral("mainwindow/DropHandler.h"),
+                               QStringLiteral("mainwindow/WindowModes.h"), QStringLiteral("openwindows/OpenWindowsHost.h"),
+                               QStringLiteral("skin/SkinHost.h"), QStringLiteral("skin/SkinServices.h"),
+                               QStringLiteral("skin/OptiBuilder.h"), QStringLiteral("options/OptionsPage.h"),
+                               QStringLiteral("skineditor/PropDialogBase.h"), QStringLiteral("skineditor/PreviewControls.h")};
   const QStringList allowed = {
       // Linux task bars show the window's own title, which the caption already sets.
       QStringLiteral("playback/PlayerHost.h SetApplicationTitle"),
+      // The fallback services before the program installs its own have no main window.
+      QStringLiteral("skin/SkinServices.h PostCommand"),
+      QStringLiteral("skin/SkinServices.h ExecuteCommand"),
+      QStringLiteral("skin/SkinServices.h SetPlayerPosition"),
+      QStringLiteral("skin/SkinServices.h SetVolume"),
+      QStringLiteral("skin/SkinServices.h ResetMouseHideCounter"),
+      QStringLiteral("skin/SkinServices.h SyncAdvancedPlaylistVolume"),
+      // Optional steps of a base class: only the subclasses that need them override them.
+      QStringLiteral("skin/OptiBuilder.h HoverChanged"),
+      QStringLiteral("options/OptionsPage.h UpdateHiddenOptions"),
+      QStringLiteral("options/OptionsPage.h CaptureEscape"),
+      QStringLiteral("options/OptionsPage.h CaptureKey"),
+      QStringLiteral("skineditor/PropDialogBase.h afterApply"),
+      QStringLiteral("skineditor/PreviewControls.h pressed"),
+      QStringLiteral("skineditor/PreviewControls.h moved"),
+      QStringLiteral("skineditor/PreviewControls.h released"),
   };
-  // A one-line virtual step whose body is empty or only silences its parameters.
+  // A one-line virtual step whose body is empty or only silences its parameters, and a
+  // question whose body only silences its parameters and answers a constant.
   const QRegularExpression emptyStep(
-      QStringLiteral(R"(^\s*virtual\s+void\s+(\w+)\([^)]*\)[^{;]*\{\s*(\(void\)[^;]*;\s*)*\}\s*$)"));
+      QStringLiteral(R"(^\s*virtual\s+void\s+(\w+)\([^)]*\)[^{;]*\{\s*((\(void\)|Q_UNUSED\()[^;]*;\s*)*\}\s*(//.*)?$)"));
+  const QRegularExpression blindQuestion(QStringLiteral(
+      R"(^\s*virtual\s+[^(]*?(\w+)\([^)]*\)[^{;]*\{\s*((\(void\)|Q_UNUSED\()[^;]*;\s*)+return\s[^;]*;\s*\}\s*(//.*)?$)"));
   ASSERT_TRUE(emptyStep.isValid());
+  ASSERT_TRUE(blindQuestion.isValid());
   QStringList found;
   for (const QString &header : headers) {
     QFile file(qxtest::sourceDir() + QLatin1Char('/') + header);
@@ -241,7 +266,8 @@ TEST(HostSteps, NoStepOfAHostInterfaceDefaultsToNothing) {
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
     ASSERT_GT(lines.size(), 20) << header.toStdString();
     for (const QString &line : lines) {
-      const QRegularExpressionMatch m = emptyStep.match(line);
+      QRegularExpressionMatch m = emptyStep.match(line);
+      if (!m.hasMatch()) m = blindQuestion.match(line);
       if (m.hasMatch()) found << header + QLatin1Char(' ') + m.captured(1);
     }
   }

@@ -58,6 +58,8 @@ class RecordingEnv : public TDropEnvironment {
   QString CurrentFileName() override { return current; }
   bool HasVideo() override { return video; }
   void LoadExternalAudio(const QString &path) override { calls << "audio " + path; }
+  void ProcessEvents() override { ++eventRuns; }
+  int eventRuns = 0;
   void LoadExternalSubs(const QString &path) override { calls << "subs " + path; }
   int AudioStreamCount() override { return 3; }
   void SetAudioStream(int index) override { calls << QStringLiteral("stream %1").arg(index); }
@@ -331,7 +333,9 @@ class RealEnv : public TDropEnvironment {
   int AudioStreamCount() override { return 1; }
   void SetAudioStream(int) override {}
   bool PlaylistButtonDown() override { return false; }
+  void ProcessEvents() override { ++eventRuns; }
   void Log(const QString &) override {}
+  int eventRuns = 0;
   Host &host;
   Player &player;
 };

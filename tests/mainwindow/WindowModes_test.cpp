@@ -3,6 +3,7 @@
 #include "core/MainWindowServices.h"
 
 #include <QMap>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,10 @@ class FakeWindow : public TWindowModeHost {
   void SetTopMost(bool t) override { topMost = t; }
   void SetModelInt(const QString &name, int v) override { models[name] = v; }
   void SetButtonDown(int slot, bool down) override { buttons[slot] = down; }
+  void BringToFront() override { ++broughtToFront; }
+  void SetVideoFillsClient(bool fill) override { videoFills = fill; }
+  void RepositionOSD() override { ++osdRepositioned; }
+  void Log(const QString &text) override { log << text; }
 
   QRect rect{300, 200, 640, 480};
   TMonitorList monitors = {{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040), true},
@@ -36,6 +41,9 @@ class FakeWindow : public TWindowModeHost {
   int playlistWidth = 160;
   QMap<QString, int> models;
   QMap<int, bool> buttons;
+  int broughtToFront = 0, osdRepositioned = 0;
+  bool videoFills = true;
+  QStringList log;
 };
 
 TEST(WindowModes, FullScreenTwiceRestoresExactRect) {

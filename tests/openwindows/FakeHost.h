@@ -68,5 +68,8 @@ class FakeHost : public OpenWindowsHost {
   QString loaded;
   std::vector<std::pair<QString, QString>> selected;
   bool openMode = false, replaceOnNextAdd = false, playStartedByOpen = false;
+  int lastSubsSelections = 0;
+  void SelectLastSubsStream() override { ++lastSubsSelections; }
+  QImage SkinPicture(const QString &) override { return QImage(); }  // a skin without pictures
 };
 

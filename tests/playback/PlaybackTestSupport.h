@@ -79,6 +79,33 @@ class RecordingHost : public TPlayerVideoHost {
     return QStringLiteral("%1:%2:%3").arg(s / 3600).arg((s / 60) % 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
   }
 
+  // The remaining steps: queries answer as if nothing were set, steps are counted.
+  bool speedPlayDown = false, facadeHasVideo = false, pictureMoveMode = false;
+  std::int64_t seekBarPosition = -1;
+  int beforeStops = 0, bcsReapplied = 0, videoPositionUpdates = 0;
+  QList<int> executedCommands;
+  bool SpeedPlayDown() override { return speedPlayDown; }
+  void SetSeekBarPosition(std::int64_t ms) override { seekBarPosition = ms; }
+  void BeforeStop() override { ++beforeStops; }
+  void SetPlayingEntryStreams(bool hasVideo, bool hasAudio) override {
+    entryHasVideo = hasVideo;
+    entryHasAudio = hasAudio;
+  }
+  bool entryHasVideo = false, entryHasAudio = false;
+  void ReapplyVideoBCS() override { ++bcsReapplied; }
+  bool ExecuteCommand(int id) override {
+    executedCommands << id;
+    return false;
+  }
+  bool FacadeHasVideo() override { return facadeHasVideo; }
+  bool PictureMoveMode() override { return pictureMoveMode; }
+  std::int32_t OSDTextColor() override { return 0xFFFFFF; }
+  std::int32_t OSDOutlineColor() override { return 0; }
+  QString FormatTitle(const QString &templ) override { return templ; }
+  void PlayerUpdateVideoPosition() override { ++videoPositionUpdates; }
+  QString VersionText() override { return QString(); }
+  int BuildNumber() override { return 0; }
+
   // Loads settings from XML text (root APP).
   void setPrefs(const QByteArray &xml) { prefs.LoadFromData(xml); }
 };

@@ -200,6 +200,10 @@ class SkinTestHost : public QWidget, public ISkinHost {
   void SkinNotLoaded(const QString &path) override { notLoaded << path; }
   ISkinVideoPanel *VideoPanel() override { return video; }
   int PlayListWidth() override { return playList->width(); }
+  void SetPlayListWidth(int width) override { playListWidthsSet << width; }
+  QList<int> playListWidthsSet;
+  bool IsFullScreen() override { return fullScreen; }
+  bool fullScreen = false;
   void SkinColorsChanged() override {
     ++colorChanges;
     QPalette pal = grid->palette();
