@@ -263,8 +263,12 @@ TEST_F(MouseInput, MediaKeysOverMprisWhileAnotherWindowHasTheFocus) {
 
   prepareSettings([](CXMLPrefs &p) { p.SetBool(QStringLiteral("Modules.GlobalKeys.MMKeys"), true); });
   if (HasFatalFailure()) return;
-  QProcess *p = start({qxtest::media(QStringLiteral("short1.mkv")), qxtest::media(QStringLiteral("longgop.mp4"))});
-  const quint64 w = findWindow(QStringLiteral("short1.mkv"));
+  // Two 30-second files: a short first one could end by itself on a busy machine, and Next
+  // would then find the list at its end.
+  const QString second = qxtest::freshDir(QStringLiteral("mpris")) + QStringLiteral("/second.mp4");
+  ASSERT_TRUE(QFile::copy(qxtest::media(QStringLiteral("longgop.mp4")), second));
+  QProcess *p = start({qxtest::media(QStringLiteral("longgop.mp4")), second});
+  const quint64 w = findWindow(QStringLiteral("longgop.mp4"));
   ASSERT_NE(w, 0u);
   // Another window takes the focus.
   QProcess other;
@@ -292,7 +296,7 @@ TEST_F(MouseInput, MediaKeysOverMprisWhileAnotherWindowHasTheFocus) {
   ASSERT_EQ(send(QStringLiteral("PlayPause")), 0);
   EXPECT_EQ(waitProp(QStringLiteral("pause"), [](double v) { return v == 0; }), 0) << "PlayPause did not play";
   ASSERT_EQ(send(QStringLiteral("Next")), 0);
-  EXPECT_TRUE(waitForTitle(w, QStringLiteral("[2/2] longgop.mp4")).contains(QStringLiteral("[2/2] longgop.mp4")))
+  EXPECT_TRUE(waitForTitle(w, QStringLiteral("[2/2] second.mp4")).contains(QStringLiteral("[2/2] second.mp4")))
       << windowTitle(w).toStdString();
   EXPECT_EQ(run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).toULongLong(), o)
       << "the player took the focus";
