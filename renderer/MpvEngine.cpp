@@ -499,15 +499,12 @@ void MpvEngine::unload() {
 
 bool MpvEngine::seek(double seconds, bool exact) {
   if (!loaded()) return false;
-  for (int attempt = 0;; ++attempt) {
-    const uint64_t before = restartCount();
-    if (command({"seek", secondsText(seconds), exact ? "absolute+exact" : "absolute+keyframes"}) < 0)
-      return false;
-    if (!waitRestart(before, kSeekTimeoutMs)) return false;
-    double landed = 0;
-    if (!exact || attempt > 0 || !getDouble("time-pos", landed) || landed <= seconds + kPastTarget) return true;
-    logLine("exact seek to " + secondsText(seconds) + " landed at " + secondsText(landed) + ": asked again");
-  }
+  // An exact seek is the one asked without waiting, waited for: its landing is checked (and the
+  // seek asked again where it landed too late) on the event thread.
+  if (exact) return seekExact(seconds) && waitFor([&] { return !pendingSeek_; }, kSeekTimeoutMs);
+  const uint64_t before = restartCount();
+  if (command({"seek", secondsText(seconds), "absolute+keyframes"}) < 0) return false;
+  return waitRestart(before, kSeekTimeoutMs);
 }
 
 bool MpvEngine::seekExact(double seconds) {
