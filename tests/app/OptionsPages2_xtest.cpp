@@ -198,9 +198,10 @@ TEST_F(OptionsPages2, HotKeyChangedOnItsPageWorksAfterTheRestart) {
   // The restart the page asked for happens when the player ends: a new copy starts.
   key(w, QStringLiteral("Escape"));
   ASSERT_TRUE(procs.last()->waitForFinished(15000));
-  const quint64 again = findWindow(QStringLiteral("Velvane"));
+  qint64 againPid = 0;
+  const quint64 again = liveWindow(QStringLiteral("Velvane"), &againPid);
   ASSERT_NE(again, 0u) << "the player did not start again";
-  const QString pid = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), QString::number(again)}).trimmed();
+  const QString pid = againPid ? QString::number(againPid) : QString();
   // Its window exists, so it has emptied the log for its own session; its hot keys are taken
   // before it runs.
   ASSERT_TRUE(waitForSessionLine(log, QStringLiteral("=== Application is responsible")));

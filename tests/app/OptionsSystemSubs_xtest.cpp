@@ -198,15 +198,14 @@ TEST_F(OptionsSystemSubs, AFolderAddedThroughTheSubtitlesTabAsksForTheRestart) {
   ASSERT_TRUE(procs.last()->waitForFinished(15000));
   const QString saved = QString::fromUtf8(qxtest::readFile(dataFile(QStringLiteral("QX.xml"))));
   EXPECT_TRUE(saved.contains(QStringLiteral("./from-the-tab"))) << "the folder is kept";
-  const quint64 restarted = findWindow(QStringLiteral("Velvane"), 15000);
+  qint64 pid = 0;
+  const quint64 restarted = liveWindow(QStringLiteral("Velvane"), &pid);
   EXPECT_NE(restarted, 0u) << "the player did not start again";
   if (restarted) {
-    const QString pid = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), QString::number(restarted)}).trimmed();
     // Its window exists, so it has emptied the log for its own session.
     EXPECT_TRUE(waitForSessionLine(log, QStringLiteral("=== Application is responsible")));
     key(restarted, QStringLiteral("Escape"));
-    waitFor([&] { return pid.isEmpty() || !QFile::exists(QStringLiteral("/proc/") + pid); }, 15000);
-    if (!pid.isEmpty() && QFile::exists(QStringLiteral("/proc/") + pid)) run(QStringLiteral("kill"), {pid});
+    if (!waitFor([&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(pid)); }, 15000)) endProcess(pid);
   }
 }
 

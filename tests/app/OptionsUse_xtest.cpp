@@ -68,12 +68,8 @@ class OptionsUse : public ProgramTest {
   bool endRestartingPlayer(quint64 w) {
     key(w, QStringLiteral("Escape"));
     if (!procs.last()->waitForFinished(20000)) return false;
-    if (const quint64 again = findWindow(QStringLiteral("Velvane"), 20000)) {
-      const QString pid = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), QString::number(again)}).trimmed();
-      if (!pid.isEmpty()) ::kill(pid_t(pid.toLongLong()), SIGTERM);
-      waitFor([&] { return pid.isEmpty() || !QFile::exists(QStringLiteral("/proc/") + pid); }, 15000);
-    }
-    return true;
+    qint64 pid = 0;
+    return liveWindow(QStringLiteral("Velvane"), &pid) && endProcess(pid);
   }
   // Ends the last started player.
   void endPlayer() {

@@ -58,7 +58,8 @@ TEST_F(PortableProgram, TurningItOnMovesSettingsAndPlaylistAndTheRestartReadsThe
   // Leaving asks for the restart: the player starts again from the copy by itself.
   key(w, QStringLiteral("Escape"));
   ASSERT_TRUE(p->waitForFinished(15000));
-  const quint64 again = findWindow(QStringLiteral("Velvane"), 20000);
+  qint64 againPid = 0;
+  const quint64 again = liveWindow(QStringLiteral("Velvane"), &againPid);
   ASSERT_NE(again, 0u) << "the player started again";
   // The restarted player empties the moved log at its start: its own log has no options dialog
   // in it. It takes input once it says so, and has stored everything when it is destroyed.
@@ -69,10 +70,8 @@ TEST_F(PortableProgram, TurningItOnMovesSettingsAndPlaylistAndTheRestartReadsThe
     }, 20000);
   };
   EXPECT_TRUE(restartedLogs(QStringLiteral("=== Application is responsible")));
-  const QString pid = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), QString::number(again)}).trimmed();
   key(again, QStringLiteral("Escape"));
-  const bool ended = restartedLogs(QStringLiteral("-Core.Destroy"));
-  if (!ended && !pid.isEmpty()) run(QStringLiteral("kill"), {pid});
+  if (!restartedLogs(QStringLiteral("-Core.Destroy"))) endProcess(againPid);
   waitForNoWindow(QStringLiteral("Velvane"));
 
   EXPECT_FALSE(QFile::exists(dataFile(QStringLiteral("QX.xml")))) << "the restart did not make settings in the old place";

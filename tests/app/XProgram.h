@@ -20,7 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
+
+#include <unistd.h>
 #include <optional>
 
 namespace xprogram {
@@ -87,6 +90,43 @@ inline QString waitForTitle(quint64 id, const QString &part, int ms = 10000) {
   return title;
 }
 
+// The process that owns window `id` (0 when the window names none).
+inline qint64 windowPid(quint64 id) {
+  return run(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), QString::number(id)}).trimmed().toLongLong();
+}
+
+// A visible window named `name` whose process still runs, with that process in `pid`; 0 when
+// none came within `ms`. A copy that has just ended can leave its window listed for a moment, so
+// a player started again is told apart by its process being alive.
+inline quint64 liveWindow(const QString &name, qint64 *pid = nullptr, int ms = 20000) {
+  quint64 found = 0;
+  waitFor([&] {
+    const QStringList ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                            QStringLiteral("--name"), name})
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &id : ids) {
+      const qint64 owner = windowPid(id.trimmed().toULongLong());
+      if (owner > 0 && QFile::exists(QStringLiteral("/proc/%1").arg(owner))) {
+        found = id.trimmed().toULongLong();
+        if (pid) *pid = owner;
+        return true;
+      }
+    }
+    return false;
+  }, ms);
+  return found;
+}
+
+// Ends process `pid` (terminate, then kill); true once it is gone.
+inline bool endProcess(qint64 pid) {
+  if (pid <= 0) return false;
+  const QString proc = QStringLiteral("/proc/%1").arg(pid);
+  ::kill(pid_t(pid), SIGTERM);
+  if (waitFor([&] { return !QFile::exists(proc); }, 15000)) return true;
+  ::kill(pid_t(pid), SIGKILL);
+  return waitFor([&] { return !QFile::exists(proc); }, 5000);
+}
+
 // A left click at a point of the window's own pixels.
 inline void click(quint64 id, const QPoint &at) {
   const QRect g = windowGeometry(id);
@@ -126,6 +166,7 @@ class ProgramTest : public ::testing::Test {
       delete p;
     }
     procs.clear();
+    endCopiesOfThisTest();
     for (QProcess *p : peers) {
       p->terminate();
       if (!p->waitForFinished(5000)) p->kill();
@@ -133,6 +174,20 @@ class ProgramTest : public ::testing::Test {
       delete p;
     }
     peers.clear();
+  }
+  // Copies the player started by itself (a restart) outlive the processes the test started; one
+  // left running would take the next test's files over the hand-off channel. Each is found by
+  // this test's data folder in its environment.
+  void endCopiesOfThisTest() {
+    const QByteArray mine = "XDG_DATA_HOME=" + xdg.toUtf8();
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      bool number = false;
+      const qint64 pid = entry.toLongLong(&number);
+      if (!number || pid == ::getpid()) continue;
+      QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+      if (!environ.open(QIODevice::ReadOnly)) continue;
+      if (environ.readAll().split('\0').contains(mine)) endProcess(pid);
+    }
   }
   // A peer the test needs besides the player (a private bus, a fake desktop service); ended
   // after the player at tear-down.
