@@ -1,6 +1,6 @@
 // The player program on a real X server while a stream from a server on 127.0.0.1 that takes
 // the connection and never answers opens: the stream named on the command line opens while the
-// window already takes keys.
+// window already takes keys, and Next/Previous pressed during an open give it up at once.
 #include "XProgram.h"
 
 #include <QTcpServer>
@@ -35,6 +35,21 @@ class OpenAtStart : public ProgramTest {
       server.waitForNewConnection(100);
       return connections() >= n;
     }, ms);
+  }
+  // The path the player asked for over connection `i` (from 0); empty when it sent none.
+  QString requested(int i) {
+    QTcpSocket *s = sockets.value(i);
+    if (!s) return QString();
+    waitFor([&] { return s->bytesAvailable() > 0 || s->waitForReadyRead(100) || s->state() != QAbstractSocket::ConnectedState; }, 10000);
+    const QList<QByteArray> words = s->peek(4096).split(' ');
+    return words.size() > 1 ? QString::fromUtf8(words[1]) : QString();
+  }
+  // A list of the silent streams 1..n, then `last` when given.
+  QString silentList(int n, const QString &last = QString()) {
+    QStringList lines;
+    for (int i = 1; i <= n; ++i) lines << silentUrl(i);
+    if (!last.isEmpty()) lines << last;
+    return qxtest::writeFile(qxtest::freshDir(QStringLiteral("streams")) + QStringLiteral("/streams.m3u"), lines.join(u'\n').toUtf8());
   }
   QString silentUrl(int n) const {
     return QStringLiteral("http://127.0.0.1:%1/silent%2.mp3").arg(server.serverPort()).arg(n);
@@ -93,6 +108,40 @@ TEST_F(OpenAtStart, QuitWhileTheStreamNamedAtTheStartOpens) {
   EXPECT_TRUE(lines.contains(QStringLiteral("-CQXPlayerVideo.LoadMedia(cancelled)"))) << "the open was not given up";
   for (const QString &line : lines)
     EXPECT_FALSE(line.startsWith(QStringLiteral("FileN:")) && line.contains(QStringLiteral("good.mkv"))) << line.toStdString();
+}
+
+// Next and Previous pressed while a stream opens give that open up and move on from its entry
+// at once: no stream is waited out (none is given up as failed), and Previous goes back to the
+// entry before the one that was opening.
+TEST_F(OpenAtStart, NextAndPreviousAbandonTheOpenUnderWay) {
+  const QString log = enableSessionLog(xdg);
+  QProcess *p = start({silentList(3)});
+  ASSERT_TRUE(waitForConnections(1)) << "the player did not ask for the first stream";
+  EXPECT_EQ(requested(0), QStringLiteral("/silent1.mp3"));
+  const quint64 w = findWindow(QStringLiteral("Velvane"));
+  ASSERT_NE(w, 0u);
+  const auto noneGivenUp = [&] {
+    for (const QString &line : sessionLogLines(log))
+      if (line.contains(QStringLiteral("loadmedia fail"))) return false;
+    return true;
+  };
+
+  key(w, QStringLiteral("Next"));
+  ASSERT_TRUE(waitForConnections(2, 60000));
+  EXPECT_EQ(requested(1), QStringLiteral("/silent2.mp3"));
+  EXPECT_TRUE(noneGivenUp()) << "Next waited until the first stream was given up";
+  EXPECT_TRUE(sockets[0]->state() == QAbstractSocket::UnconnectedState || sockets[0]->waitForDisconnected(15000))
+      << "the player still holds the first stream";
+
+  key(w, QStringLiteral("Prior"));
+  ASSERT_TRUE(waitForConnections(3, 60000));
+  EXPECT_EQ(requested(2), QStringLiteral("/silent1.mp3"));
+  EXPECT_TRUE(noneGivenUp()) << "Previous waited until the second stream was given up";
+
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(20000));
+  EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p->exitCode(), 0);
 }
 
 }  // namespace
