@@ -8,12 +8,32 @@
 #include "playback/RendererPreload.h"
 #include "platform/MessageBus.h"
 
+#include <QEvent>
 #include <QMetaObject>
 #include <clocale>
+#include <functional>
+#include <utility>
 
 namespace {
 // The renderer library finds this entry point with dlsym; keep it linked.
 [[maybe_unused]] auto *const kPostMessageEntry = &QX_PostMessage;
+
+// Runs `step` once the event loop runs, ahead of the events posted during start-up, so these
+// are handled after it as when it ran before the loop.
+class TFirstStep : public QObject {
+ public:
+  explicit TFirstStep(std::function<void()> step) : step_(std::move(step)) {
+    QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::HighEventPriority);
+  }
+  bool event(QEvent *e) override {
+    if (e->type() != QEvent::User) return QObject::event(e);
+    std::exchange(step_, nullptr)();
+    return true;
+  }
+
+ private:
+  std::function<void()> step_;
+};
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int QXPlayerMain(int argc, char **argv) {
@@ -27,9 +47,13 @@ extern "C" __attribute__((visibility("default"))) int QXPlayerMain(int argc, cha
   Core->ShowGUI();
   LogMsg("=== Application has been shown");
   Core->LoadModules();
-  Core->ProcessCmdLine(QCoreApplication::arguments());
-
-  LogMsg("=== Application is responsible");
+  // The command line is taken as the event loop's first step: a file it opens then opens as
+  // every later one does, on a worker while the loop serves the window, and a request to end
+  // meanwhile (the exit command, a termination signal) abandons that open.
+  TFirstStep takeCommandLine([] {
+    Core->ProcessCmdLine(QCoreApplication::arguments());
+    LogMsg("=== Application is responsible");
+  });
   app.exec();
 
   AppClosing = true;

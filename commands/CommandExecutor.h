@@ -225,7 +225,8 @@ class TCommandExecutor : public CommandExecutorModule {
   // Next and previous move through the playlist together when they come in a run:
   // a step that follows another within kStepSettleMs waits until the run has settled, and
   // the run opens only the entry it ends on. A step on its own is taken at the next turn of
-  // the event loop.
+  // the event loop. A run taken while a file opens gives that open up and moves on from the
+  // entry that was opening.
   static constexpr int kStepSettleMs = 150;
   void queueStep(int direction);
   void runSteps();

@@ -38,7 +38,7 @@ void TCommandExecutor::cmdNext(int) {
   if (subsChooser()) return fileOpenWindows()->SubsExFileDown();
   TPlayList *pl = playList();
   if (!pl) return;
-  // Also while a file opens (the window answers meanwhile): the step waits for the open.
+  // Also while a file opens (the window answers meanwhile): the step gives that open up.
   queueStep(1);
 }
 
@@ -47,7 +47,7 @@ void TCommandExecutor::cmdPrev(int) {
   if (subsChooser()) return fileOpenWindows()->SubsExFileUp();
   TPlayList *pl = playList();
   if (!pl) return;
-  // Also while a file opens (the window answers meanwhile): the step waits for the open.
+  // Also while a file opens (the window answers meanwhile): the step gives that open up.
   queueStep(-1);
 }
 
@@ -66,15 +66,17 @@ void TCommandExecutor::queueStep(int direction) {
 
 void TCommandExecutor::runSteps() {
   TPlayList *pl = playList();
-  if (pl && pl->Busy && pendingSteps_ != 0) {
-    // A file is opening: the run is taken as one move once the open has ended.
-    stepTimer_->start(kStepSettleMs);
-    return;
-  }
   const int steps = std::exchange(pendingSteps_, 0);
   if (!pl || steps == 0) return;
   if (steps > 1) LogMsgW(QStringLiteral(" %1 steps forward taken as one").arg(steps));
   if (steps < -1) LogMsgW(QStringLiteral(" %1 steps back taken as one").arg(-steps));
+  if (pl->Busy) {
+    // A file is opening: the open is given up, as Stop and opening another file do, and the
+    // move starts from the entry that was opening, at once.
+    LogMsg(" Step gives up the open under way");
+    if (PlaylistPlayer *player = pl->Player()) player->StopMedia();
+    pl->Busy = false;
+  }
   pl->UserStep = true;
   if (steps > 0) {
     pl->SkipForward(steps);

@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QThread>
 
 #include <atomic>
 #include <limits>
@@ -291,32 +290,26 @@ CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::Load(const QString &path) {
   // worker; this thread serves its events meanwhile, so the window repaints and takes keys
   // and menus. Its completion comes back as an event, which ends the loop.
   TPendingOpen open;
-  if (QThread::currentThread()->loopLevel() == 0) {
-    // The file named at the start opens before the program's event loop runs: nothing takes
-    // input yet, and a request to end is only acted on once that loop runs.
-    open.result = builder_->Lib_Playback_OpenFile(media.c_str(), sub.c_str());
-  } else {
-    pendingOpen_ = &open;
-    QEventLoop loop;
-    QObject receiver;
-    TGraphBuilder *builder = builder_.get();
-    std::thread worker([&open, &receiver, &loop, builder, &media, &sub] {
-      open.result = builder->Lib_Playback_OpenFile(media.c_str(), sub.c_str());
-      QMetaObject::invokeMethod(
-          &receiver,
-          [&open, &loop] {
-            open.done = true;
-            loop.quit();
-          },
-          Qt::QueuedConnection);
-    });
-    if (!open.done) loop.exec();
-    // The loop also ends when the program quits: the open is abandoned then.
-    if (!open.done) CancelOpen();
-    ServeEventsUntil(open.done);
-    worker.join();
-    pendingOpen_ = nullptr;
-  }
+  pendingOpen_ = &open;
+  QEventLoop loop;
+  QObject receiver;
+  TGraphBuilder *builder = builder_.get();
+  std::thread worker([&open, &receiver, &loop, builder, &media, &sub] {
+    open.result = builder->Lib_Playback_OpenFile(media.c_str(), sub.c_str());
+    QMetaObject::invokeMethod(
+        &receiver,
+        [&open, &loop] {
+          open.done = true;
+          loop.quit();
+        },
+        Qt::QueuedConnection);
+  });
+  if (!open.done) loop.exec();
+  // The loop also ends when the program quits: the open is abandoned then.
+  if (!open.done) CancelOpen();
+  ServeEventsUntil(open.done);
+  worker.join();
+  pendingOpen_ = nullptr;
   const HRESULT result = open.result;
   if (open.cancelled) {
     LogMsg("-CQXPlayerVideo.LoadMedia(cancelled)");
