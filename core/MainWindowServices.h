@@ -52,7 +52,7 @@ class MainWindowServices {
   // --- The window itself ---
   virtual QWidget *Widget() = 0;
   // The handle that receives posted and sent player commands and renderer notices.
-  virtual qx::platform::WindowHandle Handle() const { return 0; }
+  virtual qx::platform::WindowHandle Handle() const = 0;
 
   // --- Life steps called by the core ---
   // Reads the window's states from the settings (latched buttons, volume, stay on top, tray).
@@ -65,9 +65,9 @@ class MainWindowServices {
 
   // --- Questions about the loaded media ---
   // Full path of the loaded media file; empty when nothing is loaded.
-  virtual QString CurrentFileName() const { return QString(); }
+  virtual QString CurrentFileName() const = 0;
   // Engine state: 0 stopped or unknown, 1 playing, 3 paused, 4 speed play, 5 error.
-  virtual int PlayerState() const { return 0; }
+  virtual int PlayerState() const = 0;
 
   // --- Transport ---
   virtual void Play() = 0;
@@ -100,8 +100,8 @@ class MainWindowServices {
   virtual void LeaveFullScreen() = 0;
   virtual void SetStayOnTop(bool onTop) = 0;
   virtual void RestoreWindow() = 0;
-  virtual bool IsMinimized() const { return false; }
-  virtual QRect NearestMonitorRect() const { return QRect(); }
+  virtual bool IsMinimized() const = 0;
+  virtual QRect NearestMonitorRect() const = 0;
   virtual void ShowPlayList(bool show, bool keepVideoAlign) = 0;
   virtual void RepaintAll() = 0;
   // What the video panel shows for a file without video: the cover found for `mediaPath` or
@@ -112,13 +112,13 @@ class MainWindowServices {
   virtual void ShowToolWindows() = 0;
   virtual void AddTrayIcon() = 0;
   virtual void RegisterPowerNotifications() = 0;
-  virtual QString GetSkinTitle() const { return QString(); }
-  virtual bool IsAltDown() const { return false; }
+  virtual QString GetSkinTitle() const = 0;
+  virtual bool IsAltDown() const = 0;
   virtual void ResetWheelModifiers() = 0;
   // The zoom (percent) the next file's picture gets while "Zarar.SessionZoom" is on.
-  virtual int SessionZoom() const { return 100; }
+  virtual int SessionZoom() const = 0;
   // The picture is being moved with the mouse (its shift is shown while it moves).
-  virtual bool PictureMoveMode() const { return false; }
+  virtual bool PictureMoveMode() const = 0;
   virtual void ResetMouseHideCounter() = 0;
 
   // --- Windows and dialogs opened by the main window ---
@@ -126,9 +126,9 @@ class MainWindowServices {
   virtual void ShowAudioProps() = 0;
   virtual void OpenExternalAudio() = 0;
   // True when a subtitle file was chosen and loaded.
-  virtual bool OpenSubtitles() { return false; }
+  virtual bool OpenSubtitles() = 0;
   virtual void ShowFileInfo(int entryIndex, int flag) = 0;
-  virtual QString ShowOSDInfo(const QString &fileName, const QString &extra) { return QString(); }
+  virtual QString ShowOSDInfo(const QString &fileName, const QString &extra) = 0;
   virtual void ShowVideoSizeOSD() = 0;
   virtual void ScreenShot(bool toClipboard) = 0;
   virtual void SaveThumbnails() = 0;
@@ -137,34 +137,34 @@ class MainWindowServices {
   virtual void ShowAlert(const QString &text) = 0;
 
   // --- State the core reads and writes ---
-  virtual bool ButtonDown(int slot) const { return false; }
+  virtual bool ButtonDown(int slot) const = 0;
   virtual void SetButtonDown(int slot, bool down) = 0;
-  virtual bool ButtonEnabled(int slot) const { return false; }
+  virtual bool ButtonEnabled(int slot) const = 0;
   virtual void SetButtonEnabled(int slot, bool enabled) = 0;
   // Volume bar position 0..100.
-  virtual int VolumeBarPosition() const { return 0; }
+  virtual int VolumeBarPosition() const = 0;
   virtual void SetVolumeBarPosition(int value) = 0;
-  virtual bool IsFullScreen() const { return false; }
+  virtual bool IsFullScreen() const = 0;
   // True while the window is maximised by the maximise command (not by the window manager).
-  virtual bool MaximizedByToggle() const { return false; }
-  virtual bool ControlPanelVisible() const { return true; }
-  virtual bool PlayListPanelVisible() const { return false; }
+  virtual bool MaximizedByToggle() const = 0;
+  virtual bool ControlPanelVisible() const = 0;
+  virtual bool PlayListPanelVisible() const = 0;
   // True when the playlist panel was visible when the window last hid its panels.
-  virtual bool PlayListHiddenWithPanels() const { return false; }
-  virtual int PlayListPanelWidth() const { return 0; }
+  virtual bool PlayListHiddenWithPanels() const = 0;
+  virtual int PlayListPanelWidth() const = 0;
   // The playlist panel's width in a window: in full screen, the width that leaving full
   // screen gives back (what is kept at exit).
-  virtual int WindowedPlayListPanelWidth() const { return PlayListPanelWidth(); }
+  virtual int WindowedPlayListPanelWidth() const = 0;
   virtual void SetPlayListPanelWidth(int width) = 0;
   // Tray mode as cached from "FrontEnd.MinimizeToTray" (0..3).
-  virtual int TrayMode() const { return 0; }
+  virtual int TrayMode() const = 0;
   // The window's current "Zarar.Pl.ShowPlExt" (a right click on the panels toggles it).
-  virtual bool ShowPlExt() const { return false; }
+  virtual bool ShowPlExt() const = 0;
   // "FrontEnd.ReversePlayTime" / "FrontEnd.RemoveZerosOfTime" as the window cached them.
-  virtual bool ReversePlayTime() const { return false; }
-  virtual bool RemoveZerosOfTime() const { return false; }
+  virtual bool ReversePlayTime() const = 0;
+  virtual bool RemoveZerosOfTime() const = 0;
   // The video skin's name ("Zarar.Skin.SkinV" as cached).
-  virtual QString VideoSkinName() const { return QString(); }
+  virtual QString VideoSkinName() const = 0;
   // Adds the seconds counted for the current file to the play history when the window keeps
   // one and the threshold is reached (the first step of the exit command).
   virtual void UpdatePlayHistoryOnExit() = 0;
@@ -178,7 +178,7 @@ class MainWindowServices {
   virtual void FocusWindow() = 0;
   // The playlist colour area ("Color.PL") of the skin in use when it is a skin package; a null
   // picture otherwise.
-  virtual QImage PlayListColorArea() const { return QImage(); }
+  virtual QImage PlayListColorArea() const = 0;
   // Starts or stops the processor-load figure of the caption as "Core.CpuUsage" now says.
   virtual void RefreshCPUUsage() = 0;
   // Hides the battery indicator over the playing file.

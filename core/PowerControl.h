@@ -17,7 +17,7 @@ class PowerControl {
   // Keeps the screen saver and display blanking away while `inhibit` is true.
   virtual bool inhibitScreenSaver(bool inhibit) = 0;
   // Restarts the screen saver's idle countdown as user input would. False when nothing took it.
-  virtual bool resetIdleTimer() { return false; }
+  virtual bool resetIdleTimer() = 0;
 };
 
 // The power control in use (logind and DPMS unless a replacement is installed).

@@ -32,18 +32,18 @@ class TInputHost {
   // executor directly.
   virtual void Execute(int id) = 0;
   virtual void ExecuteNow(int id) { Execute(id); }
-  virtual CXMLPrefs *Prefs() { return nullptr; }
+  virtual CXMLPrefs *Prefs() = 0;
   virtual void ShowOSD(const QString &text) = 0;
-  virtual QString Translate(const QString &key) { return key; }
+  virtual QString Translate(const QString &key) = 0;
 
   // Media: a file is loaded when its name is known and the video properties model exists.
-  virtual bool FileLoaded() { return false; }
-  virtual int PlayerState() { return 0; }
-  virtual std::int64_t Position() { return 0; }
-  virtual std::int64_t Duration() { return 0; }
+  virtual bool FileLoaded() = 0;
+  virtual int PlayerState() = 0;
+  virtual std::int64_t Position() = 0;
+  virtual std::int64_t Duration() = 0;
   virtual void SeekTo(std::int64_t target, bool forward) = 0;
-  virtual QSize VideoSize() { return QSize(); }
-  virtual bool HasAudio() { return false; }
+  virtual QSize VideoSize() = 0;
+  virtual bool HasAudio() = 0;
 
   // Transport and playlist.
   virtual void Play() = 0;
@@ -61,14 +61,14 @@ class TInputHost {
   virtual void FrameStep(int frames) = 0;
 
   // Window.
-  virtual bool FullScreenButtonDown() { return false; }
-  virtual QSize VideoPanelSize() { return QSize(); }
+  virtual bool FullScreenButtonDown() = 0;
+  virtual QSize VideoPanelSize() = 0;
   virtual void ResizeScaled(int percent) = 0;
   virtual void CenterForm() = 0;
 
   // Picture: the model's zoom X; SetZoom puts both zooms (and, with `resetShift`, a picture
   // shift of 0,0) and applies them to the video. MoveShift adds to the picture shift.
-  virtual int ZoomX() { return 100; }
+  virtual int ZoomX() = 0;
   virtual void SetZoom(int zoom, bool resetShift) = 0;
   virtual void MoveShift(int dx, int dy) = 0;
   virtual void ChangeZoom(int dx, int dy) = 0;
@@ -79,11 +79,11 @@ class TInputHost {
 
   // Sound: the volume bar (0..100), the audio shift and the subtitle delay. The setters send
   // the value, store it ("AudioSw.Shift", "Subtitles.View.Timing.Delay") and show it.
-  virtual int Volume() { return 0; }
+  virtual int Volume() = 0;
   virtual void SetVolume(int volume) = 0;
-  virtual int AudioShift() { return 0; }
+  virtual int AudioShift() = 0;
   virtual void SetAudioShift(int ms) = 0;
-  virtual int SubsDelay() { return 0; }
+  virtual int SubsDelay() = 0;
   virtual void SetSubsDelay(int ms) = 0;
 
   // The playlist panel with its grid shows.

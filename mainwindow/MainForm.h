@@ -232,7 +232,10 @@ class TfrMain : public QWidget,
   void SetTopMost(bool topMost) override;
   void BringToFront() override;
   void SetModelInt(const QString &name, int value) override;
-  void SetVideoFillsClient(bool) override {}
+  void SetVideoFillsClient(bool) override {
+    // Nothing to hold: LayoutPanels places the video panel over the client area at once on
+    // every panel and window size change, and the toggle's window resize keeps its size.
+  }
   void RepositionOSD() override;
   void Log(const QString &text) override;
 

@@ -54,56 +54,56 @@ class TPopupEnv {
   virtual ~TPopupEnv() = default;
 
   // --- Texts and commands ---
-  virtual QString Translate(const QString &key) const { return key; }
-  virtual QString KeyOf(int command) const { return QString(); }
-  virtual bool IsCommandChecked(int command) const { return false; }
-  virtual CXMLPrefs *Prefs() const { return nullptr; }
+  virtual QString Translate(const QString &key) const = 0;
+  virtual QString KeyOf(int command) const = 0;
+  virtual bool IsCommandChecked(int command) const = 0;
+  virtual CXMLPrefs *Prefs() const = 0;
 
   // --- The window and the playlist ---
-  virtual bool FileLoaded() const { return false; }
-  virtual QString CurrentFileName() const { return QString(); }
-  virtual bool HasVideo() const { return false; }
-  virtual bool FullScreen() const { return false; }
-  virtual int PlayListCount() const { return 0; }
-  virtual int PlayingIndex() const { return -1; }
-  virtual QString PlayingPath() const { return QString(); }
-  virtual int GridCursor() const { return -1; }
-  virtual bool PlayListPanelVisible() const { return false; }
+  virtual bool FileLoaded() const = 0;
+  virtual QString CurrentFileName() const = 0;
+  virtual bool HasVideo() const = 0;
+  virtual bool FullScreen() const = 0;
+  virtual int PlayListCount() const = 0;
+  virtual int PlayingIndex() const = 0;
+  virtual QString PlayingPath() const = 0;
+  virtual int GridCursor() const = 0;
+  virtual bool PlayListPanelVisible() const = 0;
   // Name of the loaded skin ("<DX-47>" for the built-in one).
-  virtual QString LoadedSkinName() const { return QString(); }
+  virtual QString LoadedSkinName() const = 0;
   // The skins offered by the skin menu: the built-in one, then the packages and folders of the
   // program's skin folder.
-  virtual QStringList SkinNames() const { return {QStringLiteral("<DX-47>")}; }
+  virtual QStringList SkinNames() const = 0;
   // Lines of the media history list.
-  virtual QStringList MediaHistory() const { return {}; }
+  virtual QStringList MediaHistory() const = 0;
   virtual bool FileExists(const QString &path) const;
 
   // --- The playing media ---
-  virtual int AudioStreamCount() const { return 0; }
-  virtual int AudioStreamIndex() const { return -1; }
-  virtual QString AudioStreamName(int index) const { return QString(); }
-  virtual int SubsStreamCount() const { return 0; }
-  virtual int SubsStreamIndex() const { return -1; }
-  virtual QString SubsStreamName(int index) const { return QString(); }
-  virtual int FilterCount() const { return 0; }
-  virtual QString FilterCaption(int index) const { return QString(); }
-  virtual bool FilterHasPropertyPage(int index) const { return false; }
-  virtual int MultiPropsCount(int filter) const { return 0; }
+  virtual int AudioStreamCount() const = 0;
+  virtual int AudioStreamIndex() const = 0;
+  virtual QString AudioStreamName(int index) const = 0;
+  virtual int SubsStreamCount() const = 0;
+  virtual int SubsStreamIndex() const = 0;
+  virtual QString SubsStreamName(int index) const = 0;
+  virtual int FilterCount() const = 0;
+  virtual QString FilterCaption(int index) const = 0;
+  virtual bool FilterHasPropertyPage(int index) const = 0;
+  virtual int MultiPropsCount(int filter) const = 0;
   virtual QString MultiPropsName(int filter, int entry, int *group, int *state) const;
-  virtual double Rate() const { return 1.0; }
-  virtual int TitlesCount() const { return 0; }
-  virtual int ChaptersCount(int title) const { return 0; }
-  virtual int CurrentPart(int kind) const { return -1; }
-  virtual QString ChapterName(int chapter, int title) const { return QString(); }
-  virtual QString PlaylistName(int index) const { return QString(); }
-  virtual int AnglesCount() const { return 0; }
-  virtual QString AngleName(int index) const { return QString(); }
-  virtual bool IsBluRay() const { return false; }
+  virtual double Rate() const = 0;
+  virtual int TitlesCount() const = 0;
+  virtual int ChaptersCount(int title) const = 0;
+  virtual int CurrentPart(int kind) const = 0;
+  virtual QString ChapterName(int chapter, int title) const = 0;
+  virtual QString PlaylistName(int index) const = 0;
+  virtual int AnglesCount() const = 0;
+  virtual QString AngleName(int index) const = 0;
+  virtual bool IsBluRay() const = 0;
   // What renderer type `type` does, as the renderer library names it ("libmpv: hwdec=no");
   // empty when the library does not say (the menu shows the type's own name then).
-  virtual QString RendererChoice(int type) const { return QString(); }
+  virtual QString RendererChoice(int type) const = 0;
   // Shown names of the sound outputs.
-  virtual QStringList SoundDevices() const { return {}; }
+  virtual QStringList SoundDevices() const = 0;
 
   // --- Actions ---
   // Posts the command to the main window (it runs when the window next handles messages).

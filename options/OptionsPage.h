@@ -115,7 +115,7 @@ class OptionsPage : public QWidget {
   virtual bool ApplyChanges(QString *error);
   // Runs once every page was stored: work that needs the complete settings. False with
   // `error` when it failed (reported like a page that could not store).
-  virtual bool AfterAllStored(QString * /*error*/) { return true; }
+  virtual bool AfterAllStored(QString * /*error*/) { return true; }  // most pages have nothing more to do
   // Optional steps: only pages with hidden options or a key editor have anything to do here.
   virtual void UpdateHiddenOptions() {}  // pages without hidden options show nothing more
   virtual void CaptureEscape() {}  // only the key editor captures Escape

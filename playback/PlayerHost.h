@@ -21,35 +21,35 @@ class TPlayerHost {
   virtual ~TPlayerHost() = default;
 
   // --- Core ---
-  virtual CXMLPrefs *Prefs() { return nullptr; }
-  virtual QString Translate(const QString &key) { return key; }
+  virtual CXMLPrefs *Prefs() = 0;
+  virtual QString Translate(const QString &key) = 0;
   virtual void Alert(const QString &text) = 0;
   virtual void ShowOSD(const QString &text, int extraSeconds = 0) = 0;
   // TCore.ExecuteCommand (at once).
   virtual bool ExecuteCommand(int id) = 0;
   // Through the command table (TCommandCenter.Execute).
   virtual void CenterExecute(int id) = 0;
-  virtual QString DataDir() { return QString(); }
-  virtual TMediaSettings *MediaSettings() { return nullptr; }
-  virtual TDirectShowHelper *Facade() { return nullptr; }
+  virtual QString DataDir() = 0;
+  virtual TMediaSettings *MediaSettings() = 0;
+  virtual TDirectShowHelper *Facade() = 0;
   // TCore.SavePlayList.
   virtual void SavePlayList() = 0;
   // TAppLogic.ReloadMedia.
   virtual void ReloadMedia() = 0;
-  virtual bool SubsDebug() { return false; }
+  virtual bool SubsDebug() = 0;
   virtual void SetSubsDebug(bool on) = 0;
-  virtual QString VersionText() { return QString(); }
-  virtual int BuildNumber() { return 0; }
+  virtual QString VersionText() = 0;
+  virtual int BuildNumber() = 0;
 
   // --- Playlist ---
   // The entry to open: the playing one, else the grid's cursor row, else entry 0; nullptr for
   // an empty list.
-  virtual TPlayEntry *EntryToOpen() { return nullptr; }
-  virtual bool PlaylistBusy() { return false; }
+  virtual TPlayEntry *EntryToOpen() = 0;
+  virtual bool PlaylistBusy() = 0;
   virtual void SetPlaylistBusy(bool busy) = 0;
-  virtual bool OpenPaused() { return false; }
+  virtual bool OpenPaused() = 0;
   virtual void PlayNext() = 0;
-  virtual bool IsRepeatOneFile() { return false; }
+  virtual bool IsRepeatOneFile() = 0;
   virtual bool IsSubtitleFile(const QString &path) = 0;
   // The extension is one of the audio rows of the file-type table.
   virtual bool IsAudioByMask(const QString &path) = 0;
@@ -58,7 +58,7 @@ class TPlayerHost {
   virtual bool AddEntry(const QString &path) = 0;
   // TPlayList.RetrieveInfo of the entry when its information is wanted and not read yet.
   virtual void RetrieveInfo(TPlayEntry *entry) = 0;
-  virtual QString CurrentDisplayName() { return QString(); }
+  virtual QString CurrentDisplayName() = 0;
   // Similarity of two names in per cent.
   virtual double TextSimilarity(const QString &a, const QString &b) = 0;
   // Disc chapter marks of the playing entry.
@@ -67,11 +67,11 @@ class TPlayerHost {
   // Plays the entry with exactly this path, or adds the path and plays the new last entry.
   virtual void PlayOrAddPath(const QString &path) = 0;
   // TPlayList.FormatTitle of the playing entry.
-  virtual QString FormatTitle(const QString &templ) { return templ; }
+  virtual QString FormatTitle(const QString &templ) = 0;
 
   // --- Main window ---
-  virtual std::uint32_t MainWindowHandle() { return 0; }
-  virtual std::uint32_t VideoPanelHandle() { return 0; }
+  virtual std::uint32_t MainWindowHandle() = 0;
+  virtual std::uint32_t VideoPanelHandle() = 0;
   // Asks the main window to close, and the program to end with a failure code (the renderer
   // library could not be bound).
   virtual void CloseMainWindow() = 0;
@@ -105,20 +105,20 @@ class TPlayerHost {
   // At the end of an open outside full screen: the advanced playlist window, when it exists,
   // comes to the front.
   virtual void RaiseAdvancedPlayList() = 0;
-  virtual bool SpeedPlayDown() { return false; }
-  virtual bool ShowTotalTime() { return false; }
-  virtual bool SeekKeyFrame() { return false; }
-  virtual bool SeekKeyDouble() { return false; }
-  virtual bool SeekKeyMaxTest() { return false; }
-  virtual bool PictureMoveMode() { return false; }
-  virtual std::int32_t OSDTextColor() { return 0xFFFFFF; }
-  virtual std::int32_t OSDOutlineColor() { return 0; }
+  virtual bool SpeedPlayDown() = 0;
+  virtual bool ShowTotalTime() = 0;
+  virtual bool SeekKeyFrame() = 0;
+  virtual bool SeekKeyDouble() = 0;
+  virtual bool SeekKeyMaxTest() = 0;
+  virtual bool PictureMoveMode() = 0;
+  virtual std::int32_t OSDTextColor() = 0;
+  virtual std::int32_t OSDOutlineColor() = 0;
   virtual void ShowInFileManager(const QString &path) = 0;
   // Before an open: the audio or video skin and the window size for the kind of file
   // ("Zarar.Skin.MinAudioList"), and the video panel's logo.
   virtual void PrepareWindowForMedia(bool audio) = 0;
   // The session zoom percentage the main window keeps (applied with "Zarar.SessionZoom").
-  virtual int SessionZoom() { return 100; }
+  virtual int SessionZoom() = 0;
   // A-B repeat reset and the full-screen command's marks (an open resets them).
   virtual void ResetOpenMarks() = 0;
 

@@ -34,14 +34,14 @@ class PlaylistPlayer {
   // Hands a subtitle file to the playing media.
   virtual void LoadExternalSubs(const QString &path) = 0;
   // The renderer library's media information, key by key; null when there is none.
-  virtual TMediaInfoSource *MediaInfoSource() { return nullptr; }
+  virtual TMediaInfoSource *MediaInfoSource() = 0;
   // The engine's current audio stream (0-based), -1 when none.
-  virtual int AudioStreamIndex() { return -1; }
+  virtual int AudioStreamIndex() = 0;
   // Name of the Blu-ray playlist playing now; empty when no Blu-ray medium is loaded.
-  virtual QString BluRayPlaylistName() { return QString(); }
+  virtual QString BluRayPlaylistName() = 0;
   // At the end of a Blu-ray playlist: plays the disc's next playlist when there is one to go
   // on with; false when the medium is not a Blu-ray disc or nothing follows.
-  virtual bool SwitchToNextDiscPlaylist() { return false; }
+  virtual bool SwitchToNextDiscPlaylist() = 0;
   // The engine places the picture anew in its window (after the window changed size).
   virtual void UpdateVideoPosition() = 0;
 };

@@ -93,7 +93,7 @@ class PropDialogBase : public QDialog {
   // Called after the record was written and its node placed (warnings and the like).
   virtual void afterApply(SlotRef) {}  // most dialogs have nothing to add after writing
   // The control that has the focus when the dialog shows.
-  virtual QWidget *firstField() const { return nullptr; }
+  virtual QWidget *firstField() const { return nullptr; }  // none: Qt focuses the first control
 
   // Shows a balloon at `control` and gives it the focus.
   void balloon(QWidget *control, const QString &title, const QString &text);

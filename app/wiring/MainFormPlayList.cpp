@@ -81,13 +81,14 @@ bool TMainPlayerHost::SeekKeyFrame() { return cached(S::Seek_KeyFrame); }
 bool TMainPlayerHost::SeekKeyDouble() { return cached(S::Seek_KeyDouble); }
 bool TMainPlayerHost::SeekKeyMaxTest() { return S::Seek_KeyMaxTest.get(Prefs()); }
 
+// Before the form has its display, the display's own default colours.
 std::int32_t TMainPlayerHost::OSDTextColor() {
   TfrMain *f = form();
-  return f && f->OSD() ? f->OSD()->Colors().text : TCorePlayerHost::OSDTextColor();
+  return f && f->OSD() ? f->OSD()->Colors().text : OSDColors{}.text;
 }
 std::int32_t TMainPlayerHost::OSDOutlineColor() {
   TfrMain *f = form();
-  return f && f->OSD() ? f->OSD()->Colors().outline : TCorePlayerHost::OSDOutlineColor();
+  return f && f->OSD() ? f->OSD()->Colors().outline : OSDColors{}.outline;
 }
 
 void TMainPlayerHost::SetSeekBarDuration(std::int64_t ms) {

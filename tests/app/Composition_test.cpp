@@ -219,9 +219,11 @@ TEST_F(Composition, RendererMessageFollowsTheVideoPanelsSize) {
 }
 
 
-// The steps the main window, the player, the input handling and the menus ask of their hosts
-// have no silent default: a step the program forgets to bind stops the build instead of doing
-// nothing. A default that does nothing on purpose is listed here with its reason.
+// The steps and questions the main window, the player, the playlist, the input handling and the
+// menus ask of their hosts have no silent default: a step the program forgets to bind, or a
+// question it forgets to answer, stops the build instead of doing nothing or answering a
+// constant. A default that does nothing or answers a constant on purpose is listed here with
+// its reason.
 TEST(HostSteps, NoStepOfAHostInterfaceDefaultsToNothing) {
   const QStringList headers = {QStringLiteral("core/MainWindowServices.h"), QStringLiteral("playback/PlayerHost.h"),
                                QStringLiteral("mainwindow/InputHost.h"), QStringLiteral("mainwindow/PopupMenuModel.h"),
@@ -230,51 +232,81 @@ TEST(HostSteps, NoStepOfAHostInterfaceDefaultsToNothing) {
                                QStringLiteral("mainwindow/WindowModes.h"), QStringLiteral("openwindows/OpenWindowsHost.h"),
                                QStringLiteral("skin/SkinHost.h"), QStringLiteral("skin/SkinServices.h"),
                                QStringLiteral("skin/OptiBuilder.h"), QStringLiteral("options/OptionsPage.h"),
-                               QStringLiteral("skineditor/PropDialogBase.h"), QStringLiteral("skineditor/PreviewControls.h")};
+                               QStringLiteral("skineditor/PropDialogBase.h"), QStringLiteral("skineditor/PreviewControls.h"),
+                               QStringLiteral("playlist/PlaylistHost.h"), QStringLiteral("core/PowerControl.h"),
+                               QStringLiteral("platform/Dialogs.h")};
   const QStringList allowed = {
       // Linux task bars show the window's own title, which the caption already sets.
       QStringLiteral("playback/PlayerHost.h SetApplicationTitle"),
-      // The fallback services before the program installs its own have no main window.
+      // The fallback services before the program installs its own have no core, player or
+      // main window: nothing to run, nothing loaded, no settings.
+      QStringLiteral("skin/SkinServices.h Models"),
+      QStringLiteral("skin/SkinServices.h Notifier"),
       QStringLiteral("skin/SkinServices.h PostCommand"),
       QStringLiteral("skin/SkinServices.h ExecuteCommand"),
+      QStringLiteral("skin/SkinServices.h KeyOf"),
+      QStringLiteral("skin/SkinServices.h SettingText"),
+      QStringLiteral("skin/SkinServices.h ExpandTitleTags"),
+      QStringLiteral("skin/SkinServices.h CurrentFileName"),
+      QStringLiteral("skin/SkinServices.h HasPlayer"),
+      QStringLiteral("skin/SkinServices.h PlayerPosition"),
+      QStringLiteral("skin/SkinServices.h PlayerDuration"),
       QStringLiteral("skin/SkinServices.h SetPlayerPosition"),
+      QStringLiteral("skin/SkinServices.h GetVolume"),
       QStringLiteral("skin/SkinServices.h SetVolume"),
+      QStringLiteral("skin/SkinServices.h PlayingBookmarks"),
       QStringLiteral("skin/SkinServices.h ResetMouseHideCounter"),
       QStringLiteral("skin/SkinServices.h SyncAdvancedPlaylistVolume"),
       // Optional steps of a base class: only the subclasses that need them override them.
       QStringLiteral("skin/OptiBuilder.h HoverChanged"),
+      QStringLiteral("options/OptionsPage.h AfterAllStored"),
       QStringLiteral("options/OptionsPage.h UpdateHiddenOptions"),
       QStringLiteral("options/OptionsPage.h CaptureEscape"),
       QStringLiteral("options/OptionsPage.h CaptureKey"),
+      QStringLiteral("skineditor/PropDialogBase.h closesAfterAdd"),
       QStringLiteral("skineditor/PropDialogBase.h afterApply"),
+      QStringLiteral("skineditor/PropDialogBase.h firstField"),
       QStringLiteral("skineditor/PreviewControls.h pressed"),
       QStringLiteral("skineditor/PreviewControls.h moved"),
       QStringLiteral("skineditor/PreviewControls.h released"),
+      // Only the dialogs that show windows to a user are interactive; the unattended answerer
+      // and every replacement answer by themselves.
+      QStringLiteral("platform/Dialogs.h interactive"),
   };
-  // A one-line virtual step whose body is empty or only silences its parameters, and a
-  // question whose body only silences its parameters and answers a constant.
-  const QRegularExpression emptyStep(
-      QStringLiteral(R"(^\s*virtual\s+void\s+(\w+)\([^)]*\)[^{;]*\{\s*((\(void\)|Q_UNUSED\()[^;]*;\s*)*\}\s*(//.*)?$)"));
-  const QRegularExpression blindQuestion(QStringLiteral(
-      R"(^\s*virtual\s+[^(]*?(\w+)\([^)]*\)[^{;]*\{\s*((\(void\)|Q_UNUSED\()[^;]*;\s*)+return\s[^;]*;\s*\}\s*(//.*)?$)"));
-  ASSERT_TRUE(emptyStep.isValid());
-  ASSERT_TRUE(blindQuestion.isValid());
+  // A virtual step whose body is empty or only silences its parameters, and a question whose
+  // body (after silencing its parameters) answers a constant or hands a parameter back: a
+  // literal, an empty braced value, a default-made value ("QString()") or a parameter's name.
+  const QRegularExpression defaulted(QStringLiteral(
+      R"(\bvirtual\s+([^(;{}]*?)\b(\w+)\(([^)]*)\)[^{;]*\{\s*(?:(?:\(void\)|Q_UNUSED\()[^;]*;\s*)*(?:return\s+([^;]*);\s*)?\})"));
+  const QRegularExpression constant(QStringLiteral(
+      R"(^(true|false|nullptr|[-+]?(0x[0-9a-fA-F]+|[0-9][0-9.]*)|\{.*\})$)"));
+  const QRegularExpression comment(QStringLiteral("//[^\n]*"));
+  ASSERT_TRUE(defaulted.isValid());
+  ASSERT_TRUE(constant.isValid());
   QStringList found;
   for (const QString &header : headers) {
     QFile file(qxtest::sourceDir() + QLatin1Char('/') + header);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << header.toStdString();
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    ASSERT_GT(lines.size(), 20) << header.toStdString();
-    for (const QString &line : lines) {
-      QRegularExpressionMatch m = emptyStep.match(line);
-      if (!m.hasMatch()) m = blindQuestion.match(line);
-      if (m.hasMatch()) found << header + QLatin1Char(' ') + m.captured(1);
+    const QString text = QString::fromUtf8(file.readAll()).remove(comment);
+    ASSERT_GT(text.count(QLatin1Char('\n')), 20) << header.toStdString();
+    for (auto it = defaulted.globalMatch(text); it.hasNext();) {
+      const QRegularExpressionMatch m = it.next();
+      const QString answer = m.captured(4).trimmed();
+      const bool step = m.captured(1).trimmed() == QLatin1String("void") && !m.hasCaptured(4);
+      const QString type = m.captured(1).trimmed();
+      bool blind = constant.match(answer).hasMatch() || answer == type + QLatin1String("()") ||
+                   answer == type + QLatin1String("{}");
+      for (const QString &parameter : m.captured(3).split(QLatin1Char(','))) {
+        const QString name = parameter.section(QLatin1Char('='), 0, 0).trimmed().section(QRegularExpression(QStringLiteral("[\\s*&]+")), -1);
+        if (!name.isEmpty() && name == answer) blind = true;
+      }
+      if (step || (m.hasCaptured(4) && blind)) found << header + QLatin1Char(' ') + m.captured(2);
     }
   }
   for (const QString &step : found)
-    EXPECT_TRUE(allowed.contains(step)) << step.toStdString() << " does nothing unless overridden";
+    EXPECT_TRUE(allowed.contains(step)) << step.toStdString() << " does nothing or answers a constant unless overridden";
   for (const QString &step : allowed)
-    EXPECT_TRUE(found.contains(step)) << step.toStdString() << " is no longer an empty default: drop it here";
+    EXPECT_TRUE(found.contains(step)) << step.toStdString() << " is no longer a silent default: drop it here";
 }
 
 }  // namespace

@@ -65,6 +65,7 @@ class FakePower : public PowerControl {
   bool hibernate() override { return calls << QStringLiteral("hibernate"), true; }
   bool setMonitorPower(bool on) override { return calls << QStringLiteral("monitor %1").arg(on), true; }
   bool inhibitScreenSaver(bool) override { return true; }
+  bool resetIdleTimer() override { return false; }
 };
 
 class FakeGrid : public PlayGridServices {
@@ -98,6 +99,14 @@ class RigPlayerHost : public TCorePlayerHost {
   void SetSeekBarPosition(std::int64_t) override {}
   void AddToMediaHistory(const QString &) override {}
   void ShowInFileManager(const QString &) override {}
+  std::uint32_t VideoPanelHandle() override { return 0; }
+  bool SpeedPlayDown() override { return false; }
+  bool ShowTotalTime() override { return false; }
+  bool SeekKeyFrame() override { return false; }
+  bool SeekKeyDouble() override { return false; }
+  bool SeekKeyMaxTest() override { return false; }
+  std::int32_t OSDTextColor() override { return 0xFFFFFF; }
+  std::int32_t OSDOutlineColor() override { return 0; }
 };
 
 // The main window as the commands see it. Transport goes to the real playlist and player.

@@ -214,6 +214,7 @@ class RecordingPower : public PowerControl {
   bool hibernate() override { calls << QStringLiteral("hibernate"); return true; }
   bool setMonitorPower(bool on) override { calls << (on ? QStringLiteral("mon-on") : QStringLiteral("mon-off")); return true; }
   bool inhibitScreenSaver(bool) override { return true; }
+  bool resetIdleTimer() override { return false; }
 };
 
 TEST(SystemHelper, PowerActionsGoThroughThePowerControl) {

@@ -51,6 +51,8 @@ class FakeHost : public TInputHost {
   void ChangeZoom(int dx, int dy) override { calls << QStringLiteral("zoom%1,%2").arg(dx).arg(dy); }
   int SubsDelay() override { return delay; }
   void SetSubsDelay(int ms) override { delay = ms; }
+  QString Translate(const QString &key) override { return key; }
+  bool FullScreenButtonDown() override { return false; }
 
   CXMLPrefs *prefs = nullptr;
   bool loaded = true;

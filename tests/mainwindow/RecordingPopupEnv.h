@@ -31,4 +31,41 @@ class RecordingPopupEnv : public TPopupEnv {
   void HideAreaFrames() override { actions << QStringLiteral("HideAreaFrames"); }
   void StartPowerOffTimer() override { actions << QStringLiteral("StartPowerOffTimer"); }
   void Log(const QString &) override { actions << QStringLiteral("Log"); }
+  QString Translate(const QString &key) const override { return key; }
+  QString KeyOf(int command) const override { return QString(); }
+  bool IsCommandChecked(int command) const override { return false; }
+  CXMLPrefs *Prefs() const override { return nullptr; }
+  bool FileLoaded() const override { return false; }
+  QString CurrentFileName() const override { return QString(); }
+  bool HasVideo() const override { return false; }
+  bool FullScreen() const override { return false; }
+  int PlayListCount() const override { return 0; }
+  int PlayingIndex() const override { return -1; }
+  QString PlayingPath() const override { return QString(); }
+  int GridCursor() const override { return -1; }
+  bool PlayListPanelVisible() const override { return false; }
+  QString LoadedSkinName() const override { return QString(); }
+  QStringList SkinNames() const override { return {QStringLiteral("<DX-47>")}; }
+  QStringList MediaHistory() const override { return {}; }
+  int AudioStreamCount() const override { return 0; }
+  int AudioStreamIndex() const override { return -1; }
+  QString AudioStreamName(int index) const override { return QString(); }
+  int SubsStreamCount() const override { return 0; }
+  int SubsStreamIndex() const override { return -1; }
+  QString SubsStreamName(int index) const override { return QString(); }
+  int FilterCount() const override { return 0; }
+  QString FilterCaption(int index) const override { return QString(); }
+  bool FilterHasPropertyPage(int index) const override { return false; }
+  int MultiPropsCount(int filter) const override { return 0; }
+  double Rate() const override { return 1.0; }
+  int TitlesCount() const override { return 0; }
+  int ChaptersCount(int title) const override { return 0; }
+  int CurrentPart(int kind) const override { return -1; }
+  QString ChapterName(int chapter, int title) const override { return QString(); }
+  QString PlaylistName(int index) const override { return QString(); }
+  int AnglesCount() const override { return 0; }
+  QString AngleName(int index) const override { return QString(); }
+  bool IsBluRay() const override { return false; }
+  QString RendererChoice(int type) const override { return QString(); }
+  QStringList SoundDevices() const override { return {}; }
 };

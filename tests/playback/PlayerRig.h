@@ -140,6 +140,20 @@ class TestPlayerHost : public TPlaylistPlayerHost {
   TMediaSettings *MediaSettings() override { return store; }
   TDirectShowHelper *Facade() override { return facade; }
   std::uint32_t MainWindowHandle() override { return window; }
+  QString DataDir() override { return QString(); }
+  bool SubsDebug() override { return false; }
+  QString VersionText() override { return QString(); }
+  int BuildNumber() override { return 0; }
+  std::uint32_t VideoPanelHandle() override { return 0; }
+  bool SpeedPlayDown() override { return false; }
+  bool ShowTotalTime() override { return false; }
+  bool SeekKeyFrame() override { return false; }
+  bool SeekKeyDouble() override { return false; }
+  bool SeekKeyMaxTest() override { return false; }
+  bool PictureMoveMode() override { return false; }
+  std::int32_t OSDTextColor() override { return 0xFFFFFF; }
+  std::int32_t OSDOutlineColor() override { return 0; }
+  int SessionZoom() override { return 100; }
 };
 
 // A player that notes every file it is asked to open.

@@ -67,4 +67,31 @@ class RecordingMainWindow : public MainWindowServices {
   void RefreshCPUUsage() override { calls << QStringLiteral("RefreshCPUUsage"); }
   void HideBattery() override { calls << QStringLiteral("HideBattery"); }
   void ApplySubsPrefs() override { calls << QStringLiteral("ApplySubsPrefs"); }
+  qx::platform::WindowHandle Handle() const override { return 0; }
+  QString CurrentFileName() const override { return QString(); }
+  int PlayerState() const override { return 0; }
+  bool IsMinimized() const override { return false; }
+  QRect NearestMonitorRect() const override { return QRect(); }
+  QString GetSkinTitle() const override { return QString(); }
+  bool IsAltDown() const override { return false; }
+  int SessionZoom() const override { return 100; }
+  bool PictureMoveMode() const override { return false; }
+  bool OpenSubtitles() override { return false; }
+  QString ShowOSDInfo(const QString &fileName, const QString &extra) override { return QString(); }
+  bool ButtonDown(int slot) const override { return false; }
+  bool ButtonEnabled(int slot) const override { return false; }
+  int VolumeBarPosition() const override { return 0; }
+  bool IsFullScreen() const override { return false; }
+  bool MaximizedByToggle() const override { return false; }
+  bool ControlPanelVisible() const override { return true; }
+  bool PlayListPanelVisible() const override { return false; }
+  bool PlayListHiddenWithPanels() const override { return false; }
+  int PlayListPanelWidth() const override { return 0; }
+  int WindowedPlayListPanelWidth() const override { return PlayListPanelWidth(); }
+  int TrayMode() const override { return 0; }
+  bool ShowPlExt() const override { return false; }
+  bool ReversePlayTime() const override { return false; }
+  bool RemoveZerosOfTime() const override { return false; }
+  QString VideoSkinName() const override { return QString(); }
+  QImage PlayListColorArea() const override { return QImage(); }
 };
