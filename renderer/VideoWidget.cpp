@@ -11,6 +11,7 @@
 #include <mpv/client.h>
 #include <mpv/render.h>
 
+#include <chrono>
 #include <utility>
 
 namespace km {
@@ -142,6 +143,16 @@ void VideoWidget::onUpdate(void *self) {
 }
 
 void VideoWidget::renderLoop() {
+  // Connected before the first frame, so that frames can go straight to the window from the
+  // first ones on (and the first frames need no second picture buffer).
+  if (x11_) {
+    if (presenter_.open(qgetenv("DISPLAY"))) {
+      shmReady_ = true;
+      QMetaObject::invokeMethod(this, [this] { scheduleOutputCheck(); }, Qt::QueuedConnection);
+    } else {
+      logLine("no shared memory with the X server: frames are painted through Qt");
+    }
+  }
   for (;;) {
     QSize size;
     qreal ratio;
@@ -161,15 +172,6 @@ void VideoWidget::renderLoop() {
       size = target_;
       ratio = targetRatio_;
     }
-    if (x11_ && !presenterTried_) {
-      presenterTried_ = true;
-      if (presenter_.open(qgetenv("DISPLAY"))) {
-        shmReady_ = true;
-        QMetaObject::invokeMethod(this, [this] { scheduleOutputCheck(); }, Qt::QueuedConnection);
-      } else {
-        logLine("no shared memory with the X server: frames are painted through Qt");
-      }
-    }
     const uint64_t flags = mpv_render_context_update(ctx_);
     const bool resized = size != rendered_;
     if (!(flags & MPV_RENDER_UPDATE_FRAME) && !resized) {
@@ -183,27 +185,66 @@ void VideoWidget::renderLoop() {
     }
     rendered_ = size;
     if (size.width() < 2 || size.height() < 2) size = QSize(2, 2);
-    // The picture shown before the last one is drawn over when no paint holds it any more,
-    // so frames of one size need no new 3.7 MB buffer (and its page faults) each. With
-    // shared memory the buffers are segments the X server reads from.
-    QImage image = std::move(spare_);
-    if (image.size() != size || !image.isDetached()) {
-      image = presenter_.isOpen() ? presenter_.buffer(size) : QImage();
-      if (image.isNull()) image = QImage(size, QImage::Format_RGB32);  // "bgr0" in memory
+    // While frames go straight to the window, Qt paints the picture only now and then (a grab,
+    // an expose), so the next frame is drawn over the current one in its segment once the
+    // server has read it: one picture buffer instead of two (3.7 MB at 720p). A paint that
+    // comes meanwhile waits for the frame to be complete.
+    QImage inPlace;  // shares front_'s pixels, so a clearPicture() meanwhile frees nothing
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      if (direct_ && front_.size() == size && front_.isDetached() && presenter_.owns(front_)) {
+        inPlace = front_;
+        drawing_ = true;
+      }
+    }
+    QImage image;
+    if (!inPlace.isNull()) {
+      spare_ = QImage();
+      presenter_.dropUnused();
+      // The server may still be reading the last put of this very buffer.
+      presenter_.wait();
+    } else {
+      // The picture shown before the last one is drawn over when no paint holds it any more,
+      // so frames of one size need no new 3.7 MB buffer (and its page faults) each. With
+      // shared memory the buffers are segments the X server reads from.
+      image = std::move(spare_);
+      if (image.size() != size || !image.isDetached()) {
+        image = presenter_.isOpen() ? presenter_.buffer(size) : QImage();
+        if (image.isNull()) image = QImage(size, QImage::Format_RGB32);  // "bgr0" in memory
+      }
     }
     int sz[2] = {size.width(), size.height()};
-    size_t stride = size_t(image.bytesPerLine());
-    mpv_render_param params[] = {{MPV_RENDER_PARAM_SW_SIZE, sz},
-                                 {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char *>("bgr0")},
-                                 {MPV_RENDER_PARAM_SW_STRIDE, &stride},
-                                 {MPV_RENDER_PARAM_SW_POINTER, image.bits()},
-                                 {MPV_RENDER_PARAM_INVALID, nullptr}};
-    if (mpv_render_context_render(ctx_, params) < 0) continue;
+    size_t stride = size_t(inPlace.isNull() ? image.bytesPerLine() : inPlace.bytesPerLine());
+    // constBits(): the pixels are written where they are, without the copy bits() would make
+    // of a shared picture.
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_SW_SIZE, sz},
+        {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char *>("bgr0")},
+        {MPV_RENDER_PARAM_SW_STRIDE, &stride},
+        {MPV_RENDER_PARAM_SW_POINTER, inPlace.isNull() ? image.bits() : const_cast<uchar *>(inPlace.constBits())},
+        {MPV_RENDER_PARAM_INVALID, nullptr}};
+    const bool rendered = mpv_render_context_render(ctx_, params) >= 0;
+    if (!inPlace.isNull()) {
+      {
+        std::lock_guard<std::mutex> lock(m_);
+        drawing_ = false;
+        front_ = inPlace;
+      }
+      drawn_.notify_all();
+      if (!rendered) continue;
+      if (present(inPlace)) continue;
+      QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+      continue;
+    }
+    if (!rendered) continue;
     // Set while no one else holds the picture: on a shared one it would copy all of it.
     image.setDevicePixelRatio(ratio);
     {
       std::lock_guard<std::mutex> lock(m_);
       spare_ = std::exchange(front_, image);
+      // Going straight to the window the next frame is drawn in place: no second buffer kept
+      // (this one was new because a paint held the picture).
+      if (direct_) spare_ = QImage();
     }
     if (present(image)) continue;
     QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
@@ -237,7 +278,10 @@ void VideoWidget::paintEvent(QPaintEvent *) {
   QPainter p(this);
   QImage img;
   {
-    std::lock_guard<std::mutex> lock(m_);
+    std::unique_lock<std::mutex> lock(m_);
+    // A frame being drawn over the current picture is waited for (bounded: mpv's own wait for
+    // a frame to be shown gives up after 0.2 s as well).
+    drawn_.wait_for(lock, std::chrono::milliseconds(250), [this] { return !drawing_; });
     img = front_;
   }
   if (img.isNull()) {

@@ -71,13 +71,14 @@ class VideoWidget : public QWidget {
   QSize rendered_;  // render thread only
   QImage front_;
   QImage spare_;  // render thread only: the previous picture, reused when no paint holds it
+  bool drawing_ = false;  // the render thread draws the next frame into front_'s pixels
+  std::condition_variable drawn_;
   std::atomic<int> painted_{0};
 
   // Direct output to the X window. The GUI thread sets where frames go (under m_, and under
   // putM_ so that no put to the old place is still being sent); the render thread puts.
   const bool x11_;
   XShmPresenter presenter_;  // render thread only
-  bool presenterTried_ = false;  // render thread only
   std::atomic<bool> shmReady_{false};
   std::mutex putM_;
   bool direct_ = false;

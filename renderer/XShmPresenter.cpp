@@ -102,14 +102,7 @@ bool XShmPresenter::prepareWindow(uint32_t window) {
 
 QImage XShmPresenter::buffer(QSize size) {
   if (!c_ || size.isEmpty()) return QImage();
-  // Segments whose images are gone leave the server too.
-  segments_.erase(std::remove_if(segments_.begin(), segments_.end(),
-                                 [this](const std::shared_ptr<Segment> &s) {
-                                   if (!s->released.load()) return false;
-                                   xcb_shm_detach(c_, s->seg);
-                                   return true;
-                                 }),
-                  segments_.end());
+  dropUnused();
   const size_t stride = size_t(size.width()) * 4, bytes = stride * size_t(size.height());
   const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
   if (id < 0) return QImage();
@@ -136,6 +129,24 @@ QImage XShmPresenter::buffer(QSize size) {
   });
   return QImage(seg->addr, size.width(), size.height(), qsizetype(stride), QImage::Format_RGB32, &releaseSegment,
                 holder);
+}
+
+void XShmPresenter::dropUnused() {
+  if (!c_) return;
+  segments_.erase(std::remove_if(segments_.begin(), segments_.end(),
+                                 [this](const std::shared_ptr<Segment> &s) {
+                                   if (!s->released.load()) return false;
+                                   xcb_shm_detach(c_, s->seg);
+                                   return true;
+                                 }),
+                  segments_.end());
+  xcb_flush(c_);
+}
+
+bool XShmPresenter::owns(const QImage &image) const {
+  return std::any_of(segments_.begin(), segments_.end(), [&](const std::shared_ptr<Segment> &s) {
+    return s->addr == image.constBits() && s->size == image.size();
+  });
 }
 
 bool XShmPresenter::put(const QImage &image, uint32_t window, QPoint pos, QSize size) {

@@ -31,6 +31,10 @@ class XShmPresenter {
   // image when none can be made. Segments of other sizes that no image uses any more are
   // released here.
   QImage buffer(QSize size);
+  // True when `image` came from buffer() (its pixels are in one of the segments).
+  bool owns(const QImage &image) const;
+  // Detaches from the server the segments whose images are gone.
+  void dropUnused();
 
   // Puts the top-left `size` part of `image` (from buffer()) at `pos` of X window `window`
   // (which must have depth 24). Returns once the request is sent; wait() before drawing into

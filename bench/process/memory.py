@@ -9,7 +9,9 @@ whole process tree is sampled every 100 ms for SECONDS (default 8) from the star
   - peak: the highest sample (and the kernel's high-water mark, VmHWM, summed over the tree);
   - steady: the median of the samples after the first 3 s.
 Prints the medians over the runs in MB and the ratios QX / mpv (the goal is at most 130 MB
-steady, mpv being about 119 MB on the machine of the report).
+steady, mpv being about 119 MB on the machine of the report). With QX_BENCH_BASE set to a second
+build folder, its player ("base") runs in turn with them, so a change is measured before and
+after in one run.
 """
 import os
 import subprocess
@@ -48,17 +50,23 @@ def main():
     tmp = qb.temp_folder("qx-memory-bench-")
     try:
         clip = qb.make_clip(tmp)
-        res = {"QX": [], "mpv": []}
+        base = qb.base_program()
+        res = {"QX": [], **({"base": []} if base else {}), "mpv": []}
         for i in range(repeats):
             env = qb.qx_env(tmp, "", str(i))
             res["QX"].append(measure([qx, clip], env, seconds))
+            if base:
+                res["base"].append(measure([base, clip], qb.qx_env(tmp, "", f"base{i}"), seconds))
             res["mpv"].append(measure(qb.mpv_cmd(clip), env, seconds))
         med = {k: [qb.median(r[j] for r in v) for j in range(3)] for k, v in res.items()}
         print(f"{'':4} {'peak MB':>8} {'VmHWM MB':>9} {'steady MB':>10}")
-        for k in ("QX", "mpv"):
+        for k in res:
             print(f"{k:4} {med[k][0]:8.1f} {med[k][1]:9.1f} {med[k][2]:10.1f}")
-        print(f"ratio QX/mpv: peak {qb.ratio(med['QX'][0], med['mpv'][0])}, "
-              f"steady {qb.ratio(med['QX'][2], med['mpv'][2])}  (goal: steady <= 130 MB)")
+        for k in [k for k in res if k != "mpv"]:
+            print(f"ratio {k}/mpv: peak {qb.ratio(med[k][0], med['mpv'][0])}, "
+                  f"VmHWM {qb.ratio(med[k][1], med['mpv'][1])}, "
+                  f"steady {qb.ratio(med[k][2], med['mpv'][2])}  (goal: steady <= 130 MB)")
+        print(qb.load_average())
         return 0
     finally:
         qb.remove(tmp)

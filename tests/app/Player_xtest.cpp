@@ -69,6 +69,12 @@ int threadsNamed(qint64 pid, const char *name) {
   return n;
 }
 
+// How many System V shared memory segments process `pid` maps (the picture's buffers that the
+// X server reads; Qt's own window images are shared otherwise).
+int sharedSegments(qint64 pid) {
+  return int(qxtest::readFile(QStringLiteral("/proc/%1/maps").arg(pid)).count("/SYSV"));
+}
+
 using PlayerProgram = xprogram::ProgramTest;
 
 TEST_F(PlayerProgram, FirstFrameShowsTheSeekBarMovesAndSpacePauses) {
@@ -110,6 +116,9 @@ TEST_F(PlayerProgram, FirstFrameShowsTheSeekBarMovesAndSpacePauses) {
   EXPECT_GT(changed(a, b, seekRow), 10) << "the seek bar did not move";
   // A small picture in a small window is scaled on two threads, not on one per processor.
   EXPECT_LE(threadsNamed(p->processId(), "mpv/worker"), 2);
+  // Frames that go straight to the window are drawn over one another in one shared buffer.
+  EXPECT_TRUE(qxtest::spinUntil([&] { return sharedSegments(p->processId()) == 1; }, 10000))
+      << sharedSegments(p->processId()) << " picture buffers while playing";
 
   // Space pauses, a second into the clip. Once the engine has paused and the window holds
   // still, the picture and the seek bar must stay still for a while.

@@ -5,6 +5,7 @@
 
 #include "platform/MessageBus.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
@@ -23,6 +24,21 @@ class PaintCounter : public QObject {
     return false;
   }
 };
+
+// Shared memory segments of `bytes` (page-rounded) mapped into this process.
+int sharedSegmentsOf(qsizetype bytes) {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  if (!maps.open(QIODevice::ReadOnly)) return -1;
+  const qsizetype rounded = (bytes + 4095) / 4096 * 4096;
+  int n = 0;
+  for (const QByteArray &line : maps.readAll().split('\n')) {
+    if (!line.contains("SYSV")) continue;
+    const QList<QByteArray> range = line.left(line.indexOf(' ')).split('-');
+    if (range.size() == 2 && range[1].toULongLong(nullptr, 16) - range[0].toULongLong(nullptr, 16) == quint64(rounded))
+      ++n;
+  }
+  return n;
+}
 
 class VideoWidgetScreen : public ::testing::Test {
  protected:
@@ -87,6 +103,8 @@ TEST_F(VideoWidgetScreen, FramesLandInTheWindowUnderTheWidgetsAboveThem) {
   EXPECT_TRUE(play(1200)) << "the clip did not play";
   EXPECT_LT(counter.paints, 8) << "frames were painted through Qt";
   EXPECT_TRUE(spinUntil([&] { return screenShowsPicture(); })) << "the screen did not follow the frames";
+  // Each frame was drawn over the last one in its own segment: one picture buffer, not two.
+  EXPECT_EQ(sharedSegmentsOf(qsizetype(video()->width()) * video()->height() * 4), 1);
 
   // A widget over the picture stays on top while frames keep coming.
   QWidget overlay(&window_);
