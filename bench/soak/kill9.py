@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """Entries lost when the player is killed: QX started and killed with SIGKILL, RUNS times.
 
-Usage: bench/soak/kill9.py BUILD_DIR [RUNS] [SEED]
+Usage: bench/soak/kill9.py BUILD_DIR [RUNS] [SEED] [LATEST]
 
 One Xvfb screen and one private HOME and data folder serve every run, so the kept list
 ("QX.qxp") grows from run to run. Each run starts QX with a new entry on its command line, then
 hands 0-4 more over to it (second starts, `QX path`) at random moments, and kills the player
-with SIGKILL at a random moment 0-8 s after its start. Every entry is a new name (a symbolic
+with SIGKILL at a random moment 0-LATEST s (default 8) after its start. Every entry is a new name (a symbolic
 link to one short clip). After the run the kept list is read: an entry added more than DELAY s
 (3 s, the delayed save, plus 1 s for the add itself) before the kill must be in it, as must
 every entry found there after earlier runs. The command line's entry counts as added when the
@@ -59,6 +59,7 @@ def main():
     qx = qb.qx_program(sys.argv[1])
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 300
     rnd = random.Random(int(sys.argv[3]) if len(sys.argv) > 3 else 11)
+    latest = float(sys.argv[4]) if len(sys.argv) > 4 else 8.0
     tmp = qb.temp_folder("qx-kill9-")
     xvfb = qb.Xvfb("1280x800x24")
     try:
@@ -84,7 +85,7 @@ def main():
             open(os.path.join(data, "Velvane", "QX.log"), "wb").close()
             t0 = time.monotonic()
             player = subprocess.Popen([qx, first], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            kill_at = t0 + rnd.uniform(0.0, 8.0)
+            kill_at = t0 + rnd.uniform(0.0, latest)
             # The command line's entry counts from the moment the player takes input (its
             # session log says so); the entries handed over, from the end of their second start.
             ready = None
@@ -93,7 +94,7 @@ def main():
                 if ready is None and "=== Application is responsible" in session_log(data):
                     ready = time.monotonic()
             for _ in range(rnd.randint(0, 4)):
-                at = t0 + rnd.uniform(0.5, 8.0)
+                at = t0 + rnd.uniform(0.5, latest)
                 if at >= kill_at:
                     break
                 while time.monotonic() < at:
@@ -128,7 +129,7 @@ def main():
             gone = {name for name in saved_before if name not in text}
             earlier_lost += len(gone)
             saved_before = {os.path.basename(p) for p in os.listdir(links) if os.path.basename(p) in text}
-        print(f"{runs} runs, kill -9 at 0-8 s; {qb.load_average()}")
+        print(f"{runs} runs, kill -9 at 0-{latest:g} s; {qb.load_average()}")
         print(f"entries added {added}; due (handed over > {DELAY:g} s before the kill) {due};"
               f" due and lost {due_lost}; lost in all {lost}; earlier entries lost {earlier_lost}")
         return 0
