@@ -372,7 +372,9 @@ void TAppLogic::OpenFiles() {
     case 0:
       if (!w) return SayNotAvailableYet(Cmd::OpenFiles);
       w->ShowOpenDialog(true);
-      playAfterOpen(count, x && x->AddedByDialog);
+      // A list file chosen there is still being read: the step waits for its last entry.
+      if (pl) pl->AfterBackgroundAdd([this, count, x] { playAfterOpen(count, x && x->AddedByDialog); });
+      else playAfterOpen(count, x && x->AddedByDialog);
       break;
     case 1:
       if (w) w->ShowOpenWin();
@@ -391,16 +393,19 @@ void TAppLogic::OpenFiles() {
       if (files.isEmpty()) break;
       if (replacing > 0) pl->Clear();
       const int before = pl->Count();
-      pl->AddList(files, dplEnd);
-      if (replacing < 1) {
-        if (pl->Count() > 0) {
-          if (pl->Count() > before) pl->PlayIndex(before, -1, true);
-          else if (files.size() == 1 && pl->IndexOfPath(files.first()) >= 0)
-            pl->PlayIndex(pl->IndexOfPath(files.first()), -1, true);
+      // A list file is read on a worker while the window answers; playing waits for its entries.
+      pl->AddListThen(files, dplEnd, QString(), [pl, files, before, replacing] {
+        if (replacing < 1) {
+          if (pl->Count() > 0) {
+            if (pl->Count() > before) pl->PlayIndex(before, -1, true);
+            else if (files.size() == 1 && pl->IndexOfPath(files.first()) >= 0)
+              pl->PlayIndex(pl->IndexOfPath(files.first()), -1, true);
+          }
+        } else if (pl->Count() > 0) {
+          pl->PlayIndex(0, -1, true);
         }
-      } else if (pl->Count() > 0) {
-        pl->PlayIndex(0, -1, true);
-      }
+        scrollToCurrent();
+      });
       break;
     }
     case 4: {
@@ -441,7 +446,7 @@ void TAppLogic::AddFiles() {
       const QStringList files = chooseMediaFiles(S::FrontEnd_MediaDir.get(prefs()));
       if (files.isEmpty()) break;
       if (replacing == 2) pl->Clear();
-      pl->AddList(files, dplEnd);
+      pl->AddListThen(files, dplEnd, QString(), [] { scrollToCurrent(); });
       break;
     }
     case 4:

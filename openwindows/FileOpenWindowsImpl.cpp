@@ -218,6 +218,10 @@ void TFileOpenWindows::AddList(const QStringList &paths, const QString &mask) {
   if (TPlayList *pl = playList()) pl->AddList(paths, dplSingle, mask);
 }
 
+void TFileOpenWindows::AddListThen(const QStringList &paths, const QString &mask, std::function<void()> then) {
+  if (TPlayList *pl = playList()) pl->AddListThen(paths, dplSingle, mask, std::move(then));
+}
+
 void TFileOpenWindows::AddListAtEnd(const QStringList &paths) {
   if (TPlayList *pl = playList()) pl->AddList(paths, dplEnd);
 }

@@ -464,7 +464,7 @@ void TfrmHistory::N_DeleteFileClick() {
 void TfrmHistory::N_ToPLClick() {
   QStringList paths;
   for (int r : chosenRows()) paths << rows_[std::size_t(r)].path;
-  if (!paths.isEmpty()) host_.AddList(paths, QString());
+  if (!paths.isEmpty()) host_.AddListThen(paths, QString(), nullptr);  // a list file is read on a worker
 }
 
 void TfrmHistory::N_In_PLClick() {

@@ -410,14 +410,13 @@ void TfrmChooserTV::playSelected(const QString &path) {
   if (qx::openwindows::TakeClearOnFirstAdd(host_.ReplaceOnNextAdd(), S::Playlist_AddReplacing.get(host_.Prefs()),
                                            host_.OpenMode()))
     host_.Clear();
-  host_.AddList({path}, QString());
-  int index = host_.IndexOfPath(path);
-  if (index < 0) index = host_.Count() - 1;
-  if (index < 0) {
-    Cancel();
-    return;
-  }
-  host_.PlayIndex(index);
+  // A list file is read on a worker: the play step waits for its entries.
+  OpenWindowsHost *host = &host_;
+  host_.AddListThen({path}, QString(), [host, path] {
+    int index = host->IndexOfPath(path);
+    if (index < 0) index = host->Count() - 1;
+    if (index >= 0) host->PlayIndex(index);
+  });
   Cancel();
 }
 
@@ -431,7 +430,7 @@ void TfrmChooserTV::AddToList() {
                                            host_.OpenMode()))
     host_.Clear();
   if (QFileInfo(entry).isDir()) host_.AddFolder(entry, mask().isEmpty() ? QStringLiteral("*.*") : mask());
-  else host_.AddList({entry}, QString());
+  else host_.AddListThen({entry}, QString(), nullptr);
   if (S::Modules_WinLIRC_Sound_Enabled.get(host_.Prefs())) host_.PlayClick();
 }
 

@@ -1035,14 +1035,20 @@ void TfrmOpenDialog::AddSelectedClick() {
     paths << path;
   }
   const bool wasEmpty = host_.Count() == 0;
-  if (!paths.isEmpty()) host_.AddList(paths, mask_);
-  if (wasEmpty && host_.Count() > 0) {
-    host_.SetPlayStartedByOpen();
-    host_.PlayIndex(0);
-    if (!subtitle.isEmpty()) host_.LoadExternalSubs(subtitle);
-  } else if (loaded && !subtitle.isEmpty()) {
-    host_.LoadExternalSubs(subtitle);
-  }
+  // A list file is read on a worker: the play step waits for its entries, and may run after
+  // the dialog has closed (the host stays).
+  OpenWindowsHost *host = &host_;
+  const auto play = [host, wasEmpty, loaded, subtitle] {
+    if (wasEmpty && host->Count() > 0) {
+      host->SetPlayStartedByOpen();
+      host->PlayIndex(0);
+      if (!subtitle.isEmpty()) host->LoadExternalSubs(subtitle);
+    } else if (loaded && !subtitle.isEmpty()) {
+      host->LoadExternalSubs(subtitle);
+    }
+  };
+  if (!paths.isEmpty()) host_.AddListThen(paths, mask_, play);
+  else play();
   closeAfterAdd();
 }
 
@@ -1069,18 +1075,22 @@ void TfrmOpenDialog::ListDoubleClick(const QModelIndex &proxyIndex) {
   }
   const bool listed = host_.Contains(name);
   const int n = host_.Count();
-  host_.AddList({name}, mask_);
-  if (cbDblClick->isChecked() && host_.Count() > n) {
-    host_.SetPlayStartedByOpen();
-    host_.PlayIndex(n);
-  } else if (cbDblClick->isChecked() && listed) {
-    host_.SetPlayStartedByOpen();
-    host_.PlayIndex(host_.IndexOfPath(name));
-  } else if (host_.Count() > 0) {
-    const int row = n < host_.Count() ? n : host_.Count() - 1;
-    host_.SetGridCursor(row);
-    host_.SelectOnlyInGrid(row);
-  }
+  const bool playOnDouble = cbDblClick->isChecked();
+  OpenWindowsHost *host = &host_;
+  // A list file is read on a worker: this step waits for its entries.
+  host_.AddListThen({name}, mask_, [host, n, listed, playOnDouble, name] {
+    if (playOnDouble && host->Count() > n) {
+      host->SetPlayStartedByOpen();
+      host->PlayIndex(n);
+    } else if (playOnDouble && listed) {
+      host->SetPlayStartedByOpen();
+      host->PlayIndex(host->IndexOfPath(name));
+    } else if (host->Count() > 0) {
+      const int row = n < host->Count() ? n : host->Count() - 1;
+      host->SetGridCursor(row);
+      host->SelectOnlyInGrid(row);
+    }
+  });
   closeAfterAdd();
 }
 

@@ -127,7 +127,15 @@ class TPlayList : public PlayListModule {
   // placed or found listed as soon as it is known (-1 when the add ends without one); with no
   // folder to walk, before this returns. A new background add, Clear and the destructor stop
   // the walk still running (its files found so far stay listed).
-  void AddListInBackground(const QStringList &items, int dpl, std::function<void(int first)> firstAdded);
+  void AddListInBackground(const QStringList &items, int dpl, std::function<void(int first)> firstAdded,
+                           const QString &mask = QString());
+  // `then` once the background add running now has its last entry in; at once when none runs.
+  // An add that is cancelled drops it.
+  void AfterBackgroundAdd(std::function<void()> then);
+  // AddList for the open dialogs: with a list file among `items` the add runs as
+  // AddListInBackground (the window answers, the progress shows) and `then` follows when its
+  // last entry is in; otherwise AddList and `then` before this returns.
+  void AddListThen(const QStringList &items, int dpl, const QString &mask, std::function<void()> then);
   void CancelBackgroundAdd();
   bool BackgroundAddRunning() const { return job_ != nullptr; }
   // A name with the extension of a list file this player reads (.qxp, .m3u, .pls, .lst, .asx,
@@ -305,7 +313,9 @@ class TPlayList : public PlayListModule {
     int placed = 0;
     int first = -1;
     bool reported = false;
+    QString mask;
     std::function<void(int)> firstAdded;
+    std::vector<std::function<void()>> finished;
   };
   std::unique_ptr<QObject> context_;
   std::unique_ptr<BackgroundAdd> job_;

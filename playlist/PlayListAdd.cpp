@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QStringMatcher>
 
+#include <algorithm>
+
 #include <optional>
 #include <utility>
 namespace S = qx::settings;
@@ -324,11 +326,13 @@ void TPlayList::AddFolder(const QString &folder, const QString &mask) {
 
 // ---- Adding in the background ----
 
-void TPlayList::AddListInBackground(const QStringList &items, int dpl, std::function<void(int)> firstAdded) {
+void TPlayList::AddListInBackground(const QStringList &items, int dpl, std::function<void(int)> firstAdded,
+                                    const QString &mask) {
   CancelBackgroundAdd();
   job_ = std::make_unique<BackgroundAdd>();
   job_->items = items;
   job_->dpl = dpl;
+  job_->mask = mask;
   job_->firstAdded = std::move(firstAdded);
   FirstAddedState = 0;
   // The caller hears of the first entry after this call's own log lines are closed.
@@ -338,6 +342,22 @@ void TPlayList::AddListInBackground(const QStringList &items, int dpl, std::func
   host_.Log(QStringLiteral("-TPlayList.AddList"));
   holdReports_ = false;
   if (const std::function<void()> held = std::exchange(heldReport_, {})) held();
+}
+
+void TPlayList::AfterBackgroundAdd(std::function<void()> then) {
+  if (!then) return;
+  if (job_) job_->finished.push_back(std::move(then));
+  else then();
+}
+
+void TPlayList::AddListThen(const QStringList &items, int dpl, const QString &mask, std::function<void()> then) {
+  if (std::any_of(items.begin(), items.end(), [](const QString &item) { return IsListFileName(item); })) {
+    AddListInBackground(items, dpl, nullptr, mask);
+    AfterBackgroundAdd(std::move(then));
+    return;
+  }
+  AddList(items, dpl, mask);
+  if (then) then();
 }
 
 void TPlayList::tell(const std::function<void(int)> &firstAdded, int index) {
@@ -371,7 +391,7 @@ void TPlayList::continueBackgroundAdd() {
       FirstAddedState = 1;
       FirstAddedIndex = Count();
     }
-    const QString folder = addListItem(item, int(job->items.size()), job->dpl, QString(), job->placed);
+    const QString folder = addListItem(item, int(job->items.size()), job->dpl, job->mask, job->placed);
     EndUpdate();
     noPump_ = false;
     if (folder.isEmpty()) continue;
@@ -381,7 +401,7 @@ void TPlayList::continueBackgroundAdd() {
     QObject *context = context_.get();
     lastProgress_.start();
     host_.ShowOSD(host_.Translate(QStringLiteral("Caption.LookingIn")).arg(folder));
-    scan_ = std::make_unique<TFolderScan>(folder, folderFilter(folder, QString()), FolderLimits,
+    scan_ = std::make_unique<TFolderScan>(folder, folderFilter(folder, job->mask), FolderLimits,
                                           [this, context] {
                                             QMetaObject::invokeMethod(
                                                 context, [this] { takeScanBatch(); }, Qt::QueuedConnection);
@@ -396,6 +416,8 @@ void TPlayList::continueBackgroundAdd() {
   std::unique_ptr<BackgroundAdd> done = std::move(job_);
   FirstAddedState = 0;
   if (!done->reported) tell(done->firstAdded, -1);
+  // The steps waiting for the whole add may start another add: each is run as it stands.
+  for (const std::function<void()> &then : done->finished) then();
 }
 
 void TPlayList::takeScanBatch() {

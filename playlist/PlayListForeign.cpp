@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <climits>
 #include <algorithm>
 #include <mutex>
 #include <thread>
@@ -315,7 +316,12 @@ void TPlayList::takeListLoad() {
     return;
   }
   const std::vector<pl::ListItem> &items = load->read.items;
-  if (load->next == 0) logProblems(load->path, load->read.problems);
+  if (load->next == 0) {
+    logProblems(load->path, load->read.problems);
+    // Room for every entry at once: the list and its path index never regrow (copying a
+    // table of hundreds of thousands) inside a slice.
+    Entries.Reserve(int(std::min<std::size_t>(items.size(), INT_MAX)));
+  }
 
   // Nested lists are read inside this slice, within the bounds counted from this list.
   QStringList outerStack = std::exchange(listStack_, QStringList{load->id});

@@ -239,6 +239,36 @@ void deliverPosted() {
   QCoreApplication::processEvents();
 }
 
+// The open dialogs' add: a list file is read on a worker and the step after the add waits for
+// its last entry; without a list file the step runs before the call returns; a cleared list
+// drops the step.
+TEST_F(AddFixture, AddListThenWaitsForTheWholeList) {
+  QByteArray m3u = "#EXTM3U\n";
+  for (int i = 0; i < 2000; ++i) m3u += (dir + QString("/clip%1.mkv\n").arg(i)).toUtf8();
+  const QString list = qxtest::writeFile(dir + "/big.m3u", m3u);
+  TPlayList pl(host, nullptr);
+  QList<int> countsSeen;
+  pl.AddListThen({list}, dplSingle, QString(), [&] { countsSeen << pl.Count(); });
+  EXPECT_TRUE(countsSeen.isEmpty()) << "the step ran before the list was read";
+  EXPECT_TRUE(pl.BackgroundAddRunning());
+  ASSERT_TRUE(qxtest::spinUntil([&] { return !pl.BackgroundAddRunning(); }));
+  EXPECT_EQ(countsSeen, QList<int>{2000});
+
+  countsSeen.clear();
+  pl.AddListThen({file("single.mkv")}, dplEnd, QString(), [&] { countsSeen << pl.Count(); });
+  EXPECT_EQ(countsSeen, QList<int>{2001});
+
+  countsSeen.clear();
+  pl.AddListThen({list}, dplSingle, QString(), [&] { countsSeen << pl.Count(); });
+  pl.Clear();
+  deliverPosted();
+  EXPECT_FALSE(pl.BackgroundAddRunning());
+  EXPECT_TRUE(countsSeen.isEmpty());
+  // With nothing running, a step waiting for the add runs at once.
+  pl.AfterBackgroundAdd([&] { countsSeen << -1; });
+  EXPECT_EQ(countsSeen, QList<int>{-1});
+}
+
 // A walk still running is stopped by Clear, by the next background add and by the end of the
 // playlist; what it found before stays listed, nothing arrives afterwards.
 TEST_F(AddFixture, BackgroundAddStops) {
