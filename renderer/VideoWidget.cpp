@@ -142,6 +142,9 @@ void VideoWidget::onUpdate(void *self) {
 }
 
 void VideoWidget::renderLoop() {
+  // The X connection and shared memory are set up before the first frame needs them, so the
+  // first picture of a file goes straight into the window as soon as the widget shows.
+  if (x11_) openPresenter();
   for (;;) {
     QSize size;
     qreal ratio;
@@ -160,15 +163,6 @@ void VideoWidget::renderLoop() {
       }
       size = target_;
       ratio = targetRatio_;
-    }
-    if (x11_ && !presenterTried_) {
-      presenterTried_ = true;
-      if (presenter_.open(qgetenv("DISPLAY"))) {
-        shmReady_ = true;
-        QMetaObject::invokeMethod(this, [this] { scheduleOutputCheck(); }, Qt::QueuedConnection);
-      } else {
-        logLine("no shared memory with the X server: frames are painted through Qt");
-      }
     }
     const uint64_t flags = mpv_render_context_update(ctx_);
     const bool resized = size != rendered_;
@@ -207,6 +201,15 @@ void VideoWidget::renderLoop() {
     }
     if (present(image)) continue;
     QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+  }
+}
+
+void VideoWidget::openPresenter() {
+  if (presenter_.open(qgetenv("DISPLAY"))) {
+    shmReady_ = true;
+    QMetaObject::invokeMethod(this, [this] { scheduleOutputCheck(); }, Qt::QueuedConnection);
+  } else {
+    logLine("no shared memory with the X server: frames are painted through Qt");
   }
 }
 
