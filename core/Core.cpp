@@ -598,8 +598,18 @@ void TCore::AppExit() {
 }
 
 void TCore::TimerTick() {
-  if (Proxy) PlayParam(*Proxy, LastParamTime, [this](const QStringList &args) { ProcessCmdLine(args); });
+  PlayParams();
   Notifier.Notify();
+}
+
+void TCore::PlayParams() {
+  if (!Proxy || playingParams_) return;
+  playingParams_ = true;
+  struct Reset {
+    bool &flag;
+    ~Reset() { flag = false; }
+  } reset{playingParams_};
+  PlayParam(*Proxy, LastParamTime, [this](const QStringList &args) { ProcessCmdLine(args); });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -219,6 +219,17 @@ void TAppProxy::onReadyRead(QLocalSocket *socket) {
       if (kind == kHandoffFrameText) AddParam(QString::fromUtf8(payload));
       socket->write(&kHandoffAck, 1);
       socket->flush();
+      if (kind == kHandoffFrameText && OnParamQueued && !drainPosted_) {
+        // Acting on a text can run an event loop of its own (an open): not inside this read.
+        drainPosted_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+              drainPosted_ = false;
+              if (OnParamQueued) OnParamQueued();
+            },
+            Qt::QueuedConnection);
+      }
       if (kind == kHandoffFrameExit) {
         LogMsg("TAppProxyWindow: exit request");
         if (OnExitRequest) OnExitRequest();

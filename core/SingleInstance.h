@@ -2,8 +2,9 @@
 // TAppProxy: the single-instance channel of the player. The running copy listens on a local
 // socket named after "AppProxy" and its class name ("Velvane" + the setting "Zarar.N_QX");
 // a second start finds it, hands over its command line and ends. The running copy queues each
-// hand-off text (first in, first out) until its 100 ms core timer drains the queue
-// (PlayParam, below), and turns an exit request into the exit of the player.
+// hand-off text (first in, first out) until it drains the queue (PlayParam, below): at once
+// after answering the sender (OnParamQueued), and at its 100 ms core tick; and turns an exit
+// request into the exit of the player.
 //
 // The channel's name and frames are HandoffChannel.h's.
 //
@@ -20,8 +21,9 @@
 // answers on it.
 //
 // Wiring: TCore owns one TAppProxy made in PostCreate with CheckForSecondCopy (below); its
-// timer drains the queue with PlayParam; DeactivateProxy calls SetActive(false); the main
-// form sets OnExitRequest to run command 453 (exit). GUI thread only.
+// timer and OnParamQueued drain the queue with PlayParam; DeactivateProxy calls
+// SetActive(false); the main form sets OnExitRequest to run command 453 (exit) and
+// OnParamQueued. GUI thread only.
 #include "core/HandoffChannel.h"
 
 #include <QByteArray>
@@ -75,6 +77,10 @@ class TAppProxy : public QObject {
 
   // Runs when an exit request arrives (on the GUI thread).
   std::function<void()> OnExitRequest;
+  // Runs from the event loop (GUI thread) after texts that arrived were queued and their
+  // senders answered, once for all that came in one go: the owner drains the queue there,
+  // rather than at its next tick. Never called from inside the socket's read.
+  std::function<void()> OnParamQueued;
 
   // Connections held open now (tests).
   int ConnectionCount() const { return int(connections_.size()); }
@@ -98,6 +104,7 @@ class TAppProxy : public QObject {
   QTimer *sweepTimer_ = nullptr;
   bool wanted_ = false;  // SetActive(true) succeeded and was not undone
   bool closeWatched_ = false;  // the listening socket's end is watched (no sweep needed for it)
+  bool drainPosted_ = false;  // OnParamQueued is on its way
   std::map<QLocalSocket *, TConnection> connections_;
   QQueue<QString> params_;
 };

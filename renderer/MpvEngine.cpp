@@ -171,6 +171,13 @@ bool MpvEngine::ensure() {
   mpv_hook_add(h, 0, "on_preloaded", 0);
   mpv_ = h;
   events_ = std::thread([this] { eventLoop(); });
+  // The first read of the audio device list asks every audio output for its devices (tens of
+  // milliseconds of the core's time); libmpv keeps the answer until a device comes or goes. It
+  // is read once now, on a thread of its own, so the first open's device check finds it ready.
+  std::thread([h] {
+    mpv_node list;
+    if (mpv_get_property(h, "audio-device-list", MPV_FORMAT_NODE, &list) >= 0) mpv_free_node_contents(&list);
+  }).detach();
   return true;
 }
 

@@ -195,9 +195,10 @@ void showPicture(bool shown) {
   Library &L = lib();
   onGuiThread([&] {
     if (!L.widget) return;
-    if (!shown)
-      if (auto *w = qobject_cast<VideoWidget *>(L.widget.data())) w->clearPicture();
+    auto *w = qobject_cast<VideoWidget *>(L.widget.data());
+    if (!shown && w) w->clearPicture();
     L.widget->setVisible(shown);
+    if (shown && w) w->putPictureNow();
   });
 }
 

@@ -143,16 +143,10 @@ void VideoWidget::onUpdate(void *self) {
 }
 
 void VideoWidget::renderLoop() {
-  // Connected before the first frame, so that frames can go straight to the window from the
-  // first ones on (and the first frames need no second picture buffer).
-  if (x11_) {
-    if (presenter_.open(qgetenv("DISPLAY"))) {
-      shmReady_ = true;
-      QMetaObject::invokeMethod(this, [this] { scheduleOutputCheck(); }, Qt::QueuedConnection);
-    } else {
-      logLine("no shared memory with the X server: frames are painted through Qt");
-    }
-  }
+  // The X connection and shared memory are set up before the first frame needs them, so the
+  // first picture of a file goes straight into the window as soon as the widget shows (and the
+  // first frames need no second picture buffer).
+  if (x11_) openPresenter();
   for (;;) {
     QSize size;
     qreal ratio;
@@ -248,6 +242,15 @@ void VideoWidget::renderLoop() {
     }
     if (present(image)) continue;
     QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+  }
+}
+
+void VideoWidget::openPresenter() {
+  if (presenter_.open(qgetenv("DISPLAY"))) {
+    shmReady_ = true;
+    QMetaObject::invokeMethod(this, [this] { scheduleOutputCheck(); }, Qt::QueuedConnection);
+  } else {
+    logLine("no shared memory with the X server: frames are painted through Qt");
   }
 }
 

@@ -38,6 +38,10 @@ class VideoWidget : public QWidget {
   int framesPainted() const { return painted_.load(); }
   // Drops the last picture, so the next file does not start with the previous one's frame.
   void clearPicture();
+  // GUI thread, right after the widget was shown: where nothing covers it, the render thread
+  // puts the current picture into the window now, instead of once this thread's caller has
+  // finished its work and Qt paints (the open's first picture waited for that).
+  void putPictureNow() { checkOutput(); }
   // Finds the widget whose "qxWindowHandle" property equals `handle` (GUI thread).
   static QWidget *findPanel(uint32_t handle);
   // Called with the size (device pixels) frames are rendered at, whenever it changes.
@@ -51,6 +55,8 @@ class VideoWidget : public QWidget {
  private:
   static void onUpdate(void *self);
   void renderLoop();
+  // Render thread, once at its start: shared-memory output into the window where X offers it.
+  void openPresenter();
   void stopRenderer();
   // Render thread: puts `image` into the window when direct output is on; false otherwise.
   bool present(const QImage &image);

@@ -263,6 +263,11 @@ void TMainFormBindings::AttachToCore(TfrMain &form, QTimer *coreTimer) {
   }
   if (auto *center = dynamic_cast<TCommandCenter *>(Core->Center.get())) center->SetMainWindowHandle(f->handle_);
   if (Core->Proxy) Core->Proxy->OnExitRequest = [f] { f->ExitRequested(); };
+  // A handed-over file is acted on once it arrived, not at the next core tick.
+  if (Core->Proxy)
+    Core->Proxy->OnParamQueued = [] {
+      if (Core && !AppClosing) Core->PlayParams();
+    };
 }
 
 MainFormWiring &PlayerMainFormWiring() {

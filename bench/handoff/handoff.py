@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Second start of the player handing its file to the running copy.
 
-Usage: bench/handoff/handoff.py BUILD_DIR [REPEATS]
+Usage: bench/handoff/handoff.py BUILD_DIR [REPEATS] [BASE_BUILD_DIR]
 
 Two measurements, each with a first player running without a file on an Xvfb screen (private
 HOME and data folder, audio off):
@@ -14,6 +14,9 @@ HOME and data folder, audio off):
     ends) and, where built, `bench/bare_core_app` (one that loads QtCore and ends: the floor of
     the player's launcher).
 Built with -DQX_BUILD_BENCH=ON. Prints the medians in ms and the ratio QX / bare Qt.
+BASE_BUILD_DIR (or QX_BENCH_BASE) names an older build of the player ("base"): its "shown" runs
+take turns with the player's, repeat by repeat, and the medians of both and their ratio per
+repeat are printed.
 """
 import os
 import re
@@ -55,6 +58,7 @@ def main():
     build = os.path.abspath(sys.argv[1])
     repeats = int(sys.argv[2]) if len(sys.argv) > 2 else 20
     qx = qb.qx_program(build)
+    base = qb.qx_program(sys.argv[3]) if len(sys.argv) > 3 else qb.base_program()
     bare = os.path.join(build, "bench", "bare_qt_app")
     core = os.path.join(build, "bench", "bare_core_app")
     if not os.path.exists(bare):
@@ -67,10 +71,19 @@ def main():
     tmp = qb.temp_folder("qx-handoff-bench-")
     try:
         clip = qb.make_clip(tmp, 640, 480, 5)
-        shown = [shown_ms(qx, probe, clip, qb.qx_env(tmp, "", f"s{i}")) for i in range(repeats)]
+        shown, shown_base = [], []
+        for i in range(repeats):
+            shown.append(shown_ms(qx, probe, clip, qb.qx_env(tmp, "", f"s{i}")))
+            if base:
+                shown_base.append(shown_ms(base, probe, clip, qb.qx_env(tmp, "", f"b{i}")))
         print(f"{qb.load_average()}")
         print(f"{'second start to picture':24} {qb.median(shown):7.1f} ms   (min {min(shown):.1f},"
               f" max {max(shown):.1f}; goal <= 250 ms)")
+        if base:
+            print(f"{'the same, base':24} {qb.median(shown_base):7.1f} ms   (min {min(shown_base):.1f},"
+                  f" max {max(shown_base):.1f})")
+            print(f"ratio QX/base: {qb.pair_ratio(shown, shown_base)}"
+                  f" (median of the {repeats} pairs)")
     finally:
         qb.remove(tmp)
     tmp = qb.temp_folder("qx-handoff-bench-")

@@ -3,9 +3,12 @@
 // the program's resident memory after it has been idle for a while.
 //
 // Usage: first_frame_probe [--outlive] IDLE_SECONDS PROGRAM [ARGS...]   (on an X server)
-// Prints: first_frame_ms=<ms> idle_rss_kb=<kB>; exit code 1 when the picture never shows.
+// Prints: first_frame_ms=<ms> idle_rss_kb=<kB> spawn_epoch_ms=<ms> shown_epoch_ms=<ms> (the
+// wall clock of the spawn and of the picture, to place them in a program's own log); exit code
+// 1 when the picture never shows.
 // With --outlive the watch goes on after the program ends: a program that hands its file to a
 // running copy and ends is timed until that copy shows the picture (idle_rss_kb is then -1).
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -61,12 +64,14 @@ int main(int argc, char **argv) {
   proc.setStandardOutputFile(QProcess::nullDevice());
   QElapsedTimer clock;
   clock.start();
+  const qint64 spawnEpoch = QDateTime::currentMSecsSinceEpoch();
   proc.start(args.at(2), args.mid(3));
   if (!proc.waitForStarted(10000)) return 1;
-  qint64 firstFrame = -1;
+  qint64 firstFrame = -1, shownEpoch = -1;
   while (clock.elapsed() < 20000 && (outlive || proc.state() == QProcess::Running)) {
     if (showsTestPicture(screen->grabWindow(0).toImage())) {
       firstFrame = clock.elapsed();
+      shownEpoch = QDateTime::currentMSecsSinceEpoch();
       break;
     }
     QThread::msleep(5);
@@ -80,6 +85,8 @@ int main(int argc, char **argv) {
   proc.terminate();
   if (!proc.waitForFinished(10000)) proc.kill();
   proc.waitForFinished();
-  std::printf("first_frame_ms=%lld idle_rss_kb=%ld\n", static_cast<long long>(firstFrame), rss);
+  std::printf("first_frame_ms=%lld idle_rss_kb=%ld spawn_epoch_ms=%lld shown_epoch_ms=%lld\n",
+              static_cast<long long>(firstFrame), rss, static_cast<long long>(spawnEpoch),
+              static_cast<long long>(shownEpoch));
   return firstFrame >= 0 ? 0 : 1;
 }

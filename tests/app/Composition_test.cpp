@@ -5,6 +5,8 @@
 #include "app/wiring/PlayerComposition.h"
 #include "commands/AppLogic.h"
 #include "commands/ExecutorServices.h"
+#include "core/CmdLineHandoff.h"
+#include "core/HandoffChannel.h"
 #include "core/CommandCenter.h"
 #include "core/Core.h"
 #include "core/FileOpenServices.h"
@@ -19,6 +21,7 @@
 
 #include "playback/stub/KMRendererStub.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -29,6 +32,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -170,8 +174,35 @@ TEST_F(Composition, EveryMainFormPartIsBound) {
       {"TCore::Timer (the form's core tick)", Core->Timer != nullptr && Core->Timer->isActive()},
       {"TCommandCenter::MainWindowHandle", center->MainWindowHandle() == frMain->Handle()},
       {"TAppProxy::OnExitRequest", Core->Proxy && bool(Core->Proxy->OnExitRequest)},
+      {"TAppProxy::OnParamQueued", Core->Proxy && bool(Core->Proxy->OnParamQueued)},
   };
   for (const Binding &b : bindings) EXPECT_TRUE(b.bound) << b.name << " is not bound";
+}
+
+// A second start's file is acted on as it arrives: the running copy does not wait for its core
+// tick (stopped here, so only the arrival can act on it).
+TEST_F(Composition, HandedOverFileIsTakenWithoutTheCoreTick) {
+  ComposePlayer({QStringLiteral("QX")});
+  Core->ShowGUI();
+  Core->LoadModules();
+  TPlayList *list = TfrMain::PlayListObject();
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(Core->Timer, nullptr);
+  ASSERT_NE(Core->Proxy, nullptr);
+  ASSERT_TRUE(Core->Proxy->Active());
+  Core->Timer->stop();
+  const int before = list->Count();
+  const QString clip = qxtest::media(QStringLiteral("clip.mkv"));
+  const QString text = BuildHandoffText(QDateTime::currentDateTime(), QDir::currentPath(),
+                                        {QStringLiteral("QX"), QStringLiteral("/ADD"), clip});
+  bool answered = false;
+  std::thread second([&] { answered = SendHandoffDirect(Core->Proxy->ClassName(), text, 10000); });
+  qxtest::spinUntil([&] { return list->Count() > before; }, 15000);
+  second.join();
+  EXPECT_TRUE(answered);
+  ASSERT_EQ(list->Count(), before + 1) << "the handed-over file waited for the core tick";
+  EXPECT_FALSE(Core->Proxy->HasParams());
+  EXPECT_FALSE(Core->Timer->isActive());
 }
 
 // The end-of-playlist power flags, which no built-in button keeps, give their commands' check

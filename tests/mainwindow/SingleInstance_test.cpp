@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -109,6 +111,71 @@ TEST(SingleInstance, QueuesHandOffsInOrderAndAnswersExit) {
   running.SetActive(false);
   EXPECT_FALSE(running.CopyExists(300));
   EXPECT_FALSE(TAppProxy(running.ClassName()).SendToCopy(QStringLiteral("x"), 300));
+}
+
+// The running copy is told of texts as they arrive, from its event loop: after the sender has
+// its answer (acting on a text may take seconds), never for an exit request, and once for the
+// texts that came in one go.
+TEST(SingleInstance, ArrivingTextsAreAnnouncedAfterTheSenderIsAnswered) {
+  TAppProxy running(uniqueClass("n"));
+  ASSERT_TRUE(running.SetActive(true));
+  std::atomic<bool> senderDone{false};
+  int calls = 0, queuedAtCall = -1;
+  bool senderAnsweredMeanwhile = true;
+  bool waitForSender = true;
+  running.OnParamQueued = [&] {
+    ++calls;
+    queuedAtCall = running.ParamCount();
+    // Acting on the text holds this thread (as an open does): the sender has its answer all
+    // the same, and goes on.
+    if (waitForSender) {
+      QElapsedTimer t;
+      t.start();
+      while (!senderDone.load() && t.elapsed() < 10000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      senderAnsweredMeanwhile = senderDone.load();
+    }
+    while (running.HasParams()) running.PopParam();
+  };
+  bool sent = false;
+  std::thread second([&] {
+    sent = TAppProxy(running.ClassName()).SendToCopy(QStringLiteral("1|/tmp|IgnorePlaylist|QX a.mkv"), 10000);
+    senderDone = true;
+  });
+  spinUntil([&] { return calls > 0; });
+  second.join();
+  EXPECT_TRUE(sent);
+  EXPECT_TRUE(senderAnsweredMeanwhile);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(queuedAtCall, 1);
+  waitForSender = false;
+
+  // Two texts in one write: one announcement finds both queued.
+  calls = 0;
+  std::thread burst([&] {
+    QLocalSocket s;
+    s.connectToServer(running.ServerName());
+    if (!s.waitForConnected(3000)) return;
+    s.write(MakeHandoffFrame(kHandoffFrameText, "2|/tmp|IgnorePlaylist|QX b.mkv") +
+            MakeHandoffFrame(kHandoffFrameText, "3|/tmp|IgnorePlaylist|QX c.mkv"));
+    s.waitForBytesWritten(3000);
+    while (s.bytesAvailable() < 2 && s.waitForReadyRead(3000)) {
+    }
+  });
+  spinUntil([&] { return calls > 0; });
+  burst.join();
+  spinUntil([] { return false; }, 100);  // a second announcement would have come by now
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(queuedAtCall, 2);
+
+  // An exit request is not a text.
+  calls = 0;
+  running.OnExitRequest = [] {};
+  bool exitAnswered = false;
+  std::thread exiting([&] { exitAnswered = TAppProxy(running.ClassName()).SendExitRequest(); });
+  spinUntil([&] { return exitAnswered; });
+  exiting.join();
+  spinUntil([] { return false; }, 100);
+  EXPECT_EQ(calls, 0);
 }
 
 TEST(SingleInstance, MalformedMessageIsDroppedAndChannelStaysUp) {

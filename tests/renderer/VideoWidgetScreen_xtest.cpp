@@ -5,12 +5,16 @@
 
 #include "platform/MessageBus.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+
+#include <chrono>
+#include <thread>
 
 using namespace rtest;
 
@@ -141,4 +145,29 @@ TEST_F(VideoWidgetScreen, FramesLandInTheWindowUnderTheWidgetsAboveThem) {
   EXPECT_LT(counter.paints, 8);
   EXPECT_TRUE(spinUntil([&] { return screenShowsPicture(); }));
   video()->removeEventFilter(&counter);
+}
+
+// The first picture of a file reaches the window as the open ends, while the thread that opened
+// it is still busy (the player goes on with its own steps then): it does not wait for that
+// thread's event loop to get round to it.
+TEST_F(VideoWidgetScreen, FirstPictureOfAnOpenReachesTheWindowBeforeTheEventLoopRuns) {
+  ASSERT_NE(video(), nullptr);
+  openMedia(QStringLiteral("clip.mkv"));
+  ASSERT_TRUE(spinUntil([&] { return screenShowsPicture(); })) << "the paused picture is not on the screen";
+  const QImage picture = onScreen(panel_);
+  // No file: the panel shows through again.
+  api().Lib_System_CleanUp();
+  ASSERT_TRUE(spinUntil([&] { return difference(onScreen(panel_), picture) > 20.0; }))
+      << "the picture stayed after the file was closed";
+
+  openMedia(QStringLiteral("clip.mkv"));
+  // From here on no event is processed on this thread.
+  QElapsedTimer waited;
+  waited.start();
+  bool shown = false;
+  while (!shown && waited.elapsed() < 10000) {
+    shown = difference(onScreen(panel_), picture) < 6.0;
+    if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(shown) << "the first picture waited for the event loop";
 }
