@@ -38,10 +38,7 @@ class OpenWindowsHost {
   virtual void AddList(const QStringList &paths, const QString &mask) = 0;
   // AddList, then `then` once the names are in: a list file among them is read on a worker
   // while the window answers, and `then` waits for its last entry.
-  virtual void AddListThen(const QStringList &paths, const QString &mask, std::function<void()> then) {
-    AddList(paths, mask);
-    if (then) then();
-  }
+  virtual void AddListThen(const QStringList &paths, const QString &mask, std::function<void()> then) = 0;
   // Adds names at the end, one name too (no single-file add and so no series search).
   virtual void AddListAtEnd(const QStringList &paths) = 0;
   virtual void PlayIndex(int index) = 0;

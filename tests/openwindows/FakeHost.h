@@ -28,6 +28,10 @@ class FakeHost : public OpenWindowsHost {
   void AddList(const QStringList &paths, const QString &) override {
     for (const QString &p : paths) add(p);
   }
+  void AddListThen(const QStringList &paths, const QString &mask, std::function<void()> then) override {
+    AddList(paths, mask);
+    if (then) then();
+  }
   void AddListAtEnd(const QStringList &paths) override {
     ++addsAtEnd;
     for (const QString &p : paths) add(p);
