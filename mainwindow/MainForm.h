@@ -582,6 +582,7 @@ class TfrMain : public QWidget,
   bool stoppedPositionTick_ = false;
   bool stoppedCoreTick_ = false;
   bool stoppedSecondTick_ = false;
+  bool stoppedBatteryTick_ = false;
   int quietTicks_ = 0;
   std::int64_t lastTickPos_ = -1;
   std::int64_t lastTickDur_ = -1;

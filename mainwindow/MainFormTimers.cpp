@@ -3,6 +3,7 @@
 // while they have nothing to do.
 #include "mainwindow/MainForm.h"
 
+#include "mainwindow/DirectTextPainter.h"
 #include "mainwindow/MainFormDesktop.h"
 
 #include "playlist/AdvPlayListWindow.h"
@@ -49,7 +50,9 @@ constexpr int kTickMs = 200;
 //
 // While dormant, the skin texts that show the time of day are refreshed once a second, just
 // after each change of the second, so the clock (and its blinking separator) turns as it did
-// with the core tick; nothing else is asked of the player meanwhile.
+// with the core tick; nothing else is asked of the player meanwhile. They are drawn straight
+// into the window where the platform allows (one wake-up of the GUI thread a second instead of
+// Qt's round trip to the X server per repaint), and repainted through Qt once on waking.
 class TTimerWakeFilter : public QObject {
  public:
   explicit TTimerWakeFilter(TfrMain &form) : form_(form) {
@@ -57,7 +60,7 @@ class TTimerWakeFilter : public QObject {
     clock_.setTimerType(Qt::PreciseTimer);
     connect(&clock_, &QTimer::timeout, this, [this] {
       for (const QPointer<TOptiText> &text : clockTexts_)
-        if (text) text->Refresh();
+        if (text && text->Expand() && !painter_.Paint(text)) text->update();
       StartClock();
     });
   }
@@ -69,6 +72,7 @@ class TTimerWakeFilter : public QObject {
   void StopClock() {
     clock_.stop();
     clockTexts_.clear();
+    painter_.Resync();
   }
 
   bool eventFilter(QObject *watched, QEvent *e) override {
@@ -116,6 +120,7 @@ class TTimerWakeFilter : public QObject {
   TfrMain &form_;
   QTimer clock_;
   std::vector<QPointer<TOptiText>> clockTexts_;
+  TDirectTextPainter painter_;
 };
 }  // namespace
 
@@ -257,6 +262,12 @@ void TfrMain::sleepTimers() {
   // while paused or without a file, and every change of state wakes the ticks.
   stoppedSecondTick_ = desktop_ && desktop_->timer1000.isActive();
   if (stoppedSecondTick_) desktop_->timer1000.stop();
+  // The battery tick shows the charge over a file's picture: with no file or the figure off it
+  // has nothing to do (opening a file or changing the option wakes the ticks).
+  stoppedBatteryTick_ = desktop_ && desktop_->tmrBattery.isActive() &&
+                        (static_cast<const TfrMain *>(this)->CurrentFileName().isEmpty() || !Core ||
+                         !Core->Prefs || !S::Core_Battery_Enabled.get(Core->Prefs));
+  if (stoppedBatteryTick_) desktop_->tmrBattery.stop();
   if (stoppedCoreTick_) static_cast<TTimerWakeFilter *>(wakeFilter_.get())->StartClock(clockTexts());
   dormant_ = true;
   dormantFor_.start();
@@ -277,6 +288,7 @@ void TfrMain::WakeTimers() {
   if (stoppedCoreTick_ && Core && Core->Timer && Core->Timer->parent() == this) Core->Timer->start();
   if (stoppedPositionTick_) timer_.start();
   if (stoppedSecondTick_ && desktop_) desktop_->timer1000.start();
+  if (stoppedBatteryTick_ && desktop_) desktop_->tmrBattery.start();
 }
 
 void TfrMain::UpdateMouseCursor() {

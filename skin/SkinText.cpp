@@ -16,10 +16,14 @@ TOptiText::~TOptiText() {
 }
 
 void TOptiText::Refresh() {
+  if (Expand()) update();
+}
+
+bool TOptiText::Expand() {
   QString text = SkinServices().ExpandTitleTags(Template);
-  if (text == Shown) return;
+  if (text == Shown) return false;
   Shown = std::move(text);
-  update();
+  return true;
 }
 
 QFont TOptiText::SystemFont() {

@@ -20,6 +20,8 @@ class TOptiText : public QWidget {
   // Shown := the template expanded; repaints only when the text changed, so that the notifier's
   // ticks cost no drawing while nothing moves.
   void Refresh();
+  // Shown := the template expanded, without repainting; true when it changed (the caller draws).
+  bool Expand();
   // The system font of texts drawn without a skin font, from the skin text style.
   static QFont SystemFont();
   // `text` cut with "..." to fit `room` pixels (unchanged when it fits).

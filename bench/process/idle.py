@@ -9,7 +9,9 @@ Two states, each on a fresh Xvfb screen, each program measured as its whole proc
   - paused: the 720p clip opened and paused (QX: its Pause key "V" after 3 s, then 6 s for its
     pause message to go and its ticks to find nothing to do; mpv: --pause, VLC: --start-paused,
     the same wait).
-After 3 s to settle, the share of one core used over SECONDS (default 10) is read from /proc,
+After 3 s to settle, the share of one core used over SECONDS (default 10) is read from /proc
+(in 10 ms ticks, and exactly from the scheduler's per-thread run times: "exact", also for the
+program's X server),
 and the wake-ups per second (context switches) of the main thread and of all threads (counted
 per thread: a thread that starts meanwhile counts from 0, one that ends is left out).
 Every program runs with a private HOME. With QX_BENCH_BASE set to a second build folder, its
@@ -27,6 +29,26 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import qxbench as qb  # noqa: E402
 
 
+def run_times(root):
+    """Time on a processor so far of every thread of a process tree, by (process, thread), in
+    nanoseconds (the scheduler's own count, /proc/.../schedstat: exact, where the CPU seconds of
+    /proc/.../stat are sampled in 10 ms ticks and a thread that runs a millisecond a second
+    shows as 0 or 1 % of a core by chance)."""
+    out = {}
+    for pid in qb.tree_pids(root):
+        try:
+            tids = os.listdir(f"/proc/{pid}/task")
+        except OSError:
+            continue
+        for tid in tids:
+            try:
+                with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                    out[(pid, int(tid))] = int(f.read().split()[0])
+            except (OSError, ValueError, IndexError):
+                continue
+    return out
+
+
 def measure(cmd, env, seconds, pause_key=None, window=True):
     x = qb.Xvfb()
     try:
@@ -39,7 +61,13 @@ def measure(cmd, env, seconds, pause_key=None, window=True):
                 qb.key(x.display, win, pause_key)
             if pause_key or "--pause" in cmd or "--start-paused" in cmd:
                 time.sleep(6)
-            return qb.idle_share(proc.pid, seconds)
+            r0, x0 = run_times(proc.pid), run_times(x.proc.pid)
+            share = qb.idle_share(proc.pid, seconds)
+            r1, x1 = run_times(proc.pid), run_times(x.proc.pid)
+            # Over the seconds idle_share slept (within a few milliseconds): the program's exact
+            # share and that of its X server, which draws what the program puts on the screen.
+            return share + (100.0 * qb.switches_between(r0, r1) / 1e9 / seconds,
+                            100.0 * qb.switches_between(x0, x1) / 1e9 / seconds)
         finally:
             qb.stop(proc)
     finally:
@@ -75,20 +103,24 @@ def main():
             if "VLC" in peers:
                 res["VLC paused"].append(measure(qb.vlc_cmd("--start-paused", clip), qb.vlc_env(tmp, f"{i}b"),
                                                  seconds))
-        med = {k: [qb.median(r[j] for r in v) for j in range(3)] for k, v in res.items()}
+        med = {k: [qb.median(r[j] for r in v) for j in range(5)] for k, v in res.items()}
         print(f"medians of {repeats} runs of {seconds:.0f} s; {qb.load_average()}")
-        print(f"{'':17} {'% of a core':>11} {'main wakes/s':>13} {'all wakes/s':>12}")
-        for k, (cpu, main_wakes, all_wakes) in med.items():
-            print(f"{k:17} {cpu:11.2f} {main_wakes:13.1f} {all_wakes:12.1f}"
-                  f"   (CPU runs: {', '.join(f'{r[0]:.2f}' for r in res[k])})")
+        print(f"{'':17} {'% of a core':>11} {'exact %':>8} {'X server %':>10} {'main wakes/s':>13} {'all wakes/s':>12}")
+        for k, (cpu, main_wakes, all_wakes, exact, xserver) in med.items():
+            print(f"{k:17} {cpu:11.2f} {exact:8.3f} {xserver:10.3f} {main_wakes:13.1f} {all_wakes:12.1f}"
+                  f"   (CPU runs: {', '.join(f'{r[0]:.2f}' for r in res[k])};"
+                  f" exact: {', '.join(f'{r[3]:.3f}' for r in res[k])})")
         for state in ("no file", "paused"):
             q = med["QX " + state]
             if base:
                 b = med["QX base " + state]
-                print(f"QX now/base {state}: CPU {qb.ratio(q[0], b[0])}, main-thread wakes {q[1]:.1f} against {b[1]:.1f}")
+                print(f"QX now/base {state}: CPU {qb.ratio(q[0], b[0])} (exact {qb.ratio(q[3], b[3])}),"
+                      f" main-thread wakes {q[1]:.1f} against {b[1]:.1f}")
             for p in peers:
                 m = med[f"{p} {state}"]
-                print(f"ratio QX/{p} {state}: CPU {qb.ratio(q[0], m[0])}, main-thread wakes {qb.ratio(q[1], m[1])},"
+                print(f"ratio QX/{p} {state}: CPU {qb.ratio(q[0], m[0])} (exact {qb.ratio(q[3], m[3])},"
+                      f" with the X server {qb.ratio(q[3] + q[4], m[3] + m[4])}),"
+                      f" main-thread wakes {qb.ratio(q[1], m[1])},"
                       f" all wakes {qb.ratio(q[2], m[2])}  (QX {q[0]:.2f} %, {q[1]:.1f} main wakes/s;"
                       f" goal: CPU <= mpv's, <= 1 main wake/s)")
         return 0

@@ -1,0 +1,41 @@
+#pragma once
+// TDirectTextPainter: draws a small widget of a top-level window straight into the window on
+// X11, past Qt's backing store, for the clock texts that change once a second while the player
+// is idle. Qt's X11 backing store shares its image with the X server and, before painting a
+// place again that it put on the screen before, waits for the server (a round trip): each
+// clock repaint cost the GUI thread two or more wake-ups. Here the widget's rectangle is
+// rendered from the window (background and every widget in it, as a repaint would) and sent
+// with one PutImage request, which has no reply.
+//
+// The backing store keeps the old pixels of the rectangle meanwhile: the widgets drawn this way
+// are repainted through Qt (once) when the window is exposed and when Resync() is called, so
+// whatever Qt puts on the screen later is current. Elsewhere (other platforms, scaled screens,
+// windows whose visual is not 24-bit 0xRRGGBB, a widget inside a native child) Paint() returns
+// false and the caller repaints as usual. GUI thread only.
+#include <QAbstractNativeEventFilter>
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <vector>
+
+class TDirectTextPainter : public QAbstractNativeEventFilter {
+ public:
+  TDirectTextPainter();
+  ~TDirectTextPainter() override;
+
+  // Puts `w`'s current look on the screen; false when it cannot (the caller calls update()).
+  bool Paint(QWidget *w);
+  // Repaints through Qt the widgets drawn here since the last call, so the backing store holds
+  // their current look again.
+  void Resync();
+
+  bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
+ private:
+  bool prepare(void *connection, std::uint32_t window);
+
+  std::vector<QPointer<QWidget>> drawn_;
+  void *connection_ = nullptr;
+  std::uint32_t window_ = 0, refused_ = 0, gc_ = 0;
+};
