@@ -21,7 +21,6 @@
 #include "mainwindow/ShutdownForm.h"
 #include "playback/DirectShowHelper.h"
 #include "playback/Player.h"
-#include "playlist/FolderListings.h"
 #include "playlist/PlayList.h"
 
 #include <QDateTime>
@@ -295,9 +294,7 @@ void TfrMain::CheckMissingFiles() {
     }
     return;
   }
-  // A kept list of many thousands in a few folders: one listing per folder answers them.
-  qx::playlist::FolderListings listings;
-  const int marked = MarkMissingFiles(l->Entries, [&listings](const QString &p) { return listings.Exists(p); });
+  const int marked = MarkMissingFiles(l->Entries, [](const QString &p) { return QFileInfo::exists(p); });
   LogMsg(QStringLiteral(" Missing files checked: %1 of %2 entries newly marked").arg(marked).arg(l->Count()));
   if (marked > 0) refreshPlayListView();
 }

@@ -76,8 +76,8 @@ TEST_F(VanishedFiles, EntriesWhoseFilesWentAreStruckOutWhenTheKeptListIsRead) {
   EXPECT_TRUE(second->waitForFinished(15000));
 }
 
-// A kept list of many entries in one folder: its names are answered from one listing of the
-// folder, and those gone since the last run, early and late in the list, are all marked.
+// A kept list of many entries in one folder: those gone since the last run, early and late in
+// the list, are all marked, and the check says so in the session log.
 TEST_F(VanishedFiles, EntriesOfALargeFolderGoneSinceTheLastRunAreMarked) {
   const QString dir = qxtest::freshDir(QStringLiteral("vanish-many"));
   constexpr int kEntries = 150;
