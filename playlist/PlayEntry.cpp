@@ -43,21 +43,17 @@ std::size_t pathHash(QStringView path) {
 
 }  // namespace
 
-std::size_t TEntryPathIndex::home(const TPlayEntry *entry) const {
-  return pathHash(entry->FullPath) & (slots_.size() - 1);
-}
-
-void TEntryPathIndex::place(const TPlayEntry *entry) {
+void TEntryPathIndex::place(const Slot &slot) {
   const std::size_t mask = slots_.size() - 1;
-  std::size_t i = home(entry);
-  while (slots_[i]) i = (i + 1) & mask;
-  slots_[i] = entry;
+  std::size_t i = slot.hash & mask;
+  while (slots_[i].entry) i = (i + 1) & mask;
+  slots_[i] = slot;
 }
 
 void TEntryPathIndex::resize(std::size_t slotCount) {
-  std::vector<const TPlayEntry *> old = std::exchange(slots_, std::vector<const TPlayEntry *>(slotCount));
-  for (const TPlayEntry *entry : old)
-    if (entry) place(entry);
+  std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slotCount));
+  for (const Slot &slot : old)
+    if (slot.entry) place(slot);
 }
 
 void TEntryPathIndex::Reserve(std::size_t count) {
@@ -68,39 +64,40 @@ void TEntryPathIndex::Reserve(std::size_t count) {
 
 void TEntryPathIndex::Insert(const TPlayEntry *entry) {
   if ((count_ + 1) * 2 > slots_.size()) Reserve(count_ + 1);
-  place(entry);
+  place(Slot{pathHash(entry->FullPath), entry});
   ++count_;
 }
 
 void TEntryPathIndex::Remove(const TPlayEntry *entry) {
   if (slots_.empty()) return;
   const std::size_t mask = slots_.size() - 1;
-  std::size_t hole = home(entry);
-  while (slots_[hole] && slots_[hole] != entry) hole = (hole + 1) & mask;
-  if (slots_[hole] != entry) {
+  std::size_t hole = pathHash(entry->FullPath) & mask;
+  while (slots_[hole].entry && slots_[hole].entry != entry) hole = (hole + 1) & mask;
+  if (slots_[hole].entry != entry) {
     // Its path changed while indexed: no pointer to it may stay behind.
-    const auto it = std::find(slots_.begin(), slots_.end(), entry);
+    const auto it = std::find_if(slots_.begin(), slots_.end(), [&](const Slot &s) { return s.entry == entry; });
     if (it == slots_.end()) return;
     hole = std::size_t(it - slots_.begin());
   }
   // Backward shift: later slots of the run move into the hole unless that would put them
   // before their home slot, so lookups never meet a gap inside a run.
-  for (std::size_t next = (hole + 1) & mask; slots_[next]; next = (next + 1) & mask) {
-    const std::size_t at = home(slots_[next]);
-    if (((next - at) & mask) >= ((next - hole) & mask)) {
+  for (std::size_t next = (hole + 1) & mask; slots_[next].entry; next = (next + 1) & mask) {
+    const std::size_t home = slots_[next].hash & mask;
+    if (((next - home) & mask) >= ((next - hole) & mask)) {
       slots_[hole] = slots_[next];
       hole = next;
     }
   }
-  slots_[hole] = nullptr;
+  slots_[hole] = Slot{};
   --count_;
 }
 
 bool TEntryPathIndex::Contains(QStringView path) const {
   if (slots_.empty()) return false;
+  const std::size_t hash = pathHash(path);
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = pathHash(path) & mask; slots_[i]; i = (i + 1) & mask)
-    if (slots_[i]->FullPath == path) return true;
+  for (std::size_t i = hash & mask; slots_[i].entry; i = (i + 1) & mask)
+    if (slots_[i].hash == hash && slots_[i].entry->FullPath == path) return true;
   return false;
 }
 

@@ -234,10 +234,9 @@ static_assert(sizeof(TPlayEntry) == sizeof(TPlayEntryValues) + sizeof(void *),
 
 // The entries of a list by path, compared exactly: names that differ only in letter case are
 // different files on Linux. It holds
-// the entries themselves, not copies of their paths: one open-addressed table of entry
-// pointers (a slot's place comes from its entry's path, hashed again where needed), so adding
-// costs no allocation of its own and a slot one pointer. An entry's path must not change while
-// it is indexed.
+// the entries themselves, not copies of their paths: one open-addressed table of (hash, entry)
+// slots, so adding costs no allocation of its own. An entry's path must not change while it
+// is indexed.
 class TEntryPathIndex {
  public:
   void Insert(const TPlayEntry *entry);
@@ -249,11 +248,13 @@ class TEntryPathIndex {
   void Reserve(std::size_t count);
 
  private:
-  // The slot where the entry's path hashes to.
-  std::size_t home(const TPlayEntry *entry) const;
+  struct Slot {
+    std::size_t hash = 0;
+    const TPlayEntry *entry = nullptr;  // nullptr: free
+  };
   void resize(std::size_t slotCount);
-  void place(const TPlayEntry *entry);
-  std::vector<const TPlayEntry *> slots_;  // nullptr: free; a power of two long, at most half full
+  void place(const Slot &slot);
+  std::vector<Slot> slots_;  // a power of two long, at most half full
   std::size_t count_ = 0;
 };
 
