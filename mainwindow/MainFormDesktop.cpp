@@ -294,7 +294,9 @@ void TfrMain::CheckMissingFiles() {
     }
     return;
   }
-  if (MarkMissingFiles(l->Entries, [](const QString &p) { return QFileInfo::exists(p); }) > 0) refreshPlayListView();
+  const int marked = MarkMissingFiles(l->Entries, [](const QString &p) { return QFileInfo::exists(p); });
+  LogMsg(QStringLiteral(" Missing files checked: %1 of %2 entries newly marked").arg(marked).arg(l->Count()));
+  if (marked > 0) refreshPlayListView();
 }
 
 void TfrMain::RequestMissingCheck() {

@@ -1,6 +1,8 @@
 // Readers and writers of the foreign playlist formats (M3U, PLS, ASX, LST, CUE).
 #include "playlist/ForeignLists.h"
 
+#include "playlist/FolderListings.h"
+
 #include "platform/Files.h"
 
 #include <QDir>
@@ -12,71 +14,12 @@
 
 #include <pugixml.hpp>
 
-#include <dirent.h>
-
 #include <cmath>
 #include <map>
 
 namespace qx::playlist {
 
 namespace {
-
-// Answers "does this path exist" and "is it a file" for the paths of one list read. A folder
-// asked about often is read once with one directory listing, and later questions about its
-// names are answered from that listing; the first questions about a folder (and every question
-// about a symbolic link, whose target the listing does not show) go to the file system, so a
-// short list never pays for listing a large folder.
-class FolderListings {
- public:
-  bool Exists(const QString &path) { return kindOf(path, false) != Kind::None; }
-  bool IsFile(const QString &path) { return kindOf(path, true) == Kind::File; }
-
- private:
-  enum class Kind : char { None, File, Other, Ask };
-  // Questions about one folder before it is listed.
-  static constexpr int kListAfter = 64;
-
-  struct Folder {
-    int asked = 0;
-    bool listed = false;
-    QHash<QString, Kind> names;
-  };
-
-  Kind kindOf(const QString &path, bool needType) {
-    const qsizetype slash = path.lastIndexOf(u'/');
-    if (slash < 0 || slash == path.size() - 1) return ask(path, needType);
-    const QString dir = slash == 0 ? QStringLiteral("/") : path.left(slash);
-    Folder &folder = folders_[dir];
-    if (!folder.listed && ++folder.asked > kListAfter) list(dir, folder);
-    if (!folder.listed) return ask(path, needType);
-    const auto it = folder.names.constFind(path.mid(slash + 1));
-    if (it == folder.names.cend()) return Kind::None;
-    return *it == Kind::Ask ? ask(path, needType) : *it;
-  }
-
-  static Kind ask(const QString &path, bool needType) {
-    const QFileInfo info(path);
-    if (!info.exists()) return Kind::None;
-    return !needType || info.isFile() ? Kind::File : Kind::Other;
-  }
-
-  static void list(const QString &dir, Folder &folder) {
-    folder.listed = true;
-    DIR *d = opendir(QFile::encodeName(dir).constData());
-    if (!d) return;  // no such folder (or not readable): none of its names exists
-    while (const dirent *e = readdir(d)) {
-      const char *n = e->d_name;
-      if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-      Kind kind = Kind::Other;
-      if (e->d_type == DT_REG) kind = Kind::File;
-      else if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) kind = Kind::Ask;
-      folder.names.insert(QFile::decodeName(n), kind);
-    }
-    closedir(d);
-  }
-
-  QHash<QString, Folder> folders_;
-};
 
 // The lines of a list's text, split at CR LF, LF or CR; the last one whether or not a line
 // break ends it.

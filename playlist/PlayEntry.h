@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 struct TBookMark {
@@ -40,8 +41,8 @@ struct RMenuStream {
   QStringList ChapterTimes, ChapterNames;
 };
 
-// The media-information texts and stream lists of an entry. Most entries never have them
-// filled, so an entry allocates this record on the first write of any of them.
+// The media-information texts, stream lists and numbers of an entry. Most entries never have
+// them filled, so an entry allocates this record on the first write of any of them.
 #define QX_ENTRY_INFO_TEXTS(X) \
   X(DurationText) X(OverallBitRate) X(OverallBitRateMode) \
   X(OverallBitRateMin) X(OverallBitRateNominal) X(OverallBitRateMax) \
@@ -66,6 +67,12 @@ struct TMediaInfoRecord {
   std::vector<RAudioStream> AudioStreams;
   std::vector<RLanguageStream> TextStreams;
   std::vector<RMenuStream> MenuStreams;
+  // The numbers read with the texts above.
+  std::int64_t VideoDuration = 0;  // ms
+  std::int32_t VideoCount = 0, AudioCount = 0, TextCount = 0, MenuCount = 0;
+  std::int32_t VideoWidth = 0, VideoHeight = 0;
+  float VideoFrameRate = 0;
+  bool HasText = false, HasMenu = false;
 };
 
 namespace qx::playentry {
@@ -121,15 +128,19 @@ class Field {
   template <typename... A>
   auto endsWith(A &&...a) const { return get().endsWith(std::forward<A>(a)...); }
   auto trimmed() const { return get().trimmed(); }
-  auto begin() const { return get().begin(); }
-  auto end() const { return get().end(); }
+  // Only for lists and texts, so that numbers do not look like ranges to generic code.
+  template <typename U = T>
+  auto begin() const -> decltype(std::declval<const U &>().begin()) { return get().begin(); }
+  template <typename U = T>
+  auto end() const -> decltype(std::declval<const U &>().end()) { return get().end(); }
   const auto &operator[](std::size_t i) const { return get()[i]; }
   const auto &front() const { return get().front(); }
   const auto &back() const { return get().back(); }
   // Writes of lists.
   template <typename V>
   void push_back(V &&v) { edit().push_back(std::forward<V>(v)); }
-  void push_back(typename T::value_type v) { edit().push_back(std::move(v)); }  // {a, b, ...}
+  template <typename U = T>
+  void push_back(typename U::value_type v) { edit().push_back(std::move(v)); }  // {a, b, ...}
   template <typename... A>
   auto &emplace_back(A &&...a) { return edit().emplace_back(std::forward<A>(a)...); }
   void clear() {
@@ -156,15 +167,11 @@ struct TPlayEntryValues {
   std::vector<TBookMark> Bookmarks;  // ascending time
   std::int64_t Size = 0;      // bytes; -1 address or not found; 0 not measured
   std::int64_t Duration = 0;  // ms; 0 until read
-  std::int64_t VideoDuration = 0;
-  std::int32_t VideoCount = 0, AudioCount = 0, TextCount = 0, MenuCount = 0;
-  std::int32_t VideoWidth = 0, VideoHeight = 0;
-  float VideoFrameRate = 0;
   bool Missing = false;
   bool Selected = false;
   bool Current = false;
   bool InfoRetrieved = false;
-  bool HasVideo = false, HasAudio = false, HasText = false, HasMenu = false;
+  bool HasVideo = false, HasAudio = false;
   bool IsDvd = false;
   bool IsAddress = false;
 };
@@ -195,6 +202,16 @@ class TPlayEntry : public TPlayEntryValues {
     qx::playentry::Field<std::vector<RAudioStream>, &TMediaInfoRecord::AudioStreams> AudioStreams;
     qx::playentry::Field<std::vector<RLanguageStream>, &TMediaInfoRecord::TextStreams> TextStreams;
     qx::playentry::Field<std::vector<RMenuStream>, &TMediaInfoRecord::MenuStreams> MenuStreams;
+    qx::playentry::Field<std::int64_t, &TMediaInfoRecord::VideoDuration> VideoDuration;
+    qx::playentry::Field<std::int32_t, &TMediaInfoRecord::VideoCount> VideoCount;
+    qx::playentry::Field<std::int32_t, &TMediaInfoRecord::AudioCount> AudioCount;
+    qx::playentry::Field<std::int32_t, &TMediaInfoRecord::TextCount> TextCount;
+    qx::playentry::Field<std::int32_t, &TMediaInfoRecord::MenuCount> MenuCount;
+    qx::playentry::Field<std::int32_t, &TMediaInfoRecord::VideoWidth> VideoWidth;
+    qx::playentry::Field<std::int32_t, &TMediaInfoRecord::VideoHeight> VideoHeight;
+    qx::playentry::Field<float, &TMediaInfoRecord::VideoFrameRate> VideoFrameRate;
+    qx::playentry::Field<bool, &TMediaInfoRecord::HasText> HasText;
+    qx::playentry::Field<bool, &TMediaInfoRecord::HasMenu> HasMenu;
   };
 
   // Appends a bookmark and keeps the list ordered by time.

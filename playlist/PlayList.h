@@ -287,6 +287,8 @@ class TPlayList : public PlayListModule {
   mutable QHash<QString, int> fileTypes_;
   QElapsedTimer lastPump_;
   bool noPump_ = false;
+  // Set while a folder walk's files are added: the walk has just seen each as a regular file.
+  bool walkedFiles_ = false;
   bool closing_ = false;
   // Playlist files being read (outermost first) and read during the outermost read.
   QStringList listStack_;

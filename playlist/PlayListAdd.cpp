@@ -292,7 +292,11 @@ TFolderWalk::Accept TPlayList::folderFilter(const QString &root, const QString &
 void TPlayList::addWalkedFiles(const QStringList &files) {
   if (files.isEmpty()) return;
   BeginUpdate();
-  for (const QString &full : files) AddEntry(full, QString(), true, false);
+  for (const QString &full : files) {
+    walkedFiles_ = true;
+    AddEntry(full, QString(), true, false);
+  }
+  walkedFiles_ = false;
   EndUpdate();
 }
 
@@ -548,6 +552,8 @@ void TPlayList::AddFile(const QString &path, const QString &key, bool force) {
 
 bool TPlayList::AddEntry(const QString &pathIn, const QString & /*key*/, bool checkType,
                          bool noListReading) {
+  // Only this call's own path comes from a walk: lists it reads add theirs in calls of their own.
+  const bool fromWalk = std::exchange(walkedFiles_, false);
   serviceEvents();
   QString path = pathIn;
   if (isMovieObject(path)) return false;
@@ -596,9 +602,11 @@ bool TPlayList::AddEntry(const QString &pathIn, const QString & /*key*/, bool ch
     host_.Log(QStringLiteral(" AddEntry - We got playlist"));
     readPlaylistFile(path);
   }
-  // The disk is asked only where the mode wants it: a quick load of the kept list trusts it.
+  // The disk is asked only where the mode wants it: a quick load of the kept list trusts it,
+  // and a file a folder walk has just found is there (only its size needs a look).
+  const bool walked = fromWalk && path == pathIn && typLoad != 0;
   std::optional<QFileInfo> info;
-  if (!address && (typLoad == 0 || !quick)) info.emplace(path);
+  if (!address && !walked && (typLoad == 0 || !quick)) info.emplace(path);
   if (typLoad == 0 && info && info->isDir()) return false;
   auto entry = std::make_unique<TPlayEntry>();
   entry->FullPath = path;
@@ -610,7 +618,7 @@ bool TPlayList::AddEntry(const QString &pathIn, const QString & /*key*/, bool ch
   auto known = extensions_.find(extension);
   if (known == extensions_.end()) known = extensions_.insert(extension.toString()).first;
   entry->Extension = *known;
-  entry->Missing = !(quick || address || info->exists());
+  entry->Missing = !(quick || address || walked || info->exists());
   entry->Title = entry->Name;
   entry->IsDvd = extension.compare(QLatin1String(".ifo"), Qt::CaseInsensitive) == 0;
   Entries.Append(std::move(entry));

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Adding a folder of many files: the player against mpv, in one run, the same folder.
 
-Usage: bench/process/folder.py BUILD_DIR [REPEATS] [FILES]
+Usage: bench/process/folder.py BUILD_DIR [REPEATS] [FILES] [BASE_BUILD_DIR]
 
 Makes a folder of FILES (default 20,000: the player's bound for one add, so both take every
 file) files "Episode N.mkv", hard links of one 1 s clip (so the first one plays and neither
@@ -13,7 +13,8 @@ lines, each on its own Xvfb screen with a private HOME and data folder:
     10 ms, reports every file.
 Both figures so include each program's start; a folder of one file is timed the same way, and
 the difference is printed as the cost of the folder. The programs run in turn within each
-repeat; ratios are medians of the per-repeat ratios (goal: QX at most 1.0x mpv).
+repeat; ratios are medians of the per-repeat ratios (goal: QX at most 1.0x mpv). With
+BASE_BUILD_DIR an older build of the player ("base") runs in turn with them too.
 """
 import os
 import re
@@ -30,6 +31,7 @@ def main():
     if args is None:
         return 2
     qx, repeats, n = args
+    base = qb.qx_program(sys.argv[4]) if len(sys.argv) > 4 else None
     tmp = qb.temp_folder("qx-folder-bench-")
     try:
         clip = qb.make_clip(tmp, 64, 48, 1, name="tiny.mkv")
@@ -37,24 +39,32 @@ def main():
         qb.linked_files(folder, n, clip)
         single = os.path.join(tmp, "Single")
         qb.linked_files(single, 1, clip)
-        res = {k: [] for k in ("QX", "mpv", "QX one", "mpv one")}
-        qx_n = mpv_n = 0
+        players = {"QX": qx, **({"base": base} if base else {})}
+        res = {k: [] for p in list(players) + ["mpv"] for k in (p, p + " one")}
+        taken = {}
+        mpv_n = 0
         for i in range(repeats):
-            res["QX one"].append(qb.qx_until_logged(qx, [single], qb.qx_env(tmp, "", f"{i}e"), WALKED)[0])
-            t, m, _ = qb.qx_until_logged(qx, [folder], qb.qx_env(tmp, "", f"{i}f"), WALKED)
-            res["QX"].append(t)
-            qx_n = int(m.group(1))
+            for p, program in players.items():
+                res[p + " one"].append(qb.qx_until_logged(program, [single], qb.qx_env(tmp, "", f"{p}{i}e"), WALKED)[0])
+                t, m, _ = qb.qx_until_logged(program, [folder], qb.qx_env(tmp, "", f"{p}{i}f"), WALKED)
+                res[p].append(t)
+                taken[p] = int(m.group(1))
             res["mpv one"].append(qb.mpv_until_count([single], 1, tmp, f"{i}e")[0])
             t, mpv_n, _ = qb.mpv_until_count([folder], n, tmp, f"{i}f")
             res["mpv"].append(t)
-        cost = {p: [a - b for a, b in zip(res[p], res[p + " one"])] for p in ("QX", "mpv")}
+        taken["mpv"] = mpv_n
+        cost = {p: [a - b for a, b in zip(res[p], res[p + " one"])] for p in list(players) + ["mpv"]}
         print(f"{n} files, medians of {repeats}; {qb.load_average()}")
         print(f"{'':4} {'spawn to listed s':>18} {'one file s':>11} {'folder s':>9}")
-        for p, taken in (("QX", qx_n), ("mpv", mpv_n)):
+        for p in list(players) + ["mpv"]:
             print(f"{p:4} {qb.median(res[p]):18.3f} {qb.median(res[p + ' one']):11.3f}"
-                  f" {qb.median(cost[p]):9.3f}   ({taken} entries)")
-        print(f"ratio QX/mpv: spawn to listed {qb.pair_ratio(res['QX'], res['mpv'])},"
-              f" folder alone {qb.pair_ratio(cost['QX'], cost['mpv'])}  (goal: <= 1.0)")
+                  f" {qb.median(cost[p]):9.3f}   ({taken[p]} entries)")
+        for p in players:
+            print(f"ratio {p}/mpv: spawn to listed {qb.pair_ratio(res[p], res['mpv'])},"
+                  f" folder alone {qb.pair_ratio(cost[p], cost['mpv'])}  (goal: <= 1.0)")
+        if base:
+            print(f"ratio QX/base: spawn to listed {qb.pair_ratio(res['QX'], res['base'])},"
+                  f" folder alone {qb.pair_ratio(cost['QX'], cost['base'])}")
         return 0
     finally:
         qb.remove(tmp)

@@ -76,4 +76,31 @@ TEST_F(VanishedFiles, EntriesWhoseFilesWentAreStruckOutWhenTheKeptListIsRead) {
   EXPECT_TRUE(second->waitForFinished(15000));
 }
 
+// A kept list of many entries in one folder: those gone since the last run, early and late in
+// the list, are all marked, and the check says so in the session log.
+TEST_F(VanishedFiles, EntriesOfALargeFolderGoneSinceTheLastRunAreMarked) {
+  const QString dir = qxtest::freshDir(QStringLiteral("vanish-many"));
+  constexpr int kEntries = 150;
+  QString kept;
+  QStringList files;
+  for (int i = 0; i < kEntries; ++i) {
+    files << qxtest::writeFile(dir + QStringLiteral("/Film %1.mkv").arg(i), "x");
+    kept += files.last() + QStringLiteral("\r\n>N Film %1.mkv\r\n>D 0\r\n\r\n").arg(i);
+  }
+  QByteArray bytes("\xFF\xFE", 2);
+  bytes.append(reinterpret_cast<const char *>(kept.utf16()), kept.size() * 2);
+  qxtest::writeFile(dataFile(QStringLiteral("QX.qxp")), bytes);
+  for (int i : {2, 100, 140}) ASSERT_TRUE(QFile::remove(files[i]));
+  const QString log = enableSessionLog(xdg);
+  QProcess *p = start({});
+  ASSERT_GE(waitForLogLine(log, QStringLiteral("Missing files checked:")), 0);
+  const QStringList lines = sessionLogLines(log);
+  EXPECT_TRUE(lines.contains(QStringLiteral("Missing files checked: 3 of 150 entries newly marked")))
+      << lines.filter(QStringLiteral("Missing files")).join(u'\n').toStdString();
+  const quint64 w = findWindow(QStringLiteral("Velvane"));
+  ASSERT_NE(w, 0u);
+  key(w, QStringLiteral("Escape"));
+  EXPECT_TRUE(p->waitForFinished(15000));
+}
+
 }  // namespace

@@ -1,0 +1,39 @@
+#pragma once
+// Answers "does this path exist" and "is it a file" for many paths in a row (a list read, the
+// check for vanished entries). A folder asked about often is read once with one directory
+// listing, and later questions about its names are answered from that listing; the first
+// questions about a folder (and every question about a symbolic link, whose target the listing
+// does not show, or about a folder that cannot be listed) go to the file system, so a short
+// list never pays for listing a large folder. The answers are those of the moment each folder
+// was listed.
+#include <QHash>
+#include <QString>
+
+namespace qx::playlist {
+
+class FolderListings {
+ public:
+  bool Exists(const QString &path) { return kindOf(path, false) != Kind::None; }
+  bool IsFile(const QString &path) { return kindOf(path, true) == Kind::File; }
+
+  // Questions about one folder before it is listed.
+  static constexpr int kListAfter = 64;
+
+ private:
+  enum class Kind : char { None, File, Other, Ask };
+
+  struct Folder {
+    int asked = 0;
+    bool listed = false;
+    bool unreadable = false;  // the listing failed: every question goes to the file system
+    QHash<QString, Kind> names;
+  };
+
+  Kind kindOf(const QString &path, bool needType);
+  static Kind ask(const QString &path, bool needType);
+  static void list(const QString &dir, Folder &folder);
+
+  QHash<QString, Folder> folders_;
+};
+
+}  // namespace qx::playlist
