@@ -116,12 +116,14 @@ TFolderWalk::Result TFolderWalk::Run(const QString &root, const Accept &accept,
       continue;
     }
     if (!isFile || (accept && !accept(full))) continue;
-    batch << full;
-    ++progress.files;
+    // The walk is cut only when a file past the limit exists: a folder that holds exactly
+    // as many files as the limit is taken whole.
     if (progress.files >= limits.maxFiles) {
       result.cut = true;
       break;
     }
+    batch << full;
+    ++progress.files;
     if (sinceDelivery.elapsed() >= batchMs) flush();
   }
   flush();

@@ -178,6 +178,9 @@ TEST_F(AddFixture, FolderWalkStopsAtItsLimitsAndSaysSo) {
     QStringList names;
   } cases[] = {
       {{3, 100}, {"6.mkv", "1.mkv", "2.mkv"}},
+      {{5, 100}, {"6.mkv", "1.mkv", "2.mkv", "3.mkv", "4.mkv"}},
+      // As many files as the limit: nothing is left out, so nothing is said.
+      {{6, 100}, {"6.mkv", "1.mkv", "2.mkv", "3.mkv", "4.mkv", "5.mkv"}},
       {{100, 3}, {"6.mkv", "1.mkv", "2.mkv", "3.mkv", "4.mkv"}},
       {{100, 4}, {"6.mkv", "1.mkv", "2.mkv", "3.mkv", "4.mkv", "5.mkv"}},
   };
