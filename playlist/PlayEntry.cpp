@@ -56,10 +56,33 @@ void TEntryPathIndex::resize(std::size_t slotCount) {
     if (slot.entry) place(slot);
 }
 
-void TEntryPathIndex::Reserve(std::size_t count) {
-  std::size_t slotCount = std::max<std::size_t>(16, slots_.size());
+std::size_t TEntryPathIndex::slotsFor(std::size_t count, std::size_t slotCount) {
+  slotCount = std::max<std::size_t>(16, slotCount);
   while (count * 2 > slotCount) slotCount *= 2;
+  return slotCount;
+}
+
+void TEntryPathIndex::Reserve(std::size_t count) {
+  const std::size_t slotCount = slotsFor(count, slots_.size());
   if (slotCount != slots_.size()) resize(slotCount);
+}
+
+TEntryPathIndex::Room TEntryPathIndex::MakeRoom(std::size_t count) {
+  Room room;
+  room.slots.resize(slotsFor(count, 0));
+  return room;
+}
+
+void TEntryPathIndex::Reserve(std::size_t count, Room &&room) {
+  const std::size_t slotCount = slotsFor(count, slots_.size());
+  if (slotCount == slots_.size()) return;
+  if (room.slots.size() != slotCount) {
+    resize(slotCount);
+    return;
+  }
+  std::vector<Slot> old = std::exchange(slots_, std::move(room.slots));
+  for (const Slot &slot : old)
+    if (slot.entry) place(slot);
 }
 
 void TEntryPathIndex::Insert(const TPlayEntry *entry) {
@@ -128,6 +151,12 @@ void TPlayEntryList::Reserve(int more) {
   if (more <= 0) return;
   items_.reserve(items_.size() + std::size_t(more));
   paths_.Reserve(items_.size() + std::size_t(more));
+}
+
+void TPlayEntryList::Reserve(int more, TEntryPathIndex::Room &&room) {
+  if (more <= 0) return;
+  items_.reserve(items_.size() + std::size_t(more));
+  paths_.Reserve(items_.size() + std::size_t(more), std::move(room));
 }
 
 void TPlayEntryList::Move(int from, int to) {

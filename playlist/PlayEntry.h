@@ -254,8 +254,20 @@ class TEntryPathIndex {
   };
   void resize(std::size_t slotCount);
   void place(const Slot &slot);
+  // The table length Reserve wants for `count` entries with `slotCount` slots now.
+  static std::size_t slotsFor(std::size_t count, std::size_t slotCount);
   std::vector<Slot> slots_;  // a power of two long, at most half full
   std::size_t count_ = 0;
+
+ public:
+  // An empty table for `count` entries in all, made ahead on any thread: for a large list
+  // clearing the table is most of what Reserve costs.
+  struct Room {
+    std::vector<Slot> slots;
+  };
+  static Room MakeRoom(std::size_t count);
+  // Reserve, taking `room`'s table when it has the length wanted.
+  void Reserve(std::size_t count, Room &&room);
 };
 
 // The owning list of entries. It indexes its entries by exact path, so
@@ -279,6 +291,8 @@ class TPlayEntryList {
   void Clear();
   // Makes room for `more` entries beyond the listed ones (an estimate; any number may follow).
   void Reserve(int more);
+  // The same with the path table made ahead (TEntryPathIndex::MakeRoom for the total).
+  void Reserve(int more, TEntryPathIndex::Room &&room);
   // Puts `entry` in the place of the entry at `index`, which must have the same path.
   void Replace(int index, std::unique_ptr<TPlayEntry> entry);
   // For reordering only (sorts): membership must not change through it.

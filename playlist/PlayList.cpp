@@ -141,6 +141,7 @@ void TPlayList::PrepareToClose() {
 void TPlayList::Clear() {
   if (host_.RaiseSchedulerWindow()) return;
   CancelBackgroundAdd();
+  ++skipSerial_;  // a forward skip still searching has nothing left to search
   Entries.Clear();
   host_.SetGridCursor(-1);
   Changed();

@@ -219,7 +219,14 @@ class TPlayList : public PlayListModule {
   void runAction(int action);
   void stopForSwitch();
   // One move of PlayNext / PlayPrev without opening; false when there is none to make.
-  bool stepForward();
+  // A forward move over a long run of missing entries asks the disk a slice at a time: it
+  // returns Pending when `clock` has run past the slice, and skipMissingForward goes on.
+  enum class Step { None, Done, Pending };
+  Step stepForward(const QElapsedTimer &clock);
+  Step skipMissingForward(const QElapsedTimer &clock);
+  // SkipForward's moves from `stepsLeft` on (the first resuming a pending one when `resume`);
+  // the rest is posted behind the waiting events when a slice runs out.
+  void forwardSkip(unsigned serial, int stepsLeft, bool resume);
   bool stepBack();
   void importChapters(TPlayEntry &entry);
   void readPlaylistFile(const QString &path);
@@ -272,6 +279,10 @@ class TPlayList : public PlayListModule {
   PlaylistPlayer *player_;
   // Counts StartPlayer calls.
   unsigned startSerial_ = 0;
+  // Counts forward skips and starts: a skip posted to go on later stops when another came.
+  unsigned skipSerial_ = 0;
+  // Entries of the run of missing ones the pending forward move has looked at.
+  int skipGuard_ = 0;
   std::function<void()> onChange_;
   // Depth of BeginUpdate brackets; notifications wait until it is back at 0.
   int updateCount_ = 0;

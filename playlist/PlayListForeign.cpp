@@ -233,6 +233,9 @@ struct TPlayList::ListLoad {
   bool ok = false;
   QString why;  // the reason when !ok
   pl::ListRead read;
+  // The path table for the list's entries after `listed` ones, cleared on the worker.
+  std::size_t listed = 0;
+  TEntryPathIndex::Room room;
   // Taken on the GUI thread only, once the worker has posted.
   std::size_t next = 0;
   int added = 0;
@@ -261,6 +264,7 @@ bool TPlayList::startListLoad(const QString &path) {
   if (load->id.isEmpty()) load->id = info.absoluteFilePath();
   load->format = QLatin1String(format->format);
   load->listsRead.insert(load->id);
+  load->listed = std::size_t(Count());
   if (!context_) context_ = std::make_unique<QObject>();
   load->owner = context_.get();
   load_ = load;
@@ -275,11 +279,14 @@ bool TPlayList::startListLoad(const QString &path) {
     const bool ok = readListFileBytes(load->path, bytes, why);
     if (ok) read = parse(bytes, QFileInfo(load->path).absolutePath());
     bytes = QByteArray();
+    TEntryPathIndex::Room room;
+    if (ok) room = TEntryPathIndex::MakeRoom(load->listed + read.items.size());
     std::lock_guard<std::mutex> hold(load->mutex);
     if (!load->owner) return;
     load->ok = ok;
     load->why = why;
     load->read = std::move(read);
+    load->room = std::move(room);
     QMetaObject::invokeMethod(load->owner, [this, load] { if (load_ == load) takeListLoad(); },
                               Qt::QueuedConnection);
   }).detach();
@@ -319,8 +326,9 @@ void TPlayList::takeListLoad() {
   if (load->next == 0) {
     logProblems(load->path, load->read.problems);
     // Room for every entry at once: the list and its path index never regrow (copying a
-    // table of hundreds of thousands) inside a slice.
-    Entries.Reserve(int(std::min<std::size_t>(items.size(), INT_MAX)));
+    // table of hundreds of thousands) inside a slice. The worker has cleared the table.
+    Entries.Reserve(int(std::min<std::size_t>(items.size(), INT_MAX)), std::move(load->room));
+    load->room = {};
   }
 
   // Nested lists are read inside this slice, within the bounds counted from this list.

@@ -10,7 +10,9 @@
 #include "platform/Files.h"
 #include "playlist/NameMatch.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTimer>
 #include <random>
 
 namespace S = qx::settings;
@@ -25,6 +27,7 @@ void TPlayList::stopForSwitch() {
 
 void TPlayList::Play() {
   if (closing_) return;
+  ++skipSerial_;
   host_.Log(QStringLiteral("TPlayList.Play"));
   if ((Busy || fileLoaded()) && player_) player_->StopMedia();
   Busy = false;
@@ -97,6 +100,7 @@ void TPlayList::Stop() {
 }
 
 void TPlayList::PlayIndex(int index, int bookmarkIndex, bool restart) {
+  ++skipSerial_;
   if (Entries.IsEmpty() || index >= Count()) return;
   if (index < 0) index = 0;
   SetCurrentIndex(index);
@@ -173,8 +177,35 @@ void TPlayList::PlayPrev() { SkipBack(1); }
 
 void TPlayList::SkipForward(int steps) {
   if (Busy || fileLoaded()) stopForSwitch();
-  bool moved = false;
-  for (int i = 0; i < steps && stepForward(); ++i) moved = true;
+  forwardSkip(++skipSerial_, steps, false);
+}
+
+namespace {
+// The longest the disk is asked about missing entries before the window is served again.
+constexpr qint64 kSkipSliceMs = 20;
+}  // namespace
+
+void TPlayList::forwardSkip(unsigned serial, int stepsLeft, bool resume) {
+  QElapsedTimer clock;
+  clock.start();
+  bool moved = resume;
+  Step step = resume ? skipMissingForward(clock) : Step::None;
+  if (resume && step == Step::Done) --stepsLeft;
+  while (step != Step::Pending && stepsLeft > 0) {
+    step = stepForward(clock);
+    if (step == Step::None) break;
+    moved = true;
+    if (step == Step::Done) --stepsLeft;
+  }
+  if (step == Step::Pending) {
+    // A list of many missing files: the search goes on behind the events waiting, unless a
+    // start or another skip comes first.
+    if (!context_) context_ = std::make_unique<QObject>();
+    QTimer::singleShot(0, context_.get(), [this, serial, stepsLeft] {
+      if (serial == skipSerial_ && !closing_) forwardSkip(serial, stepsLeft, true);
+    });
+    return;
+  }
   if (!moved) return;
   PlayIndex(PlayingIndex(), -1, true);
   UserStep = false;
@@ -182,6 +213,7 @@ void TPlayList::SkipForward(int steps) {
 }
 
 void TPlayList::SkipBack(int steps) {
+  ++skipSerial_;
   bool moved = false;
   for (int i = 0; i < steps && stepBack(); ++i) moved = true;
   if (!moved) return;
@@ -190,30 +222,37 @@ void TPlayList::SkipBack(int steps) {
   host_.UpdateCaption(QString());
 }
 
-bool TPlayList::stepForward() {
+TPlayList::Step TPlayList::stepForward(const QElapsedTimer &clock) {
   SearchForNewFiles(true);
   host_.UpdatePrevNextButtons();
   const int current = PlayingIndex();
   if (!host_.ButtonEnabled(slotNext) && current == Count() - 1 && !IsRepeat() && !IsRepeatOneFile())
-    return false;
-  if (Busy || Entries.IsEmpty()) return false;
+    return Step::None;
+  if (Busy || Entries.IsEmpty()) return Step::None;
   int n = current;
   if (n < 0 && host_.GridCursor() >= 0) n = host_.GridCursor();
   if (shuffle_) {
-    if (!IsRepeat() && shuffle_->Position() == Count()) return false;
+    if (!IsRepeat() && shuffle_->Position() == Count()) return Step::None;
     n = ShuffleIndex(shuffle_.get(), Count(), true, false);
   } else {
     ++n;
     if (n >= Count()) {
       if (IsRepeat() || IsRepeatOneFile()) n = 0;
-      else return false;
+      else return Step::None;
     }
   }
   if (!(IsRepeatOneFile() && !UserStep) || current < 0) SetCurrentIndex(n);
-  // Entries whose files are gone are skipped, at most one pass over the list.
-  for (int guard = 0; guard < Count(); ++guard) {
+  skipGuard_ = 0;
+  return skipMissingForward(clock);
+}
+
+// Entries whose files are gone are skipped, at most one pass over the list; each is asked
+// on the disk again, as its file may be back.
+TPlayList::Step TPlayList::skipMissingForward(const QElapsedTimer &clock) {
+  for (; skipGuard_ < Count(); ++skipGuard_) {
     TPlayEntry *entry = CurrentEntry();
     if (!entry->Missing || PlayingIndex() == Count() - 1) break;
+    if (clock.elapsed() >= kSkipSliceMs) return Step::Pending;
     if (entry->Missing && !entry->IsAddress && QFileInfo::exists(entry->FullPath)) {
       entry->Missing = false;
       break;
@@ -221,7 +260,7 @@ bool TPlayList::stepForward() {
     SetCurrentIndex(shuffle_ ? ShuffleIndex(shuffle_.get(), Count(), true, false)
                              : PlayingIndex() + 1);
   }
-  return true;
+  return Step::Done;
 }
 
 bool TPlayList::stepBack() {

@@ -3,6 +3,7 @@
 #include "core/CommandCatalogue.h"
 
 #include <QFile>
+#include <QTimer>
 #include <functional>
 #include <set>
 #include <gtest/gtest.h>
@@ -271,6 +272,77 @@ TEST_F(OrderFixture, AllMissingWithRepeatStopsAfterOnePass) {
   EXPECT_TRUE(player.played.isEmpty());
   EXPECT_TRUE(host.current.isEmpty());
   EXPECT_FALSE(host.broken.isEmpty());
+}
+
+// The end of a file before a long run of entries whose files are gone (a large list of them
+// takes the disk several slices to ask): the first entry after the run that is there plays,
+// whether it was present or marked missing and its file came back; the run stays marked and
+// one pass ends at the end of the list with nothing played. An entry chosen meanwhile stops
+// the search.
+TEST_F(OrderFixture, LongRunsOfMissingEntriesAreSearchedThrough) {
+  const int run = 150000;
+  const auto entry = [](const QString &path, bool missing) {
+    auto e = std::make_unique<TPlayEntry>();
+    e->FullPath = path;
+    e->Name = path.section(u'/', -1);
+    e->Title = e->Name;
+    e->Missing = missing;
+    return e;
+  };
+  const QString back = dir + "/back.mkv";
+  const struct {
+    const char *what;
+    int tail;  // 0: a present file after the run, 1: a missing-marked one whose file is back, 2: none
+  } cases[] = {{"present", 0}, {"come back", 1}, {"none after the run", 2}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    list.Clear();
+    list.AddList({paths[0]}, dplEnd);
+    for (int i = 0; i < run; ++i)
+      list.Entries.Append(entry(QStringLiteral("/nonexistent/dir%1/file%2.mkv").arg(i % 1000).arg(i), true));
+    if (c.tail == 0) list.AddList({paths[2]}, dplEnd);
+    if (c.tail == 1) list.Entries.Append(entry(qxtest::writeFile(back, "x"), true));
+    if (c.tail == 2) list.Entries.Append(entry(QStringLiteral("/nonexistent/last.mkv"), true));
+    list.PlayIndex(0, -1, true);
+    ASSERT_EQ(host.current, paths[0]);
+    player.played.clear();
+    host.broken.clear();
+    list.OnPlayerDone();
+    if (c.tail == 2) {
+      ASSERT_TRUE(qxtest::spinUntil([&] { return !host.broken.isEmpty(); }, 20000));
+      EXPECT_EQ(list.PlayingIndex(), list.Count() - 1);
+      EXPECT_TRUE(player.played.isEmpty());
+    } else {
+      const QString expected = c.tail == 0 ? paths[2] : back;
+      ASSERT_TRUE(qxtest::spinUntil([&] { return !player.played.isEmpty(); }, 20000));
+      EXPECT_EQ(player.played, QStringList{expected});
+      EXPECT_EQ(list.PlayingIndex(), run + 1);
+      EXPECT_FALSE(list.Entries.At(run + 1)->Missing);
+    }
+    int marked = 0;
+    for (int i = 1; i <= run; ++i) marked += list.Entries.At(i)->Missing ? 1 : 0;
+    EXPECT_EQ(marked, run);
+    QFile::remove(back);
+  }
+
+  // A choice made while the search is still asking the disk is what plays; the search ends.
+  list.Clear();
+  list.AddList({paths[0]}, dplEnd);
+  for (int i = 0; i < run; ++i) list.Entries.Append(entry(QStringLiteral("/nonexistent/x%1.mkv").arg(i), true));
+  list.AddList({paths[1], paths[2]}, dplEnd);
+  list.PlayIndex(0, -1, true);
+  player.played.clear();
+  list.OnPlayerDone();
+  if (player.played.isEmpty()) {  // still searching (a slow disk may not be)
+    list.PlayIndex(run + 2, -1, true);
+    // Events run until a marker posted behind the pending slice has come through: a search
+    // going on from the chosen entry would open it a second time.
+    bool marker = false;
+    QTimer::singleShot(0, [&] { QTimer::singleShot(0, [&] { marker = true; }); });
+    ASSERT_TRUE(qxtest::spinUntil([&] { return marker; }));
+    EXPECT_EQ(player.played, QStringList{paths[2]});
+    EXPECT_EQ(list.PlayingIndex(), run + 2);
+  }
 }
 
 TEST_F(OrderFixture, SingleEntryRewindsAndPauses) {

@@ -268,6 +268,36 @@ TEST(PlaylistModel, PathIndexComparesPathsExactly) {
   }
 }
 
+// Room made ahead (on a list reader's worker) for a large add: the entries listed before stay
+// found, those added after are found, whether the room fits the total or was made for another
+// count (entries added meanwhile) and is passed over.
+TEST(PlaylistModel, PathIndexTakesRoomMadeAhead) {
+  const struct {
+    const char *what;
+    int listed, roomFor, more;
+  } cases[] = {
+      {"fits", 40, 40 + 5000, 5000}, {"made for fewer", 40, 100, 5000},
+      {"made for more", 40, 100000, 50}, {"empty list", 0, 3000, 3000}, {"nothing more", 40, 40, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    TPlayEntryList list;
+    auto add = [&](int i) {
+      auto e = std::make_unique<TPlayEntry>();
+      e->FullPath = QStringLiteral("/m/%1.mkv").arg(i);
+      list.Append(std::move(e));
+    };
+    for (int i = 0; i < c.listed; ++i) add(i);
+    list.Reserve(c.more, TEntryPathIndex::MakeRoom(std::size_t(c.roomFor)));
+    for (int i = 0; i < c.listed; ++i) ASSERT_TRUE(list.HasPath(QStringLiteral("/m/%1.mkv").arg(i))) << i;
+    for (int i = c.listed; i < c.listed + c.more; ++i) add(i);
+    for (int i = 0; i < c.listed + c.more; ++i) ASSERT_TRUE(list.HasPath(QStringLiteral("/m/%1.mkv").arg(i))) << i;
+    EXPECT_FALSE(list.HasPath(QStringLiteral("/m/%1.mkv").arg(c.listed + c.more)));
+    list.Delete(0);
+    EXPECT_FALSE(list.HasPath(QStringLiteral("/m/0.mkv")));
+  }
+}
+
 TEST(NameMatch, SeriesTests) {
   EXPECT_TRUE(NumberLike("Show 02.mkv", "Show 01.mkv"));
   EXPECT_FALSE(NumberLike("Other.mkv", "Show 01.mkv"));
