@@ -221,7 +221,9 @@ class TPlayList : public PlayListModule {
   // One move of PlayNext / PlayPrev without opening; false when there is none to make.
   // A forward move over a long run of missing entries asks the disk a slice at a time: it
   // returns Pending when `clock` has run past the slice, and skipMissingForward goes on.
-  enum class Step { None, Done, Pending };
+  // Pending: the search goes on after the window's events; AwaitingEntries: it reached the
+  // last entry listed while a list is still being read, and goes on once more have come.
+  enum class Step { None, Done, Pending, AwaitingEntries };
   Step stepForward(const QElapsedTimer &clock);
   Step skipMissingForward(const QElapsedTimer &clock);
   // SkipForward's moves from `stepsLeft` on (the first resuming a pending one when `resume`);

@@ -191,17 +191,19 @@ void TPlayList::forwardSkip(unsigned serial, int stepsLeft, bool resume) {
   bool moved = resume;
   Step step = resume ? skipMissingForward(clock) : Step::None;
   if (resume && step == Step::Done) --stepsLeft;
-  while (step != Step::Pending && stepsLeft > 0) {
+  const auto pending = [](Step s) { return s == Step::Pending || s == Step::AwaitingEntries; };
+  while (!pending(step) && stepsLeft > 0) {
     step = stepForward(clock);
     if (step == Step::None) break;
     moved = true;
     if (step == Step::Done) --stepsLeft;
   }
-  if (step == Step::Pending) {
+  if (pending(step)) {
     // A list of many missing files: the search goes on behind the events waiting, unless a
-    // start or another skip comes first.
+    // start or another skip comes first; at the end of a list still being read, it looks again
+    // a little later.
     if (!context_) context_ = std::make_unique<QObject>();
-    QTimer::singleShot(0, context_.get(), [this, serial, stepsLeft] {
+    QTimer::singleShot(step == Step::AwaitingEntries ? 50 : 0, context_.get(), [this, serial, stepsLeft] {
       if (serial == skipSerial_ && !closing_) forwardSkip(serial, stepsLeft, true);
     });
     return;
@@ -251,10 +253,14 @@ TPlayList::Step TPlayList::stepForward(const QElapsedTimer &clock) {
 TPlayList::Step TPlayList::skipMissingForward(const QElapsedTimer &clock) {
   for (; skipGuard_ < Count(); ++skipGuard_) {
     TPlayEntry *entry = CurrentEntry();
-    if (!entry->Missing || PlayingIndex() == Count() - 1) break;
+    if (!entry->Missing) break;
     if (clock.elapsed() >= kSkipSliceMs) return Step::Pending;
     if (entry->Missing && !entry->IsAddress && QFileInfo::exists(entry->FullPath)) {
       entry->Missing = false;
+      break;
+    }
+    if (PlayingIndex() == Count() - 1) {
+      if (BackgroundAddRunning()) return Step::AwaitingEntries;
       break;
     }
     SetCurrentIndex(shuffle_ ? ShuffleIndex(shuffle_.get(), Count(), true, false)

@@ -4,6 +4,7 @@
 #include "QxRun.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -40,7 +41,8 @@ TEST(MissingRun, TheClipAfterTheRunPlays) {
     QThread::msleep(50);
     played = hasLine(opened + after);
   }
-  EXPECT_TRUE(played) << "the clip after the run of missing files did not play";
+  EXPECT_TRUE(played) << "the clip after the run of missing files did not play; the log ends:\n"
+                      << app.logLines().mid(std::max<qsizetype>(0, app.logLines().size() - 40)).join(QLatin1Char('\n')).toStdString();
   EXPECT_TRUE(hasLine(opened + first));
   EXPECT_FALSE(hasLine(opened + QStringLiteral("/nonexistent/"))) << "an entry of the run was opened";
   proc.terminate();
