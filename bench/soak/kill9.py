@@ -125,6 +125,12 @@ def main():
                     due_lost += not there
                     if not there:
                         print(f"run {run}: {os.path.basename(path)} lost, {killed - when:.1f} s before the kill")
+                        keep = os.environ.get("KILL9_KEEP_LOGS")
+                        if keep:
+                            # The run's session log, to see what the player did with the entry.
+                            os.makedirs(keep, exist_ok=True)
+                            with open(os.path.join(keep, f"run{run:04d}.log"), "w") as f:
+                                f.write(session_log(data))
                 lost += not there
             gone = {name for name in saved_before if name not in text}
             earlier_lost += len(gone)
