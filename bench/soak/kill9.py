@@ -12,6 +12,8 @@ link to one short clip). After the run the kept list is read: an entry added mor
 every entry found there after earlier runs. The command line's entry counts as added when the
 session log says the player takes input, a handed-over one when its second start has ended. Printed: entries added,
 those due by then, due entries lost, entries lost in all, and earlier entries lost.
+With KILL9_KEEP_LOGS=FOLDER the session log (time-stamped: the add, the save's start and its
+"Written in the background") of each run that lost a due entry is kept there as runNNNN.log.
 """
 import os
 import random
