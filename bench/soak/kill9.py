@@ -12,6 +12,8 @@ link to one short clip). After the run the kept list is read: an entry added mor
 every entry found there after earlier runs. The command line's entry counts as added when the
 session log says the player takes input, a handed-over one when its second start has ended. Printed: entries added,
 those due by then, due entries lost, entries lost in all, and earlier entries lost.
+With KILL9_KEEP_LOGS=FOLDER the session log (time-stamped: the add, the save's start and its
+"Written in the background") of each run that lost a due entry is kept there as runNNNN.log.
 """
 import os
 import random
@@ -125,6 +127,12 @@ def main():
                     due_lost += not there
                     if not there:
                         print(f"run {run}: {os.path.basename(path)} lost, {killed - when:.1f} s before the kill")
+                        keep = os.environ.get("KILL9_KEEP_LOGS")
+                        if keep:
+                            # The run's session log, to see what the player did with the entry.
+                            os.makedirs(keep, exist_ok=True)
+                            with open(os.path.join(keep, f"run{run:04d}.log"), "w") as f:
+                                f.write(session_log(data))
                 lost += not there
             gone = {name for name in saved_before if name not in text}
             earlier_lost += len(gone)
