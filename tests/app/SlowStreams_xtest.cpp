@@ -2,54 +2,16 @@
 // takes the connection and never answers: while the player waits for such a stream, its window
 // takes keys (a key opens the about box before the player gives the stream up), Stop, another
 // file and the end of the program abandon the open; after the silent streams a good clip plays.
-#include "XProgram.h"
-
-#include <QTcpServer>
-#include <QTcpSocket>
+#include "SilentStreams.h"
 
 using namespace xprogram;
 
 namespace {
 
-class SlowStreams : public ProgramTest {
+class SlowStreams : public SilentStreamTest {
  protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    if (IsSkipped()) return;
-    // Connections wait in the listen queue: the player's request is taken and never answered.
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-  }
-  void TearDown() override {
-    ProgramTest::TearDown();
-    qDeleteAll(sockets);
-    sockets.clear();
-  }
-  // The connections the player made so far.
-  int connections() {
-    // The server also takes connections whenever the test serves events.
-    server.waitForNewConnection(0);
-    while (server.hasPendingConnections()) sockets << server.nextPendingConnection();
-    return int(sockets.size());
-  }
-  // Waits until the player has made `n` connections; false when it did not within `ms`.
-  bool waitForConnections(int n, int ms = 20000) {
-    return waitFor([&] {
-      server.waitForNewConnection(100);
-      return connections() >= n;
-    }, ms);
-  }
   // A list of three silent streams, then `last` when given.
-  QString silentList(const QString &last = QString()) {
-    const QString dir = qxtest::freshDir(QStringLiteral("streams"));
-    QStringList lines;
-    for (int i = 1; i <= 3; ++i)
-      lines << QStringLiteral("http://127.0.0.1:%1/silent%2.mp3").arg(server.serverPort()).arg(i);
-    if (!last.isEmpty()) lines << last;
-    return qxtest::writeFile(dir + QStringLiteral("/streams.m3u"), lines.join(u'\n').toUtf8());
-  }
-
-  QTcpServer server;
-  QList<QTcpSocket *> sockets;
+  QString silentList(const QString &last = QString()) { return SilentStreamTest::silentList(3, last); }
 };
 
 TEST_F(SlowStreams, WindowAnswersWhileStreamsOpenAndTheGoodClipPlays) {
