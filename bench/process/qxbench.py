@@ -333,6 +333,15 @@ def arguments(doc, third_default, third_type=float):
     return qx_program(sys.argv[1]), repeats, third
 
 
+def log_text(path):
+    """The player's session log at `path` (UTF-16), or "" while there is none."""
+    try:
+        with open(path, "rb") as f:
+            return f.read().decode("utf-16-le", "replace")
+    except OSError:
+        return ""
+
+
 def qx_until_logged(qx, args, env, pattern, settle=0.0, timeout=180.0):
     """Starts QX with `args` on its own Xvfb screen (its session log on) and polls the log every
     10 ms, from outside, until `pattern` (a compiled regular expression) matches a line:

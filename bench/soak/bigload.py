@@ -22,14 +22,6 @@ import qxbench as qb  # noqa: E402
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def log_text(path):
-    try:
-        with open(path, "rb") as f:
-            return f.read().decode("utf-16-le", "replace")
-    except OSError:
-        return ""
-
-
 def main():
     if len(sys.argv) < 2:
         print(__doc__)
@@ -55,7 +47,7 @@ def main():
         player = subprocess.Popen([qx, "IgnorePlaylist"], env=env, stdout=subprocess.DEVNULL,
                                   stderr=subprocess.DEVNULL)
         end = time.monotonic() + 60
-        while "=== Application is responsible" not in log_text(log) and time.monotonic() < end:
+        while "=== Application is responsible" not in qb.log_text(log) and time.monotonic() < end:
             time.sleep(0.05)
         window = qb.window_of(player.pid, xvfb.display, 30)
         if not window:
@@ -71,13 +63,13 @@ def main():
         subprocess.run([qx, big], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
         done = f"{lines} of {lines} item(s) added"
         end = time.monotonic() + 600
-        while done not in log_text(log) and time.monotonic() < end and player.poll() is None:
+        while done not in qb.log_text(log) and time.monotonic() < end and player.poll() is None:
             time.sleep(0.1)
         loaded = time.monotonic() - t0
         probe.terminate()
         probe.wait()
         reader.join(5)
-        print(f"{lines} lines handed over; {'loaded' if done in log_text(log) else 'NOT loaded'} after"
+        print(f"{lines} lines handed over; {'loaded' if done in qb.log_text(log) else 'NOT loaded'} after"
               f" {loaded:.1f} s; {qb.load_average()}")
         if rtts:
             # The probe's clock starts with it, just before the hand-over.

@@ -47,11 +47,7 @@ def kept(data):
 
 
 def session_log(data):
-    try:
-        with open(os.path.join(data, "Velvane", "QX.log"), "rb") as f:
-            return f.read().decode("utf-16-le", "replace")
-    except OSError:
-        return ""
+    return qb.log_text(os.path.join(data, "Velvane", "QX.log"))
 
 
 def main():

@@ -140,8 +140,7 @@ def main():
         if not rtts:
             print("the window never answered a ping")
             return 1
-        with open(log, "rb") as f:
-            text = f.read().decode("utf-16-le", "replace")
+        text = qb.log_text(log)
         played = text.count("+TPlayer.PlayFile(")
         worst = sorted(rtts, key=lambda r: -r[1])[:8]
         print(f"soak of {minutes:g} min, {len(steps)} steps, {len(rtts)} pings; {qb.load_average()}")
