@@ -69,18 +69,18 @@ void TEntryPathIndex::Reserve(std::size_t count) {
 
 TEntryPathIndex::Room TEntryPathIndex::MakeRoom(std::size_t count) {
   Room room;
-  room.slots.resize(slotsFor(count, 0));
+  room.table.resize(slotsFor(count, 0));
   return room;
 }
 
 void TEntryPathIndex::Reserve(std::size_t count, Room &&room) {
   const std::size_t slotCount = slotsFor(count, slots_.size());
   if (slotCount == slots_.size()) return;
-  if (room.slots.size() != slotCount) {
+  if (room.table.size() != slotCount) {
     resize(slotCount);
     return;
   }
-  std::vector<Slot> old = std::exchange(slots_, std::move(room.slots));
+  std::vector<Slot> old = std::exchange(slots_, std::move(room.table));
   for (const Slot &slot : old)
     if (slot.entry) place(slot);
 }

@@ -263,7 +263,7 @@ class TEntryPathIndex {
   // An empty table for `count` entries in all, made ahead on any thread: for a large list
   // clearing the table is most of what Reserve costs.
   struct Room {
-    std::vector<Slot> slots;
+    std::vector<Slot> table;
   };
   static Room MakeRoom(std::size_t count);
   // Reserve, taking `room`'s table when it has the length wanted.
