@@ -67,8 +67,11 @@ TEST_F(OpenDialogListProgram, FromTheFileChooser) {
   ASSERT_TRUE(waitForFocus(chooser));
   run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), list});
   run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
-  ASSERT_TRUE(waitForNoWindow(QStringLiteral("Add files")))
-      << "the chooser stayed: it did not take the name, or the window stopped answering";
+  if (!waitForNoWindow(QStringLiteral("Add files"))) {
+    // What the chooser shows (the name typed, a completion list, a message) tells why.
+    grab(chooser, QStringLiteral("open_list_chooser_stayed"));
+    FAIL() << "the chooser stayed: it did not take the name, or the window stopped answering";
+  }
   expectAnsweringLoadThenPlay(w, log);
 }
 
