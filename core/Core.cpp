@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QWidget>
 #include <QtConcurrent/QtConcurrentRun>
@@ -604,11 +605,7 @@ void TCore::TimerTick() {
 
 void TCore::PlayParams() {
   if (!Proxy || playingParams_) return;
-  playingParams_ = true;
-  struct Reset {
-    bool &flag;
-    ~Reset() { flag = false; }
-  } reset{playingParams_};
+  const QScopedValueRollback<bool> running(playingParams_, true);
   PlayParam(*Proxy, LastParamTime, [this](const QStringList &args) { ProcessCmdLine(args); });
 }
 

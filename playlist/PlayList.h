@@ -261,6 +261,9 @@ class TPlayList : public PlayListModule {
   // thread. `mask` applies to the files directly in `root`, as the folder add always did.
   TFolderWalk::Accept folderFilter(const QString &root, const QString &mask) const;
   void addWalkedFiles(const QStringList &files);
+  // AddEntry; `fromWalk`: a folder walk has just seen `path` as a regular file, so the disk is
+  // not asked again whether it is there.
+  bool addEntry(const QString &path, bool checkType, bool noListReading, bool fromWalk);
   void reportWalkEnd(const QString &root, const TFolderWalk::Result &result);
   void continueBackgroundAdd();
   void takeScanBatch();
@@ -300,8 +303,6 @@ class TPlayList : public PlayListModule {
   mutable QHash<QString, int> fileTypes_;
   QElapsedTimer lastPump_;
   bool noPump_ = false;
-  // Set while a folder walk's files are added: the walk has just seen each as a regular file.
-  bool walkedFiles_ = false;
   bool closing_ = false;
   // Playlist files being read (outermost first) and read during the outermost read.
   QStringList listStack_;

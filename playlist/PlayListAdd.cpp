@@ -292,11 +292,7 @@ TFolderWalk::Accept TPlayList::folderFilter(const QString &root, const QString &
 void TPlayList::addWalkedFiles(const QStringList &files) {
   if (files.isEmpty()) return;
   BeginUpdate();
-  for (const QString &full : files) {
-    walkedFiles_ = true;
-    AddEntry(full, QString(), true, false);
-  }
-  walkedFiles_ = false;
+  for (const QString &full : files) addEntry(full, true, false, true);
   EndUpdate();
 }
 
@@ -550,10 +546,11 @@ void TPlayList::AddFile(const QString &path, const QString &key, bool force) {
   host_.Log(QStringLiteral("-TPlayList.AddFile"));
 }
 
-bool TPlayList::AddEntry(const QString &pathIn, const QString & /*key*/, bool checkType,
-                         bool noListReading) {
-  // Only this call's own path comes from a walk: lists it reads add theirs in calls of their own.
-  const bool fromWalk = std::exchange(walkedFiles_, false);
+bool TPlayList::AddEntry(const QString &path, const QString & /*key*/, bool checkType, bool noListReading) {
+  return addEntry(path, checkType, noListReading, false);
+}
+
+bool TPlayList::addEntry(const QString &pathIn, bool checkType, bool noListReading, bool fromWalk) {
   serviceEvents();
   QString path = pathIn;
   if (isMovieObject(path)) return false;

@@ -183,16 +183,17 @@ void VideoWidget::renderLoop() {
     // an expose), so the next frame is drawn over the current one in its segment once the
     // server has read it: one picture buffer instead of two (3.7 MB at 720p). A paint that
     // comes meanwhile waits for the frame to be complete.
-    QImage inPlace;  // shares front_'s pixels, so a clearPicture() meanwhile frees nothing
+    // Drawn in place, `image` shares front_'s pixels, so a clearPicture() meanwhile frees nothing.
+    QImage image;
+    bool drawnInPlace = false;
     {
       std::lock_guard<std::mutex> lock(m_);
       if (direct_ && front_.size() == size && front_.isDetached() && presenter_.owns(front_)) {
-        inPlace = front_;
-        drawing_ = true;
+        image = front_;
+        drawing_ = drawnInPlace = true;
       }
     }
-    QImage image;
-    if (!inPlace.isNull()) {
+    if (drawnInPlace) {
       spare_ = QImage();
       presenter_.dropUnused();
       // The server may still be reading the last put of this very buffer.
@@ -208,38 +209,33 @@ void VideoWidget::renderLoop() {
       }
     }
     int sz[2] = {size.width(), size.height()};
-    size_t stride = size_t(inPlace.isNull() ? image.bytesPerLine() : inPlace.bytesPerLine());
-    // constBits(): the pixels are written where they are, without the copy bits() would make
-    // of a shared picture.
+    size_t stride = size_t(image.bytesPerLine());
+    // constBits() for the picture drawn in place: its pixels are written where they are,
+    // without the copy bits() would make of a shared picture.
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_SW_SIZE, sz},
         {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char *>("bgr0")},
         {MPV_RENDER_PARAM_SW_STRIDE, &stride},
-        {MPV_RENDER_PARAM_SW_POINTER, inPlace.isNull() ? image.bits() : const_cast<uchar *>(inPlace.constBits())},
+        {MPV_RENDER_PARAM_SW_POINTER, drawnInPlace ? const_cast<uchar *>(image.constBits()) : image.bits()},
         {MPV_RENDER_PARAM_INVALID, nullptr}};
     const bool rendered = mpv_render_context_render(ctx_, params) >= 0;
-    if (!inPlace.isNull()) {
+    if (drawnInPlace) {
       {
         std::lock_guard<std::mutex> lock(m_);
         drawing_ = false;
-        front_ = inPlace;
+        front_ = image;
       }
       drawn_.notify_all();
-      if (!rendered) continue;
-      if (present(inPlace)) continue;
-      QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
-      continue;
-    }
-    if (!rendered) continue;
-    // Set while no one else holds the picture: on a shared one it would copy all of it.
-    image.setDevicePixelRatio(ratio);
-    {
+    } else if (rendered) {
+      // Set while no one else holds the picture: on a shared one it would copy all of it.
+      image.setDevicePixelRatio(ratio);
       std::lock_guard<std::mutex> lock(m_);
       spare_ = std::exchange(front_, image);
       // Going straight to the window the next frame is drawn in place: no second buffer kept
       // (this one was new because a paint held the picture).
       if (direct_) spare_ = QImage();
     }
+    if (!rendered) continue;
     if (present(image)) continue;
     QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
   }
