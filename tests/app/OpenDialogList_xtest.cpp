@@ -53,6 +53,11 @@ class OpenDialogListProgram : public ProgramTest {
 
 // The default open command: the system's file chooser.
 TEST_F(OpenDialogListProgram, FromTheFileChooser) {
+  // The chooser starts in the list's folder, so only the file's name is typed. A full path
+  // would pass through folders, which the chooser selects as they are typed; on a busy machine
+  // one such selection can stay, and Return then opens that folder instead of taking the list.
+  prepareSettings([&](CXMLPrefs &p) { S::FrontEnd_MediaDir.set(&p, QFileInfo(list).absolutePath()); });
+  ASSERT_FALSE(HasFatalFailure());
   const QString log = enableSessionLog(xdg);
   // The dialogs wait for a user: F2 shows the real file chooser.
   start({QStringLiteral("IgnorePlaylist")}, true);
@@ -62,10 +67,11 @@ TEST_F(OpenDialogListProgram, FromTheFileChooser) {
   key(w, QStringLiteral("F2"));
   const quint64 chooser = findWindow(QStringLiteral("Add files"), 20000);
   ASSERT_NE(chooser, 0u) << "F2 showed no file chooser";
-  // The file name box has the focus: the list's full name, then Return.
+  // The file name box has the focus: the list's name, then Return.
   xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(chooser)});
   ASSERT_TRUE(waitForFocus(chooser));
-  run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), list});
+  run(QStringLiteral("xdotool"),
+      {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), QFileInfo(list).fileName()});
   run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
   if (!waitForNoWindow(QStringLiteral("Add files"))) {
     // What the chooser shows (the name typed, a completion list, a message) tells why.
