@@ -17,7 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QScopedValueRollback>
 #include <QTimer>
 #include <QWidget>
 #include <QtConcurrent/QtConcurrentRun>
@@ -604,9 +603,11 @@ void TCore::TimerTick() {
 }
 
 void TCore::PlayParams() {
-  if (!Proxy || playingParams_) return;
-  const QScopedValueRollback<bool> running(playingParams_, true);
-  PlayParam(*Proxy, LastParamTime, [this](const QStringList &args) { ProcessCmdLine(args); });
+  // A call from inside an earlier text's open (its event loop) acts on the new text there and
+  // then: a file to play abandons that open, as a file opened by hand does; one to add joins
+  // the list while the open goes on. Waiting for the open to end would hold the text for up
+  // to the open's time-outs.
+  if (Proxy) PlayParam(*Proxy, LastParamTime, [this](const QStringList &args) { ProcessCmdLine(args); });
 }
 
 // ---------------------------------------------------------------------------------------------

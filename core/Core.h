@@ -95,8 +95,8 @@ class TCore {
   void ReloadSkin();
   // The 100 ms core timer's handler: hand-off queue, then every Notifier callback.
   void TimerTick();
-  // Acts on the queued hand-off texts (PlayParam). A call while one runs (from an open's event
-  // loop) returns at once: the running one takes the texts queued meanwhile, in order.
+  // Acts on the queued hand-off texts (PlayParam), in order; also from inside an earlier
+  // text's open.
   void PlayParams();
   // The command model "App.Exit": play history, erase-on-exit, then quit the message loop.
   void AppExit();
@@ -230,7 +230,6 @@ class TCore {
   int exitCode_ = 0;
   // Saves the kept playlist a few seconds after it changed (armed once it was read at start).
   std::unique_ptr<QTimer> playlistSaveTimer_;
-  bool playingParams_ = false;  // PlayParams runs
 };
 
 // The core object; nullptr until its constructor has returned.

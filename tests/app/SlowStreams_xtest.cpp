@@ -88,6 +88,29 @@ TEST_F(SlowStreams, AFileOpenedMeanwhileReplacesTheOpen) {
   EXPECT_EQ(p->exitCode(), 0);
 }
 
+// The same when the stream itself was handed over: the next hand-off is taken while the first
+// one's open waits, not once its stream has been given up.
+TEST_F(SlowStreams, AFileHandedOverWhileAHandedStreamOpensReplacesTheOpen) {
+  const QString clip = qxtest::freshDir(QStringLiteral("clip")) + QStringLiteral("/good.mkv");
+  ASSERT_TRUE(QFile::link(qxtest::media(QStringLiteral("short1.mkv")), clip));
+  const QString log = enableSessionLog(xdg);
+  QProcess *p = start({});
+  const quint64 w = findWindow(QStringLiteral("Velvane"));
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible")));
+  for (const QString &file : {silentUrl(1), clip}) {
+    QProcess *second = start({file});
+    ASSERT_TRUE(second->waitForFinished(20000)) << "the second start did not hand its file over";
+    if (file != clip) ASSERT_TRUE(waitForConnections(1)) << "the player did not ask for the stream";
+  }
+  EXPECT_TRUE(waitForTitle(w, QStringLiteral("good.mkv"), 60000).contains(QStringLiteral("good.mkv")));
+  for (const QString &line : sessionLogLines(log))
+    EXPECT_FALSE(line.contains(QStringLiteral("loadmedia fail"))) << "the clip waited until the stream was given up";
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(20000));
+  EXPECT_EQ(p->exitCode(), 0);
+}
+
 // Ending the program while a stream opens abandons the open: the program ends without trying
 // the entries after it.
 TEST_F(SlowStreams, QuitWhileAStreamOpens) {
