@@ -8,12 +8,12 @@
 #include "playlist/NameMatch.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QObject>
 #include <QRegularExpression>
 #include <QStringMatcher>
 #include <QTimer>
-#include <QElapsedTimer>
 
 #include <algorithm>
 
