@@ -222,6 +222,10 @@ void TFileOpenWindows::AddListThen(const QStringList &paths, const QString &mask
   if (TPlayList *pl = playList()) pl->AddListThen(paths, dplSingle, mask, std::move(then));
 }
 
+void TFileOpenWindows::AddEntriesThen(const QStringList &paths, std::function<void()> then) {
+  if (TPlayList *pl = playList()) pl->AddEntriesThen(paths, std::move(then));
+}
+
 void TFileOpenWindows::AddListAtEnd(const QStringList &paths) {
   if (TPlayList *pl = playList()) pl->AddList(paths, dplEnd);
 }

@@ -61,6 +61,7 @@ class TFileOpenWindows : public FileOpenWindows, public OpenWindowsHost {
   void AddEntry(const QString &path) override;
   void AddList(const QStringList &paths, const QString &mask) override;
   void AddListThen(const QStringList &paths, const QString &mask, std::function<void()> then) override;
+  void AddEntriesThen(const QStringList &paths, std::function<void()> then) override;
   void AddListAtEnd(const QStringList &paths) override;
   void PlayIndex(int index) override;
   bool Contains(const QString &path) override;

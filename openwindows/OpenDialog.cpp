@@ -1006,13 +1006,22 @@ void TfrmOpenDialog::AddFolderClick() {
 
 void TfrmOpenDialog::AddAllClick() {
   clearRule();
-  const int n = host_.Count();
+  const bool wasEmpty = host_.Count() == 0;
+  QStringList paths;
   for (const QString &path : ListPaths()) {
     if (isFolder(path)) continue;
     if (!MaskMatches(mask_, QFileInfo(path).fileName())) continue;
-    host_.AddEntry(path);
+    paths << path;
   }
-  playStart(n);
+  // A list file is read on a worker: the play step waits for its entries, and may run after
+  // the dialog has closed (the host stays).
+  OpenWindowsHost *host = &host_;
+  host_.AddEntriesThen(paths, [host, wasEmpty] {
+    if (wasEmpty && host->Count() > 0) {
+      host->SetPlayStartedByOpen();
+      host->PlayIndex(0);
+    }
+  });
   QCoreApplication::processEvents();
   closeAfterAdd();
 }

@@ -39,6 +39,9 @@ class OpenWindowsHost {
   // AddList, then `then` once the names are in: a list file among them is read on a worker
   // while the window answers, and `then` waits for its last entry.
   virtual void AddListThen(const QStringList &paths, const QString &mask, std::function<void()> then) = 0;
+  // AddEntry for each path in turn, then `then`: a list file among them is read on a worker
+  // while the window answers (its entries come where it stands), and `then` waits for the last.
+  virtual void AddEntriesThen(const QStringList &paths, std::function<void()> then) = 0;
   // Adds names at the end, one name too (no single-file add and so no series search).
   virtual void AddListAtEnd(const QStringList &paths) = 0;
   virtual void PlayIndex(int index) = 0;

@@ -23,6 +23,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <optional>
 
 namespace S = qx::settings;
 
@@ -419,7 +420,18 @@ bool TPlayer::PlayFile(const QString &requested) {
 
   host_.PrepareWindowForMedia(host_.IsAudioByMask(path));
 
-  const CQXPlayerVideo::TLoadOutcome outcome = video_->Load(path);
+  // When a dialog opened meanwhile still waits for its answer, the steps after the open run
+  // from the open's end, not once the dialog has closed.
+  std::optional<bool> finishedEarly;
+  const CQXPlayerVideo::TLoadOutcome outcome = video_->Load(path, [&](CQXPlayerVideo::TLoadOutcome o) {
+    finishedEarly = finishPlayFile(serial, entry, path, int(o));
+  });
+  if (finishedEarly) return *finishedEarly;
+  return finishPlayFile(serial, entry, path, int(outcome));
+}
+
+bool TPlayer::finishPlayFile(unsigned serial, TPlayEntry *entry, const QString &path, int loadOutcome) {
+  const auto outcome = CQXPlayerVideo::TLoadOutcome(loadOutcome);
   if (serial != openSerial_) {
     // Another open began while this one waited; it owns the player and the marks now.
     LogMsg("-TPlayer.PlayFile(replaced)");

@@ -93,6 +93,8 @@ class TPlayer : public PlaylistPlayer {
   // another, so a run of unplayable files neither deepens the stack nor keeps the window from
   // answering. With `osd` the display names the file that could not be opened.
   void GiveUp(TPlayEntry *entry, const QString &path, const char *logLine, bool osd);
+  // PlayFile's steps once the open `serial` of `entry` (as `path`) has ended with `outcome`.
+  bool finishPlayFile(unsigned serial, TPlayEntry *entry, const QString &path, int outcome);
   void ChooseAudioStreamOnOpen(TPlayEntry *entry);
   void LoadExternalAudioFolders(TPlayEntry *entry);
   void PostponedPlay();

@@ -17,9 +17,11 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QThread>
 
 #include <atomic>
 #include <limits>
+#include <optional>
 #include <thread>
 
 namespace S = qx::settings;
@@ -212,6 +214,8 @@ struct CQXPlayerVideo::TPendingOpen {
   std::atomic<bool> done{false};
   bool cancelled = false;
   HRESULT result = E_FAIL;
+  // Load finished inside a dialog's loop above its wait, with this outcome.
+  std::optional<CQXPlayerVideo::TLoadOutcome> finishedEarly;
 };
 
 namespace {
@@ -235,7 +239,8 @@ void CQXPlayerVideo::CancelOpen() {
   ServeEventsUntil(open->done);
 }
 
-CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::Load(const QString &path) {
+CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::Load(const QString &path,
+                                                  const std::function<void(TLoadOutcome)> &whileHeld) {
   LogMsg("+CQXPlayerVideo.LoadMedia");
   fileName_ = path;
   errorMark_ = false;
@@ -294,27 +299,37 @@ CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::Load(const QString &path) {
   QEventLoop loop;
   QObject receiver;
   TGraphBuilder *builder = builder_.get();
-  std::thread worker([&open, &receiver, &loop, builder, &media, &sub] {
+  // The level of the wait's own loop: a higher one at the open's end is a dialog above it.
+  const int waitLevel = QThread::currentThread()->loopLevel() + 1;
+  const auto finished = [this, &open, &loop, &whileHeld, waitLevel] {
+    open.done = true;
+    loop.quit();
+    if (!whileHeld || open.cancelled || QThread::currentThread()->loopLevel() <= waitLevel) return;
+    if (pendingOpen_ == &open) pendingOpen_ = nullptr;
+    LogMsg(" CQXPlayerVideo.LoadMedia: open ended while a dialog waits");
+    open.finishedEarly = finishLoad(open.result);
+    whileHeld(*open.finishedEarly);
+  };
+  std::thread worker([&open, &receiver, &finished, builder, &media, &sub] {
     open.result = builder->Lib_Playback_OpenFile(media.c_str(), sub.c_str());
-    QMetaObject::invokeMethod(
-        &receiver,
-        [&open, &loop] {
-          open.done = true;
-          loop.quit();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&receiver, finished, Qt::QueuedConnection);
   });
   if (!open.done) loop.exec();
   // The loop also ends when the program quits: the open is abandoned then.
   if (!open.done) CancelOpen();
   ServeEventsUntil(open.done);
   worker.join();
-  pendingOpen_ = nullptr;
-  const HRESULT result = open.result;
+  if (pendingOpen_ == &open) pendingOpen_ = nullptr;
+  if (open.finishedEarly) return *open.finishedEarly;
   if (open.cancelled) {
     LogMsg("-CQXPlayerVideo.LoadMedia(cancelled)");
     return TLoadOutcome::Cancelled;
   }
+  return finishLoad(open.result);
+}
+
+CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::finishLoad(HRESULT result) {
+  CXMLPrefs *prefs = Prefs();
   host_->SetPlayingEntryStreams(HasVideo(), HasAudio());
   host_->SetPlayerSubtitle(SubtitleToLoad);
   SubtitleToLoad.clear();

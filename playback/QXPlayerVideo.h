@@ -67,7 +67,11 @@ class CQXPlayerVideo {
   // leaves the entry, the host and the library as they are (whoever cancelled owns them now).
   // The library's open runs on a worker thread while the GUI thread goes on serving events
   // (a stream that does not answer takes up to 15 s), so the window answers meanwhile.
-  TLoadOutcome Load(const QString &path);
+  // When the open ends while a dialog opened during the wait still waits for its answer (its
+  // event loop runs above the wait's), the steps after the open need not wait for it: Load
+  // then finishes there and hands the outcome to `whileHeld` at once; its own return, once the
+  // dialog has closed, carries the same outcome and is for the caller to pass over.
+  TLoadOutcome Load(const QString &path, const std::function<void(TLoadOutcome)> &whileHeld = {});
   // Whether an open is under way (its Load has not returned yet).
   bool OpenPending() const { return pendingOpen_ != nullptr; }
   // Cancels an open under way and returns once the library has let go of it (events are
@@ -287,4 +291,6 @@ class CQXPlayerVideo {
   struct TPendingOpen;
   // The open under way (owned by the Load that started it), null when none.
   TPendingOpen *pendingOpen_ = nullptr;
+  // The steps of Load once the library's open has returned `result`.
+  TLoadOutcome finishLoad(HRESULT result);
 };

@@ -136,6 +136,10 @@ class TPlayList : public PlayListModule {
   // AddListInBackground (the window answers, the progress shows) and `then` follows when its
   // last entry is in; otherwise AddList and `then` before this returns.
   void AddListThen(const QStringList &items, int dpl, const QString &mask, std::function<void()> then);
+  // AddEntry (type check on) for each path in turn, then `then`. With a list file among them
+  // the add runs in the background as above: the list is read on a worker and its entries
+  // come in where it stands, before the list file's own entry.
+  void AddEntriesThen(const QStringList &paths, std::function<void()> then);
   void CancelBackgroundAdd();
   bool BackgroundAddRunning() const { return job_ != nullptr; }
   // A name with the extension of a list file this player reads (.qxp, .m3u, .pls, .lst, .asx,
@@ -266,6 +270,11 @@ class TPlayList : public PlayListModule {
   bool addEntry(const QString &path, bool checkType, bool noListReading, bool fromWalk);
   void reportWalkEnd(const QString &root, const TFolderWalk::Result &result);
   void continueBackgroundAdd();
+  // One step of an AddEntriesThen job: false when it waits for a list read on the worker.
+  bool continueEntryAdd();
+  // Whether AddEntry would read the list file at `path` now (its type, the quick start-up
+  // load and the duplicate check decide as they do there).
+  bool entryReadsList(const QString &path) const;
   void takeScanBatch();
   // A list file named in the background add (M3U, PLS, LST, ASX) is read and parsed on a
   // worker thread; its entries then go into the list a slice at a time while the event loop
@@ -330,6 +339,10 @@ class TPlayList : public PlayListModule {
     int first = -1;
     bool reported = false;
     QString mask;
+    // Each item goes through AddEntry; `listTaken`: the list at `next - 1` was read, its own
+    // entry is still to come.
+    bool asEntries = false;
+    bool listTaken = false;
     std::function<void(int)> firstAdded;
     std::vector<std::function<void()>> finished;
   };

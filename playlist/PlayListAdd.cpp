@@ -8,10 +8,12 @@
 #include "playlist/NameMatch.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QObject>
 #include <QRegularExpression>
 #include <QStringMatcher>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -360,6 +362,69 @@ void TPlayList::AddListThen(const QStringList &items, int dpl, const QString &ma
   if (then) then();
 }
 
+void TPlayList::AddEntriesThen(const QStringList &paths, std::function<void()> then) {
+  if (std::none_of(paths.begin(), paths.end(), [](const QString &path) { return IsListFileName(path); })) {
+    for (const QString &path : paths) AddEntry(path, QString(), true, false);
+    if (then) then();
+    return;
+  }
+  CancelBackgroundAdd();
+  job_ = std::make_unique<BackgroundAdd>();
+  job_->items = paths;
+  job_->asEntries = true;
+  FirstAddedState = 0;
+  AfterBackgroundAdd(std::move(then));
+  continueBackgroundAdd();
+}
+
+bool TPlayList::entryReadsList(const QString &path) const {
+  const int typLoad = qBound(0, S::Zarar_PL_PlayListTypLoad.get(host_.Prefs()), 2);
+  if (!host_.StartupPlaylistLoaded() && typLoad != 0) return false;
+  if (FileKind(path, false) != fkPlaylist) return false;
+  return !(host_.Prefs() && !AddDoublet && Entries.HasPath(path));
+}
+
+// Adds the job's paths from the current one on, a slice of a few tens of milliseconds at a
+// time, until a list file is to be read on the worker. True when all are in.
+bool TPlayList::continueEntryAdd() {
+  BackgroundAdd *const job = job_.get();
+  QElapsedTimer slice;
+  slice.start();
+  bool waiting = false;
+  noPump_ = true;
+  BeginUpdate();
+  if (!job->reported && FirstAddedState != 2) {
+    FirstAddedState = 1;
+    FirstAddedIndex = Count();
+  }
+  while (job->next < job->items.size()) {
+    const QString item = job->items.at(job->next);
+    // The list's entries come first; takeListLoad resumes here for the list's own entry.
+    if (!job->listTaken && entryReadsList(item) && startListLoad(item)) {
+      job->listTaken = true;
+      waiting = true;
+      break;
+    }
+    ++job->next;
+    const bool listRead = std::exchange(job->listTaken, false);
+    AddEntry(item, QString(), true, listRead);
+    // A message box of the type check runs the event loop: a new add may have replaced this one.
+    if (job_.get() != job) {
+      waiting = true;
+      break;
+    }
+    if (slice.elapsed() >= 30 && job->next < job->items.size()) {
+      if (!context_) context_ = std::make_unique<QObject>();
+      QTimer::singleShot(0, context_.get(), [this, job] { if (job_.get() == job) continueBackgroundAdd(); });
+      waiting = true;
+      break;
+    }
+  }
+  EndUpdate();
+  noPump_ = false;
+  return !waiting;
+}
+
 void TPlayList::tell(const std::function<void(int)> &firstAdded, int index) {
   if (!firstAdded) return;
   if (holdReports_) heldReport_ = [firstAdded, index] { firstAdded(index); };
@@ -382,7 +447,8 @@ void TPlayList::CancelBackgroundAdd() {
 // files plays as it did when every add was synchronous.
 void TPlayList::continueBackgroundAdd() {
   BackgroundAdd *const job = job_.get();
-  while (job_.get() == job && job->next < job->items.size()) {
+  if (job->asEntries && !continueEntryAdd()) return;
+  while (!job->asEntries && job_.get() == job && job->next < job->items.size()) {
     const QString item = job->items.at(job->next++);
     if (startListLoad(item)) return;  // resumed by takeListLoad when the list is in
     noPump_ = true;

@@ -32,6 +32,10 @@ class FakeHost : public OpenWindowsHost {
     AddList(paths, mask);
     if (then) then();
   }
+  void AddEntriesThen(const QStringList &paths, std::function<void()> then) override {
+    for (const QString &p : paths) add(p);
+    if (then) then();
+  }
   void AddListAtEnd(const QStringList &paths) override {
     ++addsAtEnd;
     for (const QString &p : paths) add(p);

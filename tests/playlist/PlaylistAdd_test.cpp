@@ -272,6 +272,37 @@ TEST_F(AddFixture, AddListThenWaitsForTheWholeList) {
   EXPECT_EQ(countsSeen, QList<int>{-1});
 }
 
+// The open dialog's "add all": the same entries in the same order as one AddEntry per path
+// (a list's entries where it stands, then the list file itself; a list already listed is not
+// read again), with the list read on a worker while the type classification is on.
+TEST_F(AddFixture, AddEntriesThenAddsWhatEachAddEntryAdds) {
+  const QString a = file("a.mkv");
+  QByteArray m3u = "#EXTM3U\n";
+  for (int i = 0; i < 600; ++i) m3u += (dir + QString("/in%1.mkv\n").arg(i)).toUtf8();
+  const QString list = qxtest::writeFile(dir + "/b.m3u", m3u);
+  const QString c = file("c.mkv");
+  const QString listed = qxtest::writeFile(dir + "/d.m3u", (dir + "/only.mkv\n").toUtf8());
+  const QStringList paths{a, list, c, listed};
+  const auto fullPaths = [](const TPlayList &pl) {
+    QStringList out;
+    for (int i = 0; i < pl.Count(); ++i) out << pl.Entries.At(i)->FullPath;
+    return out;
+  };
+  for (const bool precise : {true, false}) {
+    SCOPED_TRACE(precise ? "classified" : "unclassified");
+    TPlayList expected(host, nullptr), pl(host, nullptr);
+    expected.ExtPrecise = pl.ExtPrecise = precise;
+    for (TPlayList *l : {&expected, &pl}) l->AddEntry(listed, QString(), true, false);
+    for (const QString &p : paths) expected.AddEntry(p, QString(), true, false);
+    QList<int> countsSeen;
+    pl.AddEntriesThen(paths, [&] { countsSeen << pl.Count(); });
+    if (precise) EXPECT_TRUE(countsSeen.isEmpty()) << "the list was read before the call returned";
+    ASSERT_TRUE(qxtest::spinUntil([&] { return !pl.BackgroundAddRunning(); }));
+    EXPECT_EQ(fullPaths(pl), fullPaths(expected));
+    EXPECT_EQ(countsSeen, QList<int>{pl.Count()});
+  }
+}
+
 // A walk still running is stopped by Clear, by the next background add and by the end of the
 // playlist; what it found before stays listed, nothing arrives afterwards.
 TEST_F(AddFixture, BackgroundAddStops) {
