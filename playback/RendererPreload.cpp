@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 #include "renderer/KMRendererApi.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -70,7 +71,10 @@ std::shared_ptr<void> awaitWorker(PreloadState &s) {
 // - the first regular-expression match, which sets up the thread's matching stack;
 // - a thread of the shared pool (the start-up's background jobs reuse an idle one);
 // - the D-Bus connection thread (the accessibility bridge and the desktop integration),
-//   where the session names a bus.
+//   where the session names a bus;
+// - the accessibility bridge itself, which the first enabled or disabled widget asks for: it
+//   starts the D-Bus connection thread whether or not a bus is named, and while the library
+//   loads that start blocked the window's creation until the load ended.
 void doLoaderBoundSteps() {
   QBuffer unknown;
   unknown.setData(QByteArray(16, '\0'));
@@ -79,6 +83,7 @@ void doLoaderBoundSteps() {
   (void)QRegularExpression(QStringLiteral("^.+$")).match(QStringLiteral("x"));
   QThreadPool::globalInstance()->start([] {});
   if (qx::platform::sessionBusNamed()) (void)QDBusConnection::sessionBus();
+  (void)QAccessible::isActive();
 }
 
 }  // namespace

@@ -205,7 +205,7 @@ void VideoWidget::renderLoop() {
       image = std::move(spare_);
       if (image.size() != size || !image.isDetached()) {
         image = presenter_.isOpen() ? presenter_.buffer(size) : QImage();
-        if (image.isNull()) image = QImage(size, QImage::Format_RGB32);  // "bgr0" in memory
+        if (image.isNull()) image = AlignedPicture(size);  // "bgr0" in memory
       }
     }
     int sz[2] = {size.width(), size.height()};

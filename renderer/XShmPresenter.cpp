@@ -30,6 +30,15 @@ void releaseSegment(void *info) {
 
 }  // namespace
 
+QImage AlignedPicture(QSize size) {
+  if (size.isEmpty()) return QImage();
+  const size_t stride = PictureStride(size.width());
+  void *pixels = std::aligned_alloc(64, stride * size_t(size.height()));
+  if (!pixels) return QImage();
+  return QImage(static_cast<uchar *>(pixels), size.width(), size.height(), qsizetype(stride),
+                QImage::Format_RGB32, [](void *p) { std::free(p); }, pixels);
+}
+
 XShmPresenter::~XShmPresenter() { close(); }
 
 void XShmPresenter::close() {
@@ -103,7 +112,7 @@ bool XShmPresenter::prepareWindow(uint32_t window) {
 QImage XShmPresenter::buffer(QSize size) {
   if (!c_ || size.isEmpty()) return QImage();
   dropUnused();
-  const size_t stride = size_t(size.width()) * 4, bytes = stride * size_t(size.height());
+  const size_t stride = PictureStride(size.width()), bytes = stride * size_t(size.height());
   const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
   if (id < 0) return QImage();
   void *addr = shmat(id, nullptr, 0);
@@ -158,7 +167,9 @@ bool XShmPresenter::put(const QImage &image, uint32_t window, QPoint pos, QSize 
   const Segment &s = **it;
   const int w = std::min(size.width(), s.size.width()), h = std::min(size.height(), s.size.height());
   if (w <= 0 || h <= 0) return false;
-  xcb_shm_put_image(c_, window, gc_, uint16_t(s.size.width()), uint16_t(s.size.height()), 0, 0, uint16_t(w),
+  // The segment's lines are PictureStride() apart: the server reads them as that many pixels.
+  const auto lineWidth = uint16_t(PictureStride(s.size.width()) / 4);
+  xcb_shm_put_image(c_, window, gc_, lineWidth, uint16_t(s.size.height()), 0, 0, uint16_t(w),
                     uint16_t(h), int16_t(pos.x()), int16_t(pos.y()), 24, XCB_IMAGE_FORMAT_Z_PIXMAP, 1, s.seg, 0);
   xcb_flush(c_);
   pending_ = true;

@@ -15,6 +15,14 @@ struct xcb_connection_t;
 
 namespace km {
 
+// Bytes per line of a 32-bit picture `width` pixels wide, rounded up to 64: libmpv's software
+// renderer converts straight into a picture whose lines start 32-byte aligned, and otherwise
+// converts into an aligned picture of its own and copies that over.
+inline size_t PictureStride(int width) { return (size_t(width) * 4 + 63) & ~size_t(63); }
+// A Format_RGB32 image of `size` in ordinary memory with PictureStride() lines, 64-byte
+// aligned; a null image when the memory cannot be had.
+QImage AlignedPicture(QSize size);
+
 class XShmPresenter {
  public:
   XShmPresenter() = default;
@@ -27,8 +35,8 @@ class XShmPresenter {
   bool open(const QByteArray &display);
   bool isOpen() const { return c_ != nullptr; }
 
-  // A Format_RGB32 image of `size` whose pixels live in a segment the server can read; a null
-  // image when none can be made. Segments of other sizes that no image uses any more are
+  // A Format_RGB32 image of `size` whose pixels live in a segment the server can read, its
+  // lines PictureStride() apart; a null image when none can be made. Segments of other sizes that no image uses any more are
   // released here.
   QImage buffer(QSize size);
   // True when `image` came from buffer() (its pixels are in one of the segments).

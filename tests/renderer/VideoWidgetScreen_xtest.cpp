@@ -147,6 +147,23 @@ TEST_F(VideoWidgetScreen, FramesLandInTheWindowUnderTheWidgetsAboveThem) {
   video()->removeEventFilter(&counter);
 }
 
+// Picture lines are padded to a 64-byte multiple (libmpv converts into them without an extra
+// copy); the server must read them with that padding, whatever the panel's width.
+TEST_F(VideoWidgetScreen, PicturesOfEveryWidthLandUnsheared) {
+  ASSERT_NE(video(), nullptr);
+  openMedia(QStringLiteral("clip.mkv"));
+  ASSERT_EQ(api().Lib_Playback_SetPosition(500, 0), S_OK);
+  ASSERT_TRUE(spinUntil([&] { return screenShowsPicture(); })) << "the paused picture is not on the screen";
+  for (const int width : {401, 410, 398, 384}) {
+    SCOPED_TRACE(width);
+    panel_->resize(width, 300);
+    EXPECT_TRUE(spinUntil([&] { return video()->width() == width && screenShowsPicture(); }))
+        << "the screen does not show the picture as painted";
+    const qsizetype stride = (qsizetype(width) * 4 + 63) / 64 * 64;
+    EXPECT_TRUE(spinUntil([&] { return sharedSegmentsOf(stride * 300) == 1; })) << "no picture segment of padded lines";
+  }
+}
+
 // The first picture of a file reaches the window as the open ends, while the thread that opened
 // it is still busy (the player goes on with its own steps then): it does not wait for that
 // thread's event loop to get round to it.

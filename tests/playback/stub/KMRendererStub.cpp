@@ -427,3 +427,38 @@ extern "C" KM_RENDERER_API HRESULT Lib_DXVA_GetDescription(int32_t *value) {
   *value = g.dxva;
   return S_OK;
 }
+
+#ifdef KM_STUB_SLOW_LOAD
+// Built as a library that loads slowly: while the dynamic loader relocates it (holding the
+// locks that starting a thread needs too), an indirect function's resolver waits until the
+// file KM_STUB_RELEASE_FILE exists (at most about 15 s), so a test can see what the rest of the
+// process can do while a load is under way. The resolver runs before the library's own calls
+// into other libraries are bound: it makes system calls directly.
+#include <sys/syscall.h>
+namespace {
+bool g_releasedByFile = false;
+void SlowTarget() {}
+long RawCall(long number, long a, long b) {
+  long result;
+  asm volatile("syscall" : "=a"(result) : "a"(number), "D"(a), "S"(b) : "rcx", "r11", "memory");
+  return result;
+}
+}  // namespace
+extern "C" {
+static void (*ResolveSlow())() {
+  struct {
+    long seconds, nanoseconds;
+  } pause = {0, 5000000};
+  for (int i = 0; i < 3000 && !g_releasedByFile; ++i) {
+    g_releasedByFile = RawCall(SYS_access, long(KM_STUB_RELEASE_FILE), 0) == 0;
+    if (!g_releasedByFile) RawCall(SYS_nanosleep, long(&pause), 0);
+  }
+  return SlowTarget;
+}
+KM_RENDERER_API void KMStub_Slow() __attribute__((ifunc("ResolveSlow")));
+// True when the load ended because the test let it, not because the wait gave up.
+KM_RENDERER_API bool KMStub_ReleasedByFile() { return g_releasedByFile; }
+}
+// Makes the loader resolve KMStub_Slow while it relocates the library.
+KM_RENDERER_API void (*volatile KMStub_SlowRef)() = &KMStub_Slow;
+#endif
