@@ -3,6 +3,31 @@
 #include <algorithm>
 #include <utility>
 
+namespace {
+
+// The characters of `path` from `from` on, as a text sharing the path's block (a tail of the
+// path stays terminated like the path, so no copy is needed).
+QString pathTail(const QString &path, qsizetype from) {
+  if (from <= 0) return path;
+  QString::DataPointer tail = path.data_ptr();  // one more reference to the path's block
+  tail.setBegin(tail.data() + from);
+  tail.size -= from;
+  return QString(std::move(tail));
+}
+
+qsizetype nameStart(const QString &path) { return path.lastIndexOf(u'/') + 1; }
+
+}  // namespace
+
+QString TPlayEntryValues::Name() const { return IsAddress ? FullPath : pathTail(FullPath, nameStart(FullPath)); }
+
+QString TPlayEntryValues::Extension() const {
+  if (IsAddress) return QString();
+  const qsizetype from = nameStart(FullPath);
+  const qsizetype dot = FullPath.lastIndexOf(u'.');
+  return dot < from ? QString() : pathTail(FullPath, dot);
+}
+
 void TPlayEntry::AddBookmark(const QString &name, std::int64_t time) {
   Bookmarks.push_back(TBookMark{time, name, false});
   SortBookmarks();

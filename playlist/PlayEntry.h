@@ -8,7 +8,9 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -18,6 +20,65 @@ struct TBookMark {
   QString Name;
   bool Selected = false;
   bool operator==(const TBookMark &) const = default;
+};
+
+// An entry's bookmarks, ascending by time, with the interface of the vector they are kept in.
+// The vector is allocated with the first bookmark, so the many entries without one cost a
+// pointer.
+class TBookMarks {
+ public:
+  using value_type = TBookMark;
+  using iterator = std::vector<TBookMark>::iterator;
+  using const_iterator = std::vector<TBookMark>::const_iterator;
+
+  TBookMarks() = default;
+  TBookMarks(std::initializer_list<TBookMark> marks) { if (marks.size()) items() = marks; }
+  TBookMarks(std::vector<TBookMark> marks) { if (!marks.empty()) items() = std::move(marks); }
+  TBookMarks(const TBookMarks &o) { if (!o.empty()) items() = *o.v_; }
+  TBookMarks(TBookMarks &&) noexcept = default;
+  TBookMarks &operator=(const TBookMarks &o) {
+    if (this != &o) *this = TBookMarks(o);
+    return *this;
+  }
+  TBookMarks &operator=(TBookMarks &&) noexcept = default;
+
+  std::size_t size() const { return v_ ? v_->size() : 0; }
+  bool empty() const { return !v_ || v_->empty(); }
+  iterator begin() { return v_ ? v_->begin() : iterator(); }
+  iterator end() { return v_ ? v_->end() : iterator(); }
+  const_iterator begin() const { return v_ ? v_->cbegin() : const_iterator(); }
+  const_iterator end() const { return v_ ? v_->cend() : const_iterator(); }
+  TBookMark &operator[](std::size_t i) { return (*v_)[i]; }
+  const TBookMark &operator[](std::size_t i) const { return (*v_)[i]; }
+  TBookMark &front() { return v_->front(); }
+  const TBookMark &front() const { return v_->front(); }
+  TBookMark &back() { return v_->back(); }
+  const TBookMark &back() const { return v_->back(); }
+  void push_back(const TBookMark &b) { items().push_back(b); }
+  void push_back(TBookMark &&b) { items().push_back(std::move(b)); }
+  template <typename... A>
+  TBookMark &emplace_back(A &&...a) { return items().emplace_back(std::forward<A>(a)...); }
+  iterator erase(const_iterator at) { return v_->erase(at); }
+  iterator erase(const_iterator from, const_iterator to) { return from == to ? iterator() : v_->erase(from, to); }
+  iterator insert(const_iterator at, const TBookMark &b) {
+    if (v_) return v_->insert(at, b);
+    items().push_back(b);
+    return v_->begin();
+  }
+  void clear() { v_.reset(); }
+  bool operator==(const TBookMarks &o) const {
+    return size() == o.size() && std::equal(begin(), end(), o.begin());
+  }
+  bool operator==(const std::vector<TBookMark> &o) const {
+    return size() == o.size() && std::equal(begin(), end(), o.begin());
+  }
+
+ private:
+  std::vector<TBookMark> &items() {
+    if (!v_) v_ = std::make_unique<std::vector<TBookMark>>();
+    return *v_;
+  }
+  std::unique_ptr<std::vector<TBookMark>> v_;
 };
 
 struct RAudioStream {
@@ -160,11 +221,9 @@ class Field {
 // The entry's fields other than the record: copied and compared as plain values.
 struct TPlayEntryValues {
   QString FullPath;  // path of the media file, or the address as added
-  QString Name;      // part after the last "/" (or ":"); the whole address for an address
-  QString Extension;  // with its full stop, as in the path; empty for an address
-  QString MediaKey;   // key of the per-file settings
+  QString MediaKey;  // key of the per-file settings
   QString Title;
-  std::vector<TBookMark> Bookmarks;  // ascending time
+  TBookMarks Bookmarks;  // ascending time
   std::int64_t Size = 0;      // bytes; -1 address or not found; 0 not measured
   std::int64_t Duration = 0;  // ms; 0 until read
   bool Missing = false;
@@ -174,6 +233,12 @@ struct TPlayEntryValues {
   bool HasVideo = false, HasAudio = false;
   bool IsDvd = false;
   bool IsAddress = false;
+
+  // Part after the last "/"; the whole address for an address. Both name texts are tails of
+  // the path sharing its characters, so an entry stores its path once.
+  QString Name() const;
+  // With its full stop, as in the path; empty for an address and for a name without ".".
+  QString Extension() const;
 };
 
 class TPlayEntry : public TPlayEntryValues {

@@ -310,16 +310,6 @@ class TPlayList : public PlayListModule {
   // Entries of the list files being read (or of one add of several names) that failed the
   // type check: counted (and logged one by one), then said once on the display at the end.
   int typeCheckSkips_ = 0;
-  // Extensions seen by AddEntry: entries share one text per extension instead of a copy each.
-  struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(QStringView text) const { return qHash(text); }
-  };
-  struct TextEqual {
-    using is_transparent = void;
-    bool operator()(QStringView a, QStringView b) const { return a == b; }
-  };
-  std::unordered_set<QString, TextHash, TextEqual> extensions_;
   // The background add: its items, the walk of its current folder, and the object its
   // batches are posted to (declared before the walk, so the walk ends first).
   struct BackgroundAdd {

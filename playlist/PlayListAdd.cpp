@@ -42,17 +42,6 @@ QString lowerExt(const QString &path) {
 
 QString dotExt(const QString &path) { return dotExtOf(path).toString(); }
 
-// The file name of `path` as a text that shares the path's characters (the name is its
-// tail, so no copy is made: a large list holds each path once).
-QString sharedFileName(const QString &path) {
-  const qsizetype from = path.lastIndexOf(u'/') + 1;
-  if (from == 0) return path;
-  QString::DataPointer tail = path.data_ptr();  // one more reference to the path's block
-  tail.setBegin(tail.data() + from);
-  tail.size -= from;
-  return QString(std::move(tail));
-}
-
 bool isAddress(const QString &path) {
   static const QStringMatcher scheme(u"://");
   return scheme.indexIn(path) >= 0;
@@ -607,16 +596,12 @@ bool TPlayList::addEntry(const QString &pathIn, bool checkType, bool noListReadi
   if (typLoad == 0 && info && info->isDir()) return false;
   auto entry = std::make_unique<TPlayEntry>();
   entry->FullPath = path;
-  entry->Name = address ? path : sharedFileName(path);
   entry->IsAddress = address;
   if (address) entry->Size = -1;
   else if (typLoad != 0) entry->Size = 0;
   else entry->Size = info->exists() ? info->size() : -1;
-  auto known = extensions_.find(extension);
-  if (known == extensions_.end()) known = extensions_.insert(extension.toString()).first;
-  entry->Extension = *known;
   entry->Missing = !(quick || address || walked || info->exists());
-  entry->Title = entry->Name;
+  entry->Title = entry->Name();
   entry->IsDvd = extension.compare(QLatin1String(".ifo"), Qt::CaseInsensitive) == 0;
   Entries.Append(std::move(entry));
   Changed();

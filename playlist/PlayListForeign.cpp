@@ -196,7 +196,7 @@ std::vector<pl::ListWriteEntry> TPlayList::writeEntries() const {
   out.reserve(size_t(Count()));
   for (int i = 0; i < Count(); ++i) {
     const TPlayEntry *e = Entries.At(i);
-    out.push_back(pl::ListWriteEntry{e->FullPath, e->Name, e->Title, e->Duration});
+    out.push_back(pl::ListWriteEntry{e->FullPath, e->Name(), e->Title, e->Duration});
   }
   return out;
 }

@@ -13,7 +13,7 @@ struct AddFixture : ::testing::Test {
   QString file(const QString &name) { return qxtest::writeFile(dir + "/" + name, "x"); }
   QStringList names(const TPlayList &list) {
     QStringList out;
-    for (int i = 0; i < list.Count(); ++i) out << list.Entries.At(i)->Name;
+    for (int i = 0; i < list.Count(); ++i) out << list.Entries.At(i)->Name();
     return out;
   }
 };
@@ -46,13 +46,13 @@ TEST_F(AddFixture, FoldersInNaturalOrderAndDiscs) {
   discs.AddList({dvd}, dplEnd);
   ASSERT_EQ(discs.Count(), 1);
   EXPECT_TRUE(discs.Entries.At(0)->IsDvd);  // the extension's letter case does not matter
-  EXPECT_EQ(discs.Entries.At(0)->Name, "VIDEO_TS.IFO");
+  EXPECT_EQ(discs.Entries.At(0)->Name(), "VIDEO_TS.IFO");
 
   const QString bd = qxtest::freshDir("bd");
   qxtest::writeFile(bd + "/BDMV/index.bdmv", "x");
   qxtest::writeFile(bd + "/BDMV/MovieObject.bdmv", "x");
   discs.AddList({bd}, dplEnd);
-  EXPECT_EQ(discs.Entries.Last()->Name, "index.bdmv");
+  EXPECT_EQ(discs.Entries.Last()->Name(), "index.bdmv");
   EXPECT_FALSE(discs.AddEntry(bd + "/BDMV/MovieObject.bdmv", QString(), false, false));
 }
 
@@ -128,7 +128,7 @@ TEST_F(AddFixture, SubtitlesGoToTheirFilm) {
   file("film.mkv");
   const QString srt = file("film.srt");
   EXPECT_TRUE(list.AddEntry(srt, QString(), true, false));  // nothing plays: the film is added
-  EXPECT_EQ(list.Entries.At(0)->Name, "film.mkv");
+  EXPECT_EQ(list.Entries.At(0)->Name(), "film.mkv");
   host.current = dir + "/film.mkv";
   list.AddList({srt, file("other.srt")}, dplEnd);  // while it plays: loaded into the film
   EXPECT_EQ(player.subs, (QStringList{srt, dir + "/other.srt"}));
@@ -307,8 +307,8 @@ TEST_F(AddFixture, ThousandsOfFiles) {
   list.SetChangeHandler([&] { ++changes; });
   list.AddList({big}, dplEnd);
   ASSERT_EQ(list.Count(), 3000);
-  EXPECT_EQ(list.Entries.At(2)->Name, "clip2.mkv");
-  EXPECT_EQ(list.Entries.At(2999)->Name, "clip2999.mkv");
+  EXPECT_EQ(list.Entries.At(2)->Name(), "clip2.mkv");
+  EXPECT_EQ(list.Entries.At(2999)->Name(), "clip2999.mkv");
 }
 
 }  // namespace

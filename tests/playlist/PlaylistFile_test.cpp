@@ -98,7 +98,7 @@ TEST_F(QxpFixture, CurrentMarkFollowsItsPathLine) {
     for (const QString &l : c.lines) text += (l == "L" ? QStringLiteral(">L") : dir + "/" + l) + "\r\n";
     ASSERT_TRUE(list.AddFromQXP(qxtest::writeFile(dir + "/mark.qxp", utf16(text))));
     ASSERT_GE(list.PlayingIndex(), 0);
-    EXPECT_EQ(list.Entries.At(list.PlayingIndex())->Name, c.current);
+    EXPECT_EQ(list.Entries.At(list.PlayingIndex())->Name(), c.current);
   }
 }
 
@@ -139,7 +139,7 @@ TEST_F(QxpFixture, DamagedFilesLoseNothing) {
   const QString mixed = dir + "/two.mkv\n>D 12\n>B garbage\n" + dir + "/три ünï.mkv\n";
   list.AddFromQXP(qxtest::writeFile(dir + "/mixed.qxp", mixed.toUtf8()));
   ASSERT_EQ(list.Count(), 3);
-  EXPECT_EQ(list.Entries.At(2)->Name, QString::fromUtf8("три ünï.mkv"));
+  EXPECT_EQ(list.Entries.At(2)->Name(), QString::fromUtf8("три ünï.mkv"));
   EXPECT_FALSE(list.AddFromQXP(dir + "/missing.qxp"));
 }
 
@@ -206,7 +206,7 @@ TEST_F(QxpFixture, NestedPlaylistsAreReadOnceAndNotTooDeep) {
     TPlayList list(host, nullptr);
     ASSERT_TRUE(list.AddFromQXP(c.file));
     QStringList names;
-    for (int i = 0; i < list.Count(); ++i) names << list.Entries.At(i)->Name;
+    for (int i = 0; i < list.Count(); ++i) names << list.Entries.At(i)->Name();
     EXPECT_EQ(names, c.names);
     EXPECT_TRUE(host.log.contains(c.logged)) << host.log.join('\n').toStdString();
     // The next read starts afresh: the same file is read again.
@@ -256,7 +256,7 @@ TEST_F(QxpFixture, LargeListsReadAsTheirWholeText) {
     ASSERT_EQ(list.Count(), 12000);
     for (int i : {0, 1, 4567, 11999}) {
       EXPECT_EQ(list.Entries.At(i)->FullPath, paths[i]);
-      EXPECT_EQ(list.Entries.At(i)->Name, paths[i].mid(paths[i].lastIndexOf(u'/') + 1));
+      EXPECT_EQ(list.Entries.At(i)->Name(), paths[i].mid(paths[i].lastIndexOf(u'/') + 1));
       EXPECT_EQ(list.Entries.At(i)->Title, QStringLiteral("Title %1").arg(i));
       EXPECT_EQ(list.Entries.At(i)->Duration, i * 1000);
     }

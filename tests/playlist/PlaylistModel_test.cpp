@@ -11,7 +11,7 @@ namespace {
 std::unique_ptr<TPlayEntry> entry(const QString &name, std::int64_t duration = 0) {
   auto e = std::make_unique<TPlayEntry>();
   e->FullPath = "/media/" + name;
-  e->Name = e->Title = name;
+  e->Title = name;
   e->Duration = duration;
   return e;
 }
@@ -33,10 +33,10 @@ TEST(PlaylistModel, IndexRulesAndNotifications) {
   list.EndUpdate();  // an unmatched end changes nothing
   EXPECT_EQ(changes, 1);
 
-  EXPECT_EQ(list.Entries.GetEntry(3 + 5)->Name, "c");
+  EXPECT_EQ(list.Entries.GetEntry(3 + 5)->Name(), "c");
   EXPECT_EQ(list.Entries.GetEntry(-1), nullptr);
   EXPECT_EQ(list.PlayingIndex(), -1);
-  EXPECT_EQ(list.CurrentEntry()->Name, "a");
+  EXPECT_EQ(list.CurrentEntry()->Name(), "a");
   list.SetCurrentIndex(2);
   list.SetCurrentIndex(-1);
   list.SetCurrentIndex(3);
@@ -107,10 +107,10 @@ TEST(PlaylistModel, NaturalSortAgreesWithSortV) {
   for (const QString &n : names) list.InsertEntry(list.Count(), entry(n));
   list.SortByFullPath();
   QStringList got;
-  for (int i = 0; i < list.Count(); ++i) got << list.Entries.At(i)->Name;
+  for (int i = 0; i < list.Count(); ++i) got << list.Entries.At(i)->Name();
   EXPECT_EQ(got, expected);
   list.Reverse();
-  EXPECT_EQ(list.Entries.At(0)->Name, expected.last());
+  EXPECT_EQ(list.Entries.At(0)->Name(), expected.last());
 }
 
 TEST(PlaylistModel, BookmarksStaySortedAndMatch) {
