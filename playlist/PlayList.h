@@ -261,9 +261,9 @@ class TPlayList : public PlayListModule {
   // thread. `mask` applies to the files directly in `root`, as the folder add always did.
   TFolderWalk::Accept folderFilter(const QString &root, const QString &mask) const;
   void addWalkedFiles(const QStringList &files);
-  // AddEntry; `fromWalk`: a folder walk has just seen `path` as a regular file, so the disk is
-  // not asked again whether it is there.
-  bool addEntry(const QString &path, bool checkType, bool noListReading, bool fromWalk);
+  // AddEntry; `seen`: a folder walk (as a regular file) or a list's reading has just found
+  // `path` on the disk, so the disk is not asked again whether it is there.
+  bool addEntry(const QString &path, bool checkType, bool noListReading, bool seen);
   void reportWalkEnd(const QString &root, const TFolderWalk::Result &result);
   void continueBackgroundAdd();
   void takeScanBatch();

@@ -539,7 +539,7 @@ bool TPlayList::AddEntry(const QString &path, const QString & /*key*/, bool chec
   return addEntry(path, checkType, noListReading, false);
 }
 
-bool TPlayList::addEntry(const QString &pathIn, bool checkType, bool noListReading, bool fromWalk) {
+bool TPlayList::addEntry(const QString &pathIn, bool checkType, bool noListReading, bool seen) {
   serviceEvents();
   QString path = pathIn;
   if (isMovieObject(path)) return false;
@@ -589,10 +589,11 @@ bool TPlayList::addEntry(const QString &pathIn, bool checkType, bool noListReadi
     readPlaylistFile(path);
   }
   // The disk is asked only where the mode wants it: a quick load of the kept list trusts it,
-  // and a file a folder walk has just found is there (only its size needs a look).
-  const bool walked = fromWalk && path == pathIn && typLoad != 0;
+  // and a file a folder walk or a list's reading has just found is there (only its size needs
+  // a look).
+  const bool known = seen && path == pathIn && typLoad != 0;
   std::optional<QFileInfo> info;
-  if (!address && !walked && (typLoad == 0 || !quick)) info.emplace(path);
+  if (!address && !known && (typLoad == 0 || !quick)) info.emplace(path);
   if (typLoad == 0 && info && info->isDir()) return false;
   auto entry = std::make_unique<TPlayEntry>();
   entry->FullPath = path;
@@ -600,7 +601,7 @@ bool TPlayList::addEntry(const QString &pathIn, bool checkType, bool noListReadi
   if (address) entry->Size = -1;
   else if (typLoad != 0) entry->Size = 0;
   else entry->Size = info->exists() ? info->size() : -1;
-  entry->Missing = !(quick || address || walked || info->exists());
+  entry->Missing = !(quick || address || known || info->exists());
   entry->Title = entry->Name();
   entry->IsDvd = extension.compare(QLatin1String(".ifo"), Qt::CaseInsensitive) == 0;
   Entries.Append(std::move(entry));

@@ -138,9 +138,11 @@ bool TPlayList::addListItems(const QString &fileName, const QString &format,
   const pl::ListRead read = parse(bytes, QFileInfo(fileName).absolutePath());
   logProblems(fileName, read.problems);
   BeginUpdate();
+  Entries.Reserve(int(std::min<std::size_t>(read.items.size(), INT_MAX)));
   int added = 0;
   for (const pl::ListItem &item : read.items) {
-    if (!AddEntry(item.path, QString(), true, false)) continue;
+    // A path the reader found on the disk needs no second look (as a walked file).
+    if (!addEntry(item.path, true, false, item.found)) continue;
     ++added;
     if (!item.title.isEmpty()) Entries.Last()->Title = item.title;
     if (item.duration > 0) Entries.Last()->Duration = item.duration;
