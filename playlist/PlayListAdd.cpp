@@ -14,6 +14,7 @@
 #include <QStringMatcher>
 
 #include <algorithm>
+#include <iterator>
 
 #include <optional>
 #include <utility>
@@ -39,6 +40,35 @@ QString lowerExt(const QString &path) {
   const QStringView ext = dotExtOf(path);
   return ext.isEmpty() ? QString() : ext.sliced(1).toString().toLower();
 }
+
+// lowerExt for the lookups made for every added file: a short ASCII extension (almost all) is
+// lowered into the object's own buffer, without an allocation. Not copyable: the text refers to
+// the buffer.
+class LowerExt {
+ public:
+  explicit LowerExt(const QString &path) {
+    const QStringView ext = dotExtOf(path);
+    if (ext.isEmpty()) return;
+    const QStringView bare = ext.sliced(1);
+    const bool ascii = std::all_of(bare.begin(), bare.end(), [](QChar c) { return c.unicode() < 128; });
+    if (!ascii || bare.size() > qsizetype(std::size(buffer_))) {
+      text_ = bare.toString().toLower();
+      return;
+    }
+    for (qsizetype i = 0; i < bare.size(); ++i) {
+      const char16_t c = bare[i].unicode();
+      buffer_[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    }
+    text_ = QString::fromRawData(reinterpret_cast<const QChar *>(buffer_), bare.size());
+  }
+  LowerExt(const LowerExt &) = delete;
+  LowerExt &operator=(const LowerExt &) = delete;
+  const QString &text() const { return text_; }
+
+ private:
+  char16_t buffer_[16];
+  QString text_;
+};
 
 QString dotExt(const QString &path) { return dotExtOf(path).toString(); }
 
@@ -106,13 +136,13 @@ int TPlayList::FileKind(const QString &path, bool force) const {
     });
     if (fileTypes_.isEmpty()) fileTypes_.insert(QString(), fkUnrecognised);  // table read once
   }
-  const QString ext = lowerExt(path);
-  const int kind = fileTypes_.value(ext, fkUnrecognised);
-  if (kind == fkUnrecognised && kSubtitleExt.contains(ext)) return fkSubtitle;
+  const LowerExt ext(path);
+  const int kind = fileTypes_.value(ext.text(), fkUnrecognised);
+  if (kind == fkUnrecognised && kSubtitleExt.contains(ext.text())) return fkSubtitle;
   return kind;
 }
 
-bool TPlayList::IsSubtitleFile(const QString &path) { return kSubtitleExt.contains(lowerExt(path)); }
+bool TPlayList::IsSubtitleFile(const QString &path) { return kSubtitleExt.contains(LowerExt(path).text()); }
 
 bool TPlayList::IsAudioFile(const QString &path, bool force, bool dtsHdAsAudio, bool fixedList) const {
   if (!force && !ExtPrecise) return true;
@@ -271,9 +301,9 @@ TFolderWalk::Accept TPlayList::folderFilter(const QString &root, const QString &
   return [classify, table, top, masked, mask](const QString &path) {
     if (masked && QFileInfo(path).absolutePath() == top) return extInMask(path, mask);
     if (!classify) return true;  // unclassified files are taken
-    const QString ext = lowerExt(path);
-    int kind = table.value(ext, fkUnrecognised);
-    if (kind == fkUnrecognised && kSubtitleExt.contains(ext)) kind = fkSubtitle;
+    const LowerExt ext(path);
+    int kind = table.value(ext.text(), fkUnrecognised);
+    if (kind == fkUnrecognised && kSubtitleExt.contains(ext.text())) kind = fkSubtitle;
     return kind != fkDiscIndex && kind != fkUnrecognised;
   };
 }
@@ -281,6 +311,7 @@ TFolderWalk::Accept TPlayList::folderFilter(const QString &root, const QString &
 void TPlayList::addWalkedFiles(const QStringList &files) {
   if (files.isEmpty()) return;
   BeginUpdate();
+  Entries.Reserve(int(files.size()));
   for (const QString &full : files) addEntry(full, true, false, true);
   EndUpdate();
 }

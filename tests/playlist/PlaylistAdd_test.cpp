@@ -18,6 +18,30 @@ struct AddFixture : ::testing::Test {
   }
 };
 
+// Files are classified by their extension from the settings' table, letter case aside; names
+// with characters past ASCII or long extensions are classified as their lowered text says, and
+// a full stop in a folder's name is no extension. The folder walk takes what the table knows.
+TEST_F(AddFixture, KindsFollowTheExtensionWhateverItsLetterCase) {
+  TPlayList list(host, nullptr);
+  const struct {
+    const char *name;
+    int kind;
+  } cases[] = {
+      {"/m/film.mkv", fkVideo},        {"/m/FILM.MKV", fkVideo},          {"/m/Film.mKv", fkVideo},
+      {"/m/song.MP3", fkAudio},        {"/m/subs.SRT", fkSubtitle},       {"/m/list.M3u", fkPlaylist},
+      {"/m/VIDEO_TS.IFO", fkDiscIndex}, {"/m/notes.txt", fkUnrecognised}, {"/m/plain", fkUnrecognised},
+      {"/m/x.d/plain", fkUnrecognised}, {"/m/name.ünï", fkUnrecognised},
+      {"/m/name.averyveryverylongextension", fkUnrecognised},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(list.FileKind(QString::fromUtf8(c.name), false), c.kind) << c.name;
+  EXPECT_TRUE(TPlayList::IsSubtitleFile("/m/a.Ass"));
+  EXPECT_FALSE(TPlayList::IsSubtitleFile("/m/a.ass.mkv"));
+  for (const char *n : {"a.MKV", "b.Mp4", "c.txt", "d.SRT", "e"}) file(n);
+  list.AddList({dir}, dplEnd);
+  EXPECT_EQ(names(list), (QStringList{"a.MKV", "b.Mp4"}));
+}
+
 TEST_F(AddFixture, PlacesAndDuplicates) {
   TPlayList list(host, nullptr);
   list.AddList({file("x.mkv")}, dplEnd);
