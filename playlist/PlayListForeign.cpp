@@ -347,7 +347,7 @@ void TPlayList::takeListLoad() {
   while (load->next < items.size() && slice.elapsed() < 30) {
     for (int k = 0; k < 256 && load->next < items.size(); ++k) {
       const pl::ListItem &item = items[load->next++];
-      if (!AddEntry(item.path, QString(), true, false)) continue;
+      if (!addEntry(item.path, true, false, item.found)) continue;
       ++load->added;
       if (!item.title.isEmpty()) Entries.Last()->Title = item.title;
       if (item.duration > 0) Entries.Last()->Duration = item.duration;

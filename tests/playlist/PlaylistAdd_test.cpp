@@ -260,6 +260,41 @@ TEST_F(AddFixture, BackgroundAddKeepsOrderAndTellsTheFirstEntry) {
   EXPECT_FALSE(folderOnly.BackgroundAddRunning());
 }
 
+// Entries of a list file are missing exactly when their files are not on the disk, whether the
+// list is read on a worker or on the spot (the reader's own findings are taken, not asked again).
+TEST_F(AddFixture, ListedEntriesAreMissingWhenTheDiskHasNoFile) {
+  QStringList present, absent;
+  QByteArray m3u = "#EXTM3U\n";
+  for (int i = 0; i < 200; ++i) {
+    const QString name = QStringLiteral("clip%1.mkv").arg(i);
+    switch (i % 4) {
+      case 0: absent << dir + "/" + name; break;
+      case 1:
+        QFile::link(dir + "/nowhere.mkv", dir + "/" + name);  // a link to nothing
+        absent << dir + "/" + name;
+        break;
+      default: present << file(name); break;
+    }
+    m3u += (dir + "/" + name).toUtf8() + "\n";
+  }
+  const QString listFile = qxtest::writeFile(dir + "/mixed.m3u", m3u);
+  const auto check = [&](const TPlayList &list) {
+    ASSERT_EQ(list.Count(), 200);
+    for (int i = 0; i < list.Count(); ++i) {
+      const TPlayEntry &e = *list.Entries.At(i);
+      EXPECT_EQ(e.Missing, absent.contains(e.FullPath)) << e.FullPath.toStdString();
+      EXPECT_TRUE(absent.contains(e.FullPath) || present.contains(e.FullPath));
+    }
+  };
+  TPlayList onWorker(host, nullptr);
+  onWorker.AddListInBackground({listFile}, dplEnd, nullptr);
+  ASSERT_TRUE(qxtest::spinUntil([&] { return !onWorker.BackgroundAddRunning(); }));
+  check(onWorker);
+  TPlayList onTheSpot(host, nullptr);
+  ASSERT_TRUE(onTheSpot.AddFromM3U(listFile));
+  check(onTheSpot);
+}
+
 // Delivers the calls already posted to this thread (a stopped walk's thread posts nothing more).
 void deliverPosted() {
   QCoreApplication::sendPostedEvents();
