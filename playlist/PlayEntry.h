@@ -294,14 +294,16 @@ class TPlayEntry : public TPlayEntryValues {
   }
 };
 
+static_assert(alignof(TPlayEntry) > 4, "the path index keeps three bits in an entry's address");
 static_assert(sizeof(TPlayEntry) == sizeof(TPlayEntryValues) + sizeof(void *),
               "the media-information fields share the entry's one record pointer");
 
 // The entries of a list by path, compared exactly: names that differ only in letter case are
-// different files on Linux. It holds
-// the entries themselves, not copies of their paths: one open-addressed table of (hash, entry)
-// slots, so adding costs no allocation of its own. An entry's path must not change while it
-// is indexed.
+// different files on Linux. It holds the entries themselves, not copies of their paths: one
+// open-addressed table of 8-byte slots, each an entry's address with a few bits of its path's
+// hash in the bits the address's alignment leaves free, so adding costs no allocation of its
+// own and most probes of other paths end without reading an entry. An entry's path must not
+// change while it is indexed.
 class TEntryPathIndex {
  public:
   void Insert(const TPlayEntry *entry);
@@ -314,11 +316,18 @@ class TEntryPathIndex {
 
  private:
   struct Slot {
-    std::size_t hash = 0;
-    const TPlayEntry *entry = nullptr;  // nullptr: free
+    std::uintptr_t bits = 0;  // 0: free
+    const TPlayEntry *entry() const { return reinterpret_cast<const TPlayEntry *>(bits & ~kTagMask); }
   };
+  static constexpr std::uintptr_t kTagMask = 7;  // entries are at least 8-byte aligned
+  static Slot slotOf(const TPlayEntry *entry, std::size_t hash) {
+    return Slot{reinterpret_cast<std::uintptr_t>(entry) | (hash >> 61)};
+  }
   void resize(std::size_t slotCount);
-  void place(const Slot &slot);
+  // Puts `slot` of a path with `hash` at its place.
+  void place(const Slot &slot, std::size_t hash);
+  // The home of a slot's entry, from its path (a table of addresses keeps no hash).
+  std::size_t homeOf(const Slot &slot) const;
   // The table length Reserve wants for `count` entries with `slotCount` slots now.
   static std::size_t slotsFor(std::size_t count, std::size_t slotCount);
   std::vector<Slot> slots_;  // a power of two long, at most half full
