@@ -263,6 +263,29 @@ TEST_F(QxpFixture, LargeListsReadAsTheirWholeText) {
   }
 }
 
+// The saved list, byte for byte: a path line, the title (the name unless one was given), the
+// per-file key when there is one, the duration, the bookmarks, the current mark and a blank line,
+// in UTF-16 with its byte-order mark; an address keeps its whole text as its name.
+TEST_F(QxpFixture, SavedListIsExactlyItsLines) {
+  qxtest::writeFile(dir + "/.hidden", "x");
+  TPlayList list(host, nullptr);
+  for (const QString &p : {dir + "/one.mkv", dir + "/три ünï.mkv", dir + "/.hidden", QStringLiteral("http://h/a.b/live")})
+    ASSERT_TRUE(list.AddEntry(p, QString(), false, true)) << p.toStdString();
+  list.Entries.At(0)->MediaKey = "0123456789ABCDEF0123456789ABCDEF";
+  list.Entries.At(0)->Duration = 5400000;
+  list.Entries.At(0)->AddBookmark(QString::fromUtf8("Глава"), 600000);
+  list.Entries.At(0)->AddBookmark("[ 00:00:05 ]", 5000);
+  list.Entries.At(1)->Title = QString::fromUtf8("Заголовок ✓");
+  list.SetCurrentIndex(1);
+  ASSERT_TRUE(list.SaveToQXP(dir + "/exact.qxp"));
+  const QString expected = dir + "/one.mkv\r\n>N one.mkv\r\n>H 0123456789ABCDEF0123456789ABCDEF\r\n>D 5400000\r\n"
+                           ">B 00:00:05.000 [ 00:00:05 ]\r\n>B 00:10:00.000 " + QString::fromUtf8("Глава") + "\r\n\r\n" +
+                           dir + QString::fromUtf8("/три ünï.mkv\r\n>N Заголовок ✓\r\n>D 0\r\n>L\r\n\r\n") +
+                           dir + "/.hidden\r\n>N .hidden\r\n>D 0\r\n\r\n" +
+                           "http://h/a.b/live\r\n>N http://h/a.b/live\r\n>D 0\r\n\r\n";
+  EXPECT_EQ(qxtest::readFile(dir + "/exact.qxp"), utf16(expected));
+}
+
 TEST_F(QxpFixture, EraseOnExitWritesOneEmptyLine) {
   TPlayList list(host, nullptr);
   list.AddList({dir + "/one.mkv"}, dplEnd);
