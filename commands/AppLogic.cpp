@@ -547,7 +547,7 @@ QString TAppLogic::DefaultPlayListName() const {
   } else {
     const QString folder = QFileInfo(e->FullPath).absolutePath();
     name = QFileInfo(folder).fileName();
-    if (name.isEmpty() || name.contains(QLatin1Char(':'))) name = e->Name;
+    if (name.isEmpty() || name.contains(QLatin1Char(':'))) name = e->Name();
     else if (Core) Core->ShowOSD(name);
   }
   return name.isEmpty() ? QStringLiteral("Playlist") : name;

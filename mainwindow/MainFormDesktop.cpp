@@ -125,7 +125,7 @@ TfrScheduler *TfrMain::schedulerWindow() {
     if (TPlayList *l = PlayListObject())
       for (int i = 0; i < l->Count(); ++i) {
         const TPlayEntry *e = l->Entries.At(i);
-        out << (e->Title.isEmpty() ? e->Name : e->Title);
+        out << (e->Title.isEmpty() ? e->Name() : e->Title);
       }
     return out;
   };

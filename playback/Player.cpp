@@ -130,7 +130,7 @@ class TPlayer::EngineHost : public TPlayerVideoHost {
   }
   QString PlayingEntryName() override {
     TPlayEntry *e = p_.host_.EntryToOpen();
-    return e ? e->Name : QString();
+    return e ? e->Name() : QString();
   }
   void PlayNextEntry() override { p_.host_.PlayNext(); }
   void SetPlayerSubtitle(const QString &path) override { p_.CurrentSubtitle = path; }
@@ -550,7 +550,7 @@ bool TPlayer::finishPlayFile(unsigned serial, TPlayEntry *entry, const QString &
   ChooseAudioStreamOnOpen(entry);
 
   if (S::OnOpen_SearchForSimilarFiles.get(host_.Prefs()) == 2)
-    ScanFolderForSimilarFiles(entry->FullPath, entry->Name);
+    ScanFolderForSimilarFiles(entry->FullPath, entry->Name());
 
   host_.SetPlayerBusy(false);
   host_.SetPlaylistBusy(false);
@@ -589,7 +589,7 @@ void TPlayer::LoadExternalAudioFolders(TPlayEntry *entry) {
       else if (QDir::isAbsolutePath(dir))
         folder = dir;
       if (folder.isEmpty() || !QFileInfo(folder).isDir()) continue;
-      const QString found = TSystemHelper::FindSameNameFile(folder, entry->Name);
+      const QString found = TSystemHelper::FindSameNameFile(folder, entry->Name());
       if (!found.isEmpty()) {
         video_->LoadExternalAudio(found);
         break;

@@ -13,11 +13,14 @@ FolderListings::Kind FolderListings::kindOf(const QString &path, bool needType) 
   const QStringView name = QStringView(path).sliced(slash + 1);
   // A listing holds neither "." nor "..".
   if (name == u"." || name == u"..") return ask(path, needType);
-  const QString dir = slash == 0 ? QStringLiteral("/") : path.left(slash);
-  Folder &folder = folders_[dir];
-  if (!folder.listed && ++folder.asked > kListAfter) list(dir, folder);
+  // Keys for lookups refer to the path's characters; only a new folder's key is copied.
+  const QString dirKey = slash == 0 ? QStringLiteral("/") : QString::fromRawData(path.constData(), slash);
+  auto at = folders_.find(dirKey);
+  if (at == folders_.end()) at = folders_.insert(slash == 0 ? dirKey : path.left(slash), Folder());
+  Folder &folder = *at;
+  if (!folder.listed && ++folder.asked > kListAfter) list(at.key(), folder);
   if (!folder.listed || folder.unreadable) return ask(path, needType);
-  const auto it = folder.names.constFind(name.toString());
+  const auto it = folder.names.constFind(QString::fromRawData(name.data(), name.size()));
   if (it == folder.names.cend()) return Kind::None;
   return *it == Kind::Ask ? ask(path, needType) : *it;
 }

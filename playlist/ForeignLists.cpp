@@ -14,6 +14,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -63,7 +64,7 @@ QString unusable(const QString &line) {
 }
 
 // Adds a path line's item, or notes why it is skipped.
-QString resolveListPath(const QString &nameIn, const QString &listDir, FolderListings &fs);
+QString resolveListPath(const QString &nameIn, const QString &listDir, FolderListings &fs, bool *found);
 
 bool takePath(ListRead &out, FolderListings &fs, const QString &raw, const QString &listDir, int lineNo,
               const QString &title) {
@@ -74,12 +75,13 @@ bool takePath(ListRead &out, FolderListings &fs, const QString &raw, const QStri
     out.problems << QStringLiteral("line %1 skipped: %2").arg(lineNo).arg(why);
     return false;
   }
-  const QString path = resolveListPath(line, listDir, fs);
+  bool found = false;
+  const QString path = resolveListPath(line, listDir, fs, &found);
   if (!ListPathAllowed(path)) {
     out.problems << QStringLiteral("line %1 skipped: address not allowed in a list: %2").arg(lineNo).arg(path.left(200));
     return false;
   }
-  out.items.push_back(ListItem{path, title});
+  out.items.push_back(ListItem{path, title, 0, found});
   return true;
 }
 
@@ -195,7 +197,23 @@ bool ListPathAllowed(const QString &path) {
 }
 
 namespace {
-QString resolveListPath(const QString &nameIn, const QString &listDir, FolderListings &fs) {
+// Whether `path` is absolute and already as QDir::cleanPath leaves it: no empty, "." or ".."
+// part and no "/" at the end (most lines of a large list, which so keep their own text).
+bool isCleanAbsolute(QStringView path) {
+  if (path.size() < 2 || path.front() != u'/' || path.back() == u'/') return false;
+  qsizetype partStart = 1;
+  for (qsizetype i = 1; i <= path.size(); ++i) {
+    if (i < path.size() && path[i] != u'/') continue;
+    const qsizetype len = i - partStart;
+    if (len == 0 || (len == 1 && path[partStart] == u'.') ||
+        (len == 2 && path[partStart] == u'.' && path[partStart + 1] == u'.'))
+      return false;
+    partStart = i + 1;
+  }
+  return true;
+}
+
+QString resolveListPath(const QString &nameIn, const QString &listDir, FolderListings &fs, bool *found) {
   QString name = nameIn.trimmed();
   if (name.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)) {
     const QString local = QUrl(name).toLocalFile();
@@ -209,26 +227,37 @@ QString resolveListPath(const QString &nameIn, const QString &listDir, FolderLis
   const auto inListDir = [&](const QString &n) { return listDir.isEmpty() ? n : listDir + u'/' + n; };
   QString path;
   if (isWindowsDrivePath(name)) path = name;  // no such path here: only the name beside the list can help
-  else if (name.startsWith(u'/')) path = QDir::cleanPath(name);
+  else if (name.startsWith(u'/')) path = isCleanAbsolute(name) ? name : QDir::cleanPath(name);
   else path = QDir::cleanPath(inListDir(name));
-  if (!path.startsWith(u':') && fs.Exists(path)) return path;
+  if (!path.startsWith(u':') && fs.Exists(path)) {
+    *found = true;
+    return path;
+  }
   const qsizetype slash = name.lastIndexOf(u'/');
   if (slash < 0 || listDir.isEmpty()) return path;
   const QString beside = QDir::cleanPath(inListDir(name.mid(slash + 1)));
-  if (!beside.startsWith(u':') && fs.IsFile(beside)) return beside;
+  if (!beside.startsWith(u':') && fs.IsFile(beside)) {
+    *found = true;
+    return beside;
+  }
   return path;
 }
 }  // namespace
 
 QString ResolveListPath(const QString &name, const QString &listDir) {
   FolderListings fs;
-  return resolveListPath(name, listDir, fs);
+  bool found = false;
+  return resolveListPath(name, listDir, fs, &found);
 }
 
 ListRead ReadM3U(const QByteArray &bytes, const QString &listDir) {
   ListRead out;
   FolderListings fs;
   const QStringList lines = splitLines(bytes);
+  out.items.reserve(std::size_t(std::count_if(lines.begin(), lines.end(), [](const QString &l) {
+    const QStringView t = QStringView(l).trimmed();
+    return !t.isEmpty() && t.front() != u'#';
+  })));
   QString title;
   std::int64_t length = 0;
   for (int i = 0; i < lines.size(); ++i) {

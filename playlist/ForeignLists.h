@@ -26,6 +26,7 @@ struct ListItem {
   QString path;   // resolved: absolute path or address
   QString title;  // empty when the list gives none
   std::int64_t duration = 0;  // ms; 0 when the list gives no positive length
+  bool found = false;  // the path was found on the disk while the list was read
 };
 
 struct ListRead {

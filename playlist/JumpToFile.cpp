@@ -69,7 +69,7 @@ TfrJumpToFile::TfrJumpToFile(TPlayList *list, const QString &caption, QWidget *p
   if (list_)
     for (int i = 0; i < list_->Count(); ++i) {
       const TPlayEntry *e = list_->Entries.At(i);
-      all_ << (list_->Tags ? e->Title : e->Name);
+      all_ << (list_->Tags ? e->Title : e->Name());
       titles_ << all_.last().toCaseFolded();
       shown_ << i;
     }

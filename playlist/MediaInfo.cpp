@@ -229,9 +229,9 @@ void deriveTitle(TPlayEntry &e, const TRetrieveOptions &o) {
   } else if (!e.Title.isEmpty() || !e.VideoTitle.isEmpty()) {
     if (!e.VideoTitle.isEmpty()) e.Title = e.VideoTitle;
   } else if (e.IsAddress) {
-    e.Title = e.Name;
+    e.Title = e.Name();
   } else {
-    const QString name = e.Name.isEmpty() ? QFileInfo(e.FullPath).fileName() : e.Name;
+    const QString name = e.Name().isEmpty() ? QFileInfo(e.FullPath).fileName() : e.Name();
     const int dot = int(name.lastIndexOf(QLatin1Char('.')));
     e.Title = dot > 0 ? name.left(dot) : name;
   }
@@ -306,8 +306,8 @@ QString FormatTitleText(const QString &templ, const TPlayEntry &e, const TTitleC
 
   put("{ARTIST}", e.Artist);
   put("{TITLE}", e.Title);
-  put("{FORMAT}", e.Extension);
-  put("{FILENAME}", e.Name);
+  put("{FORMAT}", e.Extension());
+  put("{FILENAME}", e.Name());
   put("{CODECS}", CodecsText(e));
   if (!noTimes) put("{DURATION}", hms(e.Duration));
   // Times come from the media file: the difference must not overflow.
@@ -370,8 +370,8 @@ QString InfoText(const TPlayEntry &e, std::int64_t fileSize,
   auto blank = [&] { out += QStringLiteral("\r\n"); };
 
   line("Info.Location", e.FullPath);
-  line("Info.FileName", e.Name);
-  line("Info.FileFormat", e.Extension + QStringLiteral(" (") + e.FormatCommercial + QLatin1Char(')'));
+  line("Info.FileName", e.Name());
+  line("Info.FileFormat", e.Extension() + QStringLiteral(" (") + e.FormatCommercial + QLatin1Char(')'));
   line("Info.FileSize", e.Size == -1 ? QStringLiteral("0") : FormatFileSize(fileSize));
   line("Info.Duration", e.DurationText);
   line("Info.ChaptersNav", e.HasMenu ? tr("Info.Yep") : tr("Info.Nope"));

@@ -3,6 +3,31 @@
 #include <algorithm>
 #include <utility>
 
+namespace {
+
+// The characters of `path` from `from` on, as a text sharing the path's block (a tail of the
+// path stays terminated like the path, so no copy is needed).
+QString pathTail(const QString &path, qsizetype from) {
+  if (from <= 0) return path;
+  QString::DataPointer tail = path.data_ptr();  // one more reference to the path's block
+  tail.setBegin(tail.data() + from);
+  tail.size -= from;
+  return QString(std::move(tail));
+}
+
+qsizetype nameStart(const QString &path) { return path.lastIndexOf(u'/') + 1; }
+
+}  // namespace
+
+QString TPlayEntryValues::Name() const { return IsAddress ? FullPath : pathTail(FullPath, nameStart(FullPath)); }
+
+QString TPlayEntryValues::Extension() const {
+  if (IsAddress) return QString();
+  const qsizetype from = nameStart(FullPath);
+  const qsizetype dot = FullPath.lastIndexOf(u'.');
+  return dot < from ? QString() : pathTail(FullPath, dot);
+}
+
 void TPlayEntry::AddBookmark(const QString &name, std::int64_t time) {
   Bookmarks.push_back(TBookMark{time, name, false});
   SortBookmarks();
@@ -43,17 +68,21 @@ std::size_t pathHash(QStringView path) {
 
 }  // namespace
 
-void TEntryPathIndex::place(const Slot &slot) {
+std::size_t TEntryPathIndex::homeOf(const Slot &slot) const {
+  return pathHash(slot.entry()->FullPath) & (slots_.size() - 1);
+}
+
+void TEntryPathIndex::place(const Slot &slot, std::size_t hash) {
   const std::size_t mask = slots_.size() - 1;
-  std::size_t i = slot.hash & mask;
-  while (slots_[i].entry) i = (i + 1) & mask;
+  std::size_t i = hash & mask;
+  while (slots_[i].bits) i = (i + 1) & mask;
   slots_[i] = slot;
 }
 
 void TEntryPathIndex::resize(std::size_t slotCount) {
   std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slotCount));
   for (const Slot &slot : old)
-    if (slot.entry) place(slot);
+    if (slot.bits) place(slot, pathHash(slot.entry()->FullPath));
 }
 
 std::size_t TEntryPathIndex::slotsFor(std::size_t count, std::size_t slotCount) {
@@ -82,12 +111,13 @@ void TEntryPathIndex::Reserve(std::size_t count, Room &&room) {
   }
   std::vector<Slot> old = std::exchange(slots_, std::move(room.table));
   for (const Slot &slot : old)
-    if (slot.entry) place(slot);
+    if (slot.bits) place(slot, pathHash(slot.entry()->FullPath));
 }
 
 void TEntryPathIndex::Insert(const TPlayEntry *entry) {
   if ((count_ + 1) * 2 > slots_.size()) Reserve(count_ + 1);
-  place(Slot{pathHash(entry->FullPath), entry});
+  const std::size_t hash = pathHash(entry->FullPath);
+  place(slotOf(entry, hash), hash);
   ++count_;
 }
 
@@ -95,17 +125,17 @@ void TEntryPathIndex::Remove(const TPlayEntry *entry) {
   if (slots_.empty()) return;
   const std::size_t mask = slots_.size() - 1;
   std::size_t hole = pathHash(entry->FullPath) & mask;
-  while (slots_[hole].entry && slots_[hole].entry != entry) hole = (hole + 1) & mask;
-  if (slots_[hole].entry != entry) {
+  while (slots_[hole].bits && slots_[hole].entry() != entry) hole = (hole + 1) & mask;
+  if (slots_[hole].entry() != entry) {
     // Its path changed while indexed: no pointer to it may stay behind.
-    const auto it = std::find_if(slots_.begin(), slots_.end(), [&](const Slot &s) { return s.entry == entry; });
+    const auto it = std::find_if(slots_.begin(), slots_.end(), [&](const Slot &s) { return s.entry() == entry; });
     if (it == slots_.end()) return;
     hole = std::size_t(it - slots_.begin());
   }
   // Backward shift: later slots of the run move into the hole unless that would put them
   // before their home slot, so lookups never meet a gap inside a run.
-  for (std::size_t next = (hole + 1) & mask; slots_[next].entry; next = (next + 1) & mask) {
-    const std::size_t home = slots_[next].hash & mask;
+  for (std::size_t next = (hole + 1) & mask; slots_[next].bits; next = (next + 1) & mask) {
+    const std::size_t home = homeOf(slots_[next]);
     if (((next - home) & mask) >= ((next - hole) & mask)) {
       slots_[hole] = slots_[next];
       hole = next;
@@ -119,8 +149,9 @@ bool TEntryPathIndex::Contains(QStringView path) const {
   if (slots_.empty()) return false;
   const std::size_t hash = pathHash(path);
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = hash & mask; slots_[i].entry; i = (i + 1) & mask)
-    if (slots_[i].hash == hash && slots_[i].entry->FullPath == path) return true;
+  const std::uintptr_t tag = hash >> 61;
+  for (std::size_t i = hash & mask; slots_[i].bits; i = (i + 1) & mask)
+    if ((slots_[i].bits & kTagMask) == tag && slots_[i].entry()->FullPath == path) return true;
   return false;
 }
 

@@ -8,7 +8,9 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -18,6 +20,65 @@ struct TBookMark {
   QString Name;
   bool Selected = false;
   bool operator==(const TBookMark &) const = default;
+};
+
+// An entry's bookmarks, ascending by time, with the interface of the vector they are kept in.
+// The vector is allocated with the first bookmark, so the many entries without one cost a
+// pointer.
+class TBookMarks {
+ public:
+  using value_type = TBookMark;
+  using iterator = std::vector<TBookMark>::iterator;
+  using const_iterator = std::vector<TBookMark>::const_iterator;
+
+  TBookMarks() = default;
+  TBookMarks(std::initializer_list<TBookMark> marks) { if (marks.size()) items() = marks; }
+  TBookMarks(std::vector<TBookMark> marks) { if (!marks.empty()) items() = std::move(marks); }
+  TBookMarks(const TBookMarks &o) { if (!o.empty()) items() = *o.v_; }
+  TBookMarks(TBookMarks &&) noexcept = default;
+  TBookMarks &operator=(const TBookMarks &o) {
+    if (this != &o) *this = TBookMarks(o);
+    return *this;
+  }
+  TBookMarks &operator=(TBookMarks &&) noexcept = default;
+
+  std::size_t size() const { return v_ ? v_->size() : 0; }
+  bool empty() const { return !v_ || v_->empty(); }
+  iterator begin() { return v_ ? v_->begin() : iterator(); }
+  iterator end() { return v_ ? v_->end() : iterator(); }
+  const_iterator begin() const { return v_ ? v_->cbegin() : const_iterator(); }
+  const_iterator end() const { return v_ ? v_->cend() : const_iterator(); }
+  TBookMark &operator[](std::size_t i) { return (*v_)[i]; }
+  const TBookMark &operator[](std::size_t i) const { return (*v_)[i]; }
+  TBookMark &front() { return v_->front(); }
+  const TBookMark &front() const { return v_->front(); }
+  TBookMark &back() { return v_->back(); }
+  const TBookMark &back() const { return v_->back(); }
+  void push_back(const TBookMark &b) { items().push_back(b); }
+  void push_back(TBookMark &&b) { items().push_back(std::move(b)); }
+  template <typename... A>
+  TBookMark &emplace_back(A &&...a) { return items().emplace_back(std::forward<A>(a)...); }
+  iterator erase(const_iterator at) { return v_->erase(at); }
+  iterator erase(const_iterator from, const_iterator to) { return from == to ? iterator() : v_->erase(from, to); }
+  iterator insert(const_iterator at, const TBookMark &b) {
+    if (v_) return v_->insert(at, b);
+    items().push_back(b);
+    return v_->begin();
+  }
+  void clear() { v_.reset(); }
+  bool operator==(const TBookMarks &o) const {
+    return size() == o.size() && std::equal(begin(), end(), o.begin());
+  }
+  bool operator==(const std::vector<TBookMark> &o) const {
+    return size() == o.size() && std::equal(begin(), end(), o.begin());
+  }
+
+ private:
+  std::vector<TBookMark> &items() {
+    if (!v_) v_ = std::make_unique<std::vector<TBookMark>>();
+    return *v_;
+  }
+  std::unique_ptr<std::vector<TBookMark>> v_;
 };
 
 struct RAudioStream {
@@ -160,11 +221,9 @@ class Field {
 // The entry's fields other than the record: copied and compared as plain values.
 struct TPlayEntryValues {
   QString FullPath;  // path of the media file, or the address as added
-  QString Name;      // part after the last "/" (or ":"); the whole address for an address
-  QString Extension;  // with its full stop, as in the path; empty for an address
-  QString MediaKey;   // key of the per-file settings
+  QString MediaKey;  // key of the per-file settings
   QString Title;
-  std::vector<TBookMark> Bookmarks;  // ascending time
+  TBookMarks Bookmarks;  // ascending time
   std::int64_t Size = 0;      // bytes; -1 address or not found; 0 not measured
   std::int64_t Duration = 0;  // ms; 0 until read
   bool Missing = false;
@@ -174,6 +233,12 @@ struct TPlayEntryValues {
   bool HasVideo = false, HasAudio = false;
   bool IsDvd = false;
   bool IsAddress = false;
+
+  // Part after the last "/"; the whole address for an address. Both name texts are tails of
+  // the path sharing its characters, so an entry stores its path once.
+  QString Name() const;
+  // With its full stop, as in the path; empty for an address and for a name without ".".
+  QString Extension() const;
 };
 
 class TPlayEntry : public TPlayEntryValues {
@@ -229,14 +294,16 @@ class TPlayEntry : public TPlayEntryValues {
   }
 };
 
+static_assert(alignof(TPlayEntry) > 4, "the path index keeps three bits in an entry's address");
 static_assert(sizeof(TPlayEntry) == sizeof(TPlayEntryValues) + sizeof(void *),
               "the media-information fields share the entry's one record pointer");
 
 // The entries of a list by path, compared exactly: names that differ only in letter case are
-// different files on Linux. It holds
-// the entries themselves, not copies of their paths: one open-addressed table of (hash, entry)
-// slots, so adding costs no allocation of its own. An entry's path must not change while it
-// is indexed.
+// different files on Linux. It holds the entries themselves, not copies of their paths: one
+// open-addressed table of 8-byte slots, each an entry's address with a few bits of its path's
+// hash in the bits the address's alignment leaves free, so adding costs no allocation of its
+// own and most probes of other paths end without reading an entry. An entry's path must not
+// change while it is indexed.
 class TEntryPathIndex {
  public:
   void Insert(const TPlayEntry *entry);
@@ -249,11 +316,18 @@ class TEntryPathIndex {
 
  private:
   struct Slot {
-    std::size_t hash = 0;
-    const TPlayEntry *entry = nullptr;  // nullptr: free
+    std::uintptr_t bits = 0;  // 0: free
+    const TPlayEntry *entry() const { return reinterpret_cast<const TPlayEntry *>(bits & ~kTagMask); }
   };
+  static constexpr std::uintptr_t kTagMask = 7;  // entries are at least 8-byte aligned
+  static Slot slotOf(const TPlayEntry *entry, std::size_t hash) {
+    return Slot{reinterpret_cast<std::uintptr_t>(entry) | (hash >> 61)};
+  }
   void resize(std::size_t slotCount);
-  void place(const Slot &slot);
+  // Puts `slot` of a path with `hash` at its place.
+  void place(const Slot &slot, std::size_t hash);
+  // The home of a slot's entry, from its path (a table of addresses keeps no hash).
+  std::size_t homeOf(const Slot &slot) const;
   // The table length Reserve wants for `count` entries with `slotCount` slots now.
   static std::size_t slotsFor(std::size_t count, std::size_t slotCount);
   std::vector<Slot> slots_;  // a power of two long, at most half full

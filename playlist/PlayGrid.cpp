@@ -309,7 +309,7 @@ void TPlayGrid::drawRow(QPainter &p, int row, const QRect &cell, int playing, co
   bool bluRay = false;
   if (isPlaying && !loaded.isEmpty() && e->FullPath == loaded) {
     text = colors_.Playing;
-    bluRay = e->Name.toLower() == QLatin1String("index.bdmv");
+    bluRay = e->Name().toLower() == QLatin1String("index.bdmv");
   }
   if (isPlaying && !loaded.isEmpty() && l->IsRepeatOneFile()) text = colors_.Repeat;
 
@@ -325,7 +325,7 @@ void TPlayGrid::drawRow(QPainter &p, int row, const QRect &cell, int playing, co
   p.setPen(text);
 
   if (bi < 0) {
-    const QString name = l->Tags ? e->Title : e->Name;
+    const QString name = l->Tags ? e->Title : e->Name();
     textAt(p, L, T + 1, PlayGridEntryText(ei, l->Count(), name, ShowNumbers), clip);
 
     QFont bold = p.font();

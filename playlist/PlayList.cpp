@@ -83,7 +83,7 @@ TPlayEntry *TPlayList::CurrentEntry() {
 QString TPlayList::CurrentDisplayName() const {
   const int i = PlayingIndex();
   if (i < 0) return QString();
-  return Tags ? Entries.At(i)->Title : Entries.At(i)->Name;
+  return Tags ? Entries.At(i)->Title : Entries.At(i)->Name();
 }
 
 bool TPlayList::Contains(const QString &path) const { return Entries.HasPath(path); }
@@ -176,7 +176,7 @@ QString fileNamePart(const QString &name) {
 void TPlayList::SortByFullPath() {
   auto &items = Entries.Items();
   std::stable_sort(items.begin(), items.end(), [](const auto &a, const auto &b) {
-    return NaturalCompare(a->Name, b->Name) < 0;
+    return NaturalCompare(a->Name(), b->Name()) < 0;
   });
   Changed();
 }
@@ -192,7 +192,7 @@ void TPlayList::SortByTitle() {
 void TPlayList::SortByFileName() {
   auto &items = Entries.Items();
   std::stable_sort(items.begin(), items.end(), [](const auto &a, const auto &b) {
-    return QString::compare(fileNamePart(a->Name), fileNamePart(b->Name)) < 0;
+    return QString::compare(fileNamePart(a->Name()), fileNamePart(b->Name())) < 0;
   });
   Changed();
 }

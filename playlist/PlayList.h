@@ -265,9 +265,9 @@ class TPlayList : public PlayListModule {
   // thread. `mask` applies to the files directly in `root`, as the folder add always did.
   TFolderWalk::Accept folderFilter(const QString &root, const QString &mask) const;
   void addWalkedFiles(const QStringList &files);
-  // AddEntry; `fromWalk`: a folder walk has just seen `path` as a regular file, so the disk is
-  // not asked again whether it is there.
-  bool addEntry(const QString &path, bool checkType, bool noListReading, bool fromWalk);
+  // AddEntry; `seen`: a folder walk (as a regular file) or a list's reading has just found
+  // `path` on the disk, so the disk is not asked again whether it is there.
+  bool addEntry(const QString &path, bool checkType, bool noListReading, bool seen);
   void reportWalkEnd(const QString &root, const TFolderWalk::Result &result);
   void continueBackgroundAdd();
   // One step of an AddEntriesThen job: false when it waits for a list read on the worker.
@@ -319,16 +319,6 @@ class TPlayList : public PlayListModule {
   // Entries of the list files being read (or of one add of several names) that failed the
   // type check: counted (and logged one by one), then said once on the display at the end.
   int typeCheckSkips_ = 0;
-  // Extensions seen by AddEntry: entries share one text per extension instead of a copy each.
-  struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(QStringView text) const { return qHash(text); }
-  };
-  struct TextEqual {
-    using is_transparent = void;
-    bool operator()(QStringView a, QStringView b) const { return a == b; }
-  };
-  std::unordered_set<QString, TextHash, TextEqual> extensions_;
   // The background add: its items, the walk of its current folder, and the object its
   // batches are posted to (declared before the walk, so the walk ends first).
   struct BackgroundAdd {

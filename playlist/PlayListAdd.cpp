@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <iterator>
 
 #include <optional>
 #include <utility>
@@ -42,18 +43,36 @@ QString lowerExt(const QString &path) {
   return ext.isEmpty() ? QString() : ext.sliced(1).toString().toLower();
 }
 
-QString dotExt(const QString &path) { return dotExtOf(path).toString(); }
+// lowerExt for the lookups made for every added file: a short ASCII extension (almost all) is
+// lowered into the object's own buffer, without an allocation. Not copyable: the text refers to
+// the buffer.
+class LowerExt {
+ public:
+  explicit LowerExt(const QString &path) {
+    const QStringView ext = dotExtOf(path);
+    if (ext.isEmpty()) return;
+    const QStringView bare = ext.sliced(1);
+    const bool ascii = std::all_of(bare.begin(), bare.end(), [](QChar c) { return c.unicode() < 128; });
+    if (!ascii || bare.size() > qsizetype(std::size(buffer_))) {
+      text_ = bare.toString().toLower();
+      return;
+    }
+    for (qsizetype i = 0; i < bare.size(); ++i) {
+      const char16_t c = bare[i].unicode();
+      buffer_[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    }
+    text_ = QString::fromRawData(reinterpret_cast<const QChar *>(buffer_), bare.size());
+  }
+  LowerExt(const LowerExt &) = delete;
+  LowerExt &operator=(const LowerExt &) = delete;
+  const QString &text() const { return text_; }
 
-// The file name of `path` as a text that shares the path's characters (the name is its
-// tail, so no copy is made: a large list holds each path once).
-QString sharedFileName(const QString &path) {
-  const qsizetype from = path.lastIndexOf(u'/') + 1;
-  if (from == 0) return path;
-  QString::DataPointer tail = path.data_ptr();  // one more reference to the path's block
-  tail.setBegin(tail.data() + from);
-  tail.size -= from;
-  return QString(std::move(tail));
-}
+ private:
+  char16_t buffer_[16];
+  QString text_;
+};
+
+QString dotExt(const QString &path) { return dotExtOf(path).toString(); }
 
 bool isAddress(const QString &path) {
   static const QStringMatcher scheme(u"://");
@@ -119,13 +138,13 @@ int TPlayList::FileKind(const QString &path, bool force) const {
     });
     if (fileTypes_.isEmpty()) fileTypes_.insert(QString(), fkUnrecognised);  // table read once
   }
-  const QString ext = lowerExt(path);
-  const int kind = fileTypes_.value(ext, fkUnrecognised);
-  if (kind == fkUnrecognised && kSubtitleExt.contains(ext)) return fkSubtitle;
+  const LowerExt ext(path);
+  const int kind = fileTypes_.value(ext.text(), fkUnrecognised);
+  if (kind == fkUnrecognised && kSubtitleExt.contains(ext.text())) return fkSubtitle;
   return kind;
 }
 
-bool TPlayList::IsSubtitleFile(const QString &path) { return kSubtitleExt.contains(lowerExt(path)); }
+bool TPlayList::IsSubtitleFile(const QString &path) { return kSubtitleExt.contains(LowerExt(path).text()); }
 
 bool TPlayList::IsAudioFile(const QString &path, bool force, bool dtsHdAsAudio, bool fixedList) const {
   if (!force && !ExtPrecise) return true;
@@ -284,9 +303,9 @@ TFolderWalk::Accept TPlayList::folderFilter(const QString &root, const QString &
   return [classify, table, top, masked, mask](const QString &path) {
     if (masked && QFileInfo(path).absolutePath() == top) return extInMask(path, mask);
     if (!classify) return true;  // unclassified files are taken
-    const QString ext = lowerExt(path);
-    int kind = table.value(ext, fkUnrecognised);
-    if (kind == fkUnrecognised && kSubtitleExt.contains(ext)) kind = fkSubtitle;
+    const LowerExt ext(path);
+    int kind = table.value(ext.text(), fkUnrecognised);
+    if (kind == fkUnrecognised && kSubtitleExt.contains(ext.text())) kind = fkSubtitle;
     return kind != fkDiscIndex && kind != fkUnrecognised;
   };
 }
@@ -294,6 +313,7 @@ TFolderWalk::Accept TPlayList::folderFilter(const QString &root, const QString &
 void TPlayList::addWalkedFiles(const QStringList &files) {
   if (files.isEmpty()) return;
   BeginUpdate();
+  Entries.Reserve(int(files.size()));
   for (const QString &full : files) addEntry(full, true, false, true);
   EndUpdate();
 }
@@ -616,7 +636,7 @@ bool TPlayList::AddEntry(const QString &path, const QString & /*key*/, bool chec
   return addEntry(path, checkType, noListReading, false);
 }
 
-bool TPlayList::addEntry(const QString &pathIn, bool checkType, bool noListReading, bool fromWalk) {
+bool TPlayList::addEntry(const QString &pathIn, bool checkType, bool noListReading, bool seen) {
   serviceEvents();
   QString path = pathIn;
   if (isMovieObject(path)) return false;
@@ -666,23 +686,20 @@ bool TPlayList::addEntry(const QString &pathIn, bool checkType, bool noListReadi
     readPlaylistFile(path);
   }
   // The disk is asked only where the mode wants it: a quick load of the kept list trusts it,
-  // and a file a folder walk has just found is there (only its size needs a look).
-  const bool walked = fromWalk && path == pathIn && typLoad != 0;
+  // and a file a folder walk or a list's reading has just found is there (only its size needs
+  // a look).
+  const bool known = seen && path == pathIn && typLoad != 0;
   std::optional<QFileInfo> info;
-  if (!address && !walked && (typLoad == 0 || !quick)) info.emplace(path);
+  if (!address && !known && (typLoad == 0 || !quick)) info.emplace(path);
   if (typLoad == 0 && info && info->isDir()) return false;
   auto entry = std::make_unique<TPlayEntry>();
   entry->FullPath = path;
-  entry->Name = address ? path : sharedFileName(path);
   entry->IsAddress = address;
   if (address) entry->Size = -1;
   else if (typLoad != 0) entry->Size = 0;
   else entry->Size = info->exists() ? info->size() : -1;
-  auto known = extensions_.find(extension);
-  if (known == extensions_.end()) known = extensions_.insert(extension.toString()).first;
-  entry->Extension = *known;
-  entry->Missing = !(quick || address || walked || info->exists());
-  entry->Title = entry->Name;
+  entry->Missing = !(quick || address || known || info->exists());
+  entry->Title = entry->Name();
   entry->IsDvd = extension.compare(QLatin1String(".ifo"), Qt::CaseInsensitive) == 0;
   Entries.Append(std::move(entry));
   Changed();

@@ -187,7 +187,7 @@ bool TPlayList::readQxpFile(const QString &fileName) {
       switch (tag.unicode()) {
         case u'N':
           // A title equal to the name shares its text (most entries of a large list).
-          if (lastAdded) last->Title = value == last->Name ? last->Name : value.toString();
+          if (lastAdded) last->Title = value == last->Name() ? last->Name() : value.toString();
           break;
         case u'D':
           if (lastAdded) {

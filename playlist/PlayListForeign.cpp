@@ -138,9 +138,11 @@ bool TPlayList::addListItems(const QString &fileName, const QString &format,
   const pl::ListRead read = parse(bytes, QFileInfo(fileName).absolutePath());
   logProblems(fileName, read.problems);
   BeginUpdate();
+  Entries.Reserve(int(std::min<std::size_t>(read.items.size(), INT_MAX)));
   int added = 0;
   for (const pl::ListItem &item : read.items) {
-    if (!AddEntry(item.path, QString(), true, false)) continue;
+    // A path the reader found on the disk needs no second look (as a walked file).
+    if (!addEntry(item.path, true, false, item.found)) continue;
     ++added;
     if (!item.title.isEmpty()) Entries.Last()->Title = item.title;
     if (item.duration > 0) Entries.Last()->Duration = item.duration;
@@ -196,7 +198,7 @@ std::vector<pl::ListWriteEntry> TPlayList::writeEntries() const {
   out.reserve(size_t(Count()));
   for (int i = 0; i < Count(); ++i) {
     const TPlayEntry *e = Entries.At(i);
-    out.push_back(pl::ListWriteEntry{e->FullPath, e->Name, e->Title, e->Duration});
+    out.push_back(pl::ListWriteEntry{e->FullPath, e->Name(), e->Title, e->Duration});
   }
   return out;
 }
@@ -345,7 +347,7 @@ void TPlayList::takeListLoad() {
   while (load->next < items.size() && slice.elapsed() < 30) {
     for (int k = 0; k < 256 && load->next < items.size(); ++k) {
       const pl::ListItem &item = items[load->next++];
-      if (!AddEntry(item.path, QString(), true, false)) continue;
+      if (!addEntry(item.path, true, false, item.found)) continue;
       ++load->added;
       if (!item.title.isEmpty()) Entries.Last()->Title = item.title;
       if (item.duration > 0) Entries.Last()->Duration = item.duration;

@@ -96,7 +96,7 @@ class EntryWriter {
   QString size(std::int64_t bytes) const { return value(ctx_.formatSize ? ctx_.formatSize(bytes) : QString::number(bytes)); }
 
   QString section(const QString &templ, const TPlayEntry &e, int number) const {
-    const Values common{{QStringLiteral("filename"), value(e.Name)},
+    const Values common{{QStringLiteral("filename"), value(e.Name())},
                         {QStringLiteral("no"), QString::number(number)},
                         {QStringLiteral("cellcolor"), number % 2 ? QStringLiteral("#EEFFFF") : QStringLiteral("#FFFFEE")}};
     std::vector<Block> blocks;
@@ -129,7 +129,7 @@ class EntryWriter {
   QString block(const QString &name, const QString &text, const TPlayEntry &e, const Values &common) const {
     if (name == QLatin1String("DataHeader")) {
       const Values v{{QStringLiteral("fullpath"), value(e.FullPath)},
-                     {QStringLiteral("fileformat"), value(e.Extension)},
+                     {QStringLiteral("fileformat"), value(e.Extension())},
                      {QStringLiteral("videodurationtext"), value(e.DurationText)},
                      {QStringLiteral("artist"), orNA(e.Artist)},
                      {QStringLiteral("title"), orNA(e.Title)},

@@ -28,7 +28,7 @@ QVariant TPlayListModel::data(const QModelIndex &index, int role) const {
       if (e->Current) no += QLatin1Char('>');
       return no;
     }
-    case 1: return l->Tags ? e->Title : e->Name;
+    case 1: return l->Tags ? e->Title : e->Name();
     default: return PlayGridDurationText(e->Duration);
   }
 }

@@ -160,12 +160,12 @@ void TPlayList::addSimilarAround(int index) {
     bool relatedSeen = false;
     for (int i = Count() - 1; i >= 0; --i) {
       const TPlayEntry *l = Entries.At(i);
-      if (!SimilarName(t->Name, l->Name, numberSearch)) continue;
+      if (!SimilarName(t->Name(), l->Name(), numberSearch)) continue;
       if (!relatedSeen) {
         place = i;
         relatedSeen = true;
       }
-      if (NaturalCompare(t->Name, l->Name) < 0) place = i - 1;
+      if (NaturalCompare(t->Name(), l->Name()) < 0) place = i - 1;
     }
     InsertEntry(place + 1, std::move(t));
   }

@@ -25,7 +25,7 @@ struct Fixture {
     for (int i = 0; i < 100000; ++i) {
       auto e = std::make_unique<TPlayEntry>();
       e->FullPath = QString("/media/films/Film number %1.mkv").arg(i);
-      e->Name = e->Title = QString("Film number %1.mkv").arg(i);
+      e->Title = QString("Film number %1.mkv").arg(i);
       e->Duration = 60000 + i;
       if (i % 10 == 0) e->AddBookmark("[ 00:10:00 ]", 600000);
       list.Entries.Append(std::move(e));

@@ -26,7 +26,7 @@ QString bigPlaylist(FakePlaylistHost &host) {
     for (int i = 0; i < 100000; ++i) {
       auto e = std::make_unique<TPlayEntry>();
       e->FullPath = QString("/media/films/Film number %1.mkv").arg(i);
-      e->Name = e->Title = QString("Film number %1.mkv").arg(i);
+      e->Title = QString("Film number %1.mkv").arg(i);
       e->Duration = 5400000;
       e->MediaKey = "0123456789ABCDEF0123456789ABCDEF";
       if (i % 10 == 0) e->AddBookmark("[ 00:10:00 ]", 600000);

@@ -36,8 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   LineSource source(lines);
   TPlayEntry entry;
   entry.FullPath = QStringLiteral("/media/clip.mkv");
-  entry.Name = QStringLiteral("clip.mkv");
-  entry.Extension = QStringLiteral(".mkv");
   RetrieveInfo(&entry, source, {});
   if (entry.Title.isEmpty()) __builtin_trap();  // the rule always gives a title
   TTitleContext ctx;

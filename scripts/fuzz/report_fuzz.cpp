@@ -13,7 +13,6 @@ TPlayEntryList &entries() {
     TPlayEntryList l;
     auto a = std::make_unique<TPlayEntry>();
     a->FullPath = QStringLiteral("/m/<i>a&b</i>.mkv");
-    a->Name = QStringLiteral("<i>a&b</i>.mkv");
     a->Title = QStringLiteral("%No%");
     a->Size = 1234567;
     a->Duration = 61000;
@@ -24,7 +23,6 @@ TPlayEntryList &entries() {
     l.Append(std::move(a));
     auto b = std::make_unique<TPlayEntry>();
     b->FullPath = QStringLiteral("/m/b.mp3");
-    b->Name = QStringLiteral("b.mp3");
     l.Append(std::move(b));
     return l;
   }();

@@ -58,8 +58,6 @@ class MediaInfoThroughTheLibrary : public ::testing::Test {
   TPlayEntry read(const QString &path) {
     TPlayEntry e;
     e.FullPath = path;
-    e.Name = QFileInfo(path).fileName();
-    e.Extension = QLatin1Char('.') + QFileInfo(path).suffix();
     EngineSource source(*engine);
     RetrieveInfo(&e, source, {});
     return e;

@@ -112,7 +112,7 @@ TEST_F(PlaylistPlay, FolderScanAddsTheOtherMediaFilesOfTheFolder) {
   ASSERT_TRUE(rig::SpinUntil([&] { return r->playlist->Count() >= 3; }, 10000));
   rig::SpinUntil([] { return false; }, 200);
   QStringList names;
-  for (int i = 0; i < r->playlist->Count(); ++i) names << r->playlist->Entries.At(i)->Name;
+  for (int i = 0; i < r->playlist->Count(); ++i) names << r->playlist->Entries.At(i)->Name();
   names.sort();
   // The playing file is not added twice; the text file is not media.
   EXPECT_EQ(names, (QStringList{"short1.mkv", "short2.mkv", "short3.mkv"}));
@@ -141,7 +141,7 @@ TEST_F(PlaylistPlay, MediaHistoryPlaysTheListedEntryOrAddsTheFile) {
   r->playlist->Stop();
   r->player->PlayFromMediaHistory(qxtest::media(QStringLiteral("clip.mkv")));
   ASSERT_EQ(r->playlist->Count(), 4);
-  EXPECT_EQ(r->playlist->Entries.At(3)->Name, QStringLiteral("clip.mkv"));
+  EXPECT_EQ(r->playlist->Entries.At(3)->Name(), QStringLiteral("clip.mkv"));
   EXPECT_EQ(r->playlist->PlayingIndex(), 3);
   EXPECT_EQ(r->player->opened.value(1), QStringLiteral("clip.mkv"));
 }

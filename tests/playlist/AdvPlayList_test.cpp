@@ -25,7 +25,7 @@ class AdvPlayListTest : public ::testing::Test {
       auto e = std::make_unique<TPlayEntry>();
       e->FullPath = dir + QStringLiteral("/e%1.mkv").arg(i);
       qxtest::writeFile(e->FullPath, QByteArray("x"));
-      e->Name = e->Title = QStringLiteral("e%1.mkv").arg(i);
+      e->Title = QStringLiteral("e%1.mkv").arg(i);
       list.InsertEntry(list.Count(), std::move(e));
     }
     list.EndUpdate();
@@ -44,7 +44,7 @@ class AdvPlayListTest : public ::testing::Test {
   }
   QStringList names() {
     QStringList s;
-    for (int i = 0; i < list.Count(); ++i) s << list.Entries.At(i)->Name;
+    for (int i = 0; i < list.Count(); ++i) s << list.Entries.At(i)->Name();
     return s;
   }
   QList<int> selected(TPlayListView *v) {

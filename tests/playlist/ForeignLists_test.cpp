@@ -381,4 +381,23 @@ TEST(ListedFolders, LongListsResolveAsSinglePaths) {
   EXPECT_EQ(read.items[301].path, media + "/sub");
   EXPECT_EQ(read.items[302].path, media + "/Film 0.mkv");
   EXPECT_EQ(read.items[303].path, dir + "/Film 1.mkv");
+  // What the reading found is what the disk says (a folder counts: it exists).
+  for (const pl::ListItem &item : read.items)
+    EXPECT_EQ(item.found, QFileInfo::exists(item.path)) << item.path.toStdString();
+}
+
+// Absolute paths come out as QDir::cleanPath makes them, whether they needed cleaning or not.
+TEST(ListedFolders, AbsolutePathsAreCleaned) {
+  const QStringList names = {"/a/b.mkv", "/a//b.mkv", "//a/b.mkv", "/a/./b.mkv", "/a/../b.mkv",
+                             "/a/b.mkv/", "/a/.../b.mkv", "/a/.b/c..", "/./x", "/..", "/a/b/.",
+                             "/a/b/..", "/", "/a\\b.mkv", "/a/b.mkv/.", "/ .", "/a/.. /b"};
+  QByteArray m3u;
+  for (const QString &name : names) m3u += name.toUtf8() + "\n";
+  const pl::ListRead read = pl::ReadM3U(m3u, QStringLiteral("/nowhere"));
+  ASSERT_EQ(read.items.size(), size_t(names.size()));
+  for (int i = 0; i < names.size(); ++i) {
+    const QString expected = QDir::cleanPath(QString(names.at(i)).replace(u'\\', u'/'));
+    EXPECT_EQ(pl::ResolveListPath(names.at(i), QString()), expected) << names.at(i).toStdString();
+    EXPECT_EQ(read.items[size_t(i)].path, expected) << names.at(i).toStdString();
+  }
 }

@@ -24,7 +24,6 @@ class JumpToFileTest : public ::testing::Test {
       auto e = std::make_unique<TPlayEntry>();
       e->FullPath = dir + QStringLiteral("/f%1.mkv").arg(i);
       qxtest::writeFile(e->FullPath, QByteArray("x"));
-      e->Name = QStringLiteral("f%1.mkv").arg(i);
       e->Title = titles[i];
       list.InsertEntry(list.Count(), std::move(e));
     }
@@ -65,7 +64,10 @@ TEST_F(JumpToFileTest, TypingNarrowsTheList) {
 // With tags off the playlist shows file names: those are listed and searched, not the titles.
 TEST_F(JumpToFileTest, WithoutTagsTheFileNamesAreSearched) {
   list.Tags = false;
-  list.Entries.At(4)->Name = QStringLiteral("Season 2 Episode.mkv");
+  // An entry's name is its path's last part: entry 4 is listed again under a new path.
+  auto renamed = list.Entries.Extract(4);
+  renamed->FullPath = dir + QStringLiteral("/Season 2 Episode.mkv");
+  list.Entries.Insert(4, std::move(renamed));
   TfrJumpToFile w(&list, QStringLiteral("Jump"), nullptr);
   const struct {
     QString text;

@@ -32,8 +32,6 @@ class TableSource : public TMediaInfoSource {
 TPlayEntry entryFor(const QString &path) {
   TPlayEntry e;
   e.FullPath = path;
-  e.Name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-  e.Extension = e.Name.mid(e.Name.lastIndexOf(QLatin1Char('.')));
   return e;
 }
 
@@ -66,10 +64,7 @@ TEST(MediaInfoTitle, TheTitleRuleOverTags) {
     src.set(0, 0, QStringLiteral("VideoCount"), QStringLiteral("1"));
     src.set(1, 0, QStringLiteral("Title"), QString::fromUtf8(c.videoTitle));
     TPlayEntry e = entryFor(c.address ? QStringLiteral("http://host/clip.two.mkv") : QStringLiteral("/m/clip.two.mkv"));
-    if (c.address) {
-      e.IsAddress = true;
-      e.Name = e.FullPath;
-    }
+    e.IsAddress = c.address;
     RetrieveInfo(&e, src, {});
     EXPECT_EQ(e.Title, QString::fromUtf8(c.expected)) << c.title << "|" << c.performer << "|" << c.videoTitle;
     EXPECT_TRUE(e.InfoRetrieved);

@@ -27,7 +27,6 @@ class PlayGridTest : public ::testing::Test {
     for (int i = 0; i < n; ++i) {
       auto e = std::make_unique<TPlayEntry>();
       e->FullPath = QStringLiteral("/m/e%1.mkv").arg(i);
-      e->Name = QStringLiteral("e%1.mkv").arg(i);
       list.InsertEntry(list.Count(), std::move(e));
     }
     list.EndUpdate();
@@ -42,7 +41,7 @@ class PlayGridTest : public ::testing::Test {
   }
   QStringList order() {
     QStringList s;
-    for (int i = 0; i < list.Count(); ++i) s << at(i)->Name;
+    for (int i = 0; i < list.Count(); ++i) s << at(i)->Name();
     return s;
   }
   void mouse(QEvent::Type type, int row, Qt::MouseButton button, Qt::KeyboardModifiers mods = {},
@@ -179,7 +178,7 @@ TEST_F(PlayGridTest, DeletingKeepsThePlayingEntryWhileLoaded) {
     at(1)->Selected = at(2)->Selected = true;
     grid->DeleteSelected();
     EXPECT_EQ(list.Count(), c.left) << c.notDelete << c.loaded;
-    EXPECT_EQ(at(list.Count() - 1)->Name, QStringLiteral("e3.mkv"));
+    EXPECT_EQ(at(list.Count() - 1)->Name(), QStringLiteral("e3.mkv"));
   }
 }
 
@@ -239,8 +238,14 @@ TEST_F(PlayGridTest, LongAndRightToLeftNamesLeaveTheDurationAlone) {
   fill(3);
   grid->ShowDuration = true;
   for (int i = 0; i < 3; ++i) list.Entries.At(i)->Duration = 59000;
-  list.Entries.At(1)->Name = QString(2000, QLatin1Char('W'));
-  list.Entries.At(2)->Name = QString::fromUtf8("שלום עולם מה שלומך היום ") + QString(300, QChar(0x05D0));
+  // An entry's name is its path's last part: entries 1 and 2 are listed again under new paths.
+  const auto rename = [&](int i, const QString &name) {
+    auto e = list.Entries.Extract(i);
+    e->FullPath = QStringLiteral("/m/") + name;
+    list.Entries.Insert(i, std::move(e));
+  };
+  rename(1, QString(2000, QLatin1Char('W')));
+  rename(2, QString::fromUtf8("שלום עולם מה שלומך היום ") + QString(300, QChar(0x05D0)));
   QImage shot(grid->viewport()->size(), QImage::Format_RGB32);
   grid->viewport()->render(&shot);
   const int h = grid->RowHeight();

@@ -17,11 +17,9 @@ namespace {
 std::unique_ptr<TPlayEntry> entry(const QString &path, std::int64_t size, std::int64_t duration) {
   auto e = std::make_unique<TPlayEntry>();
   e->FullPath = path;
-  e->Name = path.mid(path.lastIndexOf(u'/') + 1);
-  e->Title = e->Name;
+  e->Title = e->Name();
   e->Size = size;
   e->Duration = duration;
-  e->Extension = e->Name.mid(e->Name.lastIndexOf(u'.'));
   e->InfoRetrieved = true;
   return e;
 }

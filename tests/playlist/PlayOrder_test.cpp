@@ -254,7 +254,7 @@ TEST_F(OrderFixture, SearchForNewFilesSkipsListedPaths) {
     other.SetCurrentIndex(c.current);
     other.SearchForNewFiles(c.forward);
     QStringList names;
-    for (int i = 0; i < other.Count(); ++i) names << other.Entries.At(i)->Name;
+    for (int i = 0; i < other.Count(); ++i) names << other.Entries.At(i)->Name();
     EXPECT_EQ(names, c.expected);
   }
 }
@@ -284,8 +284,7 @@ TEST_F(OrderFixture, LongRunsOfMissingEntriesAreSearchedThrough) {
   const auto entry = [](const QString &path, bool missing) {
     auto e = std::make_unique<TPlayEntry>();
     e->FullPath = path;
-    e->Name = path.section(u'/', -1);
-    e->Title = e->Name;
+    e->Title = e->Name();
     e->Missing = missing;
     return e;
   };

@@ -13,10 +13,34 @@ struct AddFixture : ::testing::Test {
   QString file(const QString &name) { return qxtest::writeFile(dir + "/" + name, "x"); }
   QStringList names(const TPlayList &list) {
     QStringList out;
-    for (int i = 0; i < list.Count(); ++i) out << list.Entries.At(i)->Name;
+    for (int i = 0; i < list.Count(); ++i) out << list.Entries.At(i)->Name();
     return out;
   }
 };
+
+// Files are classified by their extension from the settings' table, letter case aside; names
+// with characters past ASCII or long extensions are classified as their lowered text says, and
+// a full stop in a folder's name is no extension. The folder walk takes what the table knows.
+TEST_F(AddFixture, KindsFollowTheExtensionWhateverItsLetterCase) {
+  TPlayList list(host, nullptr);
+  const struct {
+    const char *name;
+    int kind;
+  } cases[] = {
+      {"/m/film.mkv", fkVideo},        {"/m/FILM.MKV", fkVideo},          {"/m/Film.mKv", fkVideo},
+      {"/m/song.MP3", fkAudio},        {"/m/subs.SRT", fkSubtitle},       {"/m/list.M3u", fkPlaylist},
+      {"/m/VIDEO_TS.IFO", fkDiscIndex}, {"/m/notes.txt", fkUnrecognised}, {"/m/plain", fkUnrecognised},
+      {"/m/x.d/plain", fkUnrecognised}, {"/m/name.ünï", fkUnrecognised},
+      {"/m/name.averyveryverylongextension", fkUnrecognised},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(list.FileKind(QString::fromUtf8(c.name), false), c.kind) << c.name;
+  EXPECT_TRUE(TPlayList::IsSubtitleFile("/m/a.Ass"));
+  EXPECT_FALSE(TPlayList::IsSubtitleFile("/m/a.ass.mkv"));
+  for (const char *n : {"a.MKV", "b.Mp4", "c.txt", "d.SRT", "e"}) file(n);
+  list.AddList({dir}, dplEnd);
+  EXPECT_EQ(names(list), (QStringList{"a.MKV", "b.Mp4"}));
+}
 
 TEST_F(AddFixture, PlacesAndDuplicates) {
   TPlayList list(host, nullptr);
@@ -46,13 +70,13 @@ TEST_F(AddFixture, FoldersInNaturalOrderAndDiscs) {
   discs.AddList({dvd}, dplEnd);
   ASSERT_EQ(discs.Count(), 1);
   EXPECT_TRUE(discs.Entries.At(0)->IsDvd);  // the extension's letter case does not matter
-  EXPECT_EQ(discs.Entries.At(0)->Name, "VIDEO_TS.IFO");
+  EXPECT_EQ(discs.Entries.At(0)->Name(), "VIDEO_TS.IFO");
 
   const QString bd = qxtest::freshDir("bd");
   qxtest::writeFile(bd + "/BDMV/index.bdmv", "x");
   qxtest::writeFile(bd + "/BDMV/MovieObject.bdmv", "x");
   discs.AddList({bd}, dplEnd);
-  EXPECT_EQ(discs.Entries.Last()->Name, "index.bdmv");
+  EXPECT_EQ(discs.Entries.Last()->Name(), "index.bdmv");
   EXPECT_FALSE(discs.AddEntry(bd + "/BDMV/MovieObject.bdmv", QString(), false, false));
 }
 
@@ -128,7 +152,7 @@ TEST_F(AddFixture, SubtitlesGoToTheirFilm) {
   file("film.mkv");
   const QString srt = file("film.srt");
   EXPECT_TRUE(list.AddEntry(srt, QString(), true, false));  // nothing plays: the film is added
-  EXPECT_EQ(list.Entries.At(0)->Name, "film.mkv");
+  EXPECT_EQ(list.Entries.At(0)->Name(), "film.mkv");
   host.current = dir + "/film.mkv";
   list.AddList({srt, file("other.srt")}, dplEnd);  // while it plays: loaded into the film
   EXPECT_EQ(player.subs, (QStringList{srt, dir + "/other.srt"}));
@@ -236,6 +260,41 @@ TEST_F(AddFixture, BackgroundAddKeepsOrderAndTellsTheFirstEntry) {
   EXPECT_FALSE(folderOnly.BackgroundAddRunning());
 }
 
+// Entries of a list file are missing exactly when their files are not on the disk, whether the
+// list is read on a worker or on the spot (the reader's own findings are taken, not asked again).
+TEST_F(AddFixture, ListedEntriesAreMissingWhenTheDiskHasNoFile) {
+  QStringList present, absent;
+  QByteArray m3u = "#EXTM3U\n";
+  for (int i = 0; i < 200; ++i) {
+    const QString name = QStringLiteral("clip%1.mkv").arg(i);
+    switch (i % 4) {
+      case 0: absent << dir + "/" + name; break;
+      case 1:
+        QFile::link(dir + "/nowhere.mkv", dir + "/" + name);  // a link to nothing
+        absent << dir + "/" + name;
+        break;
+      default: present << file(name); break;
+    }
+    m3u += (dir + "/" + name).toUtf8() + "\n";
+  }
+  const QString listFile = qxtest::writeFile(dir + "/mixed.m3u", m3u);
+  const auto check = [&](const TPlayList &list) {
+    ASSERT_EQ(list.Count(), 200);
+    for (int i = 0; i < list.Count(); ++i) {
+      const TPlayEntry &e = *list.Entries.At(i);
+      EXPECT_EQ(e.Missing, absent.contains(e.FullPath)) << e.FullPath.toStdString();
+      EXPECT_TRUE(absent.contains(e.FullPath) || present.contains(e.FullPath));
+    }
+  };
+  TPlayList onWorker(host, nullptr);
+  onWorker.AddListInBackground({listFile}, dplEnd, nullptr);
+  ASSERT_TRUE(qxtest::spinUntil([&] { return !onWorker.BackgroundAddRunning(); }));
+  check(onWorker);
+  TPlayList onTheSpot(host, nullptr);
+  ASSERT_TRUE(onTheSpot.AddFromM3U(listFile));
+  check(onTheSpot);
+}
+
 // Delivers the calls already posted to this thread (a stopped walk's thread posts nothing more).
 void deliverPosted() {
   QCoreApplication::sendPostedEvents();
@@ -338,8 +397,8 @@ TEST_F(AddFixture, ThousandsOfFiles) {
   list.SetChangeHandler([&] { ++changes; });
   list.AddList({big}, dplEnd);
   ASSERT_EQ(list.Count(), 3000);
-  EXPECT_EQ(list.Entries.At(2)->Name, "clip2.mkv");
-  EXPECT_EQ(list.Entries.At(2999)->Name, "clip2999.mkv");
+  EXPECT_EQ(list.Entries.At(2)->Name(), "clip2.mkv");
+  EXPECT_EQ(list.Entries.At(2999)->Name(), "clip2999.mkv");
 }
 
 }  // namespace

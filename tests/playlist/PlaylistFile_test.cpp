@@ -98,7 +98,7 @@ TEST_F(QxpFixture, CurrentMarkFollowsItsPathLine) {
     for (const QString &l : c.lines) text += (l == "L" ? QStringLiteral(">L") : dir + "/" + l) + "\r\n";
     ASSERT_TRUE(list.AddFromQXP(qxtest::writeFile(dir + "/mark.qxp", utf16(text))));
     ASSERT_GE(list.PlayingIndex(), 0);
-    EXPECT_EQ(list.Entries.At(list.PlayingIndex())->Name, c.current);
+    EXPECT_EQ(list.Entries.At(list.PlayingIndex())->Name(), c.current);
   }
 }
 
@@ -139,7 +139,7 @@ TEST_F(QxpFixture, DamagedFilesLoseNothing) {
   const QString mixed = dir + "/two.mkv\n>D 12\n>B garbage\n" + dir + "/три ünï.mkv\n";
   list.AddFromQXP(qxtest::writeFile(dir + "/mixed.qxp", mixed.toUtf8()));
   ASSERT_EQ(list.Count(), 3);
-  EXPECT_EQ(list.Entries.At(2)->Name, QString::fromUtf8("три ünï.mkv"));
+  EXPECT_EQ(list.Entries.At(2)->Name(), QString::fromUtf8("три ünï.mkv"));
   EXPECT_FALSE(list.AddFromQXP(dir + "/missing.qxp"));
 }
 
@@ -206,7 +206,7 @@ TEST_F(QxpFixture, NestedPlaylistsAreReadOnceAndNotTooDeep) {
     TPlayList list(host, nullptr);
     ASSERT_TRUE(list.AddFromQXP(c.file));
     QStringList names;
-    for (int i = 0; i < list.Count(); ++i) names << list.Entries.At(i)->Name;
+    for (int i = 0; i < list.Count(); ++i) names << list.Entries.At(i)->Name();
     EXPECT_EQ(names, c.names);
     EXPECT_TRUE(host.log.contains(c.logged)) << host.log.join('\n').toStdString();
     // The next read starts afresh: the same file is read again.
@@ -256,11 +256,34 @@ TEST_F(QxpFixture, LargeListsReadAsTheirWholeText) {
     ASSERT_EQ(list.Count(), 12000);
     for (int i : {0, 1, 4567, 11999}) {
       EXPECT_EQ(list.Entries.At(i)->FullPath, paths[i]);
-      EXPECT_EQ(list.Entries.At(i)->Name, paths[i].mid(paths[i].lastIndexOf(u'/') + 1));
+      EXPECT_EQ(list.Entries.At(i)->Name(), paths[i].mid(paths[i].lastIndexOf(u'/') + 1));
       EXPECT_EQ(list.Entries.At(i)->Title, QStringLiteral("Title %1").arg(i));
       EXPECT_EQ(list.Entries.At(i)->Duration, i * 1000);
     }
   }
+}
+
+// The saved list, byte for byte: a path line, the title (the name unless one was given), the
+// per-file key when there is one, the duration, the bookmarks, the current mark and a blank line,
+// in UTF-16 with its byte-order mark; an address keeps its whole text as its name.
+TEST_F(QxpFixture, SavedListIsExactlyItsLines) {
+  qxtest::writeFile(dir + "/.hidden", "x");
+  TPlayList list(host, nullptr);
+  for (const QString &p : {dir + "/one.mkv", dir + "/три ünï.mkv", dir + "/.hidden", QStringLiteral("http://h/a.b/live")})
+    ASSERT_TRUE(list.AddEntry(p, QString(), false, true)) << p.toStdString();
+  list.Entries.At(0)->MediaKey = "0123456789ABCDEF0123456789ABCDEF";
+  list.Entries.At(0)->Duration = 5400000;
+  list.Entries.At(0)->AddBookmark(QString::fromUtf8("Глава"), 600000);
+  list.Entries.At(0)->AddBookmark("[ 00:00:05 ]", 5000);
+  list.Entries.At(1)->Title = QString::fromUtf8("Заголовок ✓");
+  list.SetCurrentIndex(1);
+  ASSERT_TRUE(list.SaveToQXP(dir + "/exact.qxp"));
+  const QString expected = dir + "/one.mkv\r\n>N one.mkv\r\n>H 0123456789ABCDEF0123456789ABCDEF\r\n>D 5400000\r\n"
+                           ">B 00:00:05.000 [ 00:00:05 ]\r\n>B 00:10:00.000 " + QString::fromUtf8("Глава") + "\r\n\r\n" +
+                           dir + QString::fromUtf8("/три ünï.mkv\r\n>N Заголовок ✓\r\n>D 0\r\n>L\r\n\r\n") +
+                           dir + "/.hidden\r\n>N .hidden\r\n>D 0\r\n\r\n" +
+                           "http://h/a.b/live\r\n>N http://h/a.b/live\r\n>D 0\r\n\r\n";
+  EXPECT_EQ(qxtest::readFile(dir + "/exact.qxp"), utf16(expected));
 }
 
 TEST_F(QxpFixture, EraseOnExitWritesOneEmptyLine) {

@@ -11,7 +11,7 @@ namespace {
 std::unique_ptr<TPlayEntry> entry(const QString &name, std::int64_t duration = 0) {
   auto e = std::make_unique<TPlayEntry>();
   e->FullPath = "/media/" + name;
-  e->Name = e->Title = name;
+  e->Title = name;
   e->Duration = duration;
   return e;
 }
@@ -33,10 +33,10 @@ TEST(PlaylistModel, IndexRulesAndNotifications) {
   list.EndUpdate();  // an unmatched end changes nothing
   EXPECT_EQ(changes, 1);
 
-  EXPECT_EQ(list.Entries.GetEntry(3 + 5)->Name, "c");
+  EXPECT_EQ(list.Entries.GetEntry(3 + 5)->Name(), "c");
   EXPECT_EQ(list.Entries.GetEntry(-1), nullptr);
   EXPECT_EQ(list.PlayingIndex(), -1);
-  EXPECT_EQ(list.CurrentEntry()->Name, "a");
+  EXPECT_EQ(list.CurrentEntry()->Name(), "a");
   list.SetCurrentIndex(2);
   list.SetCurrentIndex(-1);
   list.SetCurrentIndex(3);
@@ -107,10 +107,10 @@ TEST(PlaylistModel, NaturalSortAgreesWithSortV) {
   for (const QString &n : names) list.InsertEntry(list.Count(), entry(n));
   list.SortByFullPath();
   QStringList got;
-  for (int i = 0; i < list.Count(); ++i) got << list.Entries.At(i)->Name;
+  for (int i = 0; i < list.Count(); ++i) got << list.Entries.At(i)->Name();
   EXPECT_EQ(got, expected);
   list.Reverse();
-  EXPECT_EQ(list.Entries.At(0)->Name, expected.last());
+  EXPECT_EQ(list.Entries.At(0)->Name(), expected.last());
 }
 
 TEST(PlaylistModel, BookmarksStaySortedAndMatch) {
@@ -191,6 +191,65 @@ TEST(PlaylistModel, MediaInformationIsAllocatedOnFirstWrite) {
   copy = *list.Entries.At(1);
   EXPECT_FALSE(copy.HasInfoRecord()) << "assigning an entry without information drops the record";
   EXPECT_TRUE(copy.Album.isEmpty());
+}
+
+// An entry's name and extension come from its path as the add made them: the name is the part
+// after the last "/" (the whole text for an address), the extension its last ".", with the full
+// stop; neither is copied from the path.
+TEST(PlaylistModel, NameAndExtensionAreTheTailsOfThePath) {
+  FakePlaylistHost host;
+  const QString dir = qxtest::freshDir("names");
+  const struct {
+    QString added, name, extension;
+  } cases[] = {
+      {"/Film.Part.2.MKV", "Film.Part.2.MKV", ".MKV"},
+      {"/no extension", "no extension", ""},
+      {"/.hidden", ".hidden", ".hidden"},
+      {"/folder.d/plain", "plain", ""},
+      {"/folder.d/ends in a dot.", "ends in a dot.", "."},
+      {"http://host/path/clip.mkv", "http://host/path/clip.mkv", ""},
+  };
+  TPlayList list(host, nullptr);
+  QStringList added;
+  for (const auto &c : cases) {
+    const bool address = c.added.contains(QLatin1String("://"));
+    const QString path = address ? c.added : dir + c.added;
+    if (!address) {
+      QDir().mkpath(QFileInfo(path).absolutePath());
+      qxtest::writeFile(path, "x");
+    }
+    added << path;
+  }
+  for (const QString &path : added) EXPECT_TRUE(list.AddEntry(path, QString(), false, true)) << path.toStdString();
+  ASSERT_EQ(list.Count(), int(std::size(cases)));
+  for (int i = 0; i < list.Count(); ++i) {
+    const TPlayEntry &e = *list.Entries.At(i);
+    EXPECT_EQ(e.Name(), cases[i].name) << i;
+    EXPECT_EQ(e.Extension(), cases[i].extension) << i;
+    EXPECT_EQ(e.Title, cases[i].name) << i;
+    EXPECT_EQ(e.Name().constData(), e.FullPath.constData() + (e.FullPath.size() - e.Name().size())) << i;
+  }
+  TPlayEntry copy = *list.Entries.At(0);
+  EXPECT_EQ(copy.Name(), cases[0].name) << "a copy names itself from its own path";
+}
+
+// Bookmarks are made with the first one: a copy is deep, and clearing leaves none.
+TEST(PlaylistModel, BookmarksOfACopyAreItsOwn) {
+  TPlayEntry e;
+  EXPECT_TRUE(e.Bookmarks.empty());
+  EXPECT_EQ(e.Bookmarks.begin(), e.Bookmarks.end());
+  e.AddBookmark("one", 1000);
+  TPlayEntry copy = e;
+  copy.AddBookmark("two", 500);
+  copy.Bookmarks[1].Name = "renamed";
+  ASSERT_EQ(e.Bookmarks.size(), 1u);
+  EXPECT_EQ(e.Bookmarks[0].Name, "one");
+  EXPECT_EQ(copy.Bookmarks, (std::vector<TBookMark>{{500, "two", false}, {1000, "renamed", false}}));
+  copy = e;
+  EXPECT_EQ(copy.Bookmarks, e.Bookmarks);
+  copy.Bookmarks.clear();
+  EXPECT_TRUE(copy.Bookmarks.empty());
+  EXPECT_EQ(e.Bookmarks.size(), 1u);
 }
 
 // The list's index of paths answers as exact comparison does (names that differ in letter case
