@@ -3,6 +3,7 @@
 // recent-folder list and the exception handler.
 #include "core/Core.h"
 
+#include "core/LocalTime.h"
 #include "core/MainWindowServices.h"
 #include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
@@ -184,8 +185,11 @@ QString TCore::ExpandTitleTagsWith(const QString &templ, const TitleTagInputs &i
 
 QString TCore::ExpandTitleTags(const QString &templ) const {
   TitleTagInputs in;
-  // The clock is read only for a text that shows it: each read checks the time zone file.
-  if (templ.contains(QLatin1String("{TIME}"))) in.now = QTime::currentTime();
+  // The clock is read only for a text that shows it; the zone is looked up once a minute.
+  if (templ.contains(QLatin1String("{TIME}"))) {
+    thread_local TLocalTime clock;
+    in.now = clock.Now();
+  }
   in.hasPlayer = DShowHelper != nullptr;
   // Position and duration are asked of the renderer only for a text that shows them: the
   // skin's texts are expanded at every core tick.

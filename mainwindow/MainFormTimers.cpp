@@ -26,6 +26,7 @@
 #include "skin/SkinText.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QEvent>
 #include <QPointer>
 #include <QTime>
@@ -81,7 +82,8 @@ class TTimerWakeFilter : public QObject {
   }
 
  private:
-  void StartClock() { clock_.start(1001 - QTime::currentTime().msec()); }
+  // Just after the next change of the second (zones differ from UTC by whole seconds).
+  void StartClock() { clock_.start(1001 - int(QDateTime::currentMSecsSinceEpoch() % 1000)); }
 
   static bool wakes(QObject *watched, QEvent *e) {
     switch (e->type()) {
