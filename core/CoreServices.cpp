@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+
 namespace S = qx::settings;
 
 void TCore::Alert(const QString &text, bool forceWindow, int extraSeconds) {
@@ -142,12 +144,12 @@ QString TCore::ExpandTitleTagsWith(const QString &templ, const TitleTagInputs &i
   static const QString kTimeTemplate = QStringLiteral("{H}:{M}:{S}");
   QString result = templ;
   if (result.contains(QLatin1String("{TIME}"))) {
-    const QString sep = in.now.second() % 2 == 0 ? QStringLiteral(":") : QStringLiteral(" ");
-    const QString text = QStringLiteral("%1%2%3")
-                             .arg(in.now.hour(), 2, 10, QLatin1Char('0'))
-                             .arg(sep)
-                             .arg(in.now.minute(), 2, 10, QLatin1Char('0'));
-    result.replace(QLatin1String("{TIME}"), text);
+    // "HH:MM", the separator a blank in odd seconds; made by hand, as the idle clock's turn
+    // asks for it once a second.
+    const int h = std::max(0, in.now.hour()), m = std::max(0, in.now.minute());
+    const QChar text[] = {QChar(u'0' + h / 10), QChar(u'0' + h % 10), QChar(in.now.second() % 2 == 0 ? u':' : u' '),
+                          QChar(u'0' + m / 10), QChar(u'0' + m % 10)};
+    result.replace(QLatin1String("{TIME}"), QString(text, 5));
   }
   const bool sameSkin = in.currentSkinName.compare(in.videoSkinName, Qt::CaseInsensitive) == 0;
   std::int64_t pos = in.position, dur = in.duration;
