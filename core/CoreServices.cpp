@@ -3,6 +3,7 @@
 // recent-folder list and the exception handler.
 #include "core/Core.h"
 
+#include "core/LocalTime.h"
 #include "core/MainWindowServices.h"
 #include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
@@ -16,6 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+
+#include <algorithm>
 
 namespace S = qx::settings;
 
@@ -141,12 +144,12 @@ QString TCore::ExpandTitleTagsWith(const QString &templ, const TitleTagInputs &i
   static const QString kTimeTemplate = QStringLiteral("{H}:{M}:{S}");
   QString result = templ;
   if (result.contains(QLatin1String("{TIME}"))) {
-    const QString sep = in.now.second() % 2 == 0 ? QStringLiteral(":") : QStringLiteral(" ");
-    const QString text = QStringLiteral("%1%2%3")
-                             .arg(in.now.hour(), 2, 10, QLatin1Char('0'))
-                             .arg(sep)
-                             .arg(in.now.minute(), 2, 10, QLatin1Char('0'));
-    result.replace(QLatin1String("{TIME}"), text);
+    // "HH:MM", the separator a blank in odd seconds; made by hand, as the idle clock's turn
+    // asks for it once a second.
+    const int h = std::max(0, in.now.hour()), m = std::max(0, in.now.minute());
+    const QChar text[] = {QChar(u'0' + h / 10), QChar(u'0' + h % 10), QChar(in.now.second() % 2 == 0 ? u':' : u' '),
+                          QChar(u'0' + m / 10), QChar(u'0' + m % 10)};
+    result.replace(QLatin1String("{TIME}"), QString(text, 5));
   }
   const bool sameSkin = in.currentSkinName.compare(in.videoSkinName, Qt::CaseInsensitive) == 0;
   std::int64_t pos = in.position, dur = in.duration;
@@ -184,8 +187,11 @@ QString TCore::ExpandTitleTagsWith(const QString &templ, const TitleTagInputs &i
 
 QString TCore::ExpandTitleTags(const QString &templ) const {
   TitleTagInputs in;
-  // The clock is read only for a text that shows it: each read checks the time zone file.
-  if (templ.contains(QLatin1String("{TIME}"))) in.now = QTime::currentTime();
+  // The clock is read only for a text that shows it; the zone is looked up once a minute.
+  if (templ.contains(QLatin1String("{TIME}"))) {
+    thread_local TLocalTime clock;
+    in.now = clock.Now();
+  }
   in.hasPlayer = DShowHelper != nullptr;
   // Position and duration are asked of the renderer only for a text that shows them: the
   // skin's texts are expanded at every core tick.

@@ -1,5 +1,6 @@
 #include "mainwindow/DirectTextPainter.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QRegion>
@@ -13,7 +14,7 @@ TDirectTextPainter::TDirectTextPainter() {
   if (qGuiApp) qGuiApp->installNativeEventFilter(this);
 }
 
-TDirectTextPainter::~TDirectTextPainter() = default;
+TDirectTextPainter::~TDirectTextPainter() { forget(); }
 
 bool TDirectTextPainter::prepare(void *connection, std::uint32_t window) {
   auto *c = static_cast<xcb_connection_t *>(connection);
@@ -56,15 +57,18 @@ bool TDirectTextPainter::prepare(void *connection, std::uint32_t window) {
   return true;
 }
 
-bool TDirectTextPainter::Paint(QWidget *w) {
+bool TDirectTextPainter::Paint(QWidget *w, const QString &look) {
   if (!w || !w->isVisible() || !w->updatesEnabled()) return false;
   QWidget *top = w->window();
   // The widget must be drawn in the top-level's own X window (no native child in between).
   if (w->nativeParentWidget() != top || !top->internalWinId()) return false;
   QWindow *handle = top->windowHandle();
-  if (!handle || !handle->isExposed() || top->devicePixelRatioF() != 1.0) return false;
-  auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+  if (!handle || !handle->isExposed()) return false;
+  if (!x11_) {
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    x11_ = x11 ? x11->connection() : nullptr;
+  }
+  auto *c = static_cast<xcb_connection_t *>(x11_);
   if (!c) return false;
   const QRect r = QRect(w->mapTo(top, QPoint()), w->size()) & top->rect();
   if (r.isEmpty()) return false;
@@ -74,19 +78,69 @@ bool TDirectTextPainter::Paint(QWidget *w) {
   const auto id = std::uint32_t(top->internalWinId());
   if (!prepare(c, id)) return false;
 
-  // What a repaint of this rectangle would put into the backing store: the window's
-  // background and every widget over the rectangle, in their order.
-  QImage image(r.size(), QImage::Format_RGB32);
-  top->render(&image, QPoint(), QRegion(r), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-  if (image.bytesPerLine() != r.width() * 4) return false;
+  // Kept pixels were rendered at a ratio of 1 (a change of ratio repaints, which forgets them).
+  const QImage *image = look.isEmpty() ? nullptr : kept(w, look, r);
+  QImage rendered;
+  if (!image) {
+    if (top->devicePixelRatioF() != 1.0) return false;
+    // What a repaint of this rectangle would put into the backing store: the window's
+    // background and every widget over the rectangle, in their order.
+    rendered = QImage(r.size(), QImage::Format_RGB32);
+    top->render(&rendered, QPoint(), QRegion(r), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    if (rendered.bytesPerLine() != r.width() * 4) return false;
+    if (!look.isEmpty()) keep(w, look, r, rendered);
+    image = &rendered;
+  }
   xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, id, gc_, std::uint16_t(r.width()), std::uint16_t(r.height()),
-                std::int16_t(r.x()), std::int16_t(r.y()), 0, 24, std::uint32_t(bytes), image.constBits());
+                std::int16_t(r.x()), std::int16_t(r.y()), 0, 24, std::uint32_t(bytes), image->constBits());
   xcb_flush(c);
   if (std::find(drawn_.begin(), drawn_.end(), w) == drawn_.end()) drawn_.emplace_back(w);
   return true;
 }
 
+const QImage *TDirectTextPainter::kept(QWidget *w, const QString &look, const QRect &r) const {
+  for (const Kept &k : kept_)
+    if (k.widget == w && k.rect == r && k.look == look) return &k.image;
+  return nullptr;
+}
+
+void TDirectTextPainter::keep(QWidget *w, const QString &look, const QRect &r, const QImage &image) {
+  // Two looks a widget: the newest replaces the older of those kept.
+  const auto mine = [w](const Kept &k) { return k.widget == w; };
+  if (std::count_if(kept_.begin(), kept_.end(), mine) >= 2) kept_.erase(std::find_if(kept_.begin(), kept_.end(), mine));
+  kept_.push_back(Kept{w, look, r, image});
+  QWidget *top = w->window();
+  if (std::find(watched_.begin(), watched_.end(), top) == watched_.end()) {
+    top->installEventFilter(this);
+    watched_.emplace_back(top);
+  }
+}
+
+void TDirectTextPainter::forget() {
+  kept_.clear();
+  for (const QPointer<QWidget> &top : watched_)
+    if (top) top->removeEventFilter(this);
+  watched_.clear();
+}
+
+bool TDirectTextPainter::eventFilter(QObject *, QEvent *e) {
+  // Qt is about to repaint part of the window, or its size changed: what was kept may show
+  // older pixels of the widgets around or below the kept looks.
+  switch (e->type()) {
+    case QEvent::UpdateRequest:
+    case QEvent::UpdateLater:
+    case QEvent::Resize:
+    case QEvent::LayoutRequest:
+      forget();
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
 void TDirectTextPainter::Resync() {
+  forget();
   for (const QPointer<QWidget> &w : drawn_)
     if (w) w->update();
   drawn_.clear();
@@ -96,6 +150,7 @@ bool TDirectTextPainter::nativeEventFilter(const QByteArray &eventType, void *me
   if (drawn_.empty() || eventType != "xcb_generic_event_t") return false;
   const auto *ev = static_cast<const xcb_generic_event_t *>(message);
   if ((ev->response_type & 0x7f) != XCB_EXPOSE) return false;
+  forget();
   // Qt answers an exposure with the backing store's pixels, stale where this painter drew:
   // marked dirty before Qt handles the event, they are painted anew before they are put.
   const xcb_window_t window = reinterpret_cast<const xcb_expose_event_t *>(ev)->window;

@@ -11,31 +11,56 @@
 // are repainted through Qt (once) when the window is exposed and when Resync() is called, so
 // whatever Qt puts on the screen later is current. Elsewhere (other platforms, scaled screens,
 // windows whose visual is not 24-bit 0xRRGGBB, a widget inside a native child) Paint() returns
-// false and the caller repaints as usual. GUI thread only.
+// false and the caller repaints as usual.
+//
+// A look named by the caller (the clock's text) is rendered once and its pixels kept: the clock
+// alternates between two looks a minute (its separator blinks), so most turns send kept pixels
+// and render nothing. The kept pixels are dropped whenever Qt repaints anything in the window
+// (its update request), when the window is resized or exposed, and on Resync(). GUI thread only.
 #include <QAbstractNativeEventFilter>
+#include <QImage>
+#include <QObject>
 #include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
 #include <vector>
 
-class TDirectTextPainter : public QAbstractNativeEventFilter {
+class TDirectTextPainter : public QObject, public QAbstractNativeEventFilter {
  public:
   TDirectTextPainter();
   ~TDirectTextPainter() override;
 
   // Puts `w`'s current look on the screen; false when it cannot (the caller calls update()).
-  bool Paint(QWidget *w);
+  // A non-empty `look` names what `w` shows (equal names, equal pixels while nothing else in
+  // the window changed): the pixels of the last two looks of each widget are kept and sent
+  // again without rendering.
+  bool Paint(QWidget *w, const QString &look = QString());
   // Repaints through Qt the widgets drawn here since the last call, so the backing store holds
   // their current look again.
   void Resync();
 
   bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+  bool eventFilter(QObject *watched, QEvent *e) override;
 
  private:
+  // Pixels of one look of a widget, at the place in its window they were rendered for.
+  struct Kept {
+    QPointer<QWidget> widget;
+    QString look;
+    QRect rect;
+    QImage image;
+  };
   bool prepare(void *connection, std::uint32_t window);
+  const QImage *kept(QWidget *w, const QString &look, const QRect &r) const;
+  void keep(QWidget *w, const QString &look, const QRect &r, const QImage &image);
+  void forget();
 
   std::vector<QPointer<QWidget>> drawn_;
+  std::vector<Kept> kept_;
+  // The top-level windows watched for repaints while pixels of theirs are kept.
+  std::vector<QPointer<QWidget>> watched_;
+  void *x11_ = nullptr;  // the application's X connection, once asked
   void *connection_ = nullptr;
   std::uint32_t window_ = 0, refused_ = 0, gc_ = 0;
 };

@@ -26,6 +26,7 @@
 #include "skin/SkinText.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QEvent>
 #include <QPointer>
 #include <QTime>
@@ -52,7 +53,9 @@ constexpr int kTickMs = 200;
 // after each change of the second, so the clock (and its blinking separator) turns as it did
 // with the core tick; nothing else is asked of the player meanwhile. They are drawn straight
 // into the window where the platform allows (one wake-up of the GUI thread a second instead of
-// Qt's round trip to the X server per repaint), and repainted through Qt once on waking.
+// Qt's round trip to the X server per repaint), and repainted through Qt once on waking. Each
+// text's pixels are kept per shown text, so a turn that shows a text seen before this minute
+// (the separator's other state) renders nothing.
 class TTimerWakeFilter : public QObject {
  public:
   explicit TTimerWakeFilter(TfrMain &form) : form_(form) {
@@ -60,7 +63,7 @@ class TTimerWakeFilter : public QObject {
     clock_.setTimerType(Qt::PreciseTimer);
     connect(&clock_, &QTimer::timeout, this, [this] {
       for (const QPointer<TOptiText> &text : clockTexts_)
-        if (text && text->Expand() && !painter_.Paint(text)) text->update();
+        if (text && text->Expand() && !painter_.Paint(text, text->Shown)) text->update();
       StartClock();
     });
   }
@@ -81,7 +84,8 @@ class TTimerWakeFilter : public QObject {
   }
 
  private:
-  void StartClock() { clock_.start(1001 - QTime::currentTime().msec()); }
+  // Just after the next change of the second (zones differ from UTC by whole seconds).
+  void StartClock() { clock_.start(1001 - int(QDateTime::currentMSecsSinceEpoch() % 1000)); }
 
   static bool wakes(QObject *watched, QEvent *e) {
     switch (e->type()) {

@@ -6,14 +6,16 @@ Usage: bench/process/idle.py BUILD_DIR [REPEATS] [SECONDS]
 Two states, each on a fresh Xvfb screen, each program measured as its whole process tree:
   - no file: `QX` without arguments; `mpv --idle=yes --force-window=yes`; `cvlc` without a
     file (VLC shows no window then);
-  - paused: the 720p clip opened and paused (QX: its Pause key "V" after 3 s, then 6 s for its
-    pause message to go and its ticks to find nothing to do; mpv: --pause, VLC: --start-paused,
+  - paused: the 720p clip opened and paused (QX: its Pause key "V" after 3 s, then 12 s for its
+    pause message to go and its ticks to find nothing to do: with 6 s, the first 2-3 s measured
+    still had the position tick running on a loaded machine; mpv: --pause, VLC: --start-paused,
     the same wait).
 After 3 s to settle, the share of one core used over SECONDS (default 10) is read from /proc
 (in 10 ms ticks, and exactly from the scheduler's per-thread run times: "exact", also for the
 program's X server),
 and the wake-ups per second (context switches) of the main thread and of all threads (counted
-per thread: a thread that starts meanwhile counts from 0, one that ends is left out).
+per thread: a thread that starts meanwhile counts from 0, one that ends is left out), with the
+main thread's exact share and its run time per wake-up (what one turn of an idle clock costs).
 Every program runs with a private HOME. With QX_BENCH_BASE set to a second build folder, its
 player ("QX base") runs in turn with the others, so a change is measured before and after in
 one run. Prints the medians in percent of a core and in
@@ -60,14 +62,17 @@ def measure(cmd, env, seconds, pause_key=None, window=True):
             if pause_key:
                 qb.key(x.display, win, pause_key)
             if pause_key or "--pause" in cmd or "--start-paused" in cmd:
-                time.sleep(6)
+                time.sleep(12)
             r0, x0 = run_times(proc.pid), run_times(x.proc.pid)
             share = qb.idle_share(proc.pid, seconds)
             r1, x1 = run_times(proc.pid), run_times(x.proc.pid)
             # Over the seconds idle_share slept (within a few milliseconds): the program's exact
             # share and that of its X server, which draws what the program puts on the screen.
+            # And the main thread's own exact share: with its wake-ups, what each one costs.
+            main = (proc.pid, proc.pid)
             return share + (100.0 * qb.switches_between(r0, r1) / 1e9 / seconds,
-                            100.0 * qb.switches_between(x0, x1) / 1e9 / seconds)
+                            100.0 * qb.switches_between(x0, x1) / 1e9 / seconds,
+                            100.0 * max(0, r1.get(main, 0) - r0.get(main, 0)) / 1e9 / seconds)
         finally:
             qb.stop(proc)
     finally:
@@ -103,11 +108,14 @@ def main():
             if "VLC" in peers:
                 res["VLC paused"].append(measure(qb.vlc_cmd("--start-paused", clip), qb.vlc_env(tmp, f"{i}b"),
                                                  seconds))
-        med = {k: [qb.median(r[j] for r in v) for j in range(5)] for k, v in res.items()}
+        med = {k: [qb.median(r[j] for r in v) for j in range(6)] for k, v in res.items()}
         print(f"medians of {repeats} runs of {seconds:.0f} s; {qb.load_average()}")
-        print(f"{'':17} {'% of a core':>11} {'exact %':>8} {'X server %':>10} {'main wakes/s':>13} {'all wakes/s':>12}")
-        for k, (cpu, main_wakes, all_wakes, exact, xserver) in med.items():
+        print(f"{'':17} {'% of a core':>11} {'exact %':>8} {'X server %':>10} {'main wakes/s':>13} {'all wakes/s':>12}"
+              f" {'main exact %':>13} {'ms/main wake':>13}")
+        for k, (cpu, main_wakes, all_wakes, exact, xserver, main) in med.items():
+            per_wake = f"{10.0 * main / main_wakes:13.2f}" if main_wakes > 0 else f"{'-':>13}"
             print(f"{k:17} {cpu:11.2f} {exact:8.3f} {xserver:10.3f} {main_wakes:13.1f} {all_wakes:12.1f}"
+                  f" {main:13.3f} {per_wake}"
                   f"   (CPU runs: {', '.join(f'{r[0]:.2f}' for r in res[k])};"
                   f" exact: {', '.join(f'{r[3]:.3f}' for r in res[k])})")
         for state in ("no file", "paused"):

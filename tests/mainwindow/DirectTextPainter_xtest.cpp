@@ -98,4 +98,47 @@ TEST(DirectTextPainter, DrawsWhatARepaintWouldAndSurvivesAnExposure) {
   EXPECT_FALSE(painter.Paint(label));
 }
 
+TEST(DirectTextPainter, KeptLooksGiveWayToARepaintOfTheWindow) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs X";
+  // A widget under the label that only repaints itself when its colour changes.
+  struct Backdrop : QWidget {
+    using QWidget::QWidget;
+    QColor colour{0, 160, 0};
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), colour); }
+  };
+  std::unique_ptr<QWidget> window(solidWindow(QColor(0, 0, 0), QRect(40, 40, 320, 120)));
+  auto *backdrop = new Backdrop(window.get());
+  backdrop->setGeometry(20, 15, 220, 80);
+  auto *label = new Label(window.get());
+  label->setGeometry(30, 25, 200, 60);
+  label->text = QStringLiteral("12:34");
+  window->show();
+  ASSERT_TRUE(qxtest::spinUntil([&] { return window->windowHandle()->isExposed(); }));
+  // A pixel of the label's rim, where the backdrop shows through, as the screen shows it.
+  const auto rim = [&] {
+    return QGuiApplication::primaryScreen()->grabWindow(window->winId(), label->x() + 1, label->y() + 1, 1, 1)
+        .toImage()
+        .pixel(0, 0);
+  };
+  ASSERT_TRUE(qxtest::spinUntil([&] { return rim() == qRgb(0, 160, 0); }));
+
+  TDirectTextPainter painter;
+  // Both looks of a blinking clock, drawn and kept.
+  ASSERT_TRUE(painter.Paint(label, label->text));
+  label->text = QStringLiteral("12 34");
+  ASSERT_TRUE(painter.Paint(label, label->text));
+  // The backdrop changes and Qt repaints it; the next turns draw the new rim.
+  backdrop->colour = QColor(160, 0, 0);
+  backdrop->update();
+  ASSERT_TRUE(qxtest::spinUntil([&] { return rim() == qRgb(160, 0, 0); })) << "Qt did not repaint";
+  for (const char *look : {"12:34", "12 34", "12:34"}) {
+    label->text = QLatin1String(look);
+    ASSERT_TRUE(painter.Paint(label, label->text));
+    EXPECT_TRUE(qxtest::spinUntil([&] {
+      qxtest::spin(30);
+      return rim() == qRgb(160, 0, 0);
+    })) << "kept pixels of the old background came back with \"" << look << "\"";
+  }
+}
+
 }  // namespace
