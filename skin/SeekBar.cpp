@@ -27,9 +27,27 @@ TOptiSeeker::TOptiSeeker(QWidget *parent) : QWidget(parent), FMarker(5, 3, QImag
   setMouseTracking(true);
   FMarker.fill(Qt::black);
   if (TBlindNotifier *n = SkinServices().Notifier())
-    n->Add(TBlindHandler(this, [this] {
-      if (CurrentLook() != FPainted) update();
-    }, 3));
+    n->Add(TBlindHandler(this, [this] { Refresh(); }, 3));
+}
+
+void TOptiSeeker::Refresh() {
+  const Look now = CurrentLook();
+  if (!(now != FPainted)) return;
+  const bool thumbOnly = now.loaded == FPainted.loaded && now.withPlayer == FPainted.withPlayer &&
+                         now.duration == FPainted.duration && now.width == FPainted.width &&
+                         (now.position != 0) == (FPainted.position != 0) && now.width == width();
+  FWanted = now;
+  if (!thumbOnly) {
+    update();
+    return;
+  }
+  // Only the thumb and the end of the fill moved: the strip from the old places to the new
+  // ones (the thumb's left edge is 2 px right of its place, the fill ends 16 px right of it
+  // with its right cap) is all that differs.
+  const qint64 lo = std::min(now.thumb, FPainted.thumb), hi = std::max(now.thumb, FPainted.thumb);
+  const int left = int(std::min(lo + 2, lo + 16 - std::max(Fill.Width(), 1)));
+  const int right = int(std::max(hi + 2 + Thumb.Width(), hi + 16));
+  update(QRect(left, 0, right - left, height()));
 }
 
 TOptiSeeker::~TOptiSeeker() {
@@ -81,11 +99,13 @@ TOptiSeeker::Look TOptiSeeker::CurrentLook() const {
   return look;
 }
 
-void TOptiSeeker::paintEvent(QPaintEvent *) {
+void TOptiSeeker::paintEvent(QPaintEvent *e) {
   ISkinServices &s = SkinServices();
   TSkinWindowState &st = SkinWindowState();
   QPainter p(this);
-  FPainted = CurrentLook();
+  // A part of the bar shows the look its repaint was asked for; a whole bar the look of now.
+  if (e->rect().contains(rect()) || FWanted.width != width()) FWanted = CurrentLook();
+  FPainted = FWanted;
   Position = FPainted.position;
   Duration = FPainted.duration;
   const bool loaded = FPainted.loaded;

@@ -1,7 +1,7 @@
 #pragma once
 // TOptiSeeker: the skin's seek bar ("Seeker"). It shows the playing file's position over a
 // time scale with the bookmarks of the playing entry, and seeks the player when clicked or
-// dragged. It repaints on every tick of the core notifier.
+// dragged. The core notifier's ticks repaint it where its look changed.
 //
 // Position and Duration are kept in ten-thousandths of a millisecond; without a loaded file
 // the bar shows position 0 of 100.
@@ -56,6 +56,8 @@ class TOptiSeeker : public QWidget {
   // repaints whenever the thumb moves a pixel.
   const QStaticText &LabelLayout(const QString &text, const QFont &font);
   void SeekTo(int x);
+  // The core notifier's tick: repaints what changed since the last paint.
+  void Refresh();
 
   // What a paint shows: the core notifier's ticks repaint only when it differs from the last
   // paint (the thumb moved by a pixel, the duration or the loaded state changed).
@@ -70,6 +72,9 @@ class TOptiSeeker : public QWidget {
   };
   Look CurrentLook() const;
   Look FPainted;
+  // The look the pending repaint of a part of the bar was asked for: that part is painted
+  // with it, so it joins the pixels the last paint left around it.
+  Look FWanted;
 
   int FLastX = 0;
   QImage FMarker;  // 5 x 3 bookmark marker of one particular skin
