@@ -83,15 +83,8 @@ TEST_F(DroppedListProgram, LoadsWhileTheWindowAnswers) {
   ASSERT_TRUE(dragFile(list, g.center(), dropped)) << "the player did not take the drop";
 
   // While the list is being read, F1 opens the About window.
-  ASSERT_GE(waitForLogLine(log, QStringLiteral("+TPlayList.AddFromM3U(") + list), 0) << "the drop read no list";
-  xdo({QStringLiteral("windowfocus"), QString::number(w)});
-  ASSERT_TRUE(waitForFocus(w));
-  key(w, QStringLiteral("F1"));
-  const quint64 about = findWindow(QStringLiteral("About Velvane"), 20000);
-  ASSERT_NE(about, 0u) << "F1 opened nothing";
-  EXPECT_EQ(waitForLogLine(log, QStringLiteral("-TPlayList.AddFromM3U"), 0, 0), -1)
-      << "the window answered only once the whole list was in";
-  key(about, QStringLiteral("Escape"));
+  expectAnswerWhileListLoads(w, log, list);
+  ASSERT_FALSE(HasFatalFailure());
 
   // In the end every entry is in.
   ASSERT_GE(waitForLogLine(log, QStringLiteral("-TPlayList.AddFromM3U"), 0, 240000), 0) << "the list was not read whole";

@@ -73,15 +73,8 @@ TEST_F(OpenDialogAddAllProgram, ReadsTheListOffTheWindowThreadAndKeepsTheOrder) 
       << "the dialog stayed: the button was not hit, or the window stopped answering";
 
   // With the list being read, F1 opens the About window.
-  ASSERT_GE(waitForLogLine(log, QStringLiteral("+TPlayList.AddFromM3U(") + list), 0) << "the list was not read";
-  xdo({QStringLiteral("windowfocus"), QString::number(w)});
-  ASSERT_TRUE(waitForFocus(w));
-  key(w, QStringLiteral("F1"));
-  const quint64 about = findWindow(QStringLiteral("About Velvane"), 20000);
-  ASSERT_NE(about, 0u) << "F1 opened nothing";
-  EXPECT_EQ(waitForLogLine(log, QStringLiteral("-TPlayList.AddFromM3U"), 0, 0), -1)
-      << "the window answered only once the whole list was in";
-  key(about, QStringLiteral("Escape"));
+  expectAnswerWhileListLoads(w, log, list);
+  ASSERT_FALSE(HasFatalFailure());
 
   ASSERT_GE(waitForLogLine(log, QStringLiteral("-TPlayList.AddFromM3U"), 0, 240000), 0) << "the list was not read whole";
   EXPECT_GE(waitForLogLine(log, QStringLiteral("%1 of %1 item(s) added").arg(kAddAllLines), 0, 0), 0);

@@ -28,15 +28,8 @@ class OpenDialogListProgram : public ProgramTest {
   // With the list being read, F1 opens the About window; then every entry comes in with the
   // progress on the display, and the first one plays.
   void expectAnsweringLoadThenPlay(quint64 w, const QString &log) {
-    ASSERT_GE(waitForLogLine(log, QStringLiteral("+TPlayList.AddFromM3U(") + list), 0) << "the chosen list was not read";
-    xdo({QStringLiteral("windowfocus"), QString::number(w)});
-    ASSERT_TRUE(waitForFocus(w));
-    key(w, QStringLiteral("F1"));
-    const quint64 about = findWindow(QStringLiteral("About Velvane"), 20000);
-    ASSERT_NE(about, 0u) << "F1 opened nothing";
-    EXPECT_EQ(waitForLogLine(log, QStringLiteral("-TPlayList.AddFromM3U"), 0, 0), -1)
-        << "the window answered only once the whole list was in";
-    key(about, QStringLiteral("Escape"));
+    expectAnswerWhileListLoads(w, log, list);
+    ASSERT_FALSE(HasFatalFailure());
     grab(w, QStringLiteral("open_list_loading"));  // the progress on the display, to look at
 
     const int done = waitForLogLine(log, QStringLiteral("-TPlayList.AddFromM3U"), 0, 240000);

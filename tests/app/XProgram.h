@@ -357,6 +357,20 @@ inline int waitForLogLine(const QString &path, const QString &part, int from = 0
       ms);
   return found;
 }
+// While the list `list` is read into the player of window `w` (the read has begun in the session
+// log `log`), F1 opens the About window before the read ends; the window is closed again.
+// Check HasFatalFailure() after it.
+inline void expectAnswerWhileListLoads(quint64 w, const QString &log, const QString &list) {
+  ASSERT_GE(waitForLogLine(log, QStringLiteral("+TPlayList.AddFromM3U(") + list), 0) << "the list was not read";
+  xdo({QStringLiteral("windowfocus"), QString::number(w)});
+  ASSERT_TRUE(waitForFocus(w));
+  key(w, QStringLiteral("F1"));
+  const quint64 about = findWindow(QStringLiteral("About Velvane"), 20000);
+  ASSERT_NE(about, 0u) << "F1 opened nothing";
+  EXPECT_EQ(waitForLogLine(log, QStringLiteral("-TPlayList.AddFromM3U"), 0, 0), -1)
+      << "the window answered only once the whole list was in";
+  key(about, QStringLiteral("Escape"));
+}
 // Screenshots of the window until two in a row agree inside `r` (the whole window when empty):
 // what it shows once it holds still. The last shot when it keeps changing for `ms`.
 inline QImage grabStill(quint64 id, const QString &tag, const QRect &r = QRect(), int ms = 15000) {
