@@ -30,7 +30,7 @@ using ScalingChoiceProgram = ProgramTest;
 TEST_F(ScalingChoiceProgram, ChoiceDecidesHowThePictureIsScaled) {
   const QString clip = qxtest::freshDir(QStringLiteral("scaling")) + QStringLiteral("/stripes.mkv");
   ASSERT_TRUE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                      QStringLiteral("nullsrc=size=1600x1200:rate=25:duration=20,geq=lum=255*mod(X\\,2):cb=128:cr=128"),
+                      QStringLiteral("nullsrc=size=1600x1200:rate=5:duration=10,geq=lum=255*mod(X\\,2):cb=128:cr=128"),
                       QStringLiteral("-c:v"), QStringLiteral("ffv1"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
                       clip}));
   prepareSettings([](CXMLPrefs &) {});
