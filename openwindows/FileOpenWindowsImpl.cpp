@@ -102,7 +102,15 @@ void TFileOpenWindows::showOpenURL() {
     openURL_->activateWindow();
     return;
   }
-  openURL_->exec();
+  // Modal, but without an event loop of its own: an open that starts while the dialog shows
+  // (the next file of the list) runs its loop above the dialog's, so a dialog loop would
+  // outlive the dialog's closing, and the next showing would find it still running and show
+  // nothing. What the dialog adds it adds itself.
+  LogMsg("OpenURL: shown");
+  openURL_->setWindowModality(Qt::ApplicationModal);
+  openURL_->show();
+  openURL_->raise();
+  openURL_->activateWindow();
 }
 
 // The large-type choosers are shown at once (not modal): a remote's next command may act on

@@ -91,6 +91,7 @@ TEST_F(OpenWindowsProgram, OpenDialogAddsTwoFilesChosenWithTheKeyboard) {
 // The address command shows one address dialog; an address with "://" is appended to the
 // playlist, a plain path is dropped; the drives command shows its empty form.
 TEST_F(OpenWindowsProgram, AddressDialogAppendsAddressesAndDrivesFormShows) {
+  const QString log = enableSessionLog(xdg);
   QProcess *proc = start({qxtest::media(QStringLiteral("short1.mkv"))});
   // The caption names the program until the clip opens, then the clip.
   const quint64 w = findWindow(QStringLiteral("Velvane|short1"));
@@ -99,7 +100,8 @@ TEST_F(OpenWindowsProgram, AddressDialogAppendsAddressesAndDrivesFormShows) {
   for (const char *address : {"/home/not/an/address", "http://127.0.0.1:9/stream.mkv"}) {
     key(w, QStringLiteral("u"));
     const quint64 dlg = findWindow(QStringLiteral("Open URL"));
-    ASSERT_NE(dlg, 0u) << "the address dialog did not show";
+    ASSERT_NE(dlg, 0u) << "the address dialog did not show; the session log's end:\n"
+                       << sessionLogLines(log).mid(std::max<qsizetype>(0, sessionLogLines(log).size() - 80)).join(u'\n').toStdString();
     grab(dlg, QStringLiteral("address-dialog"));
     run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(dlg)});
     run(QStringLiteral("xdotool"), {QStringLiteral("type"), QLatin1String(address)});

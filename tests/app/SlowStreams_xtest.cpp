@@ -111,6 +111,32 @@ TEST_F(SlowStreams, AFileHandedOverWhileAHandedStreamOpensReplacesTheOpen) {
   EXPECT_EQ(p->exitCode(), 0);
 }
 
+// An open that starts while the address dialog shows (here a handed-over stream that never
+// answers) does not keep the dialog from showing again once it was closed.
+TEST_F(SlowStreams, TheAddressDialogShowsAgainWhileAStreamOpensBeneathIt) {
+  const QString log = enableSessionLog(xdg);
+  QProcess *p = start({});
+  const quint64 w = findWindow(QStringLiteral("Velvane"));
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible")));
+  key(w, QStringLiteral("u"));
+  const quint64 dlg = findWindow(QStringLiteral("Open URL"));
+  ASSERT_NE(dlg, 0u) << "the address dialog did not show";
+  QProcess *second = start({silentUrl(1)});
+  ASSERT_TRUE(second->waitForFinished(20000)) << "the second start did not hand its file over";
+  ASSERT_TRUE(waitForConnections(1)) << "the player did not ask for the stream";
+  xsession::focusedKey(dlg, QStringLiteral("Escape"));
+  ASSERT_TRUE(waitForNoWindow(QStringLiteral("Open URL")));
+  key(w, QStringLiteral("u"));
+  const quint64 again = findWindow(QStringLiteral("Open URL"));
+  EXPECT_NE(again, 0u) << "the address dialog did not show again while the stream opened";
+  EXPECT_EQ(connections(), 1) << "the stream's open ended before the dialog was asked for again";
+  if (again) xsession::focusedKey(again, QStringLiteral("Escape"));
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(20000));
+  EXPECT_EQ(p->exitCode(), 0);
+}
+
 // Ending the program while a stream opens abandons the open: the program ends without trying
 // the entries after it.
 TEST_F(SlowStreams, QuitWhileAStreamOpens) {
