@@ -23,6 +23,7 @@ class OpenAtStart : public SilentStreamTest {
 TEST_F(OpenAtStart, WindowAnswersWhileTheStreamNamedAtTheStartOpens) {
   const QString good = clip(QStringLiteral("good.mkv"));
   ASSERT_FALSE(good.isEmpty());
+  const QString log = enableSessionLog(xdg);
   QProcess *p = start({silentUrl(1), good});
   ASSERT_TRUE(waitForConnections(1)) << "the player did not ask for the stream";
   const quint64 w = findWindow(QStringLiteral("Velvane"));
@@ -35,7 +36,8 @@ TEST_F(OpenAtStart, WindowAnswersWhileTheStreamNamedAtTheStartOpens) {
       << "the key waited until the player had given the stream up";
   key(about, QStringLiteral("Escape"));
   ASSERT_TRUE(waitForNoWindow(QStringLiteral("About Velvane")));
-  EXPECT_TRUE(waitForTitle(w, QStringLiteral("good.mkv"), 60000).contains(QStringLiteral("good.mkv")));
+  EXPECT_TRUE(waitForTitle(w, QStringLiteral("good.mkv"), 60000).contains(QStringLiteral("good.mkv")))
+      << "the session log's end:\n" << sessionLogLines(log).mid(std::max<qsizetype>(0, sessionLogLines(log).size() - 60)).join(u'\n').toStdString();
   EXPECT_EQ(connections(), 1);
   key(w, QStringLiteral("Escape"));
   ASSERT_TRUE(p->waitForFinished(20000));

@@ -241,13 +241,13 @@ TEST_F(PlaylistUseProgram, FolderAddShowsTheSearchedFolderInTheOpenDialog) {
   EXPECT_NE(searched, 0u) << "the dialog's caption: " << windowTitle(dlg).toStdString();
   if (searched) grab(searched, QStringLiteral("use_open_dialog_searched"));
   // Under the X test driver the open command comes a second time once the first dialog closes:
-  // every dialog is closed, then the player.
-  const quint64 main = findWindow(QStringLiteral("Velvane|inner|z.mkv"));
+  // every dialog is closed, then the player (its main window keeps its id while its title
+  // changes; a search by title would also find the dialog, whose caption names the player).
   ASSERT_TRUE(waitFor(
       [&] {
         if (p->waitForFinished(200)) return true;
         if (const quint64 d = findWindow(QStringLiteral("Looking in|Open media"), 100)) key(d, QStringLiteral("Escape"));
-        else key(main ? main : w, QStringLiteral("Escape"));
+        else key(w, QStringLiteral("Escape"));
         return false;
       },
       30000));

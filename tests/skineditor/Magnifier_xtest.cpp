@@ -50,7 +50,8 @@ TEST(EditorMagnifier, ShowsAnotherProgramsWindowUnderTheMouse) {
   ASSERT_NE(e, 0u);
   xdo({QStringLiteral("windowmove"), QString::number(e), QStringLiteral("0"), QStringLiteral("0")});
   xdo({QStringLiteral("windowsize"), QString::number(e), QStringLiteral("800"), QStringLiteral("700")});
-  ASSERT_NE(windowOfSize(QStringLiteral("NewSkin.qxs"), QSize(800, 700)), 0u);
+  // The look is taken of the screen where the window is: it must have moved off the target first.
+  ASSERT_TRUE(waitFor([&] { return windowGeometry(e) == QRect(0, 0, 800, 700); })) << "the editor did not move";
   ASSERT_FALSE(showsColor(grab(e, QStringLiteral("skineditor_magnifier_"), QStringLiteral("before")), color));
 
   // The mouse over the other program's window: the magnifier shows its colour.

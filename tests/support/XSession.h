@@ -1,7 +1,11 @@
 #pragma once
 // Driving the built programs on a real X server from a test, as a user would: finding their
 // windows by title, keys and mouse through xdotool, and screenshots through ImageMagick's
-// `import`. Every helper waits a bounded time and never blocks a test for long.
+// `import`; the questions xdotool and `import` would answer are asked through the test's own X
+// connection where it has one (XNative.h). Every helper waits a bounded time and never blocks a
+// test for long.
+#include "XNative.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -24,6 +28,8 @@ namespace xsession {
 
 // Runs a helper program to its end (at most `ms`); its merged output, trimmed.
 inline QString run(const QString &program, const QStringList &args, int ms = 20000) {
+  QString answered;
+  if (xnative::answer(program, args, &answered)) return answered.trimmed();
   QProcess p;
   p.setProcessChannelMode(QProcess::MergedChannels);
   p.start(program, args);
