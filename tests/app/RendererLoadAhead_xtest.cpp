@@ -10,7 +10,7 @@ using namespace xprogram;
 
 class RendererLoadAheadProgram : public ProgramTest {};
 
-TEST_F(RendererLoadAheadProgram, WindowIsShownWhileTheRendererLibraryLoads) {
+TEST_F(RendererLoadAheadProgram, WindowIsMadeWhileTheRendererLibraryLoads) {
   // A copy of the program whose renderer library loads until the test lets it end (its load
   // gives up waiting after about 15 s).
   const QString copy = qxtest::freshDir(QStringLiteral("program"));
@@ -29,9 +29,11 @@ TEST_F(RendererLoadAheadProgram, WindowIsShownWhileTheRendererLibraryLoads) {
   };
   start({});
   // The built-in skin's texts (its clock among them) are made before the window is shown.
+  // The window is made and shown; it reaches the screen once the GUI thread is back in its event
+  // loop, after the player has waited for the library.
   const bool shown = qxtest::spinUntil([&] { return logHas("=== Application has been shown"); }, 10000);
   qxtest::writeFile(release, QByteArray());
-  EXPECT_TRUE(shown) << "the window waited for the renderer library's load";
+  EXPECT_TRUE(shown) << "the window's making waited for the renderer library's load";
   // The player then takes the library loaded ahead.
   EXPECT_TRUE(qxtest::spinUntil([&] { return logHas("Renderer loaded ahead"); }, 20000));
   QFile::remove(release);
