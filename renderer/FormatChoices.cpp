@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 namespace km {
 
@@ -54,6 +55,11 @@ DemuxerVerdict DemuxerFor(const std::string &format, const int32_t flags[KM_SPLI
   const int flag = SplitterFlagOf(format);
   if (flag < 0 || flags[flag]) return DemuxerVerdict::Default;
   return flag == kMatroska ? DemuxerVerdict::Libavformat : DemuxerVerdict::Refused;
+}
+
+bool DemuxerChoiceMatters(const int32_t flags[KM_SPLITTER_FLAG_COUNT]) {
+  if (std::none_of(flags, flags + KM_SPLITTER_FLAG_COUNT, [](int32_t f) { return f != 0; })) return false;
+  return std::any_of(std::begin(kFormats), std::end(kFormats), [&](const FormatSwitch &f) { return !flags[f.flag]; });
 }
 
 std::string ChoiceDecoder(const TCodecChoice &choice) {
