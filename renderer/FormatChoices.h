@@ -34,6 +34,11 @@ DemuxerVerdict DemuxerFor(const std::string &format, const int32_t flags[KM_SPLI
 // not be probed (the probe reads up to a megabyte and runs every demuxer's check).
 bool DemuxerChoiceMatters(const int32_t flags[KM_SPLITTER_FLAG_COUNT]);
 
+// Whether the set-up's output device text means the system's default device: empty, "auto",
+// or the player's default setting "Default DirectSound Device" (any letter case, blanks around).
+// Such a text needs no look at the device list, whose first read asks every audio output.
+bool IsDefaultAudioDevice(const std::string &name);
+
 // The decoder a candidate names: its Clsid without the braces when it is a registered
 // component; empty otherwise.
 std::string ChoiceDecoder(const TCodecChoice &choice);

@@ -72,6 +72,20 @@ TEST(FormatChoices, FilesAreProbedOnlyWhereASwitchCanChangeTheDemuxer) {
   }
 }
 
+TEST(FormatChoices, TheDefaultDeviceNamesNeedNoDeviceList) {
+  struct Case {
+    const char *name;
+    bool isDefault;
+  } cases[] = {
+      {"", true},          {"  ", true},         {"auto", true},
+      {"AUTO", true},      {"Default DirectSound Device", true},
+      {" default directsound device ", true},    {"Default DirectSound", false},
+      {"pulse/qxsecond", false},                 {"qx SECOND", false},
+      {"autox", false},    {"Default DirectSound Device 2", false},
+  };
+  for (const Case &c : cases) EXPECT_EQ(km::IsDefaultAudioDevice(c.name), c.isDefault) << '"' << c.name << '"';
+}
+
 TEST(FormatChoices, RegisteredCandidatesNameDecoders) {
   struct Case {
     int32_t internal, custom;
