@@ -128,7 +128,7 @@ int threadsForPixels(int64_t pixels, int64_t pixelsPerThread, int automatic) {
 
 int DecoderThreadsForPicture(int64_t width, int64_t height, int autoThreads) {
   if (width <= 0 || height <= 0) return 0;
-  return threadsForPixels(width * height, 640 * 480, autoThreads);
+  return threadsForPixels(width * height, 1280 * 720 / 2, autoThreads);
 }
 
 int ScalerThreadsFor(int64_t picturePixels, int64_t outputPixels, int processors) {

@@ -30,10 +30,11 @@ bool HwdecOffForPicture(bool offForSD, int64_t height);
 const char *HwProfileCheck(int32_t compatCheck);
 
 // libavcodec's frame threads for a picture of `width` x `height` decoded in software: one per
-// 640 x 480 of picture and at least two, so that every size decodes about as fast as such a
-// picture on one thread. Each frame thread holds pictures of its own, so a small picture needs
-// far less memory than with a thread per processor. 0 (libmpv's automatic count, `autoThreads`)
-// when the size is unknown or the count would reach the automatic one.
+// half of a 1280 x 720 picture and at least two (two for 720p, five for 1080p), so that every
+// size decodes about as fast as such a half on one thread, several times the frame rate.
+// Each frame thread holds pictures of its own (a 720p picture is 1.4 MB), so a small picture
+// needs far less memory than with a thread per processor. 0 (libmpv's automatic count,
+// `autoThreads`) when the size is unknown or the count would reach the automatic one.
 int DecoderThreadsForPicture(int64_t width, int64_t height, int autoThreads);
 // libmpv's software scaler threads ("zimg-threads") for a picture of `picturePixels` drawn into
 // an area of `outputPixels`: one per 1280 x 720 of the larger and at least two. The automatic

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 
 namespace km {
 
@@ -54,6 +57,23 @@ DemuxerVerdict DemuxerFor(const std::string &format, const int32_t flags[KM_SPLI
   const int flag = SplitterFlagOf(format);
   if (flag < 0 || flags[flag]) return DemuxerVerdict::Default;
   return flag == kMatroska ? DemuxerVerdict::Libavformat : DemuxerVerdict::Refused;
+}
+
+bool DemuxerChoiceMatters(const int32_t flags[KM_SPLITTER_FLAG_COUNT]) {
+  if (std::none_of(flags, flags + KM_SPLITTER_FLAG_COUNT, [](int32_t f) { return f != 0; })) return false;
+  return std::any_of(std::begin(kFormats), std::end(kFormats), [&](const FormatSwitch &f) { return !flags[f.flag]; });
+}
+
+bool IsDefaultAudioDevice(const std::string &name) {
+  const auto begin = name.find_first_not_of(" \t");
+  if (begin == std::string::npos) return true;
+  const std::string n = name.substr(begin, name.find_last_not_of(" \t") - begin + 1);
+  auto same = [&n](const char *word) {
+    return std::equal(n.begin(), n.end(), word, word + std::strlen(word), [](char a, char b) {
+      return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
+  };
+  return same("auto") || same("Default DirectSound Device");
 }
 
 std::string ChoiceDecoder(const TCodecChoice &choice) {

@@ -29,6 +29,15 @@ enum class DemuxerVerdict { Default, Libavformat, Refused };
 // What the switches say for a file of `format`. Switches that are all off carry no splitter
 // choices (the player's record always has one on): everything stays as libmpv chooses.
 DemuxerVerdict DemuxerFor(const std::string &format, const int32_t flags[KM_SPLITTER_FLAG_COUNT]);
+// Whether DemuxerFor can say anything but Default under these switches for some probed format:
+// some switch is on and some switch that covers a probed format is off. When not, a file need
+// not be probed (the probe reads up to a megabyte and runs every demuxer's check).
+bool DemuxerChoiceMatters(const int32_t flags[KM_SPLITTER_FLAG_COUNT]);
+
+// Whether the set-up's output device text means the system's default device: empty, "auto",
+// or the player's default setting "Default DirectSound Device" (any letter case, blanks around).
+// Such a text needs no look at the device list, whose first read asks every audio output.
+bool IsDefaultAudioDevice(const std::string &name);
 
 // The decoder a candidate names: its Clsid without the braces when it is a registered
 // component; empty otherwise.

@@ -1,6 +1,7 @@
 #include "renderer/MpvEngine.h"
 
 #include "renderer/DecoderLists.h"
+#include "renderer/FormatChoices.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -171,13 +172,6 @@ bool MpvEngine::ensure() {
   mpv_hook_add(h, 0, "on_preloaded", 0);
   mpv_ = h;
   events_ = std::thread([this] { eventLoop(); });
-  // The first read of the audio device list asks every audio output for its devices (tens of
-  // milliseconds of the core's time); libmpv keeps the answer until a device comes or goes. It
-  // is read once now, on a thread of its own, so the first open's device check finds it ready.
-  std::thread([h] {
-    mpv_node list;
-    if (mpv_get_property(h, "audio-device-list", MPV_FORMAT_NODE, &list) >= 0) mpv_free_node_contents(&list);
-  }).detach();
   return true;
 }
 
@@ -777,7 +771,7 @@ std::vector<AudioDevice> MpvEngine::decoders() const {
 }
 
 std::string MpvEngine::resolveAudioDevice(const std::string &wanted) const {
-  if (wanted.empty()) return "auto";
+  if (IsDefaultAudioDevice(wanted)) return "auto";
   auto same = [](const std::string &a, const std::string &b) {
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

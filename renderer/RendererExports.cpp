@@ -429,7 +429,10 @@ HRESULT Lib_Playback_OpenFile(const char16_t *mediaPath, const char16_t *subtitl
       std::memcpy(flags, L.splitterFlags, sizeof flags);
     }
     const bool address = target.find("://") != std::string::npos;
-    const std::string format = target.rfind("cdda://", 0) == 0 ? target : address ? std::string() : ProbeFormat(target);
+    // The probe runs only where a switch that is off could refuse the file or pick its demuxer.
+    const std::string format = target.rfind("cdda://", 0) == 0            ? target
+                               : address || !DemuxerChoiceMatters(flags) ? std::string()
+                                                                         : ProbeFormat(target);
     switch (DemuxerFor(format, flags)) {
       case DemuxerVerdict::Refused:
         logLine("splitter switched off for " + format + ": " + target);

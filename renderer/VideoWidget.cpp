@@ -179,16 +179,23 @@ void VideoWidget::renderLoop() {
     }
     rendered_ = size;
     if (size.width() < 2 || size.height() < 2) size = QSize(2, 2);
-    // While frames go straight to the window, Qt paints the picture only now and then (a grab,
-    // an expose), so the next frame is drawn over the current one in its segment once the
-    // server has read it: one picture buffer instead of two (3.7 MB at 720p). A paint that
-    // comes meanwhile waits for the frame to be complete.
+    // The next frame is drawn over the current one: one picture buffer instead of two (3.7 MB
+    // at 720p). Straight to the window, Qt paints the picture only now and then (a grab, an
+    // expose) and the frame waits until the server has read the last put. Through Qt (a widget
+    // over the picture, the window not shown or being resized), a paint of the picture in
+    // progress is waited for (it takes a millisecond or two; after 20 ms the frame gets a buffer
+    // of its own). A paint that comes meanwhile waits for the frame to be complete.
     // Drawn in place, `image` shares front_'s pixels, so a clearPicture() meanwhile frees nothing.
     QImage image;
     bool drawnInPlace = false;
     {
-      std::lock_guard<std::mutex> lock(m_);
-      if (direct_ && front_.size() == size && front_.isDetached() && presenter_.owns(front_)) {
+      std::unique_lock<std::mutex> lock(m_);
+      const auto reusable = [&] {
+        return front_.size() == size && front_.devicePixelRatio() == ratio && (!direct_ || presenter_.owns(front_));
+      };
+      if (reusable() && !front_.isDetached())
+        drawn_.wait_for(lock, std::chrono::milliseconds(20), [&] { return !reusable() || front_.isDetached(); });
+      if (reusable() && front_.isDetached()) {
         image = front_;
         drawing_ = drawnInPlace = true;
       }
@@ -289,6 +296,12 @@ void VideoWidget::paintEvent(QPaintEvent *) {
   }
   p.drawImage(QPointF(0, 0), img);
   ++painted_;
+  // The render thread may wait to draw the next frame over this picture.
+  img = QImage();
+  {
+    std::lock_guard<std::mutex> lock(m_);
+  }
+  drawn_.notify_all();
 }
 
 void VideoWidget::resizeEvent(QResizeEvent *e) {

@@ -8,12 +8,15 @@ fresh data folder and audio output off; `mpv --vo=x11 --ao=null`). The resident 
 whole process tree is sampled every 100 ms for SECONDS (default 8) from the start:
   - peak: the highest sample (and the kernel's high-water mark, VmHWM, summed over the tree);
   - steady: the median of the samples after the first 3 s.
-Prints the medians over the runs in MB and the ratios QX / mpv (the goal is at most 130 MB
-steady, mpv being about 119 MB on the machine of the report). With QX_BENCH_BASE set to a second
-build folder, its player ("base") runs in turn with them, so a change is measured before and
-after in one run.
+At the end each engine is asked over its IPC socket (QX: libmpv's, through
+QX_RENDERER_OPTIONS) how many frames it dropped: at the output and in the decoder, so that a
+saving that costs smooth playback shows. Prints the medians over the runs in MB, the ratios
+QX / mpv as the median of the per-run ratios (the goal: peak at most 1.0x mpv) and the dropped
+frames. With QX_BENCH_BASE set to a second build folder, its player ("base") runs in turn with
+them, so a change is measured before and after in one run.
 """
 import os
+import socket
 import subprocess
 import sys
 import time
@@ -22,7 +25,19 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import qxbench as qb  # noqa: E402
 
 
-def measure(cmd, env, seconds):
+def dropped_frames(path):
+    """Frames the engine behind IPC socket `path` dropped, at the output and in the decoder."""
+    try:
+        with socket.socket(socket.AF_UNIX) as sock:
+            sock.settimeout(5)
+            sock.connect(path)
+            return tuple(qb.mpv_ask(sock, ["get_property", name]).get("data") or 0
+                         for name in ("frame-drop-count", "decoder-frame-drop-count"))
+    except (OSError, ValueError):
+        return (-1, -1)
+
+
+def measure(cmd, env, seconds, ipc):
     x = qb.Xvfb()
     try:
         proc = subprocess.Popen(cmd, env=dict(env, DISPLAY=x.display), stdout=subprocess.DEVNULL,
@@ -35,11 +50,19 @@ def measure(cmd, env, seconds):
                 hwm = max(hwm, qb.tree_peak_rss_kb(proc.pid))
                 time.sleep(0.1)
             steady = qb.median([kb for t, kb in samples if t >= 3] or [0])
-            return max(kb for _, kb in samples) / 1024, hwm / 1024, steady / 1024
+            drops = dropped_frames(ipc)
+            return max(kb for _, kb in samples) / 1024, hwm / 1024, steady / 1024, *drops
         finally:
             qb.stop(proc)
     finally:
         x.close()
+
+
+def qx_run(qx, clip, tmp, tag, seconds):
+    env = qb.qx_env(tmp, "", tag)
+    ipc = os.path.join(tmp, f"engine-{tag}.sock")
+    env["QX_RENDERER_OPTIONS"] += f" input-ipc-server={ipc}"
+    return measure([qx, clip], env, seconds, ipc)
 
 
 def main():
@@ -53,19 +76,23 @@ def main():
         base = qb.base_program()
         res = {"QX": [], **({"base": []} if base else {}), "mpv": []}
         for i in range(repeats):
-            env = qb.qx_env(tmp, "", str(i))
-            res["QX"].append(measure([qx, clip], env, seconds))
+            res["QX"].append(qx_run(qx, clip, tmp, str(i), seconds))
             if base:
-                res["base"].append(measure([base, clip], qb.qx_env(tmp, "", f"base{i}"), seconds))
-            res["mpv"].append(measure(qb.mpv_cmd(clip), env, seconds))
-        med = {k: [qb.median(r[j] for r in v) for j in range(3)] for k, v in res.items()}
-        print(f"{'':4} {'peak MB':>8} {'VmHWM MB':>9} {'steady MB':>10}")
+                res["base"].append(qx_run(base, clip, tmp, f"base{i}", seconds))
+            ipc = os.path.join(tmp, f"mpv-{i}.sock")
+            res["mpv"].append(measure(qb.mpv_cmd(f"--input-ipc-server={ipc}", clip), qb.qx_env(tmp, "", str(i)),
+                                      seconds, ipc))
+        med = {k: [qb.median(r[j] for r in v) for j in range(5)] for k, v in res.items()}
+        print(f"{'':4} {'peak MB':>8} {'VmHWM MB':>9} {'steady MB':>10} {'dropped (output, decoder) per run':>34}")
         for k in res:
-            print(f"{k:4} {med[k][0]:8.1f} {med[k][1]:9.1f} {med[k][2]:10.1f}")
+            drops = " ".join(f"{r[3]},{r[4]}" for r in res[k])
+            print(f"{k:4} {med[k][0]:8.1f} {med[k][1]:9.1f} {med[k][2]:10.1f}   {drops}")
         for k in [k for k in res if k != "mpv"]:
-            print(f"ratio {k}/mpv: peak {qb.ratio(med[k][0], med['mpv'][0])}, "
-                  f"VmHWM {qb.ratio(med[k][1], med['mpv'][1])}, "
-                  f"steady {qb.ratio(med[k][2], med['mpv'][2])}  (goal: steady <= 130 MB)")
+            col = lambda j, rows: [r[j] for r in rows]  # noqa: E731
+            print(f"ratio {k}/mpv (median of the per-run ratios): "
+                  f"peak {qb.pair_ratio(col(0, res[k]), col(0, res['mpv']))}, "
+                  f"VmHWM {qb.pair_ratio(col(1, res[k]), col(1, res['mpv']))}, "
+                  f"steady {qb.pair_ratio(col(2, res[k]), col(2, res['mpv']))}  (goal: peak <= 1.0)")
         print(qb.load_average())
         return 0
     finally:

@@ -70,9 +70,10 @@ TEST(DecoderLists, FrameThreadsFollowThePictureSizeUpToTheAutomaticCount) {
   struct Case {
     int64_t width, height;
     int autoThreads, threads;
-  } cases[] = {{1280, 720, 9, 3},  {1920, 1080, 9, 7}, {1920, 1080, 5, 0} /* the automatic count */,
+  } cases[] = {{1280, 720, 9, 2},  {1920, 1080, 9, 5}, {1920, 1080, 5, 0} /* the automatic count */,
                {3840, 2160, 17, 0}, {640, 480, 9, 2},   {320, 240, 9, 2} /* never fewer than two */,
-               {720, 576, 9, 2},    {1280, 720, 4, 3},  {1280, 720, 3, 0},
+               {720, 576, 9, 2},    {1280, 720, 4, 2},  {1280, 720, 2, 0},
+               {1281, 720, 9, 3},   {2560, 1440, 9, 8}, {2560, 1440, 8, 0},
                {0, 720, 9, 0},      {1280, 0, 9, 0} /* size unknown */,   {640, 480, 1, 0}};
   for (const Case &c : cases)
     EXPECT_EQ(km::DecoderThreadsForPicture(c.width, c.height, c.autoThreads), c.threads)

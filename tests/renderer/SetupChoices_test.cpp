@@ -48,6 +48,44 @@ TEST(FormatChoices, SplitterSwitchesChooseOrRefuseTheDemuxer) {
   EXPECT_EQ(km::DemuxerFor("avi", none.data()), km::DemuxerVerdict::Default);
 }
 
+TEST(FormatChoices, FilesAreProbedOnlyWhereASwitchCanChangeTheDemuxer) {
+  const char *const formats[] = {"matroska,webm", "avi", "mov,mp4,m4a,3gp,3g2,mj2", "mp3", "mpegts", "flac", "wav"};
+  struct Case {
+    std::vector<int> off;  // switches turned off
+    bool allOff;
+    bool matters;
+  } cases[] = {
+      {{}, false, false},            // every splitter on: libmpv chooses
+      {{}, true, false},             // a record without switches
+      {{kAvi}, false, true},
+      {{kMatroska, kMp4}, false, true},
+      {{0}, false, false},           // the audio CD switch: addresses, never probed
+      {{1, 2, 4, 7}, false, false},  // switches that cover no probed format
+  };
+  for (const Case &c : cases) {
+    std::vector<int32_t> flags = c.allOff ? std::vector<int32_t>(KM_SPLITTER_FLAG_COUNT, 0) : splittersOn();
+    for (int i : c.off) flags[size_t(i)] = 0;
+    EXPECT_EQ(km::DemuxerChoiceMatters(flags.data()), c.matters) << c.off.size() << " off";
+    bool anyChoice = false;
+    for (const char *f : formats) anyChoice |= km::DemuxerFor(f, flags.data()) != km::DemuxerVerdict::Default;
+    EXPECT_EQ(anyChoice, c.matters) << c.off.size() << " off";
+  }
+}
+
+TEST(FormatChoices, TheDefaultDeviceNamesNeedNoDeviceList) {
+  struct Case {
+    const char *name;
+    bool isDefault;
+  } cases[] = {
+      {"", true},          {"  ", true},         {"auto", true},
+      {"AUTO", true},      {"Default DirectSound Device", true},
+      {" default directsound device ", true},    {"Default DirectSound", false},
+      {"pulse/qxsecond", false},                 {"qx SECOND", false},
+      {"autox", false},    {"Default DirectSound Device 2", false},
+  };
+  for (const Case &c : cases) EXPECT_EQ(km::IsDefaultAudioDevice(c.name), c.isDefault) << '"' << c.name << '"';
+}
+
 TEST(FormatChoices, RegisteredCandidatesNameDecoders) {
   struct Case {
     int32_t internal, custom;

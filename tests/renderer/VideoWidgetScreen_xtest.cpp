@@ -130,6 +130,10 @@ TEST_F(VideoWidgetScreen, FramesLandInTheWindowUnderTheWidgetsAboveThem) {
     seen = position();
     EXPECT_TRUE(overlayOnTop()) << "a frame covered the widget above";
   }
+  // Painted through Qt meanwhile, each frame was drawn over the last one once its paint was
+  // done: still one picture buffer.
+  EXPECT_TRUE(spinUntil([&] { return sharedSegmentsOf(qsizetype(video()->width()) * video()->height() * 4) == 1; }))
+      << "frames painted through Qt keep a second picture buffer";
   api().Lib_Playback_SetState(KM_STATE_PAUSED);
 
   // Hidden again, the picture shows there too; and a new frame while paused reaches the screen.
