@@ -104,6 +104,27 @@ TEST(FindFileNoCase, ResolvesEveryPartIgnoringCase) {
     EXPECT_EQ(all[i], findFileNoCase(dir, names[i])) << names[i].toStdString();
 }
 
+// The folder's names are compared as bytes where that decides (ASCII names against an ASCII
+// name); a name past ASCII is compared as text, since case folding takes some characters past
+// ASCII to ASCII letters (the Kelvin sign to "k", the long s to "s").
+TEST(FindFileNoCase, NamesPastAsciiAreComparedAsText) {
+  const QString dir = qxtest::freshDir();
+  for (const char *name : {"\u212Aelvin.txt", "\u017Fub/x.srt", "video_ts.ifo.bak", "\u00DCn\u00EF.srt", "ab", "a\u00E9"})
+    qxtest::writeFile(dir + "/" + QString::fromUtf8(name), "x");
+  const struct {
+    const char *name, *expected;  // relative to dir; empty: not found
+  } cases[] = {
+      {"kelvin.TXT", "\u212Aelvin.txt"}, {"SUB/X.SRT", "\u017Fub/x.srt"}, {"VIDEO_TS.IFO", ""},
+      {"\u00FCN\u00CF.SRT", "\u00DCn\u00EF.srt"}, {"AB", "ab"}, {"A", ""}, {"abc", ""}, {"A\u00C9", "a\u00E9"},
+      {"AE", ""},
+  };
+  for (const auto &c : cases) {
+    const QString expected = QString::fromUtf8(c.expected);
+    EXPECT_EQ(findFileNoCase(dir, QString::fromUtf8(c.name)), expected.isEmpty() ? QString() : dir + "/" + expected)
+        << c.name;
+  }
+}
+
 // Among several case variants of a name, the first in natural order is taken, whichever order
 // the folder lists them in.
 TEST(FindFileNoCase, CaseVariantsChooseTheNaturalFirst) {
