@@ -107,7 +107,7 @@ QString childPath(const QString &dir, const QString &name) {
 
 TFolderWalk::Result TFolderWalk::Run(const QString &root, const Accept &accept,
                                      const TFolderWalkLimits &limits, const std::atomic<bool> *cancel,
-                                     const Deliver &deliver, int batchMs) {
+                                     const Deliver &deliver, int batchMs, bool keepRest) {
   Result result;
   struct stat st {};
   if (::stat(QFile::encodeName(root).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return result;
@@ -183,7 +183,8 @@ TFolderWalk::Result TFolderWalk::Run(const QString &root, const Accept &accept,
     ++progress.files;
     if (sinceDelivery.elapsed() >= batchMs) flush();
   }
-  flush();
+  if (keepRest) result.rest = std::move(batch);
+  else flush();
   return result;
 }
 
@@ -241,7 +242,7 @@ TFolderScan::TFolderScan(QString root, TFolderWalk::Accept accept, TFolderWalkLi
     : root_(std::move(root)), wake_(std::move(wake)) {
   pending_.progress.folder = root_;
   thread_ = std::thread([this, accept = std::move(accept), limits] {
-    const TFolderWalk::Result result = TFolderWalk::Run(
+    TFolderWalk::Result result = TFolderWalk::Run(
         root_, accept, limits, &cancel_, [this](QStringList files, const TFolderWalkProgress &progress) {
           {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -249,10 +250,16 @@ TFolderScan::TFolderScan(QString root, TFolderWalk::Accept accept, TFolderWalkLi
             pending_.progress = progress;
           }
           ready();
-        });
+        },
+        100, true);
+    // The last files and the end in one step: a walk that ends within its first batch is
+    // taken whole, before the first entry is played.
     {
       std::lock_guard<std::mutex> lock(mutex_);
+      if (pending_.files.isEmpty()) pending_.files = std::move(result.rest);
+      else pending_.files += result.rest;
       pending_.done = true;
+      result.rest.clear();
       pending_.result = result;
       pending_.progress = result.progress;
     }

@@ -1,6 +1,6 @@
 // The player program on a real X server, started with folders on its command line: each folder
 // is listed on a worker while the player starts up, its walk takes that listing, and the list
-// holds the folders' files in natural order, the first playing.
+// holds the folders' files in natural order, the first playing once its folder is in.
 #include "XProgram.h"
 
 #include <QDir>
@@ -53,8 +53,10 @@ TEST_F(FolderAtStart, FoldersOnTheCommandLineAreListedAheadInNaturalOrder) {
                                 QStringLiteral("Folder walked: %1 (1 files in 1 folders, listed ahead)").arg(more)})
     EXPECT_GE(waitForLogLine(log, walked), 0) << walked.toStdString() << "\n"
                                              << sessionLogLines(log).join(u'\n').toStdString();
-  EXPECT_GE(waitForLogLine(log, QStringLiteral("+TPlayer.PlayFile(%1/ep 1.mkv)").arg(series)), 0)
-      << "the folder's first file in natural order did not play";
+  const int played = waitForLogLine(log, QStringLiteral("+TPlayer.PlayFile(%1/ep 1.mkv)").arg(series));
+  EXPECT_GE(played, 0) << "the folder's first file in natural order did not play";
+  // A walk that ends within its first batch is taken whole before its first file plays.
+  EXPECT_LT(waitForLogLine(log, QStringLiteral("Folder walked: %1 ").arg(series), 0, 0), played);
   const quint64 w = findWindow(QStringLiteral("Velvane"));
   ASSERT_NE(w, 0u);
   key(w, QStringLiteral("Escape"));
