@@ -57,11 +57,10 @@ TEST_F(FolderAtStart, FoldersOnTheCommandLineAreListedAheadInNaturalOrder) {
   EXPECT_GE(played, 0) << "the folder's first file in natural order did not play";
   // A walk that ends within its first batch is taken whole before its first file plays.
   EXPECT_LT(waitForLogLine(log, QStringLiteral("Folder walked: %1 ").arg(series), 0, 0), played);
-  const quint64 w = findWindow(QStringLiteral("Velvane"));
-  ASSERT_NE(w, 0u);
-  key(w, QStringLiteral("Escape"));
+  // Ended by the system (the window's title follows the files played): the list is kept.
+  p->terminate();
   ASSERT_TRUE(p->waitForFinished(20000));
-  EXPECT_EQ(p->exitCode(), 0);
+  EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(keptPaths(), (QStringList{series + QStringLiteral("/ep 1.mkv"), series + QStringLiteral("/Ep 2.mkv"),
                                       series + QStringLiteral("/Ep 10.mkv"), series + QStringLiteral("/Extra/Ep 3.mkv"),
                                       more + QStringLiteral("/b 1.mkv")}));
