@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
-#include <string>
 #include <vector>
 #include <dirent.h>
 #include <fcntl.h>
@@ -155,10 +154,6 @@ QStringList removeLeftoverTempFiles(const QString &dir, int minAgeSeconds) {
 namespace {
 
 // The names of one folder, listed once (unsorted) for any number of case-blind look-ups.
-// They are kept as the directory gives them (bytes in one buffer): a folder of many thousands
-// of files is looked up without a text made for each name. An ASCII name can equal an ASCII
-// part without regard to case only with as many bytes and the same letters; every other name
-// is decoded and compared as text (case folding can map a character past ASCII to a letter).
 class FolderNames {
  public:
   explicit FolderNames(const QString &dir) : dir_(dir) {}
@@ -169,50 +164,23 @@ class FolderNames {
       // Names only, straight from the directory: a listing that filters by kind would stat
       // every one of possibly many thousands of entries.
       if (DIR *d = opendir(QFile::encodeName(dir_).constData())) {
-        while (const dirent *e = readdir(d)) {
-          if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-          starts_.push_back(bytes_.size());
-          bytes_.append(e->d_name, std::strlen(e->d_name) + 1);
-        }
+        while (const dirent *e = readdir(d))
+          if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names_ << QFile::decodeName(e->d_name);
         closedir(d);
       }
       listed_ = true;
     }
-    bool asciiPart = true;
-    for (const QChar c : part) asciiPart = asciiPart && c.unicode() < 0x80;
     QString found;
-    for (const size_t start : starts_) {
-      const char *name = bytes_.data() + start;
-      if (asciiPart && !mayMatch(name, part)) continue;
-      const QString entry = QFile::decodeName(name);
+    for (const QString &entry : names_)
       if (entry.compare(part, Qt::CaseInsensitive) == 0 && (found.isEmpty() || naturalLess(entry, found)))
         found = entry;
-    }
     return found;
   }
 
  private:
-  // Whether the name's bytes may equal the ASCII `part` without regard to case.
-  static bool mayMatch(const char *name, const QString &part) {
-    const auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-    const qsizetype n = part.size();
-    qsizetype i = 0;
-    for (; name[i] != 0; ++i) {
-      const unsigned char c = static_cast<unsigned char>(name[i]);
-      if (c >= 0x80) {
-        // Past ASCII: compared as text, which needs at least one byte per character.
-        return qsizetype(std::strlen(name)) >= n;
-      }
-      // Longer than the part, or an ASCII letter that differs (the text compare folds ASCII
-      // the same way).
-      if (i >= n || fold(c) != fold(static_cast<unsigned char>(part[i].unicode()))) return false;
-    }
-    return i == n;
-  }
-
   QString dir_;
-  std::string bytes_;
-  std::vector<size_t> starts_;
+  QStringList names_;
   bool listed_ = false;
 };
 
