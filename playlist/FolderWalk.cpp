@@ -78,8 +78,9 @@ AheadRegistry &ahead() {
   return *registry;
 }
 
-// The listing made ahead of the folder `root` is (its state taken now by the walk): moved into
-// `entries` when there is one and the folder has not changed since; waits while it is being made.
+// Takes the listing made ahead of the folder whose state the walk has just read (`root`): true,
+// with the listing moved into `entries`, when there is one and the folder has not changed since.
+// Waits while that listing is being made.
 bool takeListedAhead(const struct stat &root, std::vector<Listed> &entries) {
   AheadRegistry &r = ahead();
   std::unique_lock<std::mutex> lock(r.mutex);
@@ -203,23 +204,25 @@ void TFolderWalk::ListAhead(const QStringList &folders) {
   }
   // Detached: the process may end before it does; each listing is kept by its walk or dropped.
   std::thread([listing = std::move(listing), &r] {
+    // Every folder's state first, so that a walk looking for its own listing among them does
+    // not wait for the listing of another.
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
     for (const std::shared_ptr<ListedAhead> &folder : listing) {
-      timespec now {};
-      ::clock_gettime(CLOCK_REALTIME, &now);
       struct stat before {};
       // A folder changed in the last seconds is not listed ahead: a file system stamps changes
       // with a coarse clock (ticks of milliseconds, up to 2 s), so a change made after this
       // look could carry the same time and pass unseen; a change made later than that shows.
       const bool statted = ::stat(QFile::encodeName(folder->dir).constData(), &before) == 0 &&
                            S_ISDIR(before.st_mode) && now.tv_sec - before.st_mtim.tv_sec > 2;
-      {
-        std::lock_guard<std::mutex> lock(r.mutex);
-        folder->before = before;
-        folder->statted = statted;
-        if (!statted) folder->done = true;
-      }
-      r.listed.notify_all();
-      if (!statted) continue;
+      std::lock_guard<std::mutex> lock(r.mutex);
+      folder->before = before;
+      folder->statted = statted;
+      if (!statted) folder->done = true;
+    }
+    r.listed.notify_all();
+    for (const std::shared_ptr<ListedAhead> &folder : listing) {
+      if (!folder->statted) continue;  // written by this thread only
       std::vector<Listed> entries = listEntries(folder->dir);
       {
         std::lock_guard<std::mutex> lock(r.mutex);
