@@ -2,13 +2,16 @@
 // process, step by step.
 #include "app/PlayerEntry.h"
 #include "app/wiring/PlayerComposition.h"
+#include "core/CmdParams.h"
 #include "core/Core.h"
 #include "core/QXApplication.h"
 #include "core/SessionLog.h"
 #include "playback/RendererPreload.h"
 #include "platform/MessageBus.h"
+#include "playlist/FolderWalk.h"
 
 #include <QEvent>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <clocale>
 #include <functional>
@@ -34,11 +37,24 @@ class TFirstStep : public QObject {
  private:
   std::function<void()> step_;
 };
+// The folders given on the command line are listed on a worker while the player starts up:
+// their walk, which begins after the start, then finds the listing made.
+void ListCommandLineFoldersAhead(const QStringList &arguments) {
+  TCmdParams params;
+  params.ParseArgs(arguments);
+  if (!params.GetValue(QStringLiteral("/SKIN")).isEmpty()) return;  // a skin to load, no files
+  QStringList folders;
+  for (const QString &f : params.FileArguments())
+    if (!f.contains(QLatin1String("://")) && QFileInfo(f).isDir()) folders << f;
+  TFolderWalk::ListAhead(folders);
+}
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int QXPlayerMain(int argc, char **argv) {
   TQXApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
+  // Before the renderer's load holds the loader's lock: a thread's start can wait for it.
+  ListCommandLineFoldersAhead(QCoreApplication::arguments());
   // The renderer library loads and starts on a worker while the rest starts up.
   StartRendererPreload();
   OpenSessionLog();

@@ -188,8 +188,11 @@ QString TCore::ExpandTitleTagsWith(const QString &templ, const TitleTagInputs &i
 QString TCore::ExpandTitleTags(const QString &templ) const {
   TitleTagInputs in;
   // The clock is read only for a text that shows it; the zone is looked up once a minute.
+  // Skin texts are expanded on the GUI thread only. Not thread_local: the player library is
+  // loaded with dlopen, so its first touch of thread-local storage takes the loader's lock,
+  // and at start-up that waited for the renderer library's load on its worker.
   if (templ.contains(QLatin1String("{TIME}"))) {
-    thread_local TLocalTime clock;
+    static TLocalTime clock;
     in.now = clock.Now();
   }
   in.hasPlayer = DShowHelper != nullptr;

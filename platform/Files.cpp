@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <vector>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -251,16 +252,19 @@ qsizetype prefixLength(const QString &s) {
 
 int order(const QString &s, qsizetype pos, qsizetype len) {
   if (pos == len) return -1;
-  const QChar c = s[pos];
-  if (isDigit(c)) return 0;
-  if (isAsciiAlpha(c)) return c.toUpper().unicode();
-  if (c == QLatin1Char('~')) return -2;
+  const char16_t c = s[pos].unicode();
+  if (c >= '0' && c <= '9') return 0;
+  if (c >= 'a' && c <= 'z') return c - ('a' - 'A');
+  if (c >= 'A' && c <= 'Z') return c;
+  if (c == u'~') return -2;
   // Other characters after letters; letters beyond ASCII fold their case too.
-  return c.toCaseFolded().unicode() + 0x100;
+  return QChar(c).toCaseFolded().unicode() + 0x100;
 }
 
-int versionCompare(const QString &a, qsizetype alen, const QString &b, qsizetype blen) {
-  qsizetype i = 0, j = 0;
+// Compares a[0, alen) with b[0, blen) from `start`, a place both reach together in a run of
+// non-digits (their texts before it are the same).
+int versionCompare(const QString &a, qsizetype alen, const QString &b, qsizetype blen, qsizetype start) {
+  qsizetype i = start, j = start;
   while (i < alen || j < blen) {
     int firstDiff = 0;
     while ((i < alen && !isDigit(a[i])) || (j < blen && !isDigit(b[j]))) {
@@ -284,7 +288,18 @@ int versionCompare(const QString &a, qsizetype alen, const QString &b, qsizetype
   return 0;
 }
 
-int foldedCompare(const QString &a, const QString &b) {
+// Where the comparison of a[0, alen) and b[0, blen) may start: past the characters the two
+// share, backed up to the start of a run of digits (a number is compared whole).
+qsizetype sharedStart(const QString &a, qsizetype alen, const QString &b, qsizetype blen) {
+  const qsizetype n = std::min(alen, blen);
+  const QChar *pa = a.constData(), *pb = b.constData();
+  qsizetype k = 0;
+  while (k < n && pa[k] == pb[k]) ++k;
+  while (k > 0 && isDigit(pa[k - 1])) --k;
+  return k;
+}
+
+int foldedCompare(const QString &a, qsizetype ap, const QString &b, qsizetype bp) {
   if (a.isEmpty() || b.isEmpty()) return a.isEmpty() ? (b.isEmpty() ? 0 : -1) : 1;
   // "." first, then "..", then other hidden names, then the rest.
   const bool aHidden = a[0] == QLatin1Char('.');
@@ -296,19 +311,40 @@ int foldedCompare(const QString &a, const QString &b) {
       if (as || bs) return as && bs ? 0 : (as ? -1 : 1);
     }
   }
-  const qsizetype ap = prefixLength(a), bp = prefixLength(b);
-  const int r = versionCompare(a, ap, b, bp);
+  const int r = versionCompare(a, ap, b, bp, sharedStart(a, ap, b, bp));
   if (r != 0 || (ap == a.size() && bp == b.size())) return r;
-  return versionCompare(a, a.size(), b, b.size());
+  return versionCompare(a, a.size(), b, b.size(), sharedStart(a, a.size(), b, b.size()));
 }
 
 }  // namespace
 
-int naturalCompare(const QString &a, const QString &b) {
-  const int r = foldedCompare(a, b);
+qsizetype naturalPrefixLength(const QString &name) { return prefixLength(name); }
+
+int naturalCompare(const QString &a, qsizetype aPrefix, const QString &b, qsizetype bPrefix) {
+  const int r = foldedCompare(a, aPrefix, b, bPrefix);
   if (r != 0) return r;
   const int exact = a.compare(b, Qt::CaseSensitive);
   return exact < 0 ? -1 : (exact > 0 ? 1 : 0);
+}
+
+int naturalCompare(const QString &a, const QString &b) {
+  return naturalCompare(a, prefixLength(a), b, prefixLength(b));
+}
+
+void sortNaturally(QStringList &names) {
+  struct Keyed {
+    qsizetype prefix;
+    QString name;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(size_t(names.size()));
+  for (QString &name : names) {
+    const qsizetype prefix = prefixLength(name);
+    keyed.push_back({prefix, std::move(name)});
+  }
+  std::sort(keyed.begin(), keyed.end(),
+            [](const Keyed &a, const Keyed &b) { return naturalCompare(a.name, a.prefix, b.name, b.prefix) < 0; });
+  for (qsizetype i = 0; i < names.size(); ++i) names[i] = std::move(keyed[size_t(i)].name);
 }
 
 QStringList listFolder(const QString &dir, bool files, bool folders) {
@@ -317,7 +353,7 @@ QStringList listFolder(const QString &dir, bool files, bool folders) {
   if (folders) filters |= QDir::Dirs;
   if (!files && !folders) return {};
   QStringList names = QDir(dir).entryList(filters, QDir::NoSort);
-  std::sort(names.begin(), names.end(), naturalLess);
+  sortNaturally(names);
   return names;
 }
 

@@ -46,6 +46,12 @@ QStringList findFilesNoCase(const QString &dir, const QStringList &names);
 // Natural order: runs of digits compare as numbers ("S1E10" < "S10E1"), letters without case.
 int naturalCompare(const QString &a, const QString &b);
 inline bool naturalLess(const QString &a, const QString &b) { return naturalCompare(a, b) < 0; }
+// For sorting many names: the length of a name without its trailing extension, which every
+// comparison needs, taken once per name; naturalCompare with those lengths given.
+qsizetype naturalPrefixLength(const QString &name);
+int naturalCompare(const QString &a, qsizetype aPrefix, const QString &b, qsizetype bPrefix);
+// Sorts `names` in natural order, each name's prefix length taken once.
+void sortNaturally(QStringList &names);
 // Names in a folder (files and/or folders), sorted naturally.
 QStringList listFolder(const QString &dir, bool files = true, bool folders = false);
 

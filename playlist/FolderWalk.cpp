@@ -7,9 +7,12 @@
 #include <QSet>
 
 #include <dirent.h>
+#include <time.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -27,6 +30,7 @@ size_t qHash(const FolderId &id, size_t seed = 0) noexcept {
 struct Listed {
   QString name;
   unsigned char type;  // d_type
+  qsizetype prefix;    // qx::platform::naturalPrefixLength(name), for the sort
 };
 
 // The entries of a folder ("." and ".." aside), in natural name order.
@@ -37,12 +41,63 @@ std::vector<Listed> listEntries(const QString &dir) {
   while (dirent *e = ::readdir(d)) {
     const char *n = e->d_name;
     if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-    out.push_back({QFile::decodeName(n), e->d_type});
+    QString name = QFile::decodeName(n);
+    const qsizetype prefix = qx::platform::naturalPrefixLength(name);
+    out.push_back({std::move(name), e->d_type, prefix});
   }
   ::closedir(d);
-  std::sort(out.begin(), out.end(),
-            [](const Listed &a, const Listed &b) { return qx::platform::naturalLess(a.name, b.name); });
+  std::sort(out.begin(), out.end(), [](const Listed &a, const Listed &b) {
+    return qx::platform::naturalCompare(a.name, a.prefix, b.name, b.prefix) < 0;
+  });
   return out;
+}
+
+// A folder listed ahead: its state before the listing, and the listing once made.
+struct ListedAhead {
+  QString dir;
+  bool statted = false;
+  struct stat before {};
+  std::vector<Listed> entries;
+  bool done = false;
+};
+
+bool sameFolderState(const struct stat &a, const struct stat &b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+         a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+struct AheadRegistry {
+  std::mutex mutex;
+  std::condition_variable listed;
+  std::vector<std::shared_ptr<ListedAhead>> folders;
+};
+AheadRegistry &ahead() {
+  // Never destroyed: a listing thread may still run while the process ends.
+  static AheadRegistry *const registry = new AheadRegistry;
+  return *registry;
+}
+
+// Takes the listing made ahead of the folder whose state the walk has just read (`root`): true,
+// with the listing moved into `entries`, when there is one and the folder has not changed since.
+// Waits while that listing is being made.
+bool takeListedAhead(const struct stat &root, std::vector<Listed> &entries) {
+  AheadRegistry &r = ahead();
+  std::unique_lock<std::mutex> lock(r.mutex);
+  const std::vector<std::shared_ptr<ListedAhead>> folders = r.folders;  // the waits unlock
+  for (const std::shared_ptr<ListedAhead> &folder : folders) {
+    r.listed.wait(lock, [&] { return folder->statted || folder->done; });
+    if (!folder->statted || folder->before.st_dev != root.st_dev || folder->before.st_ino != root.st_ino)
+      continue;
+    const auto it = std::find(r.folders.begin(), r.folders.end(), folder);
+    if (it == r.folders.end()) return false;  // dropped meanwhile
+    r.folders.erase(it);
+    r.listed.wait(lock, [&] { return folder->done; });
+    if (!sameFolderState(folder->before, root)) return false;
+    entries = std::move(folder->entries);
+    return true;
+  }
+  return false;
 }
 
 QString childPath(const QString &dir, const QString &name) {
@@ -53,7 +108,7 @@ QString childPath(const QString &dir, const QString &name) {
 
 TFolderWalk::Result TFolderWalk::Run(const QString &root, const Accept &accept,
                                      const TFolderWalkLimits &limits, const std::atomic<bool> *cancel,
-                                     const Deliver &deliver, int batchMs) {
+                                     const Deliver &deliver, int batchMs, bool keepRest) {
   Result result;
   struct stat st {};
   if (::stat(QFile::encodeName(root).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return result;
@@ -66,7 +121,10 @@ TFolderWalk::Result TFolderWalk::Run(const QString &root, const Accept &accept,
     size_t next = 0;
   };
   std::vector<Frame> stack;
-  stack.push_back({root, listEntries(root), 0});
+  std::vector<Listed> rootEntries;
+  result.listedAhead = takeListedAhead(st, rootEntries);
+  if (!result.listedAhead) rootEntries = listEntries(root);
+  stack.push_back({root, std::move(rootEntries), 0});
   TFolderWalkProgress &progress = result.progress;
   progress.folders = 1;
   progress.folder = root;
@@ -126,8 +184,60 @@ TFolderWalk::Result TFolderWalk::Run(const QString &root, const Accept &accept,
     ++progress.files;
     if (sinceDelivery.elapsed() >= batchMs) flush();
   }
-  flush();
+  if (keepRest) result.rest = std::move(batch);
+  else flush();
   return result;
+}
+
+void TFolderWalk::ListAhead(const QStringList &folders) {
+  if (folders.isEmpty()) return;
+  AheadRegistry &r = ahead();
+  std::vector<std::shared_ptr<ListedAhead>> listing;
+  {
+    std::lock_guard<std::mutex> lock(r.mutex);
+    for (const QString &dir : folders) {
+      auto folder = std::make_shared<ListedAhead>();
+      folder->dir = dir;
+      r.folders.push_back(folder);
+      listing.push_back(std::move(folder));
+    }
+  }
+  // Detached: the process may end before it does; each listing is kept by its walk or dropped.
+  std::thread([listing = std::move(listing), &r] {
+    // Every folder's state first, so that a walk looking for its own listing among them does
+    // not wait for the listing of another.
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    for (const std::shared_ptr<ListedAhead> &folder : listing) {
+      struct stat before {};
+      // A folder changed in the last seconds is not listed ahead: a file system stamps changes
+      // with a coarse clock (ticks of milliseconds, up to 2 s), so a change made after this
+      // look could carry the same time and pass unseen; a change made later than that shows.
+      const bool statted = ::stat(QFile::encodeName(folder->dir).constData(), &before) == 0 &&
+                           S_ISDIR(before.st_mode) && now.tv_sec - before.st_mtim.tv_sec > 2;
+      std::lock_guard<std::mutex> lock(r.mutex);
+      folder->before = before;
+      folder->statted = statted;
+      if (!statted) folder->done = true;
+    }
+    r.listed.notify_all();
+    for (const std::shared_ptr<ListedAhead> &folder : listing) {
+      if (!folder->statted) continue;  // written by this thread only
+      std::vector<Listed> entries = listEntries(folder->dir);
+      {
+        std::lock_guard<std::mutex> lock(r.mutex);
+        folder->entries = std::move(entries);
+        folder->done = true;
+      }
+      r.listed.notify_all();
+    }
+  }).detach();
+}
+
+void TFolderWalk::DropListedAhead() {
+  AheadRegistry &r = ahead();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  r.folders.clear();
 }
 
 TFolderScan::TFolderScan(QString root, TFolderWalk::Accept accept, TFolderWalkLimits limits,
@@ -135,7 +245,7 @@ TFolderScan::TFolderScan(QString root, TFolderWalk::Accept accept, TFolderWalkLi
     : root_(std::move(root)), wake_(std::move(wake)) {
   pending_.progress.folder = root_;
   thread_ = std::thread([this, accept = std::move(accept), limits] {
-    const TFolderWalk::Result result = TFolderWalk::Run(
+    TFolderWalk::Result result = TFolderWalk::Run(
         root_, accept, limits, &cancel_, [this](QStringList files, const TFolderWalkProgress &progress) {
           {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -143,10 +253,16 @@ TFolderScan::TFolderScan(QString root, TFolderWalk::Accept accept, TFolderWalkLi
             pending_.progress = progress;
           }
           ready();
-        });
+        },
+        100, true);
+    // The last files and the end in one step: a walk that ends within its first batch is
+    // taken whole, before the first entry is played.
     {
       std::lock_guard<std::mutex> lock(mutex_);
+      if (pending_.files.isEmpty()) pending_.files = std::move(result.rest);
+      else pending_.files += result.rest;
       pending_.done = true;
+      result.rest.clear();
       pending_.result = result;
       pending_.progress = result.progress;
     }

@@ -41,12 +41,25 @@ class TFolderWalk {
     TFolderWalkProgress progress;
     bool cut = false;        // stopped at a limit
     bool cancelled = false;  // stopped because `cancel` was set
+    bool listedAhead = false;  // the root's listing was the one made ahead (ListAhead)
+    QStringList rest;          // with `keepRest`: the files found since the last delivery
   };
 
   // Walks `root` (nothing when it is not a folder). `deliver` is called at least every
-  // `batchMs` milliseconds while files come in, and once at the end with the rest.
+  // `batchMs` milliseconds while files come in, and once at the end with the rest; with
+  // `keepRest` the rest is left in the result instead, for the caller to hand over with the end.
   static Result Run(const QString &root, const Accept &accept, const TFolderWalkLimits &limits,
-                    const std::atomic<bool> *cancel, const Deliver &deliver, int batchMs = 100);
+                    const std::atomic<bool> *cancel, const Deliver &deliver, int batchMs = 100,
+                    bool keepRest = false);
+
+  // Lists and sorts `folders` (those given on the command line) in turn on a thread of their
+  // own, while the player starts up. A walk whose root is one of them takes that listing
+  // instead of reading the folder again, when the folder is unchanged since (same device,
+  // inode, modification and change times); else it lists the folder itself. A listing is
+  // taken once.
+  static void ListAhead(const QStringList &folders);
+  // Forgets the listings made ahead that no walk has taken.
+  static void DropListedAhead();
 };
 
 class TFolderScan {

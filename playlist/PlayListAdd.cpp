@@ -324,8 +324,9 @@ void TPlayList::reportWalkEnd(const QString &root, const TFolderWalk::Result &re
                 .arg(root)
                 .arg(p.files)
                 .arg(p.folders)
-                .arg(result.cut ? QStringLiteral(", stopped at the limit")
-                                : result.cancelled ? QStringLiteral(", cancelled") : QString()));
+                .arg((result.cut ? QStringLiteral(", stopped at the limit")
+                                 : result.cancelled ? QStringLiteral(", cancelled") : QString()) +
+                     (result.listedAhead ? QStringLiteral(", listed ahead") : QString())));
   if (result.cut)
     host_.ShowOSD(host_.Translate(QStringLiteral("Playlist.FolderLimit"))
                       .arg(FolderLimits.maxFiles)
@@ -458,6 +459,7 @@ void TPlayList::CancelBackgroundAdd() {
     scan_.reset();
   }
   dropListLoad();
+  TFolderWalk::DropListedAhead();
   job_.reset();
   host_.UpdateCaption(QString());
 }
@@ -495,6 +497,7 @@ void TPlayList::continueBackgroundAdd() {
     return;  // resumed by takeScanBatch when the walk ends
   }
   if (job_.get() != job) return;
+  TFolderWalk::DropListedAhead();  // what the command line's folders left untaken
   finishAddList();
   reportTypeCheckSkips(QString());
   reportFirstAdded();

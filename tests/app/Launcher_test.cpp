@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <elf.h>
 #include <functional>
 
 using qxapp::Install;
@@ -47,6 +49,27 @@ TEST(Launcher, WithoutAUsablePlayerLibraryItSaysWhyAndFails) {
     EXPECT_TRUE(said.contains(library)) << said.toStdString();
     EXPECT_TRUE(said.contains(c.says)) << said.toStdString();
     EXPECT_FALSE(QFileInfo::exists(app.dataDir()));
+  }
+}
+
+// The player library is loaded with dlopen, so the first touch of its thread-local storage on
+// a thread takes the loader's lock: at start-up the GUI thread then waited, in the middle of
+// building the skin, for the renderer library's whole load on its worker.
+TEST(Launcher, PlayerLibraryHoldsNoThreadLocalStorage) {
+  const QString library = qxtest::binDir() + QStringLiteral("/libQXPlayer.so");
+  const QByteArray elf = qxtest::readFile(library);
+  ASSERT_GE(elf.size(), qsizetype(sizeof(Elf64_Ehdr))) << library.toStdString();
+  Elf64_Ehdr header;
+  std::memcpy(&header, elf.constData(), sizeof header);
+  ASSERT_EQ(std::memcmp(header.e_ident, ELFMAG, SELFMAG), 0);
+  ASSERT_EQ(header.e_ident[EI_CLASS], ELFCLASS64);
+  ASSERT_EQ(header.e_phentsize, sizeof(Elf64_Phdr));
+  ASSERT_LE(header.e_phoff + header.e_phnum * sizeof(Elf64_Phdr), size_t(elf.size()));
+  ASSERT_GT(header.e_phnum, 0);
+  for (int i = 0; i < header.e_phnum; ++i) {
+    Elf64_Phdr segment;
+    std::memcpy(&segment, elf.constData() + header.e_phoff + i * sizeof segment, sizeof segment);
+    EXPECT_NE(segment.p_type, Elf64_Word(PT_TLS)) << "segment " << i << ", " << segment.p_memsz << " bytes";
   }
 }
 

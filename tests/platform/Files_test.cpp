@@ -104,6 +104,27 @@ TEST(FindFileNoCase, ResolvesEveryPartIgnoringCase) {
     EXPECT_EQ(all[i], findFileNoCase(dir, names[i])) << names[i].toStdString();
 }
 
+// The folder's names are compared as bytes where that decides (ASCII names against an ASCII
+// name); a name past ASCII is compared as text, since case folding takes some characters past
+// ASCII to ASCII letters (the Kelvin sign to "k", the long s to "s").
+TEST(FindFileNoCase, NamesPastAsciiAreComparedAsText) {
+  const QString dir = qxtest::freshDir();
+  for (const char *name : {"\u212Aelvin.txt", "\u017Fub/x.srt", "video_ts.ifo.bak", "\u00DCn\u00EF.srt", "ab", "a\u00E9"})
+    qxtest::writeFile(dir + "/" + QString::fromUtf8(name), "x");
+  const struct {
+    const char *name, *expected;  // relative to dir; empty: not found
+  } cases[] = {
+      {"kelvin.TXT", "\u212Aelvin.txt"}, {"SUB/X.SRT", "\u017Fub/x.srt"}, {"VIDEO_TS.IFO", ""},
+      {"\u00FCN\u00CF.SRT", "\u00DCn\u00EF.srt"}, {"AB", "ab"}, {"A", ""}, {"abc", ""}, {"A\u00C9", "a\u00E9"},
+      {"AE", ""},
+  };
+  for (const auto &c : cases) {
+    const QString expected = QString::fromUtf8(c.expected);
+    EXPECT_EQ(findFileNoCase(dir, QString::fromUtf8(c.name)), expected.isEmpty() ? QString() : dir + "/" + expected)
+        << c.name;
+  }
+}
+
 // Among several case variants of a name, the first in natural order is taken, whichever order
 // the folder lists them in.
 TEST(FindFileNoCase, CaseVariantsChooseTheNaturalFirst) {
@@ -164,6 +185,62 @@ TEST(NaturalOrder, NumbersOfAnyLengthAndLetterCase) {
     const int back = naturalCompare(QString::fromUtf8(c.b), QString::fromUtf8(c.a));
     EXPECT_EQ((back > 0) - (back < 0), -c.sign) << c.b << " vs " << c.a;
   }
+}
+
+// Names that share their beginning: the comparison starts past the shared characters, backed
+// up to the start of a number, so a shared part ending inside a number ("x1" of "x19" and
+// "x100") or in its leading zeros still compares the numbers whole. The keyed comparison (each
+// name's length before its extension taken once) and sortNaturally agree with the plain one.
+TEST(NaturalOrder, SharedBeginningsCompareWholeNumbers) {
+  struct Case {
+    const char *a, *b;
+    int sign;
+  } cases[] = {
+      {"x19", "x100", -1},
+      {"Ep 19.mkv", "Ep 1100.mkv", -1},
+      {"Ep 0010.mkv", "Ep 009.mkv", 1},
+      {"Ep 007.mkv", "Ep 7.mkv", -1},  // equal numbers: the exact text decides
+      {"x100", "x1000", -1},
+      {"S01E09", "S01E10", -1},
+      {"S01E10", "S1E10", -1},
+      {"a1b", "a1B", 1},
+      {"Ep 2.MKV", "ep 2.mkv", -1},
+      {"film 2.mkv", "film 10.avi", -1},  // the extension counts only between equal names
+      {"film.mkv", "film.avi", 1},
+      {"Серия 9.mkv", "Серия 10.mkv", -1},
+      {"серия 10.mkv", "Серия 9.mkv", 1},
+      {"é1", "É2", -1},
+      {"same", "same", 0},
+  };
+  for (const Case &c : cases) {
+    const QString a = QString::fromUtf8(c.a), b = QString::fromUtf8(c.b);
+    const auto sign = [](int r) { return (r > 0) - (r < 0); };
+    EXPECT_EQ(sign(naturalCompare(a, b)), c.sign) << c.a << " vs " << c.b;
+    EXPECT_EQ(sign(naturalCompare(b, a)), -c.sign) << c.b << " vs " << c.a;
+    EXPECT_EQ(sign(naturalCompare(a, naturalPrefixLength(a), b, naturalPrefixLength(b))), c.sign)
+        << c.a << " vs " << c.b << " (keyed)";
+  }
+
+  QStringList names;
+  for (const char *prefix : {"Ep ", "ep ", "Ep 0", "S1E", "s01e", "x"})
+    for (int n : {0, 1, 9, 10, 19, 99, 100, 101, 1000})
+      for (const char *suffix : {".mkv", ".avi", "", "a.mkv", " part 2.mkv"})
+        names << QString::fromLatin1(prefix) + QString::number(n) + QString::fromLatin1(suffix);
+  QStringList keyed = names;
+  sortNaturally(keyed);
+  QStringList plain = names;
+  std::sort(plain.begin(), plain.end(), naturalLess);
+  EXPECT_EQ(keyed, plain);
+  QProcess sort;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("LC_ALL", "C");
+  sort.setProcessEnvironment(env);
+  sort.start("sort", {"-f", "-V"});
+  ASSERT_TRUE(sort.waitForStarted()) << "sort is missing";
+  sort.write(names.join('\n').toUtf8() + '\n');
+  sort.closeWriteChannel();
+  ASSERT_TRUE(sort.waitForFinished());
+  EXPECT_EQ(keyed, QString::fromUtf8(sort.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts));
 }
 
 TEST(ListFolder, SortsNaturallyAndFiltersKinds) {

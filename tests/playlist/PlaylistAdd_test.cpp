@@ -5,6 +5,12 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+
 namespace {
 
 struct AddFixture : ::testing::Test {
@@ -193,6 +199,68 @@ TEST_F(AddFixture, FolderWalkEntersEachFolderOnce) {
   EXPECT_EQ(paths, (QStringList{"0c/2.mkv", "a/1.mkv"}));
   EXPECT_TRUE(host.log.contains(QString(" Folder walked: %1 (2 files in 3 folders)").arg(dir)))
       << host.log.join('\n').toStdString();
+}
+
+// A folder listed ahead (the command line's, while the player starts up): the walk of that
+// folder takes the listing while the folder is as it was then, and reads the folder again when
+// an entry was added, removed or renamed since; a dropped listing is not taken.
+TEST_F(AddFixture, FolderListedAheadIsTakenOnlyWhileUnchanged) {
+  const QString other = qxtest::freshDir("add-other");
+  qxtest::writeFile(other + "/z.mkv", "x");
+  // Folders not changed in the last minute, as a folder of media usually is.
+  const auto age = [](const QString &folder) {
+    const timespec past[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), past, 0), 0);
+  };
+  const auto walk = [](const QString &root, bool &ahead) {
+    QStringList found;
+    const TFolderWalk::Result r = TFolderWalk::Run(
+        root, nullptr, {}, nullptr, [&](QStringList files, const TFolderWalkProgress &) { found += files; });
+    ahead = r.listedAhead;
+    for (QString &f : found) f = f.mid(root.size() + 1);
+    return found;
+  };
+  const struct {
+    const char *name;
+    std::function<void()> change;
+    QStringList files;
+    bool ahead;
+  } cases[] = {
+      {"unchanged", [] {}, {"ep 1.mkv", "Ep 2.mkv", "Ep 10.mkv", "Extra/Ep 3.mkv"}, true},
+      {"added", [&] { file("Ep 4.mkv"); }, {"ep 1.mkv", "Ep 2.mkv", "Ep 4.mkv", "Ep 10.mkv", "Extra/Ep 3.mkv"}, false},
+      {"removed", [&] { QFile::remove(dir + "/Ep 2.mkv"); }, {"ep 1.mkv", "Ep 10.mkv", "Extra/Ep 3.mkv"}, false},
+      {"renamed", [&] { QFile::rename(dir + "/Ep 10.mkv", dir + "/Ep 01.mkv"); },
+       {"Ep 01.mkv", "ep 1.mkv", "Ep 2.mkv", "Extra/Ep 3.mkv"}, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(dir).removeRecursively();
+    for (const char *n : {"Ep 10.mkv", "Ep 2.mkv", "ep 1.mkv", "Extra/Ep 3.mkv"}) file(n);
+    age(dir);
+    age(other);
+    TFolderWalk::ListAhead({dir, other});
+    bool ahead = false;
+    // The folders are listed in turn: once the second is taken, the first is listed too.
+    EXPECT_EQ(walk(other, ahead), QStringList{"z.mkv"});
+    EXPECT_TRUE(ahead);
+    c.change();
+    EXPECT_EQ(walk(dir, ahead), c.files);
+    EXPECT_EQ(ahead, c.ahead);
+    EXPECT_EQ(walk(dir, ahead), c.files);
+    EXPECT_FALSE(ahead) << "a listing made ahead was taken twice";
+  }
+  TFolderWalk::ListAhead({dir});
+  TFolderWalk::DropListedAhead();
+  bool ahead = true;
+  EXPECT_EQ(walk(dir, ahead).size(), 4);
+  EXPECT_FALSE(ahead);
+  // A folder changed just now is not listed ahead (a change in the same tick of the file
+  // system's clock would pass unseen).
+  QDir(dir).removeRecursively();
+  file("new.mkv");
+  TFolderWalk::ListAhead({dir});
+  EXPECT_EQ(walk(dir, ahead), QStringList{"new.mkv"});
+  EXPECT_FALSE(ahead);
 }
 
 TEST_F(AddFixture, FolderWalkStopsAtItsLimitsAndSaysSo) {
