@@ -25,9 +25,6 @@
 
 namespace {
 
-// Any thread-local object of the player library; see doLoaderBoundSteps.
-thread_local int threadLocalProbe = 0;
-
 struct PreloadState {
   std::mutex m;
   std::condition_variable done;
@@ -77,10 +74,9 @@ std::shared_ptr<void> awaitWorker(PreloadState &s) {
 //   where the session names a bus;
 // - the accessibility bridge itself, which the first enabled or disabled widget asks for: it
 //   starts the D-Bus connection thread whether or not a bus is named, and while the library
-//   loads that start blocked the window's creation until the load ended;
-// - the player library's thread-local objects: the library is itself loaded at run time, so
-//   the first use of any of them in a thread (the skin's clock text keeps one) sets up the
-//   library's whole thread-local block for that thread, under the loader's lock.
+//   loads that start blocked the window's creation until the load ended.
+// The player library itself keeps no thread-local objects: it is loaded at run time, so the
+// first use of one in a thread would set up its thread-local block under the loader's lock.
 void doLoaderBoundSteps() {
   QBuffer unknown;
   unknown.setData(QByteArray(16, '\0'));
@@ -90,8 +86,6 @@ void doLoaderBoundSteps() {
   QThreadPool::globalInstance()->start([] {});
   if (qx::platform::sessionBusNamed()) (void)QDBusConnection::sessionBus();
   (void)QAccessible::isActive();
-  int *probe = &threadLocalProbe;
-  asm volatile("" : : "r"(probe) : "memory");  // the address is taken, so the block is set up
 }
 
 }  // namespace

@@ -7,9 +7,8 @@
 // numeric locale to "C" (libmpv refuses any other). While a library loads, the dynamic loader
 // also holds back other threads' loads, thread starts and thread-local set-ups, so the GUI
 // thread's own early ones are done first: the platform plugins come with the application
-// object; Qt's image plugins, the first regular-expression match, a shared-pool thread, the
-// D-Bus thread and the player library's thread-local block are taken here before the worker
-// starts.
+// object; Qt's image plugins, the first regular-expression match, a shared-pool thread and
+// the D-Bus thread are taken here before the worker starts.
 // The player waits for the worker through Modules().awaitRendererPreload before it loads the
 // library itself; its own load then finds the library mapped and only counts a reference.
 //
