@@ -237,8 +237,10 @@ class TPointerWatch : public QObject {
     if (!watched->isWindowType()) return false;
     switch (e->type()) {
       case QEvent::Enter:
-        inside_ = ours(static_cast<QWindow *>(watched));
-        at_ = static_cast<QEnterEvent *>(e)->globalPosition().toPoint();
+        // An enter without the pointer's place (sent by hand, not by the window system) says
+        // nothing of where it is.
+        inside_ = ours(static_cast<QWindow *>(watched)) && e->isSinglePointEvent();
+        if (inside_) at_ = static_cast<QSinglePointEvent *>(e)->globalPosition().toPoint();
         break;
       case QEvent::Leave:
         if (ours(static_cast<QWindow *>(watched))) inside_ = false;
@@ -247,7 +249,7 @@ class TPointerWatch : public QObject {
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
         // Also from the player's other windows (a menu over the window holds the pointer).
-        at_ = static_cast<QMouseEvent *>(e)->globalPosition().toPoint();
+        if (e->isSinglePointEvent()) at_ = static_cast<QSinglePointEvent *>(e)->globalPosition().toPoint();
         break;
       default:
         break;
