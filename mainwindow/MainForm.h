@@ -577,6 +577,9 @@ class TfrMain : public QWidget,
   std::vector<QPointer<TOptiText>> clockTexts() const;
   void sleepTimers();
   std::unique_ptr<QObject> wakeFilter_;
+  // Follows the pointer over the window from its own events: the hover panels' tick asks the
+  // X server only while the pointer is elsewhere (MainFormInput.cpp).
+  QObject *pointerWatch_ = nullptr;
   QElapsedTimer dormantFor_;
   bool dormant_ = false;
   bool stoppedPositionTick_ = false;

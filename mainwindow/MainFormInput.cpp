@@ -2,6 +2,8 @@
 // running player (command table, player, playlist, video properties model, volume bar), and
 // createMouseInput makes the wheel, the media keys over MPRIS and the video panel's mouse.
 #include "mainwindow/MainForm.h"
+#include <QEnterEvent>
+#include <QWindow>
 
 #include "mainwindow/OSDPanel.h"
 
@@ -219,6 +221,54 @@ class TMainInputHost : public TInputHost {
   TfrMain &form_;
 };
 
+// Where the pointer is while it is over the main window, from the window's own enter and motion
+// events: the hover panels' tick then needs no round trip to the X server for it. The window
+// and its native children count as one (entering a child leaves the window first); elsewhere,
+// or before the window has seen the pointer, the position is not known here.
+class TPointerWatch : public QObject {
+ public:
+  explicit TPointerWatch(TfrMain &form) : QObject(&form), form_(form) { qApp->installEventFilter(this); }
+  bool Known(QPoint &global) const {
+    if (!inside_) return false;
+    global = at_;
+    return true;
+  }
+  bool eventFilter(QObject *watched, QEvent *e) override {
+    if (!watched->isWindowType()) return false;
+    switch (e->type()) {
+      case QEvent::Enter:
+        // An enter without the pointer's place (sent by hand, not by the window system) says
+        // nothing of where it is.
+        inside_ = ours(static_cast<QWindow *>(watched)) && e->isSinglePointEvent();
+        if (inside_) at_ = static_cast<QSinglePointEvent *>(e)->globalPosition().toPoint();
+        break;
+      case QEvent::Leave:
+        if (ours(static_cast<QWindow *>(watched))) inside_ = false;
+        break;
+      case QEvent::MouseMove:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+        // Also from the player's other windows (a menu over the window holds the pointer).
+        if (e->isSinglePointEvent()) at_ = static_cast<QSinglePointEvent *>(e)->globalPosition().toPoint();
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  bool ours(const QWindow *w) const {
+    const QWindow *main = form_.windowHandle();
+    for (; w; w = w->parent())
+      if (w == main) return true;
+    return false;
+  }
+  TfrMain &form_;
+  bool inside_ = false;
+  QPoint at_;
+};
+
 // Hands the wheel events of the window to the wheel handling, except those over the playlist
 // grid, which scrolls; the extra mouse buttons (back, forward) anywhere over the window run
 // their command.
@@ -316,6 +366,8 @@ void TfrMain::createMouseInput() {
   eh.audioSkin = [this] { return AudioSkinInUse(); };
   expert_ = std::make_unique<TExpertKeys>(*inputHost_, input_, settings_, eh);
   qApp->installEventFilter(new TWheelFilter(*this, *wheel_));
+  // Qt's offscreen platform has no pointer (the hover panels' tick returns at once there).
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) pointerWatch_ = new TPointerWatch(*this);
 
 }
 
@@ -390,7 +442,7 @@ void TfrMain::UpdateHoverPanels() {
   // Qt's offscreen platform has no pointer: its cursor position says nothing about the mouse.
   if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
   THoverInput in;
-  in.cursor = QCursor::pos();
+  if (!pointerWatch_ || !static_cast<TPointerWatch *>(pointerWatch_)->Known(in.cursor)) in.cursor = QCursor::pos();
   QScreen *sc = screen();
   in.monitor = sc ? sc->geometry() : QRect();
   in.window = geometry();

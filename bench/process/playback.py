@@ -17,6 +17,8 @@ the program puts on the screen: the figure is their sum. The three programs run 
 each repeat; the ratios are the medians of the per-repeat ratios (goal: QX at most 1.0x VLC and
 0.8x mpv). With BASE_BUILD_DIR an older build of the player ("base", any copy of its program
 folder under bin/) runs in turn with them too, so a change is measured before and after in one run.
+Last, the player's own threads (the GUI thread by that name, the others by theirs): run time and
+wake-ups a second, medians.
 """
 import os
 import subprocess
@@ -34,16 +36,42 @@ PEER_WINDOW = {"mpv": {"1:1": [], "scaled": ["--geometry=910x512"]},
                "VLC": {"1:1": [], "scaled": ["--zoom=0.7109375"]}}
 
 
-def measure(cmd, env, seconds, screen):
-    """(program CPU s, X server CPU s) over `seconds`."""
+def thread_times(pid):
+    """Run time (ns, the scheduler's) and wake-ups so far of each thread of a process, by thread
+    name ("GUI" for the main thread), threads of one name summed."""
+    out = {}
+    try:
+        tids = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return out
+    for tid in tids:
+        try:
+            with open(f"/proc/{pid}/task/{tid}/comm") as f:
+                name = "GUI" if int(tid) == pid else f.read().strip()
+            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                ns = int(f.read().split()[0])
+        except OSError:
+            continue
+        ran, woke = out.get(name, (0, 0))
+        out[name] = (ran + ns, woke + qb.thread_switches(pid, tid))
+    return out
+
+
+def measure(cmd, env, seconds, screen, threads=None):
+    """(program CPU s, X server CPU s) over `seconds`; with `threads` (a list) the program's own
+    threads' run time (ms) and wake-ups a second over the same time are appended to it, by name."""
     x = qb.Xvfb(screen)
     try:
         proc = subprocess.Popen(cmd, env=dict(env, DISPLAY=x.display), stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
         try:
             time.sleep(3)
-            c0, x0 = qb.tree_cpu_seconds(proc.pid), x.cpu_seconds()
+            c0, x0, t0 = qb.tree_cpu_seconds(proc.pid), x.cpu_seconds(), thread_times(proc.pid)
             time.sleep(seconds)
+            t1 = thread_times(proc.pid)
+            if threads is not None:
+                threads.append({k: ((ns - t0.get(k, (0, 0))[0]) / 1e6, (n - t0.get(k, (0, 0))[1]) / seconds)
+                                for k, (ns, n) in t1.items()})
             return qb.tree_cpu_seconds(proc.pid) - c0, x.cpu_seconds() - x0
         finally:
             qb.stop(proc)
@@ -64,11 +92,14 @@ def main():
         modes = {"1:1": "1920x1080x24", "scaled": "1024x600x24"}
         peers = ["mpv"] + (["VLC"] if qb.have_vlc() else [])
         res = {(p, m): [] for p in list(players) + peers for m in modes}
+        per_thread = {(p, m): [] for p in players for m in modes}
         for i in range(repeats):
             for mode, screen in modes.items():
-                for name, program in players.items():
+                # The player and its base take turns at going first: the run after a peer's
+                # found the machine otherwise than the one after it.
+                for name, program in (list(players.items()) if i % 2 == 0 else list(players.items())[::-1]):
                     env = qb.qx_env(tmp, "", f"{name}{i}{mode[0]}")
-                    res[(name, mode)].append(measure([program, clip], env, seconds, screen))
+                    res[(name, mode)].append(measure([program, clip], env, seconds, screen, per_thread[(name, mode)]))
                 env = qb.qx_env(tmp, "", f"{i}{mode[0]}")
                 res[("mpv", mode)].append(
                     measure(qb.mpv_cmd(*PEER_WINDOW["mpv"][mode], clip), env, seconds, screen))
@@ -87,6 +118,14 @@ def main():
                 for p in peers + (["base"] if name == "QX" and base else []):
                     print(f"{mode:7} ratio {name}/{p}: {qb.pair_ratio(total[(name, mode)], total[(p, mode)])}"
                           f"  (program alone {qb.pair_ratio([a for a, _ in res[(name, mode)]], [a for a, _ in res[(p, mode)]])})")
+        # Where the player's own CPU goes: its threads (medians; ms over the measured time and
+        # wake-ups a second), those that ran at least 5 ms.
+        print(f"The player's threads, ms over {seconds:.0f} s / wake-ups a second (medians):")
+        for (name, mode), runs in per_thread.items():
+            names = sorted({k for r in runs for k in r}, key=lambda k: -qb.median(r.get(k, (0, 0))[0] for r in runs))
+            cells = [f"{k} {qb.median(r.get(k, (0, 0))[0] for r in runs):.0f}/{qb.median(r.get(k, (0, 0))[1] for r in runs):.0f}"
+                     for k in names if qb.median(r.get(k, (0, 0))[0] for r in runs) >= 5]
+            print(f"{mode:7} {name:4} " + ", ".join(cells))
         return 0
     finally:
         qb.remove(tmp)
