@@ -13,6 +13,7 @@ namespace {
 
 using namespace xsession;
 using xprogram::changed;
+using xprogram::grab;
 
 using PausedSeekTime = xprogram::ProgramTest;
 

@@ -13,6 +13,7 @@ namespace {
 
 using namespace xsession;
 using xprogram::changed;
+using xprogram::grab;
 
 bool white(QRgb c) { return qRed(c) > 235 && qGreen(c) > 235 && qBlue(c) > 235; }
 bool fillBlue(QRgb c) { return qBlue(c) > qRed(c) + 60 && qBlue(c) > 150; }
