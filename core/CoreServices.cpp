@@ -186,11 +186,16 @@ QString TCore::ExpandTitleTagsWith(const QString &templ, const TitleTagInputs &i
 }
 
 QString TCore::ExpandTitleTags(const QString &templ) const {
+  // The clock is read only for a text that shows it.
+  return ExpandTitleTagsAt(templ, templ.contains(QLatin1String("{TIME}")) ? QDateTime::currentMSecsSinceEpoch() : 0);
+}
+
+QString TCore::ExpandTitleTagsAt(const QString &templ, qint64 utcMs) const {
   TitleTagInputs in;
-  // The clock is read only for a text that shows it; the zone is looked up once a minute.
+  // The zone is looked up once a minute.
   if (templ.contains(QLatin1String("{TIME}"))) {
     thread_local TLocalTime clock;
-    in.now = clock.Now();
+    in.now = clock.At(utcMs);
   }
   in.hasPlayer = DShowHelper != nullptr;
   // Position and duration are asked of the renderer only for a text that shows them: the
