@@ -137,6 +137,8 @@ class TCore {
   void SaveFailed(const QString &path, const QString &why);
   // Replaces "{TIME}", "{POS}", "{DUR}" and "{TITLE}" in a skin text.
   QString ExpandTitleTags(const QString &templ) const;
+  // The same as it reads at `utcMs` (milliseconds since 1970 UTC): the clock's text ahead of time.
+  QString ExpandTitleTagsAt(const QString &templ, qint64 utcMs) const;
   static QString ExpandTitleTagsWith(const QString &templ, const TitleTagInputs &in);
   PlaybackFacadeModule *GetDShowHelper() const { return DShowHelper.get(); }
   // The volume bar's position; 0 without a main window.

@@ -186,14 +186,19 @@ QString TCore::ExpandTitleTagsWith(const QString &templ, const TitleTagInputs &i
 }
 
 QString TCore::ExpandTitleTags(const QString &templ) const {
+  // The clock is read only for a text that shows it.
+  return ExpandTitleTagsAt(templ, templ.contains(QLatin1String("{TIME}")) ? QDateTime::currentMSecsSinceEpoch() : 0);
+}
+
+QString TCore::ExpandTitleTagsAt(const QString &templ, qint64 utcMs) const {
   TitleTagInputs in;
-  // The clock is read only for a text that shows it; the zone is looked up once a minute.
-  // Skin texts are expanded on the GUI thread only. Not thread_local: the player library is
-  // loaded with dlopen, so its first touch of thread-local storage takes the loader's lock,
-  // and at start-up that waited for the renderer library's load on its worker.
+  // The zone is looked up once a minute. Skin texts are expanded on the GUI thread only. Not
+  // thread_local: the player library is loaded with dlopen, so its first touch of thread-local
+  // storage takes the loader's lock, and at start-up that waited for the renderer library's
+  // load on its worker.
   if (templ.contains(QLatin1String("{TIME}"))) {
     static TLocalTime clock;
-    in.now = clock.Now();
+    in.now = clock.At(utcMs);
   }
   in.hasPlayer = DShowHelper != nullptr;
   // Position and duration are asked of the renderer only for a text that shows them: the

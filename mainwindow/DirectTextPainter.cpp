@@ -3,12 +3,105 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMetaObject>
 #include <QRegion>
 #include <QWindow>
 
 #include <xcb/xcb.h>
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+// The thread that puts kept looks at their times. It holds its own references to the pixels and
+// shares the application's X connection (xcb is thread-safe), so its requests and Qt's reach
+// the server in the order they were made: once Stop() has returned, nothing it sent can land
+// after a later paint of Qt's.
+class TDirectTextPainter::Sender {
+ public:
+  struct Put {
+    qint64 atMs;
+    QRect rect;
+    QImage image;
+  };
+
+  explicit Sender(QObject *painter) : painter_(painter), thread_([this] { loop(); }) {}
+  ~Sender() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+
+  void Start(xcb_connection_t *c, std::uint32_t window, std::uint32_t gc, std::vector<Put> puts) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      connection_ = c;
+      window_ = window;
+      gc_ = gc;
+      puts_ = std::move(puts);
+      next_ = 0;
+    }
+    wake_.notify_one();
+  }
+  // No put is under way or to come once this returns; true when puts were still to come.
+  bool Stop() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const bool pending = next_ < puts_.size();
+    puts_.clear();
+    next_ = 0;
+    return pending;
+  }
+
+ private:
+  void loop() {
+    pthread_setname_np(pthread_self(), "QXClockPut");
+    using Clock = std::chrono::system_clock;
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!quit_) {
+      if (next_ >= puts_.size()) {
+        wake_.wait(lock);
+        continue;
+      }
+      const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+      if (now < puts_[next_].atMs) {
+        wake_.wait_until(lock, Clock::time_point(std::chrono::milliseconds(puts_[next_].atMs)));
+        continue;
+      }
+      if (now - puts_[next_].atMs > kLateMs) {
+        // Woken long after its time: the machine slept or the clock was set forward, and the
+        // looks may be of another minute. The GUI thread is asked to take over (the call wakes
+        // its ticks, which redraw the texts).
+        puts_.clear();
+        next_ = 0;
+        QMetaObject::invokeMethod(painter_, [] {}, Qt::QueuedConnection);
+        continue;
+      }
+      const Put &p = puts_[next_++];
+      xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, std::uint16_t(p.rect.width()),
+                    std::uint16_t(p.rect.height()), std::int16_t(p.rect.x()), std::int16_t(p.rect.y()), 0, 24,
+                    std::uint32_t(p.image.sizeInBytes()), p.image.constBits());
+      xcb_flush(connection_);
+    }
+  }
+
+  static constexpr qint64 kLateMs = 1000;
+  QObject *painter_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool quit_ = false;
+  xcb_connection_t *connection_ = nullptr;
+  std::uint32_t window_ = 0, gc_ = 0;
+  std::vector<Put> puts_;
+  std::size_t next_ = 0;
+  std::thread thread_;
+};
 
 TDirectTextPainter::TDirectTextPainter() {
   if (qGuiApp) qGuiApp->installNativeEventFilter(this);
@@ -20,7 +113,11 @@ bool TDirectTextPainter::prepare(void *connection, std::uint32_t window) {
   auto *c = static_cast<xcb_connection_t *>(connection);
   if (connection == connection_ && window == window_ && gc_) return true;
   if (connection == connection_ && window == refused_) return false;
-  if (gc_ && connection == connection_) xcb_free_gc(c, gc_);
+  if (gc_ && connection == connection_) {
+    // The thread's turns use the GC about to go.
+    forget();
+    xcb_free_gc(c, gc_);
+  }
   connection_ = connection;
   gc_ = window_ = 0;
   const xcb_setup_t *setup = xcb_get_setup(c);
@@ -57,7 +154,7 @@ bool TDirectTextPainter::prepare(void *connection, std::uint32_t window) {
   return true;
 }
 
-bool TDirectTextPainter::Paint(QWidget *w, const QString &look) {
+bool TDirectTextPainter::target(QWidget *w, QRect *r, std::uint32_t *window) {
   if (!w || !w->isVisible() || !w->updatesEnabled()) return false;
   QWidget *top = w->window();
   // The widget must be drawn in the top-level's own X window (no native child in between).
@@ -70,31 +167,80 @@ bool TDirectTextPainter::Paint(QWidget *w, const QString &look) {
   }
   auto *c = static_cast<xcb_connection_t *>(x11_);
   if (!c) return false;
-  const QRect r = QRect(w->mapTo(top, QPoint()), w->size()) & top->rect();
-  if (r.isEmpty()) return false;
-  const auto bytes = std::uint64_t(r.width()) * std::uint64_t(r.height()) * 4;
+  *r = QRect(w->mapTo(top, QPoint()), w->size()) & top->rect();
+  if (r->isEmpty()) return false;
+  const auto bytes = std::uint64_t(r->width()) * std::uint64_t(r->height()) * 4;
   // One request without BIG-REQUESTS: a header of 24 bytes and the pixels.
   if (bytes + 24 > std::uint64_t(xcb_get_setup(c)->maximum_request_length) * 4) return false;
-  const auto id = std::uint32_t(top->internalWinId());
-  if (!prepare(c, id)) return false;
+  *window = std::uint32_t(top->internalWinId());
+  return prepare(c, *window);
+}
 
-  // Kept pixels were rendered at a ratio of 1 (a change of ratio repaints, which forgets them).
+namespace {
+// What a repaint of `r` (in `top`) would put into the backing store: the window's background
+// and every widget over the rectangle, in their order. Null when it cannot be sent as it is.
+QImage rendered(QWidget *top, const QRect &r) {
+  // Kept pixels are rendered at a ratio of 1 (a change of ratio repaints, which forgets them).
+  if (top->devicePixelRatioF() != 1.0) return QImage();
+  QImage image(r.size(), QImage::Format_RGB32);
+  top->render(&image, QPoint(), QRegion(r), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  if (image.bytesPerLine() != r.width() * 4) return QImage();
+  return image;
+}
+}  // namespace
+
+bool TDirectTextPainter::Paint(QWidget *w, const QString &look) {
+  QRect r;
+  std::uint32_t id = 0;
+  if (!target(w, &r, &id)) return false;
   const QImage *image = look.isEmpty() ? nullptr : kept(w, look, r);
-  QImage rendered;
+  QImage fresh;
   if (!image) {
-    if (top->devicePixelRatioF() != 1.0) return false;
-    // What a repaint of this rectangle would put into the backing store: the window's
-    // background and every widget over the rectangle, in their order.
-    rendered = QImage(r.size(), QImage::Format_RGB32);
-    top->render(&rendered, QPoint(), QRegion(r), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    if (rendered.bytesPerLine() != r.width() * 4) return false;
-    if (!look.isEmpty()) keep(w, look, r, rendered);
-    image = &rendered;
+    fresh = rendered(w->window(), r);
+    if (fresh.isNull()) return false;
+    if (!look.isEmpty()) keep(w, look, r, fresh);
+    image = &fresh;
   }
+  auto *c = static_cast<xcb_connection_t *>(connection_);
   xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, id, gc_, std::uint16_t(r.width()), std::uint16_t(r.height()),
-                std::int16_t(r.x()), std::int16_t(r.y()), 0, 24, std::uint32_t(bytes), image->constBits());
+                std::int16_t(r.x()), std::int16_t(r.y()), 0, 24, std::uint32_t(image->sizeInBytes()),
+                image->constBits());
   xcb_flush(c);
   if (std::find(drawn_.begin(), drawn_.end(), w) == drawn_.end()) drawn_.emplace_back(w);
+  return true;
+}
+
+bool TDirectTextPainter::Keep(QWidget *w, const QString &look) {
+  QRect r;
+  std::uint32_t id = 0;
+  if (look.isEmpty() || !target(w, &r, &id)) return false;
+  if (kept(w, look, r)) return true;
+  const QImage image = rendered(w->window(), r);
+  if (image.isNull()) return false;
+  keep(w, look, r, image);
+  return true;
+}
+
+bool TDirectTextPainter::Run(const std::vector<Turn> &turns) {
+  if (turns.empty()) return false;
+  std::vector<Sender::Put> puts;
+  std::vector<QPointer<QWidget>> widgets;
+  for (const Turn &t : turns) {
+    QRect r;
+    std::uint32_t id = 0;
+    if (!target(t.widget, &r, &id) || id != window_) return false;
+    const QImage *image = kept(t.widget, t.look, r);
+    if (!image) return false;
+    puts.push_back(Sender::Put{t.atMs, r, *image});
+    if (std::find(widgets.begin(), widgets.end(), t.widget) == widgets.end()) widgets.push_back(t.widget);
+  }
+  std::stable_sort(puts.begin(), puts.end(), [](const Sender::Put &a, const Sender::Put &b) { return a.atMs < b.atMs; });
+  if (!sender_) sender_ = std::make_unique<Sender>(this);
+  sender_->Start(static_cast<xcb_connection_t *>(connection_), window_, gc_, std::move(puts));
+  for (const QPointer<QWidget> &w : widgets) {
+    if (std::find(sent_.begin(), sent_.end(), w) == sent_.end()) sent_.push_back(w);
+    if (std::find(drawn_.begin(), drawn_.end(), w) == drawn_.end()) drawn_.push_back(w);
+  }
   return true;
 }
 
@@ -116,22 +262,37 @@ void TDirectTextPainter::keep(QWidget *w, const QString &look, const QRect &r, c
   }
 }
 
-void TDirectTextPainter::forget() {
+bool TDirectTextPainter::forget() {
+  const bool stopped = sender_ && sender_->Stop();
   kept_.clear();
   for (const QPointer<QWidget> &top : watched_)
     if (top) top->removeEventFilter(this);
   watched_.clear();
+  return stopped;
+}
+
+void TDirectTextPainter::changed() {
+  if (!forget()) {
+    sent_.clear();
+    return;
+  }
+  if (Stopped) Stopped();
+  for (const QPointer<QWidget> &w : sent_)
+    if (w) w->update();
+  sent_.clear();
 }
 
 bool TDirectTextPainter::eventFilter(QObject *, QEvent *e) {
-  // Qt is about to repaint part of the window, or its size changed: what was kept may show
-  // older pixels of the widgets around or below the kept looks.
+  // Qt is about to repaint part of the window, or its size or state changed: what was kept may
+  // show older pixels of the widgets around or below the kept looks.
   switch (e->type()) {
     case QEvent::UpdateRequest:
     case QEvent::UpdateLater:
     case QEvent::Resize:
     case QEvent::LayoutRequest:
-      forget();
+    case QEvent::Hide:
+    case QEvent::WinIdChange:
+      changed();
       break;
     default:
       break;
@@ -141,6 +302,7 @@ bool TDirectTextPainter::eventFilter(QObject *, QEvent *e) {
 
 void TDirectTextPainter::Resync() {
   forget();
+  sent_.clear();
   for (const QPointer<QWidget> &w : drawn_)
     if (w) w->update();
   drawn_.clear();
@@ -150,7 +312,7 @@ bool TDirectTextPainter::nativeEventFilter(const QByteArray &eventType, void *me
   if (drawn_.empty() || eventType != "xcb_generic_event_t") return false;
   const auto *ev = static_cast<const xcb_generic_event_t *>(message);
   if ((ev->response_type & 0x7f) != XCB_EXPOSE) return false;
-  forget();
+  changed();
   // Qt answers an exposure with the backing store's pixels, stale where this painter drew:
   // marked dirty before Qt handles the event, they are painted anew before they are put.
   const xcb_window_t window = reinterpret_cast<const xcb_expose_event_t *>(ev)->window;

@@ -15,8 +15,11 @@
 //
 // A look named by the caller (the clock's text) is rendered once and its pixels kept: the clock
 // alternates between two looks a minute (its separator blinks), so most turns send kept pixels
-// and render nothing. The kept pixels are dropped whenever Qt repaints anything in the window
-// (its update request), when the window is resized or exposed, and on Resync(). GUI thread only.
+// and render nothing. Kept looks can also be put at given times by a thread of the painter's
+// own (Run()), so the GUI thread is not woken for them at all. The kept pixels are dropped, and
+// the thread's puts stopped before Qt paints, whenever Qt repaints anything in the window (its
+// update request), when the window is resized, hidden or exposed, and on Resync(). The public
+// calls are for the GUI thread only; the thread only sends pixels it was given.
 #include <QAbstractNativeEventFilter>
 #include <QImage>
 #include <QObject>
@@ -24,6 +27,8 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 class TDirectTextPainter : public QObject, public QAbstractNativeEventFilter {
@@ -36,8 +41,27 @@ class TDirectTextPainter : public QObject, public QAbstractNativeEventFilter {
   // the window changed): the pixels of the last two looks of each widget are kept and sent
   // again without rendering.
   bool Paint(QWidget *w, const QString &look = QString());
+  // Renders `w`'s current look and keeps it under the name `look`, without putting it; false
+  // when `w` cannot be drawn directly (see Paint()).
+  bool Keep(QWidget *w, const QString &look);
+
+  // One turn of a look: at `atMs` (milliseconds since 1970 UTC) `widget` shows `look`.
+  struct Turn {
+    qint64 atMs = 0;
+    QPointer<QWidget> widget;
+    QString look;
+  };
+  // Puts the kept looks of `turns` (in the order of their times) from the painter's thread, each
+  // at its time (one that is late is skipped for a later one that is due). Replaces turns given
+  // before. False, and nothing is started, when a look was not kept or its widget moved since.
+  bool Run(const std::vector<Turn> &turns);
+  // Called on the GUI thread when turns under way were stopped because the window changed
+  // (repaint, resize, hiding, exposure), before Qt paints: the owner brings its widgets up to
+  // date; the widgets the thread drew are repainted through Qt.
+  std::function<void()> Stopped;
+
   // Repaints through Qt the widgets drawn here since the last call, so the backing store holds
-  // their current look again.
+  // their current look again; stops the thread's turns without calling Stopped.
   void Resync();
 
   bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
@@ -51,10 +75,17 @@ class TDirectTextPainter : public QObject, public QAbstractNativeEventFilter {
     QRect rect;
     QImage image;
   };
+  class Sender;
   bool prepare(void *connection, std::uint32_t window);
+  // The widget's rectangle in its window, its window's id and the X connection, when it can be
+  // drawn directly now.
+  bool target(QWidget *w, QRect *r, std::uint32_t *window);
   const QImage *kept(QWidget *w, const QString &look, const QRect &r) const;
   void keep(QWidget *w, const QString &look, const QRect &r, const QImage &image);
-  void forget();
+  // Drops the kept looks and stops the thread's turns; true when turns were still to come.
+  bool forget();
+  // forget(), and after stopped turns: the owner's Stopped and a repaint of their widgets.
+  void changed();
 
   std::vector<QPointer<QWidget>> drawn_;
   std::vector<Kept> kept_;
@@ -63,4 +94,7 @@ class TDirectTextPainter : public QObject, public QAbstractNativeEventFilter {
   void *x11_ = nullptr;  // the application's X connection, once asked
   void *connection_ = nullptr;
   std::uint32_t window_ = 0, refused_ = 0, gc_ = 0;
+  std::unique_ptr<Sender> sender_;
+  // The widgets whose looks the thread was given.
+  std::vector<QPointer<QWidget>> sent_;
 };

@@ -31,7 +31,9 @@
 #include <QPointer>
 #include <QTime>
 
+#include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace S = qx::settings;
@@ -49,23 +51,27 @@ constexpr int kTickMs = 200;
 // own ticks and sweepers would otherwise keep the ticks awake for nothing). Waking too often
 // only costs the old ticking, never a missed update.
 //
-// While dormant, the skin texts that show the time of day are refreshed once a second, just
-// after each change of the second, so the clock (and its blinking separator) turns as it did
-// with the core tick; nothing else is asked of the player meanwhile. They are drawn straight
-// into the window where the platform allows (one wake-up of the GUI thread a second instead of
-// Qt's round trip to the X server per repaint), and repainted through Qt once on waking. Each
-// text's pixels are kept per shown text, so a turn that shows a text seen before this minute
-// (the separator's other state) renders nothing.
+// While dormant, the skin texts that show the time of day turn once a second, just after each
+// change of the second, so the clock (and its blinking separator) turns as it did with the core
+// tick; nothing else is asked of the player meanwhile. Where the platform allows, the GUI thread
+// takes one turn a minute: it renders the looks the texts will show until the minute's end (two:
+// the separator shown and blank) and hands them to the painter's thread, which puts each at its
+// second; anything that changes the window stops those puts before Qt paints, and the next
+// second's turn starts them again. Elsewhere the texts are repainted each second. They are
+// repainted through Qt once on waking.
 class TTimerWakeFilter : public QObject {
  public:
   explicit TTimerWakeFilter(TfrMain &form) : form_(form) {
     clock_.setSingleShot(true);
     clock_.setTimerType(Qt::PreciseTimer);
-    connect(&clock_, &QTimer::timeout, this, [this] {
+    connect(&clock_, &QTimer::timeout, this, [this] { Turn(); });
+    painter_.Stopped = [this] {
+      // The window changed under the thread's turns: the texts show the time again for Qt's
+      // paint, and the next second's turn hands over the rest of the minute.
       for (const QPointer<TOptiText> &text : clockTexts_)
-        if (text && text->Expand() && !painter_.Paint(text, text->Shown)) text->update();
-      StartClock();
-    });
+        if (text) text->Expand();
+      if (!clockTexts_.empty()) StartClock();
+    };
   }
 
   void StartClock(std::vector<QPointer<TOptiText>> texts) {
@@ -86,6 +92,43 @@ class TTimerWakeFilter : public QObject {
  private:
   // Just after the next change of the second (zones differ from UTC by whole seconds).
   void StartClock() { clock_.start(1001 - int(QDateTime::currentMSecsSinceEpoch() % 1000)); }
+
+  void Turn() {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    // Zones differ from UTC by whole minutes: the local minute ends with UTC's.
+    const qint64 minuteEnd = (now / 60000 + 1) * 60000;
+    std::vector<TDirectTextPainter::Turn> turns;
+    bool ahead = Core != nullptr;
+    for (const QPointer<TOptiText> &text : clockTexts_) {
+      if (!text) continue;
+      // A hidden text is brought up to date only (showing it wakes the ticks).
+      if (!text->isVisible()) {
+        text->Expand();
+        continue;
+      }
+      if (text->Expand() && !painter_.Paint(text, text->Shown)) {
+        text->update();
+        ahead = false;
+      }
+      if (!ahead) continue;
+      // The looks of the rest of the minute, each rendered once.
+      std::vector<QString> looks;
+      for (qint64 at = now - now % 1000 + 1000; at < minuteEnd; at += 1000) {
+        QString look = Core->ExpandTitleTagsAt(text->Template, at);
+        if (std::find(looks.begin(), looks.end(), look) == looks.end()) looks.push_back(look);
+        turns.push_back({at, text.data(), std::move(look)});
+      }
+      for (const QString &look : looks) {
+        const QString shown = std::exchange(text->Shown, look);
+        ahead = ahead && painter_.Keep(text, look);
+        text->Shown = shown;
+      }
+    }
+    if (ahead && !turns.empty() && painter_.Run(turns))
+      clock_.start(int(minuteEnd + 1 - QDateTime::currentMSecsSinceEpoch()));
+    else
+      StartClock();
+  }
 
   static bool wakes(QObject *watched, QEvent *e) {
     switch (e->type()) {

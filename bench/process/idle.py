@@ -15,7 +15,8 @@ After 3 s to settle, the share of one core used over SECONDS (default 10) is rea
 program's X server),
 and the wake-ups per second (context switches) of the main thread and of all threads (counted
 per thread: a thread that starts meanwhile counts from 0, one that ends is left out), with the
-main thread's exact share and its run time per wake-up (what one turn of an idle clock costs).
+main thread's exact share and its run time per wake-up (what one turn of an idle clock costs),
+and for QX the wake-ups and exact share of each of its threads (by name).
 Every program runs with a private HOME. With QX_BENCH_BASE set to a second build folder, its
 player ("QX base") runs in turn with the others, so a change is measured before and after in
 one run. Prints the medians in percent of a core and in
@@ -51,6 +52,28 @@ def run_times(root):
     return out
 
 
+def thread_name(pid, tid):
+    try:
+        with open(f"/proc/{pid}/task/{tid}/comm") as f:
+            return f.read().strip()
+    except OSError:
+        return "?"
+
+
+def per_thread(w0, w1, r0, r1, seconds):
+    """Wake-ups a second and exact share (percent of a core) of each thread that woke or ran
+    between two readings, by thread name (threads of one name added; ended threads left out)."""
+    out = {}
+    for key, n in w1.items():
+        wakes = max(0, n - w0.get(key, 0)) / seconds
+        share = 100.0 * max(0, r1.get(key, 0) - r0.get(key, 0)) / 1e9 / seconds
+        if wakes > 0 or share > 0:
+            name = "main" if key[0] == key[1] else thread_name(*key)
+            w, c = out.get(name, (0.0, 0.0))
+            out[name] = (w + wakes, c + share)
+    return out
+
+
 def measure(cmd, env, seconds, pause_key=None, window=True):
     x = qb.Xvfb()
     try:
@@ -63,16 +86,17 @@ def measure(cmd, env, seconds, pause_key=None, window=True):
                 qb.key(x.display, win, pause_key)
             if pause_key or "--pause" in cmd or "--start-paused" in cmd:
                 time.sleep(12)
-            r0, x0 = run_times(proc.pid), run_times(x.proc.pid)
+            w0, r0, x0 = qb.tree_switches(proc.pid), run_times(proc.pid), run_times(x.proc.pid)
             share = qb.idle_share(proc.pid, seconds)
-            r1, x1 = run_times(proc.pid), run_times(x.proc.pid)
+            w1, r1, x1 = qb.tree_switches(proc.pid), run_times(proc.pid), run_times(x.proc.pid)
             # Over the seconds idle_share slept (within a few milliseconds): the program's exact
             # share and that of its X server, which draws what the program puts on the screen.
             # And the main thread's own exact share: with its wake-ups, what each one costs.
             main = (proc.pid, proc.pid)
             return share + (100.0 * qb.switches_between(r0, r1) / 1e9 / seconds,
                             100.0 * qb.switches_between(x0, x1) / 1e9 / seconds,
-                            100.0 * max(0, r1.get(main, 0) - r0.get(main, 0)) / 1e9 / seconds)
+                            100.0 * max(0, r1.get(main, 0) - r0.get(main, 0)) / 1e9 / seconds,
+                            per_thread(w0, w1, r0, r1, seconds))
         finally:
             qb.stop(proc)
     finally:
@@ -118,6 +142,14 @@ def main():
                   f" {main:13.3f} {per_wake}"
                   f"   (CPU runs: {', '.join(f'{r[0]:.2f}' for r in res[k])};"
                   f" exact: {', '.join(f'{r[3]:.3f}' for r in res[k])})")
+        # Where the wake-ups and the time go, thread by thread (medians; a thread missing from a
+        # run counts 0 there).
+        for k in [k for k in res if k.startswith("QX")]:
+            names = sorted({n for r in res[k] for n in r[6]})
+            rows = [(n, qb.median(r[6].get(n, (0, 0))[0] for r in res[k]),
+                     qb.median(r[6].get(n, (0, 0))[1] for r in res[k])) for n in names]
+            print(f"{k} by thread (wakes/s, exact %): "
+                  + ", ".join(f"{n} {w:.1f} {c:.3f}" for n, w, c in sorted(rows, key=lambda r: -r[2])))
         for state in ("no file", "paused"):
             q = med["QX " + state]
             if base:

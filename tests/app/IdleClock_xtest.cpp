@@ -1,7 +1,9 @@
 // The skin's clock while the player is idle: with no file the window's ticks go dormant, and the
 // clock still turns once a second (its separator blinks), drawn without waking them; only its
 // own rectangle changes. Covered by another window and uncovered again, the window shows the
-// clock (not the covering window's pixels, nor a blank) and goes on turning.
+// clock (not the covering window's pixels, nor a blank) and goes on turning. Resized while idle,
+// the window shows the clock turning at its new place only: nothing drawn for the old size
+// comes back over the repainted window.
 #include "XProgram.h"
 
 #include <QGuiApplication>
@@ -91,6 +93,64 @@ TEST_F(IdleClockProgram, TheClockTurnsWhileTheTicksSleepAndAfterAnExposure) {
   EXPECT_GE(turns(2, &after), 2) << "the clock stopped after the exposure";
   EXPECT_TRUE(clock.contains(after)) << "the clock moved or more than the clock changed";
   EXPECT_FALSE(woke()) << "the ticks woke";
+}
+
+TEST_F(IdleClockProgram, AResizeWhileIdleLeavesNoOldClockBehind) {
+  run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+  const QString log = enableSessionLog(xdg);
+  start({});
+  const quint64 w = findWindow(QStringLiteral("Velvane"));
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(waitForLog(log, QStringLiteral("TfrMain: ticks dormant"))) << "the ticks never went dormant";
+  const int dormantAt = int(sessionLogLines(log).size());
+  const auto woke = [&] { return sessionLogLines(log).mid(dormantAt).contains(QStringLiteral("TfrMain: ticks awake")); };
+
+  QImage last = peek(w);
+  const auto turns = [&](int times, QRect *box) {
+    int seen = 0;
+    waitFor(
+        [&] {
+          const QImage now = peek(w);
+          if (now.size() != last.size()) {
+            last = now;
+            return false;
+          }
+          const QRect changed = changedBox(last, now);
+          if (!changed.isEmpty()) {
+            ++seen;
+            *box |= changed;
+            last = now;
+          }
+          return seen >= times;
+        },
+        15000);
+    return seen;
+  };
+  QRect clock;
+  ASSERT_GE(turns(2, &clock), 2) << "the clock does not turn while the player is idle";
+  ASSERT_LE(clock.width(), 120);
+
+  // Wider and taller: the skin keeps the clock at the window's lower right, so it moves clear of
+  // its old place, which stays inside the window.
+  const QSize before = last.size(), after(before.width() + 160, before.height() + 60);
+  run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), QString::number(w), QString::number(after.width()),
+                                  QString::number(after.height())});
+  ASSERT_TRUE(waitFor([&] { return peek(w).size() == after; })) << "the window was not resized";
+  // Once the resized window has been painted (the first change no larger than the clock), only
+  // the clock at its new place turns.
+  last = peek(w);
+  ASSERT_TRUE(waitFor([&] {
+    QRect change;
+    return turns(1, &change) == 1 && change.width() <= 120 && change.height() <= 40;
+  })) << "the clock stopped after the resize";
+  QRect moved;
+  EXPECT_GE(turns(3, &moved), 3) << "the clock stopped after the resize";
+  EXPECT_LE(moved.width(), 120) << "more than the clock changed: " << moved.width() << "x" << moved.height();
+  EXPECT_LE(moved.height(), 40) << "more than the clock changed: " << moved.width() << "x" << moved.height();
+  EXPECT_TRUE(moved.intersects(clock.translated(160, 60))) << "the clock did not turn at its new place";
+  EXPECT_FALSE(moved.intersects(clock)) << "pixels of the clock's old place came back";
+  EXPECT_FALSE(woke()) << "the ticks woke";
+  grab(w, QStringLiteral("idleclock_resized"));
 }
 
 }  // namespace

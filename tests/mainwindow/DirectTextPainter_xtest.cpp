@@ -4,6 +4,7 @@
 #include "mainwindow/DirectTextPainter.h"
 #include "support/TestEnv.h"
 
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -142,3 +143,85 @@ TEST(DirectTextPainter, KeptLooksGiveWayToARepaintOfTheWindow) {
 }
 
 }  // namespace
+
+// Looks put at their times by the painter's thread: they show on the screen without the GUI
+// thread, and a change of the window (a repaint under the text, a resize) stops the turns still
+// to come before Qt paints, so none of them brings back the older pixels around the text.
+TEST(DirectTextPainter, TurnsOfItsThreadGiveWayToAChangeOfTheWindow) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs X";
+  struct Backdrop : QWidget {
+    using QWidget::QWidget;
+    QColor colour{0, 160, 0};
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), colour); }
+  };
+  struct Case {
+    const char *name;
+    std::function<void(QWidget *window, Backdrop *backdrop)> change;
+  };
+  const Case cases[] = {
+      {"a repaint under the text",
+       [](QWidget *, Backdrop *backdrop) {
+         backdrop->colour = QColor(160, 0, 0);
+         backdrop->repaint();
+       }},
+      {"a resize of the window",
+       [](QWidget *window, Backdrop *backdrop) {
+         // Painted with the resize only: nothing else asks for a repaint.
+         backdrop->colour = QColor(160, 0, 0);
+         window->resize(window->width() + 40, window->height() + 20);
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<QWidget> window(solidWindow(QColor(0, 0, 0), QRect(40, 40, 320, 120)));
+    auto *backdrop = new Backdrop(window.get());
+    backdrop->setGeometry(20, 15, 220, 80);
+    auto *label = new Label(window.get());
+    label->setGeometry(30, 25, 200, 60);
+    label->text = QStringLiteral("12:34");
+    window->show();
+    ASSERT_TRUE(qxtest::spinUntil([&] { return window->windowHandle()->isExposed(); }));
+    const auto screen = [&] {
+      return QGuiApplication::primaryScreen()
+          ->grabWindow(window->winId(), label->x(), label->y(), label->width(), label->height())
+          .toImage()
+          .convertToFormat(QImage::Format_RGB32);
+    };
+    const auto rim = [&] { return screen().pixel(1, 1); };
+    ASSERT_TRUE(qxtest::spinUntil([&] { return rim() == qRgb(0, 160, 0) && screen().pixel(10, 10) == qRgb(0, 0, 128); }));
+    const QImage colon = screen();
+
+    TDirectTextPainter painter;
+    int stopped = 0;
+    painter.Stopped = [&] {
+      ++stopped;
+      label->text = QStringLiteral("12 34");
+    };
+    ASSERT_TRUE(painter.Keep(label, QStringLiteral("12:34")));
+    label->text = QStringLiteral("12 34");
+    ASSERT_TRUE(painter.Keep(label, QStringLiteral("12 34")));
+    label->text = QStringLiteral("12:34");
+    EXPECT_FALSE(painter.Run({{0, label, QStringLiteral("12:35")}})) << "ran a look it had not kept";
+
+    // A turn due now: the thread puts the blank separator.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    ASSERT_TRUE(painter.Run({{now, label, QStringLiteral("12 34")}}));
+    ASSERT_TRUE(qxtest::spinUntil([&] { return screen() != colon; })) << "the thread's turn never showed";
+    const QImage blank = screen();
+    EXPECT_EQ(blank.pixel(1, 1), qRgb(0, 160, 0));
+
+    // Turns to come, then the change: they must not show the green rim again.
+    const qint64 later = QDateTime::currentMSecsSinceEpoch() + 3000;
+    ASSERT_TRUE(painter.Run({{later, label, QStringLiteral("12:34")}, {later + 300, label, QStringLiteral("12 34")}}));
+    c.change(window.get(), backdrop);
+    ASSERT_TRUE(qxtest::spinUntil([&] { return rim() == qRgb(160, 0, 0); })) << "Qt did not repaint";
+    EXPECT_EQ(stopped, 1) << "the owner was not told that the turns stopped";
+    // Past the times of the stopped turns: the screen still shows Qt's paint of the current text.
+    EXPECT_TRUE(qxtest::spinUntil([&] { return QDateTime::currentMSecsSinceEpoch() > later + 800; }, 15000));
+    qxtest::spin(50);
+    const QImage last = screen();
+    EXPECT_EQ(last.pixel(1, 1), qRgb(160, 0, 0)) << "a stopped turn put the older pixels back";
+    EXPECT_EQ(last.copy(6, 6, last.width() - 12, last.height() - 12), blank.copy(6, 6, blank.width() - 12, blank.height() - 12))
+        << "the text shown is not the one the owner set when the turns stopped";
+  }
+}
