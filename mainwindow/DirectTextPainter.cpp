@@ -70,14 +70,16 @@ class TDirectTextPainter::Sender {
         continue;
       }
       const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
-      if (now < puts_[next_].atMs) {
-        wake_.wait_until(lock, Clock::time_point(std::chrono::milliseconds(puts_[next_].atMs)));
+      const qint64 ahead = puts_[next_].atMs - now;
+      if (ahead > 0 && ahead <= kAheadMs) {
+        // A wait by the steady clock: a change of the time of day during it shows at the wake.
+        wake_.wait_for(lock, std::chrono::milliseconds(ahead));
         continue;
       }
-      if (now - puts_[next_].atMs > kLateMs) {
-        // Woken long after its time: the machine slept or the clock was set forward, and the
-        // looks may be of another minute. The GUI thread is asked to take over (the call wakes
-        // its ticks, which redraw the texts).
+      if (ahead > kAheadMs || -ahead > kLateMs) {
+        // Its time is further off than a turn, or long past: the clock was set back or forward
+        // or the machine slept, and the looks may be of another minute. The GUI thread is asked
+        // to take over (the call wakes its ticks, which redraw the texts).
         puts_.clear();
         next_ = 0;
         QMetaObject::invokeMethod(painter_, [] {}, Qt::QueuedConnection);
@@ -92,6 +94,9 @@ class TDirectTextPainter::Sender {
   }
 
   static constexpr qint64 kLateMs = 1000;
+  // Turns are a second apart, the first at most a second after the hand-over: one due further
+  // off means the clock was set back (by more than a few seconds; less shows as a short pause).
+  static constexpr qint64 kAheadMs = 5000;
   QObject *painter_;
   std::mutex mutex_;
   std::condition_variable wake_;
