@@ -83,7 +83,7 @@ const char *const kFixedOptions[][2] = {
 };
 
 // Properties watched by the event thread; the reply id is the index in this list.
-enum ObservedId : uint64_t { kPause = 1, kIdle, kEof, kTimePos, kDuration };
+enum ObservedId : uint64_t { kPause = 1, kIdle, kEof, kTimePos };
 struct Observed {
   uint64_t id;
   const char *name;
@@ -94,7 +94,6 @@ const Observed kObserved[] = {
     {kIdle, "idle-active", MPV_FORMAT_FLAG},
     {kEof, "eof-reached", MPV_FORMAT_FLAG},
     {kTimePos, "time-pos", MPV_FORMAT_DOUBLE},
-    {kDuration, "duration", MPV_FORMAT_DOUBLE},
 };
 
 using PostFn = int (*)(uint32_t, uint32_t, uintptr_t, intptr_t);
@@ -222,9 +221,7 @@ void MpvEngine::eventLoop() {
 
 void MpvEngine::handleEvent(const mpv_event &e) {
   // Before the bookkeeping: whoever waits for this event reads afresh once it is seen.
-  const uint64_t epoch = e.event_id != MPV_EVENT_LOG_MESSAGE ? changed() : epoch_.load();
-  if (e.event_id == MPV_EVENT_START_FILE || e.event_id == MPV_EVENT_FILE_LOADED || e.event_id == MPV_EVENT_END_FILE)
-    fileEpoch_.fetch_add(1);
+  if (e.event_id != MPV_EVENT_LOG_MESSAGE) changed();
   bool notify = false;
   bool checkLanding = false;
   double target = 0;
@@ -299,10 +296,6 @@ void MpvEngine::handleEvent(const mpv_event &e) {
           case kTimePos:
             timePos_ = has ? *static_cast<double *>(p->data) : 0;
             ++timePosUpdates_;
-            noticed(positionRead_, has, timePos_, epoch);
-            break;
-          case kDuration:
-            noticed(durationRead_, has, has ? *static_cast<double *>(p->data) : 0, epoch);
             break;
         }
         break;
@@ -539,36 +532,18 @@ bool MpvEngine::position(double &seconds) const {
       return true;
     }
   }
-  return readRecent("time-pos", positionRead_, seconds, false);
+  return readRecent("time-pos", positionRead_, seconds);
 }
 
-bool MpvEngine::duration(double &seconds) const { return readRecent("duration", durationRead_, seconds, true); }
+bool MpvEngine::duration(double &seconds) const { return readRecent("duration", durationRead_, seconds); }
 
-void MpvEngine::noticed(Reading &reading, bool has, double value, uint64_t epoch) {
-  std::lock_guard<std::mutex> lock(readingsMutex_);
-  reading.noticeEpoch = epoch;
-  reading.noticeFile = fileEpoch_.load();
-  reading.noticeKnown = has;
-  reading.notice = value;
-}
-
-bool MpvEngine::readRecent(const char *name, Reading &reading, double &value, bool untilNextFile) const {
+bool MpvEngine::readRecent(const char *name, Reading &reading, double &value) const {
   constexpr auto kReuse = std::chrono::milliseconds(15);
   const auto now = std::chrono::steady_clock::now();
   // Taken before the read: a change that lands while it runs leaves the reading stale.
   const uint64_t epoch = epoch_.load();
   {
     std::lock_guard<std::mutex> lock(readingsMutex_);
-    // mpv's notice of the value stands while nothing has happened since it came (the position,
-    // which changes with every frame), or while the same file stays open (the length, which
-    // has a notice of its own whenever it changes). Only a known value stands: "not available"
-    // is read again, as the read tells why.
-    const bool noticeStands = untilNextFile ? reading.noticeFile == fileEpoch_.load() && reading.noticeFile != 0
-                                            : reading.noticeEpoch == epoch;
-    if (noticeStands && reading.noticeKnown) {
-      value = reading.notice;
-      return true;
-    }
     if (reading.epoch == epoch && now - reading.at < kReuse) {
       value = reading.value;
       return true;

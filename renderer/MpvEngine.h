@@ -168,27 +168,18 @@ class MpvEngine {
   // and every read is a round trip to mpv's core thread. A read is reused while nothing has
   // happened since (no command or property write from here, no event from mpv, such as a new
   // time-pos) and for at most a few milliseconds.
-  // mpv also sends a notice of each new value (event thread): the position's stands until the
-  // next thing happens, the length's until the next file event (`untilNextFile`), so a tick
-  // while playing reads neither.
   struct Reading {
     double value = 0;
     std::chrono::steady_clock::time_point at{};
     uint64_t epoch = ~uint64_t(0);
-    double notice = 0;
-    bool noticeKnown = false;
-    uint64_t noticeEpoch = ~uint64_t(0);
-    uint64_t noticeFile = 0;
   };
-  bool readRecent(const char *name, Reading &reading, double &value, bool untilNextFile) const;
-  void noticed(Reading &reading, bool has, double value, uint64_t epoch);
-  uint64_t changed() { return epoch_.fetch_add(1) + 1; }
+  bool readRecent(const char *name, Reading &reading, double &value) const;
+  void changed() { epoch_.fetch_add(1); }
   int wrote(int rc) {
     changed();
     return rc;
   }
   std::atomic<uint64_t> epoch_{0};
-  std::atomic<uint64_t> fileEpoch_{0};  // counts the start, load and end of files (event thread)
   mutable std::mutex readingsMutex_;
   // The decoder list never changes while the library is loaded: read once, then kept.
   mutable std::mutex decodersMutex_;
