@@ -28,9 +28,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import qxbench as qb  # noqa: E402
 
 
-def shown_ms(qx, probe, clip, env):
-    """On a fresh screen with a first player idle: ms from a second start `QX clip` until the
-    screen shows the clip's picture."""
+def hand_over(qx, probe, clip, env, settle=None):
+    """On a fresh screen with a first player idle, a second start `QX clip`: ms from its spawn
+    until the screen shows the clip's picture, and the spawn's time (ms since 1970). `settle`,
+    where given, is called after the picture showed, before the first player ends."""
     x = qb.Xvfb("1280x800x24")
     try:
         env = dict(env, DISPLAY=x.display)
@@ -41,14 +42,21 @@ def shown_ms(qx, probe, clip, env):
             time.sleep(3)
             out = subprocess.run([probe, "--outlive", "0", qx, clip], env=env, capture_output=True,
                                  text=True, timeout=60).stdout
-            m = re.search(r"first_frame_ms=(-?\d+)", out)
+            m = re.search(r"first_frame_ms=(-?\d+).*spawn_epoch_ms=(\d+)", out)
             if not m or int(m.group(1)) < 0:
                 raise SystemExit("the running copy never showed the handed-over clip: " + out)
-            return float(m.group(1))
+            if settle:
+                settle()
+            return float(m.group(1)), int(m.group(2))
         finally:
             qb.stop(first)
     finally:
         x.close()
+
+
+def shown_ms(qx, probe, clip, env):
+    """ms from a second start `QX clip` until the screen shows the clip's picture."""
+    return hand_over(qx, probe, clip, env)[0]
 
 
 def main():

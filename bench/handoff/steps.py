@@ -26,6 +26,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "process"))
 import qxbench as qb  # noqa: E402
+import handoff  # noqa: E402
 
 STEPS = (("open", "LoadMedia: Open file"), ("opened", "LoadMedia: Audio Switcher"),
          ("steps", r"-TCore\.ProcessCmdLine"))
@@ -46,28 +47,14 @@ def one(qx, probe, clip, env):
     os.makedirs(os.path.join(env["XDG_DATA_HOME"], "Velvane"), exist_ok=True)
     log = os.path.join(env["XDG_DATA_HOME"], "Velvane", "QX.log")
     open(log, "w").close()  # the session log is kept where it exists
-    x = qb.Xvfb("1280x800x24")
-    try:
-        env = dict(env, DISPLAY=x.display)
-        first = subprocess.Popen([qx], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            if not qb.window_of(first.pid, x.display):
-                raise SystemExit("the first player showed no window")
-            time.sleep(3)
-            out = subprocess.run([probe, "--outlive", "0", qx, clip], env=env, capture_output=True,
-                                 text=True, timeout=60).stdout
-            m = re.search(r"first_frame_ms=(-?\d+).*spawn_epoch_ms=(\d+)", out)
-            if not m or int(m.group(1)) < 0:
-                raise SystemExit("the running copy never showed the handed-over clip: " + out)
-            shown, spawn = int(m.group(1)), int(m.group(2))
-            # The steps after the open may still be logging when the picture shows.
-            deadline = time.monotonic() + 10
-            while time.monotonic() < deadline and not re.search(STEPS[-1][1], read_log(log)):
-                time.sleep(0.05)
-        finally:
-            qb.stop(first)
-    finally:
-        x.close()
+
+    def settle():
+        # The steps after the open may still be logging when the picture shows.
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline and not re.search(STEPS[-1][1], read_log(log)):
+            time.sleep(0.05)
+
+    shown, spawn = handoff.hand_over(qx, probe, clip, env, settle)
     lines = read_log(log).splitlines()
     queued = next((ln for ln in lines if "AddParam:" in ln), None)
     if queued is None:

@@ -17,8 +17,6 @@ namespace {
 using namespace xprogram;
 using xsession::peek;
 
-class IdleClockProgram : public ProgramTest {};
-
 // The bounding box of the pixels that differ between `a` and `b`.
 QRect changedBox(const QImage &a, const QImage &b) {
   QRect box;
@@ -27,6 +25,51 @@ QRect changedBox(const QImage &a, const QImage &b) {
       if (diff(a.pixel(x, y), b.pixel(x, y)) > 30) box |= QRect(x, y, 1, 1);
   return box;
 }
+
+class IdleClockProgram : public ProgramTest {
+ protected:
+  // Starts the player with no file, the pointer away from where its window comes (so covering
+  // or resizing it moves no pointer in or out), and waits until its ticks go dormant. Its window.
+  quint64 startDormant() {
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+    log_ = enableSessionLog(xdg);
+    start({});
+    const quint64 w = findWindow(QStringLiteral("Velvane"));
+    EXPECT_NE(w, 0u);
+    EXPECT_TRUE(w && waitForLog(log_, QStringLiteral("TfrMain: ticks dormant"))) << "the ticks never went dormant";
+    dormantAt_ = int(sessionLogLines(log_).size());
+    last_ = peek(w);
+    return w;
+  }
+  bool woke() const { return sessionLogLines(log_).mid(dormantAt_).contains(QStringLiteral("TfrMain: ticks awake")); }
+  // Looks at window `w` until it changed `times` times (a look of another size starts anew); the
+  // box of all changes grows `box`. The changes seen.
+  int turns(quint64 w, int times, QRect *box) {
+    int seen = 0;
+    waitFor(
+        [&] {
+          const QImage now = peek(w);
+          if (now.size() != last_.size()) {
+            last_ = now;
+            return false;
+          }
+          const QRect changed = changedBox(last_, now);
+          if (!changed.isEmpty()) {
+            ++seen;
+            *box |= changed;
+            last_ = now;
+          }
+          return seen >= times;
+        },
+        15000);
+    return seen;
+  }
+
+  QString log_;
+  int dormantAt_ = 0;
+  QImage last_;  // the window as last looked at
+};
+
 
 // Pixels of `r` in `shot` that have the covering window's colour.
 int coverPixels(const QImage &shot, const QRect &r) {
@@ -38,36 +81,10 @@ int coverPixels(const QImage &shot, const QRect &r) {
 }
 
 TEST_F(IdleClockProgram, TheClockTurnsWhileTheTicksSleepAndAfterAnExposure) {
-  // The pointer away from where the player's window comes, so covering it moves no pointer in or out.
-  run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
-  const QString log = enableSessionLog(xdg);
-  start({});
-  const quint64 w = findWindow(QStringLiteral("Velvane"));
-  ASSERT_NE(w, 0u);
-  ASSERT_TRUE(waitForLog(log, QStringLiteral("TfrMain: ticks dormant"))) << "the ticks never went dormant";
-  const int dormantAt = int(sessionLogLines(log).size());
-  const auto woke = [&] { return sessionLogLines(log).mid(dormantAt).contains(QStringLiteral("TfrMain: ticks awake")); };
-
-  // Looks at the window until it changed `times` times; the box of all changes.
-  QImage last = peek(w);
-  const auto turns = [&](int times, QRect *box) {
-    int seen = 0;
-    waitFor(
-        [&] {
-          const QImage now = peek(w);
-          const QRect changed = changedBox(last, now);
-          if (!changed.isEmpty()) {
-            ++seen;
-            *box |= changed;
-            last = now;
-          }
-          return seen >= times;
-        },
-        15000);
-    return seen;
-  };
+  const quint64 w = startDormant();
+  ASSERT_FALSE(HasFailure());
   QRect clock;
-  ASSERT_GE(turns(3, &clock), 3) << "the clock does not turn while the player is idle";
+  ASSERT_GE(turns(w, 3, &clock), 3) << "the clock does not turn while the player is idle";
   EXPECT_LE(clock.width(), 120);
   EXPECT_LE(clock.height(), 40) << "more than the clock changed: " << clock.width() << "x" << clock.height();
   EXPECT_FALSE(woke()) << "the ticks woke";
@@ -88,63 +105,35 @@ TEST_F(IdleClockProgram, TheClockTurnsWhileTheTicksSleepAndAfterAnExposure) {
   cover.hide();
   QCoreApplication::processEvents();
   ASSERT_TRUE(waitFor([&] { return coverPixels(peek(w), clock) == 0; })) << "the clock was not painted again";
-  last = peek(w);
+  last_ = peek(w);
   QRect after;
-  EXPECT_GE(turns(2, &after), 2) << "the clock stopped after the exposure";
+  EXPECT_GE(turns(w, 2, &after), 2) << "the clock stopped after the exposure";
   EXPECT_TRUE(clock.contains(after)) << "the clock moved or more than the clock changed";
   EXPECT_FALSE(woke()) << "the ticks woke";
 }
 
 TEST_F(IdleClockProgram, AResizeWhileIdleLeavesNoOldClockBehind) {
-  run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
-  const QString log = enableSessionLog(xdg);
-  start({});
-  const quint64 w = findWindow(QStringLiteral("Velvane"));
-  ASSERT_NE(w, 0u);
-  ASSERT_TRUE(waitForLog(log, QStringLiteral("TfrMain: ticks dormant"))) << "the ticks never went dormant";
-  const int dormantAt = int(sessionLogLines(log).size());
-  const auto woke = [&] { return sessionLogLines(log).mid(dormantAt).contains(QStringLiteral("TfrMain: ticks awake")); };
-
-  QImage last = peek(w);
-  const auto turns = [&](int times, QRect *box) {
-    int seen = 0;
-    waitFor(
-        [&] {
-          const QImage now = peek(w);
-          if (now.size() != last.size()) {
-            last = now;
-            return false;
-          }
-          const QRect changed = changedBox(last, now);
-          if (!changed.isEmpty()) {
-            ++seen;
-            *box |= changed;
-            last = now;
-          }
-          return seen >= times;
-        },
-        15000);
-    return seen;
-  };
+  const quint64 w = startDormant();
+  ASSERT_FALSE(HasFailure());
   QRect clock;
-  ASSERT_GE(turns(2, &clock), 2) << "the clock does not turn while the player is idle";
+  ASSERT_GE(turns(w, 2, &clock), 2) << "the clock does not turn while the player is idle";
   ASSERT_LE(clock.width(), 120);
 
   // Wider and taller: the skin keeps the clock at the window's lower right, so it moves clear of
   // its old place, which stays inside the window.
-  const QSize before = last.size(), after(before.width() + 160, before.height() + 60);
+  const QSize before = last_.size(), after(before.width() + 160, before.height() + 60);
   run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), QString::number(w), QString::number(after.width()),
                                   QString::number(after.height())});
   ASSERT_TRUE(waitFor([&] { return peek(w).size() == after; })) << "the window was not resized";
   // Once the resized window has been painted (the first change no larger than the clock), only
   // the clock at its new place turns.
-  last = peek(w);
+  last_ = peek(w);
   ASSERT_TRUE(waitFor([&] {
     QRect change;
-    return turns(1, &change) == 1 && change.width() <= 120 && change.height() <= 40;
+    return turns(w, 1, &change) == 1 && change.width() <= 120 && change.height() <= 40;
   })) << "the clock stopped after the resize";
   QRect moved;
-  EXPECT_GE(turns(3, &moved), 3) << "the clock stopped after the resize";
+  EXPECT_GE(turns(w, 3, &moved), 3) << "the clock stopped after the resize";
   EXPECT_LE(moved.width(), 120) << "more than the clock changed: " << moved.width() << "x" << moved.height();
   EXPECT_LE(moved.height(), 40) << "more than the clock changed: " << moved.width() << "x" << moved.height();
   EXPECT_TRUE(moved.intersects(clock.translated(160, 60))) << "the clock did not turn at its new place";

@@ -19,14 +19,8 @@ using PausedSeekTime = xprogram::ProgramTest;
 
 TEST_F(PausedSeekTime, TimeTextAndBarFollowEachSeekWhilePaused) {
   // One key frame per frame: every seek lands where it was asked.
-  const QString clip = qxtest::freshDir(QStringLiteral("clip")) + QStringLiteral("/paused.mkv");
-  run(QStringLiteral("ffmpeg"),
-      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-       QStringLiteral("-i"), QStringLiteral("testsrc=size=320x240:rate=25:duration=40"), QStringLiteral("-c:v"),
-       QStringLiteral("libx264"), QStringLiteral("-g"), QStringLiteral("1"), QStringLiteral("-preset"),
-       QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), clip},
-      60000);
-  ASSERT_TRUE(QFile::exists(clip));
+  const QString clip = xprogram::patternClip(QStringLiteral("paused.mkv"), 40, 1);
+  ASSERT_FALSE(clip.isEmpty());
   prepareSettings([](CXMLPrefs &prefs) {
     prefs.SetInteger(QStringLiteral("Seek.KeySeek"), 3);
     prefs.SetBool(QStringLiteral("Seek.AdvancedKey"), false);

@@ -80,14 +80,8 @@ using PlayerProgram = xprogram::ProgramTest;
 TEST_F(PlayerProgram, FirstFrameShowsTheSeekBarMovesAndSpacePauses) {
   // Longer than the steps below take on a busy machine: the clip must not end (and rewind
   // paused) before Space.
-  const QString clip = qxtest::freshDir(QStringLiteral("clip")) + QStringLiteral("/clip.mkv");
-  run(QStringLiteral("ffmpeg"),
-      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-       QStringLiteral("-i"), QStringLiteral("testsrc=size=320x240:rate=25:duration=20"), QStringLiteral("-c:v"),
-       QStringLiteral("libx264"), QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-preset"),
-       QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), clip},
-      60000);
-  ASSERT_TRUE(QFile::exists(clip));
+  const QString clip = xprogram::patternClip(QStringLiteral("clip.mkv"), 20, 25);
+  ASSERT_FALSE(clip.isEmpty());
   const QString framePath = qxtest::freshDir(QStringLiteral("frame")) + QStringLiteral("/first.png");
   run(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
                                  QStringLiteral("-ss"), QStringLiteral("0"), QStringLiteral("-i"), clip,

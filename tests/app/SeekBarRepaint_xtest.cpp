@@ -59,14 +59,8 @@ int fillGaps(const QImage &shot, const Thumb &t, const QRect &row) {
 using SeekBarRepaint = xprogram::ProgramTest;
 
 TEST_F(SeekBarRepaint, ThumbAndTimeMoveWhilePlayingAndTheBarHoldsOneThumb) {
-  const QString clip = qxtest::freshDir(QStringLiteral("clip")) + QStringLiteral("/bar.mkv");
-  run(QStringLiteral("ffmpeg"),
-      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-       QStringLiteral("-i"), QStringLiteral("testsrc=size=320x240:rate=25:duration=40"), QStringLiteral("-c:v"),
-       QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"),
-       QStringLiteral("yuv420p"), clip},
-      60000);
-  ASSERT_TRUE(QFile::exists(clip));
+  const QString clip = xprogram::patternClip(QStringLiteral("bar.mkv"), 40);
+  ASSERT_FALSE(clip.isEmpty());
   const QString engine = xdg + QStringLiteral("/mpv.sock");
   rendererOptions += xprogram::engineSocketOption(engine);
   QProcess *p = start({clip});

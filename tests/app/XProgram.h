@@ -47,6 +47,19 @@ inline bool ffmpeg(const QStringList &args, int ms = 120000) {
   return p.waitForFinished(ms) && p.exitCode() == 0;
 }
 
+// A test-pattern clip (320x240 at 25 frames a second, no sound) of `seconds`, a key frame every
+// `gop` frames (0: ffmpeg's own choice), made as <a fresh folder>/<name>; its path, empty when
+// ffmpeg failed.
+inline QString patternClip(const QString &name, int seconds, int gop = 0) {
+  const QString clip = qxtest::freshDir(QStringLiteral("clip")) + u'/' + name;
+  QStringList args{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                   QStringLiteral("testsrc=size=320x240:rate=25:duration=%1").arg(seconds), QStringLiteral("-c:v"),
+                   QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+                   QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
+  if (gop > 0) args << QStringLiteral("-g") << QString::number(gop);
+  return ffmpeg(args << clip) ? clip : QString();
+}
+
 
 // A property of the player's libmpv, asked over mpv's own IPC socket; null when unanswered.
 inline QJsonValue mpvProperty(const QString &socket, const QString &name) {

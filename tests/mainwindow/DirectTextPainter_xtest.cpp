@@ -32,6 +32,15 @@ class Label : public QWidget {
   }
 };
 
+// The pixels the screen shows where `widget` is.
+QImage shownPixels(const QWidget *widget) {
+  const QPoint at = widget->mapTo(widget->window(), QPoint(0, 0));
+  return QGuiApplication::primaryScreen()
+      ->grabWindow(widget->window()->winId(), at.x(), at.y(), widget->width(), widget->height())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
 QWidget *solidWindow(const QColor &colour, const QRect &geometry, Qt::WindowFlags flags = {}) {
   auto *w = new QWidget(nullptr, Qt::FramelessWindowHint | flags);
   w->setAutoFillBackground(true);
@@ -52,12 +61,7 @@ TEST(DirectTextPainter, DrawsWhatARepaintWouldAndSurvivesAnExposure) {
   ASSERT_TRUE(qxtest::spinUntil([&] { return window->windowHandle()->isExposed(); }));
 
   // The label's pixels on the screen, once two looks in a row agree.
-  const auto screen = [&] {
-    return QGuiApplication::primaryScreen()
-        ->grabWindow(window->winId(), label->x(), label->y(), label->width(), label->height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-  };
+  const auto screen = [&] { return shownPixels(label); };
   QImage shown;
   const auto settlesOn = [&](const std::function<bool(const QImage &)> &want) {
     return qxtest::spinUntil([&] {
@@ -181,12 +185,7 @@ TEST(DirectTextPainter, TurnsOfItsThreadGiveWayToAChangeOfTheWindow) {
     label->text = QStringLiteral("12:34");
     window->show();
     ASSERT_TRUE(qxtest::spinUntil([&] { return window->windowHandle()->isExposed(); }));
-    const auto screen = [&] {
-      return QGuiApplication::primaryScreen()
-          ->grabWindow(window->winId(), label->x(), label->y(), label->width(), label->height())
-          .toImage()
-          .convertToFormat(QImage::Format_RGB32);
-    };
+    const auto screen = [&] { return shownPixels(label); };
     const auto rim = [&] { return screen().pixel(1, 1); };
     ASSERT_TRUE(qxtest::spinUntil([&] { return rim() == qRgb(0, 160, 0) && screen().pixel(10, 10) == qRgb(0, 0, 128); }));
     const QImage colon = screen();

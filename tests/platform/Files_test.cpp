@@ -138,6 +138,21 @@ TEST(FindFileNoCase, CaseVariantsChooseTheNaturalFirst) {
 
 // ---- natural order ----
 
+// `names` as `sort -f -V` orders them in the C locale (GNU's version sort, case folded); empty
+// when sort cannot be run.
+QStringList sortedBySortV(const QStringList &names) {
+  QProcess sort;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("LC_ALL", "C");
+  sort.setProcessEnvironment(env);
+  sort.start("sort", {"-f", "-V"});
+  if (!sort.waitForStarted()) return {};
+  sort.write(names.join('\n').toUtf8() + '\n');
+  sort.closeWriteChannel();
+  if (!sort.waitForFinished()) return {};
+  return QString::fromUtf8(sort.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
 TEST(NaturalOrder, AgreesWithVersionSort) {
   const QStringList names = {
       "S1E10.mkv", "S10E1.mkv", "S1E2.mkv", "s1e1.mkv", "S2E1.mkv", "Movie.mkv", "movie 2.mkv",
@@ -150,17 +165,7 @@ TEST(NaturalOrder, AgreesWithVersionSort) {
   QStringList ours = names;
   std::sort(ours.begin(), ours.end(), naturalLess);
 
-  QProcess sort;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("LC_ALL", "C");
-  sort.setProcessEnvironment(env);
-  sort.start("sort", {"-f", "-V"});
-  ASSERT_TRUE(sort.waitForStarted()) << "sort is missing";
-  sort.write(names.join('\n').toUtf8() + '\n');
-  sort.closeWriteChannel();
-  ASSERT_TRUE(sort.waitForFinished());
-  const QStringList theirs = QString::fromUtf8(sort.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-  EXPECT_EQ(ours, theirs);
+  EXPECT_EQ(ours, sortedBySortV(names));
 }
 
 TEST(NaturalOrder, NumbersOfAnyLengthAndLetterCase) {
@@ -231,16 +236,7 @@ TEST(NaturalOrder, SharedBeginningsCompareWholeNumbers) {
   QStringList plain = names;
   std::sort(plain.begin(), plain.end(), naturalLess);
   EXPECT_EQ(keyed, plain);
-  QProcess sort;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("LC_ALL", "C");
-  sort.setProcessEnvironment(env);
-  sort.start("sort", {"-f", "-V"});
-  ASSERT_TRUE(sort.waitForStarted()) << "sort is missing";
-  sort.write(names.join('\n').toUtf8() + '\n');
-  sort.closeWriteChannel();
-  ASSERT_TRUE(sort.waitForFinished());
-  EXPECT_EQ(keyed, QString::fromUtf8(sort.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts));
+  EXPECT_EQ(keyed, sortedBySortV(names));
 }
 
 TEST(ListFolder, SortsNaturallyAndFiltersKinds) {
