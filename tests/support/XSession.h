@@ -45,17 +45,28 @@ inline void pause(int ms) { QThread::msleep(ms); }
 // Runs xdotool with `args`.
 inline void xdo(const QStringList &args) { run(QStringLiteral("xdotool"), args); }
 
+// The visible X windows whose title contains `name` now, in xdotool's order (the topmost of
+// one parent's children last).
+inline QList<quint64> visibleWindows(const QString &name) {
+  QList<quint64> out;
+  const QStringList ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                          QStringLiteral("--name"), name})
+                              .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  for (const QString &line : ids) {
+    bool ok = false;
+    const quint64 id = line.trimmed().toULongLong(&ok);
+    if (ok && id) out << id;
+  }
+  return out;
+}
+
 // The visible X window whose title contains `name` (0 when none within `ms`).
 inline quint64 findWindow(const QString &name, int ms = 15000) {
   QElapsedTimer t;
   t.start();
   while (t.elapsed() < ms) {
-    const QStringList ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                            QStringLiteral("--name"), name})
-                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    bool ok = false;
-    const quint64 id = ids.isEmpty() ? 0 : ids.last().trimmed().toULongLong(&ok);
-    if (ok && id) return id;
+    const QList<quint64> ids = visibleWindows(name);
+    if (!ids.isEmpty()) return ids.last();
     pause(100);
   }
   return 0;
@@ -76,24 +87,29 @@ inline QRect windowGeometry(quint64 id) {
 }
 
 // Waits until a window titled with `name` has a size that `fits` (the window may be made anew
-// while the program switches modes). Its id, 0 when it never does.
+// while the program switches modes). Only the topmost such window is asked, unless `anyOfThem`:
+// then the first of them from the top that fits. Its id, 0 when it never does.
 template <typename Fits>
-quint64 windowOfSizeWhere(const QString &name, Fits fits, int ms = 10000) {
+quint64 windowOfSizeWhere(const QString &name, Fits fits, int ms = 10000, bool anyOfThem = false) {
   QElapsedTimer t;
   t.start();
   while (t.elapsed() < ms) {
-    const quint64 id = findWindow(name, 1000);
-    const QRect r = id ? windowGeometry(id) : QRect();
-    if (id && r.width() > 0 && fits(r.size())) return id;
+    const QList<quint64> ids = visibleWindows(name);
+    for (auto it = ids.crbegin(); it != ids.crend(); ++it) {
+      const QRect r = windowGeometry(*it);
+      if (r.width() > 0 && fits(r.size())) return *it;
+      if (!anyOfThem) break;
+    }
     pause(100);
   }
   return 0;
 }
 
-// Waits until a window titled with `name` has the size `size` (any size when empty). Its id, 0
-// when it never does.
+// Waits until a window titled with `name` has the size `size` (any size when empty): of several
+// titled alike (another of the program's windows may lie above it), the one of that size. Its
+// id, 0 when it never does.
 inline quint64 windowOfSize(const QString &name, const QSize &size, int ms = 10000) {
-  return windowOfSizeWhere(name, [&](const QSize &s) { return size.isEmpty() || s == size; }, ms);
+  return windowOfSizeWhere(name, [&](const QSize &s) { return size.isEmpty() || s == size; }, ms, !size.isEmpty());
 }
 
 // Asks `done` every tenth of a second until it holds (true) or `ms` have passed (false).
