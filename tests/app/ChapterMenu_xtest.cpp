@@ -26,7 +26,9 @@ QList<quint64> windowsOf(qint64 pid) {
 quint64 openSeekBarMenu(qint64 pid, quint64 w) {
   const QList<quint64> before = windowsOf(pid);
   const QRect g = windowGeometry(w);
-  // The default skin's seek bar runs 42 rows above the window's bottom.
+  // The default skin's seek bar runs 42 rows above the window's bottom. The pointer comes to it
+  // from the picture, so the bar sees it arrive (after a menu closed it may already be there).
+  xdo({QStringLiteral("mousemove"), QString::number(g.center().x()), QString::number(g.center().y())});
   xdo({QStringLiteral("mousemove"), QString::number(g.x() + 60), QString::number(g.y() + g.height() - 42)});
   xdo({QStringLiteral("click"), QStringLiteral("3")});
   quint64 menu = 0;
