@@ -259,8 +259,7 @@ TFolderScan::TFolderScan(QString root, TFolderWalk::Accept accept, TFolderWalkLi
     // taken whole, before the first entry is played.
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (pending_.files.isEmpty()) pending_.files = std::move(result.rest);
-      else pending_.files += result.rest;
+      pending_.files += std::move(result.rest);
       pending_.done = true;
       result.rest.clear();
       pending_.result = result;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cctype>
 #include <cstdio>
-#include <cstring>
 #include <iterator>
 
 namespace km {
@@ -68,12 +67,13 @@ bool IsDefaultAudioDevice(const std::string &name) {
   const auto begin = name.find_first_not_of(" \t");
   if (begin == std::string::npos) return true;
   const std::string n = name.substr(begin, name.find_last_not_of(" \t") - begin + 1);
-  auto same = [&n](const char *word) {
-    return std::equal(n.begin(), n.end(), word, word + std::strlen(word), [](char a, char b) {
-      return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    });
-  };
-  return same("auto") || same("Default DirectSound Device");
+  return SameIgnoringCase(n, "auto") || SameIgnoringCase(n, "Default DirectSound Device");
+}
+
+bool SameIgnoringCase(const std::string &a, const std::string &b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
 }
 
 std::string ChoiceDecoder(const TCodecChoice &choice) {

@@ -38,6 +38,8 @@ bool DemuxerChoiceMatters(const int32_t flags[KM_SPLITTER_FLAG_COUNT]);
 // or the player's default setting "Default DirectSound Device" (any letter case, blanks around).
 // Such a text needs no look at the device list, whose first read asks every audio output.
 bool IsDefaultAudioDevice(const std::string &name);
+// Whether `a` and `b` are the same text but for the case of ASCII letters.
+bool SameIgnoringCase(const std::string &a, const std::string &b);
 
 // The decoder a candidate names: its Clsid without the braces when it is a registered
 // component; empty otherwise.

@@ -8,7 +8,6 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <cctype>
 
 #include <QString>
 
@@ -772,17 +771,11 @@ std::vector<AudioDevice> MpvEngine::decoders() const {
 
 std::string MpvEngine::resolveAudioDevice(const std::string &wanted) const {
   if (IsDefaultAudioDevice(wanted)) return "auto";
-  auto same = [](const std::string &a, const std::string &b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-             return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-  };
   const std::vector<AudioDevice> list = audioDevices();
   for (const AudioDevice &d : list)
-    if (same(d.name, wanted)) return d.name;
+    if (SameIgnoringCase(d.name, wanted)) return d.name;
   for (const AudioDevice &d : list)
-    if (same(d.description, wanted)) return d.name;
+    if (SameIgnoringCase(d.description, wanted)) return d.name;
   return "auto";
 }
 

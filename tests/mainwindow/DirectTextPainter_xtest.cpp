@@ -51,6 +51,30 @@ QWidget *solidWindow(const QColor &colour, const QRect &geometry, Qt::WindowFlag
   return w;
 }
 
+// A widget under the label that only repaints itself when its colour changes.
+struct Backdrop : QWidget {
+  using QWidget::QWidget;
+  QColor colour{0, 160, 0};
+  void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), colour); }
+};
+
+// A black window, shown, with a backdrop and a label ("12:34") over it.
+struct LabelScene {
+  std::unique_ptr<QWidget> window;
+  Backdrop *backdrop;
+  Label *label;
+};
+LabelScene labelOverBackdrop() {
+  LabelScene scene{std::unique_ptr<QWidget>(solidWindow(QColor(0, 0, 0), QRect(40, 40, 320, 120))), nullptr, nullptr};
+  scene.backdrop = new Backdrop(scene.window.get());
+  scene.backdrop->setGeometry(20, 15, 220, 80);
+  scene.label = new Label(scene.window.get());
+  scene.label->setGeometry(30, 25, 200, 60);
+  scene.label->text = QStringLiteral("12:34");
+  scene.window->show();
+  return scene;
+}
+
 TEST(DirectTextPainter, DrawsWhatARepaintWouldAndSurvivesAnExposure) {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs X";
   std::unique_ptr<QWidget> window(solidWindow(QColor(0, 160, 0), QRect(40, 40, 320, 120)));
@@ -105,20 +129,11 @@ TEST(DirectTextPainter, DrawsWhatARepaintWouldAndSurvivesAnExposure) {
 
 TEST(DirectTextPainter, KeptLooksGiveWayToARepaintOfTheWindow) {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs X";
-  // A widget under the label that only repaints itself when its colour changes.
-  struct Backdrop : QWidget {
-    using QWidget::QWidget;
-    QColor colour{0, 160, 0};
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), colour); }
-  };
-  std::unique_ptr<QWidget> window(solidWindow(QColor(0, 0, 0), QRect(40, 40, 320, 120)));
-  auto *backdrop = new Backdrop(window.get());
-  backdrop->setGeometry(20, 15, 220, 80);
-  auto *label = new Label(window.get());
-  label->setGeometry(30, 25, 200, 60);
-  label->text = QStringLiteral("12:34");
-  window->show();
-  ASSERT_TRUE(qxtest::spinUntil([&] { return window->windowHandle()->isExposed(); }));
+  const LabelScene scene = labelOverBackdrop();
+  ASSERT_TRUE(qxtest::spinUntil([&] { return scene.window->windowHandle()->isExposed(); }));
+  QWidget *window = scene.window.get();
+  Backdrop *backdrop = scene.backdrop;
+  Label *label = scene.label;
   // A pixel of the label's rim, where the backdrop shows through, as the screen shows it.
   const auto rim = [&] {
     return QGuiApplication::primaryScreen()->grabWindow(window->winId(), label->x() + 1, label->y() + 1, 1, 1)
@@ -153,11 +168,6 @@ TEST(DirectTextPainter, KeptLooksGiveWayToARepaintOfTheWindow) {
 // to come before Qt paints, so none of them brings back the older pixels around the text.
 TEST(DirectTextPainter, TurnsOfItsThreadGiveWayToAChangeOfTheWindow) {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs X";
-  struct Backdrop : QWidget {
-    using QWidget::QWidget;
-    QColor colour{0, 160, 0};
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), colour); }
-  };
   struct Case {
     const char *name;
     std::function<void(QWidget *window, Backdrop *backdrop)> change;
@@ -177,14 +187,11 @@ TEST(DirectTextPainter, TurnsOfItsThreadGiveWayToAChangeOfTheWindow) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    std::unique_ptr<QWidget> window(solidWindow(QColor(0, 0, 0), QRect(40, 40, 320, 120)));
-    auto *backdrop = new Backdrop(window.get());
-    backdrop->setGeometry(20, 15, 220, 80);
-    auto *label = new Label(window.get());
-    label->setGeometry(30, 25, 200, 60);
-    label->text = QStringLiteral("12:34");
-    window->show();
-    ASSERT_TRUE(qxtest::spinUntil([&] { return window->windowHandle()->isExposed(); }));
+    const LabelScene scene = labelOverBackdrop();
+    ASSERT_TRUE(qxtest::spinUntil([&] { return scene.window->windowHandle()->isExposed(); }));
+    QWidget *window = scene.window.get();
+    Backdrop *backdrop = scene.backdrop;
+    Label *label = scene.label;
     const auto screen = [&] { return shownPixels(label); };
     const auto rim = [&] { return screen().pixel(1, 1); };
     ASSERT_TRUE(qxtest::spinUntil([&] { return rim() == qRgb(0, 160, 0) && screen().pixel(10, 10) == qRgb(0, 0, 128); }));
@@ -212,7 +219,7 @@ TEST(DirectTextPainter, TurnsOfItsThreadGiveWayToAChangeOfTheWindow) {
     // Turns to come, then the change: they must not show the green rim again.
     const qint64 later = QDateTime::currentMSecsSinceEpoch() + 3000;
     ASSERT_TRUE(painter.Run({{later, label, QStringLiteral("12:34")}, {later + 300, label, QStringLiteral("12 34")}}));
-    c.change(window.get(), backdrop);
+    c.change(window, backdrop);
     ASSERT_TRUE(qxtest::spinUntil([&] { return rim() == qRgb(160, 0, 0); })) << "Qt did not repaint";
     EXPECT_EQ(stopped, 1) << "the owner was not told that the turns stopped";
     // Past the times of the stopped turns: the screen still shows Qt's paint of the current text.
