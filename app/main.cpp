@@ -70,7 +70,8 @@ extern "C" __attribute__((visibility("default"))) int QXPlayerMain(int argc, cha
     Core->ProcessCmdLine(QCoreApplication::arguments());
     LogMsg("=== Application is responsible");
   });
-  app.exec();
+  // A termination request during the start-up (a dialog was open) ends the player at once.
+  if (!app.TerminationRequested()) app.exec();
 
   AppClosing = true;
   Core->DeactivateProxy();

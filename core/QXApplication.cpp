@@ -4,6 +4,7 @@
 #include "core/SessionLog.h"
 
 #include <QSocketNotifier>
+#include <QWidget>
 
 #include <csignal>
 #include <exception>
@@ -41,6 +42,10 @@ void TQXApplication::onTerminationSignal() {
   char byte;
   [[maybe_unused]] ssize_t n = ::read(g_signalPipe[0], &byte, 1);
   LogMsg(" Termination requested by the system");
+  terminationRequested_ = true;
+  // A start-up dialog (the first-start choices, a message) runs before the message loop: it is
+  // closed as by its close button, so the start goes on to the normal end.
+  if (QWidget *modal = activeModalWidget()) modal->close();
   quit();
 }
 

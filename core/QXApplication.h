@@ -25,8 +25,13 @@ class TQXApplication : public QApplication {
   // without a core only the log line is written.
   static void HandleException(const QString &message);
 
+  // True once the system asked the player to end. quit() does nothing before the message loop
+  // runs, so the start-up checks this before entering it.
+  bool TerminationRequested() const { return terminationRequested_; }
+
  private:
   void onTerminationSignal();
 
   QSocketNotifier *signalNotifier_ = nullptr;
+  bool terminationRequested_ = false;
 };

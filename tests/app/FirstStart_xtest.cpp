@@ -1,6 +1,7 @@
 // The first-start dialog of the real player on an X server: it lists the built-in skin and a
 // skin folder beside the program, preselects the program folder for the data only where a
-// portable marker sits in a writable folder, and Escape takes the defaults.
+// portable marker sits in a writable folder, and Escape takes the defaults; a termination request
+// while it is open ends the player.
 #include "QxRun.h"
 #include "XProgram.h"
 
@@ -85,6 +86,20 @@ TEST_F(FirstStartProgram, WithoutMarkerTheUserFolderIsProposed) {
   ASSERT_NE(dialog, 0u) << "no first-start dialog";
   key(dialog, QStringLiteral("Return"));
   EXPECT_EQ(stopAndFindSettings(), QStringLiteral("user"));
+}
+
+TEST_F(FirstStartProgram, TerminationWhileTheDialogIsOpenEndsThePlayer) {
+  // A session ending (SIGTERM) before the user answered: the dialog closes with the defaults
+  // and the player ends, as when its window is closed.
+  startFirstTime();
+  if (HasFatalFailure()) return;
+  ASSERT_NE(findWindow(QStringLiteral("First start options"), 20000), 0u) << "no first-start dialog";
+  proc.terminate();
+  ASSERT_TRUE(proc.waitForFinished(20000)) << "the player went on after the termination request";
+  EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(proc.exitCode(), 0);
+  EXPECT_TRUE(install.hasLogLine(QStringLiteral("Termination requested by the system")));
+  EXPECT_TRUE(QFile::exists(install.dataDir() + QStringLiteral("/QX.xml"))) << "the defaults were not kept";
 }
 
 }  // namespace
