@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <csignal>
 #include <sys/stat.h>
@@ -107,7 +108,11 @@ TEST(KeptPlaylist, KilledPlayerLeavesAReadableList) {
 TEST(KeptPlaylist, AnUnchangedListIsNotWrittenAgain) {
   const qxapp::Install app = qxapp::Install::make();
   const QString kept = app.dataDir() + QStringLiteral("/QX.qxp");
-  const QString clip = qxtest::media(QStringLiteral("short1.mkv"));
+  // The clip lies alone in its folder: at its end the player would otherwise add the folder's
+  // next file, and the list would change again while the test ends the player.
+  QTemporaryDir alone;
+  const QString clip = alone.filePath(QStringLiteral("short1.mkv"));
+  ASSERT_TRUE(QFile::copy(qxtest::media(QStringLiteral("short1.mkv")), clip));
   qxtest::writeFile(app.logPath(), QByteArray());
   const auto lines = [&app] {
     QStringList out;
