@@ -164,8 +164,14 @@ TEST_F(MouseInput, ScreenAreasDragDoubleClickFramesAndSettingsWindow) {
       if (yellow(s, QRect(x, leftBand.top(), 1, leftBand.height())) > leftBand.height() / 8) return true;
     return false;
   };
-  const QImage before = xsession::peekUntil(w, QString(), QStringLiteral("areas_before"),
-                                            [&](const QImage &s) { return !frameInBand(s); });
+  // Taken once the band holds still: a frame painted just after the pause would otherwise count
+  // as yellow the frame left behind.
+  QImage last;
+  const QImage before = xsession::peekUntil(w, QString(), QStringLiteral("areas_before"), [&](const QImage &s) {
+    const bool still = last.size() == s.size() && changed(last, s, leftBand) == 0;
+    last = s;
+    return still && !frameInBand(s);
+  });
   // Resting in the left band: its frame shows after 100 ms and goes after one second.
   xdo({QStringLiteral("mousemove"), QString::number(g.x() + 12), QString::number(mid)});
   const QImage framed = xsession::peekUntil(w, QString(), QStringLiteral("areas_framed"), [&](const QImage &s) {

@@ -193,15 +193,20 @@ inline int diff(QRgb a, QRgb b) {
 // Where the picture `t` (its inner part, without a 1-pixel rim) shows in `shot`; (-1,-1) if nowhere.
 inline QPoint findPicture(const QImage &shot, const QImage &t) {
   const QImage s = shot.convertToFormat(QImage::Format_RGB32), tt = t.convertToFormat(QImage::Format_RGB32);
+  // Rows read straight from the pixel data: this runs over every place of a whole window, and
+  // the tests' code is built without optimisation.
+  const auto row = [](const QImage &i, int y) { return reinterpret_cast<const QRgb *>(i.constScanLine(y)); };
   for (int y = 0; y + tt.height() <= s.height(); ++y)
     for (int x = 0; x + tt.width() <= s.width(); ++x) {
       bool same = true;
-      for (int ty = 1; same && ty < tt.height() - 1; ++ty)
+      for (int ty = 1; same && ty < tt.height() - 1; ++ty) {
+        const QRgb *a = row(s, y + ty) + x, *b = row(tt, ty);
         for (int tx = 1; tx < tt.width() - 1; ++tx)
-          if (diff(s.pixel(x + tx, y + ty), tt.pixel(tx, ty)) > 24) {
+          if (diff(a[tx], b[tx]) > 24) {
             same = false;
             break;
           }
+      }
       if (same) return {x, y};
     }
   return {-1, -1};
