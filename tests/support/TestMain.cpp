@@ -4,9 +4,39 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <clocale>
 #include <cstdlib>
+
+namespace {
+
+// With QX_CASE_RESULTS naming a folder, each case's outcome is left there as a file
+// "<Suite.Case>.passed|skipped|failed" ('/' of parameterised names as '~'), holding the failures'
+// messages: a suite runs in one process, and each of its cases is then reported on its own
+// (support/case-result.sh).
+class CaseResultFiles : public ::testing::EmptyTestEventListener {
+ public:
+  explicit CaseResultFiles(QString dir) : dir_(std::move(dir)) {}
+  void OnTestEnd(const ::testing::TestInfo &info) override {
+    const ::testing::TestResult &r = *info.result();
+    const char *outcome = r.Skipped() ? "skipped" : r.Failed() ? "failed" : "passed";
+    QString name = QString::fromUtf8(info.test_suite_name()) + QLatin1Char('.') + QString::fromUtf8(info.name());
+    name.replace(QLatin1Char('/'), QLatin1Char('~'));
+    QFile f(dir_ + QLatin1Char('/') + name + QLatin1Char('.') + QLatin1String(outcome));
+    if (!f.open(QIODevice::WriteOnly)) return;
+    for (int i = 0; i < r.total_part_count(); ++i) {
+      const ::testing::TestPartResult &part = r.GetTestPartResult(i);
+      f.write(QByteArray(part.file_name() ? part.file_name() : "") + ':' + QByteArray::number(part.line_number()) +
+              ": " + part.message() + '\n');
+    }
+  }
+
+ private:
+  QString dir_;
+};
+
+}  // namespace
 
 int main(int argc, char **argv) {
   static QTemporaryDir home(QDir::tempPath() + QStringLiteral("/qxhome-XXXXXX"));
@@ -25,6 +55,10 @@ int main(int argc, char **argv) {
   if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
   ::testing::InitGoogleTest(&argc, argv);
+  if (const char *results = getenv("QX_CASE_RESULTS"); results && *results) {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new CaseResultFiles(QString::fromLocal8Bit(results)));
+    unsetenv("QX_CASE_RESULTS");  // not for the test programs a case starts itself
+  }
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   return RUN_ALL_TESTS();
