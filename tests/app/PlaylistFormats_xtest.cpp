@@ -102,6 +102,11 @@ TEST_F(PlaylistFormats, ReportCommandWritesTheHtmlPage) {
   const QString list = qxtest::writeFile(dir + QStringLiteral("/three.m3u"), names.join(u'\n').toUtf8());
   const QString output = dir + QStringLiteral("/out/report.html");
   QDir().mkpath(dir + QStringLiteral("/out"));
+  // The dialog opens in the folder the last report went to. Only a name is typed: a path would
+  // let the name box's completer, which lags behind keys typed on a busy machine, take the Return
+  // for its folder entry and open that folder instead of saving.
+  prepareSettings([&](CXMLPrefs &prefs) { prefs.SetString(QStringLiteral("Playlist.ReportDir"), dir + QStringLiteral("/out")); });
+  if (HasFatalFailure()) return;
 
   // Dialogs are shown this time: the save dialog is answered by typing.
   auto *p = new QProcess;
@@ -130,7 +135,7 @@ TEST_F(PlaylistFormats, ReportCommandWritesTheHtmlPage) {
   // Typed into the dialog's name box, which takes the keys in order.
   run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(dialog)});
   run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a")});
-  run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), output});
+  run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("report.html")});
   run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
   waitFor([&] { return QFile::exists(output); }, 15000);
   ASSERT_TRUE(QFile::exists(output)) << "no report written";
