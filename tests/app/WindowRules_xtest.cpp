@@ -33,6 +33,19 @@ class WindowRules : public ProgramTest {
   }
   // A drag with the left button from `from` to `to` (screen points), in small steps.
   static void dragFrame(const QPoint &from, const QPoint &to) { xsession::drag(from, to); }
+  // The window's frame once a drag has been taken whole: `moved` says it left where it was, and it
+  // then holds still over five looks (a busy program takes the drag's steps one by one). False
+  // when it never moved.
+  static bool frameAfterDrag(quint64 w, QRect &frame, const std::function<bool(const QRect &)> &moved) {
+    if (!waitFor([&] { return moved(frame = windowGeometry(w)); })) return false;
+    int same = 0;
+    return waitFor([&] {
+      const QRect now = windowGeometry(w);
+      same = now == frame ? same + 1 : 0;
+      frame = now;
+      return same >= 5;
+    });
+  }
   QString media;
   QStringList clips;
 };
@@ -49,7 +62,7 @@ TEST_F(WindowRules, BorderDragKeepsTheVideoAspectAndTheMinimumSize) {
   const auto rightEdge = [](const QRect &g) { return QPoint(g.x() + g.width() - 2, g.y() + g.height() / 2); };
   dragFrame(rightEdge(start), rightEdge(start) + QPoint(100, 0));
   QRect wider;
-  ASSERT_TRUE(waitFor([&] { return (wider = windowGeometry(w)).width() != start.width(); }))
+  ASSERT_TRUE(frameAfterDrag(w, wider, [&](const QRect &g) { return g.width() != start.width(); }))
       << "dragging the right edge did not size the window";
   grabStill(w, QStringLiteral("windowrules_drag_wider"));
   run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("windowrules_drag_wider_screen.png")});
@@ -58,7 +71,7 @@ TEST_F(WindowRules, BorderDragKeepsTheVideoAspectAndTheMinimumSize) {
   // Then 160 pixels more: the height grows by 160 x 9 / 16 = 90.
   dragFrame(rightEdge(wider), rightEdge(wider) + QPoint(160, 0));
   QRect widest;
-  ASSERT_TRUE(waitFor([&] { return (widest = windowGeometry(w)).width() != wider.width(); }));
+  ASSERT_TRUE(frameAfterDrag(w, widest, [&](const QRect &g) { return g.width() != wider.width(); }));
   EXPECT_NEAR(widest.width() - wider.width(), 160, 2);
   EXPECT_NEAR(widest.height() - wider.height(), 90, 2) << "the height does not follow the video's aspect";
   EXPECT_EQ(widest.top(), wider.top());
@@ -68,7 +81,7 @@ TEST_F(WindowRules, BorderDragKeepsTheVideoAspectAndTheMinimumSize) {
   const QPoint leftEdge(widest.x() + 1, widest.y() + widest.height() / 2);
   dragFrame(leftEdge, leftEdge + QPoint(widest.width(), 0));
   QRect narrow;
-  ASSERT_TRUE(waitFor([&] { return (narrow = windowGeometry(w)).width() != widest.width(); }));
+  ASSERT_TRUE(frameAfterDrag(w, narrow, [&](const QRect &g) { return g.width() != widest.width(); }));
   grabStill(w, QStringLiteral("windowrules_drag_minimum"));
   run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("windowrules_drag_minimum_screen.png")});
   EXPECT_GE(narrow.width(), 400) << "the window went below its minimum width";
@@ -78,7 +91,7 @@ TEST_F(WindowRules, BorderDragKeepsTheVideoAspectAndTheMinimumSize) {
   const QPoint bottomEdge(narrow.x() + narrow.width() / 2, narrow.y() + narrow.height() - 2);
   dragFrame(bottomEdge, bottomEdge - QPoint(0, narrow.height()));
   QRect low;
-  ASSERT_TRUE(waitFor([&] { return (low = windowGeometry(w)).height() != narrow.height(); }));
+  ASSERT_TRUE(frameAfterDrag(w, low, [&](const QRect &g) { return g.height() != narrow.height(); }));
   EXPECT_GE(low.height(), 220) << "the window went below its minimum height";
   EXPECT_EQ(low.top(), narrow.top());
 }
