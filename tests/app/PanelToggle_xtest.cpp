@@ -23,12 +23,21 @@ TEST_F(PanelToggleProgram, PanelsComeAndGoAroundAPictureOfTheSameSize) {
   ASSERT_NE(w, 0u);
   ASSERT_TRUE(waitForPlaying(ipc, true));
   ASSERT_TRUE(mpvCommand(ipc, QJsonArray{QStringLiteral("set"), QStringLiteral("pause"), QStringLiteral("yes")}));
+  // The window and the picture once the window has taken the clip's size: both hold still over
+  // a few looks, the picture inside the window (a busy machine shows the window first at its
+  // start size).
   QSize video;
+  QRect withPanels;
+  int still = 0;
   ASSERT_TRUE(waitFor([&] {
-    video = engineOSDSize(ipc);
-    return video.isValid() && video.width() > 0;
-  }));
-  const QRect withPanels = windowGeometry(w);
+    const QSize v = engineOSDSize(ipc);
+    const QRect g = windowGeometry(w);
+    still = v == video && g == withPanels ? still + 1 : 0;
+    video = v;
+    withPanels = g;
+    return still >= 3 && video.isValid() && video.width() > 0 && g.width() >= video.width();
+  })) << "window " << withPanels.width() << "x" << withPanels.height() << ", picture " << video.width() << "x"
+      << video.height();
   // The picture spans the client area's width; the window's border lies around it on each side.
   const int border = withPanels.width() - video.width();
   ASSERT_GE(border, 0);
