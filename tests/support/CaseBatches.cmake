@@ -2,10 +2,9 @@
 # program's cases and adds them as CTest tests "<label>.<Suite>.<Case>". Each suite runs in one
 # process, the CTest test "<label>.<Suite>" (support/case-batch.sh), which the suite's cases need
 # as a fixture; each case then reports its own outcome (support/case-result.sh). The cases and
-# suites named in QX_ISOLATED ("Suite.Case" or "Suite") run each in a process of their own. The
-# list is made again only when the program is newer than it.
+# suites named in QX_ISOLATED ("Suite.Case" or "Suite") run each in a process of their own.
 #
-# Set by the including file: QX_BIN, QX_LABEL, QX_WORKDIR, QX_LIST (the generated file),
+# Set by the including file (QX_INCLUDE): QX_BIN, QX_LABEL, QX_WORKDIR, QX_LIST (the generated file),
 # QX_RESULTS (folder of the suites' outcomes), QX_SUPPORT, QX_TIMEOUT, QX_ENV, QX_ENVMOD,
 # QX_MEDIA (ON/OFF), QX_ISOLATED (cases and suites that need a process of their own).
 
@@ -14,7 +13,10 @@ if(NOT EXISTS "${QX_BIN}")
   return()
 endif()
 
-if(NOT EXISTS "${QX_LIST}" OR "${QX_BIN}" IS_NEWER_THAN "${QX_LIST}")
+# The list is made again when the program, the including file (its settings) or this script is
+# newer than it.
+if(NOT EXISTS "${QX_LIST}" OR "${QX_BIN}" IS_NEWER_THAN "${QX_LIST}" OR "${QX_INCLUDE}" IS_NEWER_THAN "${QX_LIST}"
+   OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${QX_LIST}")
   execute_process(COMMAND "${QX_BIN}" --gtest_list_tests WORKING_DIRECTORY "${QX_WORKDIR}"
     OUTPUT_VARIABLE listing RESULT_VARIABLE status TIMEOUT 60)
   if(NOT status EQUAL 0)
