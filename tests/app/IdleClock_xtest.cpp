@@ -72,13 +72,7 @@ class IdleClockProgram : public ProgramTest {
 
 
 // Pixels of `r` in `shot` that have the covering window's colour.
-int coverPixels(const QImage &shot, const QRect &r) {
-  int n = 0;
-  for (int y = r.top(); y <= r.bottom(); ++y)
-    for (int x = r.left(); x <= r.right(); ++x)
-      if (shot.valid(x, y) && diff(shot.pixel(x, y), qRgb(255, 0, 255)) < 30) ++n;
-  return n;
-}
+int coverPixels(const QImage &shot, const QRect &r) { return xsession::pixelsNear(shot, r, qRgb(255, 0, 255), 30); }
 
 TEST_F(IdleClockProgram, TheClockTurnsWhileTheTicksSleepAndAfterAnExposure) {
   const quint64 w = startDormant();

@@ -123,13 +123,7 @@ TEST_F(MouseInput, AnInvertedWheelTurnsTheOtherWay) {
 }
 
 // Yellow pixels (the frames' default colour) inside `r`.
-int yellow(const QImage &shot, const QRect &r) {
-  int n = 0;
-  for (int y = r.top(); y <= r.bottom(); ++y)
-    for (int x = r.left(); x <= r.right(); ++x)
-      if (shot.valid(x, y) && diff(shot.pixel(x, y), qRgb(255, 255, 0)) < 60) ++n;
-  return n;
-}
+int yellow(const QImage &shot, const QRect &r) { return xsession::pixelsNear(shot, r, qRgb(255, 255, 0), 60); }
 
 // The screen areas of the video panel in a window: an upward drag in the left band raises the
 // volume (clamped), a double click in the bottom band seeks by its step, the frame of the band

@@ -26,18 +26,13 @@ TEST_F(PanelToggleProgram, PanelsComeAndGoAroundAPictureOfTheSameSize) {
   // The window and the picture once the window has taken the clip's size: both hold still over
   // a few looks, the picture inside the window (a busy machine shows the window first at its
   // start size).
-  QSize video;
-  QRect withPanels;
-  int still = 0;
-  ASSERT_TRUE(waitFor([&] {
-    const QSize v = engineOSDSize(ipc);
-    const QRect g = windowGeometry(w);
-    still = v == video && g == withPanels ? still + 1 : 0;
-    video = v;
-    withPanels = g;
-    return still >= 3 && video.isValid() && video.width() > 0 && g.width() >= video.width();
-  })) << "window " << withPanels.width() << "x" << withPanels.height() << ", picture " << video.width() << "x"
-      << video.height();
+  std::pair<QSize, QRect> seen;
+  const bool settled = xsession::waitStill(
+      seen, [&] { return std::make_pair(engineOSDSize(ipc), windowGeometry(w)); }, 3,
+      [](const std::pair<QSize, QRect> &s) { return s.first.width() > 0 && s.second.width() >= s.first.width(); });
+  const auto [video, withPanels] = seen;
+  ASSERT_TRUE(settled) << "window " << withPanels.width() << "x" << withPanels.height() << ", picture " << video.width()
+                       << "x" << video.height();
   // The picture spans the client area's width; the window's border lies around it on each side.
   const int border = withPanels.width() - video.width();
   ASSERT_GE(border, 0);

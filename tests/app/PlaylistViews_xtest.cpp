@@ -123,12 +123,7 @@ TEST_F(PlaylistViewsProgram, HundredThousandVanishedAndStrangeEntries) {
   key(w, QStringLiteral("p"));
   // The panel drawn with its rows: the entries whose files are gone in the skin's colour for them.
   const auto missingText = [](const QImage &shot) {
-    const QRect r(shot.width() - 340, 30, 320, shot.height() / 2);
-    int n = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-      for (int x = r.left(); x <= r.right(); ++x)
-        if (shot.valid(x, y) && diff(shot.pixel(x, y), qRgb(208, 106, 106)) < 24) ++n;
-    return n;
+    return xsession::pixelsNear(shot, QRect(shot.width() - 340, 30, 320, shot.height() / 2), qRgb(208, 106, 106), 24);
   };
   const QImage before = xsession::grabUntil(w, kListViewShots, QStringLiteral("huge-top"),
                                             [&](const QImage &shot) { return missingText(shot) > 200; }, 20000);

@@ -219,11 +219,7 @@ TEST_F(SubsHistoryProgram, HistoryWindowOpensCentredWithItsColumnsOnIt) {
   xdo({QStringLiteral("mousemove"), QString::number(g.right() - 19), QString::number(g.bottom() - 17), QStringLiteral("click"),
        QStringLiteral("1")});
   xsession::grabUntil(w, QString(), QStringLiteral("subswin_history_panel"), [](const QImage &shot) {
-    int n = 0;
-    for (int y = 20; y < 60 && y < shot.height(); ++y)
-      for (int x = std::max(0, shot.width() - 160); x < shot.width(); ++x)
-        if (diff(shot.pixel(x, y), qRgb(140, 196, 255)) < 12) ++n;
-    return n > 20;
+    return xsession::pixelsNear(shot, QRect(shot.width() - 160, 20, 160, 40), qRgb(140, 196, 255), 12) > 20;
   });
   g = windowGeometry(w);
   const qint64 pid = procs.last()->processId();

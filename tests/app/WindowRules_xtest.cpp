@@ -37,14 +37,7 @@ class WindowRules : public ProgramTest {
   // then holds still over five looks (a busy program takes the drag's steps one by one). False
   // when it never moved.
   static bool frameAfterDrag(quint64 w, QRect &frame, const std::function<bool(const QRect &)> &moved) {
-    if (!waitFor([&] { return moved(frame = windowGeometry(w)); })) return false;
-    int same = 0;
-    return waitFor([&] {
-      const QRect now = windowGeometry(w);
-      same = now == frame ? same + 1 : 0;
-      frame = now;
-      return same >= 5;
-    });
+    return xsession::waitStill(frame, [&] { return windowGeometry(w); }, 5, moved, 20000);
   }
   QString media;
   QStringList clips;

@@ -123,6 +123,22 @@ inline bool waitFor(const std::function<bool()> &done, int ms = 10000) {
   return true;
 }
 
+// Looks with `look` until what it shows fits `ready` and held still over `times` looks in a row
+// (a busy program takes a drag's steps or a resize one by one); `shown` is the last look. False
+// when that does not come within `ms`.
+template <typename T, typename Look, typename Ready>
+bool waitStill(T &shown, Look look, int times, Ready ready, int ms = 10000) {
+  int same = 0;
+  bool first = true;
+  return waitFor([&] {
+    T now = look();
+    same = !first && now == shown ? same + 1 : 0;
+    first = false;
+    shown = std::move(now);
+    return same >= times && ready(shown);
+  }, ms);
+}
+
 // Waits until window `id` has the X keyboard focus (a program focuses its new window a little
 // after it is shown; keys sent before would reach the window focused before). False on time-out.
 inline bool waitForFocus(quint64 id, int ms = 10000) {
@@ -188,6 +204,15 @@ QImage grabUntil(quint64 id, const QString &prefix, const QString &tag, Pred sho
 // Sum of the channel differences of two colours.
 inline int diff(QRgb a, QRgb b) {
   return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+}
+
+// The pixels of `shot` inside `r` (clipped to the shot) whose diff from `colour` is below `below`.
+inline int pixelsNear(const QImage &shot, const QRect &r, QRgb colour, int below) {
+  int n = 0;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x)
+      if (shot.valid(x, y) && diff(shot.pixel(x, y), colour) < below) ++n;
+  return n;
 }
 
 // Where the picture `t` (its inner part, without a 1-pixel rim) shows in `shot`; (-1,-1) if nowhere.
