@@ -175,8 +175,14 @@ void TfrMain::TmrBatteryTimer() {
   if (static_cast<const TfrMain *>(this)->CurrentFileName().isEmpty() || !Core->SysHelper) return;
   if (TPlayer *p = PlayerObject())
     if (CQXPlayerVideo *video = p->Video()) {
-      // UPower speaks for the machine where it runs; the kernel's power supplies otherwise.
-      const std::optional<int> upower = UPowerBatteryPercent();
+      // UPower speaks for the machine where it runs; the kernel's power supplies otherwise. A
+      // UPower too busy to answer in time leaves the indicator as it is until the next check.
+      bool late = false;
+      const std::optional<int> upower = UPowerBatteryPercent(300, &late);
+      if (late) {
+        LogMsgW(QStringLiteral("TfrMain.Battery: UPower did not answer in time; the indicator is kept"));
+        return;
+      }
       video->ShowBattery(upower ? *upower : Core->SysHelper->GetBatteryPercent());
     }
 }

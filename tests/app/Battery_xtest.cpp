@@ -15,8 +15,9 @@ QString clip(const QString &name) {
 }
 
 // UPower on a private bus given to the player as its system bus: with "Core.Battery.Enabled" the
-// charge it reports is drawn over the paused picture at the next ten-second check, and taken
-// away again on mains power.
+// charge it reports is drawn over the paused picture at the next ten-second check, kept while
+// UPower is too busy to answer in time, and taken away again on mains power. A check whose read
+// was late on a busy machine leaves the indicator to the next one, so each wait spans two checks.
 TEST_F(BatteryProgram, BatteryChargeFromUPowerIsShownOverThePicture) {
   const QString dir = qxtest::freshDir(QStringLiteral("upower"));
   const QString log = dir + QStringLiteral("/calls.txt"), state = dir + QStringLiteral("/charge.txt");
@@ -37,6 +38,7 @@ TEST_F(BatteryProgram, BatteryChargeFromUPowerIsShownOverThePicture) {
     p.SetBool(QStringLiteral("OSD.ShowPauseTime"), false);
   });
   if (HasFatalFailure()) return;
+  const QString session = enableSessionLog(xdg);
   const QString engine = xdg + QStringLiteral("/mpv.sock");
   rendererOptions += engineSocketOption(engine);
   QProcess *p = start(files);
@@ -57,17 +59,30 @@ TEST_F(BatteryProgram, BatteryChargeFromUPowerIsShownOverThePicture) {
   const int before = qxtest::readFile(log).count("UPower Get Percentage");
   ASSERT_TRUE(qxtest::spinUntil([&] { return qxtest::readFile(log).count("UPower Get Percentage") > before; }, 30000))
       << qxtest::readFile(log).constData();
-  xsession::grabUntil(w, QString(), QStringLiteral("desktop_battery_42"),
-                      [&](const QImage &shot) { return changed(mains, shot, all) > 100; });
+  // The indicator takes some 2,000 pixels; the panel clock turning a minute changes some 150.
+  xsession::grabUntil(
+      w, QString(), QStringLiteral("desktop_battery_42"), [&](const QImage &shot) { return changed(mains, shot, all) > 500; },
+      25000);
   const QImage battery = grabStill(w, QStringLiteral("desktop_battery_42"));
   const int drawn = changed(mains, battery, all);
-  EXPECT_GT(drawn, 100) << "no battery indicator over the picture";
+  ASSERT_GT(drawn, 500) << "no battery indicator over the picture";
+
+  // UPower answers too late: the indicator stays as it was.
+  const auto kept = [&] {
+    return int(sessionLogLines(session).filter(QStringLiteral("UPower did not answer in time")).size());
+  };
+  const int keptBefore = kept();
+  qxtest::writeFile(state, "late mains");
+  ASSERT_TRUE(waitFor([&] { return kept() > keptBefore; }, 25000)) << "the late answer was not noticed";
+  const QImage late = grab(w, QStringLiteral("desktop_battery_late"));
+  EXPECT_LT(changed(battery, late, all), drawn / 4) << "the indicator went away when UPower answered late";
 
   qxtest::writeFile(state, "mains");
   const int onBattery = reads();
   ASSERT_TRUE(qxtest::spinUntil([&] { return reads() > onBattery; }, 30000));
-  const QImage back = xsession::grabUntil(w, QString(), QStringLiteral("desktop_battery_back"),
-                                          [&](const QImage &shot) { return changed(mains, shot, all) < drawn / 4; });
+  const QImage back = xsession::grabUntil(
+      w, QString(), QStringLiteral("desktop_battery_back"), [&](const QImage &shot) { return changed(mains, shot, all) < drawn / 4; },
+      25000);
   EXPECT_LT(changed(mains, back, all), drawn / 4) << "the indicator stayed on mains power";
   key(w, QStringLiteral("Escape"));
   EXPECT_TRUE(p->waitForFinished(15000));
