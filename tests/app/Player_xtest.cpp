@@ -118,7 +118,8 @@ TEST_F(PlayerProgram, FirstFrameShowsTheSeekBarMovesAndSpacePauses) {
   // still, the picture and the seek bar must stay still for a while.
   ASSERT_TRUE(xprogram::waitForPosition(engine, 1)) << "the clip does not play on";
   key(w, QStringLiteral("space"));
-  ASSERT_TRUE(xprogram::waitForPlaying(engine, false)) << "Space did not pause";
+  // The engine's pause switch, not its idleness: the clip's end idles it too.
+  ASSERT_TRUE(xprogram::waitForPaused(engine)) << "Space did not pause";
   const qint64 spaceAt = sinceStart.elapsed();
   const QImage c = xprogram::grabStill(w, QStringLiteral("player_paused_a"));
   pause(1000);
