@@ -219,7 +219,7 @@ TEST_F(PlayerProgram, ArrowKeysSeekByTheConfiguredStepAndFullScreenToggles) {
   // Half a second played, then paused.
   ASSERT_TRUE(xprogram::waitForPosition(engine, 0.5)) << "the clip does not play";
   key(w, QStringLiteral("space"));
-  ASSERT_TRUE(xprogram::waitForPlaying(engine, false)) << "Space did not pause";
+  ASSERT_TRUE(xprogram::waitForPaused(engine)) << "Space did not pause";
   const double paused = position();
   // Each key's seek is taken before the next key.
   double at = paused;
