@@ -48,7 +48,7 @@ TEST_F(BatteryProgram, BatteryChargeFromUPowerIsShownOverThePicture) {
   ASSERT_NE(w, 0u);
   ASSERT_TRUE(waitForPlaying(engine, true)) << "the clip does not play";
   key(w, QStringLiteral("space"));
-  ASSERT_TRUE(waitForPaused(engine)) << "Space did not pause";
+  ASSERT_TRUE(waitForPauseTaken(engine)) << "Space did not pause";
   // A check on mains power: nothing is drawn. The picture it leaves once it holds still.
   auto reads = [&] { return qxtest::readFile(log).count("UPower Get OnBattery"); };
   ASSERT_TRUE(qxtest::spinUntil([&] { return reads() >= 1; }, 30000)) << "the player never asked UPower";

@@ -79,7 +79,7 @@ TEST_F(DiscTitles, DvdFolderPlaysItsLongestTitleAndStepsChapters) {
   key(w, QStringLiteral("space"));
   ASSERT_TRUE(waitForPlaying(engine, true)) << "Space did not play the disc again";
   key(w, QStringLiteral("space"));
-  ASSERT_TRUE(waitForPaused(engine)) << "Space did not pause";
+  ASSERT_TRUE(waitForPauseTaken(engine)) << "Space did not pause";
   // Previous chapter: the title's red start (the short title is green), still paused.
   key(w, QStringLiteral("ctrl+Prior"));
   EXPECT_GE(waitForColour(w, 0, QStringLiteral("disc_start")), 80);

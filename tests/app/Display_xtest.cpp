@@ -78,7 +78,7 @@ class DisplayProgram : public Program {
     if (!w) return s;
     EXPECT_TRUE(xprogram::waitForPlaying(engine, true)) << "the clip does not play";
     key(w, QStringLiteral("space"));
-    EXPECT_TRUE(xprogram::waitForPaused(engine)) << "Space did not pause";
+    EXPECT_TRUE(xprogram::waitForPauseTaken(engine)) << "Space did not pause";
     s.before = xprogram::grabStill(w, QStringLiteral("display_") + tag + QStringLiteral("_before"));
     s.picture = pictureRect(s.before);
     key(w, QStringLiteral("m"));
@@ -165,7 +165,7 @@ TEST_F(DisplayProgram, RemoveZerosOfTimeChangesThePositionText) {
     ASSERT_TRUE(xprogram::waitForPlaying(engine, true)) << "the clip does not play";
     const int playing = int(xprogram::sessionLogLines(log).size());
     key(w, QStringLiteral("space"));
-    ASSERT_TRUE(xprogram::waitForPaused(engine)) << "Space did not pause";
+    ASSERT_TRUE(xprogram::waitForPauseTaken(engine)) << "Space did not pause";
     key(w, QStringLiteral("BackSpace"));  // back to the start: the same position both times
     const auto atStart = [](const QJsonValue &v) { return v.isDouble() && v.toDouble() < 0.05; };
     EXPECT_TRUE(xprogram::waitForEngine(engine, QStringLiteral("time-pos"), atStart))

@@ -117,7 +117,7 @@ TEST_F(LongGopProgram, ArrowKeysByKeyFrameMoveTheAskedWay) {
   ASSERT_NE(w, 0u);
   ASSERT_TRUE(xprogram::waitForPosition(engine, 0.8)) << "the clip does not play";
   key(w, QStringLiteral("space"));
-  ASSERT_TRUE(xprogram::waitForPaused(engine)) << "Space did not pause";
+  ASSERT_TRUE(xprogram::waitForPauseTaken(engine)) << "Space did not pause";
   int before = steadyThumb(w);
   ASSERT_GE(before, 0) << "no seek bar thumb";
   const struct {
@@ -212,7 +212,7 @@ TEST_F(LongGopProgram, SeekBarClickAndDragShowAtOnce) {
   ASSERT_TRUE(xprogram::waitForPlaying(engine, true)) << "the clip does not play";
   const int pausedAt = int(xprogram::sessionLogLines(log).size());
   key(w, QStringLiteral("space"));
-  ASSERT_TRUE(xprogram::waitForPaused(engine)) << "Space did not pause";
+  ASSERT_TRUE(xprogram::waitForPauseTaken(engine)) << "Space did not pause";
   // The panel at rest: once paused, the window's ticks go dormant (they never do while a clip
   // plays) when they have nothing more to show.
   ASSERT_GE(xprogram::waitForLogLine(log, QStringLiteral("TfrMain: ticks dormant"), pausedAt), 0)

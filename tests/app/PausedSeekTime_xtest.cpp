@@ -33,7 +33,7 @@ TEST_F(PausedSeekTime, TimeTextAndBarFollowEachSeekWhilePaused) {
   ASSERT_NE(w, 0u);
   ASSERT_TRUE(xprogram::waitForPosition(engine, 1.5)) << "the clip does not play";
   key(w, QStringLiteral("space"));
-  ASSERT_TRUE(xprogram::waitForPaused(engine)) << "Space did not pause";
+  ASSERT_TRUE(xprogram::waitForPauseTaken(engine)) << "Space did not pause";
 
   // The control panel's seek bar and the time text right of it (as in the seek bar's test).
   const QImage first = grab(w, QStringLiteral("pausedseek_first"));

@@ -118,8 +118,8 @@ TEST_F(PlayerProgram, FirstFrameShowsTheSeekBarMovesAndSpacePauses) {
   // still, the picture and the seek bar must stay still for a while.
   ASSERT_TRUE(xprogram::waitForPosition(engine, 1)) << "the clip does not play on";
   key(w, QStringLiteral("space"));
-  // The engine's pause switch, not its idleness: the clip's end idles it too.
-  ASSERT_TRUE(xprogram::waitForPaused(engine)) << "Space did not pause";
+  // The engine's pause switch, and not its idleness alone: the clip's end idles it too.
+  ASSERT_TRUE(xprogram::waitForPauseTaken(engine)) << "Space did not pause";
   const qint64 spaceAt = sinceStart.elapsed();
   const QImage c = xprogram::grabStill(w, QStringLiteral("player_paused_a"));
   pause(1000);
@@ -219,7 +219,7 @@ TEST_F(PlayerProgram, ArrowKeysSeekByTheConfiguredStepAndFullScreenToggles) {
   // Half a second played, then paused.
   ASSERT_TRUE(xprogram::waitForPosition(engine, 0.5)) << "the clip does not play";
   key(w, QStringLiteral("space"));
-  ASSERT_TRUE(xprogram::waitForPaused(engine)) << "Space did not pause";
+  ASSERT_TRUE(xprogram::waitForPauseTaken(engine)) << "Space did not pause";
   const double paused = position();
   // Each key's seek is taken before the next key.
   double at = paused;

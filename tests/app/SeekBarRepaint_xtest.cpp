@@ -90,7 +90,7 @@ TEST_F(SeekBarRepaint, ThumbAndTimeMoveWhilePlayingAndTheBarHoldsOneThumb) {
   // Paused after many small moves: one thumb, no wider than the thumb itself, and the fill
   // unbroken up to it.
   key(w, QStringLiteral("space"));
-  ASSERT_TRUE(xprogram::waitForPaused(engine)) << "Space did not pause";
+  ASSERT_TRUE(xprogram::waitForPauseTaken(engine)) << "Space did not pause";
   const QImage c = xprogram::grabStill(w, QStringLiteral("seekbar_paused"), seekRow);
   const Thumb still = findThumb(c, seekRow);
   ASSERT_EQ(still.runs.size(), 1u) << "traces of earlier thumbs on the bar";

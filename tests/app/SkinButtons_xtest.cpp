@@ -32,7 +32,7 @@ TEST_F(SkinButtonsProgram, PlayButtonResumesAPausedFile) {
   ASSERT_NE(w, 0u);
   ASSERT_TRUE(waitForPlaying(engine, true)) << "the clip did not play";
   key(w, QStringLiteral("space"));
-  ASSERT_TRUE(waitForPaused(engine)) << "Space did not pause";
+  ASSERT_TRUE(waitForPauseTaken(engine)) << "Space did not pause";
   const QImage shot = xsession::grabUntil(w, QString(), QStringLiteral("skinbuttons_paused"),
                                           [](const QImage &s) { return !playButton(s).isNull(); });
   const QPoint play = playButton(shot);

@@ -106,7 +106,7 @@ TEST_F(Transport, SpaceAndPlayResumeThePausedEntryAndTheListAndCaptionFollow) {
   // Space pauses, and Space again plays on. Once the engine has paused and the picture holds
   // still, it must stay still for a while.
   key(w, QStringLiteral("space"));
-  ASSERT_TRUE(waitForPaused(engine)) << "Space did not pause";
+  ASSERT_TRUE(waitForPauseTaken(engine)) << "Space did not pause";
   QImage a = grabStill(w, QStringLiteral("transport_paused_a"));
   const QRect video = videoMiddle(a);
   pause(700);
@@ -125,7 +125,7 @@ TEST_F(Transport, SpaceAndPlayResumeThePausedEntryAndTheListAndCaptionFollow) {
 
   // Play while paused resumes the paused entry.
   key(w, QStringLiteral("space"));
-  ASSERT_TRUE(waitForPaused(engine)) << "Space did not pause";
+  ASSERT_TRUE(waitForPauseTaken(engine)) << "Space did not pause";
   key(w, QStringLiteral("x"));
   EXPECT_TRUE(waitForPlaying(engine, true)) << "Play did not resume";
   EXPECT_TRUE(windowTitle(w).contains(QStringLiteral("[3/4] three.mp4"))) << windowTitle(w).toStdString();
@@ -135,7 +135,7 @@ TEST_F(Transport, SpaceAndPlayResumeThePausedEntryAndTheListAndCaptionFollow) {
   // Paused, the 30 s clip cannot end (and the next entry start) while the rows below are
   // deleted on a slow machine; a paused file is still the loaded one.
   key(w, QStringLiteral("space"));
-  ASSERT_TRUE(waitForPaused(engine)) << "Space did not pause";
+  ASSERT_TRUE(waitForPauseTaken(engine)) << "Space did not pause";
 
   // Deleting a row above the playing one: the caption counts the list that is left.
   const int rowX = a.width() - 30;

@@ -336,6 +336,10 @@ inline bool waitForPositionMoved(const QString &socket, int ms = 20000) {
 inline bool waitForPaused(const QString &socket, bool paused = true, int ms = 10000) {
   return waitFor([&] { return mpvProperty(socket, QStringLiteral("pause")) == QJsonValue(paused); }, ms);
 }
+// Waits until a pause asked for has taken hold: the engine's pause switch is on (its idleness
+// alone also comes at a clip's end) and the engine has gone idle (its last picture and position
+// are out).
+inline bool waitForPauseTaken(const QString &socket) { return waitForPaused(socket) && waitForPlaying(socket, false); }
 
 // Turns the session log on for the next start with the data folder below `xdg`: an empty
 // "QX.log" there, which the program empties again and fills. Its path.
