@@ -68,12 +68,10 @@ TEST_F(BatteryProgram, BatteryChargeFromUPowerIsShownOverThePicture) {
   ASSERT_GT(drawn, 500) << "no battery indicator over the picture";
 
   // UPower answers too late: the indicator stays as it was.
-  const auto kept = [&] {
-    return int(sessionLogLines(session).filter(QStringLiteral("UPower did not answer in time")).size());
-  };
-  const int keptBefore = kept();
+  const int logged = int(sessionLogLines(session).size());
   qxtest::writeFile(state, "late mains");
-  ASSERT_TRUE(waitFor([&] { return kept() > keptBefore; }, 25000)) << "the late answer was not noticed";
+  ASSERT_GE(waitForLogLine(session, QStringLiteral("UPower did not answer in time"), logged, 25000), 0)
+      << "the late answer was not noticed";
   const QImage late = grab(w, QStringLiteral("desktop_battery_late"));
   EXPECT_LT(changed(battery, late, all), drawn / 4) << "the indicator went away when UPower answered late";
 

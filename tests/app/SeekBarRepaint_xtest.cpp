@@ -3,7 +3,6 @@
 // shows one thumb with an unbroken fill up to it, as a whole repaint would.
 #include "XProgram.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -95,15 +94,9 @@ TEST_F(SeekBarRepaint, ThumbAndTimeMoveWhilePlayingAndTheBarHoldsOneThumb) {
   // The bar once it has held still over three of the player's position ticks (200 ms each): on a
   // busy machine a tick comes late, and two like looks could both come before the one that puts
   // the thumb where the engine stopped.
-  QImage c = grab(w, QStringLiteral("seekbar_paused"));
-  QElapsedTimer stillFor;
-  stillFor.start();
-  grabUntil(w, QString(), QStringLiteral("seekbar_paused"), [&](const QImage &shot) {
-    if (shot.size() != c.size() || changed(c, shot, seekRow) != 0) stillFor.restart();
-    c = shot;
-    return stillFor.elapsed() >= 600;
-  }, 15000);
-  ASSERT_GE(stillFor.elapsed(), 600) << "the bar does not hold still while paused";
+  const QImage c = xprogram::grabStill(w, QStringLiteral("seekbar_paused"), seekRow, 15000, 600);
+  ASSERT_EQ(changed(c, grab(w, QStringLiteral("seekbar_paused_again")), seekRow), 0)
+      << "the bar does not hold still while paused";
   const Thumb still = findThumb(c, seekRow);
   ASSERT_EQ(still.runs.size(), 1u) << "traces of earlier thumbs on the bar";
   EXPECT_EQ(still.runs.front().second - still.runs.front().first, at.runs.front().second - at.runs.front().first)

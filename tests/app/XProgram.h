@@ -388,16 +388,20 @@ inline void expectAnswerWhileListLoads(quint64 w, const QString &log, const QStr
       << "the window answered only once the whole list was in";
   key(about, QStringLiteral("Escape"));
 }
-// Screenshots of the window until two in a row agree inside `r` (the whole window when empty):
-// what it shows once it holds still. The last shot when it keeps changing for `ms`.
-inline QImage grabStill(quint64 id, const QString &tag, const QRect &r = QRect(), int ms = 15000) {
+// Screenshots of the window until two in a row agree inside `r` (the whole window when empty)
+// and it has not changed there for `heldMs` (for a picture that changes on a tick slower than the
+// shots): what it shows once it holds still. The last shot when it keeps changing for `ms`.
+inline QImage grabStill(quint64 id, const QString &tag, const QRect &r = QRect(), int ms = 15000, int heldMs = 0) {
   QImage last = grab(id, tag);
+  QElapsedTimer held;
+  held.start();
   return xsession::grabUntil(
       id, QString(), tag,
       [&](const QImage &shot) {
         const bool same = shot.size() == last.size() && changed(last, shot, r.isEmpty() ? shot.rect() : r) == 0;
+        if (!same) held.restart();
         last = shot;
-        return same;
+        return same && held.elapsed() >= heldMs;
       },
       ms);
 }

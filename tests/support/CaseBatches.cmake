@@ -25,6 +25,7 @@ if(NOT EXISTS "${QX_LIST}" OR "${QX_BIN}" IS_NEWER_THAN "${QX_LIST}" OR "${QX_IN
     return()
   endif()
   set(common "LABELS [==[${QX_LABEL}]==] WORKING_DIRECTORY [==[${QX_WORKDIR}]==] ENVIRONMENT [==[${QX_ENV}]==] ENVIRONMENT_MODIFICATION [==[${QX_ENVMOD}]==]")
+  set(caseProps "${common} TIMEOUT ${QX_TIMEOUT} SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]")
   set(media "")
   if(QX_MEDIA)
     set(media media)
@@ -49,11 +50,11 @@ if(NOT EXISTS "${QX_LIST}" OR "${QX_BIN}" IS_NEWER_THAN "${QX_LIST}" OR "${QX_IN
         if(NOT whole EQUAL -1 OR NOT one EQUAL -1)
           string(APPEND alone ":${suite}.${c}")
           string(APPEND out "add_test([=[${name}]=] [==[${QX_BIN}]==] [==[--gtest_filter=${suite}.${c}]==] --gtest_also_run_disabled_tests)\n"
-            "set_tests_properties([=[${name}]=] PROPERTIES ${common} TIMEOUT ${QX_TIMEOUT} FIXTURES_REQUIRED [==[${media}]==] SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==])\n")
+            "set_tests_properties([=[${name}]=] PROPERTIES ${caseProps} FIXTURES_REQUIRED [==[${media}]==])\n")
         else()
           math(EXPR batched "${batched} + 1")
           string(APPEND out "add_test([=[${name}]=] bash [==[${QX_SUPPORT}/case-result.sh]==] [==[${dir}]==] [==[${QX_BIN}]==] [==[${suite}.${c}]==])\n"
-            "set_tests_properties([=[${name}]=] PROPERTIES ${common} TIMEOUT ${QX_TIMEOUT} FIXTURES_REQUIRED [==[${media};suite:${QX_LABEL}.${suite}]==] SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==])\n")
+            "set_tests_properties([=[${name}]=] PROPERTIES ${caseProps} FIXTURES_REQUIRED [==[${media};suite:${QX_LABEL}.${suite}]==])\n")
         endif()
       endforeach()
       if(batched GREATER 0)
