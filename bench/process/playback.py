@@ -17,6 +17,9 @@ the program puts on the screen: the figure is their sum. The three programs run 
 each repeat; the ratios are the medians of the per-repeat ratios (goal: QX at most 1.0x VLC and
 0.8x mpv). With BASE_BUILD_DIR an older build of the player ("base", any copy of its program
 folder under bin/) runs in turn with them too, so a change is measured before and after in one run.
+The clip lasts SECONDS plus 10 s unless `QX_BENCH_CLIP_SECONDS` names its length: on a clip of 20 s
+the player's seek bar moves its thumb about ten times a second on the 1920-pixel screen, on a
+film-length clip (1200 s) about once a second, as it would for a film.
 Last, the player's own threads (the GUI thread by that name, the others by theirs): run time and
 wake-ups a second, medians.
 """
@@ -88,7 +91,8 @@ def main():
     players = {"QX": qx, **({"base": base} if base else {})}
     tmp = qb.temp_folder("qx-playback-bench-")
     try:
-        clip = qb.make_clip(tmp, seconds=int(seconds) + 10)
+        clip_seconds = int(os.environ.get("QX_BENCH_CLIP_SECONDS", 0)) or int(seconds) + 10
+        clip = qb.make_clip(tmp, seconds=clip_seconds)
         modes = {"1:1": "1920x1080x24", "scaled": "1024x600x24"}
         peers = ["mpv"] + (["VLC"] if qb.have_vlc() else [])
         res = {(p, m): [] for p in list(players) + peers for m in modes}
@@ -106,7 +110,7 @@ def main():
                 if "VLC" in peers:
                     res[("VLC", mode)].append(measure(qb.vlc_cmd(*PEER_WINDOW["VLC"][mode], clip),
                                                       qb.vlc_env(tmp, f"{i}{mode[0]}"), seconds, screen))
-        print(f"CPU s over {seconds:.0f} s, medians of {repeats}; {qb.load_average()}")
+        print(f"CPU s over {seconds:.0f} s of a {clip_seconds} s clip, medians of {repeats}; {qb.load_average()}")
         print(f"{'':7} {'':4} {'total':>7} {'program':>8} {'X server':>9}")
         total = {k: [a + b for a, b in v] for k, v in res.items()}
         for mode in modes:
