@@ -128,9 +128,16 @@ TEST(KeptPlaylist, AnUnchangedListIsNotWrittenAgain) {
     const qsizetype done = l.indexOf(QRegularExpression(QStringLiteral("^OnPlayerDone\\(.*")));
     const qsizetype left = done < 0 ? -1 : l.indexOf(QStringLiteral("Kept playlist left to the delayed save"), done);
     const qsizetype saved = left < 0 ? -1 : l.indexOf(QStringLiteral("-TCore.SavePlayList"), left);
-    // The delayed save writes on a worker thread and logs once the list is on the disk.
-    return saved >= 0 && l.indexOf(QStringLiteral("Written in the background: ") + kept, saved) >= 0;
+    // The delayed save writes on a worker thread and logs once it is done: the list is written,
+    // or, when an earlier delayed save (on a slow machine, one before the clip's end) already
+    // wrote the same list, found unchanged.
+    return saved >= 0 && (l.indexOf(QStringLiteral("Written in the background: ") + kept, saved) >= 0 ||
+                          l.indexOf(QStringLiteral("Unchanged since the last save: not written again"), saved) >= 0);
   }, 20000)) << lines().join('\n').toStdString();
+  const qsizetype writesBefore = lines().filter(QStringLiteral("Written in the background: ")).size();
+  ASSERT_GE(writesBefore, 1);
+  const auto unchanged = [&lines] { return lines().count(QStringLiteral("Unchanged since the last save: not written again")); };
+  const qsizetype unchangedBefore = unchanged();
   const QFileInfo before(kept);
   ASSERT_TRUE(before.exists());
   const auto inode = [](const QString &path) {
@@ -141,9 +148,9 @@ TEST(KeptPlaylist, AnUnchangedListIsNotWrittenAgain) {
   proc.terminate();
   ASSERT_TRUE(proc.waitForFinished(20000));
   EXPECT_EQ(proc.exitCode(), 0);
-  EXPECT_TRUE(lines().contains(QStringLiteral("Unchanged since the last save: not written again")))
-      << lines().join('\n').toStdString();
+  EXPECT_GT(unchanged(), unchangedBefore) << "the exit found the list unchanged\n" << lines().join('\n').toStdString();
   EXPECT_EQ(inode(kept), written) << "the exit wrote the unchanged list again";
+  EXPECT_EQ(lines().filter(QStringLiteral("Written in the background: ")).size(), writesBefore);
   bool ok = false;
   const QList<QStringList> got = blocks(qxtest::readFile(kept), &ok);
   ASSERT_TRUE(ok);

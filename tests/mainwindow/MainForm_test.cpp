@@ -449,7 +449,13 @@ TEST_P(EndOfMediaTest, RewindsAndStopsLookingLikePlaying) {
   ASSERT_TRUE(WaitPlaying(a));
   EXPECT_EQ(Model("App.SuperPlay"), 1);
   ASSERT_TRUE(SpinUntil([&] { return form->PlayerState() != 1; }, 10000));
-  Spin(300);
+  // The engine pauses at the end before the end of the file is handled (the rewind or the
+  // teardown), and the look follows on the window's next tick: wait for all of it, which a
+  // loaded machine may delay.
+  SpinUntil([&] {
+    return form->PlayerState() == (stopFile ? 0 : 3) && Model("App.SuperPlay") == 0 && !form->ButtonDown(slotPlay) &&
+           (stopFile || TfrMain::Facade()->Position() < 100);
+  }, 10000);
   EXPECT_EQ(form->PlayerState(), stopFile ? 0 : 3);  // stopped or paused
   if (!stopFile) EXPECT_LT(TfrMain::Facade()->Position(), 100);
   EXPECT_EQ(Model("App.SuperPlay"), 0);

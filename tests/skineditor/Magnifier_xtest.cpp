@@ -52,7 +52,13 @@ TEST(EditorMagnifier, ShowsAnotherProgramsWindowUnderTheMouse) {
   xdo({QStringLiteral("windowsize"), QString::number(e), QStringLiteral("800"), QStringLiteral("700")});
   // The look is taken of the screen where the window is: it must have moved off the target first.
   ASSERT_TRUE(waitFor([&] { return windowGeometry(e) == QRect(0, 0, 800, 700); })) << "the editor did not move";
-  ASSERT_FALSE(showsColor(grab(e, QStringLiteral("skineditor_magnifier_"), QStringLiteral("before")), color));
+  // The mouse first on the bare desktop, away from both windows: the magnifier shows no green.
+  // Wherever the pointer was before (the X server's start, a window that was there), the
+  // magnifier follows it only on its next look, so the look is waited for.
+  xdo({QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("760")});
+  const QImage before = grabUntil(e, QStringLiteral("skineditor_magnifier_"), QStringLiteral("before"),
+                                  [&](const QImage &s) { return !showsColor(s, color); });
+  ASSERT_FALSE(showsColor(before, color));
 
   // The mouse over the other program's window: the magnifier shows its colour.
   const QRect t = windowGeometry(target);
