@@ -22,7 +22,7 @@ QString run(const QString &program, const QStringList &args, int ms = 20000) {
 }
 
 // The visible X window whose title contains `name` (0 when none within `ms`).
-quint64 findWindow(const QString &name, int ms = 15000) {
+quint64 findWindow(const QString &name, int ms = 45000) {
   QElapsedTimer t;
   t.start();
   while (t.elapsed() < ms) {

@@ -60,8 +60,10 @@ inline QList<quint64> visibleWindows(const QString &name) {
   return out;
 }
 
-// The visible X window whose title contains `name` (0 when none within `ms`).
-inline quint64 findWindow(const QString &name, int ms = 15000) {
+// The visible X window whose title contains `name` (0 when none within `ms`). The default wait
+// is long: a program's first window comes after its whole start-up, which a machine with every
+// core busy stretches to tens of seconds.
+inline quint64 findWindow(const QString &name, int ms = 45000) {
   QElapsedTimer t;
   t.start();
   while (t.elapsed() < ms) {
@@ -273,10 +275,10 @@ inline quint64 windowNotOfSize(const QString &name, const QSize &size, int ms = 
   return windowOfSizeWhere(name, [&](const QSize &s) { return s != size; }, ms);
 }
 
-// The window titled `name` (0 when none shows within 15 s), given the keyboard: keys sent after
-// this reach it.
+// The window titled `name` (0 when none shows within findWindow's wait), given the keyboard:
+// keys sent after this reach it.
 inline quint64 focusedWindow(const QString &name) {
-  const quint64 d = findWindow(name, 15000);
+  const quint64 d = findWindow(name);
   if (d) {
     xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(d)});
     EXPECT_TRUE(waitForFocus(d)) << name.toStdString();
