@@ -74,6 +74,10 @@ struct Library {
     subs.ShadowDepth = 3;
     subs.PrimaryColor = 0xFFFFFF;
     subs.LoadingEmbedded = -1;
+    subs.LoadingExternal = -1;
+    subs.PicResolution = 2;  // a 384 x 288 picture, as the settings' defaults
+    subs.PicWidth = 384;
+    subs.PicHeight = 288;
   }
 };
 
