@@ -1,7 +1,7 @@
 #pragma once
 // Texts drawn into the video by mpv's OSD overlays (ASS events): the player's message, the
-// battery indicator, and the debug, statistics and subtitle debug overlays. Overlays are laid out in the
-// pixels of the current OSD size, so font sizes are screen pixels.
+// battery indicator, and the debug, statistics and subtitle debug overlays. Overlays are laid
+// out in the pixels of the current OSD size, so font sizes are screen pixels.
 #include <atomic>
 #include <cstdint>
 #include <mutex>
