@@ -20,6 +20,7 @@
 #include "playback/DirectShowHelper.h"
 #include "playback/Player.h"
 #include "playback/QXPlayerVideo.h"
+#include "playback/SoundGlobal.h"
 #include "playlist/PlayGrid.h"
 #include "playlist/PlayList.h"
 #include "skin/HoverButton.h"
@@ -148,10 +149,9 @@ class TMainPopupEnv : public QObject, public TPopupEnv {
   bool IsBluRay() const override { return video() && video()->IsBluRay(); }
   QString RendererChoice(int type) const override { return video() ? video()->GetRendererChoice(type) : QString(); }
   QStringList SoundDevices() const override {
-    QStringList out;
-    if (TDirectShowHelper *f = TfrMain::Facade())
-      for (const auto &d : f->AudioDevices()) out << d.first;
-    return out;
+    TDirectShowHelper *f = TfrMain::Facade();
+    if (!f) return {};
+    return TSoundOut([f] { return f->AudioDevices(); }).FillDevices(QString());
   }
 
   void PostCommand(int command) override {

@@ -135,8 +135,9 @@ TfrScheduler::TfrScheduler(CXMLPrefs *prefs, TScheduler &scheduler, Hooks hooks,
   VolumeEdit_->SetText(QStringLiteral("50"));
   VolumeEdit_->SetOnPrevClick([this] { VolumeDown(); });
   VolumeEdit_->SetOnNextClick([this] { VolumeUp(); });
+  // The volume box sits below its check box, at the same left edge.
   a->addWidget(cbVolume_, 1, 0, 1, 2);
-  a->addWidget(VolumeEdit_, 1, 2, 1, 3, Qt::AlignLeft | Qt::AlignVCenter);
+  a->addWidget(VolumeEdit_, 2, 0, 1, 2, Qt::AlignLeft | Qt::AlignTop);
   rbPlayFile_ = new QRadioButton(Translate("Scheduler.Playfile"), this);
   rbPlayFile_->setObjectName(QStringLiteral("rbPlayFile"));
   edtFilePath_ = new QLineEdit(this);
@@ -150,11 +151,11 @@ TfrScheduler::TfrScheduler(CXMLPrefs *prefs, TScheduler &scheduler, Hooks hooks,
   playGroup->addButton(rbPlayFile_);
   playGroup->addButton(rbFromPlaylist_);
   cbPlaylist_ = list(this, "cbPlaylist", {});
-  a->addWidget(rbPlayFile_, 2, 0);
-  a->addWidget(edtFilePath_, 2, 1, 1, 3);
-  a->addWidget(btnBrowse_, 2, 4);
-  a->addWidget(rbFromPlaylist_, 3, 0);
-  a->addWidget(cbPlaylist_, 3, 1, 1, 4);
+  a->addWidget(rbPlayFile_, 3, 0);
+  a->addWidget(edtFilePath_, 3, 1, 1, 3);
+  a->addWidget(btnBrowse_, 3, 4);
+  a->addWidget(rbFromPlaylist_, 4, 0);
+  a->addWidget(cbPlaylist_, 4, 1, 1, 4);
   v->addLayout(a);
 
   cbShowPLEnd_ = new QCheckBox(Translate("Scheduler.ShowPLEnd"), this);

@@ -340,7 +340,9 @@ void OSDPage::addSubsTab() {
   gbPicOut->setObjectName(QStringLiteral("gbPicOut"));
   auto *out = new QVBoxLayout(gbPicOut);
   Binder().Add({"cbForcedOnly", S::Subtitles_ForcedOnly.row(), Kind::Check, "Config.Subs.ForcedOnly"}, out);
-  Binder().Add({"cbPrebuf", S::Subtitles_PreBuf.row(), Kind::Check, "Config.Subs.PreBuf", "Config.Subs.PreBuf.Hint"}, out);
+  // libass draws each subtitle when it is due: there are no subtitle pictures to prepare ahead,
+  // so the pre-buffer switch is kept in the settings but not offered.
+  Binder().Add({"cbPrebuf", S::Subtitles_PreBuf.row(), Kind::Check, "Config.Subs.PreBuf", "Config.Subs.PreBuf.Hint"}, out)->hide();
   layout->addWidget(gbPicOut, 2, 0);
 
   auto *gbPicSize = new QGroupBox;
@@ -376,7 +378,8 @@ void OSDPage::addSubsTab() {
   auto *tx = new QFormLayout(gbTx);
   Binder().Add({"cbEnableAnims", S::Subtitles_Texture_Anim.row(), Kind::Check, "Config.Subs.Anim", "Config.Subs.Anim.Hint"}, tx);
   Binder().Add({"cbPow2", S::Subtitles_Texture_Pow2.row(), Kind::Check, "Config.Subs.Pow2", "Config.Subs.Pow2.Hint"}, tx);
-  Binder().Add({"cbBlockVS", S::Subtitles_BlockVSFilter.row(), Kind::Check, "Config.OSD.BlockVS", "Config.OSD.BlockVS.Hint"}, tx);
+  // No outside subtitle filter can join the renderer's chain: the switch is kept, not offered.
+  Binder().Add({"cbBlockVS", S::Subtitles_BlockVSFilter.row(), Kind::Check, "Config.OSD.BlockVS", "Config.OSD.BlockVS.Hint"}, tx)->hide();
   QWidget *maxTex = Binder().Add({"cbMaxTexSz", S::Subtitles_Texture_MaxRes.row(), Kind::Choice, "Config.Subs.MaxTexSz", nullptr,
                                   {"Config.Subs.MaxTexSz.Desk", "", "", "", "", "", "", "", "", ""}},
                                  tx);

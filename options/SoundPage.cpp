@@ -7,6 +7,7 @@
 #include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 #include "options/ListDialog.h"
+#include "playback/SoundGlobal.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -104,17 +105,19 @@ QStringList SoundPage::WrittenKeys() const {
 void SoundPage::fillDevices() {
   cbSoundDevice_->clear();
   autoRow_ = -1;
-  const QVector<QPair<QString, QString>> list = devices_ ? devices_() : QVector<QPair<QString, QString>>();
-  for (int i = 0; i < list.size(); ++i) {
-    cbSoundDevice_->addItem(list[i].first, list[i].second);
-    if (list[i].second == QLatin1String("auto")) autoRow_ = i;
-  }
   const QString stored = S::Sound_OutDevice.get(Prefs());
+  TSoundOut outputs(devices_);
+  const QStringList names = outputs.FillDevices(stored);
   int row = -1;
-  for (int i = 0; i < cbSoundDevice_->count(); ++i)
-    if (cbSoundDevice_->itemText(i).compare(stored, Qt::CaseInsensitive) == 0 ||
-        cbSoundDevice_->itemData(i).toString().compare(stored, Qt::CaseInsensitive) == 0)
+  for (int i = 0; i < names.size(); ++i) {
+    const QString &id = outputs.DeviceIds[i];
+    cbSoundDevice_->addItem(names[i], id);
+    if (id == QLatin1String("auto")) autoRow_ = i;
+    // The shown name the outputs matched, else a setting that holds the device name itself.
+    if (row < 0 && (outputs.DeviceId.isEmpty() ? id.compare(stored, Qt::CaseInsensitive) == 0
+                                               : names[i].compare(stored, Qt::CaseInsensitive) == 0))
       row = i;
+  }
   if (row < 0 && IsDefaultDeviceName(stored) && autoRow_ >= 0) row = autoRow_;
   if (row < 0) {
     // Not offered now (unplugged, or no renderer): kept as it is.

@@ -731,10 +731,16 @@ void TPlayer::ApplyMediaSettings() {
     video_->SetAudioStream(stream);
   }
 
+  // The kept subtitle comes back only as far as the loading switches allow: a kept file with the
+  // files beside the media, a kept stream with the streams inside it, neither with "load no
+  // subtitles".
   const QString subs = ms->Value(mediaKey_, "SubsStream");
-  if (!subs.isEmpty()) {
+  const bool subsLoaded = S::Subtitles_Loading_Idx.get(prefs) != 1;
+  const bool keptFile = !subs.isEmpty() && QFileInfo(subs).isFile();
+  if (!subs.isEmpty() && subsLoaded &&
+      (keptFile ? S::Subtitles_Loading_External.get(prefs) : S::Subtitles_Loading_Embedded.get(prefs))) {
     try {
-      if (QFileInfo(subs).isFile()) {
+      if (keptFile) {
         const QString wanted = QFileInfo(subs).fileName().toLower();
         const int count = video_->GetSubsStreamsCount();
         int found = -1;

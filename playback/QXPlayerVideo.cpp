@@ -280,7 +280,10 @@ CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::Load(const QString &path,
               S::DVD_Langs_Subs.get(prefs),
               S::DVD_Langs_Menu.get(prefs));
   LogMsgW(QStringLiteral("  ->SubtitleToLoad: ") + SubtitleToLoad);
-  if (SubtitleToLoad.isEmpty()) {
+  // A subtitle file chosen by hand is always handed on; one looked for beside the media only
+  // while the loading switches ask for the files beside the media.
+  const bool filesBeside = S::Subtitles_Loading_Idx.get(prefs) != 1 && S::Subtitles_Loading_External.get(prefs);
+  if (SubtitleToLoad.isEmpty() && filesBeside) {
     if (!PreviousSubtitle.isEmpty()) {
       LogMsgW(QStringLiteral("  ->PreviousSubtitle: ") + PreviousSubtitle);
       SubtitleToLoad = FindSubtitleBeside(QFileInfo(PreviousSubtitle).absolutePath(), pathInUse);

@@ -125,10 +125,12 @@ void TSoundGlobal::PlayClick() {
 QStringList TSoundOut::FillDevices(const QString &wanted) {
   QStringList names;
   DeviceId.clear();
+  DeviceIds.clear();
   if (!devices_) return names;
   for (const auto &device : devices_()) {
     const QString name = device.first.isEmpty() ? QStringLiteral("Noname") : device.first;
     names << name;
+    DeviceIds << device.second;
     if (DeviceId.isEmpty() && name.compare(wanted, Qt::CaseInsensitive) == 0) DeviceId = device.second;
   }
   return names;

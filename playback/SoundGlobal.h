@@ -77,10 +77,12 @@ class TSoundOut {
   // `devices` lists (shown name, device name) pairs, the automatic choice first.
   explicit TSoundOut(std::function<QVector<QPair<QString, QString>>()> devices)
       : devices_(std::move(devices)) {}
-  // The shown names; DeviceId becomes the device name of the entry whose shown name equals
-  // `wanted` ("Sound.OutDevice", letter case ignored), empty when none does.
+  // The shown names ("Noname" for a nameless device); DeviceId becomes the device name of the
+  // entry whose shown name equals `wanted` ("Sound.OutDevice", letter case ignored), empty when
+  // none does. DeviceIds holds every entry's device name, in the order of the names.
   QStringList FillDevices(const QString &wanted);
   QString DeviceId;
+  QStringList DeviceIds;
 
  private:
   std::function<QVector<QPair<QString, QString>>()> devices_;

@@ -145,7 +145,6 @@ TFolderWalk::Result TFolderWalk::Run(const QString &root, const Accept &accept,
     Frame &top = stack.back();
     if (top.next >= top.entries.size()) {
       stack.pop_back();
-      if (!stack.empty()) progress.folder = stack.back().dir;
       continue;
     }
     const Listed &entry = top.entries[top.next++];

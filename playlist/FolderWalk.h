@@ -26,7 +26,7 @@ struct TFolderWalkLimits {
 struct TFolderWalkProgress {
   int files = 0;    // taken so far
   int folders = 0;  // entered so far (the root counts)
-  QString folder;   // the folder being read
+  QString folder;   // the folder entered last (the root until a subfolder is entered)
 };
 
 class TFolderWalk {

@@ -623,7 +623,7 @@ void TPlayGrid::PlayCursor(bool restart) {
 int TPlayGrid::FindText(const QString &text) {
   searchText_ = text.toCaseFolded();
   TPlayList *l = list();
-  if (!l || l->Count() == 0) return -1;
+  if (!l || l->Count() == 0) return 0;
   Cursor = -1;
   const int found = FindNext();
   viewport()->update();
@@ -634,7 +634,7 @@ int TPlayGrid::FindNext() {
   TPlayList *l = list();
   if (!l) return -1;
   for (int i = std::max(0, Cursor + 1); i < l->Count(); ++i)
-    if (l->Entries.At(i)->FullPath.toCaseFolded() == searchText_) {
+    if (searchText_.contains(l->Entries.At(i)->FullPath.toCaseFolded())) {
       Cursor = i;
       viewport()->update();
       return i;
@@ -655,10 +655,18 @@ void TPlayGrid::ScrollToCurrent() {
   else if (loaded) t = playing;
   else if (playing >= 0 && Cursor >= 0 && playing < l->Count()) t = playing;
   if (t < 0 || t >= l->Count()) return;
-  // The target's row in the middle of the view, where the list allows.
-  const int half = VisibleRows() / 2;
-  int top = EntryRow(t) - half;
-  top = std::clamp(top, 0, std::max(0, rowCount_ - VisibleRows()));
+  // The target's row a little above the middle of the view; near the end the last rows fill it.
+  const int count = l->Count();
+  const int first = TopRow(), lastVisible = first + VisibleRows() - 1;
+  const int k = lastVisible - 1 - first, half = k / 2;
+  const int marks = showBookmarks_ ? rowCount_ - count : 0;  // every bookmark row
+  const int before = showBookmarks_ ? EntryRow(t) - t : 0;   // bookmark rows above t
+  const int rt = t + before, rows = count + marks;
+  int top = first;
+  if (rt < lastVisible - 1 || t > first) top = rt - half - 1;
+  if (half >= rows - t - 1) top = rows - k - 2;
+  if (showBookmarks_ && t == count - 1 && k < rows) top = marks - before > k - 1 ? rt : rows - k - 2;
+  if (top < 0 || top > rows - 1) top = top < 0 && before > 0 ? 0 : before;
   if (top <= 1) top = 0;
   SetTopRow(top);
   ClearSelection();

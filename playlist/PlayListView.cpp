@@ -10,6 +10,7 @@
 #include <QItemSelectionModel>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QStyle>
 
 // ---------------------------------------------------------------------------------------------
 // Model
@@ -77,14 +78,26 @@ TPlayListView::TPlayListView(QWidget *parent, Hooks hooks) : QTableView(parent),
 
 void TPlayListView::Invalidate() {
   model_->Refresh();
+  layoutColumns();
   viewport()->update();
 }
 
 void TPlayListView::resizeEvent(QResizeEvent *e) {
   QTableView::resizeEvent(e);
-  setColumnWidth(0, 50);
+  layoutColumns();
+}
+
+void TPlayListView::layoutColumns() {
+  // "No" fits its widest text, the playing mark included ("0123.>"), and its header.
+  TPlayList *l = list();
+  const int digits = std::max(3, int(QString::number(l ? l->Count() : 0).size()));
+  const QString widest = QString(digits, QLatin1Char('0')) + QStringLiteral(".>");
+  const int padding = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 8;
+  const int header = horizontalHeader()->sectionSizeHint(0);
+  const int no = std::max({50, fontMetrics().horizontalAdvance(widest) + padding, header});
+  setColumnWidth(0, no);
   setColumnWidth(2, 110);
-  setColumnWidth(1, std::max(20, width() - 50 - 110 - 18));
+  setColumnWidth(1, std::max(20, width() - no - 110 - 18));
 }
 
 bool TPlayListView::IsSelected(int row) const {

@@ -74,6 +74,8 @@ class TPlayListView : public QTableView {
 
  private:
   TPlayList *list() const { return hooks_.list ? hooks_.list() : nullptr; }
+  // Sizes the columns: "No" to its widest text, the duration fixed, the name the rest.
+  void layoutColumns();
   Hooks hooks_;
   TPlayListModel *model_;
   QString searchText_;

@@ -8,7 +8,7 @@
 namespace km {
 
 namespace {
-enum OverlayId { kMessage = 1, kBattery = 2, kDebug = 3, kStats = 4 };
+enum OverlayId { kMessage = 1, kBattery = 2, kDebug = 3, kStats = 4, kSubsDebug = 5 };
 
 int64_t nowMs() {
   using namespace std::chrono;
@@ -142,6 +142,14 @@ void OsdOverlays::showStats(bool show) {
   engine_.wakeTicker();
 }
 
+void OsdOverlays::showSubsDebug(bool show) {
+  if (subsDebug_.exchange(show) == show) return;
+  if (!show) remove(kSubsDebug);
+  lastRefresh_ = 0;
+  tick();
+  engine_.wakeTicker();
+}
+
 void OsdOverlays::clear() {
   {
     std::lock_guard<std::mutex> lock(m_);
@@ -188,6 +196,22 @@ std::string OsdOverlays::statsText() const {
   return t;
 }
 
+std::string OsdOverlays::subsDebugText() const {
+  double delay = 0, speed = 1, fps = 0;
+  engine_.getDouble("sub-delay", delay);
+  engine_.getDouble("sub-speed", speed);
+  engine_.getDouble("container-fps", fps);
+  const std::string sid = engine_.getString("sid");
+  std::string t = "{\\an8\\fs14\\bord1\\1c&HFFFFFF&\\3c&H000000&}";
+  t += escape("Subtitle stream: " + (sid.empty() ? std::string("no") : sid) + "  " +
+              engine_.getString("current-tracks/sub/codec") + "  " +
+              engine_.getString("current-tracks/sub/external-filename")) + "\\N";
+  t += escape("Delay: " + fmt(delay * 1000.0, "%.0f") + " ms  Speed: " + fmt(speed, "%.3f") +
+              "  Video FPS: " + fmt(fps, "%.3f")) + "\\N";
+  t += escape("Shown: " + engine_.getString("sub-text"));
+  return t;
+}
+
 bool OsdOverlays::tick() {
   const int64_t now = nowMs();
   bool expire = false, pending = false;
@@ -201,12 +225,13 @@ bool OsdOverlays::tick() {
     pending = messageShown_ && messageExpiry_;
   }
   if (expire) remove(kMessage);
-  if ((debug_ || stats_) && now - lastRefresh_ >= 500) {
+  if ((debug_ || stats_ || subsDebug_) && now - lastRefresh_ >= 500) {
     lastRefresh_ = now;
     if (debug_) send(kDebug, debugText());
     if (stats_) send(kStats, statsText());
+    if (subsDebug_) send(kSubsDebug, subsDebugText());
   }
-  return pending || debug_ || stats_;
+  return pending || debug_ || stats_ || subsDebug_;
 }
 
 }  // namespace km

@@ -1,7 +1,7 @@
 #pragma once
 // Texts drawn into the video by mpv's OSD overlays (ASS events): the player's message, the
-// battery indicator, and the debug and statistics overlays. Overlays are laid out in the
-// pixels of the current OSD size, so font sizes are screen pixels.
+// battery indicator, and the debug, statistics and subtitle debug overlays. Overlays are laid
+// out in the pixels of the current OSD size, so font sizes are screen pixels.
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -25,6 +25,8 @@ class OsdOverlays {
                    const int32_t colors[5]);
   void showDebug(bool show);
   void showStats(bool show);
+  // The subtitle debug display: the current subtitle stream, its timing and the text shown.
+  void showSubsDebug(bool show);
   bool debugShown() const { return debug_; }
   bool statsShown() const { return stats_; }
   // Removes the message (a file was closed); the indicator and the diagnostics stay on.
@@ -43,6 +45,7 @@ class OsdOverlays {
   void remove(int id);
   std::string debugText() const;
   std::string statsText() const;
+  std::string subsDebugText() const;
 
   MpvEngine &engine_;
   std::mutex m_;
@@ -51,6 +54,7 @@ class OsdOverlays {
   bool messageShown_ = false;
   std::atomic<bool> debug_{false};
   std::atomic<bool> stats_{false};
+  std::atomic<bool> subsDebug_{false};
   std::atomic<int64_t> lastRefresh_{0};
 };
 

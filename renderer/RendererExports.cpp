@@ -32,8 +32,10 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <mutex>
+#include <regex>
 
 using namespace km;
 
@@ -72,6 +74,10 @@ struct Library {
     subs.ShadowDepth = 3;
     subs.PrimaryColor = 0xFFFFFF;
     subs.LoadingEmbedded = -1;
+    subs.LoadingExternal = -1;
+    subs.PicResolution = 2;  // a 384 x 288 picture, as the settings' defaults
+    subs.PicWidth = 384;
+    subs.PicHeight = 288;
   }
 };
 
@@ -202,6 +208,37 @@ void showPicture(bool shown) {
   });
 }
 
+bool naturalDisplaySize(MpvEngine &e, int64_t &dw, int64_t &dh);
+
+// Whether the MicroDVD file `path` names no frame rate of its own (a first line "{1}{1}25"):
+// such a file is read as if at 23.976 frames a second.
+bool microDvdWithoutRate(const std::string &path) {
+  std::ifstream in(path);
+  std::string first;
+  if (!in || !std::getline(in, first)) return false;
+  static const std::regex rate(R"(^\s*\{[01]\}\{\d*\}\s*\d+(\.\d+)?\s*$)");
+  return !std::regex_match(first, rate);
+}
+
+// mpv times frame-numbered subtitles (a MicroDVD file without a rate of its own, read as if at
+// 23.976 frames a second) by the media's frame rate. Without "use the frame rate of the media"
+// they keep the rate they were read at: sub-fps cancels mpv's own factor (its speed is
+// 23.976 / fps x sub-fps / fps).
+void applySubsFrameRate() {
+  Library &L = lib();
+  bool mediaRate;
+  {
+    std::lock_guard<std::mutex> lock(L.m);
+    mediaRate = L.subs.UseMediaFPS != 0;
+  }
+  MpvEngine &e = L.engine;
+  double fps = 0;
+  const bool frameNumbered = e.loaded() && e.getString("current-tracks/sub/codec") == "microdvd" &&
+                             microDvdWithoutRate(e.getString("current-tracks/sub/external-filename")) &&
+                             e.getDouble("container-fps", fps) && fps > 0;
+  e.setDouble("sub-fps", !mediaRate && frameNumbered ? fps * fps / 23.976 : 0.0);
+}
+
 void applySubs() {
   Library &L = lib();
   TSubsParams s;
@@ -219,7 +256,16 @@ void applySubs() {
     return std::string(buf);
   };
   if (!font.empty()) e.setString("sub-font", font);
-  if (s.FontSize > 0) e.setDouble("sub-font-size", s.FontSize * 2.5);  // mpv scales to 720 lines
+  // Text size for the resolution choice; it is measured on the picture, not on the window with
+  // its bars. The fitted picture size needs the video's shape: sent again after an open.
+  int64_t dw = 0, dh = 0;
+  const double aspect = naturalDisplaySize(e, dw, dh) ? double(dw) / dh : 4.0 / 3.0;
+  const SubsResolution res =
+      SubsResolutionFor(s.PicResolution, s.PicWidth, s.PicHeight, s.PicHorizontal != 0, aspect);
+  e.setFlag("sub-scale-by-window", res.scaleByWindow);
+  e.setFlag("sub-scale-with-window", false);
+  e.setFlag("image-subs-video-resolution", res.imagesAtVideoSize);
+  if (s.FontSize > 0) e.setDouble("sub-font-size", s.FontSize * res.fontFactor);
   e.setFlag("sub-bold", s.FontWeight >= 600);
   const int scale = (s.FontScaleX + s.FontScaleY) / 2;
   if (scale > 0) e.setDouble("sub-scale", scale / 100.0);
@@ -238,6 +284,8 @@ void applySubs() {
   e.setInt("sub-margin-x", place.marginX);
   e.setInt("sub-margin-y", place.marginY);
   e.setInt("sub-pos", 100);
+  // Vertical padding: a band below the picture, where text subtitles are drawn.
+  e.setDouble("video-margin-ratio-bottom", SubsPaddingRatio(s.PicVertical));
   // A new forced style makes mpv decode its subtitles afresh, and the text of a paused
   // picture would vanish: the track is read again (a file's own track: at the position).
   const std::string forced =
@@ -256,6 +304,8 @@ void applySubs() {
   e.setDouble("sub-delay", s.DelayMs / 1000.0);
   if (s.SpeedSubs > 0 && s.SpeedVideo > 0) e.setDouble("sub-speed", double(s.SpeedSubs) / s.SpeedVideo);
   L.filters.setFlip(s.FlipPicture != 0);
+  applySubsFrameRate();
+  L.osd.showSubsDebug(s.Debug != 0);
 }
 
 // The video's own display size, rotation applied. dwidth/dheight carry a forced aspect ratio
@@ -408,11 +458,13 @@ HRESULT Lib_Playback_OpenFile(const char16_t *mediaPath, const char16_t *subtitl
   {
     std::lock_guard<std::mutex> lock(L.m);
     gen = L.setupGeneration;
-    embedded = L.subs.LoadingEmbedded != 0;
+    // "Load no subtitles" switches the embedded streams off with the files beside the media.
+    embedded = L.subs.LoadingEmbedded != 0 && L.subs.LoadingIdx != 1;
   }
   L.osd.clear();
   // Embedded subtitles are chosen automatically unless switched off; a subtitle file given
-  // with the media is selected either way.
+  // with the media (the player passes one the loading switches allow, or one the user chose)
+  // is selected either way.
   L.engine.setString("sid", embedded ? "auto" : "no");
   // A disc's index file opens the disc: its longest title (or the playlist a ".mpls" names).
   std::string target = toUtf8(mediaPath);
@@ -468,6 +520,7 @@ HRESULT Lib_Playback_OpenFile(const char16_t *mediaPath, const char16_t *subtitl
     const std::vector<Track> subs = tracksOf("sub");
     if (!subs.empty() && selectedOrdinal(subs) < 0) L.engine.setInt("sid", subs.front().id);
   }
+  applySubs();
   // Album art (embedded, or a cover file beside the media) is a video track that is never
   // drawn (audio-display=no): the panel's own cover or logo shows instead.
   const std::vector<Track> video = tracksOf("video");
@@ -822,7 +875,9 @@ HRESULT Lib_Subs_GetStreamName(int32_t index, int32_t wantFilePath, char16_t **t
 HRESULT Lib_Subs_SwitchStream(int32_t index) {
   const auto list = tracksOf("sub");
   if (index < 0 || index >= int(list.size())) return E_INVALIDARG;
-  return ok(lib().engine.setInt("sid", list[index].id));
+  const HRESULT hr = ok(lib().engine.setInt("sid", list[index].id));
+  applySubsFrameRate();
+  return hr;
 }
 
 HRESULT Lib_Subs_ShowHideStream(int32_t hide) {
@@ -854,8 +909,11 @@ HRESULT Lib_Subs_SetParams(const TSubsParams *params) {
 }
 
 HRESULT Lib_Subs_LoadExternal(const char16_t *path) {
-  if (!path || !*path || !lib().engine.loaded()) return E_FAIL;
-  return ok(lib().engine.command({"sub-add", toUtf8(path), "select"}));
+  Library &L = lib();
+  if (!path || !*path || !L.engine.loaded()) return E_FAIL;
+  const HRESULT hr = ok(L.engine.command({"sub-add", toUtf8(path), "select"}));
+  applySubsFrameRate();
+  return hr;
 }
 
 // ---- Video (slots 41-53) --------------------------------------------------------------------

@@ -46,4 +46,30 @@ inline SubsPlacement PlaceSubtitles(int32_t code, int32_t left, int32_t top, int
   return p;
 }
 
+// How big text subtitles are drawn for the record's resolution choice: 0 the desktop's (the
+// text keeps its size in screen pixels whatever the window), 1 the video's (text and picture
+// subtitles scale with the picture), 2 a picture of `width` x `height` fitted into the video
+// (its width first made a multiple of 32 with the MOD32 fix). The font size counts lines of a
+// 288-line picture for choices 0 and 1 and of the fitted picture for 2; `fontFactor` turns it
+// into mpv's 720ths of the picture height. `videoAspect` is the picture's width / height.
+struct SubsResolution {
+  bool scaleByWindow;      // the text follows the window's size
+  bool imagesAtVideoSize;  // picture subtitles are drawn at the video's size
+  double fontFactor;
+};
+
+inline SubsResolution SubsResolutionFor(int32_t choice, int32_t width, int32_t height, bool mod32,
+                                        double videoAspect) {
+  constexpr double kBase = 720.0 / 288.0;
+  if (choice == 0) return {false, false, kBase};
+  if (choice != 2 || width <= 0 || height <= 0 || videoAspect <= 0) return {true, true, kBase};
+  const double w = mod32 ? double((int64_t(width) + 31) / 32 * 32) : double(width);
+  // The fitted picture spans the video's height, or its width when the picture is wider.
+  return {true, true, std::min(720.0 / height, 720.0 * videoAspect / w)};
+}
+
+// The band kept free below the picture for the vertical padding choice 0 (none) to 4, as a
+// fraction of the window's height.
+inline double SubsPaddingRatio(int32_t choice) { return std::clamp<int32_t>(choice, 0, 4) * 0.05; }
+
 }  // namespace km

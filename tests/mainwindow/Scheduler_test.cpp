@@ -236,6 +236,12 @@ TEST_F(SchedulerTest, WindowAppliesConditionsAndResetsOnlyTheAlarmFile) {
   volume->SetText(QStringLiteral("3"));
   volume->PrevButton()->click();
   EXPECT_EQ(volume->Text(), QStringLiteral("0"));
+  // The volume box lies below its check box, from the same left edge.
+  w.show();
+  const QRect box(doVolume->mapTo(&w, QPoint()), doVolume->size());
+  const QRect edit(volume->mapTo(&w, QPoint()), volume->size());
+  EXPECT_GE(edit.top(), box.bottom()) << "the box is not below the check box";
+  EXPECT_EQ(edit.left(), box.left());
   // The arrows follow the check box: disabled with it.
   doVolume->click();
   EXPECT_FALSE(volume->NextButton()->isEnabled());

@@ -26,7 +26,7 @@ class EngineTest : public ::testing::Test {
         "<APP><Video><Renderer Type=\"4\"/></Video>"
         "<AudioSw Enabled=\"1\" Norm=\"1\" Shift=\"-250\"/><Sound OutDevice=\"Speakers\"/>"
         "<DVD><Langs Audio=\"eng\" Subs=\"rus\" Menu=\"fra\"/></DVD>"
-        "<Subtitles><View><Font Name=\"Tahoma\"/></View></Subtitles></APP>");
+        "<Subtitles><Loading Idx=\"0\" External=\"1\" Embedded=\"1\"/><View><Font Name=\"Tahoma\"/></View></Subtitles></APP>");
     engine = std::make_unique<CQXPlayerVideo>(&host);
     ASSERT_TRUE(engine->IsBound());
     media = qxtest::freshDir(QStringLiteral("media")) + QStringLiteral("/film.mkv");
@@ -102,6 +102,22 @@ TEST_F(EngineTest, SubtitleBesideTheFileOpensWithIt) {
   PreviousSubtitle = other + QStringLiteral("/earlier.srt");
   ASSERT_TRUE(engine->LoadMedia(media));
   EXPECT_EQ(lib().openedSub, U16(other + QStringLiteral("/film.ass")));
+
+  // The loading switches: no file is looked for with the files beside the media off, or with
+  // "load no subtitles"; one chosen by hand still goes with the media.
+  struct Case {
+    bool external;
+    int idx;
+  } cases[] = {{false, 0}, {true, 1}};
+  for (const Case &c : cases) {
+    host.prefs.SetBool(QStringLiteral("Subtitles.Loading.External"), c.external);
+    host.prefs.SetInteger(QStringLiteral("Subtitles.Loading.Idx"), c.idx);
+    ASSERT_TRUE(engine->LoadMedia(media));
+    EXPECT_EQ(lib().openedSub, u"") << c.external << " " << c.idx;
+    SubtitleToLoad = srt;
+    ASSERT_TRUE(engine->LoadMedia(media));
+    EXPECT_EQ(lib().openedSub, U16(srt)) << c.external << " " << c.idx;
+  }
 }
 
 TEST_F(EngineTest, FailedOpenMarksMissingAndLeavesNoGraph) {

@@ -10,7 +10,9 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QStyleOptionViewItem>
 #include <QToolBar>
+#include <QAbstractItemDelegate>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +133,20 @@ TEST_F(AdvPlayListTest, NumberTitleAndTime) {
   EXPECT_EQ(m->data(m->index(1, 2)).toString(), QStringLiteral(" 0:59"));
   EXPECT_EQ(m->data(m->index(0, 2)).toString(), QStringLiteral(" --:--"));
   EXPECT_EQ(m->data(m->index(0, 1)).toString(), QStringLiteral("e0.mkv"));
+  // The number column shows the playing row's text, its mark included, uncut.
+  TPlayListView *v = w->View();
+  const auto needed = [&] {
+    QStyleOptionViewItem option;
+    option.font = v->font();
+    option.fontMetrics = QFontMetrics(v->font());
+    return v->itemDelegate()->sizeHint(option, m->index(6, 0)).width();
+  };
+  EXPECT_GE(v->columnWidth(0), needed());
+  QFont big = v->font();
+  big.setPointSize(big.pointSize() * 2);
+  v->setFont(big);
+  v->Invalidate();
+  EXPECT_GE(v->columnWidth(0), needed()) << "at twice the font size";
 }
 
 TEST_F(AdvPlayListTest, FindFoldsLetterCaseInEveryScript) {

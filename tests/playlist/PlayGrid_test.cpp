@@ -217,19 +217,48 @@ TEST_F(PlayGridTest, EndWithAndWithoutShift) {
   EXPECT_EQ(selected(), QList<int>({0, 1}));
 }
 
-// Find compares the whole path (letter case folded, every script), from the entry after the
-// cursor; no match is -1.
-TEST_F(PlayGridTest, FindMatchesTheWholePath) {
+// Find takes the first entry, after the cursor, whose path (letter case folded, every script)
+// occurs within the search text; no match is -1, an empty list 0.
+TEST_F(PlayGridTest, FindTakesAPathWithinTheText) {
   fill(3);
   at(1)->FullPath = QString::fromUtf8("/m/Ёлка.mkv");
   at(2)->FullPath = QString::fromUtf8("/m/Ёлка.mkv2");
-  EXPECT_EQ(grid->FindText(QString::fromUtf8("/M/ёЛКА.MKV2")), 2);
   EXPECT_EQ(grid->FindText(QString::fromUtf8("/m/ёлка.mkv")), 1);
   EXPECT_EQ(grid->Cursor, 1);
   EXPECT_EQ(grid->FindNext(), -1);
-  EXPECT_EQ(grid->FindText(QStringLiteral("/m/e0")), -1);
+  EXPECT_EQ(grid->Cursor, -1);
+  // The longer text holds both paths: the first, then the next.
+  EXPECT_EQ(grid->FindText(QString::fromUtf8("Play: /M/ёЛКА.MKV2 (2)")), 1);
+  EXPECT_EQ(grid->FindNext(), 2);
+  EXPECT_EQ(grid->FindText(QStringLiteral("/m/e0")), -1) << "a part of a path is no match";
   list.Clear();
-  EXPECT_EQ(grid->FindText(QStringLiteral("/m/e0.mkv")), -1);
+  EXPECT_EQ(grid->FindText(QStringLiteral("/m/e0.mkv")), 0);
+}
+
+// Scrolling to the playing entry puts it half a view less one row from the top; near the end the
+// last rows fill the view; the first rows keep the top at 0. Bookmark rows count as rows.
+TEST_F(PlayGridTest, ScrollToCurrentPlacesTheTopRow) {
+  // 40 rows of 15 px: 40 fully visible rows, so k = 38 and half = 19.
+  const int visible = grid->VisibleRows();
+  fill(200);
+  const int k = visible - 2, half = k / 2;
+  struct Case {
+    int playing, top;
+  } cases[] = {
+      {100, 100 - half - 1},
+      {5, 0},                 // t - half - 1 < 0
+      {half + 2, 0},          // top 1 becomes 0
+      {199, 200 - k - 2},     // the last entry
+      {190, 200 - k - 2},     // within half a view of the end
+  };
+  for (const Case &c : cases) {
+    grid->SetTopRow(0);
+    list.SetCurrentIndex(c.playing);
+    host.current = at(c.playing)->FullPath;
+    grid->ScrollToCurrent();
+    EXPECT_EQ(grid->TopRow(), std::min(c.top, 200 - visible)) << "playing " << c.playing;
+    EXPECT_EQ(grid->Cursor, c.playing);
+  }
 }
 
 // A name of 2,000 characters, or in a right-to-left script, stays left of the duration: the

@@ -100,7 +100,8 @@ TEST_F(AddFixture, LetterCaseMakesADifferentFile) {
 }
 
 // While a folder is walked, the open dialog's caption names the folder being read, in full (the
-// main window's caption only its name).
+// main window's caption only its name); afterwards it names the last subfolder searched, not the
+// folder the walk went back to.
 TEST_F(AddFixture, FolderWalkNamesTheSearchedFolderInTheOpenDialog) {
   struct Host : FakePlaylistHost {
     QString Translate(const QString &key) override {
@@ -115,6 +116,7 @@ TEST_F(AddFixture, FolderWalkNamesTheSearchedFolderInTheOpenDialog) {
   for (const QString &caption : captions.dialogCaptions)
     EXPECT_TRUE(caption == "Looking in " + dir + "/inner..." || caption == "Looking in " + dir + "/inner/deeper...")
         << caption.toStdString();
+  EXPECT_EQ(captions.dialogCaptions.last(), "Looking in " + dir + "/inner/deeper...");
 }
 
 // A mask names whole extensions ("*.mts" is not "*.ts"), letters without case.

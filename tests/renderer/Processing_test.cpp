@@ -116,6 +116,37 @@ TEST(SubtitlePlacement, KeypadCodesAndMargins) {
   }
 }
 
+// The resolution choice sizes text on a 288-line picture (desktop, video) or on the record's
+// width x height fitted into the video; the padding choice keeps a band below the picture.
+TEST(SubtitlePlacement, ResolutionChoicesAndPadding) {
+  struct Case {
+    int32_t choice, width, height;
+    bool mod32;
+    double aspect;
+    bool byWindow, images;
+    double factor;
+  } cases[] = {
+      {0, 384, 288, false, 4.0 / 3, false, false, 2.5},  // desktop: fixed screen size
+      {1, 384, 288, false, 4.0 / 3, true, true, 2.5},    // video
+      {2, 384, 288, false, 4.0 / 3, true, true, 2.5},    // the defaults
+      {2, 384, 144, false, 16.0 / 9, true, true, 720.0 * 16 / 9 / 384},  // width limits
+      {2, 100, 144, false, 4.0 / 3, true, true, 5.0},    // height limits
+      {2, 200, 144, false, 4.0 / 3, true, true, 4.8},
+      {2, 200, 144, true, 4.0 / 3, true, true, 960.0 / 224},  // MOD32: 224 wide
+      {2, 0, 288, false, 4.0 / 3, true, true, 2.5},      // an empty size: the video's
+      {2, 384, -1, false, 4.0 / 3, true, true, 2.5},
+      {7, 384, 288, false, 4.0 / 3, true, true, 2.5},    // out of range: the video's
+  };
+  for (const Case &c : cases) {
+    const km::SubsResolution r = km::SubsResolutionFor(c.choice, c.width, c.height, c.mod32, c.aspect);
+    EXPECT_EQ(r.scaleByWindow, c.byWindow) << c.choice << " " << c.width << "x" << c.height;
+    EXPECT_EQ(r.imagesAtVideoSize, c.images) << c.choice;
+    EXPECT_NEAR(r.fontFactor, c.factor, 1e-9) << c.choice << " " << c.width << "x" << c.height << " " << c.mod32;
+  }
+  const double padding[][2] = {{-1, 0}, {0, 0}, {1, 0.05}, {4, 0.2}, {9, 0.2}};
+  for (const auto &p : padding) EXPECT_DOUBLE_EQ(km::SubsPaddingRatio(int32_t(p[0])), p[1]) << p[0];
+}
+
 TEST_F(Processing, AudioChainFollowsTheRecords) {
   openMedia(QStringLiteral("clip.mkv"));
   TAudioParams a{};

@@ -142,6 +142,85 @@ TEST(BrandBorder, HitTestTintAndFrame) {
   EXPECT_TRUE(act.isNull()) << "a picture narrower than the frame gives no strip";
 }
 
+// The caption zone (rows 3 to 24) of the two pictures of known size is touched up in place by
+// the themes flag and the control panel's state; "FrontEnd.AlwaysWindowCaption" keeps the
+// built-in border's caption columns; other sizes are left alone.
+TEST(BrandBorder, CaptionZoneRetouch) {
+  // Every pixel tells its place: red the column, green the row, blue the look.
+  const auto picture = [](int w, int h, int look) {
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb(x * 8, y * 4, look));
+    return img;
+  };
+  const auto at = [](int x, int y, int look) { return qRgb(x * 8, y * 4, look); };
+  const QRgb black = qRgb(0, 0, 0);
+  QWidget form;
+  TBrandBorder border(&form);
+
+  // The built-in border, 29 x 52 (w - 4 = 25, w - 5 = 24, ...).
+  struct Case {
+    bool panelVisible, alwaysCaption;
+  } cases[] = {{true, false}, {false, false}, {false, true}};
+  for (const Case &c : cases) {
+    border.ThemesActive = true;
+    border.ControlPanelVisible = c.panelVisible;
+    border.AlwaysWindowCaption = c.alwaysCaption;
+    QImage act = picture(29, 52, 1), inact = picture(29, 52, 2);
+    border.Retouch(act, inact);
+    for (int r : {3, 24}) {
+      if (c.panelVisible) {
+        EXPECT_EQ(act.pixel(4, r), at(9, r, 1));
+        EXPECT_EQ(act.pixel(3, r), at(9, r, 1));
+        EXPECT_EQ(act.pixel(24, r), at(19, r, 1));
+        EXPECT_EQ(act.pixel(25, r), at(19, r, 1));
+        EXPECT_EQ(inact.pixel(3, r), at(9, r, 2));
+        EXPECT_EQ(inact.pixel(25, r), at(19, r, 2));
+      } else if (!c.alwaysCaption) {
+        for (int x : {3, 4, 6, 25, 24, 23}) EXPECT_EQ(act.pixel(x, r), black) << x << "," << r;
+        for (int x : {3, 4, 24}) EXPECT_EQ(inact.pixel(x, r), black) << x << "," << r;
+        EXPECT_EQ(inact.pixel(25, r), at(22, r, 2));
+        EXPECT_EQ(act.pixel(5, r), at(5, r, 1)) << "column 5 stays";
+      } else {
+        EXPECT_EQ(act, picture(29, 52, 1)) << "the caption is kept";
+        EXPECT_EQ(inact, picture(29, 52, 2));
+      }
+    }
+    for (int r : {2, 25}) EXPECT_EQ(act.pixel(4, r), at(4, r, 1)) << "row " << r << " is outside the zone";
+  }
+
+  // The program's own picture, 24 x 53 (w - 5 = 19, w - 6 = 18), in both looks.
+  for (bool enabled : {true, false}) {
+    border.ControlPanelEnabled = enabled;
+    QImage act = picture(24, 53, 1), inact = picture(24, 53, 2);
+    border.Retouch(act, inact);
+    for (int look : {1, 2}) {
+      const QImage &img = look == 1 ? act : inact;
+      if (enabled) {
+        EXPECT_EQ(img.pixel(4, 10), at(5, 10, look));
+        EXPECT_EQ(img.pixel(19, 10), at(18, 10, look));
+        EXPECT_EQ(img.pixel(10, 4), at(10, 3, look));
+        EXPECT_EQ(img.pixel(10, 1), at(10, 3, look));
+        EXPECT_EQ(img.pixel(10, 2), at(10, 3, look));
+      } else {
+        EXPECT_EQ(img.pixel(4, 10), at(4, 30, look));
+        EXPECT_EQ(img.pixel(19, 10), at(19, 30, look));
+        EXPECT_EQ(img.pixel(10, 4), at(4, 41, look));  // (4, 21) took (4, 41) first
+        EXPECT_EQ(img.pixel(10, 1), at(10, 51, look));
+        EXPECT_EQ(img.pixel(10, 2), at(10, 50, look));
+      }
+    }
+  }
+
+  // Any other size is drawn as it is.
+  QImage act = picture(30, 52, 1), inact = picture(30, 52, 2);
+  border.ControlPanelVisible = false;
+  border.AlwaysWindowCaption = false;
+  border.Retouch(act, inact);
+  EXPECT_EQ(act, picture(30, 52, 1));
+  EXPECT_EQ(inact, picture(30, 52, 2));
+}
+
 TEST(BuiltinBars, TimeBarMarksAndPositions) {
   TTimeTrackBar bar;
   bar.resize(236, 20);  // margin 18: 200 usable pixels
