@@ -102,8 +102,23 @@ QString memberName(const TZIPEntry &e) {
 // that is encrypted, packed by another method than stored or deflated, or fails extraction
 // (over a size limit, damaged, wrong CRC).
 bool testAll(TPKZIP &zip, QString *why) {
+  const TZipLimits &limits = zip.Limits();
+  qint64 total = 0;
   for (int i = 0; i < int(zip.Entries().size()); ++i) {
     const TZIPEntry &e = zip.Entries()[std::size_t(i)];
+    // Over the size limits the member is refused unread: said as such, not as damage.
+    if (e.UncompressedSize > std::uint64_t(limits.MaxMemberSize)) {
+      *why = QStringLiteral("member too large: %1 (%2 MB; a skin's file may be at most %3 MB)")
+                 .arg(memberName(e))
+                 .arg(double(e.UncompressedSize) / (1 << 20), 0, 'f', 1)
+                 .arg(limits.MaxMemberSize >> 20);
+      return false;
+    }
+    total += qint64(e.UncompressedSize);
+    if (total > limits.MaxTotalSize) {
+      *why = QStringLiteral("the package is too large: its files make more than %1 MB").arg(limits.MaxTotalSize >> 20);
+      return false;
+    }
     if (e.Flags & 1) {
       *why = QStringLiteral("encrypted member: %1").arg(memberName(e));
       return false;
@@ -142,7 +157,7 @@ bool readRegularFile(const QString &path, qint64 cap, QByteArray *out, QString *
   else if (!S_ISREG(st.st_mode))
     *why = QStringLiteral("is not a regular file");
   else if (st.st_size > cap)
-    *why = QStringLiteral("is larger than %1 MB").arg(cap >> 20);
+    *why = QStringLiteral("is too large (more than %1 MB)").arg(cap >> 20);
   else
     ok = true;
   if (ok) {
@@ -429,11 +444,12 @@ QString SkinPackageReader::badPackage(const QString &why) const {
   return m_lng.get("Error.BadQXS") + QLatin1Char('\n') + why;
 }
 
-QString SkinPackageReader::encodingErrorMessage() {
-  return QStringLiteral(
-             "Ошибка загрузки! Код: %1\n\nВозможно в файле interface.xml присутствуют "
-             "коментарии на русском языке.\nПересохраните данный файл в кодировке UTF-8.")
-      .arg(-1072896760);
+QString SkinPackageReader::text(const char *key) const {
+  return m_lng.get(key).replace(QLatin1String("\\n"), QLatin1String("\n"));
+}
+
+QString SkinPackageReader::encodingErrorMessage(const TLng &lng) {
+  return lng.get("Error.XmlEncoding").replace(QLatin1String("\\n"), QLatin1String("\n")).arg(-1072896760);
 }
 
 LoadResult SkinPackageReader::loadFolder(const QString &folder) {
@@ -456,6 +472,11 @@ LoadResult SkinPackageReader::loadArchive(const QString &file) {
   struct stat st;
   const bool regular = ::stat(QFile::encodeName(file).constData(), &st) == 0 && S_ISREG(st.st_mode);
   if (!regular) why = QStringLiteral("%1 is not a regular file").arg(file);
+  else if (qint64(st.st_size) > zip.Limits().MaxArchiveSize)
+    why = QStringLiteral("%1 is too large for a skin (%2 MB; at most %3 MB)")
+              .arg(QFileInfo(file).fileName())
+              .arg(double(st.st_size) / (1 << 20), 0, 'f', 1)
+              .arg(zip.Limits().MaxArchiveSize >> 20);
   if (!regular || !f.open(QIODevice::ReadOnly) || f.size() == 0 || !zip.Scan(&f) || !testAll(zip, &why)) {
     m_model.reset();
     trace(QStringLiteral("Неудалось загрузить скин, возможно битый файл (%1)").arg(why));
@@ -485,11 +506,16 @@ LoadResult SkinPackageReader::load(PackageSource &src) {
       trace(QStringLiteral("-Скин загружен"));
       return r;
     }
-    r.messages << m_lng.get("Error.UnableToLoadSkin").replace(QLatin1String("\\n"), QLatin1String("\n"));
+    // One box: the reason, when there is one, then the general refusal.
+    const QString unable = text("Error.UnableToLoadSkin");
+    if (r.messages.isEmpty()) r.messages << unable;
+    else r.messages.last() += QStringLiteral("\n\n") + unable;
     trace(QStringLiteral("Ошибка загрузки!"));
     trace(QStringLiteral("-Скин не загружен"));
   } catch (const BadPackage &e) {
     trace(QStringLiteral("Неудалось загрузить скин, возможно битый файл (%1)").arg(e.why));
+    // Closes the level the load opened, so later lines keep their indentation.
+    trace(QStringLiteral("-Скин не загружен"));
     r.messages << badPackage(e.why);
   }
   m_model.reset();
@@ -532,7 +558,7 @@ bool SkinPackageReader::LoadInterfaceXml(PackageSource &src, LoadResult &r) {
     (void)QString(d(bytes));
     if (d.hasError()) {
       trace(QStringLiteral("Возможно interface.xml не в UTF-8"));
-      r.messages << encodingErrorMessage();
+      r.messages << encodingErrorMessage(m_lng);
       return false;
     }
     utf8 = bytes;
@@ -544,13 +570,18 @@ bool SkinPackageReader::LoadInterfaceXml(PackageSource &src, LoadResult &r) {
                                                     pugi::parse_default, pugi::encoding_utf8);
   if (!pr) {
     trace(QStringLiteral("Неудалось загрузить interface.xml (EDomParseError)"));
-    const qint64 off = std::clamp<qint64>(qint64(pr.offset), 0, utf8.size());
-    const qint64 start = utf8.lastIndexOf('\n', off > 0 ? off - 1 : 0) + 1;
+    // The line where the parser stopped, by number and text; a document cut short stops at
+    // its end, after the last line.
+    qint64 off = std::clamp<qint64>(qint64(pr.offset), 0, utf8.size());
+    // The parser names the last byte of a document that ends too soon: its end is meant.
+    if (off >= utf8.size() - 1 && utf8.endsWith('\n')) off = utf8.size();
+    const qint64 start = off > 0 ? utf8.lastIndexOf('\n', off - 1) + 1 : 0;
     qint64 end = utf8.indexOf('\n', off);
     if (end < 0) end = utf8.size();
-    const QString line = QString::fromUtf8(utf8.mid(start, end - start)).trimmed();
-    r.messages << QStringLiteral("Ошибка загрузки!\n\nПричина: ") + u8(pr.description()) +
-                      QStringLiteral("\nСтрока: ") + line;
+    const int number = 1 + int(utf8.left(start).count('\n'));
+    QString line = QString::fromUtf8(utf8.mid(start, end - start)).trimmed();
+    if (line.isEmpty()) line = text("Error.ParseXml.End");
+    r.messages << text("Error.ParseXml").arg(u8(pr.description()), QString::number(number), line);
     return false;
   }
   const pugi::xml_node root = doc.document_element();
@@ -577,7 +608,7 @@ bool SkinPackageReader::LoadInterfaceXml(PackageSource &src, LoadResult &r) {
       font.Chars = f.Chars;
       CopyAreaToBitmap(m_model, &font.Picture, f.ImageID, f.AreaID);
       QString message;
-      if (!font.CutGlyphs(&message)) r.messages << message;
+      if (!font.CutGlyphs(&message, &m_lng)) r.messages << message;
     }
     m_model.CurImage = image;
     m_model.CurArea = area;

@@ -36,7 +36,7 @@ class SkinPackageReader {
   // "IMG.AREA" split at the first dot; without a dot the IMAGE id is empty.
   static void SplitImageArea(const QString &text, QString *image, QString *area);
   // The message of the parse error of a document that is not valid in its encoding.
-  static QString encodingErrorMessage();
+  static QString encodingErrorMessage(const TLng &lng);
 
  private:
   LoadResult load(PackageSource &src);
@@ -46,6 +46,8 @@ class SkinPackageReader {
   // AUTHOR. Throws BadPackage on bad content.
   void readSkin(const pugi::xml_node &root, PackageSource &src);
   void trace(const QString &line);
+  // The language text of `key` with its "\\n" made line breaks.
+  QString text(const char *key) const;
   // "Error.BadQXS" with what was wrong and where on the next line.
   QString badPackage(const QString &why) const;
 

@@ -573,11 +573,18 @@ TEST_F(PropDialogsTest, TextFontKindsSizesAndTheirChecks) {
   // The system font shows the background rows; its checks follow.
   d->rgFont1->click();
   EXPECT_TRUE(d->pnSys->isVisibleTo(d));
+  EXPECT_EQ(d->lbFontHeight->text(), L("PropText.FontSize")) << "the size field has no label";
   EXPECT_EQ(d->Preview->BitmapFont, nullptr);
   if (d->cbFontName->currentIndex() < 0) d->cbFontName->setCurrentIndex(0);
   d->edtFontSz->clear();
+  // Each field's refusal names its own range, not every range of the editor.
+  d->edtFontSz->setText(QStringLiteral("300"));
+  EXPECT_EQ(okHint(d), L("BH.BadFontSize"));
+  EXPECT_EQ(d->hintControl.data(), static_cast<QWidget *>(d->edtFontSz));
+  d->edtFontSz->clear();
   d->edtTopDelta->setText(QStringLiteral("-"));
-  EXPECT_EQ(okHint(d), L("BH.BadNumber"));
+  EXPECT_EQ(okHint(d), L("BH.BadTopDelta"));
+  EXPECT_FALSE(L("BH.BadNumber").contains(QStringLiteral("font")));
   EXPECT_EQ(d->hintControl.data(), static_cast<QWidget *>(d->edtTopDelta));
   d->edtTopDelta->setText(QStringLiteral("2"));
   EXPECT_EQ(okHint(d), L("BH.NoBgIDFile"));
