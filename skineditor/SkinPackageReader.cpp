@@ -35,6 +35,7 @@ constexpr qint64 kMaxMemberBytes = 64ll << 20;
 struct BadPackage {
   QString why;
   ptrdiff_t offset = -1;
+  bool tooLarge = false;  // over the player's size limits, not damaged
 };
 
 QString u8(const char *s) { return QString::fromUtf8(s); }
@@ -49,8 +50,8 @@ QString describe(const pugi::xml_node &n) {
   return text + QLatin1Char('>');
 }
 
-[[noreturn]] void fail(const pugi::xml_node &n, const QString &why) {
-  throw BadPackage{describe(n) + QStringLiteral(": ") + why, n.offset_debug()};
+[[noreturn]] void fail(const pugi::xml_node &n, const QString &why, bool tooLarge = false) {
+  throw BadPackage{describe(n) + QStringLiteral(": ") + why, n.offset_debug(), tooLarge};
 }
 
 QString attr(const pugi::xml_node &n, const char *name) {
@@ -101,7 +102,7 @@ QString memberName(const TZIPEntry &e) {
 // Extracts and checks every member ("test all"): false with the reason at the first member
 // that is encrypted, packed by another method than stored or deflated, or fails extraction
 // (over a size limit, damaged, wrong CRC).
-bool testAll(TPKZIP &zip, QString *why) {
+bool testAll(TPKZIP &zip, QString *why, bool *tooLarge) {
   const TZipLimits &limits = zip.Limits();
   qint64 total = 0;
   for (int i = 0; i < int(zip.Entries().size()); ++i) {
@@ -112,11 +113,13 @@ bool testAll(TPKZIP &zip, QString *why) {
                  .arg(memberName(e))
                  .arg(double(e.UncompressedSize) / (1 << 20), 0, 'f', 1)
                  .arg(limits.MaxMemberSize >> 20);
+      *tooLarge = true;
       return false;
     }
     total += qint64(e.UncompressedSize);
     if (total > limits.MaxTotalSize) {
       *why = QStringLiteral("the package is too large: its files make more than %1 MB").arg(limits.MaxTotalSize >> 20);
+      *tooLarge = true;
       return false;
     }
     if (e.Flags & 1) {
@@ -204,7 +207,7 @@ struct PackageSource {
     QByteArray data;
     QString why;
     if (!readRegularFile(path, kMaxMemberBytes, &data, &why))
-      throw BadPackage{QStringLiteral("the file \"%1\" %2").arg(name, why)};
+      throw BadPackage{QStringLiteral("the file \"%1\" %2").arg(name, why), -1, QFileInfo(path).size() > kMaxMemberBytes};
     return data;
   }
   bool has(const QString &name) const {
@@ -244,7 +247,7 @@ struct ElementReader {
       try {
         bytes = src.member(img.FileName);
       } catch (const BadPackage &e) {
-        fail(n, e.why);
+        fail(n, e.why, e.tooLarge);
       }
       if (!bytes.isEmpty()) {
         QImage pic = QImage::fromData(bytes, "BMP");
@@ -440,8 +443,8 @@ void SkinPackageReader::SplitImageArea(const QString &text, QString *image, QStr
   *area = dot < 0 ? text : text.mid(dot + 1);
 }
 
-QString SkinPackageReader::badPackage(const QString &why) const {
-  return m_lng.get("Error.BadQXS") + QLatin1Char('\n') + why;
+QString SkinPackageReader::badPackage(const QString &why, bool tooLarge) const {
+  return m_lng.get(tooLarge ? "Error.TooLargeQXS" : "Error.BadQXS") + QLatin1Char('\n') + why;
 }
 
 QString SkinPackageReader::text(const char *key) const {
@@ -471,16 +474,17 @@ LoadResult SkinPackageReader::loadArchive(const QString &file) {
   QString why = QStringLiteral("%1 is not a ZIP archive or is damaged").arg(QFileInfo(file).fileName());
   struct stat st;
   const bool regular = ::stat(QFile::encodeName(file).constData(), &st) == 0 && S_ISREG(st.st_mode);
+  bool tooLarge = regular && qint64(st.st_size) > zip.Limits().MaxArchiveSize;
   if (!regular) why = QStringLiteral("%1 is not a regular file").arg(file);
-  else if (qint64(st.st_size) > zip.Limits().MaxArchiveSize)
+  else if (tooLarge)
     why = QStringLiteral("%1 is too large for a skin (%2 MB; at most %3 MB)")
               .arg(QFileInfo(file).fileName())
               .arg(double(st.st_size) / (1 << 20), 0, 'f', 1)
               .arg(zip.Limits().MaxArchiveSize >> 20);
-  if (!regular || !f.open(QIODevice::ReadOnly) || f.size() == 0 || !zip.Scan(&f) || !testAll(zip, &why)) {
+  if (!regular || !f.open(QIODevice::ReadOnly) || f.size() == 0 || !zip.Scan(&f) || !testAll(zip, &why, &tooLarge)) {
     m_model.reset();
     trace(QStringLiteral("Неудалось загрузить скин, возможно битый файл (%1)").arg(why));
-    return {false, {badPackage(why)}};
+    return {false, {badPackage(why, tooLarge)}};
   }
   trace(QStringLiteral("Архив открыт"));
   trace(QStringLiteral("Файлы протестированы"));
@@ -516,7 +520,7 @@ LoadResult SkinPackageReader::load(PackageSource &src) {
     trace(QStringLiteral("Неудалось загрузить скин, возможно битый файл (%1)").arg(e.why));
     // Closes the level the load opened, so later lines keep their indentation.
     trace(QStringLiteral("-Скин не загружен"));
-    r.messages << badPackage(e.why);
+    r.messages << badPackage(e.why, e.tooLarge);
   }
   m_model.reset();
   return r;

@@ -48,8 +48,9 @@ class SkinPackageReader {
   void trace(const QString &line);
   // The language text of `key` with its "\\n" made line breaks.
   QString text(const char *key) const;
-  // "Error.BadQXS" with what was wrong and where on the next line.
-  QString badPackage(const QString &why) const;
+  // "Error.BadQXS" ("Error.TooLargeQXS" when over the size limits) with what was wrong and
+  // where on the next line.
+  QString badPackage(const QString &why, bool tooLarge = false) const;
 
   SkinModel &m_model;
   const TLng &m_lng;

@@ -91,9 +91,11 @@ TEST(EditorRefusals, PackagesOverTheLimitsOrBadlyWrittenSayWhyInEnglishInOneBox)
     QStringList said;  // all in the one box shown
   } cases[] = {
       {"a 4800 x 4800 picture", packageWith(QStringLiteral("big4800.bmp"), QByteArray(69120054, '\0')),
-       {QStringLiteral("member too large: big4800.bmp (65.9 MB; a skin's file may be at most 64 MB)")}},
+       {QStringLiteral("The skin package is too large for the player.\nmember too large: big4800.bmp (65.9 MB; a "
+                       "skin's file may be at most 64 MB)")}},
       {"an 80 MB description", packageWith(QStringLiteral("interface.xml"), QByteArray(80 << 20, ' ')),
-       {QStringLiteral("member too large: interface.xml (80.0 MB; a skin's file may be at most 64 MB)")}},
+       {QStringLiteral("The skin package is too large for the player.\nmember too large: interface.xml (80.0 MB; a "
+                       "skin's file may be at most 64 MB)")}},
       {"a description cut short", packageWith(QStringLiteral("interface.xml"), cut),
        {QStringLiteral("Loading failed!"), QStringLiteral("\nLine 5: (the end of the file)"),
         QStringLiteral("Unable to load the skin.")}},

@@ -227,7 +227,7 @@ TEST_F(MainWindowTest, BadPackagesSayWhatAndWhereAndKeepTheOpenSkin) {
       // Over the player's limits: said as too large, not as damage.
       {"description of 80 MB",
        packageOf({{QStringLiteral("interface.xml"), kHead + QByteArray(80 << 20, ' ')}}),
-       {bad}, "member too large: interface.xml (80.0 MB; a skin's file may be at most 64 MB)"},
+       {lng.get("Error.TooLargeQXS") + QLatin1Char('\n')}, "member too large: interface.xml (80.0 MB; a skin's file may be at most 64 MB)"},
   };
   show();
   const QString good = goodArchive();

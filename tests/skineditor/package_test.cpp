@@ -417,7 +417,7 @@ TEST(SkinPackage, ArchiveLimitsBoundTheEditorsMemory) {
     const LoadResult r = SkinPackageReader(m, lng).loadArchive(path);
     EXPECT_FALSE(r.ok);
     ASSERT_EQ(r.messages.size(), 1);
-    EXPECT_TRUE(r.messages[0].startsWith(lng.get("Error.BadQXS") + QLatin1Char('\n'))) << r.messages[0].toStdString();
+    EXPECT_TRUE(r.messages[0].startsWith(lng.get("Error.TooLargeQXS") + QLatin1Char('\n'))) << r.messages[0].toStdString();
     EXPECT_LT(peakKb() - before, 320 * 1024);
   }
   QFile::remove(huge);
@@ -596,7 +596,7 @@ TEST(SkinPackage, FolderMembersThatAreNoRegularFileOrTooLargeAreRefusedUnread) {
     const LoadResult r = SkinPackageReader(m, lng).loadFolder(dir);
     EXPECT_FALSE(r.ok);
     ASSERT_EQ(r.messages.size(), 1);
-    EXPECT_TRUE(r.messages[0].startsWith(lng.get("Error.BadQXS") + QLatin1Char('\n'))) << r.messages[0].toStdString();
+    EXPECT_TRUE(r.messages[0].startsWith(lng.get(c.make == Huge ? "Error.TooLargeQXS" : "Error.BadQXS") + QLatin1Char('\n'))) << r.messages[0].toStdString();
     EXPECT_TRUE(r.messages[0].contains(QStringLiteral("\"%1\" %2").arg(QLatin1String(c.member), QLatin1String(c.why))))
         << r.messages[0].toStdString();
     QFile::remove(member);
