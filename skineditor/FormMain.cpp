@@ -659,7 +659,7 @@ bool TFormMain::mmSaveAsClick() {
 
 bool TFormMain::mmSaveAsDirClick() {
   const QString start = SkinFileName.isEmpty() ? QDir::currentPath() : QFileInfo(SkinFileName).absolutePath();
-  const QString dir = platform::dialogs().chooseFolder(this, m_lng.get("Main.Menu.SaveAsDir"), start);
+  const QString dir = platform::dialogs().chooseFolder(this, m_lng.get("Main.Menu.SaveAsDir").remove(QLatin1Char('&')), start);
   if (dir.isEmpty()) return false;
   // Another skin's folder is not overwritten unasked.
   if (!(SkinIsFolder && QFileInfo(dir) == QFileInfo(SkinFolder)) &&

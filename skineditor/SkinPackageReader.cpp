@@ -518,7 +518,9 @@ LoadResult SkinPackageReader::load(PackageSource &src) {
     trace(QStringLiteral("-Скин не загружен"));
   } catch (const BadPackage &e) {
     trace(QStringLiteral("Неудалось загрузить скин, возможно битый файл (%1)").arg(e.why));
-    // Closes the level the load opened, so later lines keep their indentation.
+    // Closes the levels the load opened, so later lines keep their indentation.
+    if (m_iterating) trace(QStringLiteral("-Закончил перебор всех дочерних узлов"));
+    m_iterating = false;
     trace(QStringLiteral("-Скин не загружен"));
     r.messages << badPackage(e.why, e.tooLarge);
   }
@@ -602,6 +604,7 @@ bool SkinPackageReader::LoadInterfaceXml(PackageSource &src, LoadResult &r) {
     throw;
   }
   if (m_readable) {
+    m_iterating = false;
     trace(QStringLiteral("-Закончил перебор всех дочерних узлов"));
     // Each font cuts its glyphs; a font with fewer glyphs than characters is said at once
     // (it is kept, so the author can mend it).
@@ -646,6 +649,7 @@ void SkinPackageReader::readSkin(const pugi::xml_node &root, PackageSource &src)
   m.SkinInfoData.Comments = attr(child, "comments");
   trace(QStringLiteral("Получил информацию о авторе"));
   trace(QStringLiteral("+Начинаю перебор всех дочерних узлов"));
+  m_iterating = true;
   ElementReader elements{m, src};
 
   for (child = child.next_sibling(); child; child = child.next_sibling()) {

@@ -56,7 +56,8 @@ class SkinPackageReader {
   const TLng &m_lng;
   TraceLog *m_log;
   int m_skipped = 0;
-  bool m_readable = false;  // unknown elements left out by the last load
+  bool m_readable = false;
+  bool m_iterating = false;  // the trace's level of the element loop is open  // unknown elements left out by the last load
 };
 
 }  // namespace qx::skineditor

@@ -1,5 +1,5 @@
 // The real editor on an X server with folder skins: a new skin is saved as a folder through
-// "Save as folder" (Shift+Ctrl+P) and becomes a folder skin; opening a folder that holds no
+// File > Save as folder (Alt+F, L) and becomes a folder skin; opening a folder that holds no
 // skin says so and how to make one; F4 on a changed folder skin asks before it rewrites the
 // folder, and the unattended answer (No) tests a copy and leaves the folder as it was.
 // Screenshots: skineditor_folders_*.png.
@@ -48,7 +48,9 @@ TEST(EditorFolderSkins, NewSkinIsSavedAsAFolder) {
   ASSERT_TRUE(ed.proc.waitForStarted());
   const quint64 e = ed.window(QStringLiteral("NewSkin.qxs"));
   ASSERT_NE(e, 0u);
-  focusedKey(e, QStringLiteral("shift+ctrl+p"));
+  // File > Save as folder, by the menus' letters.
+  focusedKey(e, QStringLiteral("alt+f"));
+  xdo({QStringLiteral("key"), QStringLiteral("l")});
   const quint64 d = focusedWindow(QStringLiteral("^Save as folder"));
   ASSERT_NE(d, 0u) << "no folder chooser";
   xdo({QStringLiteral("key"), QStringLiteral("ctrl+a")});

@@ -115,7 +115,7 @@ TEST_F(MainWindowTest, StartsWithItsLanguageAndANewSkin) {
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Velvane Skin Editor [NewSkin.qxs]"));
   auto *file = window->findChild<QMenu *>(QStringLiteral("mmFile"));
   ASSERT_TRUE(file);
-  EXPECT_EQ(file->title(), QStringLiteral("File"));
+  EXPECT_EQ(file->title(), QStringLiteral("&File"));
   auto *tree = window->findChild<QTreeWidget *>(QStringLiteral("TreeViewList"));
   ASSERT_TRUE(tree);
   ASSERT_EQ(tree->topLevelItemCount(), 4);
@@ -492,7 +492,7 @@ TEST(MainWindowStart, MissingLanguageFileFallsBackToEnglishTexts) {
       QApplication::processEvents();
       auto *file = window.findChild<QMenu *>(QStringLiteral("mmFile"));
       ASSERT_TRUE(file);
-      EXPECT_EQ(file->title(), QStringLiteral("File"));
+      EXPECT_EQ(file->title(), QStringLiteral("&File"));
       for (QAction *a : file->actions()) {
         if (!a->isSeparator()) {
           EXPECT_FALSE(a->text().isEmpty()) << a->objectName().toStdString();

@@ -366,6 +366,27 @@ TEST(SkinPackage, ArchiveReaderRejectsDamage) {
 // Sizes are capped as in the player: a small package whose members inflate to far more than
 // the reader's total limit is refused after at most that limit, and a file over the archive
 // limit is refused before it is read. The process's peak memory shows it.
+// A load that fails inside the element loop closes every level of the trace it opened: the
+// lines after it are not indented one level more.
+TEST(SkinPackage, FailedLoadLeavesTheTraceAtItsLevel) {
+  const TLng lng = englishLng();
+  const QString dir = qxtest::freshDir(QStringLiteral("trace"));
+  const QString path = qxtest::writeFile(dir + QStringLiteral("/log.txt"), "");
+  TraceLog log;
+  log.open(path);
+  const QString bad = archiveOf({{QStringLiteral("interface.xml"),
+                                  skinXml(" <WNDDEF id=\"Main\" size=\"ten\" align=\"center\"/>\n")}});
+  for (int i = 0; i < 2; ++i) {
+    SkinModel m;
+    EXPECT_FALSE(SkinPackageReader(m, lng, &log).loadArchive(bad).ok);
+  }
+  log.trace(QStringLiteral("after"));
+  log.close();
+  const QList<QByteArray> lines = qxtest::readFile(path).trimmed().split('\n');
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_EQ(lines.last().mid(13), QByteArray(" after")) << qxtest::readFile(path).constData();
+}
+
 // The largest picture a package may hold: its 24-bit bitmap within the player's 64 MB.
 TEST(SkinPackage, PictureSizeLimitIsThePlayersMemberLimit) {
   const TLng lng = englishLng();
