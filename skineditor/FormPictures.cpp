@@ -331,8 +331,8 @@ bool TFormPictures::btOpenClick() {
     // is taken as it is now.
   }
   QImage edited;
-  if (done && QImageReader(path).size().isValid() && refusedAsTooLarge(QImageReader(path).size(), QString()))
-    return false;
+  const QSize editedSize = done ? QImageReader(path).size() : QSize();
+  if (editedSize.isValid() && refusedAsTooLarge(editedSize, QString())) return false;
   if (!done || !edited.load(path) || edited.isNull() || edited.width() > kMaxSide || edited.height() > kMaxSide) {
     say(l.get("Error.EditorNoPicture"));
     return false;
