@@ -136,6 +136,8 @@ void TFormPropMainPanel::seSplitChange() {
     const bool small = !bg.picture.isNull() && (bg.picture.width() < 10 || bg.picture.height() < 30);
     lbBorderNote->setText(L("PropMainPanel.BorderBands") + (small ? QStringLiteral("\n\n") + L("PropMainPanel.BorderSmall") : QString()));
     lbBorderNote->setStyleSheet(small ? QStringLiteral("color: #c00000") : QString());
+  } else {
+    lbBorderNote->clear();
   }
   if (cbIDPanel->currentText() == kAbout || bg.picture.isNull()) return;
   QImage shown = bg.picture.convertToFormat(QImage::Format_RGB32);
