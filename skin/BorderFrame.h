@@ -8,11 +8,16 @@
 #include <QRect>
 #include <QSize>
 
+// The bands: kBorderSide pixels at the sides and the bottom, the caption band from
+// kBorderSide to kBorderCaption at the top.
+constexpr int kBorderSide = 5, kBorderCaption = 24;
+
 inline void DrawBorderCells(const QImage &pic, QPainter &painter, const QSize &size) {
   const int w = pic.width(), h = pic.height(), W = size.width(), H = size.height();
   if (w < 10 || h < 30) return;
-  const int cx[4] = {0, 5, w - 5, w}, CX[4] = {0, 5, W - 5, W};
-  const int ry[5] = {0, 5, 24, h - 5, h}, RY[5] = {0, 5, 24, H - 5, H};
+  const int s = kBorderSide, c = kBorderCaption;
+  const int cx[4] = {0, s, w - s, w}, CX[4] = {0, s, W - s, W};
+  const int ry[5] = {0, s, c, h - s, h}, RY[5] = {0, s, c, H - s, H};
   auto cell = [&](int col, int row) {
     const QRect src(cx[col], ry[row], cx[col + 1] - cx[col], ry[row + 1] - ry[row]);
     const QRect dst(CX[col], RY[row], CX[col + 1] - CX[col], RY[row + 1] - RY[row]);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -124,6 +125,21 @@ void AreaSelection::typed(int l, int t, int w0, int h0) {
 // ---- the dialog ----
 
 namespace {
+// The picture box: paints through the dialog only the part that is exposed.
+class AreaCanvas : public QWidget {
+ public:
+  AreaCanvas(const TFormArea &area) : m_area(area) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+ protected:
+  void paintEvent(QPaintEvent *e) override {
+    QPainter p(this);
+    m_area.paintPicture(p, e->rect());
+  }
+
+ private:
+  const TFormArea &m_area;
+};
+
 QLineEdit *numberEdit(QWidget *parent, const char *name) {
   auto *e = new QLineEdit(parent);
   e->setObjectName(QLatin1String(name));
@@ -150,10 +166,9 @@ TFormArea::TFormArea(TFormMain &main, QWidget *parent) : QDialog(parent), m_main
   outer->addLayout(top, 1);
   ScrollBoxImage = new QScrollArea(this);
   ScrollBoxImage->setObjectName(QStringLiteral("ScrollBoxImage"));
-  imInput = new QLabel;
+  imInput = new AreaCanvas(*this);
   imInput->setObjectName(QStringLiteral("imInput"));
   imInput->setMouseTracking(true);
-  imInput->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   ScrollBoxImage->setWidget(imInput);
   top->addWidget(ScrollBoxImage, 1);
   auto *side = new QGridLayout;
@@ -307,6 +322,7 @@ void TFormArea::FormShow() {
   UpdateLang();
   cbIDFile->setCurrentIndex(cbIDFile->findText(image, Qt::MatchExactly | Qt::MatchCaseSensitive));
   m_plain = QImage();
+  m_plainShown = false;
   loadPicture(cbIDFile->currentText(), true);
   sel.fitToPicture();
   writeSpins();
@@ -327,6 +343,7 @@ void TFormArea::loadPicture(const QString &id, bool scroll) {
   sel.picH = m_plain.height();
   imInput->resize(m_plain.size());
   renewShaded();
+  imInput->update();
   if (scroll) {
     ScrollBoxImage->horizontalScrollBar()->setValue(sel.left - 100);
     ScrollBoxImage->verticalScrollBar()->setValue(sel.top - 100);
@@ -334,29 +351,52 @@ void TFormArea::loadPicture(const QString &id, bool scroll) {
 }
 
 void TFormArea::renewShaded() {
-  m_shaded = m_plain.copy();
+  // Made once per picture and shading: reopening the dialog on the same picture reuses it.
   const int d = qBound(0, m_main.settings().Darkness, 100);
-  for (int y = 0; y < m_shaded.height(); ++y) {
-    auto *row = reinterpret_cast<QRgb *>(m_shaded.scanLine(y));
-    for (int x = 0; x < m_shaded.width(); ++x) {
-      auto dark = [d](int c) { return c - (c * d) / 100; };
-      row[x] = qRgb(dark(qRed(row[x])), dark(qGreen(row[x])), dark(qBlue(row[x])));
-    }
+  if (!m_shaded.isNull() && m_shadedOf == m_plain.cacheKey() && m_shadedDark == d) return;
+  uchar dark[256];
+  for (int c = 0; c < 256; ++c) dark[c] = uchar(c - (c * d) / 100);
+  m_shaded = QImage(m_plain.size(), QImage::Format_RGB32);
+  for (int y = 0; y < m_plain.height(); ++y) {
+    const auto *from = reinterpret_cast<const QRgb *>(m_plain.constScanLine(y));
+    auto *to = reinterpret_cast<QRgb *>(m_shaded.scanLine(y));
+    for (int x = 0; x < m_plain.width(); ++x)
+      to[x] = qRgb(dark[qRed(from[x])], dark[qGreen(from[x])], dark[qBlue(from[x])]);
   }
+  m_shadedOf = m_plain.cacheKey();
+  m_shadedDark = d;
+}
+
+QRect TFormArea::frameRect() const { return QRect(sel.left - 1, sel.top - 1, sel.width() + 2, sel.height() + 2); }
+
+void TFormArea::paintPicture(QPainter &p, const QRect &clip) const {
+  const QImage &outside = m_plainShown ? m_plain : m_shaded;
+  if (outside.isNull()) {
+    p.fillRect(clip, palette().window());
+    return;
+  }
+  p.setClipRect(clip);
+  p.drawImage(clip.topLeft(), outside, clip);
+  p.setBackgroundMode(Qt::OpaqueMode);
+  p.setBackground(Qt::white);
+  p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+  p.drawRect(QRect(sel.left - 1, sel.top - 1, sel.width() + 1, sel.height() + 1));
+  const QRect inner = QRect(sel.left, sel.top, sel.width(), sel.height()) & clip;
+  if (!inner.isEmpty()) p.drawImage(inner.topLeft(), m_plain, inner);
+}
+
+QImage TFormArea::shown() const {
+  if (m_shaded.isNull()) return QImage();
+  QImage img(m_shaded.size(), QImage::Format_RGB32);
+  QPainter p(&img);
+  paintPicture(p, img.rect());
+  return img;
 }
 
 void TFormArea::drawSelection() {
-  m_shown = m_shaded.copy();
-  if (!m_shown.isNull()) {
-    QPainter p(&m_shown);
-    p.setBackgroundMode(Qt::OpaqueMode);
-    p.setBackground(Qt::white);
-    p.setPen(QPen(Qt::black, 1, Qt::DotLine));
-    p.drawRect(QRect(sel.left - 1, sel.top - 1, sel.width() + 1, sel.height() + 1));
-    const QRect inner(sel.left, sel.top, sel.width(), sel.height());
-    p.drawImage(inner.topLeft(), m_plain, inner);
-  }
-  imInput->setPixmap(QPixmap::fromImage(m_shown));
+  // Only the old and the new rectangle change.
+  imInput->update(QRegion(m_painted) + QRegion(frameRect()));
+  m_painted = frameRect();
 }
 
 void TFormArea::writeSpins() {
@@ -395,7 +435,7 @@ void TFormArea::setDarkness(int percent) {
   m_main.settings().Darkness = qBound(0, percent, 100);
   if (percent > 100) seDark->setText(QStringLiteral("100"));
   renewShaded();
-  drawSelection();
+  imInput->update();
 }
 
 void TFormArea::chooseImage(const QString &id) {
@@ -414,8 +454,8 @@ void TFormArea::chooseImage(const QString &id) {
 
 void TFormArea::mousePress(Qt::MouseButton b, const QPoint &p) {
   if (b == Qt::RightButton) {
-    m_shaded = m_plain.copy();
-    drawSelection();
+    m_plainShown = true;
+    imInput->update();
     return;
   }
   if (b != Qt::LeftButton) return;
@@ -450,8 +490,8 @@ void TFormArea::mouseMove(const QPoint &p) {
 void TFormArea::mouseRelease(Qt::MouseButton b) {
   if (b == Qt::LeftButton) m_dragHandle = 0;
   if (b == Qt::RightButton) {
-    renewShaded();
-    drawSelection();
+    m_plainShown = false;
+    imInput->update();
   }
 }
 

@@ -15,6 +15,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPainter;
 class QPushButton;
 class QScrollArea;
 
@@ -76,7 +77,10 @@ class TFormArea : public QDialog {
 
   AreaSelection sel;
   // The picture as shown: darkened outside the selection, framed by a dotted line.
-  QImage shown() const { return m_shown; }
+  QImage shown() const;
+  // Paints the part `clip` of the picture as shown (the picture box paints only what it
+  // shows, so a large picture costs no copy per key).
+  void paintPicture(QPainter &p, const QRect &clip) const;
   void mousePress(Qt::MouseButton b, const QPoint &p);
   void mouseMove(const QPoint &p);
   void mouseRelease(Qt::MouseButton b);
@@ -85,7 +89,7 @@ class TFormArea : public QDialog {
   QLineEdit *leAreaID = nullptr, *seLeft = nullptr, *seTop = nullptr, *seWidth = nullptr,
             *seHeight = nullptr, *seDark = nullptr, *leCurPosX = nullptr, *leCurPosY = nullptr;
   QPushButton *btApply = nullptr, *btCancel = nullptr;
-  QLabel *imInput = nullptr;
+  QWidget *imInput = nullptr;
 
  protected:
   bool eventFilter(QObject *o, QEvent *e) override;
@@ -103,7 +107,13 @@ class TFormArea : public QDialog {
   void keyArrow(int key, Qt::KeyboardModifiers mods);
 
   TFormMain &m_main;
-  QImage m_plain, m_shaded, m_shown;
+  // The dotted frame's rectangle as last painted, to repaint only what a change touches.
+  QRect frameRect() const;
+  QImage m_plain, m_shaded;
+  qint64 m_shadedOf = 0;  // cache key of the picture m_shaded was made from
+  int m_shadedDark = -1;
+  bool m_plainShown = false;  // the right button held: the picture without shading
+  QRect m_painted;
   int m_editedArea = -1;
   int m_dragHandle = 0;
   QPoint m_dragStart;

@@ -225,12 +225,13 @@ void TFormColors::setBuffer(const QColor &c) {
 }
 
 void TFormColors::setBufferFromHex(const QString &t) {
-  // RRGGBB read from the left: a missing digit is a zero at the end of its pair, so a short
-  // text reads as the colour it begins ("ABC" is AB, C0, 00; "F" is F0, 00, 00).
+  // RRGGBB: the colour value (blue, green, red from the top byte) is the hexadecimal number
+  // of characters 5-6, then 3-4, then 1-2 of the text, each empty where the text is shorter,
+  // so "ABC" is red AB, green 0C, blue 00.
   if (t.isEmpty()) {
     m_buffer = QColor(0, 0, 0);
   } else {
-    const QString full = t.left(6).leftJustified(6, QLatin1Char('0'));
+    const QString full = t.left(6);
     const QString value = full.mid(4, 2) + full.mid(2, 2) + full.mid(0, 2);
     bool ok = false;
     const uint v = value.toUInt(&ok, 16);

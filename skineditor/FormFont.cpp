@@ -163,7 +163,7 @@ bool TFormFont::btOkClick() {
   test.Chars = leCharSet->text();
   CopyAreaToBitmap(m, &test.Picture, cbIDFile->currentText(), cbIDArea->currentText());
   QString why;
-  if (!test.CutGlyphs(&why)) {
+  if (!test.CutGlyphs(&why, &l)) {
     say(this, why, platform::DialogIcon::Warning);
     return false;
   }

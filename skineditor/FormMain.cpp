@@ -149,6 +149,8 @@ void TFormMain::buildUi() {
   mmSave = action(mmFile, "mmSave", QKeySequence(Qt::CTRL | Qt::Key_S), [this] { mmSaveClick(); });
   mmSaveAs = action(mmFile, "mmSaveAs", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_S),
                     [this] { mmSaveAsClick(); });
+  mmSaveAsDir = action(mmFile, "mmSaveAsDir", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_P),
+                       [this] { mmSaveAsDirClick(); });
   mmFile->addSeparator();
   mmExit = action(mmFile, "mmExit", QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
   // The settings item has no key: Ctrl+P belongs to mmOpenDir, which comes first.
@@ -364,6 +366,7 @@ void TFormMain::UpdateLang() {
   mmTestSkin->setText(l.get("Main.Menu.Test"));
   mmSave->setText(l.get("Main.Menu.Save"));
   mmSaveAs->setText(l.get("Main.Menu.SaveAs"));
+  mmSaveAsDir->setText(l.get("Main.Menu.SaveAsDir"));
   mmExit->setText(l.get("Main.Menu.Exit"));
   mmSkinInfo->setText(l.get("Main.Menu.SkinInfo"));
   mmSettings->setText(l.get("Main.Menu.Settings"));
@@ -553,7 +556,11 @@ void TFormMain::LoadDir(bool given, const QString &folder) {
   const QString question = m_lng.get("Main.Modified0") + QStringLiteral("\n\n") + m_lng.get("Main.Modified1");
   if (askToSave(question)) {
     if (!given) dir = platform::dialogs().chooseFolder(this, QString(), platform::programDir());
-    if (!dir.isEmpty()) {
+    if (!dir.isEmpty() && QFileInfo(dir).isDir() && platform::findFileNoCase(dir, QStringLiteral("interface.xml")).isEmpty() &&
+        !QFileInfo::exists(QDir(dir).filePath(QStringLiteral(".qxse-save")))) {
+      // No skin here (an empty folder, say): said as such, with the way to make a folder skin.
+      showMessage(m_lng.get("Error.NoSkinInFolder").replace(QLatin1String("\\n"), QLatin1String("\n")).arg(dir));
+    } else if (!dir.isEmpty()) {
       // A save of this folder cut off by a crash or a kill is finished or undone first, so the
       // skin is read whole, old or new.
       SkinPackageWriter::RemoveLeftovers(dir, true);
@@ -650,6 +657,27 @@ bool TFormMain::mmSaveAsClick() {
   return true;
 }
 
+bool TFormMain::mmSaveAsDirClick() {
+  const QString start = SkinFileName.isEmpty() ? QDir::currentPath() : QFileInfo(SkinFileName).absolutePath();
+  const QString dir = platform::dialogs().chooseFolder(this, m_lng.get("Main.Menu.SaveAsDir").remove(QLatin1Char('&')), start);
+  if (dir.isEmpty()) return false;
+  // Another skin's folder is not overwritten unasked.
+  if (!(SkinIsFolder && QFileInfo(dir) == QFileInfo(SkinFolder)) &&
+      !platform::findFileNoCase(dir, QStringLiteral("interface.xml")).isEmpty() &&
+      platform::dialogs().message(this, m_lng.get("Main.ReplaceFolderSkin").replace(QLatin1String("\\n"), QLatin1String("\n")).arg(dir),
+                                  m_lng.get("Common.Warning"), DialogIcon::Question,
+                                  {DialogButton::Yes, DialogButton::No}, DialogButton::No) != DialogButton::Yes)
+    return false;
+  if (!writeSkin(dir, true, true)) return false;
+  SkinFileName = dir;
+  SkinIsFolder = true;
+  SkinFolder = dir;
+  setCaptionFor(lastPart(dir));
+  AddRecentFile(dir);
+  UpdateRecentMenu();
+  return true;
+}
+
 QString TFormMain::playerPath() const {
   if (!EditorSettings.QXpath.isEmpty()) return EditorSettings.QXpath;
   return QDir::cleanPath(platform::programDir() + QStringLiteral("/../QX"));
@@ -659,8 +687,18 @@ void TFormMain::mmTestSkinClick() {
   const QString player = playerPath();
   if (player.isEmpty()) return;
   QString path;
-  if (SkinIsFolder) {
-    if (!writeSkin(SkinFolder, true, true)) return;
+  // The user's folder is rewritten only when asked; else a copy is tested, as for an archive.
+  bool inFolder = SkinIsFolder;
+  if (SkinIsFolder && m_model.SkinModified) {
+    const DialogButton b = platform::dialogs().message(
+        this, m_lng.get("Main.TestFolder").replace(QLatin1String("\\n"), QLatin1String("\n")).arg(SkinFolder),
+        m_lng.get("Common.Warning"), DialogIcon::Question,
+        {DialogButton::Yes, DialogButton::No, DialogButton::Cancel}, DialogButton::No);
+    if (b == DialogButton::Cancel) return;
+    inFolder = b == DialogButton::Yes;
+    if (inFolder && !writeSkin(SkinFolder, true, true)) return;
+  }
+  if (inFolder) {
     path = SkinFolder;
   } else {
     // Only the test copy is written: the skin's own file is not touched unasked, and the skin

@@ -82,6 +82,9 @@ class TFormMain : public QMainWindow, public PreviewHost, public DialogHost {
   void mmNewClick();
   bool mmSaveClick();
   bool mmSaveAsClick();
+  // Saves the skin into a folder the user picks (a folder holding another skin only after
+  // asking); the skin is a folder skin from then on.
+  bool mmSaveAsDirClick();
   void mmTestSkinClick();
   void LastFilesClick(int index);
 
@@ -263,7 +266,7 @@ class TFormMain : public QMainWindow, public PreviewHost, public DialogHost {
   QTimer *TimerZoom = nullptr, *TimerRepaint = nullptr;
   QMenu *mmFile = nullptr, *mmLastFiles = nullptr;
   QAction *mmNew = nullptr, *mmOpen = nullptr, *mmOpenDir = nullptr, *mmTestSkin = nullptr,
-          *mmSave = nullptr, *mmSaveAs = nullptr, *mmExit = nullptr, *mmSkinInfo = nullptr,
+          *mmSave = nullptr, *mmSaveAs = nullptr, *mmSaveAsDir = nullptr, *mmExit = nullptr, *mmSkinInfo = nullptr,
           *mmSettings = nullptr, *mmAbout = nullptr;
   std::array<QAction *, 10> m_recent{};
   int m_zoomFactor = 4;

@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QUrl>
@@ -23,6 +24,7 @@
 #include "platform/Dialogs.h"
 #include "skineditor/DialogBalloon.h"
 #include "skineditor/FormMain.h"
+#include "skineditor/SkinPackageWriter.h"
 
 namespace qx::skineditor {
 
@@ -135,7 +137,8 @@ TFormPictures::TFormPictures(TFormMain &main, QWidget *parent) : QDialog(parent)
   btCancel = button("btCancel");
   bottom->addWidget(btOk);
   bottom->addWidget(btCancel);
-  g->addLayout(bottom, 9, 0, 1, 2);
+  // Below the picture's rows (1 to 9), so the buttons never cover its frame.
+  g->addLayout(bottom, 10, 0, 1, 2);
   g->setColumnStretch(0, 1);
   g->setRowStretch(9, 1);
   FormSelExist = new TFormPicturesSelExist(main, *this, this);
@@ -236,10 +239,21 @@ void TFormPictures::say(const QString &text) {
                               {platform::DialogButton::Ok}, platform::DialogButton::Ok);
 }
 
+bool TFormPictures::refusedAsTooLarge(const QSize &size, const QString &file) {
+  const QString why = SkinPackageWriter::pictureTooLarge(size, &m_main.lng());
+  if (why.isEmpty()) return false;
+  m_main.traceLog().trace(QStringLiteral("Picture refused: ") + why);
+  say(file.isEmpty() ? why : why + QLatin1Char('\n') + QFileInfo(file).fileName());
+  return true;
+}
+
 bool TFormPictures::loadFile(const QString &file) {
   QImageReader r(file);
   const QByteArray fmt = r.format().toLower();
   const QSize size = r.size();
+  // The size is known from the header: a picture the player could not read from a package is
+  // refused with that reason before its pixels are decoded.
+  if ((fmt == "bmp" || fmt == "png") && size.isValid() && refusedAsTooLarge(size, file)) return false;
   QImage img;
   if ((fmt != "bmp" && fmt != "png") || !size.isValid() || size.isEmpty() || size.width() > kMaxSide ||
       size.height() > kMaxSide || !r.read(&img) || img.isNull()) {
@@ -317,6 +331,8 @@ bool TFormPictures::btOpenClick() {
     // is taken as it is now.
   }
   QImage edited;
+  const QSize editedSize = done ? QImageReader(path).size() : QSize();
+  if (editedSize.isValid() && refusedAsTooLarge(editedSize, QString())) return false;
   if (!done || !edited.load(path) || edited.isNull() || edited.width() > kMaxSide || edited.height() > kMaxSide) {
     say(l.get("Error.EditorNoPicture"));
     return false;
@@ -351,16 +367,17 @@ bool TFormPictures::btOkClick() {
   SkinModel &m = m_main.model();
   const TLng &l = m_main.lng();
   lastHint.clear();
-  auto refuse = [&](QWidget *at, const QString &text) {
+  auto refuse = [&](QWidget *at, const QString &text, const char *title = "BH.NoParam") {
     lastHint = text;
-    showBalloon(at, l.get("BH.NoParam"), text);
+    showBalloon(at, l.get(title), text);
     return false;
   };
   if (!m_loaded) return refuse(btLoad, l.get("BH.NoFile"));
   const QString id = leFileID->text(), name = leFileName->text();
   // References name a picture's area as "picture.area", split at the first full stop: an id
   // holding one could never be referred to.
-  if (id.isEmpty() || id.contains(QLatin1Char('.'))) return refuse(leFileID, l.get("BH.TypeFileID"));
+  if (id.isEmpty()) return refuse(leFileID, l.get("BH.TypeFileID"));
+  if (id.contains(QLatin1Char('.'))) return refuse(leFileID, l.get("BH.FileIDDot"), "BH.WrongParam");
   if (name.isEmpty()) return refuse(leFileName, l.get("BH.TypeFileName"));
   if (!plainName(name)) return refuse(leFileName, l.get("Error.BadFileName") + QLatin1Char(' ') + name);
   const SlotRef s = TFormMain::slotOfNode(m_main.SelectedNode);
@@ -378,6 +395,18 @@ bool TFormPictures::btOkClick() {
     const bool sharer = self >= 0 && o.FileName == oldName;
     if (!sharer && o.FileName != name && o.FileName.compare(name, Qt::CaseInsensitive) == 0)
       return refuse(leFileName, l.get("Error.FileNameClash") + QLatin1Char(' ') + o.FileName + QStringLiteral(" / ") + name);
+  }
+  // The skin's pictures together must stay within what the player reads from a package.
+  qint64 total = SkinPackageWriter::BitmapBytes(m_picture.size());
+  QSet<QString> counted{name};
+  for (const st_FilesName &o : m.Images)
+    if (o.Used && o.bitmap && !o.FileName.isEmpty() && !counted.contains(o.FileName) && !(self >= 0 && o.FileName == oldName)) {
+      counted.insert(o.FileName);
+      total += SkinPackageWriter::BitmapBytes(o.bitmap->size());
+    }
+  if (total > SkinPackageWriter::MaxTotalBytes()) {
+    say(l.get("Error.SkinTooLarge").arg(QString::number(double(total) / (1 << 20), 'f', 1)).arg(SkinPackageWriter::MaxTotalBytes() >> 20));
+    return false;
   }
   m.SkinModified = true;
   if (mode == 1) {

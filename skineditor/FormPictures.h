@@ -89,6 +89,8 @@ class TFormPictures : public QDialog {
   void setPicture(const QImage &img);
   void showPicture();
   void say(const QString &text);
+  // Says why a picture of `size` is too large for a package (and traces it); false when it fits.
+  bool refusedAsTooLarge(const QSize &size, const QString &file);
   TFormMain &m_main;
   QImage m_picture;
   bool m_loaded = false;

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "skin/BorderFrame.h"
 #include "skineditor/Lng.h"
 
 namespace qx::skineditor {
@@ -14,6 +15,7 @@ namespace qx::skineditor {
 namespace {
 const char *const kIds[] = {"WndBorder", "CtlPanel", "Caption", "PListPanel", "WndAbout"};
 const QLatin1String kAbout("WndAbout");
+const QLatin1String kBorder("WndBorder");
 }  // namespace
 
 TFormPropMainPanel::TFormPropMainPanel(SkinModel &model, const TLng &lng, DialogHost &host, QWidget *parent)
@@ -37,6 +39,9 @@ TFormPropMainPanel::TFormPropMainPanel(SkinModel &model, const TLng &lng, Dialog
   lbSizeCont = label(QStringLiteral("lbSizeCont"));
   lbSplit = label(QStringLiteral("lbSplit"));
   lbContID = label(QStringLiteral("lbContID"));
+  lbBorderNote = label(QStringLiteral("lbBorderNote"));
+  lbBorderNote->setWordWrap(true);
+  lbBorderNote->hide();
   auto *g = new QGridLayout(this);
   g->addWidget(lbImBg, 0, 0, 1, 2);
   g->addWidget(lbIDImage, 1, 0);
@@ -56,6 +61,7 @@ TFormPropMainPanel::TFormPropMainPanel(SkinModel &model, const TLng &lng, Dialog
   g->addWidget(seSplitY, 8, 1);
   g->addWidget(lbContID, 9, 0);
   g->addWidget(cbIDPanel, 9, 1);
+  g->addWidget(lbBorderNote, 6, 2, 4, 3);
   g->addWidget(btOk, 10, 3);
   g->addWidget(btCancel, 10, 4);
   g->setColumnStretch(2, 1);
@@ -80,6 +86,7 @@ void TFormPropMainPanel::UpdateLang() {
 
 void TFormPropMainPanel::FormShow() {
   clearPicker(bg);
+  lbBorderNote->hide();
   for (QLineEdit *e : {seWidth, seHeight, seSplitX, seSplitY}) setNum(e, 0);
   showModeTexts("PropMainPanel");
   if (Tag == 0) {
@@ -106,6 +113,7 @@ void TFormPropMainPanel::FormShow() {
 }
 
 void TFormPropMainPanel::cbIDPanelChange() {
+  seSplitChange();
   if (cbIDPanel->currentText() != kAbout) return;
   cbIDPanel->setCurrentIndex(-1);
   balloon(cbIDPanel, L("BH.WrongParam"), L("BH.WndAbout"));
@@ -122,14 +130,30 @@ void TFormPropMainPanel::cbIDAreaChange() {
 }
 
 void TFormPropMainPanel::seSplitChange() {
+  const bool border = cbIDPanel->currentText() == kBorder;
+  lbBorderNote->setVisible(border);
+  if (border) {
+    const bool small = !bg.picture.isNull() && (bg.picture.width() < 10 || bg.picture.height() < 30);
+    lbBorderNote->setText(L("PropMainPanel.BorderBands") + (small ? QStringLiteral("\n\n") + L("PropMainPanel.BorderSmall") : QString()));
+    lbBorderNote->setStyleSheet(small ? QStringLiteral("color: #c00000") : QString());
+  } else {
+    lbBorderNote->clear();
+  }
   if (cbIDPanel->currentText() == kAbout || bg.picture.isNull()) return;
-  int16_t x = 0, y = 0;
-  if (!parseInt16(seSplitX->text(), &x) || !parseInt16(seSplitY->text(), &y)) return;
   QImage shown = bg.picture.convertToFormat(QImage::Format_RGB32);
   QPainter p(&shown);
-  p.setPen(Qt::red);
-  p.drawLine(x, 0, x, shown.height());
-  p.drawLine(0, y, shown.width(), y);
+  const int w = shown.width(), h = shown.height();
+  if (border) {
+    p.setPen(Qt::blue);
+    for (int x : {kBorderSide, w - kBorderSide}) p.drawLine(x, 0, x, h);
+    for (int y : {kBorderSide, kBorderCaption, h - kBorderSide}) p.drawLine(0, y, w, y);
+  } else {
+    int16_t x = 0, y = 0;
+    if (!parseInt16(seSplitX->text(), &x) || !parseInt16(seSplitY->text(), &y)) return;
+    p.setPen(Qt::red);
+    p.drawLine(x, 0, x, h);
+    p.drawLine(0, y, w, y);
+  }
   p.end();
   bg.box->setPixmap(QPixmap::fromImage(shown));
 }

@@ -2,6 +2,8 @@
 // The container dialog: adds and edits the skin's containers (the fixed regions of the
 // player's windows that carry a background area with a split point and hold the controls).
 // Under the About window's root the id is fixed to "WndAbout"; elsewhere "WndAbout" is refused.
+// The window border ("WndBorder") is drawn, by the player and the preview alike, cut at fixed
+// bands (skin/BorderFrame.h); the dialog shows those bands and says that its split is unused.
 #include "skineditor/PropDialogBase.h"
 
 namespace qx::skineditor {
@@ -19,8 +21,10 @@ class TFormPropMainPanel : public PropDialogBase {
 
   void cbIDPanelChange();
   void cbIDAreaChange();
-  // Redraws the area with the split lines over it.
+  // Redraws the area with the split lines over it; for the window border, whose picture the
+  // player cuts at fixed bands, those bands (blue) with a note saying so.
   void seSplitChange();
+  QLabel *lbBorderNote = nullptr;
 
  protected:
   Kind kind() const override { return KindCtlDef; }

@@ -251,7 +251,7 @@ void TFormPropText::FormShow() {
       lbFontHeight->setText(L("PropText.FontHeight") + QLatin1Char(' ') + QString::number(f->GlyphHeight));
     } else {
       // A drawn font whose FONT is missing shows the system font's fields instead.
-      lbFontHeight->setText(L("PropText.FontHeight"));
+      lbFontHeight->setText(L("PropText.FontSize"));
       edtFontSz->setText(QString::number(t.FontSize));
       setNum(edtTopDelta, t.TopDelta);
       cbFontBold->setChecked(t.Bold == 1);
@@ -264,8 +264,10 @@ void TFormPropText::FormShow() {
 
 void TFormPropText::rgFontClick(int item) {
   cbFontName->clear();
-  lbFontHeight->clear();
   const bool system = item == 1;
+  // The system font's size field is labelled; a drawn font shows its glyph height there.
+  if (system) lbFontHeight->setText(L("PropText.FontSize"));
+  else lbFontHeight->clear();
   pnSys->setVisible(system);
   for (QWidget *w : std::initializer_list<QWidget *>{edtFontSz, edtTopDelta, lblTopDelta, cbFontBold})
     w->setVisible(system);
@@ -332,9 +334,9 @@ std::vector<PropDialogBase::Check> TFormPropText::checks() {
       {cbFontName, "BH.NoFontName"},
   };
   if (fontKind() == 1) {
-    c.push_back({edtFontSz, "BH.BadNumber", Check::Custom, [this] { return fontSizeOk(edtFontSz->text()); },
+    c.push_back({edtFontSz, "BH.BadFontSize", Check::Custom, [this] { return fontSizeOk(edtFontSz->text()); },
                  "BH.WrongParam"});
-    c.push_back({edtTopDelta, "BH.BadNumber", Check::Custom, [this] { return topDeltaOk(edtTopDelta->text()); },
+    c.push_back({edtTopDelta, "BH.BadTopDelta", Check::Custom, [this] { return topDeltaOk(edtTopDelta->text()); },
                  "BH.WrongParam"});
     c.push_back({bg.file, "BH.NoBgIDFile"});
     c.push_back({bg.area, "BH.NoBgIdArea"});

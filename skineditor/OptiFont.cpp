@@ -2,16 +2,18 @@
 
 #include <QPainter>
 
+#include "skineditor/Lng.h"
+
 namespace qx::skineditor {
 
-QString TOptiFont::mismatchMessage(int expected, int got) {
-  return QStringLiteral("Пичалька :'(\nНесоответствие количества символов\nв обрабатываемом шрифте.\n\n"
-                        "Должно: %1\nПолучилось: %2")
-      .arg(expected)
-      .arg(got);
+QString TOptiFont::mismatchMessage(const TLng *lng, int expected, int got) {
+  QString text = lng ? lng->get("Error.FontMismatch") : QString();
+  if (text.isEmpty())
+    text = QStringLiteral("The font has fewer glyphs than characters.\\n\\nCharacters: %1\\nGlyphs: %2");
+  return text.replace(QLatin1String("\\n"), QLatin1String("\n")).arg(expected).arg(got);
 }
 
-bool TOptiFont::CutGlyphs(QString *message) {
+bool TOptiFont::CutGlyphs(QString *message, const TLng *lng) {
   Glyphs.clear();
   const int w = Picture.width(), h = Picture.height();
   const int y = h - 1;
@@ -31,7 +33,7 @@ bool TOptiFont::CutGlyphs(QString *message) {
   }
   const int count = int(Glyphs.size());
   if (count >= Chars.size()) return true;
-  if (message) *message = mismatchMessage(int(Chars.size()), count);
+  if (message) *message = mismatchMessage(lng, int(Chars.size()), count);
   return false;
 }
 

@@ -10,6 +10,8 @@ class QPainter;
 
 namespace qx::skineditor {
 
+class TLng;
+
 class TOptiFont {
  public:
   struct Glyph {
@@ -23,10 +25,11 @@ class TOptiFont {
   std::vector<Glyph> Glyphs;
 
   // Cuts the glyphs from Picture. False when there are fewer glyphs than Chars has
-  // characters; `message` then gets the text to show. Any number of runs is cut.
-  bool CutGlyphs(QString *message = nullptr);
+  // characters; `message` then gets the text to show, in the language of `lng` (English
+  // without one). Any number of runs is cut.
+  bool CutGlyphs(QString *message = nullptr, const TLng *lng = nullptr);
   // The refusal text for `expected` characters and `got` glyphs.
-  static QString mismatchMessage(int expected, int got);
+  static QString mismatchMessage(const TLng *lng, int expected, int got);
 
   // Draws `text` from rect's left; each glyph is stretched to the rect's height, characters
   // missing from Chars are skipped without advancing. Nothing is clipped at the right.

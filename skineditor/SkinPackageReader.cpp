@@ -35,6 +35,7 @@ constexpr qint64 kMaxMemberBytes = 64ll << 20;
 struct BadPackage {
   QString why;
   ptrdiff_t offset = -1;
+  bool tooLarge = false;  // over the player's size limits, not damaged
 };
 
 QString u8(const char *s) { return QString::fromUtf8(s); }
@@ -49,8 +50,8 @@ QString describe(const pugi::xml_node &n) {
   return text + QLatin1Char('>');
 }
 
-[[noreturn]] void fail(const pugi::xml_node &n, const QString &why) {
-  throw BadPackage{describe(n) + QStringLiteral(": ") + why, n.offset_debug()};
+[[noreturn]] void fail(const pugi::xml_node &n, const QString &why, bool tooLarge = false) {
+  throw BadPackage{describe(n) + QStringLiteral(": ") + why, n.offset_debug(), tooLarge};
 }
 
 QString attr(const pugi::xml_node &n, const char *name) {
@@ -101,9 +102,26 @@ QString memberName(const TZIPEntry &e) {
 // Extracts and checks every member ("test all"): false with the reason at the first member
 // that is encrypted, packed by another method than stored or deflated, or fails extraction
 // (over a size limit, damaged, wrong CRC).
-bool testAll(TPKZIP &zip, QString *why) {
+bool testAll(TPKZIP &zip, QString *why, bool *tooLarge) {
+  const TZipLimits &limits = zip.Limits();
+  qint64 total = 0;
   for (int i = 0; i < int(zip.Entries().size()); ++i) {
     const TZIPEntry &e = zip.Entries()[std::size_t(i)];
+    // Over the size limits the member is refused unread: said as such, not as damage.
+    if (e.UncompressedSize > std::uint64_t(limits.MaxMemberSize)) {
+      *why = QStringLiteral("member too large: %1 (%2 MB; a skin's file may be at most %3 MB)")
+                 .arg(memberName(e))
+                 .arg(double(e.UncompressedSize) / (1 << 20), 0, 'f', 1)
+                 .arg(limits.MaxMemberSize >> 20);
+      *tooLarge = true;
+      return false;
+    }
+    total += qint64(e.UncompressedSize);
+    if (total > limits.MaxTotalSize) {
+      *why = QStringLiteral("the package is too large: its files make more than %1 MB").arg(limits.MaxTotalSize >> 20);
+      *tooLarge = true;
+      return false;
+    }
     if (e.Flags & 1) {
       *why = QStringLiteral("encrypted member: %1").arg(memberName(e));
       return false;
@@ -142,7 +160,7 @@ bool readRegularFile(const QString &path, qint64 cap, QByteArray *out, QString *
   else if (!S_ISREG(st.st_mode))
     *why = QStringLiteral("is not a regular file");
   else if (st.st_size > cap)
-    *why = QStringLiteral("is larger than %1 MB").arg(cap >> 20);
+    *why = QStringLiteral("is too large (more than %1 MB)").arg(cap >> 20);
   else
     ok = true;
   if (ok) {
@@ -189,7 +207,7 @@ struct PackageSource {
     QByteArray data;
     QString why;
     if (!readRegularFile(path, kMaxMemberBytes, &data, &why))
-      throw BadPackage{QStringLiteral("the file \"%1\" %2").arg(name, why)};
+      throw BadPackage{QStringLiteral("the file \"%1\" %2").arg(name, why), -1, QFileInfo(path).size() > kMaxMemberBytes};
     return data;
   }
   bool has(const QString &name) const {
@@ -229,7 +247,7 @@ struct ElementReader {
       try {
         bytes = src.member(img.FileName);
       } catch (const BadPackage &e) {
-        fail(n, e.why);
+        fail(n, e.why, e.tooLarge);
       }
       if (!bytes.isEmpty()) {
         QImage pic = QImage::fromData(bytes, "BMP");
@@ -425,15 +443,16 @@ void SkinPackageReader::SplitImageArea(const QString &text, QString *image, QStr
   *area = dot < 0 ? text : text.mid(dot + 1);
 }
 
-QString SkinPackageReader::badPackage(const QString &why) const {
-  return m_lng.get("Error.BadQXS") + QLatin1Char('\n') + why;
+QString SkinPackageReader::badPackage(const QString &why, bool tooLarge) const {
+  return m_lng.get(tooLarge ? "Error.TooLargeQXS" : "Error.BadQXS") + QLatin1Char('\n') + why;
 }
 
-QString SkinPackageReader::encodingErrorMessage() {
-  return QStringLiteral(
-             "Ошибка загрузки! Код: %1\n\nВозможно в файле interface.xml присутствуют "
-             "коментарии на русском языке.\nПересохраните данный файл в кодировке UTF-8.")
-      .arg(-1072896760);
+QString SkinPackageReader::text(const char *key) const {
+  return m_lng.get(key).replace(QLatin1String("\\n"), QLatin1String("\n"));
+}
+
+QString SkinPackageReader::encodingErrorMessage(const TLng &lng) {
+  return lng.get("Error.XmlEncoding").replace(QLatin1String("\\n"), QLatin1String("\n")).arg(-1072896760);
 }
 
 LoadResult SkinPackageReader::loadFolder(const QString &folder) {
@@ -455,11 +474,17 @@ LoadResult SkinPackageReader::loadArchive(const QString &file) {
   QString why = QStringLiteral("%1 is not a ZIP archive or is damaged").arg(QFileInfo(file).fileName());
   struct stat st;
   const bool regular = ::stat(QFile::encodeName(file).constData(), &st) == 0 && S_ISREG(st.st_mode);
+  bool tooLarge = regular && qint64(st.st_size) > zip.Limits().MaxArchiveSize;
   if (!regular) why = QStringLiteral("%1 is not a regular file").arg(file);
-  if (!regular || !f.open(QIODevice::ReadOnly) || f.size() == 0 || !zip.Scan(&f) || !testAll(zip, &why)) {
+  else if (tooLarge)
+    why = QStringLiteral("%1 is too large for a skin (%2 MB; at most %3 MB)")
+              .arg(QFileInfo(file).fileName())
+              .arg(double(st.st_size) / (1 << 20), 0, 'f', 1)
+              .arg(zip.Limits().MaxArchiveSize >> 20);
+  if (!regular || !f.open(QIODevice::ReadOnly) || f.size() == 0 || !zip.Scan(&f) || !testAll(zip, &why, &tooLarge)) {
     m_model.reset();
     trace(QStringLiteral("Неудалось загрузить скин, возможно битый файл (%1)").arg(why));
-    return {false, {badPackage(why)}};
+    return {false, {badPackage(why, tooLarge)}};
   }
   trace(QStringLiteral("Архив открыт"));
   trace(QStringLiteral("Файлы протестированы"));
@@ -485,12 +510,19 @@ LoadResult SkinPackageReader::load(PackageSource &src) {
       trace(QStringLiteral("-Скин загружен"));
       return r;
     }
-    r.messages << m_lng.get("Error.UnableToLoadSkin").replace(QLatin1String("\\n"), QLatin1String("\n"));
+    // One box: the reason, when there is one, then the general refusal.
+    const QString unable = text("Error.UnableToLoadSkin");
+    if (r.messages.isEmpty()) r.messages << unable;
+    else r.messages.last() += QStringLiteral("\n\n") + unable;
     trace(QStringLiteral("Ошибка загрузки!"));
     trace(QStringLiteral("-Скин не загружен"));
   } catch (const BadPackage &e) {
     trace(QStringLiteral("Неудалось загрузить скин, возможно битый файл (%1)").arg(e.why));
-    r.messages << badPackage(e.why);
+    // Closes the levels the load opened, so later lines keep their indentation.
+    if (m_iterating) trace(QStringLiteral("-Закончил перебор всех дочерних узлов"));
+    m_iterating = false;
+    trace(QStringLiteral("-Скин не загружен"));
+    r.messages << badPackage(e.why, e.tooLarge);
   }
   m_model.reset();
   return r;
@@ -532,7 +564,7 @@ bool SkinPackageReader::LoadInterfaceXml(PackageSource &src, LoadResult &r) {
     (void)QString(d(bytes));
     if (d.hasError()) {
       trace(QStringLiteral("Возможно interface.xml не в UTF-8"));
-      r.messages << encodingErrorMessage();
+      r.messages << encodingErrorMessage(m_lng);
       return false;
     }
     utf8 = bytes;
@@ -544,13 +576,18 @@ bool SkinPackageReader::LoadInterfaceXml(PackageSource &src, LoadResult &r) {
                                                     pugi::parse_default, pugi::encoding_utf8);
   if (!pr) {
     trace(QStringLiteral("Неудалось загрузить interface.xml (EDomParseError)"));
-    const qint64 off = std::clamp<qint64>(qint64(pr.offset), 0, utf8.size());
-    const qint64 start = utf8.lastIndexOf('\n', off > 0 ? off - 1 : 0) + 1;
+    // The line where the parser stopped, by number and text; a document cut short stops at
+    // its end, after the last line.
+    qint64 off = std::clamp<qint64>(qint64(pr.offset), 0, utf8.size());
+    // The parser names the last byte of a document that ends too soon: its end is meant.
+    if (off >= utf8.size() - 1 && utf8.endsWith('\n')) off = utf8.size();
+    const qint64 start = off > 0 ? utf8.lastIndexOf('\n', off - 1) + 1 : 0;
     qint64 end = utf8.indexOf('\n', off);
     if (end < 0) end = utf8.size();
-    const QString line = QString::fromUtf8(utf8.mid(start, end - start)).trimmed();
-    r.messages << QStringLiteral("Ошибка загрузки!\n\nПричина: ") + u8(pr.description()) +
-                      QStringLiteral("\nСтрока: ") + line;
+    const int number = 1 + int(utf8.left(start).count('\n'));
+    QString line = QString::fromUtf8(utf8.mid(start, end - start)).trimmed();
+    if (line.isEmpty()) line = text("Error.ParseXml.End");
+    r.messages << text("Error.ParseXml").arg(u8(pr.description()), QString::number(number), line);
     return false;
   }
   const pugi::xml_node root = doc.document_element();
@@ -567,6 +604,7 @@ bool SkinPackageReader::LoadInterfaceXml(PackageSource &src, LoadResult &r) {
     throw;
   }
   if (m_readable) {
+    m_iterating = false;
     trace(QStringLiteral("-Закончил перебор всех дочерних узлов"));
     // Each font cuts its glyphs; a font with fewer glyphs than characters is said at once
     // (it is kept, so the author can mend it).
@@ -577,7 +615,7 @@ bool SkinPackageReader::LoadInterfaceXml(PackageSource &src, LoadResult &r) {
       font.Chars = f.Chars;
       CopyAreaToBitmap(m_model, &font.Picture, f.ImageID, f.AreaID);
       QString message;
-      if (!font.CutGlyphs(&message)) r.messages << message;
+      if (!font.CutGlyphs(&message, &m_lng)) r.messages << message;
     }
     m_model.CurImage = image;
     m_model.CurArea = area;
@@ -611,6 +649,7 @@ void SkinPackageReader::readSkin(const pugi::xml_node &root, PackageSource &src)
   m.SkinInfoData.Comments = attr(child, "comments");
   trace(QStringLiteral("Получил информацию о авторе"));
   trace(QStringLiteral("+Начинаю перебор всех дочерних узлов"));
+  m_iterating = true;
   ElementReader elements{m, src};
 
   for (child = child.next_sibling(); child; child = child.next_sibling()) {

@@ -36,7 +36,7 @@ class SkinPackageReader {
   // "IMG.AREA" split at the first dot; without a dot the IMAGE id is empty.
   static void SplitImageArea(const QString &text, QString *image, QString *area);
   // The message of the parse error of a document that is not valid in its encoding.
-  static QString encodingErrorMessage();
+  static QString encodingErrorMessage(const TLng &lng);
 
  private:
   LoadResult load(PackageSource &src);
@@ -46,14 +46,18 @@ class SkinPackageReader {
   // AUTHOR. Throws BadPackage on bad content.
   void readSkin(const pugi::xml_node &root, PackageSource &src);
   void trace(const QString &line);
-  // "Error.BadQXS" with what was wrong and where on the next line.
-  QString badPackage(const QString &why) const;
+  // The language text of `key` with its "\\n" made line breaks.
+  QString text(const char *key) const;
+  // "Error.BadQXS" ("Error.TooLargeQXS" when over the size limits) with what was wrong and
+  // where on the next line.
+  QString badPackage(const QString &why, bool tooLarge = false) const;
 
   SkinModel &m_model;
   const TLng &m_lng;
   TraceLog *m_log;
   int m_skipped = 0;
-  bool m_readable = false;  // unknown elements left out by the last load
+  bool m_readable = false;
+  bool m_iterating = false;  // the trace's level of the element loop is open  // unknown elements left out by the last load
 };
 
 }  // namespace qx::skineditor

@@ -6,11 +6,13 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QDateTime>
+#include <cmath>
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/Files.h"
+#include "skin/ZipReader.h"
 #include "skin/ZipWriter.h"
 #include "skineditor/Lng.h"
 #include "skineditor/TraceLog.h"
@@ -54,6 +56,32 @@ QString message(const TLng *lng, const char *key, const QString &fallback, const
 }
 
 }  // namespace
+
+qint64 SkinPackageWriter::MaxMemberBytes() { return TZipLimits{}.MaxMemberSize; }
+
+qint64 SkinPackageWriter::MaxTotalBytes() { return TZipLimits{}.MaxTotalSize; }
+
+qint64 SkinPackageWriter::BitmapBytes(const QSize &size) {
+  // File and information headers, then rows of 3 bytes a pixel padded to 4 bytes.
+  return 54 + (qint64(size.width()) * 3 + 3) / 4 * 4 * qint64(size.height());
+}
+
+namespace {
+QString megabytes(qint64 bytes) { return QString::number(double(bytes) / (1 << 20), 'f', 1); }
+}  // namespace
+
+QString SkinPackageWriter::pictureTooLarge(const QSize &size, const TLng *lng) {
+  const qint64 bytes = BitmapBytes(size);
+  if (bytes <= MaxMemberBytes()) return QString();
+  QString text = lng ? lng->get("Error.PictureTooLarge") : QString();
+  if (text.isEmpty())
+    text = QStringLiteral("The picture is too large for a skin: %1 x %2 pixels make a %3 MB bitmap, and a "
+                          "skin's file may be at most %4 MB (a square picture about %5 x %5 pixels).");
+  // The side of the largest square picture that fits.
+  int side = int(std::sqrt(double(MaxMemberBytes()) / 3));
+  while (BitmapBytes(QSize(side, side)) > MaxMemberBytes()) --side;
+  return text.arg(size.width()).arg(size.height()).arg(megabytes(bytes)).arg(MaxMemberBytes() >> 20).arg(side);
+}
 
 QString SkinPackageWriter::FormatPair(int16_t a, int16_t b) {
   return QString::number(a) + QLatin1Char(',') + QString::number(b);
@@ -246,6 +274,24 @@ bool SkinPackageWriter::buildMembers(std::vector<std::pair<QString, QByteArray>>
     members->emplace_back(m.SkinInfoData.Preview, m.PreviewStream);
   }
   members->emplace_back(kSkinInfo, skinInfo());
+  // The player's reader refuses a member or a package over its limits: such a package is not
+  // written, so the skin stays open and modified and nothing on disk is lost.
+  qint64 total = 0;
+  for (const auto &[name, data] : *members) {
+    total += data.size();
+    if (data.size() > MaxMemberBytes()) {
+      QString text = lng ? lng->get("Error.MemberTooLarge") : QString();
+      if (text.isEmpty()) text = QStringLiteral("A file of the skin is too large (%2 MB, at most %3 MB): %1");
+      *error = text.arg(name, megabytes(data.size()), QString::number(MaxMemberBytes() >> 20));
+      return false;
+    }
+  }
+  if (total > MaxTotalBytes()) {
+    QString text = lng ? lng->get("Error.SkinTooLarge") : QString();
+    if (text.isEmpty()) text = QStringLiteral("The skin's files are too large together: %1 MB, at most %2 MB.");
+    *error = text.arg(megabytes(total)).arg(MaxTotalBytes() >> 20);
+    return false;
+  }
   return true;
 }
 

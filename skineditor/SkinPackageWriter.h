@@ -7,6 +7,7 @@
 // previous package as it was; a save cut off by a crash or a kill is undone (no journal yet)
 // or finished (journal written) by the next open or save of the package.
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <map>
@@ -27,7 +28,7 @@ class SkinPackageWriter {
   // Builds every member (name -> bytes, in write order). False with a message key and its
   // argument in `error` when the model cannot be written as a package the player reads
   // (duplicate picture ids, file names that differ only in letter case or are not plain
-  // top-level names).
+  // top-level names, a member or the whole package over the player's size limits).
   bool buildMembers(std::vector<std::pair<QString, QByteArray>> *members, QString *error,
                     const TLng *lng = nullptr) const;
   QByteArray interfaceXml() const;
@@ -42,6 +43,16 @@ class SkinPackageWriter {
   // temporary files ("<package>.tmp-XXXXXX") older than a minute. Returns the names removed
   // or finished.
   static QStringList RemoveLeftovers(const QString &path, bool folder);
+
+  // What the player's skin reader takes (TZipLimits): each member at most MaxMemberBytes, all
+  // members together at most MaxTotalBytes. A package over either is refused by the player
+  // and by the editor's own reader, so the writer refuses to write it.
+  static qint64 MaxMemberBytes();
+  static qint64 MaxTotalBytes();
+  // Bytes of the 24-bit BMP file the writer makes of a picture of `size`.
+  static qint64 BitmapBytes(const QSize &size);
+  // The refusal of a picture whose bitmap would pass MaxMemberBytes; empty when it fits.
+  static QString pictureTooLarge(const QSize &size, const TLng *lng);
 
   static QString FormatPair(int16_t a, int16_t b);
   static QString FormatImageArea(const QString &image, const QString &area);

@@ -9,6 +9,7 @@
 #include "SkinFixture.h"
 #include "support/TestEnv.h"
 #include "support/XSession.h"
+#include "EditorProcess.h"
 #include "platform/RegistryStore.h"
 #include "skineditor/PreviewPaint.h"
 #include "skineditor/SkinPackageReader.h"
@@ -51,48 +52,11 @@ QImage logo(SkinModel &m) {
 }
 
 // The editor started on `skin` with a private home, its output collected.
-class Editor {
+class Editor : public editorprocess::Editor {
  public:
   explicit Editor(const QString &skin, const QString &programs = qxtest::binDir(),
-                  const QString &home = qxtest::freshDir(QStringLiteral("home"))) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-    env.insert(QStringLiteral("QX_DIALOGS"), QStringLiteral("auto"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.remove(QStringLiteral("QX_PROGRAM_DIR"));
-    proc.setProcessEnvironment(env);
-    proc.setProcessChannelMode(QProcess::MergedChannels);
-    proc.start(programs + QStringLiteral("/SkinEditor/QXSE"), {skin});
-  }
-  ~Editor() {
-    proc.terminate();
-    if (!proc.waitForFinished(10000)) proc.kill();
-    proc.waitForFinished();
-  }
-  // Everything the editor wrote so far.
-  QString output() {
-    // Without an event loop the pipe is read only while waiting on it.
-    proc.waitForReadyRead(20);
-    out += QString::fromUtf8(proc.readAll());
-    return out;
-  }
-  bool says(const QString &text, int ms = 15000) {
-    return waitFor([&] { return output().contains(text); }, ms);
-  }
-  // The editor's window once its title holds `name`, placed at the top-left, 1270 x 790.
-  quint64 window(const QString &name) {
-    const quint64 e = findWindow(name);
-    if (!e) return 0;
-    xdo({QStringLiteral("windowmove"), QString::number(e), QStringLiteral("0"), QStringLiteral("0")});
-    xdo({QStringLiteral("windowsize"), QString::number(e), QStringLiteral("1270"), QStringLiteral("790")});
-    return windowOfSize(name, QSize(1270, 790)) ? e : 0;
-  }
-  QProcess proc;
-
- private:
-  QString out;
+                  const QString &home = qxtest::freshDir(QStringLiteral("home")))
+      : editorprocess::Editor({skin}, programs, home) {}
 };
 
 bool shows(const QImage &shot, const QImage &part) { return findPicture(shot, part).x() >= 0; }

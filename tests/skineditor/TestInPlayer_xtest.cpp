@@ -29,8 +29,15 @@ const QString kPlayer = QStringLiteral("^Velvane [0-9]");
 
 // Copies the folder `from` into `to` with everything below it.
 
-TEST(EditorTestsInPlayer, BuiltProgramFolderHasSkins) {
-  EXPECT_TRUE(QFileInfo(qxtest::binDir() + QStringLiteral("/Skins")).isDir());
+// Out of the box F4 finds the player at "../QX" from the editor's own folder and writes the
+// test skin into "Skins" beside it: the build lays the programs out so.
+TEST(EditorTestsInPlayer, BuiltProgramFolderHasThePlayerAndAWritableSkinsFolderWhereF4LooksForThem) {
+  const QString editorDir = qxtest::binDir() + QStringLiteral("/SkinEditor");
+  ASSERT_TRUE(QFileInfo(editorDir + QStringLiteral("/QXSE")).isExecutable());
+  const QFileInfo player(QDir::cleanPath(editorDir + QStringLiteral("/../QX")));
+  EXPECT_TRUE(player.isFile() && player.isExecutable()) << player.filePath().toStdString();
+  const QFileInfo skins(player.absolutePath() + QStringLiteral("/Skins"));
+  EXPECT_TRUE(skins.isDir() && skins.isWritable()) << skins.filePath().toStdString();
 }
 
 TEST(EditorTestsInPlayer, F4RunsThePlayerWithTheSkinAndGivesTheKeyboardBack) {

@@ -1,8 +1,8 @@
 // The real editor on an X server with the built-in skin package, typed into as an author
 // does: what is typed is what is saved, or it is refused at the field. An area that would
 // leave its picture is refused and then stored exactly as retyped; a picture id with a full
-// stop is refused; a short hexadecimal colour reads as the colour it begins; deleting a
-// picture that others use asks first (and No keeps it). Messages are
+// stop is refused; a short hexadecimal colour reads its pairs from the right; deleting a
+// picture that others use asks first (and No keeps it). Messages and balloons are
 // answered by the unattended answerer (QX_DIALOGS=auto). Screenshots: skineditor_typed_*.png.
 #include "SkinFixture.h"
 #include "support/TestEnv.h"
@@ -71,7 +71,7 @@ TEST(EditorTypedValues, AreaAndPictureIdAreStoredAsTypedOrRefusedAndShortHexRead
   env.remove(QStringLiteral("QX_PROGRAM_DIR"));
   QProcess editor;
   editor.setProcessEnvironment(env);
-  editor.setProcessChannelMode(QProcess::ForwardedChannels);
+  editor.setProcessChannelMode(QProcess::MergedChannels);
   editor.start(qxtest::binDir() + QStringLiteral("/SkinEditor/QXSE"), {skin});
   ASSERT_TRUE(editor.waitForStarted());
   const quint64 e = findWindow(QStringLiteral("Def.qxs"));
@@ -119,11 +119,20 @@ TEST(EditorTypedValues, AreaAndPictureIdAreStoredAsTypedOrRefusedAndShortHexRead
   keys(d, QStringLiteral("ctrl+a"));
   typeText(d, QStringLiteral("Brd.x"));
   keys(d, QStringLiteral("Return"));
+  // The balloon gives the reason: not a missing value.
+  QString out;
+  EXPECT_TRUE(waitFor([&] {
+    editor.waitForReadyRead(20);
+    out += QString::fromUtf8(editor.readAll());
+    return out.contains(QStringLiteral("Balloon: ") + englishLng().get("BH.WrongParam") + QStringLiteral(": ") +
+                        englishLng().get("BH.FileIDDot"));
+  }, 15000)) << out.toStdString();
+  EXPECT_FALSE(out.contains(englishLng().get("BH.NoParam"))) << out.toStdString();
   grab(d, kShots, QStringLiteral("picture_id_refused"));
   keys(d, QStringLiteral("Escape"));
   ASSERT_TRUE(waitForGone(titled(QStringLiteral("Picture"))));
 
-  // "ABC" in the colour buffer: red AB, green C0, blue 00 in the buffer's square.
+  // "ABC" in the colour buffer: red AB, green 0C, blue 00 in the buffer's square.
   xdo({QStringLiteral("mousemove"), QString::number(er.x() + 60), QString::number(er.y() + 45)});
   xdo({QStringLiteral("click"), QStringLiteral("1")});
   keys(e, QStringLiteral("Home Tab space"));
@@ -132,9 +141,9 @@ TEST(EditorTypedValues, AreaAndPictureIdAreStoredAsTypedOrRefusedAndShortHexRead
   keys(d, QStringLiteral("Tab Tab Tab ctrl+a"));
   typeText(d, QStringLiteral("ABC"));
   const QImage colors = grabUntil(d, kShots, QStringLiteral("hex_abc"),
-                                  [](const QImage &s) { return findColor(s, qRgb(0xAB, 0xC0, 0)).x() >= 0; });
-  EXPECT_GE(findColor(colors, qRgb(0xAB, 0xC0, 0)).x(), 0) << "ABC is not AB C0 00";
-  EXPECT_LT(findColor(colors, qRgb(0xAB, 0x0C, 0)).x(), 0);
+                                  [](const QImage &s) { return findColor(s, qRgb(0xAB, 0x0C, 0)).x() >= 0; });
+  EXPECT_GE(findColor(colors, qRgb(0xAB, 0x0C, 0)).x(), 0) << "ABC is not AB 0C 00";
+  EXPECT_LT(findColor(colors, qRgb(0xAB, 0xC0, 0)).x(), 0);
   keys(d, QStringLiteral("Escape"));
   ASSERT_TRUE(waitForGone(titled(QStringLiteral("Playlist colours"))));
 

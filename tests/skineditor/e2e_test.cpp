@@ -100,7 +100,7 @@ TEST(EditorProgram, ReportsABadPackageUnattended) {
   EXPECT_FALSE(r.log.contains("-Скин загружен"));
 }
 
-// A 2 GB file named as a package is refused as a bad package without being read: the
+// A 2 GB file named as a package is refused as too large without being read: the
 // program's memory stays far below the file's size.
 TEST(EditorProgram, RefusesAHugeFileWithoutReadingIt) {
   const QString path = qxtest::freshDir(QStringLiteral("huge")) + QStringLiteral("/huge.qxs");
@@ -113,7 +113,7 @@ TEST(EditorProgram, RefusesAHugeFileWithoutReadingIt) {
   QFile::remove(path);
   ASSERT_TRUE(r.reached) << r.log.constData() << r.errors.constData();
   const TLng lng = englishLng();
-  EXPECT_TRUE(QString::fromUtf8(r.errors).contains(lng.get("Error.BadQXS"))) << r.errors.constData();
+  EXPECT_TRUE(QString::fromUtf8(r.errors).contains(lng.get("Error.TooLargeQXS"))) << r.errors.constData();
   EXPECT_GT(r.peakKb, 0);
   EXPECT_LT(r.peakKb, 200 * 1024) << "peak resident memory " << r.peakKb << " kB";
 }

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -214,6 +215,70 @@ TEST_F(DialogsTest, AreaDialogStoresTypedValuesOrRefusesThemNeverRewritesThem) {
   ASSERT_GE(a, 0);
   EXPECT_EQ(m().Areas[std::size_t(a)], (st_InputArea{KindArea, 1, QStringLiteral("Brd"), QStringLiteral("Right"), 62, 0, 18, 30}));
   d.hide();
+}
+
+// With a large picture an arrow key repaints the old and the new frame only, never the whole
+// picture box, and reopening the dialog on the same picture reuses its shading.
+TEST_F(DialogsTest, AreaDialogRepaintsOnlyWhatAKeyMoves) {
+  const int img = addPicture(QStringLiteral("Big"), QStringLiteral("big.bmp"), solid(3000, 3000, qRgb(200, 200, 200)));
+  ASSERT_GE(img, 0);
+  select({KindImage, img});
+  TFormArea &d = *main->FormArea;
+  d.mode = 0;
+  d.resize(900, 700);
+  d.show();
+  QApplication::processEvents();
+  struct Painted : QObject {
+    QRegion region;
+    bool eventFilter(QObject *, QEvent *e) override {
+      if (e->type() == QEvent::Paint) region += static_cast<QPaintEvent *>(e)->region();
+      return false;
+    }
+  } painted;
+  d.imInput->installEventFilter(&painted);
+  for (int i = 0; i < 5; ++i) {
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(d.leAreaID, &right);
+  }
+  QApplication::processEvents();
+  EXPECT_EQ(d.sel.left, 5);
+  ASSERT_FALSE(painted.region.isEmpty()) << "the box was not repainted";
+  // The 50 x 50 frame and its 5 steps: 57 x 52 pixels at most.
+  EXPECT_LE(painted.region.boundingRect().width(), 57) << painted.region.boundingRect().width();
+  EXPECT_LE(painted.region.boundingRect().height(), 52) << painted.region.boundingRect().height();
+  EXPECT_EQ(qRed(d.shown().pixel(2, 2)), 40);
+  EXPECT_EQ(qRed(d.shown().pixel(10, 10)), 200);
+  d.imInput->removeEventFilter(&painted);
+  d.reject();
+}
+
+// A picture whose 24-bit bitmap would pass the player's 64 MB member limit is refused at
+// loading, with that reason, before its pixels are read.
+TEST_F(DialogsTest, PictureDialogRefusesPicturesTooLargeForAPackage) {
+  main->SelectedNode = main->root(1);
+  TFormPictures &d = *main->FormPictures;
+  d.mode = 0;
+  d.show();
+  const struct {
+    int w, h;
+    bool taken;
+  } cases[] = {{4729, 4729, true}, {4800, 4800, false}, {6000, 6000, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.w);
+    const QString path = dir + QStringLiteral("/p%1.png").arg(c.w);
+    // A one-colour PNG is small on disk whatever its size in pixels.
+    ASSERT_TRUE(solid(c.w, c.h, qRgb(1, 2, 3)).save(path));
+    dialogs.shown.clear();
+    EXPECT_EQ(d.loadFile(path), c.taken);
+    EXPECT_EQ(d.pictureLoaded(), c.taken);
+    if (!c.taken) {
+      ASSERT_EQ(dialogs.shown.size(), 1);
+      EXPECT_TRUE(dialogs.shown[0].startsWith(QStringLiteral("The picture is too large for a skin: %1 x %2 pixels").arg(c.w).arg(c.h)))
+          << dialogs.shown[0].toStdString();
+    }
+    d.FormShow();
+  }
+  d.reject();
 }
 
 TEST_F(DialogsTest, AreaDialogShadesDragsClicksAndAddsUntilTheTableIsFull) {
@@ -451,10 +516,10 @@ TEST_F(ColorsTest, HexTextFillsTheBufferFromTheLeft) {
     QString text;
     QColor before, after;
   } cases[] = {{QStringLiteral("FF"), QColor(1, 2, 3), QColor(255, 0, 0)},
-               // A missing digit is a zero at the end of its pair.
-               {QStringLiteral("ABC"), QColor(1, 2, 3), QColor(0xAB, 0xC0, 0)},
-               {QStringLiteral("12345"), QColor(1, 2, 3), QColor(0x12, 0x34, 0x50)},
-               {QStringLiteral("F"), QColor(1, 2, 3), QColor(0xF0, 0, 0)},
+               // The pairs from the right make the value: "ABC" is C then AB, 0x0CAB.
+               {QStringLiteral("ABC"), QColor(1, 2, 3), QColor(0xAB, 0x0C, 0)},
+               {QStringLiteral("12345"), QColor(1, 2, 3), QColor(0x12, 0x34, 0x05)},
+               {QStringLiteral("F"), QColor(1, 2, 3), QColor(0x0F, 0, 0)},
                {QStringLiteral("0a0B0c"), QColor(1, 2, 3), QColor(0x0a, 0x0b, 0x0c)},
                {QString(), QColor(1, 2, 3), QColor(0, 0, 0)},
                {QStringLiteral("XYZ"), QColor(1, 2, 3), QColor(1, 2, 3)}};
@@ -625,7 +690,7 @@ TEST_F(DialogsTest, PictureDialogRefusesBadFilesAndClashesAndSharesOneFile) {
                  {QStringLiteral("New"), QStringLiteral("CP.bmp"), "Error.FileNameClash"},
                  {QStringLiteral("New"), QStringLiteral("../up.bmp"), "Error.BadFileName"},
                  // References split at the first full stop: "Brd.x.Corner" would name "Brd".
-                 {QStringLiteral("Brd.x"), QStringLiteral("brd.bmp"), "BH.TypeFileID"}};
+                 {QStringLiteral("Brd.x"), QStringLiteral("brd.bmp"), "BH.FileIDDot"}};
   const auto images = m().Images;
   for (const auto &c : clashes) {
     main->SelectedNode = main->root(1);

@@ -45,7 +45,7 @@ TEST(EditorLanguage, MissingEnglishFileFallsBackToTheBuiltInCopy) {
     EXPECT_EQ(lng.isEmpty(), !c.loaded);
     if (c.loaded) {
       EXPECT_TRUE(shown.isEmpty());
-      EXPECT_EQ(lng.get(QStringLiteral("Main.Menu.File")), QStringLiteral("File"));
+      EXPECT_EQ(lng.get(QStringLiteral("Main.Menu.File")), QStringLiteral("&File"));
       EXPECT_EQ(lng.get(QStringLiteral("Error.SkippedElements")),
                 skinfixture::englishLng().get(QStringLiteral("Error.SkippedElements")));
     } else {

@@ -115,7 +115,7 @@ TEST_F(MainWindowTest, StartsWithItsLanguageAndANewSkin) {
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Velvane Skin Editor [NewSkin.qxs]"));
   auto *file = window->findChild<QMenu *>(QStringLiteral("mmFile"));
   ASSERT_TRUE(file);
-  EXPECT_EQ(file->title(), QStringLiteral("File"));
+  EXPECT_EQ(file->title(), QStringLiteral("&File"));
   auto *tree = window->findChild<QTreeWidget *>(QStringLiteral("TreeViewList"));
   ASSERT_TRUE(tree);
   ASSERT_EQ(tree->topLevelItemCount(), 4);
@@ -187,7 +187,7 @@ TEST_F(MainWindowTest, BadPackagesSayWhatAndWhereAndKeepTheOpenSkin) {
     const char *detail;    // what the first message names after the fixed text
   } cases[] = {
       {"no interface.xml", packageOf({{QStringLiteral("pic.bmp"), "BM"}}),
-       {lng.get("Error.NoInterfaceXML"), unable}, nullptr},
+       {lng.get("Error.NoInterfaceXML") + QStringLiteral("\n\n") + unable}, nullptr},
       {"root not SKIN", packageOf({{QStringLiteral("interface.xml"), kHead + "<SKINS id=\"t\"/>"}}),
        {unable}, nullptr},
       {"missing attribute",
@@ -216,10 +216,18 @@ TEST_F(MainWindowTest, BadPackagesSayWhatAndWhereAndKeepTheOpenSkin) {
       {"cp1251 without a declaration",
        packageOf({{QStringLiteral("interface.xml"),
                    "<SKIN id=\"\xcf\xf0\xe8\xe2\xe5\xf2\" preview=\"\" ver=\"1\">" + author + "</SKIN>"}}),
-       {SkinPackageReader::encodingErrorMessage(), unable}, nullptr},
+       {SkinPackageReader::encodingErrorMessage(lng) + QStringLiteral("\n\n") + unable}, nullptr},
+      // The parser's reason and the line where it stopped, then the refusal, in one box.
       {"not well-formed",
        packageOf({{QStringLiteral("interface.xml"), skin(author + " <IMAGE id=\"I\" file=\"\">\n")}}),
-       {QStringLiteral("Ошибка загрузки!\n\nПричина: "), unable}, ""},
+       {QStringLiteral("Loading failed!\n\nReason: Start-end tags mismatch\nLine 5: </SKIN>\n\n") + unable}, ""},
+      {"cut short",
+       packageOf({{QStringLiteral("interface.xml"), kHead + "<SKIN id=\"t\" preview=\"\" ver=\"1\">\n" + author}}),
+       {QStringLiteral("Loading failed!\n\nReason: ")}, "\nLine 4: (the end of the file)\n\nUnable to load the skin."},
+      // Over the player's limits: said as too large, not as damage.
+      {"description of 80 MB",
+       packageOf({{QStringLiteral("interface.xml"), kHead + QByteArray(80 << 20, ' ')}}),
+       {lng.get("Error.TooLargeQXS") + QLatin1Char('\n')}, "member too large: interface.xml (80.0 MB; a skin's file may be at most 64 MB)"},
   };
   show();
   const QString good = goodArchive();
@@ -246,11 +254,11 @@ TEST_F(MainWindowTest, BadPackagesSayWhatAndWhereAndKeepTheOpenSkin) {
     EXPECT_EQ(window->SkinFileName, good) << c.what;
     EXPECT_EQ(window->windowTitle(), title) << c.what;
   }
-  // A folder without interface.xml says so.
+  // A folder without interface.xml holds no skin, and the message says how to make one.
   dialogs.shown.clear();
   window->LoadDir(true, noXmlFolder);
   ASSERT_EQ(dialogs.texts().size(), 1);
-  EXPECT_EQ(dialogs.texts()[0], bad + QStringLiteral("the file \"interface.xml\" is missing"));
+  EXPECT_EQ(dialogs.texts()[0], lng.get("Error.NoSkinInFolder").replace(QLatin1String("\\n"), QLatin1String("\n")).arg(noXmlFolder));
   EXPECT_EQ(window->SkinFileName, good);
   EXPECT_FALSE(window->SkinIsFolder);
   // Unsaved edits survive a failed open too.
@@ -484,7 +492,7 @@ TEST(MainWindowStart, MissingLanguageFileFallsBackToEnglishTexts) {
       QApplication::processEvents();
       auto *file = window.findChild<QMenu *>(QStringLiteral("mmFile"));
       ASSERT_TRUE(file);
-      EXPECT_EQ(file->title(), QStringLiteral("File"));
+      EXPECT_EQ(file->title(), QStringLiteral("&File"));
       for (QAction *a : file->actions()) {
         if (!a->isSeparator()) {
           EXPECT_FALSE(a->text().isEmpty()) << a->objectName().toStdString();

@@ -296,6 +296,16 @@ TEST(SkinPackage, WriterRefusesPackagesThePlayerCannotTellApart) {
        lng.get("Error.FileNameClash")},
       {"path", [](SkinModel &m) { m.Images[3].FileName = QStringLiteral("../evil.bmp"); },
        lng.get("Error.BadFileName")},
+      // Over the player's reader's limits: a 24-bit bitmap over 64 MB, or 256 MB in all.
+      {"picture over 64 MB",
+       [](SkinModel &m) { m.Images[3].bitmap = std::make_shared<QImage>(4800, 4800, QImage::Format_RGB32); },
+       lng.get("Error.MemberTooLarge").section(QLatin1Char('('), 0, 0)},
+      {"pictures over 256 MB together",
+       [](SkinModel &m) {
+         const Bitmap big = std::make_shared<QImage>(4700, 4700, QImage::Format_RGB32);
+         for (int i = 3; i < 8; ++i) m.Images[std::size_t(i)].bitmap = big;
+       },
+       lng.get("Error.SkinTooLarge").section(QLatin1Char(':'), 0, 0)},
   };
   for (const Case &c : cases) {
     SkinModel m;
@@ -356,6 +366,39 @@ TEST(SkinPackage, ArchiveReaderRejectsDamage) {
 // Sizes are capped as in the player: a small package whose members inflate to far more than
 // the reader's total limit is refused after at most that limit, and a file over the archive
 // limit is refused before it is read. The process's peak memory shows it.
+// A load that fails inside the element loop closes every level of the trace it opened: the
+// lines after it are not indented one level more.
+TEST(SkinPackage, FailedLoadLeavesTheTraceAtItsLevel) {
+  const TLng lng = englishLng();
+  const QString dir = qxtest::freshDir(QStringLiteral("trace"));
+  const QString path = qxtest::writeFile(dir + QStringLiteral("/log.txt"), "");
+  TraceLog log;
+  log.open(path);
+  const QString bad = archiveOf({{QStringLiteral("interface.xml"),
+                                  skinXml(" <WNDDEF id=\"Main\" size=\"ten\" align=\"center\"/>\n")}});
+  for (int i = 0; i < 2; ++i) {
+    SkinModel m;
+    EXPECT_FALSE(SkinPackageReader(m, lng, &log).loadArchive(bad).ok);
+  }
+  log.trace(QStringLiteral("after"));
+  log.close();
+  const QList<QByteArray> lines = qxtest::readFile(path).trimmed().split('\n');
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_EQ(lines.last().mid(13), QByteArray(" after")) << qxtest::readFile(path).constData();
+}
+
+// The largest picture a package may hold: its 24-bit bitmap within the player's 64 MB.
+TEST(SkinPackage, PictureSizeLimitIsThePlayersMemberLimit) {
+  const TLng lng = englishLng();
+  EXPECT_EQ(SkinPackageWriter::BitmapBytes(QSize(4800, 4800)), 69120054);
+  EXPECT_EQ(SkinPackageWriter::BitmapBytes(QSize(3, 2)), 54 + 2 * 12);
+  EXPECT_TRUE(SkinPackageWriter::pictureTooLarge(QSize(4729, 4729), &lng).isEmpty());
+  EXPECT_TRUE(SkinPackageWriter::pictureTooLarge(QSize(32767, 1), &lng).isEmpty());
+  EXPECT_EQ(SkinPackageWriter::pictureTooLarge(QSize(6000, 6000), &lng),
+            QStringLiteral("The picture is too large for a skin: 6000 x 6000 pixels make a 103.0 MB bitmap, and a "
+                           "skin's file may be at most 64 MB (a square picture about 4729 x 4729 pixels)."));
+}
+
 TEST(SkinPackage, ArchiveLimitsBoundTheEditorsMemory) {
   auto peakKb = [] {
     const QByteArray status = qxtest::readFile(QStringLiteral("/proc/self/status"));
@@ -395,7 +438,7 @@ TEST(SkinPackage, ArchiveLimitsBoundTheEditorsMemory) {
     const LoadResult r = SkinPackageReader(m, lng).loadArchive(path);
     EXPECT_FALSE(r.ok);
     ASSERT_EQ(r.messages.size(), 1);
-    EXPECT_TRUE(r.messages[0].startsWith(lng.get("Error.BadQXS") + QLatin1Char('\n'))) << r.messages[0].toStdString();
+    EXPECT_TRUE(r.messages[0].startsWith(lng.get("Error.TooLargeQXS") + QLatin1Char('\n'))) << r.messages[0].toStdString();
     EXPECT_LT(peakKb() - before, 320 * 1024);
   }
   QFile::remove(huge);
@@ -549,10 +592,10 @@ TEST(SkinPackage, FolderMembersThatAreNoRegularFileOrTooLargeAreRefusedUnread) {
   } cases[] = {
       {"description linked to /dev/zero", "interface.xml", Link, "is not a regular file"},
       {"description a FIFO", "interface.xml", Fifo, "is not a regular file"},
-      {"description of 2 GB", "interface.xml", Huge, "is larger than 64 MB"},
+      {"description of 2 GB", "interface.xml", Huge, "is too large (more than 64 MB)"},
       {"picture linked to /dev/zero", "p.bmp", Link, "is not a regular file"},
       {"picture a FIFO", "p.bmp", Fifo, "is not a regular file"},
-      {"picture of 2 GB", "p.bmp", Huge, "is larger than 64 MB"},
+      {"picture of 2 GB", "p.bmp", Huge, "is too large (more than 64 MB)"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -574,7 +617,7 @@ TEST(SkinPackage, FolderMembersThatAreNoRegularFileOrTooLargeAreRefusedUnread) {
     const LoadResult r = SkinPackageReader(m, lng).loadFolder(dir);
     EXPECT_FALSE(r.ok);
     ASSERT_EQ(r.messages.size(), 1);
-    EXPECT_TRUE(r.messages[0].startsWith(lng.get("Error.BadQXS") + QLatin1Char('\n'))) << r.messages[0].toStdString();
+    EXPECT_TRUE(r.messages[0].startsWith(lng.get(c.make == Huge ? "Error.TooLargeQXS" : "Error.BadQXS") + QLatin1Char('\n'))) << r.messages[0].toStdString();
     EXPECT_TRUE(r.messages[0].contains(QStringLiteral("\"%1\" %2").arg(QLatin1String(c.member), QLatin1String(c.why))))
         << r.messages[0].toStdString();
     QFile::remove(member);
@@ -678,7 +721,7 @@ TEST(SkinPackage, FontWithTooFewGlyphsIsReportedAtReading) {
     QStringList messages;
   } cases[] = {
       {"01", {}},
-      {"0123", {TOptiFont::mismatchMessage(4, 2)}},
+      {"0123", {TOptiFont::mismatchMessage(&lng, 4, 2)}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.chars);

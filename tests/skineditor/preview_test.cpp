@@ -180,7 +180,7 @@ TEST(OptiFont, FewerRunsThanCharactersIsRefusedWithCounts) {
   f.Chars = QStringLiteral("0123456789:");
   QString msg;
   EXPECT_FALSE(f.CutGlyphs(&msg));
-  EXPECT_TRUE(msg.contains(QStringLiteral("Должно: 11\nПолучилось: 10"))) << msg.toStdString();
+  EXPECT_TRUE(msg.contains(QStringLiteral("Characters: 11\nGlyphs: 10"))) << msg.toStdString();
 }
 
 TEST(OptiFont, MoreThan256RunsAreAllCut) {

@@ -254,6 +254,30 @@ TEST_F(PropDialogsTest, ContainerDialogProposesSizeAndSplitAndChecksInOrder) {
   EXPECT_EQ(c.ID, QStringLiteral("CtlPanel"));
 }
 
+// The window border is cut at fixed bands whatever its split: its dialog says so, and says
+// when its picture is too small for any border to be drawn.
+TEST_F(PropDialogsTest, WindowBorderDialogSaysItsSplitIsUnusedAndWhenItsPictureIsTooSmall) {
+  auto *d = w->FormPropMainPanel;
+  const struct {
+    const char *id, *area;
+    bool note, small;
+  } cases[] = {{"WndBorder", "bg", true, false},     // 120 x 40
+               {"WndBorder", "seek", true, true},    // 60 x 21
+               {"CtlPanel", "seek", false, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.id) + " " + c.area);
+    select(w->root(3));
+    open(d, 0);
+    pick(d->bg.file, QStringLiteral("CP"));
+    pick(d->bg.area, QLatin1String(c.area));
+    pick(d->cbIDPanel, QLatin1String(c.id));
+    EXPECT_EQ(d->lbBorderNote->isVisibleTo(d), c.note);
+    if (c.note) EXPECT_TRUE(d->lbBorderNote->text().startsWith(L("PropMainPanel.BorderBands")));
+    EXPECT_EQ(d->lbBorderNote->text().contains(L("PropMainPanel.BorderSmall")), c.small);
+    d->reject();
+  }
+}
+
 TEST_F(PropDialogsTest, ContainerUnderTheAboutRootIsWndAboutAndTheTableHoldsFive) {
   auto *d = w->FormPropMainPanel;
   select(w->root(4));
@@ -573,11 +597,18 @@ TEST_F(PropDialogsTest, TextFontKindsSizesAndTheirChecks) {
   // The system font shows the background rows; its checks follow.
   d->rgFont1->click();
   EXPECT_TRUE(d->pnSys->isVisibleTo(d));
+  EXPECT_EQ(d->lbFontHeight->text(), L("PropText.FontSize")) << "the size field has no label";
   EXPECT_EQ(d->Preview->BitmapFont, nullptr);
   if (d->cbFontName->currentIndex() < 0) d->cbFontName->setCurrentIndex(0);
   d->edtFontSz->clear();
+  // Each field's refusal names its own range, not every range of the editor.
+  d->edtFontSz->setText(QStringLiteral("300"));
+  EXPECT_EQ(okHint(d), L("BH.BadFontSize"));
+  EXPECT_EQ(d->hintControl.data(), static_cast<QWidget *>(d->edtFontSz));
+  d->edtFontSz->clear();
   d->edtTopDelta->setText(QStringLiteral("-"));
-  EXPECT_EQ(okHint(d), L("BH.BadNumber"));
+  EXPECT_EQ(okHint(d), L("BH.BadTopDelta"));
+  EXPECT_FALSE(L("BH.BadNumber").contains(QStringLiteral("font")));
   EXPECT_EQ(d->hintControl.data(), static_cast<QWidget *>(d->edtTopDelta));
   d->edtTopDelta->setText(QStringLiteral("2"));
   EXPECT_EQ(okHint(d), L("BH.NoBgIDFile"));
