@@ -17,6 +17,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace qx::platform {
@@ -119,6 +120,94 @@ bool makePrivateFolder(const QString &dir) {
   // A folder of another user (one planted in a shared place) is not taken for ours.
   if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
   if ((st.st_mode & 077) != 0 && ::chmod(name.constData(), st.st_mode & 07700) != 0) return false;
+  return true;
+}
+
+namespace {
+
+// The kernel's pseudo file systems: their files report themselves regular, often with a size
+// of 0, and a read may block for good (/proc/kmsg) or hand out more than the size said.
+bool onPseudoFileSystem(int fd) {
+  struct statfs fs;
+  if (::fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x9fa0:      // proc
+    case 0x62656572:  // sysfs
+    case 0x64626720:  // debugfs
+    case 0x74726163:  // tracefs
+    case 0x73636673:  // securityfs
+    case 0x62656570:  // configfs
+    case 0x27e0eb:    // cgroup
+    case 0x63677270:  // cgroup2
+    case 0x6165676c:  // pstore
+    case 0xde5e81e4:  // efivarfs
+    case 0x42494e4d:  // binfmt_misc
+      return true;
+    default:
+      return false;
+  }
+}
+
+void tell(QString *why, const QString &text) {
+  if (why) *why = text;
+}
+
+}  // namespace
+
+bool openRegularFile(QFile &file, const QString &path, QString *why) {
+  file.close();
+  const QByteArray name = QFile::encodeName(path);
+  struct stat st;
+  if (::stat(name.constData(), &st) != 0) {
+    tell(why, QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    tell(why, QStringLiteral("is not a regular file"));
+    return false;
+  }
+  // Opened without blocking: the name may have been swapped for a FIFO since the check.
+  const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    tell(why, QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    tell(why, QStringLiteral("is not a regular file"));
+    return false;
+  }
+  if (onPseudoFileSystem(fd)) {
+    ::close(fd);
+    tell(why, QStringLiteral("is a file of the system (/proc, /sys), not a regular file"));
+    return false;
+  }
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    tell(why, QStringLiteral("cannot be read: ") + file.errorString());
+    return false;
+  }
+  return true;
+}
+
+bool readRegularFile(const QString &path, qint64 cap, QByteArray *out, QString *why) {
+  QFile file;
+  if (!openRegularFile(file, path, why)) return false;
+  if (file.size() > cap) {
+    tell(why, QStringLiteral("is larger than %1 bytes").arg(cap));
+    return false;
+  }
+  // Read to its end, but never past the limit, in case the file grew since its size was taken.
+  out->clear();
+  out->reserve(qsizetype(file.size()));
+  char chunk[65536];
+  qint64 n = 0;
+  while (out->size() <= cap && (n = file.read(chunk, sizeof chunk)) > 0) out->append(chunk, qsizetype(n));
+  if (out->size() > cap) {
+    out->clear();
+    tell(why, QStringLiteral("is larger than %1 bytes").arg(cap));
+    return false;
+  }
   return true;
 }
 

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class QFile;
+
 namespace qx::platform {
 
 // Writes to a temporary file beside `path` and renames it over `path`, so a crash never
@@ -54,6 +56,16 @@ int naturalCompare(const QString &a, qsizetype aPrefix, const QString &b, qsizet
 void sortNaturally(QStringList &names);
 // Names in a folder (files and/or folders), sorted naturally.
 QStringList listFolder(const QString &dir, bool files = true, bool folders = false);
+
+// Opens `path` for reading only when it is a regular file (a link is followed to one) whose
+// read cannot block: a FIFO, socket or device is refused before it is opened (opening some
+// has effects of its own), and so is a file of the kernel's pseudo file systems (/proc, /sys
+// and their kind), which call themselves regular but may block or lie about their size. The
+// open itself does not block. False with the reason in `why` (a short phrase, "is not a
+// regular file") otherwise; `file` is then closed.
+bool openRegularFile(QFile &file, const QString &path, QString *why = nullptr);
+// openRegularFile, then the whole file when it holds at most `cap` bytes (else refused unread).
+bool readRegularFile(const QString &path, qint64 cap, QByteArray *out, QString *why = nullptr);
 
 // Text of a file's bytes: a BOM decides (UTF-8, UTF-16 LE or BE); else valid UTF-8 is UTF-8,
 // else Windows-1251.
