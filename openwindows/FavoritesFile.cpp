@@ -32,7 +32,7 @@ QByteArray FormatFavorites(const QStringList &items) {
 FavoritesRead LoadFavorites(const QString &path) {
   QFile f(path);
   if (!f.exists()) {
-    if (f.open(QIODevice::WriteOnly)) f.close();
+    qx::platform::createPrivateFile(path);
     return {};
   }
   // A FIFO or a device in its place would hold the reader: regular files only.

@@ -781,7 +781,7 @@ void TfrmOpenDialog::loadRecentFolders() {
   QFile f(path);
   QByteArray bytes;
   if (!f.exists()) {
-    if (f.open(QIODevice::WriteOnly)) f.close();
+    qx::platform::createPrivateFile(path);
   } else if (QFileInfo(path).isFile() && f.open(QIODevice::ReadOnly)) {  // a FIFO would hold the dialog
     bytes = f.read(1 << 20);
   }
