@@ -307,7 +307,7 @@ void TCore::ShowGUI() {
   }
   // A data folder that is not the user's alone is not written to; the user is told why.
   const QString refused = qx::platform::writesRefusedFor(GetDataDir());
-  if (!refused.isEmpty()) Alert(Translate("Core.DataDirNotPrivate") + QLatin1Char('\n') + refused, true, 0);
+  if (!refused.isEmpty()) Alert(Translate("Core.DataDirNotPrivate").replace(QStringLiteral("%s"), refused), true, 0);
   // Settings that could not be read were replaced by the defaults; the old file is kept.
   const QString unreadable = TakeUnreadablePrefsFile();
   if (!unreadable.isEmpty())

@@ -64,8 +64,9 @@ TEST(DataFolder, NotTheUsersAloneIsNotWrittenAndTold) {
     EXPECT_EQ(code, 1) << c.name << ": the settings were not saved, and the exit says so";
     EXPECT_EQ(QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before)
         << c.name << ": the player wrote there";
-    const QString told = alertContaining(app, QStringLiteral("The data folder is not yours alone"));
-    EXPECT_TRUE(told.contains(data + QLatin1Char(' ') + QLatin1String(c.why))) << c.name << "\n" << log.toStdString();
+    const QString told = alertContaining(app, QStringLiteral("so nothing is saved there"));
+    EXPECT_TRUE(told.contains(QStringLiteral("The data folder ") + data + QLatin1Char(' ') + QLatin1String(c.why)))
+        << c.name << "\n" << log.toStdString();
   }
 }
 
