@@ -245,11 +245,9 @@ void TCore::StartRecentPathsLoading() {
       recentPathsRefused_ = true;
       return list;
     }
-    if (f.open(QIODevice::ReadOnly)) {
-      const QByteArray bytes = f.read(kMaxRecentPathsBytes + 1);
-      if (bytes.size() > kMaxRecentPathsBytes) recentPathsRefused_ = true;
-      else list = qx::platform::readTextLines(bytes);
-    }
+    QByteArray bytes;
+    if (qx::platform::readRegularFile(path, kMaxRecentPathsBytes, &bytes)) list = qx::platform::readTextLines(bytes);
+    else recentPathsRefused_ = true;
     return list;
   });
 }

@@ -782,8 +782,10 @@ void TfrmOpenDialog::loadRecentFolders() {
   QByteArray bytes;
   if (!f.exists()) {
     qx::platform::createPrivateFile(path);
-  } else if (QFileInfo(path).isFile() && f.open(QIODevice::ReadOnly)) {  // a FIFO would hold the dialog
-    bytes = f.read(1 << 20);
+  } else {
+    // Regular files only (a FIFO would hold the dialog); the first 1 MiB of a larger one.
+    QFile regular;
+    if (qx::platform::openRegularFile(regular, path)) bytes = regular.read(1 << 20);
   }
   recent_.Load(RecentFileLines(bytes));
 }
