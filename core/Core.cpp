@@ -235,7 +235,7 @@ void TCore::StartRecentPathsLoading() {
     QStringList list;
     QFile f(path);
     if (!f.exists()) {
-      if (f.open(QIODevice::WriteOnly)) f.close();
+      qx::platform::createPrivateFile(path);
       return list;
     }
     // The list is short (the open windows read 1 MiB of it at most): a larger file, or one that
@@ -245,11 +245,9 @@ void TCore::StartRecentPathsLoading() {
       recentPathsRefused_ = true;
       return list;
     }
-    if (f.open(QIODevice::ReadOnly)) {
-      const QByteArray bytes = f.read(kMaxRecentPathsBytes + 1);
-      if (bytes.size() > kMaxRecentPathsBytes) recentPathsRefused_ = true;
-      else list = qx::platform::readTextLines(bytes);
-    }
+    QByteArray bytes;
+    if (qx::platform::readRegularFile(path, kMaxRecentPathsBytes, &bytes)) list = qx::platform::readTextLines(bytes);
+    else recentPathsRefused_ = true;
     return list;
   });
 }
@@ -305,6 +303,9 @@ void TCore::ShowGUI() {
     }
     if (frMain) frMain->PoseWindow(false);
   }
+  // A data folder that is not the user's alone is not written to; the user is told why.
+  const QString refused = qx::platform::writesRefusedFor(GetDataDir());
+  if (!refused.isEmpty()) Alert(Translate("Core.DataDirNotPrivate").replace(QStringLiteral("%s"), refused), true, 0);
   // Settings that could not be read were replaced by the defaults; the old file is kept.
   const QString unreadable = TakeUnreadablePrefsFile();
   if (!unreadable.isEmpty())

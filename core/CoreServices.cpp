@@ -78,10 +78,21 @@ QString TCore::ResolveDataDir(const DataDirInputs &in) {
       if (writable) result = programDir;
     }
   }
-  // The user's own data folder holds lists, history and positions: private to the user. The
-  // program's folder of a portable copy keeps its permissions.
-  if (result == userDir) qx::platform::makePrivateFolder(result);
-  else QDir().mkpath(result);
+  // The user's own data folder holds lists, history and positions: private to the user. One
+  // that others can write, or that is another user's, is not written at all: what they put or
+  // link there would receive our files (ShowGUI tells the user). The program's folder of a
+  // portable copy keeps its permissions.
+  if (result == userDir) {
+    if (!qx::platform::makePrivateFolder(result) && qx::platform::writesRefusedFor(result).isEmpty()) {
+      const QString foreign = qx::platform::foreignFolderReason(result);
+      if (!foreign.isEmpty()) {
+        qx::platform::refuseWritesIn(result, foreign);
+        LogMsgW(QStringLiteral("!Core: the data folder ") + result + QLatin1Char(' ') + foreign + QStringLiteral(": nothing is written there"));
+      }
+    }
+  } else {
+    QDir().mkpath(result);
+  }
   return result + QLatin1Char('/');
 }
 
@@ -285,6 +296,8 @@ void TCore::SaveRecentPaths() {
 void TCore::SaveFailed(const QString &path, const QString &why) {
   LogMsgW(QStringLiteral("!Core.SaveFailed: ") + path + QStringLiteral(": ") + why);
   if (storingOnExit_) exitCode_ = 1;
+  // A refused data folder was told once at start; its files are not told one by one.
+  if (!qx::platform::writesRefusedFor(path).isEmpty()) return;
   if (saveFailuresTold_.contains(path)) return;
   saveFailuresTold_ << path;
   const QString text = CantSaveText(path) + QLatin1Char('\n') + why;

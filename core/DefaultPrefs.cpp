@@ -258,8 +258,8 @@ void InitPrefs(CXMLPrefs &prefs, const PrefsHooks &hooks) {
   if (pictures.isEmpty()) pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
   if (pictures.isEmpty()) pictures = QDir::homePath();
   const QString shots = QDir(pictures).filePath(QStringLiteral("Velvane"));
+  // Made when the first screenshot is saved there, not now.
   S::App_ScreenShotDir.set(prefs, shots);
-  QDir().mkpath(shots);
 
   // 11: the modern video renderer.
   S::Video_Renderer_Type.set(prefs, 4);

@@ -2,7 +2,6 @@
 
 #include "platform/Files.h"
 
-#include <QFile>
 
 HiddenIni HiddenIni::FromBytes(const QByteArray &bytes) {
   HiddenIni ini;
@@ -39,13 +38,13 @@ HiddenIni HiddenIni::FromBytes(const QByteArray &bytes) {
 }
 
 bool HiddenIni::Load(const QString &path) {
-  QFile f(path);
-  // Hidden-settings files are small; a huge file is not one of them.
-  if (!f.open(QIODevice::ReadOnly) || f.size() > (16 << 20)) {
+  // Hidden-settings files are small regular files; a huge file, a FIFO or a device is not one.
+  QByteArray bytes;
+  if (!qx::platform::readRegularFile(path, 16 << 20, &bytes)) {
     *this = HiddenIni();
     return false;
   }
-  *this = FromBytes(f.readAll());
+  *this = FromBytes(bytes);
   return true;
 }
 

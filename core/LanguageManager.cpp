@@ -40,16 +40,13 @@ void CLanguageManager::Load(const QString &name) {
 void CLanguageManager::LoadFile(const QString &path) {
   lines_.clear();
   index_.clear();
-  // A link is followed to a regular file; a FIFO or device would never end, and no language
-  // file comes near the limit.
-  const QFileInfo info(path);
-  if (!info.isFile()) throw LoadError("not a language file: " + path.toStdString());
-  if (info.size() > kMaxFileBytes)
-    throw LoadError("language file too large: " + path.toStdString());
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly))
-    throw LoadError("cannot read language file: " + path.toStdString());
-  LoadText(qx::platform::decodeText(f.read(info.size())));
+  // A link is followed to a regular file; a FIFO, device or /proc file would never end, and no
+  // language file comes near the limit.
+  QByteArray bytes;
+  QString why;
+  if (!qx::platform::readRegularFile(path, kMaxFileBytes, &bytes, &why))
+    throw LoadError("language file " + path.toStdString() + " " + why.toStdString());
+  LoadText(qx::platform::decodeText(bytes));
 }
 
 void CLanguageManager::LoadText(const QString &text) {

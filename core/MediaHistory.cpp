@@ -26,9 +26,10 @@ TMediaHistory::FileRead TMediaHistory::ReadFile(const QString &path, QStringList
   if (!info.exists()) return FileRead::Missing;
   if (!info.isFile()) return refuse(QStringLiteral("is not a regular file"));
   if (info.size() > MaxFileBytes) return refuse(QStringLiteral("is too large (%1 bytes)").arg(info.size()));
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return refuse(QStringLiteral("cannot be opened"));
-  if (!ParseBytes(f.read(MaxFileBytes + 1), lines)) return refuse(QStringLiteral("is not a text file"));
+  QByteArray bytes;
+  QString reason;
+  if (!qx::platform::readRegularFile(path, MaxFileBytes, &bytes, &reason)) return refuse(reason);
+  if (!ParseBytes(bytes, lines)) return refuse(QStringLiteral("is not a text file"));
   return FileRead::Read;
 }
 

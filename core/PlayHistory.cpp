@@ -29,12 +29,14 @@ bool TPlayHistory::Load(const QString &path) {
     error_ = QStringLiteral("%1 is too large (%2 bytes)").arg(path).arg(info.size());
     return false;
   }
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) {
-    error_ = QStringLiteral("%1 cannot be read: %2").arg(path, f.errorString());
+  // A regular file only: a FIFO or device in its place would block the read.
+  QByteArray bytes;
+  QString why;
+  if (!qx::platform::readRegularFile(path, MaxFileBytes, &bytes, &why)) {
+    error_ = path + QLatin1Char(' ') + why;
     return false;
   }
-  return LoadBytes(f.read(MaxFileBytes + 1));
+  return LoadBytes(bytes);
 }
 
 bool TPlayHistory::LoadBytes(const QByteArray &bytes) {

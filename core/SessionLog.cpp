@@ -1,5 +1,6 @@
 #include "core/SessionLog.h"
 
+#include "platform/Files.h"
 #include "platform/PlatformLog.h"
 #include "platform/Paths.h"
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <mutex>
 #include <unistd.h>
 
@@ -122,12 +124,16 @@ void OpenSessionLog(const QString &programFolder, const QString &dataFolder) {
 
     QString path = programFolder.isEmpty() ? QString() : QDir(programFolder).filePath(QLatin1String(kLogName));
     int fd = openExisting(path);
-    if (fd < 0) {
-      path = dataFolder.isEmpty() ? QString() : QDir(dataFolder).filePath(QLatin1String(kLogName));
+    // Not in a data folder that is not the user's alone (others could have linked the log
+    // anywhere).
+    if (fd < 0 && !dataFolder.isEmpty() && qx::platform::foreignFolderReason(dataFolder).isEmpty()) {
+      path = QDir(dataFolder).filePath(QLatin1String(kLogName));
       fd = openExisting(path);
     }
     if (fd < 0) return;
     if (::ftruncate(fd, 0) != 0) { /* an unemptied log is still usable */ }
+    // The log names the files played: for the user's eyes alone.
+    if (::fchmod(fd, 0600) != 0) { /* another user's log: left as it is */ }
     s.fd = fd;
     s.path = path;
     s.indent.clear();

@@ -108,6 +108,50 @@ bool storeGlobalKeys(CXMLPrefs *prefs, const QList<QPair<QString, QString>> &pai
 
 // Larger files are not settings files; they are refused unread.
 constexpr qint64 kMaxImportBytes = 16 * 1024 * 1024;
+// The longest text an imported setting may hold: chords, font and host names are far shorter.
+constexpr qsizetype kMaxImportText = 255;
+
+// Settings an import never takes, though the export carries them: each makes the player start
+// a program or write somewhere else, and an imported file may come from anyone.
+struct Withheld {
+  const S::Row *row;
+  const char *why;
+};
+const Withheld kWithheld[] = {
+    {S::Modules_WinLIRC_Server_Path.row(), "names a program to start"},
+    {S::Modules_WinLIRC_AutoLoad.row(), "starts a program"},
+    {S::App_Portable.row(), "moves the data folder"},
+    {S::Scheduler_PowerOff_Enabled.row(), "turns the computer off"},
+};
+
+// The type word the export writes for `row`; empty when the export does not carry the key.
+QString exportedType(const S::Row &row) {
+  static const HiddenIni table = HiddenSettings::BuiltinTable();
+  const QString key = S::KeyOf(row);
+  if (table.HasSection(key)) return table.Type(key);
+  return carried(key) ? typeWordOf(row) : QString();
+}
+
+// Why an entry of an import may not be stored; empty when it may. The entry must name a setting
+// the export carries, with a value of that setting's kind (a number for a switch or a number,
+// text for a text) and of a sensible length.
+QString refusal(const S::Row &row, const QString &type, const QString &value) {
+  for (const Withheld &w : kWithheld)
+    if (w.row == &row) return QString::fromLatin1(w.why);
+  const QString expected = exportedType(row);
+  if (expected.isEmpty()) return QStringLiteral("is not a setting an export carries");
+  const bool wantsText = expected == kString;
+  if (wantsText != (type == kString))
+    return wantsText ? QStringLiteral("takes text, not %1").arg(type)
+                     : QStringLiteral("takes a number (%1), not text").arg(expected);
+  if (value.size() > kMaxImportText) return QStringLiteral("value longer than %1 characters").arg(kMaxImportText);
+  if (wantsText && row.type == S::Type::Real) {
+    bool number = false;
+    value.toDouble(&number);
+    if (!number) return QStringLiteral("takes a number, not \"%1\"").arg(value.left(40));
+  }
+  return QString();
+}
 
 struct Entry {
   const S::Row *row;
@@ -116,27 +160,38 @@ struct Entry {
   QString text;  // WRITESTRING
 };
 
-// Checks every (type, key, value); fills `entries` with the ones to store.
-bool checkAll(const CXMLPrefs *prefs, const QList<std::array<QString, 3>> &triples, QList<Entry> *entries,
-              Outcome *out) {
-  for (const auto &t : triples) {
-    const QString &type = t[0];
-    const QString &key = t[1];
-    const S::Row *row = S::FindRow(key);
+struct Triple {
+  QString type, key, value;
+  QString where;  // "line 4" or the section's name, for messages
+};
+
+// Checks every (type, key, value); fills `entries` with the ones to store. Keys the defaults
+// lack are skipped, entries an import may not take are refused and named in `out`; a value
+// that does not convert stops the whole import.
+bool checkAll(const CXMLPrefs *prefs, const QList<Triple> &triples, QList<Entry> *entries, Outcome *out) {
+  for (const Triple &t : triples) {
+    const S::Row *row = S::FindRow(t.key);
     if (!row || row->absent || !S::Exists(prefs, *row)) {
-      out->skipped << key;
+      out->skipped << t.key;
       continue;
     }
-    if (type == kString) {
-      entries->append(Entry{row, type, 0, t[2]});
+    const QString why = refusal(*row, t.type, t.value);
+    if (!why.isEmpty()) {
+      out->refused << QStringLiteral("%1: %2 %3").arg(t.where, t.key.left(80), why);
       continue;
     }
+    if (t.type == kString) {
+      entries->append(Entry{row, t.type, 0, t.value});
+      continue;
+    }
+    // The width is the setting's own: a 64-bit value goes only where the export writes one.
+    const QString width = row->type == S::Type::Int64 || exportedType(*row) == kInt64 ? kInt64 : kInteger;
     qint64 v = 0;
-    if (!HiddenSettings::ConvertValue(type, t[2], &v)) {
-      out->error = QStringLiteral("\"%1\" is no value for %2").arg(t[2].left(40), key);
+    if (!HiddenSettings::ConvertValue(width, t.value, &v)) {
+      out->error = QStringLiteral("%1: \"%2\" is no value for %3").arg(t.where, t.value.left(40), t.key);
       return false;
     }
-    entries->append(Entry{row, type, v, QString()});
+    entries->append(Entry{row, row->type == S::Type::Bool ? kBool : width, v, QString()});
   }
   return true;
 }
@@ -157,17 +212,13 @@ bool storeAll(CXMLPrefs *prefs, const QList<Entry> &entries, const std::function
   return true;
 }
 
+// A FIFO, device or system file chosen as the file is refused before it is opened.
 bool readSmall(const QString &path, QByteArray *bytes, Outcome *out) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) {
-    out->error = QStringLiteral("cannot read ") + path;
+  QString why;
+  if (!qx::platform::readRegularFile(path, kMaxImportBytes, bytes, &why)) {
+    out->error = path + QStringLiteral(" ") + why;
     return false;
   }
-  if (f.size() > kMaxImportBytes) {
-    out->error = QStringLiteral("too large: ") + path;
-    return false;
-  }
-  *bytes = f.readAll();
   return true;
 }
 
@@ -230,7 +281,7 @@ Outcome ImportPartial(CXMLPrefs *prefs, const QString &path, const std::function
     return out;
   }
   const HiddenIni ini = HiddenIni::FromBytes(bytes);
-  QList<std::array<QString, 3>> triples;
+  QList<Triple> triples;
   QList<QPair<QString, QString>> globalKeys;
   bool hasGlobalKeys = false;
   for (const QString &key : ini.Sections()) {
@@ -244,7 +295,7 @@ Outcome ImportPartial(CXMLPrefs *prefs, const QString &path, const std::function
       continue;
     }
     if (!knownType(type) && type != kString) continue;
-    triples.append({type, key, ini.Value(key, QStringLiteral("Value"))});
+    triples.append({type, key, ini.Value(key, QStringLiteral("Value")), QLatin1Char('[') + key.left(80) + QLatin1Char(']')});
   }
   if (triples.isEmpty() && !hasGlobalKeys) {
     out.error = QStringLiteral("no settings in ") + path;
@@ -292,10 +343,10 @@ Outcome ImportDat(CXMLPrefs *prefs, const QString &path) {
   }
   QStringList lines = qx::platform::decodeText(bytes).split(u'\n');
   while (!lines.isEmpty() && lines.last().trimmed().isEmpty()) lines.removeLast();
-  // Text settings (WRITESTRING, as the partial export writes them) are taken too. Any other
-  // type, or a last entry cut short, refuses the whole file and names the line, so no part of
-  // a file is dropped unannounced.
-  QList<std::array<QString, 3>> triples;
+  // Text settings (WRITESTRING, as the partial export writes them) are taken too, for the
+  // settings an export carries as text. Any other type, or a last entry cut short, refuses the
+  // whole file and names the line, so no part of a file is dropped unannounced.
+  QList<Triple> triples;
   for (qsizetype i = 0; i < lines.size(); i += 3) {
     const QString type = lines[i].trimmed().toUpper();
     if (!knownType(type) && type != kString) {
@@ -306,7 +357,7 @@ Outcome ImportDat(CXMLPrefs *prefs, const QString &path) {
       out.error = QStringLiteral("line %1: the entry is incomplete").arg(i + 1);
       return out;
     }
-    triples.append({type, lines[i + 1].trimmed(), lines[i + 2].trimmed()});
+    triples.append({type, lines[i + 1].trimmed(), lines[i + 2].trimmed(), QStringLiteral("line %1").arg(i + 2)});
   }
   if (triples.isEmpty()) {
     out.error = QStringLiteral("no settings in ") + path;

@@ -184,6 +184,11 @@ void CXMLPrefs::Clear() {
   m_noStamp = false;
 }
 
+namespace {
+// Far above any settings document the player writes; a larger file is not one of them.
+constexpr qint64 kMaxSettingsFileBytes = qint64(512) << 20;
+}  // namespace
+
 bool CXMLPrefs::LoadPrefsFromFile(const QString &fileName, const QString &rootName,
                                   QString *error) {
   std::lock_guard<std::recursive_mutex> lock(m_mutex);
@@ -191,13 +196,15 @@ bool CXMLPrefs::LoadPrefsFromFile(const QString &fileName, const QString &rootNa
   m_rootName = rootName;
   m_doc.reset();
   if (QFile::exists(fileName)) {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) {
-      if (error) *error = f.errorString();
+    // Only a regular file is read: a FIFO, device or /proc file in its place would block.
+    QByteArray bytes;
+    QString why;
+    if (!qx::platform::readRegularFile(fileName, kMaxSettingsFileBytes, &bytes, &why)) {
+      if (error) *error = fileName + QLatin1Char(' ') + why;
       m_fileName.clear();
       return false;
     }
-    if (!parseInto(m_doc, f.readAll(), error)) {
+    if (!parseInto(m_doc, bytes, error)) {
       m_fileName.clear();
       return false;
     }

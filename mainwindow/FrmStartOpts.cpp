@@ -49,9 +49,8 @@ void readSkinInfo(const QByteArray &bytes, bool folderSkin, SkinInfo *info) {
 
 // Regular files only (a FIFO or a device in a skin folder would hang the dialog), 4 MB at most.
 QByteArray readFile(const QString &path) {
-  if (!QFileInfo(path).isFile()) return QByteArray();
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.read(4 << 20) : QByteArray();
+  QByteArray bytes;
+  return qx::platform::readRegularFile(path, 4 << 20, &bytes) ? bytes : QByteArray();
 }
 
 // The preview and information of a skin archive; `info` keeps its start values for what the
@@ -213,8 +212,8 @@ void TfrmStartOpts::FillSkins(bool portable, bool internalCodecs, const QString 
       info.title = fi.fileName();
       info.author = QStringLiteral("Unnamed Hero");
       QImage preview;
-      QFile archive(fi.absoluteFilePath());
-      if (archive.open(QIODevice::ReadOnly)) readSkinArchive(&archive, &info, &preview, true);
+      QFile archive;
+      if (qx::platform::openRegularFile(archive, fi.absoluteFilePath())) readSkinArchive(&archive, &info, &preview, true);
       addSkin(m_skinList, fi.fileName(), info, preview);
     } else if (fi.isDir()) {
       const QString dir = fi.absoluteFilePath();

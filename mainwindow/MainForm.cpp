@@ -148,8 +148,7 @@ TfrMain::TfrMain(MainFormWiring &wiring, QWidget *parent, bool withCoreTimer)
     const QString logFile = Core->GetDataDir() + QStringLiteral("QX.log");
     const bool enabled = S::Core_EnableLogs.get(Core->Prefs);
     if (!QFile::exists(logFile) && enabled) {
-      QFile f(logFile);
-      if (f.open(QIODevice::WriteOnly)) f.close();
+      qx::platform::createPrivateFile(logFile);
     } else if (QFile::exists(logFile) && !enabled) {
       S::Core_EnableLogs.set(Core->Prefs, true);
     }

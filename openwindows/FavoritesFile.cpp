@@ -32,13 +32,13 @@ QByteArray FormatFavorites(const QStringList &items) {
 FavoritesRead LoadFavorites(const QString &path) {
   QFile f(path);
   if (!f.exists()) {
-    if (f.open(QIODevice::WriteOnly)) f.close();
+    qx::platform::createPrivateFile(path);
     return {};
   }
-  // A FIFO or a device in its place would hold the reader: regular files only.
-  if (!QFileInfo(path).isFile() || f.size() > kMaxFavoritesFile) return {{}, false};
-  if (!f.open(QIODevice::ReadOnly)) return {{}, false};
-  return ParseFavorites(f.readAll());
+  // A FIFO, a device or a /proc file in its place would hold the reader: regular files only.
+  QByteArray bytes;
+  if (!qx::platform::readRegularFile(path, kMaxFavoritesFile, &bytes)) return {{}, false};
+  return ParseFavorites(bytes);
 }
 
 bool SaveFavorites(const QString &path, const QStringList &items, QString *error) {

@@ -781,9 +781,11 @@ void TfrmOpenDialog::loadRecentFolders() {
   QFile f(path);
   QByteArray bytes;
   if (!f.exists()) {
-    if (f.open(QIODevice::WriteOnly)) f.close();
-  } else if (QFileInfo(path).isFile() && f.open(QIODevice::ReadOnly)) {  // a FIFO would hold the dialog
-    bytes = f.read(1 << 20);
+    qx::platform::createPrivateFile(path);
+  } else {
+    // Regular files only (a FIFO would hold the dialog); the first 1 MiB of a larger one.
+    QFile regular;
+    if (qx::platform::openRegularFile(regular, path)) bytes = regular.read(1 << 20);
   }
   recent_.Load(RecentFileLines(bytes));
 }

@@ -40,9 +40,13 @@ bool readFavoriteIni(const QString &path, IniDocument &ini) {
     LogMsgW(QStringLiteral("Favorite.ini not read (no regular file of at most 1 MiB): ") + path);
     return false;
   }
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  ini = IniDocument::Parse(file.read(kMaxBytes));
+  QByteArray bytes;
+  QString why;
+  if (!qx::platform::readRegularFile(path, kMaxBytes, &bytes, &why)) {
+    LogMsgW(QStringLiteral("Favorite.ini not read: ") + path + QLatin1Char(' ') + why);
+    return false;
+  }
+  ini = IniDocument::Parse(bytes);
   return true;
 }
 

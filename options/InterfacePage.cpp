@@ -221,9 +221,9 @@ void InterfacePage::fillSkins() {
     const QString ext = fi.suffix().toLower();
     if (fi.isFile() && (ext == QLatin1String("qxs") || ext == QLatin1String("qxz") || ext == QLatin1String("zip"))) {
       LogMsgW(QStringLiteral(" Load skin from .QXS: ") + fi.filePath());
-      QFile file(fi.filePath());
+      QFile file;
       SkinPackageInfo info;
-      if (file.open(QIODevice::ReadOnly)) info = ReadSkinPackage(&file);
+      if (qx::platform::openRegularFile(file, fi.filePath())) info = ReadSkinPackage(&file);
       else info.why = QStringLiteral("  Unable to open archive");
       if (!info.why.isEmpty()) LogMsgW(info.why);
       if (!info.listed) continue;
@@ -237,9 +237,11 @@ void InterfacePage::fillSkins() {
       const QString preview = qx::platform::findFileNoCase(fi.filePath(), QStringLiteral("preview.png"));
       QString infoPath = info.contains(QLatin1Char('/')) ? info : fi.filePath() + QLatin1Char('/') + info;
       QString previewPath = preview.isEmpty() || preview.contains(QLatin1Char('/')) ? preview : fi.filePath() + QLatin1Char('/') + preview;
-      QFile infoFile(infoPath);
-      const QByteArray infoBytes = infoFile.open(QIODevice::ReadOnly) ? infoFile.read(64 * 1024) : QByteArray();
-      add(entry, ParseSkinInfo(infoBytes, true), previewPath.isEmpty() ? QImage() : QImage(previewPath));
+      // Regular files only: a FIFO or /proc file would block the page.
+      QByteArray infoBytes, previewBytes;
+      qx::platform::readRegularFile(infoPath, 64 * 1024, &infoBytes);
+      if (!previewPath.isEmpty()) qx::platform::readRegularFile(previewPath, 16 << 20, &previewBytes);
+      add(entry, ParseSkinInfo(infoBytes, true), QImage::fromData(previewBytes));
     }
   }
   // The current skin by its exact name, letter case ignored; a skin not listed leaves the

@@ -14,6 +14,14 @@ namespace qx::transfer {
 
 namespace {
 
+// The first lines of a list, and how many more there are.
+QString firstLines(const QStringList &lines) {
+  constexpr int kShown = 20;
+  QString text = lines.mid(0, kShown).join(u'\n');
+  if (lines.size() > kShown) text += QStringLiteral("\n(+%1)").arg(lines.size() - kShown);
+  return text;
+}
+
 void report(QWidget *parent, const PageHooks &hooks, const QString &text) {
   LogMsgW(QStringLiteral(" ") + text);
   if (!hooks.stayOnTop) qx::platform::dialogs().info(parent, text);
@@ -25,8 +33,10 @@ bool tellOutcome(QWidget *parent, const PageHooks &hooks, const Outcome &out) {
     report(parent, hooks, Translate("Config.ImportRefused") + QStringLiteral("\n") + out.error);
     return false;
   }
+  if (!out.refused.isEmpty())
+    report(parent, hooks, Translate("Config.ImportWithheld") + QStringLiteral("\n") + firstLines(out.refused));
   if (!out.skipped.isEmpty())
-    report(parent, hooks, Translate("Config.ImportSkipped") + QStringLiteral("\n") + out.skipped.mid(0, 20).join(u'\n'));
+    report(parent, hooks, Translate("Config.ImportSkipped") + QStringLiteral("\n") + firstLines(out.skipped));
   return out.stored > 0;
 }
 

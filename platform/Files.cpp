@@ -13,10 +13,12 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <vector>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace qx::platform {
@@ -59,6 +61,8 @@ bool othersMayWrite(const QByteArray &dir) {
 
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error, bool followLink) {
   if (path.isEmpty()) return fail(error, QStringLiteral("no file name"));
+  const QString refused = writesRefusedFor(path);
+  if (!refused.isEmpty()) return fail(error, refused);
   QFileInfo info(path);
   // Writing through a link replaces the file it points to and keeps the link, where only the
   // user can have put the link there.
@@ -105,20 +109,169 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
   return true;
 }
 
-bool makePrivateFolder(const QString &dir) {
-  if (dir.isEmpty()) return false;
+QString foreignFolderReason(const QString &dir) {
+  const QByteArray name = QFile::encodeName(dir);
+  struct stat st;
+  if (::lstat(name.constData(), &st) != 0) return QStringLiteral("does not exist");
+  const uid_t me = ::geteuid();
+  // A link planted by another user in a shared place would lead our files into their folder.
+  if (S_ISLNK(st.st_mode) && st.st_uid != me && st.st_uid != 0) return QStringLiteral("is a link of another user");
+  if (::stat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return QStringLiteral("is not a folder");
+  if (st.st_uid != me) return QStringLiteral("belongs to another user");
+  if (st.st_mode & (S_IWGRP | S_IWOTH)) return QStringLiteral("can be written by other users");
+  return QString();
+}
+
+bool makePrivateFolder(const QString &dir, QString *why) {
+  const auto refuse = [&](const QString &reason) {
+    if (why) *why = reason;
+    return false;
+  };
+  if (dir.isEmpty()) return refuse(QStringLiteral("has no name"));
   const QString clean = QDir::cleanPath(QDir(dir).absolutePath());
   const QByteArray name = QFile::encodeName(clean);
   struct stat st;
   if (::stat(name.constData(), &st) != 0) {
-    const QString parent = QFileInfo(clean).absolutePath();
-    if (!QDir().mkpath(parent)) return false;
-    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) return false;
-    if (::stat(name.constData(), &st) != 0) return false;
+    // The missing levels, top down, each private: a folder the program makes is no one else's.
+    QStringList missing{clean};
+    for (QString up = QFileInfo(clean).absolutePath(); !QFileInfo::exists(up) && up != QFileInfo(up).absolutePath();
+         up = QFileInfo(up).absolutePath())
+      missing.prepend(up);
+    for (const QString &level : missing)
+      if (::mkdir(QFile::encodeName(level).constData(), 0700) != 0 && errno != EEXIST)
+        return refuse(QStringLiteral("cannot be made: ") + QString::fromLocal8Bit(std::strerror(errno)));
   }
-  // A folder of another user (one planted in a shared place) is not taken for ours.
-  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
-  if ((st.st_mode & 077) != 0 && ::chmod(name.constData(), st.st_mode & 07700) != 0) return false;
+  const QString foreign = foreignFolderReason(clean);
+  if (!foreign.isEmpty()) return refuse(foreign);
+  if (::stat(name.constData(), &st) != 0) return refuse(QStringLiteral("does not exist"));
+  if ((st.st_mode & 077) != 0 && ::chmod(name.constData(), st.st_mode & 07700) != 0)
+    return refuse(QStringLiteral("cannot be made private"));
+  return true;
+}
+
+namespace {
+
+struct RefusedFolders {
+  std::mutex mutex;
+  std::vector<std::pair<QString, QString>> folders;  // clean path, reason
+};
+RefusedFolders &refusedFolders() {
+  static RefusedFolders r;
+  return r;
+}
+
+}  // namespace
+
+void refuseWritesIn(const QString &dir, const QString &why) {
+  RefusedFolders &r = refusedFolders();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  r.folders.emplace_back(QDir::cleanPath(QDir(dir).absolutePath()), why);
+}
+
+QString writesRefusedFor(const QString &path) {
+  RefusedFolders &r = refusedFolders();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  if (r.folders.empty() || path.isEmpty()) return QString();
+  const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+  const QString folder = QFileInfo(clean).absolutePath();
+  for (const auto &[dir, why] : r.folders)
+    if (clean == dir || folder == dir) return dir + QLatin1Char(' ') + why;
+  return QString();
+}
+
+bool createPrivateFile(const QString &path) {
+  if (!writesRefusedFor(path).isEmpty()) return false;
+  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+namespace {
+
+// The kernel's pseudo file systems: their files report themselves regular, often with a size
+// of 0, and a read may block for good (/proc/kmsg) or hand out more than the size said.
+bool onPseudoFileSystem(int fd) {
+  struct statfs fs;
+  if (::fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x9fa0:      // proc
+    case 0x62656572:  // sysfs
+    case 0x64626720:  // debugfs
+    case 0x74726163:  // tracefs
+    case 0x73636673:  // securityfs
+    case 0x62656570:  // configfs
+    case 0x27e0eb:    // cgroup
+    case 0x63677270:  // cgroup2
+    case 0x6165676c:  // pstore
+    case 0xde5e81e4:  // efivarfs
+    case 0x42494e4d:  // binfmt_misc
+      return true;
+    default:
+      return false;
+  }
+}
+
+void tell(QString *why, const QString &text) {
+  if (why) *why = text;
+}
+
+}  // namespace
+
+bool openRegularFile(QFile &file, const QString &path, QString *why) {
+  file.close();
+  const QByteArray name = QFile::encodeName(path);
+  struct stat st;
+  if (::stat(name.constData(), &st) != 0) {
+    tell(why, QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    tell(why, QStringLiteral("is not a regular file"));
+    return false;
+  }
+  // Opened without blocking: the name may have been swapped for a FIFO since the check.
+  const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    tell(why, QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    tell(why, QStringLiteral("is not a regular file"));
+    return false;
+  }
+  if (onPseudoFileSystem(fd)) {
+    ::close(fd);
+    tell(why, QStringLiteral("is a file of the system (/proc, /sys), not a regular file"));
+    return false;
+  }
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    tell(why, QStringLiteral("cannot be read: ") + file.errorString());
+    return false;
+  }
+  return true;
+}
+
+bool readRegularFile(const QString &path, qint64 cap, QByteArray *out, QString *why) {
+  QFile file;
+  if (!openRegularFile(file, path, why)) return false;
+  if (file.size() > cap) {
+    tell(why, QStringLiteral("is larger than %1 bytes").arg(cap));
+    return false;
+  }
+  // Read to its end, but never past the limit, in case the file grew since its size was taken.
+  out->clear();
+  out->reserve(qsizetype(file.size()));
+  char chunk[65536];
+  qint64 n = 0;
+  while (out->size() <= cap && (n = file.read(chunk, sizeof chunk)) > 0) out->append(chunk, qsizetype(n));
+  if (out->size() > cap) {
+    out->clear();
+    tell(why, QStringLiteral("is larger than %1 bytes").arg(cap));
+    return false;
+  }
   return true;
 }
 

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class QFile;
+
 namespace qx::platform {
 
 // Writes to a temporary file beside `path` and renames it over `path`, so a crash never
@@ -19,10 +21,26 @@ namespace qx::platform {
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr,
                          bool followLink = true);
 
-// Creates the folder `dir` (with its missing parents) private to this user: mode 0700. An
-// existing folder of this user that others could read or enter is made private. False when
-// it cannot be made or belongs to another user.
-bool makePrivateFolder(const QString &dir);
+// Creates the folder `dir` (with its missing parents, each made 0700) private to this user:
+// mode 0700. An existing folder of this user that others could read or enter is made private.
+// False (with the reason in `why`) when it cannot be made or is not this user's alone (see
+// foreignFolderReason): what others could have put there is not taken for ours.
+bool makePrivateFolder(const QString &dir, QString *why = nullptr);
+// Why the existing folder `dir` is not this user's alone; empty when it is. A link is followed
+// to its folder, but the link itself must be this user's (or root's); the folder must belong
+// to this user, and neither its group nor other users may write in it.
+QString foreignFolderReason(const QString &dir);
+
+// Folders this program must not write into (a data folder that is not the user's alone), with
+// the reason: writeFileAtomically and createPrivateFile refuse paths in them. Set at start,
+// read from any thread.
+void refuseWritesIn(const QString &dir, const QString &why);
+// The reason writes into the folder of `path` (or into `path`, a folder) are refused; empty when
+// they are not.
+QString writesRefusedFor(const QString &path);
+// Creates `path` empty with mode 0600 when it does not exist (never through a link); false when
+// it exists or cannot be made or its folder is refused.
+bool createPrivateFile(const QString &path);
 
 // A folder for temporary files that only this user can enter (the user's runtime folder, else
 // one of the user's own in the system's temporary folder); made when missing. Empty when no
@@ -54,6 +72,16 @@ int naturalCompare(const QString &a, qsizetype aPrefix, const QString &b, qsizet
 void sortNaturally(QStringList &names);
 // Names in a folder (files and/or folders), sorted naturally.
 QStringList listFolder(const QString &dir, bool files = true, bool folders = false);
+
+// Opens `path` for reading only when it is a regular file (a link is followed to one) whose
+// read cannot block: a FIFO, socket or device is refused before it is opened (opening some
+// has effects of its own), and so is a file of the kernel's pseudo file systems (/proc, /sys
+// and their kind), which call themselves regular but may block or lie about their size. The
+// open itself does not block. False with the reason in `why` (a short phrase, "is not a
+// regular file") otherwise; `file` is then closed.
+bool openRegularFile(QFile &file, const QString &path, QString *why = nullptr);
+// openRegularFile, then the whole file when it holds at most `cap` bytes (else refused unread).
+bool readRegularFile(const QString &path, qint64 cap, QByteArray *out, QString *why = nullptr);
 
 // Text of a file's bytes: a BOM decides (UTF-8, UTF-16 LE or BE); else valid UTF-8 is UTF-8,
 // else Windows-1251.

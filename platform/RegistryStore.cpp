@@ -93,15 +93,16 @@ struct RegistryStore::Data {
     keys.clear();
     ensureKey(keys, QString());
     const QString file = path();
-    QFile f(file);
-    if (!f.exists()) return;
-    if (!f.open(QIODevice::ReadOnly)) {
-      platformLog(QStringLiteral("!Registry: cannot read %1").arg(file));
+    if (!QFile::exists(file)) return;
+    // A regular file only: a FIFO or /proc file in its place would hold the read.
+    QByteArray bytes;
+    QString why;
+    if (!readRegularFile(file, 64 << 20, &bytes, &why)) {
+      platformLog(QStringLiteral("!Registry: cannot read %1: %2").arg(file, why));
       return;
     }
     QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
-    f.close();
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject() ||
         doc.object().value(QStringLiteral("format")).toString() != kFormat) {
       platformLog(QStringLiteral("!Registry: %1 is damaged (%2); kept as %1.damaged, starting empty")

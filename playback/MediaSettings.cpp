@@ -34,8 +34,11 @@ void TMediaSettings::Load() {
     qx::platform::writeFileAtomically(
         fileName_, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<MEDIASETTINGS app=\"Velvane\"></MEDIASETTINGS>");
   }
-  QFile file(fileName_);
-  const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  // A regular file only: a FIFO or /proc file in its place would hold the read.
+  QByteArray bytes;
+  QString why;
+  if (!qx::platform::readRegularFile(fileName_, qint64(1) << 30, &bytes, &why))
+    LogMsgW(QStringLiteral(" TMediaSettings.Load: \"%1\" %2").arg(fileName_, why));
   const pugi::xml_parse_result result = doc_.load_buffer(bytes.constData(), size_t(bytes.size()));
   if (!result || !doc_.child(kRoot)) {
     // The file stays on disk as it is until the next save; a copy beside it (replacing an

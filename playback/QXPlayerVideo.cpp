@@ -127,7 +127,8 @@ void CQXPlayerVideo::InitSetupParams() {
   in.mainWindow = host_->MainWindowHandle();
   in.videoWindow = videoWindow_;
   const QString data = host_->DataDir();
-  in.logPath = QDir(data).filePath(QStringLiteral("QX_video.log"));
+  // No log in a data folder the player does not write to (not the user's alone).
+  if (qx::platform::writesRefusedFor(data).isEmpty()) in.logPath = QDir(data).filePath(QStringLiteral("QX_video.log"));
   in.logOpen = SessionLogOpen.load();
   in.codecFile = QDir(data).filePath(QStringLiteral("QX.xml"));
   in.mediaPath = fileName_;

@@ -126,7 +126,7 @@ bool TPlayList::readQxpFile(const QString &fileName) {
   if (!info.isFile()) return leave(QStringLiteral(" File not exists, leaving"));
   if (info.size() > qx::playlist::kMaxListFileBytes)
     return leave(QStringLiteral(" Playlist file too large (%1 bytes), not read").arg(info.size()));
-  if (!file.open(QIODevice::ReadOnly)) return leave(QStringLiteral(" Unable to read the playlist file"));
+  if (!qx::platform::openRegularFile(file, fileName)) return leave(QStringLiteral(" Unable to read the playlist file"));
   // Read no further than the size looked at (within the limit), should the file grow meanwhile.
   const QByteArray bytes = file.read(info.size());
   const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");

@@ -100,9 +100,10 @@ bool readListFileBytes(const QString &fileName, QByteArray &bytes, QString &why)
     why = QStringLiteral(" Playlist file too large (%1 bytes), not read").arg(info.size());
     return false;
   }
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) {
-    why = QStringLiteral(" I/O error: ") + file.errorString();
+  QFile file;
+  QString error;
+  if (!qx::platform::openRegularFile(file, fileName, &error)) {
+    why = QStringLiteral(" I/O error: ") + error;
     return false;
   }
   // No further than the size looked at (within the limit), should the file grow meanwhile.

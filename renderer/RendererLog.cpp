@@ -4,6 +4,10 @@
 #include <ctime>
 #include <mutex>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace km {
 
 namespace {
@@ -18,7 +22,13 @@ void setLogFile(const std::string &path) {
   if (logFile) std::fclose(logFile);
   logFile = nullptr;
   logPath = path;
-  if (!path.empty()) logFile = std::fopen(path.c_str(), "a");
+  if (path.empty()) return;
+  // The log names the files played: for the user's eyes alone (0600, also when it was there).
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  if (::fchmod(fd, 0600) != 0) { /* another user's file: left as it is */ }
+  logFile = ::fdopen(fd, "a");
+  if (!logFile) ::close(fd);
 }
 
 void logLine(const std::string &line) {

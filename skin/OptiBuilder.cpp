@@ -1,5 +1,7 @@
 #include "skin/OptiBuilder.h"
 
+#include "platform/Files.h"
+
 #include "core/ModelManager.h"
 #include "core/ModelNames.h"
 #include "skin/SeekBar.h"
@@ -254,9 +256,11 @@ void TOptiBuilder::Load(const QString &path) {
     FResource->Load(pack);
     return;
   }
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly))
-    throw ESkinError(QStringLiteral("Cannot open skin package ") + path);
+  // A regular file only: a FIFO, a device or a /proc file would block the read for good.
+  QFile f;
+  QString why;
+  if (!qx::platform::openRegularFile(f, path, &why))
+    throw ESkinError(QStringLiteral("Cannot open skin package ") + path + QLatin1Char(' ') + why);
   LoadFromStream(&f);
 }
 

@@ -1,5 +1,6 @@
 #include "skin/SkinPackage.h"
 
+#include "platform/Files.h"
 #include "skin/SkinLog.h"
 #include "skin/SkinXml.h"
 
@@ -80,9 +81,13 @@ std::unique_ptr<QIODevice> TDirStrPack::OpenMember(const QString &name) {
     if (found.isEmpty()) return nullptr;
     path += u'/' + found;
   }
-  if (!QFileInfo(path).isFile()) return nullptr;
-  auto file = std::make_unique<QFile>(path);
-  if (!file->open(QIODevice::ReadOnly)) return nullptr;
+  // Only a regular file: a FIFO, a device or a file of /proc would block the read for good.
+  auto file = std::make_unique<QFile>();
+  QString why;
+  if (!qx::platform::openRegularFile(*file, path, &why)) {
+    if (!QFileInfo(path).isDir()) SkinLog(QStringLiteral("!skin folder: \"%1\" %2").arg(name, why));
+    return nullptr;
+  }
   return file;
 }
 

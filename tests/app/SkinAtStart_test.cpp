@@ -1,11 +1,14 @@
 // The skin named in the settings, read by the real player at start: a huge file named as a
 // skin is refused from its size without being read, with the missing-skin message; a folder
-// skin whose description carries a document type with an internal subset loads.
+// skin whose description carries a document type with an internal subset loads; a folder skin
+// whose description is a FIFO (or a link to one) is refused unopened, and the player starts.
 #include "QxRun.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -72,6 +75,35 @@ TEST(SkinAtStart, DescriptionWithAnInternalDoctypeSubsetLoads) {
   EXPECT_TRUE(log.contains(QStringLiteral("Skin=<Subset>"))) << log.toStdString();
   EXPECT_FALSE(log.contains(QStringLiteral("!Skin ") + folder + QStringLiteral(" cannot be loaded"))) << log.toStdString();
   EXPECT_FALSE(log.contains(QStringLiteral("Core.Alert(Unable to open the file: ") + folder)) << log.toStdString();
+}
+
+// A skin folder whose "interface.xml" is a FIFO that no one writes, a link to such a FIFO, or a
+// link to a file of /proc (regular by its type, 0 bytes by its size, text when read; some such
+// files block for good): each is refused before it is read, told as a skin that cannot be
+// opened, and the player answers.
+TEST(SkinAtStart, DescriptionThatIsNoPlainFileIsRefusedUnread) {
+  const qxapp::Install app = qxapp::Install::make();
+  const QString fifo = app.programDir + QStringLiteral("/blocking.xml");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  struct Case { const char *name; QString linkTo; const char *why; };
+  const Case cases[] = {{"FifoXml", QString(), "is not a regular file"},
+                        {"LinkXml", fifo, "is not a regular file"},
+                        {"ProcXml", QStringLiteral("/proc/self/status"), "is a file of the system"}};
+  for (const Case &c : cases) {
+    const QString folder = app.programDir + QStringLiteral("/Skins/") + QLatin1String(c.name);
+    QDir().mkpath(folder);
+    qxtest::writeFile(folder + QStringLiteral("/SkinInfo.txt"), "Title=Blocking\n");
+    const QString xml = folder + QStringLiteral("/interface.xml");
+    if (!c.linkTo.isEmpty()) ASSERT_TRUE(QFile::link(c.linkTo, xml));
+    else ASSERT_EQ(::mkfifo(QFile::encodeName(xml).constData(), 0600), 0);
+
+    ASSERT_GE(timeToResponsive(app, {QStringLiteral("/SKIN=") + QLatin1String(c.name)}, 20000), 0)
+        << c.name << ": not responsive within 20 s";
+    const QString log = app.logLines().join(QLatin1Char('\n'));
+    EXPECT_TRUE(log.contains(QStringLiteral("!skin folder: \"interface.xml\" ") + QLatin1String(c.why)))
+        << c.name << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Core.Alert(Unable to open the file: ") + folder)) << c.name << log.toStdString();
+  }
 }
 
 }  // namespace

@@ -172,7 +172,8 @@ TEST_F(DefaultPrefsTest, NoSettingsFileGivesSavedDefaults) {
   EXPECT_EQ(saved.GetString(QStringLiteral("FrontEnd.Skin")), QStringLiteral(" <GI_skin> "));
   EXPECT_EQ(saved.GetString(QStringLiteral("App.ScreenShotDir")),
             QDir(hooks.picturesDir).filePath(QStringLiteral("Velvane")));
-  EXPECT_TRUE(QFileInfo(QDir(hooks.picturesDir).filePath(QStringLiteral("Velvane"))).isDir());
+  // Made with the first screenshot, not now.
+  EXPECT_FALSE(QFileInfo::exists(QDir(hooks.picturesDir).filePath(QStringLiteral("Velvane"))));
   EXPECT_FALSE(prefs.NoStamp());
   const QString text = log();
   EXPECT_TRUE(text.contains(QStringLiteral(" Unable to Load Prefs: File is not exists")));

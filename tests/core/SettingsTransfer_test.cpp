@@ -6,7 +6,12 @@
 
 #include "TestEnv.h"
 
+#include <QFile>
+
 #include <pugixml.hpp>
+
+#include <iterator>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -51,7 +56,10 @@ TEST_F(Transfer, PartialExportThenImportRestoresTheValues) {
   bool bookmarksTold = false;
   const T::Outcome imported = T::ImportPartial(&prefs, file, [&](bool) { bookmarksTold = true; });
   ASSERT_TRUE(imported.ok) << imported.error.toStdString();
-  EXPECT_EQ(imported.stored, exported.stored + 1);  // and the global-key list
+  // All but the four an import withholds (program path, server start, portable mode, power
+  // off), and the global-key list.
+  EXPECT_EQ(imported.refused.size(), 4) << imported.refused.join('\n').toStdString();
+  EXPECT_EQ(imported.stored, exported.stored - 4 + 1);
   EXPECT_EQ(imported.skipped, QStringList{"Mine"});
   EXPECT_TRUE(bookmarksTold);
   EXPECT_EQ(prefs.GetInteger("Zarar.SizeSleep"), 2345);
@@ -181,7 +189,7 @@ TEST_F(Transfer, DatImportTakesEveryTripleOrRefusesTheFile) {
   const Case cases[] = {
       {"fourth-is-string",
        "WRITEINTEGER\r\nZarar.SizeSleep\r\n 3000 \r\nwritebool\r\nZarar.StopFile\r\n0\r\nWRITEINT\r\nOSD.Info.Pos\r\n-5\r\n"
-       "WRITESTRING\r\nFrontEnd.Skin\r\nx\r\nWRITEINTEGER\r\nZarar.PlusDelay\r\n9\r\n",
+       "WRITESTRING\r\nSubtitles.View.Font.Name\r\nDejaVu Serif\r\nWRITEINTEGER\r\nZarar.PlusDelay\r\n9\r\n",
        true, 5, 3000, ""},
       {"two-lines", "WRITEINTEGER\r\nZarar.SizeSleep\r\n", false, 0, 1000, "line 1"},
       {"cut-short", "WRITEINTEGER\r\nZarar.SizeSleep\r\n3000\r\nWRITEBOOL\r\n", false, 0, 1000, "line 4"},
@@ -203,11 +211,85 @@ TEST_F(Transfer, DatImportTakesEveryTripleOrRefusesTheFile) {
     EXPECT_TRUE(out.error.contains(QLatin1String(c.error))) << c.name << ": " << out.error.toStdString();
     if (!c.ok) EXPECT_EQ(snapshot(), before) << c.name;
     if (QByteArray(c.name) == "fourth-is-string") {
-      EXPECT_EQ(prefs.GetString("FrontEnd.Skin"), QStringLiteral("x"));
+      EXPECT_EQ(prefs.GetString("Subtitles.View.Font.Name"), QStringLiteral("DejaVu Serif"));
       EXPECT_EQ(prefs.GetInteger("Zarar.PlusDelay"), 9);
     }
   }
   EXPECT_FALSE(prefs.KeyExists("Evil.Key"));
+}
+
+// An imported file may come from anyone. Both imports take only the settings an export carries,
+// each with a value of its kind; an entry that would make the player start a program or write
+// elsewhere is left out and named with its line, and the rest is stored.
+TEST_F(Transfer, ImportsTakeOnlyWhatAnExportCarries) {
+  struct Case { const char *type; const char *key; QString value; const char *why; };
+  const QString longName(256, QLatin1Char('A'));
+  const Case cases[] = {
+      {"WRITEBOOL", "Modules.WinLIRC.Enabled", "1", nullptr},
+      {"WRITEBOOL", "Modules.WinLIRC.AutoLoad", "1", "starts a program"},
+      {"WRITESTRING", "Modules.WinLIRC.Server.Path", "/bin/touch", "names a program"},
+      {"WRITEBOOL", "App.Portable", "1", "moves the data folder"},
+      {"WRITEBOOL", "Scheduler.PowerOff.Enabled", "1", "turns the computer off"},
+      {"WRITESTRING", "Modules.AviSynth.Enabled", "1", "not a setting an export carries"},
+      {"WRITESTRING", "FrontEnd.Skin", "Evil", "not a setting an export carries"},
+      {"WRITESTRING", "Modules.WinLIRC.Focus", "1", "takes a number"},    // text for a switch
+      {"WRITESTRING", "Zarar.SizeSleep", "5", "takes a number"},          // text for a number
+      {"WRITEINTEGER", "Subtitles.View.Font.Spacing", "5", "takes text"},
+      {"WRITESTRING", "Subtitles.View.Timing.Delay", "soon", "takes a number"},
+      {"WRITESTRING", "Subtitles.View.Font.Angle", longName, "longer than 255"},
+      {"WRITESTRING", "Subtitles.View.Font.Name", "DejaVu Serif", nullptr},
+      {"WRITEINTEGER", "Modules.WinLIRC.Port", "8799", nullptr},
+      {"WRITESTRING", "Command.c250", "Alt+N", nullptr},
+  };
+  QByteArray dat, ini;
+  int taken = 0;
+  for (const Case &c : cases) {
+    dat += QByteArray(c.type) + "\r\n" + c.key + "\r\n" + c.value.toUtf8() + "\r\n";
+    ini += QByteArray("[") + c.key + "]\r\nType=" + c.type + "\r\nValue=" + c.value.toUtf8() + "\r\n";
+    if (!c.why) ++taken;
+  }
+  const QString datFile = qxtest::writeFile(dir + "/evil.dat", dat);
+  const QString iniFile = qxtest::writeFile(dir + "/evil.ini", ini);
+  for (const bool partial : {false, true}) {
+    ASSERT_TRUE(prefs.LoadFromData(DefaultPrefsDocument()));
+    CXMLPrefs defaults;
+    ASSERT_TRUE(defaults.LoadFromData(DefaultPrefsDocument()));
+    const T::Outcome out = partial ? T::ImportPartial(&prefs, iniFile) : T::ImportDat(&prefs, datFile);
+    ASSERT_TRUE(out.ok) << out.error.toStdString();
+    EXPECT_EQ(out.stored, taken) << partial;
+    EXPECT_EQ(out.refused.size(), int(std::size(cases)) - taken) << out.refused.join('\n').toStdString();
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+      const Case &c = cases[i];
+      if (!c.why) {
+        EXPECT_EQ(prefs.GetString(c.key), c.value) << c.key;
+        continue;
+      }
+      EXPECT_EQ(prefs.GetString(c.key), defaults.GetString(c.key)) << c.key << (partial ? " (ini)" : " (dat)");
+      // Named by its line (the key's line of the triple) or its section, with the reason.
+      const QString where = partial ? QStringLiteral("[%1]").arg(c.key) : QStringLiteral("line %1").arg(3 * i + 2);
+      const QString line = out.refused.filter(QLatin1String(c.key)).value(0);
+      EXPECT_TRUE(line.startsWith(where + ": " + c.key) && line.contains(QLatin1String(c.why)))
+          << c.key << ": " << line.toStdString();
+    }
+  }
+}
+
+// A FIFO or a device chosen as the file is refused before it is opened; a link is followed to
+// what it names. Opened without that care, the FIFO (no writer) would hang the import.
+TEST_F(Transfer, ImportsRefuseAFifoOrDeviceUnopened) {
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/fifo.dat").constData(), 0600), 0);
+  ASSERT_TRUE(QFile::link(dir + "/fifo.dat", dir + "/UserSet.ini"));
+  const QByteArray before = snapshot();
+  for (const QString &file : {dir + "/fifo.dat", dir + "/UserSet.ini", QStringLiteral("/dev/zero")}) {
+    for (const bool partial : {false, true}) {
+      const T::Outcome out = partial ? T::ImportPartial(&prefs, file) : T::ImportDat(&prefs, file);
+      EXPECT_FALSE(out.ok) << file.toStdString();
+      EXPECT_TRUE(out.error.contains(QLatin1String("not a regular file"))) << out.error.toStdString();
+    }
+  }
+  EXPECT_EQ(snapshot(), before);
+  // An export into such a file does not read the FIFO first (which would hang): it returns.
+  T::ExportPartial(&prefs, dir + "/UserSet.ini");
 }
 
 }  // namespace

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace P = qx::platform;
 namespace S = qx::settings;
 using namespace qx::options;
@@ -32,13 +34,13 @@ namespace {
 class ScriptedDialogs : public P::Dialogs {
  public:
   QStringList messages;
-  QString savePath;
+  QString savePath, openPath;
   P::DialogButton message(QWidget *, const QString &text, const QString &, P::DialogIcon, QList<P::DialogButton>,
                           P::DialogButton d) override {
     messages << text;
     return d;
   }
-  QString openFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+  QString openFile(QWidget *, const QString &, const QString &, const QString &) override { return openPath; }
   QStringList openFiles(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
   QString saveFile(QWidget *, const QString &, const QString &, const QString &) override { return savePath; }
   QString chooseFolder(QWidget *, const QString &, const QString &) override { return {}; }
@@ -134,6 +136,53 @@ TEST_F(OptionsUse, SystemPageOffersOnlyWhatActsAndShowsTheExportProgress) {
   auto *progress = page->findChild<QLabel *>(QStringLiteral("lbProgress"));
   ASSERT_NE(progress, nullptr);
   EXPECT_EQ(progress->text(), Translate("Config.ErrorExport3"));
+}
+
+// The System page's imports as a user meets them with a hostile file: a ".dat" that turns the
+// remote control on with a program of its own to start. The program is not taken, the user is
+// told which lines were left out, and a FIFO chosen as the file is refused without hanging.
+TEST_F(OptionsUse, SystemPageImportsTakeNoProgramAndNameWhatTheyLeaveOut) {
+  const QString dir = qxtest::freshDir(QStringLiteral("import")) + QLatin1Char('/');
+  OptionsForm form(&prefs);
+  form.ShowPage(kSystemPage);
+  auto *page = static_cast<SystemPage *>(form.Page(kSystemPage));
+  page->exeDir = dir;
+  page->dataDir = dir;
+  const QString path = S::Modules_WinLIRC_Server_Path.get(prefs);
+  dialogs.openPath = qxtest::writeFile(dir + "evil.dat",
+                                       "WRITEBOOL\nModules.WinLIRC.Enabled\n1\n"
+                                       "WRITEBOOL\nModules.WinLIRC.AutoLoad\n1\n"
+                                       "WRITESTRING\nModules.WinLIRC.Server.Path\n" + dir.toUtf8() + "evil.sh\n");
+  page->findChild<QPushButton *>(QStringLiteral("BImport"))->click();
+  EXPECT_TRUE(S::Modules_WinLIRC_Enabled.get(prefs));
+  EXPECT_FALSE(S::Modules_WinLIRC_AutoLoad.get(prefs));
+  EXPECT_EQ(S::Modules_WinLIRC_Server_Path.get(prefs), path);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_TRUE(dialogs.messages[0].startsWith(Translate("Config.ImportWithheld")));
+  EXPECT_TRUE(dialogs.messages[0].contains(QLatin1String("line 5: Modules.WinLIRC.AutoLoad starts a program")))
+      << dialogs.messages[0].toStdString();
+  EXPECT_TRUE(dialogs.messages[0].contains(QLatin1String("line 8: Modules.WinLIRC.Server.Path names a program")));
+
+  // The partial import of the same entries.
+  S::Modules_WinLIRC_Enabled.set(prefs, false);
+  dialogs.messages.clear();
+  dialogs.openPath = qxtest::writeFile(dir + "evil.ini",
+                                       "[Modules.WinLIRC.Enabled]\nType=WRITEBOOL\nValue=1\n"
+                                       "[Modules.WinLIRC.Server.Path]\nType=WRITESTRING\nValue=/bin/sh\n");
+  page->findChild<QPushButton *>(QStringLiteral("pbtnImport"))->click();
+  EXPECT_TRUE(S::Modules_WinLIRC_Enabled.get(prefs));
+  EXPECT_EQ(S::Modules_WinLIRC_Server_Path.get(prefs), path);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_TRUE(dialogs.messages[0].contains(QLatin1String("[Modules.WinLIRC.Server.Path]: Modules.WinLIRC.Server.Path names")))
+      << dialogs.messages[0].toStdString();
+
+  // A FIFO chosen as the file (no writer: an import that opened it would hang here).
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "fifo.dat").constData(), 0600), 0);
+  dialogs.messages.clear();
+  dialogs.openPath = dir + "fifo.dat";
+  page->findChild<QPushButton *>(QStringLiteral("BImport"))->click();
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_TRUE(dialogs.messages[0].contains(QLatin1String("not a regular file"))) << dialogs.messages[0].toStdString();
 }
 
 TEST_F(OptionsUse, InformationTextButtonsClearAndPutTheDefault) {

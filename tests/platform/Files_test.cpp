@@ -10,6 +10,7 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace qx::platform;
@@ -248,6 +249,51 @@ TEST(ListFolder, SortsNaturallyAndFiltersKinds) {
   EXPECT_EQ(listFolder(dir, false, true), (QStringList{"Season 9", "Season 10"}));
   EXPECT_EQ(listFolder(dir, true, true).size(), 6);
   EXPECT_TRUE(listFolder(dir + "/missing").isEmpty());
+}
+
+// ---- reading only regular files ----
+
+// A file whose read would block or never end is refused before it is opened (a FIFO, also
+// behind a link; a device) or before it is read (a file of /proc or /sys), with the reason.
+// The FIFO has no writer: were it opened for reading without care, the test would hang.
+TEST(ReadRegularFile, RefusesWhatIsNotAPlainFileAndReadsWhatIs) {
+  const QString dir = qxtest::freshDir();
+  qxtest::writeFile(dir + "/plain.xml", "<skin/>");
+  qxtest::writeFile(dir + "/big.xml", QByteArray(2000, 'x'));
+  qxtest::writeFile(dir + "/empty.xml", "");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/fifo.xml").constData(), 0600), 0);
+  ASSERT_TRUE(QFile::link(dir + "/fifo.xml", dir + "/link-to-fifo.xml"));
+  ASSERT_TRUE(QFile::link(dir + "/plain.xml", dir + "/link-to-plain.xml"));
+  ASSERT_TRUE(QFile::link("/proc/self/status", dir + "/link-to-proc.xml"));
+  struct Case { QString path; bool ok; QByteArray bytes; const char *why; };
+  const Case cases[] = {
+      {dir + "/plain.xml", true, "<skin/>", ""},
+      {dir + "/link-to-plain.xml", true, "<skin/>", ""},
+      {dir + "/empty.xml", true, "", ""},
+      {dir + "/big.xml", false, "", "larger than 1000 bytes"},
+      {dir + "/fifo.xml", false, "", "not a regular file"},
+      {dir + "/link-to-fifo.xml", false, "", "not a regular file"},
+      {"/dev/zero", false, "", "not a regular file"},
+      {dir, false, "", "not a regular file"},
+      {dir + "/missing.xml", false, "", "cannot be read"},
+      {"/proc/self/status", false, "", "/proc"},  // regular, size 0, yet holds text
+      {dir + "/link-to-proc.xml", false, "", "/proc"},
+      {"/sys/kernel/mm/transparent_hugepage/enabled", false, "", "/proc"},
+  };
+  for (const Case &c : cases) {
+    if (c.path.startsWith(QLatin1String("/sys/")) && !QFileInfo::exists(c.path)) continue;  // no sysfs here
+    QByteArray bytes = "left over";
+    QString why;
+    EXPECT_EQ(readRegularFile(c.path, 1000, &bytes, &why), c.ok) << c.path.toStdString();
+    if (c.ok) EXPECT_EQ(bytes, c.bytes) << c.path.toStdString();
+    EXPECT_TRUE(why.contains(QLatin1String(c.why))) << c.path.toStdString() << ": " << why.toStdString();
+  }
+  // openRegularFile gives a stream to read at leisure (a skin archive).
+  QFile f;
+  ASSERT_TRUE(openRegularFile(f, dir + "/link-to-plain.xml"));
+  EXPECT_EQ(f.readAll(), QByteArray("<skin/>"));
+  EXPECT_FALSE(openRegularFile(f, dir + "/fifo.xml"));
+  EXPECT_FALSE(f.isOpen());
 }
 
 // ---- text decoding ----

@@ -99,10 +99,12 @@ TEST(SafeWrites, FilesInAPrivateFolderArePrivate) {
 TEST(SafeWrites, PrivateFoldersAreMadeAndTightened) {
   const SafeWriteUmask mask(022);
   const QString root = qxtest::freshDir(QStringLiteral("private"));
-  // Made with its missing parents; only the folder itself need be private.
+  // Made with its missing parents, each private as the folder itself.
   const QString made = root + QStringLiteral("/a/b/Velvane");
   ASSERT_TRUE(makePrivateFolder(made));
   EXPECT_EQ(safeWriteMode(made), mode_t(0700));
+  EXPECT_EQ(safeWriteMode(root + QStringLiteral("/a")), mode_t(0700));
+  EXPECT_EQ(safeWriteMode(root + QStringLiteral("/a/b")), mode_t(0700));
   // An existing open folder is closed; what it holds stays.
   const QString open = root + QStringLiteral("/open");
   QDir().mkpath(open);
@@ -115,6 +117,31 @@ TEST(SafeWrites, PrivateFoldersAreMadeAndTightened) {
   const QString file = qxtest::writeFile(root + QStringLiteral("/file"), "x");
   EXPECT_FALSE(makePrivateFolder(file));
   EXPECT_FALSE(makePrivateFolder(QString()));
+  // A folder others can write in is not taken, nor made private: what they put there stays
+  // theirs. The reason is given.
+  const QString shared = root + QStringLiteral("/shared");
+  QDir().mkpath(shared);
+  ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+  QString why;
+  EXPECT_FALSE(makePrivateFolder(shared, &why));
+  EXPECT_EQ(why, QStringLiteral("can be written by other users"));
+  EXPECT_EQ(safeWriteMode(shared), mode_t(0777));
+}
+
+// Writes into a refused folder fail with its reason; other folders are not touched by it.
+TEST(SafeWrites, RefusedFoldersAreNotWritten) {
+  const QString root = qxtest::freshDir(QStringLiteral("refused"));
+  const QString refused = root + QStringLiteral("/data");
+  QDir().mkpath(refused);
+  qx::platform::refuseWritesIn(refused, QStringLiteral("can be written by other users"));
+  QString error;
+  EXPECT_FALSE(qx::platform::writeFileAtomically(refused + QStringLiteral("/QX.xml"), "x", &error));
+  EXPECT_EQ(error, refused + QStringLiteral(" can be written by other users"));
+  EXPECT_FALSE(qx::platform::createPrivateFile(refused + QStringLiteral("/LP.txt")));
+  EXPECT_TRUE(QDir(refused).isEmpty());
+  EXPECT_TRUE(qx::platform::writeFileAtomically(root + QStringLiteral("/QX.xml"), "x"));
+  EXPECT_TRUE(qx::platform::createPrivateFile(root + QStringLiteral("/LP.txt")));
+  EXPECT_EQ(safeWriteMode(root + QStringLiteral("/LP.txt")), mode_t(0600));
 }
 
 TEST(SafeWrites, ThePrivateTemporaryFolderIsTheUsersAlone) {
