@@ -354,6 +354,14 @@ class TPlayList : public PlayListModule {
   struct QxpSnapshot;
   std::shared_ptr<const QxpSnapshot> qxpSnapshot(const QString &fileName) const;
   static QByteArray qxpBytes(const QxpSnapshot &snap);
+  // The background save's snapshot, taken a slice at a time; ready() gets it once whole.
+  struct QxpSnapshotJob;
+  std::unique_ptr<QxpSnapshotJob> startQxpSnapshot(const QString &fileName) const;
+  void takeQxpRows(QxpSnapshotJob &job, qint64 sliceMs) const;  // sliceMs < 0: all at once
+  bool qxpRowsCurrent(const QxpSnapshotJob &job) const;
+  void finishQxpSnapshot(QxpSnapshotJob &job) const;
+  void continueQxpSnapshot();
+  std::unique_ptr<QxpSnapshotJob> snapJob_;
   // Writes the own playlist files: a save of the same bytes to the file last written, still as
   // it was left (same size and modification time), is not written again.
   std::unique_ptr<TQxpWriter> qxpWriter_;

@@ -8,11 +8,13 @@
 #include "platform/Files.h"
 #include "playlist/ForeignLists.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QSysInfo>
+#include <QTimer>
 
 #include <algorithm>
 #include <climits>
@@ -329,7 +331,7 @@ bool TPlayList::readQxpFile(const QString &fileName) {
 }
 
 // What the file is made of, taken from the entries on the GUI thread: their texts are shared,
-// not copied, so a list of a million entries is taken in a few tens of milliseconds.
+// not copied.
 struct TPlayList::QxpSnapshot {
   struct Row {
     QString path, title, key;
@@ -341,19 +343,85 @@ struct TPlayList::QxpSnapshot {
   bool erase = false;
 };
 
-std::shared_ptr<const TPlayList::QxpSnapshot> TPlayList::qxpSnapshot(const QString &fileName) const {
-  auto snap = std::make_shared<QxpSnapshot>();
-  CXMLPrefs *prefs = host_.Prefs();
-  snap->marked = PlayingIndex() >= 0 ? PlayingIndex() : host_.GridCursor();
-  snap->erase = prefs && S::Playlist_EraseOnExit.get(prefs) &&
-                QFileInfo(fileName).fileName().toLower() == QLatin1String("qx.qxp");
-  if (snap->erase) return snap;
-  snap->rows.reserve(std::size_t(Count()));
-  for (int i = 0; i < Count(); ++i) {
-    const TPlayEntry *e = Entries.At(i);
-    snap->rows.push_back({e->FullPath, e->Title, e->MediaKey, e->Duration, e->Bookmarks});
+// A snapshot taken a slice at a time, so that a list of a million entries (a cache miss or
+// more per entry) never holds the window for long. The entries each row came from are kept: a
+// list whose entries moved, went or were replaced meanwhile is taken again; entries appended
+// meanwhile are taken too.
+struct TPlayList::QxpSnapshotJob {
+  QString fileName;
+  std::shared_ptr<QxpSnapshot> snap = std::make_shared<QxpSnapshot>();
+  std::vector<const TPlayEntry *> from;
+  std::function<void(std::shared_ptr<const QxpSnapshot>)> ready;
+};
+
+void TPlayList::takeQxpRows(QxpSnapshotJob &job, qint64 sliceMs) const {
+  QElapsedTimer slice;
+  slice.start();
+  auto &rows = job.snap->rows;
+  if (rows.capacity() < std::size_t(Count())) {
+    rows.reserve(std::size_t(Count()) + std::size_t(Count()) / 8);
+    job.from.reserve(rows.capacity());
   }
-  return snap;
+  while (rows.size() < std::size_t(Count())) {
+    for (int k = 0; k < 1024 && rows.size() < std::size_t(Count()); ++k) {
+      const TPlayEntry *e = Entries.At(int(rows.size()));
+      rows.push_back({e->FullPath, e->Title, e->MediaKey, e->Duration, e->Bookmarks});
+      job.from.push_back(e);
+    }
+    if (sliceMs >= 0 && slice.elapsed() >= sliceMs) return;
+  }
+}
+
+// Whether the rows taken are still the list's first entries, in their places.
+bool TPlayList::qxpRowsCurrent(const QxpSnapshotJob &job) const {
+  if (job.from.size() > std::size_t(Count())) return false;
+  for (std::size_t i = 0; i < job.from.size(); ++i)
+    if (Entries.At(int(i)) != job.from[i]) return false;
+  return true;
+}
+
+std::unique_ptr<TPlayList::QxpSnapshotJob> TPlayList::startQxpSnapshot(const QString &fileName) const {
+  auto job = std::make_unique<QxpSnapshotJob>();
+  job->fileName = fileName;
+  CXMLPrefs *prefs = host_.Prefs();
+  job->snap->erase = prefs && S::Playlist_EraseOnExit.get(prefs) &&
+                     QFileInfo(fileName).fileName().toLower() == QLatin1String("qx.qxp");
+  return job;
+}
+
+void TPlayList::finishQxpSnapshot(QxpSnapshotJob &job) const {
+  job.snap->marked = PlayingIndex() >= 0 ? PlayingIndex() : host_.GridCursor();
+}
+
+std::shared_ptr<const TPlayList::QxpSnapshot> TPlayList::qxpSnapshot(const QString &fileName) const {
+  const std::unique_ptr<QxpSnapshotJob> job = startQxpSnapshot(fileName);
+  if (!job->snap->erase) takeQxpRows(*job, -1);
+  finishQxpSnapshot(*job);
+  return job->snap;
+}
+
+void TPlayList::continueQxpSnapshot() {
+  QxpSnapshotJob *const job = snapJob_.get();
+  if (!job) return;
+  if (!job->snap->erase) {
+    constexpr qint64 kSliceMs = 20;
+    takeQxpRows(*job, kSliceMs);
+    const bool whole = job->snap->rows.size() == std::size_t(Count());
+    if (whole && !qxpRowsCurrent(*job)) {
+      host_.Log(QStringLiteral(" The playlist changed while it was taken for the save: taken again"));
+      job->snap->rows.clear();
+      job->from.clear();
+    }
+    if (!whole || job->snap->rows.size() != std::size_t(Count())) {
+      if (!context_) context_ = std::make_unique<QObject>();
+      QTimer::singleShot(0, context_.get(), [this, job] { if (snapJob_.get() == job) continueQxpSnapshot(); });
+      return;
+    }
+  }
+  finishQxpSnapshot(*job);
+  const std::unique_ptr<QxpSnapshotJob> done = std::move(snapJob_);
+  done->from = {};
+  done->ready(std::move(done->snap));
 }
 
 QByteArray TPlayList::qxpBytes(const QxpSnapshot &snap) {
@@ -396,6 +464,7 @@ bool TPlayList::SaveToQXP(const QString &fileName, QString *errorOut) {
     return false;
   }
   if (!qxpWriter_) qxpWriter_ = std::make_unique<TQxpWriter>();
+  snapJob_.reset();  // this save takes the list as it is now
   QString error;
   const TQxpWriter::Result r = qxpWriter_->Write(fileName, qxpBytes(*qxpSnapshot(fileName)), &error);
   if (r == TQxpWriter::Result::Unchanged) host_.Log(QStringLiteral(" ") + QLatin1String(kUnchangedText));
@@ -415,15 +484,20 @@ void TPlayList::SaveToQXPInBackground(const QString &fileName, std::function<voi
   }
   host_.Log(QStringLiteral(" TPlayList.SaveToQXP(%1) in the background").arg(fileName));
   if (!qxpWriter_) qxpWriter_ = std::make_unique<TQxpWriter>();
-  qxpWriter_->WriteLater(fileName, [snap = qxpSnapshot(fileName)] { return qxpBytes(*snap); },
-                         [this, fileName, done = std::move(done)](TQxpWriter::Result r, const QString &error) {
-                           if (r == TQxpWriter::Result::Superseded) return;  // the later save reports
-                           if (r == TQxpWriter::Result::Unchanged)
-                             host_.Log(QStringLiteral(" ") + QLatin1String(kUnchangedText));
-                           else if (r == TQxpWriter::Result::Failed)
-                             host_.Log(QStringLiteral(" Unable to write the playlist: ") + error);
-                           else
-                             host_.Log(QStringLiteral(" Written in the background: ") + fileName);
-                           if (done) done(r != TQxpWriter::Result::Failed, error);
-                         });
+  // A snapshot still being taken for an earlier save gives way to this one.
+  snapJob_ = startQxpSnapshot(fileName);
+  snapJob_->ready = [this, fileName, done = std::move(done)](std::shared_ptr<const QxpSnapshot> snap) {
+    qxpWriter_->WriteLater(fileName, [snap = std::move(snap)] { return qxpBytes(*snap); },
+                           [this, fileName, done](TQxpWriter::Result r, const QString &error) {
+                             if (r == TQxpWriter::Result::Superseded) return;  // the later save reports
+                             if (r == TQxpWriter::Result::Unchanged)
+                               host_.Log(QStringLiteral(" ") + QLatin1String(kUnchangedText));
+                             else if (r == TQxpWriter::Result::Failed)
+                               host_.Log(QStringLiteral(" Unable to write the playlist: ") + error);
+                             else
+                               host_.Log(QStringLiteral(" Written in the background: ") + fileName);
+                             if (done) done(r != TQxpWriter::Result::Failed, error);
+                           });
+  };
+  continueQxpSnapshot();
 }
