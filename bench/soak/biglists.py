@@ -9,7 +9,7 @@ CASE is one of (default: all, in this order):
   qxp      a ".qxp" of 1,000,000 entries (title, length, media key, every tenth with a
            bookmark) handed over
   cue      a CUE sheet of 500,000 FILE lines (the clip, then files that are not there)
-  history  play history on, "History.ini" just under its 32 MB limit (300,000 records): a clip
+  history  play history on, "History.ini" just under its 32 MB limit (240,000 records): a clip
            played past the 10 s minimum, so the history is written once
 
 On its own Xvfb screen with a private HOME and data folder, QX starts without a file; once its
@@ -17,7 +17,8 @@ window is up, `wm_ping` (see soak.py) pings it every 20 ms while a second start 
 over (history: while the clip plays). The list cases run until the list is in and the kept list
 has been written once more after it; the history case until the history file has changed.
 Printed per case: the time taken, the pings, how many passed 250 ms, the longest round trips
-(ms, at seconds from the hand-over) and the player's peak resident size (VmHWM). With
+(ms, at seconds from the hand-over; a ping still unanswered at the end counts with its time
+so far) and the player's peak resident size (VmHWM). With
 BIGLISTS_KEEP_LOGS=FOLDER each case's session log is kept there as CASE.log.
 """
 import os
@@ -66,7 +67,7 @@ def write_list(case, folder, clip):
 
 def write_history(path):
     with open(path, "w", newline="") as f:
-        for i in range(300000):
+        for i in range(240000):
             f.write(f"[{i:032x}]\r\nfName=f{i:07d}.mkv\r\nfpatch=/m/d{i % 100}/f{i:07d}.mkv\r\n"
                     f"prosm={i % 5000}\r\nEndPlay=2026-01-01T10:00:00\r\n\r\n")
 
@@ -106,6 +107,7 @@ def run_case(qx, case, ping, clip, tmp):
             with open(settings, "w", encoding="utf-8") as f:
                 f.write(text)
             write_history(history)
+            assert os.path.getsize(history) < 32 * 1024 * 1024, "the history passes the limit"
             listed, done = clip, None
         else:
             listed, done = write_list(case, tmp, clip)
@@ -121,15 +123,21 @@ def run_case(qx, case, ping, clip, tmp):
         probe = subprocess.Popen([ping, str(window), "20"], env=dict(os.environ, DISPLAY=xvfb.display),
                                  stdout=subprocess.PIPE, text=True)
         rtts = []
-        reader = threading.Thread(target=lambda: rtts.extend(
-            tuple(float(x) for x in line.split()) for line in probe.stdout), daemon=True)
+        last = [time.monotonic()]
+
+        def read():
+            for line in probe.stdout:
+                rtts.append(tuple(float(x) for x in line.split()))
+                last[0] = time.monotonic()
+
+        reader = threading.Thread(target=read, daemon=True)
         reader.start()
         before = os.stat(history).st_mtime_ns if case == "history" else 0
         t0 = time.monotonic()
         subprocess.run([qx, listed], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
         saved = " Written in the background: "
         finished = False
-        end = time.monotonic() + 600
+        end = time.monotonic() + (120 if case == "history" else 600)
         while time.monotonic() < end and player.poll() is None:
             text = qb.log_text(log)
             if case == "history":
@@ -140,12 +148,16 @@ def run_case(qx, case, ping, clip, tmp):
                 break
             time.sleep(0.1)
         took = time.monotonic() - t0
+        # A ping still unanswered at the end is a block that has lasted at least this long.
+        open_ms = (time.monotonic() - last[0]) * 1000 - 20
         peak = peak_kb(player.pid)
         probe.terminate()
         probe.wait()
         reader.join(5)
         if os.environ.get("BIGLISTS_KEEP_LOGS"):
             shutil.copy(log, os.path.join(os.environ["BIGLISTS_KEEP_LOGS"], f"{case}.log"))
+        if open_ms > 250:
+            rtts.append(((time.monotonic() - t0) * 1000 - open_ms, open_ms))
         trips = [r for _, r in rtts]
         worst = sorted(rtts, key=lambda r: -r[1])[:5]
         print(f"{case}: {'done' if finished else 'NOT done'} after {took:.1f} s; pings {len(trips)},"
