@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -338,7 +339,7 @@ struct TPlayList::QxpSnapshot {
     std::int64_t duration = 0;
     TBookMarks bookmarks;
   };
-  std::vector<Row> rows;
+  std::deque<Row> rows;  // grows without moving the rows taken (a slice stays a slice)
   int marked = -1;
   bool erase = false;
 };
@@ -358,10 +359,6 @@ void TPlayList::takeQxpRows(QxpSnapshotJob &job, qint64 sliceMs) const {
   QElapsedTimer slice;
   slice.start();
   auto &rows = job.snap->rows;
-  if (rows.capacity() < std::size_t(Count())) {
-    rows.reserve(std::size_t(Count()) + std::size_t(Count()) / 8);
-    job.from.reserve(rows.capacity());
-  }
   while (rows.size() < std::size_t(Count())) {
     for (int k = 0; k < 1024 && rows.size() < std::size_t(Count()); ++k) {
       const TPlayEntry *e = Entries.At(int(rows.size()));
