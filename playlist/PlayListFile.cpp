@@ -401,7 +401,7 @@ void TPlayList::continueQxpSnapshot() {
   QxpSnapshotJob *const job = snapJob_.get();
   if (!job) return;
   if (!job->snap->erase) {
-    constexpr qint64 kSliceMs = 20;
+    constexpr qint64 kSliceMs = 10;
     takeQxpRows(*job, kSliceMs);
     const bool whole = job->snap->rows.size() == std::size_t(Count());
     if (whole && !qxpRowsCurrent(*job)) {
