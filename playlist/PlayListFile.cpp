@@ -403,7 +403,8 @@ void TPlayList::continueQxpSnapshot() {
   if (!job->snap->erase) {
     constexpr qint64 kSliceMs = 10;
     takeQxpRows(*job, kSliceMs);
-    const bool whole = job->snap->rows.size() == std::size_t(Count());
+    // All taken, or more than the list now has (entries went meanwhile).
+    const bool whole = job->snap->rows.size() >= std::size_t(Count());
     if (whole && !qxpRowsCurrent(*job)) {
       host_.Log(QStringLiteral(" The playlist changed while it was taken for the save: taken again"));
       job->snap->rows.clear();
