@@ -54,8 +54,15 @@ bool TPlayHistory::LoadBytes(const QByteArray &bytes) {
   }
   const QString text = qx::platform::decodeText(bytes);
   Section *current = nullptr;
-  for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
-    line = line.trimmed();
+  // The known key names are shared, not held once per section: a history near its size limit
+  // has hundreds of thousands of sections.
+  static const QString *const known[] = {&kName, &kPath, &kSeconds, &kDate, &kComment};
+  const QStringView all(text);
+  for (qsizetype from = 0; from <= all.size();) {
+    qsizetype end = all.indexOf(QLatin1Char('\n'), from);
+    if (end < 0) end = all.size();
+    QStringView line = all.sliced(from, end - from).trimmed();
+    from = end + 1;
     if (line.isEmpty() || line.startsWith(QLatin1Char(';'))) continue;
     if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
       current = &section(line.mid(1, line.size() - 2).trimmed().toString());
@@ -63,24 +70,39 @@ bool TPlayHistory::LoadBytes(const QByteArray &bytes) {
     }
     const qsizetype eq = line.indexOf(QLatin1Char('='));
     if (!current || eq <= 0) continue;  // a key outside a section or a line without one
-    const QString key = line.left(eq).trimmed().toString();
+    const QStringView keyView = line.left(eq).trimmed();
     const QString value = line.mid(eq + 1).toString();
     auto it = std::find_if(current->keys.begin(), current->keys.end(),
-                           [&](const auto &kv) { return kv.first.compare(key, Qt::CaseInsensitive) == 0; });
-    if (it != current->keys.end()) it->second = value;
-    else current->keys.emplace_back(key, value);
+                           [&](const auto &kv) { return kv.first.compare(keyView, Qt::CaseInsensitive) == 0; });
+    if (it != current->keys.end()) {
+      it->second = value;
+      continue;
+    }
+    const auto same = std::find_if(std::begin(known), std::end(known), [&](const QString *k) { return *k == keyView; });
+    current->keys.emplace_back(same != std::end(known) ? **same : keyView.toString(), value);
   }
   return true;
 }
 
 QByteArray TPlayHistory::ToBytes() const {
-  QString out;
+  // Written a section at a time into bytes of the size they come to, without the whole text
+  // held a second time as UTF-16.
+  qsizetype size = 0;
   for (const Section &s : sections_) {
-    out += QLatin1Char('[') + s.name + QStringLiteral("]\r\n");
-    for (const auto &[k, v] : s.keys) out += k + QLatin1Char('=') + v + QStringLiteral("\r\n");
-    out += QStringLiteral("\r\n");
+    size += s.name.size() + 6;
+    for (const auto &[k, v] : s.keys) size += k.size() + v.size() + 3;
   }
-  return out.toUtf8();
+  QByteArray out;
+  out.reserve(size + size / 8);
+  QString block;
+  for (const Section &s : sections_) {
+    block.clear();
+    block += QLatin1Char('[') + s.name + QStringLiteral("]\r\n");
+    for (const auto &[k, v] : s.keys) block += k + QLatin1Char('=') + v + QStringLiteral("\r\n");
+    block += QStringLiteral("\r\n");
+    out += block.toUtf8();
+  }
+  return out;
 }
 
 bool TPlayHistory::Save(const QString &path) const {
@@ -107,6 +129,7 @@ TPlayHistory::Section &TPlayHistory::section(const QString &name) {
   if (it != index_.constEnd()) return sections_[std::size_t(*it)];
   index_.insert(name, int(sections_.size()));
   sections_.push_back({name, {}});
+  sections_.back().keys.reserve(5);  // the keys a record has
   return sections_.back();
 }
 

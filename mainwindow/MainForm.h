@@ -312,7 +312,9 @@ class TfrMain : public QWidget,
   // seconds written at a stop or exit.
   void Timer1000Timer();
   void UpdatePlayHistory(const THistoryWrite &w);
-  void FlushPlayHistory();
+  // Hands the current file's pending seconds to the history's worker; `wait`: returns once
+  // they are in the file (for a reader of the file that follows).
+  void FlushPlayHistory(bool wait = false);
   void UpdatePlayHistoryOnExit() override;
   // The media history ("MH.txt"), once its first load has ended; nullptr before creation.
   TMediaHistory *MediaHistory();

@@ -31,7 +31,9 @@
 namespace S = qx::settings;
 
 TMainDesktop::TMainDesktop(const QString &dataDir)
-    : historyPath(dataDir + QStringLiteral("History.ini")), media(dataDir + QStringLiteral("MH.txt")) {
+    : historyPath(dataDir + QStringLiteral("History.ini")),
+      historyWriter(historyPath),
+      media(dataDir + QStringLiteral("MH.txt")) {
   timer1000.setInterval(1000);
 }
 
@@ -210,25 +212,18 @@ void TfrMain::Timer1000Timer() {
 
 void TfrMain::UpdatePlayHistory(const THistoryWrite &w) {
   if (w.section.isEmpty() || !desktop_) return;
-  TPlayHistory history;
-  if (!history.Load(desktop_->historyPath)) {
-    // Never written over: the seconds are dropped, the file stays as it is.
-    LogMsgW(QStringLiteral("!UpdatePlayHistory: ") + history.Error());
-    return;
-  }
-  const std::int64_t old = history.AddPlay(w.section, w.path, w.seconds, QDateTime::currentDateTime());
-  LogMsgW(QStringLiteral("kolvo  %1 prosm= %2").arg(w.seconds).arg(old));
-  if (!history.Save(desktop_->historyPath)) LogMsgW(QStringLiteral("!UpdatePlayHistory: ") + history.Error());
+  desktop_->historyWriter.Add({w.section, w.path, w.seconds, QDateTime::currentDateTime()});
 }
 
-void TfrMain::FlushPlayHistory() {
+void TfrMain::FlushPlayHistory(bool wait) {
   if (!desktop_) return;
   if (auto w = desktop_->recorder.Flush(historyEnabled(), historyMinimum())) UpdatePlayHistory(*w);
+  if (wait) desktop_->historyWriter.Wait();
 }
 
 void TfrMain::UpdatePlayHistoryOnExit() {
   const int state = PlayerState();
-  if (state == 1 || state == 3 || state == 4) FlushPlayHistory();
+  if (state == 1 || state == 3 || state == 4) FlushPlayHistory(true);
 }
 
 TMediaHistory *TfrMain::MediaHistory() {

@@ -1,9 +1,10 @@
 #pragma once
 // The main window's desktop parts: the once-a-second play-history counting with its writes into
 // "History.ini", the media history "MH.txt", and the tray icon with the minimise state. Owned by TfrMain (its desktop_ member) and
-// reached only through it; GUI thread, except the media history's first load, which runs on a
-// worker that the destructor waits for.
+// reached only through it; GUI thread, except the media history's first load and the writes
+// into "History.ini", which run on workers that the destructor waits for.
 #include "core/MediaHistory.h"
+#include "core/PlayHistoryWriter.h"
 #include "mainwindow/CpuFigure.h"
 #include "mainwindow/MonitorSaver.h"
 #include "mainwindow/MprisService.h"
@@ -29,6 +30,7 @@ struct TMainDesktop {
 
   QString historyPath;  // "History.ini" in the data folder
   TPlayHistoryRecorder recorder;
+  TPlayHistoryWriter historyWriter;  // writes the recorder's plays on its own worker
   QTimer timer1000;  // play-history counting
   TMediaHistory media;
   QFuture<void> mediaFirstLoad;

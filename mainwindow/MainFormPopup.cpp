@@ -216,7 +216,7 @@ class TMainPopupEnv : public QObject, public TPopupEnv {
     form_->UpdateCaption(QString());
   }
   void ShowPlayHistory() override {
-    form_->FlushPlayHistory();
+    form_->FlushPlayHistory(true);
     if (FileOpenWindows *w = fileOpenWindows()) w->ShowHistory();
   }
   void ShowOSD(const QString &text) override {

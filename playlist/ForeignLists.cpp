@@ -447,6 +447,31 @@ CueSheet ReadCUE(const QByteArray &bytes, const QString &listDir) {
   return sheet;
 }
 
+ListRead ReadCUEItems(const QByteArray &bytes, const QString &listDir, const QString &separator) {
+  CueSheet sheet = ReadCUE(bytes, listDir);
+  ListRead read;
+  read.problems = std::move(sheet.problems);
+  for (const CueFile &file : sheet.files) {
+    if (!QFileInfo(file.path).isFile()) {
+      read.problems << QStringLiteral("Unable to found music file: \"%1\"").arg(file.name);
+      continue;
+    }
+    auto more = std::make_shared<ListItemMore>();
+    for (const CueTrack &track : file.tracks) {
+      QString title = track.title;
+      const QString &performer = track.performer.isEmpty() ? sheet.performer : track.performer;
+      if (!performer.isEmpty()) title = performer + separator + title;
+      more->bookmarks.emplace_back(CueBookmarkName(track.time, title), track.time);
+    }
+    ListItem item;
+    item.path = file.path;
+    item.found = true;
+    if (!more->bookmarks.empty()) item.more = std::move(more);
+    read.items.push_back(std::move(item));
+  }
+  return read;
+}
+
 QString PathForList(const QString &path, const QString &listDir) {
   if (isAddress(path) || listDir.isEmpty()) return path;
   const QString dir = QDir::cleanPath(QDir(listDir).absolutePath());

@@ -11,6 +11,8 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace qx::playlist {
@@ -22,17 +24,27 @@ inline constexpr qint64 kMaxListFileBytes = 256 * 1024 * 1024;
 // A CUE sheet's tracks beyond this count (per audio file) are dropped.
 inline constexpr int kMaxCueTracks = 1000;
 
+// What the own format and CUE sheets give an entry beyond its title and length.
+struct ListItemMore {
+  QString mediaKey;
+  std::vector<std::pair<QString, std::int64_t>> bookmarks;  // name and ms, in the list's order
+};
+
 struct ListItem {
   QString path;   // resolved: absolute path or address
   QString title;  // empty when the list gives none
   std::int64_t duration = 0;  // ms; 0 when the list gives no positive length
   bool found = false;  // the path was found on the disk while the list was read
+  bool emptyTitle = false;  // the list gives an empty title (the own format)
+  std::shared_ptr<const ListItemMore> more;  // null when the list gives nothing more
 };
 
 struct ListRead {
   std::vector<ListItem> items;
   // What was skipped, one line each, for the session log.
   QStringList problems;
+  // The item the list marks as the one playing (the own format's ">L"); -1 when none.
+  std::ptrdiff_t current = -1;
 };
 
 // `listDir` is the folder of the list file; relative names are taken below it. A name that
@@ -83,6 +95,10 @@ struct CueSheet {
 // A CUE sheet read by tokens: keywords in any case, any blanks or tabs, quoted or bare values,
 // minutes of any number of digits in "mm:ss:ff".
 CueSheet ReadCUE(const QByteArray &bytes, const QString &listDir);
+// A CUE sheet as playlist items: one per FILE that is a file on the disk (the others are
+// problems), its tracks as bookmarks named by CueBookmarkName, each title led by its
+// performer (else the album's) and `separator`. Looks at the disk: for a worker thread.
+ListRead ReadCUEItems(const QByteArray &bytes, const QString &listDir, const QString &separator);
 // The milliseconds of "mm:ss:ff" (frames ignored); -1 when it is not such a time.
 std::int64_t CueTime(const QString &text);
 // A track's bookmark name: "[ H:MM:SS ] " and the title ("0:00:00" for a time of 0 or none).

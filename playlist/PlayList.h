@@ -24,6 +24,7 @@
 #include <vector>
 
 namespace qx::playlist {
+struct ListItem;
 struct ListRead;
 struct ListWriteEntry;
 }  // namespace qx::playlist
@@ -178,6 +179,9 @@ class TPlayList : public PlayListModule {
   // Milliseconds of "h:mm:ss[.fff]" (any number of hour digits, the fraction ignored), else of
   // the first eight characters "hh:mm:ss"; 0 when they do not convert.
   static std::int64_t QxpParseTime(const QString &text);
+  // The entries of a ".qxp" as list items (title, length, media key, bookmarks, the ">L"
+  // mark), on any thread; the entries AddFromQXP would add, in order.
+  static qx::playlist::ListRead ReadQxpItems(const QByteArray &bytes, const QString &listDir);
 
   // ---- Other playlist formats ----
   // Each reader adds the entries its file lists (type check on, nested playlists read within
@@ -255,6 +259,8 @@ class TPlayList : public PlayListModule {
   void reportTypeCheckSkips(const QString &from);
   bool addListItems(const QString &fileName, const QString &format,
                     qx::playlist::ListRead (*parse)(const QByteArray &, const QString &));
+  // Adds an item read from a list file with what the list gives of it; false when not added.
+  bool addReadItem(const qx::playlist::ListItem &item);
   std::vector<qx::playlist::ListWriteEntry> writeEntries() const;
   bool saveForeign(const QString &fileName, const QString &format, QString *error);
   // The loop body of AddList for one item; a plain folder (no disc) is returned for the
@@ -343,8 +349,19 @@ class TPlayList : public PlayListModule {
   QElapsedTimer lastProgress_;
   bool holdReports_ = false;
   std::function<void()> heldReport_;
-  // The bytes SaveToQXP writes to `fileName`.
-  QByteArray qxpBytes(const QString &fileName) const;
+  // The entries as SaveToQXP writes them to `fileName`, taken on the GUI thread; the bytes are
+  // made of them on any thread.
+  struct QxpSnapshot;
+  std::shared_ptr<const QxpSnapshot> qxpSnapshot(const QString &fileName) const;
+  static QByteArray qxpBytes(const QxpSnapshot &snap);
+  // The background save's snapshot, taken a slice at a time; ready() gets it once whole.
+  struct QxpSnapshotJob;
+  std::unique_ptr<QxpSnapshotJob> startQxpSnapshot(const QString &fileName) const;
+  void takeQxpRows(QxpSnapshotJob &job, qint64 sliceMs) const;  // sliceMs < 0: all at once
+  bool qxpRowsCurrent(const QxpSnapshotJob &job) const;
+  void finishQxpSnapshot(QxpSnapshotJob &job) const;
+  void continueQxpSnapshot();
+  std::unique_ptr<QxpSnapshotJob> snapJob_;
   // Writes the own playlist files: a save of the same bytes to the file last written, still as
   // it was left (same size and modification time), is not written again.
   std::unique_ptr<TQxpWriter> qxpWriter_;

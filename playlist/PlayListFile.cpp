@@ -8,15 +8,18 @@
 #include "platform/Files.h"
 #include "playlist/ForeignLists.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QSysInfo>
+#include <QTimer>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -109,43 +112,29 @@ std::int64_t TPlayList::QxpParseTime(const QString &text) {
   return ((std::int64_t(h) * 60 + m) * 60 + s) * 1000;
 }
 
-bool TPlayList::AddFromQXP(const QString &fileName) {
-  return readList(fileName, &TPlayList::readQxpFile) != ListRead::Failed;
-}
+namespace {
 
-bool TPlayList::readQxpFile(const QString &fileName) {
-  host_.Log(QStringLiteral("+TPlayList.AddFromQXP(%1)").arg(fileName));
-  QFile file(fileName);
-  // Every way out closes the step, so the log's nesting stays right for the rest of the run.
-  const auto leave = [&](const QString &why) {
-    host_.Log(why);
-    host_.Log(QStringLiteral("-TPlayList.AddFromQXP"));
-    return false;
-  };
-  const QFileInfo info(fileName);
-  if (!info.isFile()) return leave(QStringLiteral(" File not exists, leaving"));
-  if (info.size() > qx::playlist::kMaxListFileBytes)
-    return leave(QStringLiteral(" Playlist file too large (%1 bytes), not read").arg(info.size()));
-  if (!qx::platform::openRegularFile(file, fileName)) return leave(QStringLiteral(" Unable to read the playlist file"));
-  // Read no further than the size looked at (within the limit), should the file grow meanwhile.
-  const QByteArray bytes = file.read(info.size());
-  const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
-  if (!utf16 && bytes.contains('\0'))
-    return leave(QStringLiteral(" Not a playlist file (binary data), nothing read: ") + fileName);
-  BeginUpdate();
-  // Room for every path line up front, so the list and its index fill without regrowing.
-  if (!bytes.startsWith("\xFE\xFF")) {
-    const qsizetype pathLines =
-        bytes.startsWith("\xFF\xFE")
-            ? countPathLines(QStringView(reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2))
-            : countPathLines(QByteArrayView(bytes));
-    Entries.Reserve(int(std::min<qsizetype>(pathLines, INT_MAX)));
-  }
-  int current = -1;
+// What the lines of a ".qxp" give, in their order.
+class QxpSink {
+ public:
+  virtual ~QxpSink() = default;
+  // A path line that may be an entry; true when the tag lines that follow belong to it.
+  virtual bool path(const QString &path) = 0;
+  virtual void title(QStringView title) = 0;
+  virtual void key(QStringView key) = 0;
+  virtual void duration(std::int64_t ms) = 0;
+  virtual void bookmark(const QString &name, std::int64_t time) = 0;
+  // ">L": the last path line's entry plays; `taken` is what path() said of it.
+  virtual void current(bool taken, const QString &path) = 0;
+  virtual void problem(const QString &text) = 0;
+};
+
+// Tells `sink` what the bytes of a ".qxp" give; returns the number of broken lines skipped.
+// Lines are looked at in place; only a path line becomes a text of its own (the entry's).
+int scanQxp(const QByteArray &bytes, QxpSink &sink) {
   QString lastPath;
-  bool lastAdded = false;
+  bool lastTaken = false;
   int broken = 0;
-  // Lines are looked at in place; only a path line becomes a text of its own (the entry's).
   forEachTextBlock(bytes, [&](QStringView all) {
     qsizetype start = 0;
     const qsizetype n = all.size();
@@ -166,62 +155,56 @@ bool TPlayList::readQxpFile(const QString &fileName) {
                                         [](QChar c) { return c.unicode() < 32 && c != u'\t'; });
         if (binary) {
           ++broken;
-          lastAdded = false;
+          lastTaken = false;
           lastPath.clear();
           continue;
         }
         lastPath = line.toString();
         if (!qx::playlist::ListPathAllowed(lastPath)) {
-          host_.Log(QStringLiteral(" Address not allowed in a list, skipped: ") + lastPath.left(200));
-          lastAdded = false;
+          sink.problem(QStringLiteral("Address not allowed in a list, skipped: ") + lastPath.left(200));
+          lastTaken = false;
           lastPath.clear();
           continue;
         }
-        lastAdded = AddEntry(lastPath, QString(), true, false);
+        lastTaken = sink.path(lastPath);
         continue;
       }
-      if (Entries.IsEmpty() || line.size() < 2) continue;
+      if (line.size() < 2) continue;
       const QChar tag = line[1];
       const QStringView value = line.size() > 3 ? line.sliced(3) : QStringView();
-      TPlayEntry *last = Entries.Last();
+      if (tag == u'L') {
+        sink.current(lastTaken, lastPath);
+        continue;
+      }
+      if (!lastTaken) continue;
       switch (tag.unicode()) {
         case u'N':
-          // A title equal to the name shares its text (most entries of a large list).
-          if (lastAdded) last->Title = value == last->Name() ? last->Name() : value.toString();
+          sink.title(value);
           break;
-        case u'D':
-          if (lastAdded) {
-            bool ok = false;
-            const qint64 d = value.trimmed().toLongLong(&ok);
-            if (!ok) {
-              host_.Log(QStringLiteral(" Exception while parsing QXP file ;("));
-              ++broken;
-            } else {
-              last->Duration = d > 0 ? d : 0;
-            }
+        case u'D': {
+          bool ok = false;
+          const qint64 d = value.trimmed().toLongLong(&ok);
+          if (!ok) {
+            sink.problem(QStringLiteral("Exception while parsing QXP file ;("));
+            ++broken;
+          } else {
+            sink.duration(d > 0 ? d : 0);
           }
           break;
+        }
         case u'H':
-          if (lastAdded) last->MediaKey = value.toString();
+          sink.key(value);
           break;
-        case u'B':
-          if (lastAdded) {
-            // The time runs to the first blank (hours may have more than two digits), the name
-            // is the rest; anything else is read at the fixed columns of the two-digit form.
-            const QString rest = value.toString();
-            const qsizetype blank = rest.indexOf(u' ');
-            const QString time = blank < 0 ? rest : rest.left(blank);
-            if (qxpTimePattern().match(time).hasMatch())
-              last->AddBookmark(blank < 0 ? QString() : rest.mid(blank + 1), QxpParseTime(time));
-            else
-              last->AddBookmark(rest.mid(13), QxpParseTime(rest.left(12)));
-          }
-          break;
-        case u'L': {
-          // The entry of the last path line: the one just added, or the one already listed
-          // under that path; a refused path leaves the current entry as it is.
-          const int index = lastAdded ? Count() - 1 : (lastPath.isEmpty() ? -1 : IndexOfEntry(lastPath));
-          if (index >= 0) current = index;
+        case u'B': {
+          // The time runs to the first blank (hours may have more than two digits), the name
+          // is the rest; anything else is read at the fixed columns of the two-digit form.
+          const QString rest = value.toString();
+          const qsizetype blank = rest.indexOf(u' ');
+          const QString time = blank < 0 ? rest : rest.left(blank);
+          if (qxpTimePattern().match(time).hasMatch())
+            sink.bookmark(blank < 0 ? QString() : rest.mid(blank + 1), TPlayList::QxpParseTime(time));
+          else
+            sink.bookmark(rest.mid(13), TPlayList::QxpParseTime(rest.left(12)));
           break;
         }
         default:
@@ -229,6 +212,113 @@ bool TPlayList::readQxpFile(const QString &fileName) {
       }
     }
   });
+  return broken;
+}
+
+// Room for every path line up front, so a list and its index fill without regrowing.
+qsizetype qxpPathLines(const QByteArray &bytes) {
+  if (bytes.startsWith("\xFE\xFF")) return 0;
+  return bytes.startsWith("\xFF\xFE")
+             ? countPathLines(QStringView(reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2))
+             : countPathLines(QByteArrayView(bytes));
+}
+
+bool qxpIsBinary(const QByteArray &bytes) {
+  const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+  return !utf16 && bytes.contains('\0');
+}
+
+// Collects the lines as list items, on any thread.
+class QxpItems : public QxpSink {
+ public:
+  qx::playlist::ListRead read;
+
+  bool path(const QString &path) override {
+    read.items.push_back({path, {}, 0, false, false, nullptr});
+    return true;
+  }
+  void title(QStringView title) override {
+    read.items.back().title = title.toString();
+    read.items.back().emptyTitle = title.isEmpty();
+  }
+  void key(QStringView key) override { more().mediaKey = key.toString(); }
+  void duration(std::int64_t ms) override { read.items.back().duration = ms; }
+  void bookmark(const QString &name, std::int64_t time) override { more().bookmarks.emplace_back(name, time); }
+  void current(bool taken, const QString &) override {
+    if (taken) read.current = std::ptrdiff_t(read.items.size()) - 1;
+  }
+  void problem(const QString &text) override { read.problems << text; }
+
+ private:
+  qx::playlist::ListItemMore &more() {
+    std::shared_ptr<const qx::playlist::ListItemMore> &more = read.items.back().more;
+    if (!more) more = std::make_shared<qx::playlist::ListItemMore>();
+    return const_cast<qx::playlist::ListItemMore &>(*more);
+  }
+};
+
+}  // namespace
+
+qx::playlist::ListRead TPlayList::ReadQxpItems(const QByteArray &bytes, const QString &) {
+  QxpItems items;
+  if (qxpIsBinary(bytes)) {
+    items.read.problems << QStringLiteral("Not a playlist file (binary data), nothing read");
+    return std::move(items.read);
+  }
+  items.read.items.reserve(std::size_t(qxpPathLines(bytes)));
+  const int broken = scanQxp(bytes, items);
+  if (broken > 0) items.read.problems << QStringLiteral("%1 broken line(s) skipped").arg(broken);
+  return std::move(items.read);
+}
+
+bool TPlayList::AddFromQXP(const QString &fileName) {
+  return readList(fileName, &TPlayList::readQxpFile) != ListRead::Failed;
+}
+
+bool TPlayList::readQxpFile(const QString &fileName) {
+  host_.Log(QStringLiteral("+TPlayList.AddFromQXP(%1)").arg(fileName));
+  QFile file(fileName);
+  // Every way out closes the step, so the log's nesting stays right for the rest of the run.
+  const auto leave = [&](const QString &why) {
+    host_.Log(why);
+    host_.Log(QStringLiteral("-TPlayList.AddFromQXP"));
+    return false;
+  };
+  const QFileInfo info(fileName);
+  if (!info.isFile()) return leave(QStringLiteral(" File not exists, leaving"));
+  if (info.size() > qx::playlist::kMaxListFileBytes)
+    return leave(QStringLiteral(" Playlist file too large (%1 bytes), not read").arg(info.size()));
+  if (!qx::platform::openRegularFile(file, fileName)) return leave(QStringLiteral(" Unable to read the playlist file"));
+  // Read no further than the size looked at (within the limit), should the file grow meanwhile.
+  const QByteArray bytes = file.read(info.size());
+  if (qxpIsBinary(bytes))
+    return leave(QStringLiteral(" Not a playlist file (binary data), nothing read: ") + fileName);
+  BeginUpdate();
+  if (const qsizetype pathLines = qxpPathLines(bytes))
+    Entries.Reserve(int(std::min<qsizetype>(pathLines, INT_MAX)));
+  // The entries are made as the lines come, straight into the list.
+  struct EntrySink : QxpSink {
+    TPlayList &list;
+    int marked = -1;
+    explicit EntrySink(TPlayList &l) : list(l) {}
+    TPlayEntry *last() { return list.Entries.Last(); }
+    bool path(const QString &path) override { return list.AddEntry(path, QString(), true, false); }
+    void title(QStringView title) override {
+      // A title equal to the name shares its text (most entries of a large list).
+      last()->Title = title == last()->Name() ? last()->Name() : title.toString();
+    }
+    void key(QStringView key) override { last()->MediaKey = key.toString(); }
+    void duration(std::int64_t ms) override { last()->Duration = ms; }
+    void bookmark(const QString &name, std::int64_t time) override { last()->AddBookmark(name, time); }
+    void current(bool taken, const QString &path) override {
+      // The entry just added, or the one already listed under that path.
+      const int index = taken ? list.Count() - 1 : (path.isEmpty() ? -1 : list.IndexOfEntry(path));
+      if (index >= 0) marked = index;
+    }
+    void problem(const QString &text) override { list.host_.Log(QStringLiteral(" ") + text); }
+  } sink(*this);
+  const int broken = scanQxp(bytes, sink);
+  const int current = sink.marked;
   if (broken > 0) host_.Log(QStringLiteral(" %1 broken line(s) skipped in %2").arg(broken).arg(fileName));
   EndUpdate();
   host_.SetGridCursor(current);
@@ -241,26 +331,119 @@ bool TPlayList::readQxpFile(const QString &fileName) {
   return true;
 }
 
-QByteArray TPlayList::qxpBytes(const QString &fileName) const {
-  CXMLPrefs *prefs = host_.Prefs();
-  const int marked = PlayingIndex() >= 0 ? PlayingIndex() : host_.GridCursor();
-  const bool erase = prefs && S::Playlist_EraseOnExit.get(prefs) &&
-                     QFileInfo(fileName).fileName().toLower() == QLatin1String("qx.qxp");
-  QString out;
-  if (Entries.IsEmpty() || erase) {
-    out = QStringLiteral("\r\n");
-  } else {
-    for (int i = 0; i < Count(); ++i) {
-      const TPlayEntry *e = Entries.At(i);
-      out += e->FullPath + QLatin1String("\r\n");
-      out += QStringLiteral(">N ") + e->Title + QLatin1String("\r\n");
-      if (!e->MediaKey.isEmpty()) out += QStringLiteral(">H ") + e->MediaKey + QLatin1String("\r\n");
-      out += QStringLiteral(">D %1\r\n").arg(e->Duration);
-      for (const TBookMark &b : e->Bookmarks)
-        out += QStringLiteral(">B ") + QxpTimeText(b.Time) + u' ' + b.Name + QLatin1String("\r\n");
-      if (i == marked) out += QStringLiteral(">L\r\n");
-      out += QLatin1String("\r\n");
+// What the file is made of, taken from the entries on the GUI thread: their texts are shared,
+// not copied.
+struct TPlayList::QxpSnapshot {
+  struct Row {
+    QString path, title, key;
+    std::int64_t duration = 0;
+    TBookMarks bookmarks;
+  };
+  std::deque<Row> rows;  // grows without moving the rows taken (a slice stays a slice)
+  int marked = -1;
+  bool erase = false;
+};
+
+// A snapshot taken a slice at a time, so that a list of a million entries (a cache miss or
+// more per entry) never holds the window for long. The entries each row came from are kept: a
+// list whose entries moved, went or were replaced meanwhile is taken again; entries appended
+// meanwhile are taken too.
+struct TPlayList::QxpSnapshotJob {
+  QString fileName;
+  std::shared_ptr<QxpSnapshot> snap = std::make_shared<QxpSnapshot>();
+  std::vector<const TPlayEntry *> from;
+  std::function<void(std::shared_ptr<const QxpSnapshot>)> ready;
+};
+
+void TPlayList::takeQxpRows(QxpSnapshotJob &job, qint64 sliceMs) const {
+  QElapsedTimer slice;
+  slice.start();
+  auto &rows = job.snap->rows;
+  while (rows.size() < std::size_t(Count())) {
+    for (int k = 0; k < 1024 && rows.size() < std::size_t(Count()); ++k) {
+      const TPlayEntry *e = Entries.At(int(rows.size()));
+      rows.push_back({e->FullPath, e->Title, e->MediaKey, e->Duration, e->Bookmarks});
+      job.from.push_back(e);
     }
+    if (sliceMs >= 0 && slice.elapsed() >= sliceMs) return;
+  }
+}
+
+// Whether the rows taken are still the list's first entries, in their places.
+bool TPlayList::qxpRowsCurrent(const QxpSnapshotJob &job) const {
+  if (job.from.size() > std::size_t(Count())) return false;
+  for (std::size_t i = 0; i < job.from.size(); ++i)
+    if (Entries.At(int(i)) != job.from[i]) return false;
+  return true;
+}
+
+std::unique_ptr<TPlayList::QxpSnapshotJob> TPlayList::startQxpSnapshot(const QString &fileName) const {
+  auto job = std::make_unique<QxpSnapshotJob>();
+  job->fileName = fileName;
+  CXMLPrefs *prefs = host_.Prefs();
+  job->snap->erase = prefs && S::Playlist_EraseOnExit.get(prefs) &&
+                     QFileInfo(fileName).fileName().toLower() == QLatin1String("qx.qxp");
+  return job;
+}
+
+void TPlayList::finishQxpSnapshot(QxpSnapshotJob &job) const {
+  job.snap->marked = PlayingIndex() >= 0 ? PlayingIndex() : host_.GridCursor();
+}
+
+std::shared_ptr<const TPlayList::QxpSnapshot> TPlayList::qxpSnapshot(const QString &fileName) const {
+  const std::unique_ptr<QxpSnapshotJob> job = startQxpSnapshot(fileName);
+  if (!job->snap->erase) takeQxpRows(*job, -1);
+  finishQxpSnapshot(*job);
+  return job->snap;
+}
+
+void TPlayList::continueQxpSnapshot() {
+  QxpSnapshotJob *const job = snapJob_.get();
+  if (!job) return;
+  if (!job->snap->erase) {
+    constexpr qint64 kSliceMs = 10;
+    takeQxpRows(*job, kSliceMs);
+    // All taken, or more than the list now has (entries went meanwhile).
+    const bool whole = job->snap->rows.size() >= std::size_t(Count());
+    if (whole && !qxpRowsCurrent(*job)) {
+      host_.Log(QStringLiteral(" The playlist changed while it was taken for the save: taken again"));
+      job->snap->rows.clear();
+      job->from.clear();
+    }
+    if (!whole || job->snap->rows.size() != std::size_t(Count())) {
+      if (!context_) context_ = std::make_unique<QObject>();
+      QTimer::singleShot(0, context_.get(), [this, job] { if (snapJob_.get() == job) continueQxpSnapshot(); });
+      return;
+    }
+  }
+  finishQxpSnapshot(*job);
+  const std::unique_ptr<QxpSnapshotJob> done = std::move(snapJob_);
+  done->from = {};
+  done->ready(std::move(done->snap));
+}
+
+QByteArray TPlayList::qxpBytes(const QxpSnapshot &snap) {
+  const auto &rows = snap.rows;
+  if (rows.empty() || snap.erase) return QByteArray("\xFF\xFE\r\0\n\0", 6);
+  // The size first, so the text is made in one block without regrowing.
+  QString out;
+  qsizetype size = 0;
+  for (const QxpSnapshot::Row &r : rows) {
+    size += r.path.size() + r.title.size() + 32;
+    if (!r.key.isEmpty()) size += r.key.size() + 5;
+    for (const TBookMark &b : r.bookmarks) size += b.Name.size() + 24;
+  }
+  out.reserve(size);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const QxpSnapshot::Row &e = rows[i];
+    out += e.path + QLatin1String("\r\n");
+    out += QLatin1String(">N ") + e.title + QLatin1String("\r\n");
+    if (!e.key.isEmpty()) out += QLatin1String(">H ") + e.key + QLatin1String("\r\n");
+    out += QLatin1String(">D ") + QString::number(e.duration) + QLatin1String("\r\n");
+    for (const TBookMark &b : e.bookmarks)
+      out += QLatin1String(">B ") + QxpTimeText(b.Time) + u' ' + b.Name + QLatin1String("\r\n");
+    if (int(i) == snap.marked) out += QLatin1String(">L\r\n");
+    out += QLatin1String("\r\n");
   }
   QByteArray bytes("\xFF\xFE", 2);
   bytes.append(reinterpret_cast<const char *>(out.utf16()), out.size() * 2);
@@ -279,8 +462,9 @@ bool TPlayList::SaveToQXP(const QString &fileName, QString *errorOut) {
     return false;
   }
   if (!qxpWriter_) qxpWriter_ = std::make_unique<TQxpWriter>();
+  snapJob_.reset();  // this save takes the list as it is now
   QString error;
-  const TQxpWriter::Result r = qxpWriter_->Write(fileName, qxpBytes(fileName), &error);
+  const TQxpWriter::Result r = qxpWriter_->Write(fileName, qxpBytes(*qxpSnapshot(fileName)), &error);
   if (r == TQxpWriter::Result::Unchanged) host_.Log(QStringLiteral(" ") + QLatin1String(kUnchangedText));
   if (r == TQxpWriter::Result::Failed) {
     host_.Log(QStringLiteral(" Unable to write the playlist: ") + error);
@@ -298,14 +482,20 @@ void TPlayList::SaveToQXPInBackground(const QString &fileName, std::function<voi
   }
   host_.Log(QStringLiteral(" TPlayList.SaveToQXP(%1) in the background").arg(fileName));
   if (!qxpWriter_) qxpWriter_ = std::make_unique<TQxpWriter>();
-  qxpWriter_->WriteLater(fileName, qxpBytes(fileName),
-                         [this, fileName, done = std::move(done)](TQxpWriter::Result r, const QString &error) {
-                           if (r == TQxpWriter::Result::Unchanged)
-                             host_.Log(QStringLiteral(" ") + QLatin1String(kUnchangedText));
-                           else if (r == TQxpWriter::Result::Failed)
-                             host_.Log(QStringLiteral(" Unable to write the playlist: ") + error);
-                           else
-                             host_.Log(QStringLiteral(" Written in the background: ") + fileName);
-                           if (done) done(r != TQxpWriter::Result::Failed, error);
-                         });
+  // A snapshot still being taken for an earlier save gives way to this one.
+  snapJob_ = startQxpSnapshot(fileName);
+  snapJob_->ready = [this, fileName, done = std::move(done)](std::shared_ptr<const QxpSnapshot> snap) {
+    qxpWriter_->WriteLater(fileName, [snap = std::move(snap)] { return qxpBytes(*snap); },
+                           [this, fileName, done](TQxpWriter::Result r, const QString &error) {
+                             if (r == TQxpWriter::Result::Superseded) return;  // the later save reports
+                             if (r == TQxpWriter::Result::Unchanged)
+                               host_.Log(QStringLiteral(" ") + QLatin1String(kUnchangedText));
+                             else if (r == TQxpWriter::Result::Failed)
+                               host_.Log(QStringLiteral(" Unable to write the playlist: ") + error);
+                             else
+                               host_.Log(QStringLiteral(" Written in the background: ") + fileName);
+                             if (done) done(r != TQxpWriter::Result::Failed, error);
+                           });
+  };
+  continueQxpSnapshot();
 }

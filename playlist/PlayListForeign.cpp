@@ -141,16 +141,25 @@ bool TPlayList::addListItems(const QString &fileName, const QString &format,
   BeginUpdate();
   Entries.Reserve(int(std::min<std::size_t>(read.items.size(), INT_MAX)));
   int added = 0;
-  for (const pl::ListItem &item : read.items) {
-    // A path the reader found on the disk needs no second look (as a walked file).
-    if (!addEntry(item.path, true, false, item.found)) continue;
-    ++added;
-    if (!item.title.isEmpty()) Entries.Last()->Title = item.title;
-    if (item.duration > 0) Entries.Last()->Duration = item.duration;
-  }
+  for (const pl::ListItem &item : read.items) added += addReadItem(item);
   EndUpdate();
   host_.Log(QStringLiteral(" %1 of %2 item(s) added").arg(added).arg(read.items.size()));
   host_.Log(QStringLiteral("-TPlayList.AddFrom") + format);
+  return true;
+}
+
+bool TPlayList::addReadItem(const pl::ListItem &item) {
+  // A path the reader found on the disk needs no second look (as a walked file).
+  if (!addEntry(item.path, true, false, item.found)) return false;
+  TPlayEntry *entry = Entries.Last();
+  // A title equal to the name keeps sharing the name's text.
+  if (item.emptyTitle || (!item.title.isEmpty() && item.title != entry->Title)) entry->Title = item.title;
+  if (item.duration > 0) entry->Duration = item.duration;
+  if (item.more) {
+    entry->MediaKey = item.more->mediaKey;
+    for (const auto &[name, time] : item.more->bookmarks) entry->Bookmarks.push_back(TBookMark{time, name, false});
+    entry->SortBookmarks();
+  }
   return true;
 }
 
@@ -166,26 +175,13 @@ bool TPlayList::readCUEFile(const QString &fileName) {
     host_.Log(QStringLiteral("-TPlayList.AddFromCUE(%1)").arg(fileName));
     return false;
   }
-  const pl::CueSheet sheet = pl::ReadCUE(bytes, QFileInfo(fileName).absolutePath());
-  logProblems(fileName, sheet.problems);
-  const QString separator = S::Playlist_Separator.get(host_.Prefs());
+  const pl::ListRead read =
+      pl::ReadCUEItems(bytes, QFileInfo(fileName).absolutePath(), S::Playlist_Separator.get(host_.Prefs()));
+  logProblems(fileName, read.problems);
   const int before = Count();
   BeginUpdate();
-  for (const pl::CueFile &file : sheet.files) {
-    if (!QFileInfo(file.path).isFile()) {
-      host_.Log(QStringLiteral(" Unable to found music file: \"%1\"").arg(file.name));
-      continue;
-    }
-    // A file already listed gets no second entry and no bookmarks.
-    if (!AddEntry(file.path, QString(), true, false)) continue;
-    TPlayEntry *entry = Entries.Last();
-    for (const pl::CueTrack &track : file.tracks) {
-      QString title = track.title;
-      const QString &performer = track.performer.isEmpty() ? sheet.performer : track.performer;
-      if (!performer.isEmpty()) title = performer + separator + title;
-      entry->AddBookmark(pl::CueBookmarkName(track.time, title), track.time);
-    }
-  }
+  // A file already listed gets no second entry and no bookmarks.
+  for (const pl::ListItem &item : read.items) addReadItem(item);
   EndUpdate();
   // The first new entry plays from its first track, unless the add is one whose caller plays
   // what it added (the command line and the hand-off from a second start).
@@ -242,16 +238,25 @@ struct TPlayList::ListLoad {
   // Taken on the GUI thread only, once the worker has posted.
   std::size_t next = 0;
   int added = 0;
+  int marked = -1;  // the entry of the list's ">L" item, once added
   QSet<QString> listsRead;
 };
 
 bool TPlayList::startListLoad(const QString &path) {
-  static const struct {
+  using Parse = std::function<pl::ListRead(const QByteArray &, const QString &)>;
+  const QString separator = S::Playlist_Separator.get(host_.Prefs());
+  const struct {
     const char *ext;
     const char *format;
-    pl::ListRead (*parse)(const QByteArray &, const QString &);
-  } formats[] = {{".M3U", "M3U", &pl::ReadM3U}, {".PLS", "PLS", &pl::ReadPLS},
-                 {".LST", "LST", &pl::ReadLST}, {".ASX", "ASX", &pl::ReadASX}};
+    Parse parse;
+  } formats[] = {{".M3U", "M3U", &pl::ReadM3U},
+                 {".PLS", "PLS", &pl::ReadPLS},
+                 {".LST", "LST", &pl::ReadLST},
+                 {".ASX", "ASX", &pl::ReadASX},
+                 {".QXP", "QXP", &TPlayList::ReadQxpItems},
+                 {".CUE", "CUE", [separator](const QByteArray &bytes, const QString &dir) {
+                    return pl::ReadCUEItems(bytes, dir, separator);
+                  }}};
   const QFileInfo info(path);
   if (!info.isFile()) return false;
   if (ExtPrecise && FileKind(path, false) != fkPlaylist) return false;
@@ -314,6 +319,16 @@ void TPlayList::takeListLoad() {
   BackgroundAdd *const job = job_.get();
   const auto finish = [&] {
     load_.reset();
+    if (load->format == QLatin1String("QXP")) {
+      // The list's playing entry becomes the current one unless another is current by now
+      // (the first entry, started while the list was still coming in).
+      if (load->marked >= 0 && load->marked < Count() && PlayingIndex() < 0) {
+        host_.SetGridCursor(load->marked);
+        SetCurrentIndex(load->marked);
+        Entries.At(load->marked)->Selected = true;
+      }
+      host_.RequestMissingCheck();
+    }
     host_.Log(QStringLiteral("-TPlayList.AddFrom") + load->format);
     reportTypeCheckSkips(load->path);
     if (job_.get() == job) continueBackgroundAdd();
@@ -347,11 +362,11 @@ void TPlayList::takeListLoad() {
   }
   while (load->next < items.size() && slice.elapsed() < 30) {
     for (int k = 0; k < 256 && load->next < items.size(); ++k) {
-      const pl::ListItem &item = items[load->next++];
-      if (!addEntry(item.path, true, false, item.found)) continue;
-      ++load->added;
-      if (!item.title.isEmpty()) Entries.Last()->Title = item.title;
-      if (item.duration > 0) Entries.Last()->Duration = item.duration;
+      const std::size_t at = load->next++;
+      const bool added = addReadItem(items[at]);
+      load->added += added;
+      if (std::ptrdiff_t(at) == load->read.current)
+        load->marked = added ? Count() - 1 : IndexOfEntry(items[at].path);
     }
   }
   EndUpdate();

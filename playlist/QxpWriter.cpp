@@ -16,14 +16,35 @@ TQxpWriter::Result TQxpWriter::Write(const QString &path, const QByteArray &byte
   return write(path, bytes, error);
 }
 
-void TQxpWriter::WriteLater(const QString &path, QByteArray bytes, std::function<void(Result, const QString &)> done) {
-  QObject *receiver = receiver_.get();
-  pool_.start([this, path, bytes = std::move(bytes), done = std::move(done), receiver] {
+void TQxpWriter::report(const Done &done, Result r, const QString &error) {
+  if (done) QMetaObject::invokeMethod(receiver_.get(), [done, r, error] { done(r, error); }, Qt::QueuedConnection);
+}
+
+void TQxpWriter::WriteLater(const QString &path, std::function<QByteArray()> make, Done done) {
+  QMutexLocker lock(&queueMutex_);
+  if (waiting_) report(waiting_->done, Result::Superseded, QString());
+  waiting_ = Job{path, std::move(make), std::move(done)};
+  if (draining_) return;
+  draining_ = true;
+  pool_.start([this] { drain(); });
+}
+
+// Runs on the worker: the waiting write, and any that came meanwhile, until none waits.
+void TQxpWriter::drain() {
+  for (;;) {
+    std::optional<Job> job;
+    {
+      QMutexLocker lock(&queueMutex_);
+      if (!waiting_) {
+        draining_ = false;
+        return;
+      }
+      job = std::exchange(waiting_, std::nullopt);
+    }
     QString error;
-    const Result r = write(path, bytes, &error);
-    if (done)
-      QMetaObject::invokeMethod(receiver, [done, r, error] { done(r, error); }, Qt::QueuedConnection);
-  });
+    const Result r = write(job->path, job->make(), &error);
+    report(job->done, r, error);
+  }
 }
 
 void TQxpWriter::Wait() { pool_.waitForDone(); }

@@ -12,12 +12,15 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QObject;
 
 class TQxpWriter {
  public:
-  enum class Result { Written, Unchanged, Failed };
+  // Superseded: a later WriteLater replaced this one before the worker took it up.
+  enum class Result { Written, Unchanged, Failed, Superseded };
+  using Done = std::function<void(Result, const QString &)>;
 
   TQxpWriter();
   ~TQxpWriter();
@@ -27,14 +30,23 @@ class TQxpWriter {
   // Writes on the calling thread, after the writes still queued; the reason of a failure in
   // `error`.
   Result Write(const QString &path, const QByteArray &bytes, QString *error);
-  // Queues the write for the worker; `done` runs later on the thread that made the writer
-  // (never once the writer is gone) with the result and the reason of a failure.
-  void WriteLater(const QString &path, QByteArray bytes, std::function<void(Result, const QString &)> done);
+  // Queues the write for the worker, which calls `make` for the bytes (so a large file's text
+  // is made there, not on the caller's thread). At most one write waits: a newer one replaces
+  // it, and the replaced one is done with Superseded. `done` runs later on the thread that
+  // made the writer (never once the writer is gone) with the result and the reason of a failure.
+  void WriteLater(const QString &path, std::function<QByteArray()> make, Done done);
   // Returns once the queued writes are done.
   void Wait();
 
  private:
+  struct Job {
+    QString path;
+    std::function<QByteArray()> make;
+    Done done;
+  };
   Result write(const QString &path, const QByteArray &bytes, QString *error);
+  void drain();
+  void report(const Done &done, Result r, const QString &error);
 
   struct Last {
     QString path;
@@ -44,6 +56,9 @@ class TQxpWriter {
   };
   QMutex mutex_;  // guards last_ and serialises writes
   Last last_;
+  QMutex queueMutex_;  // guards waiting_ and draining_
+  std::optional<Job> waiting_;
+  bool draining_ = false;
   std::unique_ptr<QObject> receiver_;  // lives on the making thread: `done` runs there
   QThreadPool pool_;
 };

@@ -2,6 +2,7 @@
 // the list is read off the GUI thread, so the program answers and plays the first entry while
 // the rest are still being added, and it ends at once when asked in the middle.
 #include "QxRun.h"
+#include "platform/Files.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -91,6 +92,106 @@ TEST_F(LargeList, EndInTheMiddleStopsTheRead) {
   EXPECT_GE(lineOf(lines, QStringLiteral("Playlist reading cancelled: ") + list), 0);
   EXPECT_LT(lineOf(lines, QStringLiteral("%1 of %1 item(s) added").arg(kLines)), 0);
 }
+
+// A ".qxp" or CUE sheet of hundreds of thousands of lines on the command line was read on the
+// GUI thread before the window answered; now it is read on the list worker as an M3U is: the
+// message loop runs before its last entry is in, and the kept list written afterwards holds
+// every entry as the list gave it (titles, lengths, media keys, bookmarks).
+struct BigList {
+  const char *file;
+  int lines;
+};
+
+class LargeListFormat : public ::testing::TestWithParam<BigList> {};
+
+TEST_P(LargeListFormat, IsReadWhileTheProgramAnswersAndKeptWhole) {
+  Install app = Install::make();
+  ASSERT_TRUE(app.addRenderer());
+  qputenv("QX_RENDERER_OPTIONS", "ao=null");
+  const QString clip = qxtest::media(QStringLiteral("short1.mkv"));
+  const QString list = qxtest::freshDir(QStringLiteral("biglist")) + QLatin1Char('/') + QLatin1String(GetParam().file);
+  const bool qxp = list.endsWith(QLatin1String(".qxp"));
+  const int n = GetParam().lines;
+  // Block 0 is the clip (it plays, so its length changes); the others name missing files.
+  QStringList blocks;
+  QString text;
+  if (qxp) {
+    blocks << clip + QStringLiteral("\r\n>N short1.mkv\r\n>D 0\r\n>L\r\n\r\n");
+    for (int i = 1; i < n; ++i) {
+      const QString path = QStringLiteral("/nonexistent/dir%1/file%2.mkv").arg(i % 1000).arg(i, 7, 10, QLatin1Char('0'));
+      QString block = path + QStringLiteral("\r\n>N Title %1\r\n").arg(i);
+      if (i % 3 == 0) block += QStringLiteral(">H %1\r\n").arg(i, 32, 16, QLatin1Char('0'));
+      block += QStringLiteral(">D %1\r\n").arg(i * 1000);
+      if (i % 10 == 0) block += QStringLiteral(">B 00:00:05.000 Mark %1\r\n").arg(i);
+      blocks << block + QStringLiteral("\r\n");
+    }
+    text = blocks.join(QString());
+    QByteArray bytes("\xFF\xFE", 2);
+    bytes.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    qxtest::writeFile(list, bytes);
+  } else {
+    text = QStringLiteral("PERFORMER \"Band\"\nFILE \"%1\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"One\"\n"
+                          "    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 00:01:00\n")
+               .arg(clip);
+    for (int i = 1; i < n; ++i)
+      text += QStringLiteral("FILE \"/nonexistent/dir%1/file%2.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n")
+                  .arg(i % 1000)
+                  .arg(i, 7, 10, QLatin1Char('0'));
+    qxtest::writeFile(list, text.toUtf8());
+  }
+
+  QProcess proc;
+  app.start(proc, {list});
+  ASSERT_TRUE(proc.waitForStarted());
+  const QString format = qxp ? QStringLiteral("QXP") : QStringLiteral("CUE");
+  const QString kept = app.dataDir() + QStringLiteral("/QX.qxp");
+  // The list's end, then a save of the kept list after it.
+  qsizetype responsive = -1, end = -1, saved = -1;
+  const auto look = [&] {
+    const QStringList lines = app.logLines();
+    const auto from = [&](qsizetype at, const QString &line) {
+      for (qsizetype i = std::max<qsizetype>(at, 0); at >= 0 && i < lines.size(); ++i)
+        if (lines[i].trimmed() == line) return i;
+      return qsizetype(-1);
+    };
+    responsive = from(0, QStringLiteral("=== Application is responsible"));
+    end = from(from(0, QStringLiteral("+TPlayList.AddFrom%1(%2)").arg(format, list)),
+               QStringLiteral("-TPlayList.AddFrom") + format);
+    saved = from(end, QStringLiteral("Written in the background: ") + kept);
+    return saved >= 0;
+  };
+  ASSERT_TRUE(qxtest::spinUntil([&] { return look() || proc.state() == QProcess::NotRunning; }, 120000) && saved >= 0)
+      << "the list was not read and kept";
+  ASSERT_GE(responsive, 0);
+  EXPECT_LT(responsive, end) << "the window waited for the whole list";
+
+  const QString keptText = qx::platform::decodeText(qxtest::readFile(kept));
+  if (qxp) {
+    // Every block as the list gave it, after the clip's.
+    const qsizetype after = keptText.indexOf(QStringLiteral("\r\n\r\n")) + 4;
+    const qsizetype given = text.indexOf(QStringLiteral("\r\n\r\n")) + 4;
+    EXPECT_TRUE(keptText.startsWith(clip + QStringLiteral("\r\n>N short1.mkv\r\n")));
+    // The playing mark is where playback stands at the save, not where the list had it.
+    const QString keptRest = keptText.mid(after).remove(QStringLiteral(">L\r\n")),
+                  givenRest = text.mid(given).remove(QStringLiteral(">L\r\n"));
+    qsizetype differ = 0;
+    while (differ < std::min(keptRest.size(), givenRest.size()) && keptRest[differ] == givenRest[differ]) ++differ;
+    EXPECT_TRUE(keptRest == givenRest) << "the kept list differs from the list read at " << differ << ":\n"
+                                       << keptRest.mid(differ - 100, 300).toStdString() << "\ninstead of\n"
+                                       << givenRest.mid(differ - 100, 300).toStdString();
+  } else {
+    EXPECT_TRUE(keptText.startsWith(clip + QStringLiteral("\r\n"))) << keptText.left(400).toStdString();
+    EXPECT_TRUE(keptText.contains(QStringLiteral("] Band - One\r\n"))) << keptText.left(400).toStdString();
+    EXPECT_TRUE(keptText.contains(QStringLiteral("] Band - Two\r\n")));
+    EXPECT_FALSE(keptText.contains(QStringLiteral("/nonexistent/")));
+  }
+  proc.terminate();
+  EXPECT_TRUE(proc.waitForFinished(60000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, LargeListFormat,
+                         ::testing::Values(BigList{"big.qxp", 100000}, BigList{"big.cue", 50000}),
+                         [](const auto &info) { return std::string(info.param.file).substr(4); });
 
 // A kept list past the list size limit was copied whole into memory to be kept aside; now it
 // is moved aside unread (the same file under the new name) and the player starts.

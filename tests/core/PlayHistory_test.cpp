@@ -1,4 +1,5 @@
 #include "core/PlayHistory.h"
+#include "core/PlayHistoryWriter.h"
 #include "platform/Files.h"
 #include "support/TestEnv.h"
 
@@ -58,6 +59,39 @@ TEST(PlayHistory, DatesOfEveryFormAreRead) {
       {"not a date", QDateTime()},
   };
   for (const Case &c : cases) EXPECT_EQ(TPlayHistory::ParseDate(QString::fromLatin1(c.text)), c.want) << c.text;
+}
+
+// The recorder's writes run on the writer's worker: every play asked for is in the file once
+// Wait returns (plays that piled up while one update ran go in together), keys written with
+// other letter case keep their place, and a history that cannot be read is never written over.
+TEST(PlayHistoryWriter, EveryPlayLandsAndAnUnreadableFileIsLeftAlone) {
+  const QString dir = qxtest::freshDir();
+  const QString path = dir + QStringLiteral("/History.ini");
+  qxtest::writeFile(path, QByteArray("[A1]\r\nFNAME=a.mkv\r\nfpatch=/m/a.mkv\r\nProsm=5\r\nprim=note\r\n\r\n"));
+  {
+    TPlayHistoryWriter writer(path);
+    for (int i = 0; i < 20; ++i) writer.Add({QStringLiteral("A1"), QStringLiteral("/m/a.mkv"), 10, kNoon});
+    writer.Add({QStringLiteral("B2"), QStringLiteral("/m/b.mkv"), 30, kNoon});
+    writer.Wait();
+    TPlayHistory h;
+    ASSERT_TRUE(h.Load(path)) << h.Error().toStdString();
+    EXPECT_EQ(h.Value(QStringLiteral("A1"), QStringLiteral("prosm")), QStringLiteral("205"));
+    EXPECT_EQ(h.Value(QStringLiteral("A1"), QStringLiteral("prim")), QStringLiteral("note"));
+    EXPECT_EQ(h.Value(QStringLiteral("B2"), QStringLiteral("prosm")), QStringLiteral("30"));
+    EXPECT_TRUE(qxtest::readFile(path).startsWith("[A1]\r\nFNAME=a.mkv\r\nfpatch=/m/a.mkv\r\nProsm=205\r\n"));
+    // Queued last: the writer's end waits for it.
+    writer.Add({QStringLiteral("B2"), QStringLiteral("/m/b.mkv"), 1, kNoon});
+  }
+  TPlayHistory h;
+  ASSERT_TRUE(h.Load(path));
+  EXPECT_EQ(h.Value(QStringLiteral("B2"), QStringLiteral("prosm")), QStringLiteral("31"));
+
+  const QByteArray binary("[A1]\r\nfName=a\0b\r\n", 17);
+  qxtest::writeFile(path, binary);
+  TPlayHistoryWriter writer(path);
+  writer.Add({QStringLiteral("A1"), QStringLiteral("/m/a.mkv"), 10, kNoon});
+  writer.Wait();
+  EXPECT_EQ(qxtest::readFile(path), binary);
 }
 
 TEST(PlayHistory, PlayedText) {

@@ -1,12 +1,15 @@
 // The own playlist file: round trip, the reader's edge cases, and damaged files.
 #include "PlaylistFakes.h"
 #include "platform/Files.h"
+#include "playlist/QxpWriter.h"
 
 #include <QDir>
 #include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <atomic>
 
 namespace {
 
@@ -412,6 +415,105 @@ TEST_F(QxpFixture, BackgroundSavesWriteTheListOffTheCallingThreadInOrder) {
   }
   qxtest::spin(50);
   EXPECT_TRUE(qx::platform::decodeText(qxtest::readFile(kept)).contains(QStringLiteral(">N Last")));
+}
+
+}  // namespace
+
+namespace {
+
+// The background save writes the list as it stood when asked, whatever happens to it while the
+// worker makes the text: the same bytes as a save on the calling thread.
+TEST_F(QxpFixture, BackgroundSaveWritesTheListAsItWasWhenAsked) {
+  TPlayList list(host, nullptr);
+  list.AddList({dir + "/one.mkv", dir + "/two.mkv", dir + "/gone.mkv"}, dplEnd);
+  list.Entries.At(0)->MediaKey = "0123456789ABCDEF0123456789ABCDEF";
+  list.Entries.At(0)->Duration = 5400000;
+  list.Entries.At(1)->Title = QString::fromUtf8("Заголовок ✓");
+  list.Entries.At(1)->AddBookmark(QString::fromUtf8("Глава"), 61000);
+  list.SetCurrentIndex(1);
+  const QString kept = dir + "/QX.qxp", copy = dir + "/copy.qxp";
+  ASSERT_TRUE(list.SaveToQXP(copy));
+  bool told = false;
+  list.SaveToQXPInBackground(kept, [&](bool, const QString &) { told = true; });
+  list.Entries.At(1)->Title = QStringLiteral("Changed");
+  list.Entries.At(1)->Bookmarks.clear();
+  list.Clear();
+  ASSERT_TRUE(qxtest::spinUntil([&] { return told; }));
+  EXPECT_EQ(qxtest::readFile(kept), qxtest::readFile(copy));
+}
+
+// The writer makes the bytes on its worker, and a write still waiting behind a running one is
+// replaced by a newer one: however often a growing list asks, one text waits at a time.
+TEST_F(QxpFixture, WriterMakesTheTextOnItsWorkerAndKeepsOneWaiting) {
+  TQxpWriter writer;
+  std::atomic<bool> release{false}, started{false};
+  std::atomic<bool> offCaller{false};
+  const QThread *caller = QThread::currentThread();
+  std::vector<TQxpWriter::Result> results(3, TQxpWriter::Result::Failed);
+  std::atomic<int> told{0};
+  const auto done = [&](int i) {
+    return [&, i](TQxpWriter::Result r, const QString &) {
+      results[std::size_t(i)] = r;
+      ++told;
+    };
+  };
+  const QString path = dir + "/w.qxp";
+  writer.WriteLater(path, [&] {
+    offCaller = QThread::currentThread() != caller;
+    started = true;
+    while (!release) QThread::yieldCurrentThread();
+    return QByteArray("first");
+  }, done(0));
+  ASSERT_TRUE(qxtest::spinUntil([&] { return bool(started); }));
+  writer.WriteLater(path, [] { return QByteArray("second"); }, done(1));
+  writer.WriteLater(path, [] { return QByteArray("third"); }, done(2));
+  release = true;
+  ASSERT_TRUE(qxtest::spinUntil([&] { return told == 3; }));
+  EXPECT_TRUE(offCaller) << "the text was made on the calling thread";
+  EXPECT_EQ(results[0], TQxpWriter::Result::Written);
+  EXPECT_EQ(results[1], TQxpWriter::Result::Superseded);
+  EXPECT_EQ(results[2], TQxpWriter::Result::Written);
+  EXPECT_EQ(qxtest::readFile(path), QByteArray("third"));
+}
+
+// A ".qxp" or CUE sheet read on the list worker (as the command line and a hand-off read them)
+// gives the entries the reading on the calling thread gives: titles, lengths, media keys,
+// bookmarks and the playing mark.
+TEST_F(QxpFixture, ListsReadOnTheWorkerGiveTheSameEntries) {
+  TPlayList source(host, nullptr);
+  source.AddList({dir + "/one.mkv", dir + "/two.mkv", dir + "/gone.mkv"}, dplEnd);
+  source.Entries.At(0)->MediaKey = "0123456789ABCDEF0123456789ABCDEF";
+  source.Entries.At(0)->Duration = 5400000;
+  source.Entries.At(0)->Title = QString();
+  source.Entries.At(1)->Title = QString::fromUtf8("Заголовок ✓");
+  source.Entries.At(1)->AddBookmark(QString::fromUtf8("Глава"), 61000);
+  source.Entries.At(1)->AddBookmark(QStringLiteral("Start"), 0);
+  source.SetCurrentIndex(2);
+  const QString qxp = dir + "/list.qxp";
+  ASSERT_TRUE(source.SaveToQXP(qxp));
+  const QString cue = qxtest::writeFile(
+      dir + "/sheet.cue",
+      "PERFORMER \"Band\"\nFILE \"one.mkv\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"B\"\n    INDEX 01 01:00:00\n"
+      "  TRACK 02 AUDIO\n    TITLE \"A\"\n    PERFORMER \"Guest\"\n    INDEX 01 00:00:00\n"
+      "FILE \"gone.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\nFILE \"two.mkv\" WAVE\n");
+  for (const QString &file : {qxp, cue}) {
+    SCOPED_TRACE(file.toStdString());
+    TPlayList direct(host, nullptr), worker(host, nullptr);
+    ASSERT_TRUE(file.endsWith(".qxp") ? direct.AddFromQXP(file) : direct.AddFromCUE(file));
+    worker.AddListInBackground({file}, dplEnd, nullptr);
+    ASSERT_TRUE(qxtest::spinUntil([&] { return !worker.BackgroundAddRunning(); }));
+    EXPECT_TRUE(host.log.contains(" Item: " + file)) << "not read on the list worker";
+    ASSERT_GE(worker.Count(), direct.Count());
+    for (int i = 0; i < direct.Count(); ++i) {
+      const TPlayEntry *a = direct.Entries.At(i), *b = worker.Entries.At(i);
+      EXPECT_EQ(b->FullPath, a->FullPath);
+      EXPECT_EQ(b->Title, a->Title) << i;
+      EXPECT_EQ(b->MediaKey, a->MediaKey);
+      EXPECT_EQ(b->Duration, a->Duration);
+      EXPECT_EQ(b->Bookmarks, a->Bookmarks) << i;
+    }
+    if (file == qxp) EXPECT_EQ(worker.PlayingIndex(), 2);
+  }
 }
 
 }  // namespace
