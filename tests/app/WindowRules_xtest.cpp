@@ -1,11 +1,12 @@
-// The player's main window on a real X server: dragging its border keeps the video's aspect and
-// the minimum size, the stay-on-top modes follow playback, the mouse's extra buttons run the
+// The player's main window on a real X server under a window manager: dragging its border keeps
+// the video's aspect and the minimum size, so does a resize from outside, the stay-on-top modes follow playback, the mouse's extra buttons run the
 // command "Mouse.Additional" names, the tray icon's right button opens the context menu and its
 // wheel sets the volume, and Ctrl with the skin key loads the next skin. Screenshots are written
 // beside the test (windowrules_*.png).
 #include "XProgram.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 using namespace xprogram;
@@ -87,6 +88,27 @@ TEST_F(WindowRules, BorderDragKeepsTheVideoAspectAndTheMinimumSize) {
   ASSERT_TRUE(frameAfterDrag(w, low, [&](const QRect &g) { return g.height() != narrow.height(); }));
   EXPECT_GE(low.height(), 220) << "the window went below its minimum height";
   EXPECT_EQ(low.top(), narrow.top());
+}
+
+// A resize that does not come through the player's own border (the window manager's keyboard or
+// Alt+drag resize, another program) stops at the same minimum: the window publishes it.
+TEST_F(WindowRules, OutsideResizeKeepsTheMinimumSize) {
+  const quint64 w = startPlaying({clips[0]}, QStringLiteral("wide.mkv"));
+  ASSERT_NE(w, 0u);
+  // "program specified minimum size: 430 by 87"
+  const QString hints = run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w), QStringLiteral("WM_NORMAL_HINTS")});
+  const QRegularExpressionMatch least =
+      QRegularExpression(QStringLiteral("program specified minimum size: (\\d+) by (\\d+)")).match(hints);
+  ASSERT_TRUE(least.hasMatch()) << "no minimum size published: " << hints.toStdString();
+  EXPECT_GE(least.captured(1).toInt(), 430) << "below the control panel's width";
+  const QSize published(least.captured(1).toInt(), least.captured(2).toInt());
+  xdo({QStringLiteral("windowsize"), QString::number(w), QStringLiteral("120"), QStringLiteral("80")});
+  QRect g;
+  ASSERT_TRUE(xsession::waitStill(g, [&] { return windowGeometry(w); }, 5, [](const QRect &) { return true; }, 20000));
+  grabStill(w, QStringLiteral("windowrules_outside_resize"));
+  EXPECT_GE(g.width(), published.width()) << "the window went below its minimum width";
+  EXPECT_GE(g.height(), published.height()) << "the window went below its minimum height";
+  EXPECT_GT(published.height(), 50) << "the minimum holds no panels";
 }
 
 // The stay-on-top switch, seen in the session log: on while a video plays, off while paused.
