@@ -13,6 +13,15 @@ using namespace xprogram;
 
 namespace {
 
+// The least size the window publishes to the window manager (WM_NORMAL_HINTS); invalid when none.
+QSize publishedMinimum(quint64 w) {
+  // "program specified minimum size: 430 by 87"
+  const QString hints = run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w), QStringLiteral("WM_NORMAL_HINTS")});
+  const QRegularExpressionMatch m =
+      QRegularExpression(QStringLiteral("program specified minimum size: (\\d+) by (\\d+)")).match(hints);
+  return m.hasMatch() ? QSize(m.captured(1).toInt(), m.captured(2).toInt()) : QSize();
+}
+
 class WindowRules : public ProgramTest {
  protected:
   void SetUp() override {
@@ -95,13 +104,9 @@ TEST_F(WindowRules, BorderDragKeepsTheVideoAspectAndTheMinimumSize) {
 TEST_F(WindowRules, OutsideResizeKeepsTheMinimumSize) {
   const quint64 w = startPlaying({clips[0]}, QStringLiteral("wide.mkv"));
   ASSERT_NE(w, 0u);
-  // "program specified minimum size: 430 by 87"
-  const QString hints = run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w), QStringLiteral("WM_NORMAL_HINTS")});
-  const QRegularExpressionMatch least =
-      QRegularExpression(QStringLiteral("program specified minimum size: (\\d+) by (\\d+)")).match(hints);
-  ASSERT_TRUE(least.hasMatch()) << "no minimum size published: " << hints.toStdString();
-  EXPECT_GE(least.captured(1).toInt(), 430) << "below the control panel's width";
-  const QSize published(least.captured(1).toInt(), least.captured(2).toInt());
+  const QSize published = publishedMinimum(w);
+  ASSERT_TRUE(published.isValid()) << "no minimum size published";
+  EXPECT_GE(published.width(), 430) << "below the control panel's width";
   xdo({QStringLiteral("windowsize"), QString::number(w), QStringLiteral("120"), QStringLiteral("80")});
   QRect g;
   ASSERT_TRUE(xsession::waitStill(g, [&] { return windowGeometry(w); }, 5, [](const QRect &) { return true; }, 20000));
@@ -109,6 +114,65 @@ TEST_F(WindowRules, OutsideResizeKeepsTheMinimumSize) {
   EXPECT_GE(g.width(), published.width()) << "the window went below its minimum width";
   EXPECT_GE(g.height(), published.height()) << "the window went below its minimum height";
   EXPECT_GT(published.height(), 50) << "the minimum holds no panels";
+}
+
+// Without a file the title names the program and its version once (the desktop adds them to a
+// title that does not end with them).
+TEST_F(WindowRules, IdleTitleNamesTheProgramOnce) {
+  start({});
+  const quint64 w = findWindow(QStringLiteral("Velvane"));
+  ASSERT_NE(w, 0u);
+  const QString title = windowTitle(w).trimmed();
+  EXPECT_EQ(title.count(QStringLiteral("Velvane")), 1) << title.toStdString();
+}
+
+// A stop leaves a maximised window as it is; the next maximise restores the window's size from
+// before the first.
+TEST_F(WindowRules, StopLeavesAMaximisedWindowAsItIs) {
+  const quint64 w = startPlaying({clips[0]}, QStringLiteral("wide.mkv"));
+  ASSERT_NE(w, 0u);
+  QRect normal;
+  ASSERT_TRUE(xsession::waitStill(normal, [&] { return windowGeometry(w); }, 5, [](const QRect &) { return true; }, 20000));
+  key(w, QStringLiteral("alt+Return"));
+  QRect maximised;
+  ASSERT_TRUE(xsession::waitStill(maximised, [&] { return windowGeometry(w); }, 5,
+                                  [&](const QRect &g) { return g.width() > normal.width(); }, 20000))
+      << "Alt+Enter did not maximise";
+  key(w, QStringLiteral("alt+q"));
+  ASSERT_TRUE(waitFor([&] { return mpvProperty(ipc, QStringLiteral("path")).isUndefined(); }, 10000)) << "Alt+Q did not stop";
+  ASSERT_EQ(waitForTitle(w, QStringLiteral("Velvane")).count(QStringLiteral("wide.mkv")), 0);
+  QRect stopped;
+  ASSERT_TRUE(xsession::waitStill(stopped, [&] { return windowGeometry(w); }, 5, [](const QRect &) { return true; }, 20000));
+  EXPECT_EQ(stopped, maximised) << "the stop changed the maximised window";
+  key(w, QStringLiteral("alt+Return"));
+  QRect restored;
+  EXPECT_TRUE(xsession::waitStill(restored, [&] { return windowGeometry(w); }, 5,
+                                  [&](const QRect &g) { return g.size() == normal.size(); }, 20000))
+      << "the second Alt+Enter gave " << restored.width() << "x" << restored.height();
+}
+
+// Showing the playlist (P) on a window whose video area is lower than the playlist's buttons makes
+// the window taller by them and 15 pixels: 7 more than the least size with the playlist shown
+// (the buttons and 8), which the window would take anyway.
+TEST_F(WindowRules, PlaylistOnALowWindowMakesItTaller) {
+  const quint64 w = startPlaying({clips[0]}, QStringLiteral("wide.mkv"));
+  ASSERT_NE(w, 0u);
+  key(w, QStringLiteral("space"));
+  ASSERT_TRUE(waitForPaused(ipc));
+  // As low as the window may be: its panels and no video.
+  xdo({QStringLiteral("windowsize"), QString::number(w), QStringLiteral("700"), QStringLiteral("10")});
+  QRect low;
+  ASSERT_TRUE(xsession::waitStill(low, [&] { return windowGeometry(w); }, 5, [](const QRect &g) { return g.width() == 700; }, 20000));
+  key(w, QStringLiteral("p"));
+  QRect shown;
+  EXPECT_TRUE(xsession::waitStill(shown, [&] { return windowGeometry(w); }, 5,
+                                  [&](const QRect &g) { return g.height() > low.height() + 15; }, 20000))
+      << "the window stayed " << low.height() << " high";
+  grabStill(w, QStringLiteral("windowrules_low_playlist"));
+  const QSize least = publishedMinimum(w);
+  ASSERT_TRUE(least.isValid());
+  ASSERT_EQ(low.height() + 8 < least.height(), true) << "the playlist's buttons take no room";
+  EXPECT_EQ(shown.height(), least.height() + 7) << "from " << low.height();
 }
 
 // The stay-on-top switch, seen in the session log: on while a video plays, off while paused.
