@@ -268,6 +268,8 @@ void TfrMain::createControls() {
   pnStandard_->installEventFilter(this);
   pnAdvanced_->installEventFilter(this);
   pnPlayList_->installEventFilter(this);
+  // Moves over the playlist panel hide the screen-area frames, with or without a button held.
+  pnPlayList_->setMouseTracking(true);
   spPlayList_->installEventFilter(this);
   LayoutPanels();
 }

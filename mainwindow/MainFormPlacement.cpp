@@ -276,7 +276,7 @@ void TfrMain::SetDefaultWindowSize() {
   if (!panelVisible_) height -= PanelHeight();
   if (!captionVisible_) height -= CaptionHeight();
   // "Home button only": an audio file's window shrinks to the panels.
-  if (f->HasAudio && settings_.Bool(S::FrontEnd_Home_btnOnly)) {
+  if (f->HasAudio && S::FrontEnd_Home_btnOnly.orDefault(CorePrefs())) {
     if (!panelVisible_) TogglePanels();
     const bool builtinLayout = CurrentSkinName.trimmed().isEmpty() ||
                                CurrentSkinName.trimmed().compare(QLatin1String(kBuiltinSkinName), Qt::CaseInsensitive) == 0;

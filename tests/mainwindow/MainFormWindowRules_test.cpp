@@ -1,10 +1,12 @@
 // The real main form's window rules offscreen: the least size it publishes and holds, what showing
 // the playlist panel does besides showing it, the advanced playlist window's playlist button and
-// time label, and the hint pause the toolkit takes from the settings.
+// time label, the default size of an audio file, the screen-area frames going on a resize, and the
+// hint pause the toolkit takes from the settings.
 #include "MainFormRig.h"
 
 #include "core/ModelNames.h"
 #include "core/XMLPrefs.h"
+#include "mainwindow/OSDPanel.h"
 #include "mainwindow/VideoPanel.h"
 #include "platform/WindowMessages.h"
 #include "playlist/AdvPlayListWindow.h"
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QStyle>
 
 using formrig::FormRig;
@@ -112,6 +115,57 @@ TEST_F(MainFormWindowRules, HintPauseComesFromTheSettings) {
   EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 1234);
   Core->Prefs->SetInteger(QStringLiteral("FrontEnd.Hints.Pause"), 50);
   EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 50);
+}
+
+// Command 203 on an audio file: with "FrontEnd.Home_btnOnly" the window shrinks to its panels
+// (shown again when hidden) and 10 pixels (the built-in layout); without it, the default size.
+TEST_P(MainFormWindowRulesSwitch, DefaultSizeOfAnAudioFile) {
+  const bool buttonsOnly = GetParam();
+  StartUp([&](CXMLPrefs &p) { p.SetBool(QStringLiteral("FrontEnd.Home_btnOnly"), buttonsOnly); });
+  form->show();
+  const QString audio = qxtest::media(QStringLiteral("audio.mp3"));
+  List()->AddList({audio}, dplEnd);
+  List()->PlayIndex(0, -1, true);
+  ASSERT_TRUE(WaitPlaying(audio));
+  ASSERT_TRUE(SpinUntil([] { return TfrMain::Facade()->HasAudio; }, 3000)) << "the player sees no sound";
+  form->TogglePanels();
+  ASSERT_FALSE(form->ControlPanelVisible());
+  qx::platform::postMessage(form->Handle(), qx::platform::WM_PLAYERCOMMAND, 203, 0);
+  const int panels = form->PanelHeight() + form->CaptionHeight();
+  if (buttonsOnly) {
+    EXPECT_TRUE(SpinUntil([&] { return form->ControlPanelVisible() && form->height() == panels + 10; }, 3000))
+        << form->height() << " for panels of " << panels;
+  } else {
+    EXPECT_TRUE(SpinUntil([&] { return form->height() > panels + 100; }, 3000)) << form->height();
+    EXPECT_FALSE(form->ControlPanelVisible());
+  }
+}
+
+// Shown screen-area frames go when the window is resized and when the mouse moves over the
+// playlist panel.
+TEST_F(MainFormWindowRules, AreaFramesGoOnResizeAndPlaylistMouseMoves) {
+  StartUp([](CXMLPrefs &p) { p.SetBool(QStringLiteral("Mouse.Area.Global"), true); });
+  form->show();
+  form->setGeometry(100, 100, 700, 500);
+  ASSERT_TRUE(SpinUntil([&] { return form->width() == 700; }, 2000));
+  form->ShowPlayList(true, true);
+  COSDPanel *frames = form->AreaFrames();
+  ASSERT_NE(frames, nullptr);
+  const auto showFrames = [&] {
+    frames->ShowArea(10, 10, 100, 100, COSDPanel::zoneNone, 0, 0, 0);
+    frames->FlushShow();
+    return frames->FramesShown();
+  };
+  ASSERT_TRUE(showFrames());
+  form->resize(720, 500);
+  EXPECT_TRUE(SpinUntil([&] { return !frames->FramesShown(); }, 2000)) << "a resize kept the frames";
+  ASSERT_TRUE(showFrames());
+  QWidget *panel = form->PlayListBottom()->parentWidget();
+  ASSERT_NE(panel, nullptr);
+  QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), panel->mapToGlobal(QPointF(5, 5)), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(panel, &move);
+  EXPECT_FALSE(frames->FramesShown()) << "a move over the playlist kept the frames";
 }
 
 INSTANTIATE_TEST_SUITE_P(OffOn, MainFormWindowRulesSwitch, ::testing::Bool());
