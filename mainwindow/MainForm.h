@@ -400,10 +400,10 @@ class TfrMain : public QWidget,
   // The audio skin is the one shown; the control panel's least width for the skin shown.
   bool AudioSkinInUse() const;
   int PanelMinWidth() const;
-  // The playlist width rule of the audio list mode ("Zarar.Skin.MinAudioList" `on`): with it on, a
-  // shown playlist fills the audio skin's window but for 15 pixels while no video plays; with it
-  // off, a playlist that fills the window gives 200 pixels back.
-  void ApplyAudioListWidth(bool on);
+  // The playlist width rule of the audio list mode ("Zarar.Skin.MinAudioList" on): a shown
+  // playlist fills the audio skin's window but for 15 pixels while no video plays (outside full
+  // screen).
+  void ApplyAudioListWidth();
 
   // The right button was released over the playlist grid (at this screen point): the
   // playlist's context menu opens here when set.

@@ -190,14 +190,10 @@ void TfrMain::PrepareWindowForMedia(bool audio) {
   if (audio && videoPanel_) videoPanel_->SetLogoMark(true);
 }
 
-void TfrMain::ApplyAudioListWidth(bool on) {
-  if (on) {
-    if (playListVisible_ && !HasVideo() && playListWidth_ != width() - kAudioSkinMargin && !modes_.FullScreen() &&
-        AudioSkinInUse())
-      SetPlayListPanelWidth(width() - kAudioSkinMargin);
-  } else if (playListWidth_ >= width() - kAudioSkinMargin) {
-    SetPlayListPanelWidth(width() - 200);
-  }
+void TfrMain::ApplyAudioListWidth() {
+  if (playListVisible_ && !HasVideo() && playListWidth_ != width() - kAudioSkinMargin && !modes_.FullScreen() &&
+      AudioSkinInUse())
+    SetPlayListPanelWidth(width() - kAudioSkinMargin);
 }
 
 void TfrMain::PoseWindow(bool afterStop) {
