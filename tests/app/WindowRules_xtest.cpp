@@ -140,7 +140,8 @@ TEST_F(WindowRules, StopLeavesAMaximisedWindowAsItIs) {
       << "Alt+Enter did not maximise";
   key(w, QStringLiteral("alt+q"));
   ASSERT_TRUE(waitFor([&] { return mpvProperty(ipc, QStringLiteral("path")).isUndefined(); }, 10000)) << "Alt+Q did not stop";
-  ASSERT_EQ(waitForTitle(w, QStringLiteral("Velvane")).count(QStringLiteral("wide.mkv")), 0);
+  // The stop has run its course once the caption no longer names the file.
+  ASSERT_TRUE(waitFor([&] { return !windowTitle(w).contains(QStringLiteral("wide.mkv")); })) << windowTitle(w).toStdString();
   QRect stopped;
   ASSERT_TRUE(xsession::waitStill(stopped, [&] { return windowGeometry(w); }, 5, [](const QRect &) { return true; }, 20000));
   EXPECT_EQ(stopped, maximised) << "the stop changed the maximised window";
