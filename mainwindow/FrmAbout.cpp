@@ -23,6 +23,7 @@
 #include <QTabBar>
 #include <QTextBrowser>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -183,7 +184,9 @@ TfrAbout::TfrAbout(QWidget *parent, TAboutHooks hooks)
   });
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(help, &QPushButton::clicked, this, [this] {
-    if (hooks_.showHelp) hooks_.showHelp();
+    // The box closes first and the help opens from the event loop: a message the help shows
+    // (no help file) is then the only window, and the key that closes it closes nothing else.
+    if (std::function<void()> show = hooks_.showHelp) QTimer::singleShot(0, qApp, std::move(show));
     accept();
   });
   for (QLineEdit *e : {msgMail_, msgSubject_, msgCode_}) connect(e, &QLineEdit::textChanged, this, [this] { updateSend(); });

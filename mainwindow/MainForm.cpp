@@ -6,6 +6,7 @@
 #include "core/Core.h"
 #include "core/LanguageManager.h"
 #include "core/ModelManager.h"
+#include "core/ModelNames.h"
 #include "core/NetAccess.h"
 #include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
@@ -15,6 +16,7 @@
 #include "mainwindow/MainFormDesktop.h"
 #include "mainwindow/MainFormParts.h"
 #include "mainwindow/MainFormWiring.h"
+#include "mainwindow/MissingFiles.h"
 #include "mainwindow/MouseWheel.h"
 #include "mainwindow/VideoMouse.h"
 #include "mainwindow/ExpertKeys.h"
@@ -41,7 +43,9 @@
 #include "skin/BuiltinLayout.h"
 #include "skin/HoverButton.h"
 #include "skin/QXCaption.h"
+#include "skin/SkinCoreServices.h"
 #include "skin/SkinHost.h"
+#include "skin/SkinLoader.h"
 #include "skin/SkinAnchor.h"
 
 #include <QApplication>
@@ -263,6 +267,8 @@ void TfrMain::createControls() {
   pnStandard_->installEventFilter(this);
   pnAdvanced_->installEventFilter(this);
   pnPlayList_->installEventFilter(this);
+  // Moves over the playlist panel hide the screen-area frames, with or without a button held.
+  pnPlayList_->setMouseTracking(true);
   spPlayList_->installEventFilter(this);
   LayoutPanels();
 }
@@ -379,11 +385,22 @@ void TfrMain::LayoutPanels() {
     osd_->UpdatePosition(videoPanel_);
   }
   if (frames_) frames_->raise();
+  applyMinimumSize();
+}
+
+void TfrMain::applyMinimumSize() {
+  // The panels are being rearranged: the mode operation sizes the window by the rules itself.
+  if (modes_.GeometryChanging()) return;
+  const QSize least = AllowedSize(QSize(0, 0));
+  if (least != minimumSize()) setMinimumSize(least);
+  // Without a window manager a resize by another program reaches the window unchecked.
+  if (width() < least.width() || height() < least.height()) resize(size().expandedTo(least));
 }
 
 bool TfrMain::eventFilter(QObject *watched, QEvent *e) {
   if (watched == this) return dragBorder(e);
   if (watched == spPlayList_ && dragSplitter(e)) return true;
+  if (e->type() == QEvent::MouseMove && watched == pnPlayList_) hideAreaFrames("OFF_OSD10");
   if (panelMouseEvent(watched, e)) return true;
   if (videoMouseEvent(watched, e)) return true;
   if (e->type() == QEvent::MouseMove && watched == videoPanel_) {
@@ -395,7 +412,10 @@ bool TfrMain::eventFilter(QObject *watched, QEvent *e) {
     else if (watched == pnControl_ && panelVisible_) LayoutPanels();
     else if (watched == videoPanel_) {
       if (!modes_.GeometryChanging()) {
-        if (TPlayer *p = PlayerObject()) p->UpdateVideoPosition();
+        if (TPlayer *p = PlayerObject()) {
+          p->UpdateVideoPosition();
+          ShowVideoSizeOSD();
+        }
       }
     }
   }
@@ -404,6 +424,9 @@ bool TfrMain::eventFilter(QObject *watched, QEvent *e) {
 
 void TfrMain::resizeEvent(QResizeEvent *e) {
   QWidget::resizeEvent(e);
+  hideAreaFrames("OFF_OSD8");
+  // The audio skin's playlist keeps filling the window but for a margin.
+  if (AudioSkinInUse() && playListWidth_ != width() - 15) playListWidth_ = width() - 15;
   if (client_ && !border_) client_->setGeometry(rect());
 }
 
@@ -440,9 +463,30 @@ int TfrMain::WindowedPlayListPanelWidth() const {
   return std::max(WindowedPlayListWidth, settings_.Int(S::Zarar_Size_MinWidthPL));
 }
 
+void TfrMain::hideAreaFrames(const char *logTag) {
+  if (!frames_ || !AreasActive(settings_, modes_.FullScreen()) || !frames_->FramesShown()) return;
+  frames_->HideFrames();
+  LogMsg(logTag);
+}
+
 void TfrMain::ShowPlayList(bool show, bool) {
+  hideAreaFrames("OFF_OSD7");
+  if (show) {
+    // Entries whose files went away are marked (never unmarked here).
+    if (settings_.Bool(S::Zarar_ReloadDeleteStatus))
+      if (TPlayList *l = PlayListObject())
+        MarkMissingFiles(l->Entries, [](const QString &path) { return QFileInfo::exists(path); });
+    // A video area lower than the playlist's buttons makes the window taller by them.
+    const int bottom = pnPlayListBottom_ ? pnPlayListBottom_->height() : 0;
+    if (!playListVisible_ && !modes_.FullScreen() && !modes_.Maximized() && videoPanel_ &&
+        videoPanel_->height() < bottom + 15)
+      resize(width(), height() + bottom + 15);
+  }
   playListVisible_ = show;
   SetButtonDown(slotPlayList, show);
+  setModel(Model::PlayList, show ? 1 : 0, true);
+  // The audio skin's playlist fills the window but for a margin.
+  if (show && AudioSkinInUse() && !HasVideo() && !modes_.FullScreen()) playListWidth_ = width() - 15;
   if (show) refreshPlayListView();
   LayoutPanels();
 }
@@ -543,7 +587,10 @@ void TfrMain::Initialize() {
     if (desktop_->trayMode == 3) new TSkipTaskbar(this);
   }
   EnableControls(false);
-  if (Core && Core->MdlMgr)
+  if (Core && Core->MdlMgr) {
+    // Zoom, aspect and shift changes re-place the display and may show the picture's size.
+    Core->MdlMgr->SubscribeAll(QStringLiteral("App.VideoProps.Geometry"),
+                               TBlindHandler(this, [this] { ShowVideoSizeOSD(); }));
     Core->MdlMgr->SubscribeAll(QStringLiteral("PlayList"), TBlindHandler(this, [this] {
                                  refreshPlayListView();
                                  UpdatePrevNextButtons();
@@ -551,6 +598,7 @@ void TfrMain::Initialize() {
                                  if (!static_cast<const TfrMain *>(this)->CurrentFileName().isEmpty())
                                    UpdateCaption(QString());
                                }));
+  }
   LogMsg("-TfrMain.Initialize");
 }
 
@@ -589,6 +637,14 @@ void TfrMain::Finalize() {
               .arg(v.top())
               .arg(v.x() + v.width())
               .arg(v.y() + v.height()));
+  // The skin's panels and pictures go before the form; a failure there changes nothing at exit.
+  if (auto *skin = Core ? dynamic_cast<TSkinModule *>(Core->Skin.get()) : nullptr) {
+    try {
+      skin->Loader().UnloadSkin();
+    } catch (...) {
+      LogMsg("!TfrMain.Finalize: UnloadSkin failed");
+    }
+  }
   LogMsg("-TfrMain.Finalize");
 }
 
@@ -720,7 +776,9 @@ void TfrMain::UpdateCaption(const QString &text) {
   captionText_ = t;
   if (caption_) caption_->SetText(t);
   if (border_) border_->Title = t;
-  setWindowTitle(t.trimmed().isEmpty() ? QStringLiteral("Velvane") : t);
+  // The desktop adds the program's name and version to a title that does not end with them
+  // already; the idle caption is just those, so a trailing blank must not make it differ.
+  setWindowTitle(t.trimmed().isEmpty() ? QStringLiteral("Velvane") : t.trimmed());
   update();
   UpdateTaskbarState();
 }

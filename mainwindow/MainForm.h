@@ -392,9 +392,20 @@ class TfrMain : public QWidget,
   // `dragEdge`: the sizing edge the user drags (0: a resize of the program's own), which brings
   // in the aspect rule of "FrontEnd.AspectRatioVF".
   QSize AllowedSize(const QSize &proposed, int dragEdge = 0) const;
+  // Publishes the least size the rules allow now as the window's minimum (the window manager
+  // holds its own resizes to it: keyboard and Alt+drag resizes, tilers, other programs) and
+  // brings a window that was made smaller anyway back up to it.
+  void applyMinimumSize();
+  // Hides the screen-area frames when they are shown and the areas act in this mode; logs
+  // `logTag` then.
+  void hideAreaFrames(const char *logTag);
   // The audio skin is the one shown; the control panel's least width for the skin shown.
   bool AudioSkinInUse() const;
   int PanelMinWidth() const;
+  // The playlist width rule of the audio list mode ("Zarar.Skin.MinAudioList" on): a shown
+  // playlist fills the audio skin's window but for 15 pixels while no video plays (outside full
+  // screen).
+  void ApplyAudioListWidth();
 
   // The right button was released over the playlist grid (at this screen point): the
   // playlist's context menu opens here when set.

@@ -32,6 +32,8 @@ void TfrMain::ToggleAdvPlayList() {
   if (volumeBar_) advPL_->SetVolume(volumeBar_->Value());
   advPL_->show();
   advPL_->Refresh();
+  // The playlist button (and "Window.PlayList" with it) shows the window while it is open.
+  SetButtonDown(slotPlayList, true);
 }
 
 bool TfrMain::AdvancedPlayListExists() const { return advPL_ != nullptr; }

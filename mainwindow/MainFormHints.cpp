@@ -1,6 +1,7 @@
 // The main form's hints: the built-in buttons name their command and its key chord, the volume
 // bar says what it does, "FrontEnd.ShowHints" switches the window's hints off and
-// "FrontEnd.Hints.Time" (seconds) hides a hint that stays. The application's rich hints
+// "FrontEnd.Hints.Time" (seconds) hides a hint that stays and "FrontEnd.Hints.Pause"
+// (milliseconds) is how long the mouse rests before a hint shows. The application's rich hints
 // (TVsHint) draw them; this filter runs before it and only sets the texts.
 #include "mainwindow/MainForm.h"
 
@@ -14,11 +15,27 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace S = qx::settings;
 
 namespace {
+
+// The application's style with the hint pause of the settings: the toolkit asks the style how
+// long the mouse must rest before it sends the hint request. Everything else is the style's own.
+class THintPauseStyle : public QProxyStyle {
+ public:
+  explicit THintPauseStyle(const QString &base) : QProxyStyle(base) {}
+  int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                QStyleHintReturn *data) const override {
+    if (hint == SH_ToolTip_WakeUpDelay && Core && Core->Prefs)
+      return std::max(0, S::FrontEnd_Hints_Pause.get(Core->Prefs));
+    return QProxyStyle::styleHint(hint, option, widget, data);
+  }
+};
 
 class TMainHintFilter : public QObject {
  public:
@@ -68,4 +85,8 @@ class TMainHintFilter : public QObject {
 
 }  // namespace
 
-void TfrMain::createHints(TVsHint *hints) { new TMainHintFilter(*this, volumeBar_, hints); }
+void TfrMain::createHints(TVsHint *hints) {
+  new TMainHintFilter(*this, volumeBar_, hints);
+  if (!dynamic_cast<THintPauseStyle *>(QApplication::style()))
+    QApplication::setStyle(new THintPauseStyle(QApplication::style()->name()));
+}

@@ -190,7 +190,15 @@ void TfrMain::PrepareWindowForMedia(bool audio) {
   if (audio && videoPanel_) videoPanel_->SetLogoMark(true);
 }
 
+void TfrMain::ApplyAudioListWidth() {
+  if (playListVisible_ && !HasVideo() && playListWidth_ != width() - kAudioSkinMargin && !modes_.FullScreen() &&
+      AudioSkinInUse())
+    SetPlayListPanelWidth(width() - kAudioSkinMargin);
+}
+
 void TfrMain::PoseWindow(bool afterStop) {
+  // A stop leaves a maximised window as it is: resized, it would still count as maximised.
+  if (afterStop && modes_.Maximized()) return;
   TPoseInputs in;
   in.defaultSize = DefaultWindowSize();
   CXMLPrefs *prefs = CorePrefs();
@@ -263,6 +271,13 @@ void TfrMain::SetDefaultWindowSize() {
   int height = size.height();
   if (!panelVisible_) height -= PanelHeight();
   if (!captionVisible_) height -= CaptionHeight();
+  // "Home button only": an audio file's window shrinks to the panels.
+  if (f->HasAudio && S::FrontEnd_Home_btnOnly.orDefault(CorePrefs())) {
+    if (!panelVisible_) TogglePanels();
+    const bool builtinLayout = CurrentSkinName.trimmed().isEmpty() ||
+                               CurrentSkinName.trimmed().compare(QLatin1String(kBuiltinSkinName), Qt::CaseInsensitive) == 0;
+    height = PanelHeight() + CaptionHeight() + (builtinLayout ? 10 : 8);
+  }
   SetWindowRect(QRect(geometry().topLeft(), QSize(size.width(), height)));
   SetStayOnTop(ButtonDown(slotStayOnTop));
 }

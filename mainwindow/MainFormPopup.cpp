@@ -199,6 +199,7 @@ class TMainPopupEnv : public QObject, public TPopupEnv {
     Core->ReloadSkin();
     if (name.compare(S::Zarar_Skin_SkinV.get(p), Qt::CaseInsensitive) != 0) S::Zarar_Skin_SkinV.set(p, name);
     form_->ApplySettings();
+    if (S::Zarar_Skin_MinAudioList.get(p)) form_->ApplyAudioListWidth();
   }
   void PlayHistoryLine(int line) override {
     const QStringList lines = MediaHistory();

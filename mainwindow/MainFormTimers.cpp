@@ -217,8 +217,11 @@ void TfrMain::TimerTimer() {
     pos = std::min(pos, dur);
     if (dur != 0 && timeBar_ && !timeBarDragging()) timeBar_->SetPosition(pos);
   }
-  if (TfrAdvPList *adv = AdvancedPlayList(); adv && adv->isVisible())
-    adv->SetPosition(pos, dur, QStringLiteral("   ") + formatTime(pos));
+  if (TfrAdvPList *adv = AdvancedPlayList(); adv && adv->isVisible()) {
+    // In reverse mode the window shows the time that remains.
+    const std::int64_t shown = settings_.Bool(S::FrontEnd_ReversePlayTime) ? std::max<std::int64_t>(0, dur - pos) : pos;
+    adv->SetPosition(shown, dur, QStringLiteral("   ") + formatTime(shown) + u'/' + formatTime(dur));
+  }
 
   if (cmdLineStart_) {
     cmdLineStart_ = false;
@@ -243,7 +246,8 @@ void TfrMain::TimerTimer() {
 bool TfrMain::toolWindowOpen() const {
   if (PopupActive || (popup_ && popup_->Showing) || QApplication::activeModalWidget()) return true;
   for (QWidget *w : QApplication::topLevelWidgets()) {
-    if (w == this || !w->isVisible()) continue;
+    // The tray icon is a top-level widget of its own on X11, docked in the desktop's panel.
+    if (w == this || !w->isVisible() || w->inherits("QSystemTrayIconSys")) continue;
     const Qt::WindowType type = w->windowType();
     if (type == Qt::Dialog || type == Qt::Window || type == Qt::Tool) return true;
   }

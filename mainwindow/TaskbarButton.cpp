@@ -43,13 +43,41 @@ void addSkipTaskbar(QWidget *window) {
   xcb_flush(c);
 }
 
+// Asks the window manager to add _NET_WM_STATE_SKIP_TASKBAR to a window it manages already: a
+// managed window's state belongs to the manager, which takes changes only as this client message.
+void requestSkipTaskbar(QWidget *window) {
+  auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+  if (!c) return;
+  const xcb_atom_t state = atom(c, "_NET_WM_STATE"), skip = atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
+  if (state == XCB_ATOM_NONE || skip == XCB_ATOM_NONE) return;
+  const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  if (!screen) return;
+  xcb_client_message_event_t ev;
+  std::memset(&ev, 0, sizeof ev);
+  ev.response_type = XCB_CLIENT_MESSAGE;
+  ev.format = 32;
+  ev.window = xcb_window_t(window->winId());
+  ev.type = state;
+  ev.data.data32[0] = 1;  // _NET_WM_STATE_ADD
+  ev.data.data32[1] = skip;
+  ev.data.data32[3] = 1;  // from a normal application
+  xcb_send_event(c, 0, screen->root,
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char *>(&ev));
+  xcb_flush(c);
+}
+
 }  // namespace
 
 TSkipTaskbar::TSkipTaskbar(QWidget *window) : QObject(window), window_(window) {
   window->installEventFilter(this);
   if (window->isVisible()) {
-    window->hide();
-    window->show();
+    // Shown already: the property reaches a manager that has not taken the window yet, the
+    // message one that has. Hiding and showing again instead races the manager's own handling
+    // of the map and can leave the window withdrawn.
+    addSkipTaskbar(window);
+    requestSkipTaskbar(window);
   }
 }
 

@@ -195,4 +195,34 @@ TEST_F(DisplayProgram, RemoveZerosOfTimeChangesThePositionText) {
   EXPECT_GT(changed, 20) << "the position text ignores FrontEnd.RemoveZerosOfTime";
 }
 
+// "OSD.ShowSize": a resize of the window shows the video panel's new size on the display. Texts of
+// the opening have gone first (they last 2 s), so the box that shows after the resize is the
+// resize's own.
+TEST_F(DisplayProgram, ResizeShowsTheVideoSize) {
+  prepareSettings([&](CXMLPrefs &prefs) {
+    textSettings(prefs, false);
+    prefs.SetBool(QStringLiteral("OSD.ShowSize"), true);
+    prefs.SetInteger(QStringLiteral("OSD.Info.Duration"), 2);
+    prefs.SetBool(QStringLiteral("OSD.UseSkinColor"), false);
+    prefs.SetBool(QStringLiteral("OSD.BG.IsColor"), true);
+    prefs.SetInteger(QStringLiteral("OSD.BG.Color"), 0x00FF00);  // green box
+  });
+  if (HasFatalFailure()) return;
+  QProcess *p = start({clip});
+  const quint64 w = findWindow(QStringLiteral("grey.mkv"));
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(xprogram::waitForPosition(engine, 1.0)) << "the clip does not play";
+  const QImage quiet = xsession::grabUntil(w, QString(), QStringLiteral("display_size_before"),
+                                           [](const QImage &shot) { return xprogram::greenBoxPixels(shot) < 20; }, 20000);
+  ASSERT_LT(xprogram::greenBoxPixels(quiet), 20) << "a text of the opening stays";
+  const QRect before = xsession::windowGeometry(w);
+  xsession::xdo({QStringLiteral("windowsize"), QString::number(w), QString::number(before.width() + 120),
+                 QString::number(before.height() + 80)});
+  const QImage resized = xsession::grabUntil(w, QString(), QStringLiteral("display_size_resized"),
+                                             [](const QImage &shot) { return xprogram::greenBoxPixels(shot) > 200; });
+  EXPECT_GT(xprogram::greenBoxPixels(resized), 200) << "the resize showed no size";
+  key(w, QStringLiteral("Escape"));
+  EXPECT_TRUE(p->waitForFinished(15000));
+}
+
 }  // namespace

@@ -1,8 +1,12 @@
-// Minimise-to-tray mode 3 in the real player on a real X server: the main window carries the
-// desktop's skip-taskbar state (no taskbar button); mode 2 keeps its taskbar button.
+// Minimise-to-tray mode 3 in the real player under a window manager (openbox) with a tray
+// (trayer): the main window shows at every start and carries the desktop's skip-taskbar state (no
+// taskbar button); mode 2 keeps its taskbar button. The "while playing" stay-on-top mode engages
+// while the tray icon shows.
 #include "XProgram.h"
 
 #include "core/SettingsSchema.h"
+
+#include <QStandardPaths>
 
 using namespace xprogram;
 
@@ -10,17 +14,53 @@ namespace S = qx::settings;
 
 namespace {
 
-class TrayModeProgram : public ProgramTest {};
+class TrayModeProgram : public ProgramTest {
+ protected:
+  // A tray panel at the top of the screen, where the player's icon docks.
+  void startTray() {
+    if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty()) GTEST_SKIP() << "no trayer";
+    peer(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                                    QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+                                    QStringLiteral("--height"), QStringLiteral("32"), QStringLiteral("--SetDockType"),
+                                    QStringLiteral("true"), QStringLiteral("--transparent"), QStringLiteral("false"),
+                                    QStringLiteral("--tint"), QStringLiteral("0x404040")});
+    ASSERT_TRUE(waitFor([] {
+      return !run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                              QStringLiteral("--class"), QStringLiteral("trayer")})
+                  .isEmpty();
+    }, 15000)) << "no tray panel";
+  }
+};
 
 QString netWmState(quint64 w) {
   return run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w), QStringLiteral("_NET_WM_STATE")});
 }
 
+// The player's main window: among its windows (the tray icon docked in the panel is one) the one
+// larger than an icon. 0 when none showed within 15 s.
+quint64 mainWindow(const QString &title) {
+  quint64 found = 0;
+  waitFor([&] {
+    for (quint64 w : xsession::visibleWindows(title))
+      if (windowGeometry(w).width() > 100) found = w;
+    return found != 0;
+  }, 15000);
+  return found;
+}
+
+bool viewable(quint64 w) {
+  return run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(w)})
+      .contains(QStringLiteral("Map State: IsViewable"));
+}
+
+// Several starts each: the window was once left unmapped in some starts and not others.
 TEST_F(TrayModeProgram, ModeThreeHasNoTaskbarButton) {
+  startTray();
+  if (IsSkipped() || HasFatalFailure()) return;
   const struct {
     int mode;
     bool skip;
-  } cases[] = {{2, false}, {3, true}};
+  } cases[] = {{2, false}, {3, true}, {3, true}, {3, true}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.mode);
     xdg = qxtest::freshDir(QStringLiteral("xdg"));
@@ -28,11 +68,10 @@ TEST_F(TrayModeProgram, ModeThreeHasNoTaskbarButton) {
     if (HasFatalFailure()) return;
     const QString log = enableSessionLog(xdg);
     QProcess *p = start({});
-    const quint64 w = findWindow(QStringLiteral("Velvane"));
-    ASSERT_NE(w, 0u);
     ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible")));
-    const quint64 shown = findWindow(QStringLiteral("Velvane"));
-    ASSERT_NE(shown, 0u);
+    const quint64 shown = mainWindow(QStringLiteral("Velvane"));
+    ASSERT_NE(shown, 0u) << "the main window is not shown";
+    EXPECT_TRUE(waitFor([&] { return viewable(shown); })) << "the main window is not mapped";
     QString state;
     const bool skip = waitFor([&] { return (state = netWmState(shown)).contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")); },
                               c.skip ? 10000 : 0);
@@ -40,6 +79,28 @@ TEST_F(TrayModeProgram, ModeThreeHasNoTaskbarButton) {
     key(shown, QStringLiteral("Escape"));
     EXPECT_TRUE(p->waitForFinished(15000));
   }
+}
+
+// "Video.OnTop.Index" 2: a playing video puts the window on top although the tray icon, a
+// window of the player's own, is shown.
+TEST_F(TrayModeProgram, WhilePlayingStaysOnTopBesideTheTrayIcon) {
+  startTray();
+  if (IsSkipped() || HasFatalFailure()) return;
+  const QString clip = patternClip(QStringLiteral("ontop.mkv"), 30);
+  ASSERT_FALSE(clip.isEmpty());
+  prepareSettings([](CXMLPrefs &p) {
+    S::FrontEnd_MinimizeToTray.set(&p, 3);
+    p.SetInteger(QStringLiteral("Video.OnTop.Index"), 2);
+  });
+  if (HasFatalFailure()) return;
+  const QString log = enableSessionLog(xdg);
+  start({clip});
+  const quint64 w = mainWindow(QStringLiteral("ontop.mkv"));
+  ASSERT_NE(w, 0u);
+  EXPECT_GE(waitForLogLine(log, QStringLiteral("TfrMain.SetTopMost: 1")), 0) << "the playing video did not go on top";
+  QString state;
+  EXPECT_TRUE(waitFor([&] { return (state = netWmState(w)).contains(QStringLiteral("_NET_WM_STATE_ABOVE")); }))
+      << state.toStdString();
 }
 
 }  // namespace

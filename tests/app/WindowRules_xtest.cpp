@@ -1,16 +1,26 @@
-// The player's main window on a real X server: dragging its border keeps the video's aspect and
-// the minimum size, the stay-on-top modes follow playback, the mouse's extra buttons run the
+// The player's main window on a real X server under a window manager: dragging its border keeps
+// the video's aspect and the minimum size, so does a resize from outside, the stay-on-top modes follow playback, the mouse's extra buttons run the
 // command "Mouse.Additional" names, the tray icon's right button opens the context menu and its
 // wheel sets the volume, and Ctrl with the skin key loads the next skin. Screenshots are written
 // beside the test (windowrules_*.png).
 #include "XProgram.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 using namespace xprogram;
 
 namespace {
+
+// The least size the window publishes to the window manager (WM_NORMAL_HINTS); invalid when none.
+QSize publishedMinimum(quint64 w) {
+  // "program specified minimum size: 430 by 87"
+  const QString hints = run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w), QStringLiteral("WM_NORMAL_HINTS")});
+  const QRegularExpressionMatch m =
+      QRegularExpression(QStringLiteral("program specified minimum size: (\\d+) by (\\d+)")).match(hints);
+  return m.hasMatch() ? QSize(m.captured(1).toInt(), m.captured(2).toInt()) : QSize();
+}
 
 class WindowRules : public ProgramTest {
  protected:
@@ -87,6 +97,83 @@ TEST_F(WindowRules, BorderDragKeepsTheVideoAspectAndTheMinimumSize) {
   ASSERT_TRUE(frameAfterDrag(w, low, [&](const QRect &g) { return g.height() != narrow.height(); }));
   EXPECT_GE(low.height(), 220) << "the window went below its minimum height";
   EXPECT_EQ(low.top(), narrow.top());
+}
+
+// A resize that does not come through the player's own border (the window manager's keyboard or
+// Alt+drag resize, another program) stops at the same minimum: the window publishes it.
+TEST_F(WindowRules, OutsideResizeKeepsTheMinimumSize) {
+  const quint64 w = startPlaying({clips[0]}, QStringLiteral("wide.mkv"));
+  ASSERT_NE(w, 0u);
+  const QSize published = publishedMinimum(w);
+  ASSERT_TRUE(published.isValid()) << "no minimum size published";
+  EXPECT_GE(published.width(), 430) << "below the control panel's width";
+  xdo({QStringLiteral("windowsize"), QString::number(w), QStringLiteral("120"), QStringLiteral("80")});
+  QRect g;
+  ASSERT_TRUE(xsession::waitStill(g, [&] { return windowGeometry(w); }, 5, [](const QRect &) { return true; }, 20000));
+  grabStill(w, QStringLiteral("windowrules_outside_resize"));
+  EXPECT_GE(g.width(), published.width()) << "the window went below its minimum width";
+  EXPECT_GE(g.height(), published.height()) << "the window went below its minimum height";
+  EXPECT_GT(published.height(), 50) << "the minimum holds no panels";
+}
+
+// Without a file the title names the program and its version once (the desktop adds them to a
+// title that does not end with them).
+TEST_F(WindowRules, IdleTitleNamesTheProgramOnce) {
+  start({});
+  const quint64 w = findWindow(QStringLiteral("Velvane"));
+  ASSERT_NE(w, 0u);
+  const QString title = windowTitle(w).trimmed();
+  EXPECT_EQ(title.count(QStringLiteral("Velvane")), 1) << title.toStdString();
+}
+
+// A stop leaves a maximised window as it is; the next maximise restores the window's size from
+// before the first.
+TEST_F(WindowRules, StopLeavesAMaximisedWindowAsItIs) {
+  const quint64 w = startPlaying({clips[0]}, QStringLiteral("wide.mkv"));
+  ASSERT_NE(w, 0u);
+  QRect normal;
+  ASSERT_TRUE(xsession::waitStill(normal, [&] { return windowGeometry(w); }, 5, [](const QRect &) { return true; }, 20000));
+  key(w, QStringLiteral("alt+Return"));
+  QRect maximised;
+  ASSERT_TRUE(xsession::waitStill(maximised, [&] { return windowGeometry(w); }, 5,
+                                  [&](const QRect &g) { return g.width() > normal.width(); }, 20000))
+      << "Alt+Enter did not maximise";
+  key(w, QStringLiteral("alt+q"));
+  ASSERT_TRUE(waitFor([&] { return mpvProperty(ipc, QStringLiteral("path")).isUndefined(); }, 10000)) << "Alt+Q did not stop";
+  // The stop has run its course once the caption no longer names the file.
+  ASSERT_TRUE(waitFor([&] { return !windowTitle(w).contains(QStringLiteral("wide.mkv")); })) << windowTitle(w).toStdString();
+  QRect stopped;
+  ASSERT_TRUE(xsession::waitStill(stopped, [&] { return windowGeometry(w); }, 5, [](const QRect &) { return true; }, 20000));
+  EXPECT_EQ(stopped, maximised) << "the stop changed the maximised window";
+  key(w, QStringLiteral("alt+Return"));
+  QRect restored;
+  EXPECT_TRUE(xsession::waitStill(restored, [&] { return windowGeometry(w); }, 5,
+                                  [&](const QRect &g) { return g.size() == normal.size(); }, 20000))
+      << "the second Alt+Enter gave " << restored.width() << "x" << restored.height();
+}
+
+// Showing the playlist (P) on a window whose video area is lower than the playlist's buttons makes
+// the window taller by them and 15 pixels: 7 more than the least size with the playlist shown
+// (the buttons and 8), which the window would take anyway.
+TEST_F(WindowRules, PlaylistOnALowWindowMakesItTaller) {
+  const quint64 w = startPlaying({clips[0]}, QStringLiteral("wide.mkv"));
+  ASSERT_NE(w, 0u);
+  key(w, QStringLiteral("space"));
+  ASSERT_TRUE(waitForPaused(ipc));
+  // As low as the window may be: its panels and no video.
+  xdo({QStringLiteral("windowsize"), QString::number(w), QStringLiteral("700"), QStringLiteral("10")});
+  QRect low;
+  ASSERT_TRUE(xsession::waitStill(low, [&] { return windowGeometry(w); }, 5, [](const QRect &g) { return g.width() == 700; }, 20000));
+  key(w, QStringLiteral("p"));
+  QRect shown;
+  EXPECT_TRUE(xsession::waitStill(shown, [&] { return windowGeometry(w); }, 5,
+                                  [&](const QRect &g) { return g.height() > low.height() + 15; }, 20000))
+      << "the window stayed " << low.height() << " high";
+  grabStill(w, QStringLiteral("windowrules_low_playlist"));
+  const QSize least = publishedMinimum(w);
+  ASSERT_TRUE(least.isValid());
+  ASSERT_EQ(low.height() + 8 < least.height(), true) << "the playlist's buttons take no room";
+  EXPECT_EQ(shown.height(), least.height() + 7) << "from " << low.height();
 }
 
 // The stay-on-top switch, seen in the session log: on while a video plays, off while paused.

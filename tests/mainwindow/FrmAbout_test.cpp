@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 TEST(FrmAbout, FeedbackBodyKeepsEveryCharacter) {
   const QByteArray body = FeedbackBody(QStringLiteral("a&b@c.d"), QStringLiteral("x=y+z"),
                                        QStringLiteral("line 1\nline 2 & more"), QStringLiteral("12 34"), QStringLiteral("4.6.5.37"));
@@ -95,16 +97,40 @@ TEST(FrmAbout, TwoStepSendAndAnswers) {
 TEST(FrmAbout, AnswerAfterTheBoxClosedIsDropped) {
   QMutex gate;
   gate.lock();
-  TAboutHooks hooks;
-  hooks.post = [&](const QString &, const QByteArray &) {
-    QMutexLocker l(&gate);  // a server that answers only after the box is gone
-    return QByteArray("AboutBox.Cmt.Status.Sent");
-  };
+  // Held by the server stand-in, so by the worker that asks it: free again once the worker is gone.
+  auto worker = std::make_shared<int>(0);
   {
+    TAboutHooks hooks;
+    hooks.post = [&gate, worker](const QString &, const QByteArray &) {
+      QMutexLocker l(&gate);  // a server that answers only after the box is gone
+      return QByteArray("AboutBox.Cmt.Status.Sent");
+    };
     TfrAbout about(nullptr, hooks);
     about.FetchCheckPicture();
   }
+  ASSERT_GT(worker.use_count(), 1) << "no request was under way when the box closed";
   gate.unlock();
-  widgetinput::waitUntil([] { return false; }, 300);  // the late answer reaches no freed widget
-  SUCCEED();
+  // The answer reaches the GUI thread before the worker ends; the freed box takes none of it.
+  EXPECT_TRUE(widgetinput::waitUntil([&] { return worker.use_count() == 1; }, 10000)) << "the worker never ended";
+}
+
+// Help closes the box before the help opens: a message the help shows (no help file) is the only
+// window then, so one key closes one window.
+TEST(FrmAbout, HelpOpensOnceTheBoxIsClosed) {
+  TfrAbout *box = nullptr;
+  int helped = 0;
+  bool boxShownAtHelp = false;
+  TAboutHooks hooks;
+  hooks.showHelp = [&] {
+    ++helped;
+    boxShownAtHelp = box && box->isVisible();
+  };
+  TfrAbout about(nullptr, hooks);
+  box = &about;
+  about.show();
+  about.findChild<QPushButton *>(QStringLiteral("bbHelp"))->click();
+  EXPECT_EQ(about.result(), QDialog::Accepted);
+  ASSERT_TRUE(widgetinput::waitUntil([&] { return helped > 0; }));
+  EXPECT_FALSE(boxShownAtHelp) << "the help opened while the box was still shown";
+  EXPECT_EQ(helped, 1);
 }
