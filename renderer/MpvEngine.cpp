@@ -360,7 +360,33 @@ void MpvEngine::preloaded(uint64_t hookId) {
     }
   picturePixels_ = width * height;
   sizeScalerThreads();
+  chooseAudioAtLoad();
   mpv_hook_continue(mpv_, hookId);
+}
+
+void MpvEngine::chooseAudioAtLoad() {
+  if (getString("options/aid") != "auto") return;
+  const auto lower = [](std::string t) {
+    for (char &c : t) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return t;
+  };
+  std::set<std::string> wanted;
+  std::stringstream list(getString("alang"));
+  for (std::string code; std::getline(list, code, ',');)
+    if (!code.empty()) wanted.insert(lower(code));
+  if (wanted.empty()) return;
+  int64_t count = 0;
+  getInt("track-list/count", count);
+  for (int64_t i = 0; i < count; ++i) {
+    const std::string prefix = "track-list/" + std::to_string(i) + "/";
+    if (getString((prefix + "type").c_str()) != "audio") continue;
+    const std::string lang = lower(getString((prefix + "lang").c_str()));
+    int64_t id = 0;
+    if (lang.empty() || !wanted.count(lang) || !getInt((prefix + "id").c_str(), id)) continue;
+    setString("file-local-options/aid", std::to_string(id));
+    logLine("audio stream " + std::to_string(id) + " (" + lang + ") chosen at the open");
+    return;
+  }
 }
 
 void MpvEngine::postEndOfMedia() {
