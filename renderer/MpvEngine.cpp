@@ -234,6 +234,7 @@ void MpvEngine::handleEvent(const mpv_event &e) {
         auto *s = static_cast<mpv_event_start_file *>(e.data);
         startedEntry_ = s->playlist_entry_id;
         fileLoaded_ = false;
+        eofReached_ = false;  // the end the file before reached is not this file's
         break;
       }
       case MPV_EVENT_END_FILE: {
@@ -445,6 +446,8 @@ bool MpvEngine::load(const std::string &path, const std::string &subtitle, uint3
   // open waits for a stream that does not answer) ends the waits below at once.
   const auto cancelled = [&] { return unloads_ != ticket; };
   setFlag("pause", true);
+  // Restarts from here on are this file's: its first comes after it has loaded.
+  const uint64_t restartsBefore = restartCount();
   std::string joined;
   for (const std::string &o : options) joined += (joined.empty() ? "" : ",") + o;
   mpv_node result;
@@ -485,7 +488,6 @@ bool MpvEngine::load(const std::string &path, const std::string &subtitle, uint3
     return false;
   }
 
-  const uint64_t restartsBefore = restartCount();
   bool stoppedLate = false;
   {
     std::lock_guard<std::mutex> lock(m_);
@@ -501,9 +503,39 @@ bool MpvEngine::load(const std::string &path, const std::string &subtitle, uint3
   }
   if (!subtitle.empty() && command({"sub-add", subtitle, "select"}) < 0)
     logLine("subtitle file not loaded: " + subtitle);
-  // The first frame (or audio start) after loading counts as a restart.
-  waitFor([&] { return restarts_ > restartsBefore || endedEntry_ == entry || cancelled(); },
-          kFirstFrameTimeoutMs);
+  // The first frame (or audio start) after loading counts as a restart. A restart with nothing
+  // decoded, neither picture nor sound, is at the end of a stream of which nothing could be
+  // read (an MP4 whose index sits at its end, from a server that cannot go back to its start).
+  bool began = false;
+  waitFor(
+      [&] {
+        began = restarts_ > restartsBefore || eofReached_;
+        return began || endedEntry_ == entry || cancelled();
+      },
+      kFirstFrameTimeoutMs);
+  const auto decoded = [&] {
+    mpv_node n;
+    for (const char *p : {"video-out-params", "audio-params"})
+      if (mpv_get_property(mpv_, p, MPV_FORMAT_NODE, &n) >= 0) {
+        mpv_free_node_contents(&n);
+        return true;
+      }
+    return false;
+  };
+  const auto demuxerAtEnd = [&] {
+    mpv_node n;
+    if (mpv_get_property(mpv_, "demuxer-cache-state", MPV_FORMAT_NODE, &n) < 0) return false;
+    const mpv_node *eof = mapGet(n, "eof");
+    const bool atEnd = eof && eof->format == MPV_FORMAT_FLAG && eof->u.flag;
+    mpv_free_node_contents(&n);
+    return atEnd;
+  };
+  const bool unreadable = began && !decoded() && demuxerAtEnd();
+  if (unreadable) {
+    logLine("nothing could be read of " + path);
+    unload();
+    return false;
+  }
   // An unload during the wait leaves nothing loaded.
   return currentGeneration_.load() != 0;
 }

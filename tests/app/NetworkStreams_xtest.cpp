@@ -59,4 +59,23 @@ TEST_F(NetworkStreams, PreferredSecondAudioStreamPlaysToTheEnd) {
   EXPECT_TRUE(waitForRequest(QStringLiteral("/multi.mkv")));
 }
 
+// An MP4 whose index (moov) sits after its data cannot be read from a server that cannot seek
+// back: the open fails with the player's message, and the list goes on to the next entry.
+TEST_F(NetworkStreams, UnreadableStreamFailsAndTheListMovesOn) {
+  // ffmpeg writes the index at the end unless told to move it to the front.
+  ASSERT_TRUE(QFile::copy(qxtest::media(QStringLiteral("longgop.mp4")), served + QStringLiteral("/late.mp4")));
+  const QString list = qxtest::writeFile(
+      qxtest::freshDir(QStringLiteral("list")) + QStringLiteral("/streams.m3u"),
+      (url(QStringLiteral("late.mp4")) + u'\n' + qxtest::media(QStringLiteral("short1.mkv")) + u'\n').toUtf8());
+  const QString log = enableSessionLog(xdg);
+  start({list});
+  const quint64 w = findWindow(QStringLiteral("Velvane"), 30000);
+  ASSERT_NE(w, 0u);
+  EXPECT_TRUE(waitForRequest(QStringLiteral("/late.mp4")));
+  EXPECT_GE(waitForLogLine(log, QStringLiteral("-TPlayer.PlayFile(loadmedia fail)"), 0, 30000), 0)
+      << "the open of the unreadable stream did not fail";
+  EXPECT_TRUE(waitForTitle(w, QStringLiteral("short1.mkv"), 30000).contains(QStringLiteral("short1.mkv")))
+      << "the list did not go on";
+}
+
 }  // namespace
