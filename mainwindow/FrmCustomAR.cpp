@@ -4,7 +4,9 @@
 #include "core/LanguageManager.h"
 #include "core/SettingsSchema.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,6 +64,13 @@ TfrmCustomAR::TfrmCustomAR(QWidget *parent, CXMLPrefs &prefs, std::function<void
   }
   udHoriz_->setValue(x);
   udVert_->setValue(y);
+  // Wide enough for the title bar to show the whole title (with the program's name the
+  // desktop adds) beside its buttons; the controls alone make a window too narrow to read it.
+  const QString shown = windowTitle() + QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
+  QFont titleFont = font();  // title bars draw in bold, a little larger
+  titleFont.setBold(true);
+  titleFont.setPointSizeF(titleFont.pointSizeF() * 1.1);
+  setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(shown) + 120);
   ready_ = true;
 }
 

@@ -64,6 +64,23 @@ void TfrMain::createDesktop() {
     if (dur > 0 && ms > dur) return;  // beyond the end: nothing, as the desktop's clients expect
     f->SetPosition(ms);
   };
+  mpris.stop = [] {
+    if (Core && Core->Center) Core->Center->Execute(Cmd::Stop);
+  };
+  mpris.volume = [] { return Core ? Core->GetVolume() : 0; };
+  mpris.setVolume = [this](int value) {
+    if (!Core) return;
+    Core->SetVolume(value);
+    if (AdvancedPlayListExists()) SetAdvancedPlayListVolume(Core->GetVolume());
+  };
+  mpris.rate = []() -> double {
+    TPlayer *p = TfrMain::PlayerObject();
+    return p && p->Video() ? double(p->Video()->GetRate()) : 0.0;
+  };
+  mpris.setRate = [this](double rate) {
+    if (TDirectShowHelper *f = Facade(); f && !static_cast<const TfrMain *>(this)->CurrentFileName().isEmpty())
+      f->SetRate(true, float(rate));
+  };
   desktop_->mpris.SetHooks(std::move(mpris));
   desktop_->mpris.Start();
   desktop_->tmrCPU.setInterval(1000);

@@ -3,6 +3,7 @@
 // player interface (state properties, the media-key methods). Only MprisService.cpp includes
 // this.
 #include "core/SessionLog.h"
+#include "core/VersionInfo.h"
 #include "mainwindow/MouseWheel.h"
 #include "mainwindow/MprisService.h"
 
@@ -24,7 +25,8 @@ class TMprisRoot : public QDBusAbstractAdaptor {
   Q_PROPERTY(QStringList SupportedMimeTypes READ SupportedMimeTypes)
  public:
   explicit TMprisRoot(TMprisService *service) : QDBusAbstractAdaptor(service), s_(service) {}
-  QString Identity() const { return QStringLiteral("Velvane"); }
+  // The name the program shows for itself (its window titles, the about box).
+  QString Identity() const { return ProgramVersion().Expand(QStringLiteral("{P}")); }
   bool CanQuit() const { return false; }
   bool CanRaise() const { return true; }
   bool HasTrackList() const { return false; }
@@ -53,6 +55,10 @@ class TMprisPlayer : public QDBusAbstractAdaptor {
   Q_PROPERTY(bool CanSeek READ CanSeek)
   Q_PROPERTY(bool CanControl READ CanControl)
   Q_PROPERTY(qlonglong Position READ Position)
+  Q_PROPERTY(double Volume READ Volume WRITE SetVolume)
+  Q_PROPERTY(double Rate READ Rate WRITE SetRate)
+  Q_PROPERTY(double MinimumRate READ MinimumRate)
+  Q_PROPERTY(double MaximumRate READ MaximumRate)
  public:
   TMprisPlayer(TMprisService *service) : QDBusAbstractAdaptor(service), s_(service) {}
   QString PlaybackStatus() const { return s_->PlaybackStatus(); }
@@ -64,12 +70,21 @@ class TMprisPlayer : public QDBusAbstractAdaptor {
   bool CanSeek() const { return s_->CanSeek(); }
   bool CanControl() const { return true; }
   qlonglong Position() const { return s_->Position(); }
+  double Volume() const { return s_->Volume(); }
+  void SetVolume(double v) { s_->SetVolume(v); }
+  double Rate() const { return s_->Rate(); }
+  void SetRate(double r) { s_->SetRate(r); }
+  double MinimumRate() const { return TMprisService::MinimumRate; }
+  double MaximumRate() const { return TMprisService::MaximumRate; }
 
  public Q_SLOTS:
   void PlayPause() { key(TMouseWheel::acPlayPause); }
   void Play() { key(TMouseWheel::acPlay); }
   void Pause() { key(TMouseWheel::acPause); }
-  void Stop() { key(TMouseWheel::acStop); }
+  void Stop() {
+    LogMsgW(QStringLiteral("MPRIS Stop"));
+    if (s_->GetHooks().stop) s_->GetHooks().stop();
+  }
   void Next() { key(TMouseWheel::acNext); }
   void Previous() { key(TMouseWheel::acPrevious); }
   void Seek(qlonglong offset) { s_->SeekBy(offset); }

@@ -1,6 +1,7 @@
 #include "mainwindow/MprisService.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/SessionLog.h"
 #include "mainwindow/MprisAdaptors.h"
@@ -76,6 +77,23 @@ void TMprisService::SeekBy(qlonglong offsetUs) {
 void TMprisService::SeekTo(qlonglong positionUs) {
   if (!CanSeek()) return;
   hooks_.seek(std::max<qlonglong>(0, positionUs) / 1000);
+}
+
+double TMprisService::Volume() const { return hooks_.volume ? hooks_.volume() / 100.0 : 0.0; }
+
+void TMprisService::SetVolume(double volume) {
+  if (hooks_.setVolume) hooks_.setVolume(int(std::lround(std::clamp(volume, 0.0, 1.0) * 100)));
+}
+
+double TMprisService::Rate() const {
+  const double r = hooks_.rate ? hooks_.rate() : 0.0;
+  return r > 0 ? r : 1.0;
+}
+
+void TMprisService::SetRate(double rate) {
+  // A rate of 0 means pause to MPRIS clients; the pause is theirs to ask.
+  if (rate <= 0 || !hooks_.setRate) return;
+  hooks_.setRate(std::clamp(rate, MinimumRate, MaximumRate));
 }
 
 void TMprisService::Update(const TTaskbarState &state, const QString &title, const QString &path) {

@@ -4,7 +4,8 @@
 // next, play and pause can be used, from the taskbar state (TaskbarState.h); a change is
 // announced with org.freedesktop.DBus.Properties.PropertiesChanged. Its Player methods are the
 // media keys, so they reach the player while its window has no focus: PlayPause, Play, Pause,
-// Stop, Next and Previous run the media-key action of the same name (the `mediaKey` hook);
+// Next and Previous run the media-key action of the same name (the `mediaKey` hook); Stop stops
+// (the `stop` hook); Volume (0..1 for the volume bar's 0..100) and Rate are read and set;
 // Seek and SetPosition move the playing position and Position reads it (the `position` and
 // `seek` hooks); Raise brings the window to the front. Without a usable session bus it logs once and does
 // nothing. GUI thread; owned by the main window.
@@ -28,6 +29,13 @@ class TMprisService : public QObject {
     // The playing position in milliseconds (-1: nothing loaded), and a seek to one.
     std::function<qint64()> position;
     std::function<void(qint64 ms)> seek;
+    // Stop: the file is stopped, not paused.
+    std::function<void()> stop;
+    // The volume bar (0..100) and the playback speed (1 normal), read and set.
+    std::function<int()> volume;
+    std::function<void(int)> setVolume;
+    std::function<double()> rate;
+    std::function<void(double)> setRate;
   };
   void SetHooks(Hooks hooks) { hooks_ = std::move(hooks); }
   const Hooks &GetHooks() const { return hooks_; }
@@ -53,6 +61,14 @@ class TMprisService : public QObject {
   // Seek by `offsetUs` from the position, or to `positionUs`; outside the file: nothing.
   void SeekBy(qlonglong offsetUs);
   void SeekTo(qlonglong positionUs);
+
+  // Volume as MPRIS gives it: 1.0 is the bar's 100; values outside 0..1 are clamped.
+  double Volume() const;
+  void SetVolume(double volume);
+  // Rate: the playback speed; 1.0 when unknown. Set within MinimumRate..MaximumRate.
+  double Rate() const;
+  void SetRate(double rate);
+  static constexpr double MinimumRate = 0.25, MaximumRate = 4.0;
 
   // "Playing", "Paused" or "Stopped" for a taskbar state.
   static QString StatusOf(const TTaskbarState &state);

@@ -601,15 +601,7 @@ void TPlayer::LoadExternalAudioFolders(TPlayEntry *entry) {
 
 void TPlayer::SetDefaultAudioLang() {
   LogMsg("+TPlayer.SetDefaultAudioLang");
-  CXMLPrefs *prefs = host_.Prefs();
-  QStringList langs;
-  if (prefs)
-    prefs->WithDocument([&](pugi::xml_node root) {
-      pugi::xml_node node = S::FindList(root, S::Sound_DefaultAudioLang_List);
-      for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
-        langs << QString::fromUtf8(CXMLPrefs::FindAttribute(c, QStringLiteral("langstr")).value());
-      return 0;
-    });
+  const QStringList langs = CQXPlayerVideo::PreferredAudioLangs(host_.Prefs());
   if (langs.isEmpty()) {
     LogMsg(" NodeCount < 1");
   } else {

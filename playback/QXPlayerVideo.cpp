@@ -179,6 +179,18 @@ void CQXPlayerVideo::SetDVDLangs(const QString &audio, const QString &subtitles,
   builder_->Lib_DVD_SetDefaultLangs(a.c_str(), s.c_str(), m.c_str());
 }
 
+QStringList CQXPlayerVideo::PreferredAudioLangs(CXMLPrefs *prefs) {
+  QStringList langs;
+  if (prefs)
+    prefs->WithDocument([&](pugi::xml_node root) {
+      pugi::xml_node node = S::FindList(root, S::Sound_DefaultAudioLang_List);
+      for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
+        langs << QString::fromUtf8(CXMLPrefs::FindAttribute(c, QStringLiteral("langstr")).value());
+      return 0;
+    });
+  return langs;
+}
+
 // --- Open, play, stop ----------------------------------------------------------------
 
 QString CQXPlayerVideo::FindSubtitleBeside(const QString &folder, const QString &mediaPath) {
@@ -277,7 +289,10 @@ CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::Load(const QString &path,
   if (S::Modules_AviSynth_Enabled.get(prefs)) pathInUse = WriteAviSynth(path);
 
   LogMsg(" CQXPlayerVideo.LoadMedia: Open file");
-  SetDVDLangs(S::DVD_Langs_Audio.get(prefs),
+  // The preferred audio languages go first: the library opens the media on the stream that
+  // TPlayer.SetDefaultAudioLang then chooses, because a stream that cannot seek (a network
+  // stream served without ranges) goes silent when its audio is switched after the open.
+  SetDVDLangs((PreferredAudioLangs(prefs) << S::DVD_Langs_Audio.get(prefs)).join(u','),
               S::DVD_Langs_Subs.get(prefs),
               S::DVD_Langs_Menu.get(prefs));
   LogMsgW(QStringLiteral("  ->SubtitleToLoad: ") + SubtitleToLoad);

@@ -123,6 +123,8 @@ class CQXPlayerVideo {
   void SetSubsParams(const TSubsParams &params);
   void SetAudioParams(const TAudioParams &params);
   void SetDVDLangs(const QString &audio, const QString &subtitles, const QString &menu);
+  // The preferred audio languages ("Sound.DefaultAudioLang", in document order).
+  static QStringList PreferredAudioLangs(CXMLPrefs *prefs);
 
   // --- Chapters, titles, disc playlists, angles -------------------------------------------
   int GetTitlesCount();

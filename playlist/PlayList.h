@@ -226,6 +226,10 @@ class TPlayList : public PlayListModule {
   bool fileLoaded() const;
   void runAction(int action);
   void stopForSwitch();
+  // The current entry's file is gone: when an entry follows, its text shows on the display and
+  // the list moves on (as after a failed open), so no message box holds playback up; false
+  // when nothing follows, or a run of moves has passed every entry, and the caller alerts.
+  bool moveOnFromMissing(const TPlayEntry &entry);
   // One move of PlayNext / PlayPrev without opening; false when there is none to make.
   // A forward move over a long run of missing entries asks the disk a slice at a time: it
   // returns Pending when `clock` has run past the slice, and skipMissingForward goes on.
@@ -303,6 +307,9 @@ class TPlayList : public PlayListModule {
   unsigned skipSerial_ = 0;
   // Entries of the run of missing ones the pending forward move has looked at.
   int skipGuard_ = 0;
+  // Moves past missing entries since a file last opened: bounds a walk over a list whose
+  // entries are all gone.
+  int missingMoves_ = 0;
   std::function<void()> onChange_;
   // Depth of BeginUpdate brackets; notifications wait until it is back at 0.
   int updateCount_ = 0;

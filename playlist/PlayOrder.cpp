@@ -47,6 +47,7 @@ void TPlayList::Play() {
       }
     }
     if (entry->Missing) {
+      if (moveOnFromMissing(*entry)) return;
       host_.AlertFileIsBroken(entry->FullPath);
       Changed();
       return;
@@ -57,6 +58,7 @@ void TPlayList::Play() {
     if (!latest) {
       // A later start did the steps below for the entry it opened.
     } else if (fileLoaded()) {
+      missingMoves_ = 0;
       // The grid follows the playing entry; a start from the grid keeps the grid's own view.
       if (!StartedFromGrid) host_.ScrollGridToCurrent();
       Changed();
@@ -99,6 +101,20 @@ void TPlayList::Stop() {
   if (fileLoaded() && player_) player_->CloseMedia();
 }
 
+bool TPlayList::moveOnFromMissing(const TPlayEntry &entry) {
+  if (PlayingIndex() >= Count() - 1 || missingMoves_ >= Count()) {
+    missingMoves_ = 0;
+    return false;
+  }
+  ++missingMoves_;
+  host_.Log(QStringLiteral(" Missing, moving on: ") + entry.FullPath);
+  host_.ShowOSD(host_.Translate(QStringLiteral("Error.CantOpen")) + QStringLiteral(": ") +
+                QFileInfo(entry.FullPath).fileName());
+  Changed();
+  PlayNext();
+  return true;
+}
+
 void TPlayList::PlayIndex(int index, int bookmarkIndex, bool restart) {
   ++skipSerial_;
   if (Entries.IsEmpty() || index >= Count()) return;
@@ -108,6 +124,7 @@ void TPlayList::PlayIndex(int index, int bookmarkIndex, bool restart) {
   if (entry->Missing) {
     if (!entry->IsAddress && !QFileInfo::exists(entry->FullPath)) {
       host_.RequestMissingCheck();
+      if (restart && moveOnFromMissing(*entry)) return;
       host_.AlertFileIsBroken(entry->FullPath);
       return;
     }

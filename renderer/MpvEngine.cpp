@@ -234,6 +234,7 @@ void MpvEngine::handleEvent(const mpv_event &e) {
         auto *s = static_cast<mpv_event_start_file *>(e.data);
         startedEntry_ = s->playlist_entry_id;
         fileLoaded_ = false;
+        eofReached_ = false;  // the end the file before reached is not this file's
         break;
       }
       case MPV_EVENT_END_FILE: {
@@ -360,7 +361,33 @@ void MpvEngine::preloaded(uint64_t hookId) {
     }
   picturePixels_ = width * height;
   sizeScalerThreads();
+  chooseAudioAtLoad();
   mpv_hook_continue(mpv_, hookId);
+}
+
+void MpvEngine::chooseAudioAtLoad() {
+  if (getString("options/aid") != "auto") return;
+  const auto lower = [](std::string t) {
+    for (char &c : t) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return t;
+  };
+  std::set<std::string> wanted;
+  std::stringstream list(getString("alang"));
+  for (std::string code; std::getline(list, code, ',');)
+    if (!code.empty()) wanted.insert(lower(code));
+  if (wanted.empty()) return;
+  int64_t count = 0;
+  getInt("track-list/count", count);
+  for (int64_t i = 0; i < count; ++i) {
+    const std::string prefix = "track-list/" + std::to_string(i) + "/";
+    if (getString((prefix + "type").c_str()) != "audio") continue;
+    const std::string lang = lower(getString((prefix + "lang").c_str()));
+    int64_t id = 0;
+    if (lang.empty() || !wanted.count(lang) || !getInt((prefix + "id").c_str(), id)) continue;
+    setString("file-local-options/aid", std::to_string(id));
+    logLine("audio stream " + std::to_string(id) + " (" + lang + ") chosen at the open");
+    return;
+  }
 }
 
 void MpvEngine::postEndOfMedia() {
@@ -419,6 +446,8 @@ bool MpvEngine::load(const std::string &path, const std::string &subtitle, uint3
   // open waits for a stream that does not answer) ends the waits below at once.
   const auto cancelled = [&] { return unloads_ != ticket; };
   setFlag("pause", true);
+  // Restarts from here on are this file's: its first comes after it has loaded.
+  const uint64_t restartsBefore = restartCount();
   std::string joined;
   for (const std::string &o : options) joined += (joined.empty() ? "" : ",") + o;
   mpv_node result;
@@ -459,7 +488,6 @@ bool MpvEngine::load(const std::string &path, const std::string &subtitle, uint3
     return false;
   }
 
-  const uint64_t restartsBefore = restartCount();
   bool stoppedLate = false;
   {
     std::lock_guard<std::mutex> lock(m_);
@@ -475,9 +503,39 @@ bool MpvEngine::load(const std::string &path, const std::string &subtitle, uint3
   }
   if (!subtitle.empty() && command({"sub-add", subtitle, "select"}) < 0)
     logLine("subtitle file not loaded: " + subtitle);
-  // The first frame (or audio start) after loading counts as a restart.
-  waitFor([&] { return restarts_ > restartsBefore || endedEntry_ == entry || cancelled(); },
-          kFirstFrameTimeoutMs);
+  // The first frame (or audio start) after loading counts as a restart. A restart with nothing
+  // decoded, neither picture nor sound, is at the end of a stream of which nothing could be
+  // read (an MP4 whose index sits at its end, from a server that cannot go back to its start).
+  bool began = false;
+  waitFor(
+      [&] {
+        began = restarts_ > restartsBefore || eofReached_;
+        return began || endedEntry_ == entry || cancelled();
+      },
+      kFirstFrameTimeoutMs);
+  const auto decoded = [&] {
+    mpv_node n;
+    for (const char *p : {"video-out-params", "audio-params"})
+      if (mpv_get_property(mpv_, p, MPV_FORMAT_NODE, &n) >= 0) {
+        mpv_free_node_contents(&n);
+        return true;
+      }
+    return false;
+  };
+  const auto demuxerAtEnd = [&] {
+    mpv_node n;
+    if (mpv_get_property(mpv_, "demuxer-cache-state", MPV_FORMAT_NODE, &n) < 0) return false;
+    const mpv_node *eof = mapGet(n, "eof");
+    const bool atEnd = eof && eof->format == MPV_FORMAT_FLAG && eof->u.flag;
+    mpv_free_node_contents(&n);
+    return atEnd;
+  };
+  const bool unreadable = began && !decoded() && demuxerAtEnd();
+  if (unreadable) {
+    logLine("nothing could be read of " + path);
+    unload();
+    return false;
+  }
   // An unload during the wait leaves nothing loaded.
   return currentGeneration_.load() != 0;
 }

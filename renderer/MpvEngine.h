@@ -153,6 +153,10 @@ class MpvEngine {
   void handleEvent(const mpv_event &e);
   // The hook before a file's decoders start (event thread).
   void preloaded(uint64_t hookId);
+  // Before the decoders start: the first audio stream whose language is one of "alang" (in
+  // stream order, the rule by which the player picks its preferred stream) becomes the file's
+  // audio, unless an audio stream was asked for.
+  void chooseAudioAtLoad();
   // Event thread: applies the scaler thread count for the current picture and output size.
   void sizeScalerThreads();
   void postEndOfMedia();

@@ -191,8 +191,10 @@ std::string OsdOverlays::statsText() const {
   t += escape("A-V: " + fmt(avsync * 1000.0, "%+.1f") + " ms") + "\\N";
   t += escape("Dropped: " + std::to_string(drops) + " (decoder " + std::to_string(decDrops) +
               ")") + "\\N";
-  t += escape("Bitrate: video " + engine_.getString("video-bitrate") + "  audio " +
-              engine_.getString("audio-bitrate"));
+  double videoRate = 0, audioRate = 0;
+  engine_.getDouble("video-bitrate", videoRate);
+  engine_.getDouble("audio-bitrate", audioRate);
+  t += escape("Bitrate: video " + bitrateText(videoRate) + ", audio " + bitrateText(audioRate));
   return t;
 }
 

@@ -3,6 +3,7 @@
 // battery indicator, and the debug, statistics and subtitle debug overlays. Overlays are laid
 // out in the pixels of the current OSD size, so font sizes are screen pixels.
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -37,6 +38,11 @@ class OsdOverlays {
 
   // ASS text escaping of plain text (exposed for tests).
   static std::string escape(const std::string &text);
+  // A bitrate of the statistics overlay: "69 kbit/s", or "n/a" while the engine has none.
+  static std::string bitrateText(double bitsPerSecond) {
+    if (!(bitsPerSecond > 0)) return "n/a";
+    return std::to_string(std::llround(bitsPerSecond / 1000)) + " kbit/s";
+  }
   // "\anN" alignment for a screen-position code.
   static int alignment(int position);
 

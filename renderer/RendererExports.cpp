@@ -33,6 +33,7 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <memory>
 #include <mutex>
 #include <regex>
@@ -805,6 +806,9 @@ HRESULT Lib_Sound_GetStreamName(int32_t index, char16_t **text) {
 HRESULT Lib_Sound_SwitchStream(int32_t index) {
   const auto list = tracksOf("audio");
   if (index < 0 || index >= int(list.size())) return E_INVALIDARG;
+  // The stream chosen at the open is asked for again right after it: that is no switch (a
+  // switch on a stream that cannot seek silences it).
+  if (list[index].selected) return S_OK;
   return ok(lib().engine.setInt("aid", list[index].id));
 }
 
@@ -1067,13 +1071,21 @@ HRESULT Lib_DVD_SetDefaultLangs(const char16_t *audioLang, const char16_t *subti
                                 const char16_t *) {
   MpvEngine &e = lib().engine;
   if (!e.ensure()) return E_FAIL;
-  // Preferred languages as mpv code lists ("Russian" -> "rus,ru,russian").
-  auto codes = [](const char16_t *lang) {
-    const std::string name = toUtf8(lang);
-    const Language *l = findLanguage(name);
-    if (!l) return name;
-    std::string list = std::string(l->code3) + "," + l->code2;
-    if (std::strcmp(l->code3, l->code3t)) list += std::string(",") + l->code3t;
+  // Preferred languages, a comma list in order of preference, as mpv code lists ("Russian,de"
+  // -> "rus,ru,ger,de,deu").
+  auto codes = [](const char16_t *langs) {
+    std::string list;
+    std::stringstream names(toUtf8(langs));
+    for (std::string name; std::getline(names, name, ',');) {
+      if (name.empty()) continue;
+      const Language *l = findLanguage(name);
+      std::string one = name;
+      if (l) {
+        one = std::string(l->code3) + "," + l->code2;
+        if (std::strcmp(l->code3, l->code3t)) one += std::string(",") + l->code3t;
+      }
+      list += (list.empty() ? "" : ",") + one;
+    }
     return list;
   };
   e.setString("alang", codes(audioLang));

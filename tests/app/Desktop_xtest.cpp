@@ -165,6 +165,45 @@ TEST_F(Desktop, ScreenSaverHeldOffWhilePlayingAndMprisShowsTheState) {
   EXPECT_TRUE(qxtest::readFile(log).contains("UnInhibit 43")) << qxtest::readFile(log).constData();
 }
 
+// MPRIS as the desktop's clients use it: the root names the program as it shows itself, Volume
+// and Rate are read and set (the engine follows), and Stop stops the file rather than pausing it.
+TEST_F(Desktop, MprisSetsVolumeAndRateAndStopStops) {
+  ASSERT_FALSE(privateSessionBus().isEmpty()) << "no private session bus";
+  useEngineSocket();
+  const auto dbus = [](const QStringList &args) {
+    return run(QStringLiteral("dbus-send"), QStringList{QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                                                        QStringLiteral("--dest=org.mpris.MediaPlayer2.qx"),
+                                                        QStringLiteral("/org/mpris/MediaPlayer2")} + args);
+  };
+  const auto set = [&](const QString &name, const QString &value) {
+    dbus({QStringLiteral("org.freedesktop.DBus.Properties.Set"), QStringLiteral("string:org.mpris.MediaPlayer2.Player"),
+          QStringLiteral("string:") + name, QStringLiteral("variant:double:") + value});
+  };
+  QProcess *p = start(clips(QStringLiteral("mpris"), {QStringLiteral("mprisclip")}));
+  const quint64 w = findWindow(QStringLiteral("mprisclip.mp4"));
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(qxtest::spinUntil([&] { return mprisProperty(QStringLiteral("PlaybackStatus")).contains(QStringLiteral("\"Playing\"")); }, 10000));
+  EXPECT_TRUE(dbus({QStringLiteral("org.freedesktop.DBus.Properties.Get"), QStringLiteral("string:org.mpris.MediaPlayer2"),
+                    QStringLiteral("string:Identity")})
+                  .contains(QStringLiteral("\"Velvane\"")));
+
+  set(QStringLiteral("Volume"), QStringLiteral("0.3"));
+  EXPECT_TRUE(qxtest::spinUntil([&] { return mprisProperty(QStringLiteral("Volume")).contains(QStringLiteral("double 0.3")); }, 5000))
+      << mprisProperty(QStringLiteral("Volume")).toStdString();
+  set(QStringLiteral("Rate"), QStringLiteral("2"));
+  EXPECT_TRUE(waitForEngine(ipc, QStringLiteral("speed"), [](const QJsonValue &v) { return v.toDouble() == 2.0; }, 5000))
+      << "the engine's speed did not follow";
+  EXPECT_TRUE(mprisProperty(QStringLiteral("Rate")).contains(QStringLiteral("double 2"))) << mprisProperty(QStringLiteral("Rate")).toStdString();
+
+  dbus({QStringLiteral("org.mpris.MediaPlayer2.Player.Stop")});
+  EXPECT_TRUE(qxtest::spinUntil([&] { return mprisProperty(QStringLiteral("PlaybackStatus")).contains(QStringLiteral("\"Stopped\"")); }, 5000))
+      << mprisProperty(QStringLiteral("PlaybackStatus")).toStdString();
+  EXPECT_TRUE(waitForEngine(ipc, QStringLiteral("idle-active"), [](const QJsonValue &v) { return v.toBool(); }, 5000))
+      << "the file is still loaded";
+  key(w, QStringLiteral("Escape"));
+  EXPECT_TRUE(p->waitForFinished(15000));
+}
+
 // logind on a second private bus given to the player as its system bus; the call log.
 TEST_F(Desktop, ShutdownCountdownPowersOffThroughLogindAndCancelDoesNothing) {
   const QString log = qxtest::freshDir(QStringLiteral("logind")) + QStringLiteral("/calls.txt");

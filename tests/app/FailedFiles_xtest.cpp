@@ -55,3 +55,26 @@ TEST_F(FailedFiles, NoNegativePositionOrDurationIsKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// A list handed to the running player while a file plays, whose first entry is gone: no message
+// box waits for an answer; the player says so on the display and plays the next entry.
+TEST_F(FailedFiles, AGoneEntryOfAHandedListMovesOnWithoutABox) {
+  const QString log = enableSessionLog(xdg);
+  start({qxtest::media(QStringLiteral("longgop.mp4"))}, true);
+  const quint64 w = findWindow(QStringLiteral("longgop.mp4"), 30000);
+  ASSERT_NE(w, 0u);
+  const QString dir = qxtest::freshDir(QStringLiteral("broken"));
+  const QString list = qxtest::writeFile(
+      dir + QStringLiteral("/broken.m3u"),
+      (dir + QStringLiteral("/gone.mkv\n") + qxtest::media(QStringLiteral("short1.mkv")) + u'\n').toUtf8());
+  QProcess *second = start({list}, true);
+  ASSERT_TRUE(second->waitForFinished(15000));
+  EXPECT_TRUE(waitForTitle(w, QStringLiteral("short1.mkv"), 30000).contains(QStringLiteral("short1.mkv")))
+      << "the player did not go on to the next entry";
+  EXPECT_GE(waitForLogLine(log, QStringLiteral("Missing, moving on: ") + dir + QStringLiteral("/gone.mkv")), 0);
+  EXPECT_EQ(waitForLogLine(log, QStringLiteral("Core.Alert("), 0, 0), -1) << "a message box was shown";
+}
+
+}  // namespace

@@ -4,6 +4,8 @@
 #include "XProgram.h"
 
 #include <QDirIterator>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -223,6 +225,10 @@ TEST_F(ToolWindowsProgram, CustomAspectIsStoredAndApplied) {
   const quint64 ar = findWindow(QStringLiteral("Custom aspect ratio"));
   ASSERT_NE(ar, 0u) << "the command did not open the custom aspect window";
   ASSERT_TRUE(xsession::waitForFocus(ar));
+  // Its title can be read whole: the window is wider than the title's text.
+  const QString title = windowTitle(ar).trimmed();
+  EXPECT_GT(windowGeometry(ar).width(), QFontMetrics(QGuiApplication::font()).horizontalAdvance(title))
+      << title.toStdString() << " in a window " << windowGeometry(ar).width() << " wide";
   key(ar, QStringLiteral("ctrl+a"));
   run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--window"), QString::number(ar), QStringLiteral("21")});
   key(ar, QStringLiteral("Tab"));

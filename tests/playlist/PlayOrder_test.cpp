@@ -3,6 +3,7 @@
 #include "core/CommandCatalogue.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <functional>
 #include <set>
@@ -272,6 +273,51 @@ TEST_F(OrderFixture, AllMissingWithRepeatStopsAfterOnePass) {
   EXPECT_TRUE(player.played.isEmpty());
   EXPECT_TRUE(host.current.isEmpty());
   EXPECT_FALSE(host.broken.isEmpty());
+}
+
+// Starting an entry whose file is gone, while a file plays: its text shows on the display and
+// the first entry after it that is there plays, with no alert to answer; only where nothing
+// follows (the last entry, or every entry gone) the broken-file alert comes, and it comes once.
+TEST_F(OrderFixture, AGoneEntryIsReportedOnTheDisplayAndTheListMovesOn) {
+  const struct {
+    const char *what;
+    QVector<int> gone;  // entries whose files are removed
+    bool repeat;
+    int start;
+    QString plays;  // empty: nothing
+    int alerts;
+  } cases[] = {
+      {"first of three", {0}, false, 0, paths[1], 0},
+      {"a run of two", {0, 1}, false, 0, paths[2], 0},
+      {"the last", {2}, false, 2, QString(), 1},
+      {"every entry, repeat on", {0, 1, 2}, true, 0, QString(), 1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlaylistHost h;
+    h.prefs.SetBool("OnOpen.SearchForNewFiles", false);
+    h.prefs.SetBool("PlayList.Repeat", c.repeat);
+    FakePlayer p{h};
+    TPlayList l{h, &p};
+    const QString d = qxtest::freshDir("gone");
+    QStringList files;
+    for (const char *n : {"a.mkv", "b.mkv", "c.mkv", "playing.mkv"}) files << qxtest::writeFile(d + "/" + n, "x");
+    l.AddList(files.mid(0, 3), dplEnd);
+    for (int i : c.gone) QFile::remove(files[i]);
+    h.current = files[3];  // a file plays when the list is started
+    for (const auto &start : {std::function<void()>([&] { l.PlayIndex(c.start, -1, true); }),
+                              std::function<void()>([&] { l.SetCurrentIndex(c.start); l.Play(); })}) {
+      p.played.clear();
+      h.osd.clear();
+      h.broken.clear();
+      start();
+      const QString expected = c.plays.isEmpty() ? QString() : d + "/" + QFileInfo(c.plays).fileName();
+      EXPECT_EQ(p.played.value(0), expected);
+      EXPECT_EQ(h.broken.size(), c.alerts);
+      EXPECT_EQ(h.osd.filter(QStringLiteral("{Error.CantOpen}: a.mkv")).size(), c.gone.contains(0) && c.start == 0 ? 1 : 0)
+          << h.osd.join(u'|').toStdString();
+    }
+  }
 }
 
 // The end of a file before a long run of entries whose files are gone (a large list of them

@@ -2,6 +2,7 @@
 // through the real library.
 #include "RendererLib.h"
 #include "renderer/FilterChains.h"
+#include "renderer/OsdOverlays.h"
 #include "renderer/SubsPlacement.h"
 
 #include <QImage>
@@ -81,6 +82,16 @@ TEST(AudioBoost, SliderStepsAreTenthsOfADecibel) {
   EXPECT_DOUBLE_EQ(km::BoostDecibels(0), 0.0);
   EXPECT_DOUBLE_EQ(km::BoostDecibels(10), 1.0);
   EXPECT_DOUBLE_EQ(km::BoostDecibels(30), 3.0);
+}
+
+// The statistics overlay's bitrates: in kbit/s, and "n/a" while the engine has none (a missing
+// reading left an empty gap: "Bitrate: video   audio 69501").
+TEST(StatsOverlay, BitratesReadInKilobitsOrNotAvailable) {
+  EXPECT_EQ(km::OsdOverlays::bitrateText(0), "n/a");
+  EXPECT_EQ(km::OsdOverlays::bitrateText(-1), "n/a");
+  EXPECT_EQ(km::OsdOverlays::bitrateText(std::nan("")), "n/a");
+  EXPECT_EQ(km::OsdOverlays::bitrateText(69501), "70 kbit/s");
+  EXPECT_EQ(km::OsdOverlays::bitrateText(1234567), "1235 kbit/s");
 }
 
 // The record's position is a keypad alignment code (2, the default, is bottom centre); the
