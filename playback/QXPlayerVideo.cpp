@@ -328,7 +328,9 @@ CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::Load(const QString &path,
   worker.join();
   if (pendingOpen_ == &open) pendingOpen_ = nullptr;
   if (!open.subtitleRefused.isEmpty()) {
-    refuseSubtitle(subtitle, open.subtitleRefused);
+    // The display takes no text while the entry opens: shown once the file plays.
+    LogMsgW(QStringLiteral("!Subtitle file not loaded (") + open.subtitleRefused + QStringLiteral("): ") + subtitle);
+    refusedSubtitle_ = subtitle;
     if (SubtitleToLoad == subtitle) SubtitleToLoad.clear();
   }
   if (open.finishedEarly) return *open.finishedEarly;
@@ -366,6 +368,12 @@ QString CQXPlayerVideo::SubtitleRefusal(const QString &path) {
 void CQXPlayerVideo::refuseSubtitle(const QString &path, const QString &why) {
   LogMsgW(QStringLiteral("!Subtitle file not loaded (") + why + QStringLiteral("): ") + path);
   host_->ShowOSD(FormatLangText(host_->Translate(QStringLiteral("Subs.Refused")), {path}));
+}
+
+void CQXPlayerVideo::ShowRefusedSubtitle() {
+  if (refusedSubtitle_.isEmpty()) return;
+  host_->ShowOSD(FormatLangText(host_->Translate(QStringLiteral("Subs.Refused")), {refusedSubtitle_}));
+  refusedSubtitle_.clear();
 }
 
 CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::finishLoad(HRESULT result) {

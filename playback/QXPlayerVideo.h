@@ -194,6 +194,8 @@ class CQXPlayerVideo {
   static QString SubtitleRefusal(const QString &path);
   static constexpr qint64 kMaxSubtitleBytes = 64 * 1024 * 1024;
   static constexpr qint64 kMaxSubtitleLine = 64 * 1024;
+  // Shows on the display that the subtitle file of the last open was refused, once.
+  void ShowRefusedSubtitle();
   void ShowSubtitles(bool hide);
   int GetSubsDelay();
   void ToggleSubsDebug();
@@ -283,6 +285,8 @@ class CQXPlayerVideo {
   static QString FindSubtitleBeside(const QString &folder, const QString &mediaPath);
   // Logs and shows that the subtitle file `path` is not loaded, and `why`.
   void refuseSubtitle(const QString &path, const QString &why);
+  // The subtitle file the last open refused, until the display has shown it.
+  QString refusedSubtitle_;
 
   TPlayerVideoHost *host_;
   QString fileName_;
