@@ -11,7 +11,13 @@
 #include <QStorageInfo>
 #include <QThread>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // What the worker and the GUI thread share for one copy. The worker reads the paths and the
 // stop mark; everything else stays on the GUI thread.
@@ -38,6 +44,31 @@ QString TRamCopy::RamDiskRoot(const QString &configured) {
 
 QString TRamCopy::CopyFolder(const QString &root) { return root + QStringLiteral("/TMP.QX"); }
 
+int TRamCopy::OpenPrivateFolder(const QString &folder, QString *why) {
+  const QByteArray path = QFile::encodeName(folder);
+  // Made by the player for the user alone; an existing one is opened without following a link.
+  if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+    if (why) *why = QString::fromLocal8Bit(std::strerror(errno));
+    return -1;
+  }
+  const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    if (why) *why = errno == ELOOP || errno == ENOTDIR ? QStringLiteral("not a folder") : QString::fromLocal8Bit(std::strerror(errno));
+    return -1;
+  }
+  struct stat st {};
+  QString refused;
+  if (::fstat(fd, &st) != 0) refused = QString::fromLocal8Bit(std::strerror(errno));
+  else if (st.st_uid != ::geteuid()) refused = QStringLiteral("owned by another user");
+  else if (st.st_mode & (S_IWGRP | S_IWOTH)) refused = QStringLiteral("writable by others");
+  // One of an earlier run (made with the usual 0755): only its owner could put anything there.
+  else if ((st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0) refused = QString::fromLocal8Bit(std::strerror(errno));
+  if (refused.isEmpty()) return fd;
+  ::close(fd);
+  if (why) *why = refused;
+  return -1;
+}
+
 bool TRamCopy::IsOnRamDisk(const QString &path, const QString &root) {
   if (root.isEmpty() || path.isEmpty()) return false;
   const QString clean = QDir::cleanPath(path);
@@ -54,6 +85,20 @@ std::array<std::int64_t, 3> TRamCopy::Thresholds(std::int64_t size) {
 
 QString TRamCopy::ProgressText(const Progress &p) {
   return QStringLiteral("Copy to RAM: %1 %  %2:%3 (%4)").arg(p.percent).arg(p.elapsed).arg(p.left).arg(p.left + p.elapsed);
+}
+
+int TRamCopy::CreateCopyFile(const QString &target, QString *why) {
+  const QFileInfo info(target);
+  const int dir = OpenPrivateFolder(info.absolutePath(), why);
+  if (dir < 0) return -1;
+  // A fresh name in the private folder: whatever lies there (a stale copy, a link) goes first,
+  // and the new file is made, never opened through a link.
+  const QByteArray name = QFile::encodeName(info.fileName());
+  ::unlinkat(dir, name.constData(), 0);
+  const int fd = ::openat(dir, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0 && why) *why = QString::fromLocal8Bit(std::strerror(errno));
+  ::close(dir);
+  return fd;
 }
 
 bool TRamCopy::Running() const { return thread_ && thread_->isRunning(); }
@@ -84,12 +129,14 @@ bool TRamCopy::Start(const QString &file, const QString &root, QString *previous
   if (file.isEmpty() || root.isEmpty() || IsOnRamDisk(file, root) || file.contains(QLatin1String("://")))
     return false;
   const QString folder = CopyFolder(root);
-  QDir().mkpath(folder);
-  if (!QFileInfo(folder).isDir()) {
-    LogMsgW(QStringLiteral("!TRamCopy: no folder ") + folder);
+  QString why;
+  const int dir = OpenPrivateFolder(folder, &why);
+  if (dir < 0) {
+    LogMsgW(QStringLiteral("!TRamCopy: no folder ") + folder + QStringLiteral(": ") + why);
     if (hooks_.failed) hooks_.failed(folder);
     return false;
   }
+  ::close(dir);
   Stop();
   // The last copy (whole or partial) goes; root_ is still the disk it was made on.
   const QString deleted = DeleteLastCopy();
@@ -124,14 +171,17 @@ bool TRamCopy::Start(const QString &file, const QString &root, QString *previous
     LogMsg("Start copy Ram");
     const auto &t = job->thresholds;
     LogMsgW(QStringLiteral("t1= %1 t2=%2 t3=%3").arg(t[0]).arg(t[1]).arg(t[2]));
-    QFile in(job->source), out(job->target);
+    QFile in(job->source), out;
     if (!in.open(QIODevice::ReadOnly) || in.atEnd()) {
       LogMsg("Error read for copy Ram");
       post([job](TRamCopy *c) { c->finished(job, false, QStringLiteral("read")); });
       return;
     }
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-      LogMsgW(QStringLiteral("!TRamCopy: cannot create ") + job->target + QStringLiteral(": ") + out.errorString());
+    QString refused;
+    const int fd = CreateCopyFile(job->target, &refused);
+    if (fd < 0 || !out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+      if (fd >= 0) ::close(fd);
+      LogMsgW(QStringLiteral("!TRamCopy: cannot create ") + job->target + QStringLiteral(": ") + (fd < 0 ? refused : out.errorString()));
       post([job](TRamCopy *c) { c->finished(job, false, QStringLiteral("create")); });
       return;
     }

@@ -38,6 +38,15 @@ class TRamCopy : public QObject {
   static QString RamDiskRoot(const QString &configured);
   // The folder the copies go into below the RAM disk.
   static QString CopyFolder(const QString &root);
+  // Makes `folder` (mode 0700) or opens the existing one: a descriptor of it, or -1 with the
+  // reason in `why` when it is a link, not a folder, another user's or writable by others (a
+  // folder of the user's own that others may only read is made private). The RAM disk may be a
+  // shared folder such as /dev/shm, where anyone can make that name first.
+  static int OpenPrivateFolder(const QString &folder, QString *why = nullptr);
+  // Creates `target` afresh (mode 0600) in its private folder (OpenPrivateFolder), never
+  // through a link: whatever has that name there is removed first. A descriptor open for
+  // writing, or -1 with the reason in `why`.
+  static int CreateCopyFile(const QString &target, QString *why = nullptr);
   // True when `path` lies on the RAM disk `root` (the copies never copy themselves).
   static bool IsOnRamDisk(const QString &path, const QString &root);
   // The block numbers (counted from 1, blocks of 100000 bytes) after which 25, 50 and 75 % are

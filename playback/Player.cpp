@@ -877,6 +877,7 @@ void TPlayer::PostponedPlay() {
   LogMsg(" TPlayer.PlayFile: PostponedPlay - Subtitles");
   try {
     if (video_) video_->ShowSubtitles(hidden);
+    if (video_) video_->ShowRefusedSubtitle();
   } catch (...) {
   }
   LogMsg(" TPlayer.PlayFile: PostponedPlay - SetVolume");

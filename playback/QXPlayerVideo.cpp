@@ -16,10 +16,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
 #include <atomic>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <thread>
@@ -227,6 +229,8 @@ struct CQXPlayerVideo::TPendingOpen {
   std::atomic<bool> done{false};
   bool cancelled = false;
   HRESULT result = E_FAIL;
+  // Why the subtitle file was not handed over with the media (SubtitleRefusal); empty when it was.
+  QString subtitleRefused;
   // Load finished inside a dialog's loop above its wait, with this outcome.
   std::optional<CQXPlayerVideo::TLoadOutcome> finishedEarly;
 };
@@ -329,8 +333,11 @@ CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::Load(const QString &path,
     open.finishedEarly = finishLoad(open.result);
     whileHeld(*open.finishedEarly);
   };
-  std::thread worker([&open, &receiver, &finished, builder, &media, &sub] {
-    open.result = builder->Lib_Playback_OpenFile(media.c_str(), sub.c_str());
+  const QString subtitle = SubtitleToLoad;
+  std::thread worker([&open, &receiver, &finished, builder, &media, &sub, subtitle] {
+    // Checked here: reading a large file must not hold the window.
+    if (!subtitle.isEmpty()) open.subtitleRefused = SubtitleRefusal(subtitle);
+    open.result = builder->Lib_Playback_OpenFile(media.c_str(), open.subtitleRefused.isEmpty() ? sub.c_str() : u"");
     QMetaObject::invokeMethod(&receiver, finished, Qt::QueuedConnection);
   });
   if (!open.done) loop.exec();
@@ -339,12 +346,53 @@ CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::Load(const QString &path,
   ServeEventsUntil(open.done);
   worker.join();
   if (pendingOpen_ == &open) pendingOpen_ = nullptr;
+  if (!open.subtitleRefused.isEmpty()) {
+    // The display takes no text while the entry opens: shown once the file plays.
+    LogMsgW(QStringLiteral("!Subtitle file not loaded (") + open.subtitleRefused + QStringLiteral("): ") + subtitle);
+    refusedSubtitle_ = subtitle;
+    if (SubtitleToLoad == subtitle) SubtitleToLoad.clear();
+  }
   if (open.finishedEarly) return *open.finishedEarly;
   if (open.cancelled) {
     LogMsg("-CQXPlayerVideo.LoadMedia(cancelled)");
     return TLoadOutcome::Cancelled;
   }
   return finishLoad(open.result);
+}
+
+QString CQXPlayerVideo::SubtitleRefusal(const QString &path) {
+  const QFileInfo info(path);
+  if (!info.exists()) return QString();  // the engine says that it cannot load it
+  if (!info.isFile()) return QStringLiteral("not a file");
+  if (info.size() > kMaxSubtitleBytes) return QStringLiteral("%1 bytes, more than %2").arg(info.size()).arg(kMaxSubtitleBytes);
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return file.errorString();
+  QByteArray block(1 << 20, Qt::Uninitialized);
+  qint64 line = 0, read = 0, total = 0;
+  while ((read = file.read(block.data(), block.size())) > 0) {
+    for (const char *p = block.constData(), *end = p + read; p < end;) {
+      const char *newline = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+      line += (newline ? newline : end) - p;
+      if (line > kMaxSubtitleLine) return QStringLiteral("a line longer than %1 bytes").arg(kMaxSubtitleLine);
+      if (!newline) break;
+      line = 0;
+      p = newline + 1;
+    }
+    // A file that grows while it is read is still held to the size.
+    if ((total += read) > kMaxSubtitleBytes) return QStringLiteral("more than %1 bytes").arg(kMaxSubtitleBytes);
+  }
+  return read < 0 ? file.errorString() : QString();
+}
+
+void CQXPlayerVideo::refuseSubtitle(const QString &path, const QString &why) {
+  LogMsgW(QStringLiteral("!Subtitle file not loaded (") + why + QStringLiteral("): ") + path);
+  host_->ShowOSD(FormatLangText(host_->Translate(QStringLiteral("Subs.Refused")), {path}));
+}
+
+void CQXPlayerVideo::ShowRefusedSubtitle() {
+  if (refusedSubtitle_.isEmpty()) return;
+  host_->ShowOSD(FormatLangText(host_->Translate(QStringLiteral("Subs.Refused")), {refusedSubtitle_}));
+  refusedSubtitle_.clear();
 }
 
 CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::finishLoad(HRESULT result) {

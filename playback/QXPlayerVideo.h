@@ -188,6 +188,16 @@ class CQXPlayerVideo {
   // Loads a subtitle file into the playing media and selects it. False (with an OSD text)
   // when the library refuses the file.
   bool LoadExternalSubs(const QString &path);
+  // Subtitle files handed to the engine are bounded: libmpv reads a whole file into memory
+  // (several times over) on its core thread, and a file with one line of 100 MB took gigabytes
+  // and minutes. Empty when `path` is a regular file of at most kMaxSubtitleBytes whose lines
+  // are at most kMaxSubtitleLine bytes long, or does not exist (the engine reports that); else
+  // why it is not taken.
+  static QString SubtitleRefusal(const QString &path);
+  static constexpr qint64 kMaxSubtitleBytes = 64 * 1024 * 1024;
+  static constexpr qint64 kMaxSubtitleLine = 64 * 1024;
+  // Shows on the display that the subtitle file of the last open was refused, once.
+  void ShowRefusedSubtitle();
   void ShowSubtitles(bool hide);
   int GetSubsDelay();
   void ToggleSubsDebug();
@@ -275,6 +285,10 @@ class CQXPlayerVideo {
 
   QString WriteAviSynth(const QString &mediaPath);
   static QString FindSubtitleBeside(const QString &folder, const QString &mediaPath);
+  // Logs and shows that the subtitle file `path` is not loaded, and `why`.
+  void refuseSubtitle(const QString &path, const QString &why);
+  // The subtitle file the last open refused, until the display has shown it.
+  QString refusedSubtitle_;
 
   TPlayerVideoHost *host_;
   QString fileName_;

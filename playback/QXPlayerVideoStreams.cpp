@@ -210,6 +210,10 @@ QString CQXPlayerVideo::GetExternalSubsFileName() {
 bool CQXPlayerVideo::LoadExternalSubs(const QString &path) {
   if (!builder_) return false;
   LogMsgW(QStringLiteral(" SubsLoadExternal: ") + path);
+  if (const QString why = SubtitleRefusal(path); !why.isEmpty()) {
+    refuseSubtitle(path, why);
+    return false;
+  }
   PreviousSubtitle = path;
   const std::u16string wide = WideText(path);
   const HRESULT r = builder_->Lib_Subs_LoadExternal(wide.c_str());

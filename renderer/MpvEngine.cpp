@@ -82,7 +82,7 @@ const char *const kFixedOptions[][2] = {
 };
 
 // Properties watched by the event thread; the reply id is the index in this list.
-enum ObservedId : uint64_t { kPause = 1, kIdle, kEof, kTimePos };
+enum ObservedId : uint64_t { kPause = 1, kIdle, kEof, kTimePos, kDuration };
 struct Observed {
   uint64_t id;
   const char *name;
@@ -93,7 +93,13 @@ const Observed kObserved[] = {
     {kIdle, "idle-active", MPV_FORMAT_FLAG},
     {kEof, "eof-reached", MPV_FORMAT_FLAG},
     {kTimePos, "time-pos", MPV_FORMAT_DOUBLE},
+    {kDuration, "duration", MPV_FORMAT_DOUBLE},
 };
+// Reply ids of bounded reads start here, far from the observed ids.
+constexpr uint64_t kFirstReadId = 1u << 20;
+// How long a bounded read waits for mpv's core: far beyond a normal answer (well under a
+// millisecond), far below what a user notices as a window that does not answer.
+constexpr auto kBoundedReadWait = std::chrono::milliseconds(100);
 
 using PostFn = int (*)(uint32_t, uint32_t, uintptr_t, intptr_t);
 
@@ -201,6 +207,7 @@ void MpvEngine::wakeTicker() {
 }
 
 void MpvEngine::eventLoop() {
+  eventThread_ = std::this_thread::get_id();
   bool ticking = true;
   for (;;) {
     // An idle player sleeps here until mpv has something to say.
@@ -219,8 +226,9 @@ void MpvEngine::eventLoop() {
 }
 
 void MpvEngine::handleEvent(const mpv_event &e) {
-  // Before the bookkeeping: whoever waits for this event reads afresh once it is seen.
-  if (e.event_id != MPV_EVENT_LOG_MESSAGE) changed();
+  // Before the bookkeeping: whoever waits for this event reads afresh once it is seen. The
+  // answer to a read changes nothing.
+  if (e.event_id != MPV_EVENT_LOG_MESSAGE && e.event_id != MPV_EVENT_GET_PROPERTY_REPLY) changed();
   bool notify = false;
   bool checkLanding = false;
   double target = 0;
@@ -295,9 +303,30 @@ void MpvEngine::handleEvent(const mpv_event &e) {
           }
           case kTimePos:
             timePos_ = has ? *static_cast<double *>(p->data) : 0;
+            timePosKnown_ = has;
             ++timePosUpdates_;
             break;
+          case kDuration:
+            duration_ = has ? *static_cast<double *>(p->data) : 0;
+            durationKnown_ = has;
+            break;
         }
+        break;
+      }
+      case MPV_EVENT_GET_PROPERTY_REPLY: {
+        auto it = answers_.find(e.reply_userdata);
+        if (it == answers_.end()) break;
+        if (it->second.answered) {  // its reader gave up waiting
+          answers_.erase(it);
+          --abandoned_;
+          break;
+        }
+        auto *p = static_cast<mpv_event_property *>(e.data);
+        Answer &a = it->second;
+        a.answered = true;
+        a.ok = e.error >= 0 && p && p->data && p->format != MPV_FORMAT_NONE;
+        if (a.ok && p->format == MPV_FORMAT_DOUBLE) a.number = *static_cast<double *>(p->data);
+        if (a.ok && p->format == MPV_FORMAT_FLAG) a.flag = *static_cast<int *>(p->data);
         break;
       }
       default:
@@ -589,12 +618,72 @@ bool MpvEngine::position(double &seconds) const {
       return true;
     }
   }
-  return readRecent("time-pos", positionRead_, seconds);
+  return readRecent("time-pos", positionRead_, seconds, observed(timePosKnown_, timePos_));
 }
 
-bool MpvEngine::duration(double &seconds) const { return readRecent("duration", durationRead_, seconds); }
+bool MpvEngine::duration(double &seconds) const {
+  return readRecent("duration", durationRead_, seconds, observed(durationKnown_, duration_));
+}
 
-bool MpvEngine::readRecent(const char *name, Reading &reading, double &value) const {
+bool MpvEngine::paused() const {
+  int flag = 0;
+  bool late = false;
+  if (readBounded("pause", MPV_FORMAT_FLAG, &flag, &late)) return flag != 0;
+  if (!late) return true;  // refused: nothing plays
+  std::lock_guard<std::mutex> lock(m_);
+  return pause_;
+}
+
+std::pair<bool, double> MpvEngine::observed(const bool &known, const double &value) const {
+  std::lock_guard<std::mutex> lock(m_);
+  return {known, value};
+}
+
+bool MpvEngine::readBounded(const char *name, mpv_format format, void *out, bool *late) const {
+  if (late) *late = false;
+  if (!mpv_) return false;
+  // The event thread delivers the answers: it reads directly.
+  if (std::this_thread::get_id() == eventThread_.load()) return mpv_get_property(mpv_, name, format, out) >= 0;
+  uint64_t id;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (abandoned_) {
+      if (late) *late = true;
+      return false;
+    }
+    id = kFirstReadId + ++lastReadId_;
+    answers_[id];
+  }
+  if (mpv_get_property_async(mpv_, id, name, format) < 0) {
+    std::lock_guard<std::mutex> lock(m_);
+    answers_.erase(id);
+    return false;
+  }
+  Answer answer;
+  {
+    std::unique_lock<std::mutex> lock(m_);
+    Answer &a = answers_[id];
+    if (!cv_.wait_for(lock, kBoundedReadWait, [&] { return a.answered; })) {
+      // The late answer is dropped by the event thread; until it comes no read waits.
+      a.answered = true;
+      ++abandoned_;
+    } else {
+      answer = a;
+      answers_.erase(id);
+    }
+  }
+  if (!answer.answered) {
+    if (late) *late = true;
+    logLine(std::string("engine busy: ") + name + " not answered in time");
+    return false;
+  }
+  if (answer.ok && format == MPV_FORMAT_DOUBLE) *static_cast<double *>(out) = answer.number;
+  if (answer.ok && format == MPV_FORMAT_FLAG) *static_cast<int *>(out) = answer.flag;
+  return answer.ok;
+}
+
+bool MpvEngine::readRecent(const char *name, Reading &reading, double &value,
+                           const std::pair<bool, double> &observed) const {
   constexpr auto kReuse = std::chrono::milliseconds(15);
   const auto now = std::chrono::steady_clock::now();
   // Taken before the read: a change that lands while it runs leaves the reading stale.
@@ -606,7 +695,13 @@ bool MpvEngine::readRecent(const char *name, Reading &reading, double &value) co
       return true;
     }
   }
-  if (!getDouble(name, value)) return false;
+  bool late = false;
+  if (!readBounded(name, MPV_FORMAT_DOUBLE, &value, &late)) {
+    // Unanswered (the core is busy): what mpv last reported.
+    if (!late || !observed.first) return false;
+    value = observed.second;
+    return true;
+  }
   std::lock_guard<std::mutex> lock(readingsMutex_);
   reading = {value, now, epoch};
   return true;

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -93,6 +94,8 @@ class MpvEngine {
   bool position(double &seconds) const;
   // The length of the loaded media in seconds.
   bool duration(double &seconds) const;
+  // Whether playback is paused.
+  bool paused() const;
   // Seeks to the last key frame at or before the target and waits (bounded) until playback
   // restarted there.
   bool seekKeyFrame(double seconds);
@@ -177,7 +180,15 @@ class MpvEngine {
     std::chrono::steady_clock::time_point at{};
     uint64_t epoch = ~uint64_t(0);
   };
-  bool readRecent(const char *name, Reading &reading, double &value) const;
+  // `observed` is the value mpv last reported for `name` (what answers while its core is busy).
+  bool readRecent(const char *name, Reading &reading, double &value, const std::pair<bool, double> &observed) const;
+  // Reads `name` through mpv's core, waiting for the answer at most a short while; while an
+  // earlier read is still unanswered (the core is busy: a huge subtitle being parsed, a stalled
+  // stream) it does not wait at all. So the player's window, which asks on every tick, is never
+  // held by the core. False when mpv refused or no answer came in time (then `late` is set).
+  // `out` is a double or an int (flag).
+  bool readBounded(const char *name, mpv_format format, void *out, bool *late = nullptr) const;
+  std::pair<bool, double> observed(const bool &known, const double &value) const;
   void changed() { epoch_.fetch_add(1); }
   int wrote(int rc) {
     changed();
@@ -195,7 +206,7 @@ class MpvEngine {
   std::thread events_;
 
   mutable std::mutex m_;
-  std::condition_variable cv_;
+  mutable std::condition_variable cv_;
   // Event bookkeeping, guarded by m_.
   int64_t startedEntry_ = -1;
   bool fileLoaded_ = false;
@@ -210,7 +221,20 @@ class MpvEngine {
   bool seekAskedAgain_ = false;  // the last exact seek landed past its target and was asked again
   bool eofReached_ = false;
   bool idle_ = true;
-  double timePos_ = 0;
+  bool timePosKnown_ = false, durationKnown_ = false;
+  double timePos_ = 0, duration_ = 0;
+  // Bounded reads asked of mpv and not yet answered (by reply id); `abandoned_` counts those
+  // whose reader gave up waiting. Guarded by m_.
+  struct Answer {
+    bool answered = false;
+    bool ok = false;
+    double number = 0;
+    int flag = 0;
+  };
+  mutable std::map<uint64_t, Answer> answers_;
+  mutable uint64_t lastReadId_ = 0;
+  mutable size_t abandoned_ = 0;
+  std::atomic<std::thread::id> eventThread_{};
   uint64_t timePosUpdates_ = 0;
   uint64_t unloads_ = 0;  // counts unload(): a load that sees it change was cancelled
   bool pause_ = true;

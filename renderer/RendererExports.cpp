@@ -533,9 +533,7 @@ HRESULT Lib_Playback_GetState(int32_t *state) {
   if (!state) return E_POINTER;
   MpvEngine &e = lib().engine;
   if (!e.loaded()) return put(state, int32_t(KM_STATE_STOPPED));
-  bool paused = true;
-  e.getFlag("pause", paused);
-  return put(state, int32_t(paused ? KM_STATE_PAUSED : KM_STATE_PLAYING));
+  return put(state, int32_t(e.paused() ? KM_STATE_PAUSED : KM_STATE_PLAYING));
 }
 
 HRESULT Lib_Playback_SetState(int32_t state) {

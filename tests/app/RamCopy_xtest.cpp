@@ -7,6 +7,9 @@
 
 #include <QStringDecoder>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace xprogram;
 
 namespace {
@@ -64,6 +67,39 @@ TEST_F(RamCopyProgram, PlayingClipIsCopiedInsertedAndPlayedAndRemovedAgain) {
   const QString kept = keptPlaylist(dataFile(QStringLiteral("QX.qxp")));
   EXPECT_TRUE(kept.contains(QStringLiteral("rama.mp4")) && kept.contains(QStringLiteral("ramb.mp4"))) << kept.toStdString();
   EXPECT_FALSE(kept.contains(QStringLiteral("TMP.QX"))) << kept.toStdString();
+}
+
+// A shared RAM folder where another user made the copy folder first (open to all) and put a link
+// under the film's name to the victim's file: the player refuses the folder, says so, plays
+// the film from where it is, and the victim's file keeps its text.
+TEST_F(RamCopyProgram, CopyFolderOfAnotherUserIsRefusedAndTheLinkNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  const QString shared = qxtest::freshDir(QStringLiteral("shared"));
+  ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+  const QString folder = shared + QStringLiteral("/TMP.QX");
+  ASSERT_TRUE(QDir().mkdir(folder));
+  ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+  const QString victim = qxtest::writeFile(qxtest::freshDir(QStringLiteral("victim")) + QStringLiteral("/notes.txt"), "notes");
+  ASSERT_TRUE(QFile::link(victim, folder + QStringLiteral("/film.mp4")));
+  for (const QString &path : {folder, folder + QStringLiteral("/film.mp4")})
+    ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), 4243, 4243), 0);
+  const QString film = qxtest::freshDir(QStringLiteral("src")) + QStringLiteral("/film.mp4");
+  ASSERT_TRUE(QFile::copy(qxtest::media(QStringLiteral("longgop.mp4")), film));
+  prepareSettings([&](CXMLPrefs &p) {
+    p.SetBool(QStringLiteral("Zarar.RamVirtual"), true);
+    p.SetString(QStringLiteral("Zarar.RamFolder"), shared);
+  });
+  if (HasFatalFailure()) return;
+  const QString log = enableSessionLog(xdg);
+  useEngineSocket();
+  start({film});
+  const quint64 w = findWindow(QStringLiteral("film.mp4"));
+  ASSERT_NE(w, 0u);
+  EXPECT_GE(waitForLogLine(log, QStringLiteral("!TRamCopy: no folder ") + folder + QStringLiteral(": owned by another user")), 0);
+  EXPECT_TRUE(waitForPosition(ipc, 0.5)) << "the film did not play";
+  EXPECT_EQ(mpvProperty(ipc, QStringLiteral("path")).toString(), film);
+  EXPECT_EQ(qxtest::readFile(victim), QByteArray("notes"));
+  EXPECT_FALSE(windowTitle(w).contains(QStringLiteral("[2/"))) << "a copy was listed";
 }
 
 }  // namespace

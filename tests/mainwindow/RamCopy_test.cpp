@@ -10,6 +10,11 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 TEST(RamCopy, ThresholdsRoundHalvesToEven) {
@@ -150,6 +155,79 @@ TEST(RamCopy, NoCopyIsMadeFromNothingOrIntoNowhere) {
     EXPECT_TRUE(copy.LastCopy().isEmpty());
   }
   EXPECT_TRUE(r.done.isEmpty());
+}
+
+// A RAM disk is often a shared folder (/dev/shm, a configured 1777 folder): another user may
+// have made the copy folder first and planted a link there under the film's name. The copy then
+// never starts, and the file the link names keeps its text.
+TEST(RamCopy, HostileCopyFolderIsRefusedAndNothingIsWrittenThroughALink) {
+  const QString src = qxtest::freshDir(QStringLiteral("src"));
+  const QString file = qxtest::writeFile(src + QStringLiteral("/film.mp4"), pattern(300000));
+  const QString victim = qxtest::writeFile(qxtest::freshDir(QStringLiteral("victim")) + QStringLiteral("/notes.txt"), "mine");
+  const QString elsewhere = qxtest::freshDir(QStringLiteral("elsewhere"));
+  struct Case {
+    const char *name;
+    // Makes <root>/TMP.QX the hostile way; false when this user cannot (giving a folder away
+    // needs root).
+    std::function<bool(const QString &folder)> plant;
+  } cases[] = {
+      {"another user's folder", [](const QString &f) {
+         const QByteArray path = QFile::encodeName(f);
+         return ::geteuid() == 0 && QDir().mkdir(f) && ::chmod(path.constData(), 0700) == 0 &&
+                ::chown(path.constData(), 4243, 4243) == 0;
+       }},
+      {"a folder anyone may write", [](const QString &f) {
+         return QDir().mkdir(f) && ::chmod(QFile::encodeName(f).constData(), 0777) == 0;
+       }},
+      {"a link to another folder", [&](const QString &f) { return QFile::link(elsewhere, f); }},
+      {"a file", [](const QString &f) { return !qxtest::writeFile(f, "x").isEmpty(); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString root = qxtest::freshDir(QStringLiteral("shared"));
+    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 01777), 0);
+    const QString folder = TRamCopy::CopyFolder(root);
+    if (!c.plant(folder)) {
+      EXPECT_NE(::geteuid(), 0u) << "could not plant the folder";
+      continue;
+    }
+    QFile::link(victim, folder + QStringLiteral("/film.mp4"));  // where the folder lets anyone
+    Recorded r;
+    TRamCopy copy(r.hooks());
+    EXPECT_FALSE(copy.Start(file, root));
+    EXPECT_EQ(r.failed, QStringList{folder});
+    EXPECT_TRUE(copy.LastCopy().isEmpty());
+    EXPECT_EQ(qxtest::readFile(victim), QByteArray("mine"));
+    EXPECT_TRUE(QDir(elsewhere).entryList(QDir::Files | QDir::NoSymLinks).isEmpty());
+  }
+}
+
+// In the user's own folder a stale name (a copy left by a crash, a link) is replaced, not
+// written through; the folder and the copy are the user's alone.
+TEST(RamCopy, CopyReplacesAStaleLinkAndIsPrivate) {
+  const QString src = qxtest::freshDir(QStringLiteral("src")), ram = qxtest::freshDir(QStringLiteral("ram"));
+  const QByteArray data = pattern(300000);
+  const QString file = qxtest::writeFile(src + QStringLiteral("/film.mp4"), data);
+  const QString victim = qxtest::writeFile(qxtest::freshDir(QStringLiteral("victim")) + QStringLiteral("/notes.txt"), "mine");
+  const QString folder = TRamCopy::CopyFolder(ram);
+  // Left by an earlier run with the usual mode: made private.
+  ASSERT_TRUE(QDir().mkdir(folder));
+  ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+  ASSERT_TRUE(QFile::link(victim, folder + QStringLiteral("/film.mp4")));
+  Recorded r;
+  TRamCopy copy(r.hooks());
+  ASSERT_TRUE(copy.Start(file, ram));
+  ASSERT_TRUE(qxtest::spinUntil([&] { return !r.done.isEmpty() || !r.failed.isEmpty(); }, 10000));
+  EXPECT_TRUE(r.failed.isEmpty()) << r.failed.join(' ').toStdString();
+  const QString target = folder + QStringLiteral("/film.mp4");
+  EXPECT_FALSE(QFileInfo(target).isSymLink());
+  EXPECT_EQ(qxtest::readFile(target), data);
+  EXPECT_EQ(qxtest::readFile(victim), QByteArray("mine"));
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 }  // namespace

@@ -180,6 +180,27 @@ TEST_F(PlayerTest, SubtitleFileOpensItsVideoWithTheSubtitleSelected) {
   EXPECT_EQ(video().GetExternalSubsFileName(), srt);
 }
 
+// A subtitle file over the limits, beside the film or chosen later, never reaches the engine;
+// the display names it once the film plays.
+TEST_F(PlayerTest, SubtitleOverTheLimitsIsNamedAndNotLoaded) {
+  const QString dir = qxtest::freshDir(QStringLiteral("film"));
+  const QString film = dir + QStringLiteral("/Film.mkv");
+  ASSERT_TRUE(QFile::copy(qxtest::media(QStringLiteral("short1.mkv")), film));
+  const QByteArray cue = "1\n00:00:00,100 --> 00:00:01,000\n" + QByteArray(70000, 'x') + "\n";
+  qxtest::writeFile(dir + QStringLiteral("/Film.srt"), cue);
+  r->Add(film);
+  r->playlist->PlayIndex(0, -1, true);
+  EXPECT_TRUE(rig::SpinUntil([&] { return r->playerHost.osd.contains(QStringLiteral("Subs.Refused")); }, 5000))
+      << r->playerHost.osd.join(u'|').toStdString();
+  EXPECT_EQ(video().GetSubsStreamsCount(), 0);
+  EXPECT_TRUE(r->player->CurrentSubtitle.isEmpty());
+
+  const QString chosen = qxtest::writeFile(qxtest::freshDir() + QStringLiteral("/chosen.srt"), cue);
+  EXPECT_FALSE(video().LoadExternalSubs(chosen));
+  EXPECT_EQ(r->playerHost.osd.last(), QStringLiteral("Subs.Refused"));
+  EXPECT_EQ(video().GetSubsStreamsCount(), 0);
+}
+
 TEST_F(PlayerTest, ChaptersCarryTheirTimesAndJumpsShowThem) {
   r->Add(qxtest::media(QStringLiteral("clip.mkv")));
   r->playlist->PlayIndex(0, -1, true);
