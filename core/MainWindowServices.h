@@ -82,6 +82,7 @@ class MainWindowServices {
   // Sets the caption; an empty text shows the loaded file's name or the version caption.
   virtual void UpdateCaption(const QString &text) = 0;
   virtual void StartPosDurInfoTimer() = 0;
+  virtual void StopPosDurInfoTimer() = 0;
   // Asks the window to start playback of the playlist at its next timer tick.
   virtual void PlayAtNextTick() = 0;
 

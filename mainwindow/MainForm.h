@@ -118,7 +118,7 @@ class TfrMain : public QWidget,
   void UpdatePrevNextButtons() override;
   void UpdateCaption(const QString &text) override;
   void StartPosDurInfoTimer() override;
-  void StopPosDurInfoTimer();
+  void StopPosDurInfoTimer() override;
   void PlayAtNextTick() override {
     cmdLineStart_ = true;
     WakeTimers();

@@ -561,6 +561,11 @@ void OSDPage::TranslateTexts() {
   gbInfoPos->setTitle(padded("Config.OSD.Info.Position"));
   gbInfoPos->setToolTip(Translate("Config.OSD.Pos.Hint"));
   tabs_->setTabText(0, padded("Config.OSD.Info"));
+  // The two spins name their unit after the number.
+  static_cast<QSpinBox *>(Binder().Control(QStringLiteral("udMinDuration")))
+      ->setSuffix(QLatin1Char(' ') + Translate("Config.OSD.Minutes"));
+  static_cast<QSpinBox *>(Binder().Control(QStringLiteral("udInfoDur")))
+      ->setSuffix(QLatin1Char(' ') + Translate("Config.OSD.TimeName"));
   struct Text {
     const char *name, *key, *hint;
   };
@@ -638,7 +643,10 @@ bool OSDPage::ApplyChanges(QString *error) {
   if (frMain) {
     // The window's settings first: the timer start reads the refreshed switch.
     frMain->ApplySettings();
-    if (S::OSD_ShowPosDurInfo.get(Prefs())) frMain->StartPosDurInfoTimer();
+    if (S::OSD_ShowPosDurInfo.get(Prefs()))
+      frMain->StartPosDurInfoTimer();
+    else
+      frMain->StopPosDurInfoTimer();
     // The subtitle settings reach the playing file now, not only the next one.
     frMain->ApplySubsPrefs();
   }

@@ -22,6 +22,7 @@ class RecordingMainWindow : public MainWindowServices {
   void UpdatePrevNextButtons() override { calls << QStringLiteral("UpdatePrevNextButtons"); }
   void UpdateCaption(const QString &) override { calls << QStringLiteral("UpdateCaption"); }
   void StartPosDurInfoTimer() override { calls << QStringLiteral("StartPosDurInfoTimer"); }
+  void StopPosDurInfoTimer() override { calls << QStringLiteral("StopPosDurInfoTimer"); }
   void PlayAtNextTick() override { calls << QStringLiteral("PlayAtNextTick"); }
   void CenterForm() override { calls << QStringLiteral("CenterForm"); }
   void PoseWindow(bool) override { calls << QStringLiteral("PoseWindow"); }
