@@ -6,6 +6,7 @@
 #include "core/Core.h"
 #include "core/LanguageManager.h"
 #include "core/ModelManager.h"
+#include "core/ModelNames.h"
 #include "core/NetAccess.h"
 #include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
@@ -668,6 +669,15 @@ bool TfrMain::ButtonDown(int slot) const {
 void TfrMain::SetButtonDown(int slot, bool down) {
   if (slot < 0 || slot >= BuiltinButtonCount) return;
   if (THoverButton *b = BuiltinButtons()[std::size_t(slot)]) b->SetDown(down);
+}
+
+void TfrMain::SetShowBookmarks(bool show) {
+  SetButtonDown(slotBookmarks, show);
+  setModel(Model::ShowMarks, show ? 1 : 0, true);
+  if (grid_) {
+    grid_->SetShowBookmarks(show);
+    grid_->Repaint();
+  }
 }
 
 bool TfrMain::ButtonEnabled(int slot) const {

@@ -177,6 +177,7 @@ class TfrMain : public QWidget,
   // --- Buttons and panels ---
   bool ButtonDown(int slot) const override;
   void SetButtonDown(int slot, bool down) override;
+  void SetShowBookmarks(bool show) override;
   bool ButtonEnabled(int slot) const override;
   void SetButtonEnabled(int slot, bool enabled) override;
   int VolumeBarPosition() const override;

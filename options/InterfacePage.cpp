@@ -265,6 +265,7 @@ void InterfacePage::fillSkins() {
     if (skinList_->item(i)->data(kNameRole).toString().compare(current, Qt::CaseInsensitive) == 0) chosen = i;
   skinList_->setCurrentRow(chosen);
   skinList_->SetCurrentIndex(chosen);
+  loadedSkinRow_ = chosen;
   LogMsgW(QStringLiteral("-TCPInterface.FillSkins"));
 }
 
@@ -375,7 +376,7 @@ void InterfacePage::applySkin() {
   item->setData(Qt::UserRole + 1, false);
   // Only a changed choice is stored, so OK without a change writes nothing. Letter case counts:
   // two skins may differ in it alone.
-  if (name == S::FrontEnd_Skin.get(Prefs()).trimmed()) return;
+  if (name == S::FrontEnd_Skin.get(Prefs()).trimmed() || skinList_->currentRow() == loadedSkinRow_) return;
   S::FrontEnd_Skin.set(Prefs(), name);
   if (Core) Core->ReloadSkin();
   const QString video = frMain ? frMain->VideoSkinName() : S::Zarar_Skin_SkinV.get(Prefs());

@@ -178,7 +178,7 @@ SystemPage::SystemPage(CXMLPrefs *prefs, OptionsForm *dialog)
       lbProgress_->repaint();
     };
     h.bookmarks = [](bool down) {
-      if (frMain) frMain->SetButtonDown(slotBookmarks, down);
+      if (frMain) frMain->SetShowBookmarks(down);
     };
     h.stayOnTop = frMain && frMain->ButtonDown(slotStayOnTop);
     return h;

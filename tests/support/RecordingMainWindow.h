@@ -57,6 +57,7 @@ class RecordingMainWindow : public MainWindowServices {
   void Report() override { calls << QStringLiteral("Report"); }
   void ShowAlert(const QString &) override { calls << QStringLiteral("ShowAlert"); }
   void SetButtonDown(int, bool) override { calls << QStringLiteral("SetButtonDown"); }
+  void SetShowBookmarks(bool) override { calls << QStringLiteral("SetShowBookmarks"); }
   void SetButtonEnabled(int, bool) override { calls << QStringLiteral("SetButtonEnabled"); }
   void SetVolumeBarPosition(int) override { calls << QStringLiteral("SetVolumeBarPosition"); }
   void SetPlayListPanelWidth(int) override { calls << QStringLiteral("SetPlayListPanelWidth"); }
