@@ -341,4 +341,28 @@ TEST_F(RemoteClient, TheServerProgramIsStartedOnceAndEnded) {
       5000));
 }
 
+// A server program just started refuses until it listens: the client tries again at once and
+// often, without logging the refusals, and is connected as soon as the server listens.
+TEST_F(RemoteClient, TheClientWaitsQuietlyForTheServerItStarted) {
+  const QString dir = qxtest::freshDir(QStringLiteral("server"));
+  const QString script = qxtest::writeFile(dir + QStringLiteral("/lircd"), "#!/bin/sh\ntrap 'exit 0' TERM\nwhile :; do sleep 0.2; done\n");
+  QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  S::Modules_WinLIRC_Server_Path.set(prefs, script);
+  // Not listening yet.
+  const quint16 port = server.server.serverPort();
+  server.server.close();
+  make();
+  client->LaunchServer();
+  client->SetEnabled(true);
+  ASSERT_EQ(starts, 1);
+  // The server comes up after the client's first refused try.
+  ASSERT_TRUE(qxtest::spinUntil([&] { return failedConnects >= 1; }, 5000));
+  server.listen(port);
+  ASSERT_TRUE(server.server.isListening());
+  ASSERT_TRUE(qxtest::spinUntil([&] { return client->IsConnected() && server.client; }, TWinIRC::kAwaitServerMs));
+  EXPECT_FALSE(log().contains(QStringLiteral("WinIRC: cannot connect to"))) << log().toStdString();
+  EXPECT_TRUE(log().contains(QStringLiteral("WinIRC: started ") + script));
+  client->StopServer();
+}
+
 }  // namespace
