@@ -1,6 +1,7 @@
 // Options that act at once in the real player on an X server, without the restart: turning
 // "position at each quarter of the media" off on the on-screen display page stops the quarter
-// texts of the playing file.
+// texts of the playing file; a settings import on the System page that hides the playlist's
+// bookmarks turns the bookmarks button up before the restart it asks for.
 #include "XProgram.h"
 #include "core/SettingsSchema.h"
 
@@ -21,6 +22,18 @@ int lightInUpperPicture(const QImage &shot) {
   for (int y = 40; y < shot.height() * 2 / 5; ++y)
     for (int x = 0; x < shot.width(); ++x)
       if (qGray(shot.pixel(x, y)) > 160) ++n;
+  return n;
+}
+
+// Blue pixels (the skin's "down" colour of a button) in the 17x17 square around `at`.
+int blueAround(const QImage &shot, const QPoint &at) {
+  int n = 0;
+  for (int y = at.y() - 8; y <= at.y() + 8; ++y)
+    for (int x = at.x() - 8; x <= at.x() + 8; ++x)
+      if (shot.valid(x, y)) {
+        const QRgb c = shot.pixel(x, y);
+        if (qBlue(c) > 170 && qRed(c) < 120 && qBlue(c) - qRed(c) > 80) ++n;
+      }
   return n;
 }
 
@@ -87,6 +100,48 @@ TEST_F(OptionsActAtOnce, QuarterTextsTurnedOffStopForThePlayingFile) {
       60000))
       << "the file did not play past its first quarter";
   EXPECT_LT(light, 30) << "a quarter text showed after the box was turned off";
+}
+
+// The playlist panel's bookmarks button, placed from the window's bottom right corner.
+QPoint bookmarksButton(quint64 w) {
+  const QRect g = windowGeometry(w);
+  return {g.width() - 45, g.height() - 75};
+}
+
+TEST_F(OptionsActAtOnce, ImportedBookmarksSwitchShowsOnTheButtonAtOnce) {
+  const QString ini = qxtest::writeFile(qxtest::freshDir(QStringLiteral("import")) + QStringLiteral("/NoMarks.ini"),
+                                        "[Playlist.ShowBookmarks]\r\nType=WRITEBOOL\r\nValue=0\r\n");
+  prepareSettings([](CXMLPrefs &p) {
+    S::Playlist_ShowBookmarks.set(p, true);
+    S::Config_ActivePage.set(p, 7);
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  const QString log = enableSessionLog(xdg);
+  start({}, true);
+  const quint64 w = findWindow(QStringLiteral("Velvane"));
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible")));
+  xsession::waitForFocus(w);
+  key(w, QStringLiteral("p"));  // the playlist panel, with its buttons
+  const QImage down = xsession::peekUntil(w, QString(), QStringLiteral("atonce_marks_down"),
+                                          [&](const QImage &s) { return blueAround(s, bookmarksButton(w)) > 20; });
+  ASSERT_GT(blueAround(down, bookmarksButton(w)), 20) << "the bookmarks button is not down at the start";
+
+  const quint64 d = openOptions(w);
+  ASSERT_NE(d, 0u);
+  key(d, QStringLiteral("F9"));  // the System page's expert buttons
+  const QRect g = windowGeometry(d);
+  click(d, QPoint(192 + (g.width() - 205) / 2, 291));
+  const quint64 chooser = findWindow(QStringLiteral("Import settings from"));
+  ASSERT_NE(chooser, 0u) << "no file chooser";
+  ASSERT_TRUE(xsession::waitForFocus(chooser));
+  run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), ini});
+  xsession::focusedKey(chooser, QStringLiteral("Return"));
+  ASSERT_TRUE(waitFor([] { return findWindow(QStringLiteral("Settings"), 200) == 0; }, 10000))
+      << "the import did not close the options dialog";
+  const QImage up = xsession::peekUntil(w, QString(), QStringLiteral("atonce_marks_up"),
+                                        [&](const QImage &s) { return blueAround(s, bookmarksButton(w)) == 0; });
+  EXPECT_EQ(blueAround(up, bookmarksButton(w)), 0) << "the bookmarks button is still down after the import";
 }
 
 }  // namespace
