@@ -212,6 +212,10 @@ void SystemPage::transferDone(bool closeDialog) {
 
 void SystemPage::LoadSettings() {
   OptionsPage::LoadSettings();
+  // The marker in the data folder also means portable mode: the setting takes it (unsaved) and
+  // the box shows it, so that OK finds nothing to move.
+  if (!S::App_Portable.get(Prefs()) && !dataDir.isEmpty() && QFile::exists(dataDir + QStringLiteral("/QX.portable")))
+    S::App_Portable.set(Prefs(), true);
   cbMultiUser_->setChecked(S::App_Portable.get(Prefs()) ||
                            (!exeDir.isEmpty() && QFile::exists(exeDir + QStringLiteral("/QX.portable"))));
   // The log box shows the log only where it is really written.
