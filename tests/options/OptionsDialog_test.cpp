@@ -324,6 +324,31 @@ TEST_F(OptionsTest, SkinListFindsTheCurrentSkinByExactNameAndLeavesAnUnlistedOne
   qunsetenv("QX_PROGRAM_DIR");
 }
 
+// Two packages whose names differ only in letter case: the stored one is chosen, and choosing
+// the other stores it.
+TEST_F(OptionsTest, SkinsDifferingOnlyInLetterCaseCanBeSwitchedBetween) {
+  const QString dir = qxtest::freshDir(QStringLiteral("program"));
+  QDir().mkpath(dir + QStringLiteral("/Skins"));
+  for (const char *f : {"/Skins/Dark.qxs", "/Skins/dark.qxs"})
+    ASSERT_TRUE(QFile::copy(qxtest::sourceDir() + QStringLiteral("/resources/skin/DEFNEWSKIN.qxs"), dir + QString::fromLatin1(f)));
+  qputenv("QX_PROGRAM_DIR", dir.toUtf8());
+  for (const char *stored : {"dark.qxs", "Dark.qxs"}) {
+    const QString other = QString::fromLatin1(stored) == QStringLiteral("Dark.qxs") ? QStringLiteral("dark.qxs")
+                                                                                      : QStringLiteral("Dark.qxs");
+    S::FrontEnd_Skin.set(prefs, QString::fromLatin1(stored));
+    OptionsForm form(&prefs);
+    form.ShowPage(0);
+    auto *list = form.Page(0)->findChild<QListWidget *>(QStringLiteral("SkinList"));
+    ASSERT_NE(list->currentItem(), nullptr);
+    EXPECT_EQ(list->currentItem()->data(Qt::UserRole).toString(), QString::fromLatin1(stored));
+    for (int i = 0; i < list->count(); ++i)
+      if (list->item(i)->data(Qt::UserRole).toString() == other) list->setCurrentRow(i);
+    form.ApplyAll();
+    EXPECT_EQ(S::FrontEnd_Skin.get(prefs), other) << stored;
+  }
+  qunsetenv("QX_PROGRAM_DIR");
+}
+
 TEST_F(OptionsTest, SystemPageLogSwitchLeavesTheFilesTheNextStartNeeds) {
   const QString data = qxtest::freshDir(QStringLiteral("data"));
   const QString exe = qxtest::freshDir(QStringLiteral("exe"));
