@@ -152,6 +152,8 @@ InterfacePage::InterfacePage(CXMLPrefs *prefs, OptionsForm *dialog)
   Binder().Add({"cbTypeOpenFile", S::Zarar_GlobalOpenWinNew.row(), Kind::Choice, nullptr, nullptr,
                 {"PopupAdd.1", "PopupAdd.2", "PopupAdd.3", "PopupAdd.4", "PopupAdd.5"}},
                new QVBoxLayout(gbTypeOpenFile));
+  left->addStretch();
+  right->addStretch();
   auto *lastRow = new QHBoxLayout;
   lastRow->addWidget(gbTray);
   lastRow->addWidget(gbTypeOpenFile);

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -322,6 +323,32 @@ TEST_F(OptionsTest, SkinListFindsTheCurrentSkinByExactNameAndLeavesAnUnlistedOne
     EXPECT_EQ(QString::fromUtf8(prefs.ToXml()), QString::fromUtf8(before)) << c.stored << ": OK without a change";
   }
   qunsetenv("QX_PROGRAM_DIR");
+}
+
+// The interface tab's groups: the control panel between the caption and the window, the tray
+// and the file-open window each in their own; no dead skins web link.
+TEST_F(OptionsTest, InterfaceTabGroupsItsListsAndOffersNoDeadLink) {
+  OptionsForm form(&prefs);
+  form.ShowPage(0);
+  QWidget *page = form.Page(0);
+  const struct {
+    const char *control, *group;
+  } groups[] = {{"cbRememberPanelsState", "gbControlPanel"}, {"cbTray", "gbTray"}, {"cbTypeOpenFile", "gbTypeOpenFile"},
+                {"cbCaptionWnd", "gbCaption"}, {"cbShowHints", "gbWindow"}};
+  for (const auto &g : groups) {
+    auto *control = page->findChild<QWidget *>(QLatin1String(g.control));
+    ASSERT_NE(control, nullptr) << g.control;
+    auto *box = qobject_cast<QGroupBox *>(control->parentWidget());
+    ASSERT_NE(box, nullptr) << g.control;
+    EXPECT_EQ(box->objectName(), QLatin1String(g.group));
+    EXPECT_FALSE(box->title().trimmed().isEmpty()) << g.group;
+  }
+  auto *tab = page->findChild<QWidget *>(QStringLiteral("tsInt"));
+  // Places in the tab's column, top first.
+  const auto top = [&](const char *name) { return tab->layout()->indexOf(page->findChild<QWidget *>(QLatin1String(name))); };
+  EXPECT_LT(top("gbCaption"), top("gbControlPanel"));
+  EXPECT_LT(top("gbControlPanel"), top("gbWindow"));
+  EXPECT_FALSE(page->findChild<QWidget *>(QStringLiteral("lblSkinsLink"))->isVisibleTo(page));
 }
 
 // Two packages whose names differ only in letter case: the stored one is chosen, and choosing
