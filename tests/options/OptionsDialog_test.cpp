@@ -5,6 +5,7 @@
 #include "core/Core.h"
 #include "core/DefaultPrefs.h"
 #include "core/Setting.h"
+#include "core/LanguageManager.h"
 #include "core/SettingsSchema.h"
 #include "core/VersionInfo.h"
 #include "core/XMLPrefs.h"
@@ -25,6 +26,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QLabel>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -349,6 +351,33 @@ TEST_F(OptionsTest, InterfaceTabGroupsItsListsAndOffersNoDeadLink) {
   EXPECT_LT(top("gbCaption"), top("gbControlPanel"));
   EXPECT_LT(top("gbControlPanel"), top("gbWindow"));
   EXPECT_FALSE(page->findChild<QWidget *>(QStringLiteral("lblSkinsLink"))->isVisibleTo(page));
+}
+
+// Controls that tell what they do: hints of the System page's expert boxes and the Video
+// page's screenshot controls, the subtitles tab's MOD32 labels, and the units of the display
+// page's two spins.
+TEST_F(OptionsTest, HintsLabelsAndUnitsAreThere) {
+  S::FrontEnd_Expert.set(prefs, true);
+  OptionsForm form(&prefs);
+  const struct {
+    int page;
+    const char *control;
+  } hinted[] = {{kSystemPage, "cbHighPriority"}, {kSystemPage, "cbEnableLogs"}, {kSystemPage, "cbEnableHistory"},
+                {kSystemPage, "btnExeName"},     {kVideoPage, "gbSSDir"},       {kVideoPage, "btnScrInfos"},
+                {kVideoPage, "btScrShDir"},      {kVideoPage, "rbBMP"},         {kVideoPage, "rbJPG"},
+                {kVideoPage, "rbPNG"},           {kVideoPage, "cbCreateRelatedDirectoryName"}};
+  for (const auto &h : hinted) {
+    form.ShowPage(h.page);
+    auto *w = form.Page(h.page)->findChild<QWidget *>(QLatin1String(h.control));
+    ASSERT_NE(w, nullptr) << h.control;
+    EXPECT_FALSE(w->toolTip().trimmed().isEmpty()) << h.control << " has no hint";
+  }
+  form.ShowPage(kOSDPage);
+  QWidget *osd = form.Page(kOSDPage);
+  for (const char *label : {"lblHorizPadding", "lblHorizCont"})
+    EXPECT_FALSE(osd->findChild<QLabel *>(QLatin1String(label))->text().isEmpty()) << label;
+  EXPECT_EQ(osd->findChild<QSpinBox *>(QStringLiteral("udMinDuration"))->suffix(), QStringLiteral(" ") + Translate("Config.OSD.Minutes"));
+  EXPECT_EQ(osd->findChild<QSpinBox *>(QStringLiteral("udInfoDur"))->suffix(), QStringLiteral(" ") + Translate("Config.OSD.TimeName"));
 }
 
 // Two packages whose names differ only in letter case: the stored one is chosen, and choosing
