@@ -248,12 +248,7 @@ std::unique_ptr<RemoteControlModule> MakeCoreRemoteControl() {
   h.translate = [](const QString &key) { return Translate(key); };
   h.programDir = [] { return Core ? Core->GetExeDir() : QString(); };
   h.findProcess = [](const QString &path) -> std::uint32_t { return findProgramProcess(path); };
-  h.systemServer = [] {
-    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("lircd"));
-    if (!onPath.isEmpty()) return onPath;
-    return QStandardPaths::findExecutable(QStringLiteral("lircd"), {QStringLiteral("/usr/local/sbin"),
-                                                                   QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
-  };
+  h.systemServer = [] { return QStandardPaths::findExecutable(QStringLiteral("lircd")); };
   h.startProgram = [](const QString &path) -> std::int64_t {
     qint64 pid = 0;
     QProcess proc;

@@ -44,8 +44,7 @@ class TWinIRC : public QObject, public RemoteControlModule {
     std::function<std::int64_t(const QString &path)> startProgram;
     // The player's own folder, where "WinLIRC/" may hold the server program; may be empty.
     std::function<QString()> programDir;
-    // A system-wide server program (lircd on the search path or in the sbin folders); empty
-    // when there is none.
+    // A system-wide server program (lircd on the search path); empty when there is none.
     std::function<QString()> systemServer;
   };
 
