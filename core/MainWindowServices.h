@@ -82,6 +82,7 @@ class MainWindowServices {
   // Sets the caption; an empty text shows the loaded file's name or the version caption.
   virtual void UpdateCaption(const QString &text) = 0;
   virtual void StartPosDurInfoTimer() = 0;
+  virtual void StopPosDurInfoTimer() = 0;
   // Asks the window to start playback of the playlist at its next timer tick.
   virtual void PlayAtNextTick() = 0;
 
@@ -139,6 +140,9 @@ class MainWindowServices {
   // --- State the core reads and writes ---
   virtual bool ButtonDown(int slot) const = 0;
   virtual void SetButtonDown(int slot, bool down) = 0;
+  // Shows or hides the playlist's bookmarks now, as a changed "Playlist.ShowBookmarks" asks:
+  // the bookmarks button, the skin's button state and the playlist grid follow.
+  virtual void SetShowBookmarks(bool show) = 0;
   virtual bool ButtonEnabled(int slot) const = 0;
   virtual void SetButtonEnabled(int slot, bool enabled) = 0;
   // Volume bar position 0..100.

@@ -7,14 +7,18 @@
 #include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace S = qx::settings;
 
@@ -28,6 +32,28 @@ QString excerpt(const QString &line) {
   QString out;
   for (QChar c : line.left(80)) out += c.isPrint() ? c : QChar(u'?');
   return line.size() > 80 ? out + QStringLiteral("...") : out;
+}
+
+// A running process of the program at `path`: its executable is that file, or it was started
+// by that path (a script's interpreter names it as the first or second argument). The path, not
+// the bare name, so that another user's or another folder's lircd is not taken for ours.
+std::uint32_t findProgramProcess(const QString &path) {
+  if (path.isEmpty()) return 0;
+  const QString canonical = QFileInfo(path).canonicalFilePath();
+  const QDir proc(QStringLiteral("/proc"));
+  for (const QString &entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool ok = false;
+    const std::uint32_t pid = entry.toUInt(&ok);
+    if (!ok || pid == std::uint32_t(::getpid())) continue;
+    const QString dir = proc.filePath(entry);
+    if (!canonical.isEmpty() && QFileInfo(dir + QStringLiteral("/exe")).canonicalFilePath() == canonical) return pid;
+    QFile cmd(dir + QStringLiteral("/cmdline"));
+    if (!cmd.open(QIODevice::ReadOnly)) continue;
+    const QList<QByteArray> args = cmd.read(8192).split('\0');
+    for (int i = 0; i < std::min<qsizetype>(args.size(), 2); ++i)
+      if (QString::fromLocal8Bit(args[i]) == path) return pid;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -79,7 +105,13 @@ void TWinIRC::Disconnect() {
   socket_->abort();
 }
 
+void TWinIRC::endAwaiting() {
+  awaitingServer_.invalidate();
+  timer_->setInterval(kRetryMs);
+}
+
 void TWinIRC::timerTick() {
+  if (awaitingServer_.isValid() && awaitingServer_.elapsed() >= kAwaitServerMs) endAwaiting();
   if (connecting_ && connectingFor_.elapsed() >= kConnectTimeoutMs) {
     if (!failureLogged_) LogMsgW(QStringLiteral(" WinIRC: no answer from ") + address());
     failureLogged_ = true;
@@ -93,6 +125,7 @@ void TWinIRC::onConnected() {
   connecting_ = false;
   connected_ = true;
   failureLogged_ = false;
+  endAwaiting();
   LogMsgW(QStringLiteral(" WinIRC: connected to ") + address());
   if (!(hooks_.mediaLoaded && hooks_.mediaLoaded()) && hooks_.showOSD && hooks_.translate)
     hooks_.showOSD(hooks_.translate(QStringLiteral("OSD.WIRC.Connected")));
@@ -106,9 +139,10 @@ void TWinIRC::onDisconnected() {
 
 void TWinIRC::onError() {
   if (socket_->error() == QAbstractSocket::RemoteHostClosedError) return onDisconnected();
-  if (!failureLogged_)
+  // A server just started refuses until it listens: expected, not worth a line.
+  if (!failureLogged_ && !awaitingServer_.isValid())
     LogMsgW(QStringLiteral(" WinIRC: cannot connect to %1: %2").arg(address(), socket_->errorString()));
-  failureLogged_ = true;
+  if (!awaitingServer_.isValid()) failureLogged_ = true;
   connected_ = false;
   connecting_ = false;
 }
@@ -157,7 +191,8 @@ QString TWinIRC::ServerProgram() const {
   if (!dir.isEmpty())
     for (const char *name : {"WinLIRC/WinLIRC", "WinLIRC/lircd"})
       if (runnable(dir + QLatin1Char('/') + QLatin1String(name))) return dir + QLatin1Char('/') + QLatin1String(name);
-  return QString();
+  const QString system = hooks_.systemServer ? hooks_.systemServer() : QString();
+  return runnable(system) ? QFileInfo(system).absoluteFilePath() : QString();
 }
 
 void TWinIRC::LaunchServer() {
@@ -168,9 +203,15 @@ void TWinIRC::LaunchServer() {
             QStringLiteral("\" not found"));
     return;
   }
-  if (hooks_.findProcess && hooks_.findProcess(program.fileName()) != 0) return;
+  if (hooks_.findProcess && hooks_.findProcess(program.absoluteFilePath()) != 0) return;
   serverPid_ = hooks_.startProgram ? hooks_.startProgram(program.absoluteFilePath()) : 0;
-  if (serverPid_ <= 0) LogMsgW(QStringLiteral(" WinIRC: cannot start ") + path);
+  if (serverPid_ <= 0) {
+    LogMsgW(QStringLiteral(" WinIRC: cannot start ") + path);
+    return;
+  }
+  LogMsgW(QStringLiteral(" WinIRC: started ") + path);
+  awaitingServer_.start();
+  timer_->setInterval(kAwaitStepMs);
 }
 
 void TWinIRC::StopServer() {
@@ -184,7 +225,7 @@ void TWinIRC::StopServer() {
         cmd.read(8192).split('\0').contains(QFileInfo(path).absoluteFilePath().toUtf8()))
       pid = serverPid_;
   }
-  if (!pid && !path.isEmpty() && hooks_.findProcess) pid = hooks_.findProcess(QFileInfo(path).fileName());
+  if (!pid && !path.isEmpty() && hooks_.findProcess) pid = hooks_.findProcess(QFileInfo(path).absoluteFilePath());
   serverPid_ = 0;
   if (pid <= 0) return;
   LogMsgW(QStringLiteral(" WinIRC: ending the server program (%1)").arg(pid));
@@ -206,9 +247,8 @@ std::unique_ptr<RemoteControlModule> MakeCoreRemoteControl() {
   };
   h.translate = [](const QString &key) { return Translate(key); };
   h.programDir = [] { return Core ? Core->GetExeDir() : QString(); };
-  h.findProcess = [](const QString &name) -> std::uint32_t {
-    return Core && Core->SysHelper ? Core->SysHelper->FindProcess(name) : 0;
-  };
+  h.findProcess = [](const QString &path) -> std::uint32_t { return findProgramProcess(path); };
+  h.systemServer = [] { return QStandardPaths::findExecutable(QStringLiteral("lircd")); };
   h.startProgram = [](const QString &path) -> std::int64_t {
     qint64 pid = 0;
     QProcess proc;

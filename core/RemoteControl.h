@@ -3,8 +3,10 @@
 // ("Modules.WinLIRC.Server":"Port"; lircd speaks the same line protocol), filters the
 // auto-repeat of held buttons and hands each accepted button name to the command table. While
 // enabled, a lost, refused or unanswered connection is tried again every second. It can also
-// start the server program ("Modules.WinLIRC.Server.Path") at player start and end it at
-// player end.
+// start the server program ("Modules.WinLIRC.Server.Path", else one beside the player, else a
+// system-wide lircd) at player start and end it at player end. After starting it, the client
+// tries every 100 ms for a while (the server needs a moment to listen) and stays quiet about
+// the refusals meanwhile.
 //
 // The address, port and filter settings are read at every connection and every line. What the
 // server sends is untrusted: malformed and over-long lines are logged and ignored.
@@ -36,12 +38,14 @@ class TWinIRC : public QObject, public RemoteControlModule {
     // Shows a text on the on-screen display.
     std::function<void(const QString &text)> showOSD;
     std::function<QString(const QString &key)> translate;
-    // Finds a running process by its program's file name (0: none) and starts a program
+    // Finds a running process of the program at `path` (0: none) and starts a program
     // without waiting; the pid of the started process, 0 when it did not start.
-    std::function<std::uint32_t(const QString &fileName)> findProcess;
+    std::function<std::uint32_t(const QString &path)> findProcess;
     std::function<std::int64_t(const QString &path)> startProgram;
     // The player's own folder, where "WinLIRC/" may hold the server program; may be empty.
     std::function<QString()> programDir;
+    // A system-wide server program (lircd on the search path); empty when there is none.
+    std::function<QString()> systemServer;
   };
 
   // Disabled: no connection, the retry timer stopped.
@@ -54,7 +58,8 @@ class TWinIRC : public QObject, public RemoteControlModule {
   void Connect();
   void Disconnect();
   // The server program to start: "Modules.WinLIRC.Server.Path" when that is a program, else
-  // "WinLIRC/WinLIRC" or "WinLIRC/lircd" in the player's folder; empty when there is none.
+  // "WinLIRC/WinLIRC" or "WinLIRC/lircd" in the player's folder, else the system's lircd; empty
+  // when there is none.
   QString ServerProgram() const;
   // Starts the server program unless a process of that program runs already; a missing
   // program is logged.
@@ -68,6 +73,9 @@ class TWinIRC : public QObject, public RemoteControlModule {
   // Milliseconds a connection may stay unanswered before it is given up and tried again.
   static constexpr int kConnectTimeoutMs = 5000;
   static constexpr int kRetryMs = 1000;
+  // After starting the server: tries every kAwaitStepMs for up to kAwaitServerMs.
+  static constexpr int kAwaitStepMs = 100;
+  static constexpr int kAwaitServerMs = 2100;
 
  private:
   void timerTick();
@@ -85,6 +93,9 @@ class TWinIRC : public QObject, public RemoteControlModule {
   bool connecting_ = false;
   bool connected_ = false;
   QElapsedTimer connectingFor_;
+  // Runs while the client waits for the server program it started.
+  QElapsedTimer awaitingServer_;
+  void endAwaiting();
   TRemoteLineReader reader_;
   // The failure was logged: the next ones are not, until a connection succeeds again.
   bool failureLogged_ = false;

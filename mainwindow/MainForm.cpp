@@ -725,6 +725,15 @@ void TfrMain::SetButtonDown(int slot, bool down) {
   if (THoverButton *b = BuiltinButtons()[std::size_t(slot)]) b->SetDown(down);
 }
 
+void TfrMain::SetShowBookmarks(bool show) {
+  SetButtonDown(slotBookmarks, show);
+  setModel(Model::ShowMarks, show ? 1 : 0, true);
+  if (grid_) {
+    grid_->SetShowBookmarks(show);
+    grid_->Repaint();
+  }
+}
+
 bool TfrMain::ButtonEnabled(int slot) const {
   if (slot < 0 || slot >= BuiltinButtonCount) return false;
   THoverButton *b = BuiltinButtons()[std::size_t(slot)];

@@ -118,7 +118,7 @@ class TfrMain : public QWidget,
   void UpdatePrevNextButtons() override;
   void UpdateCaption(const QString &text) override;
   void StartPosDurInfoTimer() override;
-  void StopPosDurInfoTimer();
+  void StopPosDurInfoTimer() override;
   void PlayAtNextTick() override {
     cmdLineStart_ = true;
     WakeTimers();
@@ -177,6 +177,7 @@ class TfrMain : public QWidget,
   // --- Buttons and panels ---
   bool ButtonDown(int slot) const override;
   void SetButtonDown(int slot, bool down) override;
+  void SetShowBookmarks(bool show) override;
   bool ButtonEnabled(int slot) const override;
   void SetButtonEnabled(int slot, bool enabled) override;
   int VolumeBarPosition() const override;

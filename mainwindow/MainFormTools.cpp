@@ -358,10 +358,7 @@ void TfrMain::ShowAbout() {
     }
     TAboutHooks hooks;
     qx::net::Internet &net = Internet();
-    hooks.startProxyProbe = [&net] {
-      LogMsgW(QStringLiteral("Starting Auto Find Proxy Server"));
-      net.StartProxyProbe();
-    };
+    hooks.startProxyProbe = [&net] { net.StartProxyProbe(); };
     const qx::net::ProxyState *proxy = net.Proxy();
     hooks.post = [proxy](const QString &path, const QByteArray &body) {
       return qx::net::HttpPost(QString::fromLatin1(TfrAbout::kFeedbackHost), path, body, proxy).bytes;

@@ -95,7 +95,10 @@ void TFileOpenWindows::showOpenURL() {
         [this](const QString &address) {
           if (TPlayList *pl = playList()) pl->AddEntry(address, QString(), true, false);
         },
-        [this] { internet_.StartProxyProbe(); });
+        [this] {
+          qx::net::Internet *shared = sharedInternet_ ? sharedInternet_() : nullptr;
+          (shared ? *shared : internet_).StartProxyProbe();
+        });
   }
   if (openURL_->isVisible()) {
     openURL_->raise();
@@ -345,7 +348,8 @@ void TFileOpenWindows::SelectLastSubsStream() {
   if (video && video->GetSubsStreamsCount() > 0) video->SetSubsStream(video->GetSubsStreamsCount() - 1);
 }
 
-void RegisterFileOpenWindows() {
+void RegisterFileOpenWindows(std::function<qx::net::Internet *()> internet) {
   static TFileOpenWindows windows;
+  windows.SetSharedInternet(std::move(internet));
   setFileOpenWindows(&windows);
 }

@@ -5,6 +5,8 @@
 // dialog and the process's internet access. GUI thread.
 #include "core/FileOpenServices.h"
 #include "core/NetAccess.h"
+
+#include <functional>
 #include "openwindows/OpenWindowsHost.h"
 
 #include <QPointer>
@@ -19,6 +21,8 @@ class TFileOpenWindows : public FileOpenWindows, public OpenWindowsHost {
  public:
   TFileOpenWindows();
   ~TFileOpenWindows() override;
+  // The process's network access for the address dialog's proxy probe.
+  void SetSharedInternet(std::function<qx::net::Internet *()> internet) { sharedInternet_ = std::move(internet); }
 
   // --- FileOpenWindows ---
   void ShowOpenDialog(bool openMode) override;
@@ -93,11 +97,13 @@ class TFileOpenWindows : public FileOpenWindows, public OpenWindowsHost {
   QPointer<TfrmHistory> history_;
   QPointer<TfrmChooserTV> openEx_, subsEx_;
   TChooserMemory openExMemory_, subsExMemory_;
-  qx::net::Internet internet_;
+  qx::net::Internet internet_;  // used when no process-wide one is given
+  std::function<qx::net::Internet *()> sharedInternet_;
   QStringList noRecentPaths_;
   bool noReplaceMarker_ = false;
 };
 
 // Makes the process's file-open windows and registers them (setFileOpenWindows); the program
-// body calls it once before the core object is created.
-void RegisterFileOpenWindows();
+// body calls it once before the core object is created. `internet` gives the process's network
+// access (whose proxy probe runs once per process); none: the windows keep their own.
+void RegisterFileOpenWindows(std::function<qx::net::Internet *()> internet = {});

@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -117,6 +118,14 @@ TfrmHistory::TfrmHistory(OpenWindowsHost &host, QWidget *parent) : QDialog(paren
   h->addWidget(BFirst_);
   h->addWidget(BLast_);
   v->addWidget(pTop_);
+  // With the history switched off nothing is recorded: say so, and where to switch it on.
+  if (!S::History_EnableHistory.get(host_.Prefs())) {
+    auto *off = new QLabel(Translate("History.Off"), this);
+    off->setObjectName(QStringLiteral("lblHistoryOff"));
+    off->setWordWrap(true);
+    off->setContentsMargins(6, 4, 6, 4);
+    v->addWidget(off);
+  }
 
   SG_ = new QTableWidget(0, ColCount, this);
   SG_->setObjectName(QStringLiteral("SG"));

@@ -59,9 +59,9 @@ void AviSynthPage::LoadSettings() {
     if (QFileInfo(name).suffix().compare(QLatin1String("avs"), Qt::CaseInsensitive) == 0) lbScript_->addItem(name);
   const QString stored = S::Modules_AviSynth_Script.get(Prefs());
   const QList<QListWidgetItem *> exact = lbScript_->findItems(stored, Qt::MatchExactly | Qt::MatchCaseSensitive);
-  unlisted_ = exact.isEmpty() ? stored : QString();
-  // An unlisted stored name shows no selection and stays stored.
-  lbScript_->setCurrentItem(exact.isEmpty() ? nullptr : exact.first());
+  // A stored name that is not listed (also one differing only in letter case) selects the
+  // first template, which OK then stores; an empty folder selects nothing and keeps the name.
+  lbScript_->setCurrentRow(exact.isEmpty() ? (lbScript_->count() > 0 ? 0 : -1) : lbScript_->row(exact.first()));
   showTemplate();
 }
 

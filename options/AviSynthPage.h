@@ -34,7 +34,6 @@ class AviSynthPage : public OptionsPage {
 
   QListWidget *lbScript_ = nullptr;
   QPlainTextEdit *mmScript_ = nullptr;
-  QString unlisted_;  // the stored name when it is not listed
 };
 
 }  // namespace qx::options

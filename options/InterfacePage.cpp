@@ -82,6 +82,8 @@ InterfacePage::InterfacePage(CXMLPrefs *prefs, OptionsForm *dialog)
   lblSkinsLink_ = new QLabel;
   lblSkinsLink_->setObjectName(QStringLiteral("lblSkinsLink"));
   lblSkinsLink_->setAlignment(Qt::AlignCenter);
+  // No skins web page exists for this player: the link is not offered rather than shown dead.
+  lblSkinsLink_->hide();
   auto *skinsLayout = new QVBoxLayout(tsSkins);
   skinsLayout->addWidget(skinList_, 1);
   connect(skinList_, &SkinListView::UrlClicked, this, [](const QString &link) { OpenSkinLink(link); });
@@ -115,9 +117,11 @@ InterfacePage::InterfacePage(CXMLPrefs *prefs, OptionsForm *dialog)
   Binder().Add({"cbCaptionWnd", S::FrontEnd_AlwaysWindowCaption.row(), Kind::Check, "CPInterface.CaptionWnd", "Config.Caption.Window.Hint"}, caption);
   Binder().Add({"cbShowNumbers", S::FrontEnd_CaptionShowNumbs.row(), Kind::Check, "CPInterface.ShowNumbers", "Config.Caption.ShowNumbs.Hint"}, caption);
   Binder().Add({"cbNameFromTags", S::FrontEnd_CaptionFromTags.row(), Kind::Check, "CPInterface.NameFromTags"}, caption);
-  Binder().Add({"cbRememberPanelsState", S::FrontEnd_RememberPanelsState.row(), Kind::Choice, "CPInterface.RememberPanels", nullptr,
+  auto *gbControlPanel = new QGroupBox;
+  gbControlPanel->setObjectName(QStringLiteral("gbControlPanel"));
+  Binder().Add({"cbRememberPanelsState", S::FrontEnd_RememberPanelsState.row(), Kind::Choice, nullptr, nullptr,
                 {"CPInterface.RememberPanels.0", "CPInterface.RememberPanels.1", "CPInterface.RememberPanels.2"}},
-               caption);
+               new QVBoxLayout(gbControlPanel));
   auto *gbWindow = new QGroupBox;
   gbWindow->setObjectName(QStringLiteral("gbWindow"));
   auto *window = new QGridLayout(gbWindow);
@@ -137,16 +141,26 @@ InterfacePage::InterfacePage(CXMLPrefs *prefs, OptionsForm *dialog)
   Binder().Add({"cbAspectRatioVF_PList", S::FrontEnd_AspectRatioVF_PList.row(), Kind::Check, "Config.Window.AspectRatioVF_PList", "Config.Window.AspectRatioVF_PList.Hint"}, right);
   Binder().Add({"cbCoverResize", S::OnOpen_CoverResize.row(), Kind::Check, "CPInterface.CoverResize", "Config.Interface.Cover.Resize.Hint"}, right);
   Binder().Add({"cbCoverCenter", S::OnOpen_CoverCenter.row(), Kind::Check, "CPInterface.CoverCenter", "Config.Interface.Cover.Center.Hint"}, right);
-  auto *combos = new QFormLayout;
-  Binder().Add({"cbTray", S::FrontEnd_MinimizeToTray.row(), Kind::Choice, "CPInterface.Tray", "Config.Window.Tray.Hint",
+  // The tray and the file-open window each have a group of their own, side by side.
+  auto *gbTray = new QGroupBox;
+  gbTray->setObjectName(QStringLiteral("gbTray"));
+  Binder().Add({"cbTray", S::FrontEnd_MinimizeToTray.row(), Kind::Choice, nullptr, "Config.Window.Tray.Hint",
                 {"CPInterface.Tray.0", "CPInterface.Tray.1", "CPInterface.Tray.2", "CPInterface.Tray.3"}, 1, 0, Restart},
-               combos);
-  Binder().Add({"cbTypeOpenFile", S::Zarar_GlobalOpenWinNew.row(), Kind::Choice, "CPInterface.TypeOpenFile", nullptr,
+               new QVBoxLayout(gbTray));
+  auto *gbTypeOpenFile = new QGroupBox;
+  gbTypeOpenFile->setObjectName(QStringLiteral("gbTypeOpenFile"));
+  Binder().Add({"cbTypeOpenFile", S::Zarar_GlobalOpenWinNew.row(), Kind::Choice, nullptr, nullptr,
                 {"PopupAdd.1", "PopupAdd.2", "PopupAdd.3", "PopupAdd.4", "PopupAdd.5"}},
-               combos);
+               new QVBoxLayout(gbTypeOpenFile));
+  left->addStretch();
+  right->addStretch();
+  auto *lastRow = new QHBoxLayout;
+  lastRow->addWidget(gbTray);
+  lastRow->addWidget(gbTypeOpenFile);
   intLayout->addWidget(gbCaption);
+  intLayout->addWidget(gbControlPanel);
   intLayout->addWidget(gbWindow);
-  intLayout->addLayout(combos);
+  intLayout->addLayout(lastRow);
   intLayout->addStretch();
   tabs_->addTab(tsInt, QString());
   // The album-cover group is kept hidden: its two boxes are not offered.
@@ -244,17 +258,18 @@ void InterfacePage::fillSkins() {
       add(entry, ParseSkinInfo(infoBytes, true), QImage::fromData(previewBytes));
     }
   }
-  // The current skin by its exact name, letter case ignored; a skin not listed leaves the
-  // list without a choice, so storing keeps the setting as it is.
+  // The current skin by its exact name; failing that, by its name with letter case ignored
+  // (the first such). A skin not listed leaves the list without a choice, so storing keeps the
+  // setting as it is.
   const QString current = S::FrontEnd_Skin.get(Prefs()).trimmed();
-  skinList_->setCurrentRow(-1);
-  skinList_->SetCurrentIndex(-1);
-  for (int i = 0; i < skinList_->count(); ++i) {
-    if (skinList_->item(i)->data(kNameRole).toString().compare(current, Qt::CaseInsensitive) == 0) {
-      skinList_->setCurrentRow(i);
-      skinList_->SetCurrentIndex(i);
-    }
-  }
+  int chosen = -1;
+  for (int i = 0; i < skinList_->count() && chosen < 0; ++i)
+    if (skinList_->item(i)->data(kNameRole).toString() == current) chosen = i;
+  for (int i = 0; i < skinList_->count() && chosen < 0; ++i)
+    if (skinList_->item(i)->data(kNameRole).toString().compare(current, Qt::CaseInsensitive) == 0) chosen = i;
+  skinList_->setCurrentRow(chosen);
+  skinList_->SetCurrentIndex(chosen);
+  loadedSkinRow_ = chosen;
   LogMsgW(QStringLiteral("-TCPInterface.FillSkins"));
 }
 
@@ -305,6 +320,9 @@ void InterfacePage::TranslateTexts() {
       ->setToolTip(Translate("Config.FrontEnd.SkinLogo.Hint").replace(QStringLiteral("%s"), QDir::toNativeSeparators(exeDir)));
   findChild<QGroupBox *>(QStringLiteral("gbCaption"))->setTitle(Translate("CPInterface.gbCaption"));
   findChild<QGroupBox *>(QStringLiteral("gbWindow"))->setTitle(Translate("CPInterface.gbWindow"));
+  findChild<QGroupBox *>(QStringLiteral("gbControlPanel"))->setTitle(Translate("CPInterface.RememberPanels"));
+  findChild<QGroupBox *>(QStringLiteral("gbTray"))->setTitle(Translate("CPInterface.Tray"));
+  findChild<QGroupBox *>(QStringLiteral("gbTypeOpenFile"))->setTitle(Translate("CPInterface.TypeOpenFile"));
   // Not "OK": the dialog's own OK button is right below it.
   btnApply_->setText(Translate("CPInterface.ApplyLanguage"));
   lblSkinsLink_->setText(Translate("CPInterface.SkinsLink"));
@@ -360,8 +378,9 @@ void InterfacePage::applySkin() {
   if (!item) return;
   const QString name = item->data(kNameRole).toString();
   item->setData(Qt::UserRole + 1, false);
-  // Only a changed choice is stored, so OK without a change writes nothing.
-  if (name.compare(S::FrontEnd_Skin.get(Prefs()).trimmed(), Qt::CaseInsensitive) == 0) return;
+  // Only a changed choice is stored, so OK without a change writes nothing. Letter case counts:
+  // two skins may differ in it alone.
+  if (name == S::FrontEnd_Skin.get(Prefs()).trimmed() || skinList_->currentRow() == loadedSkinRow_) return;
   S::FrontEnd_Skin.set(Prefs(), name);
   if (Core) Core->ReloadSkin();
   const QString video = frMain ? frMain->VideoSkinName() : S::Zarar_Skin_SkinV.get(Prefs());

@@ -58,6 +58,7 @@ class InterfacePage : public OptionsPage {
   OptionsForm *dialog_;
   QTabWidget *tabs_ = nullptr;
   SkinListView *skinList_ = nullptr;
+  int loadedSkinRow_ = -1;  // the entry the stored name chose when the list was filled
   SkinListView *langList_ = nullptr;
   QPushButton *btnApply_ = nullptr;
   QLabel *lblSkinsLink_ = nullptr;

@@ -370,7 +370,18 @@ void OSDPage::addSubsTab() {
   wh->addWidget(edtH_);
   wh->addStretch();
   size->addRow(wh);
-  Binder().Add({"cbMOD32", S::Subtitles_PicSize_Horiz.row(), Kind::Check, "Config.Subs.MOD32", "Config.Subs.MOD32.Hint"}, size);
+  // The MOD32 box sits between its two labels: what it pads, and how.
+  auto *mod32Row = new QHBoxLayout;
+  auto *lblHorizPadding = new QLabel;
+  lblHorizPadding->setObjectName(QStringLiteral("lblHorizPadding"));
+  auto *lblHorizCont = new QLabel;
+  lblHorizCont->setObjectName(QStringLiteral("lblHorizCont"));
+  mod32Row->addWidget(lblHorizPadding);
+  Binder().Add({"cbMOD32", S::Subtitles_PicSize_Horiz.row(), Kind::Check, "Config.Subs.MOD32", "Config.Subs.MOD32.Hint"},
+               mod32Row);
+  mod32Row->addWidget(lblHorizCont);
+  mod32Row->addStretch();
+  size->addRow(mod32Row);
   layout->addWidget(gbPicSize, 0, 1);
 
   auto *gbTx = new QGroupBox;
@@ -564,6 +575,13 @@ void OSDPage::TranslateTexts() {
   gbInfoPos->setTitle(padded("Config.OSD.Info.Position"));
   gbInfoPos->setToolTip(Translate("Config.OSD.Pos.Hint"));
   tabs_->setTabText(0, padded("Config.OSD.Info"));
+  findChild<QLabel *>(QStringLiteral("lblHorizPadding"))->setText(Translate("Config.Subs.HorizPadding"));
+  findChild<QLabel *>(QStringLiteral("lblHorizCont"))->setText(Translate("Config.Subs.HorizPadding2"));
+  // The two spins name their unit after the number.
+  static_cast<QSpinBox *>(Binder().Control(QStringLiteral("udMinDuration")))
+      ->setSuffix(QLatin1Char(' ') + Translate("Config.OSD.Minutes"));
+  static_cast<QSpinBox *>(Binder().Control(QStringLiteral("udInfoDur")))
+      ->setSuffix(QLatin1Char(' ') + Translate("Config.OSD.TimeName"));
   struct Text {
     const char *name, *key, *hint;
   };
@@ -641,7 +659,10 @@ bool OSDPage::ApplyChanges(QString *error) {
   if (frMain) {
     // The window's settings first: the timer start reads the refreshed switch.
     frMain->ApplySettings();
-    if (S::OSD_ShowPosDurInfo.get(Prefs())) frMain->StartPosDurInfoTimer();
+    if (S::OSD_ShowPosDurInfo.get(Prefs()))
+      frMain->StartPosDurInfoTimer();
+    else
+      frMain->StopPosDurInfoTimer();
     // The subtitle settings reach the playing file now, not only the next one.
     frMain->ApplySubsPrefs();
   }

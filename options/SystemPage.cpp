@@ -19,9 +19,14 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
@@ -71,10 +76,10 @@ SystemPage::SystemPage(CXMLPrefs *prefs, OptionsForm *dialog)
   localDir = qx::platform::userDataRoot();
 
   auto *layout = new QVBoxLayout(this);
-  Binder().Add({"cbHighPriority", S::Core_HighPriority.row(), Kind::Check, "CPSystem.HighPriority", nullptr, {}, 1, 0, Restart}, layout);
+  Binder().Add({"cbHighPriority", S::Core_HighPriority.row(), Kind::Check, "CPSystem.HighPriority", "Config.HighPriority.Hint", {}, 1, 0, Restart}, layout);
   Binder().Add({"cbEnableLogs", S::Core_EnableLogs.row(), Kind::Check, "CPSystem.EnableLogs", nullptr, {}, 1, 0, Restart}, layout);
   Binder().Add({"cbCPUUsage", S::Core_CpuUsage.row(), Kind::Check, "Config.System.CPUUsage", "Config.System.CPUUsage.Hint"}, layout);
-  Binder().Add({"cbEnableHistory", S::History_EnableHistory.row(), Kind::Check, "CPSystem.EnableHistory"}, layout);
+  Binder().Add({"cbEnableHistory", S::History_EnableHistory.row(), Kind::Check, "CPSystem.EnableHistory", "Config.EnableHistory.Hint"}, layout);
   cbMultiUser_ = new QCheckBox;
   cbMultiUser_->setObjectName(QStringLiteral("cbMultiUser"));
   layout->addWidget(cbMultiUser_);
@@ -131,7 +136,7 @@ SystemPage::SystemPage(CXMLPrefs *prefs, OptionsForm *dialog)
   folders->addWidget(btnExeName_);
   folders->addWidget(btnOpenLogsDir_);
   layout->addLayout(folders);
-  connect(btnExeName_, &QPushButton::clicked, this, [this] { OpenFolder(exeDir); });
+  connect(btnExeName_, &QPushButton::clicked, this, [this] { ShowFile(QDir(exeDir).filePath(QStringLiteral("QX"))); });
   connect(btnOpenLogsDir_, &QPushButton::clicked, this, [this] { OpenFolder(dataDir); });
   // The player has no update checker: the hidden "Updates" group is not made.
 
@@ -173,7 +178,7 @@ SystemPage::SystemPage(CXMLPrefs *prefs, OptionsForm *dialog)
       lbProgress_->repaint();
     };
     h.bookmarks = [](bool down) {
-      if (frMain) frMain->SetButtonDown(slotBookmarks, down);
+      if (frMain) frMain->SetShowBookmarks(down);
     };
     h.stayOnTop = frMain && frMain->ButtonDown(slotStayOnTop);
     return h;
@@ -207,6 +212,10 @@ void SystemPage::transferDone(bool closeDialog) {
 
 void SystemPage::LoadSettings() {
   OptionsPage::LoadSettings();
+  // The marker in the data folder also means portable mode: the setting takes it (unsaved) and
+  // the box shows it, so that OK finds nothing to move.
+  if (!S::App_Portable.get(Prefs()) && !dataDir.isEmpty() && QFile::exists(dataDir + QStringLiteral("/QX.portable")))
+    S::App_Portable.set(Prefs(), true);
   cbMultiUser_->setChecked(S::App_Portable.get(Prefs()) ||
                            (!exeDir.isEmpty() && QFile::exists(exeDir + QStringLiteral("/QX.portable"))));
   // The log box shows the log only where it is really written.
@@ -255,6 +264,26 @@ void SystemPage::OpenFolder(const QString &folder) {
   QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
+void SystemPage::ShowFile(const QString &file) {
+  const QString folder = QFileInfo(file).absolutePath();
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  const QString service = QStringLiteral("org.freedesktop.FileManager1");
+  QDBusConnectionInterface *names = bus.isConnected() ? bus.interface() : nullptr;
+  const bool present = names && (names->isServiceRegistered(service).value() ||
+                                 names->activatableServiceNames().value().contains(service));
+  if (!present) return OpenFolder(folder);
+  LogMsgW(QStringLiteral("TCPSystem: show ") + file);
+  QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/FileManager1"), service,
+                                                     QStringLiteral("ShowItems"));
+  call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
+  // Asynchronous: a slow file manager does not hold the dialog; a refusal opens the folder.
+  auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, folder] {
+    if (watcher->isError()) OpenFolder(folder);
+    watcher->deleteLater();
+  });
+}
+
 void SystemPage::TranslateTexts() {
   OptionsPage::TranslateTexts();
   findChild<QGroupBox *>(QStringLiteral("gbBatteryPos"))->setTitle(Translate("CPSystem.Battery"));
@@ -275,6 +304,9 @@ void SystemPage::TranslateTexts() {
   btnExeName_->setText(Translate("Config.System.OpenPlayer"));
   btnExeName_->setToolTip(Translate("Config.ExeName.Hint"));
   btnOpenLogsDir_->setText(Translate("Config.System.OpenLogs"));
+  // The log box's hint names the folder the logs are written to.
+  Binder().Control(QStringLiteral("cbEnableLogs"))
+      ->setToolTip(Translate("Forms.System.LogFiles.Hint").replace(QStringLiteral("%s"), QDir::toNativeSeparators(dataDir)));
 }
 
 void SystemPage::UpdateHiddenOptions() {

@@ -61,6 +61,9 @@ class SystemPage : public OptionsPage {
   void transferDone(bool closeDialog);
   void pickColor(int swatch);
   static void OpenFolder(const QString &folder);
+  // Shows `file` selected in the desktop's file manager (org.freedesktop.FileManager1 on the
+  // session bus); without one, or when the call fails, opens the folder holding it.
+  static void ShowFile(const QString &file);
 
   OptionsForm *dialog_;
   QCheckBox *cbMultiUser_ = nullptr;

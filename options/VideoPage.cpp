@@ -387,6 +387,15 @@ void VideoPage::TranslateTexts() {
   findChild<QLabel *>(QStringLiteral("lblRendType"))->setToolTip(Translate("Config.Video.RendType.Hint"));
   cbMonitorForFullScr_->setToolTip(Translate("Config.Video.MonitorForFullScr.Hint"));
   edScrShDir_->setToolTip(Translate("Config.Video.ScrEdt.Hint"));
+  // The screenshot controls' hints.
+  const struct {
+    const char *name, *hint;
+  } screenshotHints[] = {{"gbSSDir", "Config.Video.Dir.Hint"},      {"btnScrInfos", "Config.Video.ScrOSD.Hint"},
+                         {"btScrShDir", "Config.Video.Browse"},     {"rbBMP", "Config.Video.Bmp.Hint"},
+                         {"rbJPG", "Config.Video.Jpg.Hint"},        {"rbPNG", "Config.Video.Png.Hint"},
+                         {"cbCreateRelatedDirectoryName", "Config.ScreenShotDir.CreateRelatedDirectoryName.Hint"}};
+  for (const auto &h : screenshotHints)
+    if (QWidget *w = findChild<QWidget *>(QLatin1String(h.name))) w->setToolTip(Translate(QLatin1String(h.hint)));
   tbSpeed_->setToolTip(Translate("Config.Speed.Tb.Hint"));
   lbSpeed_->setToolTip(Translate("Config.Video.lbSpeed"));
   tabs_->setTabText(0, Translate("Config.Video.tsRO"));

@@ -11,7 +11,12 @@
 
 TCore *ComposePlayer(const QStringList &arguments) {
   RegisterMainFormModules();
-  RegisterFileOpenWindows();
+  // The address dialog and the about box share the main window's network access, so the proxy
+  // probe runs once per process.
+  RegisterFileOpenWindows([]() -> qx::net::Internet * {
+    auto *form = dynamic_cast<TfrMain *>(frMain);
+    return form ? &form->Internet() : nullptr;
+  });
   setOptionsDialogFactory([]() -> OptionsDialog * {
     return new qx::options::OptionsForm(CorePrefs(), frMain ? frMain->Widget() : nullptr);
   });

@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QStandardPaths>
 #include <QStyleHints>
+#include <QUrl>
 
 using namespace xprogram;
 
@@ -205,6 +206,32 @@ TEST_F(Desktop, MprisSetsVolumeAndRateAndStopStops) {
 }
 
 // logind on a second private bus given to the player as its system bus; the call log.
+// "Open the program's folder" on the System page asks the desktop's file manager to show the
+// program file selected.
+TEST_F(Desktop, ProgramFolderButtonShowsTheProgramFileInTheFileManager) {
+  const QString address = privateSessionBus();
+  ASSERT_FALSE(address.isEmpty()) << "no private session bus";
+  const QString log = qxtest::freshDir(QStringLiteral("peers")) + QStringLiteral("/calls.txt");
+  peer(QStringLiteral("/usr/bin/python3"),
+       {qxtest::sourceDir() + QStringLiteral("/tests/fixtures/fake_desktop_peers.py"), log, QStringLiteral("filemanager")});
+  ASSERT_TRUE(qxtest::spinUntil([&] { return qxtest::readFile(log).contains("ready"); }, 10000)) << "no fake file manager";
+  prepareSettings([](CXMLPrefs &p) { p.SetInteger(QStringLiteral("Config.ActivePage"), 7); });
+  ASSERT_FALSE(HasFatalFailure());
+  start({});
+  const quint64 w = findWindow(QStringLiteral("Velvane"));
+  ASSERT_NE(w, 0u);
+  xsession::waitForFocus(w);
+  key(w, QStringLiteral("F10"));
+  const quint64 d = findWindow(QStringLiteral("Settings"));
+  ASSERT_NE(d, 0u);
+  xsession::waitForFocus(d);
+  xsession::peekUntil(d, QString(), QStringLiteral("desktop_system_page"), dialogDrawn);
+  click(d, QPoint(504, 264));  // "Open the program's folder"
+  const QByteArray expected = "ShowItems " + QUrl::fromLocalFile(program).toEncoded();
+  EXPECT_TRUE(qxtest::spinUntil([&] { return qxtest::readFile(log).contains(expected); }, 10000))
+      << qxtest::readFile(log).constData();
+}
+
 TEST_F(Desktop, ShutdownCountdownPowersOffThroughLogindAndCancelDoesNothing) {
   const QString log = qxtest::freshDir(QStringLiteral("logind")) + QStringLiteral("/calls.txt");
   QProcess *systemBus = peer(QStringLiteral("dbus-daemon"),

@@ -214,7 +214,14 @@ TEST_F(OptionsUse, RemoteStartWithoutServerProgramSaysSo) {
     S::Modules_WinLIRC_Server_Path.set(&p, xdg + QStringLiteral("/no/lircd"));
   });
   ASSERT_FALSE(HasFatalFailure());
+  // No system lircd either: the player's search path leaves out every folder that holds one.
+  const QByteArray path = qgetenv("PATH");
+  QStringList kept;
+  for (const QString &dir : QString::fromLocal8Bit(path).split(QLatin1Char(':')))
+    if (!QFileInfo(dir + QStringLiteral("/lircd")).isExecutable()) kept << dir;
+  qputenv("PATH", kept.join(QLatin1Char(':')).toLocal8Bit());
   const quint64 w = startReady();
+  qputenv("PATH", path);
   ASSERT_NE(w, 0u);
   const quint64 d = openOptions(w);
   ASSERT_NE(d, 0u);

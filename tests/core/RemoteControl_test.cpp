@@ -152,6 +152,7 @@ class RemoteClient : public ::testing::Test {
       return p.startDetached(&pid) ? pid : 0;
     };
     h.programDir = [this] { return programDir; };
+    h.systemServer = [this] { return systemServer; };
     client = std::make_unique<TWinIRC>(h);
     // What the client's socket goes through, counted after the client has handled it.
     auto *socket = client->findChild<QTcpSocket *>();
@@ -186,6 +187,7 @@ class RemoteClient : public ::testing::Test {
   bool mediaLoaded = false;
   std::function<std::uint32_t(const QString &)> findProcess;
   QString programDir;  // the player's folder the launcher looks in
+  QString systemServer;  // the system's lircd
 };
 
 TEST_F(RemoteClient, LinesInAnyCutRunOnceEachThroughTheFilter) {
@@ -265,7 +267,7 @@ TEST_F(RemoteClient, AServerThatGoesAwayIsConnectedAgainWithinASecond) {
 }
 
 // The server program: the configured one when it is a program, else "WinLIRC/WinLIRC" or
-// "WinLIRC/lircd" in the player's folder; none when neither is there.
+// "WinLIRC/lircd" in the player's folder, else the system's lircd; none when none is there.
 TEST_F(RemoteClient, TheServerProgramFallsBackToThePlayersWinLircFolder) {
   programDir = qxtest::freshDir(QStringLiteral("player"));
   const auto program = [](const QString &path) {
@@ -275,21 +277,28 @@ TEST_F(RemoteClient, TheServerProgramFallsBackToThePlayersWinLircFolder) {
   };
   const QString configured = program(qxtest::freshDir(QStringLiteral("own")) + QStringLiteral("/my-lircd"));
   const QString notProgram = qxtest::writeFile(programDir + QStringLiteral("/notes.txt"), "text");
+  const QString system = program(qxtest::freshDir(QStringLiteral("sbin")) + QStringLiteral("/lircd"));
   make();
   struct Case {
     const char *name;
     QString setting;
     const char *inFolder;  // made below the player's folder first (nullptr: none)
+    QString systemLircd;
     QString expected;
   } cases[] = {
-      {"nothing anywhere", QString(), nullptr, QString()},
-      {"a setting that is no program", notProgram, nullptr, QString()},
-      {"lircd in the folder", QString(), "WinLIRC/lircd", programDir + QStringLiteral("/WinLIRC/lircd")},
-      {"WinLIRC before lircd", QStringLiteral("/no/such/program"), "WinLIRC/WinLIRC", programDir + QStringLiteral("/WinLIRC/WinLIRC")},
-      {"the setting first", configured, nullptr, configured},
+      {"nothing anywhere", QString(), nullptr, QString(), QString()},
+      {"a system lircd that is no program", QString(), nullptr, notProgram, QString()},
+      {"the system's lircd", QString(), nullptr, system, system},
+      {"a setting that is no program", notProgram, nullptr, QString(), QString()},
+      {"lircd in the folder before the system's", QString(), "WinLIRC/lircd", system,
+       programDir + QStringLiteral("/WinLIRC/lircd")},
+      {"WinLIRC before lircd", QStringLiteral("/no/such/program"), "WinLIRC/WinLIRC", QString(),
+       programDir + QStringLiteral("/WinLIRC/WinLIRC")},
+      {"the setting first", configured, nullptr, system, configured},
   };
   for (const Case &c : cases) {
     if (c.inFolder) program(programDir + QLatin1Char('/') + QLatin1String(c.inFolder));
+    systemServer = c.systemLircd;
     S::Modules_WinLIRC_Server_Path.set(prefs, c.setting);
     EXPECT_EQ(client->ServerProgram(), c.expected) << c.name;
   }
@@ -310,7 +319,7 @@ TEST_F(RemoteClient, TheServerProgramIsStartedOnceAndEnded) {
   EXPECT_TRUE(log().contains(QStringLiteral("WinIRC: server program \"") + dir + QStringLiteral("/missing\" not found")));
   // A running copy of the program: not started again.
   S::Modules_WinLIRC_Server_Path.set(prefs, script);
-  findProcess = [](const QString &name) -> std::uint32_t { return name == QStringLiteral("fake-lircd") ? 1 : 0; };
+  findProcess = [&](const QString &path) -> std::uint32_t { return path == script ? 1 : 0; };
   client->LaunchServer();
   EXPECT_EQ(starts, 0);
   EXPECT_FALSE(QFile::exists(marker));
@@ -330,6 +339,30 @@ TEST_F(RemoteClient, TheServerProgramIsStartedOnceAndEnded) {
         return stat.isEmpty() || stat.contains(") Z ");
       },
       5000));
+}
+
+// A server program just started refuses until it listens: the client tries again at once and
+// often, without logging the refusals, and is connected as soon as the server listens.
+TEST_F(RemoteClient, TheClientWaitsQuietlyForTheServerItStarted) {
+  const QString dir = qxtest::freshDir(QStringLiteral("server"));
+  const QString script = qxtest::writeFile(dir + QStringLiteral("/lircd"), "#!/bin/sh\ntrap 'exit 0' TERM\nwhile :; do sleep 0.2; done\n");
+  QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  S::Modules_WinLIRC_Server_Path.set(prefs, script);
+  // Not listening yet.
+  const quint16 port = server.server.serverPort();
+  server.server.close();
+  make();
+  client->LaunchServer();
+  client->SetEnabled(true);
+  ASSERT_EQ(starts, 1);
+  // The server comes up after the client's first refused try.
+  ASSERT_TRUE(qxtest::spinUntil([&] { return failedConnects >= 1; }, 5000));
+  server.listen(port);
+  ASSERT_TRUE(server.server.isListening());
+  ASSERT_TRUE(qxtest::spinUntil([&] { return client->IsConnected() && server.client; }, TWinIRC::kAwaitServerMs));
+  EXPECT_FALSE(log().contains(QStringLiteral("WinIRC: cannot connect to"))) << log().toStdString();
+  EXPECT_TRUE(log().contains(QStringLiteral("WinIRC: started ") + script));
+  client->StopServer();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The play history window over a real "History.ini": filtering, sorting, comments written back
 // and coloured, records deleted, files moved to the trash, playlist entries recorded, and the
 // kept window place brought back onto the screens.
+#include "core/LanguageManager.h"
 #include "core/PlayHistory.h"
 #include "core/SettingsSchema.h"
 #include "openwindows/HistoryWindow.h"
@@ -8,6 +9,7 @@
 #include "platform/Colors.h"
 #include "tests/openwindows/FakeHost.h"
 
+#include <QLabel>
 #include <QDir>
 #include <QFile>
 #include <QComboBox>
@@ -122,6 +124,19 @@ TEST_F(HistoryWindowTest, NarrowColumnsHoldTheirTitles) {
   for (int c : {int(TfrmHistory::ColNumber), int(TfrmHistory::ColDate), int(TfrmHistory::ColPlayed)}) {
     const QString title = grid()->horizontalHeaderItem(c)->text();
     EXPECT_GE(grid()->columnWidth(c), header->fontMetrics().horizontalAdvance(title) + 8) << title.toStdString();
+  }
+}
+
+// With the history switched off the window says so and where to switch it on; with it on,
+// no such line.
+TEST(HistoryWindowSwitch, TheWindowSaysWhenTheHistoryIsOff) {
+  for (bool on : {false, true}) {
+    FakeHost host;
+    S::History_EnableHistory.set(host.Prefs(), on);
+    TfrmHistory win{host, nullptr};
+    auto *line = win.findChild<QLabel *>(QStringLiteral("lblHistoryOff"));
+    EXPECT_EQ(line != nullptr, !on) << on;
+    if (line) EXPECT_EQ(line->text(), Translate("History.Off"));
   }
 }
 

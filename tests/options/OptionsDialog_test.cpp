@@ -5,6 +5,7 @@
 #include "core/Core.h"
 #include "core/DefaultPrefs.h"
 #include "core/Setting.h"
+#include "core/LanguageManager.h"
 #include "core/SettingsSchema.h"
 #include "core/VersionInfo.h"
 #include "core/XMLPrefs.h"
@@ -19,11 +20,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QLabel>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -320,6 +323,84 @@ TEST_F(OptionsTest, SkinListFindsTheCurrentSkinByExactNameAndLeavesAnUnlistedOne
     EXPECT_EQ(current, QString::fromLatin1(c.current)) << c.stored;
     form.ApplyAll();
     EXPECT_EQ(QString::fromUtf8(prefs.ToXml()), QString::fromUtf8(before)) << c.stored << ": OK without a change";
+  }
+  qunsetenv("QX_PROGRAM_DIR");
+}
+
+// The interface tab's groups: the control panel between the caption and the window, the tray
+// and the file-open window each in their own; no dead skins web link.
+TEST_F(OptionsTest, InterfaceTabGroupsItsListsAndOffersNoDeadLink) {
+  OptionsForm form(&prefs);
+  form.ShowPage(0);
+  QWidget *page = form.Page(0);
+  const struct {
+    const char *control, *group;
+  } groups[] = {{"cbRememberPanelsState", "gbControlPanel"}, {"cbTray", "gbTray"}, {"cbTypeOpenFile", "gbTypeOpenFile"},
+                {"cbCaptionWnd", "gbCaption"}, {"cbShowHints", "gbWindow"}};
+  for (const auto &g : groups) {
+    auto *control = page->findChild<QWidget *>(QLatin1String(g.control));
+    ASSERT_NE(control, nullptr) << g.control;
+    auto *box = qobject_cast<QGroupBox *>(control->parentWidget());
+    ASSERT_NE(box, nullptr) << g.control;
+    EXPECT_EQ(box->objectName(), QLatin1String(g.group));
+    EXPECT_FALSE(box->title().trimmed().isEmpty()) << g.group;
+  }
+  auto *tab = page->findChild<QWidget *>(QStringLiteral("tsInt"));
+  // Places in the tab's column, top first.
+  const auto top = [&](const char *name) { return tab->layout()->indexOf(page->findChild<QWidget *>(QLatin1String(name))); };
+  EXPECT_LT(top("gbCaption"), top("gbControlPanel"));
+  EXPECT_LT(top("gbControlPanel"), top("gbWindow"));
+  EXPECT_FALSE(page->findChild<QWidget *>(QStringLiteral("lblSkinsLink"))->isVisibleTo(page));
+}
+
+// Controls that tell what they do: hints of the System page's expert boxes and the Video
+// page's screenshot controls, the subtitles tab's MOD32 labels, and the units of the display
+// page's two spins.
+TEST_F(OptionsTest, HintsLabelsAndUnitsAreThere) {
+  S::FrontEnd_Expert.set(prefs, true);
+  OptionsForm form(&prefs);
+  const struct {
+    int page;
+    const char *control;
+  } hinted[] = {{kSystemPage, "cbHighPriority"}, {kSystemPage, "cbEnableLogs"}, {kSystemPage, "cbEnableHistory"},
+                {kSystemPage, "btnExeName"},     {kVideoPage, "gbSSDir"},       {kVideoPage, "btnScrInfos"},
+                {kVideoPage, "btScrShDir"},      {kVideoPage, "rbBMP"},         {kVideoPage, "rbJPG"},
+                {kVideoPage, "rbPNG"},           {kVideoPage, "cbCreateRelatedDirectoryName"}};
+  for (const auto &h : hinted) {
+    form.ShowPage(h.page);
+    auto *w = form.Page(h.page)->findChild<QWidget *>(QLatin1String(h.control));
+    ASSERT_NE(w, nullptr) << h.control;
+    EXPECT_FALSE(w->toolTip().trimmed().isEmpty()) << h.control << " has no hint";
+  }
+  form.ShowPage(kOSDPage);
+  QWidget *osd = form.Page(kOSDPage);
+  for (const char *label : {"lblHorizPadding", "lblHorizCont"})
+    EXPECT_FALSE(osd->findChild<QLabel *>(QLatin1String(label))->text().isEmpty()) << label;
+  EXPECT_EQ(osd->findChild<QSpinBox *>(QStringLiteral("udMinDuration"))->suffix(), QStringLiteral(" ") + Translate("Config.OSD.Minutes"));
+  EXPECT_EQ(osd->findChild<QSpinBox *>(QStringLiteral("udInfoDur"))->suffix(), QStringLiteral(" ") + Translate("Config.OSD.TimeName"));
+}
+
+// Two packages whose names differ only in letter case: the stored one is chosen, and choosing
+// the other stores it.
+TEST_F(OptionsTest, SkinsDifferingOnlyInLetterCaseCanBeSwitchedBetween) {
+  const QString dir = qxtest::freshDir(QStringLiteral("program"));
+  QDir().mkpath(dir + QStringLiteral("/Skins"));
+  for (const char *f : {"/Skins/Dark.qxs", "/Skins/dark.qxs"})
+    ASSERT_TRUE(QFile::copy(qxtest::sourceDir() + QStringLiteral("/resources/skin/DEFNEWSKIN.qxs"), dir + QString::fromLatin1(f)));
+  qputenv("QX_PROGRAM_DIR", dir.toUtf8());
+  for (const char *stored : {"dark.qxs", "Dark.qxs"}) {
+    const QString other = QString::fromLatin1(stored) == QStringLiteral("Dark.qxs") ? QStringLiteral("dark.qxs")
+                                                                                      : QStringLiteral("Dark.qxs");
+    S::FrontEnd_Skin.set(prefs, QString::fromLatin1(stored));
+    OptionsForm form(&prefs);
+    form.ShowPage(0);
+    auto *list = form.Page(0)->findChild<QListWidget *>(QStringLiteral("SkinList"));
+    ASSERT_NE(list->currentItem(), nullptr);
+    EXPECT_EQ(list->currentItem()->data(Qt::UserRole).toString(), QString::fromLatin1(stored));
+    for (int i = 0; i < list->count(); ++i)
+      if (list->item(i)->data(Qt::UserRole).toString() == other) list->setCurrentRow(i);
+    form.ApplyAll();
+    EXPECT_EQ(S::FrontEnd_Skin.get(prefs), other) << stored;
   }
   qunsetenv("QX_PROGRAM_DIR");
 }

@@ -677,7 +677,7 @@ TEST_F(PagesTest, HardwareDecodingValuesLiveInTheRegistryStoreAndAskForAReloadWh
   EXPECT_TRUE(control<QWidget>(&page, "cbDXVACompatCheck")->isEnabled());
 }
 
-TEST_F(PagesTest, AviSynthTemplatesByExactNameAndAnUnlistedOneIsKept) {
+TEST_F(PagesTest, AviSynthTemplatesByExactNameAndAnUnlistedOneSelectsTheFirst) {
   const QString dir = qxtest::freshDir(QStringLiteral("program"));
   QDir().mkpath(dir + QStringLiteral("/Plugins/AviSynth"));
   qxtest::writeFile(dir + QStringLiteral("/Plugins/AviSynth/Sharpen.AVS"), "Sharpen({SOURCE})\n");
@@ -688,10 +688,13 @@ TEST_F(PagesTest, AviSynthTemplatesByExactNameAndAnUnlistedOneIsKept) {
     AviSynthPage page(&prefs, nullptr);  // stored "BlockBuster.avs": differs in letter case
     page.Setup();
     ASSERT_EQ(page.Templates()->count(), 2);
-    EXPECT_EQ(page.Templates()->currentRow(), -1);
+    ASSERT_EQ(page.Templates()->currentRow(), 0) << "the first template is chosen";
+    const QString first = page.Templates()->item(0)->text();
+    EXPECT_TRUE(page.Text()->toPlainText().contains(QFileInfo(first).completeBaseName(), Qt::CaseInsensitive))
+        << "the first template's text is shown";
     page.Text()->setPlainText(QStringLiteral("typed"));
     ASSERT_TRUE(apply(&page));
-    EXPECT_EQ(S::Modules_AviSynth_Script.get(prefs), QStringLiteral("BlockBuster.avs"));
+    EXPECT_EQ(S::Modules_AviSynth_Script.get(prefs), first);
     EXPECT_EQ(qxtest::readFile(dir + QStringLiteral("/Plugins/AviSynth/blockbuster.avs")), QByteArray("Blockbuster({SOURCE})\n"));
   }
   S::Modules_AviSynth_Script.set(prefs, QStringLiteral("Sharpen.AVS"));

@@ -80,4 +80,33 @@ TEST(SystemPagePortable, AReadOnlyProgramFolderGivesOneMessageThenAWritableOneTa
   P::setDialogs(nullptr);
 }
 
+// "QX.portable" in the data folder: the box shows portable mode and the setting takes it
+// (unsaved), so OK moves nothing.
+TEST(SystemPagePortable, TheMarkerInTheDataFolderShowsPortableModeAndOkMovesNothing) {
+  Recorder dialogs;
+  P::setDialogs(&dialogs);
+  RestartOnExit = false;
+  const QString data = qxtest::freshDir(QStringLiteral("data")) + QLatin1Char('/');
+  const QString program = qxtest::freshDir(QStringLiteral("program")) + QLatin1Char('/');
+  qxtest::writeFile(data + QStringLiteral("QX.xml"), DefaultPrefsDocument());
+  qxtest::writeFile(data + QStringLiteral("QX.portable"), "");
+  CXMLPrefs prefs;
+  ASSERT_TRUE(prefs.LoadPrefsFromFile(data + QStringLiteral("QX.xml")));
+  ASSERT_FALSE(S::App_Portable.get(prefs));
+  OptionsForm form(&prefs);
+  form.ShowPage(7);
+  auto *page = static_cast<SystemPage *>(form.Page(7));
+  page->dataDir = page->localDir = data;
+  page->exeDir = program;
+  page->LoadSettings();
+  EXPECT_TRUE(page->findChild<QCheckBox *>(QStringLiteral("cbMultiUser"))->isChecked());
+  EXPECT_TRUE(S::App_Portable.get(prefs));
+  EXPECT_TRUE(form.ApplyAll());
+  EXPECT_TRUE(QFile::exists(data + QStringLiteral("QX.xml"))) << "nothing moved";
+  EXPECT_TRUE(QDir(program).isEmpty());
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+  RestartOnExit = false;
+  P::setDialogs(nullptr);
+}
+
 }  // namespace

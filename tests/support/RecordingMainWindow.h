@@ -22,6 +22,7 @@ class RecordingMainWindow : public MainWindowServices {
   void UpdatePrevNextButtons() override { calls << QStringLiteral("UpdatePrevNextButtons"); }
   void UpdateCaption(const QString &) override { calls << QStringLiteral("UpdateCaption"); }
   void StartPosDurInfoTimer() override { calls << QStringLiteral("StartPosDurInfoTimer"); }
+  void StopPosDurInfoTimer() override { calls << QStringLiteral("StopPosDurInfoTimer"); }
   void PlayAtNextTick() override { calls << QStringLiteral("PlayAtNextTick"); }
   void CenterForm() override { calls << QStringLiteral("CenterForm"); }
   void PoseWindow(bool) override { calls << QStringLiteral("PoseWindow"); }
@@ -56,6 +57,7 @@ class RecordingMainWindow : public MainWindowServices {
   void Report() override { calls << QStringLiteral("Report"); }
   void ShowAlert(const QString &) override { calls << QStringLiteral("ShowAlert"); }
   void SetButtonDown(int, bool) override { calls << QStringLiteral("SetButtonDown"); }
+  void SetShowBookmarks(bool) override { calls << QStringLiteral("SetShowBookmarks"); }
   void SetButtonEnabled(int, bool) override { calls << QStringLiteral("SetButtonEnabled"); }
   void SetVolumeBarPosition(int) override { calls << QStringLiteral("SetVolumeBarPosition"); }
   void SetPlayListPanelWidth(int) override { calls << QStringLiteral("SetPlayListPanelWidth"); }
