@@ -370,18 +370,18 @@ void OSDPage::addSubsTab() {
   wh->addWidget(edtH_);
   wh->addStretch();
   size->addRow(wh);
-  // The MOD32 box sits between its two labels: what it pads, and how.
-  auto *mod32Row = new QHBoxLayout;
+  // The MOD32 box under its label (what it pads), with how it pads below it: one line would
+  // make the page wider than the dialog.
+  auto *mod32Box = new QVBoxLayout;
   auto *lblHorizPadding = new QLabel;
   lblHorizPadding->setObjectName(QStringLiteral("lblHorizPadding"));
   auto *lblHorizCont = new QLabel;
   lblHorizCont->setObjectName(QStringLiteral("lblHorizCont"));
-  mod32Row->addWidget(lblHorizPadding);
+  lblHorizCont->setWordWrap(true);
   Binder().Add({"cbMOD32", S::Subtitles_PicSize_Horiz.row(), Kind::Check, "Config.Subs.MOD32", "Config.Subs.MOD32.Hint"},
-               mod32Row);
-  mod32Row->addWidget(lblHorizCont);
-  mod32Row->addStretch();
-  size->addRow(mod32Row);
+               mod32Box);
+  mod32Box->addWidget(lblHorizCont);
+  size->addRow(lblHorizPadding, mod32Box);
   layout->addWidget(gbPicSize, 0, 1);
 
   auto *gbTx = new QGroupBox;

@@ -48,10 +48,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (member) {
       auto *file = dynamic_cast<QFile *>(member.get());
       if (!safe || !file) std::abort();
-      const QFileInfo info(file->fileName());
-      // Inside the skin's folder (a link in it may point anywhere: that is the user's doing).
-      if (!info.isFile() || !QDir::cleanPath(info.absoluteFilePath()).startsWith(root + QLatin1Char('/'))) std::abort();
+      // The member is opened from a checked handle, which carries no name: the file it is must
+      // be a regular file, the one the same name finds inside the skin's folder (a link in it
+      // may point anywhere: that is the user's doing).
+      struct stat st {};
+      if (::fstat(file->handle(), &st) != 0 || !S_ISREG(st.st_mode)) std::abort();
+      const QString path = qx::platform::findFileNoCase(root, QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')));
+      const QFileInfo info(path);
+      if (path.isEmpty() || !QDir::cleanPath(info.absoluteFilePath()).startsWith(root + QLatin1Char('/'))) std::abort();
       if (!info.isSymLink() && !info.canonicalFilePath().startsWith(root + QLatin1Char('/'))) std::abort();
+      // Names alike but for letter case may find another of their files; the opened one lies
+      // inside the folder all the same, unless a link led out.
+      const QString opened = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(file->handle())).symLinkTarget();
+      if (!info.isSymLink() && !opened.startsWith(root + QLatin1Char('/'))) std::abort();
     }
     qx::platform::findFileNoCase(root, name);
   }

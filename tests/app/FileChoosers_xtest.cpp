@@ -164,13 +164,21 @@ TEST(FileChoosersProgram, HistoryWindowFromTheAddMenuFilters) {
   const quint64 h = findWindow(QStringLiteral("Play history"), 8000);
   ASSERT_NE(h, 0u) << "the history window did not open\n" << app.logLines().join(u'\n').toStdString();
   EXPECT_TRUE(waitFor([&] { return hasLine(app, QStringLiteral("History: 3 records shown")); }, 10000));
-  // The missing file's row in the missing-file colour (8421504: grey), the others not.
-  const QImage shot = xsession::grabUntil(h, QString(), QStringLiteral("history_window"), [](const QImage &s) {
-    return xsession::diff(s.pixel(200, 114), qRgb(128, 128, 128)) < 12 &&
-           xsession::diff(s.pixel(200, 66), qRgb(128, 128, 128)) > 40;
+  // The missing file's row (the third) in the missing-file colour (8421504: grey), the first
+  // row, two rows above it, not. The rows' place depends on the lines above the list (a note
+  // shows there while the history is switched off), so the grey row is looked for.
+  const auto greyRow = [](const QImage &s) {
+    for (int y = 40; y < s.height(); ++y)
+      if (xsession::diff(s.pixel(200, y), qRgb(128, 128, 128)) < 12) return y;
+    return -1;
+  };
+  const QImage shot = xsession::grabUntil(h, QString(), QStringLiteral("history_window"), [&](const QImage &s) {
+    const int y = greyRow(s);
+    return y >= 48 && xsession::diff(s.pixel(200, y - 48 + 4), qRgb(128, 128, 128)) > 40;
   });
-  EXPECT_LT(xsession::diff(shot.pixel(200, 114), qRgb(128, 128, 128)), 12);
-  EXPECT_GT(xsession::diff(shot.pixel(200, 66), qRgb(128, 128, 128)), 40);
+  const int grey = greyRow(shot);
+  ASSERT_GE(grey, 48) << "no row in the missing-file colour";
+  EXPECT_GT(xsession::diff(shot.pixel(200, grey - 48 + 4), qRgb(128, 128, 128)), 40);
 
   // "Played time >" with 15: the records played 900 s and more, typed into the window that has
   // the keyboard.

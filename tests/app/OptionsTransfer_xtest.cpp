@@ -121,6 +121,12 @@ TEST_F(OptionsTransfer, ExportedSettingsComeBackInAFreshProfileAndAct) {
   ASSERT_NE(focusMovedFrom(box), 0u) << "the message box stays";
   click(d, importButton(d));
   ASSERT_TRUE(chooseFile(QStringLiteral("Import settings from"), exported));
+  // The export carries the remote server's program and start, which an import never takes:
+  // a message names them, and the rest is taken once it is answered.
+  EXPECT_TRUE(logHas(log, QStringLiteral("Modules.WinLIRC.Server.Path"))) << "the withheld entries are not named";
+  const quint64 withheld = focusMovedFrom(d);
+  ASSERT_NE(withheld, 0u) << "no message naming the withheld entries";
+  focusedKeyTo(withheld, QStringLiteral("Return"));
   ASSERT_TRUE(waitFor([&] { return findWindow(QStringLiteral("Settings"), 200) == 0; }, 10000))
       << "the import did not close the options dialog";
   const qint64 firstPid = procs.last()->processId();
