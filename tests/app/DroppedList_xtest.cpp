@@ -136,4 +136,31 @@ TEST_F(DroppedListProgram, CaptionCountsTheEntriesOfADroppedList) {
   EXPECT_TRUE(title.contains(QStringLiteral("[1/5]"))) << before.toStdString() << " -> " << title.toStdString();
 }
 
+// The list's end stops the player: the caption no longer names the file with its place, and a
+// list dropped afterwards leaves it so (nothing is loaded).
+TEST_F(DroppedListProgram, CaptionAfterTheListsEndNamesNoFile) {
+  const QString dir = qxtest::freshDir(QStringLiteral("endedasx"));
+  const QString list = qxtest::writeFile(
+      dir + QStringLiteral("/list.asx"),
+      "<asx version=\"3.0\">\n<entry><ref href=\"" + qxtest::media(QStringLiteral("short2.mkv")).toUtf8() +
+          "\"/></entry>\n</asx>\n");
+  prepareSettings([](CXMLPrefs &prefs) { prefs.SetBool(QStringLiteral("Playlist.AddNotPlay"), true); });
+  if (HasFatalFailure()) return;
+  const QString log = enableSessionLog(xdg);
+  const QString alone = qxtest::freshDir(QStringLiteral("alone")) + QStringLiteral("/clip.mkv");
+  ASSERT_TRUE(QFile::link(qxtest::media(QStringLiteral("short1.mkv")), alone));
+  start({alone});
+  const quint64 w = findWindow(QStringLiteral("\\[1/1\\]"));
+  ASSERT_NE(w, 0u);
+  ASSERT_GE(waitForLogLine(log, QStringLiteral("OnPlayerDone("), 0, 30000), 0) << "the clip did not end";
+  const auto namesNoFile = [&] { return !windowTitle(w).contains(QStringLiteral("clip.mkv")); };
+  EXPECT_TRUE(waitFor(namesNoFile, 10000)) << windowTitle(w).toStdString();
+  const QRect g = windowGeometry(w);
+  const auto dropped = [&] { return waitForLogLine(log, QStringLiteral("+TfrMain.OnDropFiles"), 0, 0) >= 0; };
+  ASSERT_TRUE(dragFile(list, g.center(), dropped)) << "the player did not take the drop";
+  ASSERT_GE(waitForLogLine(log, QStringLiteral("-TPlayList.AddFromASX")), 0) << "the list was not read";
+  grab(w, QStringLiteral("dropped_after_end_caption"));
+  EXPECT_FALSE(windowTitle(w).contains(u'[')) << windowTitle(w).toStdString();
+}
+
 }  // namespace
