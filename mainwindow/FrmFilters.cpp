@@ -212,6 +212,7 @@ TfrFilters::TfrFilters(QWidget *parent, std::function<void(const QString &, int)
   setWindowTitle(Translate("Video.Filters"));
   setMinimumSize(500, 300);
   resize(640, 400);
+  memoWidth_ = width() * 35 / 100;
   mmProps_ = new QPlainTextEdit(this);
   mmProps_->setObjectName(QStringLiteral("mmProps"));
   mmProps_->setReadOnly(true);
@@ -234,9 +235,8 @@ TfrFilters::TfrFilters(QWidget *parent, std::function<void(const QString &, int)
 }
 
 void TfrFilters::placePanels() {
-  const int memo = width() * 35 / 100;
-  mmProps_->setGeometry(4, 8, memo - 4, height() - 16);
-  const int left = memo + 8;
+  mmProps_->setGeometry(4, 8, memoWidth_ - 4, height() - 16);
+  const int left = memoWidth_ + 8;
   pnFltBox_->setGeometry(left, 8, std::max(0, width() - left - 12), height() - 16);
   box_->setGeometry(pnFltBox_->contentsRect());
 }

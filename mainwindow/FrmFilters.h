@@ -87,6 +87,7 @@ class TfrFilters : public QDialog {
  private:
   void showFilterInfo();
   void placePanels();
+  int memoWidth_ = 0;  // set once at creation: a wider window widens the diagram's panel alone
   QPlainTextEdit *mmProps_;
   QFrame *pnFltBox_;
   TFilterBox *box_;

@@ -14,16 +14,37 @@
 #include "playlist/PlayListReport.h"
 
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
+#include <QProcess>
 
 namespace S = qx::settings;
 namespace pl = qx::playlist;
 
 namespace {
+
+// Opens the written report with the desktop's default program. xdg-open tells of a missing or
+// failing program only by its exit code, after the fact; the user is then told where the file
+// is. The process has no parent: a browser that xdg-open runs in the foreground must outlive
+// the player.
+void OpenReport(const QString &output) {
+  auto *opener = new QProcess;
+  const auto failed = [output] {
+    LogMsgW(QStringLiteral(" No program opened the report"));
+    Core->Alert(Translate("Report.NotOpened") + QStringLiteral(": ") + output);
+  };
+  QObject::connect(opener, &QProcess::finished, opener, [opener, failed](int code, QProcess::ExitStatus status) {
+    if (status != QProcess::NormalExit || code != 0) failed();
+    opener->deleteLater();
+  });
+  QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, failed](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart) return;
+    failed();
+    opener->deleteLater();
+  });
+  opener->start(QStringLiteral("xdg-open"), {output});
+}
 
 struct ReportTemplate {
   QString path;    // empty for the built-in one
@@ -113,7 +134,6 @@ void TfrMain::Report() {
     return;
   }
   LogMsgW(QStringLiteral(" Report written: %1 (%2 entries)").arg(output).arg(totals.files));
-  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(output)))
-    LogMsgW(QStringLiteral(" No program opened the report"));
+  OpenReport(output);
   LogMsgW(QStringLiteral("-TfrMain.Report"));
 }

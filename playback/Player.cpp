@@ -118,6 +118,9 @@ class TPlayer::EngineHost : public TPlayerVideoHost {
   void AfterStop() override {
     p_.host_.UpdatePrevNextButtons();
     p_.host_.SetSeekBarPosition(0);
+    // No file is loaded now: the caption says so at once (a list's end stops here too, and a
+    // caption left naming the file would keep its old count through later adds).
+    p_.host_.UpdateCaption(QString());
   }
   void MarkPlayingEntryMissing() override {
     if (TPlayEntry *e = p_.host_.EntryToOpen()) e->Missing = true;

@@ -1,6 +1,7 @@
 // A list file of hundreds of thousands of lines dragged from another program onto the player's
 // window, on a real X server: the list is read off the GUI thread and its entries come in with
 // the progress on the display, a key opens a window meanwhile, and in the end every entry is in.
+// A list dropped while a file is loaded and stopped: the caption counts its entries once in.
 #include "XProgram.h"
 
 #include <QApplication>
@@ -19,12 +20,12 @@ using namespace xprogram;
 
 namespace {
 
-// Drags `file` from a small window of this test process onto the screen point `to`, as a file
+// Drags `files` from a small window of this test process onto the screen point `to`, as a file
 // manager would: the button goes down on the source, the drag starts, the pointer moves onto
 // the target and the button comes up once the target has said it takes the drop. xdotool moves
 // the pointer from a thread while the drag's own event loop runs here. The source stays until
 // `received` holds. False when the target never took it.
-bool dragFile(const QString &file, const QPoint &to, const std::function<bool()> &received) {
+bool dragFiles(const QStringList &files, const QPoint &to, const std::function<bool()> &received) {
   QWidget source;
   source.setWindowTitle(QStringLiteral("drag source"));
   source.setGeometry(0, 0, 80, 80);  // a corner away from the player's middle
@@ -40,7 +41,9 @@ bool dragFile(const QString &file, const QPoint &to, const std::function<bool()>
 
   auto *drag = new QDrag(&source);
   auto *mime = new QMimeData;
-  mime->setUrls({QUrl::fromLocalFile(file)});
+  QList<QUrl> urls;
+  for (const QString &file : files) urls << QUrl::fromLocalFile(file);
+  mime->setUrls(urls);
   drag->setMimeData(mime);
   std::atomic<bool> started{false}, accepted{false}, stop{false};
   QObject::connect(drag, &QDrag::actionChanged, drag, [&](Qt::DropAction a) {
@@ -61,6 +64,10 @@ bool dragFile(const QString &file, const QPoint &to, const std::function<bool()>
   mover.join();
   // The target asks for the items after the drop: the source answers until it has them.
   return done != Qt::IgnoreAction && qxtest::spinUntil(received, 20000);
+}
+
+bool dragFile(const QString &file, const QPoint &to, const std::function<bool()> &received) {
+  return dragFiles({file}, to, received);
 }
 
 class DroppedListProgram : public ProgramTest {};
@@ -91,6 +98,69 @@ TEST_F(DroppedListProgram, LoadsWhileTheWindowAnswers) {
   EXPECT_GE(waitForLogLine(log, QStringLiteral("%1 of %1 item(s) added").arg(kLines), 0, 0), 0);
   EXPECT_GE(waitForLogLine(log, QStringLiteral("Progress: Adding the playlist large.m3u: "), 0, 0), 0)
       << "no progress on the display";
+}
+
+// The entries of a list file come in after the drop has returned (the list is read on a worker):
+// the caption's count follows them, with the loaded (paused) file still the current one.
+TEST_F(DroppedListProgram, CaptionCountsTheEntriesOfADroppedList) {
+  const QString dir = qxtest::freshDir(QStringLiteral("droppedasx"));
+  QByteArray asx = "<asx version=\"3.0\">\n";
+  for (int i = 2; i <= 4; ++i)
+    asx += "<entry><ref href=\"" + qxtest::media(QStringLiteral("short%1.mkv").arg(i)).toUtf8() + "\"/></entry>\n";
+  asx += "</asx>\n";
+  const QString list = qxtest::writeFile(dir + QStringLiteral("/list.asx"), asx);
+  // Dropped on the picture, the files are added to the list's end and nothing else plays.
+  prepareSettings([](CXMLPrefs &prefs) { prefs.SetBool(QStringLiteral("Playlist.AddNotPlay"), true); });
+  if (HasFatalFailure()) return;
+  const QString log = enableSessionLog(xdg);
+  // Alone in its folder: no neighbours join the list.
+  const QString alone = qxtest::freshDir(QStringLiteral("alone")) + QStringLiteral("/clip.mkv");
+  ASSERT_TRUE(QFile::link(qxtest::media(QStringLiteral("clip.mkv")), alone));
+  useEngineSocket();
+  start({alone});
+  const quint64 w = findWindow(QStringLiteral("\\[1/1\\]"));
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(waitForPositionMoved(ipc));
+  key(w, QStringLiteral("space"));
+  ASSERT_TRUE(waitForPaused(ipc, true));
+  const QString before = windowTitle(w);
+  const QRect g = windowGeometry(w);
+  const auto dropped = [&] { return waitForLogLine(log, QStringLiteral("+TfrMain.OnDropFiles"), 0, 0) >= 0; };
+  // A clip first, which is added at once, then the list.
+  const QString clip = dir + QStringLiteral("/first.mkv");
+  ASSERT_TRUE(QFile::link(qxtest::media(QStringLiteral("short1.mkv")), clip));
+  ASSERT_TRUE(dragFiles({clip, list}, g.center(), dropped)) << "the player did not take the drop";
+  ASSERT_GE(waitForLogLine(log, QStringLiteral("-TPlayList.AddFromASX")), 0) << "the list was not read";
+  const QString title = waitForTitle(w, QStringLiteral("[1/5]"));
+  grab(w, QStringLiteral("dropped_asx_caption"));
+  EXPECT_TRUE(title.contains(QStringLiteral("[1/5]"))) << before.toStdString() << " -> " << title.toStdString();
+}
+
+// The list's end stops the player: the caption no longer names the file with its place, and a
+// list dropped afterwards leaves it so (nothing is loaded).
+TEST_F(DroppedListProgram, CaptionAfterTheListsEndNamesNoFile) {
+  const QString dir = qxtest::freshDir(QStringLiteral("endedasx"));
+  const QString list = qxtest::writeFile(
+      dir + QStringLiteral("/list.asx"),
+      "<asx version=\"3.0\">\n<entry><ref href=\"" + qxtest::media(QStringLiteral("short2.mkv")).toUtf8() +
+          "\"/></entry>\n</asx>\n");
+  prepareSettings([](CXMLPrefs &prefs) { prefs.SetBool(QStringLiteral("Playlist.AddNotPlay"), true); });
+  if (HasFatalFailure()) return;
+  const QString log = enableSessionLog(xdg);
+  const QString alone = qxtest::freshDir(QStringLiteral("alone")) + QStringLiteral("/clip.mkv");
+  ASSERT_TRUE(QFile::link(qxtest::media(QStringLiteral("short1.mkv")), alone));
+  start({alone});
+  const quint64 w = findWindow(QStringLiteral("\\[1/1\\]"));
+  ASSERT_NE(w, 0u);
+  ASSERT_GE(waitForLogLine(log, QStringLiteral("OnPlayerDone("), 0, 30000), 0) << "the clip did not end";
+  const auto namesNoFile = [&] { return !windowTitle(w).contains(QStringLiteral("clip.mkv")); };
+  EXPECT_TRUE(waitFor(namesNoFile, 10000)) << windowTitle(w).toStdString();
+  const QRect g = windowGeometry(w);
+  const auto dropped = [&] { return waitForLogLine(log, QStringLiteral("+TfrMain.OnDropFiles"), 0, 0) >= 0; };
+  ASSERT_TRUE(dragFile(list, g.center(), dropped)) << "the player did not take the drop";
+  ASSERT_GE(waitForLogLine(log, QStringLiteral("-TPlayList.AddFromASX")), 0) << "the list was not read";
+  grab(w, QStringLiteral("dropped_after_end_caption"));
+  EXPECT_FALSE(windowTitle(w).contains(u'[')) << windowTitle(w).toStdString();
 }
 
 }  // namespace

@@ -100,3 +100,32 @@ TEST_F(FilterGraphProgram, DecodeChainDrawnInRowsAndAStageShown) {
   EXPECT_NE(again, 0u);
   if (again) key(again, QStringLiteral("Escape"));
 }
+
+// A clip with video, audio and subtitles has three decoders side by side: the window is wide
+// enough for the whole row, its third box included.
+TEST_F(FilterGraphProgram, WindowFitsTheWidestRow) {
+  const QString media = qxtest::freshDir(QStringLiteral("media"));
+  const QString subs = qxtest::writeFile(media + QStringLiteral("/clip.srt"), "1\n00:00:00,000 --> 00:00:20,000\nText\n");
+  const QString clip = media + QStringLiteral("/subs.mkv");
+  ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=20", "-f", "lavfi", "-i",
+                      "sine=frequency=440:duration=20", "-i", subs, "-map", "0:v", "-map", "1:a", "-map", "2:s", "-c:v",
+                      "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-c:s", "srt", clip}));
+  const QString log = dataFile(QStringLiteral("QX.log"));
+  qxtest::writeFile(log, QByteArray());
+  start({clip});
+  const quint64 w = findWindow(QStringLiteral("subs.mkv"));
+  ASSERT_NE(w, 0u);
+  waitForLog(log, QStringLiteral("-TPlayer.PlayFile: PostponedPlay"));
+  key(w, QStringLiteral("space"));
+  key(w, QStringLiteral("F9"));
+  const quint64 graph = findWindow(QStringLiteral("Filters"));
+  ASSERT_NE(graph, 0u) << "the command did not open the filter graph window";
+  const QColor teal(0, 128, 128);
+  // Each whole decoder box is some 7000 pixels of its colour.
+  const QImage shot = xsession::grabUntil(graph, QString(), QStringLiteral("filtergraph_widest"),
+                                          [&](const QImage &s) { return areaOf(s, teal).count > 3 * 7000 - 2000; });
+  const Area decoders = areaOf(shot, teal);
+  EXPECT_GT(decoders.count, 3 * 7000 - 2000) << "a decoder box is cut at the window's edge";
+  EXPECT_LT(decoders.bounds.right(), shot.width() - 10);
+  key(graph, QStringLiteral("Escape"));
+}

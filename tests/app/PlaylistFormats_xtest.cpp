@@ -93,7 +93,9 @@ TEST_F(PlaylistFormats, CueSheetPlaysItsAudioWithOneBookmarkPerTrack) {
 
 // Ctrl+R asks where to write the report (the desktop's own save dialog, typed into as a user
 // does) and writes the built-in HTML page of the playlist: Python's HTML parser reads one row
-// per entry, and a file name holding markup shows literally.
+// per entry, and a file name holding markup shows literally. The page is then opened with the
+// desktop's default program; when none can open it (xdg-open fails, as it does with no browser),
+// a message names the file written.
 TEST_F(PlaylistFormats, ReportCommandWritesTheHtmlPage) {
   const QString dir = qxtest::freshDir(QStringLiteral("report"));
   const QStringList names = {QStringLiteral("<b>&.mkv"), QStringLiteral("two.mkv"), QStringLiteral("three.mkv")};
@@ -105,65 +107,91 @@ TEST_F(PlaylistFormats, ReportCommandWritesTheHtmlPage) {
   // The dialog opens in the folder the last report went to. Only a name is typed: a path would
   // let the name box's completer, which lags behind keys typed on a busy machine, take the Return
   // for its folder entry and open that folder instead of saving.
-  prepareSettings([&](CXMLPrefs &prefs) { prefs.SetString(QStringLiteral("Playlist.ReportDir"), dir + QStringLiteral("/out")); });
-  if (HasFatalFailure()) return;
+  const struct Case {
+    const char *name;
+    int openerExit;  // of xdg-open: 3 when no program can open the page
+  } cases[] = {{"opened", 0}, {"no browser", 3}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(output);
+    xdg = qxtest::freshDir(QStringLiteral("xdg"));
+    prepareSettings([&](CXMLPrefs &prefs) { prefs.SetString(QStringLiteral("Playlist.ReportDir"), dir + QStringLiteral("/out")); });
+    if (HasFatalFailure()) return;
+    const QString log = enableSessionLog(xdg);
+    const QString stub = qxtest::freshDir(QStringLiteral("opener"));
+    const QString opened = stub + QStringLiteral("/opened.txt");
+    qxtest::writeFile(stub + QStringLiteral("/xdg-open"),
+                      QStringLiteral("#!/bin/sh\necho \"$1\" > '%1'\nexit %2\n").arg(opened).arg(c.openerExit).toUtf8());
+    QFile::setPermissions(stub + QStringLiteral("/xdg-open"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
-  // Dialogs are shown this time: the save dialog is answered by typing.
-  auto *p = new QProcess;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("XDG_DATA_HOME"), xdg);
-  env.insert(QStringLiteral("QX_FIRST_START"), QStringLiteral("default"));
-  env.insert(QStringLiteral("QX_RENDERER_OPTIONS"), QStringLiteral("ao=null"));
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  env.remove(QStringLiteral("QX_DIALOGS"));
-  env.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
-  env.remove(QStringLiteral("QX_PROGRAM_DIR"));
-  // The report is opened with the desktop's default program: none here.
-  env.insert(QStringLiteral("XDG_DATA_DIRS"), qxtest::freshDir(QStringLiteral("nodesktop")));
-  env.insert(QStringLiteral("BROWSER"), QStringLiteral("true"));
-  p->setProcessEnvironment(env);
-  p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  p->start(program, {list});
-  ASSERT_TRUE(p->waitForStarted());
-  procs << p;
-  const quint64 w = findWindow(QStringLiteral("\\[1/3\\]"));
-  ASSERT_NE(w, 0u);
-  xsession::focusedKey(w, QStringLiteral("ctrl+r"));
-  const quint64 dialog = findWindow(QStringLiteral("Save playlist report"));
-  ASSERT_NE(dialog, 0u) << "no save dialog";
-  grab(dialog, QStringLiteral("formats_report_dialog"));
-  // Typed into the dialog's name box, which takes the keys in order.
-  run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(dialog)});
-  run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a")});
-  run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("report.html")});
-  run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
-  waitFor([&] { return QFile::exists(output); }, 15000);
-  ASSERT_TRUE(QFile::exists(output)) << "no report written";
+    // Dialogs are shown this time: the save dialog is answered by typing.
+    auto *p = new QProcess;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), xdg);
+    env.insert(QStringLiteral("QX_FIRST_START"), QStringLiteral("default"));
+    env.insert(QStringLiteral("QX_RENDERER_OPTIONS"), QStringLiteral("ao=null"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("QX_DIALOGS"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
+    env.remove(QStringLiteral("QX_PROGRAM_DIR"));
+    // The report is opened with the desktop's default program: the stub here.
+    env.insert(QStringLiteral("PATH"), stub + u':' + qEnvironmentVariable("PATH"));
+    p->setProcessEnvironment(env);
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(program, {list});
+    ASSERT_TRUE(p->waitForStarted());
+    procs << p;
+    const quint64 w = findWindow(QStringLiteral("\\[1/3\\]"));
+    ASSERT_NE(w, 0u);
+    xsession::focusedKey(w, QStringLiteral("ctrl+r"));
+    const quint64 dialog = findWindow(QStringLiteral("Save playlist report"));
+    ASSERT_NE(dialog, 0u) << "no save dialog";
+    grab(dialog, QStringLiteral("formats_report_dialog"));
+    // Typed into the dialog's name box, which takes the keys in order.
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(dialog)});
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("report.html")});
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    waitFor([&] { return QFile::exists(output); }, 15000);
+    ASSERT_TRUE(QFile::exists(output)) << "no report written";
 
-  QProcess py;
-  py.start(QStringLiteral("python3"),
-           {QStringLiteral("-c"), QStringLiteral(
-                "import sys, json\n"
-                "from html.parser import HTMLParser\n"
-                "class P(HTMLParser):\n"
-                "    rows, row, cell = [], None, None\n"
-                "    def handle_starttag(self, t, a):\n"
-                "        if t == 'tr': self.row = []\n"
-                "        elif t in ('td', 'th'): self.cell = ''\n"
-                "    def handle_endtag(self, t):\n"
-                "        if t in ('td', 'th'): self.row.append(self.cell.strip()); self.cell = None\n"
-                "        elif t == 'tr': self.rows.append(self.row)\n"
-                "    def handle_data(self, d):\n"
-                "        if self.cell is not None: self.cell += d\n"
-                "p = P(); p.feed(open(sys.argv[1], encoding='utf-8').read()); p.close()\n"
-                "print(json.dumps([r[:2] for r in p.rows]))\n"),
-            output});
-  ASSERT_TRUE(py.waitForFinished(20000));
-  EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(),
-            QStringLiteral("[[\"No\", \"File\"], [\"1\", \"<b>&.mkv\"], [\"2\", \"two.mkv\"], [\"3\", \"three.mkv\"]]"))
-      << py.readAllStandardError().toStdString();
-  key(w, QStringLiteral("Escape"));
-  ASSERT_TRUE(p->waitForFinished(15000));
+    QProcess py;
+    py.start(QStringLiteral("python3"),
+             {QStringLiteral("-c"), QStringLiteral(
+                  "import sys, json\n"
+                  "from html.parser import HTMLParser\n"
+                  "class P(HTMLParser):\n"
+                  "    rows, row, cell = [], None, None\n"
+                  "    def handle_starttag(self, t, a):\n"
+                  "        if t == 'tr': self.row = []\n"
+                  "        elif t in ('td', 'th'): self.cell = ''\n"
+                  "    def handle_endtag(self, t):\n"
+                  "        if t in ('td', 'th'): self.row.append(self.cell.strip()); self.cell = None\n"
+                  "        elif t == 'tr': self.rows.append(self.row)\n"
+                  "    def handle_data(self, d):\n"
+                  "        if self.cell is not None: self.cell += d\n"
+                  "p = P(); p.feed(open(sys.argv[1], encoding='utf-8').read()); p.close()\n"
+                  "print(json.dumps([r[:2] for r in p.rows]))\n"),
+              output});
+    ASSERT_TRUE(py.waitForFinished(20000));
+    EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(),
+              QStringLiteral("[[\"No\", \"File\"], [\"1\", \"<b>&.mkv\"], [\"2\", \"two.mkv\"], [\"3\", \"three.mkv\"]]"))
+        << py.readAllStandardError().toStdString();
+    waitFor([&] { return QFile::exists(opened); }, 15000);
+    EXPECT_EQ(QString::fromUtf8(qxtest::readFile(opened)).trimmed(), output);
+    const QString message = QStringLiteral("Core.Alert(The report was written, but no program could open it: ") + output;
+    if (c.openerExit != 0) {
+      EXPECT_GE(waitForLogLine(log, message), 0) << "no message names the report";
+      const quint64 alert = findWindow(QStringLiteral("Velvane message"));
+      ASSERT_NE(alert, 0u) << "the message is not shown";
+      grab(alert, QStringLiteral("formats_report_not_opened"));
+      key(alert, QStringLiteral("Escape"));
+    }
+    key(w, QStringLiteral("Escape"));
+    ASSERT_TRUE(p->waitForFinished(15000));
+    if (c.openerExit == 0) EXPECT_EQ(waitForLogLine(log, message, 0, 0), -1);
+  }
 }
 
 }  // namespace
