@@ -27,7 +27,7 @@ TFormAbout::TFormAbout(const TLng &lng, QWidget *parent)
   setObjectName(QStringLiteral("FormAbout"));
   setFixedSize(294, 127);
   auto *layout = new QVBoxLayout(this);
-  auto *maker = new QLabel(QStringLiteral("QX Skin Editor"), this);
+  auto *maker = new QLabel(QStringLiteral("Velvane Skin Editor"), this);
   QFont f = maker->font();
   f.setBold(true);
   f.setPointSize(f.pointSize() + 3);

@@ -277,6 +277,7 @@ void TFormMain::buildUi() {
 void TFormMain::startRepaintTimer() { TimerRepaint->start(); }
 
 void TFormMain::TimerRepaintTimer() {
+  updateCaption();
   Q_EMIT previewRebuild();
   rebuildPreview();
   m_previewArea->update();
@@ -314,7 +315,16 @@ void TFormMain::setPreviewFace(const QColor &c) {
   m_previewArea->update();
 }
 
-void TFormMain::setCaptionFor(const QString &fileName) { setWindowTitle(kCaption.arg(fileName)); }
+void TFormMain::setCaptionFor(const QString &fileName) {
+  m_captionFile = fileName;
+  updateCaption();
+}
+
+// The caption carries a "*" while the skin has unsaved changes; the dialogs, the tree and the
+// preview only set the model's flag, so the repaint timer brings the caption up to date.
+void TFormMain::updateCaption() {
+  setWindowTitle(kCaption.arg(m_captionFile) + (m_model.SkinModified ? QStringLiteral("*") : QString()));
+}
 
 void TFormMain::showMessage(const QString &text) {
   platform::dialogs().message(this, text, QString(), DialogIcon::None, {DialogButton::Ok},
@@ -521,6 +531,11 @@ bool TFormMain::saveAsArchiveChosen(QString *chosen) {
   return true;
 }
 
+// One wording for every save question (New, Open, Open folder, close).
+QString TFormMain::modifiedQuestion() const {
+  return m_lng.get("Main.Modified0") + QStringLiteral("\n\n") + m_lng.get("Main.Modified1");
+}
+
 bool TFormMain::writeSkin(const QString &path, bool toFolder, bool clearsModified) {
   QString error;
   if (!SkinPackageWriter(m_model, &m_trace).SaveSkin(path, toFolder, &error, &m_lng)) {
@@ -529,14 +544,14 @@ bool TFormMain::writeSkin(const QString &path, bool toFolder, bool clearsModifie
     return false;
   }
   if (clearsModified) m_model.SkinModified = false;
+  updateCaption();
   return true;
 }
 
 void TFormMain::LoadFile(bool given, const QString &path) {
   m_trace.trace(QStringLiteral("+TFormMain::LoadFile()"));
   QString file = path;
-  const QString question = m_lng.get("Main.Modified0") + QStringLiteral("\n\n") + m_lng.get("Main.Modified1");
-  if (askToSave(question)) {
+  if (askToSave(modifiedQuestion())) {
     if (!given)
       file = platform::dialogs().openFile(this, QString(), platform::programDir(), kOpenFilter);
     if (!file.isEmpty()) {
@@ -553,8 +568,7 @@ void TFormMain::LoadFile(bool given, const QString &path) {
 void TFormMain::LoadDir(bool given, const QString &folder) {
   m_trace.trace(QStringLiteral("+TFormMain::LoadDir()"));
   QString dir = folder;
-  const QString question = m_lng.get("Main.Modified0") + QStringLiteral("\n\n") + m_lng.get("Main.Modified1");
-  if (askToSave(question)) {
+  if (askToSave(modifiedQuestion())) {
     if (!given) dir = platform::dialogs().chooseFolder(this, QString(), platform::programDir());
     if (!dir.isEmpty() && QFileInfo(dir).isDir() && platform::findFileNoCase(dir, QStringLiteral("interface.xml")).isEmpty() &&
         !QFileInfo::exists(QDir(dir).filePath(QStringLiteral(".qxse-save")))) {
@@ -628,7 +642,7 @@ void TFormMain::dropEvent(QDropEvent *e) {
 // ---- new, save, test ----
 
 void TFormMain::mmNewClick() {
-  if (!askToSave(m_lng.get("Main.Modified"))) return;
+  if (!askToSave(modifiedQuestion())) return;
   m_model.reset();
   clearTree();
   resetPreview();
@@ -735,7 +749,7 @@ void TFormMain::mmTestSkinClick() {
 
 void TFormMain::closeEvent(QCloseEvent *e) {
   if (m_model.SkinModified &&
-      !askToSave(m_lng.get("Main.Modified0") + QStringLiteral("\n\n") + m_lng.get("Main.Modified1"))) {
+      !askToSave(modifiedQuestion())) {
     e->ignore();
     return;
   }

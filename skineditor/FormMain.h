@@ -19,6 +19,7 @@
 
 class QAction;
 class QContextMenuEvent;
+class QHelpEvent;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -203,8 +204,11 @@ class TFormMain : public QMainWindow, public PreviewHost, public DialogHost {
   void buildUi();
   void FormShow();
   void setCaptionFor(const QString &fileName);
+  void updateCaption();
+  void treeToolTip(const QHelpEvent &e);
   // Save question before the skin is replaced or the window closes. True: go on.
   bool askToSave(const QString &text);
+  QString modifiedQuestion() const;
   // Saves as an archive under a name the user picks; false when cancelled or failed.
   bool saveAsArchiveChosen(QString *chosen = nullptr);
   bool writeSkin(const QString &path, bool toFolder, bool clearsModified);
@@ -264,6 +268,8 @@ class TFormMain : public QMainWindow, public PreviewHost, public DialogHost {
   QLabel *ImageZoom = nullptr, *lbZoomLevel = nullptr;
   QSlider *tbZoomLevel = nullptr;
   QTimer *TimerZoom = nullptr, *TimerRepaint = nullptr;
+  // The file part the caption shows ("NewSkin.qxs" for a new skin).
+  QString m_captionFile;
   QMenu *mmFile = nullptr, *mmLastFiles = nullptr;
   QAction *mmNew = nullptr, *mmOpen = nullptr, *mmOpenDir = nullptr, *mmTestSkin = nullptr,
           *mmSave = nullptr, *mmSaveAs = nullptr, *mmSaveAsDir = nullptr, *mmExit = nullptr, *mmSkinInfo = nullptr,

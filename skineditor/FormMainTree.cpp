@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
+#include <QToolTip>
+#include <QHelpEvent>
+#include <QStyle>
 #include <QTreeWidget>
 
 #include "skineditor/FormMain.h"
@@ -242,9 +245,25 @@ QColor TFormMain::previewColor(int row) const {
 
 bool TFormMain::editorActive() const { return isActiveWindow(); }
 
+// A node whose text runs past the panel's edge shows its whole text as a tool tip.
+void TFormMain::treeToolTip(const QHelpEvent &e) {
+  const QTreeWidgetItem *node = TreeViewList->itemAt(e.pos());
+  const QString text = node ? node->text(0) : QString();
+  const QRect r = node ? TreeViewList->visualItemRect(node) : QRect();
+  const int textMargin = TreeViewList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, TreeViewList) + 1;
+  if (node && r.left() + TreeViewList->fontMetrics().horizontalAdvance(text) + 2 * textMargin > TreeViewList->viewport()->width())
+    QToolTip::showText(e.globalPos(), text, TreeViewList->viewport(), r);
+  else
+    QToolTip::hideText();
+}
+
 bool TFormMain::eventFilter(QObject *o, QEvent *e) {
   if (e->type() == QEvent::ContextMenu && tvMenu && (o == TreeViewList || o == TreeViewList->viewport())) {
     treeContextMenu(*static_cast<QContextMenuEvent *>(e), o != TreeViewList);
+    return true;
+  }
+  if (e->type() == QEvent::ToolTip && o == TreeViewList->viewport()) {
+    treeToolTip(*static_cast<QHelpEvent *>(e));
     return true;
   }
   if (e->type() == QEvent::MouseButtonDblClick && o == FormQxSkin->pnlOSD && m_colorButtons[5]->isEnabled())

@@ -166,7 +166,24 @@ std::vector<PropDialogBase::Check> TFormPropMainPanel::checks() {
       {seHeight, "BH.NoHeight", Check::NumberNot0},
       {seSplitX, "BH.NoSplitX", Check::Number},
       {seSplitY, "BH.NoSplitY", Check::Number},
+      // The split point lies on the background picture.
+      {seSplitX, "BH.NegativeSplit", Check::Custom, [this] { return num(seSplitX) >= 0; }, "BH.WrongParam"},
+      {seSplitY, "BH.NegativeSplit", Check::Custom, [this] { return num(seSplitY) >= 0; }, "BH.WrongParam"},
       {cbIDPanel, "BH.NoContID"},
+      // Each container once: a second one of an id would bind the same region again. A full
+      // table is left to the full-table message.
+      {cbIDPanel, "BH.ContIDUsed", Check::Custom,
+       [this] {
+         if (Tag != 0) return true;
+         int used = 0;
+         bool repeated = false;
+         for (const st_CTLDEF &c : m_model.ControlTables.CtlDefs) {
+           used += c.Used ? 1 : 0;
+           repeated = repeated || (c.Used && c.ID == cbIDPanel->currentText());
+         }
+         return !repeated || used == kMaxCtlDefs;
+       },
+       "BH.WrongParam"},
       // "WndAbout" belongs under the About window's root only.
       {cbIDPanel, "BH.WndAbout", Check::Custom,
        [this] { return Tag != 0 || (cbIDPanel->currentText() == kAbout) == (m_host.selectedRoot() == 4); },

@@ -172,10 +172,11 @@ bool TFormSkinInfo::loadPreview(const QString &file) {
 void TFormSkinInfo::btScreenClick() {
   QWidget *w = m_main.previewMain();
   if (!w) return;
-  // The selection mark is the editor's, not the skin's: it stays out of the picture.
-  OptiControl::s_marksHidden = true;
+  // The selection mark is the editor's, not the skin's: it stays out of the picture, and the
+  // caption text is drawn active though the skin information dialog has the focus.
+  OptiControl::s_snapshot = true;
   const QImage shot = w->grab().toImage();
-  OptiControl::s_marksHidden = false;
+  OptiControl::s_snapshot = false;
   setPicture(makePreview(shot));
   m_pending = true;
 }

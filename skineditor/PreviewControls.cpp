@@ -45,7 +45,7 @@ void OptiControl::paintPlain(QPainter &p) {
 }
 
 void OptiControl::paintFocus(QPainter &p) {
-  if (!Focused || s_marksHidden) return;
+  if (!Focused || s_snapshot) return;
   // Black dots on white: seen on dark and on light skins alike.
   p.setBrush(Qt::NoBrush);
   p.setPen(QPen(Qt::white));
@@ -56,7 +56,7 @@ void OptiControl::paintFocus(QPainter &p) {
   p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
-bool OptiControl::s_marksHidden = false;
+bool OptiControl::s_snapshot = false;
 
 // ---- button ----
 
@@ -235,7 +235,7 @@ void TOptiText::paintEvent(QPaintEvent *) {
     f.setPointSize(qMax(1, FontSize));
     f.setBold(Bold == 1);
     p.setFont(f);
-    p.setPen(m_host ? m_host->previewColor(m_host->editorActive() ? 40 : 41) : QColor(Qt::black));
+    p.setPen(m_host ? m_host->previewColor(s_snapshot || m_host->editorActive() ? 40 : 41) : QColor(Qt::black));
     const QFontMetrics fm(f);
     QString t = width() < 16 ? QString() : ShownText;
     while (!t.isEmpty() && fm.horizontalAdvance(t) > width() - 15) t.chop(1);

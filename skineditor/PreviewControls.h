@@ -38,9 +38,10 @@ class OptiControl : public QWidget {
     Focused = on;
     update();
   }
-  // While true no control draws its selection mark: a snapshot of the preview shows the skin
-  // as the player draws it.
-  static bool s_marksHidden;
+  // While true (a snapshot of the preview is being taken) no control draws its selection mark
+  // and texts take the caption's active colour: the snapshot shows the skin as the player
+  // draws it in use, whichever window has the focus at the time.
+  static bool s_snapshot;
 
  protected:
   void mousePressEvent(QMouseEvent *e) override;

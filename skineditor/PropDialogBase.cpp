@@ -1,11 +1,11 @@
 #include "skineditor/PropDialogBase.h"
+#include "skineditor/DialogBalloon.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolTip>
 
 #include "platform/Dialogs.h"
 #include "skineditor/Lng.h"
@@ -91,10 +91,7 @@ void PropDialogBase::balloon(QWidget *control, const QString &title, const QStri
   hintTitle = title;
   hintText = text;
   hintControl = control;
-  control->setFocus();
-  const QPoint at = control->mapToGlobal(QPoint(control->width() / 2, control->height()));
-  QToolTip::showText(at, QStringLiteral("<b>%1</b><br>%2").arg(title.toHtmlEscaped(), text.toHtmlEscaped()),
-                     control, QRect(), 2000);
+  showBalloon(control, title, text);
 }
 
 bool PropDialogBase::runChecks(const std::vector<Check> &list) {

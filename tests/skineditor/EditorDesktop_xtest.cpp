@@ -57,6 +57,8 @@ TEST(EditorDesktop, AboutLinksOpenTheProductPages) {
   const TLng lng = englishLng();
   const quint64 a = findWindow(lng.get(QStringLiteral("About.Cap")));
   ASSERT_NE(a, 0u) << "the About box did not open";
+  // The box names the program as its main window's caption does.
+  EXPECT_NE(findWindow(QStringLiteral("^About Velvane Skin Editor$"), 2000), 0u);
   // The links where the box lays them out (the same layout, style and fonts here).
   qx::skineditor::TFormAbout sample(lng);
   sample.UpdateLang();

@@ -146,10 +146,16 @@ TEST(EditorOpenNewSave, SizeDialogRefusesAHugeSizeAndTheSaveQuestionSavesIntoThe
   typeInto(d, QStringLiteral("Tab ctrl+a"), QStringLiteral("480"));
   typeInto(d, QStringLiteral("Return"), QString());
   ASSERT_TRUE(waitForGone(QStringLiteral("^Main window$")));
+  // The caption marks the unsaved change.
+  EXPECT_NE(findWindow(QStringLiteral("Skin Editor \\[Def\\.qxs\\]\\*$"), 10000), 0u);
   focusedKey(e, QStringLiteral("ctrl+n"));
-  ASSERT_NE(findWindow(QStringLiteral("NewSkin.qxs")), 0u) << ed.output().toStdString();
-  EXPECT_TRUE(ed.output().contains(englishLng().get("Main.Modified") + QStringLiteral(" -> Yes")))
+  ASSERT_NE(findWindow(QStringLiteral("NewSkin.qxs"), 10000), 0u) << ed.output().toStdString();
+  // New asks in the same words as Open and closing do; the new skin's caption has no mark.
+  const TLng lng = englishLng();
+  EXPECT_TRUE(ed.output().contains(lng.get("Main.Modified0") + QStringLiteral("\n\n") + lng.get("Main.Modified1") +
+                                   QStringLiteral(" -> Yes")))
       << ed.output().toStdString();
+  EXPECT_NE(findWindow(QStringLiteral("Skin Editor \\[NewSkin\\.qxs\\]$"), 10000), 0u);
   const SkinModel saved = read(skin);
   EXPECT_EQ(saved.WndDefMain.Width, 640);
   EXPECT_EQ(saved.WndDefMain.Height, 480);

@@ -223,4 +223,64 @@ TEST(EditorRefusals, WindowBorderDialogShowsTheFixedBandsItIsCutAt) {
   EXPECT_TRUE(waitForGone(QStringLiteral("^Container properties$")));
 }
 
+// A second container of an id the skin has, or a negative split point, is refused with a
+// balloon and the dialog stays open; nothing is added.
+TEST(EditorRefusals, ContainerDialogRefusesARepeatedIdAndANegativeSplit) {
+  if (qgetenv("DISPLAY").isEmpty()) GTEST_SKIP() << "needs X";
+  // The built-in skin without its window border, so the container table has a free slot.
+  QString xml;
+  for (const auto &[member, data] : archiveMembers(builtInSkin()))
+    if (member == QStringLiteral("interface.xml")) xml = QString::fromUtf8(data);
+  const QString without = QString(xml).remove(QRegularExpression(QStringLiteral("<CTLDEF id=\"WndBorder\"[^>]*>\\s*</CTLDEF>")));
+  ASSERT_NE(without, xml);
+  const QString skin = qxtest::writeFile(qxtest::freshDir(QStringLiteral("skin")) + QStringLiteral("/Def.qxs"),
+                                         packageWith(QStringLiteral("interface.xml"), without.toUtf8()));
+  Editor ed({skin});
+  ASSERT_TRUE(ed.proc.waitForStarted());
+  const quint64 e = ed.window(QStringLiteral("Def.qxs"));
+  ASSERT_NE(e, 0u);
+  const QRect er = windowGeometry(e);
+  const auto keys = [](const QString &seq) {
+    xdo(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20")} +
+        seq.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+  };
+  const auto type = [](const QString &text) {
+    xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("--"), text});
+  };
+  // "Add" on the main window's root.
+  xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(e)});
+  xdo({QStringLiteral("mousemove"), QString::number(er.x() + 60), QString::number(er.y() + 45)});
+  xdo({QStringLiteral("click"), QStringLiteral("1")});
+  focusedKey(e, QStringLiteral("Home"));
+  type(QStringLiteral("Main window"));
+  focusedKey(e, QStringLiteral("Menu"));
+  keys(QStringLiteral("Down Return"));
+  const quint64 d = focusedWindow(QStringLiteral("^Add a container$"));
+  ASSERT_NE(d, 0u) << "no container dialog";
+  // The control panel's background again (it proposes its size and split), split X -5, and
+  // the control panel's id, which the skin has.
+  type(QStringLiteral("CP"));
+  keys(QStringLiteral("Tab"));
+  type(QStringLiteral("Bg"));
+  keys(QStringLiteral("Tab Tab Tab"));
+  type(QStringLiteral("-5"));
+  keys(QStringLiteral("Tab Tab"));
+  type(QStringLiteral("Ct"));
+  const TLng lng = englishLng();
+  const auto balloon = [&](const char *key) {
+    return QStringLiteral("Balloon: %1: %2").arg(lng.get("BH.WrongParam"), lng.get(key));
+  };
+  keys(QStringLiteral("Return"));
+  EXPECT_TRUE(ed.says(balloon("BH.NegativeSplit"))) << ed.output().toStdString();
+  grab(d, kShots, QStringLiteral("container_split"));
+  // The balloon gave split X the keyboard: 5 is taken, and the repeated id is refused next.
+  keys(QStringLiteral("ctrl+a"));
+  type(QStringLiteral("5"));
+  keys(QStringLiteral("Return"));
+  EXPECT_TRUE(ed.says(balloon("BH.ContIDUsed"))) << ed.output().toStdString();
+  EXPECT_NE(findWindow(QStringLiteral("^Add a container$"), 2000), 0u) << "the dialog closed";
+  focusedKey(d, QStringLiteral("Escape"));
+  EXPECT_TRUE(waitForGone(QStringLiteral("^Add a container$")));
+}
+
 }  // namespace refusals

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QMenu>
 #include <QTreeWidget>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <deque>
 #include <memory>
 
@@ -338,6 +340,29 @@ TEST_F(MainWindowTest, NewAnsweredNoLeavesTheArchiveAndForgetsItsName) {
   window->model().SkinModified = true;
   window->mmSaveClick();
   EXPECT_EQ(dialogs.saveAsked, 1);
+}
+
+// A node cut at the panel's edge shows its whole text as a tool tip; one that fits shows none.
+TEST_F(MainWindowTest, CutTreeNodesShowTheirWholeTextAsToolTip) {
+  show();
+  window->LoadFile(true, goodArchive());
+  auto *tree = window->findChild<QTreeWidget *>(QStringLiteral("TreeViewList"));
+  ASSERT_TRUE(tree);
+  tree->expandAll();
+  QApplication::processEvents();
+  QTreeWidgetItem *picture = tree->topLevelItem(0)->child(0);
+  ASSERT_TRUE(picture);
+  // A long file name, as a picture node shows it.
+  picture->setText(0, QStringLiteral("ID: Border, file: border_of_the_main_window_with_shadow.bmp"));
+  const QRect cut = tree->visualItemRect(picture), fits = tree->visualItemRect(tree->topLevelItem(0));
+  ASSERT_GT(cut.left() + tree->fontMetrics().horizontalAdvance(picture->text(0)), tree->viewport()->width());
+  const auto tipAt = [&](const QRect &r) {
+    QHelpEvent e(QEvent::ToolTip, r.center(), tree->viewport()->mapToGlobal(r.center()));
+    QApplication::sendEvent(tree->viewport(), &e);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  EXPECT_EQ(tipAt(fits), QString());
+  EXPECT_EQ(tipAt(cut), picture->text(0));
 }
 
 TEST_F(MainWindowTest, RecentFilesMoveUpAndFollowTheirCount) {

@@ -228,11 +228,40 @@ TEST(PreviewControls, SelectionMarkShowsOnDarkSkinsAndStaysOutOfSnapshots) {
     }
     EXPECT_GT(light, 0) << std::hex << back;
     EXPECT_GT(dark, 0) << std::hex << back;
-    OptiControl::s_marksHidden = true;
+    OptiControl::s_snapshot = true;
     const QImage snapshot = shot(p);
-    OptiControl::s_marksHidden = false;
+    OptiControl::s_snapshot = false;
     EXPECT_EQ(snapshot, solid(20, 12, back)) << std::hex << back;
   }
+}
+
+// A text drawn while the editor is not the active window takes the caption's inactive
+// colour, except in a snapshot, which shows the skin in use.
+TEST(PreviewControls, SnapshotDrawsTheCaptionTextActive) {
+  struct InactiveHost : FakeHost {
+    QColor previewColor(int i) const override { return i == 40 ? QColor(kR) : i == 41 ? QColor(kG) : QColor(Qt::black); }
+    bool editorActive() const override { return false; }
+  } host;
+  host.clock.FilmTitle = QStringLiteral("Movie");
+  TOptiText t(&host, nullptr);
+  t.resize(120, 24);
+  t.Text = QStringLiteral("{TITLE}");
+  t.FontSize = 12;
+  t.Bold = 1;
+  const auto count = [](const QImage &i, QRgb c) {
+    int n = 0;
+    for (int y = 0; y < i.height(); ++y)
+      for (int x = 0; x < i.width(); ++x) n += i.pixel(x, y) == c;
+    return n;
+  };
+  const QImage shown = shot(t);
+  EXPECT_GT(count(shown, kG), 0);
+  EXPECT_EQ(count(shown, kR), 0);
+  OptiControl::s_snapshot = true;
+  const QImage snapshot = shot(t);
+  OptiControl::s_snapshot = false;
+  EXPECT_GT(count(snapshot, kR), 0);
+  EXPECT_EQ(count(snapshot, kG), 0);
 }
 
 // As in the player: a panel's picture is stretched over it at its first column and row, a
