@@ -19,16 +19,7 @@ class TrayModeProgram : public ProgramTest {
   // A tray panel at the top of the screen, where the player's icon docks.
   void startTray() {
     if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty()) GTEST_SKIP() << "no trayer";
-    peer(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                                    QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
-                                    QStringLiteral("--height"), QStringLiteral("32"), QStringLiteral("--SetDockType"),
-                                    QStringLiteral("true"), QStringLiteral("--transparent"), QStringLiteral("false"),
-                                    QStringLiteral("--tint"), QStringLiteral("0x404040")});
-    ASSERT_TRUE(waitFor([] {
-      return !run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                              QStringLiteral("--class"), QStringLiteral("trayer")})
-                  .isEmpty();
-    }, 15000)) << "no tray panel";
+    startTrayHost();
   }
 };
 

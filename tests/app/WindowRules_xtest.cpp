@@ -236,16 +236,8 @@ TEST_F(WindowRules, TrayIconMenuAndWheel) {
     p.SetInteger(QStringLiteral("Sound.Volume"), 50);
   });
   if (HasFatalFailure()) return;
-  peer(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                                  QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
-                                  QStringLiteral("--height"), QStringLiteral("32"), QStringLiteral("--SetDockType"),
-                                  QStringLiteral("true"), QStringLiteral("--transparent"), QStringLiteral("false"),
-                                  QStringLiteral("--tint"), QStringLiteral("0x404040")});
-  ASSERT_TRUE(waitFor([] {
-    return !run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
-                                            QStringLiteral("trayer")})
-                .isEmpty();
-  }, 15000)) << "no tray panel";
+  startTrayHost();
+  if (HasFatalFailure()) return;
   const quint64 w = startPlaying({clips[0]}, QStringLiteral("wide.mkv"));
   ASSERT_NE(w, 0u);
   const qint64 pid = procs.last()->processId();

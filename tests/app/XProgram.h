@@ -210,7 +210,21 @@ class ProgramTest : public ::testing::Test {
     p->waitForStarted();
     peers << p;
     return p;
+  }  // A tray host (trayer docked at the top right) for the tray icon to sit in, once its panel
+  // shows. Check HasFatalFailure() after it.
+  void startTrayHost() {
+    peer(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                                    QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+                                    QStringLiteral("--height"), QStringLiteral("32"), QStringLiteral("--SetDockType"),
+                                    QStringLiteral("true"), QStringLiteral("--transparent"), QStringLiteral("false"),
+                                    QStringLiteral("--tint"), QStringLiteral("0x404040")});
+    ASSERT_TRUE(waitFor([] {
+      return !run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                              QStringLiteral("--class"), QStringLiteral("trayer")})
+                  .isEmpty();
+    }, 15000)) << "no tray panel";
   }
+
   // `shownDialogs`: the program's dialogs wait for a user, as they do outside tests, instead of
   // taking their unattended answers.
   QProcess *start(const QStringList &args, bool shownDialogs = false) {
