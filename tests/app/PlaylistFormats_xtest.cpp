@@ -187,6 +187,8 @@ TEST_F(PlaylistFormats, ReportCommandWritesTheHtmlPage) {
       ASSERT_NE(alert, 0u) << "the message is not shown";
       grab(alert, QStringLiteral("formats_report_not_opened"));
       key(alert, QStringLiteral("Escape"));
+      // The message is modal: an Escape for the main window before it has gone would be lost.
+      ASSERT_TRUE(xsession::waitForGone(QStringLiteral("Velvane message"))) << "the message did not close";
     }
     key(w, QStringLiteral("Escape"));
     ASSERT_TRUE(p->waitForFinished(15000));

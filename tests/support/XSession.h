@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
@@ -21,6 +22,7 @@
 #include <QStringList>
 #include <QThread>
 
+#include <climits>
 #include <cstdlib>
 #include <functional>
 
@@ -223,8 +225,21 @@ inline QPoint findPicture(const QImage &shot, const QImage &t) {
   // Rows read straight from the pixel data: this runs over every place of a whole window, and
   // the tests' code is built without optimisation.
   const auto row = [](const QImage &i, int y) { return reinterpret_cast<const QRgb *>(i.constScanLine(y)); };
+  if (tt.width() < 3 || tt.height() < 3) return {-1, -1};
+  // The picture's rarest colour is looked at first in each place: a picture mostly of one colour
+  // (a logo on black) would otherwise be compared row after row over every dark part of the
+  // window, which takes minutes on a busy machine.
+  QHash<QRgb, int> count;
+  for (int ty = 1; ty < tt.height() - 1; ++ty)
+    for (int tx = 1; tx < tt.width() - 1; ++tx) ++count[row(tt, ty)[tx] & 0xF0F0F0u];
+  QPoint anchor(1, 1);
+  for (int ty = 1, least = INT_MAX; ty < tt.height() - 1; ++ty)
+    for (int tx = 1; tx < tt.width() - 1; ++tx)
+      if (const int n = count.value(row(tt, ty)[tx] & 0xF0F0F0u); n < least) least = n, anchor = {tx, ty};
+  const QRgb anchorColour = row(tt, anchor.y())[anchor.x()];
   for (int y = 0; y + tt.height() <= s.height(); ++y)
     for (int x = 0; x + tt.width() <= s.width(); ++x) {
+      if (diff(row(s, y + anchor.y())[x + anchor.x()], anchorColour) > 24) continue;
       bool same = true;
       for (int ty = 1; same && ty < tt.height() - 1; ++ty) {
         const QRgb *a = row(s, y + ty) + x, *b = row(tt, ty);
