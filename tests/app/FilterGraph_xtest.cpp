@@ -3,6 +3,8 @@
 // source down, and a click on a decoder shows its stage (named as ffprobe names the codec).
 #include "XProgram.h"
 
+#include <QFileInfo>
+
 
 using namespace xprogram;
 
@@ -40,7 +42,24 @@ Area areaOf(const QImage &shot, const QColor &c) {
 
 }  // namespace
 
-class FilterGraphProgram : public ProgramTest {};
+class FilterGraphProgram : public ProgramTest {
+ protected:
+  // Plays `clip`, pauses it once it has started and opens the filter graph; its window, or 0.
+  quint64 openGraph(const QString &clip) {
+    const QString log = dataFile(QStringLiteral("QX.log"));
+    qxtest::writeFile(log, QByteArray());
+    start({clip});
+    const quint64 w = findWindow(QFileInfo(clip).fileName());
+    EXPECT_NE(w, 0u);
+    if (!w) return 0;
+    waitForLog(log, QStringLiteral("-TPlayer.PlayFile: PostponedPlay"));
+    key(w, QStringLiteral("space"));
+    key(w, QStringLiteral("F9"));
+    player = w;
+    return findWindow(QStringLiteral("Filters"));
+  }
+  quint64 player = 0;
+};
 
 TEST_F(FilterGraphProgram, DecodeChainDrawnInRowsAndAStageShown) {
   if (run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("command -v xclip")}).isEmpty())
@@ -50,15 +69,7 @@ TEST_F(FilterGraphProgram, DecodeChainDrawnInRowsAndAStageShown) {
   ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=20", "-f", "lavfi", "-i",
                       "sine=frequency=440:duration=20", "-map", "0:v", "-map", "1:a", "-map", "1:a", "-c:v", "libx264",
                       "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", clip}));
-  const QString log = dataFile(QStringLiteral("QX.log"));
-  qxtest::writeFile(log, QByteArray());
-  start({clip});
-  const quint64 w = findWindow(QStringLiteral("clip.mkv"));
-  ASSERT_NE(w, 0u);
-  waitForLog(log, QStringLiteral("-TPlayer.PlayFile: PostponedPlay"));
-  key(w, QStringLiteral("space"));
-  key(w, QStringLiteral("F9"));
-  const quint64 graph = findWindow(QStringLiteral("Filters"));
+  const quint64 graph = openGraph(clip);
   ASSERT_NE(graph, 0u) << "the command did not open the filter graph window";
   // Source (green), splitter with three streams (olive), decoders (teal), outputs (maroon):
   // each kind a row further down.
@@ -95,7 +106,7 @@ TEST_F(FilterGraphProgram, DecodeChainDrawnInRowsAndAStageShown) {
   // Escape closes it; the player's keys work again and the command opens it once more.
   key(graph, QStringLiteral("Escape"));
   EXPECT_TRUE(waitForNoWindow(QStringLiteral("Filters")));
-  key(w, QStringLiteral("F9"));
+  key(player, QStringLiteral("F9"));
   const quint64 again = findWindow(QStringLiteral("Filters"));
   EXPECT_NE(again, 0u);
   if (again) key(again, QStringLiteral("Escape"));
@@ -110,15 +121,7 @@ TEST_F(FilterGraphProgram, WindowFitsTheWidestRow) {
   ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=20", "-f", "lavfi", "-i",
                       "sine=frequency=440:duration=20", "-i", subs, "-map", "0:v", "-map", "1:a", "-map", "2:s", "-c:v",
                       "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-c:s", "srt", clip}));
-  const QString log = dataFile(QStringLiteral("QX.log"));
-  qxtest::writeFile(log, QByteArray());
-  start({clip});
-  const quint64 w = findWindow(QStringLiteral("subs.mkv"));
-  ASSERT_NE(w, 0u);
-  waitForLog(log, QStringLiteral("-TPlayer.PlayFile: PostponedPlay"));
-  key(w, QStringLiteral("space"));
-  key(w, QStringLiteral("F9"));
-  const quint64 graph = findWindow(QStringLiteral("Filters"));
+  const quint64 graph = openGraph(clip);
   ASSERT_NE(graph, 0u) << "the command did not open the filter graph window";
   const QColor teal(0, 128, 128);
   // Each whole decoder box is some 7000 pixels of its colour.

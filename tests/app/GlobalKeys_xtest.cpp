@@ -22,9 +22,8 @@ void screen(const QString &tag) {
 }
 
 TEST_F(GlobalHotKeys, ChordsPlayTheNextAndPreviousEntryWhileAnotherWindowHasTheFocus) {
-  for (const char *tool : {"xdotool", "xev", "import"})
-    if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-      GTEST_SKIP() << tool << " is not installed (see scripts/setup)";
+  requireTools({"xdotool", "xev", "import"});
+  if (IsSkipped()) return;
   const QString dir = qxtest::freshDir(QStringLiteral("three"));
   QStringList files;
   for (const char *name : {"one", "two", "three"}) {

@@ -42,9 +42,7 @@ class OptionsActAtOnce : public ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     if (IsSkipped()) return;
-    for (const char *tool : {"xdotool", "import", "ffmpeg"})
-      if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-        GTEST_SKIP() << tool << " is not installed (see scripts/setup)";
+    requireTools({"xdotool", "import", "ffmpeg"});
   }
   quint64 openOptions(quint64 w) {
     key(w, QStringLiteral("F10"));

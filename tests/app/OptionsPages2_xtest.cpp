@@ -20,9 +20,8 @@ class OptionsPages2 : public ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     if (IsSkipped()) return;
-    for (const char *tool : {"xdotool", "import"})
-      if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-        GTEST_SKIP() << tool << " is not installed (see scripts/setup)";
+    requireTools({"xdotool", "import"});
+    if (IsSkipped()) return;
     const QString dir = qxtest::freshDir(QStringLiteral("three"));
     for (const char *name : {"one", "two", "three"}) {
       files << dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".mp4");

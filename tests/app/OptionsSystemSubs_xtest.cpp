@@ -49,9 +49,7 @@ class OptionsSystemSubs : public ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     if (IsSkipped()) return;
-    for (const char *tool : {"xdotool", "import", "ffmpeg"})
-      if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-        GTEST_SKIP() << tool << " is not installed (see scripts/setup)";
+    requireTools({"xdotool", "import", "ffmpeg"});
   }
   // A grey clip of 30 s, with a subtitle file beside it when `subtitle` is set.
   QString makeClip(bool subtitle) {

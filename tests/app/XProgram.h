@@ -16,12 +16,14 @@
 #include <QJsonValue>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <functional>
+#include <initializer_list>
 
 #include <unistd.h>
 #include <optional>
@@ -168,6 +170,12 @@ class ProgramTest : public ::testing::Test {
     xdg = qxtest::freshDir(QStringLiteral("xdg"));
     program = qxtest::binDir() + QStringLiteral("/QX");
     ASSERT_TRUE(QFile::exists(program));
+  }
+  // Skips the test when one of `tools` is not on PATH; the caller returns when IsSkipped().
+  void requireTools(std::initializer_list<const char *> tools) {
+    for (const char *tool : tools)
+      if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+        GTEST_SKIP() << tool << " is not installed (see scripts/setup)";
   }
   void TearDown() override {
     for (QProcess *p : procs) {

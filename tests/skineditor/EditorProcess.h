@@ -2,11 +2,15 @@
 // The real editor started for an X test: a private home, the unattended answerer for message
 // boxes (QX_DIALOGS=auto, which writes each message and balloon to the editor's output) unless
 // asked for the real dialogs, and its output collected.
+#include "platform/RegistryStore.h"
 #include "support/TestEnv.h"
 #include "support/XSession.h"
 
 #include <QProcess>
 #include <QStringList>
+
+#include <utility>
+#include <vector>
 
 namespace editorprocess {
 
@@ -57,5 +61,39 @@ class Editor {
  private:
   QString out;
 };
+
+// The editor's settings in the registry store of the private home `home` ("Sub\\Name" for a
+// value in a subkey of the main key).
+inline void writeSettings(const QString &home, const std::vector<std::pair<QString, QString>> &values) {
+  const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
+  qx::platform::RegistryStore::reloadAll();
+  auto &reg = qx::platform::RegistryStore::instance(qx::platform::RegistryStore::Root::CurrentUser);
+  EXPECT_TRUE(reg.writeInteger(QStringLiteral("Software\\QXSE\\Main"), QStringLiteral("SettingsVer"), 4));
+  for (const auto &[name, value] : values) {
+    const QString key = name.contains(QLatin1Char('\\')) ? QStringLiteral("Software\\QXSE\\Main\\") + name.section(QLatin1Char('\\'), 0, 0)
+                                                         : QStringLiteral("Software\\QXSE\\Main");
+    EXPECT_TRUE(reg.writeString(key, name.section(QLatin1Char('\\'), -1), value));
+  }
+  qputenv("XDG_CONFIG_HOME", oldConfig);
+  qx::platform::RegistryStore::reloadAll();
+}
+
+// Chooses from the context menu of the tree node whose label starts with `label`, in the editor
+// window `e` (placed by Editor::window): a click into the tree, Home, the label typed (the tree's
+// type-ahead), the menu key, `downs` Down keys and Return.
+inline void nodeMenu(quint64 e, const QString &label, int downs) {
+  using namespace xsession;
+  const QRect er = windowGeometry(e);
+  xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(e)});
+  xdo({QStringLiteral("mousemove"), QString::number(er.x() + 60), QString::number(er.y() + 45)});
+  xdo({QStringLiteral("click"), QStringLiteral("1")});
+  focusedKey(e, QStringLiteral("Home"));
+  xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("--"), label});
+  focusedKey(e, QStringLiteral("Menu"));
+  QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20")};
+  for (int i = 0; i < downs; ++i) keys << QStringLiteral("Down");
+  xdo(keys << QStringLiteral("Return"));
+}
 
 }  // namespace editorprocess

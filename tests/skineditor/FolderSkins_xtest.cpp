@@ -5,7 +5,6 @@
 // Screenshots: skineditor_folders_*.png.
 #include "EditorProcess.h"
 #include "SkinFixture.h"
-#include "platform/RegistryStore.h"
 #include "skineditor/SkinPackageReader.h"
 #include "skineditor/SkinPackageWriter.h"
 #include "support/TestEnv.h"
@@ -21,25 +20,11 @@ namespace folder_skins {
 
 using namespace xsession;
 using namespace skinfixture;
+using editorprocess::nodeMenu;
+using editorprocess::writeSettings;
 using editorprocess::Editor;
 
 const QString kShots = QStringLiteral("skineditor_folders_");
-
-// The editor's settings in the registry store of the private home `home`.
-void writeSettings(const QString &home, const std::vector<std::pair<QString, QString>> &values) {
-  const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-  qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
-  qx::platform::RegistryStore::reloadAll();
-  auto &reg = qx::platform::RegistryStore::instance(qx::platform::RegistryStore::Root::CurrentUser);
-  EXPECT_TRUE(reg.writeInteger(QStringLiteral("Software\\QXSE\\Main"), QStringLiteral("SettingsVer"), 4));
-  for (const auto &[name, value] : values) {
-    const QString key = name.contains(QLatin1Char('\\')) ? QStringLiteral("Software\\QXSE\\Main\\") + name.section(QLatin1Char('\\'), 0, 0)
-                                                         : QStringLiteral("Software\\QXSE\\Main");
-    EXPECT_TRUE(reg.writeString(key, name.section(QLatin1Char('\\'), -1), value));
-  }
-  qputenv("XDG_CONFIG_HOME", oldConfig);
-  qx::platform::RegistryStore::reloadAll();
-}
 
 TEST(EditorFolderSkins, NewSkinIsSavedAsAFolder) {
   if (qgetenv("DISPLAY").isEmpty()) GTEST_SKIP() << "needs X";
@@ -101,14 +86,7 @@ TEST(EditorFolderSkins, EmptyFolderIsExplainedAndF4AsksBeforeRewritingTheFolder)
   // The folder skin, changed through the size dialog (the tree's "Main window" root).
   focusedKey(e, QStringLiteral("ctrl+2"));
   ASSERT_NE(ed.window(QStringLiteral("\\[") + QFileInfo(folder).fileName() + QStringLiteral("\\]")), 0u);
-  const QRect er = windowGeometry(e);
-  xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(e)});
-  xdo({QStringLiteral("mousemove"), QString::number(er.x() + 60), QString::number(er.y() + 45)});
-  xdo({QStringLiteral("click"), QStringLiteral("1")});
-  xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("--"), QStringLiteral("Main window")});
-  focusedKey(e, QStringLiteral("Menu"));
-  xdo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("Down"), QStringLiteral("Down"),
-       QStringLiteral("Return")});
+  nodeMenu(e, QStringLiteral("Main window"), 2);
   const quint64 d = focusedWindow(QStringLiteral("^Main window$"));
   ASSERT_NE(d, 0u) << "no size dialog";
   xdo({QStringLiteral("key"), QStringLiteral("ctrl+a")});

@@ -10,7 +10,7 @@
 #include "support/TestEnv.h"
 #include "support/XSession.h"
 #include "EditorProcess.h"
-#include "platform/RegistryStore.h"
+
 #include "skineditor/PreviewPaint.h"
 #include "skineditor/SkinPackageReader.h"
 
@@ -100,17 +100,9 @@ TEST(EditorOpenNewSave, SizeDialogRefusesAHugeSizeAndTheSaveQuestionSavesIntoThe
   ASSERT_TRUE(ed.proc.waitForStarted());
   const quint64 e = ed.window(QStringLiteral("Def.qxs"));
   ASSERT_NE(e, 0u);
-  const QRect er = windowGeometry(e);
   // The size dialog from the tree's "Main window" root (the third; the first row is at the top).
   auto sizeDialog = [&] {
-    xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(e)});
-    xdo({QStringLiteral("mousemove"), QString::number(er.x() + 60), QString::number(er.y() + 45)});
-    xdo({QStringLiteral("click"), QStringLiteral("1")});
-    xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("--"),
-         QStringLiteral("Main window")});
-    focusedKey(e, QStringLiteral("Menu"));
-    xdo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("Down"),
-         QStringLiteral("Down"), QStringLiteral("Return")});
+    editorprocess::nodeMenu(e, QStringLiteral("Main window"), 2);
     return focusedWindow(QStringLiteral("^Main window$"));
   };
   auto typeInto = [](quint64 d, const QString &keys, const QString &text) {
@@ -209,29 +201,15 @@ TEST(EditorOpenNewSave, PartialLanguageFileShowsEnglishForTheKeysItLacks) {
   qxtest::writeFile(prog + QStringLiteral("/SkinEditor/Langs/German.txt"), "FormPropMain=Hauptfenster\n");
   // The editor's setting "Language" in the private home's registry store.
   const QString home = qxtest::freshDir(QStringLiteral("home"));
-  const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-  qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
-  qx::platform::RegistryStore::reloadAll();
-  auto &reg = qx::platform::RegistryStore::instance(qx::platform::RegistryStore::Root::CurrentUser);
-  ASSERT_TRUE(reg.writeInteger(QStringLiteral("Software\\QXSE\\Main"), QStringLiteral("SettingsVer"), 4));
-  ASSERT_TRUE(reg.writeString(QStringLiteral("Software\\QXSE\\Main"), QStringLiteral("Language"), QStringLiteral("German")));
-  qputenv("XDG_CONFIG_HOME", oldConfig);
-  qx::platform::RegistryStore::reloadAll();
+  editorprocess::writeSettings(home, {{QStringLiteral("Language"), QStringLiteral("German")}});
 
   const QString skin = copyOfBuiltInSkin();
   Editor ed(skin, prog, home);
   ASSERT_TRUE(ed.proc.waitForStarted());
   const quint64 e = ed.window(QStringLiteral("Def.qxs"));
   ASSERT_NE(e, 0u);
-  const QRect er = windowGeometry(e);
   grab(e, kShots, QStringLiteral("german"));
-  xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(e)});
-  xdo({QStringLiteral("mousemove"), QString::number(er.x() + 60), QString::number(er.y() + 45)});
-  xdo({QStringLiteral("click"), QStringLiteral("1")});
-  xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("--"), QStringLiteral("Main window")});
-  focusedKey(e, QStringLiteral("Menu"));
-  xdo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("Down"), QStringLiteral("Down"),
-       QStringLiteral("Return")});
+  editorprocess::nodeMenu(e, QStringLiteral("Main window"), 2);
   const quint64 d = focusedWindow(QStringLiteral("^Hauptfenster$"));
   EXPECT_NE(d, 0u) << "no size dialog under its German title from the English tree text\n"
                    << ed.output().toStdString();

@@ -7,7 +7,6 @@
 // Screenshots: skineditor_refusals_*.png.
 #include "EditorProcess.h"
 #include "SkinFixture.h"
-#include "platform/RegistryStore.h"
 #include "skin/ZipWriter.h"
 #include "skineditor/SkinPackageReader.h"
 #include "skineditor/SkinPackageWriter.h"
@@ -143,29 +142,14 @@ TEST(EditorRefusals, PictureTooLargeForAPackageIsRefusedWithTheReason) {
                                            "#!/bin/sh\ncp \"$(cat '" + which.toUtf8() + "')\" \"$1\"\n");
   QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner);
   const QString home = qxtest::freshDir(QStringLiteral("home"));
-  const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-  qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
-  qx::platform::RegistryStore::reloadAll();
-  auto &reg = qx::platform::RegistryStore::instance(qx::platform::RegistryStore::Root::CurrentUser);
-  ASSERT_TRUE(reg.writeInteger(QStringLiteral("Software\\QXSE\\Main"), QStringLiteral("SettingsVer"), 4));
-  ASSERT_TRUE(reg.writeString(QStringLiteral("Software\\QXSE\\Main"), QStringLiteral("EditorBMP"), script));
-  qputenv("XDG_CONFIG_HOME", oldConfig);
-  qx::platform::RegistryStore::reloadAll();
+  editorprocess::writeSettings(home, {{QStringLiteral("EditorBMP"), script}});
 
   Editor ed({skin}, qxtest::binDir(), home);
   ASSERT_TRUE(ed.proc.waitForStarted());
   const quint64 e = ed.window(QStringLiteral("Def.qxs"));
   ASSERT_NE(e, 0u);
-  const QRect er = windowGeometry(e);
   // The picture "CP" in its dialog: its node by the tree's type-ahead, then Properties.
-  xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(e)});
-  xdo({QStringLiteral("mousemove"), QString::number(er.x() + 60), QString::number(er.y() + 45)});
-  xdo({QStringLiteral("click"), QStringLiteral("1")});
-  focusedKey(e, QStringLiteral("Home"));
-  xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("--"), QStringLiteral("ID: CP,")});
-  focusedKey(e, QStringLiteral("Menu"));
-  xdo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("Down"), QStringLiteral("Down"),
-       QStringLiteral("Return")});
+  editorprocess::nodeMenu(e, QStringLiteral("ID: CP,"), 2);
   const quint64 d = focusedWindow(QStringLiteral("^Picture$"));
   ASSERT_NE(d, 0u) << "no picture dialog";
   const struct {
@@ -202,16 +186,7 @@ TEST(EditorRefusals, WindowBorderDialogShowsTheFixedBandsItIsCutAt) {
   ASSERT_TRUE(ed.proc.waitForStarted());
   const quint64 e = ed.window(QStringLiteral("Def.qxs"));
   ASSERT_NE(e, 0u);
-  const QRect er = windowGeometry(e);
-  xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(e)});
-  xdo({QStringLiteral("mousemove"), QString::number(er.x() + 60), QString::number(er.y() + 45)});
-  xdo({QStringLiteral("click"), QStringLiteral("1")});
-  focusedKey(e, QStringLiteral("Home"));
-  xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("--"),
-       QStringLiteral("Container WndBorder")});
-  focusedKey(e, QStringLiteral("Menu"));
-  xdo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("Down"), QStringLiteral("Down"),
-       QStringLiteral("Return")});
+  editorprocess::nodeMenu(e, QStringLiteral("Container WndBorder"), 2);
   const quint64 d = focusedWindow(QStringLiteral("^Container properties$"));
   ASSERT_NE(d, 0u) << "no container dialog";
   // Two columns and three rows of blue over the border picture.
@@ -239,7 +214,6 @@ TEST(EditorRefusals, ContainerDialogRefusesARepeatedIdAndANegativeSplit) {
   ASSERT_TRUE(ed.proc.waitForStarted());
   const quint64 e = ed.window(QStringLiteral("Def.qxs"));
   ASSERT_NE(e, 0u);
-  const QRect er = windowGeometry(e);
   const auto keys = [](const QString &seq) {
     xdo(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20")} +
         seq.split(QLatin1Char(' '), Qt::SkipEmptyParts));
@@ -248,13 +222,7 @@ TEST(EditorRefusals, ContainerDialogRefusesARepeatedIdAndANegativeSplit) {
     xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("--"), text});
   };
   // "Add" on the main window's root.
-  xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(e)});
-  xdo({QStringLiteral("mousemove"), QString::number(er.x() + 60), QString::number(er.y() + 45)});
-  xdo({QStringLiteral("click"), QStringLiteral("1")});
-  focusedKey(e, QStringLiteral("Home"));
-  type(QStringLiteral("Main window"));
-  focusedKey(e, QStringLiteral("Menu"));
-  keys(QStringLiteral("Down Return"));
+  editorprocess::nodeMenu(e, QStringLiteral("Main window"), 1);
   const quint64 d = focusedWindow(QStringLiteral("^Add a container$"));
   ASSERT_NE(d, 0u) << "no container dialog";
   // The control panel's background again (it proposes its size and split), split X -5, and
