@@ -65,6 +65,10 @@ class WiringProgram : public ProgramTest {
     const QSet<quint64> before = windowsOf(pid);
     xdo({QStringLiteral("mousemove"), QString::number(g.x() + g.width() / 2), QString::number(g.y() + 12)});
     xdo({QStringLiteral("click"), QStringLiteral("3")});
+    // The pointer leaves the place where the menu opens (at the pointer, to its right and below):
+    // an item under it would take the highlight, and the submenu with it, from the keys whenever
+    // a busy machine delivers the pointer's events late.
+    xdo({QStringLiteral("mousemove"), QString::number(g.x() + g.width() / 2 - 60), QString::number(g.y() + 12)});
     if (!waitFor([&] { return windowsOf(pid).size() > before.size(); })) return QImage();
     const QSet<quint64> withMenu = windowsOf(pid);
     // The first three items open files; the submenus follow.
