@@ -52,7 +52,13 @@ TEST(Snapshot, CaptionTextTakesTheActiveColour) {
   xdo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("10"), QStringLiteral("shift+Tab"),
        QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab"),
        QStringLiteral("space")});
-  grab(d, QStringLiteral("skineditor_snapshot_"), QStringLiteral("dialog"));
+  // The dialog shows the snapshot: the red title among its pixels.
+  grabUntil(d, QStringLiteral("skineditor_snapshot_"), QStringLiteral("dialog"), [](const QImage &s) {
+    for (int y = 0; y < s.height(); ++y)
+      for (int x = 0; x < s.width(); ++x)
+        if ((s.pixel(x, y) & 0xffffff) == (kActive & 0xffffff)) return true;
+    return false;
+  });
   xdo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("10"), QStringLiteral("Tab"), QStringLiteral("Tab"),
        QStringLiteral("Tab"), QStringLiteral("space")});
   ASSERT_TRUE(waitForGone(QStringLiteral("^Skin information$")));
