@@ -18,6 +18,20 @@ using namespace skinfixture;
 
 constexpr QRgb kActive = qRgb(255, 0, 0), kInactive = qRgb(0, 255, 0);
 
+// Pixels in `r` of the text's red (or green) blended with any dark or grey background.
+int leaning(const QImage &s, const QRect &r, bool red) {
+  int n = 0;
+  for (int y = r.top(); y <= r.bottom() && y < s.height(); ++y)
+    for (int x = r.left(); x <= r.right() && x < s.width(); ++x) {
+      const QRgb c = s.pixel(x, y);
+      const int mine = red ? qRed(c) : qGreen(c), other = red ? qGreen(c) : qRed(c);
+      n += mine > 150 && other < 80 && qBlue(c) < 80;
+    }
+  return n;
+}
+int reddish(const QImage &s, const QRect &r) { return leaning(s, r, true); }
+int greenish(const QImage &s, const QRect &r) { return leaning(s, r, false); }
+
 TEST(Snapshot, CaptionTextTakesTheActiveColour) {
   if (qgetenv("DISPLAY").isEmpty()) GTEST_SKIP() << "needs X";
   // The template skin: its caption holds a {TITLE} text; the caption colours become red
@@ -53,12 +67,8 @@ TEST(Snapshot, CaptionTextTakesTheActiveColour) {
        QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab"),
        QStringLiteral("space")});
   // The dialog shows the snapshot: the red title among its pixels.
-  grabUntil(d, QStringLiteral("skineditor_snapshot_"), QStringLiteral("dialog"), [](const QImage &s) {
-    for (int y = 0; y < s.height(); ++y)
-      for (int x = 0; x < s.width(); ++x)
-        if ((s.pixel(x, y) & 0xffffff) == (kActive & 0xffffff)) return true;
-    return false;
-  });
+  grabUntil(d, QStringLiteral("skineditor_snapshot_"), QStringLiteral("dialog"),
+            [](const QImage &s) { return reddish(s, s.rect()) > 10; });
   xdo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("10"), QStringLiteral("Tab"), QStringLiteral("Tab"),
        QStringLiteral("Tab"), QStringLiteral("space")});
   ASSERT_TRUE(waitForGone(QStringLiteral("^Skin information$")));
@@ -74,15 +84,9 @@ TEST(Snapshot, CaptionTextTakesTheActiveColour) {
   preview.save(QStringLiteral("skineditor_snapshot_preview.png"));
 
   // The caption's strip: the text's pixels lean to red, none to green.
-  int red = 0, green = 0;
-  for (int y = 0; y < 22; ++y)
-    for (int x = 0; x < preview.width(); ++x) {
-      const QColor c = preview.pixelColor(x, y);
-      red += c.red() > 150 && c.green() < 80;
-      green += c.green() > 150 && c.red() < 80;
-    }
-  EXPECT_GT(red, 10) << "no text in the active colour";
-  EXPECT_EQ(green, 0) << "text in the inactive colour";
+  const QRect caption(0, 0, preview.width(), 22);
+  EXPECT_GT(reddish(preview, caption), 10) << "no text in the active colour";
+  EXPECT_EQ(greenish(preview, caption), 0) << "text in the inactive colour";
 }
 
 }  // namespace snapshot
