@@ -6,9 +6,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QMap>
 #include <QMutex>
 
@@ -164,11 +166,20 @@ struct RegistryStore::Data {
   }
 
   // Applies `change` to a copy of the contents and keeps it only when the file was saved.
+  // The player and the skin editor share the file, and several copies of either may run: the
+  // change is applied to the file as it is now (read again under a lock file that the other
+  // processes take too), so a write never puts back values another process has replaced.
   template <class F>
   bool modify(F change) {
     QMutexLocker lock(&mutex);
-    ensureLoaded();
     if (!writableLocked()) return false;
+    const QString file = path();
+    makePrivateFolder(QFileInfo(file).absolutePath());
+    QLockFile fileLock(file + QStringLiteral(".lock"));
+    // A lock still held after a few seconds (a process hung over it) does not stop the write.
+    fileLock.tryLock(3000);
+    loaded = false;
+    ensureLoaded();
     KeyMap copy = keys;
     if (!change(copy)) return false;
     if (!save(copy)) return false;

@@ -15,7 +15,8 @@ class RegistryStore {
 
   // The store of one root, loaded from its file on first use; writes save at once (atomically).
   static RegistryStore &instance(Root root);
-  // Forgets cached contents, so the next call reads the files again (tests).
+  // Forgets cached contents, so the next call reads the files again: what another process
+  // saved since shows (writes always apply to the file as it is).
   static void reloadAll();
   // Tests: decide "running as administrator" instead of the effective user id (nullopt
   // restores the real check). Decides whether LocalMachine is writable.

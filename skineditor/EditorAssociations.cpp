@@ -45,7 +45,7 @@ void writeDesktopFiles(const platform::DesktopIntegration &desktop, const QStrin
   desktop.writeMimePackage(QStringLiteral("qxse-skins.xml"), xml);
   const QString entry = QStringLiteral(
                             "[Desktop Entry]\nType=Application\nName=Velvane Skin Editor\n"
-                            "Comment=Шкурка проигрывателя Velvane\nExec=%1 %f\nIcon=%2\n"
+                            "Comment=Create and edit skins for the Velvane player\nExec=%1 %f\nIcon=%2\n"
                             "MimeType=application/x-qxs-skin;application/x-qxz-skin;\nNoDisplay=true\n")
                             .arg(platform::DesktopIntegration::execProgram(exe), EditorAssociations::iconName());
   desktop.writeDesktopEntry(EditorAssociations::desktopId(), entry.toUtf8());

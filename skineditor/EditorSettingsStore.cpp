@@ -112,6 +112,15 @@ void EditorSettingsStore::load(st_Settings &s, TraceLog *log) {
   trace(log, QStringLiteral("-TFormMain::LoadSettings()"));
 }
 
+std::array<QString, 10> EditorSettingsStore::storedLastFiles() {
+  RegistryStore::reloadAll();
+  RegistryStore &r = userRegistry();
+  std::array<QString, 10> out;
+  if (r.readInteger(kMain, QStringLiteral("SettingsVer")).value_or(0) != 4) return out;
+  for (int i = 0; i < 10; ++i) out[std::size_t(i)] = r.readString(kLast, QString::number(i)).value_or(QString());
+  return out;
+}
+
 void EditorSettingsStore::save(const st_Settings &s, TraceLog *log) {
   trace(log, QStringLiteral("+TFormMain::SaveSettings()"));
   RegistryStore &r = userRegistry();

@@ -13,6 +13,9 @@ class EditorSettingsStore {
   static void setDefaults(st_Settings &s);
   static void load(st_Settings &s, TraceLog *log = nullptr);
   static void save(const st_Settings &s, TraceLog *log = nullptr);
+  // The recent list as stored now, read again from the file (another editor may have written
+  // it since the start); empty entries when no settings are stored.
+  static std::array<QString, 10> storedLastFiles();
   // The 14 placement names, in their fixed order.
   static const char *formName(int i);
 };

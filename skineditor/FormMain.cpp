@@ -113,6 +113,11 @@ TFormMain::TFormMain(const QString &langsDir, const QString &traceFile, QWidget 
 }
 
 TFormMain::~TFormMain() {
+  // Another editor may have closed since this one started and stored its recent files: this
+  // session's opens go on top of the list as it is stored now instead of replacing it.
+  EditorSettings.LastFiles = EditorSettingsStore::storedLastFiles();
+  for (const QString &name : std::as_const(m_opened)) pushRecent(name);
+  for (int i = qBound(1, int(EditorSettings.NumLastFiles), 10); i < 10; ++i) EditorSettings.LastFiles[i].clear();
   EditorSettingsStore::save(EditorSettings, &m_trace);
   m_trace.close();
 }
@@ -474,6 +479,11 @@ void TFormMain::zoomAt(const QPoint &global) {
 // ---- recent files ----
 
 void TFormMain::AddRecentFile(const QString &name) {
+  pushRecent(name);
+  m_opened.append(name);
+}
+
+void TFormMain::pushRecent(const QString &name) {
   auto &e = EditorSettings.LastFiles;
   const int n = qBound(1, int(EditorSettings.NumLastFiles), 10);
   int pos = n - 1;

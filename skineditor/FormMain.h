@@ -254,6 +254,8 @@ class TFormMain : public QMainWindow, public PreviewHost, public DialogHost {
 
  private:
   QStringList m_args;
+  void pushRecent(const QString &name);  // to the top of the recent list
+  QStringList m_opened;  // the files and folders this session added to the recent list, in order
   bool m_shown = false;
 
   // Controls, named as the window's layout names them.

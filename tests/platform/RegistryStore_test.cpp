@@ -127,6 +127,24 @@ TEST_F(Registry, DamagedFileIsKeptAsideAndReported) {
   EXPECT_EQ(hkcu().readInteger(QStringLiteral("A"), QStringLiteral("B")), 1);
 }
 
+// The player and the editor share the file: what another process saved after this one read the
+// file survives this one's next write.
+TEST_F(Registry, AWriteKeepsWhatAnotherProcessSavedMeanwhile) {
+  ASSERT_TRUE(hkcu().writeInteger(QStringLiteral("Software\\QXSE\\Main"), QStringLiteral("Mine"), 1));
+  // The other process's save: the whole file replaced, as it writes it.
+  qxtest::writeFile(hkcu().filePath(), R"({"format": "qx-registry-1", "keys": [
+      {"path": "Software\\QXSE\\Main", "values": [{"name": "Mine", "type": "int", "data": "1"},
+                                                     {"name": "Shared", "type": "int", "data": "7"}]},
+      {"path": "Software\\Classes\\.qxs", "values": [{"name": "", "type": "sz", "data": "QXSE.qxs"}]}]})");
+  ASSERT_TRUE(hkcu().writeInteger(QStringLiteral("Software\\QXSE\\Main"), QStringLiteral("Later"), 2));
+  RegistryStore::reloadAll();
+  EXPECT_EQ(hkcu().readInteger(QStringLiteral("Software\\QXSE\\Main"), QStringLiteral("Mine")), 1);
+  EXPECT_EQ(hkcu().readInteger(QStringLiteral("Software\\QXSE\\Main"), QStringLiteral("Shared")), 7);
+  EXPECT_EQ(hkcu().readInteger(QStringLiteral("Software\\QXSE\\Main"), QStringLiteral("Later")), 2);
+  EXPECT_EQ(hkcu().readString(QStringLiteral("Software\\Classes\\.qxs"), QString()), QStringLiteral("QXSE.qxs"));
+  EXPECT_FALSE(QFileInfo::exists(hkcu().filePath() + QStringLiteral(".lock")));
+}
+
 TEST_F(Registry, ConcurrentWritersLoseNothing) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)

@@ -2,6 +2,7 @@
 // opens the type with the editor afterwards, the previous owner is kept and given back,
 // another program's later claim is left alone, and a settings layout of another version
 // removes the editor's associations when the real editor starts.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -146,6 +147,16 @@ TEST(EditorAssociations, AssociatedSkinFilesTakeTheEditorsIcon) {
   EXPECT_FALSE(QImage(data + QStringLiteral("/icons/hicolor/48x48/apps/velvane-qxse.png")).isNull());
   QFile entry(data + QStringLiteral("/applications/qxse.desktop"));
   ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(entry.readAll().contains("\nIcon=velvane-qxse\n"));
+  const QByteArray text = entry.readAll();
+  EXPECT_TRUE(text.contains("\nIcon=velvane-qxse\n"));
+  // The texts the desktop shows of the entry and of the types are English, as the editor is.
+  EXPECT_TRUE(text.contains("\nName=Velvane Skin Editor\n")) << text.constData();
+  EXPECT_TRUE(text.contains("\nComment=Create and edit skins for the Velvane player\n")) << text.constData();
+  QFile package(data + QStringLiteral("/mime/packages/qxse-skins.xml"));
+  ASSERT_TRUE(package.open(QIODevice::ReadOnly));
+  const QByteArray xml = package.readAll();
+  EXPECT_EQ(xml.count("<comment>Velvane skin</comment>"), 2) << xml.constData();
+  for (const QByteArray &t : {text, xml})
+    EXPECT_TRUE(std::all_of(t.begin(), t.end(), [](char c) { return uchar(c) < 0x80; })) << t.constData();
   EditorAssociations::Unassoc(QStringLiteral("qxs"));
 }
