@@ -1,7 +1,8 @@
 // The player's main window on a real X server under a window manager: dragging its border keeps
 // the video's aspect and the minimum size, so does a resize from outside, the stay-on-top modes follow playback, the mouse's extra buttons run the
 // command "Mouse.Additional" names, the tray icon's right button opens the context menu and its
-// wheel sets the volume, and Ctrl with the skin key loads the next skin. Screenshots are written
+// wheel sets the volume, Home on an audio file gives the default size or the panels alone, and
+// Ctrl with the skin key loads the next skin. Screenshots are written
 // beside the test (windowrules_*.png).
 #include "XProgram.h"
 
@@ -275,6 +276,31 @@ TEST_F(WindowRules, TrayIconMenuAndWheel) {
                                   QStringLiteral("click"), QStringLiteral("4")});
   EXPECT_TRUE(waitFor([&] { return mpvProperty(ipc, QStringLiteral("volume")).toDouble() > volume; }))
       << "the wheel over the tray icon left the volume at " << volume;
+}
+
+// Home (command 203) on an audio file gives the window its default size back; with
+// "FrontEnd.Home_btnOnly" the window keeps only its panels and 10 pixels, well below the default.
+TEST_F(WindowRules, HomeOnAnAudioFileGivesTheDefaultSizeOrThePanelsAlone) {
+  useEngineSocket(QStringLiteral("loop-file=inf"));
+  prepareSettings([](CXMLPrefs &) {});
+  ASSERT_FALSE(HasFatalFailure());
+  for (const bool buttonsOnly : {false, true}) {
+    SCOPED_TRACE(buttonsOnly);
+    editSettings([&](CXMLPrefs &p) { p.SetBool(QStringLiteral("FrontEnd.Home_btnOnly"), buttonsOnly); });
+    ASSERT_FALSE(HasFatalFailure());
+    const quint64 w = startPlaying({qxtest::media(QStringLiteral("audio.mp3"))}, QStringLiteral("audio.mp3"));
+    ASSERT_NE(w, 0u);
+    xdo({QStringLiteral("windowsize"), QString::number(w), QStringLiteral("700"), QStringLiteral("300")});
+    QRect g;
+    ASSERT_TRUE(xsession::waitStill(g, [&] { return windowGeometry(w); }, 5, [](const QRect &r) { return r.width() == 700; }, 20000));
+    key(w, QStringLiteral("Home"));
+    const auto homed = [&](const QRect &r) { return r.width() == 615 && (buttonsOnly ? r.height() < 150 : r.height() == 467); };
+    EXPECT_TRUE(xsession::waitStill(g, [&] { return windowGeometry(w); }, 5, homed, 20000))
+        << "the window is " << g.width() << "x" << g.height();
+    grabStill(w, QStringLiteral("windowrules_home_%1").arg(buttonsOnly));
+    procs.last()->terminate();
+    ASSERT_TRUE(procs.last()->waitForFinished(15000));
+  }
 }
 
 // Ctrl with the skin key loads the next skin of the skin menu's list, Alt the previous one.
