@@ -1,9 +1,9 @@
 // The player's main window on a real X server under a window manager: dragging its border keeps
 // the video's aspect and the minimum size, so does a resize from outside, the stay-on-top modes follow playback, the mouse's extra buttons run the
 // command "Mouse.Additional" names, the tray icon's right button opens the context menu and its
-// wheel sets the volume, Home on an audio file gives the default size or the panels alone, and
-// Ctrl with the skin key loads the next skin. Screenshots are written
-// beside the test (windowrules_*.png).
+// wheel sets the volume, Home on an audio file gives the default size or the panels alone, the
+// audio skin chosen from the skin menu widens the playlist to the window, and Ctrl with the skin
+// key loads the next skin. Screenshots are written beside the test (windowrules_*.png).
 #include "XProgram.h"
 
 #include <QDir>
@@ -301,6 +301,58 @@ TEST_F(WindowRules, HomeOnAnAudioFileGivesTheDefaultSizeOrThePanelsAlone) {
     procs.last()->terminate();
     ASSERT_TRUE(procs.last()->waitForFinished(15000));
   }
+}
+
+// The small audio list ("Zarar.Skin.MinAudioList"): the audio skin chosen from the skin menu (the
+// right button on the skin's About button) while the playlist shows and no video plays makes the
+// playlist as wide as the window but for 15 pixels.
+TEST_F(WindowRules, AudioSkinChosenFromTheMenuWidensThePlaylistToTheWindow) {
+  const QString copy = qxtest::freshDir(QStringLiteral("program"));
+  run(QStringLiteral("cp"), {QStringLiteral("-a"), qxtest::binDir() + QStringLiteral("/."), copy});
+  for (const char *name : {"AudioAmp.qxs", "Video.qxs"})
+    ASSERT_TRUE(QFile::copy(qxtest::sourceDir() + QStringLiteral("/resources/skin/DEFNEWSKIN.qxs"),
+                            copy + QStringLiteral("/Skins/") + QLatin1String(name)));
+  program = copy + QStringLiteral("/QX");
+  prepareSettings([](CXMLPrefs &p) {
+    p.SetString(QStringLiteral("FrontEnd.Skin"), QStringLiteral("Video.qxs"));
+    p.SetString(QStringLiteral("Zarar.Skin.SkinV"), QStringLiteral("Video.qxs"));
+    p.SetString(QStringLiteral("Zarar.Skin.SkinA"), QStringLiteral("AudioAmp.qxs"));
+    p.SetBool(QStringLiteral("Zarar.Skin.MinAudioList"), true);
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  const QString log = enableSessionLog(xdg);
+  QProcess *p = start({});
+  const quint64 w = findWindow(QStringLiteral("Velvane"));
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible")));
+  key(w, QStringLiteral("p"));
+  grabStill(w, QStringLiteral("windowrules_videoskin_playlist"));
+  // The About button sits at the left of the skin's caption.
+  const QRect g = windowGeometry(w);
+  const qint64 pid = p->processId();
+  const int windows = visibleWindows(pid);
+  xdo({QStringLiteral("mousemove"), QString::number(g.x() + 13), QString::number(g.y() + 11), QStringLiteral("click"),
+       QStringLiteral("3")});
+  ASSERT_TRUE(waitFor([&] { return visibleWindows(pid) > windows; })) << "no skin menu";
+  // The menu lists the built-in skin, then the package skins by name.
+  const int from = int(sessionLogLines(log).size());
+  xdo({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+  ASSERT_GE(waitForLogLine(log, QStringLiteral("Skin=<AudioAmp.qxs>"), from), 0) << "the audio skin did not load";
+  QRect shown;
+  xsession::waitStill(shown, [&] { return windowGeometry(w); }, 5, [](const QRect &) { return true; }, 20000);
+  // On the screen too: a third of the way down, the list's colour (that of the window's middle)
+  // starts within the margin and the window's 5-pixel frame.
+  const QImage shot = grabStill(w, QStringLiteral("windowrules_audioskin_playlist"));
+  const int y = shot.height() / 3;
+  int left = 0;
+  while (left < shot.width() && shot.pixel(left, y) != shot.pixel(shot.width() / 2, y)) ++left;
+  EXPECT_LE(left, 15 + 5) << "the list starts " << left << " pixels from the window's left";
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(15000));
+  CXMLPrefs prefs;
+  ASSERT_TRUE(prefs.LoadPrefsFromFile(dataFile(QStringLiteral("QX.xml"))));
+  EXPECT_EQ(prefs.GetInteger(QStringLiteral("Playlist.InternalPlaylistWidth")), shown.width() - 15)
+      << "in a window " << shown.width() << " wide";
 }
 
 // Ctrl with the skin key loads the next skin of the skin menu's list, Alt the previous one.
