@@ -2,8 +2,8 @@
 // the video's aspect and the minimum size, so does a resize from outside, the stay-on-top modes follow playback, the mouse's extra buttons run the
 // command "Mouse.Additional" names, the tray icon's right button opens the context menu and its
 // wheel sets the volume, Home on an audio file gives the default size or the panels alone, the
-// audio skin chosen from the skin menu widens the playlist to the window, and Ctrl with the skin
-// key loads the next skin. Screenshots are written beside the test (windowrules_*.png).
+// audio skin chosen from the skin menu widens the playlist to the window, the saved place comes
+// back without the start's resize and centring, and Ctrl with the skin key loads the next skin. Screenshots are written beside the test (windowrules_*.png).
 #include "XProgram.h"
 
 #include <QDir>
@@ -353,6 +353,39 @@ TEST_F(WindowRules, AudioSkinChosenFromTheMenuWidensThePlaylistToTheWindow) {
   ASSERT_TRUE(prefs.LoadPrefsFromFile(dataFile(QStringLiteral("QX.xml"))));
   EXPECT_EQ(prefs.GetInteger(QStringLiteral("Playlist.InternalPlaylistWidth")), shown.width() - 15)
       << "in a window " << shown.width() << " wide";
+}
+
+// With "OnStart.Resize" 0 and "OnStart.Center" off the window comes back where it was left: the
+// saved video rectangle is placed as it was (the window manager keeps the place the player asks
+// for) and stored again unchanged at the exit. (The defaults give the skin's default size in the
+// middle of the screen instead.)
+TEST_F(WindowRules, SavedPlaceComesBackWithoutResizeAndCentring) {
+  prepareSettings([](CXMLPrefs &p) {
+    p.SetInteger(QStringLiteral("OnStart.Resize"), 0);
+    p.SetBool(QStringLiteral("OnStart.Center"), false);
+    p.SetInteger(QStringLiteral("FrontEnd.Pos.Left"), 140);
+    p.SetInteger(QStringLiteral("FrontEnd.Pos.Top"), 130);
+    p.SetInteger(QStringLiteral("FrontEnd.Pos.Right"), 140 + 520);
+    p.SetInteger(QStringLiteral("FrontEnd.Pos.Bottom"), 130 + 310);
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  QProcess *p = start({});
+  const quint64 w = findWindow(QStringLiteral("Velvane"));
+  ASSERT_NE(w, 0u);
+  QRect g;
+  // The caption above the video rectangle and the control panel below it.
+  EXPECT_TRUE(xsession::waitStill(g, [&] { return windowGeometry(w); }, 5, [](const QRect &r) {
+    return r.x() == 140 && r.width() == 520 && r.y() < 130 && r.bottom() > 130 + 310;
+  }, 20000)) << "the window is at " << g.x() << "," << g.y() << " " << g.width() << "x" << g.height();
+  grabStill(w, QStringLiteral("windowrules_saved_place"));
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(15000));
+  CXMLPrefs prefs;
+  ASSERT_TRUE(prefs.LoadPrefsFromFile(dataFile(QStringLiteral("QX.xml"))));
+  const QRect stored(QPoint(prefs.GetInteger(QStringLiteral("FrontEnd.Pos.Left")), prefs.GetInteger(QStringLiteral("FrontEnd.Pos.Top"))),
+                     QPoint(prefs.GetInteger(QStringLiteral("FrontEnd.Pos.Right")) - 1,
+                            prefs.GetInteger(QStringLiteral("FrontEnd.Pos.Bottom")) - 1));
+  EXPECT_EQ(stored, QRect(140, 130, 520, 310));
 }
 
 // Ctrl with the skin key loads the next skin of the skin menu's list, Alt the previous one.
