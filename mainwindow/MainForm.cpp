@@ -271,6 +271,25 @@ void TfrMain::createControls() {
   pnPlayList_->setMouseTracking(true);
   spPlayList_->installEventFilter(this);
   LayoutPanels();
+  watchDisplays();
+}
+
+void TfrMain::watchDisplays() {
+  const auto watch = [this](QScreen *s) { connect(s, &QScreen::geometryChanged, this, &TfrMain::displayChanged); };
+  for (QScreen *s : QGuiApplication::screens()) watch(s);
+  connect(qApp, &QGuiApplication::screenAdded, this, [this, watch](QScreen *s) {
+    watch(s);
+    displayChanged();
+  });
+  connect(qApp, &QGuiApplication::screenRemoved, this, &TfrMain::displayChanged);
+}
+
+void TfrMain::displayChanged() {
+  TPlayer *player = PlayerObject();
+  if (!player || !Facade()) return;
+  LogMsg("+TfrMain.OnDisplayChange");
+  player->DisplayModeChanged();
+  LogMsg("-TfrMain.OnDisplayChange");
 }
 
 void TfrMain::createKeyInput() {
