@@ -72,6 +72,8 @@ TEST_F(ShownTexts, OptionsPagesGroupTheirChoicesNameTheirUnitsAndShowThePortable
       {"system", kSystemPage,
        {Look{checkBoxPicture(english(QStringLiteral("Config.MultiUser")), true), QImage(), QStringLiteral("portable box ticked")}}},
   };
+  if (::geteuid() == 0 && QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("--user"), QStringLiteral("true")}) != 0)
+    GTEST_SKIP() << "run as root, and no user namespace to start the player in as an ordinary user";
   prepareSettings([](CXMLPrefs &) {});
   ASSERT_FALSE(HasFatalFailure());
   // The marker in the data folder, not beside the program.
