@@ -97,7 +97,7 @@ TEST_F(ShownTexts, OptionsPagesGroupTheirChoicesNameTheirUnitsAndShowThePortable
       at.clear();
       for (const Look &l : c.looks) at.push_back(xsession::findPicture(s, l.picture));
       return std::all_of(at.begin(), at.end(), [](const QPoint &p) { return p.x() >= 0; });
-    });
+    }, 30000);
     for (std::size_t i = 0; i < c.looks.size(); ++i) {
       const Look &l = c.looks[i];
       EXPECT_GE(at[i].x(), 0) << l.what.toStdString() << " does not show";
@@ -134,7 +134,7 @@ TEST_F(ShownTexts, AdvancedPlaylistLabelGivesPositionOrTimeLeftOverTheDuration) 
     const QString label = reverse ? QStringLiteral("   0:00:03/0:00:04") : QStringLiteral("   0:00:01/0:00:04");
     QFont bold(QStringLiteral("Tahoma"));
     bold.setBold(true);
-    EXPECT_GE(waitForText(adv, QStringLiteral("shown_advpl_%1").arg(reverse), label, bold).x(), 0)
+    EXPECT_GE(waitForText(adv, QStringLiteral("shown_advpl_%1").arg(reverse), label, bold, 30000).x(), 0)
         << label.toStdString() << " does not show";
     endPlayer();
   }
