@@ -404,10 +404,10 @@ class TfrMain : public QWidget,
   // it (logged "+TfrMain.OnDisplayChange" and "-TfrMain.OnDisplayChange").
   void watchDisplays();
   void displayChanged();
-  // The audio skin is the one shown; the control panel's least width for the skin shown.
-  bool AudioSkinInUse() const;
   // The audio skin's playlist fills the window but for this many pixels.
   static constexpr int kAudioSkinMargin = 15;
+  // The audio skin is the one shown; the control panel's least width for the skin shown.
+  bool AudioSkinInUse() const;
   int PanelMinWidth() const;
   // The playlist width rule of the audio list mode ("Zarar.Skin.MinAudioList" on): a shown
   // playlist fills the audio skin's window but for 15 pixels while no video plays (outside full

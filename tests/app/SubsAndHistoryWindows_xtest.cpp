@@ -3,7 +3,8 @@
 // loads the chosen file and closes the window; the subtitle navigator says why its grid is empty,
 // opens over the player, comes back where it was moved to, and shows the times of its phrases
 // whole; the history window opens in the middle of the screen with its columns on it and says
-// when the history is off; the file types carry their descriptions. Screenshots are written beside the test (subswin_*.png).
+// when the history is off; the file types carry their descriptions. Screenshots are written
+// beside the test (subswin_*.png).
 #include "XProgram.h"
 
 #include "core/SettingsSchema.h"

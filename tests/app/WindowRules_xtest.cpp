@@ -1,9 +1,11 @@
 // The player's main window on a real X server under a window manager: dragging its border keeps
-// the video's aspect and the minimum size, so does a resize from outside, the stay-on-top modes follow playback, the mouse's extra buttons run the
-// command "Mouse.Additional" names, the tray icon's right button opens the context menu and its
-// wheel sets the volume, Home on an audio file gives the default size or the panels alone, the
-// audio skin chosen from the skin menu widens the playlist to the window, the saved place comes
-// back without the start's resize and centring, and Ctrl with the skin key loads the next skin. Screenshots are written beside the test (windowrules_*.png).
+// the video's aspect and the minimum size, so does a resize from outside, the stay-on-top modes
+// follow playback, the mouse's extra buttons run the command "Mouse.Additional" names, the tray
+// icon's right button opens the context menu and its wheel sets the volume, Home on an audio file
+// gives the default size or the panels alone, the audio skin chosen from the skin menu widens the
+// playlist to the window, the saved place comes back without the start's resize and centring,
+// and Ctrl with the skin key loads the next skin. Screenshots are written beside the test
+// (windowrules_*.png).
 #include "XProgram.h"
 
 #include <QDir>

@@ -6,16 +6,16 @@
 #include "support/TestEnv.h"
 #include "support/XSession.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QCheckBox>
 #include <QFile>
 #include <QImage>
-#include <QLabel>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QLabel>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QThread>
