@@ -271,6 +271,25 @@ void TfrMain::createControls() {
   pnPlayList_->setMouseTracking(true);
   spPlayList_->installEventFilter(this);
   LayoutPanels();
+  watchDisplays();
+}
+
+void TfrMain::watchDisplays() {
+  const auto watch = [this](QScreen *s) { connect(s, &QScreen::geometryChanged, this, &TfrMain::displayChanged); };
+  for (QScreen *s : QGuiApplication::screens()) watch(s);
+  connect(qApp, &QGuiApplication::screenAdded, this, [this, watch](QScreen *s) {
+    watch(s);
+    displayChanged();
+  });
+  connect(qApp, &QGuiApplication::screenRemoved, this, &TfrMain::displayChanged);
+}
+
+void TfrMain::displayChanged() {
+  TPlayer *player = PlayerObject();
+  if (!player || !Facade()) return;
+  LogMsg("+TfrMain.OnDisplayChange");
+  player->DisplayModeChanged();
+  LogMsg("-TfrMain.OnDisplayChange");
 }
 
 void TfrMain::createKeyInput() {
@@ -363,7 +382,8 @@ void TfrMain::LayoutPanels() {
   pnPlayList_->setVisible(playListVisible_);
   spPlayList_->setVisible(playListVisible_);
   if (playListVisible_) {
-    const int w = std::min(playListWidth_, std::max(0, W - 50));
+    // The video keeps 50 pixels beside the playlist; in the audio skin only the skin's margin.
+    const int w = std::min(playListWidth_, std::max(0, W - (AudioSkinInUse() ? kAudioSkinMargin : 50)));
     pnPlayList_->setGeometry(W - w, top, w, bottom - top);
     right = W - w;
     spPlayList_->setGeometry(right - 7, top, 7, bottom - top);
@@ -426,7 +446,7 @@ void TfrMain::resizeEvent(QResizeEvent *e) {
   QWidget::resizeEvent(e);
   hideAreaFrames("OFF_OSD8");
   // The audio skin's playlist keeps filling the window but for a margin.
-  if (AudioSkinInUse() && playListWidth_ != width() - 15) playListWidth_ = width() - 15;
+  if (AudioSkinInUse() && playListWidth_ != width() - kAudioSkinMargin) playListWidth_ = width() - kAudioSkinMargin;
   if (client_ && !border_) client_->setGeometry(rect());
 }
 

@@ -400,6 +400,12 @@ class TfrMain : public QWidget,
   // Hides the screen-area frames when they are shown and the areas act in this mode; logs
   // `logTag` then.
   void hideAreaFrames(const char *logTag);
+  // A screen added, removed or resized is the system's display change: the open video hears of
+  // it (logged "+TfrMain.OnDisplayChange" and "-TfrMain.OnDisplayChange").
+  void watchDisplays();
+  void displayChanged();
+  // The audio skin's playlist fills the window but for this many pixels.
+  static constexpr int kAudioSkinMargin = 15;
   // The audio skin is the one shown; the control panel's least width for the skin shown.
   bool AudioSkinInUse() const;
   int PanelMinWidth() const;

@@ -21,11 +21,6 @@
 
 namespace S = qx::settings;
 
-namespace {
-// What the audio skin's window leaves beside a playlist that fills it.
-constexpr int kAudioSkinMargin = 15;
-}  // namespace
-
 TMonitorList TfrMain::Monitors() const { return SystemMonitors(); }
 
 bool TfrMain::AudioSkinInUse() const {

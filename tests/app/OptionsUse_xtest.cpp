@@ -20,13 +20,6 @@ constexpr int kUseRemoteStartFromRight = 152, kUseRemoteStartY = 90;
 
 class OptionsUse : public ProgramTest {
  protected:
-  // The English text of a language key, as the program reads it beside itself.
-  static QString english(const QString &key) {
-    const QString text = QString::fromUtf8(qxtest::readFile(qxtest::binDir() + QStringLiteral("/Langs/english.txt")));
-    for (const QString &line : text.split(QLatin1Char('\n')))
-      if (line.startsWith(key + QLatin1Char('='))) return line.mid(key.size() + 1).trimmed();
-    return QString();
-  }
   // Starts the player with its session log on; its window once it takes input (0 when not).
   quint64 startReady(const QStringList &args = {}, bool shownDialogs = false) {
     log = enableSessionLog(xdg);

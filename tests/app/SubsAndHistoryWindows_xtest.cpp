@@ -2,8 +2,9 @@
 // program on a real X server, looked at as a new user would: "Load" in the subtitle settings
 // loads the chosen file and closes the window; the subtitle navigator says why its grid is empty,
 // opens over the player, comes back where it was moved to, and shows the times of its phrases
-// whole; the history window opens in the middle of the screen with its columns on it; the file
-// types carry their descriptions. Screenshots are written beside the test (subswin_*.png).
+// whole; the history window opens in the middle of the screen with its columns on it and says
+// when the history is off; the file types carry their descriptions. Screenshots are written
+// beside the test (subswin_*.png).
 #include "XProgram.h"
 
 #include "core/SettingsSchema.h"
@@ -231,6 +232,9 @@ TEST_F(SubsHistoryProgram, HistoryWindowOpensCentredWithItsColumnsOnIt) {
   const quint64 h = findWindow(QStringLiteral("Play history"), 8000);
   ASSERT_NE(h, 0u) << "the history window did not open";
   grabStill(h, QStringLiteral("subswin_history"));
+  // The history is off by default: a line above the list says so (its first words).
+  const QString off = english(QStringLiteral("History.Off")).section(QLatin1Char(','), 0, 0);
+  EXPECT_GE(waitForText(h, QStringLiteral("subswin_history_off"), off).x(), 0) << off.toStdString() << " does not show";
   const QRect hg = windowGeometry(h);
   EXPECT_LT((hg.center() - QPoint(640, 400)).manhattanLength(), 60) << "opened at " << hg.x() << "," << hg.y();
   waitForFocus(h);

@@ -1,8 +1,11 @@
 // The player's main window on a real X server under a window manager: dragging its border keeps
-// the video's aspect and the minimum size, so does a resize from outside, the stay-on-top modes follow playback, the mouse's extra buttons run the
-// command "Mouse.Additional" names, the tray icon's right button opens the context menu and its
-// wheel sets the volume, and Ctrl with the skin key loads the next skin. Screenshots are written
-// beside the test (windowrules_*.png).
+// the video's aspect and the minimum size, so does a resize from outside, the stay-on-top modes
+// follow playback, the mouse's extra buttons run the command "Mouse.Additional" names, the tray
+// icon's right button opens the context menu and its wheel sets the volume, Home on an audio file
+// gives the default size or the panels alone, the audio skin chosen from the skin menu widens the
+// playlist to the window, the saved place comes back without the start's resize and centring,
+// and Ctrl with the skin key loads the next skin. Screenshots are written beside the test
+// (windowrules_*.png).
 #include "XProgram.h"
 
 #include <QDir>
@@ -275,6 +278,116 @@ TEST_F(WindowRules, TrayIconMenuAndWheel) {
                                   QStringLiteral("click"), QStringLiteral("4")});
   EXPECT_TRUE(waitFor([&] { return mpvProperty(ipc, QStringLiteral("volume")).toDouble() > volume; }))
       << "the wheel over the tray icon left the volume at " << volume;
+}
+
+// Home (command 203) on an audio file gives the window its default size back; with
+// "FrontEnd.Home_btnOnly" the window keeps only its panels and 10 pixels, well below the default.
+TEST_F(WindowRules, HomeOnAnAudioFileGivesTheDefaultSizeOrThePanelsAlone) {
+  useEngineSocket(QStringLiteral("loop-file=inf"));
+  prepareSettings([](CXMLPrefs &) {});
+  ASSERT_FALSE(HasFatalFailure());
+  for (const bool buttonsOnly : {false, true}) {
+    SCOPED_TRACE(buttonsOnly);
+    editSettings([&](CXMLPrefs &p) { p.SetBool(QStringLiteral("FrontEnd.Home_btnOnly"), buttonsOnly); });
+    ASSERT_FALSE(HasFatalFailure());
+    const quint64 w = startPlaying({qxtest::media(QStringLiteral("audio.mp3"))}, QStringLiteral("audio.mp3"));
+    ASSERT_NE(w, 0u);
+    xdo({QStringLiteral("windowsize"), QString::number(w), QStringLiteral("700"), QStringLiteral("300")});
+    QRect g;
+    ASSERT_TRUE(xsession::waitStill(g, [&] { return windowGeometry(w); }, 5, [](const QRect &r) { return r.width() == 700; }, 20000));
+    key(w, QStringLiteral("Home"));
+    const auto homed = [&](const QRect &r) { return r.width() == 615 && (buttonsOnly ? r.height() < 150 : r.height() == 467); };
+    EXPECT_TRUE(xsession::waitStill(g, [&] { return windowGeometry(w); }, 5, homed, 20000))
+        << "the window is " << g.width() << "x" << g.height();
+    grabStill(w, QStringLiteral("windowrules_home_%1").arg(buttonsOnly));
+    procs.last()->terminate();
+    ASSERT_TRUE(procs.last()->waitForFinished(15000));
+  }
+}
+
+// The small audio list ("Zarar.Skin.MinAudioList"): the audio skin chosen from the skin menu (the
+// right button on the skin's About button) while the playlist shows and no video plays makes the
+// playlist as wide as the window but for 15 pixels.
+TEST_F(WindowRules, AudioSkinChosenFromTheMenuWidensThePlaylistToTheWindow) {
+  const QString copy = qxtest::freshDir(QStringLiteral("program"));
+  run(QStringLiteral("cp"), {QStringLiteral("-a"), qxtest::binDir() + QStringLiteral("/."), copy});
+  for (const char *name : {"AudioAmp.qxs", "Video.qxs"})
+    ASSERT_TRUE(QFile::copy(qxtest::sourceDir() + QStringLiteral("/resources/skin/DEFNEWSKIN.qxs"),
+                            copy + QStringLiteral("/Skins/") + QLatin1String(name)));
+  program = copy + QStringLiteral("/QX");
+  prepareSettings([](CXMLPrefs &p) {
+    p.SetString(QStringLiteral("FrontEnd.Skin"), QStringLiteral("Video.qxs"));
+    p.SetString(QStringLiteral("Zarar.Skin.SkinV"), QStringLiteral("Video.qxs"));
+    p.SetString(QStringLiteral("Zarar.Skin.SkinA"), QStringLiteral("AudioAmp.qxs"));
+    p.SetBool(QStringLiteral("Zarar.Skin.MinAudioList"), true);
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  const QString log = enableSessionLog(xdg);
+  QProcess *p = start({});
+  const quint64 w = findWindow(QStringLiteral("Velvane"));
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible")));
+  key(w, QStringLiteral("p"));
+  grabStill(w, QStringLiteral("windowrules_videoskin_playlist"));
+  // The About button sits at the left of the skin's caption.
+  const QRect g = windowGeometry(w);
+  const qint64 pid = p->processId();
+  const int windows = visibleWindows(pid);
+  xdo({QStringLiteral("mousemove"), QString::number(g.x() + 13), QString::number(g.y() + 11), QStringLiteral("click"),
+       QStringLiteral("3")});
+  ASSERT_TRUE(waitFor([&] { return visibleWindows(pid) > windows; })) << "no skin menu";
+  // The menu lists the built-in skin, then the package skins by name.
+  const int from = int(sessionLogLines(log).size());
+  xdo({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+  ASSERT_GE(waitForLogLine(log, QStringLiteral("Skin=<AudioAmp.qxs>"), from), 0) << "the audio skin did not load";
+  QRect shown;
+  xsession::waitStill(shown, [&] { return windowGeometry(w); }, 5, [](const QRect &) { return true; }, 20000);
+  // On the screen too: a third of the way down, the list's colour (that of the window's middle)
+  // starts within the margin and the window's 5-pixel frame.
+  const QImage shot = grabStill(w, QStringLiteral("windowrules_audioskin_playlist"));
+  const int y = shot.height() / 3;
+  int left = 0;
+  while (left < shot.width() && shot.pixel(left, y) != shot.pixel(shot.width() / 2, y)) ++left;
+  EXPECT_LE(left, 15 + 5) << "the list starts " << left << " pixels from the window's left";
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(15000));
+  CXMLPrefs prefs;
+  ASSERT_TRUE(prefs.LoadPrefsFromFile(dataFile(QStringLiteral("QX.xml"))));
+  EXPECT_EQ(prefs.GetInteger(QStringLiteral("Playlist.InternalPlaylistWidth")), shown.width() - 15)
+      << "in a window " << shown.width() << " wide";
+}
+
+// With "OnStart.Resize" 0 and "OnStart.Center" off the window comes back where it was left: the
+// saved video rectangle is placed as it was (the window manager keeps the place the player asks
+// for) and stored again unchanged at the exit. (The defaults give the skin's default size in the
+// middle of the screen instead.)
+TEST_F(WindowRules, SavedPlaceComesBackWithoutResizeAndCentring) {
+  prepareSettings([](CXMLPrefs &p) {
+    p.SetInteger(QStringLiteral("OnStart.Resize"), 0);
+    p.SetBool(QStringLiteral("OnStart.Center"), false);
+    p.SetInteger(QStringLiteral("FrontEnd.Pos.Left"), 140);
+    p.SetInteger(QStringLiteral("FrontEnd.Pos.Top"), 130);
+    p.SetInteger(QStringLiteral("FrontEnd.Pos.Right"), 140 + 520);
+    p.SetInteger(QStringLiteral("FrontEnd.Pos.Bottom"), 130 + 310);
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  QProcess *p = start({});
+  const quint64 w = findWindow(QStringLiteral("Velvane"));
+  ASSERT_NE(w, 0u);
+  QRect g;
+  // The caption above the video rectangle and the control panel below it.
+  EXPECT_TRUE(xsession::waitStill(g, [&] { return windowGeometry(w); }, 5, [](const QRect &r) {
+    return r.x() == 140 && r.width() == 520 && r.y() < 130 && r.bottom() > 130 + 310;
+  }, 20000)) << "the window is at " << g.x() << "," << g.y() << " " << g.width() << "x" << g.height();
+  grabStill(w, QStringLiteral("windowrules_saved_place"));
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(15000));
+  CXMLPrefs prefs;
+  ASSERT_TRUE(prefs.LoadPrefsFromFile(dataFile(QStringLiteral("QX.xml"))));
+  const QRect stored(QPoint(prefs.GetInteger(QStringLiteral("FrontEnd.Pos.Left")), prefs.GetInteger(QStringLiteral("FrontEnd.Pos.Top"))),
+                     QPoint(prefs.GetInteger(QStringLiteral("FrontEnd.Pos.Right")) - 1,
+                            prefs.GetInteger(QStringLiteral("FrontEnd.Pos.Bottom")) - 1));
+  EXPECT_EQ(stored, QRect(140, 130, 520, 310));
 }
 
 // Ctrl with the skin key loads the next skin of the skin menu's list, Alt the previous one.

@@ -6,6 +6,7 @@
 #include "support/TestEnv.h"
 #include "support/XSession.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QLabel>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QStandardPaths>
@@ -449,6 +451,44 @@ inline bool dialogDrawn(const QImage &shot) {
   for (int y = 0; y < shot.height(); y += 2)
     for (int x = 0; x < shot.width(); x += 2) grey += shot.pixel(x, y) == qRgb(239, 239, 239) ? 1 : 0;
   return grey * 4 > qint64(shot.width()) * shot.height() / 10;
+}
+
+// The English text of a language key, as the program reads it beside itself.
+inline QString english(const QString &key) {
+  const QString text = QString::fromUtf8(qxtest::readFile(qxtest::binDir() + QStringLiteral("/Langs/english.txt")));
+  for (const QString &line : text.split(QLatin1Char('\n')))
+    if (line.startsWith(key + QLatin1Char('='))) return line.mid(key.size() + 1).trimmed();
+  return QString();
+}
+
+// Pictures of what the program's windows draw, made with this test's own toolkit (the same
+// default font and style as the program's, dark text on a light ground), to be looked for in a
+// screenshot: a text in `font` (the toolkit's default font unless given), and a check box with
+// its text, ticked or not. A light ground of a dialog, a tab page or an edit box differs from
+// the pictures' by less than the look-up allows.
+inline QImage textPicture(const QString &text, const QFont &font = QFont()) {
+  QLabel label(text);
+  label.setFont(font);
+  label.setAutoFillBackground(true);
+  QPalette palette = label.palette();
+  palette.setColor(QPalette::Window, QColor(247, 247, 247));
+  label.setPalette(palette);
+  label.adjustSize();
+  return label.grab().toImage();
+}
+inline QImage checkBoxPicture(const QString &text, bool ticked) {
+  QCheckBox box(text);
+  box.setChecked(ticked);
+  box.adjustSize();
+  return box.grab().toImage();
+}
+// Waits until `text` (in `font`) shows in the window `id`; where it shows, (-1,-1) when it did
+// not within `ms`. The last look is saved as <tag>.png beside the test.
+inline QPoint waitForText(quint64 id, const QString &tag, const QString &text, const QFont &font = QFont(), int ms = 10000) {
+  const QImage picture = textPicture(text, font);
+  QPoint at(-1, -1);
+  xsession::peekUntil(id, QString(), tag, [&](const QImage &shot) { return (at = xsession::findPicture(shot, picture)).x() >= 0; }, ms);
+  return at;
 }
 
 // Waits until the session log at `path` holds `line` (without indent); the line the program
