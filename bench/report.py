@@ -7,9 +7,9 @@ BUILD_DIR is the build to measure (built with -DQX_BUILD_BENCH=ON: the start-up 
 bench/first_frame_probe); BASE_BUILD_DIR, where given, an older build of the player ("before"),
 run in turn with it in every row. REPEATS (default 5) is the number of turns of the rows that
 cost little; the slow rows (idle, playback, memory) take fewer turns and shorter measurements
-(see rows()). The rows that depend on the number of processors (playback, memory)
-run twice: on every processor and pinned with their X servers to LIST (default 6,7). Each
-script prints its own table (kept in bench/report.log) and its rows for this table; the table
+(see rows()). The rows that depend on the number of processors (playback, memory) run twice:
+on every processor and pinned with their X servers to LIST (default 6,7). Each script prints
+its own table (kept in BUILD_DIR/bench-report.log) and its rows for this table; the table
 between the markers in bench/README.md is replaced, with the date, the builds, the processors
 and the load average each row ran under. With --dry the table is printed, not written.
 """
@@ -107,7 +107,7 @@ def main():
     base = os.path.abspath(args[2]) if len(args) > 2 else None
     found = []
     started = time.monotonic()
-    with open(os.path.join(HERE, "report.log"), "w", encoding="utf-8") as log:
+    with open(os.path.join(build, "bench-report.log"), "w", encoding="utf-8") as log:
         for script, script_args, env in rows(repeats, base, cores):
             cmd = [sys.executable, os.path.join(HERE, script), build, *script_args]
             t0 = time.monotonic()
