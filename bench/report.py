@@ -49,7 +49,12 @@ def rows(repeats, base, cores):
 
 
 def cell(values):
-    return f"{statistics.median(values):,.3g}" if values else ""
+    """The median with as many decimals as its size needs."""
+    if not values:
+        return ""
+    m = statistics.median(values)
+    digits = 0 if abs(m) >= 100 else 1 if abs(m) >= 10 else 2 if abs(m) >= 1 else 3
+    return f"{m:,.{digits}f}"
 
 
 def ratio(a, b):

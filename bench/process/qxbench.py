@@ -7,9 +7,9 @@ second probing OpenGL outputs). VLC refuses to run as root: run as root, the ben
 as the user `scripts/bench-setup` makes (QX_BENCH_USER, default "qxbench").
 """
 import json
-import re
 import os
 import pwd
+import re
 import resource
 import select
 import shutil
@@ -20,8 +20,10 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.parse
 
 CLK_TCK = os.sysconf("SC_CLK_TCK")
+PAGE_KB = os.sysconf("SC_PAGE_SIZE") // 1024
 
 
 def _take_cores():
@@ -36,7 +38,7 @@ def _take_cores():
 
 
 CORES = _take_cores()
-# The 1-minute load average at each program run's start since the last emitted row.
+# The 1-minute load average at each program run's start (each row prints their range).
 LOADS = []
 
 
@@ -44,7 +46,6 @@ def pin(cmd):
     """`cmd` pinned to the bench's processors, where --cores names them (taskset executes the
     program in its own place: the same process)."""
     return ["taskset", "-c", CORES, *cmd] if CORES else list(cmd)
-PAGE_KB = os.sysconf("SC_PAGE_SIZE") // 1024
 
 
 class Xvfb:
@@ -464,7 +465,7 @@ def vlc_until_listed(args, n, tmp, tag, settle=0.0, timeout=180.0):
     kB of the process tree `settle` s later)."""
     env = vlc_env(tmp, f"list-{tag}")
     path = os.path.join(env["XDG_RUNTIME_DIR"], "rc.sock")
-    sources = {"file://" + os.path.abspath(a) for a in args}
+    sources = {"file://" + urllib.parse.quote(os.path.abspath(a)) for a in args}
     x = Xvfb()
     try:
         t0 = time.monotonic()
