@@ -30,7 +30,7 @@ SIDES = ("floor", "mpv", "VLC", "base", "QX")
 
 def rows(repeats, base, cores):
     """(script, arguments, environment) of every run. The slow rows take fewer turns and shorter
-    measurements, so that REPEATS=5 takes about 20 minutes: idle at most 3 turns of 4 s, memory
+    measurements, so that REPEATS=5 takes about 20 minutes: idle at most 2 turns of 5 s, memory
     3 of 5 s, playback 2 of 5 s (each on every processor and pinned)."""
     b = [base] if base else []
     env_base = {"QX_BENCH_BASE": base} if base else {}
@@ -40,7 +40,7 @@ def rows(repeats, base, cores):
         ("process/playlist.py", [str(repeats), "100000", *b], {"QX_BENCH_SETTLE": "0"}),
         ("process/folder.py", [str(repeats), "20000", *b], {}),
         ("process/kept.py", [str(repeats), "100000", *b], {"QX_BENCH_SETTLE": "2"}),
-        ("process/idle.py", [str(min(repeats, 3)), "4"], env_base),
+        ("process/idle.py", [str(min(repeats, 2)), "5"], env_base),
     ]
     for pin in ([], [f"--cores={cores}"]):
         out.append(("process/memory.py", [str(min(repeats, 3)), "5", *pin], env_base))
@@ -66,8 +66,8 @@ def ratio(a, b):
 def table(found, build, base, repeats, cores):
     lines = [
         f"Written by `bench/report.py` on {datetime.date.today().isoformat()}: now is `{build}`"
-        + (f", before is `{base}`" if base else "") + f"; {repeats} turns (idle and memory at most 3, of"
-        " 4 and 5 s; playback at most 2, of 5 s); medians, and ratios as medians of the"
+        + (f", before is `{base}`" if base else "") + f"; {repeats} turns (idle at most 2 of 5 s, memory"
+        " at most 3 of 5 s, playback at most 2 of 5 s); medians, and ratios as medians of the"
         f" per-turn ratios of runs made side by side. \"Cores\": every processor, or the programs"
         f" and their X servers pinned to {cores}. \"Load\": the 1-minute load average at the runs'"
         " starts (lowest-highest).",
