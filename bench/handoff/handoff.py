@@ -8,7 +8,9 @@ HOME and data folder, audio off):
   - shown: from the spawn of a second start `QX clip` until the running copy shows the clip's
     picture on the screen (`bench/first_frame_probe --outlive`, which watches the screen from
     outside; a fresh screen and first player for each repeat). This is what the user waits for
-    (goal: at most 250 ms);
+    (goal: at most 250 ms). VLC is timed the same way: a first `cvlc --one-instance` without a
+    file, then `cvlc --one-instance clip`, which hands the clip to the first over D-Bus (a
+    session bus of its own per repeat) and ends;
   - process: from the spawn to the end of the second process (it hands the clip over and
     ends), against `bench/bare_qt_app` (a Qt program that makes its application object and
     ends) and, where built, `bench/bare_core_app` (one that loads QtCore and ends: the floor of
@@ -35,12 +37,12 @@ def hand_over(qx, probe, clip, env, settle=None):
     x = qb.Xvfb("1280x800x24")
     try:
         env = dict(env, DISPLAY=x.display)
-        first = subprocess.Popen([qx], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        first = subprocess.Popen(qb.pin([qx]), env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             if not qb.window_of(first.pid, x.display):
                 raise SystemExit("the first player showed no window")
             time.sleep(3)
-            out = subprocess.run([probe, "--outlive", "0", qx, clip], env=env, capture_output=True,
+            out = subprocess.run(qb.pin([probe, "--outlive", "0", qx, clip]), env=env, capture_output=True,
                                  text=True, timeout=60).stdout
             m = re.search(r"first_frame_ms=(-?\d+).*spawn_epoch_ms=(\d+)", out)
             if not m or int(m.group(1)) < 0:
@@ -52,6 +54,46 @@ def hand_over(qx, probe, clip, env, settle=None):
             qb.stop(first)
     finally:
         x.close()
+
+
+def vlc_shown_ms(probe, clip, tmp, tag):
+    """ms from a second `cvlc --one-instance clip` until the first VLC, running without a file
+    on a fresh screen, shows the clip's picture. Each run has its own D-Bus session bus, which
+    VLC's --one-instance needs to find the running copy."""
+    env = qb.vlc_env(tmp, tag)
+    bus = os.path.join(env["XDG_RUNTIME_DIR"], "bus")
+    env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + bus
+    daemon = subprocess.Popen(qb.pin(qb.as_bench_user(["dbus-daemon", "--session", "--nofork",
+                                                       "--address=" + env["DBUS_SESSION_BUS_ADDRESS"]])),
+                              env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    x = qb.Xvfb("1280x800x24")
+    try:
+        env["DISPLAY"] = x.display
+        while not os.path.exists(bus):
+            time.sleep(0.01)
+        first = subprocess.Popen(qb.pin(qb.vlc_cmd("--one-instance")), env=env, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        try:
+            # VLC shows no window without a file: wait for its name on the bus instead.
+            ask = ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
+                   "org.freedesktop.DBus.NameHasOwner", "string:org.mpris.MediaPlayer2.vlc"]
+            end = time.monotonic() + 15
+            while "true" not in subprocess.run(qb.as_bench_user(ask), env=env, capture_output=True, text=True).stdout:
+                if time.monotonic() > end:
+                    raise SystemExit("the first VLC never took its D-Bus name")
+                time.sleep(0.05)
+            time.sleep(3)
+            out = subprocess.run(qb.pin([probe, "--outlive", "0", *qb.vlc_cmd("--one-instance", clip)]), env=env,
+                                 capture_output=True, text=True, timeout=60).stdout
+            m = re.search(r"first_frame_ms=(-?\d+)", out)
+            if not m or int(m.group(1)) < 0:
+                raise SystemExit("the running VLC never showed the handed-over clip: " + out)
+            return float(m.group(1))
+        finally:
+            qb.stop(first)
+    finally:
+        x.close()
+        qb.stop(daemon)
 
 
 def shown_ms(qx, probe, clip, env):
@@ -79,11 +121,13 @@ def main():
     tmp = qb.temp_folder("qx-handoff-bench-")
     try:
         clip = qb.make_clip(tmp, 640, 480, 5)
-        shown, shown_base = [], []
+        shown, shown_base, shown_vlc = [], [], []
         for i in range(repeats):
             shown.append(shown_ms(qx, probe, clip, qb.qx_env(tmp, "", f"s{i}")))
             if base:
                 shown_base.append(shown_ms(base, probe, clip, qb.qx_env(tmp, "", f"b{i}")))
+            if qb.have_vlc():
+                shown_vlc.append(vlc_shown_ms(probe, clip, tmp, f"v{i}"))
         print(f"{qb.load_average()}")
         print(f"{'second start to picture':24} {qb.median(shown):7.1f} ms   (min {min(shown):.1f},"
               f" max {max(shown):.1f}; goal <= 250 ms)")
@@ -92,6 +136,12 @@ def main():
                   f" max {max(shown_base):.1f})")
             print(f"ratio QX/base: {qb.pair_ratio(shown, shown_base)}"
                   f" (median of the {repeats} pairs)")
+        if shown_vlc:
+            print(f"{'the same, VLC':24} {qb.median(shown_vlc):7.1f} ms   (min {min(shown_vlc):.1f},"
+                  f" max {max(shown_vlc):.1f}); ratio QX/VLC {qb.pair_ratio(shown, shown_vlc)}")
+        print(qb.load_average())
+        qb.emit("Second start until the running copy shows the picture", "ms",
+                {"QX": shown, **({"base": shown_base} if base else {}), **({"VLC": shown_vlc} if shown_vlc else {})})
     finally:
         qb.remove(tmp)
     tmp = qb.temp_folder("qx-handoff-bench-")
@@ -99,7 +149,7 @@ def main():
     try:
         clip = qb.make_clip(tmp, 640, 480, 5)
         env = qb.qx_env(tmp, x.display, "a")
-        first = subprocess.Popen([qx], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        first = subprocess.Popen(qb.pin([qx]), env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             if not qb.window_of(first.pid, x.display):
                 print("the first player showed no window")
@@ -124,7 +174,7 @@ def main():
         for k, v in med.items():
             print(f"{k:24} {v:7.1f} ms   (min {min(res[k]):.1f}, max {max(res[k]):.1f})")
         print(f"ratio QX/bare Qt: {qb.ratio(med['QX second start'], med['bare Qt program'])}"
-              f"  (QX {med['QX second start']:.1f} ms, goal <= 20 ms)")
+              f"  (QX {med['QX second start']:.1f} ms, goal <= 20 ms); {qb.load_average()}")
         return 0
     finally:
         x.close()

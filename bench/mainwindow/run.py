@@ -9,7 +9,9 @@ every start, runs first_frame_probe (built with -DQX_BUILD_BENCH=ON) on
     defaults, audio output off;
   - mpv: `mpv --no-config --vo=x11 --ao=null --keep-open=yes clip` (its software output: left
     to choose, mpv first spends about half a second probing OpenGL outputs under Xvfb);
-  - VLC: `cvlc --vout=xcb_x11 --aout=adummy clip` (as the bench user when run as root).
+  - VLC: `cvlc --vout=xcb_x11 --aout=adummy clip` (as the bench user when run as root);
+  - floor: `bench/mpv_floor clip` (built with the bench), a bare program that links the system's
+    libmpv and shows the first frame with libmpv's X11 output: what any player on libmpv pays.
 Each program starts twice per repeat with the same HOME: the first start (nothing of its own
 on the disk yet) and the second (settings written by the first). The programs run in turn
 within each repeat. It reports, per side, the median time from the process start until the
@@ -29,7 +31,7 @@ import qxbench as qb  # noqa: E402
 def probe(build, cmd, env):
     x = qb.Xvfb("1280x800x24")
     try:
-        out = qb.timed_run([os.path.join(build, "bench", "first_frame_probe"), "3"] + cmd,
+        out = qb.timed_run(qb.pin([os.path.join(build, "bench", "first_frame_probe"), "3"] + cmd),
                            env=dict(env, DISPLAY=x.display, QT_QPA_PLATFORM="xcb"), timeout=120, capture=True)
     finally:
         x.close()
@@ -56,7 +58,8 @@ def main():
     tmp = qb.temp_folder("qx-mainwindow-bench-")
     try:
         clip = qb.make_clip(tmp, 1280, 720, 20, name="clip.mkv")
-        peers = ["mpv"] + (["VLC"] if qb.have_vlc() else [])
+        floor = os.path.join(build, "bench", "mpv_floor")
+        peers = ["mpv"] + (["VLC"] if qb.have_vlc() else []) + (["floor"] if os.path.exists(floor) else [])
         starts = ("first", "second")
         results = {(p, s): [] for p in list(players) + peers for s in starts}
         for i in range(repeats):
@@ -64,6 +67,8 @@ def main():
             runs["mpv"] = (qb.mpv_cmd(clip), qb.qx_env(tmp, "", f"m{i}"))
             if "VLC" in peers:
                 runs["VLC"] = (qb.vlc_cmd(clip), qb.vlc_env(tmp, f"v{i}"))
+            if "floor" in peers:
+                runs["floor"] = ([floor, clip], qb.qx_env(tmp, "", f"f{i}"))
             for p, (cmd, env) in runs.items():
                 for s in starts:
                     results[(p, s)].append(probe(build, cmd, env))
@@ -79,6 +84,13 @@ def main():
                 v = results[(p, s)]
                 print(f"{s} start, ratio {name}/{p}: first frame {qb.pair_ratio([t for t, _ in q], [t for t, _ in v])},"
                       f" idle memory {qb.pair_ratio([r for _, r in q], [r for _, r in v])}")
+        print(qb.load_average())
+        sides = list(players) + peers
+        for s in starts:
+            qb.emit(f"First frame, {s} start (spawn to picture shown)", "ms",
+                    {p: [t for t, _ in results[(p, s)]] for p in sides})
+        qb.emit("Resident size 3 s after the first frame, first start", "MB",
+                {p: [r / 1024 for _, r in results[(p, "first")]] for p in sides})
         return 0
     finally:
         qb.remove(tmp)

@@ -9,7 +9,7 @@ Two states, each on a fresh Xvfb screen, each program measured as its whole proc
   - paused: the 720p clip opened and paused (QX: its Pause key "V" after 3 s, then 12 s for its
     pause message to go and its ticks to find nothing to do: with 6 s, the first 2-3 s measured
     still had the position tick running on a loaded machine; mpv: --pause, VLC: --start-paused,
-    the same wait).
+    which start paused and so are measured after the 3 s that every program settles).
 After 3 s to settle, the share of one core used over SECONDS (default 10) is read from /proc
 (in 10 ms ticks, and exactly from the scheduler's per-thread run times: "exact", also for the
 program's X server),
@@ -21,7 +21,8 @@ Every program runs with a private HOME. With QX_BENCH_BASE set to a second build
 player ("QX base") runs in turn with the others, so a change is measured before and after in
 one run. Prints the medians in percent of a core and in
 wake-ups, and the ratios QX / peer (goal: QX at most mpv's CPU, at most 1 main-thread wake-up
-a second; the peers often sit at 0, so a ratio may be undefined).
+a second; the peers often sit at 0, so a ratio may be undefined). The headline counts each
+program with its X server: what a program puts on the screen costs the X server CPU too.
 """
 import os
 import subprocess
@@ -78,13 +79,13 @@ def measure(cmd, env, seconds, pause_key=None, window=True):
     x = qb.Xvfb()
     try:
         env = dict(env, DISPLAY=x.display)
-        proc = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        proc = subprocess.Popen(qb.pin(cmd), env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             win = qb.window_of(proc.pid, x.display) if window else 0
             time.sleep(3)
             if pause_key:
                 qb.key(x.display, win, pause_key)
-            if pause_key or "--pause" in cmd or "--start-paused" in cmd:
+            if pause_key:
                 time.sleep(12)
             w0, r0, x0 = qb.tree_switches(proc.pid), run_times(proc.pid), run_times(x.proc.pid)
             share = qb.idle_share(proc.pid, seconds)
@@ -150,6 +151,14 @@ def main():
                      qb.median(r[6].get(n, (0, 0))[1] for r in res[k])) for n in names]
             print(f"{k} by thread (wakes/s, exact %): "
                   + ", ".join(f"{n} {w:.1f} {c:.3f}" for n, w, c in sorted(rows, key=lambda r: -r[2])))
+        # The headline: the program and its X server, whose CPU the program's puts cost.
+        for state in ("no file", "paused"):
+            q = med["QX " + state]
+            for p in (["QX base"] if base else []) + peers:
+                m = med[f"{p} {state}"]
+                print(f"headline {state}, QX + its X server against {p} + its X server:"
+                      f" {q[3] + q[4]:.3f} % against {m[3] + m[4]:.3f} %, ratio {qb.ratio(q[3] + q[4], m[3] + m[4])}"
+                      f" (per repeat {qb.pair_ratio(*([r[3] + r[4] for r in res[k]] for k in ('QX ' + state, p + ' ' + state)))})")
         for state in ("no file", "paused"):
             q = med["QX " + state]
             if base:
@@ -163,6 +172,13 @@ def main():
                       f" main-thread wakes {qb.ratio(q[1], m[1])},"
                       f" all wakes {qb.ratio(q[2], m[2])}  (QX {q[0]:.2f} %, {q[1]:.1f} main wakes/s;"
                       f" goal: CPU <= mpv's, <= 1 main wake/s)")
+        print(qb.load_average())
+        sides = players + peers
+        for state in ("no file", "paused"):
+            qb.emit(f"Idle CPU {state}, with its X server (% of a core, exact, {seconds:.0f} s)", "%",
+                    {p.replace("QX base", "base"): [r[3] + r[4] for r in res[f"{p} {state}"]] for p in sides})
+            qb.emit(f"Main-thread wake-ups a second, {state}", "/s",
+                    {p.replace("QX base", "base"): [r[1] for r in res[f"{p} {state}"]] for p in sides})
         return 0
     finally:
         qb.remove(tmp)

@@ -1,17 +1,20 @@
 #!/usr/bin/env python3
-"""Memory of the player while playing 720p, against mpv, in one run.
+"""Memory of the player while playing 720p, against mpv and VLC, in one run.
 
-Usage: bench/process/memory.py BUILD_DIR [REPEATS] [SECONDS]
+Usage: bench/process/memory.py BUILD_DIR [REPEATS] [SECONDS] [--cores=LIST]
 
 Each program plays the same 20 s 1280x720 H.264 + AAC clip on its own Xvfb screen (QX with a
-fresh data folder and audio output off; `mpv --vo=x11 --ao=null`). The resident size of the
+fresh data folder and audio output off; `mpv --vo=x11 --ao=null`; `cvlc --vout=xcb_x11
+--aout=adummy`). With --cores=LIST (for example --cores=6,7) every program and its X server
+run pinned to those processors: the engines size their decoder threads by the processors they
+may use, so two cores and all cores give different figures. The resident size of the
 whole process tree is sampled every 100 ms for SECONDS (default 8) from the start:
   - peak: the highest sample (and the kernel's high-water mark, VmHWM, summed over the tree);
   - steady: the median of the samples after the first 3 s.
-At the end each engine is asked over its IPC socket (QX: libmpv's, through
-QX_RENDERER_OPTIONS) how many frames it dropped: at the output and in the decoder, so that a
-saving that costs smooth playback shows. Prints the medians over the runs in MB, the ratios
-QX / mpv as the median of the per-run ratios (the goal: peak at most 1.0x mpv) and the dropped
+At the end each libmpv engine is asked over its IPC socket (QX: libmpv's, through
+QX_RENDERER_OPTIONS) how many frames it dropped, at the output and in the decoder, so that a
+saving that costs smooth playback shows (VLC is not asked: "-1"). Prints the medians over the runs in MB, the ratios
+QX / peer as the median of the per-run ratios (the goal: peak at most 1.0x mpv) and the dropped
 frames. With QX_BENCH_BASE set to a second build folder, its player ("base") runs in turn with
 them, so a change is measured before and after in one run.
 """
@@ -37,10 +40,10 @@ def dropped_frames(path):
         return (-1, -1)
 
 
-def measure(cmd, env, seconds, ipc):
+def measure(cmd, env, seconds, ipc=None):
     x = qb.Xvfb()
     try:
-        proc = subprocess.Popen(cmd, env=dict(env, DISPLAY=x.display), stdout=subprocess.DEVNULL,
+        proc = subprocess.Popen(qb.pin(cmd), env=dict(env, DISPLAY=x.display), stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
         try:
             start = time.monotonic()
@@ -50,7 +53,7 @@ def measure(cmd, env, seconds, ipc):
                 hwm = max(hwm, qb.tree_peak_rss_kb(proc.pid))
                 time.sleep(0.1)
             steady = qb.median([kb for t, kb in samples if t >= 3] or [0])
-            drops = dropped_frames(ipc)
+            drops = dropped_frames(ipc) if ipc else (-1, -1)
             return max(kb for _, kb in samples) / 1024, hwm / 1024, steady / 1024, *drops
         finally:
             qb.stop(proc)
@@ -74,7 +77,8 @@ def main():
     try:
         clip = qb.make_clip(tmp)
         base = qb.base_program()
-        res = {"QX": [], **({"base": []} if base else {}), "mpv": []}
+        peers = ["mpv"] + (["VLC"] if qb.have_vlc() else [])
+        res = {"QX": [], **({"base": []} if base else {}), **{p: [] for p in peers}}
         for i in range(repeats):
             res["QX"].append(qx_run(qx, clip, tmp, str(i), seconds))
             if base:
@@ -82,18 +86,24 @@ def main():
             ipc = os.path.join(tmp, f"mpv-{i}.sock")
             res["mpv"].append(measure(qb.mpv_cmd(f"--input-ipc-server={ipc}", clip), qb.qx_env(tmp, "", str(i)),
                                       seconds, ipc))
+            if "VLC" in peers:
+                res["VLC"].append(measure(qb.vlc_cmd(clip), qb.vlc_env(tmp, str(i)), seconds))
         med = {k: [qb.median(r[j] for r in v) for j in range(5)] for k, v in res.items()}
         print(f"{'':4} {'peak MB':>8} {'VmHWM MB':>9} {'steady MB':>10} {'dropped (output, decoder) per run':>34}")
         for k in res:
             drops = " ".join(f"{r[3]},{r[4]}" for r in res[k])
             print(f"{k:4} {med[k][0]:8.1f} {med[k][1]:9.1f} {med[k][2]:10.1f}   {drops}")
-        for k in [k for k in res if k != "mpv"]:
-            col = lambda j, rows: [r[j] for r in rows]  # noqa: E731
-            print(f"ratio {k}/mpv (median of the per-run ratios): "
-                  f"peak {qb.pair_ratio(col(0, res[k]), col(0, res['mpv']))}, "
-                  f"VmHWM {qb.pair_ratio(col(1, res[k]), col(1, res['mpv']))}, "
-                  f"steady {qb.pair_ratio(col(2, res[k]), col(2, res['mpv']))}  (goal: peak <= 1.0)")
-        print(qb.load_average())
+        col = lambda j, rows: [r[j] for r in rows]  # noqa: E731
+        for k in [k for k in res if k not in peers]:
+            for p in peers:
+                print(f"ratio {k}/{p} (median of the per-run ratios): "
+                      f"peak {qb.pair_ratio(col(0, res[k]), col(0, res[p]))}, "
+                      f"VmHWM {qb.pair_ratio(col(1, res[k]), col(1, res[p]))}, "
+                      f"steady {qb.pair_ratio(col(2, res[k]), col(2, res[p]))}  (goal: peak <= 1.0)")
+        where = f"on cores {qb.CORES}" if qb.CORES else "on all cores"
+        print(f"{where}; {qb.load_average()}")
+        qb.emit(f"Memory playing 720p, peak ({where})", "MB", {k: col(0, v) for k, v in res.items()})
+        qb.emit(f"Memory playing 720p, steady ({where})", "MB", {k: col(2, v) for k, v in res.items()})
         return 0
     finally:
         qb.remove(tmp)

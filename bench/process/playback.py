@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """CPU to play 720p: the player against mpv and VLC, in one run, the X server included.
 
-Usage: bench/process/playback.py BUILD_DIR [REPEATS] [SECONDS] [BASE_BUILD_DIR]
+Usage: bench/process/playback.py BUILD_DIR [REPEATS] [SECONDS] [BASE_BUILD_DIR] [--cores=LIST]
 
 Each program plays the same 1280x720 H.264 + AAC clip (as long as SECONDS plus 10 s) on its own
 Xvfb screen (QX with a fresh data folder and HOME, audio output off; `mpv --vo=x11 --ao=null`;
@@ -20,6 +20,8 @@ folder under bin/) runs in turn with them too, so a change is measured before an
 The clip lasts SECONDS plus 10 s unless `QX_BENCH_CLIP_SECONDS` names its length: on a clip of 20 s
 the player's seek bar moves its thumb about ten times a second on the 1920-pixel screen, on a
 film-length clip (1200 s) about once a second, as it would for a film.
+With --cores=LIST (for example --cores=6,7) every program and its X server run pinned to those
+processors, as on a two-core machine; without it they may use every processor.
 Last, the player's own threads (the GUI thread by that name, the others by theirs): run time and
 wake-ups a second, medians.
 """
@@ -65,7 +67,7 @@ def measure(cmd, env, seconds, screen, threads=None):
     threads' run time (ms) and wake-ups a second over the same time are appended to it, by name."""
     x = qb.Xvfb(screen)
     try:
-        proc = subprocess.Popen(cmd, env=dict(env, DISPLAY=x.display), stdout=subprocess.DEVNULL,
+        proc = subprocess.Popen(qb.pin(cmd), env=dict(env, DISPLAY=x.display), stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
         try:
             time.sleep(3)
@@ -110,7 +112,9 @@ def main():
                 if "VLC" in peers:
                     res[("VLC", mode)].append(measure(qb.vlc_cmd(*PEER_WINDOW["VLC"][mode], clip),
                                                       qb.vlc_env(tmp, f"{i}{mode[0]}"), seconds, screen))
-        print(f"CPU s over {seconds:.0f} s of a {clip_seconds} s clip, medians of {repeats}; {qb.load_average()}")
+        where = f"on cores {qb.CORES}" if qb.CORES else "on all cores"
+        print(f"CPU s over {seconds:.0f} s of a {clip_seconds} s clip, medians of {repeats}, {where};"
+              f" {qb.load_average()}")
         print(f"{'':7} {'':4} {'total':>7} {'program':>8} {'X server':>9}")
         total = {k: [a + b for a, b in v] for k, v in res.items()}
         for mode in modes:
@@ -130,6 +134,10 @@ def main():
             cells = [f"{k} {qb.median(r.get(k, (0, 0))[0] for r in runs):.0f}/{qb.median(r.get(k, (0, 0))[1] for r in runs):.0f}"
                      for k in names if qb.median(r.get(k, (0, 0))[0] for r in runs) >= 5]
             print(f"{mode:7} {name:4} " + ", ".join(cells))
+        print(qb.load_average())
+        for mode in modes:
+            qb.emit(f"Playback CPU, 720p {mode}, X server included (CPU s over {seconds:.0f} s, {where})", "s",
+                    {p: total[(p, mode)] for p in list(players) + peers})
         return 0
     finally:
         qb.remove(tmp)

@@ -9,7 +9,9 @@ as the user `scripts/bench-setup` makes (QX_BENCH_USER, default "qxbench").
 import json
 import os
 import pwd
+import re
 import resource
+import select
 import shutil
 import signal
 import socket
@@ -18,17 +20,41 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.parse
 
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 PAGE_KB = os.sysconf("SC_PAGE_SIZE") // 1024
+
+
+def _take_cores():
+    """`--cores=LIST` anywhere on a bench's command line (or QX_BENCH_CORES): every program and
+    its X server run pinned to those processors (taskset), as on a two-core machine."""
+    cores = os.environ.get("QX_BENCH_CORES", "")
+    for a in list(sys.argv[1:]):
+        if a.startswith("--cores="):
+            cores = a.split("=", 1)[1]
+            sys.argv.remove(a)
+    return cores
+
+
+CORES = _take_cores()
+# The 1-minute load average at each program run's start (each row prints their range).
+LOADS = []
+
+
+def pin(cmd):
+    """`cmd` pinned to the bench's processors, where --cores names them (taskset executes the
+    program in its own place: the same process)."""
+    return ["taskset", "-c", CORES, *cmd] if CORES else list(cmd)
 
 
 class Xvfb:
     """A private X server for one program run."""
 
     def __init__(self, size="1920x1080x24"):
+        LOADS.append(os.getloadavg()[0])
         r, w = os.pipe()
-        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", size, "-nolisten", "tcp"],
+        self.proc = subprocess.Popen(pin(["Xvfb", "-displayfd", str(w), "-screen", "0", size, "-nolisten", "tcp"]),
                                      pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(w)
         with os.fdopen(r) as f:
@@ -101,9 +127,14 @@ BENCH_USER = os.environ.get("QX_BENCH_USER", "qxbench")
 
 def vlc_cmd(*args):
     """VLC without its interface, software X11 output, no sound, no title over the picture; as
-    the bench user when run as root (setpriv executes VLC in its own place: the same process)."""
-    cmd = ["cvlc", "--no-video-title-show", "--vout=xcb_x11", "--aout=adummy", "--no-osd",
-           "--quiet", *args]
+    the bench user when run as root."""
+    return as_bench_user(["cvlc", "--no-video-title-show", "--vout=xcb_x11", "--aout=adummy", "--no-osd",
+                          "--quiet", *args])
+
+
+def as_bench_user(cmd):
+    """`cmd` as the bench user when run as root (setpriv executes it in its own place: the same
+    process)."""
     if os.geteuid() != 0:
         return cmd
     return ["setpriv", f"--reuid={BENCH_USER}", f"--regid={BENCH_USER}", "--init-groups", "--", *cmd]
@@ -353,7 +384,7 @@ def qx_until_logged(qx, args, env, pattern, settle=0.0, timeout=180.0):
     x = Xvfb()
     try:
         t0 = time.monotonic()
-        proc = subprocess.Popen([qx, *args], env=dict(env, DISPLAY=x.display),
+        proc = subprocess.Popen(pin([qx, *args]), env=dict(env, DISPLAY=x.display),
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             while time.monotonic() - t0 < timeout:
@@ -380,7 +411,7 @@ def mpv_until_count(args, n, tmp, tag, settle=0.0, timeout=180.0):
     x = Xvfb()
     try:
         t0 = time.monotonic()
-        proc = subprocess.Popen(mpv_cmd("--idle=yes", f"--input-ipc-server={path}", *args),
+        proc = subprocess.Popen(pin(mpv_cmd("--idle=yes", f"--input-ipc-server={path}", *args)),
                                 env=dict(env, DISPLAY=x.display), stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
         try:
@@ -423,3 +454,76 @@ def linked_files(folder, n, clip, name="Episode {}.mkv"):
         os.link(source, path)
         paths.append(path)
     return paths
+
+
+def vlc_until_listed(args, n, tmp, tag, settle=0.0, timeout=180.0):
+    """Starts `cvlc ARGS` (a list or a folder; software X11 output, no sound, private HOME) on its
+    own Xvfb screen with its remote control on a Unix socket, and asks it for its "status" every
+    10 ms until it opens an entry of the list: VLC adds a list's (or folder's) entries to its
+    playlist in one step and then opens the first, so that is the moment the list is in. Then
+    counts the playlist's entries once (not timed): (seconds from the spawn, the count, resident
+    kB of the process tree `settle` s later)."""
+    env = vlc_env(tmp, f"list-{tag}")
+    path = os.path.join(env["XDG_RUNTIME_DIR"], "rc.sock")
+    sources = {"file://" + urllib.parse.quote(os.path.abspath(a)) for a in args}
+    x = Xvfb()
+    try:
+        t0 = time.monotonic()
+        proc = subprocess.Popen(pin(vlc_cmd("--extraintf=oldrc", f"--rc-unix={path}", "--rc-fake-tty", *args)),
+                                env=dict(env, DISPLAY=x.display), stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        try:
+            with socket.socket(socket.AF_UNIX) as s:
+                while True:
+                    try:
+                        s.connect(path)
+                        break
+                    except OSError:
+                        if time.monotonic() - t0 > timeout:
+                            raise SystemExit("VLC never opened its remote control socket")
+                        time.sleep(0.01)
+                text = ""
+                while time.monotonic() - t0 < timeout:
+                    s.sendall(b"status\n")
+                    while select.select([s], [], [], 0.01)[0]:
+                        data = s.recv(1 << 16)
+                        if not data:
+                            raise SystemExit("VLC closed its remote control")
+                        text += data.decode(errors="replace")
+                    opened = [m.rstrip("/") for m in re.findall(r"new input: (\S+)", text)]
+                    if any(m not in sources for m in opened):
+                        span = time.monotonic() - t0
+                        break
+                    text = text[-4096:]
+                else:
+                    raise SystemExit("VLC never opened an entry of " + " ".join(args))
+                time.sleep(settle)
+                rss = tree_rss_kb(proc.pid)
+                count = vlc_playlist_count(s)
+            return span, count, rss
+        finally:
+            stop(proc)
+    finally:
+        x.close()
+
+
+def vlc_playlist_count(sock):
+    """Entries in VLC's playlist, asked over its remote control ("playlist" lists them)."""
+    sock.settimeout(10)
+    sock.sendall(b"playlist\n")
+    buf = b""
+    while b"End of playlist" not in buf:
+        data = sock.recv(1 << 20)
+        if not data:
+            break
+        buf += data
+    return sum(1 for line in buf.decode(errors="replace").splitlines() if re.match(r"\|\s+- ", line))
+
+
+def emit(row, unit, values, lower_is_better=True):
+    """One row for bench/report.py, after the bench's own table: its per-repeat values by side
+    ("QX", "base", "mpv", "VLC"; repeats in the same order for every side, so pairs are runs made
+    side by side), the processors it ran on and the range of the load average it ran under."""
+    loads = LOADS or [os.getloadavg()[0]]
+    print("QXBENCH-ROW " + json.dumps({"row": row, "unit": unit, "values": values, "cores": CORES or "all",
+                                       "load": [min(loads), max(loads)], "lower_is_better": lower_is_better}))
