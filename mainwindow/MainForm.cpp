@@ -177,6 +177,16 @@ TfrMain::TfrMain(MainFormWiring &wiring, QWidget *parent, bool withCoreTimer)
     coreTimer->setInterval(100);
   }
   wiring_.AttachToCore(*this, coreTimer);
+  if (coreTimer && timer_.interval() % coreTimer->interval() == 0) {
+    // One timer wakes the window's thread for both ticks: the position tick runs on every
+    // second turn of the core tick, right after it.
+    positionTick_ = coreTimer;
+    disconnect(&timer_, &QTimer::timeout, this, &TfrMain::TimerTimer);
+    const int every = timer_.interval() / coreTimer->interval();
+    connect(coreTimer, &QTimer::timeout, this, [this, every] {
+      if (!finalized_ && ++coreTurns_ % every == 0) TimerTimer();
+    });
+  }
 
   createKeyInput();
   createPopupMenu();
@@ -579,7 +589,7 @@ void TfrMain::Initialize() {
     if (volumeBar_) volumeBar_->SetValue(volume);
   }
   setAcceptDrops(true);
-  timer_.start();
+  if (positionTick_ == &timer_) timer_.start();
   if (desktop_) {
     desktop_->timer1000.start();
     if (p) desktop_->trayMode = std::clamp(S::FrontEnd_MinimizeToTray.get(p), 0, 3);
