@@ -1,6 +1,7 @@
 #pragma once
 // CQXPlayerVideo: the media engine, the only caller of the renderer library
-// (libKMRenderer.so). It binds the library at construction, opens one media file at a time,
+// (libKMRenderer.so). It binds the library at construction (while the library still loads
+// ahead: once that load ends, or when a call first needs it), opens one media file at a time,
 // starts, pauses and stops it, seeks, changes the rate and answers state, position and
 // duration. Every operation first tests that the library is bound; unbound, it does nothing
 // and answers 0, false or an empty text.

@@ -96,6 +96,22 @@ std::shared_ptr<void> awaitWorker(PreloadState &s) {
   return std::shared_ptr<void>(handle, [](void *h) { dlclose(h); });
 }
 
+constexpr int kSpareThreads = 2;
+
+// Qt's painting splits a large scaled or transformed drawing of a picture between the threads
+// of a pool of its own (64 lines each): a drawing here with a share for each of the pool's
+// threads starts them all, and the skin's first paint (its scaled borders) reuses them.
+// The shares are wide enough to take longer than a thread's start, so that all run at once.
+void warmImageThreads() {
+  const int lines = 64 * std::max(2, QThread::idealThreadCount());
+  QImage dot(2, 2, QImage::Format_ARGB32_Premultiplied);
+  dot.fill(Qt::white);
+  QImage target(1024, lines, QImage::Format_ARGB32_Premultiplied);
+  QPainter p(&target);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawImage(QRectF(0, 0, target.width(), lines), dot, QRectF(0, 0, 2, 2));
+}
+
 // While a library loads, the dynamic loader's locks also stop the other threads from loading
 // a library, from starting a thread and from setting up a thread-local object. The GUI thread
 // does each of these early in the start-up; they are done here, before the long load begins:
@@ -113,22 +129,6 @@ std::shared_ptr<void> awaitWorker(PreloadState &s) {
 //   loads that start blocked the window's creation until the load ended.
 // The player library itself keeps no thread-local objects: it is loaded at run time, so the
 // first use of one in a thread would set up its thread-local block under the loader's lock.
-constexpr int kSpareThreads = 2;
-
-// Qt's painting splits a large scaled or transformed drawing of a picture between the threads
-// of a pool of its own (64 lines each): a drawing here with a share for each of the pool's
-// threads starts them all, and the skin's first paint (its scaled borders) reuses them.
-// The shares are wide enough to take longer than a thread's start, so that all run at once.
-void warmImageThreads() {
-  const int lines = 64 * std::max(2, QThread::idealThreadCount());
-  QImage dot(2, 2, QImage::Format_ARGB32_Premultiplied);
-  dot.fill(Qt::white);
-  QImage target(1024, lines, QImage::Format_ARGB32_Premultiplied);
-  QPainter p(&target);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.drawImage(QRectF(0, 0, target.width(), lines), dot, QRectF(0, 0, 2, 2));
-}
-
 void doLoaderBoundSteps() {
   QBuffer unknown;
   unknown.setData(QByteArray(16, '\0'));
