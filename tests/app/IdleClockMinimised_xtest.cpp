@@ -2,8 +2,6 @@
 // nothing on the screen; restored, it shows the time and turns again.
 #include "XProgram.h"
 
-#include <QFile>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -11,32 +9,7 @@ namespace {
 using namespace xprogram;
 using xsession::peek;
 
-class IdleClockMinimisedProgram : public ProgramTest {
- protected:
-  // The write calls the player has made so far (its puts to the X server among them).
-  qint64 writeCalls(QProcess *p) const {
-    const QByteArray io = qxtest::readFile(QStringLiteral("/proc/%1/io").arg(p->processId()));
-    for (const QByteArray &line : io.split('\n'))
-      if (line.startsWith("syscw:")) return line.mid(6).trimmed().toLongLong();
-    return -1;
-  }
-  // Waits until the player made no write call for longer than a turn of the clock.
-  bool waitForNoWrites(QProcess *p, int ms) {
-    qint64 last = writeCalls(p);
-    QElapsedTimer quiet;
-    quiet.start();
-    return waitFor(
-        [&] {
-          const qint64 now = writeCalls(p);
-          if (now != last) {
-            last = now;
-            quiet.restart();
-          }
-          return quiet.elapsed() > 1500;
-        },
-        ms);
-  }
-};
+class IdleClockMinimisedProgram : public ProgramTest {};
 
 TEST_F(IdleClockMinimisedProgram, NothingIsPutWhileMinimised) {
   run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});

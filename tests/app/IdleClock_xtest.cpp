@@ -6,7 +6,6 @@
 // comes back over the repainted window.
 #include "XProgram.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -66,31 +65,6 @@ class IdleClockProgram : public ProgramTest {
     return seen;
   }
 
-  // The write calls the player has made so far (its puts to the X server among them).
-  qint64 writeCalls() const {
-    const QByteArray io = qxtest::readFile(QStringLiteral("/proc/%1/io").arg(process_->processId()));
-    for (const QByteArray &line : io.split('\n'))
-      if (line.startsWith("syscw:")) return line.mid(6).trimmed().toLongLong();
-    return -1;
-  }
-  // Waits until the player made no write call for longer than a turn of the clock; false when
-  // it kept writing for `ms`.
-  bool waitForNoWrites(int ms) {
-    qint64 last = writeCalls();
-    QElapsedTimer quiet;
-    quiet.start();
-    return waitFor(
-        [&] {
-          const qint64 now = writeCalls();
-          if (now != last) {
-            last = now;
-            quiet.restart();
-          }
-          return quiet.elapsed() > 1500;
-        },
-        ms);
-  }
-
   QProcess *process_ = nullptr;
   QString log_;
   int dormantAt_ = 0;
@@ -138,7 +112,7 @@ TEST_F(IdleClockProgram, NothingIsPutWhileTheWindowIsCoveredWhole) {
   ASSERT_FALSE(HasFailure());
   QRect clock;
   ASSERT_GE(turns(w, 2, &clock), 2) << "the clock does not turn while the player is idle";
-  EXPECT_FALSE(waitForNoWrites(2500)) << "the shown clock's turns sent nothing";
+  EXPECT_FALSE(waitForNoWrites(process_, 2500)) << "the shown clock's turns sent nothing";
 
   QWidget cover(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
   cover.setAutoFillBackground(true);
@@ -152,7 +126,7 @@ TEST_F(IdleClockProgram, NothingIsPutWhileTheWindowIsCoveredWhole) {
     return coverPixels(peek(w), clock) == clock.width() * clock.height();
   })) << "the covering window never showed";
   // Covered whole, the clock's turns send nothing to the X server.
-  EXPECT_TRUE(waitForNoWrites(8000)) << "the player went on writing while its window was covered";
+  EXPECT_TRUE(waitForNoWrites(process_, 8000)) << "the player went on writing while its window was covered";
   cover.hide();
   QCoreApplication::processEvents();
   ASSERT_TRUE(waitFor([&] { return coverPixels(peek(w), clock) == 0; })) << "the clock was not painted again";
