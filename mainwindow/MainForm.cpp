@@ -177,19 +177,6 @@ TfrMain::TfrMain(MainFormWiring &wiring, QWidget *parent, bool withCoreTimer)
     coreTimer->setInterval(100);
   }
   wiring_.AttachToCore(*this, coreTimer);
-  if (coreTimer && timer_.interval() % coreTimer->interval() == 0 && 1000 % coreTimer->interval() == 0) {
-    // One timer wakes the window's thread for the core, position and second ticks: the
-    // position tick runs on every second turn of the core tick and the second tick on every
-    // tenth, right after it.
-    positionTick_ = coreTimer;
-    disconnect(&timer_, &QTimer::timeout, this, &TfrMain::TimerTimer);
-    const int position = timer_.interval() / coreTimer->interval(), second = 1000 / coreTimer->interval();
-    connect(coreTimer, &QTimer::timeout, this, [this, position, second] {
-      ++coreTurns_;
-      if (!finalized_ && coreTurns_ % position == 0) TimerTimer();
-      if (coreTurns_ % second == 0) Timer1000Timer();
-    });
-  }
 
   createKeyInput();
   createPopupMenu();
@@ -612,9 +599,9 @@ void TfrMain::Initialize() {
     if (volumeBar_) volumeBar_->SetValue(volume);
   }
   setAcceptDrops(true);
-  if (positionTick_ == &timer_) timer_.start();
+  timer_.start();
   if (desktop_) {
-    if (positionTick_ == &timer_) desktop_->timer1000.start();
+    desktop_->timer1000.start();
     if (p) desktop_->trayMode = std::clamp(S::FrontEnd_MinimizeToTray.get(p), 0, 3);
     // Mode 3: no taskbar button, the tray icon stands for the player.
     if (desktop_->trayMode == 3) new TSkipTaskbar(this);

@@ -372,9 +372,7 @@ class TfrMain : public QWidget,
   TMainSettingsCache &Settings() { return settings_; }
   TWindowModes &Modes() { return modes_; }
   TKeyInput *Keys() const { return keys_; }
-  // The timer that drives the position tick (and the second tick): the core tick where there
-  // is one.
-  QTimer &PositionTimer() { return *positionTick_; }
+  QTimer &PositionTimer() { return timer_; }
   TVolumeTrackBar *VolumeBar() const { return volumeBar_; }
   QString Caption() const { return captionText_; }
   // The caption's CPU figure (" [CPU: 07%]"), empty while CPU sampling is off.
@@ -560,9 +558,7 @@ class TfrMain : public QWidget,
   std::unique_ptr<TMainDesktop> desktop_;
   TMainSettingsCache settings_;
   TWindowModes modes_{*this};
-  QTimer timer_;          // the 200 ms position tick, where no core tick drives it
-  QTimer *positionTick_ = &timer_;
-  unsigned coreTurns_ = 0;  // turns of the core tick that drives the position and second ticks
+  QTimer timer_;          // the 200 ms position tick
   QTimer tmrPosDurInfo_;  // the quarter messages
   QTimer tmrPosChapter_;  // the chapter names
   int lastChapterShown_ = -1;

@@ -31,7 +31,7 @@ struct TMainDesktop {
   QString historyPath;  // "History.ini" in the data folder
   TPlayHistoryRecorder recorder;
   TPlayHistoryWriter historyWriter;  // writes the recorder's plays on its own worker
-  QTimer timer1000;  // play-history counting, where no core tick drives the second tick
+  QTimer timer1000;  // play-history counting
   TMediaHistory media;
   QFuture<void> mediaFirstLoad;
 
