@@ -52,26 +52,10 @@ std::u16string Wide(const QString &text) {
 
 CQXPlayerVideo::CQXPlayerVideo(TPlayerVideoHost *host) : host_(host) {
   Q_ASSERT(host_);
-  if (Modules().whenRendererPreloadEnds) {
-    // The library still loads ahead: the player takes it once it is loaded, or when it is
-    // first needed, whichever comes first. Until then lists and windows go on without it.
-    bindPending_ = true;
-    Modules().whenRendererPreloadEnds([this, alive = std::weak_ptr<char>(alive_)] {
-      if (!alive.expired()) Lib();
-    });
-    return;
-  }
-  Bind();
-}
-
-void CQXPlayerVideo::Bind() {
-  bindPending_ = false;
   if (!InitRenderer()) {
     host_->Alert(QString::fromLatin1(kUnableAlert));
     host_->CloseMainWindow();
-    return;
   }
-  if (std::exchange(colorsPending_, false)) ApplyVideoBCS();
 }
 
 CQXPlayerVideo::~CQXPlayerVideo() {
@@ -179,22 +163,22 @@ void CQXPlayerVideo::SetSubsPrefs() {
 }
 
 void CQXPlayerVideo::SetSubsParams(const TSubsParams &params) {
-  if (!Lib()) return;
+  if (!builder_) return;
   TSubsParams copy = params;
-  Lib()->Lib_Subs_SetParams(&copy);
+  builder_->Lib_Subs_SetParams(&copy);
 }
 
 void CQXPlayerVideo::SetAudioParams(const TAudioParams &params) {
-  if (!Lib()) return;
+  if (!builder_) return;
   TAudioParams copy = params;
-  Lib()->Lib_Sound_SetParams(&copy);
+  builder_->Lib_Sound_SetParams(&copy);
 }
 
 void CQXPlayerVideo::SetDVDLangs(const QString &audio, const QString &subtitles,
                                  const QString &menu) {
-  if (!Lib()) return;
+  if (!builder_) return;
   const std::u16string a = Wide(audio), s = Wide(subtitles), m = Wide(menu);
-  Lib()->Lib_DVD_SetDefaultLangs(a.c_str(), s.c_str(), m.c_str());
+  builder_->Lib_DVD_SetDefaultLangs(a.c_str(), s.c_str(), m.c_str());
 }
 
 QStringList CQXPlayerVideo::PreferredAudioLangs(CXMLPrefs *prefs) {
@@ -267,7 +251,7 @@ void CQXPlayerVideo::CancelOpen() {
     LogMsg("CQXPlayerVideo.CancelOpen");
     open->cancelled = true;
     // Stopping unloads whatever the library holds, and ends its waits for the open.
-    if (Lib()) Lib()->Lib_Playback_SetState(KM_STATE_STOPPED);
+    if (builder_) builder_->Lib_Playback_SetState(KM_STATE_STOPPED);
   }
   ServeEventsUntil(open->done);
 }
@@ -277,17 +261,17 @@ CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::Load(const QString &path,
   LogMsg("+CQXPlayerVideo.LoadMedia");
   fileName_ = path;
   errorMark_ = false;
-  if (!Lib()) {
+  if (!builder_) {
     // Nothing can open without the library; the entry itself is not at fault.
     LogMsg("-CQXPlayerVideo.LoadMedia");
     return TLoadOutcome::Failed;
   }
   LogMsg("Call System_CleanUp");
-  Lib()->Lib_System_CleanUp();
+  builder_->Lib_System_CleanUp();
   LogMsg("Call InitSetupParams");
   InitSetupParams();
   LogMsg("Call System_Setup");
-  Lib()->Lib_System_Setup(&setup_);
+  builder_->Lib_System_Setup(&setup_);
   CXMLPrefs *prefs = Prefs();
   if (!prefs) {
     LogMsg("Prefs not assigned");
@@ -299,7 +283,7 @@ CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::Load(const QString &path,
   FillAudioParams(*prefs, audioParams_, audioTexts_);
   LogMsgW(QStringLiteral(" CQXPlayerVideo.LoadMedia: Renderer type - \"") +
           S::Video_Renderer_Type.text(prefs) + QLatin1Char('"'));
-  if (Lib()->Lib_Sound_SetParams(&audioParams_) == E_FAIL) errorMark_ = true;
+  if (builder_->Lib_Sound_SetParams(&audioParams_) == E_FAIL) errorMark_ = true;
 
   LogMsg(" CQXPlayerVideo.LoadMedia: Set subs");
   SetSubsPrefs();
@@ -337,7 +321,7 @@ CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::Load(const QString &path,
   pendingOpen_ = &open;
   QEventLoop loop;
   QObject receiver;
-  TGraphBuilder *builder = Lib();
+  TGraphBuilder *builder = builder_.get();
   // The level of the wait's own loop: a higher one at the open's end is a dialog above it.
   const int waitLevel = QThread::currentThread()->loopLevel() + 1;
   const auto finished = [this, &open, &loop, &whileHeld, waitLevel] {
@@ -419,8 +403,8 @@ CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::finishLoad(HRESULT result) {
 
   if (FAILED(result)) errorMark_ = true;
   if (!errorMark_) {
-    if (Lib()->Lib_Playback_SetState(KM_STATE_PLAYING) == E_FAIL) errorMark_ = true;
-    if (Lib()->Lib_Playback_SetState(KM_STATE_PAUSED) == E_FAIL) errorMark_ = true;
+    if (builder_->Lib_Playback_SetState(KM_STATE_PLAYING) == E_FAIL) errorMark_ = true;
+    if (builder_->Lib_Playback_SetState(KM_STATE_PAUSED) == E_FAIL) errorMark_ = true;
   }
   if (errorMark_) {
     host_->MarkPlayingEntryMissing();
@@ -436,7 +420,7 @@ CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::finishLoad(HRESULT result) {
           (S::AudioSw_Enabled.get(prefs) ? QStringLiteral("True")
                                                               : QStringLiteral("False")));
   LogMsg(" CQXPlayerVideo.LoadMedia: Update pos, set bcs");
-  Lib()->Lib_Video_UpdatePosition();
+  builder_->Lib_Video_UpdatePosition();
   host_->ReapplyVideoBCS();
   LogMsg("-CQXPlayerVideo.LoadMedia");
   host_->SetSeekBarDuration(GetDuration());
@@ -445,21 +429,21 @@ CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::finishLoad(HRESULT result) {
 }
 
 void CQXPlayerVideo::Play() {
-  if (Lib()) Lib()->Lib_Playback_SetState(KM_STATE_PLAYING);
+  if (builder_) builder_->Lib_Playback_SetState(KM_STATE_PLAYING);
 }
 
 void CQXPlayerVideo::Pause() {
-  if (Lib()) Lib()->Lib_Playback_SetState(KM_STATE_PAUSED);
+  if (builder_) builder_->Lib_Playback_SetState(KM_STATE_PAUSED);
 }
 
 void CQXPlayerVideo::TearDownGraph() {
-  if (!Lib()) return;
+  if (!builder_) return;
   SetFPUControlWord(true);
   LogMsg(" Set psStopped state");
-  Lib()->Lib_Playback_SetState(KM_STATE_STOPPED);
+  builder_->Lib_Playback_SetState(KM_STATE_STOPPED);
   SetFPUControlWord(false);
   LogMsg(" Trying CleanUp");
-  Lib()->Lib_System_CleanUp();
+  builder_->Lib_System_CleanUp();
 }
 
 void CQXPlayerVideo::StopMedia() {
@@ -470,7 +454,7 @@ void CQXPlayerVideo::StopMedia() {
   }
   host_->BeforeStop();
   LogMsg("+CQXPlayerVideo.StopMedia");
-  if (Lib()) {
+  if (builder_) {
     host_->SaveBeforeStop();
     TearDownGraph();
     LogMsg(" RefreshPlaylistButtons");
@@ -481,23 +465,23 @@ void CQXPlayerVideo::StopMedia() {
 
 int CQXPlayerVideo::GetState() {
   if (host_->SpeedPlayDown()) return KM_STATE_SPEED_PLAY;
-  if (!Bound()) return KM_STATE_STOPPED;
+  if (!builder_) return KM_STATE_STOPPED;
   std::int32_t state = 0;
-  Bound()->Lib_Playback_GetState(&state);
+  builder_->Lib_Playback_GetState(&state);
   return state;
 }
 
 std::int64_t CQXPlayerVideo::GetPosition() {
-  if (!Bound()) return 0;
+  if (!builder_) return 0;
   std::int64_t pos = 0;
-  Bound()->Lib_Playback_GetPosition(&pos);
+  builder_->Lib_Playback_GetPosition(&pos);
   return pos;
 }
 
 std::int64_t CQXPlayerVideo::GetDuration() {
-  if (!Bound()) return 0;
+  if (!builder_) return 0;
   std::int64_t dur = 0;
-  Bound()->Lib_Playback_GetDuration(&dur);
+  builder_->Lib_Playback_GetDuration(&dur);
   return dur;
 }
 
@@ -532,18 +516,18 @@ void CQXPlayerVideo::ShowSeekTextIfMoved(std::int64_t shown) {
 }
 
 void CQXPlayerVideo::SetPosition(std::int64_t target) {
-  if (!Lib()) return;
+  if (!builder_) return;
   bool atEnd = false;
   target = ClampTarget(target, &atEnd);
   if (atEnd) return;
   // A seek the library refuses (nothing open) announces nothing.
-  if (FAILED(Lib()->Lib_Playback_SetPosition(target, 0))) return;
+  if (FAILED(builder_->Lib_Playback_SetPosition(target, 0))) return;
   ShowSeekText(GetPosition());
-  if (host_->SeekKeyDouble()) Lib()->Lib_Playback_SetPosition(target, 0);
+  if (host_->SeekKeyDouble()) builder_->Lib_Playback_SetPosition(target, 0);
 }
 
 void CQXPlayerVideo::SeekForward(std::int64_t target) {
-  if (!Lib()) return;
+  if (!builder_) return;
   bool atEnd = false;
   target = ClampTarget(target, &atEnd);
   if (atEnd) {
@@ -557,22 +541,22 @@ void CQXPlayerVideo::SeekForward(std::int64_t target) {
   const std::int64_t old = GetPosition();
   if (old > target && host_->SeekKeyMaxTest()) return;
   const bool key = GetState() == KM_STATE_PAUSED || host_->SeekKeyFrame();
-  if (FAILED(Lib()->Lib_Playback_JumpForward(target, Flag(key)))) return;
+  if (FAILED(builder_->Lib_Playback_JumpForward(target, Flag(key)))) return;
   const std::int64_t now = GetPosition();
   ShowSeekText(now);
   if (now <= old + kSameSpotMs && old < target) {
     // The key frame before the target is not after the position (key frames far apart): the
     // jump stayed or went back. Exact instead.
-    Lib()->Lib_Playback_JumpForward(target, KM_FALSE);
+    builder_->Lib_Playback_JumpForward(target, KM_FALSE);
     ShowSeekTextIfMoved(now);
   } else if (host_->SeekKeyDouble()) {
-    Lib()->Lib_Playback_JumpForward(target, Flag(host_->SeekKeyFrame()));
+    builder_->Lib_Playback_JumpForward(target, Flag(host_->SeekKeyFrame()));
     ShowSeekTextIfMoved(now);
   }
 }
 
 void CQXPlayerVideo::SeekBackward(std::int64_t target) {
-  if (!Lib()) return;
+  if (!builder_) return;
   bool atEnd = false;
   target = ClampTarget(target, &atEnd);
   if (atEnd) {
@@ -581,64 +565,64 @@ void CQXPlayerVideo::SeekBackward(std::int64_t target) {
   }
   const std::int64_t old = GetPosition();
   const bool key = GetState() == KM_STATE_PAUSED || host_->SeekKeyFrame();
-  if (FAILED(Lib()->Lib_Playback_JumpBackward(target, Flag(key)))) return;
+  if (FAILED(builder_->Lib_Playback_JumpBackward(target, Flag(key)))) return;
   const std::int64_t now = GetPosition();
   ShowSeekText(now);
   if (now >= old - kSameSpotMs && old > target) {
     // The jump did not go back: exact instead.
-    Lib()->Lib_Playback_JumpBackward(target, KM_FALSE);
+    builder_->Lib_Playback_JumpBackward(target, KM_FALSE);
     ShowSeekTextIfMoved(now);
   } else if (host_->SeekKeyDouble()) {
-    Lib()->Lib_Playback_JumpBackward(target, Flag(host_->SeekKeyFrame()));
+    builder_->Lib_Playback_JumpBackward(target, Flag(host_->SeekKeyFrame()));
     ShowSeekTextIfMoved(now);
   }
 }
 
 float CQXPlayerVideo::GetRate() {
-  if (!Bound()) return 0.0f;
+  if (!builder_) return 0.0f;
   float rate = 0.0f;
-  Bound()->Lib_Playback_GetRate(&rate);
+  builder_->Lib_Playback_GetRate(&rate);
   return rate;
 }
 
 void CQXPlayerVideo::SetRate(bool showOsd, float rate) {
-  if (!Lib()) return;
-  Lib()->Lib_Playback_SetRate(rate);
+  if (!builder_) return;
+  builder_->Lib_Playback_SetRate(rate);
   if (showOsd)
     host_->ShowOSD(host_->Translate(CommandLangKey(Cmd::SpeedPlay)) + QStringLiteral(": ") +
                    QString::asprintf("x%1.1f", static_cast<double>(rate)));
 }
 
 void CQXPlayerVideo::FrameStep(int count) {
-  if (Lib()) Lib()->Lib_Playback_FrameStep(count);
+  if (builder_) builder_->Lib_Playback_FrameStep(count);
 }
 
 void CQXPlayerVideo::UpdateVideoPosition() {
-  if (Lib()) Lib()->Lib_Video_UpdatePosition();
+  if (builder_) builder_->Lib_Video_UpdatePosition();
 }
 
 void CQXPlayerVideo::DisplayModeChanged() {
-  if (Lib()) Lib()->Lib_Video_DisplayModeChanged();
+  if (builder_) builder_->Lib_Video_DisplayModeChanged();
 }
 
 bool CQXPlayerVideo::IsPlaybackComplete(std::intptr_t lParam) {
-  if (!Bound()) return false;
+  if (!builder_) return false;
   // The library knows which file is current: it turns a notice of an earlier file into 0.
   std::int32_t notice = static_cast<std::int32_t>(lParam);
-  Bound()->Lib_System_GetNotify(&notice);
+  builder_->Lib_System_GetNotify(&notice);
   return KMNotifyCode(notice) == KM_NOTIFY_END_OF_MEDIA;
 }
 
 bool CQXPlayerVideo::HasVideo() {
-  if (!Bound()) return false;
+  if (!builder_) return false;
   std::int32_t connected = 0;
-  Bound()->Lib_Video_StreamConnected(&connected);
+  builder_->Lib_Video_StreamConnected(&connected);
   return connected != 0;
 }
 
 bool CQXPlayerVideo::HasAudio() {
-  if (!Bound()) return false;
+  if (!builder_) return false;
   std::int32_t count = 0;
-  Bound()->Lib_Sound_GetStreamsCount(&count);
+  builder_->Lib_Sound_GetStreamsCount(&count);
   return count > 0;
 }

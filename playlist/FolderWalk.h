@@ -14,7 +14,6 @@
 #include <QStringList>
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -93,6 +92,5 @@ class TFolderScan {
   std::atomic<bool> wakePending_{false};
   std::mutex mutex_;
   Batch pending_;
-  std::condition_variable endedSignal_;
-  bool ended_ = false;  // the walk's thread is done with this object
+  std::thread thread_;
 };
