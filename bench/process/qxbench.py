@@ -402,6 +402,21 @@ def qx_until_logged(qx, args, env, pattern, settle=0.0, timeout=180.0):
         x.close()
 
 
+def connect_unix(path, t0, timeout, failure):
+    """A socket connected to the local socket `path`, tried every 10 ms until `timeout` seconds
+    after `t0` (then SystemExit with `failure`)."""
+    s = socket.socket(socket.AF_UNIX)
+    while True:
+        try:
+            s.connect(path)
+            return s
+        except OSError:
+            if time.monotonic() - t0 > timeout:
+                s.close()
+                raise SystemExit(failure)
+            time.sleep(0.01)
+
+
 def mpv_until_count(args, n, tmp, tag, settle=0.0, timeout=180.0):
     """Starts `mpv --idle=yes ARGS` (software X11 output, no sound, private HOME) on its own Xvfb
     screen and polls "playlist-count" over its JSON IPC socket every 10 ms until it reaches `n`:
@@ -419,13 +434,7 @@ def mpv_until_count(args, n, tmp, tag, settle=0.0, timeout=180.0):
                 if time.monotonic() - t0 > timeout:
                     raise SystemExit("mpv never opened its socket")
                 time.sleep(0.01)
-            with socket.socket(socket.AF_UNIX) as s:
-                while True:
-                    try:
-                        s.connect(path)
-                        break
-                    except OSError:
-                        time.sleep(0.01)
+            with connect_unix(path, t0, timeout, "mpv never opened its socket") as s:
                 count = 0
                 while time.monotonic() - t0 < timeout:
                     count = mpv_ask(s, ["get_property", "playlist-count"]).get("data", 0)
@@ -473,15 +482,7 @@ def vlc_until_listed(args, n, tmp, tag, settle=0.0, timeout=180.0):
                                 env=dict(env, DISPLAY=x.display), stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
         try:
-            with socket.socket(socket.AF_UNIX) as s:
-                while True:
-                    try:
-                        s.connect(path)
-                        break
-                    except OSError:
-                        if time.monotonic() - t0 > timeout:
-                            raise SystemExit("VLC never opened its remote control socket")
-                        time.sleep(0.01)
+            with connect_unix(path, t0, timeout, "VLC never opened its remote control socket") as s:
                 text = ""
                 while time.monotonic() - t0 < timeout:
                     s.sendall(b"status\n")
