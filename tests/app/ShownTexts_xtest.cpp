@@ -116,7 +116,9 @@ TEST_F(ShownTexts, AdvancedPlaylistLabelGivesPositionOrTimeLeftOverTheDuration) 
   const QString clip = qxtest::media(QStringLiteral("clip.mkv"));
   prepareSettings([](CXMLPrefs &) {});
   ASSERT_FALSE(HasFatalFailure());
-  useEngineSocket();
+  // The clip loops: on a busy machine its 4 s could run out before the pause, and a stopped
+  // player rightly shows no time.
+  useEngineSocket(QStringLiteral("loop-file=inf"));
   for (const bool reverse : {false, true}) {
     SCOPED_TRACE(reverse);
     editSettings([&](CXMLPrefs &p) { S::FrontEnd_ReversePlayTime.set(&p, reverse); });
