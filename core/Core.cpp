@@ -573,8 +573,14 @@ void TCore::ProcessCmdLine(const QStringList &arguments) {
     }
     if (CmdLinePlay && index >= 0) CmdLinePlay(index, name);
   };
-  if (CmdLineAdd) CmdLineAdd(files, play);
-  else play(-1);
+  // Playing needs the renderer library: while it still loads ahead, the list is taken and the
+  // first entry plays once the library is there.
+  const auto playOnceLoaded = [play](int first) {
+    if (Modules().whenRendererPreloadEnds) Modules().whenRendererPreloadEnds([play, first] { play(first); });
+    else play(first);
+  };
+  if (CmdLineAdd) CmdLineAdd(files, playOnceLoaded);
+  else playOnceLoaded(-1);
   if (CmdLineIsVideo && CmdLineIsVideo(name) && frMain) frMain->RestoreWindow();
   if (SysHelper && frMain) SysHelper->ForceForeground(frMain->Widget());
   LogMsg("-TCore.ProcessCmdLine");

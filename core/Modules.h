@@ -186,6 +186,10 @@ struct TModules {
   // keeps the result until then: it holds the early load's reference to the library, so the
   // library stays mapped. Empty when nothing was loaded ahead.
   std::function<std::shared_ptr<void>()> awaitRendererPreload;
+  // Runs `then` on the GUI thread once that load ahead has ended: from the event loop, after
+  // the calls given before it; at once when those have run already. Empty when nothing was
+  // loaded ahead.
+  std::function<void(std::function<void()> then)> whenRendererPreloadEnds;
 };
 
 // The program's module registry.

@@ -146,6 +146,13 @@ bool TDirectTextPainter::prepare(void *connection, std::uint32_t window) {
           }
       }
   }
+  // The visibility notices come with the window's own events (Qt ignores them).
+  if (visual && !(attr->your_event_mask & XCB_EVENT_MASK_VISIBILITY_CHANGE) &&
+      std::find(watchedVisibility_.begin(), watchedVisibility_.end(), window) == watchedVisibility_.end()) {
+    const std::uint32_t mask = attr->your_event_mask | XCB_EVENT_MASK_VISIBILITY_CHANGE;
+    xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
+    watchedVisibility_.push_back(window);
+  }
   std::free(geo);
   std::free(attr);
   if (!visual) {
@@ -313,14 +320,49 @@ void TDirectTextPainter::Resync() {
   drawn_.clear();
 }
 
+bool TDirectTextPainter::Unseen(QWidget *w) const {
+  if (!w) return false;
+  QWidget *top = w->window();
+  QWindow *handle = top->windowHandle();
+  if (!handle) return false;
+  if (!handle->isExposed() || top->isMinimized()) return true;
+  return std::find(covered_.begin(), covered_.end(), std::uint32_t(top->internalWinId())) != covered_.end();
+}
+
+void TDirectTextPainter::Stale(QWidget *w) {
+  if (w && std::find(drawn_.begin(), drawn_.end(), w) == drawn_.end()) drawn_.emplace_back(w);
+}
+
 bool TDirectTextPainter::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) {
-  if (drawn_.empty() || eventType != "xcb_generic_event_t") return false;
+  if (eventType != "xcb_generic_event_t") return false;
   const auto *ev = static_cast<const xcb_generic_event_t *>(message);
-  if ((ev->response_type & 0x7f) != XCB_EXPOSE) return false;
+  if ((ev->response_type & 0x7f) == XCB_VISIBILITY_NOTIFY) {
+    const auto *v = reinterpret_cast<const xcb_visibility_notify_event_t *>(ev);
+    const auto at = std::find(covered_.begin(), covered_.end(), v->window);
+    if (v->state == XCB_VISIBILITY_FULLY_OBSCURED) {
+      if (at != covered_.end()) return false;
+      covered_.push_back(v->window);
+      // Nothing of the window shows: the thread's puts stop; the owner's next turn finds it unseen.
+      if (v->window == window_ && forget() && Stopped) Stopped();
+      sent_.clear();
+    } else if (at != covered_.end()) {
+      covered_.erase(at);
+      // Shown again: what changed meanwhile is repainted through Qt (the server may show kept
+      // pixels without an exposure), and the turns start anew.
+      repaintDrawnIn(v->window);
+      if (v->window == window_ && Stopped) Stopped();
+    }
+    return false;
+  }
+  if (drawn_.empty() || (ev->response_type & 0x7f) != XCB_EXPOSE) return false;
   changed();
   // Qt answers an exposure with the backing store's pixels, stale where this painter drew:
   // marked dirty before Qt handles the event, they are painted anew before they are put.
-  const xcb_window_t window = reinterpret_cast<const xcb_expose_event_t *>(ev)->window;
+  repaintDrawnIn(reinterpret_cast<const xcb_expose_event_t *>(ev)->window);
+  return false;
+}
+
+void TDirectTextPainter::repaintDrawnIn(std::uint32_t window) {
   drawn_.erase(std::remove_if(drawn_.begin(), drawn_.end(),
                               [window](const QPointer<QWidget> &w) {
                                 if (!w) return true;
@@ -329,5 +371,4 @@ bool TDirectTextPainter::nativeEventFilter(const QByteArray &eventType, void *me
                                 return true;
                               }),
                drawn_.end());
-  return false;
 }

@@ -64,6 +64,15 @@ class TDirectTextPainter : public QObject, public QAbstractNativeEventFilter {
   // their current look again; stops the thread's turns without calling Stopped.
   void Resync();
 
+  // True while nothing of `w`'s window shows: it is minimised (not exposed), or another window
+  // covers it whole (the X server's visibility notice, asked for on the windows this painter
+  // draws in; a compositing desktop never reports it). The thread's turns in a window stop
+  // when it is covered, and Stopped is called when it shows again.
+  bool Unseen(QWidget *w) const;
+  // Marks `w` as changed while unseen: it is repainted through Qt when its window is exposed
+  // again (or on Resync()), with no pixels sent meanwhile.
+  void Stale(QWidget *w);
+
   bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
   bool eventFilter(QObject *watched, QEvent *e) override;
 
@@ -86,6 +95,8 @@ class TDirectTextPainter : public QObject, public QAbstractNativeEventFilter {
   bool forget();
   // forget(), and after stopped turns: the owner's Stopped and a repaint of their widgets.
   void changed();
+  // Repaints through Qt the widgets of X window `window` drawn here (or marked stale).
+  void repaintDrawnIn(std::uint32_t window);
 
   std::vector<QPointer<QWidget>> drawn_;
   std::vector<Kept> kept_;
@@ -97,4 +108,6 @@ class TDirectTextPainter : public QObject, public QAbstractNativeEventFilter {
   std::unique_ptr<Sender> sender_;
   // The widgets whose looks the thread was given.
   std::vector<QPointer<QWidget>> sent_;
+  // The X windows covered whole, and those whose visibility notices were asked for.
+  std::vector<std::uint32_t> covered_, watchedVisibility_;
 };

@@ -101,9 +101,14 @@ class TTimerWakeFilter : public QObject {
     bool ahead = Core != nullptr;
     for (const QPointer<TOptiText> &text : clockTexts_) {
       if (!text) continue;
-      // A hidden text is brought up to date only (showing it wakes the ticks).
+      // A hidden text is brought up to date only (showing it wakes the ticks); one in a window
+      // that is minimised or covered whole is repainted once the window shows again.
       if (!text->isVisible()) {
         text->Expand();
+        continue;
+      }
+      if (painter_.Unseen(text)) {
+        if (text->Expand()) painter_.Stale(text);
         continue;
       }
       if (text->Expand() && !painter_.Paint(text, text->Shown)) {

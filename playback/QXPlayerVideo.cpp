@@ -52,10 +52,26 @@ std::u16string Wide(const QString &text) {
 
 CQXPlayerVideo::CQXPlayerVideo(TPlayerVideoHost *host) : host_(host) {
   Q_ASSERT(host_);
+  if (Modules().whenRendererPreloadEnds) {
+    // The library still loads ahead: the player takes it once it is loaded, or when it is
+    // first needed, whichever comes first. Until then lists and windows go on without it.
+    bindPending_ = true;
+    Modules().whenRendererPreloadEnds([this, alive = std::weak_ptr<char>(alive_)] {
+      if (!alive.expired()) Lib();
+    });
+    return;
+  }
+  Bind();
+}
+
+void CQXPlayerVideo::Bind() {
+  bindPending_ = false;
   if (!InitRenderer()) {
     host_->Alert(QString::fromLatin1(kUnableAlert));
     host_->CloseMainWindow();
+    return;
   }
+  if (std::exchange(colorsPending_, false)) ApplyVideoBCS();
 }
 
 CQXPlayerVideo::~CQXPlayerVideo() {
@@ -163,22 +179,22 @@ void CQXPlayerVideo::SetSubsPrefs() {
 }
 
 void CQXPlayerVideo::SetSubsParams(const TSubsParams &params) {
-  if (!builder_) return;
+  if (!Lib()) return;
   TSubsParams copy = params;
-  builder_->Lib_Subs_SetParams(&copy);
+  Lib()->Lib_Subs_SetParams(&copy);
 }
 
 void CQXPlayerVideo::SetAudioParams(const TAudioParams &params) {
-  if (!builder_) return;
+  if (!Lib()) return;
   TAudioParams copy = params;
-  builder_->Lib_Sound_SetParams(&copy);
+  Lib()->Lib_Sound_SetParams(&copy);
 }
 
 void CQXPlayerVideo::SetDVDLangs(const QString &audio, const QString &subtitles,
                                  const QString &menu) {
-  if (!builder_) return;
+  if (!Lib()) return;
   const std::u16string a = Wide(audio), s = Wide(subtitles), m = Wide(menu);
-  builder_->Lib_DVD_SetDefaultLangs(a.c_str(), s.c_str(), m.c_str());
+  Lib()->Lib_DVD_SetDefaultLangs(a.c_str(), s.c_str(), m.c_str());
 }
 
 QStringList CQXPlayerVideo::PreferredAudioLangs(CXMLPrefs *prefs) {
@@ -251,7 +267,7 @@ void CQXPlayerVideo::CancelOpen() {
     LogMsg("CQXPlayerVideo.CancelOpen");
     open->cancelled = true;
     // Stopping unloads whatever the library holds, and ends its waits for the open.
-    if (builder_) builder_->Lib_Playback_SetState(KM_STATE_STOPPED);
+    if (Lib()) Lib()->Lib_Playback_SetState(KM_STATE_STOPPED);
   }
   ServeEventsUntil(open->done);
 }
@@ -261,17 +277,17 @@ CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::Load(const QString &path,
   LogMsg("+CQXPlayerVideo.LoadMedia");
   fileName_ = path;
   errorMark_ = false;
-  if (!builder_) {
+  if (!Lib()) {
     // Nothing can open without the library; the entry itself is not at fault.
     LogMsg("-CQXPlayerVideo.LoadMedia");
     return TLoadOutcome::Failed;
   }
   LogMsg("Call System_CleanUp");
-  builder_->Lib_System_CleanUp();
+  Lib()->Lib_System_CleanUp();
   LogMsg("Call InitSetupParams");
   InitSetupParams();
   LogMsg("Call System_Setup");
-  builder_->Lib_System_Setup(&setup_);
+  Lib()->Lib_System_Setup(&setup_);
   CXMLPrefs *prefs = Prefs();
   if (!prefs) {
     LogMsg("Prefs not assigned");
@@ -283,7 +299,7 @@ CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::Load(const QString &path,
   FillAudioParams(*prefs, audioParams_, audioTexts_);
   LogMsgW(QStringLiteral(" CQXPlayerVideo.LoadMedia: Renderer type - \"") +
           S::Video_Renderer_Type.text(prefs) + QLatin1Char('"'));
-  if (builder_->Lib_Sound_SetParams(&audioParams_) == E_FAIL) errorMark_ = true;
+  if (Lib()->Lib_Sound_SetParams(&audioParams_) == E_FAIL) errorMark_ = true;
 
   LogMsg(" CQXPlayerVideo.LoadMedia: Set subs");
   SetSubsPrefs();
@@ -321,7 +337,7 @@ CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::Load(const QString &path,
   pendingOpen_ = &open;
   QEventLoop loop;
   QObject receiver;
-  TGraphBuilder *builder = builder_.get();
+  TGraphBuilder *builder = Lib();
   // The level of the wait's own loop: a higher one at the open's end is a dialog above it.
   const int waitLevel = QThread::currentThread()->loopLevel() + 1;
   const auto finished = [this, &open, &loop, &whileHeld, waitLevel] {
@@ -403,8 +419,8 @@ CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::finishLoad(HRESULT result) {
 
   if (FAILED(result)) errorMark_ = true;
   if (!errorMark_) {
-    if (builder_->Lib_Playback_SetState(KM_STATE_PLAYING) == E_FAIL) errorMark_ = true;
-    if (builder_->Lib_Playback_SetState(KM_STATE_PAUSED) == E_FAIL) errorMark_ = true;
+    if (Lib()->Lib_Playback_SetState(KM_STATE_PLAYING) == E_FAIL) errorMark_ = true;
+    if (Lib()->Lib_Playback_SetState(KM_STATE_PAUSED) == E_FAIL) errorMark_ = true;
   }
   if (errorMark_) {
     host_->MarkPlayingEntryMissing();
@@ -420,7 +436,7 @@ CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::finishLoad(HRESULT result) {
           (S::AudioSw_Enabled.get(prefs) ? QStringLiteral("True")
                                                               : QStringLiteral("False")));
   LogMsg(" CQXPlayerVideo.LoadMedia: Update pos, set bcs");
-  builder_->Lib_Video_UpdatePosition();
+  Lib()->Lib_Video_UpdatePosition();
   host_->ReapplyVideoBCS();
   LogMsg("-CQXPlayerVideo.LoadMedia");
   host_->SetSeekBarDuration(GetDuration());
@@ -429,21 +445,21 @@ CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::finishLoad(HRESULT result) {
 }
 
 void CQXPlayerVideo::Play() {
-  if (builder_) builder_->Lib_Playback_SetState(KM_STATE_PLAYING);
+  if (Lib()) Lib()->Lib_Playback_SetState(KM_STATE_PLAYING);
 }
 
 void CQXPlayerVideo::Pause() {
-  if (builder_) builder_->Lib_Playback_SetState(KM_STATE_PAUSED);
+  if (Lib()) Lib()->Lib_Playback_SetState(KM_STATE_PAUSED);
 }
 
 void CQXPlayerVideo::TearDownGraph() {
-  if (!builder_) return;
+  if (!Lib()) return;
   SetFPUControlWord(true);
   LogMsg(" Set psStopped state");
-  builder_->Lib_Playback_SetState(KM_STATE_STOPPED);
+  Lib()->Lib_Playback_SetState(KM_STATE_STOPPED);
   SetFPUControlWord(false);
   LogMsg(" Trying CleanUp");
-  builder_->Lib_System_CleanUp();
+  Lib()->Lib_System_CleanUp();
 }
 
 void CQXPlayerVideo::StopMedia() {
@@ -454,7 +470,7 @@ void CQXPlayerVideo::StopMedia() {
   }
   host_->BeforeStop();
   LogMsg("+CQXPlayerVideo.StopMedia");
-  if (builder_) {
+  if (Lib()) {
     host_->SaveBeforeStop();
     TearDownGraph();
     LogMsg(" RefreshPlaylistButtons");
@@ -465,23 +481,23 @@ void CQXPlayerVideo::StopMedia() {
 
 int CQXPlayerVideo::GetState() {
   if (host_->SpeedPlayDown()) return KM_STATE_SPEED_PLAY;
-  if (!builder_) return KM_STATE_STOPPED;
+  if (!Bound()) return KM_STATE_STOPPED;
   std::int32_t state = 0;
-  builder_->Lib_Playback_GetState(&state);
+  Bound()->Lib_Playback_GetState(&state);
   return state;
 }
 
 std::int64_t CQXPlayerVideo::GetPosition() {
-  if (!builder_) return 0;
+  if (!Bound()) return 0;
   std::int64_t pos = 0;
-  builder_->Lib_Playback_GetPosition(&pos);
+  Bound()->Lib_Playback_GetPosition(&pos);
   return pos;
 }
 
 std::int64_t CQXPlayerVideo::GetDuration() {
-  if (!builder_) return 0;
+  if (!Bound()) return 0;
   std::int64_t dur = 0;
-  builder_->Lib_Playback_GetDuration(&dur);
+  Bound()->Lib_Playback_GetDuration(&dur);
   return dur;
 }
 
@@ -516,18 +532,18 @@ void CQXPlayerVideo::ShowSeekTextIfMoved(std::int64_t shown) {
 }
 
 void CQXPlayerVideo::SetPosition(std::int64_t target) {
-  if (!builder_) return;
+  if (!Lib()) return;
   bool atEnd = false;
   target = ClampTarget(target, &atEnd);
   if (atEnd) return;
   // A seek the library refuses (nothing open) announces nothing.
-  if (FAILED(builder_->Lib_Playback_SetPosition(target, 0))) return;
+  if (FAILED(Lib()->Lib_Playback_SetPosition(target, 0))) return;
   ShowSeekText(GetPosition());
-  if (host_->SeekKeyDouble()) builder_->Lib_Playback_SetPosition(target, 0);
+  if (host_->SeekKeyDouble()) Lib()->Lib_Playback_SetPosition(target, 0);
 }
 
 void CQXPlayerVideo::SeekForward(std::int64_t target) {
-  if (!builder_) return;
+  if (!Lib()) return;
   bool atEnd = false;
   target = ClampTarget(target, &atEnd);
   if (atEnd) {
@@ -541,22 +557,22 @@ void CQXPlayerVideo::SeekForward(std::int64_t target) {
   const std::int64_t old = GetPosition();
   if (old > target && host_->SeekKeyMaxTest()) return;
   const bool key = GetState() == KM_STATE_PAUSED || host_->SeekKeyFrame();
-  if (FAILED(builder_->Lib_Playback_JumpForward(target, Flag(key)))) return;
+  if (FAILED(Lib()->Lib_Playback_JumpForward(target, Flag(key)))) return;
   const std::int64_t now = GetPosition();
   ShowSeekText(now);
   if (now <= old + kSameSpotMs && old < target) {
     // The key frame before the target is not after the position (key frames far apart): the
     // jump stayed or went back. Exact instead.
-    builder_->Lib_Playback_JumpForward(target, KM_FALSE);
+    Lib()->Lib_Playback_JumpForward(target, KM_FALSE);
     ShowSeekTextIfMoved(now);
   } else if (host_->SeekKeyDouble()) {
-    builder_->Lib_Playback_JumpForward(target, Flag(host_->SeekKeyFrame()));
+    Lib()->Lib_Playback_JumpForward(target, Flag(host_->SeekKeyFrame()));
     ShowSeekTextIfMoved(now);
   }
 }
 
 void CQXPlayerVideo::SeekBackward(std::int64_t target) {
-  if (!builder_) return;
+  if (!Lib()) return;
   bool atEnd = false;
   target = ClampTarget(target, &atEnd);
   if (atEnd) {
@@ -565,64 +581,64 @@ void CQXPlayerVideo::SeekBackward(std::int64_t target) {
   }
   const std::int64_t old = GetPosition();
   const bool key = GetState() == KM_STATE_PAUSED || host_->SeekKeyFrame();
-  if (FAILED(builder_->Lib_Playback_JumpBackward(target, Flag(key)))) return;
+  if (FAILED(Lib()->Lib_Playback_JumpBackward(target, Flag(key)))) return;
   const std::int64_t now = GetPosition();
   ShowSeekText(now);
   if (now >= old - kSameSpotMs && old > target) {
     // The jump did not go back: exact instead.
-    builder_->Lib_Playback_JumpBackward(target, KM_FALSE);
+    Lib()->Lib_Playback_JumpBackward(target, KM_FALSE);
     ShowSeekTextIfMoved(now);
   } else if (host_->SeekKeyDouble()) {
-    builder_->Lib_Playback_JumpBackward(target, Flag(host_->SeekKeyFrame()));
+    Lib()->Lib_Playback_JumpBackward(target, Flag(host_->SeekKeyFrame()));
     ShowSeekTextIfMoved(now);
   }
 }
 
 float CQXPlayerVideo::GetRate() {
-  if (!builder_) return 0.0f;
+  if (!Bound()) return 0.0f;
   float rate = 0.0f;
-  builder_->Lib_Playback_GetRate(&rate);
+  Bound()->Lib_Playback_GetRate(&rate);
   return rate;
 }
 
 void CQXPlayerVideo::SetRate(bool showOsd, float rate) {
-  if (!builder_) return;
-  builder_->Lib_Playback_SetRate(rate);
+  if (!Lib()) return;
+  Lib()->Lib_Playback_SetRate(rate);
   if (showOsd)
     host_->ShowOSD(host_->Translate(CommandLangKey(Cmd::SpeedPlay)) + QStringLiteral(": ") +
                    QString::asprintf("x%1.1f", static_cast<double>(rate)));
 }
 
 void CQXPlayerVideo::FrameStep(int count) {
-  if (builder_) builder_->Lib_Playback_FrameStep(count);
+  if (Lib()) Lib()->Lib_Playback_FrameStep(count);
 }
 
 void CQXPlayerVideo::UpdateVideoPosition() {
-  if (builder_) builder_->Lib_Video_UpdatePosition();
+  if (Lib()) Lib()->Lib_Video_UpdatePosition();
 }
 
 void CQXPlayerVideo::DisplayModeChanged() {
-  if (builder_) builder_->Lib_Video_DisplayModeChanged();
+  if (Lib()) Lib()->Lib_Video_DisplayModeChanged();
 }
 
 bool CQXPlayerVideo::IsPlaybackComplete(std::intptr_t lParam) {
-  if (!builder_) return false;
+  if (!Bound()) return false;
   // The library knows which file is current: it turns a notice of an earlier file into 0.
   std::int32_t notice = static_cast<std::int32_t>(lParam);
-  builder_->Lib_System_GetNotify(&notice);
+  Bound()->Lib_System_GetNotify(&notice);
   return KMNotifyCode(notice) == KM_NOTIFY_END_OF_MEDIA;
 }
 
 bool CQXPlayerVideo::HasVideo() {
-  if (!builder_) return false;
+  if (!Bound()) return false;
   std::int32_t connected = 0;
-  builder_->Lib_Video_StreamConnected(&connected);
+  Bound()->Lib_Video_StreamConnected(&connected);
   return connected != 0;
 }
 
 bool CQXPlayerVideo::HasAudio() {
-  if (!builder_) return false;
+  if (!Bound()) return false;
   std::int32_t count = 0;
-  builder_->Lib_Sound_GetStreamsCount(&count);
+  Bound()->Lib_Sound_GetStreamsCount(&count);
   return count > 0;
 }

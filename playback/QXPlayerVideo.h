@@ -1,6 +1,7 @@
 #pragma once
 // CQXPlayerVideo: the media engine, the only caller of the renderer library
-// (libKMRenderer.so). It binds the library at construction, opens one media file at a time,
+// (libKMRenderer.so). It binds the library at construction (while the library still loads
+// ahead: once that load ends, or when a call first needs it), opens one media file at a time,
 // starts, pauses and stops it, seeks, changes the rate and answers state, position and
 // duration. Every operation first tests that the library is bound; unbound, it does nothing
 // and answers 0, false or an empty text.
@@ -39,8 +40,10 @@ extern int VideoSaturation;
 class CQXPlayerVideo {
  public:
   // Binds the library (InitRenderer). On failure also alerts "Unable to initialize
-  // KMRenderer.dll!" and asks the main window to close. `host` (required) is not owned and
-  // must outlive the engine.
+  // KMRenderer.dll!" and asks the main window to close. While the program body still loads the
+  // library ahead (Modules().whenRendererPreloadEnds), the binding waits for that load's end
+  // (from the event loop) or for the first call that needs the library, which then waits for
+  // the load. `host` (required) is not owned and must outlive the engine.
   explicit CQXPlayerVideo(TPlayerVideoHost *host);
   // Stops playback, drops the table and unloads the library.
   ~CQXPlayerVideo();
@@ -55,7 +58,7 @@ class CQXPlayerVideo {
   // Frees a library already held, then loads libKMRenderer.so from the program's folder, or
   // else by its bare name. True when a library is held afterwards.
   bool LoadRendererModule();
-  bool IsBound() const { return builder_ != nullptr; }
+  bool IsBound() { return Lib() != nullptr; }
   const TGraphBuilder *Builder() const { return builder_.get(); }
 
   // --- Open, play, stop ------------------------------------------------------------------
@@ -290,9 +293,27 @@ class CQXPlayerVideo {
   // The subtitle file the last open refused, until the display has shown it.
   QString refusedSubtitle_;
 
+  // The entry-point table, after a binding still pending is done; null when unbound.
+  TGraphBuilder *Lib() {
+    if (bindPending_) Bind();
+    return builder_.get();
+  }
+  // The table without binding: for questions about the open file, which there is none of
+  // before the binding.
+  TGraphBuilder *Bound() const { return builder_.get(); }
+  // InitRenderer, with the alert and the request to close on failure; then hands over the
+  // picture colours set while the binding was pending.
+  void Bind();
+  // Sends the current picture colours (VideoBrightness, ...) to the library.
+  void ApplyVideoBCS();
+
   TPlayerVideoHost *host_;
   QString fileName_;
   std::unique_ptr<TGraphBuilder> builder_;
+  bool bindPending_ = false;
+  bool colorsPending_ = false;  // SetVideoBCS came while the binding was pending
+  // Expires with the engine: a binding posted for later finds the engine gone.
+  std::shared_ptr<char> alive_ = std::make_shared<char>();
   bool isBluRay_ = false;
   std::unique_ptr<qx::platform::DynamicLibrary> library_;
   TRendererSetup setup_{};

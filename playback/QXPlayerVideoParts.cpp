@@ -61,43 +61,43 @@ bool CQXPlayerVideo::ChapterBookmarkTime(const QString &name, std::int64_t *ms) 
 }
 
 int CQXPlayerVideo::GetTitlesCount() {
-  if (!builder_) return 0;
+  if (!Bound()) return 0;
   std::int32_t count = 0;
-  builder_->Lib_Playback_GetPartsCount(KM_PART_TITLE, -1, &count);
+  Bound()->Lib_Playback_GetPartsCount(KM_PART_TITLE, -1, &count);
   return count;
 }
 
 int CQXPlayerVideo::GetChaptersCount(int title) {
-  if (!builder_) return 0;
+  if (!Bound()) return 0;
   std::int32_t count = 0;
-  builder_->Lib_Playback_GetPartsCount(KM_PART_CHAPTER, title, &count);
+  Bound()->Lib_Playback_GetPartsCount(KM_PART_CHAPTER, title, &count);
   return count;
 }
 
 int CQXPlayerVideo::GetCurrentPart(int kind) {
-  if (!builder_) return -1;
+  if (!Bound()) return -1;
   std::int32_t index = -1;
-  builder_->Lib_Playback_GetCurrentPart(kind, &index);
+  Bound()->Lib_Playback_GetCurrentPart(kind, &index);
   return index;
 }
 
 QString CQXPlayerVideo::GetChapterName(int index, int title) {
-  if (!builder_) return QString();
+  if (!Bound()) return QString();
   const QString raw = ReadLibraryText([&](char16_t **t) {
-    builder_->Lib_Playback_GetPartName(KM_PART_CHAPTER, title, index, t);
+    Bound()->Lib_Playback_GetPartName(KM_PART_CHAPTER, title, index, t);
   });
   return RewriteChapterTime(raw, [this](std::int64_t ms) { return host_->FormatTime(ms); });
 }
 
 QString CQXPlayerVideo::GetPlaylistName(int index) {
-  if (!builder_) return QStringLiteral("Undetected playlist");
+  if (!Bound()) return QStringLiteral("Undetected playlist");
   return ReadLibraryText(
-      [&](char16_t **t) { builder_->Lib_Playback_GetPartName(KM_PART_PLAYLIST, 0, index, t); });
+      [&](char16_t **t) { Bound()->Lib_Playback_GetPartName(KM_PART_PLAYLIST, 0, index, t); });
 }
 
 void CQXPlayerVideo::GoToChapter(int chapter, int title) {
   LogMsgW(QStringLiteral("DvdGotoChapter(%1, %2)").arg(chapter).arg(title));
-  if (!builder_) return;
+  if (!Lib()) return;
   const bool hasTitles = GetTitlesCount() > 0;
   int count = 0;
   if (isBluRay_)
@@ -116,7 +116,7 @@ void CQXPlayerVideo::GoToChapter(int chapter, int title) {
                       2);
 
   if (isBluRay_) host_->ClearPlayingEntryBookmarks();
-  builder_->Lib_Playback_GoToPart(KM_PART_CHAPTER, title, chapter);
+  Lib()->Lib_Playback_GoToPart(KM_PART_CHAPTER, title, chapter);
   if (isBluRay_ && title >= 0 && chapter == 0) host_->AfterDiscPlaylistSwitch();
   if (isBluRay_) {
     host_->ClearPlayingEntryBookmarks();
@@ -145,20 +145,20 @@ void CQXPlayerVideo::ShowCurrentChapter() {
 }
 
 void CQXPlayerVideo::PrevChapter() {
-  if (!builder_) return;
-  builder_->Lib_Playback_PrevChapter();
+  if (!Lib()) return;
+  Lib()->Lib_Playback_PrevChapter();
   ShowCurrentChapter();
 }
 
 void CQXPlayerVideo::NextChapter() {
-  if (!builder_) return;
-  builder_->Lib_Playback_NextChapter();
+  if (!Lib()) return;
+  Lib()->Lib_Playback_NextChapter();
   ShowCurrentChapter();
 }
 
 bool CQXPlayerVideo::ShowDVDMenu(int menuId) {
-  if (!builder_) return false;
-  const HRESULT r = builder_->Lib_DVD_SetMenu(menuId, 0);
+  if (!Lib()) return false;
+  const HRESULT r = Lib()->Lib_DVD_SetMenu(menuId, 0);
   if (r == E_NOTIMPL) {
     host_->ShowOSD(host_->Translate(QStringLiteral("OSD.DVDMenuNotSupported")));
     return false;
@@ -167,20 +167,20 @@ bool CQXPlayerVideo::ShowDVDMenu(int menuId) {
 }
 
 int CQXPlayerVideo::GetAnglesCount() {
-  if (!builder_) return 0;
+  if (!Bound()) return 0;
   std::int32_t count = 0;
-  builder_->Lib_DVD_GetAnglesCount(&count);
+  Bound()->Lib_DVD_GetAnglesCount(&count);
   return count;
 }
 
 QString CQXPlayerVideo::GetAngleName(int index) {
-  if (!builder_) return QString();
-  return ReadLibraryText([&](char16_t **t) { builder_->Lib_DVD_GetAngleName(index, t); });
+  if (!Bound()) return QString();
+  return ReadLibraryText([&](char16_t **t) { Bound()->Lib_DVD_GetAngleName(index, t); });
 }
 
 void CQXPlayerVideo::SetAngle(int index) {
-  if (!builder_) return;
+  if (!Lib()) return;
   // Disc angles have no player here: the user is told instead of nothing happening.
-  if (builder_->Lib_DVD_SetAngle(index) == E_NOTIMPL)
+  if (Lib()->Lib_DVD_SetAngle(index) == E_NOTIMPL)
     host_->ShowOSD(host_->Translate(QStringLiteral("OSD.AngleNotSupported")));
 }

@@ -34,46 +34,46 @@ int CQXPlayerVideo::BatteryPositionCode(int setting) {
 TVideoParams CQXPlayerVideo::GetVideoParams() {
   TVideoParams params{};
   params.ZoomX = params.ZoomY = 1.0f;
-  if (builder_) builder_->Lib_Video_GetParams(&params);
+  if (Bound()) Bound()->Lib_Video_GetParams(&params);
   return params;
 }
 
 void CQXPlayerVideo::SetZoom(float xPercent, float yPercent) {
-  if (!builder_) return;
+  if (!Lib()) return;
   TVideoParams params = GetVideoParams();
   params.ZoomX = xPercent / 100.0f;
   params.ZoomY = yPercent / 100.0f;
-  builder_->Lib_Video_SetParams(&params);
+  Lib()->Lib_Video_SetParams(&params);
 }
 
 void CQXPlayerVideo::SetAspect(int mode, int num, int den) {
-  if (!builder_) return;
+  if (!Lib()) return;
   TVideoParams params = GetVideoParams();
   params.AspectMode = mode;
   if (den != 0) params.AspectRatio = float(num) / float(den);
-  builder_->Lib_Video_SetParams(&params);
+  Lib()->Lib_Video_SetParams(&params);
 }
 
 void CQXPlayerVideo::SetShift(int x, int y) {
-  if (!builder_) return;
+  if (!Lib()) return;
   TVideoParams params = GetVideoParams();
   params.ShiftX = x;
   params.ShiftY = y;
-  builder_->Lib_Video_SetParams(&params);
+  Lib()->Lib_Video_SetParams(&params);
   if (host_->FacadeHasVideo() && host_->PictureMoveMode())
     host_->ShowOSD(QStringLiteral("X: %1, Y: %2").arg(x).arg(y));
 }
 
 TKMRect CQXPlayerVideo::GetDrawRect(const TKMRect &window) {
   TKMRect rect{};
-  if (!builder_) return rect;
-  builder_->Lib_Video_CulcDrawRect(window.Left, window.Top, window.Right, window.Bottom, &rect);
+  if (!Bound()) return rect;
+  Bound()->Lib_Video_CulcDrawRect(window.Left, window.Top, window.Right, window.Bottom, &rect);
   return rect;
 }
 
 bool CQXPlayerVideo::GetVideoFormat(TVideoFormat *format) {
-  if (!builder_ || !format) return false;
-  return SUCCEEDED(builder_->Lib_Video_GetFormat(format));
+  if (!Bound() || !format) return false;
+  return SUCCEEDED(Bound()->Lib_Video_GetFormat(format));
 }
 
 void CQXPlayerVideo::SetVideoBCS(int brightness, int contrast, int saturation) {
@@ -84,13 +84,22 @@ void CQXPlayerVideo::SetVideoBCS(int brightness, int contrast, int saturation) {
               .arg(brightness)
               .arg(contrast)
               .arg(saturation));
-  if (!builder_) return;
-  if (FAILED(builder_->Lib_Video_ColorControl(brightness, contrast, 0, saturation)))
+  // Before the library is bound the values are kept; the binding hands them over.
+  if (bindPending_) {
+    colorsPending_ = true;
+    return;
+  }
+  ApplyVideoBCS();
+}
+
+void CQXPlayerVideo::ApplyVideoBCS() {
+  if (!Lib()) return;
+  if (FAILED(Lib()->Lib_Video_ColorControl(VideoBrightness, VideoContrast, 0, VideoSaturation)))
     LogMsg(" SetVideoBCS - FAIL!");
 }
 
 void CQXPlayerVideo::DisplayMessage(const QString &text) {
-  if (!builder_) return;
+  if (!Lib()) return;
   if (!S::OSD_WithVideo.get(Prefs())) {
     host_->ShowOSD(text);
     return;
@@ -100,10 +109,10 @@ void CQXPlayerVideo::DisplayMessage(const QString &text) {
 
 void CQXPlayerVideo::DrawMessage(const QString &text) {
   CXMLPrefs *prefs = Prefs();
-  if (!builder_) return;
+  if (!Lib()) return;
   const std::u16string wide = WideText(text);
   const std::u16string family = WideText(S::OSD_Info_Font_Family.get(prefs));
-  builder_->Lib_Video_DisplayMessage(OSDPositionCode(S::OSD_Info_Pos.get(prefs)),
+  Lib()->Lib_Video_DisplayMessage(OSDPositionCode(S::OSD_Info_Pos.get(prefs)),
                                      wide.c_str(),
                                      S::OSD_Info_Duration.get(prefs) * 1000,
                                      S::OSD_Info_Font_Size.get(prefs),
@@ -111,15 +120,15 @@ void CQXPlayerVideo::DrawMessage(const QString &text) {
 }
 
 void CQXPlayerVideo::UpdateMessage() {
-  if (builder_) builder_->Lib_Video_UpdateMessage();
+  if (Lib()) Lib()->Lib_Video_UpdateMessage();
 }
 
 void CQXPlayerVideo::ShowBattery(int percent) {
   CXMLPrefs *prefs = Prefs();
-  if (!builder_ || !prefs) return;
+  if (!Lib() || !prefs) return;
   const std::int8_t signedPercent = static_cast<std::int8_t>(percent);
   const bool show = S::Core_Battery_Enabled.get(prefs) && signedPercent >= 0;
-  builder_->Lib_System_ShowBattery(Flag(show), signedPercent,
+  Lib()->Lib_System_ShowBattery(Flag(show), signedPercent,
                                    S::Core_Battery_Trans.get(prefs),
                                    BatteryPositionCode(S::Core_Battery_Pos.get(prefs)));
 }
@@ -135,13 +144,13 @@ QString InfoTemplate(CXMLPrefs &prefs) {
 
 bool CQXPlayerVideo::SaveScreenshot(const QString &path, bool toClipboard) {
   CXMLPrefs *prefs = Prefs();
-  if (!builder_ || !prefs) return false;
+  if (!Lib() || !prefs) return false;
   const int format =
       toClipboard ? KM_PICTURE_BMP : PictureFormatCode(S::App_ScreenShotFormat.get(prefs));
   const QString info = host_->FormatTitle(InfoTemplate(*prefs));
   const bool stamp = S::App_ScreenShotTimestamp.get(prefs);
   const std::u16string widePath = WideText(path), wideInfo = WideText(info);
-  const HRESULT r = builder_->Lib_Video_SaveScreenshot(widePath.c_str(), format, Flag(stamp), wideInfo.c_str());
+  const HRESULT r = Lib()->Lib_Video_SaveScreenshot(widePath.c_str(), format, Flag(stamp), wideInfo.c_str());
   if (SUCCEEDED(r) && !toClipboard)
     host_->ShowOSDFor(host_->Translate(QStringLiteral("OSD.ScreenShot")) + QLatin1Char(' ') + path, 3);
   return SUCCEEDED(r);
@@ -149,7 +158,7 @@ bool CQXPlayerVideo::SaveScreenshot(const QString &path, bool toClipboard) {
 
 bool CQXPlayerVideo::SaveScreenshotsPack(const QString &mediaFileName) {
   CXMLPrefs *prefs = Prefs();
-  if (!builder_ || !prefs) return false;
+  if (!Lib() || !prefs) return false;
   TScreenshotDirInputs in = ScreenshotDirInputsFor(*prefs, GetPosition());
   const QString folder = DetermineScreenshotDir(mediaFileName, false, false, in);
   const int format = PictureFormatCode(S::App_ScreenShotFormat.get(prefs));
@@ -161,7 +170,7 @@ bool CQXPlayerVideo::SaveScreenshotsPack(const QString &mediaFileName) {
   const QByteArray base = folder.toUtf8();
   const std::u16string wideInfo = WideText(info);
   const HRESULT r =
-      builder_->Lib_Video_SaveScreenshotsPack(base.constData(), format, count, Flag(stamp), wideInfo.c_str());
+      Lib()->Lib_Video_SaveScreenshotsPack(base.constData(), format, count, Flag(stamp), wideInfo.c_str());
   if (SUCCEEDED(r)) host_->ShowInFileManager(folder);
   SetPosition(position);
   return SUCCEEDED(r);
@@ -182,7 +191,7 @@ bool CQXPlayerVideo::SaveThumbnails(const QString &path) {
     note = menuText;
   else if (subs > 0)
     note = subsText;
-  if (!builder_) return false;
+  if (!Lib()) return false;
 
   TRecordTexts texts;
   TThumbnailParams params{};
@@ -207,7 +216,7 @@ bool CQXPlayerVideo::SaveThumbnails(const QString &path) {
   params.LabelVideo = texts.Add(host_->Translate(QStringLiteral("SaveThumbs.Video")));
   params.LabelAudio = texts.Add(host_->Translate(QStringLiteral("SaveThumbs.Audio")));
   params.LabelAddition = texts.Add(host_->Translate(QStringLiteral("SaveThumbs.Addition")));
-  const HRESULT r = builder_->Lib_Video_SaveThumbnails(&params);
+  const HRESULT r = Lib()->Lib_Video_SaveThumbnails(&params);
   if (FAILED(r)) {
     // Only a sheet that exists is announced.
     LogMsgW(QStringLiteral(" SaveThumbnails failed: 0x%1").arg(quint32(r), 8, 16, QLatin1Char('0')));

@@ -13,22 +13,22 @@ QString SwitchedAudioFile;
 QString ExternalAudioFile;
 
 int CQXPlayerVideo::GetAudioStreamsCount() {
-  if (!builder_) return 0;
+  if (!Bound()) return 0;
   std::int32_t count = 0;
-  builder_->Lib_Sound_GetStreamsCount(&count);
+  Bound()->Lib_Sound_GetStreamsCount(&count);
   return count;
 }
 
 int CQXPlayerVideo::GetAudioStreamIndex() {
-  if (!builder_) return -1;
+  if (!Bound()) return -1;
   std::int32_t index = -1;
-  builder_->Lib_Sound_GetStreamIndex(&index);
+  Bound()->Lib_Sound_GetStreamIndex(&index);
   return index;
 }
 
 QString CQXPlayerVideo::GetAudioStreamName(int index) {
-  if (!builder_) return QString();
-  return ReadLibraryText([&](char16_t **t) { builder_->Lib_Sound_GetStreamName(index, t); });
+  if (!Bound()) return QString();
+  return ReadLibraryText([&](char16_t **t) { Bound()->Lib_Sound_GetStreamName(index, t); });
 }
 
 void CQXPlayerVideo::SetAudioStream(int index) {
@@ -36,7 +36,7 @@ void CQXPlayerVideo::SetAudioStream(int index) {
     host_->ShowOSD(host_->Translate(QStringLiteral("OSD.NoAudioStream")));
     return;
   }
-  if (!builder_) return;
+  if (!Lib()) return;
   LogMsgW(QStringLiteral("+CQXPlayerVideo.SetAudioStream(%1)").arg(index));
   const int count = GetAudioStreamsCount();
   LogMsgW(QStringLiteral(" Total Audio Streams: %1").arg(count));
@@ -53,11 +53,11 @@ void CQXPlayerVideo::SetAudioStream(int index) {
                    GetAudioStreamName(index) + QStringLiteral(" (%1/%2)").arg(index + 1).arg(count));
   LogMsgW(QStringLiteral("-CQXPlayerVideo.SetAudioStream(%1)").arg(index));
   SwitchedAudioStream = index;
-  builder_->Lib_Sound_SwitchStream(index);
+  Lib()->Lib_Sound_SwitchStream(index);
 }
 
 void CQXPlayerVideo::SelectLastAudioStream() {
-  if (!builder_) return;
+  if (!Lib()) return;
   const int count = GetAudioStreamsCount();
   const int index = count - 1;
   if (index < 0) return;
@@ -67,21 +67,21 @@ void CQXPlayerVideo::SelectLastAudioStream() {
                    GetAudioStreamName(index) + QStringLiteral(" (%1/%2)").arg(index + 1).arg(count));
   LogMsgW(QStringLiteral("-CQXPlayerVideo.SetAudioStream(%1)").arg(index));
   SwitchedAudioStream = index;
-  builder_->Lib_Sound_SwitchStream(index);
+  Lib()->Lib_Sound_SwitchStream(index);
 }
 
 int CQXPlayerVideo::GetExternalAudioIndex() {
-  if (!builder_) return -1;
+  if (!Bound()) return -1;
   std::int32_t index = -1;
-  builder_->Lib_Sound_GetExternalStreamIndex(&index);
+  Bound()->Lib_Sound_GetExternalStreamIndex(&index);
   return index;
 }
 
 bool CQXPlayerVideo::LoadExternalAudio(const QString &path) {
-  if (!builder_) return false;
+  if (!Lib()) return false;
   LogMsgW(QStringLiteral(" SoundLoadExternal: ") + path);
   const std::u16string wide = WideText(path);
-  const HRESULT r = builder_->Lib_Sound_LoadExternal(wide.c_str());
+  const HRESULT r = Lib()->Lib_Sound_LoadExternal(wide.c_str());
   if (FAILED(r)) {
     LogMsgW(QStringLiteral(" SoundLoadExternal failed: 0x%1").arg(quint32(r), 8, 16, QLatin1Char('0')));
     host_->ShowOSD(FormatLangText(host_->Translate(QStringLiteral("Sound.LoadFailedExternal")), {path}));
@@ -93,20 +93,20 @@ bool CQXPlayerVideo::LoadExternalAudio(const QString &path) {
 }
 
 void CQXPlayerVideo::SetStreamVolume(int volume) {
-  if (builder_) builder_->Lib_Sound_SetStreamVolume(GetAudioStreamIndex(), volume);
+  if (Lib()) Lib()->Lib_Sound_SetStreamVolume(GetAudioStreamIndex(), volume);
 }
 
 QVector<QPair<QString, QString>> CQXPlayerVideo::GetAudioDevices() {
   QVector<QPair<QString, QString>> out;
-  if (!builder_ || !builder_->Lib_Sound_GetDevice) return out;
+  if (!Lib() || !Lib()->Lib_Sound_GetDevice) return out;
   // The list ends where the library refuses the index; 256 outputs are more than any desktop has.
   for (int i = 0; i < 256; ++i) {
     char16_t buffer[KM_TEXT_BUFFER_UNITS] = {};
     char16_t *text = buffer;
-    if (FAILED(builder_->Lib_Sound_GetDevice(i, KM_DEVICE_DESCRIPTION, &text))) break;
+    if (FAILED(Lib()->Lib_Sound_GetDevice(i, KM_DEVICE_DESCRIPTION, &text))) break;
     const QString shown = text ? QString::fromUtf16(text) : QString();
     text = buffer;
-    if (FAILED(builder_->Lib_Sound_GetDevice(i, KM_DEVICE_ID, &text))) break;
+    if (FAILED(Lib()->Lib_Sound_GetDevice(i, KM_DEVICE_ID, &text))) break;
     out.append({shown, text ? QString::fromUtf16(text) : QString()});
   }
   return out;
@@ -114,87 +114,87 @@ QVector<QPair<QString, QString>> CQXPlayerVideo::GetAudioDevices() {
 
 QVector<QPair<QString, QString>> CQXPlayerVideo::GetDecoders() {
   QVector<QPair<QString, QString>> out;
-  if (!builder_ || !builder_->Lib_Codecs_GetDecoder) return out;
+  if (!Lib() || !Lib()->Lib_Codecs_GetDecoder) return out;
   // The list ends where the library refuses the index.
   for (int i = 0; i < 4096; ++i) {
     char16_t buffer[KM_TEXT_BUFFER_UNITS] = {};
     char16_t *text = buffer;
-    if (FAILED(builder_->Lib_Codecs_GetDecoder(i, KM_DECODER_NAME, &text))) break;
+    if (FAILED(Lib()->Lib_Codecs_GetDecoder(i, KM_DECODER_NAME, &text))) break;
     const QString name = text ? QString::fromUtf16(text) : QString();
     text = buffer;
-    if (FAILED(builder_->Lib_Codecs_GetDecoder(i, KM_DECODER_DESCRIPTION, &text))) break;
+    if (FAILED(Lib()->Lib_Codecs_GetDecoder(i, KM_DECODER_DESCRIPTION, &text))) break;
     out.append({name, text ? QString::fromUtf16(text) : QString()});
   }
   return out;
 }
 
 int CQXPlayerVideo::VideoOutputAvailable(int row) {
-  if (!builder_ || !builder_->Lib_Video_GetOutputAvailable) return -1;
+  if (!Lib() || !Lib()->Lib_Video_GetOutputAvailable) return -1;
   std::int32_t available = 0;
-  if (FAILED(builder_->Lib_Video_GetOutputAvailable(RendererCodeFor(row), &available))) return -1;
+  if (FAILED(Lib()->Lib_Video_GetOutputAvailable(RendererCodeFor(row), &available))) return -1;
   return available ? 1 : 0;
 }
 
 QString CQXPlayerVideo::GetRendererChoice(int type) {
-  if (!builder_ || !builder_->Lib_Video_GetRendererChoice) return QString();
+  if (!Lib() || !Lib()->Lib_Video_GetRendererChoice) return QString();
   char16_t buffer[KM_TEXT_BUFFER_UNITS] = {};
   char16_t *text = buffer;
-  if (FAILED(builder_->Lib_Video_GetRendererChoice(RendererCodeFor(type), &text)) || !text) return QString();
+  if (FAILED(Lib()->Lib_Video_GetRendererChoice(RendererCodeFor(type), &text)) || !text) return QString();
   return QString::fromUtf16(text);
 }
 
 void CQXPlayerVideo::SetBalance(int value) {
-  if (builder_) builder_->Lib_Sound_SetStreamBallance(GetAudioStreamIndex(), value);
+  if (Lib()) Lib()->Lib_Sound_SetStreamBallance(GetAudioStreamIndex(), value);
 }
 
 int CQXPlayerVideo::GetBalance() {
-  if (!builder_) return 0;
+  if (!Bound()) return 0;
   std::int32_t value = 0;
-  builder_->Lib_Sound_GetStreamBallance(GetAudioStreamIndex(), &value);
+  Bound()->Lib_Sound_GetStreamBallance(GetAudioStreamIndex(), &value);
   return value;
 }
 
 int CQXPlayerVideo::GetAudioShift() {
-  if (!builder_) return 0;
+  if (!Bound()) return 0;
   TAudioParams params{};
-  builder_->Lib_Sound_GetParams(&params);
+  Bound()->Lib_Sound_GetParams(&params);
   return params.ShiftMs;
 }
 
 void CQXPlayerVideo::ApplyEQ() {
   CXMLPrefs *prefs = Prefs();
-  if (!builder_ || !prefs || !S::AudioSw_Enabled.get(prefs)) return;
+  if (!Lib() || !prefs || !S::AudioSw_Enabled.get(prefs)) return;
   TEqParams eq{};
   eq.Enabled = Flag(S::AudioSw_Eq_Enabled.get(prefs));
   eq.Gain = S::AudioSw_Eq_Gain.get(prefs);
   for (int i = 0; i < 10; ++i)
     eq.Bands[i] = S::AudioSw_Eq_Band.at(i + 1).get(prefs);
-  builder_->Lib_Sound_SetEqParams(&eq);
+  Lib()->Lib_Sound_SetEqParams(&eq);
 }
 
 int CQXPlayerVideo::GetSubsStreamsCount() {
-  if (!builder_) return 0;
+  if (!Bound()) return 0;
   std::int32_t count = 0;
-  builder_->Lib_Subs_GetStreamsCount(&count);
+  Bound()->Lib_Subs_GetStreamsCount(&count);
   return count;
 }
 
 int CQXPlayerVideo::GetSubsStreamIndex() {
-  if (!builder_) return 0;
+  if (!Bound()) return 0;
   std::int32_t index = 0;
-  builder_->Lib_Subs_GetStreamIndex(&index);
+  Bound()->Lib_Subs_GetStreamIndex(&index);
   return index;
 }
 
 QString CQXPlayerVideo::GetSubsStreamName(int index, bool filePath) {
-  if (!builder_) return QString();
+  if (!Bound()) return QString();
   return ReadLibraryText(
-      [&](char16_t **t) { builder_->Lib_Subs_GetStreamName(index, Flag(filePath), t); });
+      [&](char16_t **t) { Bound()->Lib_Subs_GetStreamName(index, Flag(filePath), t); });
 }
 
 void CQXPlayerVideo::SetSubsStream(int index) {
-  if (!builder_ || index < 0) return;
-  builder_->Lib_Subs_SwitchStream(index);
+  if (!Lib() || index < 0) return;
+  Lib()->Lib_Subs_SwitchStream(index);
   LogMsgW(QStringLiteral("SetSubsStream: %1").arg(index));
   host_->ShowOSD(host_->Translate(QStringLiteral("OSD.SubsStream")) + QLatin1Char(' ') +
                  GetSubsStreamName(index, false) + QStringLiteral(" (%1 ").arg(index + 1) +
@@ -203,12 +203,12 @@ void CQXPlayerVideo::SetSubsStream(int index) {
 }
 
 QString CQXPlayerVideo::GetExternalSubsFileName() {
-  if (!builder_) return QString();
-  return ReadLibraryText([&](char16_t **t) { builder_->Lib_Subs_GetExternalFileName(t); });
+  if (!Bound()) return QString();
+  return ReadLibraryText([&](char16_t **t) { Bound()->Lib_Subs_GetExternalFileName(t); });
 }
 
 bool CQXPlayerVideo::LoadExternalSubs(const QString &path) {
-  if (!builder_) return false;
+  if (!Lib()) return false;
   LogMsgW(QStringLiteral(" SubsLoadExternal: ") + path);
   if (const QString why = SubtitleRefusal(path); !why.isEmpty()) {
     refuseSubtitle(path, why);
@@ -216,7 +216,7 @@ bool CQXPlayerVideo::LoadExternalSubs(const QString &path) {
   }
   PreviousSubtitle = path;
   const std::u16string wide = WideText(path);
-  const HRESULT r = builder_->Lib_Subs_LoadExternal(wide.c_str());
+  const HRESULT r = Lib()->Lib_Subs_LoadExternal(wide.c_str());
   if (r == E_NOINTERFACE && GetSubsStreamsCount() == 0) {
     // The graph cannot take subtitles: reopen the media together with the file.
     LogMsg(" set SubtitleToLoad");
@@ -237,14 +237,14 @@ bool CQXPlayerVideo::LoadExternalSubs(const QString &path) {
 }
 
 void CQXPlayerVideo::ShowSubtitles(bool hide) {
-  if (builder_ && FileLoaded()) builder_->Lib_Subs_ShowHideStream(Flag(hide));
+  if (builder_ && FileLoaded()) Lib()->Lib_Subs_ShowHideStream(Flag(hide));
 }
 
 int CQXPlayerVideo::GetSubsDelay() {
-  if (!builder_) return 0;
+  if (!Bound()) return 0;
   TSubsParams params{};
   params.FontName = nullptr;
-  builder_->Lib_Subs_GetParams(&params);
+  Bound()->Lib_Subs_GetParams(&params);
   return params.DelayMs;
 }
 

@@ -3,23 +3,31 @@
 #include "core/Modules.h"
 #include "core/SessionLog.h"
 #include "platform/Paths.h"
+#include "platform/SpareThreads.h"
 #include "renderer/KMRendererApi.h"
 
 #include <QAccessible>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QDBusConnection>
+#include <QImage>
 #include <QImageReader>
+#include <QPainter>
 #include <QRegularExpression>
+#include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <dlfcn.h>
 
@@ -30,7 +38,29 @@ struct PreloadState {
   std::condition_variable done;
   bool ended = false;      // the worker has ended
   void *handle = nullptr;  // the worker's reference to the library, handed over once
+  // Calls waiting for the end, run on the GUI thread (only that thread touches these two).
+  std::vector<std::function<void()>> then;
+  bool endRun = false;  // the GUI thread has run the calls waiting for the end
 };
+
+// The application object ends before a worker that outlives it may post to it: its end is
+// marked under this lock, which the worker holds while it posts.
+std::mutex appEndLock;
+bool appEnded = false;
+void markAppEnded() {
+  std::lock_guard<std::mutex> lock(appEndLock);
+  appEnded = true;
+}
+
+// Runs the calls waiting for the end of `s`'s worker from the GUI thread's event loop.
+void postRunThen(const std::shared_ptr<PreloadState> &s) {
+  std::lock_guard<std::mutex> lock(appEndLock);
+  if (appEnded || !QCoreApplication::instance()) return;
+  QMetaObject::invokeMethod(QCoreApplication::instance(), [s] {
+    s->endRun = true;
+    for (auto &f : std::exchange(s->then, {})) f();
+  }, Qt::QueuedConnection);
+}
 
 void runWorker(const std::shared_ptr<PreloadState> &s, const QByteArray &path) {
   void *handle = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
@@ -43,10 +73,13 @@ void runWorker(const std::shared_ptr<PreloadState> &s, const QByteArray &path) {
     char16_t *out = text;
     version(&out);
   }
-  std::lock_guard<std::mutex> lock(s->m);
-  s->handle = handle;
-  s->ended = true;
-  s->done.notify_all();
+  {
+    std::lock_guard<std::mutex> lock(s->m);
+    s->handle = handle;
+    s->ended = true;
+    s->done.notify_all();
+  }
+  postRunThen(s);
 }
 
 // Waits for the worker; the result holds its reference to the library until dropped (after
@@ -63,6 +96,22 @@ std::shared_ptr<void> awaitWorker(PreloadState &s) {
   return std::shared_ptr<void>(handle, [](void *h) { dlclose(h); });
 }
 
+constexpr int kSpareThreads = 2;
+
+// Qt's painting splits a large scaled or transformed drawing of a picture between the threads
+// of a pool of its own (64 lines each): a drawing here with a share for each of the pool's
+// threads starts them all, and the skin's first paint (its scaled borders) reuses them.
+// The shares are wide enough to take longer than a thread's start, so that all run at once.
+void warmImageThreads() {
+  const int lines = 64 * std::max(2, QThread::idealThreadCount());
+  QImage dot(2, 2, QImage::Format_ARGB32_Premultiplied);
+  dot.fill(Qt::white);
+  QImage target(1024, lines, QImage::Format_ARGB32_Premultiplied);
+  QPainter p(&target);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawImage(QRectF(0, 0, target.width(), lines), dot, QRectF(0, 0, 2, 2));
+}
+
 // While a library loads, the dynamic loader's locks also stop the other threads from loading
 // a library, from starting a thread and from setting up a thread-local object. The GUI thread
 // does each of these early in the start-up; they are done here, before the long load begins:
@@ -70,6 +119,9 @@ std::shared_ptr<void> awaitWorker(PreloadState &s) {
 //   format offers an unknown content to every plugin;
 // - the first regular-expression match, which sets up the thread's matching stack;
 // - a thread of the shared pool (the start-up's background jobs reuse an idle one);
+// - the threads of Qt's pool for painting pictures (the skin's first paint scales its borders);
+// - spare threads for the lists named on the command line (a folder's walk, a list file's
+//   read: two at once at most), so that they are taken while the library loads;
 // - the D-Bus connection thread (the accessibility bridge and the desktop integration),
 //   where the session names a bus;
 // - the accessibility bridge itself, which the first enabled or disabled widget asks for: it
@@ -84,6 +136,8 @@ void doLoaderBoundSteps() {
   QImageReader::imageFormat(&unknown);
   (void)QRegularExpression(QStringLiteral("^.+$")).match(QStringLiteral("x"));
   QThreadPool::globalInstance()->start([] {});
+  warmImageThreads();
+  qx::platform::StartSpareThreads(kSpareThreads);
   if (qx::platform::sessionBusNamed()) (void)QDBusConnection::sessionBus();
   (void)QAccessible::isActive();
 }
@@ -94,8 +148,16 @@ void StartRendererPreload(const QString &path) {
   if (!QFileInfo::exists(path)) return;
   doLoaderBoundSteps();
   auto state = std::make_shared<PreloadState>();
+  static const bool postRoutineAdded = (qAddPostRoutine(markAppEnded), true);
+  (void)postRoutineAdded;
   std::thread(runWorker, state, path.toUtf8()).detach();
   Modules().awaitRendererPreload = [state] { return awaitWorker(*state); };
+  Modules().whenRendererPreloadEnds = [state](std::function<void()> then) {
+    if (state->endRun) return then();
+    state->then.push_back(std::move(then));
+    std::lock_guard<std::mutex> lock(state->m);
+    if (state->ended) postRunThen(state);  // the worker's own post may have run already
+  };
 }
 
 QString RendererLibraryBesideProgram() {

@@ -1,6 +1,7 @@
 #include "playlist/FolderWalk.h"
 
 #include "platform/Files.h"
+#include "platform/SpareThreads.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -243,7 +244,8 @@ TFolderScan::TFolderScan(QString root, TFolderWalk::Accept accept, TFolderWalkLi
                          std::function<void()> wake)
     : root_(std::move(root)), wake_(std::move(wake)) {
   pending_.progress.folder = root_;
-  thread_ = std::thread([this, accept = std::move(accept), limits] {
+  // On a spare thread: the walk begins even while a library load holds back thread starts.
+  qx::platform::RunOnSpareThread([this, accept = std::move(accept), limits] {
     TFolderWalk::Result result = TFolderWalk::Run(
         root_, accept, limits, &cancel_, [this](QStringList files, const TFolderWalkProgress &progress) {
           {
@@ -265,12 +267,17 @@ TFolderScan::TFolderScan(QString root, TFolderWalk::Accept accept, TFolderWalkLi
       pending_.progress = result.progress;
     }
     ready();
+    // The last touch of this object: the destructor waits for it.
+    std::lock_guard<std::mutex> lock(mutex_);
+    ended_ = true;
+    endedSignal_.notify_all();
   });
 }
 
 TFolderScan::~TFolderScan() {
   cancel_ = true;
-  if (thread_.joinable()) thread_.join();
+  std::unique_lock<std::mutex> lock(mutex_);
+  endedSignal_.wait(lock, [this] { return ended_; });
 }
 
 void TFolderScan::ready() {

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -92,5 +93,6 @@ class TFolderScan {
   std::atomic<bool> wakePending_{false};
   std::mutex mutex_;
   Batch pending_;
-  std::thread thread_;
+  std::condition_variable endedSignal_;
+  bool ended_ = false;  // the walk's thread is done with this object
 };

@@ -5,6 +5,7 @@
 #include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 #include "platform/Files.h"
+#include "platform/SpareThreads.h"
 #include "playlist/ForeignLists.h"
 
 #include <QFile>
@@ -280,7 +281,8 @@ bool TPlayList::startListLoad(const QString &path) {
   host_.Log(QStringLiteral("+TPlayList.AddFrom%1(%2)").arg(load->format, path));
   host_.ShowOSD(host_.Translate(QStringLiteral("Playlist.ReadingList")).arg(info.fileName()));
   const auto parse = format->parse;
-  std::thread([this, load, parse] {
+  // On a spare thread: the read begins even while a library load holds back thread starts.
+  qx::platform::RunOnSpareThread([this, load, parse] {
     QByteArray bytes;
     QString why;
     pl::ListRead read;
@@ -297,7 +299,7 @@ bool TPlayList::startListLoad(const QString &path) {
     load->room = std::move(room);
     QMetaObject::invokeMethod(load->owner, [this, load] { if (load_ == load) takeListLoad(); },
                               Qt::QueuedConnection);
-  }).detach();
+  });
   return true;
 }
 

@@ -33,7 +33,7 @@ class IdleClockProgram : public ProgramTest {
   quint64 startDormant() {
     run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
     log_ = enableSessionLog(xdg);
-    start({});
+    process_ = start({});
     const quint64 w = findWindow(QStringLiteral("Velvane"));
     EXPECT_NE(w, 0u);
     EXPECT_TRUE(w && waitForLog(log_, QStringLiteral("TfrMain: ticks dormant"))) << "the ticks never went dormant";
@@ -65,6 +65,7 @@ class IdleClockProgram : public ProgramTest {
     return seen;
   }
 
+  QProcess *process_ = nullptr;
   QString log_;
   int dormantAt_ = 0;
   QImage last_;  // the window as last looked at
@@ -102,6 +103,36 @@ TEST_F(IdleClockProgram, TheClockTurnsWhileTheTicksSleepAndAfterAnExposure) {
   last_ = peek(w);
   QRect after;
   EXPECT_GE(turns(w, 2, &after), 2) << "the clock stopped after the exposure";
+  EXPECT_TRUE(clock.contains(after)) << "the clock moved or more than the clock changed";
+  EXPECT_FALSE(woke()) << "the ticks woke";
+}
+
+TEST_F(IdleClockProgram, NothingIsPutWhileTheWindowIsCoveredWhole) {
+  const quint64 w = startDormant();
+  ASSERT_FALSE(HasFailure());
+  QRect clock;
+  ASSERT_GE(turns(w, 2, &clock), 2) << "the clock does not turn while the player is idle";
+  EXPECT_FALSE(waitForNoWrites(process_, 2500)) << "the shown clock's turns sent nothing";
+
+  QWidget cover(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
+  cover.setAutoFillBackground(true);
+  QPalette pal = cover.palette();
+  pal.setColor(QPalette::Window, QColor(255, 0, 255));
+  cover.setPalette(pal);
+  cover.setGeometry(QGuiApplication::primaryScreen()->geometry());
+  cover.show();
+  ASSERT_TRUE(waitFor([&] {
+    QCoreApplication::processEvents();
+    return coverPixels(peek(w), clock) == clock.width() * clock.height();
+  })) << "the covering window never showed";
+  // Covered whole, the clock's turns send nothing to the X server.
+  EXPECT_TRUE(waitForNoWrites(process_, 8000)) << "the player went on writing while its window was covered";
+  cover.hide();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(waitFor([&] { return coverPixels(peek(w), clock) == 0; })) << "the clock was not painted again";
+  last_ = peek(w);
+  QRect after;
+  EXPECT_GE(turns(w, 2, &after), 2) << "the clock stopped after the cover went";
   EXPECT_TRUE(clock.contains(after)) << "the clock moved or more than the clock changed";
   EXPECT_FALSE(woke()) << "the ticks woke";
 }

@@ -384,6 +384,30 @@ inline QStringList sessionLogLines(const QString &path) {
     lines << line.mid(line.indexOf(QLatin1Char(']')) + 1).trimmed();
   return lines;
 }
+// The write calls process `p` has made so far (a player's puts to the X server among them).
+inline qint64 writeCalls(const QProcess *p) {
+  const QByteArray io = qxtest::readFile(QStringLiteral("/proc/%1/io").arg(p->processId()));
+  for (const QByteArray &line : io.split('\n'))
+    if (line.startsWith("syscw:")) return line.mid(6).trimmed().toLongLong();
+  return -1;
+}
+// Waits until process `p` made no write call for longer than a turn of the idle clock (1.5 s);
+// false when it kept writing for `ms`.
+inline bool waitForNoWrites(const QProcess *p, int ms) {
+  qint64 last = writeCalls(p);
+  QElapsedTimer quiet;
+  quiet.start();
+  return waitFor(
+      [&] {
+        const qint64 now = writeCalls(p);
+        if (now != last) {
+          last = now;
+          quiet.restart();
+        }
+        return quiet.elapsed() > 1500;
+      },
+      ms);
+}
 // Waits until the log has a line from index `from` on that contains `part`; its index, -1 when
 // none came within `ms`.
 inline int waitForLogLine(const QString &path, const QString &part, int from = 0, int ms = 20000) {

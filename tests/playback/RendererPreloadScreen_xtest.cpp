@@ -38,6 +38,7 @@ TEST(RendererPreloadScreen, WindowIsMadeWhileTheLibraryLoads) {
   ASSERT_NE(released, nullptr);
   EXPECT_TRUE(released()) << "making the window waited for the library's load";
   Modules().awaitRendererPreload = nullptr;
+  Modules().whenRendererPreloadEnds = nullptr;
   QFile::remove(release);
 }
 

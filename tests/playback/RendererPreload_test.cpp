@@ -7,6 +7,8 @@
 #include "playback/QXPlayerVideo.h"
 #include "playback/RendererPreload.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +17,10 @@ namespace {
 
 class RendererPreloadTest : public ::testing::Test {
  protected:
-  void TearDown() override { Modules().awaitRendererPreload = nullptr; }
+  void TearDown() override {
+    Modules().awaitRendererPreload = nullptr;
+    Modules().whenRendererPreloadEnds = nullptr;
+  }
   RecordingHost host;
 };
 
@@ -33,6 +38,26 @@ TEST_F(RendererPreloadTest, PlayerWaitsForTheLoadAheadAndItsEngineStart) {
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "Lib_System_GetLibAVCVersion"), 1);
   // The load ahead is handed over once: a later player loads on its own.
   EXPECT_EQ(Modules().awaitRendererPreload(), nullptr);
+}
+
+TEST_F(RendererPreloadTest, PlayerBindsOnceTheLoadAheadEndsWithoutBeingAsked) {
+  const QString prog = MakeProgramDir(QString::fromUtf8(qxtest::kStubFullFile));
+  StartRendererPreload();
+  ASSERT_TRUE(Modules().whenRendererPreloadEnds);
+  CQXPlayerVideo engine(&host);
+  // The binding comes from the event loop once the worker has ended.
+  EXPECT_TRUE(qxtest::spinUntil([&] { return engine.Builder() != nullptr; }, 20000));
+}
+
+TEST_F(RendererPreloadTest, EngineGoneBeforeTheLoadEndsIsNotBound) {
+  MakeProgramDir(QString::fromUtf8(qxtest::kStubFullFile));
+  StartRendererPreload();
+  { CQXPlayerVideo engine(&host); }
+  // The posted binding finds the engine gone; a later engine binds as usual.
+  std::shared_ptr<void> held = Modules().awaitRendererPreload();
+  QCoreApplication::processEvents();
+  CQXPlayerVideo later(&host);
+  EXPECT_TRUE(later.IsBound());
 }
 
 TEST_F(RendererPreloadTest, NothingStartsWithoutTheLibraryAndThePlayerReportsAsBefore) {

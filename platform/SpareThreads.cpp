@@ -1,0 +1,76 @@
+#include "platform/SpareThreads.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace qx::platform {
+namespace {
+
+constexpr int kIdleMs = 30000;
+
+struct Spares {
+  std::mutex m;
+  std::condition_variable wake;
+  int waiting = 0;  // spare threads waiting for a job
+  std::deque<std::function<void()>> jobs;
+};
+
+// Never destroyed: a spare thread may outlive the static objects at the process's end.
+Spares &spares() {
+  static auto *s = new Spares;
+  return *s;
+}
+
+void spareLoop() {
+  Spares &s = spares();
+  std::unique_lock<std::mutex> lock(s.m);
+  for (;;) {
+    if (s.jobs.empty()) {
+      if (!s.wake.wait_for(lock, std::chrono::milliseconds(kIdleMs), [&] { return !s.jobs.empty(); })) {
+        --s.waiting;
+        return;
+      }
+    }
+    std::function<void()> job = std::move(s.jobs.front());
+    s.jobs.pop_front();
+    --s.waiting;
+    lock.unlock();
+    job();
+    job = nullptr;
+    lock.lock();
+    ++s.waiting;
+  }
+}
+
+}  // namespace
+
+void StartSpareThreads(int count) {
+  Spares &s = spares();
+  for (int i = 0; i < count; ++i) {
+    {
+      std::lock_guard<std::mutex> lock(s.m);
+      ++s.waiting;
+    }
+    std::thread(spareLoop).detach();
+  }
+}
+
+void RunOnSpareThread(std::function<void()> job) {
+  Spares &s = spares();
+  {
+    std::lock_guard<std::mutex> lock(s.m);
+    // Each waiting thread takes one job: more jobs than waiting threads start threads of their own.
+    if (s.waiting > int(s.jobs.size())) {
+      s.jobs.push_back(std::move(job));
+      s.wake.notify_one();
+      return;
+    }
+  }
+  std::thread(std::move(job)).detach();
+}
+
+}  // namespace qx::platform
