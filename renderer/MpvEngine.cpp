@@ -226,14 +226,12 @@ void MpvEngine::eventLoop() {
 }
 
 void MpvEngine::handleEvent(const mpv_event &e) {
-  // Before the bookkeeping: whoever waits for this event reads afresh once it is seen. The
-  // answer to a read changes nothing.
-  if (e.event_id != MPV_EVENT_LOG_MESSAGE && e.event_id != MPV_EVENT_GET_PROPERTY_REPLY) changed();
   bool notify = false;
   bool checkLanding = false;
   double target = 0;
   {
     std::lock_guard<std::mutex> lock(m_);
+    ++eventsSeen_;
     switch (e.event_id) {
       case MPV_EVENT_FILE_LOADED:
         fileLoaded_ = true;
@@ -286,6 +284,9 @@ void MpvEngine::handleEvent(const mpv_event &e) {
         switch (e.reply_userdata) {
           case kPause:
             pause_ = has ? *static_cast<int *>(p->data) != 0 : true;
+            paused_.known = has;
+            paused_.at = eventsSeen_;
+            paused_.value = pause_ ? 1 : 0;
             break;
           case kIdle:
             idle_ = has ? *static_cast<int *>(p->data) != 0 : true;
@@ -302,13 +303,15 @@ void MpvEngine::handleEvent(const mpv_event &e) {
             break;
           }
           case kTimePos:
-            timePos_ = has ? *static_cast<double *>(p->data) : 0;
-            timePosKnown_ = has;
+            timePos_.value = has ? *static_cast<double *>(p->data) : 0;
+            timePos_.known = has;
+            timePos_.at = eventsSeen_;
             ++timePosUpdates_;
             break;
           case kDuration:
-            duration_ = has ? *static_cast<double *>(p->data) : 0;
-            durationKnown_ = has;
+            duration_.value = has ? *static_cast<double *>(p->data) : 0;
+            duration_.known = has;
+            duration_.at = eventsSeen_;
             break;
         }
         break;
@@ -324,6 +327,7 @@ void MpvEngine::handleEvent(const mpv_event &e) {
         auto *p = static_cast<mpv_event_property *>(e.data);
         Answer &a = it->second;
         a.answered = true;
+        a.at = eventsSeen_;
         a.ok = e.error >= 0 && p && p->data && p->format != MPV_FORMAT_NONE;
         if (a.ok && p->format == MPV_FORMAT_DOUBLE) a.number = *static_cast<double *>(p->data);
         if (a.ok && p->format == MPV_FORMAT_FLAG) a.flag = *static_cast<int *>(p->data);
@@ -360,7 +364,7 @@ void MpvEngine::checkExactLanding(double target) {
     std::lock_guard<std::mutex> lock(m_);
     pendingSeek_ = false;
   }
-  changed();
+  writes_.fetch_add(1);
 }
 
 void MpvEngine::preloaded(uint64_t hookId) {
@@ -618,32 +622,61 @@ bool MpvEngine::position(double &seconds) const {
       return true;
     }
   }
-  return readRecent("time-pos", positionRead_, seconds, observed(timePosKnown_, timePos_));
+  return readReported("time-pos", MPV_FORMAT_DOUBLE, timePos_, seconds);
 }
 
 bool MpvEngine::duration(double &seconds) const {
-  return readRecent("duration", durationRead_, seconds, observed(durationKnown_, duration_));
+  return readReported("duration", MPV_FORMAT_DOUBLE, duration_, seconds);
 }
 
 bool MpvEngine::paused() const {
+  double flag = 1;
+  readReported("pause", MPV_FORMAT_FLAG, paused_, flag);  // refused: nothing plays
+  return flag != 0;
+}
+
+bool MpvEngine::readReported(const char *name, mpv_format format, Reported &reported, double &value) const {
+  // Taken before the read: a write that lands while it runs leaves the answer unconfirmed.
+  const uint64_t writes = writes_.load();
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (reported.confirmedAt == writes) {
+      if (reported.known) value = reported.value;
+      return reported.known;
+    }
+  }
+  double number = 0;
   int flag = 0;
   bool late = false;
-  if (readBounded("pause", MPV_FORMAT_FLAG, &flag, &late)) return flag != 0;
-  if (!late) return true;  // refused: nothing plays
+  uint64_t answeredAt = 0;
+  const bool ok = readBounded(name, format, format == MPV_FORMAT_FLAG ? static_cast<void *>(&flag) : &number,
+                              &late, &answeredAt);
+  if (format == MPV_FORMAT_FLAG) number = flag ? 1 : 0;
   std::lock_guard<std::mutex> lock(m_);
-  return pause_;
+  if (late) {
+    // Unanswered (the core is busy): what mpv last reported.
+    if (reported.known) value = reported.value;
+    return reported.known;
+  }
+  // A report that came after the answer is newer than it and stays (the reader may have been
+  // slow to wake).
+  if (reported.at <= answeredAt) {
+    reported.known = ok;
+    reported.value = ok ? number : 0;
+  }
+  reported.confirmedAt = writes;
+  if (reported.known) value = reported.value;
+  return reported.known;
 }
 
-std::pair<bool, double> MpvEngine::observed(const bool &known, const double &value) const {
-  std::lock_guard<std::mutex> lock(m_);
-  return {known, value};
-}
-
-bool MpvEngine::readBounded(const char *name, mpv_format format, void *out, bool *late) const {
+bool MpvEngine::readBounded(const char *name, mpv_format format, void *out, bool *late, uint64_t *answeredAt) const {
   if (late) *late = false;
   if (!mpv_) return false;
   // The event thread delivers the answers: it reads directly.
-  if (std::this_thread::get_id() == eventThread_.load()) return mpv_get_property(mpv_, name, format, out) >= 0;
+  if (std::this_thread::get_id() == eventThread_.load()) {
+    if (answeredAt) *answeredAt = ~uint64_t(0);  // newer than any report
+    return mpv_get_property(mpv_, name, format, out) >= 0;
+  }
   uint64_t id;
   {
     std::lock_guard<std::mutex> lock(m_);
@@ -677,34 +710,10 @@ bool MpvEngine::readBounded(const char *name, mpv_format format, void *out, bool
     logLine(std::string("engine busy: ") + name + " not answered in time");
     return false;
   }
+  if (answeredAt) *answeredAt = answer.at;
   if (answer.ok && format == MPV_FORMAT_DOUBLE) *static_cast<double *>(out) = answer.number;
   if (answer.ok && format == MPV_FORMAT_FLAG) *static_cast<int *>(out) = answer.flag;
   return answer.ok;
-}
-
-bool MpvEngine::readRecent(const char *name, Reading &reading, double &value,
-                           const std::pair<bool, double> &observed) const {
-  constexpr auto kReuse = std::chrono::milliseconds(15);
-  const auto now = std::chrono::steady_clock::now();
-  // Taken before the read: a change that lands while it runs leaves the reading stale.
-  const uint64_t epoch = epoch_.load();
-  {
-    std::lock_guard<std::mutex> lock(readingsMutex_);
-    if (reading.epoch == epoch && now - reading.at < kReuse) {
-      value = reading.value;
-      return true;
-    }
-  }
-  bool late = false;
-  if (!readBounded(name, MPV_FORMAT_DOUBLE, &value, &late)) {
-    // Unanswered (the core is busy): what mpv last reported.
-    if (!late || !observed.first) return false;
-    value = observed.second;
-    return true;
-  }
-  std::lock_guard<std::mutex> lock(readingsMutex_);
-  reading = {value, now, epoch};
-  return true;
 }
 
 bool MpvEngine::seekKeyFrame(double seconds) {

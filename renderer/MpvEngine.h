@@ -171,35 +171,34 @@ class MpvEngine {
   uint64_t unloadTicket() const;
   bool waitFor(const std::function<bool()> &done, int ms);
 
-  // Position and duration are asked for several times in each tick of the player's timers,
-  // and every read is a round trip to mpv's core thread. A read is reused while nothing has
-  // happened since (no command or property write from here, no event from mpv, such as a new
-  // time-pos) and for at most a few milliseconds.
-  struct Reading {
+  // Position, length and state are asked for several times in each tick of the player's
+  // timers. mpv reports each as it changes (the event thread keeps the report); a report serves
+  // the reads once a read through mpv's core has been answered after the player's last write,
+  // so a change the player asked for (a seek, a pause, a new file) is never read back as it was
+  // before, and a playing file costs no round trip to the core per read.
+  struct Reported {
+    bool known = false;
     double value = 0;
-    std::chrono::steady_clock::time_point at{};
-    uint64_t epoch = ~uint64_t(0);
+    uint64_t confirmedAt = ~uint64_t(0);  // writes_ when the core last answered a read of it
+    uint64_t at = 0;                      // eventsSeen_ when it was last reported
   };
-  // `observed` is the value mpv last reported for `name` (what answers while its core is busy).
-  bool readRecent(const char *name, Reading &reading, double &value, const std::pair<bool, double> &observed) const;
+  // `format` is MPV_FORMAT_DOUBLE or MPV_FORMAT_FLAG (then the value is 0 or 1).
+  bool readReported(const char *name, mpv_format format, Reported &reported, double &value) const;
   // Reads `name` through mpv's core, waiting for the answer at most a short while; while an
   // earlier read is still unanswered (the core is busy: a huge subtitle being parsed, a stalled
   // stream) it does not wait at all. So the player's window, which asks on every tick, is never
   // held by the core. False when mpv refused or no answer came in time (then `late` is set).
-  // `out` is a double or an int (flag).
-  bool readBounded(const char *name, mpv_format format, void *out, bool *late = nullptr) const;
-  std::pair<bool, double> observed(const bool &known, const double &value) const;
-  void changed() { epoch_.fetch_add(1); }
+  // `out` is a double or an int (flag); `answeredAt` is set to eventsSeen_ at the answer.
+  bool readBounded(const char *name, mpv_format format, void *out, bool *late = nullptr,
+                   uint64_t *answeredAt = nullptr) const;
   int wrote(int rc) {
-    changed();
+    writes_.fetch_add(1);
     return rc;
   }
-  std::atomic<uint64_t> epoch_{0};
-  mutable std::mutex readingsMutex_;
+  std::atomic<uint64_t> writes_{0};  // commands and property writes made from here
   // The decoder list never changes while the library is loaded: read once, then kept.
   mutable std::mutex decodersMutex_;
   mutable std::vector<AudioDevice> decoders_;
-  mutable Reading positionRead_, durationRead_;
 
   std::atomic<mpv_handle *> mpv_{nullptr};
   std::mutex initMutex_;
@@ -221,8 +220,8 @@ class MpvEngine {
   bool seekAskedAgain_ = false;  // the last exact seek landed past its target and was asked again
   bool eofReached_ = false;
   bool idle_ = true;
-  bool timePosKnown_ = false, durationKnown_ = false;
-  double timePos_ = 0, duration_ = 0;
+  mutable Reported timePos_, duration_, paused_;
+  uint64_t eventsSeen_ = 0;  // events handled so far, in mpv's order
   // Bounded reads asked of mpv and not yet answered (by reply id); `abandoned_` counts those
   // whose reader gave up waiting. Guarded by m_.
   struct Answer {
@@ -230,6 +229,7 @@ class MpvEngine {
     bool ok = false;
     double number = 0;
     int flag = 0;
+    uint64_t at = 0;
   };
   mutable std::map<uint64_t, Answer> answers_;
   mutable uint64_t lastReadId_ = 0;
