@@ -82,7 +82,11 @@ def table(found, build, base, repeats, cores):
         ratios = [ratio(now, v[s]) if s in v else "" for s in ("mpv", "VLC", "base")]
         lo, hi = r["load"]
         name = r["row"]
-        if "floor" in v:
+        if "floor" in v and "Qt floor" in v:
+            both = [a + b for a, b in zip(v["floor"], v["Qt floor"])]
+            name += (f" (floors: a bare libmpv program {cell(v['floor'])}, a bare Qt window {cell(v['Qt floor'])};"
+                     f" now / libmpv floor {ratio(now, v['floor'])}, now / both {ratio(now, both)})")
+        elif "floor" in v:
             name += f" (floor, a bare libmpv program: {cell(v['floor'])}; now / floor {ratio(now, v['floor'])})"
         lines.append(f"| {name} | {r['unit']} | " + " | ".join(cells + ratios)
                      + f" | {r['cores']} | {lo:.1f}-{hi:.1f} |")

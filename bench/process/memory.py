@@ -16,7 +16,11 @@ QX_RENDERER_OPTIONS) how many frames it dropped, at the output and in the decode
 saving that costs smooth playback shows (VLC is not asked: "-1"). Prints the medians over the runs in MB, the ratios
 QX / peer as the median of the per-run ratios (the goal: peak at most 1.0x mpv) and the dropped
 frames. With QX_BENCH_BASE set to a second build folder, its player ("base") runs in turn with
-them, so a change is measured before and after in one run.
+them, so a change is measured before and after in one run. Where the build has them (built with
+-DQX_BUILD_BENCH=ON), two floors run in turn too: `bench/mpv_floor` ("floor", a bare program
+that plays the clip with the system's libmpv and its own X11 output) and `bench/qt_floor`
+("Qt floor", a bare Qt widget program showing one empty window of the player's size): the
+player links both libraries, so its memory is set against each and against their sum.
 """
 import os
 import socket
@@ -78,7 +82,11 @@ def main():
         clip = qb.make_clip(tmp)
         base = qb.base_program()
         peers = ["mpv"] + (["VLC"] if qb.have_vlc() else [])
-        res = {"QX": [], **({"base": []} if base else {}), **{p: [] for p in peers}}
+        build = os.path.dirname(os.path.dirname(os.path.abspath(qx)))
+        floors = {name: os.path.join(build, "bench", program)
+                  for name, program in (("floor", "mpv_floor"), ("Qt floor", "qt_floor"))
+                  if os.path.exists(os.path.join(build, "bench", program))}
+        res = {"QX": [], **({"base": []} if base else {}), **{p: [] for p in peers}, **{f: [] for f in floors}}
         for i in range(repeats):
             res["QX"].append(qx_run(qx, clip, tmp, str(i), seconds))
             if base:
@@ -88,18 +96,25 @@ def main():
                                       seconds, ipc))
             if "VLC" in peers:
                 res["VLC"].append(measure(qb.vlc_cmd(clip), qb.vlc_env(tmp, str(i)), seconds))
+            for name, program in floors.items():
+                res[name].append(measure([program] + ([clip] if name == "floor" else []),
+                                         qb.qx_env(tmp, "", f"{name[0]}{i}"), seconds))
         med = {k: [qb.median(r[j] for r in v) for j in range(5)] for k, v in res.items()}
-        print(f"{'':4} {'peak MB':>8} {'VmHWM MB':>9} {'steady MB':>10} {'dropped (output, decoder) per run':>34}")
+        print(f"{'':8} {'peak MB':>8} {'VmHWM MB':>9} {'steady MB':>10} {'dropped (output, decoder) per run':>34}")
         for k in res:
             drops = " ".join(f"{r[3]},{r[4]}" for r in res[k])
-            print(f"{k:4} {med[k][0]:8.1f} {med[k][1]:9.1f} {med[k][2]:10.1f}   {drops}")
+            print(f"{k:8} {med[k][0]:8.1f} {med[k][1]:9.1f} {med[k][2]:10.1f}   {drops}")
         col = lambda j, rows: [r[j] for r in rows]  # noqa: E731
-        for k in [k for k in res if k not in peers]:
-            for p in peers:
+        for k in [k for k in res if k not in peers and k not in floors]:
+            for p in peers + list(floors):
                 print(f"ratio {k}/{p} (median of the per-run ratios): "
                       f"peak {qb.pair_ratio(col(0, res[k]), col(0, res[p]))}, "
                       f"VmHWM {qb.pair_ratio(col(1, res[k]), col(1, res[p]))}, "
                       f"steady {qb.pair_ratio(col(2, res[k]), col(2, res[p]))}  (goal: peak <= 1.0)")
+        if len(floors) == 2:
+            both = [a + b for a, b in zip(col(0, res["floor"]), col(0, res["Qt floor"]))]
+            print(f"ratio QX/(floor + Qt floor): peak {qb.pair_ratio(col(0, res['QX']), both)}"
+                  " (libc, the C++ runtime and the X libraries are counted twice in the sum)")
         where = f"on cores {qb.CORES}" if qb.CORES else "on all cores"
         print(f"{where}; {qb.load_average()}")
         qb.emit(f"Memory playing 720p, peak ({where})", "MB", {k: col(0, v) for k, v in res.items()})
