@@ -136,10 +136,13 @@ TEST_F(MouseInput, ScreenAreasDragDoubleClickFramesAndSettingsWindow) {
     p.SetBool(QStringLiteral("Mouse.Area.ShowFrame"), true);
   });
   if (HasFatalFailure()) return;
+  const QString log = qxtest::writeFile(dataFile(QStringLiteral("QX.log")), QByteArray());  // the session log on
   QProcess *p = start({qxtest::media(QStringLiteral("longgop.mp4"))});
   const quint64 w = findWindow(QStringLiteral("longgop.mp4"));
   ASSERT_NE(w, 0u);
   ASSERT_NEAR(waitProp(QStringLiteral("volume"), [](double v) { return v == 50; }), 50, 0.5);
+  // The window is fitted to the picture while the file opens: its places are read after that.
+  ASSERT_TRUE(waitForLog(log, QStringLiteral("-TPlayer.PlayFile: PostponedPlay")));
   const QRect g = windowGeometry(w);
   // The video lies between the caption (about 20 px) and the control panel (99 px).
   const int top = g.y() + 25, bottom = g.y() + g.height() - 105, mid = (top + bottom) / 2;
