@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <thread>
 #include <condition_variable>
 #include <memory>
 #include <utility>

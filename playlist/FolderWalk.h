@@ -17,7 +17,6 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <thread>
 
 struct TFolderWalkLimits {
   int maxFiles = 20000;

@@ -42,6 +42,15 @@ class IdleClockProgram : public ProgramTest {
     return w;
   }
   bool woke() const { return sessionLogLines(log_).mid(dormantAt_).contains(QStringLiteral("TfrMain: ticks awake")); }
+  // After the window was covered and shown again: the clock goes on turning within `clock`,
+  // and the ticks sleep on.
+  void expectTurnsWithin(quint64 w, const QRect &clock) {
+    last_ = peek(w);
+    QRect after;
+    EXPECT_GE(turns(w, 2, &after), 2) << "the clock stopped after the window showed again";
+    EXPECT_TRUE(clock.contains(after)) << "the clock moved or more than the clock changed";
+    EXPECT_FALSE(woke()) << "the ticks woke";
+  }
   // Looks at window `w` until it changed `times` times (a look of another size starts anew); the
   // box of all changes grows `box`. The changes seen.
   int turns(quint64 w, int times, QRect *box) {
@@ -75,6 +84,31 @@ class IdleClockProgram : public ProgramTest {
 // Pixels of `r` in `shot` that have the covering window's colour.
 int coverPixels(const QImage &shot, const QRect &r) { return xsession::pixelsNear(shot, r, qRgb(255, 0, 255), 30); }
 
+// A window of one colour over the whole screen, above the player's.
+struct Cover : QWidget {
+  Cover() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint) {
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(255, 0, 255));
+    setPalette(pal);
+    setGeometry(QGuiApplication::primaryScreen()->geometry());
+  }
+  // Shows it and waits until it hides `r` of window `w`.
+  bool hides(quint64 w, const QRect &r) {
+    show();
+    return waitFor([&] {
+      QCoreApplication::processEvents();
+      return coverPixels(peek(w), r) == r.width() * r.height();
+    });
+  }
+  // Hides it and waits until nothing of it is left in `r` of window `w`.
+  bool uncovers(quint64 w, const QRect &r) {
+    hide();
+    QCoreApplication::processEvents();
+    return waitFor([&] { return coverPixels(peek(w), r) == 0; });
+  }
+};
+
 TEST_F(IdleClockProgram, TheClockTurnsWhileTheTicksSleepAndAfterAnExposure) {
   const quint64 w = startDormant();
   ASSERT_FALSE(HasFailure());
@@ -86,25 +120,10 @@ TEST_F(IdleClockProgram, TheClockTurnsWhileTheTicksSleepAndAfterAnExposure) {
   grab(w, QStringLiteral("idleclock_dormant"));
 
   // A window over the player and away again: the X server asks the player to paint it anew.
-  QWidget cover(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
-  cover.setAutoFillBackground(true);
-  QPalette pal = cover.palette();
-  pal.setColor(QPalette::Window, QColor(255, 0, 255));
-  cover.setPalette(pal);
-  cover.setGeometry(QGuiApplication::primaryScreen()->geometry());
-  cover.show();
-  ASSERT_TRUE(waitFor([&] {
-    QCoreApplication::processEvents();
-    return coverPixels(peek(w), clock) == clock.width() * clock.height();
-  })) << "the covering window never showed";
-  cover.hide();
-  QCoreApplication::processEvents();
-  ASSERT_TRUE(waitFor([&] { return coverPixels(peek(w), clock) == 0; })) << "the clock was not painted again";
-  last_ = peek(w);
-  QRect after;
-  EXPECT_GE(turns(w, 2, &after), 2) << "the clock stopped after the exposure";
-  EXPECT_TRUE(clock.contains(after)) << "the clock moved or more than the clock changed";
-  EXPECT_FALSE(woke()) << "the ticks woke";
+  Cover cover;
+  ASSERT_TRUE(cover.hides(w, clock)) << "the covering window never showed";
+  ASSERT_TRUE(cover.uncovers(w, clock)) << "the clock was not painted again";
+  expectTurnsWithin(w, clock);
 }
 
 TEST_F(IdleClockProgram, NothingIsPutWhileTheWindowIsCoveredWhole) {
@@ -114,27 +133,12 @@ TEST_F(IdleClockProgram, NothingIsPutWhileTheWindowIsCoveredWhole) {
   ASSERT_GE(turns(w, 2, &clock), 2) << "the clock does not turn while the player is idle";
   EXPECT_FALSE(waitForNoWrites(process_, 2500)) << "the shown clock's turns sent nothing";
 
-  QWidget cover(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
-  cover.setAutoFillBackground(true);
-  QPalette pal = cover.palette();
-  pal.setColor(QPalette::Window, QColor(255, 0, 255));
-  cover.setPalette(pal);
-  cover.setGeometry(QGuiApplication::primaryScreen()->geometry());
-  cover.show();
-  ASSERT_TRUE(waitFor([&] {
-    QCoreApplication::processEvents();
-    return coverPixels(peek(w), clock) == clock.width() * clock.height();
-  })) << "the covering window never showed";
+  Cover cover;
+  ASSERT_TRUE(cover.hides(w, clock)) << "the covering window never showed";
   // Covered whole, the clock's turns send nothing to the X server.
   EXPECT_TRUE(waitForNoWrites(process_, 8000)) << "the player went on writing while its window was covered";
-  cover.hide();
-  QCoreApplication::processEvents();
-  ASSERT_TRUE(waitFor([&] { return coverPixels(peek(w), clock) == 0; })) << "the clock was not painted again";
-  last_ = peek(w);
-  QRect after;
-  EXPECT_GE(turns(w, 2, &after), 2) << "the clock stopped after the cover went";
-  EXPECT_TRUE(clock.contains(after)) << "the clock moved or more than the clock changed";
-  EXPECT_FALSE(woke()) << "the ticks woke";
+  ASSERT_TRUE(cover.uncovers(w, clock)) << "the clock was not painted again";
+  expectTurnsWithin(w, clock);
 }
 
 TEST_F(IdleClockProgram, AResizeWhileIdleLeavesNoOldClockBehind) {

@@ -158,9 +158,7 @@ TEST_F(PlaylistUseProgram, AdvancedWindowFollowsPlayback) {
   const QRect g = windowGeometry(adv);
   const qint64 pid = p->processId();
   const int windows = visibleWindows(pid);
-  xdo({QStringLiteral("mousemove"), QString::number(g.left() + 22), QString::number(g.top() + 10), QStringLiteral("click"),
-       QStringLiteral("1")});
-  ASSERT_TRUE(waitFor([&] { return visibleWindows(pid) > windows; }, 10000)) << "the menu did not open";
+  ASSERT_TRUE(clickOpensWindow(pid, g.left() + 22, g.top() + 10, 1)) << "the menu did not open";
   xdo({QStringLiteral("key"), QStringLiteral("Right")});
   xdo({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return")});
   ASSERT_TRUE(waitFor([&] { return visibleWindows(pid) <= windows; }, 10000));

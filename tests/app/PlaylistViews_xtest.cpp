@@ -81,11 +81,7 @@ TEST_F(PlaylistViewsProgram, AdvancedWindowComesOnScreenAndCropsFromItsMenu) {
 
   // The menu bar: the first title, then Right to the Edit menu, Up to its last item, Enter. The
   // menus take the keys in order once the first shows; the menu's action runs on Enter.
-  const qint64 pid = p->processId();
-  const int windows = visibleWindows(pid);
-  xdo({QStringLiteral("mousemove"), QString::number(g.left() + 22), QString::number(g.top() + 10),
-       QStringLiteral("click"), QStringLiteral("1")});
-  ASSERT_TRUE(waitFor([&] { return visibleWindows(pid) > windows; }, 10000)) << "the menu did not open";
+  ASSERT_TRUE(clickOpensWindow(p->processId(), g.left() + 22, g.top() + 10, 1)) << "the menu did not open";
   xdo({QStringLiteral("key"), QStringLiteral("Right")});
   grab(adv, kListViewShots + QStringLiteral("edit-menu"));
   xdo({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return")});

@@ -223,11 +223,7 @@ TEST_F(SubsHistoryProgram, HistoryWindowOpensCentredWithItsColumnsOnIt) {
     return xsession::pixelsNear(shot, QRect(shot.width() - 160, 20, 160, 40), qRgb(140, 196, 255), 12) > 20;
   });
   g = windowGeometry(w);
-  const qint64 pid = procs.last()->processId();
-  const int windows = visibleWindows(pid);
-  xdo({QStringLiteral("mousemove"), QString::number(g.right() - 128), QString::number(g.bottom() - 74), QStringLiteral("click"),
-       QStringLiteral("3")});
-  waitFor([&] { return visibleWindows(pid) > windows; }, 10000);
+  clickOpensWindow(procs.last()->processId(), g.right() - 128, g.bottom() - 74, 3);
   xdo({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return")});
   const quint64 h = findWindow(QStringLiteral("Play history"), 8000);
   ASSERT_NE(h, 0u) << "the history window did not open";

@@ -256,9 +256,7 @@ TEST_F(WindowRules, TrayIconMenuAndWheel) {
     return icon > 10;
   }, 15000)) << "no icon in the tray";
   const int windowsBefore = visibleWindows(pid);
-  run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(sw - 12), QStringLiteral("16"),
-                                  QStringLiteral("click"), QStringLiteral("3")});
-  EXPECT_TRUE(waitFor([&] { return visibleWindows(pid) > windowsBefore; })) << "the right button opened no menu";
+  EXPECT_TRUE(clickOpensWindow(pid, sw - 12, 16, 3)) << "the right button opened no menu";
   // The menu drawn: its picture below the panel, left of the icon.
   const QString shot = QStringLiteral("windowrules_tray_menu.png");
   EXPECT_TRUE(waitFor([&] {
@@ -331,11 +329,7 @@ TEST_F(WindowRules, AudioSkinChosenFromTheMenuWidensThePlaylistToTheWindow) {
   grabStill(w, QStringLiteral("windowrules_videoskin_playlist"));
   // The About button sits at the left of the skin's caption.
   const QRect g = windowGeometry(w);
-  const qint64 pid = p->processId();
-  const int windows = visibleWindows(pid);
-  xdo({QStringLiteral("mousemove"), QString::number(g.x() + 13), QString::number(g.y() + 11), QStringLiteral("click"),
-       QStringLiteral("3")});
-  ASSERT_TRUE(waitFor([&] { return visibleWindows(pid) > windows; })) << "no skin menu";
+  ASSERT_TRUE(clickOpensWindow(p->processId(), g.x() + 13, g.y() + 11, 3)) << "no skin menu";
   // The menu lists the built-in skin, then the package skins by name.
   const int from = int(sessionLogLines(log).size());
   xdo({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});

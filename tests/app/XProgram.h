@@ -537,4 +537,13 @@ inline int visibleWindows(qint64 pid) {
                  .size());
 }
 
+// Clicks `button` at screen point (x, y) and waits until process `pid` shows one window more
+// than before (a menu opening): false when none came within `ms`.
+inline bool clickOpensWindow(qint64 pid, int x, int y, int button, int ms = 10000) {
+  const int before = visibleWindows(pid);
+  run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(x), QString::number(y),
+                                  QStringLiteral("click"), QString::number(button)});
+  return waitFor([&] { return visibleWindows(pid) > before; }, ms);
+}
+
 }  // namespace xprogram
