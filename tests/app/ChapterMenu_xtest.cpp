@@ -72,6 +72,7 @@ TEST_F(ChapterMenuProgram, TheChapterPlayingIsChecked) {
                       QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"),
                       QStringLiteral("yuv420p"), clip}));
   useEngineSocket();
+  const QString log = enableSessionLog(xdg);
   QProcess *p = start({clip});
   const quint64 w = findWindow(QStringLiteral("chaptermenu.mkv"));
   ASSERT_NE(w, 0u);
@@ -79,8 +80,11 @@ TEST_F(ChapterMenuProgram, TheChapterPlayingIsChecked) {
   ASSERT_TRUE(mpvCommand(ipc, {QStringLiteral("seek"), 8, QStringLiteral("absolute")}));
   ASSERT_TRUE(waitForSeekEnd(ipc));
   ASSERT_TRUE(waitForPosition(ipc, 8));
+  // The menus are opened with the player at rest: paused, its ticks dormant.
+  int from = int(sessionLogLines(log).size());
   key(w, QStringLiteral("space"));
   ASSERT_TRUE(waitForPaused(ipc));
+  ASSERT_GE(waitForLogLine(log, QStringLiteral("TfrMain: ticks dormant"), from), 0) << "the player never came to rest";
   EXPECT_EQ(mpvProperty(ipc, QStringLiteral("chapter")).toInt(-1), 1) << "the clip is not in its second chapter";
 
   // At 0:08 the second chapter plays: it is the one checked.
@@ -89,11 +93,13 @@ TEST_F(ChapterMenuProgram, TheChapterPlayingIsChecked) {
   ASSERT_NE(menu, 0u) << "no menu opened";
   EXPECT_EQ(checkedRow(menu, 3, QStringLiteral("chaptermenu_second")), 1);
   // The third chapter chosen from the menu plays, and the menu then checks it.
+  from = int(sessionLogLines(log).size());
   xdo({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
        QStringLiteral("Return")});
   ASSERT_TRUE(waitFor([&] { return mpvProperty(ipc, QStringLiteral("chapter")).toInt(-1) == 2; }))
       << "the third chapter was not chosen";
   ASSERT_TRUE(waitFor([&] { return !windowsOf(pid).contains(menu); }));
+  ASSERT_GE(waitForLogLine(log, QStringLiteral("TfrMain: ticks dormant"), from), 0) << "the player never came to rest";
   menu = openSeekBarMenu(pid, w);
   ASSERT_NE(menu, 0u) << "no menu opened";
   EXPECT_EQ(checkedRow(menu, 3, QStringLiteral("chaptermenu_third")), 2);

@@ -37,13 +37,16 @@ TEST_F(RendererLoadAheadProgram, WindowIsMadeWhileTheRendererLibraryLoads) {
   const auto logHas = [&](const char *line) {
     return qx::platform::decodeText(qxtest::readFile(log)).contains(QLatin1String(line));
   };
-  start({});
+  QProcess *proc = start({});
   // The built-in skin's texts (its clock among them) are made before the window is shown.
   // The window is made and shown; it reaches the screen once the GUI thread is back in its event
   // loop, after the player has waited for the library.
   const bool shown = qxtest::spinUntil([&] { return logHas("=== Application has been shown"); }, 10000);
+  // Where the player waits, taken while it still waits.
+  const QString stacks = shown ? QString() : threadStacks(proc->processId());
   qxtest::writeFile(release, QByteArray());
-  EXPECT_TRUE(shown) << "the window's making waited for the renderer library's load";
+  EXPECT_TRUE(shown) << "the window's making waited for the renderer library's load\n"
+                     << qx::platform::decodeText(qxtest::readFile(log)).toStdString() << stacks.toStdString();
   // The player then takes the library loaded ahead.
   EXPECT_TRUE(qxtest::spinUntil([&] { return logHas("Renderer loaded ahead"); }, 20000));
 }

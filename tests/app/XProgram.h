@@ -537,6 +537,13 @@ inline int visibleWindows(qint64 pid) {
                  .size());
 }
 
+// The stack of each thread of process `pid`, for a failure's message (gdb attaches for a moment).
+inline QString threadStacks(qint64 pid) {
+  return run(QStringLiteral("gdb"), {QStringLiteral("-p"), QString::number(pid), QStringLiteral("-batch"), QStringLiteral("-ex"),
+                                     QStringLiteral("thread apply all bt")},
+             60000);
+}
+
 // Clicks `button` at screen point (x, y) and waits until process `pid` shows one window more
 // than before (a menu opening): false when none came within `ms`.
 inline bool clickOpensWindow(qint64 pid, int x, int y, int button, int ms = 10000) {
