@@ -12,9 +12,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <thread>
 #include <condition_variable>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 

@@ -360,11 +360,10 @@ void MpvEngine::checkExactLanding(double target) {
   logLine("exact seek to " + secondsText(target) + " landed at " + secondsText(landed) + ": asked again");
   const std::string at = secondsText(target);
   const char *argv[] = {"seek", at.c_str(), "absolute+exact", nullptr};
-  if (mpv_command_async(mpv_, 0, argv) < 0) {
+  if (wrote(mpv_command_async(mpv_, 0, argv)) < 0) {
     std::lock_guard<std::mutex> lock(m_);
     pendingSeek_ = false;
   }
-  writes_.fetch_add(1);
 }
 
 void MpvEngine::preloaded(uint64_t hookId) {
@@ -636,14 +635,16 @@ bool MpvEngine::paused() const {
 }
 
 bool MpvEngine::readReported(const char *name, mpv_format format, Reported &reported, double &value) const {
+  // What the report holds now (m_ held).
+  const auto serve = [&] {
+    if (reported.known) value = reported.value;
+    return reported.known;
+  };
   // Taken before the read: a write that lands while it runs leaves the answer unconfirmed.
   const uint64_t writes = writes_.load();
   {
     std::lock_guard<std::mutex> lock(m_);
-    if (reported.confirmedAt == writes) {
-      if (reported.known) value = reported.value;
-      return reported.known;
-    }
+    if (reported.confirmedAt == writes) return serve();
   }
   double number = 0;
   int flag = 0;
@@ -653,11 +654,8 @@ bool MpvEngine::readReported(const char *name, mpv_format format, Reported &repo
                               &late, &answeredAt);
   if (format == MPV_FORMAT_FLAG) number = flag ? 1 : 0;
   std::lock_guard<std::mutex> lock(m_);
-  if (late) {
-    // Unanswered (the core is busy): what mpv last reported.
-    if (reported.known) value = reported.value;
-    return reported.known;
-  }
+  // Unanswered (the core is busy): what mpv last reported.
+  if (late) return serve();
   // A report that came after the answer is newer than it and stays (the reader may have been
   // slow to wake).
   if (reported.at <= answeredAt) {
@@ -665,8 +663,7 @@ bool MpvEngine::readReported(const char *name, mpv_format format, Reported &repo
     reported.value = ok ? number : 0;
   }
   reported.confirmedAt = writes;
-  if (reported.known) value = reported.value;
-  return reported.known;
+  return serve();
 }
 
 bool MpvEngine::readBounded(const char *name, mpv_format format, void *out, bool *late, uint64_t *answeredAt) const {

@@ -84,7 +84,7 @@ TEST_F(ChapterMenuProgram, TheChapterPlayingIsChecked) {
   int from = int(sessionLogLines(log).size());
   key(w, QStringLiteral("space"));
   ASSERT_TRUE(waitForPaused(ipc));
-  ASSERT_GE(waitForLogLine(log, QStringLiteral("TfrMain: ticks dormant"), from), 0) << "the player never came to rest";
+  ASSERT_GE(waitForRest(log, from), 0) << "the player never came to rest";
   EXPECT_EQ(mpvProperty(ipc, QStringLiteral("chapter")).toInt(-1), 1) << "the clip is not in its second chapter";
 
   // At 0:08 the second chapter plays: it is the one checked.
@@ -99,7 +99,7 @@ TEST_F(ChapterMenuProgram, TheChapterPlayingIsChecked) {
   ASSERT_TRUE(waitFor([&] { return mpvProperty(ipc, QStringLiteral("chapter")).toInt(-1) == 2; }))
       << "the third chapter was not chosen";
   ASSERT_TRUE(waitFor([&] { return !windowsOf(pid).contains(menu); }));
-  ASSERT_GE(waitForLogLine(log, QStringLiteral("TfrMain: ticks dormant"), from), 0) << "the player never came to rest";
+  ASSERT_GE(waitForRest(log, from), 0) << "the player never came to rest";
   menu = openSeekBarMenu(pid, w);
   ASSERT_NE(menu, 0u) << "no menu opened";
   EXPECT_EQ(checkedRow(menu, 3, QStringLiteral("chaptermenu_third")), 2);

@@ -17,14 +17,14 @@ TEST_F(IdleClockMinimisedProgram, NothingIsPutWhileMinimised) {
   QProcess *p = start({});
   const quint64 w = findWindow(QStringLiteral("Velvane"));
   ASSERT_NE(w, 0u);
-  ASSERT_GE(waitForLogLine(log, QStringLiteral("TfrMain: ticks dormant")), 0) << "the ticks never went dormant";
+  ASSERT_GE(waitForRest(log), 0) << "the ticks never went dormant";
   EXPECT_FALSE(waitForNoWrites(p, 2500)) << "the shown clock's turns sent nothing";
 
   run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QString::number(w)});
   // Minimising wakes the ticks; once they sleep again, the clock puts nothing.
   const int awake = waitForLogLine(log, QStringLiteral("TfrMain: ticks awake"));
   ASSERT_GE(awake, 0) << "minimising did not wake the ticks";
-  ASSERT_GE(waitForLogLine(log, QStringLiteral("TfrMain: ticks dormant"), awake + 1), 0);
+  ASSERT_GE(waitForRest(log, awake + 1), 0);
   EXPECT_TRUE(waitForNoWrites(p, 8000)) << "the player went on writing while minimised";
 
   run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(w)});

@@ -215,7 +215,7 @@ TEST_F(LongGopProgram, SeekBarClickAndDragShowAtOnce) {
   ASSERT_TRUE(xprogram::waitForPauseTaken(engine)) << "Space did not pause";
   // The panel at rest: once paused, the window's ticks go dormant (they never do while a clip
   // plays) when they have nothing more to show.
-  ASSERT_GE(xprogram::waitForLogLine(log, QStringLiteral("TfrMain: ticks dormant"), pausedAt), 0)
+  ASSERT_GE(xprogram::waitForRest(log, pausedAt), 0)
       << "the window's ticks never went dormant after the pause";
   const QSize size = grabFrame(w).size();
   const auto panel = [&] { return grabBottom(w, size); };

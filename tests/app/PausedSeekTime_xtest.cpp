@@ -39,7 +39,7 @@ TEST_F(PausedSeekTime, TimeTextAndBarFollowEachSeekWhilePaused) {
   const auto pressAndRest = [&](const char *name) {
     const int pressed = int(xprogram::sessionLogLines(log).size());
     key(w, QString::fromLatin1(name));
-    const bool rested = xprogram::waitForLogLine(log, QStringLiteral("TfrMain: ticks dormant"), pressed) >= 0;
+    const bool rested = xprogram::waitForRest(log, pressed) >= 0;
     EXPECT_TRUE(rested) << "the ticks never went dormant after " << name;
     return rested;
   };

@@ -422,6 +422,12 @@ inline int waitForLogLine(const QString &path, const QString &part, int from = 0
       ms);
   return found;
 }
+// The first line at or after line `from` of the session log `path` that says the window's ticks
+// went dormant: the player at rest (paused or without a file, the shown time unchanged a while,
+// and drawn). -1 when none came within `ms`.
+inline int waitForRest(const QString &path, int from = 0, int ms = 20000) {
+  return waitForLogLine(path, QStringLiteral("TfrMain: ticks dormant"), from, ms);
+}
 // While the list `list` is read into the player of window `w` (the read has begun in the session
 // log `log`), F1 opens the About window before the read ends; the window is closed again.
 // Check HasFatalFailure() after it.
