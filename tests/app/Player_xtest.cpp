@@ -91,6 +91,7 @@ TEST_F(PlayerProgram, FirstFrameShowsTheSeekBarMovesAndSpacePauses) {
 
   const QString engine = xdg + QStringLiteral("/mpv.sock");
   rendererOptions += xprogram::engineSocketOption(engine);
+  const QString log = xprogram::enableSessionLog(xdg);
   QElapsedTimer sinceStart;
   sinceStart.start();
   QProcess *p = start({clip});
@@ -114,13 +115,15 @@ TEST_F(PlayerProgram, FirstFrameShowsTheSeekBarMovesAndSpacePauses) {
   EXPECT_TRUE(qxtest::spinUntil([&] { return sharedSegments(p->processId()) == 1; }, 10000))
       << sharedSegments(p->processId()) << " picture buffers while playing";
 
-  // Space pauses, a second into the clip. Once the engine has paused and the window holds
-  // still, the picture and the seek bar must stay still for a while.
+  // Space pauses, a second into the clip. Once the engine has paused and the player is at rest,
+  // the picture and the seek bar must stay still for a while.
   ASSERT_TRUE(xprogram::waitForPosition(engine, 1)) << "the clip does not play on";
+  const int pressed = int(xprogram::sessionLogLines(log).size());
   key(w, QStringLiteral("space"));
   // The engine's pause switch, and not its idleness alone: the clip's end idles it too.
   ASSERT_TRUE(xprogram::waitForPauseTaken(engine)) << "Space did not pause";
   const qint64 spaceAt = sinceStart.elapsed();
+  ASSERT_GE(xprogram::waitForRest(log, pressed), 0) << "the player never came to rest after the pause";
   const QImage c = xprogram::grabStill(w, QStringLiteral("player_paused_a"));
   pause(1000);
   const QImage d = grabPlayer(w, QStringLiteral("paused_b"));

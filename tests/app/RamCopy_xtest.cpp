@@ -39,6 +39,7 @@ TEST_F(RamCopyProgram, PlayingClipIsCopiedInsertedAndPlayedAndRemovedAgain) {
   if (HasFatalFailure()) return;
   const QString copyA = ram + QStringLiteral("/TMP.QX/rama.mp4"), copyB = ram + QStringLiteral("/TMP.QX/ramb.mp4");
 
+  const QString log = enableSessionLog(xdg);
   QProcess *p = start(files);
   const quint64 w = findWindow(QStringLiteral("rama.mp4"));
   ASSERT_NE(w, 0u);
@@ -55,6 +56,9 @@ TEST_F(RamCopyProgram, PlayingClipIsCopiedInsertedAndPlayedAndRemovedAgain) {
   title = waitForTitle(w, QStringLiteral("ramb.mp4"), 10000);
   ASSERT_TRUE(title.contains(QStringLiteral("ramb.mp4"))) << title.toStdString();
   EXPECT_TRUE(qxtest::spinUntil([&] { return !QFileInfo::exists(copyA); }, 5000)) << "the first copy stayed";
+  // The original also shows "[3/3]" for a moment, while the first copy's entry is still listed:
+  // the copy's own play is the one looked for.
+  EXPECT_GE(waitForLogLine(log, QStringLiteral("+TPlayer.PlayFile(") + copyB + u')'), 0) << "the second copy was not played";
   title = waitForTitle(w, QStringLiteral("[3/3] ramb.mp4"), 15000);
   EXPECT_TRUE(title.startsWith(QStringLiteral("[3/3] ramb.mp4"))) << title.toStdString();
   EXPECT_EQ(qxtest::readFile(copyB), qxtest::readFile(files[1]));
