@@ -28,6 +28,7 @@
 #include "mainwindow/WindowCaption.h"
 #include "mainwindow/SubtitleWindowsHost.h"
 #include "skin/RichHint.h"
+#include "platform/DesktopTitle.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -806,8 +807,8 @@ void TfrMain::UpdateCaption(const QString &text) {
   if (caption_) caption_->SetText(t);
   if (border_) border_->Title = t;
   // The desktop adds the program's name and version to a title that does not end with them
-  // already; the idle caption is just those, so a trailing blank must not make it differ.
-  setWindowTitle(t.trimmed().isEmpty() ? QStringLiteral("Velvane") : t.trimmed());
+  // already; the idle caption begins with those, so it is shown as it stands.
+  qx::platform::setDesktopTitle(this, t.trimmed().isEmpty() ? QStringLiteral("Velvane") : t.trimmed());
   update();
   UpdateTaskbarState();
 }

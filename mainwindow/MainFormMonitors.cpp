@@ -42,7 +42,8 @@ void TfrMain::UpdateTaskbarState() {
 
 namespace {
 // The monitor saver's sources in the real program: the X server's monitor time-out and idle time
-// (MIT-SCREEN-SAVER), or, without the extension, the time of the last input this program saw.
+// (MIT-SCREEN-SAVER), or, without the extension, the time of the last input this program saw;
+// and the screen savers held off while a file plays.
 class TMainMonitorSaverHost final : public QObject, public TMonitorSaverHost {
  public:
   explicit TMainMonitorSaverHost(TfrMain &form) : form_(form) {
@@ -52,7 +53,14 @@ class TMainMonitorSaverHost final : public QObject, public TMonitorSaverHost {
   void SetSaver(TMonitorSaver *saver) { saver_ = saver; }
 
   bool SaverEnabled() override { return Core && Core->Prefs && S::MonitorSaver_Enabled.get(Core->Prefs); }
-  bool InhibitScreenSaver(bool inhibit) override { return powerControl().inhibitScreenSaver(inhibit); }
+  // The desktop's screen-saver service over the session bus, and beside it the X server's own
+  // saver, which a window manager alone leaves in charge.
+  bool InhibitScreenSaver(bool inhibit) override {
+    const bool bus = powerControl().inhibitScreenSaver(inhibit);
+    qx::platform::XScreenIdle *x = xserver();
+    const bool server = x && x->suspendScreenSaver(inhibit);
+    return bus || server;
+  }
   int MonitorTimeOut() override {
     qx::platform::XScreenIdle *x = xserver();
     return x ? x->monitorTimeOutSeconds() : 0;

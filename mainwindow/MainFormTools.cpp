@@ -200,14 +200,47 @@ void TfrMain::ShowCustomAspectWindow() {
   });
 }
 
+namespace {
+// A tool window is placed by its own size before it is shown; the window manager's title bar
+// and borders come on top of that. Once the window manager has framed the window (its frame
+// differs from its geometry), the whole frame is moved inside the work area, once.
+class FrameInWorkArea final : public QObject {
+ public:
+  FrameInWorkArea(QWidget *tool, const QRect &work) : QObject(tool), tool_(tool), work_(work) {
+    tool->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (watched == tool_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) && tool_->isVisible()) {
+      const QRect frame = tool_->frameGeometry();
+      if (frame != tool_->geometry()) {
+        tool_->removeEventFilter(this);
+        deleteLater();
+        const QPoint at = FrameInside(frame, work_);
+        if (at != frame.topLeft()) tool_->move(at);
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QWidget *tool_;
+  const QRect work_;
+};
+}  // namespace
+
 void TfrMain::placeToolWindow(QWidget *tool) {
   if (!tool || !videoPanel_) return;
   if (!tool->testAttribute(Qt::WA_Resized)) tool->adjustSize();
   const QScreen *screen = this->screen();
   if (!screen) return;
   const QRect picture(videoPanel_->mapToGlobal(QPoint(0, 0)), videoPanel_->size());
-  if (const auto at = ToolWindowPlace(frameGeometry(), picture, tool->size(), screen->availableGeometry()))
+  const QRect work = screen->availableGeometry();
+  if (const auto at = ToolWindowPlace(frameGeometry(), picture, tool->size(), work)) {
     tool->move(*at);
+    new FrameInWorkArea(tool, work);
+  }
 }
 
 void TfrMain::ShowVideoProps() {

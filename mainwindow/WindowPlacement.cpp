@@ -238,6 +238,12 @@ std::optional<QPoint> ToolWindowPlace(const QRect &window, const QRect &picture,
   return best;
 }
 
+QPoint FrameInside(const QRect &frame, const QRect &work) {
+  const int x = std::max(work.left(), std::min(frame.x(), work.x() + work.width() - frame.width()));
+  const int y = std::max(work.top(), std::min(frame.y(), work.y() + work.height() - frame.height()));
+  return {x, y};
+}
+
 TSizingResult AdjustSizing(int edge, const QRect &proposed, const TSizingState &s) {
   TSizingResult res;
   int l = proposed.x(), t = proposed.y(), r = rightOf(proposed), b = bottomOf(proposed);

@@ -104,6 +104,9 @@ std::optional<QPoint> CenterFormTarget(const TCenterFormInputs &in, TCenterFormS
 // picture wins. Nothing when the work area is empty or smaller than the tool window.
 std::optional<QPoint> ToolWindowPlace(const QRect &window, const QRect &picture, const QSize &size,
                                       const QRect &work);
+// The top-left that puts the whole of `frame` (a window with its window manager's borders and
+// title bar) inside `work`; where `frame` does not fit, its top-left edge stays inside.
+QPoint FrameInside(const QRect &frame, const QRect &work);
 
 // ---- Sizing ----
 // Windows sizing edges.

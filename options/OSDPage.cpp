@@ -400,6 +400,8 @@ void OSDPage::addSubsTab() {
                                                 QStringLiteral("384x288")});
   Binder().Add({"udBufSz", S::Subtitles_Texture_BufSz.row(), Kind::Number, "Config.Subs.BufSz", nullptr, {}, 0, 100}, tx);
   layout->addWidget(gbTx, 1, 1, 2, 1);
+  // libass draws subtitles without textures of the player's: the group is kept, not offered.
+  gbTx->hide();
   layout->setRowStretch(3, 1);
   tabs_->addTab(tab, QString());
 
@@ -622,7 +624,7 @@ void OSDPage::TranslateTexts() {
 void OSDPage::LoadExpertMode() {
   OptionsPage::LoadExpertMode();
   Binder().Control(QStringLiteral("cbAlertMsg"))->setVisible(Expert);
-  for (const char *g : {"gbPicOut", "gbPicSize", "GroupBox1"}) findChild<QWidget *>(QLatin1String(g))->setVisible(Expert);
+  for (const char *g : {"gbPicOut", "gbPicSize"}) findChild<QWidget *>(QLatin1String(g))->setVisible(Expert);
 }
 
 bool OSDPage::ApplyChanges(QString *error) {

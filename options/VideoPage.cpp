@@ -461,7 +461,10 @@ void VideoPage::speedChanged(int position) {
 
 void VideoPage::folderChanged() {
   const QString t = edScrShDir_->text();
-  const bool ok = t.isEmpty() ? QFileInfo(PicturesFolder()).isDir() : QFileInfo(t).isDir();
+  // Red warns of a folder that is not there. The default one (the Pictures folder's "Velvane",
+  // or an empty text, which means it) is made with the first screenshot: not an error.
+  const bool isDefault = t.trimmed().isEmpty() || QDir::cleanPath(t.trimmed()) == QDir::cleanPath(PicturesFolder());
+  const bool ok = isDefault || QFileInfo(t).isDir();
   edScrShDir_->setStyleSheet(ok ? QStringLiteral("QLineEdit { background: #c8f0c8; }") : QStringLiteral("QLineEdit { background: #f0c8c8; }"));
 }
 

@@ -15,10 +15,26 @@ XScreenIdle::XScreenIdle() {
   if (!display_) return;
   int event = 0, error = 0;
   hasIdleInfo_ = XScreenSaverQueryExtension(display_, &event, &error);
+  int major = 0, minor = 0;
+  canSuspend_ = hasIdleInfo_ && XScreenSaverQueryVersion(display_, &major, &minor) &&
+                (major > 1 || (major == 1 && minor >= 1));
 }
 
 XScreenIdle::~XScreenIdle() {
-  if (display_) XCloseDisplay(display_);
+  if (display_) {
+    if (suspended_) suspendScreenSaver(false);
+    XCloseDisplay(display_);
+  }
+}
+
+bool XScreenIdle::suspendScreenSaver(bool suspend) {
+  if (!display_ || !canSuspend_) return false;
+  // The server counts a client's suspensions: one call per change.
+  if (suspend == suspended_) return true;
+  XScreenSaverSuspend(display_, suspend ? True : False);
+  XFlush(display_);
+  suspended_ = suspend;
+  return true;
 }
 
 int XScreenIdle::monitorTimeOutSeconds() {

@@ -1,6 +1,7 @@
 #pragma once
 // What the X server knows about the user's idleness: the time after which it blanks or powers
-// off the monitor, and how long no key or pointer input reached it.
+// off the monitor, and how long no key or pointer input reached it; and the hold on the X
+// server's own screen saver while a film plays.
 #include <optional>
 
 struct _XDisplay;
@@ -22,10 +23,17 @@ class XScreenIdle {
   // Milliseconds since the last input anywhere on the display (MIT-SCREEN-SAVER extension);
   // empty without the extension or a server.
   std::optional<long long> idleMilliseconds();
+  // Keeps the X server's screen saver (and its DPMS blanking) from starting while `suspend` is
+  // true, and lets it start again when false (MIT-SCREEN-SAVER 1.1). The hold belongs to this
+  // object's connection, so it also ends when the object or the program goes. False when the
+  // server offers no such hold.
+  bool suspendScreenSaver(bool suspend);
 
  private:
   _XDisplay *display_ = nullptr;
   bool hasIdleInfo_ = false;
+  bool canSuspend_ = false;
+  bool suspended_ = false;
 };
 
 }  // namespace qx::platform

@@ -255,4 +255,21 @@ TEST(WindowPlacement, ToolWindowBesideThePicture) {
   EXPECT_FALSE(ToolWindowPlace(QRect(0, 0, 100, 100), QRect(0, 0, 100, 100), QSize(2000, 10), work).has_value());
 }
 
+TEST(WindowPlacement, FramedToolWindowMovedInsideTheWorkArea) {
+  const QRect work(0, 0, 1280, 768);
+  const struct {
+    const char *what;
+    QRect frame;
+    QPoint at;
+  } cases[] = {
+      {"inside stays", QRect(615, 309, 541, 459), QPoint(615, 309)},
+      // Placed by its inner size at the lowest place: the title bar pushed the bottom 19 px out.
+      {"bottom out", QRect(615, 328, 541, 459), QPoint(615, 309)},
+      {"right and top out", QRect(900, -20, 541, 459), QPoint(739, 0)},
+      // Larger than the area: the top-left edge stays inside.
+      {"too tall", QRect(10, 100, 541, 900), QPoint(10, 0)},
+  };
+  for (const auto &c : cases) EXPECT_EQ(FrameInside(c.frame, work), c.at) << c.what;
+}
+
 }  // namespace

@@ -1,0 +1,101 @@
+// The real player's window title and a tool window's frame as the window manager (openbox)
+// shows them: the idle title with the session log on names the program once; the picture
+// settings window opened beside a main window near a bottom panel keeps its whole frame (title
+// bar and borders) inside the work area.
+#include "XProgram.h"
+
+using namespace xprogram;
+
+namespace {
+
+class TitleAndToolFrame : public ProgramTest {};
+
+// A window's title property as xprop prints its value (in quotes), empty when it has none.
+QString titleProperty(quint64 id, const QString &property) {
+  const QString out = run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(id), property});
+  const int quote = out.indexOf(QLatin1Char('"'));
+  return quote < 0 ? QString() : out.mid(quote + 1, out.lastIndexOf(QLatin1Char('"')) - quote - 1);
+}
+
+// The outer rectangle of a managed window: its own area on the screen with the frame the window
+// manager gives it (_NET_FRAME_EXTENTS: left, right, top, bottom); empty while not yet framed.
+QRect framedRect(quint64 id) {
+  const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(id)});
+  const auto value = [&](const QString &label) {
+    const int at = info.indexOf(label);
+    return at < 0 ? 0 : info.mid(at + label.size()).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
+  };
+  const QRect inner(value(QStringLiteral("Absolute upper-left X:")), value(QStringLiteral("Absolute upper-left Y:")),
+                    value(QStringLiteral("Width:")), value(QStringLiteral("Height:")));
+  const QString extents =
+      run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(id), QStringLiteral("_NET_FRAME_EXTENTS")});
+  const QStringList e = extents.section(QLatin1Char('='), 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
+  if (e.size() != 4 || e[2].trimmed().toInt() == 0) return QRect();
+  return inner.adjusted(-e[0].trimmed().toInt(), -e[2].trimmed().toInt(), e[1].trimmed().toInt(), e[3].trimmed().toInt());
+}
+
+// The desktop's work area as the window manager publishes it (the first desktop's).
+QRect workArea() {
+  const QStringList v = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")})
+                            .section(QLatin1Char('='), 1)
+                            .split(QLatin1Char(','), Qt::SkipEmptyParts);
+  return v.size() < 4 ? QRect() : QRect(v[0].trimmed().toInt(), v[1].trimmed().toInt(), v[2].trimmed().toInt(), v[3].trimmed().toInt());
+}
+
+TEST_F(TitleAndToolFrame, IdleTitleWithTheSessionLogNamesTheProgramOnce) {
+  enableSessionLog(xdg);
+  QProcess *p = start({});
+  const quint64 w = findWindow(QStringLiteral("Logging Enabled"));
+  ASSERT_NE(w, 0u) << "no window titled with the log note";
+  // Both titles the desktop reads: the program's name once, the note after it.
+  for (const QString &property : {QStringLiteral("_NET_WM_NAME"), QStringLiteral("WM_NAME")}) {
+    QString title;
+    EXPECT_TRUE(waitFor([&] {
+      title = titleProperty(w, property);
+      return title.count(QStringLiteral("Velvane")) == 1;
+    }, 10000)) << property.toStdString() << ": " << title.toStdString();
+    EXPECT_TRUE(title.startsWith(QStringLiteral("Velvane "))) << title.toStdString();
+    EXPECT_TRUE(title.endsWith(QStringLiteral("(Logging Enabled)"))) << title.toStdString();
+  }
+  key(w, QStringLiteral("Escape"));
+  EXPECT_TRUE(p->waitForFinished(15000));
+}
+
+TEST_F(TitleAndToolFrame, PictureSettingsFrameStaysInsideTheWorkAreaAboveABottomPanel) {
+  requireTools({"trayer", "xwininfo", "xprop"});
+  if (IsSkipped()) return;
+  // A panel along the bottom edge that reserves its strip: the work area ends above it.
+  peer(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
+                                  QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+                                  QStringLiteral("--height"), QStringLiteral("32"), QStringLiteral("--SetDockType"),
+                                  QStringLiteral("true"), QStringLiteral("--SetPartialStrut"), QStringLiteral("true"),
+                                  QStringLiteral("--transparent"), QStringLiteral("false")});
+  const QRect screen(0, 0, 1280, 800);
+  QRect work;
+  ASSERT_TRUE(waitFor([&] { return (work = workArea()).isValid() && work.bottom() < screen.bottom(); }, 15000))
+      << "the panel reserved no strip";
+
+  QProcess *p = start({});
+  const quint64 w = findWindow(QStringLiteral("Velvane"));
+  ASSERT_NE(w, 0u);
+  // The main window low on the left, its top 440 px above the panel: the picture window (about
+  // as tall) goes to its right, as low as its own height lets it.
+  xdo({QStringLiteral("windowmove"), QStringLiteral("--sync"), QString::number(w), QStringLiteral("0"),
+       QString::number(work.bottom() + 1 - 440)});
+  key(w, QStringLiteral("shift+v"));
+  const quint64 d = findWindow(QStringLiteral("Picture settings"));
+  ASSERT_NE(d, 0u) << "the picture settings did not open";
+  QRect frame;
+  EXPECT_TRUE(waitFor([&] {
+    frame = framedRect(d);
+    return frame.isValid() && work.contains(frame);
+  }, 10000)) << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
+             << " work area " << work.x() << "," << work.y() << " " << work.width() << "x" << work.height();
+  grab(d, QStringLiteral("toolframe_picture"));
+  key(d, QStringLiteral("Escape"));
+  ASSERT_TRUE(waitFor([] { return findWindow(QStringLiteral("Picture settings"), 200) == 0; }, 10000));
+  key(w, QStringLiteral("Escape"));
+  EXPECT_TRUE(p->waitForFinished(15000));
+}
+
+}  // namespace
