@@ -10,8 +10,9 @@
 // and named (a setting the export does not carry; one that names a program, starts one, moves
 // the data folder or turns the computer off; a remote-control server other than this machine,
 // with its port; text for a switch or a number; a text longer than 255 characters); a value
-// that does not convert to the setting's type stops the import with nothing written. So a binary, truncated or hostile file leaves the settings as they
-// were, and what an import stores is what an export could have written.
+// that does not convert to the setting's type stops the import with nothing written. So a
+// binary, truncated or hostile file leaves the settings as they were, and what an import
+// stores is what an export could have written.
 //
 // The caller (the options dialog's System page) shows the messages, sets the restart request
 // and closes itself; these functions only touch the store and the files. GUI thread.
