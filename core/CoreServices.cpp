@@ -79,8 +79,9 @@ QString TCore::ResolveDataDir(const DataDirInputs &in) {
     }
   }
   // The user's own data folder holds lists, history and positions: private to the user. One
-  // that others can write, or that is another user's, is not written at all: what they put or
-  // link there would receive our files (ShowGUI tells the user). The program's folder of a
+  // that others can write, that is another user's, or that others could swap for a link (from
+  // a folder above it they can write) is not written at all: what they put or link there
+  // would receive our files (ShowGUI tells the user). The program's folder of a
   // portable copy keeps its permissions.
   if (result == userDir) {
     if (!qx::platform::makePrivateFolder(result) && qx::platform::writesRefusedFor(result).isEmpty()) {

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QSet>
 #include <QUrl>
 
@@ -120,8 +121,16 @@ struct Withheld {
 const Withheld kWithheld[] = {
     {S::Modules_WinLIRC_Server_Path.row(), "names a program to start"},
     {S::Modules_WinLIRC_AutoLoad.row(), "starts a program"},
+    {S::Modules_WinLIRC_Agent.row(), "starts a program"},
     {S::App_Portable.row(), "moves the data folder"},
     {S::Scheduler_PowerOff_Enabled.row(), "turns the computer off"},
+};
+
+// The remote-control client runs the commands bound to whatever buttons its server reports, so
+// an import points it only at this machine: a server elsewhere is withheld, and so is a port
+// that goes with a server elsewhere (one the file names, or the stored one the import keeps).
+struct RemoteServer {
+  QString elsewhere;  // that server; empty when the port goes with this machine
 };
 
 // The type word the export writes for `row`; empty when the export does not carry the key.
@@ -134,10 +143,15 @@ QString exportedType(const S::Row &row) {
 
 // Why an entry of an import may not be stored; empty when it may. The entry must name a setting
 // the export carries, with a value of that setting's kind (a number for a switch or a number,
-// text for a text) and of a sensible length.
-QString refusal(const S::Row &row, const QString &type, const QString &value) {
+// text for a text) and of a sensible length; the remote control's server only when it is this
+// machine, its port only as `remote` allows.
+QString refusal(const S::Row &row, const QString &type, const QString &value, const RemoteServer &remote) {
   for (const Withheld &w : kWithheld)
     if (w.row == &row) return QString::fromLatin1(w.why);
+  if (&row == S::Modules_WinLIRC_Server.row() && type == kString && !IsLoopbackHost(value))
+    return QStringLiteral("names a host other than this machine");
+  if (&row == S::Modules_WinLIRC_Port.row() && !remote.elsewhere.isEmpty())
+    return QStringLiteral("goes with the server \"%1\", not this machine").arg(remote.elsewhere.left(80));
   const QString expected = exportedType(row);
   if (expected.isEmpty()) return QStringLiteral("is not a setting an export carries");
   const bool wantsText = expected == kString;
@@ -169,13 +183,30 @@ struct Triple {
 // lack are skipped, entries an import may not take are refused and named in `out`; a value
 // that does not convert stops the whole import.
 bool checkAll(const CXMLPrefs *prefs, const QList<Triple> &triples, QList<Entry> *entries, Outcome *out) {
-  for (const Triple &t : triples) {
+  const auto rowOf = [&](const Triple &t) -> const S::Row * {
     const S::Row *row = S::FindRow(t.key);
-    if (!row || row->absent || !S::Exists(prefs, *row)) {
+    return !row || row->absent || !S::Exists(prefs, *row) ? nullptr : row;
+  };
+  // The server a port in the file goes with: one the file names and is withheld, else the one
+  // the client will use after the import (the stored one unless the file's is taken).
+  RemoteServer remote;
+  const QString stored = S::Modules_WinLIRC_Server.get(prefs);
+  QString named;
+  bool taken = false;
+  for (const Triple &t : triples) {
+    const S::Row *row = rowOf(t);
+    if (row != S::Modules_WinLIRC_Server.row()) continue;
+    if (refusal(*row, t.type, t.value, remote).isEmpty()) taken = true;
+    else if (t.type == kString && !IsLoopbackHost(t.value)) named = t.value;
+  }
+  remote.elsewhere = !named.isEmpty() ? named : taken || IsLoopbackHost(stored) ? QString() : stored;
+  for (const Triple &t : triples) {
+    const S::Row *row = rowOf(t);
+    if (!row) {
       out->skipped << t.key;
       continue;
     }
-    const QString why = refusal(*row, t.type, t.value);
+    const QString why = refusal(*row, t.type, t.value, remote);
     if (!why.isEmpty()) {
       out->refused << QStringLiteral("%1: %2 %3").arg(t.where, t.key.left(80), why);
       continue;
@@ -229,6 +260,13 @@ bool isBinary(const QByteArray &bytes) {
 }
 
 }  // namespace
+
+bool IsLoopbackHost(const QString &host) {
+  if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+  // The client parses an address the same way before it would look a name up.
+  QHostAddress address;
+  return address.setAddress(host) && address.isLoopback();
+}
 
 Outcome ExportPartial(CXMLPrefs *prefs, const QString &path, const std::function<void(int, int)> &progress) {
   Outcome out;

@@ -8,10 +8,11 @@
 // refused before it is opened). Before anything is written every entry is checked: a key the
 // built-in defaults lack is skipped and reported; an entry the import may not take is refused
 // and named (a setting the export does not carry; one that names a program, starts one, moves
-// the data folder or turns the computer off; text for a switch or a number; a text longer
-// than 255 characters); a value that does not convert to the setting's type stops the import
-// with nothing written. So a binary, truncated or hostile file leaves the settings as they
-// were, and what an import stores is what an export could have written.
+// the data folder or turns the computer off; a remote-control server other than this machine,
+// with its port; text for a switch or a number; a text longer than 255 characters); a value
+// that does not convert to the setting's type stops the import with nothing written. So a
+// binary, truncated or hostile file leaves the settings as they were, and what an import
+// stores is what an export could have written.
 //
 // The caller (the options dialog's System page) shows the messages, sets the restart request
 // and closes itself; these functions only touch the store and the files. GUI thread.
@@ -49,5 +50,9 @@ Outcome ExportByTemplate(const CXMLPrefs *prefs, const QString &templatePath, co
 // export carries as text). A binary file, a file with no entry, an unknown type or a last
 // entry cut short is refused with nothing written and the reason (with its line) in `error`.
 Outcome ImportDat(CXMLPrefs *prefs, const QString &path);
+
+// Whether the remote-control server `host` is this machine: "localhost" (any letter case) or a
+// loopback address (127.0.0.0/8, ::1). Any other name or address is another host.
+bool IsLoopbackHost(const QString &host);
 
 }  // namespace qx::transfer

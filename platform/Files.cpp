@@ -109,6 +109,37 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
   return true;
 }
 
+namespace {
+
+// Why another user could swap an entry of the folder `dir` (one level above a folder of ours);
+// empty when no one could. Root's folders and the user's own that only their owner can write
+// are safe; so is a sticky one of theirs (such as /tmp), where only an entry's owner may
+// rename or remove it. A link to the folder must be root's or the user's too.
+QString parentReason(const QString &dir) {
+  const QByteArray name = QFile::encodeName(dir);
+  const uid_t me = ::geteuid();
+  struct stat st;
+  if (::lstat(name.constData(), &st) != 0) return QStringLiteral("cannot be read");
+  if (S_ISLNK(st.st_mode) && st.st_uid != me && st.st_uid != 0) return QStringLiteral("is a link of another user");
+  if (::stat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return QStringLiteral("is not a folder");
+  if (st.st_uid != me && st.st_uid != 0) return QStringLiteral("belongs to another user");
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX)) return QStringLiteral("can be written by other users");
+  return QString();
+}
+
+// The first folder above `path` (an absolute, clean path) up to the user's home (not
+// included) or "/" that another user could swap an entry of, with the reason; empty when none.
+QString unsafeParent(const QString &path, const QString &home) {
+  for (QString up = QFileInfo(path).absolutePath();; up = QFileInfo(up).absolutePath()) {
+    if (up == home) return QString();
+    const QString why = parentReason(up);
+    if (!why.isEmpty()) return QStringLiteral("is inside %1, which %2").arg(up, why);
+    if (up == QLatin1String("/")) return QString();
+  }
+}
+
+}  // namespace
+
 QString foreignFolderReason(const QString &dir) {
   const QByteArray name = QFile::encodeName(dir);
   struct stat st;
@@ -119,7 +150,18 @@ QString foreignFolderReason(const QString &dir) {
   if (::stat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return QStringLiteral("is not a folder");
   if (st.st_uid != me) return QStringLiteral("belongs to another user");
   if (st.st_mode & (S_IWGRP | S_IWOTH)) return QStringLiteral("can be written by other users");
-  return QString();
+  // A folder of ours is still theirs when they can rename it, or a level above it, and put a
+  // link in its place: every level up to the user's home must be safe, both on the path as
+  // given and on the path its links lead to.
+  const QString clean = QDir::cleanPath(QDir(dir).absolutePath());
+  const QString home = QDir::cleanPath(QDir::homePath());
+  QString why = unsafeParent(clean, home);
+  const QString real = QFileInfo(clean).canonicalFilePath();
+  if (why.isEmpty() && !real.isEmpty() && real != clean) {
+    const QString realHome = QFileInfo(home).canonicalFilePath();
+    why = unsafeParent(real, realHome.isEmpty() ? home : realHome);
+  }
+  return why;
 }
 
 bool makePrivateFolder(const QString &dir, QString *why) {

@@ -28,7 +28,10 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
 bool makePrivateFolder(const QString &dir, QString *why = nullptr);
 // Why the existing folder `dir` is not this user's alone; empty when it is. A link is followed
 // to its folder, but the link itself must be this user's (or root's); the folder must belong
-// to this user, and neither its group nor other users may write in it.
+// to this user, and neither its group nor other users may write in it. Every folder above it
+// up to the user's home ($HOME, itself not checked) or "/", on the path as given and on the
+// path its links lead to, must be root's or this user's, and writable by its owner alone
+// unless it has the sticky bit (as /tmp); a link among them must be root's or this user's.
 QString foreignFolderReason(const QString &dir);
 
 // Folders this program must not write into (a data folder that is not the user's alone), with

@@ -1,7 +1,8 @@
 // The real player and its data folder. A data folder that is not the user's alone (others can
-// write in it, it is another user's, or it is reached through another user's link) receives
-// none of the player's files and the user is told; in the user's own folder the player's logs
-// and its recent-folder list are private (0600), and the first start makes no pictures folder.
+// write in it or in a folder above it, it is another user's, or it is reached through another
+// user's link) receives none of the player's files and the user is told; in the user's own
+// folder the player's logs and its recent-folder list are private (0600), and the first start
+// makes no pictures folder.
 #include "QxRun.h"
 
 #include "core/LanguageManager.h"
@@ -35,12 +36,20 @@ TEST(DataFolder, NotTheUsersAloneIsNotWrittenAndTold) {
   struct Case { const char *name; const char *why; };
   const Case cases[] = {{"writable by all", "can be written by other users"},
                         {"another user's", "belongs to another user"},
-                        {"another user's link", "is a link of another user"}};
+                        {"another user's link", "is a link of another user"},
+                        {"inside another user's writable folder", "is inside %1, which belongs to another user"}};
   for (const Case &c : cases) {
     const Install app = Install::make();
     const QString data = app.dataDir();
     const QByteArray dataName = QFile::encodeName(data);
-    if (QLatin1String(c.name) == QLatin1String("writable by all")) {
+    if (QLatin1String(c.name) == QLatin1String("inside another user's writable folder")) {
+      // The user's own private folder, in XDG_DATA_HOME that another user can write (no sticky
+      // bit): they could rename it and put a link in its place.
+      ASSERT_TRUE(QDir().mkpath(data));
+      ASSERT_EQ(::chmod(dataName.constData(), 0700), 0);
+      ASSERT_EQ(::chown(QFile::encodeName(app.xdgData).constData(), other, other), 0);
+      ASSERT_EQ(::chmod(QFile::encodeName(app.xdgData).constData(), 0777), 0);
+    } else if (QLatin1String(c.name) == QLatin1String("writable by all")) {
       ASSERT_TRUE(QDir().mkpath(data));
       ASSERT_EQ(::chmod(dataName.constData(), 0777), 0);
     } else if (QLatin1String(c.name) == QLatin1String("another user's")) {
@@ -65,9 +74,22 @@ TEST(DataFolder, NotTheUsersAloneIsNotWrittenAndTold) {
     EXPECT_EQ(QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before)
         << c.name << ": the player wrote there";
     const QString told = alertContaining(app, QStringLiteral("so nothing is saved there"));
-    EXPECT_TRUE(told.contains(QStringLiteral("The data folder ") + data + QLatin1Char(' ') + QLatin1String(c.why)))
+    EXPECT_TRUE(told.contains(QStringLiteral("The data folder ") + data + QLatin1Char(' ') +
+                              QString::fromLatin1(c.why).arg(app.xdgData)))
         << c.name << "\n" << log.toStdString();
   }
+}
+
+// A data folder in a shared folder of root's with the sticky bit (as /tmp) is the user's own:
+// no one else may rename it there.
+TEST(DataFolder, InsideASharedStickyFolderIsTheUsers) {
+  const Install app = Install::make();
+  ASSERT_EQ(::chmod(QFile::encodeName(app.xdgData).constData(), 01777), 0);
+  int code = -1;
+  EXPECT_TRUE(app.startAndStop({}, &code)) << code;
+  EXPECT_EQ(alertContaining(app, QStringLiteral("so nothing is saved there")), QString());
+  EXPECT_TRUE(QFileInfo::exists(app.dataDir() + QStringLiteral("/QX.xml")));
+  EXPECT_EQ(modeOf(app.dataDir()), mode_t(0700));
 }
 
 TEST(DataFolder, OwnFilesArePrivateAndTheFirstStartMakesNoPicturesFolder) {

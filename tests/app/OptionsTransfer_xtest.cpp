@@ -1,8 +1,11 @@
 // Settings export and import through the options dialog of the real player, as a user does it
 // with the program's own file choosers: an export from one profile imported into a fresh one
 // gives back key bindings, remote control, global keys and the subtitles' look, and they act
-// after the restart the import asks for; a file that is no settings file is refused aloud.
+// after the restart the import asks for; a file that is no settings file is refused aloud; a
+// ".dat" import keeps the remote control on this machine.
 #include "XProgram.h"
+
+#include "core/VersionInfo.h"
 
 #include <csignal>
 
@@ -21,9 +24,9 @@ class OptionsTransfer : public ProgramTest {
     if (w && !waitForLog(log, QStringLiteral("=== Application is responsible"))) return 0;
     return w;
   }
-  // Opens the options dialog with `chord`, goes to the System page and shows its expert
-  // buttons (F9); the dialog's window (0 when it did not open).
-  quint64 systemPageExpert(quint64 w, const QString &chord) {
+  // Opens the options dialog with `chord` and goes to the System page; the dialog's window (0
+  // when it did not open).
+  quint64 systemPage(quint64 w, const QString &chord) {
     key(w, chord);
     const quint64 d = findWindow(QStringLiteral("Settings"));
     if (!d) return 0;
@@ -31,7 +34,12 @@ class OptionsTransfer : public ProgramTest {
     xsession::peekUntil(d, QString(), QString(), dialogDrawn);
     click(d, QPoint(60, 16));  // the first category, then down to System
     for (int i = 0; i < 7; ++i) key(d, QStringLiteral("Down"));
-    key(d, QStringLiteral("F9"));
+    return d;
+  }
+  // systemPage, then its expert buttons shown (F9).
+  quint64 systemPageExpert(quint64 w, const QString &chord) {
+    const quint64 d = systemPage(w, chord);
+    if (d) key(d, QStringLiteral("F9"));
     return d;
   }
   // Waits for a file chooser titled `title`, types `path` into its name field and accepts it.
@@ -54,6 +62,9 @@ class OptionsTransfer : public ProgramTest {
 // page's left edge (192) to 13 pixels before the dialog's right edge.
 QPoint exportButton(quint64 d) { return QPoint(192 + (windowGeometry(d).width() - 205) / 6, 291); }
 QPoint importButton(quint64 d) { return QPoint(192 + (windowGeometry(d).width() - 205) / 2, 291); }
+// Outside expert mode the template pair takes that row, two buttons sharing it: "Import
+// settings of this build".
+QPoint templateImportButton(quint64 d) { return QPoint(192 + (windowGeometry(d).width() - 205) * 3 / 4, 291); }
 
 // The window that has the keyboard focus once it is another than `other` (0 when none came).
 quint64 focusMovedFrom(quint64 other) {
@@ -154,6 +165,67 @@ TEST_F(OptionsTransfer, ExportedSettingsComeBackInAFreshProfileAndAct) {
   EXPECT_NE(findWindow(QStringLiteral("Settings")), 0u) << "the imported binding does not open the options dialog";
   if (againPid > 0) ::kill(pid_t(againPid), SIGTERM);
   waitFor([&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(againPid)); }, 15000);
+}
+
+// An imported ".dat" may come from anyone: it never points the remote control at another host
+// (a server there is withheld with its port) nor sets the agent program, and the user is told
+// which entries were left out; a server on this machine comes with its port.
+TEST_F(OptionsTransfer, DatImportKeepsTheRemoteControlOnThisMachine) {
+  // The System page offers the ".dat" import where this build's export template lies beside
+  // the program: a copy of the program folder with one.
+  const QString prog = qxtest::freshDir(QStringLiteral("prog"));
+  for (const QString &f : {QStringLiteral("/QX"), QStringLiteral("/libQXPlayer.so"), QStringLiteral("/libKMRenderer.so")}) {
+    ASSERT_TRUE(QFile::copy(qxtest::binDir() + f, prog + f)) << f.toStdString();
+    QFile::setPermissions(prog + f, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+  qxtest::copyTree(qxtest::binDir() + QStringLiteral("/Langs"), prog + QStringLiteral("/Langs"));
+  qxtest::writeFile(prog + QStringLiteral("/ShablonExport%1.txt").arg(CVersionInfo().Build), "Sound.Volume-WRITEINTEGER\n");
+  program = prog + QStringLiteral("/QX");
+  const QString dir = qxtest::freshDir(QStringLiteral("dat"));
+  const QString hostile = qxtest::writeFile(dir + QStringLiteral("/hostile.dat"),
+                                            "WRITEBOOL\r\nModules.WinLIRC.Enabled\r\n1\r\n"
+                                            "WRITESTRING\r\nModules.WinLIRC.Server\r\nlirc.example.net\r\n"
+                                            "WRITEINTEGER\r\nModules.WinLIRC.Port\r\n9999\r\n"
+                                            "WRITEBOOL\r\nModules.WinLIRC.Agent\r\n1\r\n"
+                                            "WRITESTRING\r\nCommand.c250\r\n|KEY_POWER\r\n");
+  const QString local = qxtest::writeFile(dir + QStringLiteral("/local.dat"),
+                                          "WRITESTRING\r\nModules.WinLIRC.Server\r\nlocalhost\r\n"
+                                          "WRITEINTEGER\r\nModules.WinLIRC.Port\r\n8799\r\n");
+  const quint64 w = startShown();
+  ASSERT_NE(w, 0u);
+  const auto import = [&](const QString &file) {
+    const quint64 d = systemPage(w, QStringLiteral("F10"));
+    if (!d) return quint64(0);
+    click(d, templateImportButton(d));
+    return chooseFile(QStringLiteral("Import settings"), file) ? d : quint64(0);
+  };
+
+  // A server on this machine first, then the hostile file, which leaves it as it is.
+  quint64 d = import(local);
+  ASSERT_NE(d, 0u) << "no options dialog or no file chooser";
+  ASSERT_TRUE(waitFor([&] { return findWindow(QStringLiteral("Settings"), 200) == 0; }, 10000))
+      << "the import did not close the options dialog";
+  d = import(hostile);
+  ASSERT_NE(d, 0u);
+  for (const char *line : {"line 5: Modules.WinLIRC.Server names a host other than this machine",
+                           "line 8: Modules.WinLIRC.Port goes with the server \"lirc.example.net\", not this machine",
+                           "line 11: Modules.WinLIRC.Agent starts a program"})
+    EXPECT_TRUE(logHas(log, QLatin1String(line))) << "the message does not name: " << line;
+  const quint64 withheld = focusMovedFrom(d);
+  ASSERT_NE(withheld, 0u) << "no message naming the withheld entries";
+  focusedKeyTo(withheld, QStringLiteral("Return"));
+  ASSERT_TRUE(waitFor([&] { return findWindow(QStringLiteral("Settings"), 200) == 0; }, 10000))
+      << "the second import did not close the options dialog";
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(procs.last()->waitForFinished(20000)) << "the player did not end";
+
+  CXMLPrefs saved;
+  ASSERT_TRUE(saved.LoadPrefsFromFile(dataFile(QStringLiteral("QX.xml"))));
+  EXPECT_TRUE(saved.GetBool(QStringLiteral("Modules.WinLIRC.Enabled")));
+  EXPECT_EQ(saved.GetString(QStringLiteral("Command.c250")), QStringLiteral("|KEY_POWER"));
+  EXPECT_FALSE(saved.GetBool(QStringLiteral("Modules.WinLIRC.Agent")));
+  EXPECT_EQ(saved.GetString(QStringLiteral("Modules.WinLIRC.Server")), QStringLiteral("localhost"));
+  EXPECT_EQ(saved.GetInteger(QStringLiteral("Modules.WinLIRC.Port")), 8799);
 }
 
 }  // namespace

@@ -56,10 +56,10 @@ TEST_F(Transfer, PartialExportThenImportRestoresTheValues) {
   bool bookmarksTold = false;
   const T::Outcome imported = T::ImportPartial(&prefs, file, [&](bool) { bookmarksTold = true; });
   ASSERT_TRUE(imported.ok) << imported.error.toStdString();
-  // All but the four an import withholds (program path, server start, portable mode, power
-  // off), and the global-key list.
-  EXPECT_EQ(imported.refused.size(), 4) << imported.refused.join('\n').toStdString();
-  EXPECT_EQ(imported.stored, exported.stored - 4 + 1);
+  // All but the five an import withholds (program path, server start, agent start, portable
+  // mode, power off), and the global-key list.
+  EXPECT_EQ(imported.refused.size(), 5) << imported.refused.join('\n').toStdString();
+  EXPECT_EQ(imported.stored, exported.stored - 5 + 1);
   EXPECT_EQ(imported.skipped, QStringList{"Mine"});
   EXPECT_TRUE(bookmarksTold);
   EXPECT_EQ(prefs.GetInteger("Zarar.SizeSleep"), 2345);
@@ -72,7 +72,7 @@ TEST_F(Transfer, PartialExportThenImportRestoresTheValues) {
 TEST_F(Transfer, PartialExportGivesAFreshProfileBindingsRemoteGlobalKeysAndSubtitleLook) {
   prefs.SetString("Command.c250", "Alt+N|KEY_FORWARD");
   prefs.SetInteger("Modules.WinLIRC.Port", 8799);
-  prefs.SetString("Modules.WinLIRC.Server", "10.1.2.3");
+  prefs.SetString("Modules.WinLIRC.Server", "localhost");
   prefs.SetBool("Modules.GlobalKeys.enabled", true);
   prefs.SetInteger("Subtitles.View.Font.Size", 33);
   prefs.SetString("Subtitles.View.Font.Name", "Liberation Serif");
@@ -93,7 +93,7 @@ TEST_F(Transfer, PartialExportGivesAFreshProfileBindingsRemoteGlobalKeysAndSubti
   EXPECT_TRUE(imported.skipped.isEmpty()) << imported.skipped.join(", ").toStdString();
   EXPECT_EQ(fresh.GetString("Command.c250"), "Alt+N|KEY_FORWARD");
   EXPECT_EQ(fresh.GetInteger("Modules.WinLIRC.Port"), 8799);
-  EXPECT_EQ(fresh.GetString("Modules.WinLIRC.Server"), "10.1.2.3");
+  EXPECT_EQ(fresh.GetString("Modules.WinLIRC.Server"), "localhost");
   EXPECT_TRUE(fresh.GetBool("Modules.GlobalKeys.enabled"));
   EXPECT_EQ(fresh.GetInteger("Subtitles.View.Font.Size"), 33);
   EXPECT_EQ(fresh.GetString("Subtitles.View.Font.Name"), "Liberation Serif");
@@ -272,6 +272,80 @@ TEST_F(Transfer, ImportsTakeOnlyWhatAnExportCarries) {
           << c.key << ": " << line.toStdString();
     }
   }
+}
+
+// The remote-control client runs the commands bound to the buttons its server reports, so no
+// imported file points it away from this machine: a server elsewhere is withheld with its port
+// (the file's port, or any port while the stored server is elsewhere), the agent is never set,
+// and a server on this machine comes with its port.
+TEST_F(Transfer, ImportsPointTheRemoteControlOnlyAtThisMachine) {
+  struct Case {
+    const char *name;
+    const char *stored;  // the server before the import
+    QList<QPair<QString, QString>> entries;  // key, value (the port and the agent as numbers)
+    const char *server, *port;  // after the import
+    QStringList refused;  // each "<key> <reason part>"
+  };
+  const Case cases[] = {
+      {"a host elsewhere", "127.0.0.1",
+       {{"Modules.WinLIRC.Enabled", "1"}, {"Modules.WinLIRC.Server", "lirc.example.net"}, {"Modules.WinLIRC.Port", "9999"},
+        {"Command.c250", "Alt+N|KEY_POWER"}},
+       "127.0.0.1", "8765",
+       {"Modules.WinLIRC.Server names a host other than this machine",
+        "Modules.WinLIRC.Port goes with the server \"lirc.example.net\", not this machine"}},
+      {"an address elsewhere", "127.0.0.1", {{"Modules.WinLIRC.Server", "10.0.0.5"}, {"Modules.WinLIRC.Port", "9999"}},
+       "127.0.0.1", "8765", {"Modules.WinLIRC.Server names a host", "Modules.WinLIRC.Port goes with the server \"10.0.0.5\""}},
+      {"the agent", "127.0.0.1", {{"Modules.WinLIRC.Agent", "1"}}, "127.0.0.1", "8765",
+       {"Modules.WinLIRC.Agent starts a program"}},
+      {"loopback address with its port", "127.0.0.1",
+       {{"Modules.WinLIRC.Server", "127.0.0.2"}, {"Modules.WinLIRC.Port", "9000"}}, "127.0.0.2", "9000", {}},
+      {"localhost", "127.0.0.1", {{"Modules.WinLIRC.Server", "localhost"}, {"Modules.WinLIRC.Port", "9000"}},
+       "localhost", "9000", {}},
+      {"IPv6 loopback", "127.0.0.1", {{"Modules.WinLIRC.Server", "::1"}}, "::1", "8765", {}},
+      {"a port for the user's own server elsewhere", "10.1.2.3", {{"Modules.WinLIRC.Port", "9000"}}, "10.1.2.3", "8765",
+       {"Modules.WinLIRC.Port goes with the server \"10.1.2.3\""}},
+      {"a port with a server on this machine", "10.1.2.3",
+       {{"Modules.WinLIRC.Port", "9000"}, {"Modules.WinLIRC.Server", "127.0.0.1"}}, "127.0.0.1", "9000", {}},
+  };
+  const auto typeOf = [](const QString &key) {
+    return key.endsWith(QLatin1String(".Port")) ? QByteArray("WRITEINTEGER")
+           : key.endsWith(QLatin1String(".Enabled")) || key.endsWith(QLatin1String(".Agent")) ? QByteArray("WRITEBOOL")
+                                                                                             : QByteArray("WRITESTRING");
+  };
+  for (const Case &c : cases) {
+    QByteArray dat, ini;
+    for (const auto &[key, value] : c.entries) {
+      dat += typeOf(key) + "\r\n" + key.toUtf8() + "\r\n" + value.toUtf8() + "\r\n";
+      ini += "[" + key.toUtf8() + "]\r\nType=" + typeOf(key) + "\r\nValue=" + value.toUtf8() + "\r\n";
+    }
+    for (const bool partial : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (partial ? " (ini)" : " (dat)"));
+      ASSERT_TRUE(prefs.LoadFromData(DefaultPrefsDocument()));
+      prefs.SetString("Modules.WinLIRC.Server", c.stored);
+      const QString file = qxtest::writeFile(dir + (partial ? "/remote.ini" : "/remote.dat"), partial ? ini : dat);
+      const T::Outcome out = partial ? T::ImportPartial(&prefs, file) : T::ImportDat(&prefs, file);
+      ASSERT_TRUE(out.ok) << out.error.toStdString();
+      EXPECT_EQ(prefs.GetString("Modules.WinLIRC.Server"), QLatin1String(c.server));
+      EXPECT_EQ(prefs.GetString("Modules.WinLIRC.Port"), QLatin1String(c.port));
+      EXPECT_FALSE(prefs.GetBool("Modules.WinLIRC.Agent"));
+      EXPECT_EQ(out.refused.size(), c.refused.size()) << out.refused.join('\n').toStdString();
+      for (const QString &part : c.refused)
+        EXPECT_FALSE(out.refused.filter(part).isEmpty()) << part.toStdString() << "\n" << out.refused.join('\n').toStdString();
+      EXPECT_EQ(out.stored, int(c.entries.size() - c.refused.size()));
+    }
+  }
+}
+
+// The hosts an import may point the remote-control client at: this machine only.
+TEST(TransferHosts, OnlyLoopbackNamesAndAddressesAreThisMachine) {
+  const struct Case { const char *host; bool local; } cases[] = {
+      {"127.0.0.1", true},   {"127.8.9.10", true},  {"127.255.255.254", true}, {"::1", true},
+      {"0:0:0:0:0:0:0:1", true}, {"localhost", true}, {"LocalHost", true},
+      {"128.0.0.1", false},  {"10.0.0.5", false},   {"192.168.1.1", false},  {"0.0.0.0", false},
+      {"::", false},         {"::2", false},        {"lirc.example.net", false}, {"localhost.example.net", false},
+      {"127.0.0.1.example.net", false}, {"", false},
+  };
+  for (const Case &c : cases) EXPECT_EQ(T::IsLoopbackHost(QString::fromLatin1(c.host)), c.local) << c.host;
 }
 
 // A FIFO or a device chosen as the file is refused before it is opened; a link is followed to

@@ -128,6 +128,76 @@ TEST(SafeWrites, PrivateFoldersAreMadeAndTightened) {
   EXPECT_EQ(safeWriteMode(shared), mode_t(0777));
 }
 
+// A folder of the user's own is still not theirs alone when another user can rename a folder
+// above it and put a link in its place: every level up to the user's home counts, on the path
+// as given and on the path its links lead to. A sticky folder of root's (as /tmp) is safe.
+TEST(SafeWrites, FoldersBelowAnotherUsersWritableFolderAreForeign) {
+  ASSERT_EQ(::geteuid(), 0u) << "the cases of another user's folders need root";
+  const uid_t other = 12345;
+  const auto set = [](const QString &path, uid_t owner, mode_t mode) {
+    return ::lchown(QFile::encodeName(path).constData(), owner, owner) == 0 &&
+           (QFileInfo(path).isSymLink() || ::chmod(QFile::encodeName(path).constData(), mode) == 0);
+  };
+  struct Level { const char *path; uid_t owner; mode_t mode; const char *link = nullptr; };
+  const struct Case {
+    const char *name;
+    QList<Level> levels;  // below the case's root, top down; the data folder is "<last>/Velvane"
+    const char *why;      // with "%1" for the case's root; nullptr: the folder is the user's alone
+  } cases[] = {
+      {"own parents", {{"a", 0, 0755}, {"a/b", 0, 0700}}, nullptr},
+      {"a sticky folder of root's (as /tmp)", {{"tmp", 0, 01777}}, nullptr},
+      {"another user's writable folder",
+       {{"shared", other, 0777}}, "is inside %1/shared, which belongs to another user"},
+      {"another user's folder that only they can write",
+       {{"theirs", other, 0755}}, "is inside %1/theirs, which belongs to another user"},
+      {"another user's sticky folder", {{"theirs", other, 01777}}, "is inside %1/theirs, which belongs to another user"},
+      {"root's folder that all can write", {{"open", 0, 0777}}, "is inside %1/open, which can be written by other users"},
+      {"root's folder that its group can write", {{"group", 0, 0775}}, "is inside %1/group, which can be written by other users"},
+      {"a writable folder two levels up",
+       {{"shared", other, 0777}, {"shared/mine", 0, 0700}}, "is inside %1/shared, which belongs to another user"},
+      {"another user's link among the parents",
+       {{"real", 0, 0755}, {"via", other, 0, "real"}}, "is inside %1/via, which is a link of another user"},
+      {"the user's own link into a writable folder",
+       {{"shared", other, 0777}, {"shared/real", 0, 0700}, {"via", 0, 0, "shared/real"}},
+       "is inside %1/shared, which belongs to another user"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString root = qxtest::freshDir(QStringLiteral("parents"));
+    for (const Level &l : c.levels) {
+      const QString path = root + QLatin1Char('/') + QLatin1String(l.path);
+      if (l.link) ASSERT_TRUE(QFile::link(root + QLatin1Char('/') + QLatin1String(l.link), path));
+      else ASSERT_TRUE(QDir().mkpath(path));
+      ASSERT_TRUE(set(path, l.owner, l.mode));
+    }
+    const QString data = root + QLatin1Char('/') + QLatin1String(c.levels.last().path) + QStringLiteral("/Velvane");
+    ASSERT_TRUE(QDir().mkpath(data));
+    ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0700), 0);
+    const QString expected = c.why ? QString::fromLatin1(c.why).arg(root) : QString();
+    EXPECT_EQ(qx::platform::foreignFolderReason(data), expected);
+    QString why;
+    EXPECT_EQ(makePrivateFolder(data, &why), c.why == nullptr);
+    EXPECT_EQ(why, expected);
+  }
+}
+
+// The walk up ends at the user's home: what lies above it is the system's business.
+TEST(SafeWrites, FoldersAboveTheHomeAreNotLookedAt) {
+  ASSERT_EQ(::geteuid(), 0u) << "another user's folder needs root";
+  const QString shared = qxtest::freshDir(QStringLiteral("above"));
+  ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), 12345, 12345), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+  const QString home = shared + QStringLiteral("/home");
+  const QString data = home + QStringLiteral("/.local/share/Velvane");
+  ASSERT_TRUE(QDir().mkpath(data));
+  const QByteArray oldHome = qgetenv("HOME");
+  qputenv("HOME", QFile::encodeName(home));
+  const QString inHome = qx::platform::foreignFolderReason(data);
+  qputenv("HOME", oldHome);
+  EXPECT_EQ(inHome, QString());
+  EXPECT_EQ(qx::platform::foreignFolderReason(data), QStringLiteral("is inside %1, which belongs to another user").arg(shared));
+}
+
 // Writes into a refused folder fail with its reason; other folders are not touched by it.
 TEST(SafeWrites, RefusedFoldersAreNotWritten) {
   const QString root = qxtest::freshDir(QStringLiteral("refused"));
