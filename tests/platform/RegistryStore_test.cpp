@@ -17,7 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -204,33 +203,6 @@ class LogLines {
   QStringList lines_;
 };
 
-// Counts the takes of a store's lock file: each take makes "<file>.lock" anew in its folder.
-class LockTakes {
- public:
-  explicit LockTakes(const QString &file) : name_(QFileInfo(file).fileName().toUtf8() + ".lock") {
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    fd_ = inotify_init1(IN_NONBLOCK);
-    inotify_add_watch(fd_, QFile::encodeName(QFileInfo(file).absolutePath()).constData(), IN_CREATE);
-  }
-  ~LockTakes() { ::close(fd_); }
-  int count() {
-    alignas(inotify_event) char buffer[8192];
-    ssize_t n;
-    while ((n = ::read(fd_, buffer, sizeof buffer)) > 0)
-      for (char *p = buffer; p < buffer + n;) {
-        const auto *e = reinterpret_cast<const inotify_event *>(p);
-        if (e->len && name_ == e->name) ++count_;
-        p += sizeof(inotify_event) + e->len;
-      }
-    return count_;
-  }
-
- private:
-  QByteArray name_;
-  int fd_ = -1;
-  int count_ = 0;
-};
-
 const QString kKey = QStringLiteral("Software\\Velvane\\Test");
 
 }  // namespace
@@ -291,7 +263,7 @@ TEST_F(Registry, LockHeldElsewhereHoldsNoCallAndTheRetrySavesOnceItGoes) {
 // The writes of one batch are saved with one take of the lock, from the GUI thread and from a
 // worker; nested batches save when the outermost ends.
 TEST_F(Registry, ABatchTakesTheLockOnce) {
-  LockTakes takes(hkcu().filePath());
+  qxtest::LockTakes takes(hkcu().filePath());
   {
     const RegistryStore::Batch outer(hkcu());
     for (int i = 0; i < 20; ++i) hkcu().writeInteger(kKey, QStringLiteral("G%1").arg(i), i);

@@ -1,10 +1,18 @@
 #pragma once
-// A live process that holds a lock file as a running program of ours does: the file made
-// exclusively, locked with flock and naming the process (pid, program name, host), so Qt's lock
-// file takes it for held and not stale. It holds the lock until release() or its destruction.
+// Lock files of the programs' settings store, for tests.
+//
+// LockHolder: a live process that holds a lock file as a running program of ours does: the file
+// made exclusively, locked with flock and naming the process (pid, program name, host), so Qt's
+// lock file takes it for held and not stale. It holds the lock until release() or its end.
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace qxtest {
 
@@ -52,6 +60,33 @@ os.unlink(path)
   QProcess proc_;
   QByteArray out_;
   bool held_ = false;
+};
+
+// Counts the takes of a store's lock file: each take makes "<file>.lock" anew in its folder.
+class LockTakes {
+ public:
+  explicit LockTakes(const QString &file) : name_(QFileInfo(file).fileName().toUtf8() + ".lock") {
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    fd_ = inotify_init1(IN_NONBLOCK);
+    inotify_add_watch(fd_, QFile::encodeName(QFileInfo(file).absolutePath()).constData(), IN_CREATE);
+  }
+  ~LockTakes() { ::close(fd_); }
+  int count() {
+    alignas(inotify_event) char buffer[8192];
+    ssize_t n;
+    while ((n = ::read(fd_, buffer, sizeof buffer)) > 0)
+      for (char *p = buffer; p < buffer + n;) {
+        const auto *e = reinterpret_cast<const inotify_event *>(p);
+        if (e->len && name_ == e->name) ++count_;
+        p += sizeof(inotify_event) + e->len;
+      }
+    return count_;
+  }
+
+ private:
+  QByteArray name_;
+  int fd_ = -1;
+  int count_ = 0;
 };
 
 }  // namespace qxtest
