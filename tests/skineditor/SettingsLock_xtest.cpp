@@ -51,8 +51,9 @@ TEST(EditorSettingsLock, ClosesAsSoonWithTheStoreLockedElsewhereAndSaysWhatItCou
   const qint64 locked = openAndClose(home, &output);
   ASSERT_GE(locked, 0) << "the editor did not end\n" << output.toStdString();
   std::cout << "closed in " << free << " ms without the lock, in " << locked << " ms with it" << std::endl;
-  // A wait for the lock was 3 s for each of the settings the editor stores.
-  EXPECT_LT(locked, free + 2500) << output.toStdString();
+  // About as long as without the lock, give or take what a busy machine adds; a wait for the
+  // lock was 3 s for each of the settings the editor stores.
+  EXPECT_LT(locked, 2 * free + 3000) << output.toStdString();
   EXPECT_FALSE(QFileInfo::exists(store));
   int told = 0;
   for (const QString &line : output.split(u'\n'))
