@@ -504,6 +504,7 @@ void TCore::StartSharedIconsKeyJob() {
   sharedIconsJob_ = QtConcurrent::run([exe, iconPack, contPack] {
     auto &reg = qx::platform::RegistryStore::instance(qx::platform::RegistryStore::Root::CurrentUser);
     const QString key = QStringLiteral("SOFTWARE\\Classes\\ZID4_Shared");
+    const qx::platform::RegistryStore::Batch batch(reg);
     if (!reg.keyExists(key)) reg.createKey(key);
     reg.writeString(key, QString(), exe);
     reg.writeString(key, QStringLiteral("IconPack"), iconPack);
@@ -770,6 +771,8 @@ void TCore::Destroy(bool endProcess) {
   Skin.reset();
   if (sharedIconsJob_.isValid()) sharedIconsJob_.waitForFinished();
   if (recentPathsLoading_.isValid()) recentPathsLoading_.waitForFinished();
+  // What the settings store could not save yet (its lock held by another process).
+  qx::platform::RegistryStore::flushAtExit();
   VerInfo.reset();
   CmdParams.reset();
   FontHelper.reset();

@@ -30,6 +30,7 @@ THwDecoderValues HwDecoderValues::Read() {
 }
 
 bool HwDecoderValues::Write(const THwDecoderValues &values) {
+  const qx::platform::RegistryStore::Batch batch(store());
   if (!Stored() && !store().createKey(Key())) return false;
   const bool a = store().writeInteger(Key(), kCompat, values.compatCheck);
   const bool b = store().writeInteger(Key(), kOffForSD, values.offForSD ? 1 : 0);

@@ -4,7 +4,10 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -13,8 +16,16 @@
 #include <QLockFile>
 #include <QMap>
 #include <QMutex>
+#include <QSet>
+#include <QThread>
+#include <QTimer>
+#include <QWaitCondition>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // File format (UTF-8 JSON, one file per root):
 //   {"format": "qx-registry-1",
@@ -23,9 +34,9 @@
 // Integers are stored as decimal text so that 64-bit values survive.
 
 namespace qx::platform {
-namespace {
-
-const QString kFormat = QStringLiteral("qx-registry-1");
+// The tree in memory and the changes made to it (in a named namespace: the store's data,
+// declared in the header, holds them).
+namespace registry {
 
 struct Value {
   QString name;
@@ -45,6 +56,31 @@ struct Key {
 };
 
 using KeyMap = QMap<QString, Key>;  // by folded path; "" is the root
+
+// One change a write makes, kept until it is in the file, so that it can be applied again to
+// the file as another process left it.
+struct Change {
+  enum Kind { CreateKey, DeleteKey, PutValue, DeleteValue } kind;
+  QString key;  // normalized
+  Value value;  // PutValue: the value; DeleteValue: its name
+};
+
+}  // namespace registry
+using namespace registry;
+
+namespace {
+
+const QString kFormat = QStringLiteral("qx-registry-1");
+// A settings file larger than this is refused unread.
+constexpr qint64 kMaxFileBytes = 64 << 20;
+// How long a save waits for another process's lock: a save of its own takes milliseconds.
+constexpr int kWorkerLockWaitMs = 200;  // off the GUI thread (which never waits)
+constexpr int kExitLockWaitMs = 500;    // the last try at exit
+// Retries while the lock stays held: the delay doubles from the first to the last.
+constexpr int kFirstRetryMs = 100;
+constexpr int kLastRetryMs = 2000;
+// The user is told once the changes have waited this long for the lock.
+constexpr int kTellAfterMs = 5000;
 
 std::atomic<int> g_adminOverride{-1};  // -1 real check, 0 no, 1 yes
 
@@ -71,13 +107,137 @@ Key &ensureKey(KeyMap &keys, const QString &normalized) {
   return keys.insert(fold(normalized), k).value();
 }
 
+KeyMap emptyTree() {
+  KeyMap keys;
+  ensureKey(keys, QString());
+  return keys;
+}
+
+// Applies the change; false (and `keys` untouched) when there was nothing to change.
+bool apply(KeyMap &keys, const Change &c) {
+  switch (c.kind) {
+    case Change::CreateKey:
+      ensureKey(keys, c.key);
+      return true;
+    case Change::DeleteKey: {
+      const QString f = fold(c.key);
+      if (f.isEmpty() || !keys.contains(f)) return false;
+      const QString prefix = f + QLatin1Char('\\');
+      for (auto it = keys.begin(); it != keys.end();) {
+        if (it.key() == f || it.key().startsWith(prefix)) it = keys.erase(it);
+        else ++it;
+      }
+      return true;
+    }
+    case Change::PutValue: {
+      Key &k = ensureKey(keys, c.key);
+      const int at = k.indexOf(c.value.name);
+      if (at >= 0) {
+        Value v = c.value;
+        v.name = k.values[at].name;  // keeps the name as first written
+        k.values[at] = v;
+      } else {
+        k.values.append(c.value);
+      }
+      return true;
+    }
+    case Change::DeleteValue: {
+      auto it = keys.find(fold(c.key));
+      if (it == keys.end()) return false;
+      const int at = it->indexOf(c.value.name);
+      if (at < 0) return false;
+      it->values.removeAt(at);
+      return true;
+    }
+  }
+  return false;
+}
+
+KeyMap withChanges(KeyMap keys, const QList<Change> &changes) {
+  for (const Change &c : changes) apply(keys, c);
+  return keys;
+}
+
+bool onGuiThread() {
+  const QCoreApplication *app = QCoreApplication::instance();
+  return app && QThread::currentThread() == app->thread();
+}
+
+// Shows `text` in the program's message box: at once when `now` and on the GUI thread, else
+// queued to the GUI thread, so that no store call runs a dialog's event loop.
+void tellUser(const QString &text, bool now = false) {
+  const auto show = [text] {
+    dialogs().message(nullptr, text, QCoreApplication::applicationName(), DialogIcon::Warning,
+                      {DialogButton::Ok}, DialogButton::Ok);
+  };
+  QCoreApplication *app = QCoreApplication::instance();
+  if (!app || (now && onGuiThread())) show();
+  else QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
+}
+
+// Tells the user and logs `text` once in the process's life (a file reread does not repeat it).
+void tellUserOnce(const QString &logLine, const QString &text) {
+  static QMutex mutex;
+  static QSet<QString> told;
+  {
+    QMutexLocker lock(&mutex);
+    if (told.contains(text)) return;
+    told.insert(text);
+  }
+  platformLog(logLine);
+  tellUser(text);
+}
+
+QByteArray encoded(const QString &path) { return QFile::encodeName(path); }
+
+// Keeps the settings file that cannot be used as "<file>.damaged", unchanged: that name is made
+// a second name of the file (nothing is read, so a file that cannot be read is kept too, and
+// the file keeps its place), else a copy. The file's own name is left to the caller. Empty when
+// kept (or already kept under that name), else why not.
+QString keepAside(const QString &file, const QString &aside) {
+  QFileInfo info(file);
+  const QString target = info.isSymLink() ? info.canonicalFilePath() : file;
+  struct stat a, b;
+  if (::stat(encoded(target).constData(), &a) == 0 && ::stat(encoded(aside).constData(), &b) == 0 &&
+      a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+    return QString();
+  // Made under a temporary name first, so an earlier kept file is replaced only by a kept one.
+  const QString temp = aside + QStringLiteral(".tmp-") + QString::number(::getpid());
+  ::unlink(encoded(temp).constData());
+  QString why;
+  if (::link(encoded(target).constData(), encoded(temp).constData()) != 0) {
+    why = QString::fromLocal8Bit(std::strerror(errno));
+    if (!QFile::copy(target, temp)) return why;
+  }
+  if (::rename(encoded(temp).constData(), encoded(aside).constData()) != 0) {
+    why = QString::fromLocal8Bit(std::strerror(errno));
+    ::unlink(encoded(temp).constData());
+    return why;
+  }
+  return QString();
+}
+
 }  // namespace
 
 struct RegistryStore::Data {
   Root root;
-  mutable QMutex mutex;
+  mutable QMutex mutex;  // guards what follows; never held while waiting for the lock file
   mutable bool loaded = false;
+  // The file as last read or saved, with the changes not saved yet applied on top.
   mutable KeyMap keys;
+  QList<Change> pending;  // made but not in the file yet, oldest first
+  int batches = 0;        // Batch objects alive
+  bool flushing = false;  // a thread is saving `pending`; others only add to it
+  bool flushAgain = false;
+  QWaitCondition flushEnded;
+  bool retryScheduled = false;
+  int retryDelay = 0;
+  QElapsedTimer lockedSince;  // valid while a save waits for another process's lock
+  bool toldLocked = false;
+  QString lockHolder;  // who holds the lock, as last seen
+
+  enum class FileState { Missing, Read, Unusable };
+  enum class Outcome { Saved, Locked, Failed };
 
   QString path() const {
     QString base = QString::fromUtf8(qgetenv("XDG_CONFIG_HOME"));
@@ -87,35 +247,27 @@ struct RegistryStore::Data {
                                                       : QStringLiteral("HKLM.json")));
   }
 
-  // Loads the file on first use (under the lock). A damaged file is kept aside as
-  // "<file>.damaged" and the store starts empty, so the next write does not lose it silently.
-  void ensureLoaded() const {
-    if (loaded) return;
-    loaded = true;
-    keys.clear();
-    ensureKey(keys, QString());
-    const QString file = path();
-    if (!QFile::exists(file)) return;
+  // Reads the file into `out`. A file that cannot be used (larger than the limit, not readable,
+  // not a regular file, damaged) leaves `out` empty with the reason in `why`.
+  static FileState readFile(const QString &file, KeyMap *out, QString *why) {
+    *out = emptyTree();
+    if (!QFileInfo::exists(file)) return FileState::Missing;
     // A regular file only: a FIFO or /proc file in its place would hold the read.
     QByteArray bytes;
-    QString why;
-    if (!readRegularFile(file, 64 << 20, &bytes, &why)) {
-      platformLog(QStringLiteral("!Registry: cannot read %1: %2").arg(file, why));
-      return;
-    }
+    if (!readRegularFile(file, kMaxFileBytes, &bytes, why))
+      return QFileInfo::exists(file) ? FileState::Unusable : FileState::Missing;
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject() ||
         doc.object().value(QStringLiteral("format")).toString() != kFormat) {
-      platformLog(QStringLiteral("!Registry: %1 is damaged (%2); kept as %1.damaged, starting empty")
-                      .arg(file, err.errorString()));
-      QFile::remove(file + QStringLiteral(".damaged"));
-      QFile::copy(file, file + QStringLiteral(".damaged"));
-      return;
+      *why = QStringLiteral("is damaged (%1)")
+                 .arg(err.error != QJsonParseError::NoError ? err.errorString()
+                                                           : QStringLiteral("not a settings file"));
+      return FileState::Unusable;
     }
     for (const QJsonValue kv : doc.object().value(QStringLiteral("keys")).toArray()) {
       const QJsonObject ko = kv.toObject();
-      Key &key = ensureKey(keys, normalize(ko.value(QStringLiteral("path")).toString()));
+      Key &key = ensureKey(*out, normalize(ko.value(QStringLiteral("path")).toString()));
       for (const QJsonValue vv : ko.value(QStringLiteral("values")).toArray()) {
         const QJsonObject vo = vv.toObject();
         Value v;
@@ -134,6 +286,38 @@ struct RegistryStore::Data {
         else key.values.append(v);
       }
     }
+    return FileState::Read;
+  }
+
+  // The file cannot be used: it is kept aside, so the next save (which starts it anew) loses
+  // nothing, and the user is told. False when it could not be kept aside: then it must not be
+  // replaced.
+  static bool setAside(const QString &file, const QString &why) {
+    const QString aside = file + QStringLiteral(".damaged");
+    const QString failed = keepAside(file, aside);
+    if (failed.isEmpty()) {
+      tellUserOnce(QStringLiteral("!Registry: %1 %2; kept as %3, starting empty").arg(file, why, aside),
+                   QStringLiteral("The settings file %1 %2. It is kept as %3, and these settings start "
+                                  "anew.").arg(file, why, aside));
+      return true;
+    }
+    tellUserOnce(QStringLiteral("!Registry: %1 %2 and cannot be kept aside (%3): left as it is, changes are not "
+                                "saved").arg(file, why, failed),
+                 QStringLiteral("The settings file %1 %2 and could not be kept aside (%3). It is left as it "
+                                "is, and changes to these settings are not saved.").arg(file, why, failed));
+    return false;
+  }
+
+  // Loads the file on first use (under `mutex`), without the lock file: a save replaces the
+  // file in one step, so a read sees the old file or the new one.
+  void ensureLoaded() const {
+    if (loaded) return;
+    loaded = true;
+    const QString file = path();
+    KeyMap base;
+    QString why;
+    if (readFile(file, &base, &why) == FileState::Unusable) setAside(file, why);
+    keys = withChanges(base, pending);
   }
 
   bool save(const KeyMap &content) const {
@@ -165,26 +349,176 @@ struct RegistryStore::Data {
     return true;
   }
 
-  // Applies `change` to a copy of the contents and keeps it only when the file was saved.
-  // The player and the skin editor share the file, and several copies of either may run: the
-  // change is applied to the file as it is now (read again under a lock file that the other
-  // processes take too), so a write never puts back values another process has replaced.
-  template <class F>
-  bool modify(F change) {
-    QMutexLocker lock(&mutex);
-    if (!writableLocked()) return false;
-    const QString file = path();
+  // Makes `change` in memory and saves it, now or when the batch ends. The player and the skin
+  // editor share the file, and several copies of either may run: the changes are applied to
+  // the file as it is when saved, so a save never puts back values another process replaced.
+  bool change(const Change &c) {
+    {
+      QMutexLocker lock(&mutex);
+      if (!writableLocked()) return false;
+      ensureLoaded();
+      if (!apply(keys, c)) return false;
+      pending.append(c);
+    }
+    return saveSoon();
+  }
+
+  // Saves the pending changes now, unless a batch is open (its end saves them) or a retry
+  // waits for another process's lock (it saves them). The GUI thread does not wait for the
+  // lock; another thread waits a little.
+  bool saveSoon() {
+    {
+      QMutexLocker lock(&mutex);
+      if (batches > 0 || retryScheduled) return true;
+    }
+    return flush(onGuiThread() ? 0 : kWorkerLockWaitMs);
+  }
+
+  // Saves the pending changes, waiting at most `waitMs` for the lock file. While another thread
+  // saves, that one takes these changes too. False when a save failed (its changes dropped).
+  bool flush(int waitMs) {
+    {
+      QMutexLocker lock(&mutex);
+      if (flushing) {
+        flushAgain = true;
+        return true;
+      }
+      if (pending.isEmpty()) return true;
+      flushing = true;
+    }
+    bool ok = true;
+    for (;;) {
+      const Outcome outcome = flushOnce(waitMs);
+      QMutexLocker lock(&mutex);
+      if (outcome == Outcome::Failed) ok = false;
+      if (outcome == Outcome::Locked) noteLockedLocked();
+      if (outcome == Outcome::Saved) noteSavedLocked();
+      const bool again = outcome != Outcome::Locked && flushAgain && !pending.isEmpty();
+      flushAgain = false;
+      if (again) continue;
+      flushing = false;
+      flushEnded.wakeAll();
+      return ok;
+    }
+  }
+
+  // One save of the changes pending now, under the lock file.
+  Outcome flushOnce(int waitMs) {
+    QList<Change> changes;
+    QString file;
+    {
+      QMutexLocker lock(&mutex);
+      changes = pending;
+      file = path();
+    }
+    if (changes.isEmpty()) return Outcome::Saved;
     makePrivateFolder(QFileInfo(file).absolutePath());
     QLockFile fileLock(file + QStringLiteral(".lock"));
-    // A lock still held after a few seconds (a process hung over it) does not stop the write.
-    fileLock.tryLock(3000);
-    loaded = false;
-    ensureLoaded();
-    KeyMap copy = keys;
-    if (!change(copy)) return false;
-    if (!save(copy)) return false;
-    keys = copy;
-    return true;
+    if (!fileLock.tryLock(waitMs) && fileLock.error() == QLockFile::LockFailedError) {
+      qint64 pid = 0;
+      QString host, app;
+      const QString holder = fileLock.getLockInfo(&pid, &host, &app)
+                                 ? QStringLiteral("%1 (process %2)").arg(app.isEmpty() ? QStringLiteral("?") : app)
+                                       .arg(pid)
+                                 : QStringLiteral("another program");
+      QMutexLocker lock(&mutex);
+      lockHolder = holder;
+      return Outcome::Locked;
+    }
+    // A lock that cannot be made at all (a read-only folder) does not hold the save back: the
+    // save itself then tells whether the folder takes files.
+    KeyMap base;
+    QString why;
+    if (readFile(file, &base, &why) == FileState::Unusable) {
+      if (!setAside(file, why)) return dropped(changes.size(), base);
+      // The new file takes the usual permissions, not those of the one kept aside.
+      ::unlink(encoded(file).constData());
+    }
+    const KeyMap next = withChanges(base, changes);
+    if (!save(next)) return dropped(changes.size(), base);
+    QMutexLocker lock(&mutex);
+    pending.remove(0, changes.size());
+    keys = withChanges(next, pending);
+    loaded = true;
+    return Outcome::Saved;
+  }
+
+  // The first `count` pending changes could not be saved and are given up.
+  Outcome dropped(qsizetype count, const KeyMap &base) {
+    QMutexLocker lock(&mutex);
+    pending.remove(0, count);
+    keys = withChanges(base, pending);
+    loaded = true;
+    return Outcome::Failed;
+  }
+
+  void noteLockedLocked() {
+    if (!lockedSince.isValid()) {
+      lockedSince.start();
+      platformLog(QStringLiteral("!Registry: %1 is locked by %2; the changes are kept for a retry")
+                      .arg(path(), lockHolder));
+    } else if (!toldLocked && lockedSince.elapsed() >= kTellAfterMs) {
+      toldLocked = true;
+      tellUser(QStringLiteral("The settings file %1 is locked by %2, so changes to these settings cannot be "
+                              "saved now. They are kept, and saved once the lock is released.")
+                   .arg(path(), lockHolder));
+    }
+    scheduleRetryLocked();
+  }
+
+  void noteSavedLocked() {
+    if (lockedSince.isValid())
+      platformLog(QStringLiteral("Registry: %1 saved after %2 ms of waiting for its lock")
+                      .arg(path())
+                      .arg(lockedSince.elapsed()));
+    lockedSince.invalidate();
+    toldLocked = false;
+    retryDelay = 0;
+    retryScheduled = false;  // writes save at once again (a retry still due finds nothing)
+  }
+
+  // Another try after a delay, on the GUI thread's event loop (without an application, the
+  // next write or the exit tries again).
+  void scheduleRetryLocked() {
+    QCoreApplication *app = QCoreApplication::instance();
+    if (retryScheduled || !app) return;
+    retryScheduled = true;
+    retryDelay = retryDelay == 0 ? kFirstRetryMs : qMin(retryDelay * 2, kLastRetryMs);
+    const int delay = retryDelay;
+    QMetaObject::invokeMethod(
+        app,
+        [this, delay] {
+          QTimer::singleShot(delay, QCoreApplication::instance(), [this] {
+            {
+              QMutexLocker lock(&mutex);
+              retryScheduled = false;
+            }
+            flush(0);
+          });
+        },
+        Qt::QueuedConnection);
+  }
+
+  bool flushAtExit() {
+    {
+      QMutexLocker lock(&mutex);
+      const QDeadlineTimer deadline(kExitLockWaitMs);
+      while (flushing && !deadline.hasExpired()) flushEnded.wait(&mutex, deadline);
+      if (pending.isEmpty()) return true;
+    }
+    flush(kExitLockWaitMs);
+    QMutexLocker lock(&mutex);
+    if (pending.isEmpty()) return true;
+    const QString holder = lockHolder.isEmpty() ? QStringLiteral("another program") : lockHolder;
+    platformLog(QStringLiteral("!Registry: %1 is still locked by %2 at exit: %3 changes are not saved")
+                    .arg(path(), holder)
+                    .arg(pending.size()));
+    const QString text = QStringLiteral("The settings file %1 is still locked by %2: the changes to these "
+                                        "settings made since it was locked could not be saved.")
+                             .arg(path(), holder);
+    lock.unlock();
+    tellUser(text, true);
+    return false;
   }
 
   bool writableLocked() const {
@@ -225,6 +559,26 @@ void RegistryStore::setAdministratorOverride(std::optional<bool> admin) {
   g_adminOverride = admin.has_value() ? (*admin ? 1 : 0) : -1;
 }
 
+bool RegistryStore::flushAtExit() {
+  bool all = true;
+  for (Root r : {Root::CurrentUser, Root::LocalMachine})
+    if (!instance(r).d->flushAtExit()) all = false;
+  return all;
+}
+
+RegistryStore::Batch::Batch(RegistryStore &store) : store_(store) {
+  QMutexLocker lock(&store_.d->mutex);
+  ++store_.d->batches;
+}
+
+RegistryStore::Batch::~Batch() {
+  {
+    QMutexLocker lock(&store_.d->mutex);
+    --store_.d->batches;
+  }
+  store_.d->saveSoon();
+}
+
 bool RegistryStore::keyExists(const QString &key) const {
   QMutexLocker lock(&d->mutex);
   d->ensureLoaded();
@@ -232,30 +586,14 @@ bool RegistryStore::keyExists(const QString &key) const {
 }
 
 bool RegistryStore::createKey(const QString &key) {
-  {
-    QMutexLocker lock(&d->mutex);
-    d->ensureLoaded();
-    if (d->findKey(key)) return true;
-  }
-  return d->modify([&](KeyMap &keys) {
-    ensureKey(keys, normalize(key));
-    return true;
-  });
+  if (keyExists(key)) return true;
+  return d->change({Change::CreateKey, normalize(key), {}});
 }
 
 bool RegistryStore::deleteKey(const QString &key) {
   const QString n = normalize(key);
   if (n.isEmpty()) return false;  // the root stays
-  return d->modify([&](KeyMap &keys) {
-    const QString f = fold(n);
-    if (!keys.contains(f)) return false;
-    const QString prefix = f + QLatin1Char('\\');
-    for (auto it = keys.begin(); it != keys.end();) {
-      if (it.key() == f || it.key().startsWith(prefix)) it = keys.erase(it);
-      else ++it;
-    }
-    return true;
-  });
+  return d->change({Change::DeleteKey, n, {}});
 }
 
 QStringList RegistryStore::subKeys(const QString &key) const {
@@ -298,26 +636,11 @@ std::optional<qint64> RegistryStore::readInteger(const QString &key, const QStri
   return v->integer;
 }
 
-namespace {
-bool putValue(KeyMap &keys, const QString &key, const Value &value) {
-  Key &k = ensureKey(keys, normalize(key));
-  const int at = k.indexOf(value.name);
-  if (at >= 0) {
-    Value v = value;
-    v.name = k.values[at].name;  // keeps the name as first written
-    k.values[at] = v;
-  } else {
-    k.values.append(value);
-  }
-  return true;
-}
-}  // namespace
-
 bool RegistryStore::writeString(const QString &key, const QString &name, const QString &value) {
   Value v;
   v.name = name;
   v.text = value;
-  return d->modify([&](KeyMap &keys) { return putValue(keys, key, v); });
+  return d->change({Change::PutValue, normalize(key), v});
 }
 
 bool RegistryStore::writeInteger(const QString &key, const QString &name, qint64 value) {
@@ -325,18 +648,13 @@ bool RegistryStore::writeInteger(const QString &key, const QString &name, qint64
   v.name = name;
   v.isInteger = true;
   v.integer = value;
-  return d->modify([&](KeyMap &keys) { return putValue(keys, key, v); });
+  return d->change({Change::PutValue, normalize(key), v});
 }
 
 bool RegistryStore::deleteValue(const QString &key, const QString &name) {
-  return d->modify([&](KeyMap &keys) {
-    auto it = keys.find(fold(normalize(key)));
-    if (it == keys.end()) return false;
-    const int at = it->indexOf(name);
-    if (at < 0) return false;
-    it->values.removeAt(at);
-    return true;
-  });
+  Value v;
+  v.name = name;
+  return d->change({Change::DeleteValue, normalize(key), v});
 }
 
 bool RegistryStore::writable() const {

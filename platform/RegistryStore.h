@@ -2,6 +2,14 @@
 // A registry of hierarchical keys with named values, kept in files under
 // $XDG_CONFIG_HOME/Velvane/ (one file per root). HKLM is read-only unless running as root.
 // Key paths use "\" or "/" as separators and match without regard to letter case.
+//
+// Reads are served from memory and never wait for the file. A write changes the memory at once
+// and is saved to the file under the lock file "<file>.lock" that every process sharing the
+// file takes: at once, or when the writer's batch ends. The GUI thread never waits for that
+// lock; another thread waits a fraction of a second. While another process holds the lock, the
+// changes stay in memory and are saved by a retry on the GUI thread's event loop; the user is
+// told when that lasts, and at exit one last short try is made (what it cannot save is lost,
+// and the user is told). Any thread.
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -13,14 +21,31 @@ class RegistryStore {
  public:
   enum class Root { CurrentUser, LocalMachine };
 
-  // The store of one root, loaded from its file on first use; writes save at once (atomically).
+  // The store of one root, loaded from its file on first use.
   static RegistryStore &instance(Root root);
   // Forgets cached contents, so the next call reads the files again: what another process
-  // saved since shows (writes always apply to the file as it is).
+  // saved since shows (changes not saved yet are kept on top; writes always apply to the file
+  // as it is).
   static void reloadAll();
   // Tests: decide "running as administrator" instead of the effective user id (nullopt
   // restores the real check). Decides whether LocalMachine is writable.
   static void setAdministratorOverride(std::optional<bool> admin);
+  // The last try at exit: saves what every store still holds unsaved, waiting a short bounded
+  // time for the lock file; tells the user what could not be saved. True when nothing is left.
+  static bool flushAtExit();
+
+  // Holds back the saving of the store's writes (from any thread) while alive: the writes of
+  // one moment are saved together, with one take of the lock file, when the last batch ends.
+  class Batch {
+   public:
+    explicit Batch(RegistryStore &store);
+    ~Batch();
+    Batch(const Batch &) = delete;
+    Batch &operator=(const Batch &) = delete;
+
+   private:
+    RegistryStore &store_;
+  };
 
   bool keyExists(const QString &key) const;
   bool createKey(const QString &key);
@@ -31,6 +56,9 @@ class RegistryStore {
   // An empty value name is the key's default value.
   std::optional<QString> readString(const QString &key, const QString &name) const;
   std::optional<qint64> readInteger(const QString &key, const QString &name) const;
+  // Writes return false when the store is read-only, when there was nothing to change (a
+  // missing key or value to delete), or when the save failed for a reason other than the lock
+  // (the change is then dropped). A change waiting for the lock counts as made.
   bool writeString(const QString &key, const QString &name, const QString &value);
   bool writeInteger(const QString &key, const QString &name, qint64 value);
   bool deleteValue(const QString &key, const QString &name);

@@ -91,6 +91,7 @@ QString EditorAssociations::queryDefault(const QString &mime) {
 
 void EditorAssociations::Assoc(const QString &ext, const QString &exe) {
   RegistryStore &r = reg();
+  const RegistryStore::Batch batch(r);  // the values below are saved as one change of the file
   const QString key = kClasses + QLatin1Char('.') + ext, progId = QStringLiteral("QXSE.") + ext;
   const QString mime = mimeType(ext);
   r.createKey(key);
@@ -115,6 +116,7 @@ void EditorAssociations::Assoc(const QString &ext, const QString &exe) {
 
 void EditorAssociations::Unassoc(const QString &ext) {
   RegistryStore &r = reg();
+  const RegistryStore::Batch batch(r);  // the values below are saved as one change of the file
   const QString key = kClasses + QLatin1Char('.') + ext, progId = QStringLiteral("QXSE.") + ext;
   if (!r.keyExists(key) || r.readString(key, QString()).value_or(QString()) != progId) return;
   const QString backupApp = r.readString(key, kBackupApp).value_or(QString());

@@ -64,6 +64,7 @@ void EditorSettingsStore::load(st_Settings &s, TraceLog *log) {
       loaded = true;
     } else {
       trace(log, QStringLiteral("Очищаем настройки, не та версия..."));
+      const RegistryStore::Batch batch(r);
       r.deleteKey(kRoot);
       EditorAssociations::Unassoc(QStringLiteral("qxs"));
       EditorAssociations::Unassoc(QStringLiteral("qxz"));
@@ -124,6 +125,8 @@ std::array<QString, 10> EditorSettingsStore::storedLastFiles() {
 void EditorSettingsStore::save(const st_Settings &s, TraceLog *log) {
   trace(log, QStringLiteral("+TFormMain::SaveSettings()"));
   RegistryStore &r = userRegistry();
+  // Saved as one change of the file.
+  const RegistryStore::Batch batch(r);
   r.createKey(kMain);
   r.writeString(kMain, QStringLiteral("Language"), s.Language);
   r.writeString(kMain, QStringLiteral("EditorBMP"), s.EditorBMP);

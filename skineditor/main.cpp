@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "platform/Dialogs.h"
+#include "platform/RegistryStore.h"
 #include "skineditor/EditorAssociations.h"
 #include "skineditor/FormMain.h"
 
@@ -27,5 +28,7 @@ int main(int argc, char **argv) {
   } catch (...) {
     qx::platform::dialogs().error(nullptr, QString());
   }
+  // What the settings store could not save yet (its lock held by another process).
+  qx::platform::RegistryStore::flushAtExit();
   return 0;
 }

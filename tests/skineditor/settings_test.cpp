@@ -4,6 +4,7 @@
 
 #include "platform/RegistryStore.h"
 #include "skineditor/EditorSettingsStore.h"
+#include "support/LockHolder.h"
 
 using namespace qx::skineditor;
 using qx::platform::RegistryStore;
@@ -62,4 +63,17 @@ TEST(EditorSettings, OtherLayoutVersionWipesAndDamagedValuesTakeDefaults) {
   EXPECT_EQ(s.ZoomLevel, 4);
   EXPECT_EQ(s.NumLastFiles, 3);
   EXPECT_EQ(s.Darkness, 50);
+}
+
+// The editor stores its settings at exit as one change of the file: one take of its lock, not
+// one per value.
+TEST(EditorSettings, ExitWriteTakesTheStoreLockOnce) {
+  st_Settings s;
+  EditorSettingsStore::load(s);
+  qxtest::LockTakes takes(reg().filePath());
+  s.ZoomLevel = 5;
+  EditorSettingsStore::save(s);
+  EXPECT_EQ(takes.count(), 1);
+  RegistryStore::reloadAll();
+  EXPECT_EQ(reg().readInteger(kMain, QStringLiteral("ZoomLevel")), 5);
 }
