@@ -537,7 +537,7 @@ void TfrMain::ShowPlayList(bool show, bool keepVideoAlign) {
   // picture fills the client area again in a window, beside hover-shown panels, or when the
   // panel that goes was shown before.
   if (keepVideoAlign && wasVisible != show)
-    videoUnderPlayList_ = !(!modes_.FullScreen() || modes_.HoverPanel || modes_.HoverCaption || wasVisible);
+    videoUnderPlayList_ = modes_.FullScreen() && !modes_.HoverPanel && !modes_.HoverCaption && !wasVisible;
   // The audio skin's playlist fills the window but for a margin.
   if (show && AudioSkinInUse() && !HasVideo() && !modes_.FullScreen()) playListWidth_ = width() - 15;
   if (show) refreshPlayListView();
