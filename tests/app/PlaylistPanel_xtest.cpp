@@ -275,11 +275,12 @@ TEST_F(PlaylistPanel, PanelOpenedWithPSurvivesFullScreenRoundTrips) {
     if (trip % 2 == 0) {
       // The pointer rests where the full-screen button is: the control panel shows over the
       // picture before full screen ends.
+      // The panel covers the picture's bottom rows (the grey clip shows up to 40 pixels above
+      // the screen's bottom edge).
       xdo({QStringLiteral("mousemove"), QStringLiteral("1200"), QStringLiteral("790")});
-      const QImage over = xsession::grabUntil(
-          w, QString(), QStringLiteral("plpanel_trip_hover"),
-          [](const QImage &s) { return diff(s.pixel(640, s.height() - 10), qRgb(128, 128, 128)) > 90; }, 15000);
-      ASSERT_GT(diff(over.pixel(640, over.height() - 10), qRgb(128, 128, 128)), 90) << "no control panel over the picture";
+      const auto panelOver = [](const QImage &s) { return diff(s.pixel(640, s.height() - 50), qRgb(128, 128, 128)) > 90; };
+      const QImage over = xsession::grabUntil(w, QString(), QStringLiteral("plpanel_trip_hover"), panelOver, 15000);
+      ASSERT_TRUE(panelOver(over)) << "no control panel over the picture";
     } else {
       xdo({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("400")});
     }
