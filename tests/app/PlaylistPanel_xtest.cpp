@@ -160,8 +160,8 @@ TEST_F(PlaylistPanel, OpenedPanelShowsThePlayingEntry) {
   EXPECT_TRUE(playingShown(shot)) << "the grid reopened away from the playing entry";
 }
 
-// A panel width below "Zarar.Size.MinWidthPL" (the window was too narrow for the kept width at
-// start, so the built-in width stayed) opens at the least width.
+// A least width above the built-in panel width (the kept width does not fit the window at start,
+// so it is not taken): the panel opens at least that wide.
 TEST_F(PlaylistPanel, PanelIsNeverNarrowerThanTheLeastWidth) {
   prepareSettings([](CXMLPrefs &p) {
     p.SetInteger(QStringLiteral("Zarar.Size.MinWidthPL"), 300);
