@@ -38,6 +38,7 @@
 #include "playback/QXPlayerVideo.h"
 #include "playlist/AdvPlayListWindow.h"
 #include "playlist/JumpToFile.h"
+#include "playlist/PlayGrid.h"
 #include "playlist/PlayList.h"
 #include "skin/BrandBorder.h"
 #include "skin/BuiltinBars.h"
@@ -393,9 +394,17 @@ void TfrMain::LayoutPanels() {
     grid_->View()->setGeometry(0, 0, w, std::max(0, pnPlayList_->height() - bh));
     pnPlayListBottom_->setGeometry(0, pnPlayList_->height() - bh, w, bh);
   }
-  // Panels shown over the full-screen picture by hovering leave the picture its size.
+  // Panels shown over the full-screen picture by hovering leave the picture its size; so does
+  // a playlist panel shown over it.
   if (modes_.HoverPanel || modes_.HoverCaption) top = 0, bottom = H;
+  const bool underPlayList = videoUnderPlayList_ && playListVisible_ && modes_.FullScreen();
+  if (underPlayList) right = W;
   videoPanel_->setGeometry(0, top, std::max(1, right), std::max(1, bottom - top));
+  if (underPlayList) {
+    videoPanel_->lower();
+    spPlayList_->raise();
+    pnPlayList_->raise();
+  }
   if (modes_.HoverPanel || modes_.HoverCaption) {
     videoPanel_->lower();
     if (caption_) caption_->raise();
@@ -490,8 +499,25 @@ void TfrMain::hideAreaFrames(const char *logTag) {
   LogMsg(logTag);
 }
 
-void TfrMain::ShowPlayList(bool show, bool) {
+void TfrMain::applyPlayListPanelColor() {
+  if (!pnPlayList_) return;
+  QColor color;
+  if (Prefs() && S::Playlist_UseSkinColor.get(Prefs()) != 0) {
+    const TSkinWindowState &st = SkinWindowState();
+    color = st.PlayListColor.isValid() ? st.PlayListColor : st.GridColor;
+  } else if (!PlayGridColorFromText(S::Playlist_BackgroundColor.text(Prefs()), &color)) {
+    return;
+  }
+  if (!color.isValid() || pnPlayList_->palette().color(QPalette::Window) == color) return;
+  QPalette pal = pnPlayList_->palette();
+  pal.setColor(QPalette::Window, color);
+  pnPlayList_->setPalette(pal);
+}
+
+void TfrMain::ShowPlayList(bool show, bool keepVideoAlign) {
   hideAreaFrames("OFF_OSD7");
+  applyPlayListPanelColor();
+  const bool wasVisible = playListVisible_;
   if (show) {
     // Entries whose files went away are marked (never unmarked here).
     if (settings_.Bool(S::Zarar_ReloadDeleteStatus))
@@ -505,10 +531,26 @@ void TfrMain::ShowPlayList(bool show, bool) {
   }
   playListVisible_ = show;
   SetButtonDown(slotPlayList, show);
+  // However the width was reached, the panel never opens narrower than the least width.
+  playListWidth_ = std::max(playListWidth_, settings_.Int(S::Zarar_Size_MinWidthPL));
   setModel(Model::PlayList, show ? 1 : 0, true);
+  // A panel coming or going in full screen lies over the picture, which keeps its size; the
+  // picture fills the client area again in a window, beside hover-shown panels, or when the
+  // panel that goes was shown before.
+  if (keepVideoAlign && wasVisible != show)
+    videoUnderPlayList_ = modes_.FullScreen() && !modes_.HoverPanel && !modes_.HoverCaption && !wasVisible;
   // The audio skin's playlist fills the window but for a margin.
   if (show && AudioSkinInUse() && !HasVideo() && !modes_.FullScreen()) playListWidth_ = width() - 15;
   if (show) refreshPlayListView();
+  // Places the panels and the on-screen display on the video panel.
+  LayoutPanels();
+  // Laid out first, so the grid knows how many rows it shows.
+  if (show && !modes_.FullScreen() && grid_) grid_->ScrollToCurrent();
+}
+
+void TfrMain::SetVideoFillsClient(bool fill) {
+  if (!fill || !videoUnderPlayList_) return;
+  videoUnderPlayList_ = false;
   LayoutPanels();
 }
 

@@ -233,10 +233,10 @@ class TfrMain : public QWidget,
   void SetTopMost(bool topMost) override;
   void BringToFront() override;
   void SetModelInt(const QString &name, int value) override;
-  void SetVideoFillsClient(bool) override {
-    // Nothing to hold: LayoutPanels places the video panel over the client area at once on
-    // every panel and window size change, and the toggle's window resize keeps its size.
-  }
+  // Filling ends a full-screen picture left under the playlist panel (ShowPlayList); the
+  // panel toggle's own hold needs nothing: LayoutPanels places the video panel at once and
+  // the toggle's window resize keeps its size.
+  void SetVideoFillsClient(bool fill) override;
   void RepositionOSD() override;
   void Log(const QString &text) override;
 
@@ -497,6 +497,10 @@ class TfrMain : public QWidget,
   // dragged stay. True when the event was taken.
   bool dragBorder(QEvent *e);
   void refreshPlayListView();
+  // The playlist panel's colour: the skin's playlist colour with "PlayList.UseSkinColor" on,
+  // else "PlayList.BackgroundColor" (a colour name or a number; a text that is neither leaves
+  // the panel as it is).
+  void applyPlayListPanelColor();
   // The playlist grid's hooks, its colours from the settings and the skin, and the mouse of
   // the control and playlist panels (MainFormGrid.cpp).
   void createGrid();
@@ -570,6 +574,9 @@ class TfrMain : public QWidget,
   bool playListVisible_ = false;
   bool panelVisible_ = true;
   bool captionVisible_ = true;
+  // In full screen the playlist panel was shown over the picture, which keeps its size;
+  // cleared when the video panel fills the client area again.
+  bool videoUnderPlayList_ = false;
   bool showPlExt_ = false;
   bool cmdLineStart_ = false;
   bool exitRequested_ = false;

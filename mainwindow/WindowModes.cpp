@@ -52,6 +52,9 @@ void TWindowModes::LeaveFullScreen() {
   geometryChange_ = true;
   host_.SetButtonDown(slotFullScreen, false);
   fullScreen_ = false;
+  // A control panel shown over the picture by hovering is no shown panel: it goes with full
+  // screen, so the panels (and the playlist hidden with them) come back below.
+  if (HoverPanel && host_.PanelVisible()) host_.SetPanelVisible(false);
   HoverPanel = HoverCaption = false;
   host_.SetVideoFillsClient(true);
   host_.SetFrameSizable(!maximized_);

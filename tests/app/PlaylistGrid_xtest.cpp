@@ -31,14 +31,17 @@ QList<QRgb> skinPlayListColors() {
 bool near(QRgb a, QRgb b, int tolerance = 24) { return diff(a, b) <= tolerance; }
 
 // The grid's place in a screenshot: right of the splitter (a run of the splitter colour on
-// the row `y`), from its first row of background downwards.
-QRect gridArea(const QImage &shot, QRgb splitter, QRgb background, int y) {
+// the row `y`), from its first row of background or selection (the opened panel selects the
+// cursor entry) downwards.
+QRect gridArea(const QImage &shot, QRgb splitter, QRgb background, QRgb selection, int y) {
   int x = shot.width() - 1;
   while (x > 0 && !near(shot.pixel(x, y), splitter, 6)) --x;
   const int left = x + 1;
   int top = 0;
-  // Exactly the background: the caption above is a shade away from it.
-  while (top < shot.height() && (shot.pixel(left + 1, top) & 0xFFFFFF) != (background & 0xFFFFFF)) ++top;
+  // Exactly the background or selection: the caption above is a shade away from them.
+  const auto rowColour = [&](int at) { return shot.pixel(left + 1, at) & 0xFFFFFF; };
+  while (top < shot.height() && rowColour(top) != (background & 0xFFFFFF) && rowColour(top) != (selection & 0xFFFFFF))
+    ++top;
   return QRect(left, top, shot.width() - left, shot.height() - top);
 }
 
@@ -132,13 +135,14 @@ TEST_F(PlaylistGridProgram, GridInTheSkinColoursSelectsDragsAndDeletes) {
   QImage shot = xsession::grabUntil(
       w, QString(), kGridShots + QStringLiteral("shown"),
       [&](const QImage &s) {
-        grid = gridArea(s, splitter, background, s.height() / 3);
+        grid = gridArea(s, splitter, background, selection, s.height() / 3);
         return grid.width() > 200 && grid.top() < s.height() - 10 && !linesWith(s, grid, bookmark, 200).isEmpty();
       },
       15000);
-  grid = gridArea(shot, splitter, background, shot.height() / 3);
+  grid = gridArea(shot, splitter, background, selection, shot.height() / 3);
   ASSERT_GT(grid.width(), 200) << "the playlist panel is shown";
-  EXPECT_TRUE(near(shot.pixel(grid.left() + 1, grid.top() + 3), background, 6));
+  // The first entry is the cursor's: the opened panel selects it.
+  EXPECT_TRUE(near(shot.pixel(grid.left() + 1, grid.top() + 3), selection, 6));
 
   // Entry rows in the font colour, the two bookmark rows under the second entry in the
   // bookmark colour: runs of text lines, top down, are entry, entry, bookmark, bookmark, entry.

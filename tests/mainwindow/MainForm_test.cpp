@@ -242,6 +242,40 @@ TEST_F(MainFormTest, PlaylistPanelWidthsThroughFullScreen) {
   EXPECT_EQ(form->WindowedPlayListPanelWidth(), 220);
 }
 
+// Each show of the playlist panel applies the settings as they are then: the options page's
+// hide-and-show after its changes widens the panel to a raised least width, and the panel takes
+// the background colour of "PlayList.BackgroundColor" (skin colours off) or the skin's.
+TEST_F(MainFormTest, ShownPlaylistPanelTakesTheLeastWidthAndColourOfTheSettings) {
+  StartUp();
+  form->show();
+  form->setGeometry(100, 100, 800, 500);
+  form->ShowPlayList(true, true);
+  auto *panel = form->findChild<QWidget *>(QStringLiteral("pnPlayList"));
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(SpinUntil([&] { return panel->isVisible() && panel->width() > 0; }, 2000));
+  EXPECT_LT(panel->width(), 320);
+  CXMLPrefs *p = Core->Prefs.get();
+  p->SetInteger(QStringLiteral("Zarar.Size.MinWidthPL"), 320);
+  p->SetInteger(QStringLiteral("PlayList.UseSkinColor"), 0);
+  p->SetString(QStringLiteral("PlayList.BackgroundColor"), QStringLiteral("clNavy"));
+  form->ApplySettings();
+  form->ShowPlayList(false, true);
+  form->ShowPlayList(true, true);
+  EXPECT_EQ(panel->width(), 320);
+  EXPECT_EQ(panel->palette().color(QPalette::Window), QColor(0, 0, 128));
+  // Changed without the options page: the next show applies it.
+  p->SetString(QStringLiteral("PlayList.BackgroundColor"), QStringLiteral("32768"));
+  form->ShowPlayList(false, true);
+  form->ShowPlayList(true, true);
+  EXPECT_EQ(panel->palette().color(QPalette::Window), QColor(0, 128, 0));
+  p->SetInteger(QStringLiteral("PlayList.UseSkinColor"), 1);
+  form->ShowPlayList(false, true);
+  form->ShowPlayList(true, true);
+  const QColor skin = SkinWindowState().PlayListColor;
+  ASSERT_TRUE(skin.isValid());
+  EXPECT_EQ(panel->palette().color(QPalette::Window), skin);
+}
+
 // In full screen without panels the cursor hides "Mouse.TimeOut" (1 s = 5 ticks) after the
 // last mouse move over the video; a move shows it again; in a window it never hides.
 TEST_F(MainFormTest, CursorHidesInFullScreenAfterTheTimeOut) {

@@ -72,6 +72,30 @@ TEST(WindowModes, FullScreenTwiceRestoresExactRect) {
   EXPECT_FALSE(w.buttons[slotFullScreen]);
 }
 
+// The playlist shown with the panels goes with them into full screen and comes back with them,
+// also when the control panel was shown over the picture by hovering as full screen ended.
+TEST(WindowModes, PlaylistComesBackAfterFullScreenWithOrWithoutHoveredPanel) {
+  for (const bool hovered : {false, true}) {
+    SCOPED_TRACE(hovered ? "control panel hovered at the end" : "no hover");
+    FakeWindow w;
+    w.playlist = true;
+    TWindowModes modes(w);
+    const QRect before = w.rect;
+    modes.EnterFullScreen();
+    EXPECT_TRUE(modes.PlaylistBeforeFullScreen());
+    EXPECT_FALSE(w.playlist);
+    if (hovered) {
+      modes.HoverPanel = true;
+      w.panel = true;
+    }
+    modes.LeaveFullScreen();
+    EXPECT_TRUE(w.panel);
+    EXPECT_TRUE(w.playlist) << "the playlist stayed hidden";
+    EXPECT_EQ(w.rect, before);
+    EXPECT_FALSE(modes.HoverPanel);
+  }
+}
+
 TEST(WindowModes, FullScreenMonitorChoice) {
   FakeWindow w;
   w.rect = QRect(2000, 100, 640, 480);  // on the second monitor
