@@ -1,4 +1,5 @@
 #include "platform/Files.h"
+#include "platform/RegularFd.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -231,29 +232,6 @@ bool createPrivateFile(const QString &path) {
 
 namespace {
 
-// The kernel's pseudo file systems: their files report themselves regular, often with a size
-// of 0, and a read may block for good (/proc/kmsg) or hand out more than the size said.
-bool onPseudoFileSystem(int fd) {
-  struct statfs fs;
-  if (::fstatfs(fd, &fs) != 0) return false;
-  switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0x9fa0:      // proc
-    case 0x62656572:  // sysfs
-    case 0x64626720:  // debugfs
-    case 0x74726163:  // tracefs
-    case 0x73636673:  // securityfs
-    case 0x62656570:  // configfs
-    case 0x27e0eb:    // cgroup
-    case 0x63677270:  // cgroup2
-    case 0x6165676c:  // pstore
-    case 0xde5e81e4:  // efivarfs
-    case 0x42494e4d:  // binfmt_misc
-      return true;
-    default:
-      return false;
-  }
-}
-
 void tell(QString *why, const QString &text) {
   if (why) *why = text;
 }
@@ -262,31 +240,20 @@ void tell(QString *why, const QString &text) {
 
 bool openRegularFile(QFile &file, const QString &path, QString *why) {
   file.close();
-  const QByteArray name = QFile::encodeName(path);
-  struct stat st;
-  if (::stat(name.constData(), &st) != 0) {
-    tell(why, QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno)));
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    tell(why, QStringLiteral("is not a regular file"));
-    return false;
-  }
-  // Opened without blocking: the name may have been swapped for a FIFO since the check.
-  const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    tell(why, QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno)));
-    return false;
-  }
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    tell(why, QStringLiteral("is not a regular file"));
-    return false;
-  }
-  if (onPseudoFileSystem(fd)) {
-    ::close(fd);
-    tell(why, QStringLiteral("is a file of the system (/proc, /sys), not a regular file"));
-    return false;
+  RegularFdRefusal refusal = RegularFdRefusal::None;
+  const int fd = openRegularFd(QFile::encodeName(path).constData(), &refusal);
+  switch (refusal) {
+    case RegularFdRefusal::None:
+      break;
+    case RegularFdRefusal::CannotOpen:
+      tell(why, QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno)));
+      return false;
+    case RegularFdRefusal::NotRegular:
+      tell(why, QStringLiteral("is not a regular file"));
+      return false;
+    case RegularFdRefusal::PseudoFile:
+      tell(why, QStringLiteral("is a file of the system (/proc, /sys), not a regular file"));
+      return false;
   }
   if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);

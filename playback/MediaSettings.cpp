@@ -85,8 +85,9 @@ int TMediaSettings::Count() const {
 }
 
 QString TMediaSettings::HashFile(const QString &path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return QString();
+  // A name that leads to a FIFO, device or file of /proc has no key: its read could block.
+  QFile file;
+  if (!qx::platform::openRegularFile(file, path)) return QString();
   const QByteArray head = file.read(32000);
   if (file.error() != QFileDevice::NoError) return QString();
   return QString::fromLatin1(QCryptographicHash::hash(head, QCryptographicHash::Md5).toHex().toUpper());

@@ -17,14 +17,20 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <mutex>
 #include <limits>
 #include <optional>
 #include <thread>
+
+#include <unistd.h>
 
 namespace S = qx::settings;
 
@@ -244,6 +250,8 @@ QString CQXPlayerVideo::WriteAviSynth(const QString &mediaPath) {
 struct CQXPlayerVideo::TPendingOpen {
   std::atomic<bool> done{false};
   bool cancelled = false;
+  // The worker did not end within kStuckOpenWaitMs of the program's quit: it is left behind.
+  bool abandoned = false;
   HRESULT result = E_FAIL;
   // Why the subtitle file was not handed over with the media (SubtitleRefusal); empty when it was.
   QString subtitleRefused;
@@ -251,12 +259,52 @@ struct CQXPlayerVideo::TPendingOpen {
   std::optional<CQXPlayerVideo::TLoadOutcome> finishedEarly;
 };
 
+// What the open's worker works on, shared with it: a worker that never returns (a read or an
+// engine call that hangs) is left behind at the exit, and this outlives Load for it.
+struct CQXPlayerVideo::TOpenWork {
+  std::u16string media, sub;
+  QString subtitle;
+  TGraphBuilder *builder = nullptr;
+  HRESULT result = E_FAIL;
+  QString subtitleRefused;
+  std::mutex m;
+  bool abandoned = false;              // under m: the worker posts nothing then
+  QObject *receiver = nullptr;         // Load's, alive while not abandoned
+  std::function<void()> finished;      // run on the GUI thread when the worker is done
+};
+
 namespace {
-// Serves the GUI thread's events until `done` holds. The loop of a Load ends when the program
-// quits (QCoreApplication::exit ends every loop, and a new one returns at once then), so
-// waiting on after that goes event by event.
-void ServeEventsUntil(const std::atomic<bool> &done) {
-  while (!done.load()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+// Whether the program is quitting: QCoreApplication::exit has ended the event loops, and a new
+// one returns at once (-1) until the main loop is entered again.
+bool Quitting() {
+  QEventLoop probe;
+  QTimer::singleShot(0, &probe, [&probe] { probe.exit(0); });
+  return probe.exec() == -1;
+}
+
+// Serves the GUI thread's events until `done` holds; true then. Once the program quits, it
+// waits at most `quitWaitMs` more and answers false if `done` has not come by then.
+bool ServeEventsUntil(const std::atomic<bool> &done, int quitWaitMs) {
+  QTimer wake;  // asks again now and then, also while no event comes
+  wake.start(100);
+  QElapsedTimer sinceQuit;
+  while (!done.load()) {
+    if (!sinceQuit.isValid() && Quitting()) sinceQuit.start();
+    if (sinceQuit.isValid() && sinceQuit.elapsed() >= quitWaitMs) return done.load();
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+  return true;
+}
+
+// Ends the process if the exit has not ended it `ms` after a worker was left behind: whatever
+// else still waits on what that worker holds (the engine's core) must not keep it alive.
+void EndProcessLater(int ms) {
+  std::thread([ms] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    LogMsg("!The exit did not end the process in time: it ends now");
+    CloseSessionLog();
+    ::_exit(1);
+  }).detach();
 }
 }  // namespace
 
@@ -269,7 +317,16 @@ void CQXPlayerVideo::CancelOpen() {
     // Stopping unloads whatever the library holds, and ends its waits for the open.
     if (Lib()) Lib()->Lib_Playback_SetState(KM_STATE_STOPPED);
   }
-  ServeEventsUntil(open->done);
+  if (open->abandoned || ServeEventsUntil(open->done, kStuckOpenWaitMs)) return;
+  // The program quits and the open's worker hangs (in a read, or in the engine, whose every
+  // later call would hang the same way): the exit goes on without it and without the library,
+  // which stays loaded for the worker and is never called again.
+  LogMsg("!CQXPlayerVideo.CancelOpen: the open did not end; the exit goes on without it");
+  open->abandoned = true;
+  abandonedBuilder_ = std::move(builder_);
+  (void)library_.release();
+  bindPending_ = false;
+  EndProcessLater(kStuckExitMs);
 }
 
 CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::Load(const QString &path,
@@ -329,7 +386,6 @@ CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::Load(const QString &path,
   }
   LogMsgW(QStringLiteral("FileN: ") + pathInUse);
   LogMsgW(QStringLiteral("SubToLoad: ") + SubtitleToLoad);
-  const std::u16string media = Wide(pathInUse), sub = Wide(SubtitleToLoad);
   // The library waits for the stream (up to 15 s) and its first picture (up to 4 s) on a
   // worker; this thread serves its events meanwhile, so the window repaints and takes keys
   // and menus. Its completion comes back as an event, which ends the loop.
@@ -337,10 +393,17 @@ CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::Load(const QString &path,
   pendingOpen_ = &open;
   QEventLoop loop;
   QObject receiver;
-  TGraphBuilder *builder = Lib();
+  auto work = std::make_shared<TOpenWork>();
+  work->media = Wide(pathInUse);
+  work->sub = Wide(SubtitleToLoad);
+  work->subtitle = SubtitleToLoad;
+  work->builder = Lib();
+  work->receiver = &receiver;
   // The level of the wait's own loop: a higher one at the open's end is a dialog above it.
   const int waitLevel = QThread::currentThread()->loopLevel() + 1;
-  const auto finished = [this, &open, &loop, &whileHeld, waitLevel] {
+  work->finished = [this, &open, &loop, &whileHeld, waitLevel, work = work.get()] {
+    open.result = work->result;
+    open.subtitleRefused = work->subtitleRefused;
     open.done = true;
     loop.quit();
     if (!whileHeld || open.cancelled || QThread::currentThread()->loopLevel() <= waitLevel) return;
@@ -349,19 +412,36 @@ CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::Load(const QString &path,
     open.finishedEarly = finishLoad(open.result);
     whileHeld(*open.finishedEarly);
   };
-  const QString subtitle = SubtitleToLoad;
-  std::thread worker([&open, &receiver, &finished, builder, &media, &sub, subtitle] {
+  std::thread worker([work] {
     // Checked here: reading a large file must not hold the window.
-    if (!subtitle.isEmpty()) open.subtitleRefused = SubtitleRefusal(subtitle);
-    open.result = builder->Lib_Playback_OpenFile(media.c_str(), open.subtitleRefused.isEmpty() ? sub.c_str() : u"");
-    QMetaObject::invokeMethod(&receiver, finished, Qt::QueuedConnection);
+    if (!work->subtitle.isEmpty()) work->subtitleRefused = SubtitleRefusal(work->subtitle);
+    work->result = work->builder->Lib_Playback_OpenFile(work->media.c_str(),
+                                                        work->subtitleRefused.isEmpty() ? work->sub.c_str() : u"");
+    std::lock_guard<std::mutex> lock(work->m);
+    if (!work->abandoned) QMetaObject::invokeMethod(work->receiver, work->finished, Qt::QueuedConnection);
   });
   if (!open.done) loop.exec();
   // The loop also ends when the program quits: the open is abandoned then.
   if (!open.done) CancelOpen();
-  ServeEventsUntil(open.done);
+  if (open.abandoned) {
+    {
+      std::lock_guard<std::mutex> lock(work->m);
+      work->abandoned = true;
+    }
+    worker.detach();
+    if (pendingOpen_ == &open) pendingOpen_ = nullptr;
+    LogMsg("-CQXPlayerVideo.LoadMedia(abandoned)");
+    return TLoadOutcome::Cancelled;
+  }
+  ServeEventsUntil(open.done, std::numeric_limits<int>::max());
   worker.join();
   if (pendingOpen_ == &open) pendingOpen_ = nullptr;
+  const QString subtitle = work->subtitle;
+  // The engine opens the subtitle file again by itself, and refuses what is no longer a regular
+  // file then (a FIFO or device swapped in since the check): told as a refusal too.
+  if (!subtitle.isEmpty() && open.subtitleRefused.isEmpty() && SUCCEEDED(open.result) && !open.cancelled &&
+      Bound() && GetExternalSubsFileName().isEmpty() && QFileInfo::exists(subtitle) && !QFileInfo(subtitle).isFile())
+    open.subtitleRefused = QStringLiteral("is not a regular file");
   if (!open.subtitleRefused.isEmpty()) {
     // The display takes no text while the entry opens: shown once the file plays.
     LogMsgW(QStringLiteral("!Subtitle file not loaded (") + open.subtitleRefused + QStringLiteral("): ") + subtitle);
@@ -377,12 +457,13 @@ CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::Load(const QString &path,
 }
 
 QString CQXPlayerVideo::SubtitleRefusal(const QString &path) {
-  const QFileInfo info(path);
-  if (!info.exists()) return QString();  // the engine says that it cannot load it
-  if (!info.isFile()) return QStringLiteral("not a file");
-  if (info.size() > kMaxSubtitleBytes) return QStringLiteral("%1 bytes, more than %2").arg(info.size()).arg(kMaxSubtitleBytes);
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return file.errorString();
+  if (!QFileInfo::exists(path)) return QString();  // the engine says that it cannot load it
+  // Never blocks: a FIFO or device (also behind a link, or swapped in after a check) and the
+  // kernel's pseudo files are refused before anything is read.
+  QFile file;
+  QString why;
+  if (!qx::platform::openRegularFile(file, path, &why)) return why;
+  if (file.size() > kMaxSubtitleBytes) return QStringLiteral("%1 bytes, more than %2").arg(file.size()).arg(kMaxSubtitleBytes);
   QByteArray block(1 << 20, Qt::Uninitialized);
   qint64 line = 0, read = 0, total = 0;
   while ((read = file.read(block.data(), block.size())) > 0) {

@@ -78,7 +78,9 @@ class CQXPlayerVideo {
   // Whether an open is under way (its Load has not returned yet).
   bool OpenPending() const { return pendingOpen_ != nullptr; }
   // Cancels an open under way and returns once the library has let go of it (events are
-  // served meanwhile); nothing when none is. The Load under way answers Cancelled.
+  // served meanwhile); nothing when none is. The Load under way answers Cancelled. When the
+  // program quits and the open does not end within kStuckOpenWaitMs, its worker is left
+  // behind with the library, which is not called again, so that the exit saves and ends.
   void CancelOpen();
   // Stops the library's media and cleans its graph up, loaded file or not.
   void TearDownGraph();
@@ -326,8 +328,15 @@ class CQXPlayerVideo {
   std::uint32_t generation_ = 0;
   bool errorMark_ = false;
   struct TPendingOpen;
+  struct TOpenWork;
   // The open under way (owned by the Load that started it), null when none.
   TPendingOpen *pendingOpen_ = nullptr;
+  // Once the program quits, how long CancelOpen waits for the open's worker before the exit
+  // goes on without it; and how long the exit may then take before the process ends anyway.
+  static constexpr int kStuckOpenWaitMs = 2000;
+  static constexpr int kStuckExitMs = 10000;
+  // The entry-point table a worker left behind still uses; never called from here again.
+  std::unique_ptr<TGraphBuilder> abandonedBuilder_;
   // The steps of Load once the library's open has returned `result`.
   TLoadOutcome finishLoad(HRESULT result);
 };

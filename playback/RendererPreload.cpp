@@ -21,6 +21,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -112,14 +113,40 @@ void warmImageThreads() {
   p.drawImage(QRectF(0, 0, target.width(), lines), dot, QRectF(0, 0, 2, 2));
 }
 
+// Starts every thread the shared pool may have and keeps them: Qt's painting of pictures shares
+// its work out to this pool, and while the start-up's background jobs keep some of its threads
+// busy, a paint would start another one, which waits for the loader's lock (on a busy machine
+// the load took seconds, and the window took no event, not even the request to end, meanwhile).
+// Each of the pool's threads takes one waiting job, so all of them start now.
+void startEveryPoolThread() {
+  QThreadPool *pool = QThreadPool::globalInstance();
+  pool->setExpiryTimeout(-1);
+  const int threads = pool->maxThreadCount();
+  struct Gate {
+    std::mutex m;
+    std::condition_variable cv;
+    int arrived = 0;
+  };
+  auto gate = std::make_shared<Gate>();
+  for (int i = 0; i < threads; ++i)
+    pool->start([gate, threads] {
+      std::unique_lock<std::mutex> lock(gate->m);
+      ++gate->arrived;
+      gate->cv.notify_all();
+      gate->cv.wait_for(lock, std::chrono::seconds(5), [&] { return gate->arrived >= threads; });
+    });
+  std::unique_lock<std::mutex> lock(gate->m);
+  gate->cv.wait_for(lock, std::chrono::seconds(5), [&] { return gate->arrived >= threads; });
+}
+
 // While a library loads, the dynamic loader's locks also stop the other threads from loading
 // a library, from starting a thread and from setting up a thread-local object. The GUI thread
 // does each of these early in the start-up; they are done here, before the long load begins:
 // - Qt's image format plugins (the skin's pictures): the first picture read without a known
 //   format offers an unknown content to every plugin;
 // - the first regular-expression match, which sets up the thread's matching stack;
-// - a thread of the shared pool (the start-up's background jobs reuse an idle one);
-// - the threads of Qt's pool for painting pictures (the skin's first paint scales its borders);
+// - every thread of the shared pool (the start-up's background jobs and Qt's painting of
+//   pictures, the skin's scaled borders, reuse them);
 // - spare threads for the lists named on the command line (a folder's walk, a list file's
 //   read: two at once at most), so that they are taken while the library loads;
 // - the D-Bus connection thread (the accessibility bridge and the desktop integration),
@@ -135,7 +162,7 @@ void doLoaderBoundSteps() {
   unknown.open(QIODevice::ReadOnly);
   QImageReader::imageFormat(&unknown);
   (void)QRegularExpression(QStringLiteral("^.+$")).match(QStringLiteral("x"));
-  QThreadPool::globalInstance()->start([] {});
+  startEveryPoolThread();
   warmImageThreads();
   qx::platform::StartSpareThreads(kSpareThreads);
   if (qx::platform::sessionBusNamed()) (void)QDBusConnection::sessionBus();

@@ -12,6 +12,7 @@ extern "C" {
 #include <QString>
 
 #include "renderer/KMRendererApi.h"
+#include "renderer/RegularFileStream.h"
 #include "renderer/RendererLog.h"
 
 #include <dlfcn.h>
@@ -71,6 +72,9 @@ const char *const kFixedOptions[][2] = {
     {"pause", "yes"},
     {"vo", "null"},  // until a video widget is given (Lib_System_Setup)
     {"sub-auto", "no"},
+    // Pictures beside the media are the player's covers, drawn by the player; mpv would only
+    // open them (audio-display is off) and may be held by what lies there under that name.
+    {"cover-art-auto", "no"},
     {"keepaspect", "yes"},
     // The software picture is converted and scaled by libswscale's fast paths (SIMD YUV to
     // RGB, no accurate rounding or full chroma interpolation): with libzimg (lanczos, random
@@ -175,6 +179,7 @@ bool MpvEngine::ensure() {
   }
   for (const auto &o : kObserved) mpv_observe_property(h, o.id, o.name, o.format);
   mpv_hook_add(h, 0, "on_preloaded", 0);
+  if (!registerRegularFileProtocol(h)) logLine("file protocol not registered: subtitle files are not loaded");
   mpv_ = h;
   events_ = std::thread([this] { eventLoop(); });
   return true;
@@ -482,6 +487,13 @@ bool MpvEngine::load(const std::string &path, const std::string &subtitle, uint3
   const uint64_t restartsBefore = restartCount();
   std::string joined;
   for (const std::string &o : options) joined += (joined.empty() ? "" : ",") + o;
+  // mpv looks for sound tracks of the media's name itself and opens them with a blocking open:
+  // not for this file when one of those names is a FIFO or device.
+  std::string blocking;
+  if (getString("audio-file-auto") != "no" && blockingCompanionBeside(path, &blocking)) {
+    logLine("sound tracks beside the media not loaded: " + blocking + " is not a regular file");
+    joined += std::string(joined.empty() ? "" : ",") + "audio-file-auto=no";
+  }
   mpv_node result;
   const int rc = joined.empty() ? commandRet({"loadfile", path, "replace"}, &result)
                                 : commandRet({"loadfile", path, "replace", joined}, &result);
@@ -533,7 +545,7 @@ bool MpvEngine::load(const std::string &path, const std::string &subtitle, uint3
     command({"stop"});
     return false;
   }
-  if (!subtitle.empty() && command({"sub-add", subtitle, "select"}) < 0)
+  if (!subtitle.empty() && command({"sub-add", regularFileUrl(subtitle), "select"}) < 0)
     logLine("subtitle file not loaded: " + subtitle);
   // The first frame (or audio start) after loading counts as a restart. A restart with nothing
   // decoded, neither picture nor sound, is at the end of a stream of which nothing could be
@@ -838,7 +850,7 @@ std::vector<Track> MpvEngine::tracks() const {
       t.lang = str("lang");
       t.title = str("title");
       t.codec = str("codec");
-      t.externalFilename = str("external-filename");
+      t.externalFilename = pathOfRegularFileUrl(str("external-filename"));
       t.external = flag("external");
       t.selected = flag("selected");
       t.albumart = flag("albumart");

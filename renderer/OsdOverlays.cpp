@@ -1,6 +1,7 @@
 #include "renderer/OsdOverlays.h"
 
 #include "renderer/MpvEngine.h"
+#include "renderer/RegularFileStream.h"
 
 #include <chrono>
 #include <cstdio>
@@ -207,7 +208,7 @@ std::string OsdOverlays::subsDebugText() const {
   std::string t = "{\\an8\\fs14\\bord1\\1c&HFFFFFF&\\3c&H000000&}";
   t += escape("Subtitle stream: " + (sid.empty() ? std::string("no") : sid) + "  " +
               engine_.getString("current-tracks/sub/codec") + "  " +
-              engine_.getString("current-tracks/sub/external-filename")) + "\\N";
+              pathOfRegularFileUrl(engine_.getString("current-tracks/sub/external-filename"))) + "\\N";
   t += escape("Delay: " + fmt(delay * 1000.0, "%.0f") + " ms  Speed: " + fmt(speed, "%.3f") +
               "  Video FPS: " + fmt(fps, "%.3f")) + "\\N";
   t += escape("Shown: " + engine_.getString("sub-text"));

@@ -16,6 +16,7 @@
 #include "renderer/MediaInfoReader.h"
 #include "renderer/MpvEngine.h"
 #include "renderer/OsdOverlays.h"
+#include "renderer/RegularFileStream.h"
 #include "renderer/RendererChoices.h"
 #include "renderer/RendererLog.h"
 #include "renderer/SubsPlacement.h"
@@ -214,9 +215,8 @@ bool naturalDisplaySize(MpvEngine &e, int64_t &dw, int64_t &dh);
 // Whether the MicroDVD file `path` names no frame rate of its own (a first line "{1}{1}25"):
 // such a file is read as if at 23.976 frames a second.
 bool microDvdWithoutRate(const std::string &path) {
-  std::ifstream in(path);
   std::string first;
-  if (!in || !std::getline(in, first)) return false;
+  if (!readFirstLine(path, first)) return false;
   static const std::regex rate(R"(^\s*\{[01]\}\{\d*\}\s*\d+(\.\d+)?\s*$)");
   return !std::regex_match(first, rate);
 }
@@ -235,7 +235,7 @@ void applySubsFrameRate() {
   MpvEngine &e = L.engine;
   double fps = 0;
   const bool frameNumbered = e.loaded() && e.getString("current-tracks/sub/codec") == "microdvd" &&
-                             microDvdWithoutRate(e.getString("current-tracks/sub/external-filename")) &&
+                             microDvdWithoutRate(pathOfRegularFileUrl(e.getString("current-tracks/sub/external-filename"))) &&
                              e.getDouble("container-fps", fps) && fps > 0;
   e.setDouble("sub-fps", !mediaRate && frameNumbered ? fps * fps / 23.976 : 0.0);
 }
@@ -825,7 +825,7 @@ HRESULT Lib_Sound_SetParams(const TAudioParams *params) {
 
 HRESULT Lib_Sound_LoadExternal(const char16_t *path) {
   if (!path || !*path || !lib().engine.loaded()) return E_FAIL;
-  return ok(lib().engine.command({"audio-add", toUtf8(path), "auto"}));
+  return ok(lib().engine.command({"audio-add", regularFileUrl(toUtf8(path)), "auto"}));
 }
 
 HRESULT Lib_Sound_GetEqParams(TEqParams *params) {
@@ -913,7 +913,7 @@ HRESULT Lib_Subs_SetParams(const TSubsParams *params) {
 HRESULT Lib_Subs_LoadExternal(const char16_t *path) {
   Library &L = lib();
   if (!path || !*path || !L.engine.loaded()) return E_FAIL;
-  const HRESULT hr = ok(L.engine.command({"sub-add", toUtf8(path), "select"}));
+  const HRESULT hr = ok(L.engine.command({"sub-add", regularFileUrl(toUtf8(path)), "select"}));
   applySubsFrameRate();
   return hr;
 }

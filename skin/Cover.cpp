@@ -5,6 +5,7 @@
 #include "skin/SkinHost.h"
 #include "skin/SkinServices.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -42,7 +43,15 @@ QString randomLogo() {
 // Decodes a cover or logo picture under a fixed allocation limit, so a header declaring a
 // giant picture is refused before any pixel memory is taken. Null on any failure.
 QImage readCoverPicture(const QString &path) {
-  QImageReader reader(path);
+  // Opened as a regular file only, so that a FIFO or device in a cover's place (put there after
+  // the look-up, or behind a link) never holds the window.
+  QFile file(path);  // named, so that the reader may also go by its suffix
+  QString why;
+  if (!qx::platform::openRegularFile(file, path, &why)) {
+    LogMsgW(QStringLiteral(" Cover picture not loaded: ") + why);
+    return QImage();
+  }
+  QImageReader reader(&file);
   reader.setAllocationLimit(kCoverAllocationLimitMB);
   QImage picture = reader.read();
   if (picture.isNull())

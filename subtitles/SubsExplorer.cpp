@@ -5,6 +5,7 @@
 #include "platform/Files.h"
 #include "subtitles/MultilineGrid.h"
 #include "subtitles/SubsAPI.h"
+#include "subtitles/SubsFile.h"
 #include "subtitles/SubsSave.h"
 
 #include <QAction>
@@ -339,21 +340,19 @@ void TfrmSubsExplorer::ReloadFromPlayer() {
 QString TfrmSubsExplorer::TempCopyPath() const { return tempCopy_ ? tempCopy_->fileName() : QString(); }
 
 void TfrmSubsExplorer::keepCopies(const QString &fileName) {
+  tempCopy_.reset();
+  // Read once, never blocking: a FIFO or device in the file's place is not copied.
+  QByteArray bytes;
+  if (!qx::platform::readRegularFile(fileName, TSubtitleFile::kMaxFileBytes, &bytes)) return;
   const QString backup = fileName + QStringLiteral(".bak");
-  if (!QFileInfo::exists(backup)) QFile::copy(fileName, backup);
+  if (!QFileInfo::exists(backup)) qx::platform::writeFileAtomically(backup, bytes, nullptr, false);
   // A file of its own (made exclusively, for this user alone) in a folder only the user can
   // enter; the previous copy goes with its object.
-  tempCopy_.reset();
   const QString temp = qx::platform::privateTempDir();
   if (temp.isEmpty()) return;
   auto copy = std::make_unique<QTemporaryFile>(temp + QStringLiteral("/tmp") + QFileInfo(fileName).fileName() +
                                                QStringLiteral(".XXXXXX"));
-  QFile in(fileName);
-  if (!copy->open() || !in.open(QIODevice::ReadOnly)) return;
-  while (!in.atEnd()) {
-    const QByteArray block = in.read(1 << 20);
-    if (block.isEmpty() || copy->write(block) != block.size()) return;
-  }
+  if (!copy->open() || copy->write(bytes) != bytes.size()) return;
   copy->close();
   tempCopy_ = std::move(copy);
 }

@@ -78,10 +78,10 @@ void TSubtitleFile::Clear() {
 
 bool TSubtitleFile::LoadFromFile(const QString &fileName, bool trimLines) {
   Clear();
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) return false;
+  // Never blocks (a FIFO or device in the place of the file is refused) and never reads more
+  // than a subtitle file can hold.
+  QByteArray bytes;
+  if (!qx::platform::readRegularFile(fileName, kMaxFileBytes, &bytes)) return false;
   appendSplit(qx::platform::decodeText(bytes), trimLines);
   return true;
 }

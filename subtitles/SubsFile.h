@@ -66,8 +66,10 @@ class TSubtitleFile {
   void Clear();
 
   // Reads a text file (a BOM decides the encoding; else UTF-8 when valid, else Windows-1251);
-  // lines end at CR LF, LF or CR. False when the file cannot be read (the list stays empty).
+  // lines end at CR LF, LF or CR. False when the file cannot be read, is not a regular file or
+  // holds more than kMaxFileBytes (the list stays empty).
   bool LoadFromFile(const QString &fileName, bool trimLines);
+  static constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
   // Writes every line followed by CR LF as UTF-8, replacing the file atomically. Does nothing
   // and returns true for an empty list; false when the file cannot be written.
   bool SaveToFile(const QString &fileName) const;

@@ -43,12 +43,29 @@ TEST(SubtitleCap, FilesUpToTheLimitsAreTakenOthersRefusedWithTheReason) {
   big.close();
   EXPECT_TRUE(CQXPlayerVideo::SubtitleRefusal(big.fileName()).contains(QLatin1String("more than 67108864")));
 
-  // A FIFO would hold the engine's core; a folder is no subtitle. A missing file is left to the
-  // engine, which says it cannot load it.
+  // What could block a read or an open is refused unread, also behind a link: a FIFO (it would
+  // hold the reader until a writer comes), a device, a file of the kernel's pseudo file systems
+  // (regular to stat, but a read may block for good). A folder is no subtitle. A missing file is
+  // left to the engine, which says it cannot load it.
   const QString fifo = dir + QStringLiteral("/fifo.srt");
   ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-  EXPECT_EQ(CQXPlayerVideo::SubtitleRefusal(fifo), QStringLiteral("not a file"));
-  EXPECT_EQ(CQXPlayerVideo::SubtitleRefusal(dir), QStringLiteral("not a file"));
+  const struct {
+    const char *name;
+    QString target;  // the link's target; empty for the file itself
+    const char *why;
+  } refused[] = {
+      {"fifo.srt", QString(), "is not a regular file"},
+      {"to-fifo.srt", fifo, "is not a regular file"},
+      {"to-device.srt", QStringLiteral("/dev/zero"), "is not a regular file"},
+      {"to-proc.srt", QStringLiteral("/proc/self/status"), "is a file of the system"},
+      {"", dir, "is not a regular file"},
+  };
+  for (const auto &c : refused) {
+    QString path = *c.name ? dir + u'/' + QLatin1String(c.name) : c.target;
+    if (*c.name && !c.target.isEmpty()) ASSERT_TRUE(QFile::link(c.target, path)) << c.name;
+    const QString why = CQXPlayerVideo::SubtitleRefusal(path);
+    EXPECT_TRUE(why.startsWith(QLatin1String(c.why))) << c.name << ": " << why.toStdString();
+  }
   EXPECT_TRUE(CQXPlayerVideo::SubtitleRefusal(dir + QStringLiteral("/missing.srt")).isEmpty());
 }
 

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 namespace {
 KMStubState g;
 void Record(const char *name) { g.calls.emplace_back(name); }
@@ -18,6 +20,12 @@ extern "C" KM_RENDERER_API HRESULT Lib_Playback_OpenFile(const char16_t *mediaPa
   g.openedMedia = mediaPath ? mediaPath : u"(null)";
   g.openedSub = subtitlePath ? subtitlePath : u"(null)";
   if (g.openedMedia.find(u"broken") != std::u16string::npos) return E_FAIL;
+#ifdef KM_STUB_STUCK_OPEN
+  // Built as a library whose open of a file named "...stuck..." never returns, as a read that
+  // hangs for good would.
+  if (g.openedMedia.find(u"stuck") != std::u16string::npos)
+    for (;;) ::pause();
+#endif
   g.state = KM_STATE_STOPPED;
   g.position = 0;
   g.loaded = true;
