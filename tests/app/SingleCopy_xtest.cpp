@@ -59,9 +59,10 @@ TEST_F(SingleCopy, CopiesStartedTogetherLeaveOnePlayerWithBothFiles) {
   for (int round = 0; round < kRounds; ++round) {
     QFile::remove(kept);
     QProcess *copies[2] = {startPinned(cpu, {files[0]}), startPinned(cpu, {files[1]})};
-    // One of the two ends: it handed its file over.
+    // One of the two ends: it handed its file over. (The processes' ends are seen through
+    // the event loop.)
     int ended = -1;
-    waitFor([&] {
+    qxtest::spinUntil([&] {
       for (int i = 0; i < 2 && ended < 0; ++i)
         if (copies[i]->state() == QProcess::NotRunning) ended = i;
       return ended >= 0;
@@ -92,9 +93,12 @@ TEST_F(SingleCopy, CopiesStartedTogetherLeaveOnePlayerWithBothFiles) {
       }
     }
     if (!fault.isEmpty()) faults << QStringLiteral("round %1: %2").arg(round + 1).arg(fault);
-    for (QProcess *p : copies)
-      if (p->state() != QProcess::NotRunning) endProcess(p->processId());
-    for (QProcess *p : copies) p->waitForFinished(15000);
+    for (QProcess *p : copies) {
+      if (p->state() == QProcess::NotRunning) continue;
+      p->terminate();
+      if (!p->waitForFinished(15000)) p->kill();
+      p->waitForFinished(5000);
+    }
   }
   EXPECT_TRUE(faults.isEmpty()) << faults.size() << " of " << kRounds << " rounds failed:\n"
                                 << faults.join(QLatin1Char('\n')).toStdString();
