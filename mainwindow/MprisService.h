@@ -8,8 +8,9 @@
 // Next and Previous run the media-key action of the same name (the `mediaKey` hook); Stop stops
 // (the `stop` hook); Volume (0..1 for the volume bar's 0..100) and Rate are read and set;
 // Seek and SetPosition move the playing position and Position reads it (the `position`,
-// `duration` and `seek` hooks; a Seek past the end acts as Next); Raise brings the window to the front. Without a usable session bus it logs once and does
-// nothing. GUI thread; owned by the main window.
+// `duration` and `seek` hooks; a Seek past the end acts as Next); Raise brings the window to
+// the front. Without a usable session bus it logs once and does nothing. GUI thread; owned by
+// the main window.
 #include "mainwindow/TaskbarState.h"
 
 #include <QObject>
