@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
+
 #include <unistd.h>
 
 namespace S = qx::settings;
@@ -81,5 +83,11 @@ bool HandOffBeforeApplication(int argc, char **argv) {
   const std::optional<QString> channel = EarlyHandoffClass(in);
   if (!channel) return false;
   const QString text = BuildHandoffText(QDateTime::currentDateTime(), QDir::currentPath(), in.args);
-  return SendHandoffDirect(*channel, text);
+  bool written = false;
+  if (SendHandoffDirect(*channel, text, kHandoffWaitMs, &written)) return true;
+  if (!written) return false;
+  // The running copy has the text but did not answer: a start of this copy's own would open
+  // the files a second time when it wakes.
+  std::fprintf(stderr, "QX: the running copy took the command line but did not answer\n");
+  return true;
 }

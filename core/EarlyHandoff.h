@@ -27,5 +27,6 @@ struct TEarlyHandoffInputs {
 std::optional<QString> EarlyHandoffClass(const TEarlyHandoffInputs &in);
 
 // Hands the command line over when EarlyHandoffClass names a channel and a running copy
-// queued the text: true, and the caller ends the process with exit code 0.
+// queued the text, or took it whole without answering in time: true, and the caller ends the
+// process with exit code 0.
 bool HandOffBeforeApplication(int argc, char **argv);

@@ -57,7 +57,8 @@ QByteArray MakeHandoffFrame(char kind, const QByteArray &payload) {
   return frame;
 }
 
-bool SendHandoffDirect(const QString &className, const QString &text, int timeoutMs) {
+bool SendHandoffDirect(const QString &className, const QString &text, int timeoutMs, bool *written) {
+  if (written) *written = false;
   const QByteArray data = text.toUtf8();
   if (quint32(data.size()) > kHandoffMaxPayload) return false;
   const QByteArray path = QFile::encodeName(HandoffServerName(className));
@@ -83,6 +84,7 @@ bool SendHandoffDirect(const QString &className, const QString &text, int timeou
     else if (n < 0 && (errno == EAGAIN || errno == EINTR)) ok = waitFd(fd, POLLOUT, clock, timeoutMs);
     else ok = false;
   }
+  if (ok && written) *written = true;
   char ack = 0;
   while (ok) {
     const ssize_t n = ::recv(fd, &ack, 1, 0);

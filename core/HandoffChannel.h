@@ -17,6 +17,9 @@ inline constexpr char kHandoffFrameExit = 'X';
 inline constexpr char kHandoffAck = 'A';
 // More than any command line the system hands a program (2 MiB with the usual stack size).
 inline constexpr quint32 kHandoffMaxPayload = 4u << 20;
+// How long a start waits for the copy that holds the channel: for it to listen while it is
+// still starting (or to end while it is ending), and then for its answer.
+inline constexpr int kHandoffWaitMs = 30000;
 
 // The socket's path for a class name ("Velvane" + "Zarar.N_QX"): in $XDG_RUNTIME_DIR, else in
 // the user's private runtime folder Qt makes (mode 0700, the user id in the name).
@@ -28,8 +31,11 @@ QByteArray MakeHandoffFrame(char kind, const QByteArray &payload);
 // Hands `text` to the copy listening on `className`'s channel, for a process that has no
 // application object yet (no event dispatcher, no log). False at once when nobody listens or
 // the listener's backlog is full, so the caller can go the ordinary way; else true once the
-// running copy answered that the text is queued, within `timeoutMs`.
-bool SendHandoffDirect(const QString &className, const QString &text, int timeoutMs = 5000);
+// running copy answered that the text is queued, within `timeoutMs`. `written` (when given)
+// tells whether the whole text went out: then the running copy may act on it even without an
+// answer, and sending it again could open the file twice.
+bool SendHandoffDirect(const QString &className, const QString &text, int timeoutMs = kHandoffWaitMs,
+                       bool *written = nullptr);
 
 // Splits the bytes of one connection into frames, whatever pieces they arrive in. Never
 // holds more than the frame being read (header and at most `maxPayload` payload bytes).

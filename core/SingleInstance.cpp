@@ -5,26 +5,58 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
 // Qt reads no more from a connection than this ahead of the reader.
 constexpr qint64 kReadBuffer = 256 * 1024;
 constexpr int kSweepMs = 1000;
+// How often a start waiting for the claim's holder looks again.
+constexpr int kHandOffPollMs = 20;
 
 }  // namespace
 
 TAppProxy::TAppProxy(const QString &className, QObject *parent)
     : QObject(parent), className_(className) {}
 
-TAppProxy::~TAppProxy() { SetActive(false); }
+TAppProxy::~TAppProxy() {
+  SetActive(false);
+  if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+bool TAppProxy::Claim() {
+  if (lockFd_ >= 0) return true;
+  const QString path = ServerName() + QStringLiteral(".lock");
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    LogMsgW(QStringLiteral("!TAppProxyWindow.Claim: ") + path + QStringLiteral(": ") +
+            QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
+  }
+  // The lock belongs to this open file: another open of it, in this process or another, is
+  // refused while it is held; the system drops it when the process ends.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  lockFd_ = fd;
+  return true;
+}
 
 bool TAppProxy::Active() const { return server_ && server_->isListening(); }
 
@@ -60,10 +92,10 @@ bool TAppProxy::SetActive(bool active) {
   if (active == wanted_ && active == Active()) return true;
   LogMsgW(QStringLiteral("+TAppProxyWindow.SetActive(%1)").arg(active ? 1 : 0));
   bool ok = true;
-  if (active && CopyExists(300)) {
-    // Listening would replace the live socket of the running copy (Qt renames its new
-    // socket into place), so the channel stays with that copy.
-    LogMsg("!TAppProxyWindow.SetActive: another copy answers on the channel");
+  if (active && !Claim()) {
+    // Listening would replace the live socket of the copy that holds the claim (Qt renames
+    // its new socket into place), so the channel stays with that copy.
+    LogMsg("!TAppProxyWindow.SetActive: another copy holds the channel");
     ok = false;
   } else if (active) {
     ok = listen();
@@ -89,24 +121,27 @@ bool TAppProxy::CopyExists(int timeoutMs) const {
   return ok;
 }
 
-bool TAppProxy::send(char kind, const QString &payload, int timeoutMs) const {
+TAppProxy::TSent TAppProxy::send(char kind, const QString &payload, int timeoutMs) const {
   QLocalSocket socket;
   socket.connectToServer(ServerName());
-  if (!socket.waitForConnected(timeoutMs)) return false;
+  if (!socket.waitForConnected(timeoutMs)) return TSent::NotConnected;
   socket.write(MakeHandoffFrame(kind, payload.toUtf8()));
   QElapsedTimer clock;
   clock.start();
+  const auto failed = [&socket] {
+    return socket.state() == QLocalSocket::ConnectedState ? TSent::TimedOut : TSent::Closed;
+  };
   while (socket.bytesToWrite() > 0) {
-    if (!socket.waitForBytesWritten(std::max(1, timeoutMs - int(clock.elapsed())))) return false;
+    if (!socket.waitForBytesWritten(std::max(1, timeoutMs - int(clock.elapsed())))) return failed();
   }
   while (socket.bytesAvailable() < 1) {
     const int left = timeoutMs - int(clock.elapsed());
-    if (left <= 0 || !socket.waitForReadyRead(left)) return false;
+    if (left <= 0 || !socket.waitForReadyRead(left)) return failed();
   }
   char ack = 0;
   socket.read(&ack, 1);
   socket.disconnectFromServer();
-  return ack == kHandoffAck;
+  return ack == kHandoffAck ? TSent::Answered : TSent::Closed;
 }
 
 bool TAppProxy::SendToCopy(const QString &text, int timeoutMs) const {
@@ -116,12 +151,43 @@ bool TAppProxy::SendToCopy(const QString &text, int timeoutMs) const {
     return false;
   }
   LogMsgW(QStringLiteral("+TAppProxyWindow.SendToCopy(") + text + QLatin1Char(')'));
-  const bool ok = send(kHandoffFrameText, text, timeoutMs);
+  const bool ok = send(kHandoffFrameText, text, timeoutMs) == TSent::Answered;
   LogMsg("-TAppProxyWindow.SendToCopy");
   return ok;
 }
 
-bool TAppProxy::SendExitRequest(int timeoutMs) const { return send(kHandoffFrameExit, QString(), timeoutMs); }
+bool TAppProxy::SendExitRequest(int timeoutMs) const {
+  return send(kHandoffFrameExit, QString(), timeoutMs) == TSent::Answered;
+}
+
+TAppProxy::THandOff TAppProxy::HandOff(const QString &text, int timeoutMs) {
+  if (quint32(text.toUtf8().size()) > MaxPayload) {
+    LogMsg("!TAppProxyWindow.HandOff: the command line is longer than the channel takes");
+    return THandOff::NoChannel;
+  }
+  LogMsgW(QStringLiteral("+TAppProxyWindow.HandOff(") + text + QLatin1Char(')'));
+  QElapsedTimer clock;
+  clock.start();
+  THandOff result = THandOff::NoChannel;
+  for (;;) {
+    // The holder may be starting (not listening yet) or ending (listening no more).
+    if (Claim()) {
+      result = THandOff::Claimed;
+      break;
+    }
+    const int left = timeoutMs - int(clock.elapsed());
+    if (left <= 0) break;
+    const TSent sent = send(kHandoffFrameText, text, left);
+    if (sent == TSent::Answered) result = THandOff::HandedOver;
+    if (sent == TSent::TimedOut) result = THandOff::Unanswered;
+    if (sent == TSent::Answered || sent == TSent::TimedOut) break;
+    // Nobody listens yet, or the holder closed the connection without taking the text (it
+    // is ending): look again.
+    QThread::msleep(kHandOffPollMs);
+  }
+  LogMsgW(QStringLiteral("-TAppProxyWindow.HandOff: %1 ms").arg(clock.elapsed()));
+  return result;
+}
 
 void TAppProxy::AddParam(const QString &text) {
   LogMsgW(QStringLiteral("TAppProxyWindow.AddParam:") + text);
@@ -184,12 +250,8 @@ void TAppProxy::sweep() {
     // The channel closed under the running copy (Qt closes it on an accept error).
     LogMsgW(QStringLiteral("!TAppProxyWindow: the channel closed (%1); listening again")
                 .arg(server_ ? server_->errorString() : QString()));
-    if (CopyExists(300)) {
-      LogMsg("!TAppProxyWindow: another copy answers on the channel now");
-      wanted_ = false;
-    } else {
-      listen();
-    }
+    // This copy holds the claim, so no other copy can have taken the socket's name.
+    listen();
   }
   updateSweep();
 }
@@ -240,15 +302,31 @@ void TAppProxy::onReadyRead(QLocalSocket *socket) {
 
 bool CheckForSecondCopy(TAppProxy &proxy, const CXMLPrefs *prefs, const TCmdParams &params,
                         const QStringList &args) {
-  if (ShouldHandOff(prefs, params) && proxy.CopyExists()) {
-    const QString text = BuildHandoffText(QDateTime::currentDateTime(), QDir::currentPath(), args);
-    if (proxy.SendToCopy(text)) {
-      LogMsg("!Core.CheckForSecondCopy:Halt");
-      return true;
+  // The claim comes before any look at the channel: of copies started together exactly one
+  // takes it, whatever the order in which they reach this point.
+  if (!proxy.Claim()) {
+    if (!ShouldHandOff(prefs, params)) {
+      // "/NEW" or several copies allowed: the channel stays with the copy that holds it.
+      LogMsg("!Core.CheckForSecondCopy: another copy holds the channel; this one runs beside it");
+      return false;
     }
-    LogMsg("!Core.CheckForSecondCopy: the running copy did not answer");
+    const QString text = BuildHandoffText(QDateTime::currentDateTime(), QDir::currentPath(), args);
+    switch (proxy.HandOff(text)) {
+      case TAppProxy::THandOff::HandedOver:
+        LogMsg("!Core.CheckForSecondCopy:Halt");
+        return true;
+      case TAppProxy::THandOff::Unanswered:
+        // The running copy has the text; it acts on it once it answers again.
+        LogMsg("!Core.CheckForSecondCopy: the running copy took the command line but did not answer; Halt");
+        return true;
+      case TAppProxy::THandOff::Claimed:
+        LogMsg(" Core.CheckForSecondCopy: the running copy ended; this one takes the channel");
+        break;
+      case TAppProxy::THandOff::NoChannel:
+        LogMsg("!Core.CheckForSecondCopy: the running copy neither listens nor ends; this one runs beside it");
+        return false;
+    }
   }
-  // With "/NEW" beside a running copy the channel stays with that copy (SetActive fails).
   proxy.SetActive(true);
   return false;
 }

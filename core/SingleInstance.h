@@ -1,10 +1,16 @@
 #pragma once
 // TAppProxy: the single-instance channel of the player. The running copy listens on a local
 // socket named after "AppProxy" and its class name ("Velvane" + the setting "Zarar.N_QX");
-// a second start finds it, hands over its command line and ends. The running copy queues each
-// hand-off text (first in, first out) until it drains the queue (PlayParam, below): at once
-// after answering the sender (OnParamQueued), and at its 100 ms core tick; and turns an exit
-// request into the exit of the player.
+// a second start finds it, hands over its command line and ends.
+//
+// Which copy runs is decided by a claim taken before anything else: an exclusive lock (flock)
+// on "<socket>.lock" beside the socket, kept for the life of the process, which the system
+// frees however the process ends. Of copies started together exactly one takes it; the others
+// wait (bounded) for that one to listen, or to end, and hand over (CheckForSecondCopy).
+//
+// The running copy queues each hand-off text (first in, first out) until it drains the queue
+// (PlayParam, below): at once after answering the sender (OnParamQueued), and at its 100 ms
+// core tick; and turns an exit request into the exit of the player.
 //
 // The channel's name and frames are HandoffChannel.h's.
 //
@@ -57,8 +63,14 @@ class TAppProxy : public QObject {
   QString ServerName() const { return ServerName(className_); }
   const QString &ClassName() const { return className_; }
 
+  // Takes the channel's claim (see above) unless this object holds it already; true when it
+  // does. Kept after SetActive(false), until this object is destroyed or the process ends, so
+  // a copy started while this one ends waits for it to end.
+  bool Claim();
+  bool Claimed() const { return lockFd_ >= 0; }
+
   // Starts (true) or stops listening; false when the channel cannot be opened (another copy
-  // answers on it, or the socket cannot be made).
+  // holds the claim, or the socket cannot be made). Starting takes the claim first.
   bool SetActive(bool active);
   bool Active() const;
 
@@ -68,6 +80,13 @@ class TAppProxy : public QObject {
   bool SendToCopy(const QString &text, int timeoutMs = 5000) const;
   // Asks the running copy to exit; true once it answered.
   bool SendExitRequest(int timeoutMs = 5000) const;
+
+  // Hands the text to the copy that holds the claim, waiting up to `timeoutMs` for it to
+  // listen (it may still be starting) and then for its answer. Claimed: that copy ended
+  // meanwhile and this one holds the claim now. Unanswered: the text went out but no answer
+  // came (sending it again could open its files twice). NoChannel: nobody listened in time.
+  enum class THandOff { HandedOver, Claimed, Unanswered, NoChannel };
+  THandOff HandOff(const QString &text, int timeoutMs = kHandoffWaitMs);
 
   // The hand-off queue.
   void AddParam(const QString &text);
@@ -91,7 +110,8 @@ class TAppProxy : public QObject {
     QElapsedTimer idle;  // since the last byte arrived
   };
 
-  bool send(char kind, const QString &payload, int timeoutMs) const;
+  enum class TSent { NotConnected, Answered, Closed, TimedOut };
+  TSent send(char kind, const QString &payload, int timeoutMs) const;
   bool listen();
   void onConnection();
   void onReadyRead(QLocalSocket *socket);
@@ -100,6 +120,7 @@ class TAppProxy : public QObject {
   void updateSweep();
 
   QString className_;
+  int lockFd_ = -1;  // the claim's lock file, open and locked while claimed
   QLocalServer *server_ = nullptr;
   QTimer *sweepTimer_ = nullptr;
   bool wanted_ = false;  // SetActive(true) succeeded and was not undone
@@ -109,9 +130,11 @@ class TAppProxy : public QObject {
   QQueue<QString> params_;
 };
 
-// The single-instance check: hands the command line to a running copy when one answers and
-// ShouldHandOff holds (true: the caller ends the process); otherwise makes this copy the one
-// that answers (false). `args` is the process's argument list, program first.
+// The single-instance check: takes the claim and listens when no other copy holds it (false);
+// else, when ShouldHandOff holds, hands the command line to the copy that holds it (true: the
+// caller ends the process), waiting for it while it starts. With "/NEW", "/INFO" or several
+// copies allowed, a copy that finds the claim taken runs beside the holder without the
+// channel (false). `args` is the process's argument list, program first.
 bool CheckForSecondCopy(TAppProxy &proxy, const CXMLPrefs *prefs, const TCmdParams &params,
                         const QStringList &args);
 

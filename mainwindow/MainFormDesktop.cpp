@@ -57,6 +57,10 @@ void TfrMain::createDesktop() {
     TDirectShowHelper *f = Facade();
     return f && !static_cast<const TfrMain *>(this)->CurrentFileName().isEmpty() ? f->Position() : -1;
   };
+  mpris.duration = [this]() -> qint64 {
+    TDirectShowHelper *f = Facade();
+    return f && !static_cast<const TfrMain *>(this)->CurrentFileName().isEmpty() ? qint64(f->Duration()) : -1;
+  };
   mpris.seek = [this](qint64 ms) {
     TDirectShowHelper *f = Facade();
     if (!f || static_cast<const TfrMain *>(this)->CurrentFileName().isEmpty()) return;

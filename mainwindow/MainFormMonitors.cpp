@@ -37,7 +37,7 @@ void TfrMain::UpdateTaskbarState() {
     in.entryCount = l->Count();
   }
   desktop_->taskbar = ComputeTaskbarState(in, desktop_->taskbar);
-  desktop_->mpris.Update(desktop_->taskbar, file.isEmpty() ? QString() : QFileInfo(file).fileName(), file);
+  desktop_->mpris.Update(desktop_->taskbar, in, file.isEmpty() ? QString() : QFileInfo(file).fileName(), file);
 }
 
 namespace {

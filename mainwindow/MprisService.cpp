@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/SessionLog.h"
 #include "mainwindow/MprisAdaptors.h"
@@ -48,6 +49,14 @@ bool TMprisService::Start() {
   return true;
 }
 
+TMprisService::TCaps TMprisService::CapsOf(const TTaskbarState &state, const TTaskbarInputs &in) {
+  TCaps c{state.playPauseEnabled, state.nextEnabled};
+  if (state.hidden || in.fileLoaded || in.entryCount <= 0) return c;
+  c.play = true;
+  c.next = in.playingIndex < in.entryCount - 1 || in.searchForNewFiles;
+  return c;
+}
+
 QString TMprisService::StatusOf(const TTaskbarState &state) {
   if (state.overlay == TTaskbarState::Playing) return QStringLiteral("Playing");
   if (state.overlay == TTaskbarState::Paused) return QStringLiteral("Paused");
@@ -71,7 +80,16 @@ qlonglong TMprisService::Position() const {
 
 void TMprisService::SeekBy(qlonglong offsetUs) {
   if (!CanSeek()) return;
-  SeekTo(Position() + offsetUs);
+  qlonglong target = 0;
+  if (__builtin_add_overflow(Position(), offsetUs, &target))
+    target = offsetUs > 0 ? std::numeric_limits<qlonglong>::max() : 0;
+  const qint64 durationMs = hooks_.duration ? hooks_.duration() : -1;
+  if (durationMs > 0 && target / 1000 > durationMs) {
+    LogMsg("MPRIS Seek past the end: next");
+    if (hooks_.mediaKey) hooks_.mediaKey(TMouseWheel::acNext);
+    return;
+  }
+  SeekTo(std::max<qlonglong>(0, target));
 }
 
 void TMprisService::SeekTo(qlonglong positionUs) {
@@ -96,23 +114,27 @@ void TMprisService::SetRate(double rate) {
   hooks_.setRate(std::clamp(rate, MinimumRate, MaximumRate));
 }
 
-void TMprisService::Update(const TTaskbarState &state, const QString &title, const QString &path) {
+void TMprisService::Update(const TTaskbarState &state, const TTaskbarInputs &inputs, const QString &title,
+                           const QString &path) {
   const QString status = StatusOf(state);
+  const TCaps caps = CapsOf(state, inputs);
   QVariantMap changed;
   if (status != status_) changed.insert(QStringLiteral("PlaybackStatus"), status);
   const bool couldSeek = CanSeek();
+  const bool couldPause = CanPause();
+  const TCaps oldCaps = caps_;
   const bool metaChanged = title != title_ || path != path_;
   const TTaskbarState old = state_;
   state_ = state;
+  caps_ = caps;
   status_ = status;
   title_ = title;
   path_ = path;
   if (metaChanged) changed.insert(QStringLiteral("Metadata"), Metadata());
-  if (old.nextEnabled != state.nextEnabled) changed.insert(QStringLiteral("CanGoNext"), CanGoNext());
+  if (oldCaps.next != caps.next) changed.insert(QStringLiteral("CanGoNext"), CanGoNext());
   if (old.prevEnabled != state.prevEnabled) changed.insert(QStringLiteral("CanGoPrevious"), CanGoPrevious());
-  if (old.playPauseEnabled != state.playPauseEnabled) changed.insert(QStringLiteral("CanPlay"), CanPlay());
-  if (old.playPauseEnabled != state.playPauseEnabled || old.pausePicture != state.pausePicture)
-    changed.insert(QStringLiteral("CanPause"), CanPause());
+  if (oldCaps.play != caps.play) changed.insert(QStringLiteral("CanPlay"), CanPlay());
+  if (couldPause != CanPause()) changed.insert(QStringLiteral("CanPause"), CanPause());
   if (couldSeek != CanSeek()) changed.insert(QStringLiteral("CanSeek"), CanSeek());
   if (!started_ || changed.isEmpty()) return;
   QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(qx::mpris::ObjectPath),

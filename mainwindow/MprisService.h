@@ -1,14 +1,16 @@
 #pragma once
 // TMprisService: the player on the session bus as an MPRIS media player (names in
 // MprisNames.h). It publishes PlaybackStatus, the title of what plays, and whether previous,
-// next, play and pause can be used, from the taskbar state (TaskbarState.h); a change is
+// next, play and pause can be used, from the taskbar state (TaskbarState.h) and, while no file
+// is loaded, from the list (Play starts its current entry, Next the one after); a change is
 // announced with org.freedesktop.DBus.Properties.PropertiesChanged. Its Player methods are the
 // media keys, so they reach the player while its window has no focus: PlayPause, Play, Pause,
 // Next and Previous run the media-key action of the same name (the `mediaKey` hook); Stop stops
 // (the `stop` hook); Volume (0..1 for the volume bar's 0..100) and Rate are read and set;
-// Seek and SetPosition move the playing position and Position reads it (the `position` and
-// `seek` hooks); Raise brings the window to the front. Without a usable session bus it logs once and does
-// nothing. GUI thread; owned by the main window.
+// Seek and SetPosition move the playing position and Position reads it (the `position`,
+// `duration` and `seek` hooks; a Seek past the end acts as Next); Raise brings the window to
+// the front. Without a usable session bus it logs once and does nothing. GUI thread; owned by
+// the main window.
 #include "mainwindow/TaskbarState.h"
 
 #include <QObject>
@@ -26,8 +28,10 @@ class TMprisService : public QObject {
   struct Hooks {
     std::function<void(int appCommand)> mediaKey;  // TMouseWheel::AppCommand numbers
     std::function<void()> raise;
-    // The playing position in milliseconds (-1: nothing loaded), and a seek to one.
+    // The playing position and the file's length in milliseconds (-1: nothing loaded or
+    // unknown), and a seek to a position.
     std::function<qint64()> position;
+    std::function<qint64()> duration;
     std::function<void(qint64 ms)> seek;
     // Stop: the file is stopped, not paused.
     std::function<void()> stop;
@@ -44,22 +48,25 @@ class TMprisService : public QObject {
   bool Start();
   bool Started() const { return started_; }
 
-  // Publishes a new state; announces only what changed.
-  void Update(const TTaskbarState &state, const QString &title, const QString &path);
+  // Publishes a new state (`state` computed from `inputs`); announces only what changed.
+  void Update(const TTaskbarState &state, const TTaskbarInputs &inputs, const QString &title, const QString &path);
 
   // The values as published.
   QString PlaybackStatus() const { return status_; }
   QVariantMap Metadata() const;
-  bool CanGoNext() const { return state_.nextEnabled; }
+  bool CanGoNext() const { return caps_.next; }
   bool CanGoPrevious() const { return state_.prevEnabled; }
-  bool CanPlay() const { return state_.playPauseEnabled; }
-  bool CanPause() const { return state_.playPauseEnabled && state_.pausePicture; }
+  bool CanPlay() const { return caps_.play; }
+  // Pausing is a property of the file: true while it plays and while it is paused.
+  bool CanPause() const { return state_.playPauseEnabled && state_.overlay != TTaskbarState::Stopped; }
   // A file is loaded (playing or paused) and the position can be set.
   bool CanSeek() const { return status_ != QLatin1String("Stopped") && hooks_.seek; }
   // The position in microseconds, 0 when nothing is loaded.
   qlonglong Position() const;
-  // Seek by `offsetUs` from the position, or to `positionUs`; outside the file: nothing.
+  // Seek by `offsetUs` from the position (saturating): before the start goes to 0, past the
+  // end of a file of known length acts as Next.
   void SeekBy(qlonglong offsetUs);
+  // Seek to `positionUs`; past the end: nothing (the `seek` hook refuses it).
   void SeekTo(qlonglong positionUs);
 
   // Volume as MPRIS gives it: 1.0 is the bar's 100; values outside 0..1 are clamped.
@@ -73,8 +80,18 @@ class TMprisService : public QObject {
   // "Playing", "Paused" or "Stopped" for a taskbar state.
   static QString StatusOf(const TTaskbarState &state);
 
+  // Whether a Play and a Next call act: as the taskbar's play/pause and next while a file is
+  // loaded; without one, Play when the list has entries, Next when there is an entry after
+  // the current one (or new files may be searched for).
+  struct TCaps {
+    bool play = false, next = false;
+    bool operator==(const TCaps &) const = default;
+  };
+  static TCaps CapsOf(const TTaskbarState &state, const TTaskbarInputs &inputs);
+
  private:
   Hooks hooks_;
+  TCaps caps_;
   bool started_ = false;
   TTaskbarState state_;
   QString status_ = QStringLiteral("Stopped");

@@ -287,13 +287,18 @@ TEST_F(PlayerProgram, SeveralCopiesWhenAllowed) {
   const QString clip = qxtest::media(QStringLiteral("clip.mkv"));
   const QString other = qxtest::media(QStringLiteral("short1.mkv"));
   QProcess *first = start({clip});
-  ASSERT_NE(findWindow(QStringLiteral("clip.mkv")), 0u);
+  const quint64 firstWindow = windowOf(first->processId(), QStringLiteral("clip.mkv"));
+  ASSERT_NE(firstWindow, 0u);
   QProcess *second = start({other});
   // The second copy plays the file in a window of its own; the first goes on with its own.
   EXPECT_NE(windowOf(second->processId(), QStringLiteral("short1.mkv")), 0u) << "the second copy shows no window";
   EXPECT_EQ(second->state(), QProcess::Running);
-  EXPECT_NE(windowOf(first->processId(), QStringLiteral("clip.mkv")), 0u) << "the first copy changed its file";
+  // The first copy's 4-second clip may have ended by now (its title is then the idle one): its
+  // window is looked at by its id, for the file it must not have taken.
   EXPECT_EQ(first->state(), QProcess::Running);
+  const QString title = xprogram::windowTitle(firstWindow);
+  EXPECT_FALSE(title.isEmpty()) << "the first copy's window is gone";
+  EXPECT_FALSE(title.contains(QStringLiteral("short1.mkv"))) << "the first copy took the file: " << title.toStdString();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -250,3 +251,23 @@ TEST(SingleInstanceChannel, ListensAgainAfterAnAcceptError) {
   EXPECT_EQ(proxy.ParamCount(), 1);
   proxy.SetActive(false);
 }
+
+namespace {
+
+// The early sender tells a text that went out unanswered (a running copy that is busy) from
+// one that never left (nobody listens): the first must not be sent again by a start of its own.
+TEST(SingleInstanceChannel, EarlySenderTellsAnUnansweredTextFromOneNeverSent) {
+  const QString cls = QStringLiteral("VelvaneMute-%1").arg(QCoreApplication::applicationPid());
+  bool written = true;
+  EXPECT_FALSE(SendHandoffDirect(cls, QStringLiteral("0|/|IgnorePlaylist|QX a.mkv"), 300, &written));
+  EXPECT_FALSE(written) << "nobody listens, yet the text went out";
+  // A listener that never answers: its event loop does not run here, so the connection waits
+  // in the backlog and the text in the socket's buffer.
+  QLocalServer mute;
+  mute.setSocketOptions(QLocalServer::UserAccessOption);
+  ASSERT_TRUE(mute.listen(HandoffServerName(cls)));
+  EXPECT_FALSE(SendHandoffDirect(cls, QStringLiteral("0|/|IgnorePlaylist|QX a.mkv"), 300, &written));
+  EXPECT_TRUE(written);
+}
+
+}  // namespace

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <thread>
 
@@ -298,6 +299,54 @@ TEST(SingleInstance, FirstStartTakesTheChannel) {
   EXPECT_FALSE(CheckForSecondCopy(first, nullptr, params, {QStringLiteral("QX")}));
   EXPECT_TRUE(first.Active());
   EXPECT_TRUE(first.CopyExists());
+}
+
+}  // namespace
+
+namespace {
+
+// The claim is one copy's at a time, stays with it after it stops listening (it may still be
+// saving), and passes on once that copy is gone: a start that waits on it then holds it.
+TEST(SingleInstance, ClaimIsExclusiveAndPassesOnOnlyWhenItsHolderIsGone) {
+  const QString cls = uniqueClass("c");
+  auto first = std::make_unique<TAppProxy>(cls);
+  ASSERT_TRUE(first->SetActive(true));
+  TAppProxy second(cls);
+  EXPECT_FALSE(second.Claim());
+  EXPECT_FALSE(second.SetActive(true));
+  first->SetActive(false);
+  EXPECT_FALSE(second.Claim()) << "the claim passed on while its holder still ran";
+  std::atomic<int> result{-1};
+  std::thread waiting([&] { result = int(second.HandOff(QStringLiteral("1|/|IgnorePlaylist|QX"), 20000)); });
+  first.reset();
+  spinUntil([&] { return result.load() >= 0; }, 20000);
+  waiting.join();
+  EXPECT_EQ(result.load(), int(TAppProxy::THandOff::Claimed));
+  EXPECT_TRUE(second.Claimed());
+  EXPECT_TRUE(second.SetActive(true));
+}
+
+// A start that finds the claim taken by a copy not listening yet (still starting) waits for it
+// to listen and hands its text over once; the holder queues it once.
+TEST(SingleInstance, HandOffWaitsForAHolderThatListensLate) {
+  const QString cls = uniqueClass("l");
+  TAppProxy holder(cls);
+  ASSERT_TRUE(holder.Claim());
+  EXPECT_FALSE(holder.Active());
+  std::atomic<bool> started{false};
+  std::atomic<int> result{-1};
+  std::thread second([&] {
+    TAppProxy proxy(cls);
+    started = true;
+    result = int(proxy.HandOff(QStringLiteral("1|/tmp|IgnorePlaylist|QX late.mkv"), 20000));
+  });
+  ASSERT_TRUE(spinUntil([&] { return started.load(); }));
+  ASSERT_TRUE(holder.SetActive(true));
+  spinUntil([&] { return result.load() >= 0; }, 20000);
+  second.join();
+  EXPECT_EQ(result.load(), int(TAppProxy::THandOff::HandedOver));
+  ASSERT_EQ(holder.ParamCount(), 1);
+  EXPECT_EQ(holder.PopParam(), QStringLiteral("1|/tmp|IgnorePlaylist|QX late.mkv"));
 }
 
 }  // namespace

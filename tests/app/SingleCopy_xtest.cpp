@@ -1,0 +1,107 @@
+// Two starts of the real player at the same moment, both on one processor core so that their
+// start-ups interleave: exactly one copy stays, the other hands its file over to it (even while
+// the staying copy is still starting) and ends, and both files are in the one playlist and in the
+// kept list "QX.qxp" afterwards.
+#include "XProgram.h"
+
+#include <QStringList>
+
+#include <sched.h>
+
+using namespace xprogram;
+
+namespace {
+
+// The first processor this test may run on: the copies are pinned to it.
+int firstAllowedCpu() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &set)) return cpu;
+  return 0;
+}
+
+// The kept list's text (UTF-16 with its byte-order mark).
+QString keptList(const QString &path) {
+  const QByteArray bytes = qxtest::readFile(path);
+  if (bytes.size() < 2) return QString();
+  return QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+}
+
+class SingleCopy : public ProgramTest {
+ protected:
+  // Starts the player pinned to `cpu` (taskset replaces itself with the player: same process).
+  QProcess *startPinned(int cpu, const QStringList &args) {
+    const QString player = program;
+    program = QStringLiteral("taskset");
+    QProcess *p = start(QStringList{QStringLiteral("-c"), QString::number(cpu), player} + args);
+    program = player;
+    return p;
+  }
+};
+
+TEST_F(SingleCopy, CopiesStartedTogetherLeaveOnePlayerWithBothFiles) {
+  requireTools({"taskset"});
+  if (IsSkipped()) return;
+  // Each start adds its file and plays it without emptying the list, so the one list must end
+  // with both files whichever copy stays.
+  prepareSettings([](CXMLPrefs &p) { p.SetInteger(QStringLiteral("Playlist.AddReplacing"), 0); });
+  if (HasFatalFailure()) return;
+  const QString dir = qxtest::freshDir(QStringLiteral("pairs"));
+  const QString files[2] = {dir + QStringLiteral("/left.mp4"), dir + QStringLiteral("/right.mp4")};
+  for (const QString &f : files) ASSERT_TRUE(QFile::link(qxtest::media(QStringLiteral("longgop.mp4")), f));
+  const int cpu = firstAllowedCpu();
+  const QString kept = dataFile(QStringLiteral("QX.qxp"));
+
+  constexpr int kRounds = 20;
+  QStringList faults;
+  for (int round = 0; round < kRounds; ++round) {
+    QFile::remove(kept);
+    QProcess *copies[2] = {startPinned(cpu, {files[0]}), startPinned(cpu, {files[1]})};
+    // One of the two ends: it handed its file over. (The processes' ends are seen through
+    // the event loop.)
+    int ended = -1;
+    qxtest::spinUntil([&] {
+      for (int i = 0; i < 2 && ended < 0; ++i)
+        if (copies[i]->state() == QProcess::NotRunning) ended = i;
+      return ended >= 0;
+    }, 60000);
+    QString fault;
+    if (ended < 0) {
+      fault = QStringLiteral("both copies kept running");
+    } else {
+      QProcess *stays = copies[1 - ended];
+      if (copies[ended]->exitStatus() != QProcess::NormalExit || copies[ended]->exitCode() != 0)
+        fault = QStringLiteral("the ending copy failed (code %1)").arg(copies[ended]->exitCode());
+      else if (stays->state() != QProcess::Running)
+        fault = QStringLiteral("no copy stays");
+      else {
+        // The staying copy lists both files: its title shows the second of two playing.
+        const quint64 w = liveWindow(QStringLiteral("/2]"), nullptr, 60000);
+        if (w == 0 || windowPid(w) != stays->processId())
+          fault = QStringLiteral("the staying copy does not list both files");
+        else {
+          key(w, QStringLiteral("Escape"));
+          if (!stays->waitForFinished(30000)) fault = QStringLiteral("the staying copy did not end");
+          else {
+            const QString list = keptList(kept);
+            if (!list.contains(files[0]) || !list.contains(files[1]))
+              fault = QStringLiteral("the kept list lacks a file: ") + list;
+          }
+        }
+      }
+    }
+    if (!fault.isEmpty()) faults << QStringLiteral("round %1: %2").arg(round + 1).arg(fault);
+    for (QProcess *p : copies) {
+      if (p->state() == QProcess::NotRunning) continue;
+      p->terminate();
+      if (!p->waitForFinished(15000)) p->kill();
+      p->waitForFinished(5000);
+    }
+  }
+  EXPECT_TRUE(faults.isEmpty()) << faults.size() << " of " << kRounds << " rounds failed:\n"
+                                << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+}  // namespace
