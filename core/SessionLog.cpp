@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <mutex>
 #include <unistd.h>
@@ -131,14 +132,19 @@ void OpenSessionLog(const QString &programFolder, const QString &dataFolder) {
       fd = openExisting(path);
     }
     if (fd < 0) return;
-    if (::ftruncate(fd, 0) != 0) { /* an unemptied log is still usable */ }
+    // Each session holds a shared lock on its log while it runs. Only a start that finds no
+    // other session on the log empties it; one that starts beside a running copy (a copy that
+    // hands its files over, or one allowed to run beside it) adds its lines after that copy's.
+    const bool alone = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (alone && ::ftruncate(fd, 0) != 0) { /* an unemptied log is still usable */ }
+    if (::flock(fd, LOCK_SH | (alone ? 0 : LOCK_NB)) != 0) { /* logs without the lock */ }
     // The log names the files played: for the user's eyes alone.
     if (::fchmod(fd, 0600) != 0) { /* another user's log: left as it is */ }
     s.fd = fd;
     s.path = path;
     s.indent.clear();
     s.clock.start();
-    writeAll(fd, QByteArray("\xFF\xFE", 2));
+    if (alone) writeAll(fd, QByteArray("\xFF\xFE", 2));
     SessionLogOpen = true;
     writeLineLocked(s, QStringLiteral("= Session Start ="));
   }

@@ -1,5 +1,7 @@
 #include "FuzzSupport.h"
 
+#include "platform/Dialogs.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,4 +40,20 @@ void LogMsg(const char *) {}
 void LogMsg(const QByteArray &) {}
 namespace qx::platform {
 void platformLog(const QString &) {}
+
+// Nobody answers a message in a fuzz program: every call gets its default, no file is chosen.
+Dialogs &dialogs() {
+  struct Unattended final : Dialogs {
+    DialogButton message(QWidget *, const QString &, const QString &, DialogIcon, QList<DialogButton>,
+                         DialogButton defaultButton) override {
+      return defaultButton;
+    }
+    QString openFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QStringList openFiles(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QString saveFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QString chooseFolder(QWidget *, const QString &, const QString &) override { return {}; }
+  };
+  static Unattended unattended;
+  return unattended;
+}
 }  // namespace qx::platform

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <thread>
 #include <vector>
 
@@ -99,6 +103,29 @@ TEST_F(SessionLogTest, NestsStepsAndEmptiesThePreviousSession) {
       QStringLiteral("= Session End ="),
   };
   EXPECT_EQ(readLogLines(dirs.programLog()), expected);
+}
+
+TEST_F(SessionLogTest, AStartBesideARunningSessionKeepsItsLines) {
+  // A running copy's session: its log, with the shared lock every session holds on it.
+  QByteArray running("\xFF\xFE", 2);
+  for (const QChar c : QStringLiteral("[000:00,0000]= Session Start =\r\n")) running.append(reinterpret_cast<const char *>(&c), 2);
+  qxtest::writeFile(dirs.programLog(), running);
+  const int other = ::open(QFile::encodeName(dirs.programLog()).constData(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_SH), 0);
+  OpenSessionLog(dirs.program, dirs.data);
+  ASSERT_TRUE(SessionLogOpen);
+  LogMsg(" second copy");
+  CloseSessionLog();
+  EXPECT_EQ(readLogLines(dirs.programLog()),
+            (QStringList{QStringLiteral("= Session Start ="), QStringLiteral("= Session Start ="),
+                         QStringLiteral(" second copy"), QStringLiteral("= Session End =")}));
+  ::close(other);
+  // With no session left on it, the next start empties it again.
+  OpenSessionLog(dirs.program, dirs.data);
+  CloseSessionLog();
+  EXPECT_EQ(readLogLines(dirs.programLog()),
+            (QStringList{QStringLiteral("= Session Start ="), QStringLiteral("= Session End =")}));
 }
 
 TEST_F(SessionLogTest, FallsBackToTheDataFolder) {
