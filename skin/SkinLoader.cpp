@@ -58,15 +58,17 @@ QString fill(QString text, const QStringList &args) {
 }
 
 // What the user is told of the skin at `path` that could not be used: the reason when it is
-// one the user can act on, else that the file could not be opened.
+// one the user can act on (and the language file has its text), else that the file could not
+// be opened.
 QString refusalText(const QString &path, const ESkinError *e) {
   ISkinServices &s = SkinServices();
+  QString told;
   if (e && e->Kind() == ESkinError::Fault::NoContainer)
-    return fill(s.Translate(QStringLiteral("Error.SkinNoContainer")), {path, e->Subject()});
-  if (e && e->Kind() == ESkinError::Fault::TooLarge)
-    return fill(s.Translate(QStringLiteral("Error.SkinTooLarge")),
-                {path, e->Subject(), QString::number(e->Limit() >> 20)});
-  return s.Translate(QStringLiteral("Error.CantOpen")) + QStringLiteral(": ") + path;
+    told = s.Translate(QStringLiteral("Error.SkinNoContainer"));
+  else if (e && e->Kind() == ESkinError::Fault::TooLarge)
+    told = s.Translate(QStringLiteral("Error.SkinTooLarge"));
+  if (told.isEmpty()) return s.Translate(QStringLiteral("Error.CantOpen")) + QStringLiteral(": ") + path;
+  return fill(told, {path, e->Subject(), QString::number(e->Limit() >> 20)});
 }
 
 // The entry of `dir` named `name` without regard to case; empty when none.

@@ -161,6 +161,11 @@ TEST_F(SkinLoaderTest, RefusedPackageIsToldOnceWithTheReason) {
     }
     EXPECT_EQ(CtlHeight(), 58) << "the built-in skin stands in";
   }
+  // A language file without the reason's text still tells which skin could not be opened.
+  services.texts["Error.SkinNoContainer"] = QString();
+  host.notLoaded.clear();
+  loader.LoadSkin("NoCtlPanel");
+  EXPECT_EQ(host.notLoaded, QStringList{"Unable to open the file: " + skins + "/NoCtlPanel"});
 }
 
 // Flips the CRC-32 recorded for member `name` in both its local and its central header.
