@@ -13,6 +13,7 @@
 #include "core/SessionLog.h"
 #include "commands/ExecutorServices.h"
 #include "core/SettingsSchema.h"
+#include "core/WebAddresses.h"
 #include "playback/Player.h"
 #include "playback/QXPlayerVideo.h"
 #include "platform/Dialogs.h"
@@ -171,7 +172,7 @@ void TAppLogic::LinkModels() {
     QDesktopServices::openUrl(QUrl(QStringLiteral("https://velvane.org/develop")));
   });
   m.Command(QStringLiteral("About.DesLink"), [] {
-    QDesktopServices::openUrl(QUrl(QStringLiteral("https://velvane.org/skins")));
+    QDesktopServices::openUrl(QUrl(QLatin1String(qx::web::kSkinsPage)));
   });
 
   // --- Integer state models ---

@@ -23,6 +23,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <sys/resource.h>
 
 namespace S = qx::settings;
@@ -268,6 +269,7 @@ bool TCore::SkinExists(const QString &name) const {
 }
 
 void TCore::LoadSkinNamed(const QString &name) {
+  skinTriedAtStart_.clear();
   if (!Skin) Skin = makeModule(Modules().makeSkin, "Skin");
   if (Skin) Skin->LoadSkin(name);
 }
@@ -303,6 +305,7 @@ void TCore::ShowGUI() {
     }
     if (frMain) frMain->PoseWindow(false);
   }
+  skinTriedAtStart_ = name;
   // A data folder that is not the user's alone is not written to; the user is told why.
   const QString refused = qx::platform::writesRefusedFor(GetDataDir());
   if (!refused.isEmpty()) Alert(Translate("Core.DataDirNotPrivate").replace(QStringLiteral("%s"), refused), true, 0);
@@ -517,6 +520,7 @@ void TCore::StartSharedIconsKeyJob() {
 
 void TCore::ProcessCmdLine(const QStringList &arguments) {
   LogMsg("+TCore.ProcessCmdLine");
+  const QString skinTriedAtStart = std::exchange(skinTriedAtStart_, QString());
   TCmdParams params;
   params.ParseArgs(arguments.isEmpty() ? QStringList{programPath_} : arguments);
   const bool add = params.HasSwitch(QStringLiteral("/ADD"));
@@ -531,7 +535,8 @@ void TCore::ProcessCmdLine(const QStringList &arguments) {
       if (cut >= 0) name = name.mid(cut + 1);
     }
     LogMsgW(QStringLiteral(" External skin detected: ") + name);
-    LoadSkinNamed(name);
+    if (name == skinTriedAtStart) LogMsgW(QStringLiteral(" Skin already tried at start: ") + name);
+    else LoadSkinNamed(name);
     LogMsg("-TCore.ProcessCmdLine");
     return;
   }

@@ -232,6 +232,10 @@ class TCore {
   int exitCode_ = 0;
   // Saves the kept playlist a few seconds after it changed (armed once it was read at start).
   std::unique_ptr<QTimer> playlistSaveTimer_;
+  // The skin the start-up took from the settings (which a "/SKIN=" start stored there), until
+  // the start's own command line or another skin load: that command line then names a skin
+  // already tried, and trying it again would only repeat its load and its message.
+  QString skinTriedAtStart_;
 };
 
 // The core object; nullptr until its constructor has returned.

@@ -581,10 +581,10 @@ void TfrMain::refreshPlayListView() {
   if (advPL_) advPL_->PlayListChanged();
 }
 
-void TfrMain::SkinNotLoaded(const QString &path) {
+void TfrMain::SkinNotLoaded(const QString &message) {
   // Told once the load is over: a modal message must not run events inside a half-built skin.
-  QTimer::singleShot(0, this, [path] {
-    if (Core) Core->Alert(CantOpenText(path), false, 2);
+  QTimer::singleShot(0, this, [message] {
+    if (Core) Core->Alert(message, false, 2);
   });
 }
 

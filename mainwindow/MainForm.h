@@ -213,7 +213,7 @@ class TfrMain : public QWidget,
   int PlayListWidth() override { return playListWidth_; }
   void SetPlayListWidth(int width) override { SetPlayListPanelWidth(width); }
   void SkinColorsChanged() override;
-  void SkinNotLoaded(const QString &path) override;
+  void SkinNotLoaded(const QString &message) override;
 
   // --- TWindowModeHost ---
   QRect WindowRect() const override { return geometry(); }

@@ -10,6 +10,7 @@
 #include "skin/SkinListInfo.h"
 #include "options/SkinListView.h"
 #include "core/VersionInfo.h"
+#include "core/WebAddresses.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 
@@ -79,11 +80,19 @@ InterfacePage::InterfacePage(CXMLPrefs *prefs, OptionsForm *dialog)
   tsSkins->setObjectName(QStringLiteral("tsSkins"));
   skinList_ = new SkinListView(SkinListView::Mode::Skins);
   skinList_->setObjectName(QStringLiteral("SkinList"));
+  // The skins page, opened in the desktop's browser as the about box's links are.
   lblSkinsLink_ = new QLabel;
   lblSkinsLink_->setObjectName(QStringLiteral("lblSkinsLink"));
   lblSkinsLink_->setAlignment(Qt::AlignCenter);
-  // No skins web page exists for this player: the link is not offered rather than shown dead.
-  lblSkinsLink_->hide();
+  lblSkinsLink_->setTextFormat(Qt::RichText);
+  lblSkinsLink_->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+  lblSkinsLink_->setOpenExternalLinks(false);
+  lblSkinsLink_->setCursor(Qt::PointingHandCursor);
+  QFont linkFont(QStringLiteral("Verdana"));
+  linkFont.setBold(true);
+  lblSkinsLink_->setFont(linkFont);
+  connect(lblSkinsLink_, &QLabel::linkActivated, this,
+          [](const QString &address) { QDesktopServices::openUrl(QUrl(address)); });
   auto *skinsLayout = new QVBoxLayout(tsSkins);
   skinsLayout->addWidget(skinList_, 1);
   connect(skinList_, &SkinListView::UrlClicked, this, [](const QString &link) { OpenSkinLink(link); });
@@ -325,7 +334,8 @@ void InterfacePage::TranslateTexts() {
   findChild<QGroupBox *>(QStringLiteral("gbTypeOpenFile"))->setTitle(Translate("CPInterface.TypeOpenFile"));
   // Not "OK": the dialog's own OK button is right below it.
   btnApply_->setText(Translate("CPInterface.ApplyLanguage"));
-  lblSkinsLink_->setText(Translate("CPInterface.SkinsLink"));
+  lblSkinsLink_->setText(QStringLiteral("<a href=\"%1\" style=\"color: blue; text-decoration: underline\">%2</a>")
+                             .arg(QLatin1String(qx::web::kSkinsPage), Translate("CPInterface.SkinsLink").toHtmlEscaped()));
 }
 
 void InterfacePage::UpdateHiddenOptions() {

@@ -6,6 +6,7 @@
 #include "core/ModelNames.h"
 #include "skin/SeekBar.h"
 #include "skin/SkinAnchor.h"
+#include "skin/SkinLog.h"
 #include "skin/SkinPackage.h"
 #include "skin/SkinServices.h"
 #include "skin/SkinSlider.h"
@@ -261,6 +262,12 @@ void TOptiBuilder::Load(const QString &path) {
   QString why;
   if (!qx::platform::openRegularFile(f, path, &why))
     throw ESkinError(QStringLiteral("Cannot open skin package ") + path + QLatin1Char(' ') + why);
+  const qint64 limit = TZipLimits().MaxArchiveSize;
+  if (f.size() > limit) {
+    SkinLog(QStringLiteral("!skin archive: %1 bytes, over the limit of %2 bytes").arg(f.size()).arg(limit));
+    throw ESkinError(QStringLiteral("The skin package is over the limit of %1 bytes").arg(limit),
+                     ESkinError::Fault::TooLarge, QFileInfo(path).fileName(), limit);
+  }
   LoadFromStream(&f);
 }
 

@@ -116,8 +116,8 @@ class ISkinHost {
   virtual void SkinColorsChanged() = 0;
   // The context menu's skin pictures ("Menu.BG", "Menu.Pics"; null images: none).
   virtual void SetMenuPictures(const QImage &background, const QImage &icons) = 0;
-  // The package skin at `path` is missing or unreadable and the built-in skin stands in: the
-  // user is told.
-  virtual void SkinNotLoaded(const QString &path) = 0;
+  // A package skin is missing or cannot be used and the built-in skin stands in: the user is
+  // told `message` (which names the skin, and the reason when the user can act on it).
+  virtual void SkinNotLoaded(const QString &message) = 0;
   virtual void RepaintAll();
 };

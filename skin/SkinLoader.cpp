@@ -45,6 +45,32 @@ const char *const kContainers[] = {"WndBorder", "Caption", "CtlPanel", "PListPan
 
 QColor tcolor(int v) { return QColor(v & 0xff, (v >> 8) & 0xff, (v >> 16) & 0xff); }
 
+// `text` with each "%s" replaced by the next of `args`.
+QString fill(QString text, const QStringList &args) {
+  qsizetype at = 0;
+  for (const QString &a : args) {
+    at = text.indexOf(QLatin1String("%s"), at);
+    if (at < 0) break;
+    text.replace(at, 2, a);
+    at += a.size();
+  }
+  return text;
+}
+
+// What the user is told of the skin at `path` that could not be used: the reason when it is
+// one the user can act on (and the language file has its text), else that the file could not
+// be opened.
+QString refusalText(const QString &path, const ESkinError *e) {
+  ISkinServices &s = SkinServices();
+  QString told;
+  if (e && e->Kind() == ESkinError::Fault::NoContainer)
+    told = s.Translate(QStringLiteral("Error.SkinNoContainer"));
+  else if (e && e->Kind() == ESkinError::Fault::TooLarge)
+    told = s.Translate(QStringLiteral("Error.SkinTooLarge"));
+  if (told.isEmpty()) return s.Translate(QStringLiteral("Error.CantOpen")) + QStringLiteral(": ") + path;
+  return fill(told, {path, e->Subject(), QString::number(e->Limit() >> 20)});
+}
+
 // The entry of `dir` named `name` without regard to case; empty when none.
 QString findNoCase(const QString &dir, const QString &name) {
   if (name.isEmpty() || name.contains(QLatin1Char('/'))) return {};
@@ -191,7 +217,7 @@ void TSkinLoader::ApplySkin(const QString &path) {
   QString source = path;
   if (source != QLatin1String("-") && !QFileInfo::exists(source)) {
     LogMsgW(QStringLiteral("!Skin not found: ") + source + QStringLiteral(", using the built-in skin"));
-    FHost->SkinNotLoaded(source);
+    FHost->SkinNotLoaded(refusalText(source, nullptr));
     source = QStringLiteral("-");
   }
   if (!FBuilder) FBuilder = std::make_unique<TOptiBuilder>();
@@ -203,13 +229,14 @@ void TSkinLoader::ApplySkin(const QString &path) {
       TXMLNode *root = FBuilder->Resource().Root();
       for (const char *id : kContainers)
         if (!root || !root->FindChild(u"CTLDEF", QString::fromLatin1(id)))
-          throw ESkinError(QStringLiteral("no container ") + QString::fromLatin1(id));
+          throw ESkinError(QStringLiteral("no container ") + QString::fromLatin1(id), ESkinError::Fault::NoContainer,
+                           QString::fromLatin1(id));
       loaded = true;
     } catch (const ESkinError &e) {
       LogMsgW(QStringLiteral("!Skin ") + source + QStringLiteral(" cannot be loaded (") + e.Message() +
               QStringLiteral("), using the built-in skin"));
       FBuilder->Clear();
-      FHost->SkinNotLoaded(source);
+      FHost->SkinNotLoaded(refusalText(source, &e));
     }
   }
   if (!loaded && !LoadBuiltin()) {

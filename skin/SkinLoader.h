@@ -5,7 +5,8 @@
 // "Skins" folder beside the program (an archive ".qxs", ".qxz" or ".zip", or a folder), or a
 // legacy colour skin ("Skins/<name>.bmp" becomes the built-in button picture). Any other
 // name ends as the built-in skin. A package that cannot be loaded (missing, damaged, without
-// one of the four containers) is replaced by the built-in skin, with a session-log line.
+// one of the four containers, a file over the size limit) is replaced by the built-in skin,
+// with a session-log line, and the window is told what to say (ISkinHost::SkinNotLoaded).
 //
 // Usage:   TSkinLoader loader(host);
 //          loader.LoadSkin(S::FrontEnd_Skin.get(prefs));

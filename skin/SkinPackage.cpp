@@ -65,6 +65,8 @@ QByteArray TStreamPack::ReadMember(const QString &name) {
 
 bool TStreamPack::MemberDamaged(const QString &) { return false; }
 
+qint64 TStreamPack::MemberTooLarge(const QString &) { return 0; }
+
 TDirStrPack::TDirStrPack(const QString &folder) : FFolder(folder) {}
 
 std::unique_ptr<QIODevice> TDirStrPack::OpenMember(const QString &name) {
@@ -88,8 +90,19 @@ std::unique_ptr<QIODevice> TDirStrPack::OpenMember(const QString &name) {
     if (!QFileInfo(path).isDir()) SkinLog(QStringLiteral("!skin folder: \"%1\" %2").arg(name, why));
     return nullptr;
   }
+  // Judged by its size before anything is read: a huge (even sparse) file costs seconds to read.
+  if (file->size() > MaxMemberBytes) {
+    SkinLog(QStringLiteral("!skin folder: \"%1\" is %2 bytes, over the limit of %3 bytes")
+                .arg(name)
+                .arg(file->size())
+                .arg(MaxMemberBytes));
+    FTooLarge << name;
+    return nullptr;
+  }
   return file;
 }
+
+qint64 TDirStrPack::MemberTooLarge(const QString &name) { return FTooLarge.contains(name) ? MaxMemberBytes : 0; }
 
 TZIPStrPack::TZIPStrPack(QIODevice *stream) { FZip.Scan(stream); }
 
@@ -118,4 +131,12 @@ bool TZIPStrPack::MemberDamaged(const QString &name) {
   if (index < 0) return false;
   const TZIPEntry &e = FZip.Entries()[std::size_t(index)];
   return e.Extracted && e.Failed;
+}
+
+qint64 TZIPStrPack::MemberTooLarge(const QString &name) {
+  if (!IsSafeMemberName(name)) return 0;
+  const int index = FZip.IndexOf(name.toUtf8());
+  if (index < 0) return 0;
+  const qint64 limit = FZip.Limits().MaxMemberSize;
+  return FZip.Entries()[std::size_t(index)].UncompressedSize > std::uint64_t(limit) ? limit : 0;
 }

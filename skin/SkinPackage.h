@@ -19,6 +19,7 @@
 
 #include <QIODevice>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -33,18 +34,28 @@ public:
   // so the empty stream OpenMember gave stands for a fault, not for an empty or missing
   // member. Ask after OpenMember; the base and folders report false.
   virtual bool MemberDamaged(const QString &name);
+  // The size limit the member passes when it exists but is larger than the package allows, so
+  // that OpenMember refused it unread (a folder: no stream) or extracted nothing (an archive);
+  // 0 otherwise. Ask after OpenMember; the base reports 0.
+  virtual qint64 MemberTooLarge(const QString &name);
 };
 
 // A package in a folder. OpenMember gives an open read-only file, or none when the member is
-// missing, unreadable, a folder, or its name is refused.
+// missing, unreadable, a folder, larger than MaxMemberBytes (judged by its size, unread), or
+// its name is refused.
 class TDirStrPack : public TStreamPack {
 public:
+  // As large as an archive's member may grow (TZipLimits::MaxMemberSize).
+  static constexpr qint64 MaxMemberBytes = 64ll << 20;
+
   explicit TDirStrPack(const QString &folder);
   const QString &Folder() const { return FFolder; }
   std::unique_ptr<QIODevice> OpenMember(const QString &name) override;
+  qint64 MemberTooLarge(const QString &name) override;
 
 private:
   QString FFolder;
+  QStringList FTooLarge;  // members OpenMember refused for their size
 };
 
 // A package in a ZIP archive. OpenMember always gives a new in-memory stream (never none):
@@ -61,6 +72,7 @@ public:
 
   std::unique_ptr<QIODevice> OpenMember(const QString &name) override;
   bool MemberDamaged(const QString &name) override;
+  qint64 MemberTooLarge(const QString &name) override;
   TPKZIP &Zip() { return FZip; }
 
 private:

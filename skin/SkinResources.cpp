@@ -159,7 +159,14 @@ void TOptiResource::Clear() {
 void TOptiResource::Load(TStreamPack &pack) {
   // Pictures of a previous skin point into the old tree: they go with it.
   Clear();
+  // A member over the package's size limit is told as such: the user can act on it.
+  const auto refuseTooLarge = [&pack](const QString &name) {
+    if (const qint64 limit = pack.MemberTooLarge(name))
+      throw ESkinError(QStringLiteral("The skin's \"%1\" is over the limit of %2 bytes").arg(name).arg(limit),
+                       ESkinError::Fault::TooLarge, name, limit);
+  };
   std::unique_ptr<QIODevice> desc = pack.OpenMember(QStringLiteral("interface.xml"));
+  refuseTooLarge(QStringLiteral("interface.xml"));
   if (!desc) throw ESkinError(QStringLiteral("The skin has no interface.xml"));
   if (pack.MemberDamaged(QStringLiteral("interface.xml")))
     throw ESkinError(QStringLiteral("The skin's interface.xml is damaged"));
@@ -173,6 +180,7 @@ void TOptiResource::Load(TStreamPack &pack) {
     if (!SameSkinName(child->Name, u"IMAGE")) continue;
     const QString file = child->GetAttr(u"file");
     std::unique_ptr<QIODevice> member = pack.OpenMember(file);
+    refuseTooLarge(file);
     if (!member) throw ESkinError(QStringLiteral("The skin picture \"%1\" cannot be opened").arg(file));
     // A member that exists but cannot be extracted is a damaged skin, not an empty picture.
     if (pack.MemberDamaged(file))

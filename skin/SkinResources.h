@@ -33,15 +33,27 @@
 
 class TStreamPack;
 
-// The error a skin load or build raises; the skin loader catches it and falls back.
+// The error a skin load or build raises; the skin loader catches it and falls back. Message is
+// the log's text. Faults the user can act on carry their kind and subject, so that the user
+// can be told which: a missing container (Subject: its id) or a file over the size limit
+// (Subject: the file's name, Limit: the limit in bytes).
 class ESkinError : public std::runtime_error {
 public:
-  explicit ESkinError(const QString &message)
-      : std::runtime_error(message.toStdString()), FMessage(message) {}
+  enum class Fault { Other, NoContainer, TooLarge };
+  explicit ESkinError(const QString &message, Fault fault = Fault::Other, const QString &subject = QString(),
+                      qint64 limit = 0)
+      : std::runtime_error(message.toStdString()), FMessage(message), FFault(fault), FSubject(subject),
+        FLimit(limit) {}
   const QString &Message() const { return FMessage; }
+  Fault Kind() const { return FFault; }
+  const QString &Subject() const { return FSubject; }
+  qint64 Limit() const { return FLimit; }
 
 private:
   QString FMessage;
+  Fault FFault;
+  QString FSubject;
+  qint64 FLimit;
 };
 
 // "x,y" -> (x, y): the text before the first "," is X and the text after it Y, each a signed

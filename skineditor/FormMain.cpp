@@ -528,8 +528,10 @@ bool TFormMain::askToSave(const QString &text) {
   if (b == DialogButton::Cancel) return false;
   if (b == DialogButton::No) return true;
   // A skin that has a file is saved there; only a new skin asks for a name.
-  if (!SkinFileName.isEmpty()) return writeSkin(SkinFileName, SkinIsFolder, true);
-  return mmSaveAsClick();
+  if (SkinFileName.isEmpty()) return mmSaveAsClick();
+  if (!writeSkin(SkinFileName, SkinIsFolder, true)) return false;
+  warnIfIncomplete();
+  return true;
 }
 
 bool TFormMain::saveAsArchiveChosen(QString *chosen) {
@@ -556,6 +558,15 @@ bool TFormMain::writeSkin(const QString &path, bool toFolder, bool clearsModifie
   if (clearsModified) m_model.SkinModified = false;
   updateCaption();
   return true;
+}
+
+void TFormMain::warnIfIncomplete() {
+  const QStringList missing = m_model.missingMainContainers();
+  if (missing.isEmpty()) return;
+  platform::dialogs().message(this,
+                              m_lng.get("Warning.NoContainer").replace(QLatin1String("\\n"), QLatin1String("\n"))
+                                  .arg(missing.join(QStringLiteral(", "))),
+                              m_lng.get("Common.Warning"), DialogIcon::Warning, {DialogButton::Ok}, DialogButton::Ok);
 }
 
 void TFormMain::LoadFile(bool given, const QString &path) {
@@ -666,7 +677,9 @@ void TFormMain::mmNewClick() {
 bool TFormMain::mmSaveClick() {
   if (!m_model.SkinModified) return true;
   if (SkinFileName.isEmpty()) return mmSaveAsClick();
-  return writeSkin(SkinFileName, SkinIsFolder, true);
+  if (!writeSkin(SkinFileName, SkinIsFolder, true)) return false;
+  warnIfIncomplete();
+  return true;
 }
 
 bool TFormMain::mmSaveAsClick() {
@@ -678,6 +691,7 @@ bool TFormMain::mmSaveAsClick() {
   setCaptionFor(lastPart(name));
   AddRecentFile(name);
   UpdateRecentMenu();
+  warnIfIncomplete();
   return true;
 }
 
@@ -699,6 +713,7 @@ bool TFormMain::mmSaveAsDirClick() {
   setCaptionFor(lastPart(dir));
   AddRecentFile(dir);
   UpdateRecentMenu();
+  warnIfIncomplete();
   return true;
 }
 
@@ -733,6 +748,8 @@ void TFormMain::mmTestSkinClick() {
     path = skins + QStringLiteral("/Testskin.qxs");
     if (!writeSkin(path, false, false)) return;
   }
+  // Tested all the same: the player then tells what it did instead.
+  warnIfIncomplete();
   QProcess proc;
   proc.setProgram(player);
   proc.setArguments({QStringLiteral("/SKIN=") + QFileInfo(path).absoluteFilePath()});

@@ -211,7 +211,11 @@ class TFormMain : public QMainWindow, public PreviewHost, public DialogHost {
   QString modifiedQuestion() const;
   // Saves as an archive under a name the user picks; false when cancelled or failed.
   bool saveAsArchiveChosen(QString *chosen = nullptr);
+  // Writes the skin; an error is shown and gives false.
   bool writeSkin(const QString &path, bool toFolder, bool clearsModified);
+  // Warns that the player will not use the skin when it lacks a main-window container; each
+  // save and test command ends with it once the skin is written (it is written all the same).
+  void warnIfIncomplete();
   // Shows the reader's messages; takes `loaded` as the skin when the load succeeded (null: the
   // open skin stays as it was).
   void afterLoad(const SkinModel *loaded, const QString &path, bool folder, const QStringList &messages);

@@ -1,5 +1,7 @@
 #include "skineditor/SkinModel.h"
 
+#include <algorithm>
+
 namespace qx::skineditor {
 
 namespace {
@@ -221,6 +223,18 @@ SlotRef SkinModel::FindParent(const QString &id) const {
   for (int i = 0; i < kMaxPanels; ++i)
     if (ControlTables.Panels[i].Used && ControlTables.Panels[i].ID == id) return {KindPanel, i};
   return {};
+}
+
+QStringList SkinModel::missingMainContainers() const {
+  QStringList missing;
+  for (const char *id : {"WndBorder", "Caption", "CtlPanel", "PListPanel"}) {
+    const QLatin1String name(id);
+    const bool found = std::any_of(ControlTables.CtlDefs.begin(), ControlTables.CtlDefs.end(), [&](const st_CTLDEF &c) {
+      return c.Used && c.ID.compare(name, Qt::CaseInsensitive) == 0;
+    });
+    if (!found) missing << name;
+  }
+  return missing;
 }
 
 int SkinModel::findImage(const QString &id) const {

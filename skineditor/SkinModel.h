@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -225,6 +226,10 @@ class SkinModel {
   SlotRef FindParent(const QString &id) const;
   // Index of the first used IMAGE whose ID equals `id` exactly; -1 when none.
   int findImage(const QString &id) const;
+  // The main window's containers ("WndBorder", "Caption", "CtlPanel", "PListPanel", in that
+  // order) that no used container slot has, ids compared without ASCII letter case as the
+  // player compares them: the player does not use a skin that lacks one of them.
+  QStringList missingMainContainers() const;
 
   bool operator==(const SkinModel &o) const;  // tables, records, preview and picture pixels
 };

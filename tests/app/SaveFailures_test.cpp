@@ -60,6 +60,15 @@ int runUntil(const qxapp::Install &app, const QStringList &args, const std::func
 
 bool playing(const QStringList &lines) { return hasLine(lines, QStringLiteral("TPlayer.PlayFile: OnOpen.Play")); }
 
+// What the user was shown: the messages on the screen (answered by the unattended answerer),
+// one line each. The alert's own log line ("Core.Alert(...)") holds the same text and is left out.
+QString shownMessages(const QStringList &lines) {
+  QString shown;
+  for (const QString &l : lines)
+    if (l.trimmed().startsWith(QLatin1String("Dialog (auto): "))) shown += l.trimmed() + QLatin1Char('\n');
+  return shown;
+}
+
 TEST(SaveFailures, ReadOnlyDataFolderIsToldOnceAndKeepsThePreviousFiles) {
   const qxapp::Install app = qxapp::Install::make();
   app.addRenderer();
@@ -80,14 +89,31 @@ TEST(SaveFailures, ReadOnlyDataFolderIsToldOnceAndKeepsThePreviousFiles) {
   EXPECT_EQ(code, 1);
   for (const QString &f : kKept) EXPECT_EQ(qxtest::readFile(data + f), before[f]) << f.toStdString();
   const QString log = app.logLines().join(QLatin1Char('\n'));
-  for (const QString &f : kKept) {
-    // Told exactly once per file, with the reason.
-    const QString said = QStringLiteral("Unable to save the file: ") + data + f + QLatin1Char('\n');
-    EXPECT_EQ(log.count(said), 1) << f.toStdString() << "\n" << log.toStdString();
-  }
+  // Told exactly once per file, with the reason: on the way out, or (the kept playlist, on a
+  // slow machine) by the delayed save while the window was up.
+  const auto toldOnce = [&](const QString &why) {
+    const QString shown = shownMessages(app.logLines());
+    for (const QString &f : kKept) {
+      const QString said = QStringLiteral("Unable to save the file: ") + data + f + QLatin1Char('\n');
+      EXPECT_EQ(shown.count(said), 1) << why.toStdString() << ": " << f.toStdString() << "\n" << shown.toStdString();
+    }
+  };
+  toldOnce(QStringLiteral("read-only all along"));
   EXPECT_TRUE(log.contains(QStringLiteral("Permission denied"))) << log.toStdString();
   EXPECT_TRUE(log.contains(QStringLiteral("Dialog (auto): Velvane: Unable to save the file: "))) << log.toStdString();
   EXPECT_TRUE(QDir(app.dataDir()).entryList({QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden).isEmpty());
+
+  // The delayed save of the kept playlist failing while the window is up: told then, and not
+  // again among the files that fail on the way out.
+  const QString playlistTold = QStringLiteral("Core.Alert(Unable to save the file: ") + data + QStringLiteral("QX.qxp");
+  setReadOnly(app.dataDir(), true);
+  const int upCode = runUntil(app, {clip}, [&](const QStringList &lines) { return hasLine(lines, playlistTold); });
+  setReadOnly(app.dataDir(), false);
+  EXPECT_EQ(upCode, 1);
+  toldOnce(QStringLiteral("the delayed save failed with the window up"));
+  EXPECT_TRUE(shownMessages(app.logLines()).contains(QStringLiteral("Dialog (auto): Velvane message: Unable to save the file: ") +
+                                                     data + QStringLiteral("QX.qxp\n")))
+      << shownMessages(app.logLines()).toStdString();
 
   // Read-only while the first of two clips plays: the kept playlist saved when the next one
   // starts fails and is told at once; the folder is writable again before the end, and the

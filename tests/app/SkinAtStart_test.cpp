@@ -1,10 +1,12 @@
 // The skin named in the settings, read by the real player at start: a huge file named as a
-// skin is refused from its size without being read, with the missing-skin message; a folder
+// skin is refused from its size without being read, and told so; a skin that cannot be used
+// is told once, with the container it lacks or the file over the size limit; a folder
 // skin whose description carries a document type with an internal subset loads; a folder skin
 // whose description is a FIFO (or a link to one) is refused unopened, and the player starts.
 #include "QxRun.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -49,8 +51,101 @@ TEST(SkinAtStart, HugeFileNamedAsASkinIsRefusedUnread) {
   EXPECT_TRUE(lines.join(QLatin1Char('\n')).contains(
       QStringLiteral("!skin archive: 21474836480 bytes, over the limit of 268435456 bytes")))
       << lines.join(QLatin1Char('\n')).toStdString();
-  EXPECT_TRUE(app.hasLogLine(QStringLiteral("Core.Alert(Unable to open the file: ") + skin + QLatin1Char(')')))
+  EXPECT_TRUE(app.hasLogLine(QStringLiteral("Core.Alert(Unable to open the skin ") + skin +
+                             QStringLiteral(": \"huge.qxs\" is larger than 256 MB)")))
       << lines.join(QLatin1Char('\n')).toStdString();
+}
+
+// The built-in skin's package unpacked into `folder`.
+bool unpackBuiltinSkin(const QString &folder) {
+  QDir().mkpath(folder);
+  QProcess unzip;
+  unzip.start(QStringLiteral("unzip"), {QStringLiteral("-q"), qxtest::sourceDir() + QStringLiteral("/resources/skin/DEFNEWSKIN.qxs"),
+                                        QStringLiteral("-d"), folder});
+  return unzip.waitForFinished(20000) && unzip.exitCode() == 0;
+}
+
+// The lines "Core.Alert(...)" of a start with `args`: the player is started, and asked to end
+// once its message loop ran and it has told something (or 20 s passed).
+QStringList alertsOfAStart(const qxapp::Install &app, const QStringList &args) {
+  qxtest::writeFile(app.logPath(), QByteArray());
+  const auto alerts = [&] {
+    QStringList out;
+    for (const QString &l : app.logLines())
+      if (l.trimmed().startsWith(QLatin1String("Core.Alert("))) out << l.trimmed();
+    return out;
+  };
+  QProcess proc;
+  app.start(proc, args);
+  if (proc.waitForStarted() && app.waitForLogLine(QStringLiteral("=== Application is responsible"))) {
+    QElapsedTimer t;
+    t.start();
+    while (alerts().isEmpty() && t.elapsed() < 20000) QThread::msleep(50);
+  }
+  proc.terminate();
+  if (!proc.waitForFinished(20000)) {
+    proc.kill();
+    proc.waitForFinished();
+  }
+  return alerts();
+}
+
+// A skin named at start ("/SKIN=") that cannot be used is told once, and with the reason when
+// the user can act on it: the container the package lacks, or the file over the size limit
+// (refused by its size, unread; the log says so too).
+TEST(SkinAtStart, RefusedSkinIsToldOnceWithTheReason) {
+  const qxapp::Install app = qxapp::Install::make();
+  const QString skins = app.programDir + QStringLiteral("/Skins");
+  const auto withoutContainer = [&](const QString &folder, const QString &id) {
+    const QString xml = folder + QStringLiteral("/interface.xml");
+    QString text = QString::fromUtf8(qxtest::readFile(xml));
+    const qsizetype at = text.indexOf(QStringLiteral("<CTLDEF id=\"") + id + QLatin1Char('"'));
+    const qsizetype end = text.indexOf(QStringLiteral("</CTLDEF>"), at);
+    ASSERT_TRUE(at >= 0 && end > at) << id.toStdString();
+    qxtest::writeFile(xml, text.remove(at, end + 9 - at).toUtf8());
+  };
+  const auto sparse = [](const QString &path) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(2ll << 30));
+  };
+  ASSERT_TRUE(unpackBuiltinSkin(skins + QStringLiteral("/NoCtlPanel")));
+  withoutContainer(skins + QStringLiteral("/NoCtlPanel"), QStringLiteral("CtlPanel"));
+  const QString src = qxtest::freshDir(QStringLiteral("src"));
+  ASSERT_TRUE(unpackBuiltinSkin(src));
+  withoutContainer(src, QStringLiteral("WndBorder"));
+  QProcess zip;
+  zip.setWorkingDirectory(src);
+  zip.start(QStringLiteral("zip"), QStringList{QStringLiteral("-q"), QStringLiteral("-X"), skins + QStringLiteral("/nowndborder.qxs")} +
+                                       QDir(src).entryList(QDir::Files));
+  ASSERT_TRUE(zip.waitForFinished(20000) && zip.exitCode() == 0);
+  ASSERT_TRUE(unpackBuiltinSkin(skins + QStringLiteral("/HugeXml")));
+  sparse(skins + QStringLiteral("/HugeXml/interface.xml"));
+  ASSERT_TRUE(unpackBuiltinSkin(skins + QStringLiteral("/HugePicture")));
+  sparse(skins + QStringLiteral("/HugePicture/Main.bmp"));
+
+  struct Case {
+    const char *name;
+    QString told;
+    QString logged;  // a log line's text that shows why
+  } cases[] = {
+      {"NoCtlPanel", QStringLiteral("Unable to open the skin %1/NoCtlPanel: it has no \"CtlPanel\" container").arg(skins),
+       QStringLiteral("(no container CtlPanel)")},
+      {"nowndborder.qxs", QStringLiteral("Unable to open the skin %1/nowndborder.qxs: it has no \"WndBorder\" container").arg(skins),
+       QStringLiteral("(no container WndBorder)")},
+      {"HugeXml", QStringLiteral("Unable to open the skin %1/HugeXml: \"interface.xml\" is larger than 64 MB").arg(skins),
+       QStringLiteral("!skin folder: \"interface.xml\" is 2147483648 bytes, over the limit of 67108864 bytes")},
+      {"HugePicture", QStringLiteral("Unable to open the skin %1/HugePicture: \"Main.bmp\" is larger than 64 MB").arg(skins),
+       QStringLiteral("!skin folder: \"Main.bmp\" is 2147483648 bytes, over the limit of 67108864 bytes")},
+      {"gone.qxs", QStringLiteral("Unable to open the file: %1/gone.qxs").arg(skins), QStringLiteral("gone.qxs\" does not exists")},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QStringList alerts = alertsOfAStart(app, {QStringLiteral("/SKIN=") + QLatin1String(c.name)});
+    const QString log = app.logLines().join(QLatin1Char('\n'));
+    const QStringList once{QStringLiteral("Core.Alert(") + c.told + QLatin1Char(')')};
+    EXPECT_EQ(alerts, once) << log.toStdString();
+    EXPECT_TRUE(log.contains(c.logged)) << log.toStdString();
+  }
 }
 
 TEST(SkinAtStart, DescriptionWithAnInternalDoctypeSubsetLoads) {

@@ -328,8 +328,8 @@ TEST_F(OptionsTest, SkinListFindsTheCurrentSkinByExactNameAndLeavesAnUnlistedOne
 }
 
 // The interface tab's groups: the control panel between the caption and the window, the tray
-// and the file-open window each in their own; no dead skins web link.
-TEST_F(OptionsTest, InterfaceTabGroupsItsListsAndOffersNoDeadLink) {
+// and the file-open window each in their own; the skins tab links the program's skins page.
+TEST_F(OptionsTest, InterfaceTabGroupsItsListsAndLinksTheSkinsPage) {
   OptionsForm form(&prefs);
   form.ShowPage(0);
   QWidget *page = form.Page(0);
@@ -350,7 +350,9 @@ TEST_F(OptionsTest, InterfaceTabGroupsItsListsAndOffersNoDeadLink) {
   const auto top = [&](const char *name) { return tab->layout()->indexOf(page->findChild<QWidget *>(QLatin1String(name))); };
   EXPECT_LT(top("gbCaption"), top("gbControlPanel"));
   EXPECT_LT(top("gbControlPanel"), top("gbWindow"));
-  EXPECT_FALSE(page->findChild<QWidget *>(QStringLiteral("lblSkinsLink"))->isVisibleTo(page));
+  auto *link = page->findChild<QLabel *>(QStringLiteral("lblSkinsLink"));
+  EXPECT_TRUE(link->isVisibleTo(page));
+  EXPECT_TRUE(link->text().contains(QStringLiteral("href=\"https://velvane.org/skins\""))) << link->text().toStdString();
 }
 
 // Controls that tell what they do: hints of the System page's expert boxes and the Video

@@ -47,7 +47,10 @@ class FakeSkinServices : public ISkinServices {
     keyLookups << id;
     return chords.value(id);
   }
-  QString Translate(const QString &key) override { return QStringLiteral("[") + key + QStringLiteral("]"); }
+  QHash<QString, QString> texts;  // language texts by key; a key without one reads "[key]"
+  QString Translate(const QString &key) override {
+    return texts.contains(key) ? texts.value(key) : QStringLiteral("[") + key + QStringLiteral("]");
+  }
   QString SettingText(const qx::settings::Row &row) override { return settings.value(qx::settings::KeyOf(row)); }
   QString ProgramDir() override { return programDir; }
   QString ExpandTitleTags(const QString &text) override {
@@ -187,7 +190,7 @@ class SkinTestHost : public QWidget, public ISkinHost {
   TBrandBorder *border = nullptr;
   int colorChanges = 0;
   QImage menuBg, menuIcons;
-  QStringList notLoaded;  // skins the loader said it could not load
+  QStringList notLoaded;  // what the user was told of skins the loader could not use
 
   QWidget *Window() override { return this; }
   TQXCaption *CaptionBar() override { return caption; }
@@ -197,7 +200,7 @@ class SkinTestHost : public QWidget, public ISkinHost {
   QWidget *PlayListBottom() override { return plBottom; }
   TTimeTrackBar *TimeBar() override { return timeBar; }
   TBrandBorder *BrandBorder() override { return border; }
-  void SkinNotLoaded(const QString &path) override { notLoaded << path; }
+  void SkinNotLoaded(const QString &message) override { notLoaded << message; }
   ISkinVideoPanel *VideoPanel() override { return video; }
   int PlayListWidth() override { return playList->width(); }
   void SetPlayListWidth(int width) override { playListWidthsSet << width; }

@@ -2,6 +2,7 @@
 // gets from a skin (heights, colours, pictures, border) and what unloading restores.
 #include "SkinFolderFixture.h"
 #include "SkinTestHost.h"
+#include "core/LanguageManager.h"
 #include "skin/SkinLoader.h"
 #include "skin/SkinLog.h"
 #include "skin/SkinXml.h"
@@ -85,6 +86,86 @@ TEST_F(SkinLoaderTest, PackageWithoutAContainerFallsBackWhole) {
   EXPECT_EQ(CtlHeight(), 58) << "the built-in skin, not a half-built package";
   ASSERT_NE(loader.PListPanelContainer(), nullptr);
   EXPECT_EQ(host.plBottom->height(), loader.PListPanelContainer()->Control->height());
+}
+
+// `xml` without the container `id` (its element and everything in it).
+QString WithoutContainer(QString xml, const QString &id) {
+  const qsizetype at = xml.indexOf("<CTLDEF id=\"" + id + "\"");
+  if (at < 0) return xml;
+  const qsizetype tagEnd = xml.indexOf('>', at);
+  const qsizetype end = xml[tagEnd - 1] == '/' ? tagEnd + 1 : xml.indexOf("</CTLDEF>", at) + 9;
+  return xml.remove(at, end - at);
+}
+
+// A file of `bytes` that takes no disk space.
+void Sparse(const QString &path, qint64 bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(f.resize(bytes));
+}
+
+// A package the loader cannot use is told once, with what the user can act on: the container
+// it lacks, or the file over the size limit (refused by its size, unread); anything else as a
+// file that cannot be opened.
+TEST_F(SkinLoaderTest, RefusedPackageIsToldOnceWithTheReason) {
+  CLanguageManager english;
+  english.LoadFile(qxtest::sourceDir() + "/resources/Langs/english.txt");
+  for (const char *key : {"Error.CantOpen", "Error.SkinNoContainer", "Error.SkinTooLarge"})
+    services.texts[key] = english.Get(key);
+  const QString full = skinfx::FourContainers(kTestCtl);
+  for (const char *id : {"WndBorder", "Caption", "CtlPanel", "PListPanel"})
+    skinfx::WriteFolderSkin(skins + "/No" + id, WithoutContainer(full, id), {});
+  ASSERT_TRUE(skinfx::ZipFolder(skins + "/NoCaption", skins + "/nocaption.qxs"));
+  skinfx::WriteFolderSkin(skins + "/HugeXml", full, {});
+  Sparse(skins + "/HugeXml/interface.xml", 2ll << 30);
+  const QString images = " <IMAGE id=\"P\" file=\"Big.bmp\"/>\n";
+  skinfx::WriteFolderSkin(skins + "/HugePicture", skinfx::FourContainers(kTestCtl, images), {});
+  Sparse(skins + "/HugePicture/Big.bmp", 2ll << 30);
+  // An archive whose picture unpacks to 65 MB, and an archive of 300 MB.
+  skinfx::WriteFolderSkin(skins + "/Src", skinfx::FourContainers(kTestCtl, images), {});
+  qxtest::writeFile(skins + "/Src/Big.bmp", QByteArray(65 << 20, '\0'));
+  ASSERT_TRUE(skinfx::ZipFolder(skins + "/Src", skins + "/bigpicture.qxs"));
+  Sparse(skins + "/huge.qxs", 300ll << 20);
+  qxtest::writeFile(skins + "/junk.qxs", "not an archive");
+
+  struct Case {
+    const char *name;
+    QString told;
+    const char *logged;  // the skin readers' log text that shows why, if they log one
+  } cases[] = {
+      {"NoWndBorder", "Unable to open the skin " + skins + "/NoWndBorder: it has no \"WndBorder\" container", nullptr},
+      {"NoCaption", "Unable to open the skin " + skins + "/NoCaption: it has no \"Caption\" container", nullptr},
+      {"NoCtlPanel", "Unable to open the skin " + skins + "/NoCtlPanel: it has no \"CtlPanel\" container", nullptr},
+      {"NoPListPanel", "Unable to open the skin " + skins + "/NoPListPanel: it has no \"PListPanel\" container", nullptr},
+      {"nocaption.qxs", "Unable to open the skin " + skins + "/nocaption.qxs: it has no \"Caption\" container", nullptr},
+      {"HugeXml", "Unable to open the skin " + skins + "/HugeXml: \"interface.xml\" is larger than 64 MB",
+       "!skin folder: \"interface.xml\" is 2147483648 bytes, over the limit of 67108864 bytes"},
+      {"HugePicture", "Unable to open the skin " + skins + "/HugePicture: \"Big.bmp\" is larger than 64 MB",
+       "!skin folder: \"Big.bmp\" is 2147483648 bytes, over the limit of 67108864 bytes"},
+      {"bigpicture.qxs", "Unable to open the skin " + skins + "/bigpicture.qxs: \"Big.bmp\" is larger than 64 MB",
+       "declares 68157440 bytes, over the limit"},
+      {"huge.qxs", "Unable to open the skin " + skins + "/huge.qxs: \"huge.qxs\" is larger than 256 MB",
+       "!skin archive: 314572800 bytes, over the limit of 268435456 bytes"},
+      {"junk.qxs", "Unable to open the file: " + skins + "/junk.qxs", nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    host.notLoaded.clear();
+    QStringList log;
+    auto previous = SetSkinLogSink([&](const QString &line) { log << line; });
+    loader.LoadSkin(c.name);
+    SetSkinLogSink(previous);
+    EXPECT_EQ(host.notLoaded, QStringList{c.told});
+    if (c.logged) {
+      EXPECT_TRUE(log.join('\n').contains(c.logged)) << log.join('\n').toStdString();
+    }
+    EXPECT_EQ(CtlHeight(), 58) << "the built-in skin stands in";
+  }
+  // A language file without the reason's text still tells which skin could not be opened.
+  services.texts["Error.SkinNoContainer"] = QString();
+  host.notLoaded.clear();
+  loader.LoadSkin("NoCtlPanel");
+  EXPECT_EQ(host.notLoaded, QStringList{"Unable to open the file: " + skins + "/NoCtlPanel"});
 }
 
 // Flips the CRC-32 recorded for member `name` in both its local and its central header.

@@ -56,7 +56,7 @@ TEST_F(SkinLogTest, LoadingAndFallingBack) {
   EXPECT_TRUE(lines.filter("broken.qxs cannot be loaded").size() == 1) << qPrintable(lines.join('\n'));
   EXPECT_TRUE(lines.contains("==================================="));
   // The window is told, so the user hears of it; the built-in skin stands in.
-  EXPECT_EQ(host.notLoaded, QStringList{services.programDir + "/Skins/broken.qxs"});
+  EXPECT_EQ(host.notLoaded, QStringList{"[Error.CantOpen]: " + services.programDir + "/Skins/broken.qxs"});
 }
 
 TEST_F(SkinLogTest, CoverSearch) {

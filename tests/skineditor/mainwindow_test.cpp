@@ -427,7 +427,8 @@ TEST_F(MainWindowTest, TestRunStartsThePlayerWithTheSkinsFullPath) {
   ASSERT_TRUE(SkinPackageReader(reread, lng).loadArchive(copy).ok);
   EXPECT_EQ(reread.SkinInfoData.Ver, QStringLiteral("2.0"));
 
-  // An unnamed skin is tested without a question and stays marked as modified.
+  // An unnamed skin is tested without a question and stays marked as modified; being empty,
+  // it has none of the containers the player needs, which a warning says.
   dialogs.answers = {DialogButton::No};
   window->mmNewClick();
   window->model().SkinModified = true;
@@ -435,7 +436,10 @@ TEST_F(MainWindowTest, TestRunStartsThePlayerWithTheSkinsFullPath) {
   dialogs.shown.clear();
   window->mmTestSkinClick();
   EXPECT_TRUE(QFile::exists(args));
-  EXPECT_TRUE(dialogs.shown.empty());
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_FALSE(dialogs.shown[0].question);
+  EXPECT_TRUE(dialogs.shown[0].text.startsWith(QStringLiteral("The skin has no container WndBorder, Caption, CtlPanel, PListPanel.\n")))
+      << dialogs.shown[0].text.toStdString();
   EXPECT_TRUE(window->model().SkinModified);
 
   // A folder skin is saved into its folder and passed as it is.

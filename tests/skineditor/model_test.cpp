@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "SkinFixture.h"
+#include "skineditor/SkinPackageReader.h"
 #include "skineditor/SkinPackageWriter.h"
 
 using namespace qx::skineditor;
@@ -115,4 +116,28 @@ TEST(SkinModel, CommandTableIsNumberedAndGrouped) {
   EXPECT_STREQ(t[11].Name, "Audio.Volume");
   EXPECT_EQ(t[58].Group, 2);
   EXPECT_EQ(t[47].Group, 9);
+}
+
+// The containers the player needs: the template has them all; a skin without one of them, or
+// with its id in other letter case (the player accepts that), is told by what it lacks.
+TEST(SkinModel, MissingMainContainersAreNamedInTheirOrder) {
+  SkinModel full;
+  const TLng lng = englishLng();
+  ASSERT_TRUE(SkinPackageReader(full, lng).loadArchive(qxtest::sourceDir() + QStringLiteral("/resources/skin/DEFNEWSKIN.qxs")).ok);
+  EXPECT_EQ(full.missingMainContainers(), QStringList());
+  const auto without = [&](std::initializer_list<const char *> ids, const char *renameCaption = nullptr) {
+    SkinModel m = full;
+    for (auto &c : m.ControlTables.CtlDefs) {
+      for (const char *id : ids)
+        if (c.ID == QLatin1String(id)) c.Used = 0;
+      if (renameCaption && c.ID == QLatin1String("Caption")) c.ID = QLatin1String(renameCaption);
+    }
+    return m.missingMainContainers();
+  };
+  EXPECT_EQ(without({"CtlPanel"}), QStringList{QStringLiteral("CtlPanel")});
+  EXPECT_EQ(without({"PListPanel", "WndBorder"}), (QStringList{QStringLiteral("WndBorder"), QStringLiteral("PListPanel")}));
+  EXPECT_EQ(without({"WndAbout"}), QStringList()) << "the about window's container is not the player's";
+  EXPECT_EQ(without({}, "CAPTION"), QStringList());
+  SkinModel empty;
+  EXPECT_EQ(empty.missingMainContainers().size(), 4);
 }
