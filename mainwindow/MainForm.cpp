@@ -405,16 +405,7 @@ void TfrMain::LayoutPanels() {
     osd_->UpdatePosition(videoPanel_);
   }
   if (frames_) frames_->raise();
-  applyMinimumSize();
-}
-
-void TfrMain::applyMinimumSize() {
-  // The panels are being rearranged: the mode operation sizes the window by the rules itself.
-  if (modes_.GeometryChanging()) return;
-  const QSize least = AllowedSize(QSize(0, 0));
-  if (least != minimumSize()) setMinimumSize(least);
-  // Without a window manager a resize by another program reaches the window unchecked.
-  if (width() < least.width() || height() < least.height()) resize(size().expandedTo(least));
+  UpdateSizeConstraints();
 }
 
 bool TfrMain::eventFilter(QObject *watched, QEvent *e) {
@@ -509,6 +500,7 @@ void TfrMain::ShowPlayList(bool show, bool) {
   if (show && AudioSkinInUse() && !HasVideo() && !modes_.FullScreen()) playListWidth_ = width() - 15;
   if (show) refreshPlayListView();
   LayoutPanels();
+  UpdateSizeConstraints();
 }
 
 bool TfrMain::ControlPanelVisible() const { return panelVisible_; }

@@ -9,21 +9,11 @@
 #include "XProgram.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QStandardPaths>
 
 using namespace xprogram;
 
 namespace {
-
-// The least size the window publishes to the window manager (WM_NORMAL_HINTS); invalid when none.
-QSize publishedMinimum(quint64 w) {
-  // "program specified minimum size: 430 by 87"
-  const QString hints = run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w), QStringLiteral("WM_NORMAL_HINTS")});
-  const QRegularExpressionMatch m =
-      QRegularExpression(QStringLiteral("program specified minimum size: (\\d+) by (\\d+)")).match(hints);
-  return m.hasMatch() ? QSize(m.captured(1).toInt(), m.captured(2).toInt()) : QSize();
-}
 
 class WindowRules : public ProgramTest {
  protected:
