@@ -403,6 +403,8 @@ class TfrMain : public QWidget,
   // The least size a user's resize must meet with the panels shown now (control panel and
   // caption with "Zarar.Size.DeltaH170", the playlist and its bottom panel).
   QSize SizingMinimum() const;
+  // The least size to publish now.
+  QSize leastSize();
   TSizingState SizingState() const;
   // Lowers the published least size so that the program's own resize to `size` is taken.
   void allowProgramSize(const QSize &size);
@@ -606,6 +608,7 @@ class TfrMain : public QWidget,
   // The program's own size below the sizing minimum (invalid: none), kept until the window is
   // at least the sizing minimum again.
   QSize programLeast_;
+  bool raiseLeastPending_ = false;
   int activeTicks_ = 0;
   int mouseHideCountdown_ = 5;
   std::int64_t lastDuration_ = -1;

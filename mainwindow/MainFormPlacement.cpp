@@ -176,18 +176,35 @@ void TfrMain::outsideResize(const QSize &oldSize) {
   });
 }
 
+QSize TfrMain::leastSize() {
+  QSize least = AllowedSize(QSize(0, 0));
+  if (modes_.FullScreen() || modes_.Maximized()) return least;
+  const QSize sizing = SizingMinimum();
+  if (width() >= sizing.width() && height() >= sizing.height()) programLeast_ = QSize();
+  return least.expandedTo(programLeast_.isValid() ? sizing.boundedTo(programLeast_) : sizing);
+}
+
 void TfrMain::UpdateSizeConstraints() {
   // The panels are being rearranged: the mode operation sizes the window by the rules itself.
   if (modes_.GeometryChanging()) return;
-  QSize least = AllowedSize(QSize(0, 0));
-  if (!modes_.FullScreen() && !modes_.Maximized()) {
-    const QSize sizing = SizingMinimum();
-    if (width() >= sizing.width() && height() >= sizing.height()) programLeast_ = QSize();
-    least = least.expandedTo(programLeast_.isValid() ? sizing.boundedTo(programLeast_) : sizing);
-  }
-  if (least != minimumSize()) setMinimumSize(least);
-  // Without a window manager a resize by another program reaches the window unchecked.
-  if (width() < least.width() || height() < least.height()) resize(size().expandedTo(least));
+  // A least size that goes down is published at once, so that the program's own resize that
+  // follows is taken. One that goes up waits until the program's resizes of this moment are
+  // over: published between two of them, it could make the window manager hold the later,
+  // smaller one to it.
+  const QSize least = leastSize();
+  const QSize lower = least.boundedTo(minimumSize());
+  if (lower != minimumSize()) setMinimumSize(lower);
+  if (raiseLeastPending_ || (least == minimumSize() && width() >= least.width() && height() >= least.height()))
+    return;
+  raiseLeastPending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    raiseLeastPending_ = false;
+    if (modes_.GeometryChanging()) return;
+    const QSize least = leastSize();
+    if (least != minimumSize()) setMinimumSize(least);
+    // Without a window manager a resize by another program reaches the window unchecked.
+    if (width() < least.width() || height() < least.height()) resize(size().expandedTo(least));
+  });
 }
 
 void TfrMain::allowProgramSize(const QSize &size) {
