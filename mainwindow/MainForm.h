@@ -608,7 +608,8 @@ class TfrMain : public QWidget,
   // The program's own size below the sizing minimum (invalid: none), kept until the window is
   // at least the sizing minimum again.
   QSize programLeast_;
-  bool raiseLeastPending_ = false;
+  // The program is resizing the window in this turn of the event loop.
+  bool programResizing_ = false;
   int activeTicks_ = 0;
   int mouseHideCountdown_ = 5;
   std::int64_t lastDuration_ = -1;

@@ -187,28 +187,30 @@ QSize TfrMain::leastSize() {
 void TfrMain::UpdateSizeConstraints() {
   // The panels are being rearranged: the mode operation sizes the window by the rules itself.
   if (modes_.GeometryChanging()) return;
-  // A least size that goes down is published at once, so that the program's own resize that
-  // follows is taken. One that goes up waits until the program's resizes of this moment are
-  // over: published between two of them, it could make the window manager hold the later,
-  // smaller one to it.
   const QSize least = leastSize();
-  const QSize lower = least.boundedTo(minimumSize());
-  if (lower != minimumSize()) setMinimumSize(lower);
-  if (raiseLeastPending_ || (least == minimumSize() && width() >= least.width() && height() >= least.height()))
+  // A least size that goes down is published at once, so that the program's own resize that
+  // follows is taken. One that goes up while the program is resizing the window waits until
+  // those resizes are over: published between two of them, it could make the window manager
+  // hold the later, smaller one to it.
+  if (programResizing_) {
+    const QSize lower = least.boundedTo(minimumSize());
+    if (lower != minimumSize()) setMinimumSize(lower);
     return;
-  raiseLeastPending_ = true;
-  QTimer::singleShot(0, this, [this] {
-    raiseLeastPending_ = false;
-    if (modes_.GeometryChanging()) return;
-    const QSize least = leastSize();
-    if (least != minimumSize()) setMinimumSize(least);
-    // Without a window manager a resize by another program reaches the window unchecked.
-    if (width() < least.width() || height() < least.height()) resize(size().expandedTo(least));
-  });
+  }
+  if (least != minimumSize()) setMinimumSize(least);
+  // Without a window manager a resize by another program reaches the window unchecked.
+  if (width() < least.width() || height() < least.height()) resize(size().expandedTo(least));
 }
 
 void TfrMain::allowProgramSize(const QSize &size) {
   programLeast_ = size;
+  if (!programResizing_) {
+    programResizing_ = true;
+    QTimer::singleShot(0, this, [this] {
+      programResizing_ = false;
+      UpdateSizeConstraints();
+    });
+  }
   const QSize least = minimumSize().boundedTo(size);
   if (least != minimumSize()) setMinimumSize(least);
 }
