@@ -404,7 +404,7 @@ class TfrMain : public QWidget,
   // caption with "Zarar.Size.DeltaH170", the playlist and its bottom panel).
   QSize SizingMinimum() const;
   // The least size to publish now.
-  QSize leastSize();
+  QSize leastSize() const;
   TSizingState SizingState() const;
   // Lowers the published least size so that the program's own resize to `size` is taken.
   void allowProgramSize(const QSize &size);
@@ -606,7 +606,7 @@ class TfrMain : public QWidget,
   // resizes from outside.
   QList<QSize> programSizes_;
   // The program's own size below the sizing minimum (invalid: none), kept until the window is
-  // at least the sizing minimum again.
+  // given at least the sizing minimum again (by the program or from outside).
   QSize programLeast_;
   // The program is resizing the window in this turn of the event loop.
   bool programResizing_ = false;

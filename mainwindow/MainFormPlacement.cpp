@@ -76,11 +76,16 @@ bool TfrMain::dragBorder(QEvent *e) {
   const QEvent::Type type = e->type();
   if (type == QEvent::Resize) {
     const QSize now = static_cast<QResizeEvent *>(e)->size();
+    // The window system's echo of a size the program gave is no resize from outside, and a late
+    // one says nothing of the size the program gave last.
+    const bool echo = e->spontaneous() && programSizes_.removeOne(now);
+    if (echo) return false;
+    const QSize sizing = SizingMinimum();
+    if (now.width() >= sizing.width() && now.height() >= sizing.height()) programLeast_ = QSize();
     if (!e->spontaneous()) {
-      // The program's own size: its echo from the window system is no resize from outside.
       programSizes_.append(now);
       if (programSizes_.size() > 8) programSizes_.removeFirst();
-    } else if (!programSizes_.removeOne(now)) {
+    } else {
       outsideResize(static_cast<QResizeEvent *>(e)->oldSize());
     }
     return false;
@@ -176,11 +181,10 @@ void TfrMain::outsideResize(const QSize &oldSize) {
   });
 }
 
-QSize TfrMain::leastSize() {
+QSize TfrMain::leastSize() const {
   QSize least = AllowedSize(QSize(0, 0));
   if (modes_.FullScreen() || modes_.Maximized()) return least;
   const QSize sizing = SizingMinimum();
-  if (width() >= sizing.width() && height() >= sizing.height()) programLeast_ = QSize();
   return least.expandedTo(programLeast_.isValid() ? sizing.boundedTo(programLeast_) : sizing);
 }
 
@@ -197,9 +201,8 @@ void TfrMain::UpdateSizeConstraints() {
     if (lower != minimumSize()) setMinimumSize(lower);
     return;
   }
+  // A window below it comes up to it (the toolkit's minimum).
   if (least != minimumSize()) setMinimumSize(least);
-  // Without a window manager a resize by another program reaches the window unchecked.
-  if (width() < least.width() || height() < least.height()) resize(size().expandedTo(least));
 }
 
 void TfrMain::allowProgramSize(const QSize &size) {
