@@ -415,16 +415,7 @@ void TfrMain::LayoutPanels() {
     osd_->UpdatePosition(videoPanel_);
   }
   if (frames_) frames_->raise();
-  applyMinimumSize();
-}
-
-void TfrMain::applyMinimumSize() {
-  // The panels are being rearranged: the mode operation sizes the window by the rules itself.
-  if (modes_.GeometryChanging()) return;
-  const QSize least = AllowedSize(QSize(0, 0));
-  if (least != minimumSize()) setMinimumSize(least);
-  // Without a window manager a resize by another program reaches the window unchecked.
-  if (width() < least.width() || height() < least.height()) resize(size().expandedTo(least));
+  UpdateSizeConstraints();
 }
 
 bool TfrMain::eventFilter(QObject *watched, QEvent *e) {
@@ -552,6 +543,7 @@ void TfrMain::SetVideoFillsClient(bool fill) {
   if (!fill || !videoUnderPlayList_) return;
   videoUnderPlayList_ = false;
   LayoutPanels();
+  UpdateSizeConstraints();
 }
 
 bool TfrMain::ControlPanelVisible() const { return panelVisible_; }

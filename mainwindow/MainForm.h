@@ -393,10 +393,27 @@ class TfrMain : public QWidget,
   // `dragEdge`: the sizing edge the user drags (0: a resize of the program's own), which brings
   // in the aspect rule of "FrontEnd.AspectRatioVF".
   QSize AllowedSize(const QSize &proposed, int dragEdge = 0) const;
-  // Publishes the least size the rules allow now as the window's minimum (the window manager
-  // holds its own resizes to it: keyboard and Alt+drag resizes, tilers, other programs) and
-  // brings a window that was made smaller anyway back up to it.
-  void applyMinimumSize();
+  // Publishes the window's least size to the window manager (WM_NORMAL_HINTS), which holds
+  // the user's resizes to it (its frame, keyboard and Alt+drag resizes, tilers, other
+  // programs): the sizing minimum of the panels shown now, lowered to the size the program
+  // itself gave the window while that is smaller, never below the always-minimum of
+  // AllowedSize. A window smaller than that comes up to it. Called whenever the panels are
+  // laid out; call it after anything that changes which panels show.
+  void UpdateSizeConstraints();
+  // The least size a user's resize must meet with the panels shown now (control panel and
+  // caption with "Zarar.Size.DeltaH170", the playlist and its bottom panel).
+  QSize SizingMinimum() const;
+  // The least size to publish now.
+  QSize leastSize() const;
+  TSizingState SizingState() const;
+  // Lowers the published least size so that the program's own resize to `size` is taken.
+  void allowProgramSize(const QSize &size);
+  // A resize the window did not ask for (the window manager's frame or keys, another program):
+  // the edge it moved, told from the change of geometry, gets the rules of a border drag.
+  void outsideResize(const QSize &oldSize);
+  // Sizes `proposed` by the rules of a drag of sizing edge `edge` (the edge-drag minimums, then
+  // the aspect and minimum rules of AllowedSize) keeping the edges not dragged where they are.
+  void applySizing(int edge, const QRect &proposed);
   // Hides the screen-area frames when they are shown and the areas act in this mode; logs
   // `logTag` then.
   void hideAreaFrames(const char *logTag);
@@ -494,7 +511,8 @@ class TfrMain : public QWidget,
   bool dragSplitter(QEvent *e);
   // The left button on the brand border's frame sizes the window: each move applies the
   // edge-drag minimums, then the aspect and minimum rules of AllowedSize, and the edges not
-  // dragged stay. True when the event was taken.
+  // dragged stay. A resize from outside the program gets the same rules (outsideResize). True
+  // when the event was taken.
   bool dragBorder(QEvent *e);
   void refreshPlayListView();
   // The playlist panel's colour: the skin's playlist colour with "PlayList.UseSkinColor" on,
@@ -591,6 +609,14 @@ class TfrMain : public QWidget,
     QPoint grab;
     QRect start;
   } borderDrag_;
+  // The sizes the program gave the window lately: the window system's answers to them are no
+  // resizes from outside.
+  QList<QSize> programSizes_;
+  // The program's own size below the sizing minimum (invalid: none), kept until the window is
+  // given at least the sizing minimum again (by the program or from outside).
+  QSize programLeast_;
+  // The program is resizing the window in this turn of the event loop.
+  bool programResizing_ = false;
   int activeTicks_ = 0;
   int mouseHideCountdown_ = 5;
   std::int64_t lastDuration_ = -1;

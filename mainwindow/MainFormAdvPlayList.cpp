@@ -29,6 +29,8 @@ void TfrMain::ToggleAdvPlayList() {
   advPL_ = std::make_unique<TfrAdvPList>(wiring_.AdvPlayListHooks(*this), this);
   advPL_->setWindowFlag(Qt::Window, true);
   advPL_->setWindowFlag(Qt::Tool, true);
+  // Topmost: it stays above other programs' windows too, not only above the player's.
+  advPL_->setWindowFlag(Qt::WindowStaysOnTopHint, true);
   if (volumeBar_) advPL_->SetVolume(volumeBar_->Value());
   advPL_->show();
   advPL_->Refresh();

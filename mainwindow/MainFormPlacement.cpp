@@ -16,6 +16,8 @@
 
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QResizeEvent>
+#include <QTimer>
 #include <QScreen>
 #include <QWindow>
 
@@ -24,7 +26,7 @@ namespace S = qx::settings;
 TMonitorList TfrMain::Monitors() const { return SystemMonitors(); }
 
 bool TfrMain::AudioSkinInUse() const {
-  return !settings_.SkinA.isEmpty() &&
+  return settings_.Bool(S::Zarar_Skin_MinAudioList) && !settings_.SkinA.isEmpty() &&
          settings_.SkinA.trimmed().compare(CurrentSkinName.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
@@ -72,6 +74,22 @@ QSize TfrMain::AllowedSize(const QSize &proposed, int dragEdge) const {
 
 bool TfrMain::dragBorder(QEvent *e) {
   const QEvent::Type type = e->type();
+  if (type == QEvent::Resize) {
+    const QSize now = static_cast<QResizeEvent *>(e)->size();
+    // The window system's echo of a size the program gave is no resize from outside, and a late
+    // one says nothing of the size the program gave last.
+    const bool echo = e->spontaneous() && programSizes_.removeOne(now);
+    if (echo) return false;
+    const QSize sizing = SizingMinimum();
+    if (now.width() >= sizing.width() && now.height() >= sizing.height()) programLeast_ = QSize();
+    if (!e->spontaneous()) {
+      programSizes_.append(now);
+      if (programSizes_.size() > 8) programSizes_.removeFirst();
+    } else {
+      outsideResize(static_cast<QResizeEvent *>(e)->oldSize());
+    }
+    return false;
+  }
   if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
     return false;
   auto *m = static_cast<QMouseEvent *>(e);
@@ -100,8 +118,12 @@ bool TfrMain::dragBorder(QEvent *e) {
   const bool top = edge == edgeTop || edge == edgeTopLeft || edge == edgeTopRight;
   const bool bottom = edge == edgeBottom || edge == edgeBottomLeft || edge == edgeBottomRight;
   const QRect s = borderDrag_.start;
-  const QRect proposed(QPoint(s.left() + (left ? d.x() : 0), s.top() + (top ? d.y() : 0)),
-                       QPoint(s.right() + (right ? d.x() : 0), s.bottom() + (bottom ? d.y() : 0)));
+  applySizing(edge, QRect(QPoint(s.left() + (left ? d.x() : 0), s.top() + (top ? d.y() : 0)),
+                          QPoint(s.right() + (right ? d.x() : 0), s.bottom() + (bottom ? d.y() : 0))));
+  return true;
+}
+
+TSizingState TfrMain::SizingState() const {
   TSizingState st;
   st.playlistVisible = playListVisible_;
   st.playlistWidth = playListWidth_;
@@ -114,14 +136,86 @@ bool TfrMain::dragBorder(QEvent *e) {
   st.panelMinWidth = PanelMinWidth();
   st.deltaH170 = settings_.Int(S::Zarar_Size_DeltaH170);
   st.deltaH220 = settings_.Int(S::Zarar_Size_DeltaH220);
-  const TSizingResult sized = AdjustSizing(edge, proposed, st);
+  return st;
+}
+
+QSize TfrMain::SizingMinimum() const { return AdjustSizing(edgeBottomRight, QRect(), SizingState()).rect.size(); }
+
+void TfrMain::applySizing(int edge, const QRect &proposed) {
+  const TSizingResult sized = AdjustSizing(edge, proposed, SizingState());
   if (sized.playlistWidth >= 0) playListWidth_ = sized.playlistWidth;
   const QSize size = AllowedSize(sized.rect.size(), edge);
   // The edges not dragged stay where they are.
+  const bool left = edge == edgeLeft || edge == edgeTopLeft || edge == edgeBottomLeft;
+  const bool top = edge == edgeTop || edge == edgeTopLeft || edge == edgeTopRight;
   const int x = left ? sized.rect.x() + sized.rect.width() - size.width() : sized.rect.x();
   const int y = top ? sized.rect.y() + sized.rect.height() - size.height() : sized.rect.y();
-  setGeometry(x, y, size.width(), size.height());
-  return true;
+  const QRect target(x, y, size.width(), size.height());
+  if (target != geometry()) setGeometry(target);
+}
+
+void TfrMain::outsideResize(const QSize &oldSize) {
+  QWindow *w = windowHandle();
+  if (!w || !isVisible() || isMinimized() || isMaximized() || isFullScreen() || modes_.FullScreen() ||
+      modes_.Maximized() || modes_.GeometryChanging() || borderDrag_.edge)
+    return;
+  // The window system reports the new size before the new place: the place is still the old.
+  const QRect before(geometry().topLeft(), oldSize), after = w->geometry();
+  // 1: the left (top) edge moved and the right (bottom) one stayed; 2: the right (bottom) edge.
+  int horizontal = 0, vertical = 0;
+  if (after.width() != before.width())
+    horizontal = after.left() != before.left() && after.right() == before.right() ? 1 : 2;
+  if (after.height() != before.height())
+    vertical = after.top() != before.top() && after.bottom() == before.bottom() ? 1 : 2;
+  static const int kEdges[3][3] = {{0, edgeTop, edgeBottom},
+                                   {edgeLeft, edgeTopLeft, edgeBottomLeft},
+                                   {edgeRight, edgeTopRight, edgeBottomRight}};
+  const int edge = kEdges[horizontal][vertical];
+  if (!edge) return;
+  // Sized once the window system's geometry change has been taken whole (its place comes next).
+  QTimer::singleShot(0, this, [this, edge] {
+    if (!isVisible() || isMaximized() || isFullScreen() || modes_.FullScreen() || modes_.Maximized() ||
+        modes_.GeometryChanging() || borderDrag_.edge)
+      return;
+    applySizing(edge, geometry());
+  });
+}
+
+QSize TfrMain::leastSize() const {
+  QSize least = AllowedSize(QSize(0, 0));
+  if (modes_.FullScreen() || modes_.Maximized()) return least;
+  const QSize sizing = SizingMinimum();
+  return least.expandedTo(programLeast_.isValid() ? sizing.boundedTo(programLeast_) : sizing);
+}
+
+void TfrMain::UpdateSizeConstraints() {
+  // The panels are being rearranged: the mode operation sizes the window by the rules itself.
+  if (modes_.GeometryChanging()) return;
+  const QSize least = leastSize();
+  // A least size that goes down is published at once, so that the program's own resize that
+  // follows is taken. One that goes up while the program is resizing the window waits until
+  // those resizes are over: published between two of them, it could make the window manager
+  // hold the later, smaller one to it.
+  if (programResizing_) {
+    const QSize lower = least.boundedTo(minimumSize());
+    if (lower != minimumSize()) setMinimumSize(lower);
+    return;
+  }
+  // A window below it comes up to it (the toolkit's minimum).
+  if (least != minimumSize()) setMinimumSize(least);
+}
+
+void TfrMain::allowProgramSize(const QSize &size) {
+  programLeast_ = size;
+  if (!programResizing_) {
+    programResizing_ = true;
+    QTimer::singleShot(0, this, [this] {
+      programResizing_ = false;
+      UpdateSizeConstraints();
+    });
+  }
+  const QSize least = minimumSize().boundedTo(size);
+  if (least != minimumSize()) setMinimumSize(least);
 }
 
 void TfrMain::SetWindowRect(const QRect &r) {
@@ -130,7 +224,9 @@ void TfrMain::SetWindowRect(const QRect &r) {
     setGeometry(r);
     return;
   }
-  setGeometry(QRect(r.topLeft(), AllowedSize(r.size())));
+  const QSize size = AllowedSize(r.size());
+  allowProgramSize(size);
+  setGeometry(QRect(r.topLeft(), size));
 }
 
 QRect TfrMain::NearestMonitorRect() const {
@@ -140,7 +236,10 @@ QRect TfrMain::NearestMonitorRect() const {
 }
 
 QSize TfrMain::DefaultWindowSize() const {
-  const bool audio = settings_.SkinV.compare(CurrentSkinName, Qt::CaseInsensitive) != 0 &&
+  // The audio pair belongs to the small audio list's own skin: a skin that is only named like
+  // it (set in the settings file, imported) gets the video pair, which holds its control panel.
+  const bool audio = settings_.Bool(S::Zarar_Skin_MinAudioList) &&
+                     settings_.SkinV.compare(CurrentSkinName, Qt::CaseInsensitive) != 0 &&
                      !settings_.SkinA.isEmpty() && settings_.SkinA.compare(CurrentSkinName, Qt::CaseInsensitive) == 0;
   const QSize size = audio ? QSize(settings_.Int(S::Zarar_Size_InitWidthA),
                                    settings_.Int(S::Zarar_Size_InitHeightA))
@@ -253,7 +352,10 @@ void TfrMain::ResizeScaled(int percent, bool showOSD) {
   const QSize allowed = AllowedSize(s);
   LogMsgW(QStringLiteral(" TfrMain.ResizeScaled(%1): %2x%3 -> %4x%5")
               .arg(percent).arg(s.width()).arg(s.height()).arg(allowed.width()).arg(allowed.height()));
-  if (s.isValid()) resize(allowed);
+  if (s.isValid()) {
+    allowProgramSize(allowed);
+    resize(allowed);
+  }
   if (showOSD && Core && percent > 0)
     Core->ShowOSD(Translate("Video.Zoom") + QStringLiteral(" %1%").arg(percent));
 }
@@ -318,6 +420,9 @@ void TfrMain::SetTopMost(bool topMost) {
   StayOnTop = topMost;
   LogMsgW(QStringLiteral("TfrMain.SetTopMost: %1").arg(topMost ? 1 : 0));
   if (QWindow *w = windowHandle()) {
+    // The widget's own flags follow without making the window anew, so that a later change of
+    // its flags (the frame) keeps the state.
+    overrideWindowFlags(windowFlags().setFlag(Qt::WindowStaysOnTopHint, topMost));
     w->setFlag(Qt::WindowStaysOnTopHint, topMost);
   } else {
     const bool visible = isVisible();

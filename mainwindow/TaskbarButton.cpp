@@ -2,7 +2,9 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -18,6 +20,13 @@ xcb_atom_t atom(xcb_connection_t *c, const char *name) {
   return a;
 }
 
+// The window's X window now. The toolkit can make the native window anew behind the widget,
+// which then still names the old one; its platform window names the new.
+xcb_window_t xid(QWidget *window) {
+  const QWindow *w = window->windowHandle();
+  return xcb_window_t(w ? w->winId() : window->winId());
+}
+
 // Adds _NET_WM_STATE_SKIP_TASKBAR to the window's _NET_WM_STATE, keeping the states it holds.
 void addSkipTaskbar(QWidget *window) {
   auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -25,7 +34,7 @@ void addSkipTaskbar(QWidget *window) {
   if (!c) return;
   const xcb_atom_t state = atom(c, "_NET_WM_STATE"), skip = atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
   if (state == XCB_ATOM_NONE || skip == XCB_ATOM_NONE) return;
-  const auto id = xcb_window_t(window->winId());
+  const xcb_window_t id = xid(window);
   std::vector<xcb_atom_t> atoms;
   if (xcb_get_property_reply_t *r =
           xcb_get_property_reply(c, xcb_get_property(c, 0, id, state, XCB_ATOM_ATOM, 0, 1024), nullptr)) {
@@ -57,7 +66,7 @@ void requestSkipTaskbar(QWidget *window) {
   std::memset(&ev, 0, sizeof ev);
   ev.response_type = XCB_CLIENT_MESSAGE;
   ev.format = 32;
-  ev.window = xcb_window_t(window->winId());
+  ev.window = xid(window);
   ev.type = state;
   ev.data.data32[0] = 1;  // _NET_WM_STATE_ADD
   ev.data.data32[1] = skip;
@@ -83,6 +92,16 @@ TSkipTaskbar::TSkipTaskbar(QWidget *window) : QObject(window), window_(window) {
 
 bool TSkipTaskbar::eventFilter(QObject *watched, QEvent *event) {
   // The show event comes before the window is mapped, also for a native window made anew.
-  if (watched == window_ && event->type() == QEvent::Show && window_->isWindow()) addSkipTaskbar(window_);
+  if (watched != window_ || event->type() != QEvent::Show || !window_->isWindow()) return false;
+  addSkipTaskbar(window_);
+  // The toolkit may still make the native window anew while it shows it (it does after a
+  // change of the stay-on-top state): the new window is mapped without the state, so the
+  // window manager is asked for it once the show is over.
+  const xcb_window_t shown = xid(window_);
+  QTimer::singleShot(0, this, [this, shown] {
+    if (!window_->isVisible() || xid(window_) == shown) return;
+    addSkipTaskbar(window_);
+    requestSkipTaskbar(window_);
+  });
   return false;
 }

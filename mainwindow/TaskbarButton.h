@@ -3,7 +3,8 @@
 // tool-window style, so the taskbar shows no button for it. On X11 this is the window's
 // _NET_WM_STATE_SKIP_TASKBAR state, set before each mapping of the window (Qt keeps states it
 // does not handle itself when it maps a window) and asked of the window manager for a window
-// that is shown already. Elsewhere it does nothing. GUI thread only.
+// that is shown already, or that the toolkit made anew while showing it. Elsewhere it does
+// nothing. GUI thread only.
 #include <QObject>
 
 class QWidget;

@@ -9,21 +9,11 @@
 #include "XProgram.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QStandardPaths>
 
 using namespace xprogram;
 
 namespace {
-
-// The least size the window publishes to the window manager (WM_NORMAL_HINTS); invalid when none.
-QSize publishedMinimum(quint64 w) {
-  // "program specified minimum size: 430 by 87"
-  const QString hints = run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w), QStringLiteral("WM_NORMAL_HINTS")});
-  const QRegularExpressionMatch m =
-      QRegularExpression(QStringLiteral("program specified minimum size: (\\d+) by (\\d+)")).match(hints);
-  return m.hasMatch() ? QSize(m.captured(1).toInt(), m.captured(2).toInt()) : QSize();
-}
 
 class WindowRules : public ProgramTest {
  protected:
@@ -156,27 +146,31 @@ TEST_F(WindowRules, StopLeavesAMaximisedWindowAsItIs) {
 }
 
 // Showing the playlist (P) on a window whose video area is lower than the playlist's buttons makes
-// the window taller by them and 15 pixels: 7 more than the least size with the playlist shown
-// (the buttons and 8), which the window would take anyway.
+// the window taller by them and 15 pixels. A window that low is one the player sized itself (a
+// resize from outside stops at the least size, which leaves the video more): Home with
+// "FrontEnd.Home_btnOnly" on an audio file leaves it the panels and 10 pixels.
 TEST_F(WindowRules, PlaylistOnALowWindowMakesItTaller) {
-  const quint64 w = startPlaying({clips[0]}, QStringLiteral("wide.mkv"));
+  useEngineSocket(QStringLiteral("loop-file=inf"));
+  prepareSettings([](CXMLPrefs &p) { p.SetBool(QStringLiteral("FrontEnd.Home_btnOnly"), true); });
+  ASSERT_FALSE(HasFatalFailure());
+  const quint64 w = startPlaying({qxtest::media(QStringLiteral("audio.mp3"))}, QStringLiteral("audio.mp3"));
   ASSERT_NE(w, 0u);
-  key(w, QStringLiteral("space"));
-  ASSERT_TRUE(waitForPaused(ipc));
-  // As low as the window may be: its panels and no video.
-  xdo({QStringLiteral("windowsize"), QString::number(w), QStringLiteral("700"), QStringLiteral("10")});
+  key(w, QStringLiteral("Home"));
   QRect low;
-  ASSERT_TRUE(xsession::waitStill(low, [&] { return windowGeometry(w); }, 5, [](const QRect &g) { return g.width() == 700; }, 20000));
+  ASSERT_TRUE(xsession::waitStill(low, [&] { return windowGeometry(w); }, 5, [](const QRect &g) { return g.height() < 150; }, 20000))
+      << "Home left the window " << low.height() << " high";
   key(w, QStringLiteral("p"));
   QRect shown;
   EXPECT_TRUE(xsession::waitStill(shown, [&] { return windowGeometry(w); }, 5,
-                                  [&](const QRect &g) { return g.height() > low.height() + 15; }, 20000))
+                                  [&](const QRect &g) { return g.height() > low.height(); }, 20000))
       << "the window stayed " << low.height() << " high";
-  grabStill(w, QStringLiteral("windowrules_low_playlist"));
+  snapshot(w, QStringLiteral("windowrules_low_playlist"));
+  // The least size with the playlist is the panels, the playlist's buttons and 8.
   const QSize least = publishedMinimum(w);
   ASSERT_TRUE(least.isValid());
-  ASSERT_EQ(low.height() + 8 < least.height(), true) << "the playlist's buttons take no room";
-  EXPECT_EQ(shown.height(), least.height() + 7) << "from " << low.height();
+  const int buttons = least.height() - (low.height() - 10) - 8;
+  ASSERT_GT(buttons, 0) << "the playlist's buttons take no room";
+  EXPECT_EQ(shown.height(), low.height() + buttons + 15) << "from " << low.height();
 }
 
 // The stay-on-top switch, seen in the session log: on while a video plays, off while paused.

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -458,6 +459,15 @@ inline QImage grabStill(quint64 id, const QString &tag, const QRect &r = QRect()
         return same && held.elapsed() >= heldMs;
       },
       ms);
+}
+
+// The least size the window publishes to the window manager (WM_NORMAL_HINTS); invalid when none.
+inline QSize publishedMinimum(quint64 w) {
+  // "program specified minimum size: 430 by 87"
+  const QString hints = run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w), QStringLiteral("WM_NORMAL_HINTS")});
+  const QRegularExpressionMatch m =
+      QRegularExpression(QStringLiteral("program specified minimum size: (\\d+) by (\\d+)")).match(hints);
+  return m.hasMatch() ? QSize(m.captured(1).toInt(), m.captured(2).toInt()) : QSize();
 }
 
 // Waits until the session log holds a line starting with `start`.

@@ -28,16 +28,16 @@ class MainFormWindowRules : public FormRig {};
 // The cases with a setting off (false) and on (true).
 class MainFormWindowRulesSwitch : public FormRig, public ::testing::WithParamInterface<bool> {};
 
-// The least size of the rules is the window's minimum; a resize below it (as a window manager
-// without the hint, or another program, would make) comes back up to it.
+// The least size of a user's resize is the window's minimum: the control panel's width, and the
+// panels with "Zarar.Size.DeltaH170" (170); a resize below it (as a window manager without the
+// hint, or another program, would make) comes back up to it.
 TEST_F(MainFormWindowRules, LeastSizeIsPublishedAndHeld) {
   StartUp();
   form->show();
   form->setGeometry(100, 100, 700, 500);
   ASSERT_TRUE(SpinUntil([&] { return form->width() == 700; }, 2000));
   const QSize least = form->minimumSize();
-  EXPECT_GE(least.width(), 430) << "the control panel's width";
-  EXPECT_GE(least.height(), form->PanelHeight() + form->CaptionHeight());
+  EXPECT_EQ(least, QSize(430, form->PanelHeight() + form->CaptionHeight() + 170));
   form->resize(120, 80);
   ASSERT_TRUE(SpinUntil([&] { return form->width() >= least.width() && form->height() >= least.height(); }, 2000))
       << form->width() << "x" << form->height();
@@ -60,7 +60,8 @@ TEST_P(MainFormWindowRulesSwitch, ShowingThePlaylistPanel) {
     ASSERT_TRUE(QFile::remove(gone));
     form->show();
     const int panels = form->PanelHeight() + form->CaptionHeight();
-    form->setGeometry(100, 100, 700, panels + 30);
+    // A window this low is one the player sizes itself (a user's resize stops higher).
+    form->SetWindowRect(QRect(100, 100, 700, panels + 30));
     ASSERT_TRUE(SpinUntil([&] { return form->width() == 700; }, 2000));
     const int before = form->height();
     const int video = form->MoviePanel()->height();
