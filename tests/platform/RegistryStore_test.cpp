@@ -529,7 +529,11 @@ TEST_F(Registry, DamagedKeptChangesAreSetAsideAndTheUserTold) {
   LogLines log;
   RegistryStore::reloadAll();
   EXPECT_EQ(hkcu().readInteger(kKey, QStringLiteral("Kept")), 5);
-  ASSERT_TRUE(qxtest::spinUntil([&] { return keptFiles(file).isEmpty(); }, 20000)) << keptFiles(file).join(u' ').toStdString();
+  // The user is told from the event loop, after the files are renamed.
+  ASSERT_TRUE(qxtest::spinUntil(
+      [&] { return keptFiles(file).isEmpty() && log.count({QStringLiteral("Dialog (auto)"), QStringLiteral(" is damaged")}) >= 3; },
+      20000))
+      << keptFiles(file).join(u' ').toStdString() << log.lines().join(u'\n').toStdString();
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(cases[i].name);
     const QString kept = file + QStringLiteral(".pending-%1").arg(100 + i);
