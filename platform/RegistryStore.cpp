@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,11 +17,13 @@
 #include <QLockFile>
 #include <QMap>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSet>
 #include <QThread>
 #include <QTimer>
 #include <QWaitCondition>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -32,6 +35,16 @@
 //    "keys": [{"path": "Software\\Velvane", "values": [{"name": "", "type": "sz", "data": "x"},
 //                                                      {"name": "n", "type": "int", "data": "5"}]}]}
 // Integers are stored as decimal text so that 64-bit values survive.
+//
+// The changes a program could not save before it ended (the lock held by another process until
+// then) are kept beside the file in a file of that process, "<file>.pending-<pid>" ("-<n>" added
+// while an earlier one of the same process id is still there), in the order they were made:
+//   {"format": "qx-registry-pending-1", "written": <ms since 1970>,
+//    "changes": [{"op": "createKey", "key": "a\\b"}, {"op": "deleteKey", "key": "a"},
+//                {"op": "put", "key": "a", "name": "n", "type": "int", "data": "5"},
+//                {"op": "deleteValue", "key": "a", "name": "n"}]}
+// The next save by any program (the first comes when a program opens the store) applies them,
+// oldest first, under the lock and before its own changes, then removes them.
 
 namespace qx::platform {
 // The tree in memory and the changes made to it (in a named namespace: the store's data,
@@ -71,6 +84,7 @@ using namespace registry;
 namespace {
 
 const QString kFormat = QStringLiteral("qx-registry-1");
+const QString kPendingFormat = QStringLiteral("qx-registry-pending-1");
 // A settings file larger than this is refused unread.
 constexpr qint64 kMaxFileBytes = 64 << 20;
 // How long a save waits for another process's lock: a save of its own takes milliseconds.
@@ -217,6 +231,122 @@ QString keepAside(const QString &file, const QString &aside) {
   return QString();
 }
 
+
+// ---- the changes kept for the next start ----
+
+const char *const kOps[] = {"createKey", "deleteKey", "put", "deleteValue"};
+
+QByteArray encodeChanges(const QList<Change> &changes) {
+  QJsonArray list;
+  for (const Change &c : changes) {
+    QJsonObject o;
+    o.insert(QStringLiteral("op"), QLatin1String(kOps[c.kind]));
+    o.insert(QStringLiteral("key"), c.key);
+    if (c.kind == Change::PutValue || c.kind == Change::DeleteValue) o.insert(QStringLiteral("name"), c.value.name);
+    if (c.kind == Change::PutValue) {
+      o.insert(QStringLiteral("type"), c.value.isInteger ? QStringLiteral("int") : QStringLiteral("sz"));
+      o.insert(QStringLiteral("data"), c.value.isInteger ? QString::number(c.value.integer) : c.value.text);
+    }
+    list.append(o);
+  }
+  QJsonObject root;
+  root.insert(QStringLiteral("format"), kPendingFormat);
+  root.insert(QStringLiteral("written"), QString::number(QDateTime::currentMSecsSinceEpoch()));
+  root.insert(QStringLiteral("changes"), list);
+  return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+// Reads a file of kept changes; false (with the reason in `why`) when any part of it is not one.
+bool decodeChanges(const QByteArray &bytes, QList<Change> *changes, qint64 *written, QString *why) {
+  QJsonParseError err;
+  const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
+  if (err.error != QJsonParseError::NoError) {
+    *why = err.errorString();
+    return false;
+  }
+  const QJsonObject root = doc.object();
+  bool ok = false;
+  *written = root.value(QStringLiteral("written")).toString().toLongLong(&ok);
+  if (!doc.isObject() || root.value(QStringLiteral("format")).toString() != kPendingFormat || !ok ||
+      !root.value(QStringLiteral("changes")).isArray()) {
+    *why = QStringLiteral("not a file of kept settings changes");
+    return false;
+  }
+  for (const QJsonValue cv : root.value(QStringLiteral("changes")).toArray()) {
+    const QJsonObject o = cv.toObject();
+    const QString op = o.value(QStringLiteral("op")).toString();
+    int kind = 0;
+    while (kind < 4 && op != QLatin1String(kOps[kind])) ++kind;
+    const QJsonValue key = o.value(QStringLiteral("key")), name = o.value(QStringLiteral("name"));
+    Change c{Change::Kind(kind), normalize(key.toString()), {}};
+    bool valid = kind < 4 && key.isString();
+    if (valid && (c.kind == Change::PutValue || c.kind == Change::DeleteValue)) {
+      valid = name.isString();
+      c.value.name = name.toString();
+    }
+    if (valid && c.kind == Change::PutValue) {
+      const QString type = o.value(QStringLiteral("type")).toString();
+      const QString data = o.value(QStringLiteral("data")).toString();
+      c.value.isInteger = type == QLatin1String("int");
+      if (c.value.isInteger) c.value.integer = data.toLongLong(&valid);
+      else c.value.text = data;
+      valid = valid && (c.value.isInteger || type == QLatin1String("sz")) && o.value(QStringLiteral("data")).isString();
+    }
+    if (!valid || (c.kind == Change::DeleteKey && c.key.isEmpty())) {
+      *why = QStringLiteral("change %1 cannot be read").arg(changes->size() + 1);
+      return false;
+    }
+    changes->append(c);
+  }
+  return true;
+}
+
+// One file of changes kept by a program that has ended.
+struct KeptChanges {
+  QString path;
+  qint64 written = 0;
+  QList<Change> changes;
+  QString damaged;  // why the file cannot be used; empty when it can
+};
+
+// The files of kept changes beside the settings file `file`, oldest first (damaged ones last).
+QList<KeptChanges> keptChangesOf(const QString &file) {
+  const QFileInfo info(file);
+  const QRegularExpression name(QLatin1Char('^') + QRegularExpression::escape(info.fileName()) +
+                                QStringLiteral("\\.pending-\\d+(-\\d+)?$"));
+  QList<KeptChanges> out;
+  for (const QString &entry : QDir(info.absolutePath()).entryList(QDir::Files | QDir::System | QDir::Hidden)) {
+    if (!name.match(entry).hasMatch()) continue;
+    KeptChanges k;
+    k.path = info.absolutePath() + QLatin1Char('/') + entry;
+    QByteArray bytes;
+    QString why;
+    if (!readRegularFile(k.path, kMaxFileBytes, &bytes, &why)) {
+      if (!QFileInfo::exists(k.path)) continue;  // applied and removed by another program meanwhile
+      k.damaged = why;
+    } else if (!decodeChanges(bytes, &k.changes, &k.written, &why)) {
+      k.damaged = QStringLiteral("is damaged (%1)").arg(why);
+      k.changes.clear();
+    }
+    out.append(k);
+  }
+  std::stable_sort(out.begin(), out.end(), [](const KeptChanges &a, const KeptChanges &b) {
+    if (a.damaged.isEmpty() != b.damaged.isEmpty()) return a.damaged.isEmpty();
+    return a.written != b.written ? a.written < b.written : a.path < b.path;
+  });
+  return out;
+}
+
+// Keeps `changes` for the next start in a file of this process beside `file`; its path, empty
+// (with the reason in `error`) when it could not be written.
+QString keepForNextStart(const QString &file, const QList<Change> &changes, QString *error) {
+  const QString base = file + QStringLiteral(".pending-") + QString::number(::getpid());
+  QString target = base;
+  for (int n = 2; QFileInfo(target).exists() || QFileInfo(target).isSymLink(); ++n)
+    target = base + QLatin1Char('-') + QString::number(n);
+  return writeFileAtomically(target, encodeChanges(changes), error, false) ? target : QString();
+}
+
 }  // namespace
 
 struct RegistryStore::Data {
@@ -226,6 +356,7 @@ struct RegistryStore::Data {
   // The file as last read or saved, with the changes not saved yet applied on top.
   mutable KeyMap keys;
   QList<Change> pending;  // made but not in the file yet, oldest first
+  bool replayDue = false;  // changes kept by ended programs were seen: the next save applies them
   int batches = 0;        // Batch objects alive
   bool flushing = false;  // a thread is saving `pending`; others only add to it
   bool flushAgain = false;
@@ -309,15 +440,34 @@ struct RegistryStore::Data {
   }
 
   // Loads the file on first use (under `mutex`), without the lock file: a save replaces the
-  // file in one step, so a read sees the old file or the new one.
-  void ensureLoaded() const {
+  // file in one step, so a read sees the old file or the new one. The changes that ended
+  // programs kept for the next start show at once; a save applies them to the file soon.
+  void ensureLoaded() {
     if (loaded) return;
     loaded = true;
     const QString file = path();
     KeyMap base;
     QString why;
     if (readFile(file, &base, &why) == FileState::Unusable) setAside(file, why);
+    const QList<KeptChanges> kept = keptChangesOf(file);
+    for (const KeptChanges &k : kept) base = withChanges(base, k.changes);
     keys = withChanges(base, pending);
+    if (!kept.isEmpty() && writableLocked()) {
+      replayDue = true;
+      scheduleRetryLocked();
+    }
+  }
+
+  // A file of kept changes that cannot be used is renamed "<name>.damaged", and the user told.
+  static void setKeptAside(const KeptChanges &k) {
+    const QString aside = k.path + QStringLiteral(".damaged");
+    if (::rename(encoded(k.path).constData(), encoded(aside).constData()) == 0)
+      tellUserOnce(QStringLiteral("!Registry: %1 %2; kept as %3, its changes not applied").arg(k.path, k.damaged, aside),
+                   QStringLiteral("The file %1 %2, so the settings changes kept in it cannot be applied. It is "
+                                  "kept as %3.").arg(k.path, k.damaged, aside));
+    else
+      platformLog(QStringLiteral("!Registry: %1 %2 and cannot be renamed: %3")
+                      .arg(k.path, k.damaged, QString::fromLocal8Bit(std::strerror(errno))));
   }
 
   bool save(const KeyMap &content) const {
@@ -383,7 +533,7 @@ struct RegistryStore::Data {
         flushAgain = true;
         return true;
       }
-      if (pending.isEmpty()) return true;
+      if (pending.isEmpty() && !replayDue) return true;
       flushing = true;
     }
     bool ok = true;
@@ -402,16 +552,19 @@ struct RegistryStore::Data {
     }
   }
 
-  // One save of the changes pending now, under the lock file.
+  // One save of the changes pending now, under the lock file, after the changes that ended
+  // programs kept for the next start.
   Outcome flushOnce(int waitMs) {
     QList<Change> changes;
     QString file;
+    bool replay = false;
     {
       QMutexLocker lock(&mutex);
       changes = pending;
+      replay = replayDue;
       file = path();
     }
-    if (changes.isEmpty()) return Outcome::Saved;
+    if (changes.isEmpty() && !replay) return Outcome::Saved;
     makePrivateFolder(QFileInfo(file).absolutePath());
     QLockFile fileLock(file + QStringLiteral(".lock"));
     if (!fileLock.tryLock(waitMs) && fileLock.error() == QLockFile::LockFailedError) {
@@ -427,6 +580,22 @@ struct RegistryStore::Data {
     }
     // A lock that cannot be made at all (a read-only folder) does not hold the save back: the
     // save itself then tells whether the folder takes files.
+    QList<Change> all;
+    QStringList applied;
+    for (const KeptChanges &k : keptChangesOf(file)) {
+      if (!k.damaged.isEmpty()) {
+        setKeptAside(k);
+        continue;
+      }
+      all += k.changes;
+      applied << k.path;
+    }
+    if (changes.isEmpty() && applied.isEmpty()) {
+      QMutexLocker lock(&mutex);
+      replayDue = false;
+      return Outcome::Saved;
+    }
+    all += changes;
     KeyMap base;
     QString why;
     if (readFile(file, &base, &why) == FileState::Unusable) {
@@ -434,10 +603,19 @@ struct RegistryStore::Data {
       // The new file takes the usual permissions, not those of the one kept aside.
       ::unlink(encoded(file).constData());
     }
-    const KeyMap next = withChanges(base, changes);
+    const KeyMap next = withChanges(base, all);
     if (!save(next)) return dropped(changes.size(), base);
+    // Applied once only: another program's save must not apply them again over later changes.
+    for (const QString &kept : applied) {
+      if (::unlink(encoded(kept).constData()) == 0)
+        platformLog(QStringLiteral("Registry: the changes kept in %1 are applied to %2").arg(kept, file));
+      else
+        platformLog(QStringLiteral("!Registry: cannot remove %1 after applying it: %2")
+                        .arg(kept, QString::fromLocal8Bit(std::strerror(errno))));
+    }
     QMutexLocker lock(&mutex);
     pending.remove(0, changes.size());
+    replayDue = false;
     keys = withChanges(next, pending);
     loaded = true;
     return Outcome::Saved;
@@ -499,23 +677,55 @@ struct RegistryStore::Data {
         Qt::QueuedConnection);
   }
 
+  // True when nothing is left unsaved; else the changes are kept for the next start (or, when
+  // even that fails, lost) and the user is told.
   bool flushAtExit() {
     {
       QMutexLocker lock(&mutex);
       const QDeadlineTimer deadline(kExitLockWaitMs);
       while (flushing && !deadline.hasExpired()) flushEnded.wait(&mutex, deadline);
-      if (pending.isEmpty()) return true;
+      if (pending.isEmpty() && !replayDue) return true;
     }
     flush(kExitLockWaitMs);
     QMutexLocker lock(&mutex);
+    const QDeadlineTimer deadline(kExitLockWaitMs);
+    while (flushing && !deadline.hasExpired()) flushEnded.wait(&mutex, deadline);
+    // Changes kept by ended programs that could not be applied stay kept for the next start.
     if (pending.isEmpty()) return true;
+    const QString file = path();
     const QString holder = lockHolder.isEmpty() ? QStringLiteral("another program") : lockHolder;
-    platformLog(QStringLiteral("!Registry: %1 is still locked by %2 at exit: %3 changes are not saved")
-                    .arg(path(), holder)
-                    .arg(pending.size()));
-    const QString text = QStringLiteral("The settings file %1 is still locked by %2: the changes to these "
-                                        "settings made since it was locked could not be saved.")
-                             .arg(path(), holder);
+    const QList<Change> left = pending;
+    // A save still under way in another thread keeps its changes: kept too, they may be applied
+    // twice, never lost.
+    const bool mine = !flushing;
+    if (mine) flushing = true;
+    lock.unlock();
+    QString error;
+    const QString kept = keepForNextStart(file, left, &error);
+    lock.relock();
+    if (mine) {
+      if (!kept.isEmpty()) pending.remove(0, left.size());
+      flushing = false;
+      flushEnded.wakeAll();
+    }
+    QString text;
+    if (!kept.isEmpty()) {
+      // Applied by this process's next save, should it go on after all.
+      replayDue = true;
+      platformLog(QStringLiteral("!Registry: %1 is still locked by %2 at exit: %3 changes kept in %4 for the next start")
+                      .arg(file, holder)
+                      .arg(left.size())
+                      .arg(kept));
+      text = QStringLiteral("The settings file %1 is still locked by %2, so the changes to these settings made since "
+                            "it was locked could not be saved now. They are kept in %3 and will be applied at the next "
+                            "start.").arg(file, holder, kept);
+    } else {
+      platformLog(QStringLiteral("!Registry: %1 is still locked by %2 at exit, and its changes cannot be kept (%3): %4 "
+                                 "changes are not saved").arg(file, holder, error).arg(left.size()));
+      text = QStringLiteral("The settings file %1 is still locked by %2, and the changes to these settings made since "
+                            "it was locked could not be kept for the next start (%3): they are lost.")
+                 .arg(file, holder, error);
+    }
     lock.unlock();
     tellUser(text, true);
     return false;

@@ -8,8 +8,10 @@
 // file takes: at once, or when the writer's batch ends. The GUI thread never waits for that
 // lock; another thread waits a fraction of a second. While another process holds the lock, the
 // changes stay in memory and are saved by a retry on the GUI thread's event loop; the user is
-// told when that lasts, and at exit one last short try is made (what it cannot save is lost,
-// and the user is told). Any thread.
+// told when that lasts, and at exit one last short try is made: what it cannot save is kept in
+// a file of this process beside the store, and the user told, and the next save by any program
+// (the first soon after a program opens the store) applies such files, oldest first, then
+// removes them. Any thread.
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -31,7 +33,8 @@ class RegistryStore {
   // restores the real check). Decides whether LocalMachine is writable.
   static void setAdministratorOverride(std::optional<bool> admin);
   // The last try at exit: saves what every store still holds unsaved, waiting a short bounded
-  // time for the lock file; tells the user what could not be saved. True when nothing is left.
+  // time for the lock file; keeps what could not be saved for the next start and tells the user.
+  // True when nothing is left unsaved.
   static bool flushAtExit();
 
   // Holds back the saving of the store's writes (from any thread) while alive: the writes of

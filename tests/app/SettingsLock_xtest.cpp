@@ -1,9 +1,14 @@
 // The real player and the settings store it shares with the skin editor: with the store's lock
 // held by another live process the player starts, plays and ends as quickly as without it, and
-// says at its end what it could not save; a settings file it cannot use is kept aside before
-// it is replaced, and the user is told.
+// says at its end what it could not save; what it could not save is applied at its next start;
+// a settings file it cannot use is kept aside before it is replaced, and the user is told.
 #include "LockHolder.h"
 #include "XProgram.h"
+
+#include "core/HwDecoderValues.h"
+#include "core/SettingsSchema.h"
+#include "options/OptionsForm.h"
+#include "platform/RegistryStore.h"
 
 #include <QRegularExpression>
 
@@ -114,6 +119,75 @@ TEST_F(SettingsLock, PlayerAnswersAndEndsAsSoonWithTheStoreLockedElsewhere) {
                 .size(),
             1)
       << locked.log.join(u'\n').toStdString();
+}
+
+// The decoder page's hardware values, which the player keeps in the shared store, changed on the
+// options dialog while another live process holds the store's lock: the player keeps them beside
+// the store when it ends and tells the user; with the lock gone, its next start applies them.
+TEST_F(SettingsLock, ChangeMadeWhileTheStoreIsLockedIsAppliedAtTheNextStart) {
+  const QString store = freshStore();
+  int directShow = -1;
+  for (const qx::options::PageEntry &e : qx::options::PageTable())
+    if (qstrcmp(e.name, "DirectShow") == 0) directShow = e.index;
+  ASSERT_GE(directShow, 0);
+  prepareSettings([directShow](CXMLPrefs &p) {
+    qx::settings::FrontEnd_Expert.set(&p, true);
+    qx::settings::Config_ActivePage.set(&p, directShow);
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  const QByteArray before = qxtest::readFile(store);
+  ASSERT_FALSE(before.isEmpty());
+  ASSERT_FALSE(before.contains("DXVACheckCompatibility"));
+  auto holder = std::make_unique<qxtest::LockHolder>(store + QStringLiteral(".lock"));
+  ASSERT_TRUE(holder->held());
+
+  const QString logFile = enableSessionLog(xdg);
+  QProcess *p = start({});
+  qint64 pid = 0;
+  const quint64 w = liveWindow(QStringLiteral("Velvane"), &pid);
+  ASSERT_NE(w, 0u);
+  key(w, QStringLiteral("F10"));
+  const quint64 d = findWindow(QStringLiteral("Settings"));
+  ASSERT_NE(d, 0u);
+  ASSERT_TRUE(xsession::waitForFocus(d)) << "the options dialog did not take the keyboard";
+  // Tab: the tab bar, the splitters, the decoders, the check level (Up to row 0: the full check),
+  // the standard-definition box (switched off).
+  for (int i = 0; i < 4; ++i) key(d, QStringLiteral("Tab"));
+  for (int i = 0; i < 3; ++i) key(d, QStringLiteral("Up"));
+  key(d, QStringLiteral("Tab"));
+  key(d, QStringLiteral("space"));
+  key(d, QStringLiteral("Return"));
+  ASSERT_TRUE(waitFor([&] { return findWindow(QStringLiteral("Settings"), 200) == 0; }, 10000));
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(60000));
+  const QStringList log = sessionLogLines(logFile);
+  // Nothing went into the store under the other process's lock; the changes wait beside it.
+  EXPECT_EQ(qxtest::readFile(store), before);
+  const QString kept = store + QStringLiteral(".pending-%1").arg(pid);
+  ASSERT_TRUE(QFileInfo(kept).isFile()) << log.join(u'\n').toStdString();
+  EXPECT_TRUE(qxtest::readFile(kept).contains("DXVACheckCompatibility"));
+  EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^Dialog \\(auto\\): .*still locked by .*") +
+                                          QRegularExpression::escape(QStringLiteral("(process %1)").arg(holder->pid())) +
+                                          QStringLiteral(".*") + QRegularExpression::escape(kept) +
+                                          QStringLiteral(" and will be applied at the next start")))
+                .size(),
+            1)
+      << log.join(u'\n').toStdString();
+
+  holder.reset();
+  p = start({});
+  ASSERT_NE(liveWindow(QStringLiteral("Velvane")), 0u);
+  EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(kept); }, 20000)) << "the kept changes were not applied";
+  key(liveWindow(QStringLiteral("Velvane")), QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(60000));
+  ASSERT_FALSE(QFileInfo::exists(kept));
+  ASSERT_TRUE(qxtest::readFile(store).contains("DXVACheckCompatibility"));
+  namespace P = qx::platform;
+  P::RegistryStore::reloadAll();
+  P::RegistryStore &hkcu = P::RegistryStore::instance(P::RegistryStore::Root::CurrentUser);
+  EXPECT_EQ(hkcu.readInteger(HwDecoderValues::Key(), QStringLiteral("DXVACheckCompatibility")), 0);
+  EXPECT_EQ(hkcu.readInteger(HwDecoderValues::Key(), QStringLiteral("DisableDXVA_SD")), 0);
+  EXPECT_TRUE(hkcu.keyExists(QStringLiteral("SOFTWARE\\Classes\\ZID4_Shared")));
 }
 
 // A settings file the player cannot use (larger than its limit; not a file it can read) is

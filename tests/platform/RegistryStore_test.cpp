@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QProcess>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <thread>
@@ -305,7 +307,8 @@ TEST_F(Registry, LockNeverGivenTellsTheUserAndLosesNothingWhileRunning) {
   exit.start();
   EXPECT_FALSE(RegistryStore::flushAtExit());
   EXPECT_LT(exit.elapsed(), 3000);
-  EXPECT_EQ(log.count({QStringLiteral("Dialog (auto)"), hkcu().filePath(), pid, QStringLiteral("could not be saved")}), 1)
+  EXPECT_EQ(log.count({QStringLiteral("Dialog (auto)"), hkcu().filePath(), pid, QStringLiteral("applied at the next start")}),
+            1)
       << log.lines().join(u'\n').toStdString();
   EXPECT_EQ(hkcu().readString(kKey, QStringLiteral("Kept")), QStringLiteral("k"));
 
@@ -385,4 +388,162 @@ TEST_F(Registry, UnusableFileIsKeptAsideAndTheUserTold) {
     RegistryStore::flushAtExit();
     QCoreApplication::sendPostedEvents();
   }
+}
+
+namespace {
+
+// A program that uses the store and ends: the tests below start it as a process of its own with
+// the config folder in QX_STORE_USER_CONFIG and its writes in QX_STORE_USER_WRITES, one a line:
+// "s|key|name|text", "i|key|name|number", "dv|key|name", "ck|key", "dk|key". Its exit code is 10
+// when everything was saved, else 20.
+TEST(StoreUser, WritesAndEnds) {
+  const QByteArray config = qgetenv("QX_STORE_USER_CONFIG");
+  if (config.isEmpty()) GTEST_SKIP() << "runs only as a process started by the Registry tests";
+  qputenv("XDG_CONFIG_HOME", config);
+  RegistryStore::reloadAll();
+  RegistryStore &store = RegistryStore::instance(Root::CurrentUser);
+  for (const QString &line : qEnvironmentVariable("QX_STORE_USER_WRITES").split(u'\n', Qt::SkipEmptyParts)) {
+    const QStringList f = line.split(u'|');
+    bool ok = false;
+    if (f[0] == "s") ok = store.writeString(f[1], f[2], f[3]);
+    if (f[0] == "i") ok = store.writeInteger(f[1], f[2], f[3].toLongLong());
+    if (f[0] == "dv") ok = store.deleteValue(f[1], f[2]);
+    if (f[0] == "ck") ok = store.createKey(f[1]);
+    if (f[0] == "dk") ok = store.deleteKey(f[1]);
+    if (!ok) std::exit(1);
+  }
+  std::exit(RegistryStore::flushAtExit() ? 10 : 20);
+}
+
+struct Ended {
+  qint64 pid = 0;
+  int code = -1;
+  QString output;
+};
+
+// Runs a store user with `writes` on this test's config folder until it ends.
+Ended runStoreUser(const QStringList &writes) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QX_STORE_USER_CONFIG"), qEnvironmentVariable("XDG_CONFIG_HOME"));
+  env.insert(QStringLiteral("QX_STORE_USER_WRITES"), writes.join(u'\n'));
+  p.setProcessEnvironment(env);
+  p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=StoreUser.*")});
+  Ended e;
+  if (!p.waitForStarted(10000)) return e;
+  e.pid = p.processId();
+  if (p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit) e.code = p.exitCode();
+  e.output = QString::fromUtf8(p.readAllStandardError() + p.readAllStandardOutput());
+  return e;
+}
+
+// The files of kept changes beside the store (not those set aside).
+QStringList keptFiles(const QString &store) {
+  return QDir(QFileInfo(store).absolutePath())
+      .entryList({QFileInfo(store).fileName() + QStringLiteral(".pending-*")}, QDir::Files | QDir::System, QDir::Name)
+      .filter(QRegularExpression(QStringLiteral("pending-[0-9-]+$")));
+}
+
+}  // namespace
+
+// Programs that end while another process holds the lock keep their changes beside the store;
+// the next program to open the store shows them at once and, once the lock goes, applies them
+// in the order they were made onto the file as it is then, and removes them.
+TEST_F(Registry, ChangesLeftAtExitUnderAHeldLockAreAppliedAtTheNextOpen) {
+  ASSERT_TRUE(hkcu().writeInteger(kKey, QStringLiteral("Before"), 1));
+  ASSERT_TRUE(hkcu().writeString(kKey, QStringLiteral("Gone"), QStringLiteral("x")));
+  const QString file = hkcu().filePath();
+  auto holder = std::make_unique<qxtest::LockHolder>(file + QStringLiteral(".lock"));
+  ASSERT_TRUE(holder->held());
+  const QString created = QStringLiteral("Software\\Velvane\\Created");
+  const auto w = [](const QStringList &fields) { return fields.join(u'|'); };
+  const Ended first = runStoreUser({w({"i", kKey, "Count", "1"}), w({"s", kKey, "Name", "first \"ü\""}),
+                                    w({"ck", created}), w({"dv", kKey, "Gone"})});
+  const Ended second = runStoreUser({w({"i", kKey, "Count", "2"}), w({"dk", created}), w({"s", kKey, "Later", "y"})});
+  const QString pid = QStringLiteral("(process %1)").arg(holder->pid());
+  for (const Ended &e : {first, second}) {
+    EXPECT_EQ(e.code, 20) << e.output.toStdString();
+    const QString kept = file + QStringLiteral(".pending-%1").arg(e.pid);
+    EXPECT_TRUE(QFileInfo(kept).isFile()) << e.output.toStdString();
+    int told = 0;
+    for (const QString &line : e.output.split(u'\n'))
+      told += line.startsWith(QStringLiteral("Dialog (auto)")) && line.contains(pid) && line.contains(kept) &&
+              line.contains(QStringLiteral("applied at the next start"));
+    EXPECT_EQ(told, 1) << e.output.toStdString();
+  }
+  EXPECT_EQ(keptFiles(file).size(), 2);
+  // The holder's own save before it lets go.
+  const QByteArray theirs = R"({"format": "qx-registry-1", "keys": [
+      {"path": "Software\\Velvane\\Test", "values": [{"name": "Before", "type": "int", "data": "1"},
+                                                      {"name": "Gone", "type": "sz", "data": "x"},
+                                                      {"name": "Theirs", "type": "int", "data": "9"}]}]})";
+  qxtest::writeFile(file, theirs);
+
+  // A program opening the store meanwhile sees the kept changes; the file waits for the lock.
+  LogLines log;
+  RegistryStore::reloadAll();
+  const auto expectAll = [&] {
+    EXPECT_EQ(hkcu().readInteger(kKey, QStringLiteral("Count")), 2);
+    EXPECT_EQ(hkcu().readString(kKey, QStringLiteral("Name")), QStringLiteral("first \"ü\""));
+    EXPECT_EQ(hkcu().readString(kKey, QStringLiteral("Later")), QStringLiteral("y"));
+    EXPECT_EQ(hkcu().readString(kKey, QStringLiteral("Gone")), std::nullopt);
+    EXPECT_FALSE(hkcu().keyExists(created));
+    EXPECT_EQ(hkcu().readInteger(kKey, QStringLiteral("Before")), 1);
+    EXPECT_EQ(hkcu().readInteger(kKey, QStringLiteral("Theirs")), 9);
+  };
+  expectAll();
+  EXPECT_EQ(qxtest::readFile(file), theirs);
+  EXPECT_EQ(keptFiles(file).size(), 2);
+
+  holder.reset();
+  ASSERT_TRUE(qxtest::spinUntil([&] { return keptFiles(file).isEmpty(); }, 20000)) << keptFiles(file).join(u' ').toStdString();
+  EXPECT_EQ(log.count({QStringLiteral("are applied to"), file}), 2) << log.lines().join(u'\n').toStdString();
+  RegistryStore::reloadAll();
+  expectAll();
+}
+
+// A file of kept changes that cannot be used is renamed "<name>.damaged" as it is and the user
+// told; the usable ones are applied.
+TEST_F(Registry, DamagedKeptChangesAreSetAsideAndTheUserTold) {
+  const QString file = hkcu().filePath();
+  ASSERT_TRUE(hkcu().writeInteger(kKey, QStringLiteral("Mine"), 1));
+  struct Case {
+    const char *name;
+    QByteArray text;
+  };
+  const Case cases[] = {
+      {"not JSON", "{ \"format\": \"qx-registry-pending-1\", \"chan"},
+      {"an unknown change",
+       R"({"format": "qx-registry-pending-1", "written": "1", "changes": [{"op": "rename", "key": "a"}]})"},
+      {"a value without its type",
+       R"({"format": "qx-registry-pending-1", "written": "1", "changes": [{"op": "put", "key": "a", "name": "n", "data": "1"}]})"},
+  };
+  for (int i = 0; i < 3; ++i) qxtest::writeFile(file + QStringLiteral(".pending-%1").arg(100 + i), cases[i].text);
+  // One usable file, written by a program that ended while the lock was held.
+  auto holder = std::make_unique<qxtest::LockHolder>(file + QStringLiteral(".lock"));
+  ASSERT_TRUE(holder->held());
+  const Ended user = runStoreUser({QStringList{"i", kKey, "Kept", "5"}.join(u'|')});
+  ASSERT_EQ(user.code, 20) << user.output.toStdString();
+  holder.reset();
+
+  LogLines log;
+  RegistryStore::reloadAll();
+  EXPECT_EQ(hkcu().readInteger(kKey, QStringLiteral("Kept")), 5);
+  // The user is told from the event loop, after the files are renamed.
+  ASSERT_TRUE(qxtest::spinUntil(
+      [&] { return keptFiles(file).isEmpty() && log.count({QStringLiteral("Dialog (auto)"), QStringLiteral(" is damaged")}) >= 3; },
+      20000))
+      << keptFiles(file).join(u' ').toStdString() << log.lines().join(u'\n').toStdString();
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const QString kept = file + QStringLiteral(".pending-%1").arg(100 + i);
+    EXPECT_EQ(qxtest::readFile(kept + QStringLiteral(".damaged")), cases[i].text);
+    EXPECT_EQ(log.count({QStringLiteral("Dialog (auto)"), kept + QStringLiteral(" is damaged"),
+                         kept + QStringLiteral(".damaged")}),
+              1)
+        << log.lines().join(u'\n').toStdString();
+  }
+  RegistryStore::reloadAll();
+  EXPECT_EQ(hkcu().readInteger(kKey, QStringLiteral("Kept")), 5);
+  EXPECT_EQ(hkcu().readInteger(kKey, QStringLiteral("Mine")), 1);
 }
