@@ -284,6 +284,8 @@ TEST_F(PlayerProgram, SecondStartHandsItsFileToTheRunningCopy) {
 TEST_F(PlayerProgram, SeveralCopiesWhenAllowed) {
   prepareSettings([](CXMLPrefs &prefs) { prefs.SetBool(QStringLiteral("FrontEnd.MultiInstance"), true); });
   if (HasFatalFailure()) return;
+  // With the session log on, each copy's lines go into it: the second start keeps the first's.
+  qxtest::writeFile(dataFile(QStringLiteral("QX.log")), QByteArray());
   const QString clip = qxtest::media(QStringLiteral("clip.mkv"));
   const QString other = qxtest::media(QStringLiteral("short1.mkv"));
   QProcess *first = start({clip});
@@ -299,6 +301,11 @@ TEST_F(PlayerProgram, SeveralCopiesWhenAllowed) {
   const QString title = xprogram::windowTitle(firstWindow);
   EXPECT_FALSE(title.isEmpty()) << "the first copy's window is gone";
   EXPECT_FALSE(title.contains(QStringLiteral("short1.mkv"))) << "the first copy took the file: " << title.toStdString();
+  const QByteArray raw = qxtest::readFile(dataFile(QStringLiteral("QX.log")));
+  ASSERT_TRUE(raw.startsWith(QByteArray("\xFF\xFE", 2))) << "the session log was not begun anew by the first copy";
+  const QString log = QString::fromUtf16(reinterpret_cast<const char16_t *>(raw.constData() + 2), (raw.size() - 2) / 2);
+  EXPECT_EQ(log.count(QStringLiteral("= Session Start =")), 2) << "a copy's start emptied the other's session log";
+  EXPECT_EQ(log.count(QStringLiteral("\xFF\xFE")), 0);
 }
 
 }  // namespace
