@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 
 TfrAlert::TfrAlert(QWidget *parent, std::function<bool()> restartRequested, std::function<void()> appExit)
@@ -33,8 +34,16 @@ TfrAlert::TfrAlert(QWidget *parent, std::function<bool()> restartRequested, std:
 }
 
 void TfrAlert::SetText(const QString &text) {
+  lbText_->setWordWrap(false);
   lbText_->setText(text);
   lbText_->adjustSize();
+  // A line wider than the screen leaves room for is wrapped at words, so the window fits.
+  const QScreen *at = parentWidget() ? parentWidget()->screen() : screen();
+  const int most = at ? at->availableGeometry().width() * 3 / 4 - 80 : 0;
+  if (most > 0 && lbText_->width() > most) {
+    lbText_->setWordWrap(true);
+    lbText_->resize(most, lbText_->heightForWidth(most));
+  }
   const QSize frame = frameGeometry().size() - geometry().size();
   const QSize outer(lbText_->width() + 80, lbText_->height() + 120);
   // The outer size is given; the client is what the frame leaves of it.

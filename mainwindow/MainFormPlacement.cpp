@@ -172,6 +172,11 @@ void TfrMain::outsideResize(const QSize &oldSize) {
                                    {edgeRight, edgeTopRight, edgeBottomRight}};
   const int edge = kEdges[horizontal][vertical];
   if (!edge) return;
+  // A size the rules keep as it is needs no step of its own (the idle window's ticks sleep on).
+  const TSizingResult sized = AdjustSizing(edge, after, SizingState());
+  if (AllowedSize(sized.rect.size(), edge) == after.size() &&
+      (sized.playlistWidth < 0 || sized.playlistWidth == playListWidth_))
+    return;
   // Sized once the window system's geometry change has been taken whole (its place comes next).
   QTimer::singleShot(0, this, [this, edge] {
     if (!isVisible() || isMaximized() || isFullScreen() || modes_.FullScreen() || modes_.Maximized() ||

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include "WidgetInput.h"
 #include <QTimer>
 
@@ -16,7 +17,7 @@ TEST(FrmAlert, SizesItselfToTheText) {
   const struct {
     QString text;
     int lines;
-  } cases[] = {{QString(60, QLatin1Char('W')), 1}, {QStringLiteral("a\nb\nc\nd\ne"), 5}, {QString(), 1}};
+  } cases[] = {{QString(40, QLatin1Char('W')), 1}, {QStringLiteral("a\nb\nc\nd\ne"), 5}, {QString(), 1}};
   for (const auto &c : cases) {
     alert.SetText(c.text);
     EXPECT_EQ(alert.width(), alert.Label()->width() + 80) << c.text.toStdString();
@@ -24,8 +25,19 @@ TEST(FrmAlert, SizesItselfToTheText) {
     EXPECT_GE(alert.Label()->height(), c.lines * fm.height()) << c.text.toStdString();
     EXPECT_LT(alert.Label()->height(), (c.lines + 1) * fm.height()) << c.text.toStdString();
   }
-  alert.SetText(QString(60, QLatin1Char('W')));
-  EXPECT_GE(alert.width(), fm.horizontalAdvance(QString(60, QLatin1Char('W'))) + 80);
+  alert.SetText(QString(40, QLatin1Char('W')));
+  EXPECT_GE(alert.width(), fm.horizontalAdvance(QString(40, QLatin1Char('W'))) + 80);
+  // A sentence wider than the screen is wrapped at its words: the window fits the screen and
+  // still shows the whole text.
+  const QString longText = QStringList(80, QStringLiteral("folder")).join(QLatin1Char(' '));
+  alert.SetText(longText);
+  const int screenWidth = alert.screen()->availableGeometry().width();
+  EXPECT_LE(alert.width(), screenWidth);
+  EXPECT_GE(alert.Label()->height(), 2 * fm.height());
+  EXPECT_GE(alert.Label()->height(), alert.Label()->heightForWidth(alert.Label()->width()));
+  // A short text after it is one line again.
+  alert.SetText(QStringLiteral("Short"));
+  EXPECT_LT(alert.Label()->height(), 2 * fm.height());
   EXPECT_EQ(exits, 0);
 }
 
