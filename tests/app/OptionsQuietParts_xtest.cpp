@@ -3,22 +3,15 @@
 // screenshot) as fine, not in the red of a missing folder; and the subtitles tab in expert mode
 // does not offer the subtitle texture group, which changes nothing. Screenshots are written
 // beside the test (quiet_*.png).
+#include "OptionsPageIndex.h"
 #include "XProgram.h"
 
 #include "core/SettingsSchema.h"
-#include "options/OptionsForm.h"
 
 namespace S = qx::settings;
 using namespace xprogram;
 
 namespace {
-
-int page(const char *name) {
-  for (const qx::options::PageEntry &e : qx::options::PageTable())
-    if (qstrcmp(e.name, name) == 0) return e.index;
-  ADD_FAILURE() << "no options page " << name;
-  return 0;
-}
 
 // Pixels of the shot within a few steps of `colour`.
 int pixelsOf(const QImage &shot, QRgb colour) {
@@ -53,7 +46,7 @@ TEST_F(OptionsQuietParts, FreshProfileDrawsTheDefaultScreenshotFolderAsFine) {
   QString folder;
   const quint64 d = openOptions([&](CXMLPrefs &p) {
     folder = S::App_ScreenShotDir.get(&p);
-    S::Config_ActivePage.set(&p, page("Video"));
+    S::Config_ActivePage.set(&p, optionsPage("Video"));
     S::Config_ActiveTabVideo.set(&p, 1);
   });
   ASSERT_NE(d, 0u);
@@ -76,7 +69,7 @@ TEST_F(OptionsQuietParts, FreshProfileDrawsTheDefaultScreenshotFolderAsFine) {
 TEST_F(OptionsQuietParts, ExpertSubtitlesTabOffersNoTextureGroup) {
   const quint64 d = openOptions([&](CXMLPrefs &p) {
     S::FrontEnd_Expert.set(&p, true);
-    S::Config_ActivePage.set(&p, page("OSD"));
+    S::Config_ActivePage.set(&p, optionsPage("OSD"));
     S::Config_ActiveTabOSD.set(&p, 1);
   });
   ASSERT_NE(d, 0u);
