@@ -13,21 +13,6 @@ namespace plpanel {
 
 using namespace xprogram;
 
-// The built-in skin's playlist colours (one per pixel row of its "Color.PL" area): 0 background,
-// 2 playing entry, 9 splitter.
-QList<QRgb> panelSkinColors() {
-  const QString skin = qxtest::sourceDir() + QStringLiteral("/resources/skin/DEFNEWSKIN.qxs");
-  QProcess unzip;
-  unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), skin, QStringLiteral("Color.bmp")});
-  unzip.waitForFinished(10000);
-  const QImage bmp = QImage::fromData(unzip.readAllStandardOutput(), "BMP");
-  QList<QRgb> rows;
-  for (int y = 0; y < 12 && y < bmp.height(); ++y) rows << bmp.pixel(0, y);
-  return rows;
-}
-
-bool nearColour(QRgb a, QRgb b, int tolerance = 24) { return diff(a, b) <= tolerance; }
-
 // The splitter's left edge on the row `y` of a shot: the leftmost pixel of the run of the
 // splitter colour that ends nearest the right edge; -1 when the row has none.
 int splitterLeft(const QImage &shot, QRgb splitter, int y) {
@@ -50,7 +35,7 @@ class PlaylistPanel : public ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     if (IsSkipped()) return;
-    pl = panelSkinColors();
+    pl = skinPlayListColors();
     ASSERT_GE(pl.size(), 12) << "the built-in skin's Color.PL area";
   }
   // A grey clip of a minute (nothing in it near the colours looked for).

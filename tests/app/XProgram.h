@@ -155,6 +155,22 @@ inline void click(quint64 id, const QPoint &at) {
 // The window's pixels as the screen shows them, also saved as <tag>.png beside the test.
 inline QImage grab(quint64 id, const QString &tag) { return xsession::grab(id, QString(), tag); }
 
+// The built-in skin's playlist colours, one per pixel row of its "Color.PL" area (0 background,
+// 2 playing entry, 9 splitter, ...).
+inline QList<QRgb> skinPlayListColors() {
+  const QString skin = qxtest::sourceDir() + QStringLiteral("/resources/skin/DEFNEWSKIN.qxs");
+  QProcess unzip;
+  unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), skin, QStringLiteral("Color.bmp")});
+  unzip.waitForFinished(10000);
+  const QImage bmp = QImage::fromData(unzip.readAllStandardOutput(), "BMP");
+  QList<QRgb> rows;
+  for (int y = 0; y < 12 && y < bmp.height(); ++y) rows << bmp.pixel(0, y);
+  return rows;
+}
+
+// Whether two colours lie within `tolerance` of each other.
+inline bool nearColour(QRgb a, QRgb b, int tolerance = 24) { return diff(a, b) <= tolerance; }
+
 // Pixels that differ between two images inside `r`.
 inline int changed(const QImage &a, const QImage &b, const QRect &r) {
   int n = 0;
