@@ -46,6 +46,21 @@ class PlaylistPanel : public ProgramTest {
                ? clip
                : QString();
   }
+  // The player on the settings `edit` made (the defaults when empty), playing the grey clip in a
+  // loop with its engine's socket open; its window in `w`. Check HasFatalFailure() after it.
+  void playGreyClip(const std::function<void(CXMLPrefs &)> &edit, quint64 *w) {
+    if (edit) {
+      prepareSettings(edit);
+      if (HasFatalFailure()) return;
+    }
+    const QString clip = greyClip();
+    ASSERT_FALSE(clip.isEmpty());
+    useEngineSocket(QStringLiteral("loop-file=inf"));
+    start({clip});
+    *w = findWindow(QStringLiteral("grey.mkv"));
+    ASSERT_NE(*w, 0u);
+    ASSERT_TRUE(waitForPlaying(ipc, true));
+  }
   // The panel once drawn: the splitter shows on the row at a third of the window's height.
   QImage panelShown(quint64 w, const QString &tag, int *left = nullptr) {
     int at = -1;
@@ -166,22 +181,16 @@ TEST_F(PlaylistPanel, PanelIsNeverNarrowerThanTheLeastWidth) {
 
 // The on-screen display at the top right stays on the video panel when the panel opens beside it.
 TEST_F(PlaylistPanel, DisplayStaysOnTheVideoBesideThePanel) {
-  prepareSettings([](CXMLPrefs &p) {
+  quint64 w = 0;
+  playGreyClip([](CXMLPrefs &p) {
     p.SetBool(QStringLiteral("OnOpen.Resize"), false);
     p.SetInteger(QStringLiteral("OSD.Info.Pos"), 2);
     p.SetInteger(QStringLiteral("OSD.Info.Duration"), 60);
     p.SetBool(QStringLiteral("OSD.UseSkinColor"), false);
     p.SetInteger(QStringLiteral("OSD.Info.Font.Color"), 0x00FF00);
     p.SetBool(QStringLiteral("OSD.Outline.Use"), false);
-  });
+  }, &w);
   if (HasFatalFailure()) return;
-  const QString clip = greyClip();
-  ASSERT_FALSE(clip.isEmpty());
-  useEngineSocket(QStringLiteral("loop-file=inf"));
-  start({clip});
-  const quint64 w = findWindow(QStringLiteral("grey.mkv"));
-  ASSERT_NE(w, 0u);
-  ASSERT_TRUE(waitForPlaying(ipc, true));
   const QRgb green = qRgb(0, 255, 0);
   const auto greenRight = [&](const QImage &s) {
     int most = -1;
@@ -212,13 +221,9 @@ TEST_F(PlaylistPanel, DisplayStaysOnTheVideoBesideThePanel) {
 
 // In full screen the picture keeps the screen's size while the panel opens over it and goes.
 TEST_F(PlaylistPanel, FullScreenPictureKeepsItsSizeWhileThePanelComesAndGoes) {
-  const QString clip = greyClip();
-  ASSERT_FALSE(clip.isEmpty());
-  useEngineSocket(QStringLiteral("loop-file=inf"));
-  start({clip});
-  const quint64 w = findWindow(QStringLiteral("grey.mkv"));
-  ASSERT_NE(w, 0u);
-  ASSERT_TRUE(waitForPlaying(ipc, true));
+  quint64 w = 0;
+  playGreyClip({}, &w);
+  if (HasFatalFailure()) return;
   key(w, QStringLiteral("Return"));
   const QSize screen(1280, 800);
   QSize seen;
@@ -239,15 +244,9 @@ TEST_F(PlaylistPanel, FullScreenPictureKeepsItsSizeWhileThePanelComesAndGoes) {
 
 // A panel opened with P is back after each full-screen round trip.
 TEST_F(PlaylistPanel, PanelOpenedWithPSurvivesFullScreenRoundTrips) {
-  prepareSettings([](CXMLPrefs &p) { p.SetBool(QStringLiteral("OnOpen.Resize"), false); });
+  quint64 w = 0;
+  playGreyClip([](CXMLPrefs &p) { p.SetBool(QStringLiteral("OnOpen.Resize"), false); }, &w);
   if (HasFatalFailure()) return;
-  const QString clip = greyClip();
-  ASSERT_FALSE(clip.isEmpty());
-  useEngineSocket(QStringLiteral("loop-file=inf"));
-  start({clip});
-  const quint64 w = findWindow(QStringLiteral("grey.mkv"));
-  ASSERT_NE(w, 0u);
-  ASSERT_TRUE(waitForPlaying(ipc, true));
   key(w, QStringLiteral("p"));
   int left = -1;
   panelShown(w, QStringLiteral("trip_start"), &left);
