@@ -300,6 +300,19 @@ class ProgramTest : public ::testing::Test {
     return text.mid(from, text.indexOf(QLatin1Char('"'), from) - from).toLongLong();
   }
 
+  // Runs a copy of the program whose Skins folder holds the built-in skin a second time, as
+  // "AudioAmp.qxs" (a skin to switch to). Check HasFatalFailure() after it.
+  void useProgramWithAudioSkin() {
+    const QString copy = qxtest::freshDir(QStringLiteral("program"));
+    run(QStringLiteral("cp"), {QStringLiteral("-a"), qxtest::binDir() + QStringLiteral("/."), copy});
+    ASSERT_TRUE(QFile::copy(qxtest::sourceDir() + QStringLiteral("/resources/skin/DEFNEWSKIN.qxs"),
+                            copy + QStringLiteral("/Skins/AudioAmp.qxs")));
+    program = copy + QStringLiteral("/QX");
+  }
+  // Starts the player without media and with its session log on: the log's path in `log`, the
+  // main window in `w`, once the program takes input. Check HasFatalFailure() after it.
+  void startResponsive(QString *log, quint64 *w);
+
   // The player answers libmpv's properties over the socket `ipc`; `extra` renderer options besides
   // (e.g. "loop-file=inf").
   void useEngineSocket(const QString &extra = QString()) {
@@ -551,6 +564,14 @@ inline QPoint waitForText(quint64 id, const QString &tag, const QString &text, c
 // writes just before it takes input is "=== Application is responsible".
 inline bool waitForLog(const QString &path, const QString &line, int ms = 20000) {
   return waitFor([&] { return sessionLogLines(path).contains(line); }, ms);
+}
+
+inline void ProgramTest::startResponsive(QString *log, quint64 *w) {
+  *log = enableSessionLog(xdg);
+  start({});
+  *w = findWindow(QStringLiteral("Velvane"));
+  ASSERT_NE(*w, 0u);
+  ASSERT_TRUE(waitForLog(*log, QStringLiteral("=== Application is responsible")));
 }
 
 // Waits until no visible window's title contains `name`.
