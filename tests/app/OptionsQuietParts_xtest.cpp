@@ -14,13 +14,7 @@ using namespace xprogram;
 namespace {
 
 // Pixels of the shot within a few steps of `colour`.
-int pixelsOf(const QImage &shot, QRgb colour) {
-  int n = 0;
-  for (int y = 0; y < shot.height(); ++y)
-    for (int x = 0; x < shot.width(); ++x)
-      if (diff(shot.pixel(x, y), colour) < 12) ++n;
-  return n;
-}
+int pixelsOf(const QImage &shot, QRgb colour) { return xsession::pixelsNear(shot, shot.rect(), colour, 12); }
 
 // The colours the screenshot folder's field is drawn on.
 const QRgb kFolderFine = qRgb(0xc8, 0xf0, 0xc8), kFolderMissing = qRgb(0xf0, 0xc8, 0xc8);
