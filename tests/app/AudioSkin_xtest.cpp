@@ -18,12 +18,8 @@ constexpr int kVideoSkinLeastWidth = 430;
 class AudioSkinProgram : public ProgramTest {};
 
 TEST_F(AudioSkinProgram, AudioFileBringsTheAudioSkinAndAVideoFileTheVideoSkin) {
-  // A copy of the program whose Skins folder holds the audio skin.
-  const QString copy = qxtest::freshDir(QStringLiteral("program"));
-  run(QStringLiteral("cp"), {QStringLiteral("-a"), qxtest::binDir() + QStringLiteral("/."), copy});
-  ASSERT_TRUE(QFile::copy(qxtest::sourceDir() + QStringLiteral("/resources/skin/DEFNEWSKIN.qxs"),
-                          copy + QStringLiteral("/Skins/AudioAmp.qxs")));
-  program = copy + QStringLiteral("/QX");
+  useProgramWithAudioSkin();
+  if (HasFatalFailure()) return;
   prepareSettings([](CXMLPrefs &p) {
     S::Zarar_Skin_MinAudioList.set(&p, true);
     S::Zarar_Skin_SkinA.set(&p, QStringLiteral("AudioAmp.qxs"));

@@ -3,22 +3,15 @@
 // tabs open. The video decoders tab's button opens the window over the renderer's decoders; a
 // decoder added there for a format is a choice of that format in the settings after OK.
 // Screenshots are written beside the test (codecs_*.png).
+#include "OptionsPageIndex.h"
 #include "XProgram.h"
 
 #include "core/SettingsSchema.h"
-#include "options/OptionsForm.h"
 
 namespace S = qx::settings;
 using namespace xprogram;
 
 namespace {
-
-int page(const char *name) {
-  for (const qx::options::PageEntry &e : qx::options::PageTable())
-    if (qstrcmp(e.name, name) == 0) return e.index;
-  ADD_FAILURE() << "no options page " << name;
-  return 0;
-}
 
 class CodecWindows : public ProgramTest {
  protected:
@@ -27,7 +20,7 @@ class CodecWindows : public ProgramTest {
     prepareSettings([&](CXMLPrefs &p) {
       S::FrontEnd_Expert.set(&p, true);
       S::Zarar_ShowExpertMode.set(&p, hiddenOptions);
-      S::Config_ActivePage.set(&p, page("DirectShow"));
+      S::Config_ActivePage.set(&p, optionsPage("DirectShow"));
     });
     if (HasFatalFailure()) return 0;
     *program = start({});

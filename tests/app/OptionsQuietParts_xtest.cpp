@@ -3,31 +3,18 @@
 // screenshot) as fine, not in the red of a missing folder; and the subtitles tab in expert mode
 // does not offer the subtitle texture group, which changes nothing. Screenshots are written
 // beside the test (quiet_*.png).
+#include "OptionsPageIndex.h"
 #include "XProgram.h"
 
 #include "core/SettingsSchema.h"
-#include "options/OptionsForm.h"
 
 namespace S = qx::settings;
 using namespace xprogram;
 
 namespace {
 
-int page(const char *name) {
-  for (const qx::options::PageEntry &e : qx::options::PageTable())
-    if (qstrcmp(e.name, name) == 0) return e.index;
-  ADD_FAILURE() << "no options page " << name;
-  return 0;
-}
-
 // Pixels of the shot within a few steps of `colour`.
-int pixelsOf(const QImage &shot, QRgb colour) {
-  int n = 0;
-  for (int y = 0; y < shot.height(); ++y)
-    for (int x = 0; x < shot.width(); ++x)
-      if (diff(shot.pixel(x, y), colour) < 12) ++n;
-  return n;
-}
+int pixelsOf(const QImage &shot, QRgb colour) { return xsession::pixelsNear(shot, shot.rect(), colour, 12); }
 
 // The colours the screenshot folder's field is drawn on.
 const QRgb kFolderFine = qRgb(0xc8, 0xf0, 0xc8), kFolderMissing = qRgb(0xf0, 0xc8, 0xc8);
@@ -53,7 +40,7 @@ TEST_F(OptionsQuietParts, FreshProfileDrawsTheDefaultScreenshotFolderAsFine) {
   QString folder;
   const quint64 d = openOptions([&](CXMLPrefs &p) {
     folder = S::App_ScreenShotDir.get(&p);
-    S::Config_ActivePage.set(&p, page("Video"));
+    S::Config_ActivePage.set(&p, optionsPage("Video"));
     S::Config_ActiveTabVideo.set(&p, 1);
   });
   ASSERT_NE(d, 0u);
@@ -76,7 +63,7 @@ TEST_F(OptionsQuietParts, FreshProfileDrawsTheDefaultScreenshotFolderAsFine) {
 TEST_F(OptionsQuietParts, ExpertSubtitlesTabOffersNoTextureGroup) {
   const quint64 d = openOptions([&](CXMLPrefs &p) {
     S::FrontEnd_Expert.set(&p, true);
-    S::Config_ActivePage.set(&p, page("OSD"));
+    S::Config_ActivePage.set(&p, optionsPage("OSD"));
     S::Config_ActiveTabOSD.set(&p, 1);
   });
   ASSERT_NE(d, 0u);

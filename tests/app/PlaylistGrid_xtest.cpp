@@ -15,27 +15,12 @@ using namespace xprogram;
 
 const QString kGridShots = QStringLiteral("grid_");
 
-
-// The built-in skin's playlist colours (one per pixel row of its "Color.PL" area).
-QList<QRgb> skinPlayListColors() {
-  const QString skin = qxtest::sourceDir() + QStringLiteral("/resources/skin/DEFNEWSKIN.qxs");
-  QProcess unzip;
-  unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), skin, QStringLiteral("Color.bmp")});
-  unzip.waitForFinished(10000);
-  const QImage bmp = QImage::fromData(unzip.readAllStandardOutput(), "BMP");
-  QList<QRgb> rows;
-  for (int y = 0; y < 12 && y < bmp.height(); ++y) rows << bmp.pixel(0, y);
-  return rows;
-}
-
-bool near(QRgb a, QRgb b, int tolerance = 24) { return diff(a, b) <= tolerance; }
-
 // The grid's place in a screenshot: right of the splitter (a run of the splitter colour on
 // the row `y`), from its first row of background or selection (the opened panel selects the
 // cursor entry) downwards.
 QRect gridArea(const QImage &shot, QRgb splitter, QRgb background, QRgb selection, int y) {
   int x = shot.width() - 1;
-  while (x > 0 && !near(shot.pixel(x, y), splitter, 6)) --x;
+  while (x > 0 && !nearColour(shot.pixel(x, y), splitter, 6)) --x;
   const int left = x + 1;
   int top = 0;
   // Exactly the background or selection: the caption above is a shade away from them.
@@ -50,7 +35,7 @@ QList<int> linesWith(const QImage &shot, const QRect &area, QRgb color, int heig
   QList<int> ys;
   for (int y = area.top(); y < area.top() + height && y < shot.height(); ++y)
     for (int x = area.left() + 2; x < area.right() - 20; ++x)
-      if (near(shot.pixel(x, y), color, 30)) {
+      if (nearColour(shot.pixel(x, y), color, 30)) {
         ys << y - area.top();
         break;
       }
@@ -104,7 +89,7 @@ class PlaylistGridProgram : public ProgramTest {
   // Whether the rows `rows` show `color` in the shot.
   bool rowsIn(const QImage &shot, std::initializer_list<int> rows, QRgb color) const {
     for (int row : rows)
-      if (!near(rowColor(shot, row), color, 6)) return false;
+      if (!nearColour(rowColor(shot, row), color, 6)) return false;
     return true;
   }
 
@@ -142,7 +127,7 @@ TEST_F(PlaylistGridProgram, GridInTheSkinColoursSelectsDragsAndDeletes) {
   grid = gridArea(shot, splitter, background, selection, shot.height() / 3);
   ASSERT_GT(grid.width(), 200) << "the playlist panel is shown";
   // The first entry is the cursor's: the opened panel selects it.
-  EXPECT_TRUE(near(shot.pixel(grid.left() + 1, grid.top() + 3), selection, 6));
+  EXPECT_TRUE(nearColour(shot.pixel(grid.left() + 1, grid.top() + 3), selection, 6));
 
   // Entry rows in the font colour, the two bookmark rows under the second entry in the
   // bookmark colour: runs of text lines, top down, are entry, entry, bookmark, bookmark, entry.
@@ -172,8 +157,8 @@ TEST_F(PlaylistGridProgram, GridInTheSkinColoursSelectsDragsAndDeletes) {
   shot = xsession::grabUntil(w, QString(), kGridShots + QStringLiteral("selected"), [&](const QImage &s) {
     return rowsIn(s, {5, 6, 7}, selection) && rowsIn(s, {4, 8}, background);
   });
-  for (int row : {5, 6, 7}) EXPECT_TRUE(near(rowColor(shot, row), selection, 6)) << "row " << row;
-  for (int row : {4, 8}) EXPECT_TRUE(near(rowColor(shot, row), background, 6)) << "row " << row;
+  for (int row : {5, 6, 7}) EXPECT_TRUE(nearColour(rowColor(shot, row), selection, 6)) << "row " << row;
+  for (int row : {4, 8}) EXPECT_TRUE(nearColour(rowColor(shot, row), background, 6)) << "row " << row;
 
   // The block of three dragged down by two rows.
   const QPoint from = onRow(w, 6), to = onRow(w, 8);
@@ -185,8 +170,8 @@ TEST_F(PlaylistGridProgram, GridInTheSkinColoursSelectsDragsAndDeletes) {
   shot = xsession::grabUntil(w, QString(), kGridShots + QStringLiteral("dragged"), [&](const QImage &s) {
     return rowsIn(s, {7, 8, 9}, selection) && rowsIn(s, {5, 6}, background);
   });
-  for (int row : {7, 8, 9}) EXPECT_TRUE(near(rowColor(shot, row), selection, 6)) << "row " << row;
-  for (int row : {5, 6}) EXPECT_TRUE(near(rowColor(shot, row), background, 6)) << "row " << row;
+  for (int row : {7, 8, 9}) EXPECT_TRUE(nearColour(rowColor(shot, row), selection, 6)) << "row " << row;
+  for (int row : {5, 6}) EXPECT_TRUE(nearColour(rowColor(shot, row), background, 6)) << "row " << row;
 
   // The first entry plays (double click) and is paused; its row and the next are selected
   // and deleted: the playing one stays.

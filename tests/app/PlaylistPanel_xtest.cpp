@@ -13,21 +13,6 @@ namespace plpanel {
 
 using namespace xprogram;
 
-// The built-in skin's playlist colours (one per pixel row of its "Color.PL" area): 0 background,
-// 2 playing entry, 9 splitter.
-QList<QRgb> panelSkinColors() {
-  const QString skin = qxtest::sourceDir() + QStringLiteral("/resources/skin/DEFNEWSKIN.qxs");
-  QProcess unzip;
-  unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), skin, QStringLiteral("Color.bmp")});
-  unzip.waitForFinished(10000);
-  const QImage bmp = QImage::fromData(unzip.readAllStandardOutput(), "BMP");
-  QList<QRgb> rows;
-  for (int y = 0; y < 12 && y < bmp.height(); ++y) rows << bmp.pixel(0, y);
-  return rows;
-}
-
-bool nearColour(QRgb a, QRgb b, int tolerance = 24) { return diff(a, b) <= tolerance; }
-
 // The splitter's left edge on the row `y` of a shot: the leftmost pixel of the run of the
 // splitter colour that ends nearest the right edge; -1 when the row has none.
 int splitterLeft(const QImage &shot, QRgb splitter, int y) {
@@ -50,7 +35,7 @@ class PlaylistPanel : public ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     if (IsSkipped()) return;
-    pl = panelSkinColors();
+    pl = skinPlayListColors();
     ASSERT_GE(pl.size(), 12) << "the built-in skin's Color.PL area";
   }
   // A grey clip of a minute (nothing in it near the colours looked for).
@@ -60,6 +45,21 @@ class PlaylistPanel : public ProgramTest {
                    "ultrafast", "-pix_fmt", "yuv420p", clip})
                ? clip
                : QString();
+  }
+  // The player on the settings `edit` made (the defaults when empty), playing the grey clip in a
+  // loop with its engine's socket open; its window in `w`. Check HasFatalFailure() after it.
+  void playGreyClip(const std::function<void(CXMLPrefs &)> &edit, quint64 *w) {
+    if (edit) {
+      prepareSettings(edit);
+      if (HasFatalFailure()) return;
+    }
+    const QString clip = greyClip();
+    ASSERT_FALSE(clip.isEmpty());
+    useEngineSocket(QStringLiteral("loop-file=inf"));
+    start({clip});
+    *w = findWindow(QStringLiteral("grey.mkv"));
+    ASSERT_NE(*w, 0u);
+    ASSERT_TRUE(waitForPlaying(ipc, true));
   }
   // The panel once drawn: the splitter shows on the row at a third of the window's height.
   QImage panelShown(quint64 w, const QString &tag, int *left = nullptr) {
@@ -181,22 +181,16 @@ TEST_F(PlaylistPanel, PanelIsNeverNarrowerThanTheLeastWidth) {
 
 // The on-screen display at the top right stays on the video panel when the panel opens beside it.
 TEST_F(PlaylistPanel, DisplayStaysOnTheVideoBesideThePanel) {
-  prepareSettings([](CXMLPrefs &p) {
+  quint64 w = 0;
+  playGreyClip([](CXMLPrefs &p) {
     p.SetBool(QStringLiteral("OnOpen.Resize"), false);
     p.SetInteger(QStringLiteral("OSD.Info.Pos"), 2);
     p.SetInteger(QStringLiteral("OSD.Info.Duration"), 60);
     p.SetBool(QStringLiteral("OSD.UseSkinColor"), false);
     p.SetInteger(QStringLiteral("OSD.Info.Font.Color"), 0x00FF00);
     p.SetBool(QStringLiteral("OSD.Outline.Use"), false);
-  });
+  }, &w);
   if (HasFatalFailure()) return;
-  const QString clip = greyClip();
-  ASSERT_FALSE(clip.isEmpty());
-  useEngineSocket(QStringLiteral("loop-file=inf"));
-  start({clip});
-  const quint64 w = findWindow(QStringLiteral("grey.mkv"));
-  ASSERT_NE(w, 0u);
-  ASSERT_TRUE(waitForPlaying(ipc, true));
   const QRgb green = qRgb(0, 255, 0);
   const auto greenRight = [&](const QImage &s) {
     int most = -1;
@@ -227,13 +221,9 @@ TEST_F(PlaylistPanel, DisplayStaysOnTheVideoBesideThePanel) {
 
 // In full screen the picture keeps the screen's size while the panel opens over it and goes.
 TEST_F(PlaylistPanel, FullScreenPictureKeepsItsSizeWhileThePanelComesAndGoes) {
-  const QString clip = greyClip();
-  ASSERT_FALSE(clip.isEmpty());
-  useEngineSocket(QStringLiteral("loop-file=inf"));
-  start({clip});
-  const quint64 w = findWindow(QStringLiteral("grey.mkv"));
-  ASSERT_NE(w, 0u);
-  ASSERT_TRUE(waitForPlaying(ipc, true));
+  quint64 w = 0;
+  playGreyClip({}, &w);
+  if (HasFatalFailure()) return;
   key(w, QStringLiteral("Return"));
   const QSize screen(1280, 800);
   QSize seen;
@@ -254,15 +244,9 @@ TEST_F(PlaylistPanel, FullScreenPictureKeepsItsSizeWhileThePanelComesAndGoes) {
 
 // A panel opened with P is back after each full-screen round trip.
 TEST_F(PlaylistPanel, PanelOpenedWithPSurvivesFullScreenRoundTrips) {
-  prepareSettings([](CXMLPrefs &p) { p.SetBool(QStringLiteral("OnOpen.Resize"), false); });
+  quint64 w = 0;
+  playGreyClip([](CXMLPrefs &p) { p.SetBool(QStringLiteral("OnOpen.Resize"), false); }, &w);
   if (HasFatalFailure()) return;
-  const QString clip = greyClip();
-  ASSERT_FALSE(clip.isEmpty());
-  useEngineSocket(QStringLiteral("loop-file=inf"));
-  start({clip});
-  const quint64 w = findWindow(QStringLiteral("grey.mkv"));
-  ASSERT_NE(w, 0u);
-  ASSERT_TRUE(waitForPlaying(ipc, true));
   key(w, QStringLiteral("p"));
   int left = -1;
   panelShown(w, QStringLiteral("trip_start"), &left);

@@ -42,11 +42,10 @@ TEST_F(WindowSizing, PublishedLeastSizeIsTheSizingMinimumAndFollowsThePlaylist) 
     S::Playlist_InternalPlaylistWidth.set(&p, 400);
   });
   if (HasFatalFailure()) return;
-  const QString log = enableSessionLog(xdg);
-  start({});
-  const quint64 w = findWindow(QStringLiteral("Velvane"));
-  ASSERT_NE(w, 0u);
-  ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible")));
+  QString log;
+  quint64 w = 0;
+  startResponsive(&log, &w);
+  if (HasFatalFailure()) return;
   const QSize bare(430, kPanels + 200), withList(400 + 175, kPanels + 200);
   QSize published;
   EXPECT_TRUE(waitFor([&] { return (published = publishedMinimum(w)) == bare; }))
@@ -127,21 +126,17 @@ TEST_F(WindowSizing, WindowManagerResizeWithoutTheBrandBorderKeepsTheAspectAndTh
 // skin the audio list would use: the window starts at the default video size, not the audio
 // list's 220 x 500, and shows the skin's whole control panel.
 TEST_F(WindowSizing, SkinNamedInTheSettingsFileStartsAtTheDefaultSize) {
-  const QString copy = qxtest::freshDir(QStringLiteral("program"));
-  run(QStringLiteral("cp"), {QStringLiteral("-a"), qxtest::binDir() + QStringLiteral("/."), copy});
-  ASSERT_TRUE(QFile::copy(qxtest::sourceDir() + QStringLiteral("/resources/skin/DEFNEWSKIN.qxs"),
-                          copy + QStringLiteral("/Skins/AudioAmp.qxs")));
-  program = copy + QStringLiteral("/QX");
+  useProgramWithAudioSkin();
+  if (HasFatalFailure()) return;
   prepareSettings([](CXMLPrefs &p) {
     S::FrontEnd_Skin.set(&p, QStringLiteral("AudioAmp.qxs"));
     S::Zarar_Skin_MinAudioList.set(&p, false);
   });
   if (HasFatalFailure()) return;
-  const QString log = enableSessionLog(xdg);
-  start({});
-  const quint64 w = findWindow(QStringLiteral("Velvane"));
-  ASSERT_NE(w, 0u);
-  ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible")));
+  QString log;
+  quint64 w = 0;
+  startResponsive(&log, &w);
+  if (HasFatalFailure()) return;
   ASSERT_GE(waitForLogLine(log, QStringLiteral("Skin=<AudioAmp.qxs>")), 0) << "the skin did not load";
   QRect g;
   EXPECT_TRUE(settled(w, g, [](const QRect &r) { return r.width() >= 430; }));
@@ -154,11 +149,10 @@ TEST_F(WindowSizing, SkinNamedInTheSettingsFileStartsAtTheDefaultSize) {
 TEST_F(WindowSizing, AdvancedPlayListStaysAboveOtherPrograms) {
   prepareSettings([](CXMLPrefs &p) { S::Playlist_External.set(&p, 1); });
   if (HasFatalFailure()) return;
-  const QString log = enableSessionLog(xdg);
-  start({});
-  const quint64 w = findWindow(QStringLiteral("Velvane"));
-  ASSERT_NE(w, 0u);
-  ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible")));
+  QString log;
+  quint64 w = 0;
+  startResponsive(&log, &w);
+  if (HasFatalFailure()) return;
   key(w, QStringLiteral("p"));
   const quint64 list = findWindow(QStringLiteral("Advanced Playlist"), 20000);
   ASSERT_NE(list, 0u) << "P opened no advanced playlist";

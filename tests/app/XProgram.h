@@ -155,6 +155,22 @@ inline void click(quint64 id, const QPoint &at) {
 // The window's pixels as the screen shows them, also saved as <tag>.png beside the test.
 inline QImage grab(quint64 id, const QString &tag) { return xsession::grab(id, QString(), tag); }
 
+// The built-in skin's playlist colours, one per pixel row of its "Color.PL" area (0 background,
+// 2 playing entry, 9 splitter, ...).
+inline QList<QRgb> skinPlayListColors() {
+  const QString skin = qxtest::sourceDir() + QStringLiteral("/resources/skin/DEFNEWSKIN.qxs");
+  QProcess unzip;
+  unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), skin, QStringLiteral("Color.bmp")});
+  unzip.waitForFinished(10000);
+  const QImage bmp = QImage::fromData(unzip.readAllStandardOutput(), "BMP");
+  QList<QRgb> rows;
+  for (int y = 0; y < 12 && y < bmp.height(); ++y) rows << bmp.pixel(0, y);
+  return rows;
+}
+
+// Whether two colours lie within `tolerance` of each other.
+inline bool nearColour(QRgb a, QRgb b, int tolerance = 24) { return diff(a, b) <= tolerance; }
+
 // Pixels that differ between two images inside `r`.
 inline int changed(const QImage &a, const QImage &b, const QRect &r) {
   int n = 0;
@@ -283,6 +299,19 @@ class ProgramTest : public ::testing::Test {
     const int from = at + 9;
     return text.mid(from, text.indexOf(QLatin1Char('"'), from) - from).toLongLong();
   }
+
+  // Runs a copy of the program whose Skins folder holds the built-in skin a second time, as
+  // "AudioAmp.qxs" (a skin to switch to). Check HasFatalFailure() after it.
+  void useProgramWithAudioSkin() {
+    const QString copy = qxtest::freshDir(QStringLiteral("program"));
+    run(QStringLiteral("cp"), {QStringLiteral("-a"), qxtest::binDir() + QStringLiteral("/."), copy});
+    ASSERT_TRUE(QFile::copy(qxtest::sourceDir() + QStringLiteral("/resources/skin/DEFNEWSKIN.qxs"),
+                            copy + QStringLiteral("/Skins/AudioAmp.qxs")));
+    program = copy + QStringLiteral("/QX");
+  }
+  // Starts the player without media and with its session log on: the log's path in `log`, the
+  // main window in `w`, once the program takes input. Check HasFatalFailure() after it.
+  void startResponsive(QString *log, quint64 *w);
 
   // The player answers libmpv's properties over the socket `ipc`; `extra` renderer options besides
   // (e.g. "loop-file=inf").
@@ -535,6 +564,14 @@ inline QPoint waitForText(quint64 id, const QString &tag, const QString &text, c
 // writes just before it takes input is "=== Application is responsible".
 inline bool waitForLog(const QString &path, const QString &line, int ms = 20000) {
   return waitFor([&] { return sessionLogLines(path).contains(line); }, ms);
+}
+
+inline void ProgramTest::startResponsive(QString *log, quint64 *w) {
+  *log = enableSessionLog(xdg);
+  start({});
+  *w = findWindow(QStringLiteral("Velvane"));
+  ASSERT_NE(*w, 0u);
+  ASSERT_TRUE(waitForLog(*log, QStringLiteral("=== Application is responsible")));
 }
 
 // Waits until no visible window's title contains `name`.
