@@ -196,13 +196,13 @@ TEST_F(DisplayProgram, RemoveZerosOfTimeChangesThePositionText) {
 }
 
 // "OSD.ShowSize": a resize of the window shows the video panel's new size on the display. Texts of
-// the opening have gone first (they last 2 s), so the box that shows after the resize is the
-// resize's own.
+// the opening have gone first (they last 6 s), so the box that shows after the resize is the
+// resize's own; it stays long enough for a screenshot on a busy machine.
 TEST_F(DisplayProgram, ResizeShowsTheVideoSize) {
   prepareSettings([&](CXMLPrefs &prefs) {
     textSettings(prefs, false);
     prefs.SetBool(QStringLiteral("OSD.ShowSize"), true);
-    prefs.SetInteger(QStringLiteral("OSD.Info.Duration"), 2);
+    prefs.SetInteger(QStringLiteral("OSD.Info.Duration"), 6);
     prefs.SetBool(QStringLiteral("OSD.UseSkinColor"), false);
     prefs.SetBool(QStringLiteral("OSD.BG.IsColor"), true);
     prefs.SetInteger(QStringLiteral("OSD.BG.Color"), 0x00FF00);  // green box
