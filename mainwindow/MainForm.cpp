@@ -542,8 +542,7 @@ void TfrMain::ShowPlayList(bool show, bool keepVideoAlign) {
 void TfrMain::SetVideoFillsClient(bool fill) {
   if (!fill || !videoUnderPlayList_) return;
   videoUnderPlayList_ = false;
-  LayoutPanels();
-  UpdateSizeConstraints();
+  LayoutPanels();  // publishes the least size too
 }
 
 bool TfrMain::ControlPanelVisible() const { return panelVisible_; }
