@@ -2,6 +2,7 @@
 #include "mainwindow/MainFormDesktop.h"
 
 #include "commands/AppLogic.h"
+#include "core/CmdLineHandoff.h"
 #include "core/CommandCatalogue.h"
 #include "core/Core.h"
 #include "core/PowerControl.h"
@@ -10,6 +11,7 @@
 #include "core/PlayHistory.h"
 #include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
+#include "core/SingleInstance.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MissingFiles.h"
 #include "mainwindow/MouseWheel.h"
@@ -23,7 +25,9 @@
 #include "playback/Player.h"
 #include "playlist/PlayList.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QScreen>
 #include <QtConcurrent/QtConcurrentRun>
@@ -84,6 +88,18 @@ void TfrMain::createDesktop() {
   mpris.setRate = [this](double rate) {
     if (TDirectShowHelper *f = Facade(); f && !static_cast<const TfrMain *>(this)->CurrentFileName().isEmpty())
       f->SetRate(true, float(rate));
+  };
+  // A file opened over MPRIS goes the way of a file handed over by a second start (the same
+  // queue and command line), so the settings for handed-over files apply to it alike.
+  mpris.openFile = [](const QString &path) {
+    if (!Core || AppClosing) return;
+    const QStringList args{QCoreApplication::applicationFilePath(), path};
+    if (!Core->Proxy) {
+      Core->ProcessCmdLine(args);
+      return;
+    }
+    Core->Proxy->AddParam(BuildHandoffText(QDateTime::currentDateTime(), QDir::currentPath(), args));
+    Core->PlayParams();
   };
   desktop_->mpris.SetHooks(std::move(mpris));
   desktop_->mpris.Start();

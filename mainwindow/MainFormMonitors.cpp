@@ -32,12 +32,14 @@ void TfrMain::UpdateTaskbarState() {
   const QString file = static_cast<const TfrMain *>(this)->CurrentFileName();
   in.fileLoaded = !file.isEmpty();
   in.playerState = PlayerState();
+  const void *entry = nullptr;  // tells MPRIS's tracks apart
   if (TPlayList *l = PlayListObject()) {
     in.playingIndex = l->PlayingIndex();
     in.entryCount = l->Count();
+    if (in.playingIndex >= 0) entry = l->Entries.At(in.playingIndex);
   }
   desktop_->taskbar = ComputeTaskbarState(in, desktop_->taskbar);
-  desktop_->mpris.Update(desktop_->taskbar, in, file.isEmpty() ? QString() : QFileInfo(file).fileName(), file);
+  desktop_->mpris.Update(desktop_->taskbar, in, file.isEmpty() ? QString() : QFileInfo(file).fileName(), file, entry);
 }
 
 namespace {

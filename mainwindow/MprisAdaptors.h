@@ -1,7 +1,7 @@
 #pragma once
 // The two MPRIS adaptors of TMprisService: the root interface (identity, raise) and the
-// player interface (state properties, the media-key methods). Only MprisService.cpp includes
-// this.
+// player interface (state properties, the media-key methods, seeks, OpenUri). Only
+// MprisService.cpp includes this.
 #include "core/SessionLog.h"
 #include "core/VersionInfo.h"
 #include "mainwindow/MouseWheel.h"
@@ -88,7 +88,8 @@ class TMprisPlayer : public QDBusAbstractAdaptor {
   void Next() { key(TMouseWheel::acNext); }
   void Previous() { key(TMouseWheel::acPrevious); }
   void Seek(qlonglong offset) { s_->SeekBy(offset); }
-  void SetPosition(const QDBusObjectPath &, qlonglong position) { s_->SeekTo(position); }
+  void OpenUri(const QString &uri) { s_->OpenUri(uri); }
+  void SetPosition(const QDBusObjectPath &track, qlonglong position) { s_->SetPosition(track.path(), position); }
 
  private:
   void key(int command) {

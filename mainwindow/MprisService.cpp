@@ -65,9 +65,7 @@ QString TMprisService::StatusOf(const TTaskbarState &state) {
 
 QVariantMap TMprisService::Metadata() const {
   QVariantMap m;
-  m.insert(QStringLiteral("mpris:trackid"),
-           QVariant::fromValue(QDBusObjectPath(path_.isEmpty() ? QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack")
-                                                               : QStringLiteral("/org/mpris/MediaPlayer2/qx/current"))));
+  m.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(TrackId())));
   if (!title_.isEmpty()) m.insert(QStringLiteral("xesam:title"), title_);
   if (!path_.isEmpty()) m.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(path_).toString());
   return m;
@@ -97,6 +95,41 @@ void TMprisService::SeekTo(qlonglong positionUs) {
   hooks_.seek(std::max<qlonglong>(0, positionUs) / 1000);
 }
 
+QString TMprisService::TrackId() const {
+  if (path_.isEmpty() || trackNumber_ == 0) return QString::fromLatin1(qx::mpris::NoTrack);
+  return QString::fromLatin1(qx::mpris::TrackPathStem) + QString::number(trackNumber_);
+}
+
+void TMprisService::SetPosition(const QString &trackId, qlonglong positionUs) {
+  if (!CanSeek() || trackId != TrackId() || positionUs < 0) return;
+  const qint64 durationMs = hooks_.duration ? hooks_.duration() : -1;
+  if (durationMs > 0 && positionUs > qlonglong(durationMs) * 1000) return;
+  hooks_.seek(positionUs / 1000);
+}
+
+QString TMprisService::LocalFileOfUri(const QString &uri) {
+  const QUrl url(uri);
+  if (!url.isValid() || url.scheme() != QLatin1String("file")) return QString();
+  if (!url.host().isEmpty() && url.host() != QLatin1String("localhost")) return QString();
+  const QString path = url.path(QUrl::FullyDecoded);
+  return path.startsWith(QLatin1Char('/')) ? path : QString();
+}
+
+void TMprisService::OpenUri(const QString &uri) {
+  const QString path = LocalFileOfUri(uri);
+  if (path.isEmpty()) {
+    LogMsgW(QStringLiteral("MPRIS OpenUri: not a local file, nothing opened: ") + uri);
+    return;
+  }
+  LogMsgW(QStringLiteral("MPRIS OpenUri: ") + path);
+  // Opening may wait for the file; the caller has its answer first.
+  QMetaObject::invokeMethod(
+      this, [this, path] {
+        if (hooks_.openFile) hooks_.openFile(path);
+      },
+      Qt::QueuedConnection);
+}
+
 double TMprisService::Volume() const { return hooks_.volume ? hooks_.volume() / 100.0 : 0.0; }
 
 void TMprisService::SetVolume(double volume) {
@@ -115,7 +148,7 @@ void TMprisService::SetRate(double rate) {
 }
 
 void TMprisService::Update(const TTaskbarState &state, const TTaskbarInputs &inputs, const QString &title,
-                           const QString &path) {
+                           const QString &path, const void *entry) {
   const QString status = StatusOf(state);
   const TCaps caps = CapsOf(state, inputs);
   QVariantMap changed;
@@ -123,13 +156,21 @@ void TMprisService::Update(const TTaskbarState &state, const TTaskbarInputs &inp
   const bool couldSeek = CanSeek();
   const bool couldPause = CanPause();
   const TCaps oldCaps = caps_;
-  const bool metaChanged = title != title_ || path != path_;
+  // A stop and a play of the same entry keep its id; another entry or file gets the next one.
+  const QString oldTrack = TrackId();
+  if (!path.isEmpty() && (trackNumber_ == 0 || entry != trackEntry_ || path != trackPath_)) {
+    ++trackNumber_;
+    trackEntry_ = entry;
+    trackPath_ = path;
+  }
   const TTaskbarState old = state_;
+  const QString oldTitle = title_, oldPath = path_;
   state_ = state;
   caps_ = caps;
   status_ = status;
   title_ = title;
   path_ = path;
+  const bool metaChanged = title != oldTitle || TrackId() != oldTrack || path != oldPath;
   if (metaChanged) changed.insert(QStringLiteral("Metadata"), Metadata());
   if (oldCaps.next != caps.next) changed.insert(QStringLiteral("CanGoNext"), CanGoNext());
   if (old.prevEnabled != state.prevEnabled) changed.insert(QStringLiteral("CanGoPrevious"), CanGoPrevious());

@@ -8,9 +8,12 @@
 // Next and Previous run the media-key action of the same name (the `mediaKey` hook); Stop stops
 // (the `stop` hook); Volume (0..1 for the volume bar's 0..100) and Rate are read and set;
 // Seek and SetPosition move the playing position and Position reads it (the `position`,
-// `duration` and `seek` hooks; a Seek past the end acts as Next); Raise brings the window to
-// the front. Without a usable session bus it logs once and does nothing. GUI thread; owned by
-// the main window.
+// `duration` and `seek` hooks; a Seek past the end acts as Next; SetPosition only for the
+// current track's id and within its length); Raise brings the window to the front; OpenUri of
+// a local file's URI plays it as a hand-off of that file does (the `openFile` hook), other
+// URIs do nothing. Each entry played gets a track id of its own ("mpris:trackid"), kept while
+// it stays the current one. Without a usable session bus it logs once and does nothing. GUI
+// thread; owned by the main window.
 #include "mainwindow/TaskbarState.h"
 
 #include <QObject>
@@ -40,6 +43,9 @@ class TMprisService : public QObject {
     std::function<void(int)> setVolume;
     std::function<double()> rate;
     std::function<void(double)> setRate;
+    // A local file to add and play as a file handed to the running copy is; called from the
+    // event loop after the D-Bus call was answered.
+    std::function<void(const QString &path)> openFile;
   };
   void SetHooks(Hooks hooks) { hooks_ = std::move(hooks); }
   const Hooks &GetHooks() const { return hooks_; }
@@ -49,7 +55,10 @@ class TMprisService : public QObject {
   bool Started() const { return started_; }
 
   // Publishes a new state (`state` computed from `inputs`); announces only what changed.
-  void Update(const TTaskbarState &state, const TTaskbarInputs &inputs, const QString &title, const QString &path);
+  // `entry` tells the list's entries apart (only compared, never read): a file loaded from
+  // another entry, or another file, is a new track.
+  void Update(const TTaskbarState &state, const TTaskbarInputs &inputs, const QString &title, const QString &path,
+              const void *entry = nullptr);
 
   // The values as published.
   QString PlaybackStatus() const { return status_; }
@@ -68,6 +77,18 @@ class TMprisService : public QObject {
   void SeekBy(qlonglong offsetUs);
   // Seek to `positionUs`; past the end: nothing (the `seek` hook refuses it).
   void SeekTo(qlonglong positionUs);
+  // The current track's id: an object path of its own for each entry played, NoTrack while
+  // nothing is loaded.
+  QString TrackId() const;
+  // Seek to `positionUs` when `trackId` is the current track's and 0 <= position <= its length
+  // (any length when unknown); nothing otherwise.
+  void SetPosition(const QString &trackId, qlonglong positionUs);
+  // The local path of a "file" URI (percent-decoded; no host or "localhost"); empty for any
+  // other URI.
+  static QString LocalFileOfUri(const QString &uri);
+  // Plays the file of a "file" URI through the `openFile` hook, once the call is answered;
+  // nothing for other URIs.
+  void OpenUri(const QString &uri);
 
   // Volume as MPRIS gives it: 1.0 is the bar's 100; values outside 0..1 are clamped.
   double Volume() const;
@@ -96,4 +117,8 @@ class TMprisService : public QObject {
   TTaskbarState state_;
   QString status_ = QStringLiteral("Stopped");
   QString title_, path_;
+  // The current track's number, and the entry and file it was given to.
+  quint64 trackNumber_ = 0;
+  const void *trackEntry_ = nullptr;
+  QString trackPath_;
 };
