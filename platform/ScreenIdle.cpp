@@ -28,7 +28,13 @@ XScreenIdle::~XScreenIdle() {
 }
 
 bool XScreenIdle::suspendScreenSaver(bool suspend) {
-  if (!display_ || !canSuspend_) return false;
+  if (!display_) return false;
+  // The hold only keeps a saver from starting; one that is on already stays on without this.
+  if (suspend) {
+    XResetScreenSaver(display_);
+    XFlush(display_);
+  }
+  if (!canSuspend_) return false;
   // The server counts a client's suspensions: one call per change.
   if (suspend == suspended_) return true;
   XScreenSaverSuspend(display_, suspend ? True : False);

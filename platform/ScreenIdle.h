@@ -26,7 +26,8 @@ class XScreenIdle {
   // Keeps the X server's screen saver (and its DPMS blanking) from starting while `suspend` is
   // true, and lets it start again when false (MIT-SCREEN-SAVER 1.1). The hold belongs to this
   // object's connection, so it also ends when the object or the program goes. False when the
-  // server offers no such hold.
+  // server offers no such hold. Each call with `suspend` true (a file starts playing) also
+  // resets the saver, as input would: one already on goes off, with or without the hold.
   bool suspendScreenSaver(bool suspend);
 
  private:

@@ -1,9 +1,13 @@
 // The X server's own screen saver around the real player, under a window manager alone (no
 // desktop screen-saver service) and beside a desktop's service on the session bus: with a
 // 3-second saver time-out, a playing clip keeps the saver off however long no input comes; a
-// pause or a stop lets it start again.
+// pause or a stop lets it start again; and a clip that starts while the saver is already on
+// wakes it, however the clip was started (the command line, a hand-off to the running copy,
+// MPRIS), with no key or pointer input.
 #include "XProgram.h"
 #include "XScreenSaverState.h"
+
+#include <QUrl>
 
 using namespace xprogram;
 
@@ -19,7 +23,7 @@ class ScreenSaver : public ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     if (IsSkipped()) return;
-    requireTools({"xset", "xdotool", "dbus-daemon"});
+    requireTools({"xset", "xdotool", "dbus-daemon", "dbus-send"});
     if (IsSkipped()) return;
     ASSERT_TRUE(xsaver::query().has_value()) << "the X server has no MIT-SCREEN-SAVER extension";
     run(QStringLiteral("xset"), {QStringLiteral("s"), QString::number(kSaverSeconds), QString::number(kSaverSeconds)});
@@ -92,6 +96,61 @@ class ScreenSaver : public ProgramTest {
     EXPECT_TRUE(p->waitForFinished(15000));
   }
 
+  // The saver goes off without any input once a clip starts while it is on: the first start of
+  // the player, a start that hands a clip to the running copy, and MPRIS's OpenUri.
+  void wakesAtEachStart() {
+    const QString dir = qxtest::freshDir(QStringLiteral("waking"));
+    QStringList clips;
+    for (const char *name : {"firstwake.mp4", "handedwake.mp4", "mpriswake.mp4"}) {
+      clips << dir + QLatin1Char('/') + QLatin1String(name);
+      ASSERT_TRUE(QFile::link(qxtest::media(QStringLiteral("longgop.mp4")), clips.last()));
+    }
+    const auto wakesWhenPlaying = [&](const QString &name) {
+      const quint64 w = findWindow(name);
+      EXPECT_NE(w, 0u) << name.toStdString() << " did not open";
+      EXPECT_TRUE(waitForPositionMoved(ipc)) << name.toStdString() << " did not play";
+      EXPECT_TRUE(waitForSaverOff()) << "the X screen saver stayed on while " << name.toStdString() << " played";
+      return w;
+    };
+    const auto stopAndWaitForSaver = [&](quint64 w) {
+      key(w, QStringLiteral("alt+q"));
+      ASSERT_TRUE(waitForPlaying(ipc, false)) << "the stop key did not stop the clip";
+      ASSERT_TRUE(waitForSaverOn()) << "the X screen saver did not start after the stop";
+    };
+
+    ASSERT_TRUE(waitForSaverOn()) << "the X screen saver did not start before the player";
+    QProcess *p = start({clips[0]});
+    quint64 w = wakesWhenPlaying(QStringLiteral("firstwake.mp4"));
+    ASSERT_NE(w, 0u);
+    stopAndWaitForSaver(w);
+    if (HasFatalFailure()) return;
+
+    QProcess *second = start({clips[1]});
+    EXPECT_TRUE(second->waitForFinished(15000)) << "the second start did not hand over";
+    w = wakesWhenPlaying(QStringLiteral("handedwake.mp4"));
+    ASSERT_NE(w, 0u);
+    stopAndWaitForSaver(w);
+    if (HasFatalFailure()) return;
+
+    const QString answer =
+        run(QStringLiteral("dbus-send"),
+            {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=org.mpris.MediaPlayer2.qx"),
+             QStringLiteral("/org/mpris/MediaPlayer2"), QStringLiteral("org.mpris.MediaPlayer2.Player.OpenUri"),
+             QStringLiteral("string:") + QUrl::fromLocalFile(clips[2]).toString()});
+    EXPECT_FALSE(answer.contains(QStringLiteral("Error"))) << answer.toStdString();
+    w = wakesWhenPlaying(QStringLiteral("mpriswake.mp4"));
+    ASSERT_NE(w, 0u);
+
+    key(w, QStringLiteral("Escape"));
+    EXPECT_TRUE(p->waitForFinished(15000));
+  }
+  static bool waitForSaverOff() {
+    return waitFor([] {
+      const std::optional<xsaver::Info> info = xsaver::query();
+      return info && info->state == xsaver::State::Off;
+    }, 10000);
+  }
+
   QByteArray savedBus;
 };
 
@@ -113,6 +172,22 @@ TEST_F(ScreenSaver, BesideADesktopServiceTheXSaverWaitsWhilePlaying) {
   EXPECT_TRUE(calls.contains("Inhibit QX|")) << calls.constData();
   EXPECT_TRUE(calls.contains("UnInhibit 42")) << calls.constData();
   EXPECT_TRUE(calls.contains("UnInhibit 43")) << calls.constData();
+}
+
+// A clip started while the saver is on wakes it, under a window manager alone.
+TEST_F(ScreenSaver, WithoutADesktopServiceAStartWakesTheXSaver) {
+  ASSERT_TRUE(privateSessionBus()) << "no private session bus";
+  wakesAtEachStart();
+}
+
+// The same beside a desktop's screen-saver service.
+TEST_F(ScreenSaver, BesideADesktopServiceAStartWakesTheXSaver) {
+  ASSERT_TRUE(privateSessionBus()) << "no private session bus";
+  const QString log = qxtest::freshDir(QStringLiteral("peers")) + QStringLiteral("/calls.txt");
+  peer(QStringLiteral("/usr/bin/python3"),
+       {qxtest::sourceDir() + QStringLiteral("/tests/fixtures/fake_desktop_peers.py"), log, QStringLiteral("screensaver")});
+  ASSERT_TRUE(waitFor([&] { return qxtest::readFile(log).contains("ready"); }, 10000)) << "no fake screen saver";
+  wakesAtEachStart();
 }
 
 }  // namespace
