@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <cstdlib>
 #include <utility>
 
 using namespace xprogram;
@@ -101,8 +102,14 @@ TEST_F(Mpris, EachEntryHasItsTrackIdAndSetPositionActsOnlyForTheCurrentOne) {
   ASSERT_TRUE(waitForPosition(ipc, 2.0)) << "the second file does not play on";
   EXPECT_EQ(trackId(), second) << "the track id changed while the entry played";
 
-  // Each call is answered once the player acted on it; the position it publishes then shows
-  // any seek at once (a seek under way reads as its target). The clip lasts 30 s.
+  // Paused, the position holds still. Each call is answered once the player acted on it; the
+  // position it publishes then shows any seek at once (a seek under way reads as its target).
+  // The clip lasts 30 s.
+  call({QStringLiteral("org.mpris.MediaPlayer2.Player.Pause")});
+  ASSERT_TRUE(waitForPauseTaken(ipc));
+  ASSERT_TRUE(waitForStatus(QStringLiteral("Paused")));
+  const qlonglong paused = position();
+  ASSERT_GE(paused, 1500000);
   const struct {
     const char *what;
     QString track;
@@ -116,7 +123,7 @@ TEST_F(Mpris, EachEntryHasItsTrackIdAndSetPositionActsOnlyForTheCurrentOne) {
   for (const auto &c : ignored) {
     setPosition(c.track, c.us);
     const qlonglong at = position();
-    EXPECT_TRUE(at >= 1500000 && at < 15000000) << c.what << ": the position went to " << at << " us";
+    EXPECT_LT(std::abs(at - paused), 100000) << c.what << ": the position went from " << paused << " to " << at << " us";
   }
   setPosition(second, 20000000);
   EXPECT_GE(position(), 19500000) << "SetPosition with the current id did not move the position";
