@@ -98,6 +98,18 @@ TAreaHit TScreenAreas::Test(const QPoint &p, const QSize &size, bool last) const
   return hit;
 }
 
+QPoint LastPointInside(const QRect &area, const QPoint &from, const QPoint &to) {
+  if (area.contains(to) || !area.contains(from)) return from;
+  // The area is convex: the way leaves it once. Halve the step until it is under one pixel.
+  double in = 0, out = 1;
+  const QPointF way = QPointF(to - from);
+  while ((out - in) * std::max(std::abs(way.x()), std::abs(way.y())) > 0.5) {
+    const double mid = (in + out) / 2;
+    (area.contains((QPointF(from) + way * mid).toPoint()) ? in : out) = mid;
+  }
+  return (QPointF(from) + way * in).toPoint();
+}
+
 // ---------------------------------------------------------------------------------------------
 
 TVideoMouse::TVideoMouse(TInputHost &host, TInputState &state, const TMainSettingsCache &settings,
@@ -281,11 +293,21 @@ void TVideoMouse::applySpeedRate(int rate) {
   }
 }
 
-bool TVideoMouse::dragArea(const QPoint &global) {
+bool TVideoMouse::dragArea(const QPoint &to) {
   if (!pressedArea_ || !hooks_.panelRect) return false;
-  TestArea(global);
-  if (hit_.area != pressedArea_) return false;
   const QRect panel = hooks_.panelRect();
+  TestArea(to);
+  QPoint global = to;
+  if (hit_.area != pressedArea_) {
+    // Out of the pressed area the value stays where the pointer left it. A busy program sees
+    // the moves of a quick drag merged into one: the value is taken where the way from the
+    // last move seen crosses the area's edge, as the moves in between would have left it.
+    const QRect area = areas().Rect(pressedArea_, panel.size()).translated(panel.topLeft());
+    global = LastPointInside(area, last_, to);
+    if (global == last_) return false;
+    TestArea(global);
+    if (hit_.area != pressedArea_) return false;
+  }
   const bool media = host_.FileLoaded();
   if (pressedArea_ == 4) {
     if (!media) return false;

@@ -36,6 +36,10 @@ bool AreasActive(const TMainSettingsCache &settings, bool fullScreen);
 // pixels or the percentage of `extent`.
 int AreaEdge(const QString &text, int nearEdge, int farEdge, int extent);
 
+// The last point inside `area` on the straight way from `from` (inside) to `to`; `from` when
+// `to` is inside too or `from` is not.
+QPoint LastPointInside(const QRect &area, const QPoint &from, const QPoint &to);
+
 struct TAreaHit {
   int area = 0;       // 0 none, 1..6
   int code = 0;       // 0, the band action 1..6, 11 seek, 12 zoom reset, 13 settings window

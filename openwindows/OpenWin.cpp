@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
@@ -279,22 +280,9 @@ void TfrmOpenWin::Activate() {
   folder_.clear();
   ShowFolder(start);
 
-  // Placement on the main window's monitor.
-  QScreen *screen = host_.MainWidget() && host_.MainWidget()->screen() ? host_.MainWidget()->screen()
-                                                                       : QApplication::primaryScreen();
-  const QRect monitor = screen ? screen->geometry() : QRect(0, 0, 1280, 800);
-  // The kept position is the frame's, so that the title bar stays on the screen at 0,0.
-  const QRect placed = OpenWinPlacement(
-      QRect(S::OpenWin_OpenWinL.get(p), S::OpenWin_OpenWinT.get(p), S::OpenWin_OpenWinW.get(p), S::OpenWin_OpenWinH.get(p)),
-      monitor);
-  resize(placed.size());
-  move(placed.topLeft());
-
+  place();
   ApplyFont(S::OpenWin_OpenWinFontSize.get(p), S::OpenWin_OpenWinFontBold.get(p));
   ApplyTopLine(S::OpenWin_ShowTop.get(p));
-  const int leftWidth = S::OpenWin_OpenWinPnLeftW.get(p);
-  const int lw = leftWidth + 50 < width() ? leftWidth : width() - 50;
-  Splitter1->setSizes({lw, width() - lw - 4});
 
   if (!startFile.isEmpty()) {
     const QString name = QFileInfo(startFile).fileName();
@@ -308,6 +296,30 @@ void TfrmOpenWin::Activate() {
   pnlAddToList->setVisible(!host_.OpenMode());
   cbClose->setVisible(!host_.OpenMode());
   activating_ = false;
+}
+
+void TfrmOpenWin::place() {
+  CXMLPrefs *p = host_.Prefs();
+  // On the main window's monitor.
+  QScreen *screen = host_.MainWidget() && host_.MainWidget()->screen() ? host_.MainWidget()->screen()
+                                                                       : QApplication::primaryScreen();
+  const QRect monitor = screen ? screen->geometry() : QRect(0, 0, 1280, 800);
+  // The kept position is the frame's, so that the title bar stays on the screen at 0,0.
+  const QRect placed = OpenWinPlacement(
+      QRect(S::OpenWin_OpenWinL.get(p), S::OpenWin_OpenWinT.get(p), S::OpenWin_OpenWinW.get(p), S::OpenWin_OpenWinH.get(p)),
+      monitor);
+  resize(placed.size());
+  move(placed.topLeft());
+  const int leftWidth = S::OpenWin_OpenWinPnLeftW.get(p);
+  const int lw = leftWidth + 50 < width() ? leftWidth : width() - 50;
+  Splitter1->setSizes({lw, width() - lw - 4});
+}
+
+void TfrmOpenWin::showEvent(QShowEvent *e) {
+  // Placed before the window is mapped: it never shows at its built size while the window
+  // manager's activation, which runs the other activation steps, is still to come.
+  place();
+  QDialog::showEvent(e);
 }
 
 void TfrmOpenWin::ApplyFont(int size, bool bold) {

@@ -67,12 +67,15 @@ class TfrmOpenWin : public QDialog {
 
  protected:
   bool event(QEvent *e) override;
+  void showEvent(QShowEvent *e) override;
   void done(int r) override;
   void keyReleaseEvent(QKeyEvent *e) override;
   bool eventFilter(QObject *watched, QEvent *e) override;
 
  private:
   void build();
+  // Size and place from the kept settings on the main window's monitor; the splitter's share.
+  void place();
   void fillDrives(const QString &startFolder);
   void listFiles();
   void selectFirstFile();

@@ -49,6 +49,13 @@ class MouseInput : public ProgramTest {
          QStringLiteral("1"), QString::number(button)});
     if (!mods.isEmpty()) xdo({QStringLiteral("keyup"), mods});
   }
+  // Presses the left button at `from` (screen coordinates), moves to `to` in one move and lets go.
+  static void flick(const QPoint &from, const QPoint &to) {
+    xdo({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y())});
+    xdo({QStringLiteral("mousedown"), QStringLiteral("1")});
+    xdo({QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y())});
+    xdo({QStringLiteral("mouseup"), QStringLiteral("1")});
+  }
   // Full screen covers the 1280 x 800 screen; the 16:9 picture leaves a black band of 40 rows
   // below it, where the control panel shows.
   static bool bright(QRgb c) { return qRed(c) + qGreen(c) + qBlue(c) > 150; }
@@ -126,9 +133,10 @@ TEST_F(MouseInput, AnInvertedWheelTurnsTheOtherWay) {
 int yellow(const QImage &shot, const QRect &r) { return xsession::pixelsNear(shot, r, qRgb(255, 255, 0), 60); }
 
 // The screen areas of the video panel in a window: an upward drag in the left band raises the
-// volume (clamped), a double click in the bottom band seeks by its step, the frame of the band
-// under the resting mouse appears and goes again after its time, and a double click in the
-// right-top corner opens the area settings window.
+// volume (clamped), a flick out of the band sets the volume of where it left the band, a double
+// click in the bottom band seeks by its step, the frame of the band under the resting mouse
+// appears and goes again after its time, and a double click in the right-top corner opens the
+// area settings window.
 TEST_F(MouseInput, ScreenAreasDragDoubleClickFramesAndSettingsWindow) {
   prepareSettings([](CXMLPrefs &p) {
     p.SetInteger(QStringLiteral("Sound.Volume"), 50);
@@ -180,10 +188,17 @@ TEST_F(MouseInput, ScreenAreasDragDoubleClickFramesAndSettingsWindow) {
   });
   EXPECT_LT(yellow(gone, leftBand) - yellow(before, leftBand), 20) << "the frame did not go";
 
-  // An upward drag of 30 px: the volume rises by 30 / video height x 200.
+  // An upward drag of 30 px: the volume rises by 30 / video height x 200. The drag's steps
+  // each set a volume on the way: the one it ends at is waited for.
+  const double raisedTo = 50 + 30.0 * 200 / video;
   xsession::drag(QPoint(g.x() + 12, mid + 40), QPoint(g.x() + 12, mid + 10));
-  const double raised = waitProp(QStringLiteral("volume"), [](double v) { return v > 50; });
-  EXPECT_NEAR(raised, 50 + 30.0 * 200 / video, 4) << "video height " << video;
+  const double raised = waitProp(QStringLiteral("volume"), [&](double v) { return std::abs(v - raisedTo) <= 4; });
+  EXPECT_NEAR(raised, raisedTo, 4) << "video height " << video;
+  // A flick from the middle to far below the window, one move that leaves the band at once:
+  // the volume is the one where the move left the band's bottom (clamped at 0), as when the
+  // moves of a quick drag come merged to a busy program.
+  flick(QPoint(g.x() + 12, mid), QPoint(g.x() + 12, g.y() + g.height() + 200));
+  EXPECT_EQ(waitProp(QStringLiteral("volume"), [](double v) { return v == 0; }), 0);
   // Far beyond the band's top: clamped at 100.
   xsession::drag(QPoint(g.x() + 12, bottom - 60), QPoint(g.x() + 12, top - 400));
   EXPECT_EQ(waitProp(QStringLiteral("volume"), [](double v) { return v == 100; }), 100);

@@ -169,6 +169,32 @@ TEST_F(VideoMouseTest, ButtonsByTheirSettings) {
   EXPECT_EQ(prefs.GetInteger(QStringLiteral("Mouse.Wheel")), 4);
 }
 
+// A busy program sees the moves of a quick drag merged: one move from inside the band to far
+// outside. The value is the one where the way left the band, as the moves in between would
+// have set it; moves that stay outside change nothing more.
+TEST_F(VideoMouseTest, AMergedMoveOutOfTheBandEndsWhereTheWayLeftIt) {
+  struct Case {
+    QPoint press;
+    QList<QPoint> moves;
+    int volume;
+  } cases[] = {
+      {{10, 250}, {{10, -300}}, 100},                 // out through the top: clamped
+      {{10, 100}, {{10, 700}}, 0},                    // out through the bottom
+      {{10, 200}, {{200, 100}}, 69},                  // out at the side at y 171.6: 28 px up
+      {{10, 200}, {{200, 100}, {300, -50}}, 69},      // then on outside: no more change
+      {{10, 200}, {{10, 190}, {10, 180}, {200, 180}}, 63},  // in the band, then out level
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.press.x() << "," << c.press.y() << " to " << c.moves.last().x() << ","
+                                    << c.moves.last().y());
+    host.volume = 50;
+    mouse->Press(Qt::LeftButton, 0, at(c.press.x(), c.press.y()));
+    for (const QPoint &m : c.moves) mouse->Move(Qt::LeftButton, at(m.x(), m.y()), true);
+    mouse->Release(Qt::LeftButton, at(c.moves.last().x(), c.moves.last().y()));
+    EXPECT_EQ(host.volume, c.volume);
+  }
+}
+
 TEST_F(VideoMouseTest, SpeedBandDragIsClampedAndNeedsAWholeStep) {
   prefs.SetInteger(QStringLiteral("Mouse.Area.AreaReight"), 6);
   prefs.SetInteger(QStringLiteral("Video.SpeedPlayRate"), 310);

@@ -17,6 +17,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,32 @@ TEST_F(OpenWinTest, TypeSizeIsLimited) {
   w.Activate();
   EXPECT_EQ(w.AppliedFontSize(), 24);
   EXPECT_GE(w.width(), 520);
+}
+
+// Notes whether a window was activated.
+struct ActivationSeen : QObject {
+  bool seen = false;
+  bool eventFilter(QObject *, QEvent *e) override {
+    seen = seen || e->type() == QEvent::WindowActivate;
+    return false;
+  }
+};
+
+// The kept size and place are the window's from its showing on, not only once the window
+// manager's activation has come: the window never appears at its built size first.
+TEST_F(OpenWinTest, ShowsAtItsKeptSizeAndPlaceBeforeItsActivation) {
+  S::OpenWin_OpenWinW.set(&host.prefs, 777);
+  S::OpenWin_OpenWinH.set(&host.prefs, 555);
+  S::OpenWin_OpenWinL.set(&host.prefs, 11);
+  S::OpenWin_OpenWinT.set(&host.prefs, 22);
+  TfrmOpenWin w(host, nullptr);
+  ActivationSeen activation;
+  w.installEventFilter(&activation);
+  w.show();
+  ASSERT_FALSE(activation.seen) << "the activation is expected to come after the show";
+  ASSERT_NE(w.windowHandle(), nullptr);
+  EXPECT_EQ(w.windowHandle()->geometry().size(), QSize(777, 555));
+  EXPECT_EQ(w.frameGeometry().topLeft(), QPoint(11, 22));
 }
 
 TEST_F(OpenWinTest, PlayAddsTheSelectedFilesAndStartsTheFirstAfterClearing) {
