@@ -74,7 +74,9 @@ INSTANTIATE_TEST_SUITE_P(  // no prefix: the names stay "Termination.*", as the 
                       OpenWindow{"file chooser", "F2", nullptr},
                       OpenWindow{"context menu", nullptr, nullptr},
                       OpenWindow{"picture settings", "shift+v", "Picture settings"},
-                      OpenWindow{"about box", "F1", "About Velvane"}),
+                      OpenWindow{"about box", "F1", "About Velvane"},
+                      // The help command without a help file: the modal message window.
+                      OpenWindow{"message window", "ctrl+F1", "Velvane message"}),
     [](const ::testing::TestParamInfo<OpenWindow> &info) {
       std::string name;
       for (const char *ch = info.param.name; *ch; ++ch)
