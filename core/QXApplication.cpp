@@ -62,7 +62,7 @@ void TQXApplication::onTerminationSignal() {
   // quit(): it first asks every window to close, and one that refuses (a tool window that only
   // hides) calls the whole exit off.
   if (first && Core) Core->AppExit();
-  else exit(0);
+  else QCoreApplication::exit(0);
 }
 
 bool TQXApplication::DeliverGuarded(const std::function<bool()> &deliver) {
