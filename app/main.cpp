@@ -4,6 +4,7 @@
 #include "app/wiring/PlayerComposition.h"
 #include "core/CmdParams.h"
 #include "core/Core.h"
+#include "core/ExitSaves.h"
 #include "core/QXApplication.h"
 #include "core/SessionLog.h"
 #include "playback/RendererPreload.h"
@@ -71,18 +72,21 @@ extern "C" __attribute__((visibility("default"))) int QXPlayerMain(int argc, cha
     LogMsg("=== Application is responsible");
   });
   // A termination request during the start-up (a dialog was open) ends the player at once.
-  if (!app.TerminationRequested()) app.exec();
+  app.Run();
 
   AppClosing = true;
   Core->DeactivateProxy();
   Core->HideGUI();
   LogMsg("=== Application has been hidden");
-  Core->FreeModules();
-
-  try {
-    Core->Destroy(true);  // ends the process
-  } catch (...) {
-    QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+  {
+    // The saves of the exit: a watchdog left by an open that hangs waits for their end.
+    TExitSaves::TScope saving;
+    Core->FreeModules();
+    try {
+      Core->Destroy(true);  // ends the process
+    } catch (...) {
+      QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+    }
   }
   return 0;
 }

@@ -38,15 +38,31 @@ TQXApplication::TQXApplication(int &argc, char **argv) : QApplication(argc, argv
 
 TQXApplication::~TQXApplication() = default;
 
+void TQXApplication::Run() {
+  if (terminationRequested_) return;
+  running_ = true;
+  exec();
+  running_ = false;
+}
+
 void TQXApplication::onTerminationSignal() {
   char byte;
   [[maybe_unused]] ssize_t n = ::read(g_signalPipe[0], &byte, 1);
   LogMsg(" Termination requested by the system");
+  const bool first = !terminationRequested_;
   terminationRequested_ = true;
-  // A start-up dialog (the first-start choices, a message) runs before the message loop: it is
-  // closed as by its close button, so the start goes on to the normal end.
-  if (QWidget *modal = activeModalWidget()) modal->close();
-  quit();
+  if (!running_) {
+    // A start-up dialog (the first-start choices, a message) runs before the message loop: it
+    // is closed as by its close button, so the start goes on to the normal end.
+    if (QWidget *modal = activeModalWidget()) modal->close();
+    return;
+  }
+  // The exit command's own end: play history, erase-on-exit, then the end of every event loop,
+  // a modal dialog's and a menu's included, so the saves after the main loop follow. Not
+  // quit(): it first asks every window to close, and one that refuses (a tool window that only
+  // hides) calls the whole exit off.
+  if (first && Core) Core->AppExit();
+  else QCoreApplication::exit(0);
 }
 
 bool TQXApplication::DeliverGuarded(const std::function<bool()> &deliver) {

@@ -1,8 +1,9 @@
 #pragma once
 // The player's application object: a QApplication whose event delivery catches every
 // exception that reaches the message loop (the application's exception handler), and which
-// turns the system's termination requests (SIGTERM, SIGINT, SIGHUP) into the normal end of the
-// message loop, so the player stores its state and settings as when its window is closed.
+// turns the system's termination requests (SIGTERM, SIGINT, SIGHUP) into the exit command's end
+// of the program, so the player stores its state, settings and kept list as when the user exits,
+// whatever window, dialog or menu is open then.
 #include <QApplication>
 #include <QString>
 
@@ -25,13 +26,17 @@ class TQXApplication : public QApplication {
   // without a core only the log line is written.
   static void HandleException(const QString &message);
 
-  // True once the system asked the player to end. quit() does nothing before the message loop
-  // runs, so the start-up checks this before entering it.
+  // True once the system asked the player to end.
   bool TerminationRequested() const { return terminationRequested_; }
+  // Runs the message loop, unless a termination request came during the start-up (the start-up
+  // then ends at once, without it). A request while the loop runs ends it as the exit command
+  // does, also from inside a dialog's or a menu's own loop.
+  void Run();
 
  private:
   void onTerminationSignal();
 
   QSocketNotifier *signalNotifier_ = nullptr;
   bool terminationRequested_ = false;
+  bool running_ = false;
 };

@@ -3,6 +3,7 @@
 #include "core/HwDecoderValues.h"
 
 #include "core/CommandCatalogue.h"
+#include "core/ExitSaves.h"
 #include "core/Modules.h"
 #include "playback/RendererPreload.h"
 #include "core/SessionLog.h"
@@ -296,16 +297,6 @@ bool ServeEventsUntil(const std::atomic<bool> &done, int quitWaitMs) {
   return true;
 }
 
-// Ends the process if the exit has not ended it `ms` after a worker was left behind: whatever
-// else still waits on what that worker holds (the engine's core) must not keep it alive.
-void EndProcessLater(int ms) {
-  std::thread([ms] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    LogMsg("!The exit did not end the process in time: it ends now");
-    CloseSessionLog();
-    ::_exit(1);
-  }).detach();
-}
 }  // namespace
 
 void CQXPlayerVideo::CancelOpen() {
@@ -326,7 +317,9 @@ void CQXPlayerVideo::CancelOpen() {
   abandonedBuilder_ = std::move(builder_);
   (void)library_.release();
   bindPending_ = false;
-  EndProcessLater(kStuckExitMs);
+  // Whatever else still waits on what that worker holds (the engine's core) must not keep the
+  // process alive; the exit's saves still run to their end.
+  TExitSaves::EndProcessLater(std::chrono::milliseconds(kStuckExitMs));
 }
 
 CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::Load(const QString &path,

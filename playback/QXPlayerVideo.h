@@ -332,7 +332,8 @@ class CQXPlayerVideo {
   // The open under way (owned by the Load that started it), null when none.
   TPendingOpen *pendingOpen_ = nullptr;
   // Once the program quits, how long CancelOpen waits for the open's worker before the exit
-  // goes on without it; and how long the exit may then take before the process ends anyway.
+  // goes on without it; and how long the exit may then take, apart from its saves, before the
+  // process ends anyway.
   static constexpr int kStuckOpenWaitMs = 2000;
   static constexpr int kStuckExitMs = 10000;
   // The entry-point table a worker left behind still uses; never called from here again.

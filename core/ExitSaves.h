@@ -1,0 +1,33 @@
+#pragma once
+// The saves of the player's exit (per-file settings, kept list, settings, history, the settings
+// store) and the watchdog that ends a process whose exit does not end: the watchdog never ends
+// the process while those saves run, and counts its delay again from their end, so a slow save
+// is never cut and a process held by something else after the saves still ends.
+// Process-wide and thread-safe: the exit saves on the GUI thread, the watchdog waits on a thread
+// of its own.
+#include <chrono>
+#include <optional>
+
+class TExitSaves {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // Held by the exit for as long as it saves what the player keeps (it may nest). A watchdog
+  // that is due when a scope begins ends the process before the scope's saves start.
+  class TScope {
+   public:
+    TScope();
+    ~TScope();
+    TScope(const TScope &) = delete;
+    TScope &operator=(const TScope &) = delete;
+  };
+
+  // Ends the process with exit code 1 (after a line in the session log) `delay` after now, or,
+  // where the exit's saves run then or later, `delay` after the last of them has ended.
+  static void EndProcessLater(std::chrono::milliseconds delay);
+
+  // When a watchdog started at `armed` ends the process: never while saves run (`saving`);
+  // else `delay` after `armed` or after the end of the last saves (`savesEnded`), the later.
+  static std::optional<Clock::time_point> Deadline(Clock::time_point armed, std::chrono::milliseconds delay,
+                                                   bool saving, std::optional<Clock::time_point> savesEnded);
+};
