@@ -83,6 +83,51 @@ class SettingsLock : public ProgramTest {
     return r;
   }
 
+  // The next start opens the options dialog on the decoder page.
+  void prepareDecoderPage() {
+    int directShow = -1;
+    for (const qx::options::PageEntry &e : qx::options::PageTable())
+      if (qstrcmp(e.name, "DirectShow") == 0) directShow = e.index;
+    ASSERT_GE(directShow, 0);
+    prepareSettings([directShow](CXMLPrefs &p) {
+      qx::settings::FrontEnd_Expert.set(&p, true);
+      qx::settings::Config_ActivePage.set(&p, directShow);
+    });
+  }
+  // Changes the decoder page's hardware values, which the player keeps in the shared store, on
+  // the options dialog of the player's window `w`, and closes the dialog with OK.
+  void changeDecoderValues(quint64 w) {
+    key(w, QStringLiteral("F10"));
+    const quint64 d = findWindow(QStringLiteral("Settings"));
+    ASSERT_NE(d, 0u);
+    ASSERT_TRUE(xsession::waitForFocus(d)) << "the options dialog did not take the keyboard";
+    // Tab: the tab bar, the splitters, the decoders, the check level (Up to row 0: the full check),
+    // the standard-definition box (switched off).
+    for (int i = 0; i < 4; ++i) key(d, QStringLiteral("Tab"));
+    for (int i = 0; i < 3; ++i) key(d, QStringLiteral("Up"));
+    key(d, QStringLiteral("Tab"));
+    key(d, QStringLiteral("space"));
+    key(d, QStringLiteral("Return"));
+    ASSERT_TRUE(waitFor([&] { return findWindow(QStringLiteral("Settings"), 200) == 0; }, 10000));
+  }
+  // Starts the player with no lock held, waits until the changes kept in `kept` are applied to
+  // `store`, ends it, and checks that the decoder values are in the store.
+  void expectKeptDecoderValuesApplied(const QString &store, const QString &kept) {
+    QProcess *p = start({});
+    ASSERT_NE(liveWindow(QStringLiteral("Velvane")), 0u);
+    EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(kept); }, 20000)) << "the kept changes were not applied";
+    key(liveWindow(QStringLiteral("Velvane")), QStringLiteral("Escape"));
+    ASSERT_TRUE(p->waitForFinished(60000));
+    ASSERT_FALSE(QFileInfo::exists(kept));
+    ASSERT_TRUE(qxtest::readFile(store).contains("DXVACheckCompatibility"));
+    namespace P = qx::platform;
+    P::RegistryStore::reloadAll();
+    P::RegistryStore &hkcu = P::RegistryStore::instance(P::RegistryStore::Root::CurrentUser);
+    EXPECT_EQ(hkcu.readInteger(HwDecoderValues::Key(), QStringLiteral("DXVACheckCompatibility")), 0);
+    EXPECT_EQ(hkcu.readInteger(HwDecoderValues::Key(), QStringLiteral("DisableDXVA_SD")), 0);
+    EXPECT_TRUE(hkcu.keyExists(QStringLiteral("SOFTWARE\\Classes\\ZID4_Shared")));
+  }
+
   QByteArray oldConfig_;
   QString clip_;
 };
@@ -126,14 +171,7 @@ TEST_F(SettingsLock, PlayerAnswersAndEndsAsSoonWithTheStoreLockedElsewhere) {
 // the store when it ends and tells the user; with the lock gone, its next start applies them.
 TEST_F(SettingsLock, ChangeMadeWhileTheStoreIsLockedIsAppliedAtTheNextStart) {
   const QString store = freshStore();
-  int directShow = -1;
-  for (const qx::options::PageEntry &e : qx::options::PageTable())
-    if (qstrcmp(e.name, "DirectShow") == 0) directShow = e.index;
-  ASSERT_GE(directShow, 0);
-  prepareSettings([directShow](CXMLPrefs &p) {
-    qx::settings::FrontEnd_Expert.set(&p, true);
-    qx::settings::Config_ActivePage.set(&p, directShow);
-  });
+  prepareDecoderPage();
   ASSERT_FALSE(HasFatalFailure());
   const QByteArray before = qxtest::readFile(store);
   ASSERT_FALSE(before.isEmpty());
@@ -146,18 +184,8 @@ TEST_F(SettingsLock, ChangeMadeWhileTheStoreIsLockedIsAppliedAtTheNextStart) {
   qint64 pid = 0;
   const quint64 w = liveWindow(QStringLiteral("Velvane"), &pid);
   ASSERT_NE(w, 0u);
-  key(w, QStringLiteral("F10"));
-  const quint64 d = findWindow(QStringLiteral("Settings"));
-  ASSERT_NE(d, 0u);
-  ASSERT_TRUE(xsession::waitForFocus(d)) << "the options dialog did not take the keyboard";
-  // Tab: the tab bar, the splitters, the decoders, the check level (Up to row 0: the full check),
-  // the standard-definition box (switched off).
-  for (int i = 0; i < 4; ++i) key(d, QStringLiteral("Tab"));
-  for (int i = 0; i < 3; ++i) key(d, QStringLiteral("Up"));
-  key(d, QStringLiteral("Tab"));
-  key(d, QStringLiteral("space"));
-  key(d, QStringLiteral("Return"));
-  ASSERT_TRUE(waitFor([&] { return findWindow(QStringLiteral("Settings"), 200) == 0; }, 10000));
+  changeDecoderValues(w);
+  ASSERT_FALSE(HasFatalFailure());
   key(w, QStringLiteral("Escape"));
   ASSERT_TRUE(p->waitForFinished(60000));
   const QStringList log = sessionLogLines(logFile);
@@ -175,19 +203,58 @@ TEST_F(SettingsLock, ChangeMadeWhileTheStoreIsLockedIsAppliedAtTheNextStart) {
       << log.join(u'\n').toStdString();
 
   holder.reset();
-  p = start({});
-  ASSERT_NE(liveWindow(QStringLiteral("Velvane")), 0u);
-  EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(kept); }, 20000)) << "the kept changes were not applied";
-  key(liveWindow(QStringLiteral("Velvane")), QStringLiteral("Escape"));
+  expectKeptDecoderValuesApplied(store, kept);
+}
+
+// The same change, and the player killed once it is kept beside the store (it is kept there as
+// soon as it waits for the lock, not at the player's end): the next start applies it.
+TEST_F(SettingsLock, ChangeWaitingForTheLockSurvivesAKillOfThePlayer) {
+  const QString store = freshStore();
+  prepareDecoderPage();
+  ASSERT_FALSE(HasFatalFailure());
+  auto holder = std::make_unique<qxtest::LockHolder>(store + QStringLiteral(".lock"));
+  ASSERT_TRUE(holder->held());
+  QProcess *p = start({});
+  qint64 pid = 0;
+  const quint64 w = liveWindow(QStringLiteral("Velvane"), &pid);
+  ASSERT_NE(w, 0u);
+  changeDecoderValues(w);
+  ASSERT_FALSE(HasFatalFailure());
+  const QString kept = store + QStringLiteral(".pending-%1").arg(pid);
+  ASSERT_TRUE(waitFor([&] { return qxtest::readFile(kept).contains("DXVACheckCompatibility"); }, 20000))
+      << "the change was not kept beside the store while the player ran";
+  p->kill();
+  ASSERT_TRUE(p->waitForFinished(30000));
+  ASSERT_TRUE(QFileInfo(kept).isFile());
+  holder.reset();
+  expectKeptDecoderValuesApplied(store, kept);
+}
+
+// What a player killed while writing its kept changes left under a temporary name, older than
+// the start's clean-up of leftover files takes away: the next start applies it.
+TEST_F(SettingsLock, KeptChangesLeftHalfSavedAreAppliedAtTheNextStart) {
+  const QString store = freshStore();
+  prepareSettings([](CXMLPrefs &) {});
+  ASSERT_FALSE(HasFatalFailure());
+  const QString leftover = store + QStringLiteral(".pending-77.tmp-Xy12Z9");
+  qxtest::writeFile(leftover, R"({"format": "qx-registry-pending-1", "written": "5", "changes": [
+      {"op": "put", "key": "Software\Velvane\Leftover", "name": "Whole", "type": "int", "data": "5"}]})");
+  QFile f(leftover);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+  f.close();
+  QProcess *p = start({});
+  const quint64 w = liveWindow(QStringLiteral("Velvane"));
+  ASSERT_NE(w, 0u);
+  EXPECT_TRUE(waitFor([&] { return qxtest::readFile(store).contains("Leftover"); }, 20000));
+  key(w, QStringLiteral("Escape"));
   ASSERT_TRUE(p->waitForFinished(60000));
-  ASSERT_FALSE(QFileInfo::exists(kept));
-  ASSERT_TRUE(qxtest::readFile(store).contains("DXVACheckCompatibility"));
+  EXPECT_FALSE(QFileInfo::exists(leftover));
   namespace P = qx::platform;
   P::RegistryStore::reloadAll();
-  P::RegistryStore &hkcu = P::RegistryStore::instance(P::RegistryStore::Root::CurrentUser);
-  EXPECT_EQ(hkcu.readInteger(HwDecoderValues::Key(), QStringLiteral("DXVACheckCompatibility")), 0);
-  EXPECT_EQ(hkcu.readInteger(HwDecoderValues::Key(), QStringLiteral("DisableDXVA_SD")), 0);
-  EXPECT_TRUE(hkcu.keyExists(QStringLiteral("SOFTWARE\\Classes\\ZID4_Shared")));
+  EXPECT_EQ(P::RegistryStore::instance(P::RegistryStore::Root::CurrentUser)
+                .readInteger(QStringLiteral("Software\\Velvane\\Leftover"), QStringLiteral("Whole")),
+            5);
 }
 
 // A settings file the player cannot use (larger than its limit; not a file it can read) is
