@@ -238,15 +238,17 @@ TEST_F(SettingsLock, KeptChangesLeftHalfSavedAreAppliedAtTheNextStart) {
   ASSERT_FALSE(HasFatalFailure());
   const QString leftover = store + QStringLiteral(".pending-77.tmp-Xy12Z9");
   qxtest::writeFile(leftover, R"({"format": "qx-registry-pending-1", "written": "5", "changes": [
-      {"op": "put", "key": "Software\Velvane\Leftover", "name": "Whole", "type": "int", "data": "5"}]})");
+      {"op": "put", "key": "Software/Velvane/Leftover", "name": "Whole", "type": "int", "data": "5"}]})");
   QFile f(leftover);
   ASSERT_TRUE(f.open(QIODevice::ReadWrite));
   ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
   f.close();
+  const QString logFile = enableSessionLog(xdg);
   QProcess *p = start({});
   const quint64 w = liveWindow(QStringLiteral("Velvane"));
   ASSERT_NE(w, 0u);
-  EXPECT_TRUE(waitFor([&] { return qxtest::readFile(store).contains("Leftover"); }, 20000));
+  EXPECT_TRUE(waitFor([&] { return qxtest::readFile(store).contains("Leftover"); }, 20000))
+      << sessionLogLines(logFile).join(u'\n').toStdString();
   key(w, QStringLiteral("Escape"));
   ASSERT_TRUE(p->waitForFinished(60000));
   EXPECT_FALSE(QFileInfo::exists(leftover));

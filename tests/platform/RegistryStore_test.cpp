@@ -675,7 +675,9 @@ TEST_F(Registry, LeftoversOfKeptChangesAreAppliedOrSetAside) {
     holders.push_back(std::move(p));
   }
   LogLines log;
+  // Taken up before anything else looks: the start clears leftover temporary files next.
   RegistryStore::takeLeftoverKeptChanges();
+  EXPECT_FALSE(QFileInfo::exists(paths[0]));
   ASSERT_TRUE(hkcu().writeInteger(kKey, QStringLiteral("Next"), 2));
   RegistryStore::reloadAll();
   EXPECT_EQ(hkcu().readInteger(kKey, QStringLiteral("Whole")), 5);
