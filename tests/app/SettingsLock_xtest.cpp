@@ -14,6 +14,7 @@
 
 #include <iostream>
 
+#include <sched.h>
 #include <sys/stat.h>
 
 namespace settings_lock {
@@ -305,6 +306,87 @@ TEST_F(SettingsLock, UnusableSettingsFileIsKeptAsideAndTheUserTold) {
     EXPECT_TRUE(S_ISREG(now.st_mode));
     EXPECT_TRUE(qxtest::readFile(store).contains("ZID4_Shared"));
   }
+}
+
+// A valid settings file of about `bytes` bytes: many keys of ten string values.
+bool writeLargeStore(const QString &file, qint64 bytes) {
+  QDir().mkpath(QFileInfo(file).absolutePath());
+  QFile f(file);
+  if (!f.open(QIODevice::WriteOnly)) return false;
+  f.write("{\"format\": \"qx-registry-1\", \"keys\": [\n");
+  const QByteArray filler(60, 'x');
+  for (int i = 0; f.size() < bytes; ++i) {
+    QByteArray key = (i ? ",\n" : "") + QByteArray("{\"path\": \"Software\\\\Velvane\\\\Bulk\\\\K") +
+                     QByteArray::number(i) + "\", \"values\": [";
+    for (int j = 0; j < 10; ++j)
+      key += QByteArray(j ? ", " : "") + "{\"name\": \"V" + QByteArray::number(j) + "\", \"type\": \"sz\", \"data\": \"" +
+             filler + QByteArray::number(i) + "\"}";
+    f.write(key + "]}");
+  }
+  f.write("]}\n");
+  return f.error() == QFileDevice::NoError;
+}
+
+// A large valid settings file (60 MB) saved by the start's worker while the player runs on one
+// processor (Qt's shared pool then has one thread; painting a scaled picture waits for it): the
+// window paints itself before the save ends, and the player ends.
+TEST_F(SettingsLock, WindowPaintsWhileALargeStoreSavesOnOneProcessor) {
+  const QString store = freshStore();
+  ASSERT_TRUE(writeLargeStore(store, qint64(60) << 20));
+  struct stat before;
+  ASSERT_EQ(::stat(QFile::encodeName(store).constData(), &before), 0);
+  const auto saving = [&] {
+    struct stat now;
+    return ::stat(QFile::encodeName(store).constData(), &now) == 0 && now.st_ino == before.st_ino;
+  };
+  cpu_set_t all, one;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+  CPU_ZERO(&one);
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &all)) {
+      CPU_SET(c, &one);
+      break;
+    }
+  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  QProcess *p = start({});  // takes this process's processor
+  ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+  const quint64 w = liveWindow(QStringLiteral("Velvane"), nullptr, 120000);
+  ASSERT_NE(w, 0u);
+  // The start saves its shared keys into the store: under way while the store's lock file is there.
+  ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(store + QStringLiteral(".lock")) || !saving(); }, 120000));
+  ASSERT_TRUE(saving()) << "the save ended before the window was looked at";
+  // The window's looks during the save, each taken while the save was still under way.
+  QList<QImage> during;
+  while (true) {
+    const QImage shot = xsession::peek(w);
+    if (!saving()) break;
+    during << shot;
+  }
+  ASSERT_TRUE(waitFor([&] { return !QFileInfo::exists(store + QStringLiteral(".lock")); }, 60000));
+  // The window as it paints itself once the save is over (its picture area: the clock aside):
+  // it must have shown so during the save.
+  const QImage first = xsession::peek(w);
+  const QRect area(first.width() / 4, first.height() / 4, first.width() / 2, first.height() / 3);
+  const auto plain = [](const QImage &i) {
+    for (int y = 0; y < i.height(); ++y)
+      for (int x = 0; x < i.width(); ++x)
+        if (i.pixel(x, y) != i.pixel(0, 0)) return false;
+    return true;
+  };
+  QImage settled = first;
+  ASSERT_TRUE(waitFor([&] {
+    const QImage again = xsession::peek(w);
+    const bool same = again.copy(area) == settled.copy(area) && !plain(again.copy(area));
+    settled = again;
+    return same;
+  }, 20000));
+  bool paintedDuring = false;
+  for (const QImage &shot : during) paintedDuring = paintedDuring || shot.copy(area) == settled.copy(area);
+  if (!during.isEmpty()) during.last().save(QDir::currentPath() + QStringLiteral("/largestore-during.png"));
+  settled.save(QDir::currentPath() + QStringLiteral("/largestore-after.png"));
+  EXPECT_TRUE(paintedDuring) << during.size() << " looks during the save, none with the window painted";
+  key(w, QStringLiteral("Escape"));
+  EXPECT_TRUE(p->waitForFinished(60000)) << "the player did not end";
 }
 
 }  // namespace settings_lock
