@@ -12,6 +12,7 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/RegistryStore.h"
+#include "platform/SpareThreads.h"
 
 #include <QApplication>
 #include <QFile>
@@ -186,10 +187,12 @@ void TCore::PostCreate() {
   if (CheckForSecondCopy(*Proxy, Prefs.get(), *CmdParams, arguments_.isEmpty() ? QStringList{programPath_} : arguments_))
     Halt(0);
 
-  // Temporary files of saves that a crash or a power cut interrupted.
+  // Temporary files of saves that a crash or a power cut interrupted (the settings store's kept
+  // changes are taken up first: they are not thrown away unread).
   const QString registryDir = QFileInfo(qx::platform::RegistryStore::instance(
                                              qx::platform::RegistryStore::Root::CurrentUser).filePath())
                                   .absolutePath();
+  qx::platform::RegistryStore::takeLeftoverKeptChanges();
   for (const QString &dir : {GetDataDir(), registryDir + QLatin1Char('/')})
     for (const QString &name : qx::platform::removeLeftoverTempFiles(dir))
       LogMsgW(QStringLiteral(" TCore.PostCreate: removed the leftover ") + dir + name);
@@ -232,7 +235,7 @@ constexpr qint64 kMaxRecentPathsBytes = 1 << 20;
 
 void TCore::StartRecentPathsLoading() {
   const QString path = GetDataDir() + QStringLiteral("LP.txt");
-  recentPathsLoading_ = QtConcurrent::run([this, path]() {
+  recentPathsLoading_ = QtConcurrent::run(qx::platform::LongJobPool(), [this, path]() {
     QStringList list;
     QFile f(path);
     if (!f.exists()) {
@@ -504,7 +507,7 @@ void TCore::StartSharedIconsKeyJob() {
       dir + QStringLiteral("Icons/") + S::FileTypes_IconsName.get(Prefs) + QStringLiteral(".icl");
   const QString contPack =
       dir + QStringLiteral("IconsContext/") + S::FileTypes_IconsContextName.get(Prefs);
-  sharedIconsJob_ = QtConcurrent::run([exe, iconPack, contPack] {
+  sharedIconsJob_ = QtConcurrent::run(qx::platform::LongJobPool(), [exe, iconPack, contPack] {
     auto &reg = qx::platform::RegistryStore::instance(qx::platform::RegistryStore::Root::CurrentUser);
     const QString key = QStringLiteral("SOFTWARE\\Classes\\ZID4_Shared");
     const qx::platform::RegistryStore::Batch batch(reg);

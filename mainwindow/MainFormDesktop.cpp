@@ -20,6 +20,7 @@
 #include "mainwindow/SchedulerWindow.h"
 #include "core/ModelManager.h"
 #include "platform/Dialogs.h"
+#include "platform/SpareThreads.h"
 #include "mainwindow/ShutdownForm.h"
 #include "playback/DirectShowHelper.h"
 #include "playback/Player.h"
@@ -49,7 +50,7 @@ void TfrMain::createDesktop() {
   // The media history is read while the window goes on being made.
   const int max = Core && Core->Prefs ? S::MediaHistory_Max.get(Core->Prefs) : 10;
   TMediaHistory *media = &desktop_->media;
-  desktop_->mediaFirstLoad = QtConcurrent::run([media, max] { media->Load(max); });
+  desktop_->mediaFirstLoad = QtConcurrent::run(qx::platform::LongJobPool(), [media, max] { media->Load(max); });
   // The desktop's player controls arrive over MPRIS; they act whatever the media-key setting
   // says, which governs the keyboard's media keys only.
   TMprisService::Hooks mpris;

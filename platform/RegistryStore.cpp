@@ -27,6 +27,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,15 +38,21 @@
 //                                                      {"name": "n", "type": "int", "data": "5"}]}]}
 // Integers are stored as decimal text so that 64-bit values survive.
 //
-// The changes a program could not save before it ended (the lock held by another process until
-// then) are kept beside the file in a file of that process, "<file>.pending-<pid>" ("-<n>" added
-// while an earlier one of the same process id is still there), in the order they were made:
+// The changes a program cannot save because another process holds the lock are kept beside the
+// file in a file of that process, "<file>.pending-<pid>" ("-<n>" added while an earlier one of
+// the same process id is still there), in the order they were made:
 //   {"format": "qx-registry-pending-1", "written": <ms since 1970>,
 //    "changes": [{"op": "createKey", "key": "a\\b"}, {"op": "deleteKey", "key": "a"},
 //                {"op": "put", "key": "a", "name": "n", "type": "int", "data": "5"},
 //                {"op": "deleteValue", "key": "a", "name": "n"}]}
-// The next save by any program (the first comes when a program opens the store) applies them,
-// oldest first, under the lock and before its own changes, then removes them.
+// It is written as soon as a save finds the lock held, rewritten (replaced in one step) as more
+// changes wait, and removed once a save under the lock has applied them. While its program
+// lives it holds an flock on it, and no other program applies it; the program lets go of it at
+// its end (or the system does when the program is killed). The next save by any program (the
+// first comes when a program opens the store) applies the files no one holds, oldest first,
+// under the lock and before its own changes, then removes them. A file of kept changes left
+// half-made ("<name>.tmp-XXXXXX", its program ended while writing it) is taken as one when it
+// is whole, else renamed "<name>.damaged" and the user told.
 
 namespace qx::platform {
 // The tree in memory and the changes made to it (in a named namespace: the store's data,
@@ -309,16 +317,79 @@ struct KeptChanges {
   QString damaged;  // why the file cannot be used; empty when it can
 };
 
-// The files of kept changes beside the settings file `file`, oldest first (damaged ones last).
+// Whether the file of kept changes at `path` is held by the live program that writes it (this
+// one included): an flock on it that cannot be taken. A file replaced meanwhile counts as held
+// (the next look sees the new one).
+bool heldByItsWriter(const QString &path) {
+  const int fd = ::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return errno == ENOENT;
+  bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  struct stat opened, now;
+  if (!held)
+    held = ::fstat(fd, &opened) != 0 || ::stat(encoded(path).constData(), &now) != 0 || opened.st_dev != now.st_dev ||
+           opened.st_ino != now.st_ino;
+  ::close(fd);
+  return held;
+}
+
+// A whole file of kept changes left under its temporary name by a program that ended while
+// writing it becomes a file of kept changes of that program ("<name>-<n>": a new name, never
+// one in use); false when it was taken meanwhile by another program.
+bool adoptLeftover(const QString &dir, const QString &leftover, const QString &baseName) {
+  for (int n = 2; n < 1000; ++n) {
+    const QString target = dir + QLatin1Char('/') + baseName + QLatin1Char('-') + QString::number(n);
+    if (::renameat2(AT_FDCWD, encoded(leftover).constData(), AT_FDCWD, encoded(target).constData(),
+                    RENAME_NOREPLACE) == 0) {
+      platformLog(QStringLiteral("Registry: %1 was left half-saved but whole; kept as %2").arg(leftover, target));
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+void setKeptAside(const QString &path, const QString &why);
+
+// The files of kept changes beside the settings file `file` that no live program holds, oldest
+// first (damaged ones last). The leftovers of ended programs' writes are taken first: a whole
+// one as a file of kept changes, one that is not (cut short) set aside and the user told.
 QList<KeptChanges> keptChangesOf(const QString &file) {
   const QFileInfo info(file);
   const QRegularExpression name(QLatin1Char('^') + QRegularExpression::escape(info.fileName()) +
-                                QStringLiteral("\\.pending-\\d+(-\\d+)?$"));
+                                QStringLiteral("\\.pending-\\d+(-\\d+)?(\\.tmp-[A-Za-z0-9]{6})?$"));
+  const QDir dir(info.absolutePath());
+  QStringList entries = dir.entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
+  // Leftovers first: a whole one joins the list under its new name.
+  for (const QString &entry : QStringList(entries)) {
+    const QRegularExpressionMatch m = name.match(entry);
+    if (!m.hasMatch() || m.captured(2).isEmpty()) continue;
+    entries.removeOne(entry);
+    const QString path = info.absolutePath() + QLatin1Char('/') + entry;
+    if (heldByItsWriter(path)) continue;  // being written now
+    QByteArray bytes;
+    QString why;
+    if (!readRegularFile(path, kMaxFileBytes, &bytes, &why)) {
+      if (QFileInfo::exists(path)) setKeptAside(path, why);
+      continue;
+    }
+    // Made but not written to yet: it holds no change (the usual clean-up of leftovers takes it).
+    if (bytes.isEmpty()) continue;
+    QList<Change> changes;
+    qint64 written = 0;
+    if (!decodeChanges(bytes, &changes, &written, &why)) {
+      setKeptAside(path, QStringLiteral("was left half-saved (%1)").arg(why));
+      continue;
+    }
+    const QString baseName = entry.left(entry.size() - m.captured(2).size());
+    if (adoptLeftover(info.absolutePath(), path, baseName)) entries = dir.entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
+  }
   QList<KeptChanges> out;
-  for (const QString &entry : QDir(info.absolutePath()).entryList(QDir::Files | QDir::System | QDir::Hidden)) {
-    if (!name.match(entry).hasMatch()) continue;
+  for (const QString &entry : entries) {
+    const QRegularExpressionMatch m = name.match(entry);
+    if (!m.hasMatch() || !m.captured(2).isEmpty()) continue;
     KeptChanges k;
     k.path = info.absolutePath() + QLatin1Char('/') + entry;
+    if (heldByItsWriter(k.path)) continue;  // its program lives and may add to it
     QByteArray bytes;
     QString why;
     if (!readRegularFile(k.path, kMaxFileBytes, &bytes, &why)) {
@@ -337,14 +408,70 @@ QList<KeptChanges> keptChangesOf(const QString &file) {
   return out;
 }
 
-// Keeps `changes` for the next start in a file of this process beside `file`; its path, empty
-// (with the reason in `error`) when it could not be written.
-QString keepForNextStart(const QString &file, const QList<Change> &changes, QString *error) {
+// A name for this process's file of kept changes beside `file`, not in use.
+QString newKeptName(const QString &file) {
   const QString base = file + QStringLiteral(".pending-") + QString::number(::getpid());
   QString target = base;
   for (int n = 2; QFileInfo(target).exists() || QFileInfo(target).isSymLink(); ++n)
     target = base + QLatin1Char('-') + QString::number(n);
-  return writeFileAtomically(target, encodeChanges(changes), error, false) ? target : QString();
+  return target;
+}
+
+// Writes `data` to `target`, replacing it in one step, with an flock held on the new file from
+// before its first byte: the returned descriptor holds it (-1, with the reason in `error`, when
+// it could not be written).
+int writeHeldFile(const QString &target, const QByteArray &data, QString *error) {
+  const QString refused = writesRefusedFor(target);
+  if (!refused.isEmpty()) {
+    *error = refused;
+    return -1;
+  }
+  const QByteArray finalName = encoded(target);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    QByteArray temp = finalName + ".tmp-XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) break;
+    // Another program looking at the folder may hold the new empty file a moment: another one.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      continue;
+    }
+    ::fchmod(fd, 0600);
+    bool ok = true;
+    for (qint64 at = 0; ok && at < data.size();) {
+      const ssize_t n = ::write(fd, data.constData() + at, size_t(data.size() - at));
+      if (n < 0 && errno == EINTR) continue;
+      ok = n > 0;
+      at += n;
+    }
+    ok = ok && ::fsync(fd) == 0 && ::rename(temp.constData(), finalName.constData()) == 0;
+    if (!ok) {
+      *error = QString::fromLocal8Bit(std::strerror(errno));
+      ::unlink(temp.constData());
+      ::close(fd);
+      return -1;
+    }
+    const int dfd = ::open(encoded(QFileInfo(target).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+      ::fsync(dfd);
+      ::close(dfd);
+    }
+    return fd;
+  }
+  *error = QString::fromLocal8Bit(std::strerror(errno));
+  return -1;
+}
+
+// A file of kept changes that cannot be used is renamed "<name>.damaged", and the user told.
+void setKeptAside(const QString &path, const QString &why) {
+  const QString aside = path + QStringLiteral(".damaged");
+  if (::rename(encoded(path).constData(), encoded(aside).constData()) == 0)
+    tellUserOnce(QStringLiteral("!Registry: %1 %2; kept as %3, its changes not applied").arg(path, why, aside),
+                 QStringLiteral("The file %1 %2, so the settings changes kept in it cannot be applied. It is "
+                                "kept as %3.").arg(path, why, aside));
+  else
+    platformLog(QStringLiteral("!Registry: %1 %2 and cannot be renamed: %3")
+                    .arg(path, why, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 }  // namespace
@@ -366,6 +493,12 @@ struct RegistryStore::Data {
   QElapsedTimer lockedSince;  // valid while a save waits for another process's lock
   bool toldLocked = false;
   QString lockHolder;  // who holds the lock, as last seen
+  quint64 pendingGeneration = 0;  // counts the changes to `pending`
+  // This process's file of kept changes (see keepPending), and what it holds.
+  QMutex keptMutex;  // guards what follows; taken before `mutex`, never after it
+  QString keptPath;
+  int keptFd = -1;  // holds the file's flock while it is there
+  quint64 keptGeneration = 0;
 
   enum class FileState { Missing, Read, Unusable };
   enum class Outcome { Saved, Locked, Failed };
@@ -458,18 +591,6 @@ struct RegistryStore::Data {
     }
   }
 
-  // A file of kept changes that cannot be used is renamed "<name>.damaged", and the user told.
-  static void setKeptAside(const KeptChanges &k) {
-    const QString aside = k.path + QStringLiteral(".damaged");
-    if (::rename(encoded(k.path).constData(), encoded(aside).constData()) == 0)
-      tellUserOnce(QStringLiteral("!Registry: %1 %2; kept as %3, its changes not applied").arg(k.path, k.damaged, aside),
-                   QStringLiteral("The file %1 %2, so the settings changes kept in it cannot be applied. It is "
-                                  "kept as %3.").arg(k.path, k.damaged, aside));
-    else
-      platformLog(QStringLiteral("!Registry: %1 %2 and cannot be renamed: %3")
-                      .arg(k.path, k.damaged, QString::fromLocal8Bit(std::strerror(errno))));
-  }
-
   bool save(const KeyMap &content) const {
     QJsonArray keyArray;
     for (const Key &k : content) {
@@ -509,6 +630,7 @@ struct RegistryStore::Data {
       ensureLoaded();
       if (!apply(keys, c)) return false;
       pending.append(c);
+      ++pendingGeneration;
     }
     return saveSoon();
   }
@@ -517,11 +639,84 @@ struct RegistryStore::Data {
   // waits for another process's lock (it saves them). The GUI thread does not wait for the
   // lock; another thread waits a little.
   bool saveSoon() {
+    bool waiting = false;
     {
       QMutexLocker lock(&mutex);
-      if (batches > 0 || retryScheduled) return true;
+      if (batches > 0) return true;
+      waiting = retryScheduled;
+    }
+    // While the lock is held elsewhere, the change is kept on the disk at once.
+    if (waiting) {
+      keepPending();
+      return true;
     }
     return flush(onGuiThread() ? 0 : kWorkerLockWaitMs);
+  }
+
+  // Brings this process's file of kept changes in line with `pending`: while a save waits for
+  // another process's lock (or once the file is there) it holds every change not saved yet, so
+  // that a program killed meanwhile loses none; once none is left it is removed. With `handOver`
+  // (the program ends) the file is let go of, for the next program that can take the lock, its
+  // path in `keptAs`, and with `dropKept` the changes in it leave `pending`. False when the
+  // changes could not be kept (the reason in `error`).
+  enum class End { No, HandOver, HandOverAndDrop };
+  bool keepPending(End end = End::No, QString *keptAs = nullptr, QString *error = nullptr) {
+    const bool handOver = end != End::No;
+    QMutexLocker keptLock(&keptMutex);
+    QList<Change> changes;
+    quint64 generation = 0;
+    QString file;
+    {
+      QMutexLocker lock(&mutex);
+      const bool wanted = !pending.isEmpty() && (handOver || lockedSince.isValid() || keptFd >= 0);
+      if (wanted) changes = pending;
+      generation = pendingGeneration;
+      file = path();
+    }
+    if (changes.isEmpty()) {
+      if (keptFd >= 0) {
+        ::unlink(encoded(keptPath).constData());  // before the flock goes: no one applies it meanwhile
+        ::close(keptFd);
+        keptFd = -1;
+        keptPath.clear();
+      }
+      return true;
+    }
+    QString why;
+    if (keptFd < 0 || keptGeneration != generation) {
+      if (keptPath.isEmpty()) keptPath = newKeptName(file);
+      const int fd = writeHeldFile(keptPath, encodeChanges(changes), &why);
+      if (fd < 0) {
+        if (keptFd < 0) keptPath.clear();
+        platformLog(QStringLiteral("!Registry: cannot keep the changes waiting for the lock of %1: %2").arg(file, why));
+        if (error) *error = why;
+        if (!handOver) return false;
+        // The older file, if any, still holds the changes made before: left to the next program.
+        if (keptFd >= 0) {
+          ::close(keptFd);
+          keptFd = -1;
+        }
+        keptPath.clear();
+        return false;
+      }
+      if (keptFd >= 0) ::close(keptFd);
+      keptFd = fd;
+      keptGeneration = generation;
+    }
+    if (handOver) {
+      ::close(keptFd);
+      keptFd = -1;
+      if (keptAs) *keptAs = keptPath;
+      keptPath.clear();  // a later change is kept in a file of its own
+      QMutexLocker lock(&mutex);
+      if (end == End::HandOverAndDrop) {
+        pending.remove(0, changes.size());
+        ++pendingGeneration;
+      }
+      // Applied by this process's next save, should it go on after all.
+      replayDue = true;
+    }
+    return true;
   }
 
   // Saves the pending changes, waiting at most `waitMs` for the lock file. While another thread
@@ -548,6 +743,8 @@ struct RegistryStore::Data {
       if (again) continue;
       flushing = false;
       flushEnded.wakeAll();
+      lock.unlock();
+      if (outcome == Outcome::Locked) keepPending();
       return ok;
     }
   }
@@ -584,7 +781,7 @@ struct RegistryStore::Data {
     QStringList applied;
     for (const KeptChanges &k : keptChangesOf(file)) {
       if (!k.damaged.isEmpty()) {
-        setKeptAside(k);
+        setKeptAside(k.path, k.damaged);
         continue;
       }
       all += k.changes;
@@ -613,20 +810,30 @@ struct RegistryStore::Data {
         platformLog(QStringLiteral("!Registry: cannot remove %1 after applying it: %2")
                         .arg(kept, QString::fromLocal8Bit(std::strerror(errno))));
     }
-    QMutexLocker lock(&mutex);
-    pending.remove(0, changes.size());
-    replayDue = false;
-    keys = withChanges(next, pending);
-    loaded = true;
+    {
+      QMutexLocker lock(&mutex);
+      pending.remove(0, changes.size());
+      ++pendingGeneration;
+      replayDue = false;
+      keys = withChanges(next, pending);
+      loaded = true;
+    }
+    // This process's kept changes are in the file now: their file goes (or keeps the later
+    // ones) while the lock is still held, so no program applies them a second time.
+    keepPending();
     return Outcome::Saved;
   }
 
   // The first `count` pending changes could not be saved and are given up.
   Outcome dropped(qsizetype count, const KeyMap &base) {
-    QMutexLocker lock(&mutex);
-    pending.remove(0, count);
-    keys = withChanges(base, pending);
-    loaded = true;
+    {
+      QMutexLocker lock(&mutex);
+      pending.remove(0, count);
+      ++pendingGeneration;
+      keys = withChanges(base, pending);
+      loaded = true;
+    }
+    keepPending();
     return Outcome::Failed;
   }
 
@@ -700,18 +907,15 @@ struct RegistryStore::Data {
     const bool mine = !flushing;
     if (mine) flushing = true;
     lock.unlock();
-    QString error;
-    const QString kept = keepForNextStart(file, left, &error);
+    QString error, kept;
+    keepPending(mine ? End::HandOverAndDrop : End::HandOver, &kept, &error);
     lock.relock();
     if (mine) {
-      if (!kept.isEmpty()) pending.remove(0, left.size());
       flushing = false;
       flushEnded.wakeAll();
     }
     QString text;
     if (!kept.isEmpty()) {
-      // Applied by this process's next save, should it go on after all.
-      replayDue = true;
       platformLog(QStringLiteral("!Registry: %1 is still locked by %2 at exit: %3 changes kept in %4 for the next start")
                       .arg(file, holder)
                       .arg(left.size())
@@ -774,6 +978,10 @@ bool RegistryStore::flushAtExit() {
   for (Root r : {Root::CurrentUser, Root::LocalMachine})
     if (!instance(r).d->flushAtExit()) all = false;
   return all;
+}
+
+void RegistryStore::takeLeftoverKeptChanges() {
+  for (Root r : {Root::CurrentUser, Root::LocalMachine}) (void)keptChangesOf(instance(r).d->path());
 }
 
 RegistryStore::Batch::Batch(RegistryStore &store) : store_(store) {

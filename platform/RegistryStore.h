@@ -7,11 +7,12 @@
 // and is saved to the file under the lock file "<file>.lock" that every process sharing the
 // file takes: at once, or when the writer's batch ends. The GUI thread never waits for that
 // lock; another thread waits a fraction of a second. While another process holds the lock, the
-// changes stay in memory and are saved by a retry on the GUI thread's event loop; the user is
-// told when that lasts, and at exit one last short try is made: what it cannot save is kept in
-// a file of this process beside the store, and the user told, and the next save by any program
-// (the first soon after a program opens the store) applies such files, oldest first, then
-// removes them. Any thread.
+// changes stay in memory and are saved by a retry on the GUI thread's event loop; meanwhile they
+// are kept in a file of this process beside the store as well, so that none is lost should the
+// process be killed. The user is told when that lasts, and at exit one last short try is made:
+// what it cannot save is left in that file for the next start, and the user told. The next
+// save by any program (the first soon after a program opens the store) applies the files of
+// programs that ended, oldest first, then removes them. Any thread.
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -36,6 +37,10 @@ class RegistryStore {
   // time for the lock file; keeps what could not be saved for the next start and tells the user.
   // True when nothing is left unsaved.
   static bool flushAtExit();
+  // Takes up what a program ending while it kept its changes beside a store's file left under
+  // a temporary name: whole, as its kept changes; else set aside and the user told. Called
+  // before the folder's leftover temporary files are cleared away (opening a store does it too).
+  static void takeLeftoverKeptChanges();
 
   // Holds back the saving of the store's writes (from any thread) while alive: the writes of
   // one moment are saved together, with one take of the lock file, when the last batch ends.

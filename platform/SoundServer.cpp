@@ -1,5 +1,7 @@
 #include "platform/SoundServer.h"
 
+#include "platform/SpareThreads.h"
+
 #include <QThreadPool>
 
 #include <pulse/pulseaudio.h>
@@ -204,7 +206,7 @@ bool SoundServer::play(const QByteArray &samples, int rate, const QString &name)
 
 bool SoundServer::playAsync(const QByteArray &samples, int rate, const QString &name) {
   if (samples.size() < 2 || rate <= 0) return false;
-  QThreadPool::globalInstance()->start([samples, rate, name] { play(samples, rate, name); });
+  LongJobPool()->start([samples, rate, name] { play(samples, rate, name); });
   return true;
 }
 

@@ -1,6 +1,9 @@
 #include "platform/SpareThreads.h"
 
+#include <QThreadPool>
+
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -47,6 +50,20 @@ void spareLoop() {
 }
 
 }  // namespace
+
+QThreadPool *LongJobPool() {
+  // Enough threads for the start's jobs (the recent paths, the first media read, the store's
+  // shared keys, a sound) to run at once.
+  constexpr int kThreads = 4;
+  static QThreadPool *const pool = [] {
+    auto *p = new QThreadPool;
+    p->setObjectName(QStringLiteral("LongJobs"));
+    p->setMaxThreadCount(kThreads);
+    std::atexit([] { LongJobPool()->waitForDone(); });
+    return p;
+  }();
+  return pool;
+}
 
 void StartSpareThreads(int count) {
   Spares &s = spares();

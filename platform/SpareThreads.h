@@ -10,7 +10,16 @@
 // Thread-safe.
 #include <functional>
 
+class QThreadPool;
+
 namespace qx::platform {
+
+// The pool for the program's long jobs (saving the settings store, reading a list, walking a
+// folder, playing a sound). Qt's painting hands the drawing of scaled pictures to
+// QThreadPool::globalInstance() and waits for it on the GUI thread: a long job there stalls the
+// window, so none runs there. Never destroyed (a job may outlive the static objects); the
+// process's end by exit() waits for its jobs, as for Qt's own pool. Thread-safe.
+QThreadPool *LongJobPool();
 
 // Starts `count` spare threads (beyond those waiting already).
 void StartSpareThreads(int count);

@@ -12,6 +12,7 @@
 #include "playback/MediaSettings.h"
 #include "playback/VideoPropsModel.h"
 #include "platform/Files.h"
+#include "platform/SpareThreads.h"
 #include "playlist/PlayEntry.h"
 
 #include <QDir>
@@ -903,5 +904,5 @@ void TPlayer::ScanFolderForSimilarFiles(const QString &entryPath, const QString 
                          host_.AddEntry(QDir(folder).filePath(name));
                      }
                    });
-  watcher->setFuture(QtConcurrent::run([folder] { return qx::platform::listFolder(folder, true, false); }));
+  watcher->setFuture(QtConcurrent::run(qx::platform::LongJobPool(), [folder] { return qx::platform::listFolder(folder, true, false); }));
 }

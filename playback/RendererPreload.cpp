@@ -113,13 +113,12 @@ void warmImageThreads() {
   p.drawImage(QRectF(0, 0, target.width(), lines), dot, QRectF(0, 0, 2, 2));
 }
 
-// Starts every thread the shared pool may have and keeps them: Qt's painting of pictures shares
-// its work out to this pool, and while the start-up's background jobs keep some of its threads
-// busy, a paint would start another one, which waits for the loader's lock (on a busy machine
-// the load took seconds, and the window took no event, not even the request to end, meanwhile).
-// Each of the pool's threads takes one waiting job, so all of them start now.
-void startEveryPoolThread() {
-  QThreadPool *pool = QThreadPool::globalInstance();
+// Starts every thread `pool` may have and keeps them: a thread started while the library loads
+// waits for the loader's lock (on a busy machine the load took seconds, and the window took no
+// event, not even the request to end, meanwhile). Qt's painting of pictures shares its work out
+// to the shared pool; the start-up's background jobs run on the long-job pool. Each of the
+// pool's threads takes one waiting job, so all of them start now.
+void startEveryPoolThread(QThreadPool *pool) {
   pool->setExpiryTimeout(-1);
   const int threads = pool->maxThreadCount();
   struct Gate {
@@ -145,8 +144,8 @@ void startEveryPoolThread() {
 // - Qt's image format plugins (the skin's pictures): the first picture read without a known
 //   format offers an unknown content to every plugin;
 // - the first regular-expression match, which sets up the thread's matching stack;
-// - every thread of the shared pool (the start-up's background jobs and Qt's painting of
-//   pictures, the skin's scaled borders, reuse them);
+// - every thread of the shared pool (Qt's painting of pictures, the skin's scaled borders,
+//   reuses them) and of the long-job pool (the start-up's background jobs);
 // - spare threads for the lists named on the command line (a folder's walk, a list file's
 //   read: two at once at most), so that they are taken while the library loads;
 // - the D-Bus connection thread (the accessibility bridge and the desktop integration),
@@ -162,7 +161,8 @@ void doLoaderBoundSteps() {
   unknown.open(QIODevice::ReadOnly);
   QImageReader::imageFormat(&unknown);
   (void)QRegularExpression(QStringLiteral("^.+$")).match(QStringLiteral("x"));
-  startEveryPoolThread();
+  startEveryPoolThread(QThreadPool::globalInstance());
+  startEveryPoolThread(qx::platform::LongJobPool());
   warmImageThreads();
   qx::platform::StartSpareThreads(kSpareThreads);
   if (qx::platform::sessionBusNamed()) (void)QDBusConnection::sessionBus();

@@ -14,6 +14,7 @@
 
 #include <iostream>
 
+#include <sched.h>
 #include <sys/stat.h>
 
 namespace settings_lock {
@@ -83,6 +84,51 @@ class SettingsLock : public ProgramTest {
     return r;
   }
 
+  // The next start opens the options dialog on the decoder page.
+  void prepareDecoderPage() {
+    int directShow = -1;
+    for (const qx::options::PageEntry &e : qx::options::PageTable())
+      if (qstrcmp(e.name, "DirectShow") == 0) directShow = e.index;
+    ASSERT_GE(directShow, 0);
+    prepareSettings([directShow](CXMLPrefs &p) {
+      qx::settings::FrontEnd_Expert.set(&p, true);
+      qx::settings::Config_ActivePage.set(&p, directShow);
+    });
+  }
+  // Changes the decoder page's hardware values, which the player keeps in the shared store, on
+  // the options dialog of the player's window `w`, and closes the dialog with OK.
+  void changeDecoderValues(quint64 w) {
+    key(w, QStringLiteral("F10"));
+    const quint64 d = findWindow(QStringLiteral("Settings"));
+    ASSERT_NE(d, 0u);
+    ASSERT_TRUE(xsession::waitForFocus(d)) << "the options dialog did not take the keyboard";
+    // Tab: the tab bar, the splitters, the decoders, the check level (Up to row 0: the full check),
+    // the standard-definition box (switched off).
+    for (int i = 0; i < 4; ++i) key(d, QStringLiteral("Tab"));
+    for (int i = 0; i < 3; ++i) key(d, QStringLiteral("Up"));
+    key(d, QStringLiteral("Tab"));
+    key(d, QStringLiteral("space"));
+    key(d, QStringLiteral("Return"));
+    ASSERT_TRUE(waitFor([&] { return findWindow(QStringLiteral("Settings"), 200) == 0; }, 10000));
+  }
+  // Starts the player with no lock held, waits until the changes kept in `kept` are applied to
+  // `store`, ends it, and checks that the decoder values are in the store.
+  void expectKeptDecoderValuesApplied(const QString &store, const QString &kept) {
+    QProcess *p = start({});
+    ASSERT_NE(liveWindow(QStringLiteral("Velvane")), 0u);
+    EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(kept); }, 20000)) << "the kept changes were not applied";
+    key(liveWindow(QStringLiteral("Velvane")), QStringLiteral("Escape"));
+    ASSERT_TRUE(p->waitForFinished(60000));
+    ASSERT_FALSE(QFileInfo::exists(kept));
+    ASSERT_TRUE(qxtest::readFile(store).contains("DXVACheckCompatibility"));
+    namespace P = qx::platform;
+    P::RegistryStore::reloadAll();
+    P::RegistryStore &hkcu = P::RegistryStore::instance(P::RegistryStore::Root::CurrentUser);
+    EXPECT_EQ(hkcu.readInteger(HwDecoderValues::Key(), QStringLiteral("DXVACheckCompatibility")), 0);
+    EXPECT_EQ(hkcu.readInteger(HwDecoderValues::Key(), QStringLiteral("DisableDXVA_SD")), 0);
+    EXPECT_TRUE(hkcu.keyExists(QStringLiteral("SOFTWARE\\Classes\\ZID4_Shared")));
+  }
+
   QByteArray oldConfig_;
   QString clip_;
 };
@@ -126,14 +172,7 @@ TEST_F(SettingsLock, PlayerAnswersAndEndsAsSoonWithTheStoreLockedElsewhere) {
 // the store when it ends and tells the user; with the lock gone, its next start applies them.
 TEST_F(SettingsLock, ChangeMadeWhileTheStoreIsLockedIsAppliedAtTheNextStart) {
   const QString store = freshStore();
-  int directShow = -1;
-  for (const qx::options::PageEntry &e : qx::options::PageTable())
-    if (qstrcmp(e.name, "DirectShow") == 0) directShow = e.index;
-  ASSERT_GE(directShow, 0);
-  prepareSettings([directShow](CXMLPrefs &p) {
-    qx::settings::FrontEnd_Expert.set(&p, true);
-    qx::settings::Config_ActivePage.set(&p, directShow);
-  });
+  prepareDecoderPage();
   ASSERT_FALSE(HasFatalFailure());
   const QByteArray before = qxtest::readFile(store);
   ASSERT_FALSE(before.isEmpty());
@@ -146,18 +185,8 @@ TEST_F(SettingsLock, ChangeMadeWhileTheStoreIsLockedIsAppliedAtTheNextStart) {
   qint64 pid = 0;
   const quint64 w = liveWindow(QStringLiteral("Velvane"), &pid);
   ASSERT_NE(w, 0u);
-  key(w, QStringLiteral("F10"));
-  const quint64 d = findWindow(QStringLiteral("Settings"));
-  ASSERT_NE(d, 0u);
-  ASSERT_TRUE(xsession::waitForFocus(d)) << "the options dialog did not take the keyboard";
-  // Tab: the tab bar, the splitters, the decoders, the check level (Up to row 0: the full check),
-  // the standard-definition box (switched off).
-  for (int i = 0; i < 4; ++i) key(d, QStringLiteral("Tab"));
-  for (int i = 0; i < 3; ++i) key(d, QStringLiteral("Up"));
-  key(d, QStringLiteral("Tab"));
-  key(d, QStringLiteral("space"));
-  key(d, QStringLiteral("Return"));
-  ASSERT_TRUE(waitFor([&] { return findWindow(QStringLiteral("Settings"), 200) == 0; }, 10000));
+  changeDecoderValues(w);
+  ASSERT_FALSE(HasFatalFailure());
   key(w, QStringLiteral("Escape"));
   ASSERT_TRUE(p->waitForFinished(60000));
   const QStringList log = sessionLogLines(logFile);
@@ -175,19 +204,60 @@ TEST_F(SettingsLock, ChangeMadeWhileTheStoreIsLockedIsAppliedAtTheNextStart) {
       << log.join(u'\n').toStdString();
 
   holder.reset();
-  p = start({});
-  ASSERT_NE(liveWindow(QStringLiteral("Velvane")), 0u);
-  EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(kept); }, 20000)) << "the kept changes were not applied";
-  key(liveWindow(QStringLiteral("Velvane")), QStringLiteral("Escape"));
+  expectKeptDecoderValuesApplied(store, kept);
+}
+
+// The same change, and the player killed once it is kept beside the store (it is kept there as
+// soon as it waits for the lock, not at the player's end): the next start applies it.
+TEST_F(SettingsLock, ChangeWaitingForTheLockSurvivesAKillOfThePlayer) {
+  const QString store = freshStore();
+  prepareDecoderPage();
+  ASSERT_FALSE(HasFatalFailure());
+  auto holder = std::make_unique<qxtest::LockHolder>(store + QStringLiteral(".lock"));
+  ASSERT_TRUE(holder->held());
+  QProcess *p = start({});
+  qint64 pid = 0;
+  const quint64 w = liveWindow(QStringLiteral("Velvane"), &pid);
+  ASSERT_NE(w, 0u);
+  changeDecoderValues(w);
+  ASSERT_FALSE(HasFatalFailure());
+  const QString kept = store + QStringLiteral(".pending-%1").arg(pid);
+  ASSERT_TRUE(waitFor([&] { return qxtest::readFile(kept).contains("DXVACheckCompatibility"); }, 20000))
+      << "the change was not kept beside the store while the player ran";
+  p->kill();
+  ASSERT_TRUE(p->waitForFinished(30000));
+  ASSERT_TRUE(QFileInfo(kept).isFile());
+  holder.reset();
+  expectKeptDecoderValuesApplied(store, kept);
+}
+
+// What a player killed while writing its kept changes left under a temporary name, older than
+// the start's clean-up of leftover files takes away: the next start applies it.
+TEST_F(SettingsLock, KeptChangesLeftHalfSavedAreAppliedAtTheNextStart) {
+  const QString store = freshStore();
+  prepareSettings([](CXMLPrefs &) {});
+  ASSERT_FALSE(HasFatalFailure());
+  const QString leftover = store + QStringLiteral(".pending-77.tmp-Xy12Z9");
+  qxtest::writeFile(leftover, R"({"format": "qx-registry-pending-1", "written": "5", "changes": [
+      {"op": "put", "key": "Software/Velvane/Leftover", "name": "Whole", "type": "int", "data": "5"}]})");
+  QFile f(leftover);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+  f.close();
+  const QString logFile = enableSessionLog(xdg);
+  QProcess *p = start({});
+  const quint64 w = liveWindow(QStringLiteral("Velvane"));
+  ASSERT_NE(w, 0u);
+  EXPECT_TRUE(waitFor([&] { return qxtest::readFile(store).contains("Leftover"); }, 20000))
+      << sessionLogLines(logFile).join(u'\n').toStdString();
+  key(w, QStringLiteral("Escape"));
   ASSERT_TRUE(p->waitForFinished(60000));
-  ASSERT_FALSE(QFileInfo::exists(kept));
-  ASSERT_TRUE(qxtest::readFile(store).contains("DXVACheckCompatibility"));
+  EXPECT_FALSE(QFileInfo::exists(leftover));
   namespace P = qx::platform;
   P::RegistryStore::reloadAll();
-  P::RegistryStore &hkcu = P::RegistryStore::instance(P::RegistryStore::Root::CurrentUser);
-  EXPECT_EQ(hkcu.readInteger(HwDecoderValues::Key(), QStringLiteral("DXVACheckCompatibility")), 0);
-  EXPECT_EQ(hkcu.readInteger(HwDecoderValues::Key(), QStringLiteral("DisableDXVA_SD")), 0);
-  EXPECT_TRUE(hkcu.keyExists(QStringLiteral("SOFTWARE\\Classes\\ZID4_Shared")));
+  EXPECT_EQ(P::RegistryStore::instance(P::RegistryStore::Root::CurrentUser)
+                .readInteger(QStringLiteral("Software\\Velvane\\Leftover"), QStringLiteral("Whole")),
+            5);
 }
 
 // A settings file the player cannot use (larger than its limit; not a file it can read) is
@@ -236,6 +306,87 @@ TEST_F(SettingsLock, UnusableSettingsFileIsKeptAsideAndTheUserTold) {
     EXPECT_TRUE(S_ISREG(now.st_mode));
     EXPECT_TRUE(qxtest::readFile(store).contains("ZID4_Shared"));
   }
+}
+
+// A valid settings file of about `bytes` bytes: many keys of ten string values.
+bool writeLargeStore(const QString &file, qint64 bytes) {
+  QDir().mkpath(QFileInfo(file).absolutePath());
+  QFile f(file);
+  if (!f.open(QIODevice::WriteOnly)) return false;
+  f.write("{\"format\": \"qx-registry-1\", \"keys\": [\n");
+  const QByteArray filler(60, 'x');
+  for (int i = 0; f.size() < bytes; ++i) {
+    QByteArray key = (i ? ",\n" : "") + QByteArray("{\"path\": \"Software\\\\Velvane\\\\Bulk\\\\K") +
+                     QByteArray::number(i) + "\", \"values\": [";
+    for (int j = 0; j < 10; ++j)
+      key += QByteArray(j ? ", " : "") + "{\"name\": \"V" + QByteArray::number(j) + "\", \"type\": \"sz\", \"data\": \"" +
+             filler + QByteArray::number(i) + "\"}";
+    f.write(key + "]}");
+  }
+  f.write("]}\n");
+  return f.error() == QFileDevice::NoError;
+}
+
+// A large valid settings file (60 MB) saved by the start's worker while the player runs on one
+// processor (Qt's shared pool then has one thread; painting a scaled picture waits for it): the
+// window paints itself before the save ends, and the player ends.
+TEST_F(SettingsLock, WindowPaintsWhileALargeStoreSavesOnOneProcessor) {
+  const QString store = freshStore();
+  ASSERT_TRUE(writeLargeStore(store, qint64(60) << 20));
+  struct stat before;
+  ASSERT_EQ(::stat(QFile::encodeName(store).constData(), &before), 0);
+  const auto saving = [&] {
+    struct stat now;
+    return ::stat(QFile::encodeName(store).constData(), &now) == 0 && now.st_ino == before.st_ino;
+  };
+  cpu_set_t all, one;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+  CPU_ZERO(&one);
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &all)) {
+      CPU_SET(c, &one);
+      break;
+    }
+  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  QProcess *p = start({});  // takes this process's processor
+  ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+  const quint64 w = liveWindow(QStringLiteral("Velvane"), nullptr, 120000);
+  ASSERT_NE(w, 0u);
+  // The start saves its shared keys into the store: under way while the store's lock file is there.
+  ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(store + QStringLiteral(".lock")) || !saving(); }, 120000));
+  ASSERT_TRUE(saving()) << "the save ended before the window was looked at";
+  // The window's looks during the save, each taken while the save was still under way.
+  QList<QImage> during;
+  while (true) {
+    const QImage shot = xsession::peek(w);
+    if (!saving()) break;
+    during << shot;
+  }
+  ASSERT_TRUE(waitFor([&] { return !QFileInfo::exists(store + QStringLiteral(".lock")); }, 60000));
+  // The window as it paints itself once the save is over (its picture area: the clock aside):
+  // it must have shown so during the save.
+  const QImage first = xsession::peek(w);
+  const QRect area(first.width() / 4, first.height() / 4, first.width() / 2, first.height() / 3);
+  const auto plain = [](const QImage &i) {
+    for (int y = 0; y < i.height(); ++y)
+      for (int x = 0; x < i.width(); ++x)
+        if (i.pixel(x, y) != i.pixel(0, 0)) return false;
+    return true;
+  };
+  QImage settled = first;
+  ASSERT_TRUE(waitFor([&] {
+    const QImage again = xsession::peek(w);
+    const bool same = again.copy(area) == settled.copy(area) && !plain(again.copy(area));
+    settled = again;
+    return same;
+  }, 20000));
+  bool paintedDuring = false;
+  for (const QImage &shot : during) paintedDuring = paintedDuring || shot.copy(area) == settled.copy(area);
+  if (!during.isEmpty()) during.last().save(QDir::currentPath() + QStringLiteral("/largestore-during.png"));
+  settled.save(QDir::currentPath() + QStringLiteral("/largestore-after.png"));
+  EXPECT_TRUE(paintedDuring) << during.size() << " looks during the save, none with the window painted";
+  key(w, QStringLiteral("Escape"));
+  EXPECT_TRUE(p->waitForFinished(60000)) << "the player did not end";
 }
 
 }  // namespace settings_lock

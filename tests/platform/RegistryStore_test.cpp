@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 
 #include <atomic>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -395,7 +396,8 @@ namespace {
 // A program that uses the store and ends: the tests below start it as a process of its own with
 // the config folder in QX_STORE_USER_CONFIG and its writes in QX_STORE_USER_WRITES, one a line:
 // "s|key|name|text", "i|key|name|number", "dv|key|name", "ck|key", "dk|key". Its exit code is 10
-// when everything was saved, else 20.
+// when everything was saved, else 20. With QX_STORE_USER_WAIT set it says "written" after the
+// writes and waits for its standard input to close (or its kill) before it ends.
 TEST(StoreUser, WritesAndEnds) {
   const QByteArray config = qgetenv("QX_STORE_USER_CONFIG");
   if (config.isEmpty()) GTEST_SKIP() << "runs only as a process started by the Registry tests";
@@ -411,6 +413,12 @@ TEST(StoreUser, WritesAndEnds) {
     if (f[0] == "ck") ok = store.createKey(f[1]);
     if (f[0] == "dk") ok = store.deleteKey(f[1]);
     if (!ok) std::exit(1);
+  }
+  if (!qgetenv("QX_STORE_USER_WAIT").isEmpty()) {
+    std::fputs("written\n", stdout);
+    std::fflush(stdout);
+    while (std::fgetc(stdin) != EOF) {
+    }
   }
   std::exit(RegistryStore::flushAtExit() ? 10 : 20);
 }
@@ -436,6 +444,30 @@ Ended runStoreUser(const QStringList &writes) {
   e.output = QString::fromUtf8(p.readAllStandardError() + p.readAllStandardOutput());
   return e;
 }
+
+// A store user that writes `writes` on this test's config folder and then waits, alive.
+class LiveStoreUser {
+ public:
+  explicit LiveStoreUser(const QStringList &writes) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QX_STORE_USER_CONFIG"), qEnvironmentVariable("XDG_CONFIG_HOME"));
+    env.insert(QStringLiteral("QX_STORE_USER_WRITES"), writes.join(u'\n'));
+    env.insert(QStringLiteral("QX_STORE_USER_WAIT"), QStringLiteral("1"));
+    proc.setProcessEnvironment(env);
+    proc.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=StoreUser.*")});
+    QByteArray out;
+    while (!out.contains("written") && proc.waitForReadyRead(30000)) out += proc.readAllStandardOutput();
+    written = out.contains("written");
+  }
+  ~LiveStoreUser() { kill(); }
+  void kill() {
+    if (proc.state() == QProcess::NotRunning) return;
+    proc.kill();  // SIGKILL
+    proc.waitForFinished(30000);
+  }
+  QProcess proc;
+  bool written = false;
+};
 
 // The files of kept changes beside the store (not those set aside).
 QStringList keptFiles(const QString &store) {
@@ -546,4 +578,134 @@ TEST_F(Registry, DamagedKeptChangesAreSetAsideAndTheUserTold) {
   RegistryStore::reloadAll();
   EXPECT_EQ(hkcu().readInteger(kKey, QStringLiteral("Kept")), 5);
   EXPECT_EQ(hkcu().readInteger(kKey, QStringLiteral("Mine")), 1);
+}
+
+// Changes refused for the lock are kept beside the store at once, each later one added as it is
+// made: a program killed meanwhile loses none. While the program lives its file is its own (no
+// other program applies it, though the lock is free); after the kill the next save applies it.
+TEST_F(Registry, ChangesWaitingForTheLockAreKeptAtOnceAndSurviveAKill) {
+  ASSERT_TRUE(hkcu().writeInteger(kKey, QStringLiteral("Before"), 1));
+  const QString file = hkcu().filePath();
+  auto holder = std::make_unique<qxtest::LockHolder>(file + QStringLiteral(".lock"));
+  ASSERT_TRUE(holder->held());
+  const auto w = [](const QStringList &fields) { return fields.join(u'|'); };
+  LiveStoreUser user({w({"i", kKey, "First", "1"}), w({"s", kKey, "Second", "two"}), w({"dv", kKey, "Before"})});
+  ASSERT_TRUE(user.written) << user.proc.readAllStandardError().toStdString();
+  const QString kept = file + QStringLiteral(".pending-%1").arg(user.proc.processId());
+  // Written before the writes returned, with every one of them.
+  ASSERT_TRUE(QFileInfo(kept).isFile()) << keptFiles(file).join(u' ').toStdString();
+  const QByteArray keptText = qxtest::readFile(kept);
+  EXPECT_TRUE(keptText.contains("\"First\"") && keptText.contains("\"two\"") && keptText.contains("deleteValue"))
+      << keptText.constData();
+
+  // The lock goes; this program saves, and leaves the live program's file alone.
+  holder.reset();
+  ASSERT_TRUE(hkcu().writeInteger(kKey, QStringLiteral("Mine"), 3));
+  EXPECT_TRUE(qxtest::readFile(file).contains("Mine"));
+  EXPECT_FALSE(qxtest::readFile(file).contains("First"));
+  EXPECT_EQ(qxtest::readFile(kept), keptText);
+
+  user.kill();
+  ASSERT_TRUE(hkcu().writeInteger(kKey, QStringLiteral("After"), 4));
+  EXPECT_FALSE(QFileInfo::exists(kept));
+  RegistryStore::reloadAll();
+  EXPECT_EQ(hkcu().readInteger(kKey, QStringLiteral("First")), 1);
+  EXPECT_EQ(hkcu().readString(kKey, QStringLiteral("Second")), QStringLiteral("two"));
+  EXPECT_EQ(hkcu().readInteger(kKey, QStringLiteral("Before")), std::nullopt);
+  EXPECT_EQ(hkcu().readInteger(kKey, QStringLiteral("Mine")), 3);
+  EXPECT_EQ(hkcu().readInteger(kKey, QStringLiteral("After")), 4);
+}
+
+// This program's own file of waiting changes goes once a save under the lock has applied them,
+// and is not applied by this program a second time over a later change of another program.
+TEST_F(Registry, OwnKeptChangesGoOnceSavedAndAreAppliedOnce) {
+  const QString file = hkcu().filePath();
+  auto holder = std::make_unique<qxtest::LockHolder>(file + QStringLiteral(".lock"));
+  ASSERT_TRUE(holder->held());
+  ASSERT_TRUE(hkcu().writeInteger(kKey, QStringLiteral("Mine"), 1));
+  const QString kept = file + QStringLiteral(".pending-%1").arg(::getpid());
+  ASSERT_TRUE(QFileInfo(kept).isFile()) << keptFiles(file).join(u' ').toStdString();
+  ASSERT_TRUE(hkcu().writeInteger(kKey, QStringLiteral("Also"), 2));
+  EXPECT_TRUE(qxtest::readFile(kept).contains("\"Also\""));
+  holder.reset();
+  ASSERT_TRUE(qxtest::spinUntil([&] { return !QFileInfo::exists(kept); }, 20000));
+  EXPECT_TRUE(qxtest::readFile(file).contains("\"Also\""));
+  // Another program changes the value; a later save here keeps that change.
+  const Ended other = runStoreUser({QStringList{"i", kKey, "Mine", "7"}.join(u'|')});
+  ASSERT_EQ(other.code, 10) << other.output.toStdString();
+  RegistryStore::reloadAll();
+  ASSERT_TRUE(hkcu().writeInteger(kKey, QStringLiteral("Later"), 3));
+  RegistryStore::reloadAll();
+  EXPECT_EQ(hkcu().readInteger(kKey, QStringLiteral("Mine")), 7);
+  EXPECT_TRUE(keptFiles(file).isEmpty());
+}
+
+// What a program killed while writing its file of kept changes left under the temporary name:
+// a whole one is applied; one cut short is set aside as it is and the user told; one still held
+// by its writer, or empty, is left alone. None is thrown away unread.
+TEST_F(Registry, LeftoversOfKeptChangesAreAppliedOrSetAside) {
+  const QString file = hkcu().filePath();
+  ASSERT_TRUE(hkcu().writeInteger(kKey, QStringLiteral("Mine"), 1));
+  const QByteArray whole =
+      R"({"format": "qx-registry-pending-1", "written": "5", "changes": [{"op": "put", "key": "Software\\Velvane\\Test", "name": "Whole", "type": "int", "data": "5"}]})";
+  struct Case {
+    const char *name;
+    QByteArray text;
+    bool held;
+    enum { Applied, SetAside, Left } outcome;
+  };
+  const Case cases[] = {
+      {"whole", whole, false, Case::Applied},
+      {"cut short", whole.left(whole.size() / 2), false, Case::SetAside},
+      {"being written", whole, true, Case::Left},
+      {"empty", QByteArray(), false, Case::Left},
+  };
+  QList<QString> paths;
+  std::vector<std::unique_ptr<QProcess>> holders;
+  for (int i = 0; i < 4; ++i) {
+    paths << file + QStringLiteral(".pending-%1.tmp-aB3dE%2").arg(200 + i).arg(i);
+    qxtest::writeFile(paths[i], cases[i].text);
+    if (!cases[i].held) continue;
+    auto p = std::make_unique<QProcess>();
+    p->start(QStringLiteral("python3"),
+             {QStringLiteral("-c"),
+              QStringLiteral("import fcntl,sys\nf=open(sys.argv[1])\nfcntl.flock(f,fcntl.LOCK_EX)\nprint('held',flush=True)\nsys.stdin.read()"),
+              paths[i]});
+    ASSERT_TRUE(p->waitForReadyRead(20000));
+    holders.push_back(std::move(p));
+  }
+  LogLines log;
+  // Taken up before anything else looks: the start clears leftover temporary files next.
+  RegistryStore::takeLeftoverKeptChanges();
+  EXPECT_FALSE(QFileInfo::exists(paths[0]));
+  ASSERT_TRUE(hkcu().writeInteger(kKey, QStringLiteral("Next"), 2));
+  RegistryStore::reloadAll();
+  EXPECT_EQ(hkcu().readInteger(kKey, QStringLiteral("Whole")), 5);
+  EXPECT_EQ(hkcu().readInteger(kKey, QStringLiteral("Next")), 2);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const QString aside = paths[i] + QStringLiteral(".damaged");
+    switch (cases[i].outcome) {
+      case Case::Applied:
+        EXPECT_FALSE(QFileInfo::exists(paths[i]));
+        EXPECT_FALSE(QFileInfo::exists(aside));
+        break;
+      case Case::SetAside:
+        EXPECT_FALSE(QFileInfo::exists(paths[i]));
+        EXPECT_EQ(qxtest::readFile(aside), cases[i].text);
+        EXPECT_TRUE(qxtest::spinUntil(
+            [&] { return log.count({QStringLiteral("Dialog (auto)"), paths[i], aside}) == 1; }, 10000))
+            << log.lines().join(u'\n').toStdString();
+        break;
+      case Case::Left:
+        EXPECT_EQ(qxtest::readFile(paths[i]), cases[i].text);
+        EXPECT_FALSE(QFileInfo::exists(aside));
+        break;
+    }
+  }
+  EXPECT_TRUE(keptFiles(file).isEmpty()) << keptFiles(file).join(u' ').toStdString();
+  for (auto &p : holders) {
+    p->closeWriteChannel();
+    p->waitForFinished(10000);
+  }
 }
