@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QMutex>
 #include <QProcess>
@@ -129,6 +130,8 @@ TEST_F(Registry, FailedSaveReportsAndChangesNothing) {
 TEST_F(Registry, DamagedFileIsKeptAsideAndReported) {
   QStringList log;
   qx::platform::setPlatformLogSink([&](const QString &l) { log << l; });
+  // The message queued for the user is shown after this body, when `log` is gone.
+  const auto detach = qScopeGuard([] { qx::platform::setPlatformLogSink(nullptr); });
   qxtest::writeFile(hkcu().filePath(), "{ this is not json");
   RegistryStore::reloadAll();
   EXPECT_FALSE(hkcu().keyExists(QStringLiteral("Anything")));
