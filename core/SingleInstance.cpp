@@ -325,7 +325,8 @@ bool CheckForSecondCopy(TAppProxy &proxy, const CXMLPrefs *prefs, const TCmdPara
   const bool unusable = claim == TAppProxy::TClaim::Unusable;
   if (claim != TAppProxy::TClaim::Taken) {
     if (!ShouldHandOff(prefs, params)) {
-      // "/NEW" or several copies allowed: the channel stays with the copy that holds it.
+      // "/NEW" or several copies allowed: the channel stays with the copy that holds it (with
+      // an unusable lock file, with a copy that answers on it; else this one listens).
       if (!unusable) {
         LogMsg("!Core.CheckForSecondCopy: another copy holds the channel; this one runs beside it");
         return false;
