@@ -316,6 +316,9 @@ void TCore::ShowGUI() {
   const QString unreadable = TakeUnreadablePrefsFile();
   if (!unreadable.isEmpty())
     Alert(CantOpenText(unreadable) + QLatin1Char('\n') + unreadable + QLatin1String(kPrefsBackupSuffix), true, 0);
+  // The single-copy lock could not be used: the start went on without waiting, and says why.
+  if (Proxy && !Proxy->LockProblem().isEmpty())
+    Alert(Translate("Core.HandoffLockUnusable").replace(QStringLiteral("%s"), Proxy->LockProblem()), true, 0);
   LogMsg("-TCore.ShowGUI");
 }
 

@@ -167,6 +167,25 @@ QString refusal(const S::Row &row, const QString &type, const QString &value, co
   return QString();
 }
 
+// Whether an entry refused for what it would do (it starts a program, points the remote control
+// elsewhere, ...) holds the value the store has already: leaving it out then changes nothing, so
+// it is not named (an import of one's own export names none of them).
+bool holdsStoredValue(const CXMLPrefs *prefs, const S::Row &row, const QString &type, const QString &value) {
+  if (type == kString) return value == S::ReadText(prefs, row);
+  const QString width = row.type == S::Type::Int64 || exportedType(row) == kInt64 ? kInt64 : kInteger;
+  qint64 v = 0;
+  if (!HiddenSettings::ConvertValue(width, value, &v)) return false;
+  if (row.type == S::Type::Bool) return (v == 1) == S::ReadBool(prefs, row) && (v == 0 || v == 1);
+  return v == S::ReadInt64(prefs, row);
+}
+
+// Whether `why` (from refusal) withholds the entry for what it would do, not for its form.
+bool withheldForEffect(const S::Row &row) {
+  for (const Withheld &w : kWithheld)
+    if (w.row == &row) return true;
+  return &row == S::Modules_WinLIRC_Server.row() || &row == S::Modules_WinLIRC_Port.row();
+}
+
 struct Entry {
   const S::Row *row;
   QString type;
@@ -208,7 +227,8 @@ bool checkAll(const CXMLPrefs *prefs, const QList<Triple> &triples, QList<Entry>
     }
     const QString why = refusal(*row, t.type, t.value, remote);
     if (!why.isEmpty()) {
-      out->refused << QStringLiteral("%1: %2 %3").arg(t.where, t.key.left(80), why);
+      if (!(withheldForEffect(*row) && holdsStoredValue(prefs, *row, t.type, t.value)))
+        out->refused << QStringLiteral("%1: %2 %3").arg(t.where, t.key.left(80), why);
       continue;
     }
     if (t.type == kString) {

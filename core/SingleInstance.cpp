@@ -39,23 +39,32 @@ TAppProxy::~TAppProxy() {
   if (lockFd_ >= 0) ::close(lockFd_);
 }
 
-bool TAppProxy::Claim() {
-  if (lockFd_ >= 0) return true;
+TAppProxy::TClaim TAppProxy::TryClaim() {
+  if (lockFd_ >= 0) return TClaim::Taken;
   const QString path = ServerName() + QStringLiteral(".lock");
+  const auto unusable = [&](int error) {
+    const QString why = path + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(error)) + QLatin1Char(')');
+    if (lockProblem_.isEmpty()) LogMsgW(QStringLiteral("!TAppProxyWindow.Claim: the lock file cannot be used: ") + why);
+    lockProblem_ = why;
+    return TClaim::Unusable;
+  };
+  // Links are refused: the lock must be a file of this runtime folder, not one elsewhere.
   const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
-    LogMsgW(QStringLiteral("!TAppProxyWindow.Claim: ") + path + QStringLiteral(": ") +
-            QString::fromLocal8Bit(std::strerror(errno)));
-    return false;
-  }
+  if (fd < 0) return unusable(errno);
   // The lock belongs to this open file: another open of it, in this process or another, is
-  // refused while it is held; the system drops it when the process ends.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  // refused while it is held; the system drops it when the process ends. Only a lock held
+  // means another copy; any other failure leaves nobody holding it.
+  int locked;
+  do locked = ::flock(fd, LOCK_EX | LOCK_NB);
+  while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
+    const int error = errno;
     ::close(fd);
-    return false;
+    return error == EWOULDBLOCK ? TClaim::Held : unusable(error);
   }
   lockFd_ = fd;
-  return true;
+  lockProblem_.clear();
+  return TClaim::Taken;
 }
 
 bool TAppProxy::Active() const { return server_ && server_->isListening(); }
@@ -92,9 +101,11 @@ bool TAppProxy::SetActive(bool active) {
   if (active == wanted_ && active == Active()) return true;
   LogMsgW(QStringLiteral("+TAppProxyWindow.SetActive(%1)").arg(active ? 1 : 0));
   bool ok = true;
-  if (active && !Claim()) {
+  const TClaim claim = active ? TryClaim() : TClaim::Taken;
+  if (active && (claim == TClaim::Held || (claim == TClaim::Unusable && CopyExists()))) {
     // Listening would replace the live socket of the copy that holds the claim (Qt renames
-    // its new socket into place), so the channel stays with that copy.
+    // its new socket into place), so the channel stays with that copy. Without a usable lock
+    // file the copy that answers on the channel keeps it.
     LogMsg("!TAppProxyWindow.SetActive: another copy holds the channel");
     ok = false;
   } else if (active) {
@@ -171,7 +182,8 @@ TAppProxy::THandOff TAppProxy::HandOff(const QString &text, int timeoutMs) {
   THandOff result = THandOff::NoChannel;
   for (;;) {
     // The holder may be starting (not listening yet) or ending (listening no more).
-    if (Claim()) {
+    const TClaim claim = TryClaim();
+    if (claim == TClaim::Taken) {
       result = THandOff::Claimed;
       break;
     }
@@ -181,6 +193,9 @@ TAppProxy::THandOff TAppProxy::HandOff(const QString &text, int timeoutMs) {
     if (sent == TSent::Answered) result = THandOff::HandedOver;
     if (sent == TSent::TimedOut) result = THandOff::Unanswered;
     if (sent == TSent::Answered || sent == TSent::TimedOut) break;
+    // An unusable lock file has no holder that could be starting: a copy either listens now
+    // or there is none to wait for.
+    if (claim == TClaim::Unusable) break;
     // Nobody listens yet, or the holder closed the connection without taking the text (it
     // is ending): look again.
     QThread::msleep(kHandOffPollMs);
@@ -250,8 +265,9 @@ void TAppProxy::sweep() {
     // The channel closed under the running copy (Qt closes it on an accept error).
     LogMsgW(QStringLiteral("!TAppProxyWindow: the channel closed (%1); listening again")
                 .arg(server_ ? server_->errorString() : QString()));
-    // This copy holds the claim, so no other copy can have taken the socket's name.
-    listen();
+    // With the claim no other copy can have taken the socket's name; without it (the lock file
+    // is unusable) only a name nobody answers on is taken again.
+    if (Claimed() || !CopyExists()) listen();
   }
   updateSweep();
 }
@@ -304,27 +320,39 @@ bool CheckForSecondCopy(TAppProxy &proxy, const CXMLPrefs *prefs, const TCmdPara
                         const QStringList &args) {
   // The claim comes before any look at the channel: of copies started together exactly one
   // takes it, whatever the order in which they reach this point.
-  if (!proxy.Claim()) {
+  const TAppProxy::TClaim claim = proxy.TryClaim();
+  // A lock file that cannot be used decides nothing: no copy holds it, so none is waited for.
+  const bool unusable = claim == TAppProxy::TClaim::Unusable;
+  if (claim != TAppProxy::TClaim::Taken) {
     if (!ShouldHandOff(prefs, params)) {
-      // "/NEW" or several copies allowed: the channel stays with the copy that holds it.
-      LogMsg("!Core.CheckForSecondCopy: another copy holds the channel; this one runs beside it");
-      return false;
-    }
-    const QString text = BuildHandoffText(QDateTime::currentDateTime(), QDir::currentPath(), args);
-    switch (proxy.HandOff(text)) {
-      case TAppProxy::THandOff::HandedOver:
-        LogMsg("!Core.CheckForSecondCopy:Halt");
-        return true;
-      case TAppProxy::THandOff::Unanswered:
-        // The running copy has the text; it acts on it once it answers again.
-        LogMsg("!Core.CheckForSecondCopy: the running copy took the command line but did not answer; Halt");
-        return true;
-      case TAppProxy::THandOff::Claimed:
-        LogMsg(" Core.CheckForSecondCopy: the running copy ended; this one takes the channel");
-        break;
-      case TAppProxy::THandOff::NoChannel:
-        LogMsg("!Core.CheckForSecondCopy: the running copy neither listens nor ends; this one runs beside it");
+      // "/NEW" or several copies allowed: the channel stays with the copy that holds it (with
+      // an unusable lock file, with a copy that answers on it; else this one listens).
+      if (!unusable) {
+        LogMsg("!Core.CheckForSecondCopy: another copy holds the channel; this one runs beside it");
         return false;
+      }
+    } else {
+      const QString text = BuildHandoffText(QDateTime::currentDateTime(), QDir::currentPath(), args);
+      switch (proxy.HandOff(text)) {
+        case TAppProxy::THandOff::HandedOver:
+          LogMsg("!Core.CheckForSecondCopy:Halt");
+          return true;
+        case TAppProxy::THandOff::Unanswered:
+          // The running copy has the text; it acts on it once it answers again.
+          LogMsg("!Core.CheckForSecondCopy: the running copy took the command line but did not answer; Halt");
+          return true;
+        case TAppProxy::THandOff::Claimed:
+          LogMsg(" Core.CheckForSecondCopy: the running copy ended; this one takes the channel");
+          break;
+        case TAppProxy::THandOff::NoChannel:
+          if (unusable) {
+            LogMsg("!Core.CheckForSecondCopy: no copy answers and the lock file cannot be used; "
+                   "this one takes the channel without it");
+            break;
+          }
+          LogMsg("!Core.CheckForSecondCopy: the running copy neither listens nor ends; this one runs beside it");
+          return false;
+      }
     }
   }
   proxy.SetActive(true);

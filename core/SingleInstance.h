@@ -63,14 +63,22 @@ class TAppProxy : public QObject {
   QString ServerName() const { return ServerName(className_); }
   const QString &ClassName() const { return className_; }
 
-  // Takes the channel's claim (see above) unless this object holds it already; true when it
-  // does. Kept after SetActive(false), until this object is destroyed or the process ends, so
-  // a copy started while this one ends waits for it to end.
-  bool Claim();
+  // Takes the channel's claim (see above) unless this object holds it already. Kept after
+  // SetActive(false), until this object is destroyed or the process ends, so a copy started
+  // while this one ends waits for it to end. Taken: this object holds it. Held: another copy
+  // holds the lock. Unusable: the lock file cannot be opened or locked (a folder or a link in
+  // its place, a file system without locks): no copy can hold it, so there is nobody to wait
+  // for; LockProblem() says why, and the first such failure is logged.
+  enum class TClaim { Taken, Held, Unusable };
+  TClaim TryClaim();
+  bool Claim() { return TryClaim() == TClaim::Taken; }
   bool Claimed() const { return lockFd_ >= 0; }
+  // The lock file's path and the system's reason when it could not be used; empty otherwise.
+  const QString &LockProblem() const { return lockProblem_; }
 
   // Starts (true) or stops listening; false when the channel cannot be opened (another copy
-  // holds the claim, or the socket cannot be made). Starting takes the claim first.
+  // holds the claim, or the socket cannot be made). Starting takes the claim first; where the
+  // lock file is unusable it listens without the claim unless a copy answers on the channel.
   bool SetActive(bool active);
   bool Active() const;
 
@@ -84,7 +92,8 @@ class TAppProxy : public QObject {
   // Hands the text to the copy that holds the claim, waiting up to `timeoutMs` for it to
   // listen (it may still be starting) and then for its answer. Claimed: that copy ended
   // meanwhile and this one holds the claim now. Unanswered: the text went out but no answer
-  // came (sending it again could open its files twice). NoChannel: nobody listened in time.
+  // came (sending it again could open its files twice). NoChannel: nobody listened in time,
+  // or at once where the lock file is unusable (no holder to wait for).
   enum class THandOff { HandedOver, Claimed, Unanswered, NoChannel };
   THandOff HandOff(const QString &text, int timeoutMs = kHandoffWaitMs);
 
@@ -121,6 +130,7 @@ class TAppProxy : public QObject {
 
   QString className_;
   int lockFd_ = -1;  // the claim's lock file, open and locked while claimed
+  QString lockProblem_;  // why the lock file could not be used, once it could not
   QLocalServer *server_ = nullptr;
   QTimer *sweepTimer_ = nullptr;
   bool wanted_ = false;  // SetActive(true) succeeded and was not undone
@@ -134,7 +144,10 @@ class TAppProxy : public QObject {
 // else, when ShouldHandOff holds, hands the command line to the copy that holds it (true: the
 // caller ends the process), waiting for it while it starts. With "/NEW", "/INFO" or several
 // copies allowed, a copy that finds the claim taken runs beside the holder without the
-// channel (false). `args` is the process's argument list, program first.
+// channel (false). Where the lock file is unusable nothing is waited for: a copy that answers
+// on the channel now is handed the command line as above, else this one listens without the
+// claim (the owner tells the user of proxy.LockProblem()). `args` is the process's argument
+// list, program first.
 bool CheckForSecondCopy(TAppProxy &proxy, const CXMLPrefs *prefs, const TCmdParams &params,
                         const QStringList &args);
 

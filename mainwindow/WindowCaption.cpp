@@ -1,6 +1,7 @@
 #include "mainwindow/WindowCaption.h"
 
 #include <QFileInfo>
+#include <QStringList>
 
 namespace {
 QString bracket(const QString &text) { return QStringLiteral(" [") + text + QLatin1Char(']'); }
@@ -36,9 +37,12 @@ QString CaptionEndMark(const TCaptionInputs &in, const std::function<QString(con
 QString BuildCaption(const TCaptionInputs &in, const std::function<QString(const QString &)> &tr) {
   if (in.currentFile.isEmpty()) {
     if (!in.text.isEmpty()) return in.text;
-    QString version = in.versionText;
-    if (in.loggingEnabled) version += QStringLiteral(" (Logging Enabled)");
-    return version + QLatin1Char(' ') + in.cpuText;
+    // The version, the log note and the processor load, one blank between those shown (the
+    // version template's empty pre-release mark adds no blank of its own).
+    QStringList parts{in.versionText.simplified()};
+    if (in.loggingEnabled) parts << QStringLiteral("(Logging Enabled)");
+    if (!in.cpuText.trimmed().isEmpty()) parts << in.cpuText.trimmed();
+    return parts.join(QLatin1Char(' '));
   }
   QString name = QFileInfo(in.currentFile).fileName();
   if (in.captionFromTags && in.entryCount > 0 && in.playingIndex >= 0) name = in.playingTitle;

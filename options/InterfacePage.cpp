@@ -268,14 +268,17 @@ void InterfacePage::fillSkins() {
     }
   }
   // The current skin by its exact name; failing that, by its name with letter case ignored
-  // (the first such). A skin not listed leaves the list without a choice, so storing keeps the
-  // setting as it is.
+  // (the first such); failing that, the last entry whose name occurs within the setting, letter
+  // case ignored (a full path, as "/SKIN=" and the skin editor store it). A skin not listed
+  // leaves the list without a choice, so storing keeps the setting as it is.
   const QString current = S::FrontEnd_Skin.get(Prefs()).trimmed();
   int chosen = -1;
   for (int i = 0; i < skinList_->count() && chosen < 0; ++i)
     if (skinList_->item(i)->data(kNameRole).toString() == current) chosen = i;
   for (int i = 0; i < skinList_->count() && chosen < 0; ++i)
     if (skinList_->item(i)->data(kNameRole).toString().compare(current, Qt::CaseInsensitive) == 0) chosen = i;
+  for (int i = skinList_->count() - 1; i >= 0 && chosen < 0; --i)
+    if (current.contains(skinList_->item(i)->data(kNameRole).toString(), Qt::CaseInsensitive)) chosen = i;
   skinList_->setCurrentRow(chosen);
   skinList_->SetCurrentIndex(chosen);
   loadedSkinRow_ = chosen;

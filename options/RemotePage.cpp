@@ -55,7 +55,8 @@ TWinIRC *coreClient(bool create) {
   return dynamic_cast<TWinIRC *>(Core->WinIRC.get());
 }
 
-QString exeDir() { return Core ? Core->GetExeDir() : QCoreApplication::applicationDirPath(); }
+// The program's folder without a closing "/" (the core's ends with one), so names join with one.
+QString exeDir() { return QDir::cleanPath(Core ? Core->GetExeDir() : QCoreApplication::applicationDirPath()); }
 
 }  // namespace
 

@@ -185,12 +185,20 @@ bool onGuiThread() {
   return app && QThread::currentThread() == app->thread();
 }
 
+// The caption of the store's messages as setMessageCaption set it (empty: not set).
+QMutex captionMutex;
+QString chosenCaption;
+
+QString messageCaption() {
+  QMutexLocker lock(&captionMutex);
+  return chosenCaption.isEmpty() ? QCoreApplication::applicationName() : chosenCaption;
+}
+
 // Shows `text` in the program's message box: at once when `now` and on the GUI thread, else
 // queued to the GUI thread, so that no store call runs a dialog's event loop.
 void tellUser(const QString &text, bool now = false) {
-  const auto show = [text] {
-    dialogs().message(nullptr, text, QCoreApplication::applicationName(), DialogIcon::Warning,
-                      {DialogButton::Ok}, DialogButton::Ok);
+  const auto show = [text, caption = messageCaption()] {
+    dialogs().message(nullptr, text, caption, DialogIcon::Warning, {DialogButton::Ok}, DialogButton::Ok);
   };
   QCoreApplication *app = QCoreApplication::instance();
   if (!app || (now && onGuiThread())) show();
@@ -971,6 +979,11 @@ void RegistryStore::reloadAll() {
 
 void RegistryStore::setAdministratorOverride(std::optional<bool> admin) {
   g_adminOverride = admin.has_value() ? (*admin ? 1 : 0) : -1;
+}
+
+void RegistryStore::setMessageCaption(const QString &caption) {
+  QMutexLocker lock(&captionMutex);
+  chosenCaption = caption;
 }
 
 bool RegistryStore::flushAtExit() {

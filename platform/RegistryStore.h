@@ -33,6 +33,9 @@ class RegistryStore {
   // Tests: decide "running as administrator" instead of the effective user id (nullopt
   // restores the real check). Decides whether LocalMachine is writable.
   static void setAdministratorOverride(std::optional<bool> admin);
+  // The caption of the messages the store shows the user; the program's name
+  // (QCoreApplication::applicationName) until set. Any thread.
+  static void setMessageCaption(const QString &caption);
   // The last try at exit: saves what every store still holds unsaved, waiting a short bounded
   // time for the lock file; keeps what could not be saved for the next start and tells the user.
   // True when nothing is left unsaved.

@@ -8,8 +8,11 @@
 #include "mainwindow/MainForm.h"
 #include "openwindows/FileOpenWindowsImpl.h"
 #include "options/OptionsForm.h"
+#include "platform/RegistryStore.h"
 
 TCore *ComposePlayer(const QStringList &arguments) {
+  // The settings store's messages are captioned as the player's other messages.
+  qx::platform::RegistryStore::setMessageCaption(QStringLiteral("Velvane message"));
   RegisterMainFormModules();
   // The address dialog and the about box share the main window's network access, so the proxy
   // probe runs once per process.

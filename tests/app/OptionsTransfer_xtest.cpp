@@ -1,8 +1,9 @@
 // Settings export and import through the options dialog of the real player, as a user does it
 // with the program's own file choosers: an export from one profile imported into a fresh one
 // gives back key bindings, remote control, global keys and the subtitles' look, and they act
-// after the restart the import asks for; a file that is no settings file is refused aloud; a
-// ".dat" import keeps the remote control on this machine.
+// after the restart the import asks for (of the entries an import withholds, only those whose
+// value differs from the profile's are named); a file that is no settings file is refused
+// aloud; a ".dat" import keeps the remote control on this machine.
 #include "XProgram.h"
 
 #include "core/VersionInfo.h"
@@ -101,6 +102,8 @@ TEST_F(OptionsTransfer, ExportedSettingsComeBackInAFreshProfileAndAct) {
     prefs.SetInteger(QStringLiteral("Modules.WinLIRC.Port"), 8799);
     prefs.SetInteger(QStringLiteral("Subtitles.View.Font.Size"), 33);
     prefs.SetBool(QStringLiteral("Modules.GlobalKeys.enabled"), true);
+    // A server program of the user's own: an import never takes it.
+    prefs.SetString(QStringLiteral("Modules.WinLIRC.Server.Path"), QStringLiteral("/opt/lirc/sbin/lircd"));
   });
   ASSERT_FALSE(HasFatalFailure());
   quint64 w = startShown();
@@ -133,8 +136,12 @@ TEST_F(OptionsTransfer, ExportedSettingsComeBackInAFreshProfileAndAct) {
   click(d, importButton(d));
   ASSERT_TRUE(chooseFile(QStringLiteral("Import settings from"), exported));
   // The export carries the remote server's program and start, which an import never takes:
-  // a message names them, and the rest is taken once it is answered.
+  // a message names the one whose value differs from this profile's (those that hold its
+  // value change nothing), and the rest is taken once it is answered.
   EXPECT_TRUE(logHas(log, QStringLiteral("Modules.WinLIRC.Server.Path"))) << "the withheld entries are not named";
+  for (const QString &message : sessionLogLines(log).filter(QStringLiteral("Modules.WinLIRC.Server.Path")))
+    for (const char *same : {"Modules.WinLIRC.AutoLoad", "Modules.WinLIRC.Agent", "App.Portable", "Scheduler.PowerOff.Enabled"})
+      EXPECT_FALSE(message.contains(QLatin1String(same))) << "named though it holds this profile's value: " << message.toStdString();
   const quint64 withheld = focusMovedFrom(d);
   ASSERT_NE(withheld, 0u) << "no message naming the withheld entries";
   focusedKeyTo(withheld, QStringLiteral("Return"));

@@ -1,7 +1,8 @@
 // The real player and the settings store it shares with the skin editor: with the store's lock
 // held by another live process the player starts, plays and ends as quickly as without it, and
 // says at its end what it could not save; what it could not save is applied at its next start;
-// a settings file it cannot use is kept aside before it is replaced, and the user is told.
+// a settings file it cannot use is kept aside before it is replaced, and the user is told, in
+// a message captioned as the player's own.
 #include "LockHolder.h"
 #include "XProgram.h"
 
@@ -160,7 +161,7 @@ TEST_F(SettingsLock, PlayerAnswersAndEndsAsSoonWithTheStoreLockedElsewhere) {
   // save when it ended.
   EXPECT_FALSE(QFileInfo::exists(store));
   const QString pid = QStringLiteral("(process %1)").arg(holder.pid());
-  EXPECT_EQ(locked.log.filter(QRegularExpression(QStringLiteral("^Dialog \\(auto\\): .*still locked by .*") +
+  EXPECT_EQ(locked.log.filter(QRegularExpression(QStringLiteral("^Dialog \\(auto\\): Velvane message: .*still locked by .*") +
                                                  QRegularExpression::escape(pid)))
                 .size(),
             1)
@@ -195,7 +196,7 @@ TEST_F(SettingsLock, ChangeMadeWhileTheStoreIsLockedIsAppliedAtTheNextStart) {
   const QString kept = store + QStringLiteral(".pending-%1").arg(pid);
   ASSERT_TRUE(QFileInfo(kept).isFile()) << log.join(u'\n').toStdString();
   EXPECT_TRUE(qxtest::readFile(kept).contains("DXVACheckCompatibility"));
-  EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^Dialog \\(auto\\): .*still locked by .*") +
+  EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^Dialog \\(auto\\): Velvane message: .*still locked by .*") +
                                           QRegularExpression::escape(QStringLiteral("(process %1)").arg(holder->pid())) +
                                           QStringLiteral(".*") + QRegularExpression::escape(kept) +
                                           QStringLiteral(" and will be applied at the next start")))
@@ -290,7 +291,7 @@ TEST_F(SettingsLock, UnusableSettingsFileIsKeptAsideAndTheUserTold) {
     ASSERT_EQ(::lstat(QFile::encodeName(store).constData(), &before), 0);
     const Run r = playAndEnd();
     ASSERT_GE(r.endedMs, 0) << "the player did not end";
-    EXPECT_EQ(r.log.filter(QRegularExpression(QStringLiteral("^Dialog \\(auto\\): .*") +
+    EXPECT_EQ(r.log.filter(QRegularExpression(QStringLiteral("^Dialog \\(auto\\): Velvane message: .*") +
                                               QRegularExpression::escape(store) + u' ' + QLatin1String(c.reason) +
                                               QStringLiteral(".*kept as ") +
                                               QRegularExpression::escape(store + QStringLiteral(".damaged"))))

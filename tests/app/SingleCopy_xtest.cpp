@@ -1,10 +1,13 @@
 // Two starts of the real player at the same moment, both on one processor core so that their
 // start-ups interleave: exactly one copy stays, the other hands its file over to it (even while
 // the staying copy is still starting) and ends, and both files are in the one playlist and in the
-// kept list "QX.qxp" afterwards.
+// kept list "QX.qxp" afterwards. A lock file that cannot be used costs a start no wait.
 #include "XProgram.h"
 
+#include <QScopeGuard>
 #include <QStringList>
+
+#include <functional>
 
 #include <sched.h>
 
@@ -102,6 +105,63 @@ TEST_F(SingleCopy, CopiesStartedTogetherLeaveOnePlayerWithBothFiles) {
   }
   EXPECT_TRUE(faults.isEmpty()) << faults.size() << " of " << kRounds << " rounds failed:\n"
                                 << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+// With the single-copy lock file replaced by something that cannot be locked, the player
+// starts at once instead of waiting for a copy that cannot exist, says so once, and still takes
+// a later start's file over its channel.
+TEST_F(SingleCopy, UnusableLockFileIsToldAndCostsTheStartNoWait) {
+  struct Case {
+    const char *name;
+    std::function<bool(const QString &lock)> make;
+  };
+  const Case cases[] = {
+      {"folder", [](const QString &lock) { return QDir().mkdir(lock); }},
+      {"link", [](const QString &lock) { return QFile::link(QStringLiteral("/nonexistent/elsewhere.lock"), lock); }},
+  };
+  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+  const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", runtime); });
+  const QString clip = qxtest::media(QStringLiteral("clip.mkv"));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    // A runtime folder of this case's own, so nothing is left in the shared one.
+    const QString dir = qxtest::freshDir(QStringLiteral("runtime"));
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", dir.toUtf8());
+    const QString lock = dir + QStringLiteral("/AppProxy-Velvane.lock");
+    ASSERT_TRUE(c.make(lock));
+
+    const QString log = enableSessionLog(xdg);
+    QElapsedTimer clock;
+    clock.start();
+    QProcess *first = start({});
+    // Well inside the 30 s a start would wait for the holder of a lock that is held.
+    const bool responsive = waitForLog(log, QStringLiteral("=== Application is responsible"), 10000);
+    const qint64 took = clock.elapsed();
+    EXPECT_TRUE(responsive) << "not taking input after " << took << " ms";
+    const quint64 w = findWindow(QStringLiteral("Velvane"), 10000);
+    EXPECT_NE(w, 0u);
+    // Told once, naming the file and the system's reason.
+    const QString told = QStringLiteral("Core.Alert(") +
+                         english(QStringLiteral("Core.HandoffLockUnusable")).section(QStringLiteral("%s"), 0, 0) + lock +
+                         QStringLiteral(" (");
+    EXPECT_TRUE(waitFor([&] {
+      int n = 0;
+      for (const QString &line : sessionLogLines(log)) n += line.startsWith(told);
+      return n == 1;
+    }, 10000)) << sessionLogLines(log).join(QLatin1Char('\n')).toStdString();
+
+    // A later start hands its file over to this copy and ends.
+    QProcess *second = start({clip});
+    EXPECT_TRUE(second->waitForFinished(15000));
+    EXPECT_EQ(second->exitCode(), 0);
+    const quint64 playing = findWindow(QStringLiteral("clip.mkv"), 15000);
+    EXPECT_NE(playing, 0u) << "the running copy did not take the file";
+    EXPECT_EQ(windowPid(playing), first->processId());
+
+    if (playing || w) key(playing ? playing : w, QStringLiteral("Escape"));
+    EXPECT_TRUE(first->waitForFinished(15000));
+  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The real player's window title and a tool window's frame as the window manager (openbox)
-// shows them: the idle title with the session log on names the program once; the picture
-// settings window opened beside a main window near a bottom panel keeps its whole frame (title
-// bar and borders) inside the work area.
+// shows them: the idle title with the session log on names the program once, one blank between
+// its words; the picture settings window opened beside a main window near a bottom panel keeps
+// its whole frame (title bar and borders) inside the work area.
 #include "XProgram.h"
 
 using namespace xprogram;
@@ -56,6 +56,7 @@ TEST_F(TitleAndToolFrame, IdleTitleWithTheSessionLogNamesTheProgramOnce) {
     }, 10000)) << property.toStdString() << ": " << title.toStdString();
     EXPECT_TRUE(title.startsWith(QStringLiteral("Velvane "))) << title.toStdString();
     EXPECT_TRUE(title.endsWith(QStringLiteral("(Logging Enabled)"))) << title.toStdString();
+    EXPECT_FALSE(title.contains(QStringLiteral("  "))) << "a double blank: " << title.toStdString();
   }
   key(w, QStringLiteral("Escape"));
   EXPECT_TRUE(p->waitForFinished(15000));

@@ -53,18 +53,30 @@ TEST_F(Transfer, PartialExportThenImportRestoresTheValues) {
   prefs.SetInteger("Zarar.SizeSleep", 1);
   prefs.SetBool("Zarar.StopFile", true);
   prefs.SetInt64("OSD.Info.Pos", 3);
+  // Of the five an import withholds (program path, server start, agent start, portable mode,
+  // power off), the one whose value changed since the export is named, and none is taken.
+  const bool autoLoad = prefs.GetBool("Modules.WinLIRC.AutoLoad");
+  prefs.SetBool("Modules.WinLIRC.AutoLoad", !autoLoad);
   bool bookmarksTold = false;
   const T::Outcome imported = T::ImportPartial(&prefs, file, [&](bool) { bookmarksTold = true; });
   ASSERT_TRUE(imported.ok) << imported.error.toStdString();
-  // All but the five an import withholds (program path, server start, agent start, portable
-  // mode, power off), and the global-key list.
-  EXPECT_EQ(imported.refused.size(), 5) << imported.refused.join('\n').toStdString();
+  ASSERT_EQ(imported.refused.size(), 1) << imported.refused.join('\n').toStdString();
+  EXPECT_TRUE(imported.refused[0].startsWith("[Modules.WinLIRC.AutoLoad]: Modules.WinLIRC.AutoLoad starts a program"))
+      << imported.refused[0].toStdString();
+  EXPECT_EQ(prefs.GetBool("Modules.WinLIRC.AutoLoad"), !autoLoad);
+  // All but those five, and the global-key list.
   EXPECT_EQ(imported.stored, exported.stored - 5 + 1);
   EXPECT_EQ(imported.skipped, QStringList{"Mine"});
   EXPECT_TRUE(bookmarksTold);
   EXPECT_EQ(prefs.GetInteger("Zarar.SizeSleep"), 2345);
   EXPECT_FALSE(prefs.GetBool("Zarar.StopFile"));
   EXPECT_EQ(prefs.GetInt64("OSD.Info.Pos"), 7000000000LL);
+
+  // The export imported into the profile it came from names nothing.
+  prefs.SetBool("Modules.WinLIRC.AutoLoad", autoLoad);
+  const T::Outcome again = T::ImportPartial(&prefs, file);
+  ASSERT_TRUE(again.ok) << again.error.toStdString();
+  EXPECT_TRUE(again.refused.isEmpty()) << again.refused.join('\n').toStdString();
 }
 
 // What a user sets by hand beyond the hidden-settings table comes back in a fresh profile:
@@ -334,6 +346,18 @@ TEST_F(Transfer, ImportsPointTheRemoteControlOnlyAtThisMachine) {
       EXPECT_EQ(out.stored, int(c.entries.size() - c.refused.size()));
     }
   }
+
+  // The user's own server elsewhere coming back with its port (an export of this profile):
+  // withheld still, but left out without a word, since nothing would change.
+  ASSERT_TRUE(prefs.LoadFromData(DefaultPrefsDocument()));
+  prefs.SetString("Modules.WinLIRC.Server", "10.1.2.3");
+  const QString own = qxtest::writeFile(dir + "/own.ini", "[Modules.WinLIRC.Server]\r\nType=WRITESTRING\r\nValue=10.1.2.3\r\n"
+                                                          "[Modules.WinLIRC.Port]\r\nType=WRITEINTEGER\r\nValue=" +
+                                                              prefs.GetString("Modules.WinLIRC.Port").toUtf8() + "\r\n");
+  const T::Outcome out = T::ImportPartial(&prefs, own);
+  ASSERT_TRUE(out.ok) << out.error.toStdString();
+  EXPECT_TRUE(out.refused.isEmpty()) << out.refused.join('\n').toStdString();
+  EXPECT_EQ(prefs.GetString("Modules.WinLIRC.Server"), QStringLiteral("10.1.2.3"));
 }
 
 // The hosts an import may point the remote-control client at: this machine only.

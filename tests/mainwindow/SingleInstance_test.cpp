@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <chrono>
 #include <thread>
@@ -347,6 +348,70 @@ TEST(SingleInstance, HandOffWaitsForAHolderThatListensLate) {
   EXPECT_EQ(result.load(), int(TAppProxy::THandOff::HandedOver));
   ASSERT_EQ(holder.ParamCount(), 1);
   EXPECT_EQ(holder.PopParam(), QStringLiteral("1|/tmp|IgnorePlaylist|QX late.mkv"));
+}
+
+}  // namespace
+
+namespace {
+
+// A lock file that cannot be used (something else in its place; root opens any file mode, so
+// only kinds of entry are tried) holds no copy: the start neither waits nor takes it for another
+// copy's. It names the problem, listens without the claim, and a later start hands over to it
+// at once; a lock held by another copy still means that copy.
+TEST(SingleInstance, UnusableLockFileIsNotTakenForAnotherCopy) {
+  struct Case {
+    const char *name;
+    std::function<bool(const QString &lock)> make;
+  };
+  const QString elsewhere = qxtest::freshDir(QStringLiteral("elsewhere"));
+  const QString target = qxtest::writeFile(elsewhere + QStringLiteral("/file"), QByteArray());
+  const Case cases[] = {
+      {"folder", [](const QString &lock) { return QDir().mkdir(lock); }},
+      {"link to a file", [&](const QString &lock) { return QFile::link(target, lock); }},
+      {"dangling link", [&](const QString &lock) { return QFile::link(elsewhere + QStringLiteral("/none"), lock); }},
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString cls = uniqueClass("u") + QString::number(n++);
+    const QString lock = TAppProxy::ServerName(cls) + QStringLiteral(".lock");
+    ASSERT_TRUE(c.make(lock));
+    TCmdParams params;
+    params.ParseArgs({QStringLiteral("QX")});
+    TAppProxy first(cls);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(CheckForSecondCopy(first, nullptr, params, {QStringLiteral("QX")}));
+    EXPECT_LT(clock.elapsed(), 5000) << "the start waited for a copy that cannot exist";
+    EXPECT_EQ(first.TryClaim(), TAppProxy::TClaim::Unusable);
+    EXPECT_TRUE(first.LockProblem().startsWith(lock + QStringLiteral(" ("))) << first.LockProblem().toStdString();
+    EXPECT_TRUE(first.Active()) << "it runs without its hand-off channel";
+
+    std::atomic<int> result{-1};
+    std::thread second([&] {
+      TAppProxy proxy(cls);
+      result = int(proxy.HandOff(QStringLiteral("1|/tmp|IgnorePlaylist|QX b.mkv"), 20000));
+    });
+    spinUntil([&] { return result.load() >= 0; }, 20000);
+    second.join();
+    EXPECT_EQ(result.load(), int(TAppProxy::THandOff::HandedOver));
+    EXPECT_EQ(first.ParamCount(), 1);
+    // Nobody to hand over to: the answer comes at once.
+    first.SetActive(false);
+    TAppProxy third(cls);
+    clock.restart();
+    EXPECT_EQ(third.HandOff(QStringLiteral("1|/tmp|IgnorePlaylist|QX c.mkv"), 20000), TAppProxy::THandOff::NoChannel);
+    EXPECT_LT(clock.elapsed(), 5000);
+    QFile::remove(lock);
+    QDir().rmdir(lock);
+  }
+
+  const QString cls = uniqueClass("h");
+  TAppProxy holder(cls);
+  ASSERT_EQ(holder.TryClaim(), TAppProxy::TClaim::Taken);
+  TAppProxy other(cls);
+  EXPECT_EQ(other.TryClaim(), TAppProxy::TClaim::Held);
+  EXPECT_TRUE(other.LockProblem().isEmpty());
 }
 
 }  // namespace

@@ -19,12 +19,14 @@ TCaptionInputs playing(int index, int count) {
 TEST(WindowCaption, NoFileShowsVersionAndCpuTextOrTheCallersText) {
   TCaptionInputs in;
   in.versionText = QStringLiteral("Velvane 4.6.5 ");
-  EXPECT_EQ(BuildCaption(in, tr), QStringLiteral("Velvane 4.6.5  "));
+  // One blank between the parts shown, none at the ends.
+  EXPECT_EQ(BuildCaption(in, tr), QStringLiteral("Velvane 4.6.5"));
   in.cpuText = QStringLiteral(" [CPU: 07%]");
-  EXPECT_EQ(BuildCaption(in, tr), QStringLiteral("Velvane 4.6.5   [CPU: 07%]"));
+  EXPECT_EQ(BuildCaption(in, tr), QStringLiteral("Velvane 4.6.5 [CPU: 07%]"));
   in.loggingEnabled = true;
+  EXPECT_EQ(BuildCaption(in, tr), QStringLiteral("Velvane 4.6.5 (Logging Enabled) [CPU: 07%]"));
   in.cpuText.clear();
-  EXPECT_EQ(BuildCaption(in, tr), QStringLiteral("Velvane 4.6.5  (Logging Enabled) "));
+  EXPECT_EQ(BuildCaption(in, tr), QStringLiteral("Velvane 4.6.5 (Logging Enabled)"));
   in.text = QStringLiteral("Loading...");
   EXPECT_EQ(BuildCaption(in, tr), QStringLiteral("Loading..."));
   // With a file loaded the caller's text is ignored.

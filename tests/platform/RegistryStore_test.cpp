@@ -14,6 +14,7 @@
 #include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <atomic>
 #include <cstdio>
@@ -130,6 +131,8 @@ TEST_F(Registry, FailedSaveReportsAndChangesNothing) {
 TEST_F(Registry, DamagedFileIsKeptAsideAndReported) {
   QStringList log;
   qx::platform::setPlatformLogSink([&](const QString &l) { log << l; });
+  // The message queued for the user is shown after this body, when `log` is gone.
+  const auto detach = qScopeGuard([] { qx::platform::setPlatformLogSink(nullptr); });
   qxtest::writeFile(hkcu().filePath(), "{ this is not json");
   RegistryStore::reloadAll();
   EXPECT_FALSE(hkcu().keyExists(QStringLiteral("Anything")));
