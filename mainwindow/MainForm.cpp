@@ -7,6 +7,7 @@
 #include "core/LanguageManager.h"
 #include "core/ModelManager.h"
 #include "core/ModelNames.h"
+#include "core/Modules.h"
 #include "core/NetAccess.h"
 #include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
@@ -147,6 +148,15 @@ TfrMain::TfrMain(MainFormWiring &wiring, QWidget *parent, bool withCoreTimer)
   tmrPosDurInfo_.setSingleShot(false);
   connect(&tmrPosDurInfo_, &QTimer::timeout, this, &TfrMain::tmrPosDurInfoTimer);
   connect(&tmrPosChapter_, &QTimer::timeout, this, &TfrMain::tmrPosChapterTimer);
+  // The ticks sleep only once the renderer library loaded ahead is there: the call that binds
+  // it (and may play the command line's first entry) comes later on a busy machine, and would
+  // wake them again.
+  if (Modules().whenRendererPreloadEnds) {
+    rendererLoading_ = true;
+    Modules().whenRendererPreloadEnds([self = QPointer<TfrMain>(this)] {
+      if (self) self->rendererLoading_ = false;
+    });
+  }
 
   // Session-log switch: a present "QX.log" turns the log setting on; with the setting on and
   // no file, an empty one is made so the next start logs.

@@ -640,6 +640,7 @@ class TfrMain : public QWidget,
   bool stoppedSecondTick_ = false;
   bool stoppedBatteryTick_ = false;
   int quietTicks_ = 0;
+  bool rendererLoading_ = false;  // the renderer library still loads ahead: the ticks stay awake
   std::int64_t lastTickPos_ = -1;
   std::int64_t lastTickDur_ = -1;
 };

@@ -288,7 +288,7 @@ bool TfrMain::tickHadNothingToDo(bool noFile, int state, std::int64_t pos, std::
   lastTickPos_ = pos;
   lastTickDur_ = dur;
   // Full screen counts ticks to hide the cursor; activation counts the first two ticks.
-  if (cmdLineStart_ || ButtonDown(slotFullScreen) || activeTicks_ != (isActiveWindow() ? 2 : 0) ||
+  if (cmdLineStart_ || rendererLoading_ || ButtonDown(slotFullScreen) || activeTicks_ != (isActiveWindow() ? 2 : 0) ||
       timeBarDragging())
     return false;
   return noFile || (state == KM_STATE_PAUSED && same);

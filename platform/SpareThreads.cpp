@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -65,15 +66,31 @@ QThreadPool *LongJobPool() {
   return pool;
 }
 
-void StartSpareThreads(int count) {
+void StartSpareThreads(int count, const std::function<void()> &setUp) {
   Spares &s = spares();
+  struct Gate {
+    std::mutex m;
+    std::condition_variable cv;
+    int ready = 0;
+  };
+  auto gate = std::make_shared<Gate>();
   for (int i = 0; i < count; ++i) {
     {
       std::lock_guard<std::mutex> lock(s.m);
       ++s.waiting;
     }
-    std::thread(spareLoop).detach();
+    std::thread([gate, setUp] {
+      if (setUp) setUp();
+      {
+        std::lock_guard<std::mutex> lock(gate->m);
+        ++gate->ready;
+      }
+      gate->cv.notify_all();
+      spareLoop();
+    }).detach();
   }
+  std::unique_lock<std::mutex> lock(gate->m);
+  gate->cv.wait_for(lock, std::chrono::seconds(5), [&] { return gate->ready >= count; });
 }
 
 void RunOnSpareThread(std::function<void()> job) {

@@ -21,8 +21,10 @@ namespace qx::platform {
 // process's end by exit() waits for its jobs, as for Qt's own pool. Thread-safe.
 QThreadPool *LongJobPool();
 
-// Starts `count` spare threads (beyond those waiting already).
-void StartSpareThreads(int count);
+// Starts `count` spare threads (beyond those waiting already); each runs `setUp` first (a
+// thread's own data, set up before a library load holds the loader's lock). Returns once every
+// thread has run it (at most about 5 s).
+void StartSpareThreads(int count, const std::function<void()> &setUp = {});
 // Runs `job` on a waiting spare thread, else on a new detached thread.
 void RunOnSpareThread(std::function<void()> job);
 

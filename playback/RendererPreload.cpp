@@ -113,11 +113,16 @@ void warmImageThreads() {
   p.drawImage(QRectF(0, 0, target.width(), lines), dot, QRectF(0, 0, 2, 2));
 }
 
+// Sets up the calling thread's regular-expression matching stack, a thread-local object: a
+// thread's first match sets it up under the loader's lock.
+void setUpMatching() { (void)QRegularExpression(QStringLiteral("^.+$")).match(QStringLiteral("x")); }
+
 // Starts every thread `pool` may have and keeps them: a thread started while the library loads
 // waits for the loader's lock (on a busy machine the load took seconds, and the window took no
 // event, not even the request to end, meanwhile). Qt's painting of pictures shares its work out
 // to the shared pool; the start-up's background jobs run on the long-job pool. Each of the
-// pool's threads takes one waiting job, so all of them start now.
+// pool's threads takes one waiting job, so all of them start now; each sets up its matching
+// stack too (the start-up's settings job matches file names, and the exit waits for that job).
 void startEveryPoolThread(QThreadPool *pool) {
   pool->setExpiryTimeout(-1);
   const int threads = pool->maxThreadCount();
@@ -129,6 +134,7 @@ void startEveryPoolThread(QThreadPool *pool) {
   auto gate = std::make_shared<Gate>();
   for (int i = 0; i < threads; ++i)
     pool->start([gate, threads] {
+      setUpMatching();
       std::unique_lock<std::mutex> lock(gate->m);
       ++gate->arrived;
       gate->cv.notify_all();
@@ -160,11 +166,11 @@ void doLoaderBoundSteps() {
   unknown.setData(QByteArray(16, '\0'));
   unknown.open(QIODevice::ReadOnly);
   QImageReader::imageFormat(&unknown);
-  (void)QRegularExpression(QStringLiteral("^.+$")).match(QStringLiteral("x"));
+  setUpMatching();
   startEveryPoolThread(QThreadPool::globalInstance());
   startEveryPoolThread(qx::platform::LongJobPool());
   warmImageThreads();
-  qx::platform::StartSpareThreads(kSpareThreads);
+  qx::platform::StartSpareThreads(kSpareThreads, setUpMatching);
   if (qx::platform::sessionBusNamed()) (void)QDBusConnection::sessionBus();
   (void)QAccessible::isActive();
 }

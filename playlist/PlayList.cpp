@@ -42,6 +42,7 @@ void TPlayList::EndUpdate() {
 }
 
 void TPlayList::Changed() {
+  ++changes_;
   host_.SetButtonEnabled(slotFileInfo, Count() > 0);
   if (updateCount_ <= 0 && onChange_) onChange_();
 }

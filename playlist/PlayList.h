@@ -311,6 +311,9 @@ class TPlayList : public PlayListModule {
   // entries are all gone.
   int missingMoves_ = 0;
   std::function<void()> onChange_;
+  // Counts changes of the list (every Changed call): a background save tells whether the list
+  // changed after its snapshot began.
+  quint64 changes_ = 0;
   // Depth of BeginUpdate brackets; notifications wait until it is back at 0.
   int updateCount_ = 0;
   // "Zarar.PL.PlayListTypLoad" as read by the first entry added inside the outermost bracket;

@@ -484,14 +484,21 @@ void TPlayList::SaveToQXPInBackground(const QString &fileName, std::function<voi
   if (!qxpWriter_) qxpWriter_ = std::make_unique<TQxpWriter>();
   // A snapshot still being taken for an earlier save gives way to this one.
   snapJob_ = startQxpSnapshot(fileName);
-  snapJob_->ready = [this, fileName, done = std::move(done)](std::shared_ptr<const QxpSnapshot> snap) {
+  // "Written in the background" says the file holds the list as it is: a save whose list
+  // changed after its snapshot began (a list still coming in, an entry added meanwhile) says
+  // that it holds an earlier list; the change asked for the save that keeps it.
+  const quint64 asked = changes_;
+  snapJob_->ready = [this, fileName, asked, done = std::move(done)](std::shared_ptr<const QxpSnapshot> snap) {
     qxpWriter_->WriteLater(fileName, [snap = std::move(snap)] { return qxpBytes(*snap); },
-                           [this, fileName, done](TQxpWriter::Result r, const QString &error) {
+                           [this, fileName, asked, done](TQxpWriter::Result r, const QString &error) {
                              if (r == TQxpWriter::Result::Superseded) return;  // the later save reports
                              if (r == TQxpWriter::Result::Unchanged)
                                host_.Log(QStringLiteral(" ") + QLatin1String(kUnchangedText));
                              else if (r == TQxpWriter::Result::Failed)
                                host_.Log(QStringLiteral(" Unable to write the playlist: ") + error);
+                             else if (changes_ != asked)
+                               host_.Log(QStringLiteral(" Written in the background before the latest change: ") +
+                                         fileName);
                              else
                                host_.Log(QStringLiteral(" Written in the background: ") + fileName);
                              if (done) done(r != TQxpWriter::Result::Failed, error);

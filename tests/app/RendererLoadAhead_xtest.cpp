@@ -87,4 +87,43 @@ TEST_F(RendererLoadAheadProgram, ListsAreTakenWhileTheRendererLibraryLoadsAndPla
   EXPECT_LT(walked, played);
 }
 
+// An idle player's ticks sleep once the library is there: the call that binds it came after
+// they had gone dormant on a busy machine, and woke them again.
+TEST_F(RendererLoadAheadProgram, TheIdleTicksSleepOnceTheLibraryIsThereAndStayAsleep) {
+  useSlowRenderer();
+  ASSERT_FALSE(HasFatalFailure());
+  const QString log = enableSessionLog(xdg);
+  start({});
+  ASSERT_GE(waitForLogLine(log, QStringLiteral("=== Application is responsible"), 0, 10000), 0);
+  // Idle ticks go dormant within about two seconds: none may while the library loads.
+  const int early = waitForRest(log, 0, 5000);
+  qxtest::writeFile(release, QByteArray());
+  EXPECT_EQ(early, -1) << "the ticks went dormant while the library loaded";
+  const int loaded = waitForLogLine(log, QStringLiteral("Renderer loaded ahead"));
+  ASSERT_GE(loaded, 0);
+  const int rest = waitForRest(log, loaded);
+  ASSERT_GE(rest, 0) << "the ticks never went dormant";
+  EXPECT_FALSE(sessionLogLines(log).contains(QStringLiteral("TfrMain: ticks awake")))
+      << sessionLogLines(log).join(u'\n').toStdString();
+}
+
+// The request to end, given while the library loads, ends the player at once: the exit waits
+// for the start-up's settings job, which must not wait for the loader's lock.
+TEST_F(RendererLoadAheadProgram, TheEndRequestWhileTheLibraryLoadsEndsAtOnce) {
+  useSlowRenderer();
+  ASSERT_FALSE(HasFatalFailure());
+  const QString log = enableSessionLog(xdg);
+  QProcess *proc = start({});
+  ASSERT_GE(waitForLogLine(log, QStringLiteral("=== Application is responsible"), 0, 10000), 0);
+  QElapsedTimer took;
+  took.start();
+  proc->terminate();
+  const bool ended = proc->waitForFinished(3000);
+  const QString stacks = ended ? QString() : threadStacks(proc->processId());
+  qxtest::writeFile(release, QByteArray());
+  EXPECT_TRUE(ended) << "the player did not end while the library loaded\n" << stacks.toStdString();
+  if (!ended) proc->waitForFinished(20000);
+  EXPECT_EQ(proc->exitCode(), 0);
+}
+
 }  // namespace

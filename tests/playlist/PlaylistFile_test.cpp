@@ -442,6 +442,30 @@ TEST_F(QxpFixture, BackgroundSaveWritesTheListAsItWasWhenAsked) {
   EXPECT_EQ(qxtest::readFile(kept), qxtest::readFile(copy));
 }
 
+// "Written in the background" means the file holds the list as it is: a save that ends after
+// the list grew says it holds an earlier one, and the next save, with no change after it
+// began, says written.
+TEST_F(QxpFixture, BackgroundSaveThatEndsAfterAChangeSaysItHoldsAnEarlierList) {
+  TPlayList list(host, nullptr);
+  list.AddList({dir + "/one.mkv", dir + "/two.mkv"}, dplEnd);
+  const QString kept = dir + "/QX.qxp";
+  const QString current = " Written in the background: " + kept,
+                earlier = " Written in the background before the latest change: " + kept;
+  bool told = false;
+  list.SaveToQXPInBackground(kept, [&](bool, const QString &) { told = true; });
+  list.AddList({dir + "/три ünï.mkv"}, dplEnd);  // before the save reports
+  ASSERT_TRUE(qxtest::spinUntil([&] { return told; }));
+  EXPECT_TRUE(host.log.contains(earlier)) << host.log.join('\n').toStdString();
+  EXPECT_FALSE(host.log.contains(current));
+  EXPECT_FALSE(qx::platform::decodeText(qxtest::readFile(kept)).contains(QString::fromUtf8("три ünï.mkv")));
+
+  told = false;
+  list.SaveToQXPInBackground(kept, [&](bool, const QString &) { told = true; });
+  ASSERT_TRUE(qxtest::spinUntil([&] { return told; }));
+  EXPECT_TRUE(host.log.contains(current)) << host.log.join('\n').toStdString();
+  EXPECT_TRUE(qx::platform::decodeText(qxtest::readFile(kept)).contains(QString::fromUtf8("три ünï.mkv")));
+}
+
 // The writer makes the bytes on its worker, and a write still waiting behind a running one is
 // replaced by a newer one: however often a growing list asks, one text waits at a time.
 TEST_F(QxpFixture, WriterMakesTheTextOnItsWorkerAndKeepsOneWaiting) {
