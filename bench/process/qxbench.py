@@ -296,6 +296,14 @@ def stop(proc):
             proc.wait()
 
 
+def end_run(probe, player):
+    """Ends a run's probe process and player, those of them that were started."""
+    if probe and probe.poll() is None:
+        probe.kill()
+    if player:
+        stop(player)
+
+
 def ratio(a, b):
     return f"{a / b:.2f}" if b > 0 else "n/a (peer at 0)"
 

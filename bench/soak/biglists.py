@@ -165,10 +165,7 @@ def run_case(qx, case, ping, clip, tmp):
               f" {', '.join(f'{r:.0f} at {at / 1000:.1f}' for at, r in worst)}; VmHWM {peak // 1024} MB;"
               f" {qb.load_average()}", flush=True)
     finally:
-        if probe and probe.poll() is None:
-            probe.kill()
-        if player:
-            qb.stop(player)
+        qb.end_run(probe, player)
         xvfb.close()
 
 

@@ -90,10 +90,7 @@ def main():
                   f" longest (ms, at s): {', '.join(f'{r:.0f} at {at / 1000:.1f}' for at, r in worst)}")
         return 0
     finally:
-        if probe and probe.poll() is None:
-            probe.kill()
-        if player:
-            qb.stop(player)
+        qb.end_run(probe, player)
         xvfb.close()
         qb.remove(tmp)
 

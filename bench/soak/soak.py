@@ -154,10 +154,7 @@ def main():
             print(f"  {rtt:7.0f} ms at {at / 1000:7.1f} s, last step {last[1]} at {last[0] / 1000:.1f} s")
         return 0
     finally:
-        if probe and probe.poll() is None:
-            probe.kill()
-        if player:
-            qb.stop(player)
+        qb.end_run(probe, player)
         srv.close()
         xvfb.close()
         qb.remove(tmp)

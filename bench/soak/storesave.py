@@ -78,10 +78,7 @@ def one_run(qx, ping, tmp, megabytes, tag):
         worst = max((r for _, r in rtts), default=0.0)
         return saved, worst, len(rtts)
     finally:
-        if probe and probe.poll() is None:
-            probe.kill()
-        if player:
-            qb.stop(player)
+        qb.end_run(probe, player)
         xvfb.close()
 
 
