@@ -157,7 +157,11 @@ TEST_P(LargeListFormat, IsReadWhileTheProgramAnswersAndKeptWhole) {
     responsive = from(0, QStringLiteral("=== Application is responsible"));
     end = from(from(0, QStringLiteral("+TPlayList.AddFrom%1(%2)").arg(format, list)),
                QStringLiteral("-TPlayList.AddFrom") + format);
-    saved = from(end, QStringLiteral("Written in the background: ") + kept);
+    // The file holds the list as it is: a save that wrote it, or one that found it holding
+    // that already (an earlier save's report that it held an earlier list does not count).
+    const qsizetype written = from(end, QStringLiteral("Written in the background: ") + kept);
+    const qsizetype unchanged = from(end, QStringLiteral("Unchanged since the last save: not written again"));
+    saved = written < 0 ? unchanged : unchanged < 0 ? written : std::min(written, unchanged);
     return saved >= 0;
   };
   ASSERT_TRUE(qxtest::spinUntil([&] { return look() || proc.state() == QProcess::NotRunning; }, 120000) && saved >= 0)
