@@ -60,6 +60,21 @@ bool othersMayWrite(const QByteArray &dir) {
 
 }  // namespace
 
+// The process's umask, read without changing it: setting it to 0 even for a moment would let
+// any other thread create files and folders open to every user meanwhile. Linux reports it in
+// /proc/self/status; where it does not, the usual 022 is taken.
+static mode_t currentUmask() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (status.open(QIODevice::ReadOnly))
+    for (const QByteArray &line : status.readAll().split('\n'))
+      if (line.startsWith("Umask:")) {
+        bool ok = false;
+        const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+        if (ok) return mode_t(mask & 0777);
+      }
+  return 022;
+}
+
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error, bool followLink) {
   if (path.isEmpty()) return fail(error, QStringLiteral("no file name"));
   const QString refused = writesRefusedFor(path);
@@ -84,9 +99,7 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
   // new file gets the usual 0666 & ~umask. In a folder private to its user (the data and
   // configuration folders) the file is made private as well.
   struct stat st, dirSt;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  mode_t mode = 0666 & ~mask;
+  mode_t mode = 0666 & ~currentUmask();
   if (::lstat(finalName.constData(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
   if (::stat(dirName.constData(), &dirSt) == 0 && (dirSt.st_mode & 077) == 0) mode &= ~mode_t(077);
   ::fchmod(fd, mode);

@@ -7,7 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <atomic>
+
+#include <dlfcn.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -226,3 +231,28 @@ TEST(SafeWrites, ThePrivateTemporaryFolderIsTheUsersAlone) {
 }
 
 }  // namespace
+
+// The calls that set the umask, counted: the test program's own umask stands in for the C
+// library's and forwards to it.
+std::atomic<int> g_umaskSets{0};
+extern "C" mode_t umask(mode_t mask) {
+  using Real = mode_t (*)(mode_t);
+  static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "umask"));
+  ++g_umaskSets;
+  return real(mask);
+}
+
+// A save never sets the umask, not even for a moment: meanwhile any other thread's new files and
+// folders would be open to every user (the store and the lists save on workers while the
+// window's thread makes folders).
+TEST(SafeWrites, ASaveLeavesTheUmaskAlone) {
+  const SafeWriteUmask umask(027);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);  // not private: the umask decides
+  const QString file = dir.path() + QStringLiteral("/saved");
+  const int before = g_umaskSets;
+  ASSERT_TRUE(qx::platform::writeFileAtomically(file, QByteArray("x"), nullptr));
+  EXPECT_EQ(g_umaskSets - before, 0) << "the save set the umask";
+  EXPECT_EQ(safeWriteMode(file), mode_t(0640)) << "a new file's mode follows the umask";
+}
