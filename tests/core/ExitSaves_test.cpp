@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <thread>
 
@@ -49,7 +51,7 @@ TEST(ExitSavesDeathTest, ASaveLongerThanTheDelayEndsBeforeTheProcess) {
           std::fputs("saved\n", stderr);
           std::fflush(stderr);
         }
-        for (;;) std::this_thread::sleep_for(milliseconds(100));
+        for (;;) ::pause();  // held after its saves, until the watchdog ends it
       },
       ::testing::ExitedWithCode(1), "saved");
 }
