@@ -112,6 +112,15 @@ class SettingsLock : public ProgramTest {
     key(d, QStringLiteral("Return"));
     ASSERT_TRUE(waitFor([&] { return findWindow(QStringLiteral("Settings"), 200) == 0; }, 10000));
   }
+  // Starts the player with no file and changes the decoder values there (see above): the process,
+  // its id in `pid` and its window in `window`.
+  QProcess *startAndChangeDecoderValues(qint64 *pid, quint64 *window) {
+    QProcess *p = start({});
+    *window = liveWindow(QStringLiteral("Velvane"), pid);
+    EXPECT_NE(*window, 0u);
+    if (*window) changeDecoderValues(*window);
+    return p;
+  }
   // Starts the player with no lock held, waits until the changes kept in `kept` are applied to
   // `store`, ends it, and checks that the decoder values are in the store.
   void expectKeptDecoderValuesApplied(const QString &store, const QString &kept) {
@@ -182,12 +191,10 @@ TEST_F(SettingsLock, ChangeMadeWhileTheStoreIsLockedIsAppliedAtTheNextStart) {
   ASSERT_TRUE(holder->held());
 
   const QString logFile = enableSessionLog(xdg);
-  QProcess *p = start({});
   qint64 pid = 0;
-  const quint64 w = liveWindow(QStringLiteral("Velvane"), &pid);
-  ASSERT_NE(w, 0u);
-  changeDecoderValues(w);
-  ASSERT_FALSE(HasFatalFailure());
+  quint64 w = 0;
+  QProcess *p = startAndChangeDecoderValues(&pid, &w);
+  ASSERT_FALSE(HasFailure());
   key(w, QStringLiteral("Escape"));
   ASSERT_TRUE(p->waitForFinished(60000));
   const QStringList log = sessionLogLines(logFile);
@@ -216,12 +223,10 @@ TEST_F(SettingsLock, ChangeWaitingForTheLockSurvivesAKillOfThePlayer) {
   ASSERT_FALSE(HasFatalFailure());
   auto holder = std::make_unique<qxtest::LockHolder>(store + QStringLiteral(".lock"));
   ASSERT_TRUE(holder->held());
-  QProcess *p = start({});
   qint64 pid = 0;
-  const quint64 w = liveWindow(QStringLiteral("Velvane"), &pid);
-  ASSERT_NE(w, 0u);
-  changeDecoderValues(w);
-  ASSERT_FALSE(HasFatalFailure());
+  quint64 w = 0;
+  QProcess *p = startAndChangeDecoderValues(&pid, &w);
+  ASSERT_FALSE(HasFailure());
   const QString kept = store + QStringLiteral(".pending-%1").arg(pid);
   ASSERT_TRUE(waitFor([&] { return qxtest::readFile(kept).contains("DXVACheckCompatibility"); }, 20000))
       << "the change was not kept beside the store while the player ran";
