@@ -47,6 +47,7 @@
 #include "skineditor/PreviewWindows.h"
 #include "skineditor/SkinPackageReader.h"
 #include "skineditor/SkinPackageWriter.h"
+#include "skineditor/WorkBesideWindow.h"
 
 namespace qx::skineditor {
 
@@ -550,7 +551,11 @@ QString TFormMain::modifiedQuestion() const {
 
 bool TFormMain::writeSkin(const QString &path, bool toFolder, bool clearsModified) {
   QString error;
-  if (!SkinPackageWriter(m_model, &m_trace).SaveSkin(path, toFolder, &error, &m_lng)) {
+  bool saved = false;
+  // The pictures are encoded and packed beside the window, from a copy of the skin.
+  const SkinModel snapshot = m_model;
+  runBesideWindow([&] { saved = SkinPackageWriter(snapshot, &m_trace).SaveSkin(path, toFolder, &error, &m_lng); });
+  if (!saved) {
     platform::dialogs().message(this, m_lng.get("Error.UnableToSaveSkin") + QLatin1Char('\n') + error,
                                 QString(), DialogIcon::Error, {DialogButton::Ok}, DialogButton::Ok);
     return false;
@@ -579,7 +584,8 @@ void TFormMain::LoadFile(bool given, const QString &path) {
       // What a save cut off by a crash or a kill left beside the package goes first.
       SkinPackageWriter::RemoveLeftovers(file, false);
       auto loaded = std::make_unique<SkinModel>();
-      const LoadResult r = SkinPackageReader(*loaded, m_lng, &m_trace).loadArchive(file);
+      LoadResult r;
+      runBesideWindow([&] { r = SkinPackageReader(*loaded, m_lng, &m_trace).loadArchive(file); });
       afterLoad(r.ok ? loaded.get() : nullptr, file, false, r.messages);
     }
   }
@@ -600,7 +606,8 @@ void TFormMain::LoadDir(bool given, const QString &folder) {
       // skin is read whole, old or new.
       SkinPackageWriter::RemoveLeftovers(dir, true);
       auto loaded = std::make_unique<SkinModel>();
-      const LoadResult r = SkinPackageReader(*loaded, m_lng, &m_trace).loadFolder(dir);
+      LoadResult r;
+      runBesideWindow([&] { r = SkinPackageReader(*loaded, m_lng, &m_trace).loadFolder(dir); });
       afterLoad(r.ok ? loaded.get() : nullptr, dir, true, r.messages);
     }
   }

@@ -244,6 +244,12 @@ void TFormPropText::FormShow() {
     int at = -1;
     for (int i = 0; i < cbFontName->count() && at < 0; ++i)
       if (cbFontName->itemText(i).compare(t.FontID, Qt::CaseInsensitive) == 0) at = i;
+    // A system font this computer lacks keeps its stored name (the player's computer may have
+    // it), so the text can be changed without choosing another font.
+    if (system && at < 0 && !t.FontID.isEmpty()) {
+      cbFontName->insertItem(0, t.FontID);
+      at = 0;
+    }
     cbFontName->setCurrentIndex(at);
     if (cbFontName->isEditable() && at < 0) cbFontName->setEditText(t.FontID);
     const TOptiFont *f = system ? nullptr : m_host.findFont(t.FontID);

@@ -3,6 +3,7 @@
 #include "skineditor/PreviewControls.h"
 #include "skineditor/PreviewPaint.h"
 #include "skineditor/PreviewWindows.h"
+#include "skineditor/SkinPackageWriter.h"
 
 namespace qx::skineditor {
 
@@ -142,16 +143,18 @@ void PreviewBuilder::syncControls() {
   for (int i = 0; i < kMaxGfxBtns; ++i)
     follow(m_btns[std::size_t(i)], t.GfxBtns[std::size_t(i)].Used, t.GfxBtns[std::size_t(i)].Parent,
            [this](QWidget *p) { return new TOptiBtn(m_host, p); });
+  // The player draws every text without a skin font in one font, which the first texts give.
+  const PlayerTextFont systemFont = SkinPackageWriter(m_model).playerTextFont();
   for (int i = 0; i < kMaxTexts; ++i) {
     const st_InfText &r = t.Texts[std::size_t(i)];
     follow(m_texts[std::size_t(i)], r.Used, r.Parent, [this](QWidget *p) { return new TOptiText(m_host, p); });
     if (auto *w = static_cast<TOptiText *>(m_texts[std::size_t(i)].data())) {
       w->Text = r.Text;
       w->BitmapFont = FindFont(r.FontID);
-      w->FontName = r.FontID;
-      w->FontSize = r.FontSize;
-      w->Bold = r.Bold;
-      w->TopDelta = r.TopDelta;
+      w->FontName = systemFont.family();
+      w->FontSize = systemFont.pointSize();
+      w->Bold = systemFont.boldFlag();
+      w->TopDelta = systemFont.top();
       w->SplitX = r.SplitX;
       w->SplitY = r.SplitY;
     }

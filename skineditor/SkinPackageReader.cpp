@@ -9,6 +9,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -226,10 +227,31 @@ struct ElementReader {
   SkinModel &m;
   const PackageSource &src;
   int skipped = 0;
+  // Elements left out because their table was full, by kind (a picture, container or panel
+  // takes what it holds with it).
+  std::array<int, KindSlider + 1> full{};
+  // Pictures left out because a later picture has their id, as "id (file)".
+  QStringList ignoredImages;
+
+  // The player takes the last picture of an id (letter case aside) and that picture's own
+  // areas: an earlier picture of the id is dropped with its areas, and named.
+  void dropEarlierImage(const QString &id) {
+    for (auto &img : m.Images) {
+      if (!img.Used || img.ID.compare(id, Qt::CaseInsensitive) != 0) continue;
+      ignoredImages << QStringLiteral("%1 (%2)").arg(img.ID, img.FileName);
+      for (auto &a : m.Areas)
+        if (a.Used && a.ImageID == img.ID) a = st_InputArea{};
+      img = st_FilesName{};
+    }
+  }
 
   void readImage(const pugi::xml_node &n) {
+    dropEarlierImage(attr(n, "id"));
     const int slot = m.firstFree(KindImage);
-    if (slot < 0) return;
+    if (slot < 0) {
+      ++full[KindImage];
+      return;
+    }
     m.CurImage = slot;
     st_FilesName &img = m.Images[slot];
     img.ID = attr(n, "id");
@@ -260,7 +282,10 @@ struct ElementReader {
     for (auto c = n.first_child(); c; c = c.next_sibling()) {
       if (c.type() != pugi::node_element) continue;
       const int a = m.firstFree(KindArea);
-      if (a < 0) continue;
+      if (a < 0) {
+        ++full[KindArea];
+        continue;
+      }
       m.CurArea = a;
       st_InputArea &area = m.Areas[a];
       area.ID = attr(c, "id");
@@ -274,7 +299,10 @@ struct ElementReader {
 
   void readFont(const pugi::xml_node &n) {
     const int slot = m.firstFree(KindFont);
-    if (slot < 0) return;
+    if (slot < 0) {
+      ++full[KindFont];
+      return;
+    }
     m.CurFont = slot;
     st_SkinFont &f = m.Fonts[slot];
     f.ID = attr(n, "id");
@@ -291,7 +319,10 @@ struct ElementReader {
       return;
     }
     const int slot = m.firstFree(KindCtlDef);
-    if (slot < 0) return;
+    if (slot < 0) {
+      ++full[KindCtlDef];
+      return;
+    }
     m.CurParent = {KindCtlDef, slot};
     st_CTLDEF &c = m.ControlTables.CtlDefs[slot];
     c.ID = id;
@@ -321,7 +352,10 @@ struct ElementReader {
 
   void readGfxBtn(const pugi::xml_node &n, SlotRef parent) {
     const int slot = m.firstFree(KindGfxBtn);
-    if (slot < 0) return;
+    if (slot < 0) {
+      ++full[KindGfxBtn];
+      return;
+    }
     m.CurGfxBtn = slot;
     st_GfxBtn &b = m.ControlTables.GfxBtns[slot];
     ref(n, "img", &b.ImageID, &b.AreaID);
@@ -335,7 +369,10 @@ struct ElementReader {
 
   void readText(const pugi::xml_node &n, SlotRef parent) {
     const int slot = m.firstFree(KindText);
-    if (slot < 0) return;
+    if (slot < 0) {
+      ++full[KindText];
+      return;
+    }
     m.CurText = slot;
     st_InfText &t = m.ControlTables.Texts[slot];
     t.FontID = attr(n, "font");
@@ -363,7 +400,10 @@ struct ElementReader {
 
   void readPanel(const pugi::xml_node &n, SlotRef parent) {
     const int slot = m.firstFree(KindPanel);
-    if (slot < 0) return;
+    if (slot < 0) {
+      ++full[KindPanel];
+      return;
+    }
     m.CurPanel = slot;
     st_Panel &p = m.ControlTables.Panels[slot];
     ref(n, "bg", &p.BgImageID, &p.BgAreaID);
@@ -495,11 +535,29 @@ LoadResult SkinPackageReader::loadArchive(const QString &file) {
 LoadResult SkinPackageReader::load(PackageSource &src) {
   m_model.reset();
   m_skipped = 0;
+  m_full = {};
+  m_ignoredImages.clear();
   LoadResult r;
   try {
     if (LoadInterfaceXml(src, r)) {
       r.ok = true;
       m_model.SkinModified = false;
+      // What the tables could not hold is named by table, before a save can lose it.
+      QStringList full;
+      for (int k = KindImage; k <= KindPanel; ++k)
+        if (m_full[std::size_t(k)] > 0)
+          full << m_lng.get("Error.SkippedFull.Line")
+                      .arg(m_lng.get(SkinModel::noSpaceKey(Kind(k))))
+                      .arg(SkinModel::capacity(Kind(k)))
+                      .arg(m_full[std::size_t(k)]);
+      if (!full.isEmpty()) {
+        trace(QStringLiteral("Не хватило места в таблицах: ") + full.join(QStringLiteral("; ")));
+        r.messages << text("Error.SkippedFull") + QLatin1Char('\n') + full.join(QLatin1Char('\n'));
+      }
+      if (!m_ignoredImages.isEmpty()) {
+        trace(QStringLiteral("Пропущены картинки с повторным id: ") + m_ignoredImages.join(QStringLiteral(", ")));
+        r.messages << text("Error.IgnoredImages") + QLatin1Char('\n') + m_ignoredImages.join(QLatin1Char('\n'));
+      }
       if (m_skipped > 0) {
         // Skipped elements are not written back: the user is told once.
         trace(QStringLiteral("Пропущено неизвестных элементов: %1").arg(m_skipped));
@@ -664,6 +722,8 @@ void SkinPackageReader::readSkin(const pugi::xml_node &root, PackageSource &src)
     }
   }
   m_skipped = elements.skipped;
+  m_full = elements.full;
+  m_ignoredImages = elements.ignoredImages;
   m_readable = true;
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 // Reads a skin package (a folder, or a ZIP archive) into the model. The model is reset first;
 // on any failure it is reset again, so a failed load never leaves a half-read skin behind.
-// Messages for the user are collected in order; the caller shows them. Elements the editor
-// does not know are left out (a save loses them); their count is one message of a
-// successful load.
+// Messages for the user are collected in order; the caller shows them. What a successful
+// load leaves out, and a save therefore loses, is said in its messages: elements that found
+// their table full (counted by table), pictures whose id a later picture takes again (the
+// player uses the last one; the earlier ones are named), and elements the editor does not
+// know (counted). Reads no widget: it may run on any thread, one load at a time.
 #include <QString>
 #include <QStringList>
+#include <array>
 
 #include "skineditor/SkinModel.h"
 
@@ -55,9 +58,11 @@ class SkinPackageReader {
   SkinModel &m_model;
   const TLng &m_lng;
   TraceLog *m_log;
-  int m_skipped = 0;
+  int m_skipped = 0;  // unknown elements left out by the last load
+  std::array<int, KindSlider + 1> m_full{};  // elements left out for want of room, by kind
+  QStringList m_ignoredImages;  // pictures left out because a later picture has their id
   bool m_readable = false;
-  bool m_iterating = false;  // the trace's level of the element loop is open  // unknown elements left out by the last load
+  bool m_iterating = false;  // the trace's level of the element loop is open
 };
 
 }  // namespace qx::skineditor

@@ -131,7 +131,7 @@ QByteArray SkinPackageWriter::interfaceXml() const {
                         .attr("size", FormatPair(t.Width, t.Height))
                         .attr("font", t.FontID);
     if (!t.BgImageID.isEmpty()) {
-      if (!inPanel)
+      if (writesFontFields(t, inPanel))
         e.attr("fontsz", QString::number(t.FontSize))
             .attr("top_delta", QString::number(t.TopDelta))
             .attr("bold", QString::number(t.Bold));
@@ -210,6 +210,50 @@ QByteArray SkinPackageWriter::interfaceXml() const {
   wnd.child("CONTROL").attr("def", "CtlPanel").attr("pos", "0,-99").attr("size", "0,99");
   return skin.document();
 }
+
+bool SkinPackageWriter::writesFontFields(const st_InfText &t, bool inPanel) {
+  return !inPanel && !t.BgImageID.isEmpty();
+}
+
+PlayerTextFont SkinPackageWriter::playerTextFont() const {
+  const auto &ct = m_model.ControlTables;
+  PlayerTextFont f;
+  auto take = [&f](const st_InfText &t, bool inPanel) {
+    if (f.name.isEmpty()) f.name = t.FontID;
+    if (!writesFontFields(t, inPanel)) return;
+    if (f.size.isEmpty()) f.size = QString::number(t.FontSize);
+    if (f.topDelta.isEmpty()) f.topDelta = QString::number(t.TopDelta);
+    if (f.bold.isEmpty()) f.bold = QString::number(t.Bold);
+  };
+  // The containers the player builds, in its order; each is the first of its id, its texts in
+  // the order interfaceXml() writes them (each panel's, then the container's own).
+  for (const char *id : {"WndBorder", "Caption", "CtlPanel", "PListPanel"}) {
+    int ci = 0;
+    while (ci < kMaxCtlDefs && !(ct.CtlDefs[ci].Used && ct.CtlDefs[ci].ID == QLatin1String(id))) ++ci;
+    if (ci == kMaxCtlDefs) continue;
+    const SlotRef self{KindCtlDef, ci};
+    for (int pi = 0; pi < kMaxPanels; ++pi) {
+      if (!ct.Panels[pi].Used || ct.Panels[pi].Parent != self) continue;
+      for (const auto &t : ct.Texts)
+        if (t.Used && t.Parent == SlotRef{KindPanel, pi}) take(t, true);
+    }
+    for (const auto &t : ct.Texts)
+      if (t.Used && t.Parent == self) take(t, false);
+  }
+  return f;
+}
+
+QString PlayerTextFont::family() const { return name.isEmpty() ? QStringLiteral("Tahoma") : name; }
+
+int PlayerTextFont::pointSize() const {
+  bool ok = false;
+  const int v = size.toInt(&ok);
+  return ok && v > 0 ? v : 8;
+}
+
+int16_t PlayerTextFont::boldFlag() const { return bold.isEmpty() || bold == QLatin1String("1") ? 1 : 0; }
+
+int16_t PlayerTextFont::top() const { return int16_t(topDelta.toInt()); }
 
 QByteArray SkinPackageWriter::skinInfo() const {
   const st_SKINinfo &i = m_model.SkinInfoData;

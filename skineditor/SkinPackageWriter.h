@@ -19,6 +19,19 @@ namespace qx::skineditor {
 class TLng;
 class TraceLog;
 
+// The system font the player draws every text of a skin in that has no skin font: the values
+// of the first text (in the player's build order) that carries each of the attributes "font",
+// "fontsz", "top_delta" and "bold"; empty when no text carries it.
+struct PlayerTextFont {
+  QString name, size, topDelta, bold;
+  // The font as the player makes it: "Tahoma" without a name, 8 points without a size,
+  // bold unless the flag is set to another value than "1", no offset without one.
+  QString family() const;
+  int pointSize() const;
+  int16_t boldFlag() const;
+  int16_t top() const;
+};
+
 class SkinPackageWriter {
  public:
   // `log`, when given, gets a line for each picture file written without a picture.
@@ -32,6 +45,8 @@ class SkinPackageWriter {
   bool buildMembers(std::vector<std::pair<QString, QByteArray>> *members, QString *error,
                     const TLng *lng = nullptr) const;
   QByteArray interfaceXml() const;
+  // The system font of the player's texts when it reads the package this writer writes.
+  PlayerTextFont playerTextFont() const;
   QByteArray skinInfo() const;
 
   // Writes to `path` (an existing folder when `toFolder`, else the archive file). False with
@@ -61,6 +76,9 @@ class SkinPackageWriter {
   // Renames what the folder's journal lists and removes the journal; false when a rename failed.
   static bool finishJournal(const QString &folder);
   QString linkName(int16_t link, const QString &unknown) const;
+  // Whether a text's "fontsz", "top_delta" and "bold" are written (only beside a background,
+  // and not in a panel).
+  static bool writesFontFields(const st_InfText &t, bool inPanel);
   const SkinModel &m_model;
   TraceLog *m_log;
 };

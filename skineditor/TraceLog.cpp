@@ -25,6 +25,7 @@ QString TraceLog::format(const QString &text, qint64 ms) {
 }
 
 void TraceLog::trace(const QString &text) {
+  const QMutexLocker lock(&m_lock);
   if (!m_file.isOpen()) return;
   const QString line = format(text, m_clock.elapsed());
   m_file.write(line.toUtf8() + '\n');

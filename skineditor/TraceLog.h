@@ -5,6 +5,7 @@
 // a level after it.
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMutex>
 #include <QString>
 
 namespace qx::skineditor {
@@ -21,6 +22,7 @@ class TraceLog {
   QString format(const QString &text, qint64 elapsedMs);
 
  private:
+  QMutex m_lock;  // a package is read or written on a worker thread, which traces too
   QFile m_file;
   QElapsedTimer m_clock;
   int m_depth = 0;

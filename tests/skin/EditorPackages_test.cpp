@@ -4,10 +4,14 @@
 #include "skin/OptiBuilder.h"
 #include "skin/SkinPackage.h"
 #include "skin/SkinXml.h"
+#include "skineditor/PreviewPaint.h"
+#include "skineditor/SkinPackageReader.h"
 #include "skineditor/SkinPackageWriter.h"
+#include "skin/ZipWriter.h"
 #include "SkinFixture.h"
 #include "TestEnv.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QWidget>
@@ -94,6 +98,57 @@ TEST(EditorPackages, BuilderBuildsAnEditorSkin) {
     EXPECT_NE(built, nullptr) << id;
   }
   EXPECT_FALSE(builder.GetBitmap("IMG2.Area.20").isNull());
+}
+
+}  // namespace
+
+namespace {
+
+// Two pictures of one id (letter case aside): the editor cuts every area from the picture the
+// player cuts it from, the last one, whose own areas alone count.
+TEST(EditorPackages, PicturesOfOneIdAreCutFromThePictureThePlayerUses) {
+  auto bmp = [](int seed) {
+    QImage pic(8, 8, QImage::Format_RGB32);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) pic.setPixel(x, y, qRgb(x * 30 + seed, y * 30, seed * 50));
+    QByteArray out;
+    QBuffer b(&out);
+    b.open(QIODevice::WriteOnly);
+    pic.save(&b, "BMP");
+    return out;
+  };
+  TZipWriter z;
+  z.Add("interface.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SKIN id=\"t\" preview=\"\" ver=\"1\">\n"
+        " <AUTHOR name=\"a\" hp=\"\" comments=\"\"/>\n"
+        " <IMAGE id=\"Bg\" file=\"a.bmp\"><AREA id=\"X\" pos=\"0,0\" size=\"4,4\"/>"
+        "<AREA id=\"OnlyFirst\" pos=\"0,0\" size=\"2,2\"/></IMAGE>\n"
+        " <IMAGE id=\"BG\" file=\"b.bmp\"><AREA id=\"X\" pos=\"2,3\" size=\"4,4\"/></IMAGE>\n"
+        "</SKIN>\n");
+  z.Add("a.bmp", bmp(1));
+  z.Add("b.bmp", bmp(2));
+  const QString package = qxtest::writeFile(qxtest::freshDir("twin-pictures") + "/twins.qxs", z.Finish());
+
+  TOptiBuilder player;
+  player.Load(package);
+  qx::skineditor::SkinModel model;
+  ASSERT_TRUE(qx::skineditor::SkinPackageReader(model, skinfixture::englishLng()).loadArchive(package).ok);
+  for (const char *ref : {"Bg.X", "bg.x", "BG.OnlyFirst"}) {
+    SCOPED_TRACE(ref);
+    QString image, area;
+    qx::skineditor::SkinPackageReader::SplitImageArea(QString::fromLatin1(ref), &image, &area);
+    QImage editor;
+    qx::skineditor::CopyAreaToBitmap(model, &editor, image, area);
+    TOptiArea played;
+    if (!player.Resource().GetArea(QString::fromLatin1(ref), played)) {
+      EXPECT_TRUE(editor.isNull()) << "the editor shows an area the player does not have";
+      continue;
+    }
+    const QImage cut = player.GetBitmap(QString::fromLatin1(ref));
+    ASSERT_EQ(editor.size(), cut.size());
+    for (int y = 0; y < cut.height(); ++y)
+      for (int x = 0; x < cut.width(); ++x) EXPECT_EQ(editor.pixel(x, y), cut.pixel(x, y)) << x << "," << y;
+  }
 }
 
 }  // namespace

@@ -9,11 +9,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <functional>
 #include <sys/stat.h>
 
 #include "SkinFixture.h"
 #include "TestEnv.h"
 #include "skineditor/OptiFont.h"
+#include "skineditor/PreviewPaint.h"
 #include "skineditor/SkinPackageReader.h"
 #include "skineditor/SkinPackageWriter.h"
 #include "skineditor/TraceLog.h"
@@ -228,7 +230,9 @@ TEST(SkinPackage, AttributeCountsDecideOptionalAttributes) {
   EXPECT_TRUE(SkinPackageWriter(m).interfaceXml().contains("link=\"playback.play\""));
 }
 
-TEST(SkinPackage, FullTablesSkipFurtherElementsSilently) {
+// What a full table cannot hold is left out (a picture, container or panel with what it
+// holds) and named at the open, table by table, before a save can lose it.
+TEST(SkinPackage, FullTablesSkipFurtherElementsAndNameThemAtTheOpen) {
   QByteArray body;
   for (int i = 0; i < 12; ++i) {
     body += " <IMAGE id=\"I" + QByteArray::number(i) + "\" file=\"\">\n";
@@ -236,23 +240,164 @@ TEST(SkinPackage, FullTablesSkipFurtherElementsSilently) {
       body += "  <AREA id=\"A" + QByteArray::number(j) + "\" pos=\"0,0\" size=\"1,1\"/>\n";
     body += " </IMAGE>\n";
   }
+  for (int i = 0; i < 6; ++i)
+    body += " <FONT id=\"F" + QByteArray::number(i) + "\" img=\"I0.A0\" chars=\"\"/>\n";
   body += " <CTLDEF id=\"CtlPanel\" type=\"Panel\" bg=\"I0.A0\" size=\"1,1\" bgsplit=\"0,0\">\n";
   for (int i = 0; i < 7; ++i)
     body += "  <CONTROL type=\"Panel\" bg=\"I0.A0\" pos=\"0,0\" size=\"1,1\">\n"
             "   <CONTROL type=\"GfxBtn\" pos=\"0,0\" size=\"1,1\" img=\"I0.A0\" link=\"App.Exit\"/>\n"
             "  </CONTROL>\n";
+  // 5 buttons in the panels, 47 here: 52.
+  for (int i = 0; i < 47; ++i)
+    body += "  <CONTROL type=\"GfxBtn\" pos=\"0,0\" size=\"1,1\" img=\"I0.A0\" link=\"App.Exit\"/>\n";
+  for (int i = 0; i < 6; ++i)
+    body += "  <CONTROL type=\"Text\" pos=\"0,0\" size=\"1,1\" font=\"F\" text=\"t\"/>\n";
   body += " </CTLDEF>\n";
+  for (const char *id : {"WndBorder", "Caption", "PListPanel", "WndAbout", "Caption"})
+    body += " <CTLDEF id=\"" + QByteArray(id) + "\" type=\"Panel\" bg=\"I0.A0\" size=\"1,1\" bgsplit=\"0,0\"/>\n";
+  const TLng lng = englishLng();
   SkinModel m;
-  const LoadResult r = SkinPackageReader(m, englishLng())
-                           .loadArchive(archiveOf({{QStringLiteral("interface.xml"), skinXml(body)}}));
+  const QString package = archiveOf({{QStringLiteral("interface.xml"), skinXml(body)}});
+  const LoadResult r = SkinPackageReader(m, lng).loadArchive(package);
   ASSERT_TRUE(r.ok);
-  EXPECT_TRUE(r.messages.isEmpty());
+  ASSERT_EQ(r.messages.size(), 1) << r.messages.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(r.messages[0], QStringLiteral("The editor's tables cannot hold all of this skin: what did not fit was "
+                                          "skipped, with what it holds, and will be lost on saving.\n"
+                                          "Pictures at most: 10, skipped: 2\n"
+                                          "Fonts at most: 5, skipped: 1\n"
+                                          "Containers at most: 5, skipped: 1\n"
+                                          "Buttons at most: 50, skipped: 2\n"
+                                          "Texts at most: 5, skipped: 1\n"
+                                          "Panels at most: 5, skipped: 2"));
   EXPECT_EQ(m.firstFree(KindImage), -1);
   EXPECT_EQ(m.firstFree(KindArea), -1);
   EXPECT_EQ(m.Areas[99].ImageID, QStringLiteral("I9"));
   EXPECT_EQ(m.firstFree(KindPanel), -1);
-  // The buttons of the panels that found no slot are skipped with them.
-  EXPECT_EQ(m.firstFree(KindGfxBtn), 5);
+  EXPECT_EQ(m.firstFree(KindGfxBtn), -1);
+  // A package the tables hold opens without a word.
+  SkinModel again;
+  const LoadResult saved = SkinPackageReader(again, lng).loadArchive(saveArchive(m));
+  ASSERT_TRUE(saved.ok);
+  EXPECT_TRUE(saved.messages.isEmpty()) << saved.messages.join(QLatin1Char('|')).toStdString();
+}
+
+// Two pictures of one id (letter case aside): the player uses the last one and its own areas.
+// The editor takes the same one, names the one it ignores, and can save the skin.
+TEST(SkinPackage, PicturesOfOneIdTakeTheLastAsThePlayerDoesAndNameTheOthers) {
+  const Bitmap first = picture(1, 8, 8), last = picture(2, 8, 8);
+  const QByteArray body =
+      " <IMAGE id=\"Bg\" file=\"a.bmp\">\n"
+      "  <AREA id=\"X\" pos=\"0,0\" size=\"4,4\"/>\n"
+      "  <AREA id=\"OnlyFirst\" pos=\"0,0\" size=\"2,2\"/>\n"
+      " </IMAGE>\n"
+      " <IMAGE id=\"Other\" file=\"a.bmp\"><AREA id=\"Y\" pos=\"0,0\" size=\"1,1\"/></IMAGE>\n"
+      " <IMAGE id=\"BG\" file=\"b.bmp\"><AREA id=\"X\" pos=\"2,3\" size=\"4,4\"/></IMAGE>\n"
+      " <CTLDEF id=\"CtlPanel\" type=\"Panel\" bg=\"Bg.X\" size=\"4,4\" bgsplit=\"0,0\"/>\n";
+  const QString package = archiveOf({{QStringLiteral("interface.xml"), skinXml(body)},
+                                     {QStringLiteral("a.bmp"), bmpOf(first)},
+                                     {QStringLiteral("b.bmp"), bmpOf(last)}});
+  const TLng lng = englishLng();
+  SkinModel m;
+  const LoadResult r = SkinPackageReader(m, lng).loadArchive(package);
+  ASSERT_TRUE(r.ok);
+  ASSERT_EQ(r.messages.size(), 1);
+  EXPECT_EQ(r.messages[0], lng.get("Error.IgnoredImages") + QStringLiteral("\nBg (a.bmp)"));
+  const auto pictures = [](const SkinModel &model) {
+    QStringList out;
+    for (const auto &img : model.Images)
+      if (img.Used) out << img.ID + QLatin1Char(':') + img.FileName;
+    for (const auto &a : model.Areas)
+      if (a.Used) out << a.ImageID + QLatin1Char('.') + a.ID;
+    return out;
+  };
+  EXPECT_EQ(pictures(m), (QStringList{QStringLiteral("BG:b.bmp"), QStringLiteral("Other:a.bmp"), QStringLiteral("BG.X"),
+                                      QStringLiteral("Other.Y")}));
+  // The container's picture is cut from the last picture (the player's view of it: tests/skin).
+  QImage editor;
+  CopyAreaToBitmap(m, &editor, QStringLiteral("Bg"), QStringLiteral("X"));
+  ASSERT_EQ(editor.size(), QSize(4, 4));
+  EXPECT_EQ(editor.pixel(0, 0), last->pixel(2, 3));
+  // Saved, it holds the picture the player used, which still shares its file with "Other".
+  SkinModel again;
+  const LoadResult reread = SkinPackageReader(again, lng).loadArchive(saveArchive(m));
+  ASSERT_TRUE(reread.ok);
+  EXPECT_TRUE(reread.messages.isEmpty());
+  EXPECT_EQ(pictures(again), pictures(m));
+}
+
+// The system font of the player's texts: per attribute, the first text of the containers it
+// builds (window border, caption, control panel, playlist panel; in each, a panel's texts
+// first) that carries it, as the writer writes the texts. The preview draws in it.
+TEST(SkinPackage, PlayerTextFontIsTakenFromTheFirstTextsAsWritten) {
+  auto text = [](SkinModel &m, int slot, SlotRef parent, const char *font, int size, int bold, bool bg) {
+    st_InfText &t = m.ControlTables.Texts[slot];
+    t.Kind = KindText;
+    t.Used = 1;
+    t.Parent = parent;
+    t.FontID = QString::fromLatin1(font);
+    t.FontSize = int16_t(size);
+    t.TopDelta = int16_t(size / 4);
+    t.Bold = int16_t(bold);
+    t.Text = QStringLiteral("%TITLE%");
+    if (bg) t.BgImageID = t.BgAreaID = QStringLiteral("I");
+  };
+  auto container = [](SkinModel &m, int slot, const char *id) {
+    m.ControlTables.CtlDefs[slot] = {KindCtlDef, 1, QString::fromLatin1(id), {}, {}, 10, 10, 0, 0};
+    return SlotRef{KindCtlDef, slot};
+  };
+  struct Case {
+    const char *what;
+    std::function<void(SkinModel &)> fill;
+    PlayerTextFont want;
+  };
+  const Case cases[] = {
+      {"no text", [](SkinModel &) {}, {}},
+      {"the caption's text before the control panel's, whatever the slots",
+       [&](SkinModel &m) {
+         const SlotRef panel = container(m, 0, "CtlPanel"), caption = container(m, 1, "Caption");
+         text(m, 0, panel, "Verdana", 14, 0, true);
+         text(m, 1, caption, "Arial", 11, 1, true);
+       },
+       {QStringLiteral("Arial"), QStringLiteral("11"), QStringLiteral("2"), QStringLiteral("1")}},
+      {"a text without background gives its font name only",
+       [&](SkinModel &m) {
+         const SlotRef caption = container(m, 0, "Caption");
+         text(m, 0, caption, "Arial", 11, 1, false);
+         text(m, 1, caption, "Verdana", 14, 0, true);
+       },
+       {QStringLiteral("Arial"), QStringLiteral("14"), QStringLiteral("3"), QStringLiteral("0")}},
+      {"a panel's text first, and it gives its font name only",
+       [&](SkinModel &m) {
+         const SlotRef caption = container(m, 0, "Caption");
+         m.ControlTables.Panels[0] = {};
+         m.ControlTables.Panels[0].Kind = KindPanel;
+         m.ControlTables.Panels[0].Used = 1;
+         m.ControlTables.Panels[0].Parent = caption;
+         text(m, 0, caption, "Verdana", 14, 0, true);
+         text(m, 1, SlotRef{KindPanel, 0}, "Arial", 20, 1, true);
+       },
+       {QStringLiteral("Arial"), QStringLiteral("14"), QStringLiteral("3"), QStringLiteral("0")}},
+      {"the about box is not built by the player",
+       [&](SkinModel &m) { text(m, 0, container(m, 0, "WndAbout"), "Arial", 11, 1, true); },
+       {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    SkinModel m;
+    c.fill(m);
+    const PlayerTextFont f = SkinPackageWriter(m).playerTextFont();
+    EXPECT_EQ(f.name, c.want.name);
+    EXPECT_EQ(f.size, c.want.size);
+    EXPECT_EQ(f.topDelta, c.want.topDelta);
+    EXPECT_EQ(f.bold, c.want.bold);
+  }
+  // Empty values are the player's defaults.
+  const PlayerTextFont none;
+  EXPECT_EQ(none.family(), QStringLiteral("Tahoma"));
+  EXPECT_EQ(none.pointSize(), 8);
+  EXPECT_EQ(none.boldFlag(), 1);
+  EXPECT_EQ(none.top(), 0);
+  EXPECT_EQ((PlayerTextFont{{}, QStringLiteral("x"), QStringLiteral("-3"), QStringLiteral("2")}).boldFlag(), 0);
 }
 
 TEST(SkinPackage, WriterEscapesForTheBytewisePlayerReader) {
