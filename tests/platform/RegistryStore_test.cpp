@@ -9,14 +9,18 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QThread>
+#include <QTimer>
 
 #include <atomic>
+#include <memory>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -641,6 +645,89 @@ TEST_F(Registry, OwnKeptChangesGoOnceSavedAndAreAppliedOnce) {
   RegistryStore::reloadAll();
   EXPECT_EQ(hkcu().readInteger(kKey, QStringLiteral("Mine")), 7);
   EXPECT_TRUE(keptFiles(file).isEmpty());
+}
+
+namespace {
+
+// Runs `f` inside a running event loop of the GUI thread, as the program's window does.
+void inRunningLoop(const std::function<void()> &f) {
+  QEventLoop loop;
+  QTimer::singleShot(0, &loop, [&] {
+    f();
+    loop.quit();
+  });
+  loop.exec();
+}
+
+// Watches the save that applies an ended program's kept changes: when it logs that it applied
+// them, it asks the GUI thread's event loop for an answer and waits for it (at most 20 s) before
+// it goes on. The loop answers only when that save runs on another thread.
+class SaveWatch {
+ public:
+  SaveWatch() {
+    qx::platform::setPlatformLogSink([this](const QString &line) {
+      if (!line.contains(QStringLiteral("are applied to"))) return;
+      auto answered = std::make_shared<std::atomic<bool>>(false);
+      QMetaObject::invokeMethod(qApp, [answered] { *answered = true; }, Qt::QueuedConnection);
+      QElapsedTimer t;
+      t.start();
+      while (!*answered && t.elapsed() < 20000) QThread::msleep(5);
+      (*answered ? answeredDuring : unansweredDuring)++;
+    });
+  }
+  ~SaveWatch() { qx::platform::setPlatformLogSink(nullptr); }
+  std::atomic<int> answeredDuring{0}, unansweredDuring{0};
+};
+
+// The file of kept changes an ended program left beside `store`: `count` changes of one key.
+QString leaveKeptChanges(const QString &store, int count) {
+  QByteArray text = R"({"format": "qx-registry-pending-1", "written": "5", "changes": [)";
+  for (int i = 0; i < count; ++i)
+    text += QByteArray(i ? "," : "") + R"({"op": "put", "key": "Software/Velvane/Ended", "name": "V)" +
+            QByteArray::number(i % 100) + R"(", "type": "int", "data": ")" + QByteArray::number(i) + "\"}";
+  const QString path = store + QStringLiteral(".pending-999999");
+  qxtest::writeFile(path, text + "]}");
+  return path;
+}
+
+}  // namespace
+
+// While the GUI thread's event loop runs, whatever starts a save (a write, the retry once
+// another program lets the lock go) it runs elsewhere: the loop answers while the save reads
+// an ended program's kept changes and writes the store. The writes return before it.
+TEST_F(Registry, SavesRunOffTheGuiThreadWhileItsLoopRuns) {
+  enum class Start { Write, Retry };
+  const struct {
+    const char *name;
+    Start start;
+  } cases[] = {{"a write", Start::Write}, {"the lock's retry", Start::Retry}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    qputenv("XDG_CONFIG_HOME", qxtest::freshDir(QStringLiteral("config")).toUtf8());
+    RegistryStore::reloadAll();
+    const QString file = hkcu().filePath();
+    ASSERT_TRUE(hkcu().writeInteger(kKey, QStringLiteral("Before"), 1));
+    std::unique_ptr<qxtest::LockHolder> holder;
+    if (c.start == Start::Retry) {
+      holder = std::make_unique<qxtest::LockHolder>(file + QStringLiteral(".lock"));
+      ASSERT_TRUE(holder->held());
+    }
+    const QString ended = leaveKeptChanges(file, 1000);
+    SaveWatch watch;
+    inRunningLoop([&] {
+      EXPECT_TRUE(hkcu().writeInteger(kKey, QStringLiteral("Mine"), 2));
+      EXPECT_EQ(hkcu().readInteger(kKey, QStringLiteral("Mine")), 2);
+      EXPECT_FALSE(qxtest::readFile(file).contains("Mine")) << "saved before the write returned";
+    });
+    holder.reset();
+    ASSERT_TRUE(qxtest::spinUntil([&] { return watch.answeredDuring + watch.unansweredDuring > 0; }, 60000));
+    EXPECT_EQ(watch.answeredDuring, 1) << "the GUI thread's loop did not answer during the save";
+    ASSERT_TRUE(qxtest::spinUntil([&] { return !QFileInfo::exists(ended) && !keptFiles(file).size(); }, 20000));
+    RegistryStore::flushAtExit();
+    RegistryStore::reloadAll();
+    EXPECT_EQ(hkcu().readInteger(kKey, QStringLiteral("Mine")), 2);
+    EXPECT_EQ(hkcu().readInteger(QStringLiteral("Software\\Velvane\\Ended"), QStringLiteral("V99")), 999);
+  }
 }
 
 // What a program killed while writing its file of kept changes left under the temporary name:
