@@ -365,8 +365,9 @@ void setKeptAside(const QString &path, const QString &why);
 
 // The files of kept changes beside the settings file `file` that no live program holds, oldest
 // first (damaged ones last). The leftovers of ended programs' writes are taken first: a whole
-// one as a file of kept changes, one that is not (cut short) set aside and the user told.
-QList<KeptChanges> keptChangesOf(const QString &file) {
+// one as a file of kept changes, one that is not (cut short) set aside and the user told. With
+// `leftoversOnly` nothing more is read (none is returned).
+QList<KeptChanges> keptChangesOf(const QString &file, bool leftoversOnly = false) {
   const QFileInfo info(file);
   const QRegularExpression name(QLatin1Char('^') + QRegularExpression::escape(info.fileName()) +
                                 QStringLiteral("\\.pending-\\d+(-\\d+)?(\\.tmp-[A-Za-z0-9]{6})?$"));
@@ -396,6 +397,7 @@ QList<KeptChanges> keptChangesOf(const QString &file) {
     const QString baseName = entry.left(entry.size() - m.captured(2).size());
     if (adoptLeftover(info.absolutePath(), path, baseName)) entries = dir.entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
   }
+  if (leftoversOnly) return {};
   QList<KeptChanges> out;
   for (const QString &entry : entries) {
     const QRegularExpressionMatch m = name.match(entry);
@@ -1033,7 +1035,7 @@ bool RegistryStore::flushAtExit() {
 }
 
 void RegistryStore::takeLeftoverKeptChanges() {
-  for (Root r : {Root::CurrentUser, Root::LocalMachine}) (void)keptChangesOf(instance(r).d->path());
+  for (Root r : {Root::CurrentUser, Root::LocalMachine}) (void)keptChangesOf(instance(r).d->path(), true);
 }
 
 RegistryStore::Batch::Batch(RegistryStore &store) : store_(store) {

@@ -40,12 +40,14 @@ class RegistryStore {
   // (QCoreApplication::applicationName) until set. Any thread.
   static void setMessageCaption(const QString &caption);
   // The last try at exit: waits for a save under way on another thread, then saves what every
-  // store still holds unsaved on the calling thread, waiting a short bounded time for the lock file; keeps what could not be saved for the next start and tells the user.
-  // True when nothing is left unsaved.
+  // store still holds unsaved on the calling thread, waiting a short bounded time for the lock
+  // file; keeps what could not be saved for the next start and tells the user. True when
+  // nothing is left unsaved.
   static bool flushAtExit();
   // Takes up what a program ending while it kept its changes beside a store's file left under
   // a temporary name: whole, as its kept changes; else set aside and the user told. Called
-  // before the folder's leftover temporary files are cleared away (opening a store does it too).
+  // before the folder's leftover temporary files are cleared away (opening a store does it too);
+  // reads no other file of kept changes.
   static void takeLeftoverKeptChanges();
 
   // Holds back the saving of the store's writes (from any thread) while alive: the writes of
