@@ -1,5 +1,6 @@
 #include "platform/Dialogs.h"
 #include "platform/RegistryStore.h"
+#include "platform/SpareThreads.h"
 
 #include "LockHolder.h"
 #include "TestEnv.h"
@@ -16,6 +17,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QThreadPool>
 #include <QThread>
 #include <QTimer>
 
@@ -43,7 +45,9 @@ class Registry : public ::testing::Test {
     RegistryStore::setAdministratorOverride(std::nullopt);
   }
   void TearDown() override {
-    // Nothing a case left unsaved goes into the next case's folder; its messages are shown now.
+    // Nothing a case left unsaved goes into the next case's folder (a save job still waiting
+    // included); its messages are shown now.
+    qx::platform::LongJobPool()->waitForDone();
     RegistryStore::flushAtExit();
     QCoreApplication::sendPostedEvents();
     RegistryStore::setAdministratorOverride(std::nullopt);
@@ -52,6 +56,16 @@ class Registry : public ::testing::Test {
   static RegistryStore &hkcu() { return RegistryStore::instance(Root::CurrentUser); }
   static RegistryStore &hklm() { return RegistryStore::instance(Root::LocalMachine); }
 };
+
+// Runs `f` inside a running event loop of the GUI thread, as the program's window does.
+void inRunningLoop(const std::function<void()> &f) {
+  QEventLoop loop;
+  QTimer::singleShot(0, &loop, [&] {
+    f();
+    loop.quit();
+  });
+  loop.exec();
+}
 
 }  // namespace
 
@@ -130,6 +144,11 @@ TEST_F(Registry, FailedSaveReportsAndChangesNothing) {
   EXPECT_FALSE(hkcu().writeString(QStringLiteral("K"), QStringLiteral("V"), QStringLiteral("x")));
   EXPECT_EQ(hkcu().readString(QStringLiteral("K"), QStringLiteral("V")), std::nullopt);
   EXPECT_FALSE(hkcu().keyExists(QStringLiteral("K")));
+  // Made while the GUI thread's loop runs: counted as made, and dropped once the save fails.
+  bool written = false;
+  inRunningLoop([&] { written = hkcu().writeString(QStringLiteral("K"), QStringLiteral("V"), QStringLiteral("x")); });
+  EXPECT_TRUE(written);
+  EXPECT_TRUE(qxtest::spinUntil([&] { return !hkcu().keyExists(QStringLiteral("K")); }, 20000));
 }
 
 TEST_F(Registry, DamagedFileIsKeptAsideAndReported) {
@@ -535,7 +554,10 @@ TEST_F(Registry, ChangesLeftAtExitUnderAHeldLockAreAppliedAtTheNextOpen) {
   EXPECT_EQ(keptFiles(file).size(), 2);
 
   holder.reset();
-  ASSERT_TRUE(qxtest::spinUntil([&] { return keptFiles(file).isEmpty(); }, 20000)) << keptFiles(file).join(u' ').toStdString();
+  // The retry saves on another thread, which logs each file it applied once it is removed.
+  ASSERT_TRUE(qxtest::spinUntil(
+      [&] { return keptFiles(file).isEmpty() && log.count({QStringLiteral("are applied to"), file}) >= 2; }, 20000))
+      << keptFiles(file).join(u' ').toStdString();
   EXPECT_EQ(log.count({QStringLiteral("are applied to"), file}), 2) << log.lines().join(u'\n').toStdString();
   RegistryStore::reloadAll();
   expectAll();
@@ -648,16 +670,6 @@ TEST_F(Registry, OwnKeptChangesGoOnceSavedAndAreAppliedOnce) {
 }
 
 namespace {
-
-// Runs `f` inside a running event loop of the GUI thread, as the program's window does.
-void inRunningLoop(const std::function<void()> &f) {
-  QEventLoop loop;
-  QTimer::singleShot(0, &loop, [&] {
-    f();
-    loop.quit();
-  });
-  loop.exec();
-}
 
 // Watches the save that applies an ended program's kept changes: when it logs that it applied
 // them, it asks the GUI thread's event loop for an answer and waits for it (at most 20 s) before
