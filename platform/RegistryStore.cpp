@@ -3,10 +3,10 @@
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/SpareThreads.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWaitCondition>
 
@@ -184,6 +185,10 @@ bool onGuiThread() {
   const QCoreApplication *app = QCoreApplication::instance();
   return app && QThread::currentThread() == app->thread();
 }
+
+// The GUI thread while its event loop runs: a window may be waiting for it. Before the loop
+// runs (a program's set-up, a test, a tool) nothing is, and a write is saved at once.
+bool guiLoopRunning() { return onGuiThread() && QThread::currentThread()->loopLevel() > 0; }
 
 // The caption of the store's messages as setMessageCaption set it (empty: not set).
 QMutex captionMutex;
@@ -360,8 +365,9 @@ void setKeptAside(const QString &path, const QString &why);
 
 // The files of kept changes beside the settings file `file` that no live program holds, oldest
 // first (damaged ones last). The leftovers of ended programs' writes are taken first: a whole
-// one as a file of kept changes, one that is not (cut short) set aside and the user told.
-QList<KeptChanges> keptChangesOf(const QString &file) {
+// one as a file of kept changes, one that is not (cut short) set aside and the user told. With
+// `leftoversOnly` nothing more is read (none is returned).
+QList<KeptChanges> keptChangesOf(const QString &file, bool leftoversOnly = false) {
   const QFileInfo info(file);
   const QRegularExpression name(QLatin1Char('^') + QRegularExpression::escape(info.fileName()) +
                                 QStringLiteral("\\.pending-\\d+(-\\d+)?(\\.tmp-[A-Za-z0-9]{6})?$"));
@@ -391,6 +397,7 @@ QList<KeptChanges> keptChangesOf(const QString &file) {
     const QString baseName = entry.left(entry.size() - m.captured(2).size());
     if (adoptLeftover(info.absolutePath(), path, baseName)) entries = dir.entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
   }
+  if (leftoversOnly) return {};
   QList<KeptChanges> out;
   for (const QString &entry : entries) {
     const QRegularExpressionMatch m = name.match(entry);
@@ -498,6 +505,7 @@ struct RegistryStore::Data {
   QWaitCondition flushEnded;
   bool retryScheduled = false;
   int retryDelay = 0;
+  bool saveQueued = false;  // a save job waits on the long-job pool
   QElapsedTimer lockedSince;  // valid while a save waits for another process's lock
   bool toldLocked = false;
   QString lockHolder;  // who holds the lock, as last seen
@@ -644,9 +652,23 @@ struct RegistryStore::Data {
   }
 
   // Saves the pending changes now, unless a batch is open (its end saves them) or a retry
-  // waits for another process's lock (it saves them). The GUI thread does not wait for the
-  // lock; another thread waits a little.
+  // waits for another process's lock (it saves them; the changes are kept beside the store
+  // meanwhile). While the GUI thread's event loop runs, a job on the long-job pool does it
+  // for that thread, which never reads or writes a store file then. Without the loop the GUI
+  // thread does not wait for the lock; another thread waits a little.
   bool saveSoon() {
+    {
+      QMutexLocker lock(&mutex);
+      if (batches > 0) return true;
+    }
+    if (guiLoopRunning()) {
+      saveInBackground();
+      return true;
+    }
+    return saveHere(onGuiThread() ? 0 : kWorkerLockWaitMs);
+  }
+
+  bool saveHere(int waitMs) {
     bool waiting = false;
     {
       QMutexLocker lock(&mutex);
@@ -658,18 +680,34 @@ struct RegistryStore::Data {
       keepPending();
       return true;
     }
-    return flush(onGuiThread() ? 0 : kWorkerLockWaitMs);
+    return flush(waitMs);
+  }
+
+  // Queues saveHere on the long-job pool (its threads are started ahead, so queuing never
+  // waits for a thread's start); one job waits at a time, and it saves what is pending when
+  // it runs.
+  void saveInBackground() {
+    {
+      QMutexLocker lock(&mutex);
+      if (saveQueued) return;
+      saveQueued = true;
+    }
+    LongJobPool()->start([this] {
+      {
+        QMutexLocker lock(&mutex);
+        saveQueued = false;
+      }
+      saveHere(kWorkerLockWaitMs);
+    });
   }
 
   // Brings this process's file of kept changes in line with `pending`: while a save waits for
   // another process's lock (or once the file is there) it holds every change not saved yet, so
   // that a program killed meanwhile loses none; once none is left it is removed. With `handOver`
   // (the program ends) the file is let go of, for the next program that can take the lock, its
-  // path in `keptAs`, and with `dropKept` the changes in it leave `pending`. False when the
-  // changes could not be kept (the reason in `error`).
-  enum class End { No, HandOver, HandOverAndDrop };
-  bool keepPending(End end = End::No, QString *keptAs = nullptr, QString *error = nullptr) {
-    const bool handOver = end != End::No;
+  // path in `keptAs`, and the changes in it leave `pending`. False when the changes could not be
+  // kept (the reason in `error`).
+  bool keepPending(bool handOver = false, QString *keptAs = nullptr, QString *error = nullptr) {
     QMutexLocker keptLock(&keptMutex);
     QList<Change> changes;
     quint64 generation = 0;
@@ -717,10 +755,8 @@ struct RegistryStore::Data {
       if (keptAs) *keptAs = keptPath;
       keptPath.clear();  // a later change is kept in a file of its own
       QMutexLocker lock(&mutex);
-      if (end == End::HandOverAndDrop) {
-        pending.remove(0, changes.size());
-        ++pendingGeneration;
-      }
+      pending.remove(0, changes.size());
+      ++pendingGeneration;
       // Applied by this process's next save, should it go on after all.
       replayDue = true;
     }
@@ -808,8 +844,9 @@ struct RegistryStore::Data {
       // The new file takes the usual permissions, not those of the one kept aside.
       ::unlink(encoded(file).constData());
     }
-    const KeyMap next = withChanges(base, all);
-    if (!save(next)) return dropped(changes.size(), base);
+    KeyMap next = withChanges(base, all);
+    if (!save(next)) return dropped(changes.size(), std::move(base));
+    base = KeyMap();
     // Applied once only: another program's save must not apply them again over later changes.
     for (const QString &kept : applied) {
       if (::unlink(encoded(kept).constData()) == 0)
@@ -818,13 +855,13 @@ struct RegistryStore::Data {
         platformLog(QStringLiteral("!Registry: cannot remove %1 after applying it: %2")
                         .arg(kept, QString::fromLocal8Bit(std::strerror(errno))));
     }
+    KeyMap shown;
     {
       QMutexLocker lock(&mutex);
       pending.remove(0, changes.size());
       ++pendingGeneration;
       replayDue = false;
-      keys = withChanges(next, pending);
-      loaded = true;
+      shown = showLocked(std::move(next));
     }
     // This process's kept changes are in the file now: their file goes (or keeps the later
     // ones) while the lock is still held, so no program applies them a second time.
@@ -832,14 +869,23 @@ struct RegistryStore::Data {
     return Outcome::Saved;
   }
 
+  // Serves `file` (the file as saved or read) with the pending changes on top from now on.
+  // Returns the tree served before, to be let go of after `mutex`: a large one takes a while.
+  KeyMap showLocked(KeyMap file) {
+    KeyMap before = std::move(keys);
+    keys = withChanges(std::move(file), pending);
+    loaded = true;
+    return before;
+  }
+
   // The first `count` pending changes could not be saved and are given up.
-  Outcome dropped(qsizetype count, const KeyMap &base) {
+  Outcome dropped(qsizetype count, KeyMap base) {
+    KeyMap shown;
     {
       QMutexLocker lock(&mutex);
       pending.remove(0, count);
       ++pendingGeneration;
-      keys = withChanges(base, pending);
-      loaded = true;
+      shown = showLocked(std::move(base));
     }
     keepPending();
     return Outcome::Failed;
@@ -870,8 +916,8 @@ struct RegistryStore::Data {
     retryScheduled = false;  // writes save at once again (a retry still due finds nothing)
   }
 
-  // Another try after a delay, on the GUI thread's event loop (without an application, the
-  // next write or the exit tries again).
+  // Another try after a delay, timed by the GUI thread's event loop and made by a job on the
+  // long-job pool (without an application, the next write or the exit tries again).
   void scheduleRetryLocked() {
     QCoreApplication *app = QCoreApplication::instance();
     if (retryScheduled || !app) return;
@@ -886,42 +932,37 @@ struct RegistryStore::Data {
               QMutexLocker lock(&mutex);
               retryScheduled = false;
             }
-            flush(0);
+            saveInBackground();
           });
         },
         Qt::QueuedConnection);
   }
 
   // True when nothing is left unsaved; else the changes are kept for the next start (or, when
-  // even that fails, lost) and the user is told.
+  // even that fails, lost) and the user is told. A save under way on another thread (the
+  // GUI thread's saves run on the long-job pool) is waited for to its end: it holds changes
+  // made before the exit, and its wait for the lock is short.
   bool flushAtExit() {
     {
       QMutexLocker lock(&mutex);
-      const QDeadlineTimer deadline(kExitLockWaitMs);
-      while (flushing && !deadline.hasExpired()) flushEnded.wait(&mutex, deadline);
+      while (flushing) flushEnded.wait(&mutex);
       if (pending.isEmpty() && !replayDue) return true;
     }
     flush(kExitLockWaitMs);
     QMutexLocker lock(&mutex);
-    const QDeadlineTimer deadline(kExitLockWaitMs);
-    while (flushing && !deadline.hasExpired()) flushEnded.wait(&mutex, deadline);
+    while (flushing) flushEnded.wait(&mutex);
     // Changes kept by ended programs that could not be applied stay kept for the next start.
     if (pending.isEmpty()) return true;
     const QString file = path();
     const QString holder = lockHolder.isEmpty() ? QStringLiteral("another program") : lockHolder;
     const QList<Change> left = pending;
-    // A save still under way in another thread keeps its changes: kept too, they may be applied
-    // twice, never lost.
-    const bool mine = !flushing;
-    if (mine) flushing = true;
+    flushing = true;  // no other thread saves while the changes are handed over
     lock.unlock();
     QString error, kept;
-    keepPending(mine ? End::HandOverAndDrop : End::HandOver, &kept, &error);
+    keepPending(true, &kept, &error);
     lock.relock();
-    if (mine) {
-      flushing = false;
-      flushEnded.wakeAll();
-    }
+    flushing = false;
+    flushEnded.wakeAll();
     QString text;
     if (!kept.isEmpty()) {
       platformLog(QStringLiteral("!Registry: %1 is still locked by %2 at exit: %3 changes kept in %4 for the next start")
@@ -994,7 +1035,7 @@ bool RegistryStore::flushAtExit() {
 }
 
 void RegistryStore::takeLeftoverKeptChanges() {
-  for (Root r : {Root::CurrentUser, Root::LocalMachine}) (void)keptChangesOf(instance(r).d->path());
+  for (Root r : {Root::CurrentUser, Root::LocalMachine}) (void)keptChangesOf(instance(r).d->path(), true);
 }
 
 RegistryStore::Batch::Batch(RegistryStore &store) : store_(store) {

@@ -5,14 +5,17 @@
 //
 // Reads are served from memory and never wait for the file. A write changes the memory at once
 // and is saved to the file under the lock file "<file>.lock" that every process sharing the
-// file takes: at once, or when the writer's batch ends. The GUI thread never waits for that
-// lock; another thread waits a fraction of a second. While another process holds the lock, the
-// changes stay in memory and are saved by a retry on the GUI thread's event loop; meanwhile they
-// are kept in a file of this process beside the store as well, so that none is lost should the
-// process be killed. The user is told when that lasts, and at exit one last short try is made:
-// what it cannot save is left in that file for the next start, and the user told. The next
-// save by any program (the first soon after a program opens the store) applies the files of
-// programs that ended, oldest first, then removes them. Any thread.
+// file takes: at once, or when the writer's batch ends. While the GUI thread's event loop runs,
+// that thread reads a store file only to load it (first use, reloadAll) and writes none: its
+// writes are saved by a job on the long-job pool (SpareThreads.h). The GUI thread never waits
+// for that lock; another thread waits a fraction of a second. While another process holds the
+// lock, the changes stay in memory and are saved by a retry (timed by the GUI thread's event
+// loop, made on the pool); meanwhile they are kept in a file of this process beside the store
+// as well, so that none is lost should the process be killed. The user is told when that
+// lasts, and at exit one last short try is made: what it cannot save is left in that file for
+// the next start, and the user told. The next save by any program (the first soon after a
+// program opens the store) applies the files of programs that ended, oldest first, then
+// removes them. Any thread.
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -36,13 +39,15 @@ class RegistryStore {
   // The caption of the messages the store shows the user; the program's name
   // (QCoreApplication::applicationName) until set. Any thread.
   static void setMessageCaption(const QString &caption);
-  // The last try at exit: saves what every store still holds unsaved, waiting a short bounded
-  // time for the lock file; keeps what could not be saved for the next start and tells the user.
-  // True when nothing is left unsaved.
+  // The last try at exit: waits for a save under way on another thread, then saves what every
+  // store still holds unsaved on the calling thread, waiting a short bounded time for the lock
+  // file; keeps what could not be saved for the next start and tells the user. True when
+  // nothing is left unsaved.
   static bool flushAtExit();
   // Takes up what a program ending while it kept its changes beside a store's file left under
   // a temporary name: whole, as its kept changes; else set aside and the user told. Called
-  // before the folder's leftover temporary files are cleared away (opening a store does it too).
+  // before the folder's leftover temporary files are cleared away (opening a store does it too);
+  // reads no other file of kept changes.
   static void takeLeftoverKeptChanges();
 
   // Holds back the saving of the store's writes (from any thread) while alive: the writes of
@@ -69,7 +74,8 @@ class RegistryStore {
   std::optional<qint64> readInteger(const QString &key, const QString &name) const;
   // Writes return false when the store is read-only, when there was nothing to change (a
   // missing key or value to delete), or when the save failed for a reason other than the lock
-  // (the change is then dropped). A change waiting for the lock counts as made.
+  // (the change is then dropped). A change waiting for the lock, or saved on the pool for the
+  // GUI thread (a failed save then drops it from memory), counts as made.
   bool writeString(const QString &key, const QString &name, const QString &value);
   bool writeInteger(const QString &key, const QString &name, qint64 value);
   bool deleteValue(const QString &key, const QString &name);

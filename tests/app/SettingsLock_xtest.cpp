@@ -4,6 +4,7 @@
 // a settings file it cannot use is kept aside before it is replaced, and the user is told, in
 // a message captioned as the player's own.
 #include "LockHolder.h"
+#include "WindowPing.h"
 #include "XProgram.h"
 
 #include "core/HwDecoderValues.h"
@@ -137,6 +138,24 @@ class SettingsLock : public ProgramTest {
     EXPECT_EQ(hkcu.readInteger(HwDecoderValues::Key(), QStringLiteral("DXVACheckCompatibility")), 0);
     EXPECT_EQ(hkcu.readInteger(HwDecoderValues::Key(), QStringLiteral("DisableDXVA_SD")), 0);
     EXPECT_TRUE(hkcu.keyExists(QStringLiteral("SOFTWARE\\Classes\\ZID4_Shared")));
+  }
+
+  // Starts the player with no file on the first processor this process may use (Qt's shared
+  // pool then has one thread); its window in `w`, its process id in `pid`.
+  QProcess *startOnOneProcessor(quint64 *w, qint64 *pid = nullptr) {
+    cpu_set_t all, one;
+    EXPECT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    CPU_ZERO(&one);
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+      if (CPU_ISSET(c, &all)) {
+        CPU_SET(c, &one);
+        break;
+      }
+    EXPECT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    QProcess *p = start({});  // takes this process's processor
+    EXPECT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+    *w = liveWindow(QStringLiteral("Velvane"), pid, 120000);
+    return p;
   }
 
   QByteArray oldConfig_;
@@ -345,18 +364,8 @@ TEST_F(SettingsLock, WindowPaintsWhileALargeStoreSavesOnOneProcessor) {
     struct stat now;
     return ::stat(QFile::encodeName(store).constData(), &now) == 0 && now.st_ino == before.st_ino;
   };
-  cpu_set_t all, one;
-  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
-  CPU_ZERO(&one);
-  for (int c = 0; c < CPU_SETSIZE; ++c)
-    if (CPU_ISSET(c, &all)) {
-      CPU_SET(c, &one);
-      break;
-    }
-  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
-  QProcess *p = start({});  // takes this process's processor
-  ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
-  const quint64 w = liveWindow(QStringLiteral("Velvane"), nullptr, 120000);
+  quint64 w = 0;
+  QProcess *p = startOnOneProcessor(&w);
   ASSERT_NE(w, 0u);
   // The start saves its shared keys into the store: under way while the store's lock file is there.
   ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(store + QStringLiteral(".lock")) || !saving(); }, 120000));
@@ -393,6 +402,71 @@ TEST_F(SettingsLock, WindowPaintsWhileALargeStoreSavesOnOneProcessor) {
   EXPECT_TRUE(paintedDuring) << during.size() << " looks during the save, none with the window painted";
   key(w, QStringLiteral("Escape"));
   EXPECT_TRUE(p->waitForFinished(60000)) << "the player did not end";
+}
+
+// A file of `count` changes a program that ended kept beside `store` for the next start.
+QString leaveKeptChanges(const QString &store, int count) {
+  const QString path = store + QStringLiteral(".pending-999999");
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) return QString();
+  f.write(R"({"format": "qx-registry-pending-1", "written": "1", "changes": [)" "\n");
+  for (int i = 0; i < count; ++i)
+    f.write((i ? ",\n" : "") + QByteArray(R"({"op": "put", "key": "Software\\Velvane\\Kept\\K)") +
+            QByteArray::number(i / 10 % 4000) + R"(", "name": "V)" + QByteArray::number(i % 10) +
+            R"(", "type": "sz", "data": "kept )" + QByteArray::number(i) + "\"}");
+  f.write("]}\n");
+  return f.error() == QFileDevice::NoError ? path : QString();
+}
+
+// The player starts on one processor while another program holds the store's lock; the lock
+// goes once the window shows and the player's changes wait for it, and the player's retry does
+// the heavy work then: it reads the 400,000 changes an ended program kept, or rewrites a 60 MB
+// store. The window answers the window manager's ping while that save is under way.
+TEST_F(SettingsLock, WindowAnswersWhileTheSaveAfterTheLockGoesRunsOnOneProcessor) {
+  const struct {
+    const char *name;
+    bool keptChanges;  // else a 60 MB store
+  } cases[] = {{"400,000 kept changes", true}, {"a 60 MB store", false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString store = freshStore();
+    QString kept;
+    if (c.keptChanges) {
+      kept = leaveKeptChanges(store, 400000);
+      ASSERT_FALSE(kept.isEmpty());
+    } else {
+      ASSERT_TRUE(writeLargeStore(store, qint64(60) << 20));
+    }
+    struct stat before = {};
+    ::stat(QFile::encodeName(store).constData(), &before);
+    const auto saved = [&] {
+      if (c.keptChanges) return !QFileInfo::exists(kept);
+      struct stat now;
+      return ::stat(QFile::encodeName(store).constData(), &now) == 0 && now.st_ino != before.st_ino;
+    };
+    qxtest::LockHolder holder(store + QStringLiteral(".lock"));
+    ASSERT_TRUE(holder.held());
+    quint64 w = 0;
+    qint64 pid = 0;
+    QProcess *p = startOnOneProcessor(&w, &pid);
+    ASSERT_NE(w, 0u);
+    // The lock goes once the player's own changes wait for it (kept beside the store): its
+    // retry makes the save.
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(store + QStringLiteral(".pending-%1").arg(pid)); }, 120000));
+    ASSERT_FALSE(saved());
+    holder.release();
+    // The player's save takes the lock: under way while its lock file is there.
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(store + QStringLiteral(".lock")) || saved(); }, 120000));
+    ASSERT_FALSE(saved()) << "the save ended before the window was asked";
+    EXPECT_TRUE(xping::answersWhile(w, [&] { return !saved(); })) << "the window did not answer during the save";
+    ASSERT_TRUE(waitFor(saved, 120000));
+    key(w, QStringLiteral("Escape"));
+    EXPECT_TRUE(p->waitForFinished(60000)) << "the player did not end";
+    const QByteArray text = qxtest::readFile(store);
+    EXPECT_TRUE(text.contains("ZID4_Shared"));
+    if (c.keptChanges) EXPECT_TRUE(text.contains("\"kept 399999\""));
+  }
 }
 
 }  // namespace settings_lock

@@ -1,5 +1,6 @@
 #include "platform/Dialogs.h"
 #include "platform/RegistryStore.h"
+#include "platform/SpareThreads.h"
 
 #include "LockHolder.h"
 #include "TestEnv.h"
@@ -9,14 +10,19 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QThreadPool>
+#include <QThread>
+#include <QTimer>
 
 #include <atomic>
+#include <memory>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -39,7 +45,9 @@ class Registry : public ::testing::Test {
     RegistryStore::setAdministratorOverride(std::nullopt);
   }
   void TearDown() override {
-    // Nothing a case left unsaved goes into the next case's folder; its messages are shown now.
+    // Nothing a case left unsaved goes into the next case's folder (a save job still waiting
+    // included); its messages are shown now.
+    qx::platform::LongJobPool()->waitForDone();
     RegistryStore::flushAtExit();
     QCoreApplication::sendPostedEvents();
     RegistryStore::setAdministratorOverride(std::nullopt);
@@ -48,6 +56,16 @@ class Registry : public ::testing::Test {
   static RegistryStore &hkcu() { return RegistryStore::instance(Root::CurrentUser); }
   static RegistryStore &hklm() { return RegistryStore::instance(Root::LocalMachine); }
 };
+
+// Runs `f` inside a running event loop of the GUI thread, as the program's window does.
+void inRunningLoop(const std::function<void()> &f) {
+  QEventLoop loop;
+  QTimer::singleShot(0, &loop, [&] {
+    f();
+    loop.quit();
+  });
+  loop.exec();
+}
 
 }  // namespace
 
@@ -126,6 +144,11 @@ TEST_F(Registry, FailedSaveReportsAndChangesNothing) {
   EXPECT_FALSE(hkcu().writeString(QStringLiteral("K"), QStringLiteral("V"), QStringLiteral("x")));
   EXPECT_EQ(hkcu().readString(QStringLiteral("K"), QStringLiteral("V")), std::nullopt);
   EXPECT_FALSE(hkcu().keyExists(QStringLiteral("K")));
+  // Made while the GUI thread's loop runs: counted as made, and dropped once the save fails.
+  bool written = false;
+  inRunningLoop([&] { written = hkcu().writeString(QStringLiteral("K"), QStringLiteral("V"), QStringLiteral("x")); });
+  EXPECT_TRUE(written);
+  EXPECT_TRUE(qxtest::spinUntil([&] { return !hkcu().keyExists(QStringLiteral("K")); }, 20000));
 }
 
 TEST_F(Registry, DamagedFileIsKeptAsideAndReported) {
@@ -531,7 +554,10 @@ TEST_F(Registry, ChangesLeftAtExitUnderAHeldLockAreAppliedAtTheNextOpen) {
   EXPECT_EQ(keptFiles(file).size(), 2);
 
   holder.reset();
-  ASSERT_TRUE(qxtest::spinUntil([&] { return keptFiles(file).isEmpty(); }, 20000)) << keptFiles(file).join(u' ').toStdString();
+  // The retry saves on another thread, which logs each file it applied once it is removed.
+  ASSERT_TRUE(qxtest::spinUntil(
+      [&] { return keptFiles(file).isEmpty() && log.count({QStringLiteral("are applied to"), file}) >= 2; }, 20000))
+      << keptFiles(file).join(u' ').toStdString();
   EXPECT_EQ(log.count({QStringLiteral("are applied to"), file}), 2) << log.lines().join(u'\n').toStdString();
   RegistryStore::reloadAll();
   expectAll();
@@ -641,6 +667,79 @@ TEST_F(Registry, OwnKeptChangesGoOnceSavedAndAreAppliedOnce) {
   RegistryStore::reloadAll();
   EXPECT_EQ(hkcu().readInteger(kKey, QStringLiteral("Mine")), 7);
   EXPECT_TRUE(keptFiles(file).isEmpty());
+}
+
+namespace {
+
+// Watches the save that applies an ended program's kept changes: when it logs that it applied
+// them, it asks the GUI thread's event loop for an answer and waits for it (at most 20 s) before
+// it goes on. The loop answers only when that save runs on another thread.
+class SaveWatch {
+ public:
+  SaveWatch() {
+    qx::platform::setPlatformLogSink([this](const QString &line) {
+      if (!line.contains(QStringLiteral("are applied to"))) return;
+      auto answered = std::make_shared<std::atomic<bool>>(false);
+      QMetaObject::invokeMethod(qApp, [answered] { *answered = true; }, Qt::QueuedConnection);
+      QElapsedTimer t;
+      t.start();
+      while (!*answered && t.elapsed() < 20000) QThread::msleep(5);
+      (*answered ? answeredDuring : unansweredDuring)++;
+    });
+  }
+  ~SaveWatch() { qx::platform::setPlatformLogSink(nullptr); }
+  std::atomic<int> answeredDuring{0}, unansweredDuring{0};
+};
+
+// The file of kept changes an ended program left beside `store`: `count` changes of one key.
+QString leaveKeptChanges(const QString &store, int count) {
+  QByteArray text = R"({"format": "qx-registry-pending-1", "written": "5", "changes": [)";
+  for (int i = 0; i < count; ++i)
+    text += QByteArray(i ? "," : "") + R"({"op": "put", "key": "Software/Velvane/Ended", "name": "V)" +
+            QByteArray::number(i % 100) + R"(", "type": "int", "data": ")" + QByteArray::number(i) + "\"}";
+  const QString path = store + QStringLiteral(".pending-999999");
+  qxtest::writeFile(path, text + "]}");
+  return path;
+}
+
+}  // namespace
+
+// While the GUI thread's event loop runs, whatever starts a save (a write, the retry once
+// another program lets the lock go) it runs elsewhere: the loop answers while the save reads
+// an ended program's kept changes and writes the store. The writes return before it.
+TEST_F(Registry, SavesRunOffTheGuiThreadWhileItsLoopRuns) {
+  enum class Start { Write, Retry };
+  const struct {
+    const char *name;
+    Start start;
+  } cases[] = {{"a write", Start::Write}, {"the lock's retry", Start::Retry}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    qputenv("XDG_CONFIG_HOME", qxtest::freshDir(QStringLiteral("config")).toUtf8());
+    RegistryStore::reloadAll();
+    const QString file = hkcu().filePath();
+    ASSERT_TRUE(hkcu().writeInteger(kKey, QStringLiteral("Before"), 1));
+    std::unique_ptr<qxtest::LockHolder> holder;
+    if (c.start == Start::Retry) {
+      holder = std::make_unique<qxtest::LockHolder>(file + QStringLiteral(".lock"));
+      ASSERT_TRUE(holder->held());
+    }
+    const QString ended = leaveKeptChanges(file, 1000);
+    SaveWatch watch;
+    inRunningLoop([&] {
+      EXPECT_TRUE(hkcu().writeInteger(kKey, QStringLiteral("Mine"), 2));
+      EXPECT_EQ(hkcu().readInteger(kKey, QStringLiteral("Mine")), 2);
+      EXPECT_FALSE(qxtest::readFile(file).contains("Mine")) << "saved before the write returned";
+    });
+    holder.reset();
+    ASSERT_TRUE(qxtest::spinUntil([&] { return watch.answeredDuring + watch.unansweredDuring > 0; }, 60000));
+    EXPECT_EQ(watch.answeredDuring, 1) << "the GUI thread's loop did not answer during the save";
+    ASSERT_TRUE(qxtest::spinUntil([&] { return !QFileInfo::exists(ended) && !keptFiles(file).size(); }, 20000));
+    RegistryStore::flushAtExit();
+    RegistryStore::reloadAll();
+    EXPECT_EQ(hkcu().readInteger(kKey, QStringLiteral("Mine")), 2);
+    EXPECT_EQ(hkcu().readInteger(QStringLiteral("Software\\Velvane\\Ended"), QStringLiteral("V99")), 999);
+  }
 }
 
 // What a program killed while writing its file of kept changes left under the temporary name:
