@@ -554,13 +554,7 @@ void TCore::ProcessCmdLine(const QStringList &arguments) {
   for (const QString &m : missing)
     LogMsgW((qx::platform::nameLostInDecoding(m) ? QStringLiteral(" Name not valid UTF-8, cannot be opened: ")
                                                  : QStringLiteral(" File not found: ")) + m);
-  if (!missing.isEmpty()) {
-    const QString last = QFileInfo(missing.last()).fileName();
-    ShowOSD(qx::platform::nameLostInDecoding(missing.last())
-                ? QStringLiteral("\"") + last + QStringLiteral("\" ") + Translate("Core.Alert.BadName")
-                : CantOpenText(last),
-            0, 0);
-  }
+  if (!missing.isEmpty()) ShowOSD(CantOpenFileText(missing.last()), 0, 0);
   if (files.isEmpty()) {
     LogMsg("No params");
     if (frMain && frMain->IsMinimized()) frMain->RestoreWindow();

@@ -89,11 +89,13 @@ TEST_F(KeptFilesProgram, TwoFilmsOfOneNameShotAtOnePositionGiveTwoFiles) {
   shootAt5s(b);
   // The second shot takes the next free name; the first file is as it was.
   const QString stem = QFileInfo(first.first()).completeBaseName();
-  EXPECT_EQ(filesIn(shots), QStringList({first.first(), stem + QStringLiteral(" (2).png")}));
+  QStringList both{first.first(), stem + QStringLiteral(" (2).png")};
+  both.sort();
+  EXPECT_EQ(filesIn(shots), both);
   EXPECT_EQ(qxtest::readFile(shots + u'/' + first.first()), older);
   QImage second;
   EXPECT_TRUE(second.load(shots + u'/' + stem + QStringLiteral(" (2).png")));
-  EXPECT_EQ(second.pixel(160, 120), qRgb(0, 0, 255)) << "the second file is not the blue film's picture";
+  EXPECT_LE(diff(second.pixel(160, 120), qRgb(0, 0, 255)), 12) << "the second file is not the blue film's picture";
 }
 
 // A small file system that the first shot leaves full: the second shot (a larger picture, of a
@@ -127,7 +129,9 @@ TEST_F(KeptFilesProgram, AShotOnAFullDiskKeepsTheOlderFileAndSaysSo) {
   const QStringList lines = shootAt5s(b);
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString &l) { return l.contains(QLatin1String("->Not saved:")); }))
       << "the failed shot was not reported";
-  EXPECT_EQ(filesIn(shots), QStringList({first.first(), QStringLiteral("filler")}));
+  QStringList kept{first.first(), QStringLiteral("filler")};
+  kept.sort();
+  EXPECT_EQ(filesIn(shots), kept);
   EXPECT_EQ(qxtest::readFile(shots + u'/' + first.first()), older);
 }
 

@@ -194,6 +194,9 @@ TEST_F(SubsNavigatorProgram, TheFirstChangeKeepsTheOriginalBesideIt) {
   const Case cases[] = {{QStringLiteral("kept"), true}, {QString(251, u'n'), false}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.base.left(12).toStdString());
+    // A data folder of its own: the per-file settings of the same clip would load the other
+    // case's subtitles.
+    xdg = qxtest::freshDir(QStringLiteral("xdg"));
     const QString dir = qxtest::freshDir(QStringLiteral("subskept"));
     const QString clip = dir + u'/' + c.base + QStringLiteral(".mkv");
     run(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=10:duration=20",
@@ -230,7 +233,7 @@ TEST_F(SubsNavigatorProgram, TheFirstChangeKeepsTheOriginalBesideIt) {
     if (c.olderBak) EXPECT_EQ(qxtest::readFile(subs + QStringLiteral(".bak")), olderBackup);
     QStringList holding;
     for (const QString &name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
-      if (qxtest::readFile(dir + u'/' + name) == ass) holding << name;
+      if (name != QFileInfo(subs).fileName() && qxtest::readFile(dir + u'/' + name) == ass) holding << name;
     EXPECT_EQ(holding.size(), 1) << "the original is in no file beside the subtitles";
     EXPECT_TRUE(holding.value(0).endsWith(QLatin1String(".ass.bak")) || holding.value(0).endsWith(QLatin1String(".ass.2.bak")))
         << holding.join(u' ').toStdString();
