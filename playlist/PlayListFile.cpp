@@ -355,6 +355,15 @@ struct TPlayList::QxpSnapshotJob {
   std::function<void(std::shared_ptr<const QxpSnapshot>)> ready;
 };
 
+namespace {
+// A line break in a name would read back as the end of the entry and the start of others.
+bool holdsLineBreak(const QString &text) { return text.contains(u'\n') || text.contains(u'\r'); }
+QString withoutLineBreaks(QString text) {
+  if (holdsLineBreak(text)) text.replace(u'\r', u' ').replace(u'\n', u' ');
+  return text;
+}
+}  // namespace
+
 void TPlayList::takeQxpRows(QxpSnapshotJob &job, qint64 sliceMs) const {
   QElapsedTimer slice;
   slice.start();
@@ -363,6 +372,8 @@ void TPlayList::takeQxpRows(QxpSnapshotJob &job, qint64 sliceMs) const {
     for (int k = 0; k < 1024 && rows.size() < std::size_t(Count()); ++k) {
       const TPlayEntry *e = Entries.At(int(rows.size()));
       rows.push_back({e->FullPath, e->Title, e->MediaKey, e->Duration, e->Bookmarks});
+      if (holdsLineBreak(e->FullPath))
+        host_.Log(QStringLiteral(" Not kept in the list file, its name holds a line break: ") + e->FullPath);
       job.from.push_back(e);
     }
     if (sliceMs >= 0 && slice.elapsed() >= sliceMs) return;
@@ -386,20 +397,8 @@ std::unique_ptr<TPlayList::QxpSnapshotJob> TPlayList::startQxpSnapshot(const QSt
   return job;
 }
 
-namespace {
-// A line break in a name would read back as the end of the entry and the start of others.
-bool holdsLineBreak(const QString &text) { return text.contains(u'\n') || text.contains(u'\r'); }
-QString withoutLineBreaks(QString text) {
-  if (holdsLineBreak(text)) text.replace(u'\r', u' ').replace(u'\n', u' ');
-  return text;
-}
-}  // namespace
-
 void TPlayList::finishQxpSnapshot(QxpSnapshotJob &job) const {
   job.snap->marked = PlayingIndex() >= 0 ? PlayingIndex() : host_.GridCursor();
-  for (const QxpSnapshot::Row &r : job.snap->rows)
-    if (holdsLineBreak(r.path))
-      host_.Log(QStringLiteral(" Not kept in the list file, its name holds a line break: ") + r.path);
 }
 
 std::shared_ptr<const TPlayList::QxpSnapshot> TPlayList::qxpSnapshot(const QString &fileName) const {
