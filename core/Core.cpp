@@ -551,9 +551,10 @@ void TCore::ProcessCmdLine(const QStringList &arguments) {
   const QStringList files = params.FileArguments(&missing);
   CmdLineDone = true;
   LastCmdLine = arguments;
-  for (const QString &m : missing) LogMsgW(QStringLiteral(" File not found: ") + m);
-  if (!missing.isEmpty())
-    ShowOSD(CantOpenText(QFileInfo(missing.last()).fileName()), 0, 0);
+  for (const QString &m : missing)
+    LogMsgW((qx::platform::nameLostInDecoding(m) ? QStringLiteral(" Name not valid UTF-8, cannot be opened: ")
+                                                 : QStringLiteral(" File not found: ")) + m);
+  if (!missing.isEmpty()) ShowOSD(CantOpenFileText(missing.last()), 0, 0);
   if (files.isEmpty()) {
     LogMsg("No params");
     if (frMain && frMain->IsMinimized()) frMain->RestoreWindow();

@@ -81,4 +81,11 @@ QString Translate(const char *key) { return Translate(QString::fromUtf8(key)); }
 
 QString CantOpenText(const QString &what) { return Translate("Error.CantOpen") + QStringLiteral(": ") + what; }
 
+QString CantOpenFileText(const QString &path) {
+  const QString name = QFileInfo(path).fileName();
+  if (qx::platform::nameLostInDecoding(path))
+    return QLatin1Char('"') + name + QStringLiteral("\" ") + Translate("Core.Alert.BadName");
+  return CantOpenText(name);
+}
+
 QString CantSaveText(const QString &what) { return Translate("Error.CantSave") + QStringLiteral(": ") + what; }

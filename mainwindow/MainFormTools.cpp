@@ -104,7 +104,8 @@ void TfrMain::ScreenShot(bool toClipboard) {
     }
     name = scratch.filePath(QFileInfo(CurrentFileName()).completeBaseName() + QStringLiteral(".bmp"));
   } else {
-    name = DetermineScreenshotDir(CurrentFileName(), true, false, ScreenshotDirInputsFor(*Core->Prefs, position));
+    name = FreeScreenshotName(
+        DetermineScreenshotDir(CurrentFileName(), true, false, ScreenshotDirInputsFor(*Core->Prefs, position)));
   }
   LogMsgW(QStringLiteral(" ->SSFN: ") + name);
   TPlayer *player = PlayerObject();
@@ -121,8 +122,9 @@ void TfrMain::ScreenShot(bool toClipboard) {
     }
     QFile::remove(name);
   } else if (!saved) {
-    // A folder that is read-only or full: the user learns that nothing was saved.
-    QFile::remove(name);
+    // A folder that is read-only or full: the user learns that nothing was saved. The picture
+    // is written in one step, so nothing of it stays behind.
+    LogMsgW(QStringLiteral(" ->Not saved: ") + name);
     Core->ShowOSD(Translate("Screenshot.Err.Save") + QLatin1Char(' ') + name);
   }
   LogMsgW(QStringLiteral("-TfrMain.ScreenShot(%1)").arg(QLatin1String(trueFalse(toClipboard))));

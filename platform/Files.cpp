@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -75,7 +76,41 @@ static mode_t currentUmask() {
   return 022;
 }
 
-bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error, bool followLink) {
+QByteArray cutUtf8(const QByteArray &bytes, qsizetype maxBytes) {
+  if (bytes.size() <= maxBytes) return bytes;
+  qsizetype cut = std::max<qsizetype>(maxBytes, 0);
+  // Never inside a character: back over continuation bytes (10xxxxxx) to a character's start.
+  while (cut > 0 && (uchar(bytes[cut]) & 0xC0) == 0x80) --cut;
+  return bytes.left(cut);
+}
+
+QString fitFileName(const QString &name, const QString &suffix) {
+  const QByteArray end = QFile::encodeName(suffix);
+  return QFile::decodeName(cutUtf8(QFile::encodeName(name), kMaxNameBytes - end.size()) + end);
+}
+
+QByteArray temporaryNameFor(const QByteArray &finalPath) {
+  // The file name's own bytes, cut so that the suffix fits the longest name the system allows;
+  // the clean-up of leftovers matches the suffix alone.
+  const qsizetype slash = finalPath.lastIndexOf('/');
+  const QByteArray folder = finalPath.left(slash + 1), name = finalPath.mid(slash + 1);
+  static constexpr char kSuffix[] = ".tmp-XXXXXX";
+  return folder + cutUtf8(name, kMaxNameBytes - qsizetype(sizeof kSuffix - 1)) + kSuffix;
+}
+
+// Puts the written temporary file `temp` at `finalName` when no entry (not even a link) has
+// that name: renamed without replacing, or where the file system cannot do that, linked there
+// (a link fails as well when the name is taken) and the temporary name removed.
+static bool placeWithoutReplacing(const QByteArray &temp, const QByteArray &finalName) {
+  if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, finalName.constData(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (::link(temp.constData(), finalName.constData()) != 0) return false;
+  ::unlink(temp.constData());
+  return true;
+}
+
+static bool writeAtomically(const QString &path, const QByteArray &data, QString *error, bool followLink,
+                            bool replace) {
   if (path.isEmpty()) return fail(error, QStringLiteral("no file name"));
   const QString refused = writesRefusedFor(path);
   if (!refused.isEmpty()) return fail(error, refused);
@@ -91,7 +126,7 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
   const QByteArray finalName = QFile::encodeName(finalPath);
   const QByteArray dirName = QFile::encodeName(info.absolutePath());
 
-  QByteArray tmpl = finalName + ".tmp-XXXXXX";
+  QByteArray tmpl = temporaryNameFor(finalName);
   const int fd = ::mkstemp(tmpl.data());
   if (fd < 0) return fail(error, QStringLiteral("cannot create a file in %1: %2")
                                      .arg(info.absolutePath(), errnoText()));
@@ -109,10 +144,10 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
     ::unlink(tmpl.constData());
     return fail(error, QStringLiteral("cannot write %1: %2").arg(path, writeError.isEmpty() ? errnoText() : writeError));
   }
-  if (::rename(tmpl.constData(), finalName.constData()) != 0) {
+  if (replace ? ::rename(tmpl.constData(), finalName.constData()) != 0 : !placeWithoutReplacing(tmpl, finalName)) {
     const QString e = errnoText();
     ::unlink(tmpl.constData());
-    return fail(error, QStringLiteral("cannot replace %1: %2").arg(path, e));
+    return fail(error, (replace ? QStringLiteral("cannot replace %1: %2") : QStringLiteral("cannot make %1: %2")).arg(path, e));
   }
   // Make the rename itself durable.
   const int dfd = ::open(dirName.constData(), O_RDONLY | O_DIRECTORY);
@@ -121,6 +156,14 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
     ::close(dfd);
   }
   return true;
+}
+
+bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error, bool followLink) {
+  return writeAtomically(path, data, error, followLink, true);
+}
+
+bool writeNewFileAtomically(const QString &path, const QByteArray &data, QString *error) {
+  return writeAtomically(path, data, error, false, false);
 }
 
 namespace {
@@ -250,6 +293,11 @@ void tell(QString *why, const QString &text) {
 }
 
 }  // namespace
+
+bool nameLostInDecoding(const QString &path) {
+  struct stat st;
+  return path.contains(QChar(QChar::ReplacementCharacter)) && ::lstat(QFile::encodeName(path).constData(), &st) != 0;
+}
 
 bool openRegularFile(QFile &file, const QString &path, QString *why) {
   file.close();

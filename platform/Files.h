@@ -8,9 +8,21 @@ class QFile;
 
 namespace qx::platform {
 
+// The longest file name (one path component) in bytes that Linux file systems take.
+inline constexpr qsizetype kMaxNameBytes = 255;
+// `bytes` cut to at most `maxBytes`, never inside a UTF-8 character.
+QByteArray cutUtf8(const QByteArray &bytes, qsizetype maxBytes);
+// `name` (one component) followed by `suffix`, the name cut so that the whole fits
+// kMaxNameBytes once encoded.
+QString fitFileName(const QString &name, const QString &suffix);
+// The mkstemp template of the temporary file for `finalPath` (encoded): beside it, named
+// after it + ".tmp-" + six letters or digits, its name cut so that the whole fits.
+QByteArray temporaryNameFor(const QByteArray &finalPath);
+
 // Writes to a temporary file beside `path` and renames it over `path`, so a crash never
 // leaves half a file. False (and the old file untouched) on any failure. The temporary file
-// is named `path` + ".tmp-" + six letters or digits.
+// is named `path` + ".tmp-" + six letters or digits (a long name cut to fit; see
+// temporaryNameFor).
 //
 // A link at `path` is written through (its target replaced, the link kept) only when
 // `followLink` is set and the link's folder is writable by its owner alone; in a folder that
@@ -20,6 +32,9 @@ namespace qx::platform {
 // is made private too.
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr,
                          bool followLink = true);
+// writeFileAtomically for a file that must not exist yet: false, nothing written, when any
+// entry (a file, a link, even a dangling one) has the name `path`, so no file is ever replaced.
+bool writeNewFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr);
 
 // Creates the folder `dir` (with its missing parents, each made 0700) private to this user:
 // mode 0700. An existing folder of this user that others could read or enter is made private.
@@ -75,6 +90,11 @@ int naturalCompare(const QString &a, qsizetype aPrefix, const QString &b, qsizet
 void sortNaturally(QStringList &names);
 // Names in a folder (files and/or folders), sorted naturally.
 QStringList listFolder(const QString &dir, bool files = true, bool folders = false);
+
+// Whether `path` names no file because its name was not valid UTF-8 on disk: Qt decodes file
+// names as UTF-8, an invalid byte becomes U+FFFD, and that name leads to no file. Such a file
+// cannot be opened as it is (the user is told so rather than "not found").
+bool nameLostInDecoding(const QString &path);
 
 // Opens `path` for reading only when it is a regular file (a link is followed to one) whose
 // read cannot block: a FIFO, socket or device is refused before it is opened (opening some

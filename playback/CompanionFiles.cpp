@@ -97,3 +97,20 @@ QString DetermineScreenshotDir(const QString &fileName, bool withName, bool forc
   LogMsgW(QStringLiteral("-DetermineScreenshotDir: ") + result);
   return result;
 }
+
+QString FreeScreenshotName(const QString &path) {
+  const auto taken = [](const QString &name) {
+    const QFileInfo info(name);
+    return info.exists() || info.isSymLink();
+  };
+  if (!taken(path)) return path;
+  const QFileInfo info(path);
+  const QString ext = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+  QString name;
+  for (int n = 2; n <= 9999; ++n) {
+    name = info.path() + QLatin1Char('/') +
+           qx::platform::fitFileName(info.completeBaseName(), QStringLiteral(" (%1)").arg(n) + ext);
+    if (!taken(name)) break;
+  }
+  return name;  // the last one tried when all are taken: the write then fails, replacing nothing
+}

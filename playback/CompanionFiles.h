@@ -32,3 +32,7 @@ QString ScreenshotStamp(std::int64_t ms);
 // be created or written, the documents folder is used. `forceBmp` forces ".bmp".
 QString DetermineScreenshotDir(const QString &fileName, bool withName, bool forceBmp,
                                const TScreenshotDirInputs &in);
+// `path` when no entry (a file, a folder, a link, even a dangling one) has that name; else the
+// first free "<name> (2).<ext>", "<name> (3).<ext>", ...: a screenshot never takes the name of
+// a file the user has (two films of one name shot at one position).
+QString FreeScreenshotName(const QString &path);

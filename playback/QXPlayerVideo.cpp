@@ -430,6 +430,7 @@ CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::Load(const QString &path,
   worker.join();
   if (pendingOpen_ == &open) pendingOpen_ = nullptr;
   const QString subtitle = work->subtitle;
+  subtitleWithMedia_ = subtitle;
   // The engine opens the subtitle file again by itself, and refuses what is no longer a regular
   // file then (a FIFO or device swapped in since the check): told as a refusal too.
   if (!subtitle.isEmpty() && open.subtitleRefused.isEmpty() && SUCCEEDED(open.result) && !open.cancelled &&

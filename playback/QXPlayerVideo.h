@@ -294,6 +294,9 @@ class CQXPlayerVideo {
   void refuseSubtitle(const QString &path, const QString &why);
   // The subtitle file the last open refused, until the display has shown it.
   QString refusedSubtitle_;
+  // The subtitle files last handed to the library (with the media, and by hand): the library's
+  // text buffer cuts a longer path than 255 units, and these give it back whole.
+  QString subtitleWithMedia_, subtitleByHand_;
 
   // The entry-point table, after a binding still pending is done; null when unbound.
   TGraphBuilder *Lib() {

@@ -204,7 +204,13 @@ void CQXPlayerVideo::SetSubsStream(int index) {
 
 QString CQXPlayerVideo::GetExternalSubsFileName() {
   if (!Bound()) return QString();
-  return ReadLibraryText([&](char16_t **t) { Bound()->Lib_Subs_GetExternalFileName(t); });
+  const QString name = ReadLibraryText([&](char16_t **t) { Bound()->Lib_Subs_GetExternalFileName(t); });
+  // A path that filled the library's text buffer came back cut: the file handed over whose path
+  // begins with it is the one.
+  if (name.size() >= KM_TEXT_BUFFER_UNITS - 2)
+    for (const QString &given : {subtitleByHand_, subtitleWithMedia_})
+      if (given.size() > name.size() && given.startsWith(name)) return given;
+  return name;
 }
 
 bool CQXPlayerVideo::LoadExternalSubs(const QString &path) {
@@ -215,6 +221,7 @@ bool CQXPlayerVideo::LoadExternalSubs(const QString &path) {
     return false;
   }
   PreviousSubtitle = path;
+  subtitleByHand_ = path;
   const std::u16string wide = WideText(path);
   const HRESULT r = Lib()->Lib_Subs_LoadExternal(wide.c_str());
   if (r == E_NOINTERFACE && GetSubsStreamsCount() == 0) {

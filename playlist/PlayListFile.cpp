@@ -355,6 +355,15 @@ struct TPlayList::QxpSnapshotJob {
   std::function<void(std::shared_ptr<const QxpSnapshot>)> ready;
 };
 
+namespace {
+// A line break in a name would read back as the end of the entry and the start of others.
+bool holdsLineBreak(const QString &text) { return text.contains(u'\n') || text.contains(u'\r'); }
+QString withoutLineBreaks(QString text) {
+  if (holdsLineBreak(text)) text.replace(u'\r', u' ').replace(u'\n', u' ');
+  return text;
+}
+}  // namespace
+
 void TPlayList::takeQxpRows(QxpSnapshotJob &job, qint64 sliceMs) const {
   QElapsedTimer slice;
   slice.start();
@@ -363,6 +372,8 @@ void TPlayList::takeQxpRows(QxpSnapshotJob &job, qint64 sliceMs) const {
     for (int k = 0; k < 1024 && rows.size() < std::size_t(Count()); ++k) {
       const TPlayEntry *e = Entries.At(int(rows.size()));
       rows.push_back({e->FullPath, e->Title, e->MediaKey, e->Duration, e->Bookmarks});
+      if (holdsLineBreak(e->FullPath))
+        host_.Log(QStringLiteral(" Not kept in the list file, its name holds a line break: ") + e->FullPath);
       job.from.push_back(e);
     }
     if (sliceMs >= 0 && slice.elapsed() >= sliceMs) return;
@@ -436,12 +447,15 @@ QByteArray TPlayList::qxpBytes(const QxpSnapshot &snap) {
   out.reserve(size);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const QxpSnapshot::Row &e = rows[i];
+    // An entry is one line of its name and lines of its tags: a name with a line break is left
+    // out, texts shown for it keep their words on one line.
+    if (holdsLineBreak(e.path)) continue;
     out += e.path + QLatin1String("\r\n");
-    out += QLatin1String(">N ") + e.title + QLatin1String("\r\n");
-    if (!e.key.isEmpty()) out += QLatin1String(">H ") + e.key + QLatin1String("\r\n");
+    out += QLatin1String(">N ") + withoutLineBreaks(e.title) + QLatin1String("\r\n");
+    if (!e.key.isEmpty()) out += QLatin1String(">H ") + withoutLineBreaks(e.key) + QLatin1String("\r\n");
     out += QLatin1String(">D ") + QString::number(e.duration) + QLatin1String("\r\n");
     for (const TBookMark &b : e.bookmarks)
-      out += QLatin1String(">B ") + QxpTimeText(b.Time) + u' ' + b.Name + QLatin1String("\r\n");
+      out += QLatin1String(">B ") + QxpTimeText(b.Time) + u' ' + withoutLineBreaks(b.Name) + QLatin1String("\r\n");
     if (int(i) == snap.marked) out += QLatin1String(">L\r\n");
     out += QLatin1String("\r\n");
   }

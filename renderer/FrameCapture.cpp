@@ -8,15 +8,22 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
+#include <QBuffer>
+#include <QFile>
 #include <QImageWriter>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRandomGenerator>
 
 #include <chrono>
 #include <clocale>
 #include <thread>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace km {
 
@@ -164,20 +171,77 @@ QString FrameCapture::extension(int formatCode) {
   }
 }
 
-bool FrameCapture::writeImage(const QImage &image, const QString &path, int formatCode,
-                              int quality) {
+namespace {
+
+bool writeAll(int fd, const QByteArray &data) {
+  for (qsizetype at = 0; at < data.size();) {
+    const ssize_t n = ::write(fd, data.constData() + at, size_t(data.size() - at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += n;
+  }
+  return true;
+}
+
+// The mkstemp template beside `path`: its name + ".tmp-XXXXXX", the name cut (never inside a
+// UTF-8 character) so that the whole fits the longest file name of 255 bytes.
+QByteArray temporaryName(const QByteArray &path) {
+  static constexpr char kSuffix[] = ".tmp-XXXXXX";
+  const qsizetype slash = path.lastIndexOf('/');
+  QByteArray name = path.mid(slash + 1);
+  qsizetype cut = std::min<qsizetype>(name.size(), 255 - qsizetype(sizeof kSuffix - 1));
+  while (cut > 0 && cut < name.size() && (uchar(name[cut]) & 0xC0) == 0x80) --cut;
+  return path.left(slash + 1) + name.left(cut) + kSuffix;
+}
+
+}  // namespace
+
+bool FrameCapture::writeImage(const QImage &image, const QString &path, int formatCode, int quality,
+                              Existing existing) {
   if (image.isNull() || path.isEmpty()) return false;
   const QByteArray fmt = formatCode == KM_PICTURE_BMP    ? QByteArrayLiteral("bmp")
                          : formatCode == KM_PICTURE_JPEG ? QByteArrayLiteral("jpeg")
                                                          : QByteArrayLiteral("png");
-  QImageWriter writer(path, fmt);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, fmt);
   if (formatCode == KM_PICTURE_JPEG) writer.setQuality(quality > 0 && quality <= 100 ? quality : 90);
   if (!writer.write(image)) {
-    logLine("cannot write picture " + path.toStdString() + ": " +
-            writer.errorString().toStdString());
+    logLine("cannot make picture " + path.toStdString() + ": " + writer.errorString().toStdString());
     return false;
   }
-  return true;
+  const QByteArray target = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+  // Made with the usual 0666 less the umask (mkstemp's files are private to the user).
+  QByteArray temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = temporaryName(target);
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (qsizetype i = temp.size() - 6; i < temp.size(); ++i)
+      temp[i] = kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
+    fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  bool ok = fd >= 0;
+  if (ok) {
+    ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+  }
+  if (ok && existing == Existing::Replace) {
+    ok = ::rename(temp.constData(), target.constData()) == 0;
+  } else if (ok) {
+    // Renamed only when no entry has the name; where the file system cannot say so in the
+    // rename, a hard link does (it fails on a taken name too).
+    ok = ::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0;
+    if (!ok && (errno == EINVAL || errno == ENOSYS)) ok = ::link(temp.constData(), target.constData()) == 0;
+  }
+  if (!ok) {
+    const int e = errno;
+    logLine("cannot write picture " + path.toStdString() + ": " + std::strerror(e));
+  }
+  if (fd >= 0) ::unlink(temp.constData());  // gone already when renamed
+  return ok;
 }
 
 QImage FrameCapture::currentFrame() {
@@ -200,7 +264,7 @@ HRESULT FrameCapture::saveScreenshot(const QString &path, int formatCode, bool t
   engine_.getDouble("time-pos", pos);
   engine_.getDouble("duration", dur);
   stamp(img, int64_t(pos * 1000), int64_t(dur * 1000), timeStamp, info);
-  return writeImage(img, path, formatCode) ? S_OK : E_FAIL;
+  return writeImage(img, path, formatCode, 90, Existing::Keep) ? S_OK : E_FAIL;
 }
 
 HRESULT FrameCapture::saveScreenshotsPack(const QString &base, int formatCode, int count,

@@ -27,9 +27,14 @@ class FrameCapture {
   // Writes a sheet of rows x cols frames of the open file with a header of its properties.
   HRESULT saveThumbnails(const TThumbnailParams &p);
 
-  // Saves an image in the format of a code (0 BMP, 1 JPEG, 2 PNG; quality for JPEG).
-  static bool writeImage(const QImage &image, const QString &path, int formatCode,
-                         int quality = 90);
+  // What writeImage may do to a file already named `path`.
+  enum class Existing { Keep, Replace };
+  // Saves an image in the format of a code (0 BMP, 1 JPEG, 2 PNG; quality for JPEG), in one
+  // step: the picture is made in memory, written to a temporary file beside `path` and renamed
+  // to it, so a failure (a full disk) leaves the folder as it was. A link at `path` is never
+  // followed: Replace puts the file in the link's place, Keep fails when anything has the name.
+  static bool writeImage(const QImage &image, const QString &path, int formatCode, int quality = 90,
+                         Existing existing = Existing::Replace);
   static QString extension(int formatCode);
   // "H:MM:SS" of a time in milliseconds.
   static QString formatTime(int64_t ms);

@@ -313,6 +313,7 @@ void TFormMain::FormShow() {
   }
   UpdateRecentMenu();
   ReloadLang();
+  offerKeptSkin();
   if (!m_args.isEmpty()) handleCommandLine(m_args);
 }
 
@@ -615,7 +616,7 @@ void TFormMain::LoadDir(bool given, const QString &folder) {
 }
 
 void TFormMain::afterLoad(const SkinModel *loaded, const QString &path, bool folder,
-                          const QStringList &messages) {
+                          const QStringList &messages, bool remember) {
   for (const QString &m : messages)
     platform::dialogs().message(this, m, QString(), DialogIcon::Error, {DialogButton::Ok},
                                 DialogButton::Ok);
@@ -634,6 +635,7 @@ void TFormMain::afterLoad(const SkinModel *loaded, const QString &path, bool fol
   m_trace.trace(QStringLiteral("-Заполнение списка"));
   FormQxSkin->resize(qMax(300, int(m_model.WndDefMain.Width)), qMax(200, int(m_model.WndDefMain.Height)));
   rebuildPreview();
+  if (!remember) return;
   AddRecentFile(path);
   UpdateRecentMenu();
 }
@@ -782,8 +784,7 @@ void TFormMain::mmTestSkinClick() {
 // ---- closing ----
 
 void TFormMain::closeEvent(QCloseEvent *e) {
-  if (m_model.SkinModified &&
-      !askToSave(modifiedQuestion())) {
+  if (m_model.SkinModified && !m_endingOnRequest && !askToSave(modifiedQuestion())) {
     e->ignore();
     return;
   }

@@ -76,6 +76,16 @@ class TFormMain : public QMainWindow, public PreviewHost, public DialogHost {
   void handleCommandLine(const QStringList &args);
   // Files dropped on the window: the first one is opened when it is a ".qxs".
   void openDropped(const QStringList &files);
+  // The system's request to end (SIGTERM, SIGINT, SIGHUP; a logout): ends as the editor's own
+  // exit does, but asks nothing. An unsaved skin is kept in keptSkinsDir() for the next start
+  // to offer, the windows' placement is stored and every event loop ends (a dialog's too); the
+  // settings are stored when the window is destroyed. A second request only ends the loops.
+  void endOnRequest();
+  // The folder of unsaved skins kept at a termination request: "QXSE-unsaved" in the settings
+  // folder ($XDG_CONFIG_HOME/Velvane), private to the user. Each kept skin is an archive
+  // "skin-<pid>.qxs" with "skin-<pid>.txt" beside it: "archive" or "folder", a line break and
+  // the file the skin came from (empty for a new skin).
+  static QString keptSkinsDir();
 
   // File commands.
   void LoadFile(bool given, const QString &path = QString());
@@ -218,7 +228,15 @@ class TFormMain : public QMainWindow, public PreviewHost, public DialogHost {
   void warnIfIncomplete();
   // Shows the reader's messages; takes `loaded` as the skin when the load succeeded (null: the
   // open skin stays as it was).
-  void afterLoad(const SkinModel *loaded, const QString &path, bool folder, const QStringList &messages);
+  // `remember`: the file goes on the recent list.
+  void afterLoad(const SkinModel *loaded, const QString &path, bool folder, const QStringList &messages,
+                 bool remember = true);
+  // Writes the unsaved skin into keptSkinsDir(); nothing when the skin has no unsaved changes.
+  void keepUnsavedSkin();
+  // At the start: offers a skin that an editor ended by the system kept (the oldest, taken from
+  // the folder so that no other editor offers it too). Yes opens it as it was, unsaved, with the
+  // file it came from; either answer removes it from the folder.
+  void offerKeptSkin();
   void showMessage(const QString &text);
   void ResizeZoom();
   void TimerRepaintTimer();
@@ -258,6 +276,7 @@ class TFormMain : public QMainWindow, public PreviewHost, public DialogHost {
 
  private:
   QStringList m_args;
+  bool m_endingOnRequest = false;  // the system asked the editor to end: nothing more is asked
   void pushRecent(const QString &name);  // to the top of the recent list
   QStringList m_opened;  // the files and folders this session added to the recent list, in order
   bool m_shown = false;

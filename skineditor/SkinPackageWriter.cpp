@@ -444,7 +444,8 @@ QStringList SkinPackageWriter::RemoveLeftovers(const QString &path, bool folder)
   // The archive's own temporary files ("<package>.tmp-XXXXXX"), old enough that no save of
   // another copy of the editor is still writing them.
   const QFileInfo info(path);
-  const QString prefix = info.fileName() + QStringLiteral(".tmp-");
+  // A long name is cut in its temporary name as the save cut it.
+  const QString prefix = QFile::decodeName(platform::temporaryNameFor(QFile::encodeName(info.fileName())).chopped(6));
   const qint64 before = QDateTime::currentSecsSinceEpoch() - 60;
   const QFileInfoList entries =
       QDir(info.absolutePath()).entryInfoList({QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden | QDir::System);

@@ -10,6 +10,7 @@
 #include "platform/RegistryStore.h"
 #include "skineditor/EditorAssociations.h"
 #include "skineditor/FormMain.h"
+#include "skineditor/TerminationRequests.h"
 
 int main(int argc, char **argv) {
   QApplication app(argc, argv);
@@ -17,8 +18,12 @@ int main(int argc, char **argv) {
   QApplication::setApplicationName(QStringLiteral("Velvane Skin Editor"));
   // The program's icon, which skin files take too when they are associated with the editor.
   QApplication::setWindowIcon(QIcon(QPixmap::fromImage(qx::skineditor::EditorAssociations::editorIcon(48))));
+  // A logout, a kill or Ctrl+C ends the editor as its own exit does, asking nothing.
+  qx::skineditor::TerminationRequests requests;
   try {
     qx::skineditor::TFormMain main;
+    QObject::connect(&requests, &qx::skineditor::TerminationRequests::requested, &main,
+                     &qx::skineditor::TFormMain::endOnRequest);
     main.setCommandLine(app.arguments().mid(1));
     main.startRepaintTimer();
     main.show();

@@ -341,20 +341,50 @@ QString TfrmSubsExplorer::TempCopyPath() const { return tempCopy_ ? tempCopy_->f
 
 void TfrmSubsExplorer::keepCopies(const QString &fileName) {
   tempCopy_.reset();
+  originalOf_.clear();
+  originalKept_ = false;
   // Read once, never blocking: a FIFO or device in the file's place is not copied.
   QByteArray bytes;
   if (!qx::platform::readRegularFile(fileName, TSubtitleFile::kMaxFileBytes, &bytes)) return;
-  const QString backup = fileName + QStringLiteral(".bak");
-  if (!QFileInfo::exists(backup)) qx::platform::writeFileAtomically(backup, bytes, nullptr, false);
+  original_ = bytes;
+  originalOf_ = fileName;
+  originalKept_ = qx::platform::writeNewFileAtomically(BackupName(fileName, 1), bytes);
   // A file of its own (made exclusively, for this user alone) in a folder only the user can
   // enter; the previous copy goes with its object.
   const QString temp = qx::platform::privateTempDir();
   if (temp.isEmpty()) return;
-  auto copy = std::make_unique<QTemporaryFile>(temp + QStringLiteral("/tmp") + QFileInfo(fileName).fileName() +
-                                               QStringLiteral(".XXXXXX"));
+  auto copy = std::make_unique<QTemporaryFile>(
+      temp + u'/' + qx::platform::fitFileName(QStringLiteral("tmp") + QFileInfo(fileName).fileName(), QStringLiteral(".XXXXXX")));
   if (!copy->open() || copy->write(bytes) != bytes.size()) return;
   copy->close();
   tempCopy_ = std::move(copy);
+}
+
+QString TfrmSubsExplorer::BackupName(const QString &fileName, int n) {
+  // A long name gives up the end of its base, never its extension or the backup's suffix.
+  const QFileInfo info(fileName);
+  const QString ext = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+  const QString suffix = n <= 1 ? QStringLiteral(".bak") : QStringLiteral(".%1.bak").arg(n);
+  return info.path() + u'/' + qx::platform::fitFileName(info.completeBaseName(), ext + suffix);
+}
+
+bool TfrmSubsExplorer::keepOriginal() {
+  if (originalKept_) return true;
+  // The first backup name that holds these bytes already, or is free; the ones in between
+  // hold older versions and stay as they are.
+  for (int n = 1; n <= 999 && !originalKept_; ++n) {
+    const QString name = BackupName(originalOf_, n);
+    QFileInfo info(name);
+    if (info.exists() || info.isSymLink()) {
+      QByteArray held;
+      originalKept_ = info.isFile() && !info.isSymLink() &&
+                      qx::platform::readRegularFile(name, TSubtitleFile::kMaxFileBytes, &held) && held == original_;
+      continue;
+    }
+    originalKept_ = qx::platform::writeNewFileAtomically(name, original_);
+    if (!originalKept_ && !QFileInfo(name).isSymLink() && !QFileInfo::exists(name)) break;  // full or refused
+  }
+  return originalKept_;
 }
 
 bool TfrmSubsExplorer::LoadIntoGrid(const QString &fileName) {
@@ -515,6 +545,11 @@ bool TfrmSubsExplorer::SaveSubs(const QString &fileName) {
   // leads to.
   if (fileName == file_ && !fileWasLink_ && QFileInfo(fileName).isSymLink() && !QFile::remove(fileName)) {
     host_.Alert(Translate("SubsExpl.Error.3"));
+    return false;
+  }
+  // The file as it was shown is kept beside it before the first change replaces it.
+  if (fileName == originalOf_ && !keepOriginal()) {
+    host_.Alert(Translate("SubsExpl.Error.Backup"));
     return false;
   }
   const TSubtitles *loaded = LoadedSubtitles();

@@ -5,9 +5,10 @@
 //
 // The grid's SyncS and SyncE columns hold the edited times; LoadedSubtitles keeps the times as
 // loaded, so "restore timing" refills the grid from it and every save writes the list's texts
-// with the grid's times. Times never go below 0. A file shown is backed up once beside itself
-// (".bak", never replaced) and copied to a private temporary file of the user's own (replaced
-// each time, removed with the navigator). A save replaces the file shown: where it was no link
+// with the grid's times. Times never go below 0. A file shown is backed up beside itself
+// (".bak", never replaced; where an older ".bak" is there, the next free ".<n>.bak" at the first
+// save, which is refused when no backup can be made) and copied to a private temporary file of
+// the user's own (replaced each time, removed with the navigator). A save replaces the file shown: where it was no link
 // when it was shown and a link stands there now, the link is replaced, not its target.
 //
 // While no file is shown, a line over the empty grid says why (nothing plays, or the media has
@@ -80,6 +81,9 @@ class TfrmSubsExplorer : public QMainWindow {
 
   // hh:mm:ss.cc of a time in milliseconds ("-" before a negative time).
   static QString GridTimeText(qint64 ms);
+  // The n-th backup name of a subtitle file: "<name>.bak", then "<name>.<n>.bak"; a long name
+  // is cut so that it fits.
+  static QString BackupName(const QString &fileName, int n);
 
   // --- State, for the program's tests ---
   bool Loaded() const { return loaded_; }
@@ -108,8 +112,10 @@ class TfrmSubsExplorer : public QMainWindow {
   bool rowTimes(int row, qint64 *start, qint64 *stop) const;
   void setRowTimes(int row, qint64 start, qint64 stop);
   QString separator() const;
-  // The ".bak" beside the file (made once) and the temporary copy (made anew).
+  // The ".bak" beside the file (made when none is there) and the temporary copy (made anew).
   void keepCopies(const QString &fileName);
+  // Makes sure a backup beside the shown file holds it as it was shown; false when none can.
+  bool keepOriginal();
   bool askOverwrite();
 
   SubsExplorerHost &host_;
@@ -129,6 +135,9 @@ class TfrmSubsExplorer : public QMainWindow {
   QString source_;      // the player's external subtitle file
   std::unique_ptr<QTemporaryFile> tempCopy_;  // its copy in the private temporary folder
   bool fileWasLink_ = false;  // file_ was a link when it was shown
+  QString originalOf_;        // the file last shown, whose bytes then were original_
+  QByteArray original_;
+  bool originalKept_ = false;  // a backup beside originalOf_ holds original_
   int reload_ = 0;      // 1: the next activation reloads (then 2)
   bool embeddedOnly_ = false;  // the playing media has subtitle streams but no external file
   bool placeKept_ = false;     // keptPlace_ holds where the window was when it was hidden

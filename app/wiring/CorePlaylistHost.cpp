@@ -13,6 +13,7 @@
 #include "playback/MediaSettings.h"
 #include "playback/VideoPropsModel.h"
 #include "mainwindow/MainForm.h"
+#include "platform/Files.h"
 #include "playlist/AdvPlayListWindow.h"
 #include "playlist/NameMatch.h"
 #include "playlist/PlayGrid.h"
@@ -74,7 +75,9 @@ void TCorePlaylistHost::UpdateCaption(const QString &text) {
 void TCorePlaylistHost::AlertFileIsBroken(const QString &path) {
   if (Core)
     Core->Alert(Translate(QStringLiteral("Command.Category.0")) + QStringLiteral(" \"") + path +
-                QStringLiteral("\" ") + Translate(QStringLiteral("Core.Alert.NotFound")));
+                QStringLiteral("\" ") +
+                Translate(qx::platform::nameLostInDecoding(path) ? QStringLiteral("Core.Alert.BadName")
+                                                                 : QStringLiteral("Core.Alert.NotFound")));
 }
 void TCorePlaylistHost::RequestMissingCheck() {}
 void TCorePlaylistHost::MainPlay() {

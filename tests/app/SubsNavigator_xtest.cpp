@@ -172,4 +172,77 @@ TEST_F(SubsNavigatorProgram, ListsSeeksMovesSavesAndRestores) {
   key(main, QStringLiteral("Escape"));
 }
 
+// The navigator's first change keeps the file as it was beside it: in a backup of its own when
+// an older ".bak" (of another download) is there, the older one left as it is; a subtitle name
+// of 255 bytes, whose backup and temporary names must be cut to fit, is changed and kept too.
+TEST_F(SubsNavigatorProgram, TheFirstChangeKeepsTheOriginalBesideIt) {
+  const QByteArray ass =
+      "[Script Info]\r\nTitle: kept\r\nScriptType: v4.00+\r\nPlayResX: 320\r\nPlayResY: 240\r\n\r\n"
+      "[V4+ Styles]\r\nFormat: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, "
+      "Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, "
+      "MarginL, MarginR, MarginV, Encoding\r\n"
+      "Style: Default,DejaVu Sans,20,&H00FFFFFF,&H000000FF,&H00000000,&H00000000,0,0,0,0,100,100,0,0,1,2,0,2,10,10,10,1\r\n"
+      "Style: Sign,DejaVu Serif,28,&H0000FFFF,&H000000FF,&H00000000,&H00000000,-1,0,0,0,100,100,0,0,1,2,0,8,10,10,10,1\r\n\r\n"
+      "[Events]\r\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\r\n"
+      "Dialogue: 0,0:00:01.00,0:00:03.00,Default,,0,0,0,,One\r\n"
+      "Dialogue: 0,0:00:05.00,0:00:07.00,Sign,,0,0,0,,{\\an8}Five\r\n";
+  const QByteArray olderBackup = "1\r\n00:00:01,000 --> 00:00:02,000\r\nAn older download\r\n\r\n";
+  struct Case {
+    QString base;
+    bool olderBak;
+  };
+  const Case cases[] = {{QStringLiteral("kept"), true}, {QString(251, u'n'), false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.base.left(12).toStdString());
+    // A data folder of its own: the per-file settings of the same clip would load the other
+    // case's subtitles.
+    xdg = qxtest::freshDir(QStringLiteral("xdg"));
+    const QString dir = qxtest::freshDir(QStringLiteral("subskept"));
+    const QString clip = dir + u'/' + c.base + QStringLiteral(".mkv");
+    run(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=10:duration=20",
+                                   "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", clip},
+        120000);
+    ASSERT_TRUE(QFile::exists(clip));
+    const QString subs = qxtest::writeFile(dir + u'/' + c.base + QStringLiteral(".ass"), ass);
+    ASSERT_EQ(QFile::encodeName(QFileInfo(subs).fileName()).size(), c.base.size() + 4);
+    if (c.olderBak) qxtest::writeFile(subs + QStringLiteral(".bak"), olderBackup);
+
+    const QString ipc = xdg + QStringLiteral("/mpv.sock");
+    rendererOptions = QStringLiteral("ao=null input-ipc-server=") + ipc;
+    QProcess *player = start({clip});
+    const quint64 main = findWindow(QRegularExpression::escape(c.base.left(40)), 20000);
+    ASSERT_NE(main, 0u);
+    ASSERT_TRUE(waitForPositionMoved(ipc));
+    key(main, QStringLiteral("v"));  // pause
+    ASSERT_TRUE(waitForPaused(ipc));
+    key(main, QStringLiteral("ctrl+s"));
+    const quint64 nav = findWindow(QStringLiteral("Subtitle navigator"), 10000);
+    ASSERT_NE(nav, 0u);
+    const QImage shot = xsession::peekUntil(nav, QString(), QStringLiteral("subsnav_kept"),
+                                            [&](const QImage &s) { return findRows(s) && findStripTop(s) > 0; });
+    ASSERT_TRUE(findRows(shot)) << "no grid rows on the screen";
+    stripTop = findStripTop(shot);
+    // "+" on the first phrase: it moves 100 ms later and the file is saved.
+    click(nav, rowPoint(0));
+    click(nav, button(119));
+    waitForRewrite(subs, ass);
+    const auto times = ourTimes(subs);
+    ASSERT_EQ(times.size(), 2u);
+    EXPECT_EQ(times[0], std::make_pair(1100, 3100));
+    // The older backup is as it was; the file as it was shown is in a file beside it.
+    if (c.olderBak) EXPECT_EQ(qxtest::readFile(subs + QStringLiteral(".bak")), olderBackup);
+    QStringList holding;
+    for (const QString &name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
+      if (name != QFileInfo(subs).fileName() && qxtest::readFile(dir + u'/' + name) == ass) holding << name;
+    EXPECT_EQ(holding.size(), 1) << "the original is in no file beside the subtitles";
+    EXPECT_TRUE(holding.value(0).endsWith(QLatin1String(".ass.bak")) || holding.value(0).endsWith(QLatin1String(".ass.2.bak")))
+        << holding.join(u' ').toStdString();
+
+    key(nav, QStringLiteral("Escape"));
+    EXPECT_TRUE(waitFor([] { return findWindow(QStringLiteral("Subtitle navigator"), 200) == 0; }, 10000));
+    key(main, QStringLiteral("Escape"));
+    EXPECT_TRUE(player->waitForFinished(20000));
+  }
+}
+
 }  // namespace

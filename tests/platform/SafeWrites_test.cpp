@@ -71,6 +71,46 @@ TEST(SafeWrites, ALinkIsFollowedOnlyWhereNoOtherUserCouldHavePutIt) {
   }
 }
 
+// A name of up to 255 bytes (the longest a file system takes) saves: the temporary name gives
+// up the end of the name, never inside a character, and the clean-up of left-overs still finds it.
+TEST(SafeWrites, LongNamesSaveAndTheirTemporaryNamesFit) {
+  const QString dir = qxtest::freshDir(QStringLiteral("long"));
+  const QString twoByte = QString(120, QChar(0x00E9));  // 240 bytes of "é"
+  for (const QString &name : {QString(250, u'a'), QString(255, u'b'), twoByte + QStringLiteral("-list.qxp")}) {
+    SCOPED_TRACE(name.size());
+    QString error;
+    EXPECT_TRUE(writeFileAtomically(dir + u'/' + name, "saved", &error)) << error.toStdString();
+    EXPECT_EQ(qxtest::readFile(dir + u'/' + name), "saved");
+    const QByteArray temp = qx::platform::temporaryNameFor(QFile::encodeName(dir + u'/' + name));
+    const QByteArray tempName = temp.mid(temp.lastIndexOf('/') + 1);
+    EXPECT_LE(tempName.size(), 255);
+    EXPECT_TRUE(tempName.endsWith(".tmp-XXXXXX"));
+    EXPECT_TRUE(QString::fromUtf8(tempName).toUtf8() == tempName) << "cut inside a character";
+  }
+  EXPECT_EQ(QDir(dir).entryList({QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden), QStringList());
+  // A left-over temporary file of a long name is of the pattern the clean-up removes.
+  QByteArray left = qx::platform::temporaryNameFor(QFile::encodeName(dir + u'/' + QString(255, u'c')));
+  left.replace("XXXXXX", "Ab12Cd");
+  qxtest::writeFile(QFile::decodeName(left), "half");
+  EXPECT_EQ(qx::platform::removeLeftoverTempFiles(dir, -1).size(), 1);
+}
+
+// A file that must be new is never put in place of anything at its name: a file, a link (even a
+// dangling one) stays as it was.
+TEST(SafeWrites, ANewFileReplacesNothing) {
+  const QString dir = qxtest::freshDir(QStringLiteral("new"));
+  const QString file = qxtest::writeFile(dir + QStringLiteral("/taken.bak"), "older");
+  const QString target = qxtest::freshDir(QStringLiteral("target")) + QStringLiteral("/victim");
+  ASSERT_TRUE(QFile::link(target, dir + QStringLiteral("/dangling.bak")));
+  EXPECT_FALSE(qx::platform::writeNewFileAtomically(file, "newer"));
+  EXPECT_EQ(qxtest::readFile(file), "older");
+  EXPECT_FALSE(qx::platform::writeNewFileAtomically(dir + QStringLiteral("/dangling.bak"), "newer"));
+  EXPECT_FALSE(QFile::exists(target));
+  EXPECT_TRUE(qx::platform::writeNewFileAtomically(dir + QStringLiteral("/free.bak"), "newer"));
+  EXPECT_EQ(qxtest::readFile(dir + QStringLiteral("/free.bak")), "newer");
+  EXPECT_EQ(QDir(dir).entryList({QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden), QStringList());
+}
+
 TEST(SafeWrites, FilesInAPrivateFolderArePrivate) {
   const SafeWriteUmask mask(022);
   const struct Case {

@@ -19,6 +19,27 @@ QImage ffmpegFrame(const QString &media, double seconds, const QString &dir) {
   return QImage(out);
 }
 
+// A sheet of `rows` x 4 pictures, 800 pixels wide, as PNG to `path` (which must outlive it).
+TThumbnailParams sheetParams(const std::u16string &path, int rows = 3) {
+  TThumbnailParams t{};
+  t.Path = path.c_str();
+  t.FormatCode = KM_PICTURE_PNG;
+  t.Rows = rows;
+  t.Cols = 4;
+  t.Width = 800;
+  t.Quality = 90;
+  t.Version = u"1.0";
+  t.Build = 42;
+  t.Note = u"";
+  t.LabelFileName = u"File name:";
+  t.LabelFileSize = u"File size:";
+  t.LabelDuration = u"Duration:";
+  t.LabelVideo = u"Video:";
+  t.LabelAudio = u"Audio:";
+  t.LabelAddition = u"Addition:";
+  return t;
+}
+
 class Capture : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(api().error.empty()) << api().error; }
@@ -130,22 +151,7 @@ TEST_F(Capture, ThumbnailSheetHasRowsTimesColsPictures) {
   })) << "the seek did not land";
   const QString path = qxtest::freshDir(QStringLiteral("thumbs")) + QStringLiteral("/sheet.png");
   const std::u16string p = u16(path);
-  TThumbnailParams t{};
-  t.Path = p.c_str();
-  t.FormatCode = KM_PICTURE_PNG;
-  t.Rows = 3;
-  t.Cols = 4;
-  t.Width = 800;
-  t.Quality = 90;
-  t.Version = u"1.0";
-  t.Build = 42;
-  t.Note = u"";
-  t.LabelFileName = u"File name:";
-  t.LabelFileSize = u"File size:";
-  t.LabelDuration = u"Duration:";
-  t.LabelVideo = u"Video:";
-  t.LabelAudio = u"Audio:";
-  t.LabelAddition = u"Addition:";
+  TThumbnailParams t = sheetParams(p);
   ASSERT_EQ(api().Lib_Video_SaveThumbnails(&t), S_OK);
   const QImage sheet(path);
   ASSERT_FALSE(sheet.isNull());
@@ -178,6 +184,34 @@ TEST_F(Capture, ThumbnailSheetHasRowsTimesColsPictures) {
   t.Rows = 0;
   EXPECT_EQ(api().Lib_Video_SaveThumbnails(&t), E_INVALIDARG);
   EXPECT_EQ(api().Lib_Video_SaveThumbnails(nullptr), E_POINTER);
+}
+
+// A screenshot never takes the place of anything at its name (a file, a link, even a dangling
+// one); a sheet replaces a link at its name, not the file it leads to. Both are written in one
+// step: nothing half-written or temporary stays.
+TEST_F(Capture, PicturesReplaceNoFileAndFollowNoLink) {
+  openMedia(QStringLiteral("clip.mkv"));
+  const QString dir = qxtest::freshDir(QStringLiteral("kept"));
+  const QString elsewhere = qxtest::freshDir(QStringLiteral("elsewhere"));
+  const QString taken = qxtest::writeFile(dir + QStringLiteral("/taken.png"), "the user's own");
+  ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("/absent.png"), dir + QStringLiteral("/dangling.png")));
+  const QString victim = qxtest::writeFile(elsewhere + QStringLiteral("/victim.png"), "another file");
+  ASSERT_TRUE(QFile::link(victim, dir + QStringLiteral("/sheet.png")));
+
+  EXPECT_EQ(api().Lib_Video_SaveScreenshot(u16(taken).c_str(), KM_PICTURE_PNG, 0, u""), E_FAIL);
+  EXPECT_EQ(qxtest::readFile(taken), "the user's own");
+  EXPECT_EQ(api().Lib_Video_SaveScreenshot(u16(dir + QStringLiteral("/dangling.png")).c_str(), KM_PICTURE_PNG, 0, u""), E_FAIL);
+  EXPECT_FALSE(QFile::exists(elsewhere + QStringLiteral("/absent.png")));
+  EXPECT_EQ(api().Lib_Video_SaveScreenshot(u16(dir + QStringLiteral("/free.png")).c_str(), KM_PICTURE_PNG, 0, u""), S_OK);
+  EXPECT_FALSE(QImage(dir + QStringLiteral("/free.png")).isNull());
+
+  const std::u16string sheet = u16(dir + QStringLiteral("/sheet.png"));
+  const TThumbnailParams t = sheetParams(sheet, 1);
+  ASSERT_EQ(api().Lib_Video_SaveThumbnails(&t), S_OK);
+  EXPECT_FALSE(QFileInfo(dir + QStringLiteral("/sheet.png")).isSymLink());
+  EXPECT_FALSE(QImage(dir + QStringLiteral("/sheet.png")).isNull());
+  EXPECT_EQ(qxtest::readFile(victim), "another file");
+  EXPECT_EQ(QDir(dir).entryList({QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden | QDir::System), QStringList());
 }
 
 TEST_F(Capture, ScreenshotsPackWritesCountPictures) {
