@@ -36,15 +36,39 @@ std::intptr_t TfrMain::HandleMessage(std::uint32_t msg, std::uintptr_t wParam, s
       TPlayList *list = PlayListObject();
       TPlayer *player = PlayerObject();
       if (!list || !player || !player->Video()) return 0;
-      if (player->IsPlaybackComplete(lParam)) {
-        list->OnPlayerDone();
-        ShowHaltedTransportIfIdle();
+      switch (player->RendererNotice(lParam)) {
+        case KM_NOTIFY_END_OF_MEDIA:
+          list->OnPlayerDone();
+          ShowHaltedTransportIfIdle();
+          break;
+        case KM_NOTIFY_STREAM_WAITING:
+          ShowStreamWaiting(true);
+          break;
+        case KM_NOTIFY_STREAM_RESUMED:
+          ShowStreamWaiting(false);
+          break;
+        default:
+          break;
       }
       return 0;
     }
     default:
       return 0;
   }
+}
+
+void TfrMain::ShowStreamWaiting(bool waiting) {
+  const QString text = Translate("OSD.StreamWaiting");
+  if (waiting) {
+    // Said again about once a second while the stream waits, so it stays up as long.
+    if (!streamWaiting_) LogMsgW(QStringLiteral(" Stream waits for data; OSD: ") + text);
+    streamWaiting_ = true;
+    if (Core) Core->ShowOSD(text);
+    return;
+  }
+  streamWaiting_ = false;
+  LogMsg(" Stream plays again");
+  if (osd_) osd_->Withdraw(text);
 }
 
 void TfrMain::ExitRequested() {

@@ -234,7 +234,7 @@ void TfrMain::ApplyVolume(bool showOSD) {
 }
 
 void TfrMain::AlertFileIsBroken(const QString &path) {
-  if (Core) Core->Alert(CantOpenText(QFileInfo(path).fileName()), false, 2);
+  if (Core) Core->Alert(CantOpenText(TSystemHelper::MessageName(path)), false, 2);
   LogMsg("AlertFileIsBroken");
   setModel(Model::SuperPlay, 0, true);
   setModel(Model::Stop, 0, true);

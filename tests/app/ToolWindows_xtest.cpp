@@ -334,7 +334,8 @@ TEST_F(ToolWindowsProgram, AudioPresetAndBalanceReachTheEngine) {
   EXPECT_TRUE(waitForClosed(QStringLiteral("Audio settings")));
 }
 
-// A feedback server on 127.0.0.1 that records every request's path and body.
+// A feedback server on 127.0.0.1 that records every request's path and body. Its answer to a
+// message is a language key followed by a zero byte and more bytes, which are not part of it.
 class FeedbackServer {
  public:
   bool start(const QString &folder) {
@@ -350,7 +351,7 @@ class FeedbackServer {
                       "  def do_POST(self):\n"
                       "    n = int(self.headers.get('Content-Length', 0)); body = self.rfile.read(n)\n"
                       "    with open(sys.argv[1], 'ab') as f: f.write(self.path.encode() + b'\\t' + body + b'\\n')\n"
-                      "    data = open(sys.argv[2], 'rb').read() if self.path.endswith('?img') else b'AboutBox.Cmt.Status.Sent'\n"
+                      "    data = open(sys.argv[2], 'rb').read() if self.path.endswith('?img') else b'AboutBox.Cmt.Status.Sent\\x00\\r\\nend'\n"
                       "    self.send_response(200); self.send_header('Content-Length', str(len(data))); self.end_headers()\n"
                       "    self.wfile.write(data)\n"
                       "  def log_message(self, *a): pass\n"
