@@ -1,7 +1,7 @@
 // Loaded into the player (LD_PRELOAD) by the stuck-read test: the file named "stuck.mkv" reads
 // as the kernel's log (/proc/kmsg) does with nothing new in it, or a file on a network mount
-// that stopped answering: a read through a descriptor opened for blocking reads never returns,
-// and one opened non-blocking answers EAGAIN. When a read first blocks, the file that
+// that stopped answering: a read through a descriptor in blocking mode never returns, and one
+// in non-blocking mode answers EAGAIN. When a read first blocks, the file that
 // BLOCKING_READ_MARK names is made, so the test knows the read is held. Every other file reads
 // as usual.
 #include <dlfcn.h>
@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 
 #include <sys/syscall.h>
@@ -95,6 +96,23 @@ extern "C" __attribute__((visibility("default"))) ssize_t readv(int fd, const st
   if (held(fd)) return -1;
   return next(fd, iov, n);
 }
+
+// A descriptor's blocking mode may change after its open (mpv opens files non-blocking, then
+// turns that off).
+#define QX_FCNTL(name)                                                               \
+  extern "C" __attribute__((visibility("default"))) int name(int fd, int cmd, ...) { \
+    static const auto next = real<int (*)(int, int, ...)>(#name);                    \
+    va_list args;                                                                    \
+    va_start(args, cmd);                                                             \
+    void *arg = va_arg(args, void *);                                                \
+    va_end(args);                                                                    \
+    const int rc = next(fd, cmd, arg);                                               \
+    if (rc >= 0 && cmd == F_SETFL && fd >= 0 && fd < kMaxFd && kinds[fd] != 0)      \
+      kinds[fd] = (reinterpret_cast<intptr_t>(arg) & O_NONBLOCK) ? 2 : 1;            \
+    return rc;                                                                       \
+  }
+QX_FCNTL(fcntl)
+QX_FCNTL(fcntl64)
 
 extern "C" __attribute__((visibility("default"))) int close(int fd) {
   static const auto next = real<int (*)(int)>("close");

@@ -13,11 +13,11 @@ class StuckRead : public ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     if (IsSkipped()) return;
-    const QString media = qxtest::freshDir(QStringLiteral("media"));
-    film = media + QStringLiteral("/stuck.mkv");
-    clip = media + QStringLiteral("/good.mkv");
+    film = qxtest::freshDir(QStringLiteral("media")) + QStringLiteral("/stuck.mkv");
     ASSERT_TRUE(QFile::copy(qxtest::media(QStringLiteral("short1.mkv")), film));
-    ASSERT_TRUE(QFile::copy(qxtest::media(QStringLiteral("clip.mkv")), clip));
+    // Long enough to be seen playing on a busy machine.
+    clip = patternClip(QStringLiteral("good.mkv"), 30);
+    ASSERT_FALSE(clip.isEmpty());
     mark = qxtest::freshDir(QStringLiteral("mark")) + QStringLiteral("/held");
     log = enableSessionLog(xdg);
     useEngineSocket();
