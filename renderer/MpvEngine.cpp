@@ -436,8 +436,10 @@ bool MpvEngine::handleEvent(mpv_handle *h, const mpv_event &e) {
             break;
           case kPausedForCache: {
             const bool waiting = has && *static_cast<int *>(p->data) != 0;
-            if (waiting != waitingForData_ && currentGeneration_.load() != 0)
+            if (waiting != waitingForData_ && currentGeneration_.load() != 0) {
               notice = waiting ? KM_NOTIFY_STREAM_WAITING : KM_NOTIFY_STREAM_RESUMED;
+              logLine(waiting ? "the stream waits for data" : "the stream plays again");
+            }
             waitingForData_ = waiting;
             break;
           }
@@ -578,7 +580,6 @@ void MpvEngine::postNotice(int code) {
     return;
   }
   if (code == KM_NOTIFY_STREAM_WAITING) lastWaitingNotice_ = std::chrono::steady_clock::now();
-  if (code != KM_NOTIFY_END_OF_MEDIA) logLine(code == KM_NOTIFY_STREAM_WAITING ? "stream waits for data" : "stream plays again");
   post(target, WM_RENDERER_NOTIFY, 0, KMNotifyMake(code, gen));
 }
 

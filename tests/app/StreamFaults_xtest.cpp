@@ -83,7 +83,7 @@ TEST_F(StreamFaults, TheServersCertificateIsChecked) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     useEngineSocket(c.trusted ? QStringLiteral("tls-ca-file=") + cert : QString());
-    QFile::remove(log);
+    log = enableSessionLog(xdg);
     QProcess *p = start({url});
     const quint64 w = findWindow(QStringLiteral("Velvane"));
     ASSERT_NE(w, 0u);
@@ -113,13 +113,13 @@ TEST_F(StreamFaults, TheDisplaySaysThatAStalledStreamWaits) {
   QProcess *p = start({QStringLiteral("http://127.0.0.1:%1/long.mkv").arg(port)});
   const quint64 w = findWindow(QStringLiteral("Velvane"));
   ASSERT_NE(w, 0u);
-  const int waits = waitForLogLine(log, QStringLiteral(" Stream waits for data; OSD: ") + english(QStringLiteral("OSD.StreamWaiting")), 0, 60000);
+  const int waits = waitForLogLine(log, QStringLiteral("Stream waits for data; OSD: ") + english(QStringLiteral("OSD.StreamWaiting")), 0, 60000);
   ASSERT_GE(waits, 0) << "the display never said that the stream waits";
   EXPECT_TRUE(mpvProperty(ipc, QStringLiteral("paused-for-cache")).toBool());
-  EXPECT_LT(waitForLogLine(log, QStringLiteral(" Stream plays again"), waits, 500), 0) << "said to play again while it still waits";
+  EXPECT_LT(waitForLogLine(log, QStringLiteral("Stream plays again"), waits, 500), 0) << "said to play again while it still waits";
   const double stalledAt = mpvProperty(ipc, QStringLiteral("time-pos")).toDouble();
   qxtest::writeFile(release, "go");
-  EXPECT_GE(waitForLogLine(log, QStringLiteral(" Stream plays again"), waits, 30000), 0) << "the display still says that the stream waits";
+  EXPECT_GE(waitForLogLine(log, QStringLiteral("Stream plays again"), waits, 30000), 0) << "the display still says that the stream waits";
   EXPECT_TRUE(waitFor([&] { return mpvProperty(ipc, QStringLiteral("time-pos")).toDouble() > stalledAt + 1; }, 30000))
       << "the stream did not play on";
   quit(p, w);
