@@ -232,8 +232,17 @@ bool MpvEngine::replaceStuckInstance() {
     seeking_ = pendingSeek_ = seekBegun_ = seekAskedAgain_ = false;
     idle_ = pause_ = true;
     timePos_ = duration_ = paused_ = Reported();
-    // Reads the stuck instance never answers are not waited for by anyone.
-    answers_.clear();
+    // The stuck instance answers no read any more: those given up are forgotten, and a reader
+    // still waiting wakes with a failed read (it removes its own entry).
+    for (auto it = answers_.begin(); it != answers_.end();) {
+      if (it->second.gaveUp) {
+        it = answers_.erase(it);
+        continue;
+      }
+      if (!it->second.answered) it->second.ok = false;
+      it->second.answered = true;
+      ++it;
+    }
     abandoned_ = 0;
     scalerThreads_ = 0;
     stuck = mpv_.exchange(fresh);
@@ -449,7 +458,7 @@ bool MpvEngine::handleEvent(mpv_handle *h, const mpv_event &e) {
       case MPV_EVENT_GET_PROPERTY_REPLY: {
         auto it = answers_.find(e.reply_userdata);
         if (it == answers_.end()) break;
-        if (it->second.answered) {  // its reader gave up waiting
+        if (it->second.gaveUp) {  // its reader gave up waiting
           answers_.erase(it);
           --abandoned_;
           break;
@@ -854,7 +863,7 @@ bool MpvEngine::readBounded(const char *name, mpv_format format, void *out, bool
     Answer &a = answers_[id];
     if (!cv_.wait_for(lock, kBoundedReadWait, [&] { return a.answered; })) {
       // The late answer is dropped by the event thread; until it comes no read waits.
-      a.answered = true;
+      a.answered = a.gaveUp = true;
       ++abandoned_;
     } else {
       answer = a;

@@ -259,6 +259,7 @@ class MpvEngine {
   // whose reader gave up waiting. Guarded by m_.
   struct Answer {
     bool answered = false;
+    bool gaveUp = false;  // its reader stopped waiting
     bool ok = false;
     double number = 0;
     int flag = 0;
