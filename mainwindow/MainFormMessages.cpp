@@ -42,10 +42,8 @@ std::intptr_t TfrMain::HandleMessage(std::uint32_t msg, std::uintptr_t wParam, s
           ShowHaltedTransportIfIdle();
           break;
         case KM_NOTIFY_STREAM_WAITING:
-          ShowStreamWaiting(true);
-          break;
         case KM_NOTIFY_STREAM_RESUMED:
-          ShowStreamWaiting(false);
+          ShowStreamWaiting(KMNotifyGeneration(std::int32_t(lParam)), KMNotifyCode(std::int32_t(lParam)) == KM_NOTIFY_STREAM_WAITING);
           break;
         default:
           break;
@@ -57,16 +55,17 @@ std::intptr_t TfrMain::HandleMessage(std::uint32_t msg, std::uintptr_t wParam, s
   }
 }
 
-void TfrMain::ShowStreamWaiting(bool waiting) {
+void TfrMain::ShowStreamWaiting(std::uint32_t generation, bool waiting) {
   const QString text = Translate("OSD.StreamWaiting");
   if (waiting) {
-    // Said again about once a second while the stream waits, so it stays up as long.
-    if (!streamWaiting_) LogMsgW(QStringLiteral(" Stream waits for data; OSD: ") + text);
-    streamWaiting_ = true;
+    // Said again about once a second while the stream waits, so it stays up as long; logged
+    // once per wait.
+    if (waitingGeneration_ != generation) LogMsgW(QStringLiteral(" Stream waits for data; OSD: ") + text);
+    waitingGeneration_ = generation;
     if (Core) Core->ShowOSD(text);
     return;
   }
-  streamWaiting_ = false;
+  waitingGeneration_ = 0;
   LogMsg(" Stream plays again");
   if (osd_) osd_->Withdraw(text);
 }
