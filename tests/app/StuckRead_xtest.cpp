@@ -69,4 +69,17 @@ TEST_F(StuckRead, AClipHandedOverPlaysWhileTheOpenHangs) {
   EXPECT_EQ(p->exitCode(), 0);
 }
 
+// Asked to end while the engine's read hangs, the program ends as usual.
+TEST_F(StuckRead, TheExitEndsWhileTheOpenHangs) {
+  QProcess *p = startHeld({film});
+  const quint64 w = findWindow(QStringLiteral("Velvane"));
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(waitFor([&] { return QFile::exists(mark); }, 30000)) << "the engine never read the film";
+  ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible")));
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(30000)) << "the program did not end";
+  EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p->exitCode(), 0);
+}
+
 }  // namespace
