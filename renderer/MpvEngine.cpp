@@ -339,6 +339,7 @@ void MpvEngine::eventLoop(mpv_handle *h) {
     if (e->event_id == MPV_EVENT_SHUTDOWN || mpv_.load() != h) break;  // replaced: a fresh instance took over
     if (e->event_id == MPV_EVENT_HOOK) preloaded(h, static_cast<mpv_event_hook *>(e->data)->id);
     else if (e->event_id != MPV_EVENT_NONE && !handleEvent(h, *e)) break;
+    if (mpv_.load() != h) break;  // what follows belongs to the fresh instance's thread
     sizeScalerThreads();
     repeatWaitingNotice();
     std::function<bool()> tick;
