@@ -1,6 +1,7 @@
 #include "core/LanguageManager.h"
 
 #include "core/Core.h"
+#include "core/SystemHelper.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 
@@ -85,7 +86,7 @@ QString CantOpenFileText(const QString &path) {
   const QString name = QFileInfo(path).fileName();
   if (qx::platform::nameLostInDecoding(path))
     return QLatin1Char('"') + name + QStringLiteral("\" ") + Translate("Core.Alert.BadName");
-  return CantOpenText(name);
+  return CantOpenText(TSystemHelper::MessageName(path));
 }
 
 QString CantSaveText(const QString &what) { return Translate("Error.CantSave") + QStringLiteral(": ") + what; }

@@ -58,8 +58,9 @@ QString Translate(const char *key);
 QString Translate(const QString &key);
 // The "cannot open" text naming what could not be opened (a file, a skin, the settings).
 QString CantOpenText(const QString &what);
-// The text for a media file that could not be opened, by its file name: "cannot open", or where
-// its name was not valid UTF-8 on disk (platform::nameLostInDecoding), that this is the cause.
+// The text for a media file that could not be opened, by its file name (a stream by its whole
+// address): "cannot open", or where its name was not valid UTF-8 on disk
+// (platform::nameLostInDecoding), that this is the cause.
 QString CantOpenFileText(const QString &path);
 // The "cannot save" text naming the file that could not be written.
 QString CantSaveText(const QString &what);

@@ -122,6 +122,9 @@ class TSystemHelper {
   // ignored): folder + "/" + entry; empty when none.
   static QString FindSameNameFile(const QString &folder, const QString &file);
   static bool IsURL(const QString &text) { return text.contains(QLatin1String("://")); }
+  // How a message names the media `path`: an address whole (its last segment alone may say
+  // nothing, "0" of ".../loop/0"), a local file by its file name.
+  static QString MessageName(const QString &path);
   void ClearJumpList() {}
 
   // Roots of the system information (tests point them at fixtures).

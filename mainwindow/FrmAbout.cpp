@@ -275,7 +275,9 @@ void TfrAbout::SendLabClick() {
 }
 
 void TfrAbout::showAnswer(const QByteArray &answer) {
-  const QString key = QString::fromUtf8(answer).trimmed();
+  // The answer's text ends at its first zero byte; what follows it is not part of the key.
+  const qsizetype zero = answer.indexOf('\0');
+  const QString key = QString::fromUtf8(zero >= 0 ? answer.left(zero) : answer).trimmed();
   // A server that never answers (or fails) is said so instead of an empty line.
   // An answer that is no language key of the current language shows as an empty line.
   const QString text = key.isEmpty() ? Translate("AboutBox.Cmt.Status.NoAnswer") : Translate(key);

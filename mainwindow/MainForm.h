@@ -284,6 +284,9 @@ class TfrMain : public QWidget,
   std::intptr_t HandleMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam);
   // The exit request of the single-instance channel: command 453 once.
   void ExitRequested();
+  // The renderer's notice that the stream of the file of `generation` waits for data (or plays
+  // again): the OSD says so while it waits, and stops saying it once it plays.
+  void ShowStreamWaiting(std::uint32_t generation, bool waiting);
   // "/FULLSCREEN", "/ZOOM=N|X:Y", "/RATIO=X:Y" of the command line that started the file.
   void ApplyCommandLineSwitches();
   void SetCommandLineSwitches(const QStringList &args) { cmdLineArgs_ = args; }
@@ -554,6 +557,7 @@ class TfrMain : public QWidget,
   QWidget *pnPlayList_ = nullptr, *pnPlayListBottom_ = nullptr, *spPlayList_ = nullptr;
   TVideoPanel *videoPanel_ = nullptr;
   COSDManager *osd_ = nullptr;
+  std::uint32_t waitingGeneration_ = 0;  // the file whose stream waits for data (0: none)
   COSDPanel *frames_ = nullptr;
   TTimeTrackBar *timeBar_ = nullptr;
   TVolumeTrackBar *volumeBar_ = nullptr;

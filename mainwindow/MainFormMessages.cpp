@@ -36,15 +36,38 @@ std::intptr_t TfrMain::HandleMessage(std::uint32_t msg, std::uintptr_t wParam, s
       TPlayList *list = PlayListObject();
       TPlayer *player = PlayerObject();
       if (!list || !player || !player->Video()) return 0;
-      if (player->IsPlaybackComplete(lParam)) {
-        list->OnPlayerDone();
-        ShowHaltedTransportIfIdle();
+      switch (player->RendererNotice(lParam)) {
+        case KM_NOTIFY_END_OF_MEDIA:
+          list->OnPlayerDone();
+          ShowHaltedTransportIfIdle();
+          break;
+        case KM_NOTIFY_STREAM_WAITING:
+        case KM_NOTIFY_STREAM_RESUMED:
+          ShowStreamWaiting(KMNotifyGeneration(std::int32_t(lParam)), KMNotifyCode(std::int32_t(lParam)) == KM_NOTIFY_STREAM_WAITING);
+          break;
+        default:
+          break;
       }
       return 0;
     }
     default:
       return 0;
   }
+}
+
+void TfrMain::ShowStreamWaiting(std::uint32_t generation, bool waiting) {
+  const QString text = Translate("OSD.StreamWaiting");
+  if (waiting) {
+    // Said again about once a second while the stream waits, so it stays up as long; logged
+    // once per wait.
+    if (waitingGeneration_ != generation) LogMsgW(QStringLiteral(" Stream waits for data; OSD: ") + text);
+    waitingGeneration_ = generation;
+    if (Core) Core->ShowOSD(text);
+    return;
+  }
+  waitingGeneration_ = 0;
+  LogMsg(" Stream plays again");
+  if (osd_) osd_->Withdraw(text);
 }
 
 void TfrMain::ExitRequested() {

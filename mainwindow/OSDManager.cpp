@@ -123,6 +123,7 @@ void COSDManager::SetText(const QString &text, int extraSeconds, int sizeDelta) 
   if (!parentWidget() || !enabled_) return;
   QString t = text;
   t.replace(QLatin1String("\\r\\n"), QLatin1String("\r\n"));
+  lastSet_ = t;
   sizeDelta_ = sizeDelta & 0xFF;
   hideTimer_.stop();
   const int interval = std::max(0, (duration_ + (extraSeconds & 0xFF)) * 1000);
@@ -137,6 +138,16 @@ void COSDManager::SetText(const QString &text, int extraSeconds, int sizeDelta) 
     hooks_.rendererMessage(t);
   showTimer_.start();
   hideTimer_.start();
+}
+
+void COSDManager::Withdraw(const QString &text) {
+  if (text.isEmpty() || lastSet_ != text) return;
+  lastSet_.clear();
+  hideTimer_.stop();
+  OnHideTimer();
+  // The renderer's message is replaced by an empty one.
+  if (withVideo_ && hooks_.hasVideoEngine && hooks_.hasVideoEngine() && hooks_.rendererMessage)
+    hooks_.rendererMessage(QString());
 }
 
 void COSDManager::OnShowTimer() {

@@ -79,6 +79,9 @@ class COSDManager : public QWidget, public OSDServices {
   void SetText(const QString &text, int extraSeconds, int sizeDelta);
   // Remembers the panel and moves the display to its place on it.
   void UpdatePosition(QWidget *videoPanel);
+  // Takes `text` off the display now when it is the last text shown (the renderer's copy of
+  // it too); a newer text stays.
+  void Withdraw(const QString &text);
   // The panel changed size: a visible display hides and is drawn again for the new size.
   void PanelResized(QWidget *videoPanel);
   // Measures, draws and shapes for the current text.
@@ -110,6 +113,7 @@ class COSDManager : public QWidget, public OSDServices {
 
   Hooks hooks_;
   QString text_;
+  QString lastSet_;  // the last text SetText took, also when the renderer draws it
   QString lastRendered_ = QStringLiteral("0");
   QSize lastPanelSize_;
   QTimer hideTimer_, showTimer_;

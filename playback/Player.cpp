@@ -245,9 +245,7 @@ void TPlayer::PlayFromMediaHistory(const QString &path) {
   host_.UpdateCaption(QString());
 }
 
-bool TPlayer::IsPlaybackComplete(std::intptr_t lParam) {
-  return video_ && video_->IsPlaybackComplete(lParam);
-}
+int TPlayer::RendererNotice(std::intptr_t lParam) { return video_ ? video_->NoticeCode(lParam) : 0; }
 
 QVector<PlaylistPlayer::Chapter> TPlayer::Chapters() {
   QVector<Chapter> out;
@@ -348,9 +346,11 @@ void TPlayer::GiveUp(TPlayEntry *entry, const QString &path, const char *logLine
   host_.SetPlaylistBusy(false);
   // After the busy marks are off: the display says nothing while the playlist is switching,
   // and the user must hear that the file could not be opened.
-  if (osd)
-    host_.ShowOSD(host_.Translate(QStringLiteral("Error.CantOpen")) + QStringLiteral(": ") +
-                  QFileInfo(path).fileName());
+  if (osd) {
+    const QString said = host_.Translate(QStringLiteral("Error.CantOpen")) + QStringLiteral(": ") + TSystemHelper::MessageName(path);
+    LogMsgW(QStringLiteral(" OSD: ") + said);
+    host_.ShowOSD(said);
+  }
   opening_ = false;
   host_.SetPrevNextEnabled(true);
   PlayFileBusy = 0;

@@ -69,7 +69,9 @@ class TPlayer : public PlaylistPlayer {
   // A file chosen from the media-history menu: its entry plays (added first when missing).
   void PlayFromMediaHistory(const QString &path);
   // The renderer's notice `lParam` means the end of the loaded file.
-  bool IsPlaybackComplete(std::intptr_t lParam);
+  bool IsPlaybackComplete(std::intptr_t lParam) { return RendererNotice(lParam) == KM_NOTIFY_END_OF_MEDIA; }
+  // The code (KM_NOTIFY_*) of the renderer's notice `lParam`; 0 for one of an earlier file.
+  int RendererNotice(std::intptr_t lParam);
 
   CQXPlayerVideo *Video() const { return video_.get(); }
   TPlayerHost &Host() const { return host_; }

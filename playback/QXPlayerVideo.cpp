@@ -696,12 +696,12 @@ void CQXPlayerVideo::DisplayModeChanged() {
   if (Lib()) Lib()->Lib_Video_DisplayModeChanged();
 }
 
-bool CQXPlayerVideo::IsPlaybackComplete(std::intptr_t lParam) {
-  if (!Bound()) return false;
+int CQXPlayerVideo::NoticeCode(std::intptr_t lParam) {
+  if (!Bound()) return 0;
   // The library knows which file is current: it turns a notice of an earlier file into 0.
   std::int32_t notice = static_cast<std::int32_t>(lParam);
   Bound()->Lib_System_GetNotify(&notice);
-  return KMNotifyCode(notice) == KM_NOTIFY_END_OF_MEDIA;
+  return KMNotifyCode(notice);
 }
 
 bool CQXPlayerVideo::HasVideo() {

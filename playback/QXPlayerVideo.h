@@ -111,7 +111,10 @@ class CQXPlayerVideo {
   void DisplayModeChanged();
   // True when the notification `lParam` of WM_RENDERER_NOTIFY means the end of the current
   // file (a notice of an earlier file never does).
-  bool IsPlaybackComplete(std::intptr_t lParam);
+  bool IsPlaybackComplete(std::intptr_t lParam) { return NoticeCode(lParam) == KM_NOTIFY_END_OF_MEDIA; }
+  // The code (KM_NOTIFY_*) of the notification `lParam` of WM_RENDERER_NOTIFY; 0 for a notice
+  // of an earlier file.
+  int NoticeCode(std::intptr_t lParam);
   bool HasVideo();
   bool HasAudio();
   // The x87 control word does not exist on this platform: nothing to do.

@@ -3,6 +3,7 @@
 #include "playlist/PlayList.h"
 
 #include "core/SettingsSchema.h"
+#include "core/SystemHelper.h"
 #include "core/XMLPrefs.h"
 #include "platform/Files.h"
 #include "playlist/NameMatch.h"
@@ -219,7 +220,7 @@ void TPlayList::serviceEvents() {
 void TPlayList::readPlaylistFile(const QString &path) {
   if (readListByExtension(path) == ListRead::Failed)
     host_.ShowOSD(host_.Translate(QStringLiteral("Error.CantOpen")) + QStringLiteral(": ") +
-                  QFileInfo(path).fileName());
+                  TSystemHelper::MessageName(path));
 }
 
 QString TPlayList::addListItem(const QString &item, int itemCount, int dpl, const QString &mask, int &placed) {

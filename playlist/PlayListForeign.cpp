@@ -3,6 +3,7 @@
 #include "playlist/PlayList.h"
 
 #include "core/SettingsSchema.h"
+#include "core/SystemHelper.h"
 #include "core/XMLPrefs.h"
 #include "platform/Files.h"
 #include "platform/SpareThreads.h"
@@ -338,7 +339,7 @@ void TPlayList::takeListLoad() {
   if (!load->ok) {
     host_.Log(load->why);
     host_.ShowOSD(host_.Translate(QStringLiteral("Error.CantOpen")) + QStringLiteral(": ") +
-                  QFileInfo(load->path).fileName());
+                  TSystemHelper::MessageName(load->path));
     finish();
     return;
   }

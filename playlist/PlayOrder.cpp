@@ -3,6 +3,7 @@
 #include "playlist/PlayList.h"
 
 #include "core/CommandCatalogue.h"
+#include "core/SystemHelper.h"
 #include "core/MainWindowServices.h"
 #include "core/ModelNames.h"
 #include "core/SettingsSchema.h"
@@ -109,7 +110,7 @@ bool TPlayList::moveOnFromMissing(const TPlayEntry &entry) {
   ++missingMoves_;
   host_.Log(QStringLiteral(" Missing, moving on: ") + entry.FullPath);
   host_.ShowOSD(host_.Translate(QStringLiteral("Error.CantOpen")) + QStringLiteral(": ") +
-                QFileInfo(entry.FullPath).fileName());
+                TSystemHelper::MessageName(entry.FullPath));
   Changed();
   PlayNext();
   return true;

@@ -86,6 +86,12 @@ GlVideoWidget::GlVideoWidget(mpv_handle *mpv, QWidget *parent, std::function<voi
   lower();
 }
 
+void GlVideoWidget::abandonContext() {
+  if (!ctx_) return;
+  mpv_render_context_set_update_callback(ctx_, nullptr, nullptr);
+  ctx_ = nullptr;
+}
+
 GlVideoWidget::~GlVideoWidget() {
   if (!ctx_) return;
   makeCurrent();

@@ -134,9 +134,14 @@ enum { KM_PICTURE_BMP = 0, KM_PICTURE_JPEG = 1, KM_PICTURE_PNG = 2 };
  * The receiver presets an int32_t with lParam and calls Lib_System_GetNotify with its address;
  * the library leaves the notice's code there when the generation is the current one, and 0
  * when the notice belongs to an earlier file, so a late end notice never ends the next file.
- * The player acts only on KM_NOTIFY_END_OF_MEDIA. */
+ * The player ends the media on KM_NOTIFY_END_OF_MEDIA and says on the OSD that a stream waits
+ * between KM_NOTIFY_STREAM_WAITING and KM_NOTIFY_STREAM_RESUMED. */
 #define WM_RENDERER_NOTIFY 0x40B
 #define KM_NOTIFY_END_OF_MEDIA 1
+/* Additions: a stream ran out of data and waits for more (posted again about once a second
+ * while it waits), and a stream that waited plays again. */
+#define KM_NOTIFY_STREAM_WAITING 2
+#define KM_NOTIFY_STREAM_RESUMED 3
 #define KM_NOTIFY_GENERATION_MASK 0xFFFFFFu
 
 static inline int32_t KMNotifyMake(int32_t code, uint32_t generation) {

@@ -16,6 +16,7 @@ extern "C" {
 #include "renderer/RendererLog.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <clocale>
@@ -38,6 +39,9 @@ constexpr int kSeekTimeoutMs = 3000;
 // where asked. Further past the target than this, a landing counts as such.
 constexpr double kPastTarget = 0.1;
 constexpr int kStepTimeoutMs = 1500;
+// How long a file that is stopped may take to let go of the engine before the next open counts
+// the engine as stuck in it.
+constexpr int kStopTimeoutMs = 2000;
 
 // Options the library always runs with. Environment QX_RENDERER_OPTIONS may add
 // "name=value" pairs separated by blanks (tests use "ao=null untimed=yes").
@@ -69,6 +73,9 @@ const char *const kFixedOptions[][2] = {
     // A playlist the engine expands itself (a stream that answers with one) may name only
     // what is safe to open from a list; the player's own lists are checked before they play.
     {"load-unsafe-playlists", "no"},
+    // An HTTPS server's certificate is checked (against the system's store, set in ensure()):
+    // a server that cannot prove who it is plays nothing.
+    {"tls-verify", "yes"},
     {"pause", "yes"},
     {"vo", "null"},  // until a video widget is given (Lib_System_Setup)
     {"sub-auto", "no"},
@@ -85,8 +92,12 @@ const char *const kFixedOptions[][2] = {
     {"sws-scaler", "bilinear"},
 };
 
+// The system's certificate store (the ca-certificates package); without it the TLS library's
+// own default store is used.
+constexpr char kSystemCertificates[] = "/etc/ssl/certs/ca-certificates.crt";
+
 // Properties watched by the event thread; the reply id is the index in this list.
-enum ObservedId : uint64_t { kPause = 1, kIdle, kEof, kTimePos, kDuration };
+enum ObservedId : uint64_t { kPause = 1, kIdle, kEof, kTimePos, kDuration, kPausedForCache };
 struct Observed {
   uint64_t id;
   const char *name;
@@ -98,7 +109,11 @@ const Observed kObserved[] = {
     {kEof, "eof-reached", MPV_FORMAT_FLAG},
     {kTimePos, "time-pos", MPV_FORMAT_DOUBLE},
     {kDuration, "duration", MPV_FORMAT_DOUBLE},
+    {kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG},
 };
+// While a stream waits for data, its notice is posted again this often (the player's message
+// of it expires by itself).
+constexpr auto kWaitingNoticeEvery = std::chrono::milliseconds(1000);
 // Reply ids of bounded reads start here, far from the observed ids.
 constexpr uint64_t kFirstReadId = 1u << 20;
 // How long a bounded read waits for mpv's core: far beyond a normal answer (well under a
@@ -149,13 +164,22 @@ MpvEngine &MpvEngine::instance() {
 bool MpvEngine::ensure() {
   std::lock_guard<std::mutex> lock(initMutex_);
   if (mpv_) return true;
+  mpv_handle *h = create();
+  if (!h) return false;
+  mpv_ = h;
+  events_ = std::thread([this, h] { eventLoop(h); });
+  return true;
+}
+
+mpv_handle *MpvEngine::create() {
   std::setlocale(LC_NUMERIC, "C");
   mpv_handle *h = mpv_create();
   if (!h) {
     logLine("mpv_create failed");
-    return false;
+    return nullptr;
   }
   for (const auto &o : kFixedOptions) mpv_set_option_string(h, o[0], o[1]);
+  if (::access(kSystemCertificates, R_OK) == 0) mpv_set_option_string(h, "tls-ca-file", kSystemCertificates);
   if (const char *extra = std::getenv("QX_RENDERER_OPTIONS")) {
     std::istringstream in(extra);
     std::string pair;
@@ -170,7 +194,7 @@ bool MpvEngine::ensure() {
   if (mpv_initialize(h) < 0) {
     logLine("mpv_initialize failed");
     mpv_terminate_destroy(h);
-    return false;
+    return nullptr;
   }
   mpv_request_log_messages(h, "warn");
   if (char *threads = mpv_get_property_string(h, "zimg-threads")) {
@@ -180,9 +204,104 @@ bool MpvEngine::ensure() {
   for (const auto &o : kObserved) mpv_observe_property(h, o.id, o.name, o.format);
   mpv_hook_add(h, 0, "on_preloaded", 0);
   if (!registerRegularFileProtocol(h)) logLine("file protocol not registered: subtitle files are not loaded");
-  mpv_ = h;
-  events_ = std::thread([this] { eventLoop(); });
+  return h;
+}
+
+bool MpvEngine::replaceStuckInstance() {
+  std::lock_guard<std::mutex> init(initMutex_);
+  mpv_handle *fresh = create();
+  if (!fresh) return false;
+  // What the player set on the instance goes on in the fresh one; the picture's output is set
+  // again with its widget, and each file's own settings and the pause are the next open's.
+  std::vector<std::pair<std::string, Written>> written;
+  {
+    std::lock_guard<std::mutex> lock(writtenMutex_);
+    written = written_;
+  }
+  for (const auto &[name, w] : written) {
+    if (name == "vo" || name == "pause" || name.rfind("file-local-options/", 0) == 0) continue;
+    setOn(fresh, name.c_str(), w);
+  }
+  mpv_handle *stuck;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    startedEntry_ = endedEntry_ = -1;
+    fileLoaded_ = eofReached_ = eofNotified_ = waitingForData_ = false;
+    endedError_ = 0;
+    endedReason_ = -1;
+    seeking_ = pendingSeek_ = seekBegun_ = seekAskedAgain_ = false;
+    idle_ = pause_ = true;
+    timePos_ = duration_ = paused_ = Reported();
+    // The stuck instance answers no read any more: those given up are forgotten, and a reader
+    // still waiting wakes with a failed read (it removes its own entry).
+    for (auto it = answers_.begin(); it != answers_.end();) {
+      if (it->second.gaveUp) {
+        it = answers_.erase(it);
+        continue;
+      }
+      if (!it->second.answered) it->second.ok = false;
+      it->second.answered = true;
+      ++it;
+    }
+    abandoned_ = 0;
+    scalerThreads_ = 0;
+    stuck = mpv_.exchange(fresh);
+  }
+  cv_.notify_all();
+  // Its event thread sees that it is no longer the engine's and ends; the instance itself is
+  // left as it is (destroying it would wait for the read that never returns).
+  mpv_wakeup(stuck);
+  events_.detach();
+  events_ = std::thread([this, fresh] { eventLoop(fresh); });
+  logLine("the engine did not stop its file in time (a read that does not return): a fresh engine takes over");
+  std::function<void()> renewed;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    renewed = onRenewed_;
+  }
+  if (renewed) renewed();
   return true;
+}
+
+void MpvEngine::remember(const char *name, Written value) {
+  std::lock_guard<std::mutex> lock(writtenMutex_);
+  for (auto &w : written_)
+    if (w.first == name) {
+      w.second = std::move(value);
+      return;
+    }
+  written_.emplace_back(name, std::move(value));
+}
+
+int MpvEngine::setOn(mpv_handle *h, const char *name, const Written &w) {
+  switch (w.format) {
+    case MPV_FORMAT_FLAG: {
+      int v = w.number != 0;
+      return mpv_set_property(h, name, MPV_FORMAT_FLAG, &v);
+    }
+    case MPV_FORMAT_DOUBLE: {
+      double v = w.number;
+      return mpv_set_property(h, name, MPV_FORMAT_DOUBLE, &v);
+    }
+    case MPV_FORMAT_INT64: {
+      int64_t v = int64_t(w.number);
+      return mpv_set_property(h, name, MPV_FORMAT_INT64, &v);
+    }
+    case MPV_FORMAT_NODE_ARRAY: {
+      std::vector<mpv_node> items(w.list.size());
+      for (size_t i = 0; i < items.size(); ++i) {
+        items[i].format = MPV_FORMAT_STRING;
+        items[i].u.string = const_cast<char *>(w.list[i].c_str());
+      }
+      mpv_node_list list{int(items.size()), items.data(), nullptr};
+      mpv_node node;
+      node.format = MPV_FORMAT_NODE_ARRAY;
+      node.u.list = &list;
+      return mpv_set_property(h, name, MPV_FORMAT_NODE, &node);
+    }
+    default:
+      return mpv_set_property_string(h, name, w.text.c_str());
+  }
 }
 
 void MpvEngine::setTicker(std::function<bool()> tick) {
@@ -211,31 +330,38 @@ void MpvEngine::wakeTicker() {
   if (mpv_) mpv_wakeup(mpv_);
 }
 
-void MpvEngine::eventLoop() {
+void MpvEngine::eventLoop(mpv_handle *h) {
   eventThread_ = std::this_thread::get_id();
   bool ticking = true;
   for (;;) {
     // An idle player sleeps here until mpv has something to say.
-    mpv_event *e = mpv_wait_event(mpv_, ticking ? 0.25 : -1);
-    if (e->event_id == MPV_EVENT_SHUTDOWN) break;
-    if (e->event_id == MPV_EVENT_HOOK) preloaded(static_cast<mpv_event_hook *>(e->data)->id);
-    else if (e->event_id != MPV_EVENT_NONE) handleEvent(*e);
+    mpv_event *e = mpv_wait_event(h, ticking ? 0.25 : -1);
+    if (e->event_id == MPV_EVENT_SHUTDOWN || mpv_.load() != h) break;  // replaced: a fresh instance took over
+    if (e->event_id == MPV_EVENT_HOOK) preloaded(h, static_cast<mpv_event_hook *>(e->data)->id);
+    else if (e->event_id != MPV_EVENT_NONE && !handleEvent(h, *e)) break;
+    if (mpv_.load() != h) break;  // what follows belongs to the fresh instance's thread
     sizeScalerThreads();
+    repeatWaitingNotice();
     std::function<bool()> tick;
+    bool waiting;
     {
       std::lock_guard<std::mutex> lock(m_);
       tick = ticker_;
+      waiting = waitingForData_;
     }
-    ticking = tick && tick();
+    ticking = (tick && tick()) || waiting;
   }
 }
 
-void MpvEngine::handleEvent(const mpv_event &e) {
+bool MpvEngine::handleEvent(mpv_handle *h, const mpv_event &e) {
   bool notify = false;
+  int notice = 0;  // a stream's waiting notice to post
   bool checkLanding = false;
   double target = 0;
   {
     std::lock_guard<std::mutex> lock(m_);
+    // An instance that was replaced says nothing more about the engine's files.
+    if (mpv_.load() != h) return false;
     ++eventsSeen_;
     switch (e.event_id) {
       case MPV_EVENT_FILE_LOADED:
@@ -318,13 +444,22 @@ void MpvEngine::handleEvent(const mpv_event &e) {
             duration_.known = has;
             duration_.at = eventsSeen_;
             break;
+          case kPausedForCache: {
+            const bool waiting = has && *static_cast<int *>(p->data) != 0;
+            if (waiting != waitingForData_ && currentGeneration_.load() != 0) {
+              notice = waiting ? KM_NOTIFY_STREAM_WAITING : KM_NOTIFY_STREAM_RESUMED;
+              logLine(waiting ? "the stream waits for data" : "the stream plays again");
+            }
+            waitingForData_ = waiting;
+            break;
+          }
         }
         break;
       }
       case MPV_EVENT_GET_PROPERTY_REPLY: {
         auto it = answers_.find(e.reply_userdata);
         if (it == answers_.end()) break;
-        if (it->second.answered) {  // its reader gave up waiting
+        if (it->second.gaveUp) {  // its reader gave up waiting
           answers_.erase(it);
           --abandoned_;
           break;
@@ -345,6 +480,18 @@ void MpvEngine::handleEvent(const mpv_event &e) {
   if (checkLanding) checkExactLanding(target);
   cv_.notify_all();
   if (notify) postEndOfMedia();
+  if (notice) postNotice(notice);
+  return true;
+}
+
+void MpvEngine::repeatWaitingNotice() {
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (!waitingForData_) return;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastWaitingNotice_ < kWaitingNoticeEvery) return;
+  postNotice(KM_NOTIFY_STREAM_WAITING);
 }
 
 void MpvEngine::checkExactLanding(double target) {
@@ -371,7 +518,11 @@ void MpvEngine::checkExactLanding(double target) {
   }
 }
 
-void MpvEngine::preloaded(uint64_t hookId) {
+void MpvEngine::preloaded(mpv_handle *h, uint64_t hookId) {
+  if (mpv_.load() != h) {
+    mpv_hook_continue(h, hookId);
+    return;
+  }
   // Tracks are known here, none is selected yet: the first picture that is not a cover.
   int64_t width = 0, height = 0;
   int64_t count = 0;
@@ -399,7 +550,7 @@ void MpvEngine::preloaded(uint64_t hookId) {
   picturePixels_ = width * height;
   sizeScalerThreads();
   chooseAudioAtLoad();
-  mpv_hook_continue(mpv_, hookId);
+  mpv_hook_continue(h, hookId);
 }
 
 void MpvEngine::chooseAudioAtLoad() {
@@ -427,16 +578,19 @@ void MpvEngine::chooseAudioAtLoad() {
   }
 }
 
-void MpvEngine::postEndOfMedia() {
+void MpvEngine::postEndOfMedia() { postNotice(KM_NOTIFY_END_OF_MEDIA); }
+
+void MpvEngine::postNotice(int code) {
   const uint32_t target = notifyTarget_.load();
   const uint32_t gen = currentGeneration_.load();
   if (!target || !gen) return;
   PostFn post = postFunction();
   if (!post) {
-    logLine("no message layer in this process: end-of-media notice dropped");
+    logLine("no message layer in this process: notice " + std::to_string(code) + " dropped");
     return;
   }
-  post(target, WM_RENDERER_NOTIFY, 0, KMNotifyMake(KM_NOTIFY_END_OF_MEDIA, gen));
+  if (code == KM_NOTIFY_STREAM_WAITING) lastWaitingNotice_ = std::chrono::steady_clock::now();
+  post(target, WM_RENDERER_NOTIFY, 0, KMNotifyMake(code, gen));
 }
 
 bool MpvEngine::waitFor(const std::function<bool()> &done, int ms) {
@@ -453,6 +607,9 @@ bool MpvEngine::open(const std::string &path, const std::string &subtitle, uint3
                      const std::string &demuxer, const std::vector<std::string> &options) {
   if (!ensure()) return false;
   unload();
+  // The file before has let go of the engine. One whose read never returns (a dead network
+  // mount, a device file) holds it for good: a fresh instance plays this file instead.
+  if (!waitFor([&] { return idle_; }, kStopTimeoutMs) && !replaceStuckInstance()) return false;
   if (generation == 0 || generation == lastGeneration_.load()) generation = nextGeneration();
   lastGeneration_ = generation;
   const uint64_t ticket = unloadTicket();
@@ -707,7 +864,7 @@ bool MpvEngine::readBounded(const char *name, mpv_format format, void *out, bool
     Answer &a = answers_[id];
     if (!cv_.wait_for(lock, kBoundedReadWait, [&] { return a.answered; })) {
       // The late answer is dropped by the event thread; until it comes no read waits.
-      a.answered = true;
+      a.answered = a.gaveUp = true;
       ++abandoned_;
     } else {
       answer = a;
@@ -783,25 +940,46 @@ int MpvEngine::commandRet(const std::vector<std::string> &args, mpv_node *result
   return wrote(mpv_command_ret(mpv_, argv.data(), result));
 }
 
+int MpvEngine::set(const char *name, Written value) {
+  mpv_handle *h = mpv_;
+  if (!h) return MPV_ERROR_UNINITIALIZED;
+  const int rc = wrote(setOn(h, name, value));
+  if (rc >= 0) remember(name, std::move(value));
+  return rc;
+}
+
 int MpvEngine::setString(const char *name, const std::string &value) {
-  if (!mpv_) return MPV_ERROR_UNINITIALIZED;
-  return wrote(mpv_set_property_string(mpv_, name, value.c_str()));
+  Written w;
+  w.text = value;
+  return set(name, std::move(w));
+}
+
+int MpvEngine::setStringList(const char *name, const std::vector<std::string> &values) {
+  Written w;
+  w.format = MPV_FORMAT_NODE_ARRAY;
+  w.list = values;
+  return set(name, std::move(w));
 }
 
 int MpvEngine::setFlag(const char *name, bool value) {
-  if (!mpv_) return MPV_ERROR_UNINITIALIZED;
-  int v = value ? 1 : 0;
-  return wrote(mpv_set_property(mpv_, name, MPV_FORMAT_FLAG, &v));
+  Written w;
+  w.format = MPV_FORMAT_FLAG;
+  w.number = value ? 1 : 0;
+  return set(name, std::move(w));
 }
 
 int MpvEngine::setDouble(const char *name, double value) {
-  if (!mpv_) return MPV_ERROR_UNINITIALIZED;
-  return wrote(mpv_set_property(mpv_, name, MPV_FORMAT_DOUBLE, &value));
+  Written w;
+  w.format = MPV_FORMAT_DOUBLE;
+  w.number = value;
+  return set(name, std::move(w));
 }
 
 int MpvEngine::setInt(const char *name, int64_t value) {
-  if (!mpv_) return MPV_ERROR_UNINITIALIZED;
-  return wrote(mpv_set_property(mpv_, name, MPV_FORMAT_INT64, &value));
+  Written w;
+  w.format = MPV_FORMAT_INT64;
+  w.number = double(value);
+  return set(name, std::move(w));
 }
 
 bool MpvEngine::getDouble(const char *name, double &value) const {

@@ -107,7 +107,10 @@ class MpvEngine {
   // ---- commands and properties (no-ops returning failure before ensure()) -------------------
   int command(const std::vector<std::string> &args);
   int commandRet(const std::vector<std::string> &args, mpv_node *result);
+  // Property writes. Those that succeed are kept and made again on a fresh instance, should
+  // one take over from an instance stuck in a file.
   int setString(const char *name, const std::string &value);
+  int setStringList(const char *name, const std::vector<std::string> &values);
   int setFlag(const char *name, bool value);
   int setDouble(const char *name, double value);
   int setInt(const char *name, int64_t value);
@@ -148,14 +151,27 @@ class MpvEngine {
   void setTicker(std::function<bool()> tick);
   // Makes the event thread ask the ticker again now (a message or diagnostics overlay appeared).
   void wakeTicker();
+  // Called (on the thread of the open) after a fresh mpv instance took over from one stuck in
+  // a file: whatever holds the old handle (the picture's render context) takes the new one.
+  void setOnRenewed(std::function<void()> renewed) {
+    std::lock_guard<std::mutex> lock(m_);
+    onRenewed_ = std::move(renewed);
+  }
 
  private:
   MpvEngine() = default;
   ~MpvEngine() = delete;
-  void eventLoop();
-  void handleEvent(const mpv_event &e);
+  // A new mpv instance with the library's options, its properties observed; null on failure.
+  mpv_handle *create();
+  // The instance does not let go of a stopped file (its read never returns): a fresh one takes
+  // its place with every property written so far, and the stuck one is left running, unheard.
+  bool replaceStuckInstance();
+  // The event thread of instance `h`; it ends once `h` is no longer the engine's.
+  void eventLoop(mpv_handle *h);
+  // False (nothing done) when `h` is no longer the engine's instance.
+  bool handleEvent(mpv_handle *h, const mpv_event &e);
   // The hook before a file's decoders start (event thread).
-  void preloaded(uint64_t hookId);
+  void preloaded(mpv_handle *h, uint64_t hookId);
   // Before the decoders start: the first audio stream whose language is one of "alang" (in
   // stream order, the rule by which the player picks its preferred stream) becomes the file's
   // audio, unless an audio stream was asked for.
@@ -163,6 +179,10 @@ class MpvEngine {
   // Event thread: applies the scaler thread count for the current picture and output size.
   void sizeScalerThreads();
   void postEndOfMedia();
+  // Posts notice `code` of the current file to the notify target (nothing when none is loaded).
+  void postNotice(int code);
+  // Event thread: while a stream waits for data, posts its notice again now and then.
+  void repeatWaitingNotice();
   // Event thread, after an exact seek's picture: done, or asked again where it landed too late.
   void checkExactLanding(double target);
   // `ticket` is unloads_ as the caller's own unload left it: a later unload cancels the load.
@@ -191,6 +211,19 @@ class MpvEngine {
   // `out` is a double or an int (flag); `answeredAt` is set to eventsSeen_ at the answer.
   bool readBounded(const char *name, mpv_format format, void *out, bool *late = nullptr,
                    uint64_t *answeredAt = nullptr) const;
+  // A property value as written, to be written again on a fresh instance.
+  struct Written {
+    mpv_format format = MPV_FORMAT_STRING;  // or FLAG, DOUBLE, INT64, NODE_ARRAY (of strings)
+    std::string text;
+    double number = 0;
+    std::vector<std::string> list;
+  };
+  int set(const char *name, Written value);
+  static int setOn(mpv_handle *h, const char *name, const Written &value);
+  void remember(const char *name, Written value);
+  std::mutex writtenMutex_;
+  std::vector<std::pair<std::string, Written>> written_;  // in the order first written
+  std::function<void()> onRenewed_;  // guarded by m_
   int wrote(int rc) {
     writes_.fetch_add(1);
     return rc;
@@ -226,6 +259,7 @@ class MpvEngine {
   // whose reader gave up waiting. Guarded by m_.
   struct Answer {
     bool answered = false;
+    bool gaveUp = false;  // its reader stopped waiting
     bool ok = false;
     double number = 0;
     int flag = 0;
@@ -239,6 +273,8 @@ class MpvEngine {
   uint64_t unloads_ = 0;  // counts unload(): a load that sees it change was cancelled
   bool pause_ = true;
   bool eofNotified_ = false;
+  bool waitingForData_ = false;  // mpv paused the playback until its cache has data again
+  std::chrono::steady_clock::time_point lastWaitingNotice_{};  // event thread only
   std::function<bool()> ticker_;
 
   std::atomic<uint32_t> currentGeneration_{0};

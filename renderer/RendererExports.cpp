@@ -60,6 +60,8 @@ struct Library {
   TVideoParams video{0, 0.0f, 1.0f, 1.0f, 0, 0};
   std::u16string multiPropsName;  // text handed out by Lib_Filters_MultiProps_GetName
   QPointer<QWidget> widget;  // VideoWidget or GlVideoWidget inside the panel
+  mpv_handle *widgetEngine = nullptr;  // the instance the widget's render context belongs to
+  uint32_t videoWindow = 0;            // the panel of the last set-up
   // The disc the loaded media belongs to (kind None for plain files); shared with the queries,
   // which must not copy its title tables each time.
   std::shared_ptr<const Disc> disc = std::make_shared<const Disc>();
@@ -83,10 +85,13 @@ struct Library {
   }
 };
 
+void applyVideoWindow(uint32_t panelHandle);
+
 Library &lib() {
   static Library *l = [] {
     auto *created = new Library;  // lives as long as the process: mpv threads may call in
     created->engine.setTicker([created] { return created->osd.tick(); });
+    created->engine.setOnRenewed([created] { applyVideoWindow(created->videoWindow); });
     return created;
   }();
   return *l;
@@ -171,11 +176,19 @@ void onGuiThread(F f) {
 void applyVideoWindow(uint32_t panelHandle) {
   Library &L = lib();
   onGuiThread([&] {
+    L.videoWindow = panelHandle;
     QWidget *panel = VideoWidget::findPanel(panelHandle);
-    if (L.widget && L.widget->parentWidget() == panel) return;
+    if (L.widget && L.widget->parentWidget() == panel && L.widgetEngine == L.engine.handle()) return;
     // Back to no picture first; also when the panel took its video widget down with it.
     L.engine.setString("vo", "null");
+    if (L.widget && L.widgetEngine != L.engine.handle()) {
+      // Its render context stays with the instance that was left behind: freeing it would wait
+      // for that instance.
+      if (auto *w = qobject_cast<VideoWidget *>(L.widget.data())) w->abandonContext();
+      if (auto *w = qobject_cast<GlVideoWidget *>(L.widget.data())) w->abandonContext();
+    }
     delete L.widget.data();
+    L.widgetEngine = L.engine.handle();
     // Only the OpenGL picture has an equaliser of its own.
     L.filters.setOutputEqualiser(panel && GlVideoWidget::probe());
     if (!panel) return;
@@ -1177,8 +1190,6 @@ HRESULT Lib_System_Setup(const TRendererSetup *setup) {
                                        ? "display-resample" : "audio");
 
   // Extra subtitle folders "|a|b" (relative ones are relative to the media file).
-  mpv_node items[64];
-  mpv_node_list list{0, items, nullptr};
   std::vector<std::string> folders;
   const std::string text = toUtf8(setup->SubtitleFolders);
   size_t start = 0;
@@ -1188,15 +1199,7 @@ HRESULT Lib_System_Setup(const TRendererSetup *setup) {
     if (bar > start) folders.push_back(text.substr(start, bar - start));
     start = bar + 1;
   }
-  for (size_t i = 0; i < folders.size(); ++i) {
-    items[i].format = MPV_FORMAT_STRING;
-    items[i].u.string = folders[i].data();
-  }
-  list.num = int(folders.size());
-  mpv_node node;
-  node.format = MPV_FORMAT_NODE_ARRAY;
-  node.u.list = &list;
-  mpv_set_property(L.engine.handle(), "sub-file-paths", MPV_FORMAT_NODE, &node);
+  L.engine.setStringList("sub-file-paths", folders);
 
   applyVideoWindow(setup->VideoWindow);
   return S_OK;

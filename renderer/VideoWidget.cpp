@@ -120,6 +120,18 @@ void VideoWidget::checkOutput() {
   if (wasDirect && !direct) update();
 }
 
+void VideoWidget::abandonContext() {
+  if (!ctx_) return;
+  mpv_render_context_set_update_callback(ctx_, nullptr, nullptr);
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    quit_ = true;
+  }
+  cv_.notify_all();
+  if (thread_.joinable()) thread_.join();
+  ctx_ = nullptr;
+}
+
 void VideoWidget::stopRenderer() {
   if (!ctx_) return;
   mpv_render_context_set_update_callback(ctx_, nullptr, nullptr);

@@ -8,6 +8,7 @@
 #include "platform/Files.h"
 
 using namespace xprogram;
+namespace S = qx::settings;
 
 namespace {
 

@@ -334,7 +334,8 @@ TEST_F(ToolWindowsProgram, AudioPresetAndBalanceReachTheEngine) {
   EXPECT_TRUE(waitForClosed(QStringLiteral("Audio settings")));
 }
 
-// A feedback server on 127.0.0.1 that records every request's path and body.
+// A feedback server on 127.0.0.1 that records every request's path and body. Its answer to a
+// message is a language key followed by a zero byte and more bytes, which are not part of it.
 class FeedbackServer {
  public:
   bool start(const QString &folder) {
@@ -350,7 +351,7 @@ class FeedbackServer {
                       "  def do_POST(self):\n"
                       "    n = int(self.headers.get('Content-Length', 0)); body = self.rfile.read(n)\n"
                       "    with open(sys.argv[1], 'ab') as f: f.write(self.path.encode() + b'\\t' + body + b'\\n')\n"
-                      "    data = open(sys.argv[2], 'rb').read() if self.path.endswith('?img') else b'AboutBox.Cmt.Status.Sent'\n"
+                      "    data = open(sys.argv[2], 'rb').read() if self.path.endswith('?img') else b'AboutBox.Cmt.Status.Sent\\x00\\r\\nend'\n"
                       "    self.send_response(200); self.send_header('Content-Length', str(len(data))); self.end_headers()\n"
                       "    self.wfile.write(data)\n"
                       "  def log_message(self, *a): pass\n"
@@ -436,14 +437,12 @@ TEST_F(ToolWindowsProgram, FeedbackFieldsArriveIntact) {
   EXPECT_EQ(form.queryItemValue(QStringLiteral("umail"), QUrl::FullyDecoded), mail) << message.toStdString();
   EXPECT_EQ(form.queryItemValue(QStringLiteral("usubject"), QUrl::FullyDecoded), subject) << message.toStdString();
   EXPECT_EQ(form.queryItemValue(QStringLiteral("ubody"), QUrl::FullyDecoded), body) << message.toStdString();
-  // The answer read: the status line under the form says so, in a text longer than the
-  // "Please wait..." shown while sending.
-  xsession::peekUntil(about, QString(), QStringLiteral("toolwindows_about_sent"), [](const QImage &s) {
-    int dark = 0;
-    for (int y = s.height() - 75; y < s.height() - 45; ++y)
-      for (int x = 140; x < 250; ++x) dark += s.valid(x, y) && qRed(s.pixel(x, y)) + qGreen(s.pixel(x, y)) + qBlue(s.pixel(x, y)) < 150;
-    return dark > 30;
-  });
+  // The answer read: the status line under the form shows the text of its key (the bytes after
+  // the zero byte are not part of it).
+  QFont bold;
+  bold.setBold(true);
+  EXPECT_GE(waitForText(about, QStringLiteral("toolwindows_about_sent"), english(QStringLiteral("AboutBox.Cmt.Status.Sent")), bold).x(), 0)
+      << "the answer's text is not shown";
   key(about, QStringLiteral("Escape"));
   EXPECT_TRUE(filesBelow(tmp).isEmpty()) << filesBelow(tmp).join(QLatin1Char(' ')).toStdString();
 }

@@ -118,7 +118,7 @@ TEST_F(WiringProgram, ContextMenuMarksFollowButtonsAndPictureModel) {
     // The chord runs before the right click that follows it (one event queue). It is typed into
     // the window given the focus first: the closed menus leave the focus wherever the X server
     // put it back.
-    focusedKey(w, QString::fromLatin1(c.key));
+    xsession::focusedKey(w, QString::fromLatin1(c.key));
     const QImage after = submenuPicture(g, c.submenu, QStringLiteral("wiring_marks_after"));
     ASSERT_EQ(after.size(), before.size());
     EXPECT_GT(markColumnChanges(before, after), 10);

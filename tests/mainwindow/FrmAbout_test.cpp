@@ -63,12 +63,15 @@ TEST(FrmAbout, TwoStepSendAndAnswers) {
     EXPECT_EQ(paths.value(0), QStringLiteral("/sendmail.php?img"));
   }
 
+  // The text of an answer ends at its first zero byte.
+  static const char kSentThenZero[] = "AboutBox.Cmt.Status.Sent\0\r\nX-Tail";
   const struct {
-    const char *answer;
+    QByteArray answer;
     bool codeEnabled;
     const char *shown;
   } cases[] = {{"AboutBox.Cmt.Status.InvalidCode", true, "{AboutBox.Cmt.Status.InvalidCode}"},
                {"AboutBox.Cmt.Status.Sent", false, "{AboutBox.Cmt.Status.Sent}"},
+               {QByteArray(kSentThenZero, sizeof kSentThenZero - 1), false, "{AboutBox.Cmt.Status.Sent}"},
                {"", false, "{AboutBox.Cmt.Status.NoAnswer}"}};
   for (const auto &c : cases) {
     {
@@ -82,7 +85,7 @@ TEST(FrmAbout, TwoStepSendAndAnswers) {
     EXPECT_EQ(about.Answer()->text(), QStringLiteral("{AboutBox.Wait}"));
     EXPECT_TRUE(widgetinput::waitUntil([&] { return about.Answer()->text() == QString::fromLatin1(c.shown); }))
         << about.Answer()->text().toStdString();
-    EXPECT_EQ(about.Code()->isEnabled(), c.codeEnabled) << c.answer;
+    EXPECT_EQ(about.Code()->isEnabled(), c.codeEnabled) << c.answer.toStdString();
     if (c.codeEnabled) EXPECT_TRUE(about.Code()->text().isEmpty());
     // The message, then a new picture.
     EXPECT_TRUE(widgetinput::waitUntil([&] {

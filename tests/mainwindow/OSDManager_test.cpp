@@ -190,6 +190,28 @@ TEST_F(OSDTest, WithVideoHandsTextToRenderer) {
   EXPECT_EQ(renderer.size(), 1);
 }
 
+// A text taken back goes at once, from the window or from the renderer; a newer text stays.
+TEST_F(OSDTest, WithdrawnTextGoesUnlessANewerOneCame) {
+  const QString wait = QStringLiteral("Waiting");
+  showNow(wait, 60);
+  ASSERT_TRUE(osd->isVisible());
+  osd->Withdraw(wait);
+  EXPECT_FALSE(osd->isVisible());
+  EXPECT_TRUE(osd->Text().isEmpty());
+  showNow(wait, 60);
+  showNow(QStringLiteral("Volume: 40%"));
+  osd->Withdraw(wait);
+  EXPECT_EQ(osd->Text(), QStringLiteral("Volume: 40%"));
+  EXPECT_TRUE(osd->isVisible());
+
+  prefs.SetBool(QStringLiteral("OSD.WithVideo"), true);
+  osd->LoadSettings();
+  file = QStringLiteral("/m/clip.mkv");
+  showNow(wait);
+  osd->Withdraw(wait);
+  EXPECT_EQ(renderer, (QStringList{wait, QString()}));
+}
+
 TEST_F(OSDTest, PositionsOnThePanel) {
   const QRect p(0, 20, 800, 480);
   struct Row {
