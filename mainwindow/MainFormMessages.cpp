@@ -38,7 +38,7 @@ std::intptr_t TfrMain::HandleMessage(std::uint32_t msg, std::uintptr_t wParam, s
       if (!list || !player || !player->Video()) return 0;
       if (player->IsPlaybackComplete(lParam)) {
         list->OnPlayerDone();
-        ShowHaltedTransportIfIdle();
+        AfterPlayerDone();
       }
       return 0;
     }
