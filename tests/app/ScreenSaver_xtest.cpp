@@ -12,6 +12,8 @@
 
 #include <QUrl>
 
+#include <algorithm>
+
 using namespace xprogram;
 namespace S = qx::settings;
 
@@ -168,13 +170,14 @@ class ScreenSaver : public ProgramTest {
       });
       ASSERT_FALSE(HasFatalFailure());
     }
+    // A repeated clip outlasts the saver's time-out: it would start within it, were it not held.
     QStringList clips;
     for (int i = 0; i < c.clips; ++i) {
-      clips << patternClip(QStringLiteral("ending%1.mp4").arg(i + 1), 2);
+      clips << patternClip(QStringLiteral("ending%1.mp4").arg(i + 1), c.playsOn ? kSaverSeconds + 2 : 2);
       ASSERT_FALSE(clips.last().isEmpty()) << "ffmpeg made no clip";
     }
     const QString log = enableSessionLog(xdg);
-    const qsizetype callsBefore = qxtest::readFile(calls).size();
+    const qsizetype callsBefore = calls.isEmpty() ? 0 : qxtest::readFile(calls).size();
     QProcess *p = start(clips);
     const quint64 w = findWindow(QStringLiteral("ending1.mp4"));
     ASSERT_NE(w, 0u);
@@ -186,9 +189,20 @@ class ScreenSaver : public ProgramTest {
       ASSERT_GE(done, 0) << "clip " << i + 1 << " did not end";
     }
     if (c.playsOn) {
-      ASSERT_TRUE(waitForPositionMoved(ipc)) << "the repeat did not play on";
-      EXPECT_EQ(stateWhenIdle(), xsaver::State::Off) << "the X screen saver started while the repeat played on";
-      EXPECT_TRUE(waitForPositionMoved(ipc)) << "nothing plays any more";
+      // Through the repeat's next end the saver stays off, though no input comes for longer than
+      // its time-out (each start resets the count).
+      bool cameOn = false;
+      long long longestIdle = 0;
+      const bool endedAgain = waitFor([&] {
+        if (const std::optional<xsaver::Info> info = xsaver::query()) {
+          cameOn = cameOn || info->state == xsaver::State::On;
+          longestIdle = std::max(longestIdle, info->idleMs);
+        }
+        return waitForLogLine(log, QStringLiteral("OnPlayerDone("), done + 1, 0) >= 0;
+      }, 30000);
+      EXPECT_TRUE(endedAgain) << "the repeat did not play on";
+      EXPECT_GT(longestIdle, kSaverSeconds * 1000) << "input came meanwhile";
+      EXPECT_FALSE(cameOn) << "the X screen saver started while the repeat played on";
     } else {
       EXPECT_TRUE(waitForSaverOn()) << "the X screen saver stayed off once nothing played";
     }
