@@ -43,8 +43,10 @@ TEST_F(DialogStacking, DialogsOpenedFromTheAdvancedPlaylistShowAboveIt) {
     std::function<void()> open;
     QString title;
   } cases[] = {
-      // The second menu (Edit): its first item is "Add Files...", its second "Add Folder..." (the "F" button).
-      {"the folder chooser", [&] { menuItem(78, {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}); },
+      // The second menu (Edit): its first item is "Add Files...", its second "Add Folder..." (the
+      // "F" button).
+      {"the folder chooser",
+       [&] { menuItem(78, {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}); },
        QStringLiteral("Select a folder")},
       // The first menu's (Playlist's) last item.
       {"the save chooser", [&] { menuItem(22, {QStringLiteral("Up"), QStringLiteral("Return")}); },
@@ -58,12 +60,12 @@ TEST_F(DialogStacking, DialogsOpenedFromTheAdvancedPlaylistShowAboveIt) {
     const QRect g = windowGeometry(adv);
     xdo({QStringLiteral("mousemove"), QString::number(g.center().x()), QString::number(g.bottom() - 60),
          QStringLiteral("click"), QStringLiteral("1")});
-    ASSERT_TRUE(waitFor([&] { return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).toULongLong() == adv; }))
-        << "the playlist is not the active window";
+    ASSERT_TRUE(waitFor([&] {
+      return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).toULongLong() == adv;
+    })) << "the playlist is not the active window";
     c.open();
     if (HasFatalFailure()) return;
     const quint64 dialog = findWindow(c.title, 20000);
-    if (!dialog) run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("/tmp/r7a/noopen.png")});
     ASSERT_NE(dialog, 0u) << c.what << " did not open";
     QList<quint64> stack;
     EXPECT_TRUE(waitFor([&] {

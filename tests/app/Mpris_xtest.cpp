@@ -94,11 +94,9 @@ class Mpris : public ProgramTest {
   // dbus-monitor printing the session bus's messages that match `rules`, once it monitors.
   QProcess *monitor(const QStringList &rules) {
     QProcess *m = peer(QStringLiteral("dbus-monitor"), QStringList{QStringLiteral("--session")} + rules);
-    QByteArray seen;
     const bool ready = waitFor([&] {
       m->waitForReadyRead(100);
-      seen += m->peek(1 << 20);
-      return seen.contains("member=NameLost");
+      return m->peek(1 << 20).contains("member=NameLost");
     }, 10000);
     return ready ? m : nullptr;
   }
