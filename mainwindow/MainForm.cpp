@@ -850,8 +850,23 @@ void TfrMain::UpdateCaption(const QString &text) {
   if (caption_) caption_->SetText(t);
   if (border_) border_->Title = t;
   // The desktop adds the program's name and version to a title that does not end with them
-  // already; the idle caption begins with those, so it is shown as it stands.
-  qx::platform::setDesktopTitle(this, t.trimmed().isEmpty() ? QStringLiteral("Velvane") : t.trimmed());
+  // already; the idle caption begins with those, so it is shown as it stands. Between two
+  // entries the player stops the one (the idle caption) and opens the next (a blank caption
+  // while it opens) in one go: the title goes from the one entry to the next in one step. So
+  // the blank caption leaves the title as it is, and after a file's title the idle one waits
+  // for the event loop's turn, where a later caption cancels it.
+  const QString title = t.trimmed();
+  const unsigned serial = ++titleSerial_;
+  if (!title.isEmpty() && (!in.currentFile.isEmpty() || !titleNamesFile_)) {
+    qx::platform::setDesktopTitle(this, title);
+    titleNamesFile_ = !in.currentFile.isEmpty();
+  } else if (!title.isEmpty()) {
+    QTimer::singleShot(0, this, [this, serial, title] {
+      if (serial != titleSerial_) return;
+      qx::platform::setDesktopTitle(this, title);
+      titleNamesFile_ = false;
+    });
+  }
   update();
   UpdateTaskbarState();
 }

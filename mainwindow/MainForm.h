@@ -97,6 +97,8 @@ class TfrMain : public QWidget,
   void ApplySettings() override;
   QString CurrentFileName() const override;
   int PlayerState() const override;
+  // A duration (ms) the renderer reports at or above this is taken as unknown.
+  static constexpr std::int64_t kUnknownDuration = 36000000000LL;
 
   // --- Playback state (transport) ---
   void Play() override;
@@ -106,11 +108,11 @@ class TfrMain : public QWidget,
   // The look of a player whose media ended and was torn down without a stop command: play
   // button up, state models off, the panel's logo, the seek bar at the start.
   void ShowHaltedTransport();
-  // After the end of a file was handled: when nothing plays any more (the media was torn
-  // down, or the list ended), the halted look.
-  void ShowHaltedTransportIfIdle() {
-    if (PlayerState() == 0) ShowHaltedTransport();
-  }
+  // After the end of a file was handled: when nothing plays any more (the list ended, a single
+  // file was rewound, an end action paused it) the screen saver is released, as a pause or a
+  // stop releases it, and the next file that plays takes it again; with the media torn down,
+  // the halted look too. The new state is published at once.
+  void AfterPlayerDone();
   void FrameStepForward() override;
   void FrameStepBackward() override;
   void ApplyVolume(bool showOSD) override;
@@ -590,6 +592,10 @@ class TfrMain : public QWidget,
   int lastChapterShown_ = -1;
 
   QString captionText_;
+  // The desktop's title: whether it names a file now, and the number of the last caption given
+  // (a later one cancels an idle title still waiting).
+  bool titleNamesFile_ = false;
+  unsigned titleSerial_ = 0;
   QString cpuText_;
   QStringList cmdLineArgs_;
   int playListWidth_ = 160;

@@ -64,7 +64,9 @@ void TfrMain::createDesktop() {
   };
   mpris.duration = [this]() -> qint64 {
     TDirectShowHelper *f = Facade();
-    return f && !static_cast<const TfrMain *>(this)->CurrentFileName().isEmpty() ? qint64(f->Duration()) : -1;
+    if (!f || static_cast<const TfrMain *>(this)->CurrentFileName().isEmpty()) return -1;
+    const std::int64_t dur = f->Duration();
+    return dur > 0 && dur < kUnknownDuration ? qint64(dur) : -1;
   };
   mpris.seek = [this](qint64 ms) {
     TDirectShowHelper *f = Facade();

@@ -39,7 +39,7 @@ std::intptr_t TfrMain::HandleMessage(std::uint32_t msg, std::uintptr_t wParam, s
       switch (player->RendererNotice(lParam)) {
         case KM_NOTIFY_END_OF_MEDIA:
           list->OnPlayerDone();
-          ShowHaltedTransportIfIdle();
+          AfterPlayerDone();
           break;
         case KM_NOTIFY_STREAM_WAITING:
         case KM_NOTIFY_STREAM_RESUMED:

@@ -62,6 +62,8 @@ void TfrMain::Play() {
       f->Play();
     }
     SetPlayingPowerState(true);
+    // Published as it happens: the caption above was built before the renderer played.
+    UpdateTaskbarState();
     // Unguarded, and only once the renderer plays: the model's handler compares it with the
     // player state, and a paused player would make it post play/pause back (a pause).
     setModel(Model::SuperPlay, 1, false);
@@ -88,6 +90,7 @@ void TfrMain::Pause() {
     setModel(Model::Stop, 1, true);
     setModel(Model::Play, 0, true);
     setModel(Model::SpeedPlay, 0, true);
+    UpdateTaskbarState();
     // "OSD.ShowPauseTime" is not among the cached settings: read at each pause.
     const bool showPauseTime = Core && Core->Prefs && S::OSD_ShowPauseTime.get(Core->Prefs);
     if (showPauseTime && f) {
@@ -113,6 +116,13 @@ void TfrMain::ShowHaltedTransport() {
   setModel(Model::SpeedPlay, 0, true);
   if (videoPanel_) videoPanel_->ShowLogo();
   if (timeBar_) timeBar_->SetPosition(0);
+}
+
+void TfrMain::AfterPlayerDone() {
+  const int state = PlayerState();
+  if (state == 0) ShowHaltedTransport();
+  if (state != 1 && state != 4) SetPlayingPowerState(false);
+  UpdateTaskbarState();
 }
 
 void TfrMain::StopPlayback() {
@@ -148,6 +158,7 @@ void TfrMain::SpeedPlay(bool force) {
     setModel(Model::Play, 0, true);
     setModel(Model::SpeedPlay, 1, true);
     setModel(Model::Stop, 0, true);
+    UpdateTaskbarState();
   } else {
     Play();
     if (Core) Core->ShowOSD(Translate(CommandLangKey(Cmd::Play)));

@@ -39,8 +39,6 @@
 namespace S = qx::settings;
 
 namespace {
-// A duration at or above this is taken as unknown.
-constexpr std::int64_t kUnknownDuration = 36000000000LL;
 // Position ticks (200 ms) in a row with nothing to do before the ticks stop.
 constexpr int kQuietTicks = 10;
 constexpr int kTickMs = 200;
@@ -203,7 +201,7 @@ void TfrMain::TimerTimer() {
         if (list->PlayingIndex() == list->Count() - 1) {
           list->Stop();
           list->OnPlayerDone();
-          ShowHaltedTransportIfIdle();
+          AfterPlayerDone();
         } else {
           list->PlayNext();
         }

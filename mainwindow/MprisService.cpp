@@ -63,11 +63,18 @@ QString TMprisService::StatusOf(const TTaskbarState &state) {
   return QStringLiteral("Stopped");
 }
 
+QString TMprisService::UriOf(const QString &path) {
+  if (path.isEmpty()) return QString();
+  const QUrl url = path.contains(QLatin1String("://")) ? QUrl(path) : QUrl::fromLocalFile(path);
+  return QString::fromLatin1(url.toEncoded());
+}
+
 QVariantMap TMprisService::Metadata() const {
   QVariantMap m;
   m.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(TrackId())));
   if (!title_.isEmpty()) m.insert(QStringLiteral("xesam:title"), title_);
-  if (!path_.isEmpty()) m.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(path_).toString());
+  if (!path_.isEmpty()) m.insert(QStringLiteral("xesam:url"), UriOf(path_));
+  if (lengthUs_ > 0) m.insert(QStringLiteral("mpris:length"), lengthUs_);
   return m;
 }
 
@@ -116,6 +123,11 @@ QString TMprisService::LocalFileOfUri(const QString &uri) {
 }
 
 void TMprisService::OpenUri(const QString &uri) {
+  // Refused unread: parsing, logging and opening a name of megabytes held the window for seconds.
+  if (uri.size() > LongestFileUri) {
+    LogMsgW(QStringLiteral("MPRIS OpenUri: refused, a URI of %1 characters is longer than any path").arg(uri.size()));
+    return;
+  }
   const QString path = LocalFileOfUri(uri);
   if (path.isEmpty()) {
     LogMsgW(QStringLiteral("MPRIS OpenUri: not a local file, nothing opened: ") + uri);
@@ -163,14 +175,19 @@ void TMprisService::Update(const TTaskbarState &state, const TTaskbarInputs &inp
     trackEntry_ = entry;
     trackPath_ = path;
   }
+  // The length once the file's is known (0: none).
+  const qint64 durationMs = !path.isEmpty() && hooks_.duration ? hooks_.duration() : -1;
+  const qlonglong length = durationMs > 0 ? qlonglong(durationMs) * 1000 : 0;
   const TTaskbarState old = state_;
   const QString oldTitle = title_, oldPath = path_;
+  const qlonglong oldLength = lengthUs_;
   state_ = state;
   caps_ = caps;
   status_ = status;
   title_ = title;
   path_ = path;
-  const bool metaChanged = title != oldTitle || TrackId() != oldTrack || path != oldPath;
+  lengthUs_ = length;
+  const bool metaChanged = title != oldTitle || TrackId() != oldTrack || path != oldPath || length != oldLength;
   if (metaChanged) changed.insert(QStringLiteral("Metadata"), Metadata());
   if (oldCaps.next != caps.next) changed.insert(QStringLiteral("CanGoNext"), CanGoNext());
   if (old.prevEnabled != state.prevEnabled) changed.insert(QStringLiteral("CanGoPrevious"), CanGoPrevious());

@@ -1,9 +1,10 @@
 #pragma once
 // TMprisService: the player on the session bus as an MPRIS media player (names in
-// MprisNames.h). It publishes PlaybackStatus, the title of what plays, and whether previous,
-// next, play and pause can be used, from the taskbar state (TaskbarState.h) and, while no file
-// is loaded, from the list (Play starts its current entry, Next the one after); a change is
-// announced with org.freedesktop.DBus.Properties.PropertiesChanged. Its Player methods are the
+// MprisNames.h). It publishes PlaybackStatus, the title, URI and length of what plays, and
+// whether previous, next, play and pause can be used, from the taskbar state (TaskbarState.h)
+// and, while no file is loaded, from the list (Play starts its current entry, Next the one
+// after); a change is announced with org.freedesktop.DBus.Properties.PropertiesChanged as soon
+// as the window publishes it (at each change of the playback state, and each second). Its Player methods are the
 // media keys, so they reach the player while its window has no focus: PlayPause, Play, Pause,
 // Next and Previous run the media-key action of the same name (the `mediaKey` hook); Stop stops
 // (the `stop` hook); Volume (0..1 for the volume bar's 0..100) and Rate are read and set;
@@ -86,8 +87,14 @@ class TMprisService : public QObject {
   // The local path of a "file" URI (percent-decoded; no host or "localhost"); empty for any
   // other URI.
   static QString LocalFileOfUri(const QString &uri);
+  // The percent-encoded URI of a played path or address ("xesam:url").
+  static QString UriOf(const QString &path);
+  // The longest "file" URI a path can give: "file://localhost" and every byte of the longest
+  // path percent-encoded.
+  static constexpr qsizetype LongestFileUri = 16 + 3 * 4096;
   // Plays the file of a "file" URI through the `openFile` hook, once the call is answered;
-  // nothing for other URIs.
+  // nothing for other URIs. A URI longer than LongestFileUri is refused at once with one short
+  // log line.
   void OpenUri(const QString &uri);
 
   // Volume as MPRIS gives it: 1.0 is the bar's 100; values outside 0..1 are clamped.
@@ -117,6 +124,7 @@ class TMprisService : public QObject {
   TTaskbarState state_;
   QString status_ = QStringLiteral("Stopped");
   QString title_, path_;
+  qlonglong lengthUs_ = 0;  // "mpris:length"; 0 while unknown
   // The current track's number, and the entry and file it was given to.
   quint64 trackNumber_ = 0;
   const void *trackEntry_ = nullptr;

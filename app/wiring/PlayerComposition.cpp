@@ -8,11 +8,14 @@
 #include "mainwindow/MainForm.h"
 #include "openwindows/FileOpenWindowsImpl.h"
 #include "options/OptionsForm.h"
+#include "platform/DialogStacking.h"
 #include "platform/RegistryStore.h"
 
 TCore *ComposePlayer(const QStringList &arguments) {
   // The settings store's messages are captioned as the player's other messages.
   qx::platform::RegistryStore::setMessageCaption(QStringLiteral("Velvane message"));
+  // A dialog opened from the advanced playlist (or another window kept on top) shows above it.
+  qx::platform::keepDialogsAboveTheirWindow();
   RegisterMainFormModules();
   // The address dialog and the about box share the main window's network access, so the proxy
   // probe runs once per process.

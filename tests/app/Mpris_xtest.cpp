@@ -4,13 +4,19 @@
 // PropertiesChanged, and playerctl's play and next then act. Each entry played has a track id
 // of its own, and SetPosition acts only for the current one, within its length; OpenUri (what
 // `playerctl open` calls) plays a local file as a hand-off of it does and leaves other schemes
-// alone.
+// alone, and refuses at once a URI longer than any path. A pause or play over MPRIS is announced
+// before the call returns; the metadata holds the file's percent-encoded URI and its length.
 #include "XProgram.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
 
 #include <cstdlib>
+#include <functional>
+#include <tuple>
 #include <utility>
 
 using namespace xprogram;
@@ -36,6 +42,7 @@ class Mpris : public ProgramTest {
   }
   void TearDown() override {
     ProgramTest::TearDown();
+    QDBusConnection::disconnectFromBus(QStringLiteral("mpris-test"));
     qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);
   }
   // A call on the player's MPRIS object, as dbus-send prints its answer.
@@ -82,6 +89,31 @@ class Mpris : public ProgramTest {
     pc.start(QStringLiteral("playerctl"), QStringList{QStringLiteral("--player=qx")} + args);
     pc.waitForFinished(15000);
     return {pc.exitCode(), QString::fromUtf8(pc.readAll())};
+  }
+
+  // dbus-monitor printing the session bus's messages that match `rules`, once it monitors.
+  QProcess *monitor(const QStringList &rules) {
+    QProcess *m = peer(QStringLiteral("dbus-monitor"), QStringList{QStringLiteral("--session")} + rules);
+    const bool ready = waitFor([&] {
+      m->waitForReadyRead(100);
+      return m->peek(1 << 20).contains("member=NameLost");
+    }, 10000);
+    return ready ? m : nullptr;
+  }
+  // What `m` printed until `done` holds for it (at most `ms`); all of it.
+  static QByteArray monitored(QProcess *m, const std::function<bool(const QByteArray &)> &done, int ms = 10000) {
+    QByteArray all;
+    waitFor([&] {
+      m->waitForReadyRead(100);
+      all += m->readAll();
+      return done(all);
+    }, ms);
+    return all;
+  }
+  // The session bus the player is on, from this test's process.
+  QDBusConnection bus() const {
+    return QDBusConnection::connectToBus(QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS")),
+                                         QStringLiteral("mpris-test"));
   }
 
   QByteArray savedBus;
@@ -229,6 +261,156 @@ TEST_F(Mpris, StoppedWithEntriesCanPlayAndGoNextAndPlayerctlActs) {
   EXPECT_TRUE(title.contains(QStringLiteral("[2/2] second.mp4"))) << title.toStdString();
   key(w, QStringLiteral("Escape"));
   EXPECT_TRUE(p->waitForFinished(15000));
+}
+
+// The messages dbus-monitor printed: each its first line (kind, serials, member) and the lines
+// of its arguments.
+struct BusMessage {
+  QString head, body;
+};
+QList<BusMessage> busMessages(const QByteArray &printed) {
+  QList<BusMessage> list;
+  for (const QString &line : QString::fromUtf8(printed).split(QLatin1Char('\n'))) {
+    if (line.isEmpty()) continue;
+    if (!line.front().isSpace()) list.append({line, QString()});
+    else if (!list.isEmpty()) list.last().body += line.trimmed() + QLatin1Char('\n');
+  }
+  return list;
+}
+
+// playerctl's pause and play are announced while the call runs: the PropertiesChanged that says
+// "Paused" (or "Playing") comes before the call's answer, and a Get right after it reads the new
+// state.
+TEST_F(Mpris, PauseAndPlayAreAnnouncedBeforeTheCallReturns) {
+  requireTools({"playerctl", "dbus-monitor"});
+  if (IsSkipped()) return;
+  const quint64 w = startPlaying();
+  ASSERT_NE(w, 0u);
+  QProcess *m = monitor({QStringLiteral("type='signal',member='PropertiesChanged'"),
+                         QStringLiteral("type='method_call',interface='org.mpris.MediaPlayer2.Player'"),
+                         QStringLiteral("type='method_return'")});
+  ASSERT_NE(m, nullptr) << "dbus-monitor does not monitor";
+  m->readAll();
+  const QRegularExpression serial(QStringLiteral(" serial=(\\d+)"));
+  for (int round = 0; round < 3; ++round) {
+    for (const auto &[verb, method, status] :
+         {std::tuple{"pause", "Pause", "Paused"}, std::tuple{"play", "Play", "Playing"}}) {
+      SCOPED_TRACE(verb);
+      const auto answer = playerctl({QLatin1String(verb)});
+      ASSERT_EQ(answer.first, 0) << answer.second.toStdString();
+      const QString now = property(QStringLiteral("PlaybackStatus"));
+      EXPECT_TRUE(now.contains(QLatin1Char('"') + QLatin1String(status) + QLatin1Char('"')))
+          << "right after playerctl " << verb << ": " << now.toStdString();
+      // The call, the announcement and the answer, in the order the bus carried them.
+      qsizetype callAt = -1, answerAt = -1, saidAt = -1;
+      QByteArray printed;
+      monitored(m, [&](const QByteArray &all) {
+        printed = all;
+        const QList<BusMessage> list = busMessages(all);
+        callAt = answerAt = saidAt = -1;
+        QString callSerial;
+        for (qsizetype i = 0; i < list.size(); ++i) {
+          const QString &head = list[i].head;
+          if (callAt < 0 && head.startsWith(QLatin1String("method call")) &&
+              head.endsWith(QStringLiteral("member=") + QLatin1String(method))) {
+            callAt = i;
+            callSerial = serial.match(head).captured(1);
+          } else if (callAt >= 0 && saidAt < 0 && head.contains(QLatin1String("member=PropertiesChanged")) &&
+                     list[i].body.contains(QStringLiteral("string \"%1\"").arg(QLatin1String(status)))) {
+            saidAt = i;
+          } else if (callAt >= 0 && head.startsWith(QLatin1String("method return")) &&
+                     head.contains(QStringLiteral("reply_serial=") + callSerial)) {
+            answerAt = i;
+            break;
+          }
+        }
+        return answerAt >= 0 && saidAt >= 0;
+      });
+      ASSERT_GE(callAt, 0) << "no " << method << " call seen: " << printed.constData();
+      ASSERT_GE(answerAt, 0) << "no answer to " << method << " seen: " << printed.constData();
+      EXPECT_TRUE(saidAt > callAt && saidAt < answerAt)
+          << status << " was not announced before the answer to " << method << ": " << printed.constData();
+    }
+  }
+  key(w, QStringLiteral("Escape"));
+}
+
+// The metadata as desktop media widgets read it: "xesam:url" is the file's URI with its blank and
+// "#" percent-encoded, "mpris:length" the file's length in microseconds; the next file's length
+// is announced with its metadata.
+TEST_F(Mpris, MetadataHoldsTheEncodedUriAndTheLength) {
+  requireTools({"dbus-monitor"});
+  if (IsSkipped()) return;
+  const QString dir = qxtest::freshDir(QStringLiteral("meta"));
+  const QString spaced = dir + QStringLiteral("/first film #1.mp4");
+  ASSERT_TRUE(QFile::link(qxtest::media(QStringLiteral("longgop.mp4")), spaced));
+  const QString shorter = patternClip(QStringLiteral("second.mp4"), 6);
+  ASSERT_FALSE(shorter.isEmpty());
+  QProcess *m = monitor({QStringLiteral("type='signal',member='PropertiesChanged'")});
+  ASSERT_NE(m, nullptr) << "dbus-monitor does not monitor";
+  start({spaced, shorter});
+  const quint64 w = findWindow(QStringLiteral("first film #1.mp4"));
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(waitForStatus(QStringLiteral("Playing")));
+
+  const QRegularExpression length(QStringLiteral("\"mpris:length\"\\s+variant\\s+int64 (\\d+)"));
+  const QRegularExpression url(QStringLiteral("\"xesam:url\"\\s+variant\\s+string \"([^\"]*)\""));
+  // The engine's own length of each file, in microseconds.
+  const auto engineLength = [&] {
+    const QJsonValue d = mpvProperty(ipc, QStringLiteral("duration"));
+    return d.isDouble() ? qlonglong(d.toDouble() * 1e6) : -1;
+  };
+  QString meta;
+  ASSERT_TRUE(waitFor([&] { return length.match(meta = property(QStringLiteral("Metadata"))).hasMatch(); }, 10000))
+      << "no length: " << meta.toStdString();
+  const QString uri = url.match(meta).captured(1);
+  EXPECT_EQ(uri, QUrl::fromLocalFile(spaced).toString(QUrl::FullyEncoded));
+  EXPECT_TRUE(uri.contains(QStringLiteral("%20%231.mp4"))) << uri.toStdString();
+  const qlonglong first = length.match(meta).captured(1).toLongLong();
+  EXPECT_LT(std::abs(first - engineLength()), 100000) << first;
+
+  call({QStringLiteral("org.mpris.MediaPlayer2.Player.Next")});
+  ASSERT_TRUE(waitForTitle(w, QStringLiteral("[2/2] second.mp4"), 20000).contains(QStringLiteral("[2/2] second.mp4")));
+  qlonglong second = -1;
+  ASSERT_TRUE(waitFor([&] {
+    const QRegularExpressionMatch l = length.match(meta = property(QStringLiteral("Metadata")));
+    return l.hasMatch() && (second = l.captured(1).toLongLong()) != first;
+  }, 10000)) << "the length did not change: " << meta.toStdString();
+  EXPECT_LT(std::abs(second - engineLength()), 100000) << second;
+  // The desktop learnt it without asking.
+  const QByteArray said = monitored(m, [&](const QByteArray &all) {
+    return all.contains(QByteArray("int64 ") + QByteArray::number(second));
+  });
+  EXPECT_TRUE(said.contains(QByteArray("int64 ") + QByteArray::number(second))) << said.constData();
+  key(w, QStringLiteral("Escape"));
+}
+
+// A URI longer than any path (10 MB) is refused at once: one short log line, nothing opened, and
+// the window answers right after.
+TEST_F(Mpris, OpenUriRefusesAUriLongerThanAnyPath) {
+  QString log;
+  quint64 w = 0;
+  startResponsive(&log, &w);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(waitForStatus(QStringLiteral("Stopped")));
+  const QString huge = QStringLiteral("file:///") + QString(10 * 1024 * 1024, QLatin1Char('a')) + QStringLiteral(".mp4");
+  QDBusMessage open = QDBusMessage::createMethodCall(QStringLiteral("org.mpris.MediaPlayer2.qx"),
+                                                     QStringLiteral("/org/mpris/MediaPlayer2"),
+                                                     QStringLiteral("org.mpris.MediaPlayer2.Player"),
+                                                     QStringLiteral("OpenUri"));
+  open << huge;
+  const QDBusMessage answer = bus().call(open, QDBus::Block, 60000);
+  EXPECT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
+  // The window answers (its properties are read on its thread) and opened nothing.
+  EXPECT_TRUE(property(QStringLiteral("PlaybackStatus")).contains(QStringLiteral("\"Stopped\"")));
+  ASSERT_GE(waitForLogLine(log, QStringLiteral("MPRIS OpenUri")), 0);
+  const QStringList said = sessionLogLines(log).filter(QStringLiteral("OpenUri"));
+  ASSERT_EQ(said.size(), 1);
+  EXPECT_LT(said.first().size(), 200) << said.first().left(300).toStdString();
+  EXPECT_TRUE(said.first().contains(QStringLiteral("refused"))) << said.first().left(300).toStdString();
+  EXPECT_LT(QFileInfo(log).size(), 1024 * 1024) << "the log grew by the URI";
+  EXPECT_EQ(sessionLogLines(log).filter(QStringLiteral("Core.PlayParam(")).size(), 0);
+  key(w, QStringLiteral("Escape"));
 }
 
 }  // namespace

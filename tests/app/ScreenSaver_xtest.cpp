@@ -3,13 +3,19 @@
 // 3-second saver time-out, a playing clip keeps the saver off however long no input comes; a
 // pause or a stop lets it start again; and a clip that starts while the saver is already on
 // wakes it, however the clip was started (the command line, a hand-off to the running copy,
-// MPRIS), with no key or pointer input.
+// MPRIS), with no key or pointer input. A clip or a list played to its end lets the saver start
+// within its time-out, as a pause does; a repeat that keeps playing keeps it off.
 #include "XProgram.h"
 #include "XScreenSaverState.h"
 
+#include "core/SettingsSchema.h"
+
 #include <QUrl>
 
+#include <algorithm>
+
 using namespace xprogram;
+namespace S = qx::settings;
 
 namespace {
 
@@ -144,6 +150,83 @@ class ScreenSaver : public ProgramTest {
     key(w, QStringLiteral("Escape"));
     EXPECT_TRUE(p->waitForFinished(15000));
   }
+  // Plays short clips to their end with no input: where nothing plays any more the saver starts
+  // within its time-out, where a repeat plays on it stays off. `calls`: the desktop service's
+  // log, when one runs (its Inhibit and UnInhibit calls follow the X saver's hold).
+  struct EndCase {
+    const char *what;
+    int clips;
+    bool repeat, repeatOne;
+    bool playsOn;  // a repeat keeps playing
+  };
+  void playToTheEnd(const EndCase &c, const QString &calls) {
+    SCOPED_TRACE(c.what);
+    xdg = qxtest::freshDir(QStringLiteral("xdg"));
+    useEngineSocket();
+    if (c.repeat || c.repeatOne) {
+      prepareSettings([&](CXMLPrefs &p) {
+        S::Playlist_Repeat.set(&p, c.repeat);
+        S::Playlist_RepeatOneFile.set(&p, c.repeatOne);
+      });
+      ASSERT_FALSE(HasFatalFailure());
+    }
+    // A repeated clip outlasts the saver's time-out: it would start within it, were it not held.
+    QStringList clips;
+    for (int i = 0; i < c.clips; ++i) {
+      clips << patternClip(QStringLiteral("ending%1.mp4").arg(i + 1), c.playsOn ? kSaverSeconds + 2 : 2);
+      ASSERT_FALSE(clips.last().isEmpty()) << "ffmpeg made no clip";
+    }
+    const QString log = enableSessionLog(xdg);
+    const qsizetype callsBefore = calls.isEmpty() ? 0 : qxtest::readFile(calls).size();
+    QProcess *p = start(clips);
+    const quint64 w = findWindow(QStringLiteral("ending1.mp4"));
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(waitForPositionMoved(ipc)) << "the clip did not play";
+    // Every clip ended once (a repeat then plays the list again).
+    int done = -1;
+    for (int i = 0; i < c.clips; ++i) {
+      done = waitForLogLine(log, QStringLiteral("OnPlayerDone("), done + 1, 30000);
+      ASSERT_GE(done, 0) << "clip " << i + 1 << " did not end";
+    }
+    if (c.playsOn) {
+      // Through the repeat's next end the saver stays off, though no input comes for longer than
+      // its time-out (each start resets the count).
+      bool cameOn = false;
+      long long longestIdle = 0;
+      const bool endedAgain = waitFor([&] {
+        if (const std::optional<xsaver::Info> info = xsaver::query()) {
+          cameOn = cameOn || info->state == xsaver::State::On;
+          longestIdle = std::max(longestIdle, info->idleMs);
+        }
+        return waitForLogLine(log, QStringLiteral("OnPlayerDone("), done + 1, 0) >= 0;
+      }, 30000);
+      EXPECT_TRUE(endedAgain) << "the repeat did not play on";
+      EXPECT_GT(longestIdle, kSaverSeconds * 1000) << "input came meanwhile";
+      EXPECT_FALSE(cameOn) << "the X screen saver started while the repeat played on";
+    } else {
+      EXPECT_TRUE(waitForSaverOn()) << "the X screen saver stayed off once nothing played";
+    }
+    if (!calls.isEmpty()) {
+      const QByteArray made = qxtest::readFile(calls).mid(callsBefore);
+      EXPECT_EQ(made.count("\nInhibit ") + made.startsWith("Inhibit "), 1) << made.constData();
+      EXPECT_EQ(made.contains("UnInhibit"), !c.playsOn) << made.constData();
+    }
+    key(w, QStringLiteral("Escape"));
+    EXPECT_TRUE(p->waitForFinished(15000));
+  }
+  void endCases(const QString &calls) {
+    const EndCase cases[] = {
+        {"a clip to its end", 1, false, false, false},
+        {"a list to its end", 2, false, false, false},
+        {"a list repeated", 2, true, false, true},
+        {"one file repeated", 1, false, true, true},
+    };
+    for (const EndCase &c : cases) {
+      playToTheEnd(c, calls);
+      if (HasFatalFailure()) return;
+    }
+  }
+
   static bool waitForSaverOff() {
     return waitFor([] {
       const std::optional<xsaver::Info> info = xsaver::query();
@@ -188,6 +271,26 @@ TEST_F(ScreenSaver, BesideADesktopServiceAStartWakesTheXSaver) {
        {qxtest::sourceDir() + QStringLiteral("/tests/fixtures/fake_desktop_peers.py"), log, QStringLiteral("screensaver")});
   ASSERT_TRUE(waitFor([&] { return qxtest::readFile(log).contains("ready"); }, 10000)) << "no fake screen saver";
   wakesAtEachStart();
+}
+
+}  // namespace
+
+namespace {
+
+// Playback that ends by itself releases the X saver, under a window manager alone.
+TEST_F(ScreenSaver, WithoutADesktopServiceTheEndOfPlaybackLetsTheXSaverStart) {
+  ASSERT_TRUE(privateSessionBus()) << "no private session bus";
+  endCases(QString());
+}
+
+// The same beside a desktop's screen-saver service, which is told UnInhibit at the end.
+TEST_F(ScreenSaver, BesideADesktopServiceTheEndOfPlaybackLetsTheXSaverStart) {
+  ASSERT_TRUE(privateSessionBus()) << "no private session bus";
+  const QString log = qxtest::freshDir(QStringLiteral("peers")) + QStringLiteral("/calls.txt");
+  peer(QStringLiteral("/usr/bin/python3"),
+       {qxtest::sourceDir() + QStringLiteral("/tests/fixtures/fake_desktop_peers.py"), log, QStringLiteral("screensaver")});
+  ASSERT_TRUE(waitFor([&] { return qxtest::readFile(log).contains("ready"); }, 10000)) << "no fake screen saver";
+  endCases(log);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The real player's window title and a tool window's frame as the window manager (openbox)
 // shows them: the idle title with the session log on names the program once, one blank between
-// its words; the picture settings window opened beside a main window near a bottom panel keeps
+// its words; at each change of entry the title goes from the one entry to the next in one step,
+// never through the program's bare name; the picture settings window opened beside a main window near a bottom panel keeps
 // its whole frame (title bar and borders) inside the work area.
 #include "XProgram.h"
 
@@ -57,6 +58,52 @@ TEST_F(TitleAndToolFrame, IdleTitleWithTheSessionLogNamesTheProgramOnce) {
     EXPECT_TRUE(title.startsWith(QStringLiteral("Velvane "))) << title.toStdString();
     EXPECT_TRUE(title.endsWith(QStringLiteral("(Logging Enabled)"))) << title.toStdString();
     EXPECT_FALSE(title.contains(QStringLiteral("  "))) << "a double blank: " << title.toStdString();
+  }
+  key(w, QStringLiteral("Escape"));
+  EXPECT_TRUE(p->waitForFinished(15000));
+}
+
+// An X watcher of the title (xprop -spy prints the property at each change event) sees every
+// title the window is given while three entries follow one another: each names an entry, and
+// the program once.
+TEST_F(TitleAndToolFrame, TitleGoesFromEntryToEntryInOneStep) {
+  requireTools({"xprop"});
+  if (IsSkipped()) return;
+  const QString dir = qxtest::freshDir(QStringLiteral("entries"));
+  QStringList clips;
+  for (const char *name : {"one.mp4", "two.mp4", "three.mp4"}) {
+    clips << dir + u'/' + QLatin1String(name);
+    ASSERT_TRUE(QFile::link(qxtest::media(QStringLiteral("longgop.mp4")), clips.last()));
+  }
+  QProcess *p = start(clips);
+  const quint64 w = findWindow(QStringLiteral("one.mp4"));
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(waitForTitle(w, QStringLiteral("[1/3] one.mp4")).contains(QStringLiteral("[1/3] one.mp4")));
+  QProcess *spy = new QProcess;
+  spy->start(QStringLiteral("xprop"), {QStringLiteral("-spy"), QStringLiteral("-id"), QString::number(w),
+                                       QStringLiteral("_NET_WM_NAME")});
+  QByteArray seen;
+  const auto sees = [&](const QByteArray &part) {
+    return waitFor([&] {
+      spy->waitForReadyRead(100);
+      seen += spy->readAll();
+      return seen.contains(part);
+    }, 20000);
+  };
+  // xprop prints the title once when it starts watching.
+  EXPECT_TRUE(sees("one.mp4")) << seen.constData();
+  for (const QByteArray entry : {QByteArray("[2/3] two.mp4"), QByteArray("[3/3] three.mp4")}) {
+    key(w, QStringLiteral("Next"));  // the next entry (PageDown)
+    EXPECT_TRUE(sees(entry)) << seen.constData();
+  }
+  spy->kill();
+  spy->waitForFinished();
+  delete spy;
+  const QStringList titles = QString::fromUtf8(seen).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  EXPECT_GE(titles.size(), 3);
+  for (const QString &title : titles) {
+    EXPECT_EQ(title.count(QStringLiteral("Velvane")), 1) << title.toStdString();
+    EXPECT_TRUE(title.contains(QStringLiteral(".mp4"))) << "a title between entries: " << title.toStdString();
   }
   key(w, QStringLiteral("Escape"));
   EXPECT_TRUE(p->waitForFinished(15000));
