@@ -90,19 +90,24 @@ class FitWhenFramed final : public QObject {
     w->installEventFilter(this);
     timer_.setInterval(kStepMs);
     connect(&timer_, &QTimer::timeout, this, [this] { check(); });
-    timer_.start();
-    waited_.start();
+    // A window not shown yet (a dialog given its kept bounds) is waited for from its showing.
+    if (w->isVisible()) startWaiting();
   }
 
  protected:
   bool eventFilter(QObject *watched, QEvent *event) override {
+    if (watched == window_ && event->type() == QEvent::Show && !timer_.isActive()) startWaiting();
     if (watched == window_) check();
     return QObject::eventFilter(watched, event);
   }
 
  private:
+  void startWaiting() {
+    timer_.start();
+    waited_.start();
+  }
   void check() {
-    if (done_ || !window_) return;
+    if (done_ || !window_ || !waited_.isValid()) return;
     const bool ready = window_->isVisible() && framed(window_);
     if (!ready && waited_.elapsed() < kWaitMs) return;
     done_ = true;
