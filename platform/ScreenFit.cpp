@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <limits>
@@ -53,29 +54,30 @@ QRect FitFrameInto(const QRect &frame, const QRect &area, const QSize &minimum) 
 
 namespace {
 
-// Whether the window manager has framed the window: its frame is known and holds more than the
-// window itself.
-bool framed(const QWidget *w) {
-  const QRect frame = w->frameGeometry(), inner = w->geometry();
-  return !frame.isEmpty() && frame != inner && frame.contains(inner);
+// The window manager's frame around the window (title bar and borders); none before it has
+// framed the window. Taken from the frame's extents, not from frameGeometry(), whose place lags
+// behind the window's while the window manager is still placing it.
+QMargins frameMarginsOf(const QWidget *w) {
+  const QWindow *handle = w->windowHandle();
+  const QMargins m = handle && w->isVisible() ? handle->frameMargins() : QMargins();
+  // Asked in the middle of the framing, the window system may answer nonsense: not framed yet.
+  return m.left() >= 0 && m.top() >= 0 && m.right() >= 0 && m.bottom() >= 0 ? m : QMargins();
 }
+
+bool framed(const QWidget *w) { return !frameMarginsOf(w).isNull(); }
 
 // Fits the window's frame now; true when the window manager had framed it already.
 bool fitNow(QWidget *w) {
   QList<QRect> areas;
   const QList<QScreen *> screens = QGuiApplication::screens();
   for (QScreen *s : screens) areas << s->availableGeometry();
-  const bool hasFrame = framed(w);
-  const QRect inner = w->geometry(), frame = hasFrame ? w->frameGeometry() : inner;
+  const QMargins margins = frameMarginsOf(w);
+  const QRect inner = w->geometry(), frame = inner.marginsAdded(margins);
   const int i = AreaOfFrame(frame, areas);
-  if (i < 0) return hasFrame;
-  const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-                         frame.bottom() - inner.bottom());
-  const QSize least = w->minimumSize().grownBy(margins);
-  const QRect fitted = FitFrameInto(frame, areas[i], least);
-  if (fitted.size() != frame.size()) w->resize(fitted.size().shrunkBy(margins));
-  if (fitted.topLeft() != frame.topLeft()) w->move(fitted.topLeft());
-  return hasFrame;
+  if (i < 0) return !margins.isNull();
+  const QRect fitted = FitFrameInto(frame, areas[i], w->minimumSize().grownBy(margins));
+  if (fitted != frame) w->setGeometry(fitted.marginsRemoved(margins));
+  return !margins.isNull();
 }
 
 // Fits the window once more when the window manager has framed it: its title bar and borders
@@ -90,8 +92,9 @@ class FitWhenFramed final : public QObject {
     w->installEventFilter(this);
     timer_.setInterval(kStepMs);
     connect(&timer_, &QTimer::timeout, this, [this] { check(); });
-    // A window not shown yet (a dialog given its kept bounds) is waited for from its showing.
-    if (w->isVisible()) startWaiting();
+    // A window not shown yet (a dialog given its kept bounds) is waited for from its showing; one
+    // being shown (called from its show event) counts as shown.
+    if (!w->isHidden()) startWaiting();
   }
 
  protected:
