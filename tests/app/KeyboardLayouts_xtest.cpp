@@ -47,7 +47,7 @@ TEST_F(KeyboardLayouts, LetterKeysAndGlobalLetterChordsActByTheirPlace) {
   for (const char *layout : {"ru", "us,ru"}) {
     SCOPED_TRACE(layout);
     const QString tag = QString::fromLatin1(layout).replace(u',', u'-');
-    ASSERT_EQ(run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QLatin1String(layout)}), QString());
+    ASSERT_EQ(QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QLatin1String(layout)}), 0);
     QProcess *p = start({clip});
     const quint64 w = findWindow(QStringLiteral("longgop.mp4"));
     ASSERT_NE(w, 0u);
