@@ -94,6 +94,8 @@ void TWinIRC::Connect() {
   connectingFor_.start();
   reader_.Reset();
   malformedLogged_ = 0;
+  budgetMs_ = qint64(kRunBurst) * kRunStepMs;
+  budgetAt_.start();
   const int port = S::Modules_WinLIRC_Port.get(prefs());
   socket_->abort();
   socket_->connectToHost(S::Modules_WinLIRC_Server.get(prefs()), quint16(port > 0 && port < 65536 ? port : 0));
@@ -111,6 +113,7 @@ void TWinIRC::endAwaiting() {
 }
 
 void TWinIRC::timerTick() {
+  logDropped();
   if (awaitingServer_.isValid() && awaitingServer_.elapsed() >= kAwaitServerMs) endAwaiting();
   if (connecting_ && connectingFor_.elapsed() >= kConnectTimeoutMs) {
     if (!failureLogged_) LogMsgW(QStringLiteral(" WinIRC: no answer from ") + address());
@@ -132,6 +135,7 @@ void TWinIRC::onConnected() {
 }
 
 void TWinIRC::onDisconnected() {
+  logDropped();
   if (connected_) LogMsgW(QStringLiteral(" WinIRC: connection to ") + address() + QStringLiteral(" closed"));
   connected_ = false;
   connecting_ = false;
@@ -159,6 +163,24 @@ void TWinIRC::onReadyRead() {
   }
 }
 
+bool TWinIRC::takeRun() {
+  const qint64 full = qint64(kRunBurst) * kRunStepMs;
+  if (!budgetAt_.isValid()) budgetAt_.start();
+  budgetMs_ = std::min(full, budgetMs_ + budgetAt_.restart());
+  if (budgetMs_ < kRunStepMs) return false;
+  budgetMs_ -= kRunStepMs;
+  return true;
+}
+
+void TWinIRC::logDropped() {
+  if (droppedRuns_ == 0) return;
+  LogMsgW(QStringLiteral(" WinIRC: %1 line(s) from %2 dropped: more than %3 a second")
+              .arg(droppedRuns_)
+              .arg(address())
+              .arg(1000 / kRunStepMs));
+  droppedRuns_ = 0;
+}
+
 void TWinIRC::handleLine(const QString &line) {
   const TRemoteLine event = ParseRemoteLine(line, S::Modules_WinLIRC_RepeatDelay.get(prefs()),
                                             S::Modules_WinLIRC_RepeatDelayValue.get(prefs()));
@@ -174,6 +196,10 @@ void TWinIRC::handleLine(const QString &line) {
     case TRemoteLine::Repeat:
       return;
     case TRemoteLine::Run:
+      if (!takeRun()) {
+        ++droppedRuns_;
+        return;
+      }
       if (hooks_.executeRemote) hooks_.executeRemote(event.button);
       if (S::Modules_WinLIRC_Sound_Enabled.get(prefs()) && hooks_.playClick) hooks_.playClick();
       return;

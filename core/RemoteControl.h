@@ -9,7 +9,10 @@
 // the refusals meanwhile.
 //
 // The address, port and filter settings are read at every connection and every line. What the
-// server sends is untrusted: malformed and over-long lines are logged and ignored.
+// server sends is untrusted: malformed and over-long lines are logged and ignored, and button
+// events beyond what a held button sends (kRunBurst at once, then one per kRunStepMs) are
+// dropped and counted in the log once a second, so a flooding server never holds the
+// window and leaves no backlog behind.
 //
 // Owned by the core; GUI thread only.
 #include "core/Modules.h"
@@ -76,6 +79,10 @@ class TWinIRC : public QObject, public RemoteControlModule {
   // After starting the server: tries every kAwaitStepMs for up to kAwaitServerMs.
   static constexpr int kAwaitStepMs = 100;
   static constexpr int kAwaitServerMs = 2100;
+  // The button events run at most: kRunBurst together (lines that arrived while the window was
+  // busy), then one per kRunStepMs (25 a second; remotes repeat a held button every 40-110 ms).
+  static constexpr int kRunBurst = 8;
+  static constexpr int kRunStepMs = 40;
 
  private:
   void timerTick();
@@ -84,6 +91,9 @@ class TWinIRC : public QObject, public RemoteControlModule {
   void onError();
   void onReadyRead();
   void handleLine(const QString &line);
+  // Takes one run from the budget; false when it is spent (the line is dropped).
+  bool takeRun();
+  void logDropped();
   CXMLPrefs *prefs() const;
   QString address() const;
 
@@ -100,6 +110,11 @@ class TWinIRC : public QObject, public RemoteControlModule {
   // The failure was logged: the next ones are not, until a connection succeeds again.
   bool failureLogged_ = false;
   int malformedLogged_ = 0;
+  // The run budget in milliseconds (kRunStepMs per run, at most kRunBurst runs), refilled by
+  // the time since budgetAt_; lines dropped since the last log line.
+  qint64 budgetMs_ = 0;
+  QElapsedTimer budgetAt_;
+  qint64 droppedRuns_ = 0;
   std::int64_t serverPid_ = 0;
 };
 

@@ -66,7 +66,7 @@ bool TKeyInput::eventFilter(QObject *watched, QEvent *event) {
 }
 
 bool TKeyInput::HandleKeyEvent(QKeyEvent *event) {
-  const int vk = qx::platform::vkFromQtKey(event->key(), event->modifiers());
+  const int vk = qx::platform::vkFromKeyEvent(*event);
   const int shift = qx::platform::shiftStateFromQt(event->modifiers());
   if (event->type() == QEvent::KeyRelease) {
     if (!event->isAutoRepeat()) KeyUp(vk, shift);

@@ -200,8 +200,7 @@ bool GlobalKeysPage::ApplyChanges(QString *error) {
 bool GlobalKeysPage::eventFilter(QObject *watched, QEvent *event) {
   if (watched == grid_ && event->type() == QEvent::KeyPress) {
     auto *ke = static_cast<QKeyEvent *>(event);
-    int vk = P::vkFromQtKey(ke->key(), ke->modifiers());
-    if (!vk) vk = P::vkFromScanCode(ke->nativeScanCode());
+    const int vk = P::vkFromKeyEvent(*ke);
     if (vk) KeyDown(vk, P::shiftStateFromQt(ke->modifiers()));  // a modifier alone names no chord
     return true;
   }

@@ -520,8 +520,7 @@ bool KeyboardPage::eventFilter(QObject *watched, QEvent *event) {
       CaptureEscape();
       return true;  // the dialog stays open
     }
-    int vk = P::vkFromQtKey(ke->key(), ke->modifiers());
-    if (!vk) vk = P::vkFromScanCode(ke->nativeScanCode());
+    const int vk = P::vkFromKeyEvent(*ke);
     if (!vk) return true;
     return KeyDown(vk, shiftOf(ke));
   }
@@ -545,8 +544,7 @@ bool KeyboardPage::eventFilter(QObject *watched, QEvent *event) {
   }
   if (watched == edtKey_ && event->type() == QEvent::KeyPress) {
     auto *ke = static_cast<QKeyEvent *>(event);
-    int vk = P::vkFromQtKey(ke->key(), ke->modifiers());
-    if (!vk) vk = P::vkFromScanCode(ke->nativeScanCode());
+    const int vk = P::vkFromKeyEvent(*ke);
     const QString code = QString::number(vk);
     edtKey_->setText(code);
     edtKey_->setToolTip(code);

@@ -1,4 +1,5 @@
 #include "platform/HotKeyGrabber.h"
+#include "platform/VirtualKeys.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
@@ -115,7 +116,11 @@ class X11HotKeyGrabber final : public HotKeyGrabber, public QAbstractNativeEvent
   }
 
   Result Grab(int id, int virtualKey, int modifiers) override {
-    const QList<xcb_keycode_t> codes = keycodesOf(x11KeySymOfVk(virtualKey));
+    QList<xcb_keycode_t> codes = keycodesOf(x11KeySymOfVk(virtualKey));
+    // A layout without Latin letters (Russian alone) has no key for the letter's symbol: the
+    // chord is grabbed on the key at the letter's place, which is where Windows finds it.
+    if (codes.isEmpty())
+      if (const quint32 code = scanCodeOfVk(virtualKey); code > 0 && code < 256) codes << xcb_keycode_t(code);
     if (codes.isEmpty()) return Result::NoSuchKey;
     const std::uint16_t mods = xModifiers(modifiers);
     bool taken = false;

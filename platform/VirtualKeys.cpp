@@ -1,6 +1,7 @@
 #include "platform/VirtualKeys.h"
 
 #include <QHash>
+#include <QKeyEvent>
 
 namespace qx::platform {
 namespace {
@@ -200,6 +201,18 @@ int vkFromScanCode(quint32 nativeScanCode) {
   if (evdev >= 30 && evdev <= 41) return kRow3[evdev - 30];
   if (evdev >= 43 && evdev <= 53) return kRow4[evdev - 43];
   if (evdev == 86) return 0xE2;  // the extra key of 102-key keyboards
+  return 0;
+}
+
+int vkFromKeyEvent(const QKeyEvent &event) {
+  const int vk = vkFromQtKey(event.key(), event.modifiers());
+  return vk ? vk : vkFromScanCode(event.nativeScanCode());
+}
+
+quint32 scanCodeOfVk(int vk) {
+  if (vk <= 0) return 0;
+  for (quint32 code = 8; code < 8 + 90; ++code)
+    if (vkFromScanCode(code) == vk) return code;
   return 0;
 }
 

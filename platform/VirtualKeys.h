@@ -4,6 +4,8 @@
 #include <QString>
 #include <Qt>
 
+class QKeyEvent;
+
 namespace qx::platform {
 
 // Modifier bits as the chords store them (Shift, Ctrl, Alt) beside the key code.
@@ -21,6 +23,12 @@ int shiftStateFromQt(Qt::KeyboardModifiers modifiers);
 // non-Latin layout (Russian) Qt reports the layout's character, yet the key's code must stay
 // the Latin one, as Windows gives it: use this when vkFromQtKey() finds nothing.
 int vkFromScanCode(quint32 nativeScanCode);
+// The virtual-key code of a key event: by its Qt key, else by its position (vkFromScanCode), so
+// a letter key acts by its place under a layout without Latin letters; 0 if neither gives one.
+int vkFromKeyEvent(const QKeyEvent &event);
+// The scan code (evdev code + 8) of the key that carries `vk` on the US keyboard, the inverse of
+// vkFromScanCode; 0 if no character key carries it.
+quint32 scanCodeOfVk(int vk);
 // A short English name of the key ("Space", "F11", "Left", "BkSp", "NP/"), empty if unknown
 // and for the modifier keys. Where the command table has a chord name for a key, this is it
 // (except the keypad divide key, whose chord name is a plain "/").

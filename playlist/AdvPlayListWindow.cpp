@@ -4,6 +4,7 @@
 #include "core/SettingsSchema.h"
 #include "core/SystemHelper.h"
 #include "core/XMLPrefs.h"
+#include "platform/ScreenFit.h"
 #include "playlist/PlayList.h"
 #include "playlist/PlayListView.h"
 
@@ -290,6 +291,9 @@ QRect AdvPListActivationPlace(const QRect &window, const QRect &monitor) {
 }
 
 bool TfrAdvPList::event(QEvent *e) {
+  // Shown without being activated (Alt+P), a place kept on a monitor that is gone is brought
+  // onto a screen all the same.
+  if (e->type() == QEvent::Show) qx::platform::FitOntoScreen(this);
   if (e->type() == QEvent::WindowActivate && hooks_.monitor) {
     const QRect now(pos(), size());
     const QRect placed = AdvPListActivationPlace(now, hooks_.monitor());

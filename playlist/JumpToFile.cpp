@@ -182,8 +182,7 @@ bool TfrJumpToFile::eventFilter(QObject *watched, QEvent *e) {
       case Qt::Key_PageDown:
         return false;
       default: {
-        int vk = qx::platform::vkFromQtKey(key, k->modifiers());
-        if (!vk) vk = qx::platform::vkFromScanCode(k->nativeScanCode());
+        const int vk = qx::platform::vkFromKeyEvent(*k);
         edtSearch_->setFocus();
         const QChar c = KeyChar(vk);
         if (!c.isNull()) edtSearch_->setText(edtSearch_->text() + c);

@@ -32,6 +32,7 @@
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
+#include "platform/ScreenFit.h"
 #include "platform/WindowFocus.h"
 #include "skineditor/EditorSettingsStore.h"
 #include "skineditor/FormAbout.h"
@@ -311,6 +312,9 @@ void TFormMain::FormShow() {
     frame.moveCenter(screen->availableGeometry().center());
     move(frame.topLeft());
   }
+  // Kept or built larger than the screen (a small or scaled one), or kept on a monitor that is
+  // gone: the window is fitted to the screen, its title bar and menus reachable.
+  platform::FitOntoScreen(this);
   UpdateRecentMenu();
   ReloadLang();
   offerKeptSkin();

@@ -3,6 +3,7 @@
 #include <QSplitter>
 #include <QWindow>
 
+#include "platform/ScreenFit.h"
 #include "skineditor/FormArea.h"
 #include "skineditor/FormColors.h"
 #include "skineditor/FormFont.h"
@@ -55,6 +56,8 @@ void TFormMain::RestoreFormPlacement() {
     if (!w) continue;
     const FormRect &r = EditorSettings.FormRects[std::size_t(i)];
     if (r.right > r.left && r.bottom > r.top) w->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    // Bounds kept on a monitor that is gone or larger than this screen: brought onto a screen.
+    if (i > 0) platform::FitOntoScreen(w);
     // Maximised comes back; a minimised dialog would hide itself when shown, so that one does not.
     if (EditorSettings.FormStates[std::size_t(i)] == 2) w->setWindowState(w->windowState() | Qt::WindowMaximized);
   }

@@ -215,7 +215,7 @@ TfrAdvPList::Hooks TMainFormBindings::AdvPlayListHooks(TfrMain &form) {
   };
   h.commandOfKey = [](QKeyEvent *e) {
     auto *cc = dynamic_cast<TCommandCenter *>(Core ? Core->Center.get() : nullptr);
-    const int vk = qx::platform::vkFromQtKey(e->key(), e->modifiers());
+    const int vk = qx::platform::vkFromKeyEvent(*e);
     if (!cc || !vk) return -1;
     const int shift = qx::platform::shiftStateFromQt(e->modifiers());
     return cc->FindCommand(KeyName(vk, shift & (qx::platform::ssShift | qx::platform::ssAlt | qx::platform::ssCtrl)),

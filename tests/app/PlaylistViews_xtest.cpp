@@ -93,6 +93,35 @@ TEST_F(PlaylistViewsProgram, AdvancedWindowComesOnScreenAndCropsFromItsMenu) {
   EXPECT_EQ(keptPaths(dir), QStringList{dir + QStringLiteral("/c1.mkv")});
 }
 
+// A place kept on a monitor that is gone (to the right of this one, or below and to the right):
+// Alt+P shows the window, without activating it, whole on the screen.
+TEST_F(PlaylistViewsProgram, AdvancedWindowKeptOnAGoneMonitorShowsOnTheScreen) {
+  prepareSettings([](CXMLPrefs &) {});
+  if (HasFatalFailure()) return;
+  const QRect screen(0, 0, 1280, 800);
+  for (const char *place : {"1238,100", "1900,1200"}) {
+    SCOPED_TRACE(place);
+    editSettings([place](CXMLPrefs &p) {
+      S::Playlist_Pos.set(&p, QLatin1String(place));
+      S::Playlist_Size.set(&p, QStringLiteral("520,420"));
+    });
+    QProcess *p = start({});
+    const quint64 w = findWindow(QStringLiteral("Velvane"));
+    ASSERT_NE(w, 0u);
+    key(w, QStringLiteral("alt+p"));
+    const quint64 adv = findWindow(QStringLiteral("Advanced Playlist"));
+    ASSERT_NE(adv, 0u);
+    QRect g;
+    EXPECT_TRUE(waitFor([&] {
+      g = windowGeometry(adv);
+      return screen.contains(g);
+    }, 10000)) << g.x() << "," << g.y() << " " << g.width() << "x" << g.height();
+    grab(adv, kListViewShots + QStringLiteral("gone-monitor"));
+    key(w, QStringLiteral("Escape"));
+    ASSERT_TRUE(p->waitForFinished(15000));
+  }
+}
+
 // 100,000 entries whose files are gone, among them right-to-left names and one of 2,000
 // characters: the panel shows them, Home and Shift+End select them all and the program answers
 // draws the end soon after; nothing of the list is lost at exit.

@@ -1,11 +1,17 @@
 // The player program driven by a remote control through a real lircd started by the test:
 // a simulated press of a bound button runs its command (Ch_Down: the next entry), a held
 // button's repeats pass the repeat filter as the defaults say, and after lircd is restarted
-// the player is connected again within the one-second retry.
+// the player is connected again within the one-second retry. A server of the test's own floods
+// the player with presses: it runs no more of them than a held button sends and answers the
+// next press as soon as the flood ends.
 #include "QxRun.h"
 #include "XProgram.h"
 #include "core/SettingsSchema.h"
 #include "support/LircPeer.h"
+
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 namespace S = qx::settings;
 using qxapp::Install;
@@ -113,6 +119,89 @@ TEST(RemoteControlProgram, LircdButtonsRunTheirCommandsThroughTheRepeatFilterAnd
   EXPECT_EQ(proc.exitCode(), 0);
   // One line for the outage, however many tries it took.
   EXPECT_EQ(countLines(app, refused), 1);
+}
+
+// 50,000 presses of Vol_- written at once, as fast as the socket takes them, then the
+// connection closed. The volume steps by 1 from 100, so the volume kept at exit counts the
+// presses that ran: no more than the client's budget (8 at once, then 25 a second) over the
+// time the player took to read the flood. The player reads to the flood's end at once and
+// takes the next press of the next connection.
+TEST(RemoteControlProgram, AFloodRunsNoMoreThanAHeldButtonAndTheNextPressActsAtOnce) {
+  if (qgetenv("DISPLAY").isEmpty()) GTEST_SKIP() << "needs X";
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+  const quint16 port = server.serverPort();
+
+  Install app = Install::make();
+  ASSERT_TRUE(app.addRenderer());
+  ASSERT_TRUE(app.startAndStop());
+  {
+    CXMLPrefs prefs;
+    ASSERT_TRUE(prefs.LoadPrefsFromFile(app.dataDir() + QStringLiteral("/QX.xml")));
+    S::Modules_WinLIRC_Enabled.set(prefs, true);
+    S::Modules_WinLIRC_Port.set(prefs, port);
+    S::Sound_VolumeStep.set(prefs, 1);
+    S::Sound_Volume.set(prefs, 100);
+    QString error;
+    ASSERT_TRUE(prefs.Save(app.dataDir() + QStringLiteral("/QX.xml"), &error)) << error.toStdString();
+  }
+  const QString dir = qxtest::freshDir(QStringLiteral("flood"));
+  for (int i = 1; i <= 2; ++i)
+    ASSERT_TRUE(QFile::link(qxtest::media(QStringLiteral("longgop.mp4")), dir + QStringLiteral("/fl%1.mp4").arg(i)));
+
+  qputenv("QX_RENDERER_OPTIONS", "ao=null");
+  QProcess proc;
+  qxtest::writeFile(app.logPath(), QByteArray());
+  app.start(proc, {dir}, {}, QStringLiteral("xcb"));
+  ASSERT_TRUE(proc.waitForStarted());
+  ASSERT_TRUE(waitFor([&] { return opened(app) == QStringList{"fl1.mp4"}; }, 20000))
+      << app.logLines().join(u'\n').toStdString();
+  ASSERT_TRUE(server.waitForNewConnection(20000)) << "the player did not connect";
+  std::unique_ptr<QTcpSocket> client(server.nextPendingConnection());
+  ASSERT_TRUE(client);
+
+  constexpr int kFlood = 50000;
+  QByteArray flood;
+  for (int i = 0; i < kFlood; ++i) flood += "0000000000000002 00 Vol_- flood\n";
+  QElapsedTimer t;
+  t.start();
+  client->write(flood);
+  while (client->bytesToWrite() > 0 && t.elapsed() < 120000) client->waitForBytesWritten(1000);
+  client->disconnectFromHost();
+  if (client->state() != QAbstractSocket::UnconnectedState) client->waitForDisconnected(120000);
+  const QString closed = QStringLiteral("WinIRC: connection to 127.0.0.1:%1 closed").arg(port);
+  // The player reads the connection's lines in order: the close is seen after the flood.
+  ASSERT_TRUE(waitFor([&] { return countLines(app, closed) == 1; }, 120000)) << "the flood was not read";
+  const qint64 readMs = t.elapsed();
+
+  // The retry connects again; the next press runs at once (a generous bound for a busy machine).
+  ASSERT_TRUE(server.waitForNewConnection(20000)) << "the player did not connect again";
+  client.reset(server.nextPendingConnection());
+  client->write("0000000000000001 00 Ch_Down after\n");
+  client->flush();
+  EXPECT_TRUE(waitFor([&] { return opened(app).last() == QStringLiteral("fl2.mp4"); }, 20000))
+      << opened(app).join(u' ').toStdString();
+
+  proc.terminate();
+  ASSERT_TRUE(proc.waitForFinished(20000));
+  EXPECT_EQ(proc.exitCode(), 0);
+  CXMLPrefs kept;
+  ASSERT_TRUE(kept.LoadPrefsFromFile(app.dataDir() + QStringLiteral("/QX.xml")));
+  const int ran = 100 - S::Sound_Volume.get(&kept);
+  const qint64 most = 8 + readMs / 40 + 1;
+  EXPECT_GE(ran, 1) << "no press of the flood ran";
+  EXPECT_LE(ran, most) << "read in " << readMs << " ms";
+  // What was not run was dropped, and the log says so.
+  const QRegularExpression dropped(QStringLiteral("WinIRC: (\\d+) line\\(s\\) from 127\\.0\\.0\\.1:%1 dropped").arg(port));
+  qint64 droppedLines = 0;
+  for (const QString &l : app.logLines())
+    if (const auto m = dropped.match(l); m.hasMatch()) droppedLines += m.captured(1).toLongLong();
+  EXPECT_GE(droppedLines, kFlood - most) << "the flood was run, not dropped";
+  if (ran < 100) {
+    EXPECT_EQ(droppedLines, kFlood - ran);
+  }
+  std::printf("flood of %d read in %lld ms; %d ran, %lld dropped\n", kFlood, static_cast<long long>(readMs), ran,
+              static_cast<long long>(droppedLines));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -213,6 +214,44 @@ TEST_F(RemoteClient, LinesInAnyCutRunOnceEachThroughTheFilter) {
   server.send("0000000000000004 01 Ch_Down r\n");
   ASSERT_TRUE(qxtest::spinUntil([&] { return buttons.size() == 7; }, 3000));
   EXPECT_EQ(clicks, 6);
+}
+
+// A server that floods button events: beyond what a held button sends they are dropped and
+// counted in the log once a second; lines the filter drops cost nothing, and a press after the
+// flood runs at once.
+TEST_F(RemoteClient, AFloodRunsNoMoreThanAHeldButtonAndLeavesNoBacklog) {
+  ASSERT_TRUE(connectClient());
+  QElapsedTimer t;
+  t.start();
+  QByteArray flood;
+  for (int i = 0; i < 20000; ++i) flood += "0000000000000003 00 Vol_+ r\n";
+  server.send(flood);
+  ASSERT_TRUE(sync("AFTER_FLOOD"));
+  // The budget refills by the clock: a slow read runs a few more, never the flood.
+  const int most = TWinIRC::kRunBurst + int(t.elapsed() / TWinIRC::kRunStepMs) + 1;
+  EXPECT_GE(buttons.size(), TWinIRC::kRunBurst);
+  EXPECT_LE(buttons.size(), most);
+  EXPECT_EQ(clicks, buttons.size()) << "a dropped line clicked";
+  // The dropped lines, summed over the log's lines (one a second while they are dropped).
+  const QRegularExpression droppedLine(QStringLiteral("WinIRC: (\\d+) line\\(s\\) from 127\\.0\\.0\\.1:%1 dropped: "
+                                                      "more than 25 a second")
+                                           .arg(server.server.serverPort()));
+  const auto droppedInLog = [&] {
+    qsizetype n = 0;
+    for (auto m = droppedLine.globalMatch(log()); m.hasNext();) n += m.next().captured(1).toLongLong();
+    return n;
+  };
+  ASSERT_TRUE(qxtest::spinUntil([&] { return droppedInLog() == 20000 - buttons.size(); }, 5000)) << log().toStdString();
+  // Once the window has read the flood, the next press runs.
+  const qsizetype before = buttons.size();
+  server.send("0000000000000004 00 Vol_- r\n");
+  ASSERT_TRUE(qxtest::spinUntil([&] { return buttons.size() == before + 1; }, 3000));
+  EXPECT_EQ(buttons.last(), QStringLiteral("Vol_-"));
+  // Repeats the filter drops and garbage spend nothing of the budget.
+  QByteArray repeats;
+  for (int i = 0; i < 5000; ++i) repeats += "0000000000000004 01 Vol_- r\nnoise\n";
+  server.send(repeats + "0000000000000004 00 Stop r\n");
+  ASSERT_TRUE(qxtest::spinUntil([&] { return buttons.last() == QStringLiteral("Stop"); }, 5000));
 }
 
 TEST_F(RemoteClient, GarbageIsLoggedAndIgnoredAndTheClientGoesOn) {

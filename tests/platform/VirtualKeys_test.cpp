@@ -1,5 +1,7 @@
 #include "platform/VirtualKeys.h"
 
+#include <QKeyEvent>
+
 #include <gtest/gtest.h>
 
 using namespace qx::platform;
@@ -70,7 +72,17 @@ TEST(VirtualKeys, KeyPositionsGiveLatinCodesUnderAnyLayout) {
                {35, 0xDD}, {38, 'A'}, {39, 'S'}, {47, 0xBA}, {48, 0xDE}, {49, 0xC0}, {51, 0xDC},
                {52, 'Z'}, {58, 'M'}, {59, 0xBC}, {60, 0xBE}, {61, 0xBF}, {94, 0xE2},
                {0, 0}, {9, 0}, {36, 0}, {65, 0}, {50, 0}};
-  for (const Case &c : cases) EXPECT_EQ(vkFromScanCode(c.scan), c.vk) << c.scan;
+  for (const Case &c : cases) {
+    EXPECT_EQ(vkFromScanCode(c.scan), c.vk) << c.scan;
+    // Back from the code to the key that carries it (where global chords are grabbed).
+    if (c.vk) EXPECT_EQ(scanCodeOfVk(c.vk), c.scan) << c.vk;
+  }
+  EXPECT_EQ(scanCodeOfVk(0x20), 0u) << "Space is no character key of the table";
+  // A key event: its Qt key, else its place.
+  const QKeyEvent yeru(QEvent::KeyPress, 0x042B, Qt::NoModifier, 39, 0, 0, QStringLiteral("\u042B"));
+  EXPECT_EQ(vkFromKeyEvent(yeru), 'S');
+  const QKeyEvent latin(QEvent::KeyPress, Qt::Key_M, Qt::ControlModifier, 39, 0, 0);
+  EXPECT_EQ(vkFromKeyEvent(latin), 'M') << "the layout's Latin letter comes first";
   // A Cyrillic letter has no Latin Qt key, its position does.
   EXPECT_EQ(vkFromQtKey(0x042B), 0);  // CYRILLIC CAPITAL LETTER YERU, on the S key
   EXPECT_EQ(vkFromScanCode(39), 'S');

@@ -121,7 +121,14 @@ QString focus(xcb_connection_t *c) {
   xcb_window_t w = f->focus;
   const xcb_window_t root = rootOf(c);
   if (w == XCB_NONE || w == XCB_INPUT_FOCUS_POINTER_ROOT || w == root) return QString::number(w);
+  // As xdotool: the focused client, the first window up from the focus that a window manager
+  // manages (it carries WM_STATE; under a window manager the top level is the manager's frame),
+  // else the top level.
+  static const xcb_atom_t wmState = atom(c, "WM_STATE");
   for (;;) {
+    Reply<xcb_get_property_reply_t> state(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, wmState, XCB_ATOM_ANY, 0, 1), nullptr));
+    if (state && state->type != XCB_ATOM_NONE) break;
     Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
     if (!tree || tree->parent == root || tree->parent == XCB_NONE) break;
     w = tree->parent;
