@@ -241,10 +241,11 @@ void TPlayListView::SelectIndex(int index) {
 }
 
 int TPlayListView::SelectedIndex() const {
-  const QModelIndexList rows = selectionModel()->selectedRows();
+  // From the selection's ranges: listing the selected rows one by one takes seconds when half a
+  // million are selected. The view selects whole rows, so a range's top row is selected.
   int first = -1;
-  for (const QModelIndex &i : rows)
-    if (first < 0 || i.row() < first) first = i.row();
+  for (const QItemSelectionRange &r : selectionModel()->selection())
+    if (r.isValid() && !r.isEmpty() && (first < 0 || r.top() < first)) first = r.top();
   return first;
 }
 
