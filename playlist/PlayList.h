@@ -15,9 +15,9 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
-#include <QThreadPool>
 #include <QSet>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <atomic>
 #include <functional>
@@ -332,7 +332,6 @@ class TPlayList : public PlayListModule {
     std::vector<QString> keys;             // per entry: its sort key, or the path to look up (empty: none)
     // Set when the job is dropped: the worker stops early, its result unused.
     std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
-    bool working = false;  // the worker has the keys
     ~ListJob() { *stop = true; }
   };
   void sortBy(JobKind kind);

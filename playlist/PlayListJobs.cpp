@@ -146,7 +146,6 @@ void TPlayList::continueListJob(ListJob *job) {
     jobPool_->setMaxThreadCount(2);
   }
   if (!context_) context_ = std::make_unique<QObject>();
-  job->working = true;
   auto keys = std::make_shared<std::vector<QString>>(std::move(job->keys));
   job->keys = {};
   QObject *context = context_.get();

@@ -86,8 +86,9 @@ TEST_F(LargeListUse, SortByFullPathOrdersByTheWholePath) {
   sortMenu(adv, 3);  // Reverse, Shuffle, Sort by title, Sort by full path
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(quitWithin(w, adv, 30000));
-  EXPECT_EQ(keptPaths(), (QStringList{d + QStringLiteral("/a/2.mkv"), d + QStringLiteral("/a/10.mkv"), d + QStringLiteral("/b/1.mkv"),
-                                      d + QStringLiteral("/b/3.mkv")}));
+  const QStringList want{d + QStringLiteral("/a/2.mkv"), d + QStringLiteral("/a/10.mkv"), d + QStringLiteral("/b/1.mkv"),
+                         d + QStringLiteral("/b/3.mkv")};
+  EXPECT_EQ(keptPaths().join(u' ').toStdString(), want.join(u' ').toStdString());
 }
 
 constexpr int kLarge = 300000;
