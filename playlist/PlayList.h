@@ -339,7 +339,8 @@ class TPlayList : public PlayListModule {
   void sortInPlace(JobKind kind);
   void startListJob(std::unique_ptr<ListJob> &slot, JobKind kind);
   void continueListJob(ListJob *job);
-  void finishListJob(ListJob *job, std::vector<int> result);
+  // `gone`: for the missing-file check, the paths of the entries `result` names.
+  void finishListJob(ListJob *job, std::vector<int> result, const std::vector<QString> &gone);
   // Whether the entries are still those the job took, in their places.
   bool listJobCurrent(const ListJob &job) const;
   // Whether the job of `kind` running now is the one with this stop flag (a job is known by

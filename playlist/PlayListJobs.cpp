@@ -13,7 +13,7 @@
 
 #include <algorithm>
 #include <numeric>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace {
 
@@ -151,15 +151,18 @@ void TPlayList::continueListJob(ListJob *job) {
   QObject *context = context_.get();
   jobPool_->start([this, job, context, keys, kind = job->kind, stop = job->stop] {
     std::vector<int> result = kind == JobKind::Missing ? missingOf(*keys, *stop) : sortedOrder(kind, *keys, *stop);
+    std::vector<QString> gone;  // the paths of the missing ones
+    if (kind == JobKind::Missing)
+      for (int i : result) gone.push_back((*keys)[std::size_t(i)]);
     keys->clear();  // the texts are let go here, not on the GUI thread
     if (*stop) return;
-    QMetaObject::invokeMethod(context, [this, job, kind, stop, result = std::move(result)]() mutable {
-      if (jobAlive(kind, stop)) finishListJob(job, std::move(result));
+    QMetaObject::invokeMethod(context, [this, job, kind, stop, result = std::move(result), gone = std::move(gone)]() mutable {
+      if (jobAlive(kind, stop)) finishListJob(job, std::move(result), gone);
     }, Qt::QueuedConnection);
   });
 }
 
-void TPlayList::finishListJob(ListJob *job, std::vector<int> result) {
+void TPlayList::finishListJob(ListJob *job, std::vector<int> result, const std::vector<QString> &gone) {
   const bool current = listJobCurrent(*job);
   if (job->kind == JobKind::Missing) {
     int marked = 0;
@@ -170,11 +173,14 @@ void TPlayList::finishListJob(ListJob *job, std::vector<int> result) {
     if (current) {
       for (int i : result) mark(Entries.At(i));
     } else {
-      // The list changed meanwhile: the entries found missing that are still listed.
-      std::unordered_set<const TPlayEntry *> gone;
-      for (int i : result) gone.insert(job->from[std::size_t(i)]);
-      for (auto &e : Entries.Items())
-        if (gone.count(e.get())) mark(e.get());
+      // The list changed meanwhile: the entries found missing that are still listed (the same
+      // entry with the same path: a new entry may lie where a deleted one was).
+      std::unordered_map<const TPlayEntry *, const QString *> found;
+      for (std::size_t k = 0; k < result.size(); ++k) found.emplace(job->from[std::size_t(result[k])], &gone[k]);
+      for (auto &e : Entries.Items()) {
+        const auto it = found.find(e.get());
+        if (it != found.end() && e->FullPath == *it->second) mark(e.get());
+      }
     }
     const std::unique_ptr<ListJob> done = std::move(missingJob_);
     for (const auto &tell : std::exchange(missingDone_, {})) tell(marked);

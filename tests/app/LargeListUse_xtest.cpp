@@ -110,7 +110,7 @@ TEST_F(LargeListUse, RemovingHalfOfALargeListKeepsTheOtherHalf) {
   openAdvanced(&w, &adv);
   ASSERT_FALSE(HasFatalFailure());
   xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(adv)});
-  xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("150001")});
+  xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("150001")});
   keys(adv, {QStringLiteral("Up")});
   // A middle click at the top of the scroll bar's track shows the top of the list; Shift and a
   // click on the first row select from there to the row the keys chose.
