@@ -245,6 +245,7 @@ TfrAdvPList::TfrAdvPList(Hooks hooks, QWidget *parent) : QMainWindow(parent), ho
   connect(edSearch_, &QLineEdit::textChanged, this, [this](const QString &t) { view_->FindTextSoon(t); });
   edSearch_->installEventFilter(this);
   connect(sbFind_, &QToolButton::clicked, this, [this] {
+    view_->FinishFind();  // the entry the text typed finds
     const int i = view_->PopSelected();
     if (i < 0) return;
     if (TPlayList *pl = hooks_.list ? hooks_.list() : nullptr) pl->SetCurrentIndex(i);
