@@ -572,14 +572,11 @@ void TAppLogic::SavePlayList() {
   if (path.isEmpty()) return;
   if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".qxp");
   S::Playlist_PlaylistDir.set(prefs(), QFileInfo(path).absolutePath());
-  // The chosen name's extension picks the format; any other is the own one.
-  const QString ext = QFileInfo(path).suffix();
-  bool (TPlayList::*save)(const QString &, QString *) = &TPlayList::SaveToQXP;
-  if (ext.compare(QLatin1String("M3U"), Qt::CaseInsensitive) == 0) save = &TPlayList::SaveToM3U;
-  else if (ext.compare(QLatin1String("PLS"), Qt::CaseInsensitive) == 0) save = &TPlayList::SaveToPLS;
-  // A list the user asked for is reported every time it cannot be written.
-  QString error;
-  if (!(pl->*save)(path, &error) && Core) Core->Alert(CantSaveText(path) + QLatin1Char('\n') + error, true);
+  // The chosen name's extension picks the format; any other is the own one. A long list is
+  // written on a worker; a list the user asked for is reported every time it cannot be written.
+  pl->SaveToFileInBackground(path, [path](bool ok, const QString &error) {
+    if (!ok && Core) Core->Alert(CantSaveText(path) + QLatin1Char('\n') + error, true);
+  });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -523,7 +523,9 @@ void TfrMain::ShowPlayList(bool show, bool keepVideoAlign) {
     // Entries whose files went away are marked (never unmarked here).
     if (settings_.Bool(S::Zarar_ReloadDeleteStatus))
       if (TPlayList *l = PlayListObject())
-        MarkMissingFiles(l->Entries, [](const QString &path) { return QFileInfo::exists(path); });
+        l->CheckMissingInBackground([self = QPointer<TfrMain>(this)](int marked) {
+          if (marked > 0 && self) self->refreshPlayListView();
+        });
     // A video area lower than the playlist's buttons makes the window taller by them.
     const int bottom = pnPlayListBottom_ ? pnPlayListBottom_->height() : 0;
     if (!playListVisible_ && !modes_.FullScreen() && !modes_.Maximized() && videoPanel_ &&

@@ -329,9 +329,11 @@ void TfrMain::CheckMissingFiles() {
     }
     return;
   }
-  const int marked = MarkMissingFiles(l->Entries, [](const QString &p) { return QFileInfo::exists(p); });
-  LogMsg(QStringLiteral(" Missing files checked: %1 of %2 entries newly marked").arg(marked).arg(l->Count()));
-  if (marked > 0) refreshPlayListView();
+  // The files are looked up on a worker: a list of a million entries takes seconds.
+  l->CheckMissingInBackground([self = QPointer<TfrMain>(this), l](int marked) {
+    LogMsg(QStringLiteral(" Missing files checked: %1 of %2 entries newly marked").arg(marked).arg(l->Count()));
+    if (marked > 0 && self) self->refreshPlayListView();
+  });
 }
 
 void TfrMain::RequestMissingCheck() {

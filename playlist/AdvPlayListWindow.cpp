@@ -243,9 +243,10 @@ TfrAdvPList::TfrAdvPList(Hooks hooks, QWidget *parent) : QMainWindow(parent), ho
   bl->addWidget(lbTotalDur_);
   cl->addWidget(bottom);
   setCentralWidget(central);
-  connect(edSearch_, &QLineEdit::textChanged, this, [this](const QString &t) { view_->FindText(t); });
+  connect(edSearch_, &QLineEdit::textChanged, this, [this](const QString &t) { view_->FindTextSoon(t); });
   edSearch_->installEventFilter(this);
   connect(sbFind_, &QToolButton::clicked, this, [this] {
+    view_->FinishFind();  // the entry the text typed finds
     const int i = view_->PopSelected();
     if (i < 0) return;
     if (TPlayList *pl = hooks_.list ? hooks_.list() : nullptr) pl->SetCurrentIndex(i);
@@ -466,6 +467,7 @@ bool TfrAdvPList::eventFilter(QObject *watched, QEvent *e) {
     }
     if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
       TPlayList *l = hooks_.list ? hooks_.list() : nullptr;
+      view_->FinishFind();
       const int i = view_->SelectedIndex();
       if (l && i >= 0) l->PlayIndex(i, -1, true);
       return true;

@@ -178,6 +178,32 @@ std::unique_ptr<TPlayEntry> TPlayEntryList::Extract(int index) {
   return entry;
 }
 
+int TPlayEntryList::DeleteMarked(const std::vector<bool> &marked) {
+  const std::size_t n = std::min(marked.size(), items_.size());
+  const std::size_t gone = std::size_t(std::count(marked.begin(), marked.begin() + std::ptrdiff_t(n), true));
+  if (gone == 0) return 0;
+  // Many going: the path table is made anew from the entries that stay, cheaper than taking
+  // each one out.
+  const bool rebuild = gone * 4 > items_.size();
+  if (rebuild) paths_.Clear();
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    if (i < n && marked[i]) {
+      if (!rebuild) paths_.Remove(items_[i].get());
+      items_[i].reset();
+    } else {
+      if (kept != i) items_[kept] = std::move(items_[i]);
+      ++kept;
+    }
+  }
+  items_.resize(kept);
+  if (rebuild) {
+    paths_.Reserve(kept);
+    for (const auto &e : items_) paths_.Insert(e.get());
+  }
+  return int(gone);
+}
+
 void TPlayEntryList::Reserve(int more) {
   if (more <= 0) return;
   items_.reserve(items_.size() + std::size_t(more));

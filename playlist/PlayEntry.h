@@ -361,6 +361,10 @@ class TPlayEntryList {
   void Insert(int index, std::unique_ptr<TPlayEntry> entry);
   std::unique_ptr<TPlayEntry> Extract(int index);
   void Delete(int index) { Extract(index); }
+  // Deletes the entries whose places are marked (entries past the end of `marked` stay), the
+  // others keeping their order: one pass over the list, whatever the number marked. The
+  // number deleted.
+  int DeleteMarked(const std::vector<bool> &marked);
   void Move(int from, int to);
   void Clear();
   // Makes room for `more` entries beyond the listed ones (an estimate; any number may follow).

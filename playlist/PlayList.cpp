@@ -17,7 +17,14 @@ TPlayList::TPlayList(PlaylistHost &host, PlaylistPlayer *player) : host_(host), 
   ReadOptions();
 }
 
-TPlayList::~TPlayList() { dropListLoad(); }
+TPlayList::~TPlayList() {
+  // The workers of the list jobs are told to stop and waited for before what they report to goes.
+  sortJob_.reset();
+  missingJob_.reset();
+  if (jobPool_) jobPool_->waitForDone();
+  if (savePool_) savePool_->waitForDone();  // the user's saves are written whole
+  dropListLoad();
+}
 
 void TPlayList::ReadOptions() {
   if (!host_.Prefs()) return;
@@ -128,6 +135,18 @@ void TPlayList::Delete(int index) {
   host_.UpdatePrevNextButtons();
 }
 
+void TPlayList::DeleteMarked(const std::vector<bool> &marked) {
+  const int playing = PlayingIndex();
+  int before = 0;  // deleted entries above the playing one
+  if (playing >= 0)
+    for (int i = 0; i < playing && std::size_t(i) < marked.size(); ++i) before += marked[std::size_t(i)];
+  const bool playingGoes = playing >= 0 && std::size_t(playing) < marked.size() && marked[std::size_t(playing)];
+  if (Entries.DeleteMarked(marked) == 0) return;
+  currentHint_ = playing < 0 || playingGoes ? -1 : playing - before;
+  Changed();
+  host_.UpdatePrevNextButtons();
+}
+
 void TPlayList::Move(int from, int to) {
   if (from < 0 || to < 0 || from >= Count() || to >= Count() || from == to) return;
   Entries.Move(from, to);
@@ -167,36 +186,9 @@ std::int64_t TPlayList::TotalDuration() const {
 
 // ---- Sorting and bookmarks ----
 
-namespace {
-QString fileNamePart(const QString &name) {
-  const int cut = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u':'));
-  return name.mid(cut + 1);
-}
-}  // namespace
-
-void TPlayList::SortByFullPath() {
-  auto &items = Entries.Items();
-  std::stable_sort(items.begin(), items.end(), [](const auto &a, const auto &b) {
-    return NaturalCompare(a->Name(), b->Name()) < 0;
-  });
-  Changed();
-}
-
-void TPlayList::SortByTitle() {
-  auto &items = Entries.Items();
-  std::stable_sort(items.begin(), items.end(), [](const auto &a, const auto &b) {
-    return NaturalCompare(a->Title, b->Title) < 0;
-  });
-  Changed();
-}
-
-void TPlayList::SortByFileName() {
-  auto &items = Entries.Items();
-  std::stable_sort(items.begin(), items.end(), [](const auto &a, const auto &b) {
-    return QString::compare(fileNamePart(a->Name()), fileNamePart(b->Name())) < 0;
-  });
-  Changed();
-}
+void TPlayList::SortByFullPath() { sortBy(JobKind::SortFullPath); }
+void TPlayList::SortByTitle() { sortBy(JobKind::SortTitle); }
+void TPlayList::SortByFileName() { sortBy(JobKind::SortFileName); }
 
 void TPlayList::Reverse() {
   if (Entries.IsEmpty()) return;

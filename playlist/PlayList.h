@@ -17,7 +17,9 @@
 #include <QHash>
 #include <QSet>
 #include <QStringList>
+#include <QThreadPool>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <unordered_set>
@@ -83,6 +85,9 @@ class TPlayList : public PlayListModule {
   int IndexOfEntry(const QString &path) const;
   void InsertEntry(int index, std::unique_ptr<TPlayEntry> entry);
   void Delete(int index) override;
+  // Deletes the entries whose places are marked (as Delete of each, in one pass): the playing
+  // mark stays with its entry, one change is told.
+  void DeleteMarked(const std::vector<bool> &marked);
   void Move(int from, int to);
   void Clear() override;
   bool IsRepeat() const;
@@ -108,9 +113,23 @@ class TPlayList : public PlayListModule {
   int FirstAddedIndex = -1;
 
   // ---- Sorting and bookmarks ----
+  // A list of up to kInlineSortCount entries is sorted before these return. A longer one is
+  // sorted on a worker thread, so the window answers meanwhile: its keys are taken a slice at
+  // a time, and the new order is put in at once (one change told) when the worker is done; a
+  // list whose entries changed meanwhile is sorted again as it then is. Sorts asked while one
+  // runs follow it in turn. The order is the one the sort in place gives.
+  static constexpr int kInlineSortCount = 20000;
+  // The work of a list job (below): a sort, or the missing-file check.
+  enum class JobKind { SortFullPath, SortTitle, SortFileName, Missing };
   void SortByFullPath();
   void SortByTitle();
   void SortByFileName();
+  bool SortRunning() const { return sortJob_ != nullptr; }
+  // Marks the entries whose files are gone (never clears a mark; addresses are skipped): the
+  // paths are taken a slice at a time and looked up on a worker thread; `done` runs on this
+  // thread with the number newly marked. A check asked while one runs starts it anew (the list
+  // may have changed), and each caller is told at its end.
+  void CheckMissingInBackground(std::function<void(int marked)> done);
   void Reverse();
   void DeleteBookmark(int entryIndex, int bookmarkIndex);
   void AddBookmarkHere();
@@ -194,6 +213,12 @@ class TPlayList : public PlayListModule {
   bool AddFromLST(const QString &fileName);
   bool AddFromASX(const QString &fileName);
   bool AddFromCUE(const QString &fileName);
+  // The list as it is now written to `fileName` in the format its extension names (".m3u",
+  // ".pls", else the own one), replacing the file atomically: the entries are taken a slice at
+  // a time, the file is made and written on a worker thread, and `done` runs on this thread
+  // with the result and the reason of a failure. The file holds what SaveToQXP, SaveToM3U or
+  // SaveToPLS would write.
+  void SaveToFileInBackground(const QString &fileName, std::function<void(bool, const QString &)> done);
   // Write the whole list, replacing the file atomically; false (with the reason) on failure.
   bool SaveToM3U(const QString &fileName, QString *error = nullptr);
   bool SaveToPLS(const QString &fileName, QString *error = nullptr);
@@ -299,6 +324,30 @@ class TPlayList : public PlayListModule {
   QStringList fileTypeRows(const QString &type) const;
   void serviceEvents();
 
+  // Work over the whole list done on a worker (the sorts, the missing-file check): the keys of
+  // the entries are taken on this thread a slice at a time, the worker's result is put in here.
+  struct ListJob {
+    JobKind kind;
+    std::vector<const TPlayEntry *> from;  // the entries taken, in their places
+    std::vector<QString> keys;             // per entry: its sort key, or the path to look up (empty: none)
+    // Set when the job is dropped: the worker stops early, its result unused.
+    std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+    ~ListJob() { *stop = true; }
+  };
+  void sortBy(JobKind kind);
+  // The sort of the entries in place (the order the worker's sort also gives).
+  void sortInPlace(JobKind kind);
+  void startListJob(std::unique_ptr<ListJob> &slot, JobKind kind);
+  void continueListJob(ListJob *job);
+  // `gone`: for the missing-file check, the paths of the entries `result` names.
+  void finishListJob(ListJob *job, std::vector<int> result, const std::vector<QString> &gone);
+  // Whether the entries are still those the job took, in their places.
+  bool listJobCurrent(const ListJob &job) const;
+  // Whether the job of `kind` running now is the one with this stop flag (a job is known by
+  // it: another may come to lie at the same address).
+  bool jobAlive(JobKind kind, const std::shared_ptr<std::atomic<bool>> &stop) const;
+  void postToSelf(ListJob *job, std::function<void()> step);
+
   PlaylistHost &host_;
   PlaylistPlayer *player_;
   // Counts StartPlayer calls.
@@ -370,8 +419,22 @@ class TPlayList : public PlayListModule {
   void takeQxpRows(QxpSnapshotJob &job, qint64 sliceMs) const;  // sliceMs < 0: all at once
   bool qxpRowsCurrent(const QxpSnapshotJob &job) const;
   void finishQxpSnapshot(QxpSnapshotJob &job) const;
-  void continueQxpSnapshot();
+  void continueQxpSnapshot(std::unique_ptr<QxpSnapshotJob> TPlayList::*slot = &TPlayList::snapJob_);
   std::unique_ptr<QxpSnapshotJob> snapJob_;
+  // The user's saves (SaveToFileInBackground): the one whose snapshot is being taken, the ones
+  // asked meanwhile, and the thread that writes them (waited for by the destructor).
+  std::unique_ptr<QxpSnapshotJob> userSave_;
+  struct WaitingSave {
+    QString fileName;
+    std::function<void(bool, const QString &)> done;
+  };
+  std::vector<WaitingSave> savesWaiting_;
+  std::unique_ptr<QThreadPool> savePool_;
+  std::unique_ptr<ListJob> sortJob_, missingJob_;
+  std::vector<JobKind> sortsWaiting_;
+  std::vector<std::function<void(int)>> missingDone_;
+  // Runs the list jobs' work; waited for (the work told to stop first) by the destructor.
+  std::unique_ptr<QThreadPool> jobPool_;
   // Writes the own playlist files: a save of the same bytes to the file last written, still as
   // it was left (same size and modification time), is not written again.
   std::unique_ptr<TQxpWriter> qxpWriter_;

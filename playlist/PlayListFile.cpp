@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaObject>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QSysInfo>
@@ -24,6 +25,7 @@
 #include <vector>
 
 namespace S = qx::settings;
+namespace pl = qx::playlist;
 
 namespace {
 // "h:mm:ss" with any number of hour digits and an optional fraction (ignored by the reader).
@@ -338,6 +340,7 @@ struct TPlayList::QxpSnapshot {
     QString path, title, key;
     std::int64_t duration = 0;
     TBookMarks bookmarks;
+    bool address = false;
   };
   std::deque<Row> rows;  // grows without moving the rows taken (a slice stays a slice)
   int marked = -1;
@@ -371,7 +374,7 @@ void TPlayList::takeQxpRows(QxpSnapshotJob &job, qint64 sliceMs) const {
   while (rows.size() < std::size_t(Count())) {
     for (int k = 0; k < 1024 && rows.size() < std::size_t(Count()); ++k) {
       const TPlayEntry *e = Entries.At(int(rows.size()));
-      rows.push_back({e->FullPath, e->Title, e->MediaKey, e->Duration, e->Bookmarks});
+      rows.push_back({e->FullPath, e->Title, e->MediaKey, e->Duration, e->Bookmarks, e->IsAddress});
       if (holdsLineBreak(e->FullPath))
         host_.Log(QStringLiteral(" Not kept in the list file, its name holds a line break: ") + e->FullPath);
       job.from.push_back(e);
@@ -408,8 +411,8 @@ std::shared_ptr<const TPlayList::QxpSnapshot> TPlayList::qxpSnapshot(const QStri
   return job->snap;
 }
 
-void TPlayList::continueQxpSnapshot() {
-  QxpSnapshotJob *const job = snapJob_.get();
+void TPlayList::continueQxpSnapshot(std::unique_ptr<QxpSnapshotJob> TPlayList::*slot) {
+  QxpSnapshotJob *const job = (this->*slot).get();
   if (!job) return;
   if (!job->snap->erase) {
     constexpr qint64 kSliceMs = 10;
@@ -423,12 +426,12 @@ void TPlayList::continueQxpSnapshot() {
     }
     if (!whole || job->snap->rows.size() != std::size_t(Count())) {
       if (!context_) context_ = std::make_unique<QObject>();
-      QTimer::singleShot(0, context_.get(), [this, job] { if (snapJob_.get() == job) continueQxpSnapshot(); });
+      QTimer::singleShot(0, context_.get(), [this, job, slot] { if ((this->*slot).get() == job) continueQxpSnapshot(slot); });
       return;
     }
   }
   finishQxpSnapshot(*job);
-  const std::unique_ptr<QxpSnapshotJob> done = std::move(snapJob_);
+  const std::unique_ptr<QxpSnapshotJob> done = std::move(this->*slot);
   done->from = {};
   done->ready(std::move(done->snap));
 }
@@ -519,4 +522,52 @@ void TPlayList::SaveToQXPInBackground(const QString &fileName, std::function<voi
                            });
   };
   continueQxpSnapshot();
+}
+
+void TPlayList::SaveToFileInBackground(const QString &fileName, std::function<void(bool, const QString &)> done) {
+  if (userSave_) {  // one snapshot at a time; the saves keep the order they were asked in
+    savesWaiting_.push_back({fileName, std::move(done)});
+    return;
+  }
+  const QString ext = QFileInfo(fileName).suffix();
+  const QString format = ext.compare(QLatin1String("M3U"), Qt::CaseInsensitive) == 0   ? QStringLiteral("M3U")
+                         : ext.compare(QLatin1String("PLS"), Qt::CaseInsensitive) == 0 ? QStringLiteral("PLS")
+                                                                                       : QStringLiteral("QXP");
+  host_.Log(QStringLiteral(" TPlayList.SaveTo%1(%2) in the background").arg(format, fileName));
+  userSave_ = startQxpSnapshot(fileName);
+  userSave_->ready = [this, fileName, format, done = std::move(done)](std::shared_ptr<const QxpSnapshot> snap) {
+    if (!savePool_) {
+      savePool_ = std::make_unique<QThreadPool>();
+      savePool_->setMaxThreadCount(1);  // one write at a time, in order
+    }
+    if (!context_) context_ = std::make_unique<QObject>();
+    savePool_->start([this, context = context_.get(), snap, fileName, format, done] {
+      QStringList skipped;
+      QByteArray bytes;
+      if (format == QLatin1String("QXP")) {
+        bytes = qxpBytes(*snap);
+      } else {
+        std::vector<pl::ListWriteEntry> rows;
+        rows.reserve(snap->rows.size());
+        for (const QxpSnapshot::Row &r : snap->rows)
+          rows.push_back({r.path, r.address ? r.path : r.path.mid(r.path.lastIndexOf(u'/') + 1), r.title, r.duration});
+        const QString dir = QFileInfo(fileName).absolutePath();
+        bytes = format == QLatin1String("PLS") ? pl::WritePLS(rows, dir, &skipped) : pl::WriteM3U(rows, dir, &skipped);
+      }
+      QString error;
+      const bool ok = qx::platform::writeFileAtomically(fileName, bytes, &error);
+      QMetaObject::invokeMethod(context, [this, ok, error, skipped, fileName, done] {
+        for (const QString &path : skipped) host_.Log(QStringLiteral(" Not written (an address with a line break): ") + path);
+        host_.Log(ok ? QStringLiteral(" Written in the background: ") + fileName
+                     : QStringLiteral(" Unable to write the playlist: ") + error);
+        if (done) done(ok, error);
+      }, Qt::QueuedConnection);
+    });
+    if (!savesWaiting_.empty()) {
+      WaitingSave next = std::move(savesWaiting_.front());
+      savesWaiting_.erase(savesWaiting_.begin());
+      SaveToFileInBackground(next.fileName, std::move(next.done));
+    }
+  };
+  continueQxpSnapshot(&TPlayList::userSave_);
 }

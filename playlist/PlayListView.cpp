@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 
 // ---------------------------------------------------------------------------------------------
 // Model
@@ -115,6 +116,7 @@ void TPlayListView::SelectAllItems() { selectAll(); }
 void TPlayListView::ClearItemSelection() { selectionModel()->clearSelection(); }
 
 int TPlayListView::FindText(const QString &text) {
+  searchFrom_ = -1;  // a search typed before gives way
   ClearItemSelection();
   searchText_ = text.toCaseFolded();
   return FindNext();
@@ -131,6 +133,44 @@ int TPlayListView::FindNext() {
       }
   viewport()->update();
   return -1;
+}
+
+void TPlayListView::FindTextSoon(const QString &text) {
+  ClearItemSelection();
+  searchText_ = text.toCaseFolded();
+  searchFrom_ = 0;
+  searchFound_ = -1;
+  continueSearch(++searchSerial_);
+}
+
+void TPlayListView::continueSearch(unsigned serial) {
+  if (serial != searchSerial_ || searchFrom_ < 0) return;
+  // The rest after the events that wait (the next key typed among them).
+  if (!searchSlice(8)) QTimer::singleShot(0, this, [this, serial] { continueSearch(serial); });
+}
+
+int TPlayListView::FinishFind() {
+  if (searchFrom_ >= 0) searchSlice(-1);
+  return searchFound_;
+}
+
+bool TPlayListView::searchSlice(qint64 budgetMs) {
+  TPlayList *l = list();
+  QElapsedTimer clock;
+  clock.start();
+  while (l && searchFrom_ < l->Count()) {
+    for (int k = 0; k < 512 && searchFrom_ < l->Count(); ++k, ++searchFrom_)
+      if (l->Entries.At(searchFrom_)->Title.toCaseFolded().contains(searchText_)) {
+        searchFound_ = searchFrom_;
+        searchFrom_ = -1;
+        SetSelected(searchFound_, true);
+        return true;
+      }
+    if (budgetMs >= 0 && clock.elapsed() >= budgetMs) return false;
+  }
+  searchFrom_ = -1;
+  viewport()->update();
+  return true;
 }
 
 int TPlayListView::PopSelected() {
@@ -150,14 +190,13 @@ void TPlayListView::RemoveSelected() {
   TPlayList *l = list();
   const int n = model_->rowCount(QModelIndex());
   if (!l || n == 0 || l->Count() == 0) return;
+  // The selected rows from the selection's ranges (asking row by row costs a pass over the
+  // ranges per row); row i names entry i, as when the entries go one by one from the top.
   std::vector<bool> marked(static_cast<std::size_t>(n), false);
-  for (int i = 0; i < n; ++i) marked[std::size_t(i)] = IsSelected(i);
+  for (const QItemSelectionRange &r : selectionModel()->selection())
+    for (int i = std::max(r.top(), 0); i <= std::min(r.bottom(), n - 1); ++i) marked[std::size_t(i)] = true;
   l->BeginUpdate();
-  int running = 0;
-  for (int i = 0; i < n; ++i) {
-    if (marked[std::size_t(i)]) l->Delete(running);
-    else ++running;
-  }
+  l->DeleteMarked(marked);
   l->EndUpdate();
   ClearItemSelection();
   Invalidate();
@@ -202,10 +241,11 @@ void TPlayListView::SelectIndex(int index) {
 }
 
 int TPlayListView::SelectedIndex() const {
-  const QModelIndexList rows = selectionModel()->selectedRows();
+  // From the selection's ranges: listing the selected rows one by one takes seconds when half a
+  // million are selected. The view selects whole rows, so a range's top row is selected.
   int first = -1;
-  for (const QModelIndex &i : rows)
-    if (first < 0 || i.row() < first) first = i.row();
+  for (const QItemSelectionRange &r : selectionModel()->selection())
+    if (r.isValid() && !r.isEmpty() && (first < 0 || r.top() < first)) first = r.top();
   return first;
 }
 

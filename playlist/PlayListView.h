@@ -50,6 +50,12 @@ class TPlayListView : public QTableView {
   // its index; -1 when none.
   int FindText(const QString &text);
   int FindNext();
+  // FindText for typing: the titles are searched a slice at a time while the window's events
+  // run, and a newer text restarts the search, so keys typed into a search box over a large
+  // list never queue up whole scans. The selection ends as FindText leaves it.
+  void FindTextSoon(const QString &text);
+  // Ends the search FindTextSoon began before this returns; the index found, -1 when none.
+  int FinishFind();
   int PopSelected();
   void InvertSelection();
   void RemoveSelected();
@@ -78,5 +84,12 @@ class TPlayListView : public QTableView {
   void layoutColumns();
   Hooks hooks_;
   TPlayListModel *model_;
+  // One slice of the search FindTextSoon began (`budgetMs` < 0: to its end); true when done.
+  bool searchSlice(qint64 budgetMs);
+  void continueSearch(unsigned serial);
   QString searchText_;
+  // The next entry the search that runs looks at; -1: none runs.
+  int searchFrom_ = -1;
+  int searchFound_ = -1;
+  unsigned searchSerial_ = 0;
 };

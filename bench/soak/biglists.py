@@ -3,7 +3,7 @@
 
 Usage: bench/soak/biglists.py BUILD_DIR [CASE ...]
 
-CASE is one of (default: all, in this order):
+CASE is one of (default: the first four, in this order):
   m3u      an M3U of 1,000,000 lines handed over, with the kept list on: the list comes in and
            the kept list "QX.qxp" is saved every few seconds while it grows
   qxp      a ".qxp" of 1,000,000 entries (title, length, media key, every tenth with a
@@ -11,6 +11,20 @@ CASE is one of (default: all, in this order):
   cue      a CUE sheet of 500,000 FILE lines (the clip, then files that are not there)
   history  play history on, "History.ini" just under its 32 MB limit (240,000 records): a clip
            played past the 10 s minimum, so the history is written once
+
+The advanced playlist's work over a kept list of 1,000,000 entries (each its own start of the player
+over that list; with QX_BENCH_BASE, an older build takes turns with BUILD and the ratio of the longest
+stalls is printed):
+  missing  the start's check of the entries' files: from the list's reading to "Missing files
+           checked"
+  remove   the first half selected (the list's search by number, then Shift and a click on the first
+           row) and removed with Delete, until the kept list is written after it (at most 120 s)
+  sortpath "Sort by full path" from the Sort menu, until the kept list is written after it
+  sorttitle "Sort by title" likewise
+  save     "Save to file..." into the home folder (the file dialog's default name), until the file
+           is there
+  search   18 characters typed into the search box 30 ms apart (no title holds them), until the
+           window has answered every ping within 50 ms for a second
 
 On its own Xvfb screen with a private HOME and data folder, QX starts without a file; once its
 window is up, `wm_ping` (see soak.py) pings it every 20 ms while a second start hands the list
@@ -33,6 +47,8 @@ import qxbench as qb  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CASES = ("m3u", "qxp", "cue", "history")
+UI_CASES = ("missing", "remove", "sortpath", "sorttitle", "save", "search")
+BIG = 1000000
 
 
 def missing(i):
@@ -169,6 +185,184 @@ def run_case(qx, case, ping, clip, tmp):
         xvfb.close()
 
 
+def write_kept(path):
+    with open(path, "w", encoding="utf-16-le", newline="") as f:
+        f.write("\ufeff")
+        for i in range(BIG):
+            k = i * 7919 % BIG  # not in order: the sorts have work to do
+            p = f"/nonexistent/qx-big/d{k % 1000}/e{k:07d}.mkv"
+            f.write(f"{p}\r\n>N e{k:07d}.mkv\r\n>D 0\r\n\r\n")
+
+
+class Pinger:
+    """wm_ping on a window, its round trips collected as (ms since start, rtt)."""
+
+    def __init__(self, ping, window, display):
+        self.rtts = []
+        self.last = time.monotonic()
+        self.t0 = time.monotonic()
+        self.proc = subprocess.Popen([ping, str(window), "20"], env=dict(os.environ, DISPLAY=display),
+                                     stdout=subprocess.PIPE, text=True)
+        self.reader = threading.Thread(target=self.read, daemon=True)
+        self.reader.start()
+
+    def read(self):
+        for line in self.proc.stdout:
+            self.rtts.append((time.monotonic(), float(line.split()[1])))
+            self.last = time.monotonic()
+
+    def longest_since(self, since):
+        """The longest round trip sent after `since` (a ping still unanswered counts its time so far)."""
+        trips = [r for at, r in self.rtts if at - r / 1000 >= since - 0.05]
+        open_ms = (time.monotonic() - self.last) * 1000 - 20
+        return max(trips + [open_ms]), sum(r > 250 for r in trips) + (open_ms > 250)
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait()
+        self.reader.join(5)
+
+
+def xdo(display, *args):
+    subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=display), capture_output=True)
+
+
+def visible_windows(display, pid):
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], env=dict(os.environ, DISPLAY=display),
+                         capture_output=True, text=True).stdout.split()
+    return len(out)
+
+
+def geometry(display, window):
+    out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", str(window)], env=dict(os.environ, DISPLAY=display),
+                         capture_output=True, text=True).stdout
+    g = dict(line.split("=") for line in out.split())
+    return int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
+
+
+def wait_until(test, timeout):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if test():
+            return True
+        time.sleep(0.05)
+    return test()
+
+
+def menu_item(display, pid, adv, right, up):
+    """The item `up` places above the last one of the menu `right` places right of the first."""
+    x, y, _, _ = geometry(display, adv)
+    before = visible_windows(display, pid)
+    xdo(display, "mousemove", str(x + 22), str(y + 10), "click", "1")
+    wait_until(lambda: visible_windows(display, pid) > before, 20)
+    for _ in range(right):
+        xdo(display, "key", "Right")
+    for _ in range(up + 1):
+        xdo(display, "key", "Up")
+    xdo(display, "key", "Return")
+
+
+def run_ui_case(qx, case, ping, kept, tmp, tag):
+    """The longest window stall (ms), the pings over 250 ms, and whether the work ended."""
+    xvfb = qb.Xvfb("1280x800x24")
+    player = pinger = None
+    try:
+        env = qb.qx_env(tmp, xvfb.display, f"{case}-{tag}")
+        if case == "save":
+            env.pop("QX_DIALOGS", None)  # the file dialog is answered by its default name
+        data = os.path.join(env["XDG_DATA_HOME"], "Velvane")
+        os.makedirs(data, exist_ok=True)
+        shutil.copy(kept, os.path.join(data, "QX.qxp"))
+        log = os.path.join(data, "QX.log")
+        open(log, "wb").close()
+        player = subprocess.Popen([qx], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        window = qb.window_of(player.pid, xvfb.display, 60)
+        if not window:
+            return None
+        if case == "missing":
+            # From the end of the list's reading to the end of the check.
+            pinger = Pinger(ping, window, xvfb.display)
+            if not wait_until(lambda: "-TPlayList.AddFromQXP" in qb.log_text(log), 120):
+                return None
+            t0 = time.monotonic()
+            done = wait_until(lambda: "Missing files checked" in qb.log_text(log), 120)
+            return (*pinger.longest_since(t0), done)
+        if not wait_until(lambda: "Missing files checked" in qb.log_text(log), 120):
+            return None
+        qb.key(xvfb.display, window, "alt+p")
+        adv = 0
+        end = time.monotonic() + 30
+        while not adv and time.monotonic() < end:
+            out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Advanced Playlist"],
+                                 env=dict(os.environ, DISPLAY=xvfb.display), capture_output=True, text=True).stdout.split()
+            adv = int(out[0]) if out else 0
+        if not adv:
+            return None
+        time.sleep(1)
+        pinger = Pinger(ping, adv, xvfb.display)
+        saves = qb.log_text(log).count(" Written in the background: ")
+        written = lambda: qb.log_text(log).count(" Written in the background: ") > saves  # noqa: E731
+        xdo(xvfb.display, "windowfocus", "--sync", str(adv))
+        if case == "remove":
+            xdo(xvfb.display, "type", "--delay", "80", str(BIG // 2 + 1))
+            xdo(xvfb.display, "key", "Up")
+            x, y, w, _ = geometry(xvfb.display, adv)
+            xdo(xvfb.display, "mousemove", str(x + w - 9), str(y + 140), "click", "2")
+            xdo(xvfb.display, "keydown", "shift", "mousemove", str(x + 150), str(y + 151), "click", "1", "keyup", "shift")
+            time.sleep(0.5)
+            t0 = time.monotonic()
+            xdo(xvfb.display, "key", "Delete")
+            done = wait_until(written, 120)
+        elif case in ("sortpath", "sorttitle"):
+            t0 = time.monotonic()
+            menu_item(xvfb.display, player.pid, adv, 3, 3 if case == "sortpath" else 2)
+            done = wait_until(written, 120)
+        elif case == "save":
+            home = env["HOME"]
+            t0 = time.monotonic()
+            menu_item(xvfb.display, player.pid, adv, 0, 0)  # Playlist: its last item
+            time.sleep(2)
+            xdo(xvfb.display, "key", "Return")
+            done = wait_until(lambda: any(n.endswith(".qxp") for n in os.listdir(home)), 120)
+        else:
+            x, y, w, h = geometry(xvfb.display, adv)
+            xdo(xvfb.display, "mousemove", str(x + 60), str(y + h - 14), "click", "1")
+            time.sleep(0.5)
+            t0 = time.monotonic()
+            xdo(xvfb.display, "type", "--delay", "30", "zqzqzqzqzqzqzqzqzq")
+
+            def calm():
+                recent = [r for at, r in pinger.rtts if at > time.monotonic() - 1.0]
+                return time.monotonic() - pinger.last < 0.2 and len(recent) > 10 and max(recent) < 50
+
+            done = wait_until(calm, 120)
+        return (*pinger.longest_since(t0), done)
+    finally:
+        if pinger:
+            pinger.stop()
+        qb.end_run(None, player)
+        xvfb.close()
+
+
+def ui_cases(qx, base, cases, ping, tmp):
+    kept = os.path.join(tmp, "big-kept.qxp")
+    write_kept(kept)
+    for case in cases:
+        row = {}
+        for tag, program in (("new", qx), ("base", base)):
+            if not program:
+                continue
+            r = run_ui_case(program, case, ping, kept, tmp, tag)
+            row[tag] = r
+            if r is None:
+                print(f"{case} [{tag}]: the run did not get going", flush=True)
+            else:
+                print(f"{case} [{tag}]: longest stall {r[0]:.0f} ms, pings over 250 ms: {r[1]},"
+                      f" {'done' if r[2] else 'NOT done (cut off)'}; {qb.load_average()}", flush=True)
+        if row.get("new") and row.get("base"):
+            print(f"{case}: longest stall new / base = {row['new'][0] / max(row['base'][0], 1):.3f}", flush=True)
+
+
 def main():
     if len(sys.argv) < 2:
         print(__doc__)
@@ -179,8 +373,12 @@ def main():
     try:
         ping = os.path.join(tmp, "wm_ping")
         subprocess.run(["cc", "-O2", "-o", ping, os.path.join(HERE, "wm_ping.c"), "-lX11"], check=True)
-        clip = qb.make_clip(tmp, 160, 120, 16, name="tiny.mkv")
-        for case in cases:
+        ui = [c for c in cases if c in UI_CASES]
+        if ui:
+            ui_cases(qx, qb.base_program(), ui, ping, tmp)
+        rest = [c for c in cases if c not in UI_CASES]
+        clip = qb.make_clip(tmp, 160, 120, 16, name="tiny.mkv") if rest else None
+        for case in rest:
             run_case(qx, case, ping, clip, tmp)
         return 0
     finally:

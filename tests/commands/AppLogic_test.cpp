@@ -8,6 +8,9 @@
 #include "platform/Dialogs.h"
 
 #include <optional>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTimer>
 
 using namespace rig;
@@ -198,6 +201,14 @@ class SaveAnswer : public qx::platform::Dialogs {
   QString chooseFolder(QWidget *, const QString &, const QString &) override { return {}; }
 };
 
+// The list chosen in the save dialog is written on a worker: true once the file is there.
+bool savedTo(const QString &path) {
+  QElapsedTimer t;
+  t.start();
+  while (!QFileInfo::exists(path) && t.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return QFileInfo::exists(path);
+}
+
 TEST_F(Models, SavePlaylistWritesTheOwnFormatAndProposesTheFolderName) {
   start();
   ASSERT_TRUE(pl()->AddEntry(qxtest::media(QStringLiteral("short1.mkv")), QString(), false, true));
@@ -208,6 +219,7 @@ TEST_F(Models, SavePlaylistWritesTheOwnFormatAndProposesTheFolderName) {
   logic->SavePlayList();
   qx::platform::setDialogs(nullptr);
   EXPECT_FALSE(SaveDialogOpen);
+  ASSERT_TRUE(savedTo(answer.path));
   EXPECT_TRUE(answer.proposed.endsWith(QFileInfo(qxtest::mediaDir()).fileName()));
   TCorePlaylistHost host;
   TPlayList back(host, nullptr);
@@ -240,6 +252,7 @@ TEST_F(Models, SavePlaylistWritesTheFormatOfTheChosenName) {
     qx::platform::setDialogs(&answer);
     logic->SavePlayList();
     qx::platform::setDialogs(nullptr);
+    ASSERT_TRUE(savedTo(answer.path));
     for (const char *offered : {"*.qxp", "*.m3u", "*.pls"}) EXPECT_TRUE(answer.filters.contains(QLatin1String(offered)));
     EXPECT_TRUE(qxtest::readFile(answer.path).startsWith(c.firstLine));
     TCorePlaylistHost host;

@@ -70,8 +70,9 @@ TEST_P(MainFormWindowRulesSwitch, ShowingThePlaylistPanel) {
     form->ShowPlayList(true, true);
     EXPECT_TRUE(form->PlayListPanelVisible());
     EXPECT_EQ(form->height(), before + buttons + 15);
+    // The files are looked up on a worker.
+    EXPECT_TRUE(SpinUntil([&] { return List()->Entries.At(1)->Missing == reload; }, 10000));
     EXPECT_FALSE(List()->Entries.At(0)->Missing);
-    EXPECT_EQ(List()->Entries.At(1)->Missing, reload);
     EXPECT_EQ(Model(Model::PlayList), 1);
     form->ShowPlayList(false, true);
     EXPECT_EQ(Model(Model::PlayList), 0);
