@@ -10,7 +10,7 @@
 #include "options/OptionsForm.h"
 #include "platform/RegistryStore.h"
 
-TCore *ComposePlayer(const QStringList &arguments) {
+TCore *ComposePlayer(const QStringList &arguments, bool holderFoundSilent) {
   // The settings store's messages are captioned as the player's other messages.
   qx::platform::RegistryStore::setMessageCaption(QStringLiteral("Velvane message"));
   RegisterMainFormModules();
@@ -25,6 +25,7 @@ TCore *ComposePlayer(const QStringList &arguments) {
   });
 
   Core = new TCore(arguments);
+  Core->HolderFoundSilent = holderFoundSilent;
   Core->PostCreate();
   InstallCmdLineSteps();
 
