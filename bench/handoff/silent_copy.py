@@ -3,12 +3,17 @@
 
 Usage: bench/handoff/silent_copy.py BUILD_DIR [REPEATS] [BASE_BUILD_DIR]
 
-For each repeat, on a fresh Xvfb screen with a private data folder: a first player plays a clip
-and is then stopped (SIGSTOP: it keeps the channel's lock and its listening socket, and answers
-nothing); a second start `QX clip2` is spawned and timed until a window of its own shows (it runs
-as the player with its file). The first player is then killed. Prints the median ms; with
-BASE_BUILD_DIR (or QX_BENCH_BASE), the same for that build, repeat by repeat in turn, and the
-ratio of the medians and the median of the ratios per repeat.
+Two cases, each on a fresh Xvfb screen with a private data folder per repeat. A first player
+plays a clip and then answers nothing while it keeps the channel's lock:
+  - stopped: it is stopped (SIGSTOP), its channel still listening;
+  - exit: it is asked to exit (Escape) with BUILD_DIR/tests/stubs/libHeldListSave.so preloaded,
+    whose replace of the kept list never returns, so the exit hangs for good (its channel
+    closed); skipped when that library is not built.
+A second start `QX clip2` is then spawned and timed until a window of its own shows (it runs as
+the player with its file) or until it ends without one (it handed its file to the first, which
+never opens it). The first player is then killed. Prints the median ms of each case and what the
+second start came to; with BASE_BUILD_DIR (or QX_BENCH_BASE), the same for that build, repeat by
+repeat in turn, and the ratio of the medians.
 """
 import os
 import signal
@@ -20,22 +25,39 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import qxbench as qb  # noqa: E402
 
 
-def beside_ms(qx, clip, other, tmp, tag):
-    """ms from the spawn of a second start until its own window shows, beside a stopped first."""
+def beside(qx, clip, other, tmp, tag, case, held):
+    """(ms, outcome) from the spawn of a second start until its own window shows ("window") or it
+    ends without one ("ended"), beside a first player that does not answer."""
     x = qb.Xvfb("1280x800x24")
     env = qb.qx_env(tmp, x.display, tag)
+    first_env = dict(env, LD_PRELOAD=held) if case == "exit" else env
     first = second = None
     try:
-        first = subprocess.Popen(qb.pin([qx, clip]), env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if not qb.window_of(first.pid, x.display, 30):
+        first = subprocess.Popen(qb.pin([qx, clip]), env=first_env, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        window = qb.window_of(first.pid, x.display, 30)
+        if not window:
             raise SystemExit("the first player showed no window")
         time.sleep(2)
-        first.send_signal(signal.SIGSTOP)
+        if case == "stopped":
+            first.send_signal(signal.SIGSTOP)
+        else:
+            marker = os.path.join(env["XDG_DATA_HOME"], "Velvane", "QX.qxp.held")
+            qb.key(x.display, window, "Escape")
+            end = time.monotonic() + 30
+            while not os.path.exists(marker):
+                if time.monotonic() > end:
+                    raise SystemExit("the first player's exit did not reach the list's save")
+                time.sleep(0.05)
         t0 = time.monotonic()
         second = subprocess.Popen(qb.pin([qx, other]), env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if not qb.window_of(second.pid, x.display, 90):
-            raise SystemExit("the second start showed no window of its own")
-        return (time.monotonic() - t0) * 1000
+        end = t0 + 90
+        while time.monotonic() < end:
+            if qb.window_of(second.pid, x.display, 0.05):
+                return (time.monotonic() - t0) * 1000, "window"
+            if second.poll() is not None:
+                return (time.monotonic() - t0) * 1000, "ended"
+        raise SystemExit("the second start neither showed a window nor ended")
     finally:
         for p in (second, first):
             if p and p.poll() is None:
@@ -55,18 +77,25 @@ def main():
     try:
         clip = qb.make_clip(tmp, seconds=30)
         other = qb.make_clip(tmp, seconds=5, name="other.mkv")
-        ours, theirs = [], []
-        for i in range(repeats):
-            ours.append(beside_ms(qx, clip, other, tmp, f"q{i}"))
-            if base:
-                theirs.append(beside_ms(base, clip, other, tmp, f"b{i}"))
-        print(qb.load_average())
-        print(f"start beside a stopped copy, window shown: median {qb.median(ours):.0f} ms "
-              f"(min {min(ours):.0f}, max {max(ours):.0f})")
-        if base:
-            print(f"base: median {qb.median(theirs):.0f} ms (min {min(theirs):.0f}, max {max(theirs):.0f}); "
-                  f"ratio of medians {qb.ratio(qb.median(ours), qb.median(theirs))}, "
-                  f"median of ratios {qb.pair_ratio(ours, theirs)}")
+        held = os.path.join(os.path.abspath(sys.argv[1]), "tests", "stubs", "libHeldListSave.so")
+        cases = ["stopped"] + (["exit"] if os.path.exists(held) else [])
+        for case in cases:
+            ours, theirs = [], []
+            for i in range(repeats):
+                ours.append(beside(qx, clip, other, tmp, f"{case}q{i}", case, held))
+                if base:
+                    theirs.append(beside(base, clip, other, tmp, f"{case}b{i}", case, held))
+            print(qb.load_average())
+            for name, runs in (("build", ours), ("base", theirs)):
+                if not runs:
+                    continue
+                ms = [r[0] for r in runs]
+                outcomes = ", ".join(sorted({r[1] for r in runs}))
+                print(f"{case}, {name}: median {qb.median(ms):.0f} ms (min {min(ms):.0f}, max {max(ms):.0f}); "
+                      f"the second start: {outcomes}")
+            if theirs:
+                print(f"{case}: ratio of medians build / base "
+                      f"{qb.ratio(qb.median([r[0] for r in ours]), qb.median([r[0] for r in theirs]))}")
     finally:
         qb.remove(tmp)
     return 0
