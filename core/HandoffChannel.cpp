@@ -44,22 +44,34 @@ QByteArray MakeHandoffFrame(char kind, const QByteArray &payload) {
 
 namespace {
 
-// The processor time the process `pid` has used, all its threads together, in clock ticks;
-// -1 when it cannot be read (no such process, /proc not there or hidden).
-qint64 processorTime(qint64 pid) {
-  if (pid <= 0) return -1;
-  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!stat.open(QIODevice::ReadOnly)) return -1;
-  const QByteArray line = stat.read(4096);
-  // The fields after the command name, which is in parentheses and may hold anything.
-  const qsizetype close = line.lastIndexOf(')');
-  if (close < 0) return -1;
-  const QList<QByteArray> fields = line.mid(close + 1).simplified().split(' ');
-  // state, ppid, pgrp, session, tty, tpgid, flags, minflt, cminflt, majflt, cmajflt, utime, stime
-  if (fields.size() < 13) return -1;
-  bool userOk = false, systemOk = false;
-  const qint64 user = fields[11].toLongLong(&userOk), system = fields[12].toLongLong(&systemOk);
-  return userOk && systemOk ? user + system : -1;
+// What the system shows of the process `pid` at one look: the processor time all its threads
+// have used (clock ticks) and whether one of them runs, waits for a processor or waits on the
+// disk. `known` is false when it cannot be read (no such process, /proc not there or hidden).
+struct TActivity {
+  bool known = false;
+  qint64 time = 0;
+  bool working = false;
+};
+
+TActivity activityOf(qint64 pid) {
+  TActivity a;
+  if (pid <= 0) return a;
+  const QString root = QStringLiteral("/proc/%1/task").arg(pid);
+  for (const QString &task : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile stat(root + QLatin1Char('/') + task + QStringLiteral("/stat"));
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    const QByteArray line = stat.read(4096);
+    // The fields after the command name, which is in parentheses and may hold anything:
+    // state, ppid, pgrp, session, tty, tpgid, flags, minflt, cminflt, majflt, cmajflt, utime, stime.
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0) continue;
+    const QList<QByteArray> fields = line.mid(close + 1).simplified().split(' ');
+    if (fields.size() < 13) continue;
+    a.known = true;
+    a.time += fields[11].toLongLong() + fields[12].toLongLong();
+    a.working = a.working || fields[0] == "R" || fields[0] == "D";
+  }
+  return a;
 }
 
 // The process that listens on the other end of the connected socket `fd`; 0 when unknown.
@@ -78,8 +90,9 @@ THandoffSent exchangeFrame(int fd, const QByteArray &frame, qint64 pid, const TH
   constexpr int kLookMs = 50;  // how often the copy's processor time is read while waiting
   QElapsedTimer clock;
   clock.start();
-  qint64 used = processorTime(pid);
-  const bool judged = used >= 0;
+  const TActivity first = activityOf(pid);
+  const bool judged = first.known;
+  qint64 used = first.time;
   qint64 lastLife = 0;  // when the copy last showed life (ms on `clock`)
   qsizetype sent = 0;
   written = false;
@@ -102,12 +115,14 @@ THandoffSent exchangeFrame(int fd, const QByteArray &frame, qint64 pid, const TH
     const qint64 now = clock.elapsed();
     if (now >= patience.waitMs) return THandoffSent::Silent;
     if (judged) {
-      const qint64 time = processorTime(pid);
-      if (time != used) {
-        used = time;
+      // Life: processor time used since the last look, or a thread that runs, waits for a
+      // processor or waits on the disk (a busy copy on a loaded machine). A copy gone meanwhile
+      // shows none, as a stuck one.
+      const TActivity seen = activityOf(pid);
+      if (seen.time != used || seen.working) {
+        used = seen.time;
         lastLife = now;
       }
-      // A copy gone meanwhile (no time to read) is as silent as a stuck one.
       if (now - lastLife >= patience.silenceMs) return THandoffSent::Silent;
     }
     pollfd p{fd, short(sent < frame.size() ? POLLOUT : POLLIN), 0};

@@ -21,13 +21,14 @@ inline constexpr quint32 kHandoffMaxPayload = 4u << 20;
 // How long a start gives the copy that holds the channel before taking it as not answering:
 // one that does not listen (it took the claim and listens at once, so it is ending, and an
 // exit ends well within this after closing its channel), or one that listens but neither
-// answers nor uses any processor time (stopped, or blocked for good, as in a save onto a
-// mount that stopped answering). A copy that is merely busy, even on a machine under heavy
-// load, uses processor time within a few tens of milliseconds.
+// answers nor shows life: no processor time used and no thread running, waiting for a
+// processor or waiting on the disk (stopped, or asleep for good, as a window thread waiting on
+// a lock or a peer that never comes). A copy that is merely busy, even on a machine under
+// heavy load, shows life within a few tens of milliseconds.
 inline constexpr int kHandoffSilenceMs = 2000;
-// The longest a start waits for the answer of a copy that shows life (uses processor time)
-// without answering: by then its window has not answered for longer than a desktop gives a
-// window before it calls it not responding.
+// The longest a start waits for the answer of a copy that shows life without answering: by
+// then its window has not answered for longer than a desktop gives a window before it calls
+// it not responding.
 inline constexpr int kHandoffWaitMs = 10000;
 
 // How long a sender waits for the copy on the channel; see the constants above.
@@ -55,9 +56,9 @@ enum class THandoffSent {
 
 // Hands `text` to the copy listening on `className`'s channel with plain sockets, usable
 // before any application object exists (no event dispatcher, no log). A probe goes first, so
-// the text is only written to a copy that has shown it answers; while an answer is awaited the
-// copy's processor time (the listener's process, from the system) tells a busy copy from a
-// stuck one. Where that time cannot be read, the copy is given `waitMs`.
+// the text is only written to a copy that has shown it answers; while an answer is awaited what
+// the system shows of the listener's process (THandoffPatience) tells a busy copy from a stuck
+// one. Where that cannot be read, the copy is given `waitMs`.
 THandoffSent SendHandoffText(const QString &className, const QString &text, const THandoffPatience &patience = {});
 
 // Splits the bytes of one connection into frames, whatever pieces they arrive in. Never

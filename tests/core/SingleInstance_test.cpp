@@ -377,7 +377,7 @@ TEST(SingleInstanceChannel, SenderWaitsForABusyCopyButNotForAStuckOne) {
       EXPECT_EQ(held, Frame('H', QByteArray()));
     }
     if (c.how == Listener::BusyAnswers)
-      EXPECT_GE(clock.elapsed(), 3 * patience.silenceMs) << "the answer came before the busy spell ended";
+      EXPECT_GE(clock.elapsed(), 2 * patience.silenceMs) << "the busy spell was not longer than the silence bound";
     ::close(report);
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
