@@ -467,7 +467,7 @@ bool TPlayList::continueEntryAdd() {
     ++job->next;
     const bool listRead = std::exchange(job->listTaken, false);
     AddEntry(item, QString(), true, listRead);
-    // A message box of the type check runs the event loop: a new add may have replaced this one.
+    // A message box of the type check runs the event loop: a Clear there may have dropped this add.
     if (job_.get() != job) {
       waiting = true;
       break;
