@@ -29,7 +29,8 @@ std::string programFolder() {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (HandOffBeforeApplication(argc, argv)) return 0;
+  const TEarlyHandoff handoff = HandOffBeforeApplication(argc, argv);
+  if (handoff == TEarlyHandoff::HandedOver) return 0;
 
   const std::string folder = programFolder();
   if (folder.empty()) {
@@ -49,5 +50,5 @@ int main(int argc, char **argv) {
                  kPlayerEntryName);
     return 1;
   }
-  return entry(argc, argv);
+  return entry(argc, argv, handoff == TEarlyHandoff::CopySilent ? kLaunchHolderSilent : 0u);
 }

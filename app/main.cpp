@@ -51,7 +51,7 @@ void ListCommandLineFoldersAhead(const QStringList &arguments) {
 }
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int QXPlayerMain(int argc, char **argv) {
+extern "C" __attribute__((visibility("default"))) int QXPlayerMain(int argc, char **argv, unsigned launch) {
   TQXApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   // Before the renderer's load holds the loader's lock: a thread's start can wait for it.
@@ -59,7 +59,7 @@ extern "C" __attribute__((visibility("default"))) int QXPlayerMain(int argc, cha
   // The renderer library loads and starts on a worker while the rest starts up.
   StartRendererPreload();
   OpenSessionLog();
-  ComposePlayer(QCoreApplication::arguments());
+  ComposePlayer(QCoreApplication::arguments(), (launch & kLaunchHolderSilent) != 0);
 
   Core->ShowGUI();
   LogMsg("=== Application has been shown");

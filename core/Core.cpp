@@ -184,7 +184,8 @@ void TCore::PostCreate() {
   LogMsg("+TCore.PostCreate");
   // A second start hands its command line to the running copy and ends here.
   Proxy = std::make_unique<TAppProxy>(QStringLiteral("Velvane") + S::Zarar_N_QX.get(Prefs));
-  if (CheckForSecondCopy(*Proxy, Prefs.get(), *CmdParams, arguments_.isEmpty() ? QStringList{programPath_} : arguments_))
+  if (CheckForSecondCopy(*Proxy, Prefs.get(), *CmdParams, arguments_.isEmpty() ? QStringList{programPath_} : arguments_,
+                         HolderFoundSilent))
     Halt(0);
 
   // Temporary files of saves that a crash or a power cut interrupted (the settings store's kept
@@ -319,6 +320,8 @@ void TCore::ShowGUI() {
   // The single-copy lock could not be used: the start went on without waiting, and says why.
   if (Proxy && !Proxy->LockProblem().isEmpty())
     Alert(Translate("Core.HandoffLockUnusable").replace(QStringLiteral("%s"), Proxy->LockProblem()), true, 0);
+  // The copy that holds the channel does not answer: this one runs on its own, and says why.
+  if (Proxy && Proxy->HolderSilent()) Alert(Translate("Core.HandoffCopySilent"), true, 0);
   LogMsg("-TCore.ShowGUI");
 }
 

@@ -187,6 +187,9 @@ class TCore {
   std::unique_ptr<CommandExecutorModule> Executor;
   // The single-instance channel (made by PostCreate; drained by TimerTick).
   std::unique_ptr<TAppProxy> Proxy;
+  // Set before PostCreate when the launcher's hand-off found the copy that holds the channel
+  // not answering: the single-instance check gives it only one short look more.
+  bool HolderFoundSilent = false;
   // Set once a command line was acted on (the on-screen display shows nothing before).
   bool CmdLineDone = false;
   // The arguments of the command line acted on last (the main window reads its window

@@ -74,20 +74,29 @@ std::optional<QString> EarlyHandoffClass(const TEarlyHandoffInputs &in) {
   return QStringLiteral("Velvane");
 }
 
-bool HandOffBeforeApplication(int argc, char **argv) {
+TEarlyHandoff HandOffBeforeApplication(int argc, char **argv) {
   TEarlyHandoffInputs in;
   for (int i = 0; i < argc; ++i) in.args << QString::fromLocal8Bit(argv[i]);
   in.programDir = ownProgramDir();
   in.userDataRoot = qx::platform::userDataRoot();
   in.isAdmin = qx::platform::isAdministrator();
   const std::optional<QString> channel = EarlyHandoffClass(in);
-  if (!channel) return false;
+  if (!channel) return TEarlyHandoff::NotDone;
   const QString text = BuildHandoffText(QDateTime::currentDateTime(), QDir::currentPath(), in.args);
-  bool written = false;
-  if (SendHandoffDirect(*channel, text, kHandoffWaitMs, &written)) return true;
-  if (!written) return false;
-  // The running copy has the text but did not answer: a start of this copy's own would open
-  // the files a second time when it wakes.
-  std::fprintf(stderr, "QX: the running copy took the command line but did not answer\n");
-  return true;
+  if (quint32(text.toUtf8().size()) > kHandoffMaxPayload) return TEarlyHandoff::NotDone;
+  switch (SendHandoffText(*channel, text)) {
+    case THandoffSent::Answered:
+      return TEarlyHandoff::HandedOver;
+    case THandoffSent::Written:
+      // The running copy has the text but did not answer: a start of this copy's own would
+      // open the files a second time when it wakes.
+      std::fprintf(stderr, "QX: the running copy took the command line but did not answer\n");
+      return TEarlyHandoff::HandedOver;
+    case THandoffSent::Silent:
+      return TEarlyHandoff::CopySilent;
+    case THandoffSent::NoListener:
+    case THandoffSent::Closed:
+      break;
+  }
+  return TEarlyHandoff::NotDone;
 }

@@ -26,7 +26,14 @@ struct TEarlyHandoffInputs {
 // when it must not, or when the ordinary start has to judge. Reads files only.
 std::optional<QString> EarlyHandoffClass(const TEarlyHandoffInputs &in);
 
-// Hands the command line over when EarlyHandoffClass names a channel and a running copy
-// queued the text, or took it whole without answering in time: true, and the caller ends the
-// process with exit code 0.
-bool HandOffBeforeApplication(int argc, char **argv);
+// What the early hand-off came to.
+enum class TEarlyHandoff {
+  NotDone,     // not this start's to judge, or nobody listens: the ordinary start decides
+  HandedOver,  // a running copy queued the text, or took it whole without answering in time:
+               // the caller ends the process with exit code 0
+  CopySilent,  // the copy on the channel neither answered nor showed life (THandoffPatience):
+               // the ordinary start does not wait for it again
+};
+
+// Hands the command line over when EarlyHandoffClass names a channel.
+TEarlyHandoff HandOffBeforeApplication(int argc, char **argv);

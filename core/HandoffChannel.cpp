@@ -14,25 +14,10 @@
 #include <cstring>
 
 #include <poll.h>
+#include <sys/types.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-namespace {
-
-// Waits for `events` on `fd` until `timeoutMs` after `clock` started; false on timeout or error.
-bool waitFd(int fd, short events, const QElapsedTimer &clock, int timeoutMs) {
-  for (;;) {
-    const int left = timeoutMs - int(clock.elapsed());
-    if (left <= 0) return false;
-    pollfd p{fd, events, 0};
-    const int r = ::poll(&p, 1, left);
-    if (r > 0) return (p.revents & events) != 0 || (p.revents & POLLHUP) != 0;
-    if (r < 0 && errno != EINTR) return false;
-  }
-}
-
-}  // namespace
 
 QString HandoffServerName(const QString &className) {
   const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
@@ -57,43 +42,121 @@ QByteArray MakeHandoffFrame(char kind, const QByteArray &payload) {
   return frame;
 }
 
-bool SendHandoffDirect(const QString &className, const QString &text, int timeoutMs, bool *written) {
-  if (written) *written = false;
+namespace {
+
+// What the system shows of the process `pid` at one look: the processor time all its threads
+// have used (clock ticks) and whether one of them runs, waits for a processor or waits on the
+// disk. `known` is false when it cannot be read (no such process, /proc not there or hidden).
+struct TActivity {
+  bool known = false;
+  qint64 time = 0;
+  bool working = false;
+};
+
+TActivity activityOf(qint64 pid) {
+  TActivity a;
+  if (pid <= 0) return a;
+  const QString root = QStringLiteral("/proc/%1/task").arg(pid);
+  for (const QString &task : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile stat(root + QLatin1Char('/') + task + QStringLiteral("/stat"));
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    const QByteArray line = stat.read(4096);
+    // The fields after the command name, which is in parentheses and may hold anything:
+    // state, ppid, pgrp, session, tty, tpgid, flags, minflt, cminflt, majflt, cmajflt, utime, stime.
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0) continue;
+    const QList<QByteArray> fields = line.mid(close + 1).simplified().split(' ');
+    if (fields.size() < 13) continue;
+    a.known = true;
+    a.time += fields[11].toLongLong() + fields[12].toLongLong();
+    a.working = a.working || fields[0] == "R" || fields[0] == "D";
+  }
+  return a;
+}
+
+// The process that listens on the other end of the connected socket `fd`; 0 when unknown.
+qint64 listenerPid(int fd) {
+  ucred cred{};
+  socklen_t size = sizeof cred;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0) return 0;
+  return cred.pid;
+}
+
+// Sends `frame` on the non-blocking socket `fd` and waits for the one-byte answer. `written`
+// tells whether the whole frame went out. Silent: neither an answer nor the last of the frame's
+// bytes taken within the patience, measured from this call.
+THandoffSent exchangeFrame(int fd, const QByteArray &frame, qint64 pid, const THandoffPatience &patience,
+                           bool &written) {
+  constexpr int kLookMs = 50;  // how often the copy's processor time is read while waiting
+  QElapsedTimer clock;
+  clock.start();
+  const TActivity first = activityOf(pid);
+  const bool judged = first.known;
+  qint64 used = first.time;
+  qint64 lastLife = 0;  // when the copy last showed life (ms on `clock`)
+  qsizetype sent = 0;
+  written = false;
+  for (;;) {
+    if (sent < frame.size()) {
+      const ssize_t n = ::send(fd, frame.constData() + sent, size_t(frame.size() - sent), MSG_NOSIGNAL);
+      if (n > 0) {
+        sent += n;
+        lastLife = clock.elapsed();  // the copy takes the bytes
+        written = sent == frame.size();
+        continue;
+      }
+      if (n < 0 && errno != EAGAIN && errno != EINTR) return THandoffSent::Closed;
+    } else {
+      char ack = 0;
+      const ssize_t n = ::recv(fd, &ack, 1, 0);
+      if (n == 1) return ack == kHandoffAck ? THandoffSent::Answered : THandoffSent::Closed;
+      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return THandoffSent::Closed;
+    }
+    const qint64 now = clock.elapsed();
+    if (now >= patience.waitMs) return THandoffSent::Silent;
+    if (judged) {
+      // Life: processor time used since the last look, or a thread that runs, waits for a
+      // processor or waits on the disk (a busy copy on a loaded machine). A copy gone meanwhile
+      // shows none, as a stuck one.
+      const TActivity seen = activityOf(pid);
+      if (seen.time != used || seen.working) {
+        used = seen.time;
+        lastLife = now;
+      }
+      if (now - lastLife >= patience.silenceMs) return THandoffSent::Silent;
+    }
+    pollfd p{fd, short(sent < frame.size() ? POLLOUT : POLLIN), 0};
+    const int r = ::poll(&p, 1, int(std::min<qint64>(kLookMs, patience.waitMs - now)));
+    if (r < 0 && errno != EINTR) return THandoffSent::Closed;
+  }
+}
+
+}  // namespace
+
+THandoffSent SendHandoffText(const QString &className, const QString &text, const THandoffPatience &patience) {
   const QByteArray data = text.toUtf8();
-  if (quint32(data.size()) > kHandoffMaxPayload) return false;
   const QByteArray path = QFile::encodeName(HandoffServerName(className));
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
-  if (path.isEmpty() || size_t(path.size()) >= sizeof addr.sun_path) return false;
+  if (path.isEmpty() || size_t(path.size()) >= sizeof addr.sun_path) return THandoffSent::NoListener;
   std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
+  if (fd < 0) return THandoffSent::NoListener;
   // Nobody listening (no socket, or one left by a crashed copy) or a full backlog: no wait.
   if (::connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0) {
     ::close(fd);
-    return false;
+    return THandoffSent::NoListener;
   }
-  QElapsedTimer clock;
-  clock.start();
-  const QByteArray frame = MakeHandoffFrame(kHandoffFrameText, data);
-  qsizetype sent = 0;
-  bool ok = true;
-  while (ok && sent < frame.size()) {
-    const ssize_t n = ::send(fd, frame.constData() + sent, size_t(frame.size() - sent), MSG_NOSIGNAL);
-    if (n > 0) sent += n;
-    else if (n < 0 && (errno == EAGAIN || errno == EINTR)) ok = waitFd(fd, POLLOUT, clock, timeoutMs);
-    else ok = false;
-  }
-  if (ok && written) *written = true;
-  char ack = 0;
-  while (ok) {
-    const ssize_t n = ::recv(fd, &ack, 1, 0);
-    if (n == 1) break;
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) ok = waitFd(fd, POLLIN, clock, timeoutMs);
-    else ok = false;  // closed without an answer
+  const qint64 pid = listenerPid(fd);
+  bool written = false;
+  // The probe: the text is written only to a copy that answers.
+  THandoffSent result = exchangeFrame(fd, MakeHandoffFrame(kHandoffFrameText, QByteArray()), pid, patience, written);
+  if (result == THandoffSent::Answered) {
+    result = exchangeFrame(fd, MakeHandoffFrame(kHandoffFrameText, data), pid, patience, written);
+    if (result != THandoffSent::Answered && written) result = THandoffSent::Written;
   }
   ::close(fd);
-  return ok && ack == kHandoffAck;
+  return result;
 }
 
 THandoffFrames::TResult THandoffFrames::Feed(QByteArrayView &input, char &kind, QByteArray &payload,

@@ -7,7 +7,8 @@
 // Frames on the socket: one kind byte ('H' hand-off text, 'X' exit request), the payload
 // length as 4 bytes big-endian, the payload as UTF-8 (so no path is lost). The receiver
 // answers one byte 'A' once the text is queued; the sender waits for it and never for the
-// command to run.
+// command to run. An empty text is a probe: answered and never queued (a copy of an earlier
+// build queues it and then drops it as a text without fields).
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -17,9 +18,24 @@ inline constexpr char kHandoffFrameExit = 'X';
 inline constexpr char kHandoffAck = 'A';
 // More than any command line the system hands a program (2 MiB with the usual stack size).
 inline constexpr quint32 kHandoffMaxPayload = 4u << 20;
-// How long a start waits for the copy that holds the channel: for it to listen while it is
-// still starting (or to end while it is ending), and then for its answer.
-inline constexpr int kHandoffWaitMs = 30000;
+// How long a start gives the copy that holds the channel before taking it as not answering:
+// one that does not listen (it took the claim and listens at once, so it is ending, and an
+// exit ends well within this after closing its channel), or one that listens but neither
+// answers nor shows life: no processor time used and no thread running, waiting for a
+// processor or waiting on the disk (stopped, or asleep for good, as a window thread waiting on
+// a lock or a peer that never comes). A copy that is merely busy, even on a machine under
+// heavy load, shows life within a few tens of milliseconds.
+inline constexpr int kHandoffSilenceMs = 2000;
+// The longest a start waits for the answer of a copy that shows life without answering: by
+// then its window has not answered for longer than a desktop gives a window before it calls
+// it not responding.
+inline constexpr int kHandoffWaitMs = 10000;
+
+// How long a sender waits for the copy on the channel; see the constants above.
+struct THandoffPatience {
+  int waitMs = kHandoffWaitMs;
+  int silenceMs = kHandoffSilenceMs;
+};
 
 // The socket's path for a class name ("Velvane" + "Zarar.N_QX"): in $XDG_RUNTIME_DIR, else in
 // the user's private runtime folder Qt makes (mode 0700, the user id in the name).
@@ -28,14 +44,22 @@ QString HandoffServerName(const QString &className);
 // One frame: kind, payload length, payload.
 QByteArray MakeHandoffFrame(char kind, const QByteArray &payload);
 
-// Hands `text` to the copy listening on `className`'s channel, for a process that has no
-// application object yet (no event dispatcher, no log). False at once when nobody listens or
-// the listener's backlog is full, so the caller can go the ordinary way; else true once the
-// running copy answered that the text is queued, within `timeoutMs`. `written` (when given)
-// tells whether the whole text went out: then the running copy may act on it even without an
-// answer, and sending it again could open the file twice.
-bool SendHandoffDirect(const QString &className, const QString &text, int timeoutMs = kHandoffWaitMs,
-                       bool *written = nullptr);
+// How a hand-off over the channel ended.
+enum class THandoffSent {
+  NoListener,  // nobody listens (no socket, one left by a crashed copy) or its backlog is full
+  Answered,    // the running copy answered that the text is queued
+  Closed,      // the copy closed the connection before the whole text went out (it is ending)
+  Written,     // the whole text went out but no answer came: the copy may act on it, and
+               // sending it again could open the file twice
+  Silent,      // the copy did not answer a probe (see THandoffPatience); the text never left
+};
+
+// Hands `text` to the copy listening on `className`'s channel with plain sockets, usable
+// before any application object exists (no event dispatcher, no log). A probe goes first, so
+// the text is only written to a copy that has shown it answers; while an answer is awaited what
+// the system shows of the listener's process (THandoffPatience) tells a busy copy from a stuck
+// one. Where that cannot be read, the copy is given `waitMs`.
+THandoffSent SendHandoffText(const QString &className, const QString &text, const THandoffPatience &patience = {});
 
 // Splits the bytes of one connection into frames, whatever pieces they arrive in. Never
 // holds more than the frame being read (header and at most `maxPayload` payload bytes).

@@ -28,6 +28,9 @@ constexpr qint64 kReadBuffer = 256 * 1024;
 constexpr int kSweepMs = 1000;
 // How often a start waiting for the claim's holder looks again.
 constexpr int kHandOffPollMs = 20;
+// A holder the launcher's hand-off already found silent gets one more look, as long as a
+// copy that has woken needs to answer.
+constexpr int kHandoffRecheckMs = 300;
 
 }  // namespace
 
@@ -171,7 +174,7 @@ bool TAppProxy::SendExitRequest(int timeoutMs) const {
   return send(kHandoffFrameExit, QString(), timeoutMs) == TSent::Answered;
 }
 
-TAppProxy::THandOff TAppProxy::HandOff(const QString &text, int timeoutMs) {
+TAppProxy::THandOff TAppProxy::HandOff(const QString &text, const THandoffPatience &patience) {
   if (quint32(text.toUtf8().size()) > MaxPayload) {
     LogMsg("!TAppProxyWindow.HandOff: the command line is longer than the channel takes");
     return THandOff::NoChannel;
@@ -187,15 +190,19 @@ TAppProxy::THandOff TAppProxy::HandOff(const QString &text, int timeoutMs) {
       result = THandOff::Claimed;
       break;
     }
-    const int left = timeoutMs - int(clock.elapsed());
-    if (left <= 0) break;
-    const TSent sent = send(kHandoffFrameText, text, left);
-    if (sent == TSent::Answered) result = THandOff::HandedOver;
-    if (sent == TSent::TimedOut) result = THandOff::Unanswered;
-    if (sent == TSent::Answered || sent == TSent::TimedOut) break;
+    const THandoffSent sent = SendHandoffText(className_, text, patience);
+    if (sent == THandoffSent::Answered) result = THandOff::HandedOver;
+    if (sent == THandoffSent::Written) result = THandOff::Unanswered;
+    if (sent == THandoffSent::Answered || sent == THandoffSent::Written) break;
     // An unusable lock file has no holder that could be starting: a copy either listens now
     // or there is none to wait for.
     if (claim == TClaim::Unusable) break;
+    // The holder listens but neither answers nor shows life; or it has not listened for the
+    // silence bound: it takes the claim and listens at once, so it is ending, and slowly.
+    if (sent == THandoffSent::Silent || clock.elapsed() >= patience.silenceMs) {
+      holderSilent_ = true;
+      break;
+    }
     // Nobody listens yet, or the holder closed the connection without taking the text (it
     // is ending): look again.
     QThread::msleep(kHandOffPollMs);
@@ -294,10 +301,12 @@ void TAppProxy::onReadyRead(QLocalSocket *socket) {
         return;
       }
       if (r == THandoffFrames::TResult::NeedMore) break;
-      if (kind == kHandoffFrameText) AddParam(QString::fromUtf8(payload));
+      // An empty text is a sender's probe: answered, not queued.
+      const bool text = kind == kHandoffFrameText && !payload.isEmpty();
+      if (text) AddParam(QString::fromUtf8(payload));
       socket->write(&kHandoffAck, 1);
       socket->flush();
-      if (kind == kHandoffFrameText && OnParamQueued && !drainPosted_) {
+      if (text && OnParamQueued && !drainPosted_) {
         // Acting on a text can run an event loop of its own (an open): not inside this read.
         drainPosted_ = true;
         QMetaObject::invokeMethod(
@@ -317,7 +326,7 @@ void TAppProxy::onReadyRead(QLocalSocket *socket) {
 }
 
 bool CheckForSecondCopy(TAppProxy &proxy, const CXMLPrefs *prefs, const TCmdParams &params,
-                        const QStringList &args) {
+                        const QStringList &args, bool holderFoundSilent) {
   // The claim comes before any look at the channel: of copies started together exactly one
   // takes it, whatever the order in which they reach this point.
   const TAppProxy::TClaim claim = proxy.TryClaim();
@@ -333,7 +342,10 @@ bool CheckForSecondCopy(TAppProxy &proxy, const CXMLPrefs *prefs, const TCmdPara
       }
     } else {
       const QString text = BuildHandoffText(QDateTime::currentDateTime(), QDir::currentPath(), args);
-      switch (proxy.HandOff(text)) {
+      // The launcher already gave the holder its silence bound: one look, in case it woke.
+      THandoffPatience patience;
+      if (holderFoundSilent) patience = {kHandoffRecheckMs, kHandoffRecheckMs};
+      switch (proxy.HandOff(text, patience)) {
         case TAppProxy::THandOff::HandedOver:
           LogMsg("!Core.CheckForSecondCopy:Halt");
           return true;
@@ -350,7 +362,7 @@ bool CheckForSecondCopy(TAppProxy &proxy, const CXMLPrefs *prefs, const TCmdPara
                    "this one takes the channel without it");
             break;
           }
-          LogMsg("!Core.CheckForSecondCopy: the running copy neither listens nor ends; this one runs beside it");
+          LogMsg("!Core.CheckForSecondCopy: the copy that holds the channel does not answer; this one runs beside it");
           return false;
       }
     }

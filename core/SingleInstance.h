@@ -89,13 +89,17 @@ class TAppProxy : public QObject {
   // Asks the running copy to exit; true once it answered.
   bool SendExitRequest(int timeoutMs = 5000) const;
 
-  // Hands the text to the copy that holds the claim, waiting up to `timeoutMs` for it to
-  // listen (it may still be starting) and then for its answer. Claimed: that copy ended
-  // meanwhile and this one holds the claim now. Unanswered: the text went out but no answer
-  // came (sending it again could open its files twice). NoChannel: nobody listened in time,
-  // or at once where the lock file is unusable (no holder to wait for).
+  // Hands the text to the copy that holds the claim, waiting for it to listen (it may still be
+  // starting, or be ending) and then for its answer, as `patience` allows. Claimed: that copy
+  // ended meanwhile and this one holds the claim now. Unanswered: the text went out but no
+  // answer came (sending it again could open its files twice). NoChannel: at once where the
+  // lock file is unusable (no holder to wait for); else the holder did not listen within the
+  // silence bound, or listens without answering or showing life (HolderSilent() then holds).
   enum class THandOff { HandedOver, Claimed, Unanswered, NoChannel };
-  THandOff HandOff(const QString &text, int timeoutMs = kHandoffWaitMs);
+  THandOff HandOff(const QString &text, const THandoffPatience &patience = {});
+  // A hand-off found that the copy holding the claim does not answer (above): this copy runs
+  // beside it without the channel, and the owner tells the user.
+  bool HolderSilent() const { return holderSilent_; }
 
   // The hand-off queue.
   void AddParam(const QString &text);
@@ -131,6 +135,7 @@ class TAppProxy : public QObject {
   QString className_;
   int lockFd_ = -1;  // the claim's lock file, open and locked while claimed
   QString lockProblem_;  // why the lock file could not be used, once it could not
+  bool holderSilent_ = false;
   QLocalServer *server_ = nullptr;
   QTimer *sweepTimer_ = nullptr;
   bool wanted_ = false;  // SetActive(true) succeeded and was not undone
@@ -142,14 +147,16 @@ class TAppProxy : public QObject {
 
 // The single-instance check: takes the claim and listens when no other copy holds it (false);
 // else, when ShouldHandOff holds, hands the command line to the copy that holds it (true: the
-// caller ends the process), waiting for it while it starts. With "/NEW", "/INFO" or several
-// copies allowed, a copy that finds the claim taken runs beside the holder without the
-// channel (false). Where the lock file is unusable nothing is waited for: a copy that answers
-// on the channel now is handed the command line as above, else this one listens without the
-// claim (the owner tells the user of proxy.LockProblem()). `args` is the process's argument
-// list, program first.
+// caller ends the process), waiting for it while it starts. A holder that does not answer
+// (proxy.HolderSilent()) leaves this copy running beside it without the channel (false; the
+// owner tells the user); `holderFoundSilent`: the launcher's hand-off found it so already, and
+// it gets one short look more. With "/NEW", "/INFO" or several copies allowed, a copy that
+// finds the claim taken runs beside the holder without the channel (false). Where the lock
+// file is unusable nothing is waited for: a copy that answers on the channel now is handed the
+// command line as above, else this one listens without the claim (the owner tells the user of
+// proxy.LockProblem()). `args` is the process's argument list, program first.
 bool CheckForSecondCopy(TAppProxy &proxy, const CXMLPrefs *prefs, const TCmdParams &params,
-                        const QStringList &args);
+                        const QStringList &args, bool holderFoundSilent = false);
 
 // Drains the queue: each text becomes the current folder and one call of `processCmdLine`
 // with the sender's arguments; texts without two "|" are dropped. GUI thread.

@@ -25,7 +25,9 @@ int TPlayListDropAdapter::Count() const { return list_.Count(); }
 void TPlayListDropAdapter::Clear() { list_.Clear(); }
 void TPlayListDropAdapter::AddList(const QStringList &paths, int place) { list_.AddList(paths, place); }
 void TPlayListDropAdapter::AddListThen(const QStringList &paths, int place, std::function<void()> then) {
-  if (!std::any_of(paths.begin(), paths.end(), [](const QString &p) { return TPlayList::IsListFileName(p); })) {
+  // While an add runs in the background, this one waits behind it, so adds keep their order.
+  if (!list_.BackgroundAddRunning() &&
+      !std::any_of(paths.begin(), paths.end(), [](const QString &p) { return TPlayList::IsListFileName(p); })) {
     TDropPlaylist::AddListThen(paths, place, std::move(then));
     return;
   }

@@ -66,9 +66,9 @@ class TPlayListDropAdapter : public TDropPlaylist {
   int Count() const override;
   void Clear() override;
   void AddList(const QStringList &paths, int place) override;
-  // Paths with a list file among them are added as the command line's are: the list is read
-  // and parsed on a worker thread and its entries come in slices with the progress on the
-  // display.
+  // Paths with a list file among them, or dropped while a background add runs, are added as
+  // the command line's are: a list is read and parsed on a worker thread and its entries come
+  // in slices with the progress on the display; the adds join in the order they came.
   void AddListThen(const QStringList &paths, int place, std::function<void()> then) override;
   int IndexOfPath(const QString &path) const override;
   void PlayIndex(int index) override;

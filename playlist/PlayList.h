@@ -20,6 +20,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <unordered_set>
@@ -145,23 +146,27 @@ class TPlayList : public PlayListModule {
   // and their files arrive while the event loop runs, with the progress on the display; the
   // items keep their order. `firstAdded` gets, once, the index of the first entry the add
   // placed or found listed as soon as it is known (-1 when the add ends without one); with no
-  // folder to walk, before this returns. A new background add, Clear and the destructor stop
-  // the walk still running (its files found so far stay listed).
+  // folder to walk, before this returns. Background adds run one at a time in the order they
+  // were asked for: one asked for while another runs (or while AddList walks a folder) waits
+  // for it and starts at its end. Clear and the destructor stop the walk still running (its
+  // files found so far stay listed) and drop the adds waiting.
   void AddListInBackground(const QStringList &items, int dpl, std::function<void(int first)> firstAdded,
                            const QString &mask = QString());
-  // `then` once the background add running now has its last entry in; at once when none runs.
-  // An add that is cancelled drops it.
+  // `then` once the background add asked for last has its last entry in; at once when none
+  // runs or waits. An add that is cancelled drops it.
   void AfterBackgroundAdd(std::function<void()> then);
-  // AddList for the open dialogs: with a list file among `items` the add runs as
-  // AddListInBackground (the window answers, the progress shows) and `then` follows when its
-  // last entry is in; otherwise AddList and `then` before this returns.
+  // AddList for the open dialogs: with a list file among `items`, or while a background add
+  // runs, the add runs as AddListInBackground (the window answers, the progress shows, the adds
+  // keep their order) and `then` follows when its last entry is in; otherwise AddList and
+  // `then` before this returns.
   void AddListThen(const QStringList &items, int dpl, const QString &mask, std::function<void()> then);
-  // AddEntry (type check on) for each path in turn, then `then`. With a list file among them
-  // the add runs in the background as above: the list is read on a worker and its entries
-  // come in where it stands, before the list file's own entry.
+  // AddEntry (type check on) for each path in turn, then `then`. With a list file among them,
+  // or while a background add runs, the add runs in the background as above: a list is read on
+  // a worker and its entries come in where it stands, before the list file's own entry.
   void AddEntriesThen(const QStringList &paths, std::function<void()> then);
   void CancelBackgroundAdd();
-  bool BackgroundAddRunning() const { return job_ != nullptr; }
+  // A background add runs or waits.
+  bool BackgroundAddRunning() const { return job_ != nullptr || !waitingAdds_.empty(); }
   // A name with the extension of a list file this player reads (.qxp, .m3u, .pls, .lst, .asx,
   // .cue), whatever the file-type table says.
   static bool IsListFileName(const QString &path);
@@ -304,6 +309,15 @@ class TPlayList : public PlayListModule {
   // `path` on the disk, so the disk is not asked again whether it is there.
   bool addEntry(const QString &path, bool checkType, bool noListReading, bool seen);
   void reportWalkEnd(const QString &root, const TFolderWalk::Result &result);
+  struct BackgroundAdd;
+  // Runs `job` at once when no background add runs, waits or is held back by AddList's walk;
+  // else puts it at the end of the waiting adds.
+  void queueBackgroundAdd(std::unique_ptr<BackgroundAdd> job);
+  // Makes `job` the running add and runs it until it waits for a walk or a list read, or ends.
+  void runBackgroundAdd(std::unique_ptr<BackgroundAdd> job);
+  // Starts the waiting adds in their order while none runs (each one that ends at once makes
+  // room for the next).
+  void startWaitingAdds();
   void continueBackgroundAdd();
   // One step of an AddEntriesThen job: false when it waits for a list read on the worker.
   bool continueEntryAdd();
@@ -403,6 +417,26 @@ class TPlayList : public PlayListModule {
   };
   std::unique_ptr<QObject> context_;
   std::unique_ptr<BackgroundAdd> job_;
+  // The background adds asked for while another ran, oldest first.
+  std::deque<std::unique_ptr<BackgroundAdd>> waitingAdds_;
+  // Depth of AddList and AddFolder calls: their walk runs the event loop, and a background add
+  // asked for meanwhile waits for their end.
+  int syncAdds_ = 0;
+  bool startingWaiting_ = false;
+  // Held by AddList and AddFolder while they run; the outermost one's end starts the
+  // background adds that waited for it.
+  class SyncAdd {
+   public:
+    explicit SyncAdd(TPlayList &list) : list_(list) { ++list_.syncAdds_; }
+    ~SyncAdd() {
+      if (--list_.syncAdds_ == 0) list_.startWaitingAdds();
+    }
+    SyncAdd(const SyncAdd &) = delete;
+    SyncAdd &operator=(const SyncAdd &) = delete;
+
+   private:
+    TPlayList &list_;
+  };
   std::unique_ptr<TFolderScan> scan_;
   std::shared_ptr<ListLoad> load_;
   QElapsedTimer lastProgress_;

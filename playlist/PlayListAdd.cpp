@@ -283,6 +283,7 @@ void TPlayList::finishAddList() {
 
 void TPlayList::AddList(const QStringList &items, int dpl, const QString &mask) {
   host_.Log(QStringLiteral("+TPlayList.AddList(.., DPL: %1)").arg(dpl));
+  const SyncAdd holding(*this);
   BeginUpdate();
   int placed = 0;
   for (const QString &item : items) {
@@ -336,6 +337,7 @@ void TPlayList::reportWalkEnd(const QString &root, const TFolderWalk::Result &re
 }
 
 void TPlayList::AddFolder(const QString &folder, const QString &mask) {
+  const SyncAdd holding(*this);
   const TFolderWalk::Result result = TFolderWalk::Run(
       folder, folderFilter(folder, mask), FolderLimits, nullptr,
       [&](QStringList files, const TFolderWalkProgress &progress) {
@@ -352,32 +354,69 @@ void TPlayList::AddFolder(const QString &folder, const QString &mask) {
 
 void TPlayList::AddListInBackground(const QStringList &items, int dpl, std::function<void(int)> firstAdded,
                                     const QString &mask) {
-  CancelBackgroundAdd();
-  job_ = std::make_unique<BackgroundAdd>();
-  job_->items = items;
-  job_->dpl = dpl;
-  job_->mask = mask;
-  job_->firstAdded = std::move(firstAdded);
+  auto job = std::make_unique<BackgroundAdd>();
+  job->items = items;
+  job->dpl = dpl;
+  job->mask = mask;
+  job->firstAdded = std::move(firstAdded);
+  queueBackgroundAdd(std::move(job));
+}
+
+void TPlayList::queueBackgroundAdd(std::unique_ptr<BackgroundAdd> job) {
+  if (job_ || !waitingAdds_.empty() || syncAdds_ > 0) {
+    waitingAdds_.push_back(std::move(job));
+    host_.Log(QStringLiteral(" Add waits for the one running (%1 waiting)").arg(waitingAdds_.size()));
+    return;
+  }
+  runBackgroundAdd(std::move(job));
+  startWaitingAdds();
+}
+
+void TPlayList::runBackgroundAdd(std::unique_ptr<BackgroundAdd> job) {
+  job_ = std::move(job);
   FirstAddedState = 0;
+  if (job_->asEntries) {
+    continueBackgroundAdd();
+    return;
+  }
   // The caller hears of the first entry after this call's own log lines are closed.
   holdReports_ = true;
-  host_.Log(QStringLiteral("+TPlayList.AddList(.., DPL: %1)").arg(dpl));
+  host_.Log(QStringLiteral("+TPlayList.AddList(.., DPL: %1)").arg(job_->dpl));
   continueBackgroundAdd();
   host_.Log(QStringLiteral("-TPlayList.AddList"));
   holdReports_ = false;
   if (const std::function<void()> held = std::exchange(heldReport_, {})) held();
 }
 
+void TPlayList::startWaitingAdds() {
+  // A start from inside a running one (its end, its first entry's report) is left to the loop
+  // or the call below it.
+  if (startingWaiting_ || holdReports_ || syncAdds_ > 0) return;
+  startingWaiting_ = true;
+  while (!job_ && !waitingAdds_.empty() && syncAdds_ == 0) {
+    std::unique_ptr<BackgroundAdd> next = std::move(waitingAdds_.front());
+    waitingAdds_.pop_front();
+    runBackgroundAdd(std::move(next));
+  }
+  startingWaiting_ = false;
+}
+
 void TPlayList::AfterBackgroundAdd(std::function<void()> then) {
   if (!then) return;
-  if (job_) job_->finished.push_back(std::move(then));
+  if (!waitingAdds_.empty()) waitingAdds_.back()->finished.push_back(std::move(then));
+  else if (job_) job_->finished.push_back(std::move(then));
   else then();
 }
 
 void TPlayList::AddListThen(const QStringList &items, int dpl, const QString &mask, std::function<void()> then) {
-  if (std::any_of(items.begin(), items.end(), [](const QString &item) { return IsListFileName(item); })) {
-    AddListInBackground(items, dpl, nullptr, mask);
-    AfterBackgroundAdd(std::move(then));
+  if (BackgroundAddRunning() ||
+      std::any_of(items.begin(), items.end(), [](const QString &item) { return IsListFileName(item); })) {
+    auto job = std::make_unique<BackgroundAdd>();
+    job->items = items;
+    job->dpl = dpl;
+    job->mask = mask;
+    if (then) job->finished.push_back(std::move(then));
+    queueBackgroundAdd(std::move(job));
     return;
   }
   AddList(items, dpl, mask);
@@ -385,18 +424,17 @@ void TPlayList::AddListThen(const QStringList &items, int dpl, const QString &ma
 }
 
 void TPlayList::AddEntriesThen(const QStringList &paths, std::function<void()> then) {
-  if (std::none_of(paths.begin(), paths.end(), [](const QString &path) { return IsListFileName(path); })) {
+  if (!BackgroundAddRunning() &&
+      std::none_of(paths.begin(), paths.end(), [](const QString &path) { return IsListFileName(path); })) {
     for (const QString &path : paths) AddEntry(path, QString(), true, false);
     if (then) then();
     return;
   }
-  CancelBackgroundAdd();
-  job_ = std::make_unique<BackgroundAdd>();
-  job_->items = paths;
-  job_->asEntries = true;
-  FirstAddedState = 0;
-  AfterBackgroundAdd(std::move(then));
-  continueBackgroundAdd();
+  auto job = std::make_unique<BackgroundAdd>();
+  job->items = paths;
+  job->asEntries = true;
+  if (then) job->finished.push_back(std::move(then));
+  queueBackgroundAdd(std::move(job));
 }
 
 bool TPlayList::entryReadsList(const QString &path) const {
@@ -430,7 +468,7 @@ bool TPlayList::continueEntryAdd() {
     ++job->next;
     const bool listRead = std::exchange(job->listTaken, false);
     AddEntry(item, QString(), true, listRead);
-    // A message box of the type check runs the event loop: a new add may have replaced this one.
+    // A message box of the type check runs the event loop: a Clear there may have dropped this add.
     if (job_.get() != job) {
       waiting = true;
       break;
@@ -454,6 +492,10 @@ void TPlayList::tell(const std::function<void(int)> &firstAdded, int index) {
 }
 
 void TPlayList::CancelBackgroundAdd() {
+  if (!waitingAdds_.empty()) {
+    host_.Log(QStringLiteral(" Waiting adds dropped: %1").arg(waitingAdds_.size()));
+    waitingAdds_.clear();
+  }
   if (!job_) return;
   if (scan_) {
     host_.Log(QStringLiteral(" Folder walk cancelled: ") + scan_->Root());
@@ -506,8 +548,9 @@ void TPlayList::continueBackgroundAdd() {
   std::unique_ptr<BackgroundAdd> done = std::move(job_);
   FirstAddedState = 0;
   if (!done->reported) tell(done->firstAdded, -1);
-  // The steps waiting for the whole add may start another add: each is run as it stands.
+  // The steps waiting for the whole add may start another add: it waits behind those waiting.
   for (const std::function<void()> &then : done->finished) then();
+  startWaitingAdds();
 }
 
 void TPlayList::takeScanBatch() {
@@ -528,10 +571,14 @@ void TPlayList::takeScanBatch() {
     reportWalkEnd(root, batch.result);
   } else if (lastProgress_.elapsed() >= 250) {
     lastProgress_.restart();
-    const QString text = host_.Translate(QStringLiteral("Playlist.Adding"))
-                             .arg(batch.progress.files)
-                             .arg(batch.progress.folders)
-                             .arg(batch.progress.folder);
+    const QString files = QString::number(batch.progress.files);
+    const QString folders = QString::number(batch.progress.folders);
+    // The adds waiting behind this walk are counted, so a long queue is seen to go down.
+    const QString text =
+        waitingAdds_.empty()
+            ? host_.Translate(QStringLiteral("Playlist.Adding")).arg(files, folders, batch.progress.folder)
+            : host_.Translate(QStringLiteral("Playlist.AddingMore"))
+                  .arg(files, folders, batch.progress.folder, QString::number(waitingAdds_.size()));
     host_.Log(QStringLiteral(" Progress: ") + text);
     host_.ShowOSD(text);
   }

@@ -11,7 +11,7 @@
 #include "platform/DialogStacking.h"
 #include "platform/RegistryStore.h"
 
-TCore *ComposePlayer(const QStringList &arguments) {
+TCore *ComposePlayer(const QStringList &arguments, bool holderFoundSilent) {
   // The settings store's messages are captioned as the player's other messages.
   qx::platform::RegistryStore::setMessageCaption(QStringLiteral("Velvane message"));
   // A dialog opened from the advanced playlist (or another window kept on top) shows above it.
@@ -28,6 +28,7 @@ TCore *ComposePlayer(const QStringList &arguments) {
   });
 
   Core = new TCore(arguments);
+  Core->HolderFoundSilent = holderFoundSilent;
   Core->PostCreate();
   InstallCmdLineSteps();
 

@@ -10,4 +10,6 @@ class TCore;
 // Registers every factory and service, makes the core object (TCore.Create, then PostCreate,
 // which ends the process when a running copy takes the command line over) and the main window,
 // hidden until TCore.ShowGUI. `Core` and `frMain` are set on return; the core is returned.
-TCore *ComposePlayer(const QStringList &arguments);
+// `holderFoundSilent`: the launcher found the copy on the channel not answering
+// (TCore::HolderFoundSilent).
+TCore *ComposePlayer(const QStringList &arguments, bool holderFoundSilent = false);

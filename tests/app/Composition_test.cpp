@@ -196,7 +196,7 @@ TEST_F(Composition, HandedOverFileIsTakenWithoutTheCoreTick) {
   const QString text = BuildHandoffText(QDateTime::currentDateTime(), QDir::currentPath(),
                                         {QStringLiteral("QX"), QStringLiteral("/ADD"), clip});
   bool answered = false;
-  std::thread second([&] { answered = SendHandoffDirect(Core->Proxy->ClassName(), text, 10000); });
+  std::thread second([&] { answered = SendHandoffText(Core->Proxy->ClassName(), text) == THandoffSent::Answered; });
   qxtest::spinUntil([&] { return list->Count() > before; }, 15000);
   second.join();
   EXPECT_TRUE(answered);

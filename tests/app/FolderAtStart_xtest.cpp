@@ -5,6 +5,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -64,6 +66,60 @@ TEST_F(FolderAtStart, FoldersOnTheCommandLineAreListedAheadInNaturalOrder) {
   EXPECT_EQ(keptPaths(), (QStringList{series + QStringLiteral("/ep 1.mkv"), series + QStringLiteral("/Ep 2.mkv"),
                                       series + QStringLiteral("/Ep 10.mkv"), series + QStringLiteral("/Extra/Ep 3.mkv"),
                                       more + QStringLiteral("/b 1.mkv")}));
+}
+
+// Folders handed over together to a playing copy ("/ADD", as ten starts at once) all join its
+// list, each walked whole and in the order the copy received them; none cancels another.
+TEST_F(FolderAtStart, FoldersHandedOverTogetherAllJoinTheListInTheirOrder) {
+  constexpr int kFolders = 10, kFiles = 2000;
+  QStringList names;
+  for (int i = 0; i < kFiles; ++i) names << QStringLiteral("c%1.mkv").arg(i, 4, 10, QLatin1Char('0'));
+  QStringList folders;
+  for (int f = 0; f < kFolders; ++f) {
+    folders << folder(QStringLiteral("add%1").arg(f), names);
+    ASSERT_FALSE(folders.last().isEmpty());
+  }
+  const QString clip = qxtest::media(QStringLiteral("clip.mkv"));
+  const QString log = enableSessionLog(xdg);
+  rendererOptions = QStringLiteral("ao=null loop-file=inf");
+  QProcess *p = start({clip});
+  ASSERT_NE(liveWindow(QStringLiteral("clip.mkv"), nullptr, 30000), 0u);
+
+  QList<QProcess *> senders;
+  for (const QString &f : folders) senders << start({f, QStringLiteral("/ADD")});
+  for (QProcess *s : senders) {
+    EXPECT_TRUE(s->waitForFinished(60000));
+    EXPECT_EQ(s->exitCode(), 0) << "a sender was not answered";
+  }
+  // Every walk ends (a cancelled one would never say it was walked).
+  const auto walked = [&] {
+    const QStringList lines = sessionLogLines(log);
+    int n = 0;
+    for (const QString &f : folders) {
+      const QString whole = QStringLiteral("Folder walked: %1 (%2 files in 1 folders").arg(f).arg(kFiles);
+      n += std::any_of(lines.begin(), lines.end(), [&](const QString &line) { return line.startsWith(whole); });
+    }
+    return n;
+  };
+  EXPECT_TRUE(waitFor([&] { return walked() == kFolders; }, 180000))
+      << walked() << " of " << kFolders << " folders walked\n"
+      << sessionLogLines(log).filter(QStringLiteral("Folder walk")).join(u'\n').toStdString();
+  // The order in which the copy took the hand-offs.
+  QStringList arrived;
+  for (const QString &line : sessionLogLines(log))
+    if (line.startsWith(QStringLiteral("Core.PlayParam(")))
+      for (const QString &f : folders)
+        if (line.contains(f + QStringLiteral(" /ADD"))) arrived << f;
+  ASSERT_EQ(arrived.size(), kFolders);
+
+  p->terminate();
+  ASSERT_TRUE(p->waitForFinished(60000));
+  QStringList expected{clip};
+  for (const QString &f : arrived)
+    for (const QString &n : names) expected << f + u'/' + n;
+  const QStringList kept = keptPaths();
+  EXPECT_EQ(kept.size(), expected.size());
+  EXPECT_TRUE(kept == expected) << "the kept list's entries are not the folders' files in the order they came";
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <iostream>
+
+#include <csignal>
 
 #include <sched.h>
 
@@ -161,6 +164,80 @@ TEST_F(SingleCopy, UnusableLockFileIsToldAndCostsTheStartNoWait) {
 
     if (playing || w) key(playing ? playing : w, QStringLiteral("Escape"));
     EXPECT_TRUE(first->waitForFinished(15000));
+  }
+}
+
+// A copy that holds the channel but does not answer (its exit's save of the kept list never
+// returns, or it is stopped) costs a start no long wait: the start runs as the player with its
+// own file and says once that another copy does not answer. The stopped copy, once it goes on,
+// never opens that file as well, and takes later starts' files again.
+TEST_F(SingleCopy, ACopyThatDoesNotAnswerLeavesTheStartRunningOnItsOwn) {
+  struct Case {
+    const char *name;
+    bool stopped;  // stopped with SIGSTOP; else its exit's save hangs
+  };
+  const Case cases[] = {{"exit's save hangs", false}, {"stopped", true}};
+  const QString clip = qxtest::media(QStringLiteral("clip.mkv"));
+  const QString own = qxtest::media(QStringLiteral("short1.mkv"));
+  const QString later = qxtest::media(QStringLiteral("longgop.mp4"));
+  const QString told = QStringLiteral("Core.Alert(") + english(QStringLiteral("Core.HandoffCopySilent"));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString log = enableSessionLog(xdg);
+    const QByteArray preload = qgetenv("LD_PRELOAD");
+    if (!c.stopped) qputenv("LD_PRELOAD", HELD_LIST_SAVE_FILE);
+    QProcess *holder = start({clip});
+    if (preload.isEmpty()) qunsetenv("LD_PRELOAD");
+    else qputenv("LD_PRELOAD", preload);
+    const quint64 w = liveWindow(QStringLiteral("clip.mkv"), nullptr, 30000);
+    ASSERT_NE(w, 0u);
+    const qint64 holderPid = holder->processId();
+    if (c.stopped) {
+      ASSERT_EQ(::kill(pid_t(holderPid), SIGSTOP), 0);
+    } else {
+      const QString held = dataFile(QStringLiteral("QX.qxp.held"));
+      QFile::remove(held);
+      key(w, QStringLiteral("Escape"));
+      ASSERT_TRUE(waitFor([&] { return QFile::exists(held); }, 30000)) << "the exit did not reach the list's save";
+      EXPECT_EQ(holder->state(), QProcess::Running);
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    QProcess *start2 = start({own});
+    qint64 pid = 0;
+    const quint64 playing = liveWindow(QStringLiteral("short1.mkv"), &pid, 60000);
+    const qint64 took = clock.elapsed();
+    EXPECT_NE(playing, 0u) << "the start did not run as the player with its file";
+    EXPECT_EQ(pid, start2->processId());
+    // Told once, after the window showed.
+    EXPECT_TRUE(waitFor([&] {
+      int n = 0;
+      for (const QString &line : sessionLogLines(log)) n += line.startsWith(told);
+      return n == 1;
+    }, 20000)) << sessionLogLines(log).join(QLatin1Char('\n')).toStdString();
+    std::cout << c.name << ": the start played its file " << took << " ms after it began\n";
+    // This copy's exit would write the kept list too: it is ended without one.
+    ::kill(pid_t(start2->processId()), SIGKILL);
+    start2->waitForFinished(15000);
+
+    if (c.stopped) {
+      // Going on, the copy answers the start's probe but never had its file; it takes the next
+      // start's file as before.
+      ASSERT_EQ(::kill(pid_t(holderPid), SIGCONT), 0);
+      QProcess *third = start({later, QStringLiteral("/ADD")});
+      EXPECT_TRUE(third->waitForFinished(30000));
+      EXPECT_EQ(third->exitCode(), 0);
+      EXPECT_NE(liveWindow(QStringLiteral("/2]"), nullptr, 30000), 0u) << "the copy did not take the later file";
+      key(w, QStringLiteral("Escape"));
+      EXPECT_TRUE(holder->waitForFinished(30000));
+      const QString list = keptList(dataFile(QStringLiteral("QX.qxp")));
+      EXPECT_TRUE(list.contains(clip) && list.contains(later)) << list.toStdString();
+      EXPECT_FALSE(list.contains(own)) << "the stopped copy opened the file of the start it did not answer";
+    } else {
+      ::kill(pid_t(holderPid), SIGKILL);
+      holder->waitForFinished(15000);
+    }
   }
 }
 

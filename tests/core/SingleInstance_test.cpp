@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QtEndian>
@@ -15,7 +16,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -23,6 +26,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -254,20 +258,131 @@ TEST(SingleInstanceChannel, ListensAgainAfterAnAcceptError) {
 
 namespace {
 
-// The early sender tells a text that went out unanswered (a running copy that is busy) from
-// one that never left (nobody listens): the first must not be sent again by a start of its own.
-TEST(SingleInstanceChannel, EarlySenderTellsAnUnansweredTextFromOneNeverSent) {
-  const QString cls = QStringLiteral("VelvaneMute-%1").arg(QCoreApplication::applicationPid());
-  bool written = true;
-  EXPECT_FALSE(SendHandoffDirect(cls, QStringLiteral("0|/|IgnorePlaylist|QX a.mkv"), 300, &written));
-  EXPECT_FALSE(written) << "nobody listens, yet the text went out";
-  // A listener that never answers: its event loop does not run here, so the connection waits
-  // in the backlog and the text in the socket's buffer.
-  QLocalServer mute;
-  mute.setSocketOptions(QLocalServer::UserAccessOption);
-  ASSERT_TRUE(mute.listen(HandoffServerName(cls)));
-  EXPECT_FALSE(SendHandoffDirect(cls, QStringLiteral("0|/|IgnorePlaylist|QX a.mkv"), 300, &written));
-  EXPECT_TRUE(written);
+// What a listener in a process of its own does with the connections it takes.
+enum class Listener {
+  Stuck,        // takes none and uses no processor time (a copy blocked for good) until SIGUSR1;
+                // then it writes what the first connection held to its report pipe
+  BusyAnswers,  // computes for a while first, then answers every frame
+  ProbeOnly,    // answers the first frame (the probe) and no other
+  Hangs,        // closes each connection without a word (a copy that is ending)
+};
+
+void wake(int) {}
+
+// Forks a process that listens on `name` (the listener of the channel is the process that
+// listens) and acts as `how`; it listens once this returns. `report`: the read end of the pipe
+// a stuck listener reports on. Only system calls in the child (this process has threads).
+pid_t ForkListener(const QString &name, Listener how, int busyMs, int &report) {
+  const QByteArray path = QFile::encodeName(name);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.constData(), std::min<size_t>(path.size(), sizeof addr.sun_path - 1));
+  ::unlink(path.constData());
+  int ready[2], reported[2];
+  if (::pipe(ready) != 0 || ::pipe(reported) != 0) return -1;
+  const pid_t pid = ::fork();
+  if (pid != 0) {
+    ::close(ready[1]);
+    ::close(reported[1]);
+    char byte = 0;
+    const bool listening = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    report = reported[0];
+    return listening ? pid : -1;
+  }
+  struct sigaction action {};
+  action.sa_handler = wake;
+  ::sigaction(SIGUSR1, &action, nullptr);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0) ::_exit(1);
+  ::write(ready[1], "r", 1);
+  if (how == Listener::Stuck) {
+    ::pause();
+    const int c = ::accept(fd, nullptr, nullptr);
+    char bytes[256];
+    ssize_t n;
+    while (c >= 0 && (n = ::recv(c, bytes, sizeof bytes, 0)) > 0) ::write(reported[1], bytes, size_t(n));
+    ::_exit(0);
+  }
+  if (how == Listener::BusyAnswers) {
+    timespec start{}, now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    volatile unsigned long spin = 0;
+    do {
+      for (int i = 0; i < 100000; ++i) spin = spin + 1;
+      ::clock_gettime(CLOCK_MONOTONIC, &now);
+    } while ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000 < busyMs);
+  }
+  for (;;) {
+    const int c = ::accept(fd, nullptr, nullptr);
+    if (c < 0) continue;
+    if (how == Listener::Hangs) {
+      ::close(c);
+      continue;
+    }
+    // Frames: a 5-byte header, then the payload.
+    for (int frame = 0;; ++frame) {
+      char header[5];
+      if (::recv(c, header, 5, MSG_WAITALL) != 5) break;
+      const quint32 length = qFromBigEndian<quint32>(header + 1);
+      char byte;
+      for (quint32 i = 0; i < length; ++i)
+        if (::recv(c, &byte, 1, MSG_WAITALL) != 1) break;
+      if (how == Listener::BusyAnswers || frame == 0) ::send(c, "A", 1, MSG_NOSIGNAL);
+    }
+    ::close(c);
+  }
+}
+
+// A start writes its text only to a copy that answered a probe. It waits for a busy copy (one
+// that uses processor time) past the silence bound and gets its answer, but gives a copy that
+// takes nothing and uses no time only that bound; a text that went out unanswered is told from
+// one that never left.
+TEST(SingleInstanceChannel, SenderWaitsForABusyCopyButNotForAStuckOne) {
+  const QString text = QStringLiteral("0|/|IgnorePlaylist|QX a.mkv");
+  THandoffPatience patience;
+  patience.silenceMs = 1000;
+  patience.waitMs = 20000;
+  const QString nobody = QStringLiteral("VelvaneNobody-%1").arg(QCoreApplication::applicationPid());
+  EXPECT_EQ(SendHandoffText(nobody, text, patience), THandoffSent::NoListener);
+  struct Case {
+    const char *name;
+    Listener how;
+    THandoffSent result;
+  };
+  const Case cases[] = {
+      {"stuck", Listener::Stuck, THandoffSent::Silent},
+      {"busy", Listener::BusyAnswers, THandoffSent::Answered},
+      {"answers the probe only", Listener::ProbeOnly, THandoffSent::Written},
+      {"ending", Listener::Hangs, THandoffSent::Closed},
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString cls = QStringLiteral("VelvaneListener-%1-%2").arg(QCoreApplication::applicationPid()).arg(n++);
+    const QString name = HandoffServerName(cls);
+    int report = -1;
+    const pid_t pid = ForkListener(name, c.how, 3 * patience.silenceMs, report);
+    ASSERT_GT(pid, 0);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(SendHandoffText(cls, text, patience), c.result);
+    if (c.how == Listener::Stuck) {
+      EXPECT_LT(clock.elapsed(), patience.waitMs / 2) << "waited for a copy that uses no processor time";
+      // The text never left: the connection the stuck copy did not take holds the probe only.
+      ::kill(pid, SIGUSR1);
+      QByteArray held;
+      char bytes[256];
+      for (ssize_t got; (got = ::read(report, bytes, sizeof bytes)) > 0;) held.append(bytes, got);
+      EXPECT_EQ(held, Frame('H', QByteArray()));
+    }
+    if (c.how == Listener::BusyAnswers)
+      EXPECT_GE(clock.elapsed(), 2 * patience.silenceMs) << "the busy spell was not longer than the silence bound";
+    ::close(report);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ::unlink(QFile::encodeName(name).constData());
+  }
 }
 
 }  // namespace

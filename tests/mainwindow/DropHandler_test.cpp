@@ -371,6 +371,31 @@ TEST(DropOnRealPlaylist, TwoClipsOnVideoPlayFirstThenSubtitleKeepsList) {
   EXPECT_EQ(player.subs, QStringList{srt});
 }
 
+// A drop while a folder handed over is still walked waits for that walk instead of cutting in:
+// the dropped file follows the folder's files, and plays once it is in.
+TEST(DropOnRealPlaylist, DropWhileAFolderIsWalkedFollowsIt) {
+  const QString clip = qxtest::media(QStringLiteral("short1.mkv"));
+  if (!QFile::exists(clip)) GTEST_SKIP() << "test media missing: " << clip.toStdString();
+  const QString dir = qxtest::freshDir(QStringLiteral("walked"));
+  for (int i = 0; i < 300; ++i) qxtest::writeFile(QStringLiteral("%1/%2/c%3.mkv").arg(dir).arg(i % 5).arg(i), "x");
+  Host host;
+  Player player(host);
+  TPlayList list(host, &player);
+  list.ReadOptions();
+  RealEnv env(host, player);
+  TPlayListDropAdapter adapter(list);
+  TDropHandler handler(adapter, env, nullptr);
+  list.AddListInBackground({dir}, dplEnd, nullptr);
+  ASSERT_TRUE(list.BackgroundAddRunning());
+  handler.HandleDrop({clip}, TDropMarks{{5, 5}, true, false, false});
+  EXPECT_LT(list.IndexOfPath(clip), 0) << "the drop cut in before the walk's end";
+  ASSERT_TRUE(qxtest::spinUntil([&] { return !list.BackgroundAddRunning(); }, 20000));
+  EXPECT_EQ(list.Count(), 301);
+  EXPECT_EQ(list.IndexOfPath(clip), 300);
+  ASSERT_FALSE(player.played.isEmpty());
+  EXPECT_EQ(player.played.last(), clip);
+}
+
 }  // namespace
 
 namespace {

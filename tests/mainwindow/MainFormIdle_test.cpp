@@ -40,7 +40,7 @@ TEST_F(MainFormIdleTest, TicksSleepWithoutWorkAndWakeOnInputAndHandoff) {
   const QString text = BuildHandoffText(QDateTime::currentDateTime(), QDir::currentPath(),
                                         {QStringLiteral("QX"), clip});
   std::atomic<int> sent{-1};
-  std::thread sender([&] { sent = SendHandoffDirect(Core->Proxy->ClassName(), text) ? 1 : 0; });
+  std::thread sender([&] { sent = SendHandoffText(Core->Proxy->ClassName(), text) == THandoffSent::Answered ? 1 : 0; });
   const bool answered = SpinUntil([&] { return sent.load() >= 0; }, 10000);
   sender.join();
   ASSERT_TRUE(answered);

@@ -318,7 +318,7 @@ TEST(SingleInstance, ClaimIsExclusiveAndPassesOnOnlyWhenItsHolderIsGone) {
   first->SetActive(false);
   EXPECT_FALSE(second.Claim()) << "the claim passed on while its holder still ran";
   std::atomic<int> result{-1};
-  std::thread waiting([&] { result = int(second.HandOff(QStringLiteral("1|/|IgnorePlaylist|QX"), 20000)); });
+  std::thread waiting([&] { result = int(second.HandOff(QStringLiteral("1|/|IgnorePlaylist|QX"))); });
   first.reset();
   spinUntil([&] { return result.load() >= 0; }, 20000);
   waiting.join();
@@ -339,7 +339,7 @@ TEST(SingleInstance, HandOffWaitsForAHolderThatListensLate) {
   std::thread second([&] {
     TAppProxy proxy(cls);
     started = true;
-    result = int(proxy.HandOff(QStringLiteral("1|/tmp|IgnorePlaylist|QX late.mkv"), 20000));
+    result = int(proxy.HandOff(QStringLiteral("1|/tmp|IgnorePlaylist|QX late.mkv")));
   });
   ASSERT_TRUE(spinUntil([&] { return started.load(); }));
   ASSERT_TRUE(holder.SetActive(true));
@@ -390,7 +390,7 @@ TEST(SingleInstance, UnusableLockFileIsNotTakenForAnotherCopy) {
     std::atomic<int> result{-1};
     std::thread second([&] {
       TAppProxy proxy(cls);
-      result = int(proxy.HandOff(QStringLiteral("1|/tmp|IgnorePlaylist|QX b.mkv"), 20000));
+      result = int(proxy.HandOff(QStringLiteral("1|/tmp|IgnorePlaylist|QX b.mkv")));
     });
     spinUntil([&] { return result.load() >= 0; }, 20000);
     second.join();
@@ -400,7 +400,7 @@ TEST(SingleInstance, UnusableLockFileIsNotTakenForAnotherCopy) {
     first.SetActive(false);
     TAppProxy third(cls);
     clock.restart();
-    EXPECT_EQ(third.HandOff(QStringLiteral("1|/tmp|IgnorePlaylist|QX c.mkv"), 20000), TAppProxy::THandOff::NoChannel);
+    EXPECT_EQ(third.HandOff(QStringLiteral("1|/tmp|IgnorePlaylist|QX c.mkv")), TAppProxy::THandOff::NoChannel);
     EXPECT_LT(clock.elapsed(), 5000);
     QFile::remove(lock);
     QDir().rmdir(lock);

@@ -432,31 +432,67 @@ TEST_F(AddFixture, AddEntriesThenAddsWhatEachAddEntryAdds) {
   }
 }
 
-// A walk still running is stopped by Clear, by the next background add and by the end of the
-// playlist; what it found before stays listed, nothing arrives afterwards.
+// A walk still running is stopped by Clear and by the end of the playlist; what it found
+// before stays listed, nothing arrives afterwards, and the adds waiting behind it are dropped.
 TEST_F(AddFixture, BackgroundAddStops) {
   for (int i = 0; i < 200; ++i) file(QString("deep/%1/clip.mkv").arg(i));
   int told = 0;
   {
     TPlayList list(host, nullptr);
     list.AddListInBackground({dir + "/deep"}, dplEnd, [&](int) { ++told; });
+    list.AddListInBackground({file("single.mkv")}, dplEnd, [&](int) { ++told; });
     list.Clear();
     EXPECT_FALSE(list.BackgroundAddRunning());
     // The walk's thread has ended with the stop (joined); what it posted before is delivered now.
     deliverPosted();
     EXPECT_EQ(list.Count(), 0);
-
-    list.AddListInBackground({dir + "/deep"}, dplEnd, [&](int) { ++told; });
-    list.AddListInBackground({file("single.mkv")}, dplEnd, [&](int) { ++told; });
-    EXPECT_FALSE(list.BackgroundAddRunning());
-    deliverPosted();
-    EXPECT_EQ(names(list), QStringList{"single.mkv"});
-    EXPECT_EQ(told, 1);
+    EXPECT_EQ(told, 0);
 
     list.AddListInBackground({dir + "/deep"}, dplEnd, [&](int) { ++told; });
   }  // destroyed while walking
   deliverPosted();
-  EXPECT_EQ(told, 1);
+  EXPECT_EQ(told, 0);
+}
+
+// Adds asked for while a walk runs (hand-offs, drops, the open dialogs' adds) wait for it and
+// then join the list one after another in the order they were asked for, each told once; none
+// cancels another. A step waiting for "the add" waits for the last one asked for.
+TEST_F(AddFixture, BackgroundAddsWaitForEachOtherInTheirOrder) {
+  for (const char *folder : {"one", "two", "three"})
+    for (int i = 0; i < 150; ++i) file(QString("%1/%2/clip%3.mkv").arg(folder).arg(i % 7).arg(i));
+  const QString single = file("single.mkv");
+  QByteArray m3u = "#EXTM3U\n";
+  for (int i = 0; i < 50; ++i) m3u += (dir + QString("/listed%1.mkv\n").arg(i)).toUtf8();
+  const QString listFile = qxtest::writeFile(dir + "/some.m3u", m3u);
+  const auto expectedOf = [&](const QString &folder) {
+    TPlayList alone(host, nullptr);
+    alone.AddList({dir + "/" + folder}, dplEnd);
+    QStringList paths;
+    for (int i = 0; i < alone.Count(); ++i) paths << alone.Entries.At(i)->FullPath;
+    return paths;
+  };
+  TPlayList pl(host, nullptr);
+  QStringList told;
+  QList<int> countsAfter;
+  pl.AddListInBackground({dir + "/one"}, dplEnd, [&](int) { told << "one"; });
+  pl.AddListInBackground({dir + "/two"}, dplEnd, [&](int) { told << "two"; });
+  pl.AddListThen({single}, dplEnd, QString(), [&] { told << "single"; });
+  pl.AddEntriesThen({listFile}, [&] { told << "list"; });
+  pl.AddListInBackground({dir + "/three"}, dplEnd, [&](int) { told << "three"; });
+  pl.AfterBackgroundAdd([&] { countsAfter << pl.Count(); });
+  EXPECT_TRUE(told.isEmpty()) << "an add waiting behind the walk ran at once";
+  ASSERT_TRUE(qxtest::spinUntil([&] { return !pl.BackgroundAddRunning(); }, 30000));
+  QStringList expected = expectedOf("one") + expectedOf("two");
+  expected << single;
+  for (int i = 0; i < 50; ++i) expected << dir + QString("/listed%1.mkv").arg(i);
+  expected << listFile;
+  expected += expectedOf("three");
+  QStringList got;
+  for (int i = 0; i < pl.Count(); ++i) got << pl.Entries.At(i)->FullPath;
+  EXPECT_EQ(got.size(), 3 * 150 + 52);
+  EXPECT_TRUE(got == expected) << "the adds did not join in the order they were asked for";
+  EXPECT_EQ(told, (QStringList{"one", "two", "single", "list", "three"}));
+  EXPECT_EQ(countsAfter, QList<int>{pl.Count()});
 }
 
 TEST_F(AddFixture, ThousandsOfFiles) {
