@@ -343,10 +343,6 @@ std::uint32_t TSystemHelper::FindProcess(const QString &name) const {
 
 bool TSystemHelper::IsAdmin(const QString &) const { return qx::platform::isAdministrator(); }
 
-QString TSystemHelper::MessageName(const QString &path) {
-  return IsURL(path) ? path : QFileInfo(path).fileName();
-}
-
 QString TSystemHelper::FindSameNameFile(const QString &folder, const QString &file) {
   const QString base = QFileInfo(file).completeBaseName();
   const QDir dir(folder);

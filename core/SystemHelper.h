@@ -3,6 +3,7 @@
 // TSystemHelper is held by the core (TCore::SysHelper); the value-text routines are free
 // functions. Nothing here throws unless said.
 #include <QDateTime>
+#include <QFileInfo>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -124,7 +125,7 @@ class TSystemHelper {
   static bool IsURL(const QString &text) { return text.contains(QLatin1String("://")); }
   // How a message names the media `path`: an address whole (its last segment alone may say
   // nothing, "0" of ".../loop/0"), a local file by its file name.
-  static QString MessageName(const QString &path);
+  static QString MessageName(const QString &path) { return IsURL(path) ? path : QFileInfo(path).fileName(); }
   void ClearJumpList() {}
 
   // Roots of the system information (tests point them at fixtures).

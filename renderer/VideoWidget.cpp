@@ -133,16 +133,10 @@ void VideoWidget::abandonContext() {
 }
 
 void VideoWidget::stopRenderer() {
-  if (!ctx_) return;
-  mpv_render_context_set_update_callback(ctx_, nullptr, nullptr);
-  {
-    std::lock_guard<std::mutex> lock(m_);
-    quit_ = true;
-  }
-  cv_.notify_all();
-  if (thread_.joinable()) thread_.join();
-  mpv_render_context_free(ctx_);
-  ctx_ = nullptr;
+  mpv_render_context *ctx = ctx_;
+  if (!ctx) return;
+  abandonContext();
+  mpv_render_context_free(ctx);
 }
 
 void VideoWidget::onUpdate(void *self) {

@@ -43,6 +43,34 @@ bool waitFor(const std::function<bool()> &done, int ms, int step = 20) {
   return done();
 }
 
+// A player with the remote-control client on (server on 127.0.0.1:port, with further settings),
+// started on a folder of `count` thirty-second clips named prefix1.mp4 ...; returns once the
+// first clip opened.
+void startWithRemote(Install &app, QProcess &proc, int port, const QString &prefix, int count,
+                     const std::function<void(CXMLPrefs &)> &more = {}) {
+  ASSERT_TRUE(app.addRenderer());
+  ASSERT_TRUE(app.startAndStop());
+  {
+    CXMLPrefs prefs;
+    ASSERT_TRUE(prefs.LoadPrefsFromFile(app.dataDir() + QStringLiteral("/QX.xml")));
+    S::Modules_WinLIRC_Enabled.set(prefs, true);
+    S::Modules_WinLIRC_Port.set(prefs, port);
+    if (more) more(prefs);
+    QString error;
+    ASSERT_TRUE(prefs.Save(app.dataDir() + QStringLiteral("/QX.xml"), &error)) << error.toStdString();
+  }
+  // Thirty-second clips: none ends on its own during a test.
+  const QString dir = qxtest::freshDir(prefix);
+  for (int i = 1; i <= count; ++i)
+    ASSERT_TRUE(QFile::link(qxtest::media(QStringLiteral("longgop.mp4")), dir + QStringLiteral("/%1%2.mp4").arg(prefix).arg(i)));
+  qputenv("QX_RENDERER_OPTIONS", "ao=null");
+  qxtest::writeFile(app.logPath(), QByteArray());
+  app.start(proc, {dir}, {}, QStringLiteral("xcb"));
+  ASSERT_TRUE(proc.waitForStarted());
+  ASSERT_TRUE(waitFor([&] { return opened(app) == QStringList{prefix + QStringLiteral("1.mp4")}; }, 20000))
+      << app.logLines().join(u'\n').toStdString();
+}
+
 TEST(RemoteControlProgram, LircdButtonsRunTheirCommandsThroughTheRepeatFilterAndSurviveARestart) {
   if (qgetenv("DISPLAY").isEmpty()) GTEST_SKIP() << "needs X";
   const QString missing = lircpeer::missingTools();
@@ -53,29 +81,10 @@ TEST(RemoteControlProgram, LircdButtonsRunTheirCommandsThroughTheRepeatFilterAnd
   ASSERT_TRUE(lircd.start(&why)) << why.toStdString();
 
   Install app = Install::make();
-  ASSERT_TRUE(app.addRenderer());
-  ASSERT_TRUE(app.startAndStop());
-  {
-    CXMLPrefs prefs;
-    ASSERT_TRUE(prefs.LoadPrefsFromFile(app.dataDir() + QStringLiteral("/QX.xml")));
-    S::Modules_WinLIRC_Enabled.set(prefs, true);
-    S::Modules_WinLIRC_Port.set(prefs, lircd.port());
-    QString error;
-    ASSERT_TRUE(prefs.Save(app.dataDir() + QStringLiteral("/QX.xml"), &error)) << error.toStdString();
-  }
-  // Thirty-second clips: none ends on its own during the test.
-  const QString dir = qxtest::freshDir(QStringLiteral("episodes"));
-  for (int i = 1; i <= 6; ++i)
-    ASSERT_TRUE(QFile::link(qxtest::media(QStringLiteral("longgop.mp4")), dir + QStringLiteral("/ep%1.mp4").arg(i)));
-
-  qputenv("QX_RENDERER_OPTIONS", "ao=null");
   QProcess proc;
-  qxtest::writeFile(app.logPath(), QByteArray());
-  app.start(proc, {dir}, {}, QStringLiteral("xcb"));
-  ASSERT_TRUE(proc.waitForStarted());
+  startWithRemote(app, proc, lircd.port(), QStringLiteral("ep"), 6);
+  if (HasFatalFailure()) return;
   const QString connected = QStringLiteral("WinIRC: connected to 127.0.0.1:%1").arg(lircd.port());
-  ASSERT_TRUE(waitFor([&] { return opened(app) == QStringList{"ep1.mp4"}; }, 20000))
-      << app.logLines().join(u'\n').toStdString();
   ASSERT_TRUE(waitFor([&] { return countLines(app, connected) == 1; }, 5000)) << app.logLines().join(u'\n').toStdString();
   xsession::grab(xsession::findWindow(QStringLiteral("ep1.mp4")), QString(), QStringLiteral("remote_connected"));
 
@@ -133,29 +142,12 @@ TEST(RemoteControlProgram, AFloodRunsNoMoreThanAHeldButtonAndTheNextPressActsAtO
   const quint16 port = server.serverPort();
 
   Install app = Install::make();
-  ASSERT_TRUE(app.addRenderer());
-  ASSERT_TRUE(app.startAndStop());
-  {
-    CXMLPrefs prefs;
-    ASSERT_TRUE(prefs.LoadPrefsFromFile(app.dataDir() + QStringLiteral("/QX.xml")));
-    S::Modules_WinLIRC_Enabled.set(prefs, true);
-    S::Modules_WinLIRC_Port.set(prefs, port);
+  QProcess proc;
+  startWithRemote(app, proc, port, QStringLiteral("fl"), 2, [](CXMLPrefs &prefs) {
     S::Sound_VolumeStep.set(prefs, 1);
     S::Sound_Volume.set(prefs, 100);
-    QString error;
-    ASSERT_TRUE(prefs.Save(app.dataDir() + QStringLiteral("/QX.xml"), &error)) << error.toStdString();
-  }
-  const QString dir = qxtest::freshDir(QStringLiteral("flood"));
-  for (int i = 1; i <= 2; ++i)
-    ASSERT_TRUE(QFile::link(qxtest::media(QStringLiteral("longgop.mp4")), dir + QStringLiteral("/fl%1.mp4").arg(i)));
-
-  qputenv("QX_RENDERER_OPTIONS", "ao=null");
-  QProcess proc;
-  qxtest::writeFile(app.logPath(), QByteArray());
-  app.start(proc, {dir}, {}, QStringLiteral("xcb"));
-  ASSERT_TRUE(proc.waitForStarted());
-  ASSERT_TRUE(waitFor([&] { return opened(app) == QStringList{"fl1.mp4"}; }, 20000))
-      << app.logLines().join(u'\n').toStdString();
+  });
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(server.waitForNewConnection(20000)) << "the player did not connect";
   std::unique_ptr<QTcpSocket> client(server.nextPendingConnection());
   ASSERT_TRUE(client);
