@@ -3,37 +3,15 @@
 #include "core/Core.h"
 #include "core/SessionLog.h"
 
-#include <QSocketNotifier>
+#include "platform/TerminationRequests.h"
+
 #include <QWidget>
 
-#include <csignal>
 #include <exception>
-#include <sys/socket.h>
-#include <unistd.h>
-
-namespace {
-
-int g_signalPipe[2] = {-1, -1};
-
-void onSignal(int) {
-  const char byte = 1;
-  [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &byte, 1);
-}
-
-}  // namespace
 
 TQXApplication::TQXApplication(int &argc, char **argv) : QApplication(argc, argv) {
-  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {
-    signalNotifier_ = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
-    connect(signalNotifier_, &QSocketNotifier::activated, this, &TQXApplication::onTerminationSignal);
-    struct sigaction sa = {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGHUP, &sa, nullptr);
-  }
+  connect(new qx::platform::TerminationRequests(this), &qx::platform::TerminationRequests::requested, this,
+          &TQXApplication::onTerminationSignal);
 }
 
 TQXApplication::~TQXApplication() = default;
@@ -46,8 +24,6 @@ void TQXApplication::Run() {
 }
 
 void TQXApplication::onTerminationSignal() {
-  char byte;
-  [[maybe_unused]] ssize_t n = ::read(g_signalPipe[0], &byte, 1);
   LogMsg(" Termination requested by the system");
   const bool first = !terminationRequested_;
   terminationRequested_ = true;

@@ -9,8 +9,6 @@
 
 #include <functional>
 
-class QSocketNotifier;
-
 class TQXApplication : public QApplication {
   Q_OBJECT
  public:
@@ -36,7 +34,6 @@ class TQXApplication : public QApplication {
  private:
   void onTerminationSignal();
 
-  QSocketNotifier *signalNotifier_ = nullptr;
   bool terminationRequested_ = false;
   bool running_ = false;
 };

@@ -10,7 +10,7 @@
 #include "platform/RegistryStore.h"
 #include "skineditor/EditorAssociations.h"
 #include "skineditor/FormMain.h"
-#include "skineditor/TerminationRequests.h"
+#include "platform/TerminationRequests.h"
 
 int main(int argc, char **argv) {
   QApplication app(argc, argv);
@@ -19,10 +19,10 @@ int main(int argc, char **argv) {
   // The program's icon, which skin files take too when they are associated with the editor.
   QApplication::setWindowIcon(QIcon(QPixmap::fromImage(qx::skineditor::EditorAssociations::editorIcon(48))));
   // A logout, a kill or Ctrl+C ends the editor as its own exit does, asking nothing.
-  qx::skineditor::TerminationRequests requests;
+  qx::platform::TerminationRequests requests;
   try {
     qx::skineditor::TFormMain main;
-    QObject::connect(&requests, &qx::skineditor::TerminationRequests::requested, &main,
+    QObject::connect(&requests, &qx::platform::TerminationRequests::requested, &main,
                      &qx::skineditor::TFormMain::endOnRequest);
     main.setCommandLine(app.arguments().mid(1));
     main.startRepaintTimer();

@@ -1,4 +1,4 @@
-#include "skineditor/TerminationRequests.h"
+#include "platform/TerminationRequests.h"
 
 #include <QSocketNotifier>
 
@@ -6,7 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace qx::skineditor {
+namespace qx::platform {
 
 namespace {
 
@@ -45,4 +45,4 @@ void TerminationRequests::onReadable() {
   if (::read(g_pipe[0], &byte, 1) == 1) Q_EMIT requested();
 }
 
-}  // namespace qx::skineditor
+}  // namespace qx::platform

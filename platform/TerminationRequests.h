@@ -1,5 +1,5 @@
 #pragma once
-// The system's requests to end the editor (SIGTERM, SIGINT, SIGHUP: a logout, a kill, Ctrl+C
+// The system's requests to end the program (SIGTERM, SIGINT, SIGHUP: a logout, a kill, Ctrl+C
 // in its terminal) as a signal of the GUI thread's event loop: the handlers only write a byte
 // to a socket pair, which a notifier reads there. One object per program, made on the GUI
 // thread before its loop runs; while it lives the three signals no longer end the process.
@@ -7,7 +7,7 @@
 
 class QSocketNotifier;
 
-namespace qx::skineditor {
+namespace qx::platform {
 
 class TerminationRequests : public QObject {
   Q_OBJECT
@@ -24,4 +24,4 @@ class TerminationRequests : public QObject {
   QSocketNotifier *notifier_ = nullptr;
 };
 
-}  // namespace qx::skineditor
+}  // namespace qx::platform
