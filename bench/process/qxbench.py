@@ -296,6 +296,14 @@ def stop(proc):
             proc.wait()
 
 
+def wm_ping(folder):
+    """Compiles bench/soak/wm_ping.c (the window-stall probe) into `folder`; returns its path."""
+    ping = os.path.join(folder, "wm_ping")
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "soak", "wm_ping.c")
+    subprocess.run(["cc", "-O2", "-o", ping, source, "-lX11"], check=True)
+    return ping
+
+
 def end_run(probe, player):
     """Ends a run's probe process and player, those of them that were started."""
     if probe and probe.poll() is None:

@@ -139,8 +139,7 @@ def main():
         programs.append(("base", os.path.join(os.path.abspath(sys.argv[3]), "bin", "SkinEditor", "QXSE")))
     tmp = qb.temp_folder("qxse-bigpicture-")
     try:
-        ping = os.path.join(tmp, "wm_ping")
-        subprocess.run(["cc", "-O2", "-o", ping, os.path.join(HERE, "..", "soak", "wm_ping.c"), "-lX11"], check=True)
+        ping = qb.wm_ping(tmp)
         master = os.path.join(tmp, "master.qxs")
         make_package(master)
         results = {name: [] for name, _ in programs}

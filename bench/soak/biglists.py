@@ -45,7 +45,6 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "process"))
 import qxbench as qb  # noqa: E402
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 CASES = ("m3u", "qxp", "cue", "history")
 UI_CASES = ("missing", "remove", "sortpath", "sorttitle", "save", "search")
 BIG = 1000000
@@ -371,8 +370,7 @@ def main():
     cases = sys.argv[2:] or list(CASES)
     tmp = qb.temp_folder("qx-biglists-")
     try:
-        ping = os.path.join(tmp, "wm_ping")
-        subprocess.run(["cc", "-O2", "-o", ping, os.path.join(HERE, "wm_ping.c"), "-lX11"], check=True)
+        ping = qb.wm_ping(tmp)
         ui = [c for c in cases if c in UI_CASES]
         if ui:
             ui_cases(qx, qb.base_program(), ui, ping, tmp)

@@ -22,7 +22,6 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import qxbench as qb  # noqa: E402
 from soak import silent_server  # noqa: E402
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def main():
@@ -37,8 +36,7 @@ def main():
     xvfb = qb.Xvfb("1280x800x24")
     player = probe = None
     try:
-        ping = os.path.join(tmp, "wm_ping")
-        subprocess.run(["cc", "-O2", "-o", ping, os.path.join(HERE, "wm_ping.c"), "-lX11"], check=True)
+        ping = qb.wm_ping(tmp)
         clip = qb.make_clip(tmp, 160, 120, 2, name="tiny.mkv")
         big = os.path.join(tmp, "big.m3u")
         with open(big, "w") as f:

@@ -21,7 +21,6 @@ import dbus
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "process"))
 import qxbench as qb  # noqa: E402
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def one_run(qx, ping, tmp, megabytes, tag):
@@ -80,8 +79,7 @@ def main():
     base = qb.qx_program(sys.argv[4]) if len(sys.argv) > 4 else None
     tmp = qb.temp_folder("qx-openuri-")
     try:
-        ping = os.path.join(tmp, "wm_ping")
-        subprocess.run(["cc", "-O2", "-o", ping, os.path.join(HERE, "wm_ping.c"), "-lX11"], check=True)
+        ping = qb.wm_ping(tmp)
         sides = {"QX": qx, **({"base": base} if base else {})}
         worst = {k: [] for k in sides}
         for r in range(repeats):

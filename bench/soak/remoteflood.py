@@ -23,7 +23,6 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "process"))
 import qxbench as qb  # noqa: E402
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 RATE = 10000  # lines a second
 LINE = b"0000000000000003 00 Vol_+ bench\n"
 
@@ -126,8 +125,7 @@ def main():
     base = qb.qx_program(sys.argv[4]) if len(sys.argv) > 4 else None
     tmp = qb.temp_folder("qx-remoteflood-")
     try:
-        ping = os.path.join(tmp, "wm_ping")
-        subprocess.run(["cc", "-O2", "-o", ping, os.path.join(HERE, "wm_ping.c"), "-lX11"], check=True)
+        ping = qb.wm_ping(tmp)
         sides = {"QX": qx, **({"base": base} if base else {})}
         worst = {k: [] for k in sides}
         after = {k: [] for k in sides}

@@ -24,7 +24,6 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "process"))
 import qxbench as qb  # noqa: E402
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def silent_server():
@@ -88,8 +87,7 @@ def main():
     srv, port = silent_server()
     player = probe = None
     try:
-        ping = os.path.join(tmp, "wm_ping")
-        subprocess.run(["cc", "-O2", "-o", ping, os.path.join(HERE, "wm_ping.c"), "-lX11"], check=True)
+        ping = qb.wm_ping(tmp)
         files, streams = make_media(tmp, port)
         everything = files + streams
         playlist = os.path.join(tmp, "soak.m3u")
