@@ -29,6 +29,16 @@ using editorprocess::Editor;
 
 const QString kShots = QStringLiteral("skineditor_work_");
 
+// The windows whose title holds `name`, each with its geometry, for a failure's message.
+QString windowsTitled(const QString &name) {
+  QStringList out;
+  for (const quint64 id : xsession::visibleWindows(name)) {
+    const QRect r = xsession::windowGeometry(id);
+    out << QStringLiteral("%1 at %2,%3 %4x%5").arg(id).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+  }
+  return out.join(QStringLiteral("; "));
+}
+
 QString builtInSkin() { return qxtest::sourceDir() + QStringLiteral("/resources/skin/DEFNEWSKIN.qxs"); }
 
 // The built-in skin's members with `members` added or put in place of those of their names.
@@ -228,7 +238,8 @@ TEST(EditorKeepsWork, PreviewDrawsTextsInThePlayersSystemFont) {
     Editor ed({skin}, prog);
     ASSERT_TRUE(ed.proc.waitForStarted());
     const quint64 e = ed.window(QStringLiteral("Fonts.qxs"));
-    ASSERT_NE(e, 0u);
+    ASSERT_NE(e, 0u) << "windows titled so: " << windowsTitled(QStringLiteral("Fonts.qxs")).toStdString() << "\n"
+                     << ed.output().toStdString();
     grabUntil(e, kShots, QStringLiteral("preview_text"), [&](const QImage &s) {
       editorInk = inkOn(s, cyan, &editorArea);
       return editorArea.width() >= 140 && editorInk.width() > 4;
