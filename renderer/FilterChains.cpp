@@ -199,15 +199,13 @@ void FilterChains::applyVideo() {
     appliedVideo_ = chain;
     videoApplied_ = true;
   }
-  // A new chain re-filters the shown frame; wait for it so that the next screenshot has it.
-  const uint64_t before = engine_.restartCount();
+  // The caller (the player's window) is not held until the new chain's first frame shows: a
+  // capture waits for it instead.
   if (engine_.setString("vf", chain) < 0) {
     logLine("video filter chain refused");
     return;
   }
-  bool hasVideo = false;
-  for (const Track &t : engine_.tracks()) hasVideo = hasVideo || (t.type == "video" && t.selected);
-  if (engine_.loaded() && hasVideo) engine_.waitRestart(before, 2000);
+  engine_.pictureChanged();
 }
 
 std::vector<std::string> FilterChains::stageNames() const {

@@ -247,6 +247,7 @@ bool FrameCapture::writeImage(const QImage &image, const QString &path, int form
 QImage FrameCapture::currentFrame() {
   if (!engine_.loaded()) return {};
   engine_.settle();  // the picture of a seek under way, not the one before it
+  engine_.awaitChangedPicture();  // the colour or flip just asked for, not the one before it
   QImage img = grab(engine_.handle(), "subtitles");
   // Right after an open or a seek the frame may not be there yet.
   for (int i = 0; i < 10 && img.isNull(); ++i) {

@@ -39,6 +39,10 @@ constexpr int kSeekTimeoutMs = 3000;
 // where asked. Further past the target than this, a landing counts as such.
 constexpr double kPastTarget = 0.1;
 constexpr int kStepTimeoutMs = 1500;
+// Frames made before a filter change and not shown yet (the output's queue and the frames the
+// player requests ahead of it) are this many at most; the next shown frame is the new filters'.
+constexpr uint64_t kFramesMadeAhead = 4;
+constexpr int kFilterChangeTimeoutMs = 2000;
 // How long a file that is stopped may take to let go of the engine before the next open counts
 // the engine as stuck in it.
 constexpr int kStopTimeoutMs = 2000;
@@ -912,6 +916,34 @@ bool MpvEngine::frameStep(int frames) {
     if (frames < 0) waitRestart(restarts, kStepTimeoutMs);
   }
   return true;
+}
+
+void MpvEngine::pictureChanged() {
+  std::lock_guard<std::mutex> lock(m_);
+  pictureChangePending_ = true;
+  changeRestarts_ = restarts_;
+  changeUpdates_ = timePosUpdates_;
+}
+
+void MpvEngine::awaitChangedPicture() {
+  const auto shown = [&] {
+    return !pictureChangePending_ || currentGeneration_.load() == 0 || restarts_ > changeRestarts_ ||
+           timePosUpdates_ >= changeUpdates_ + kFramesMadeAhead;
+  };
+  bool paused;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (shown()) {
+      pictureChangePending_ = false;
+      return;
+    }
+    paused = pause_;
+  }
+  // A paused picture stays the old filters' frame: it is decoded again in place.
+  if (paused) command({"seek", "0", "relative+exact"});
+  waitFor(shown, kFilterChangeTimeoutMs);
+  std::lock_guard<std::mutex> lock(m_);
+  pictureChangePending_ = false;
 }
 
 uint64_t MpvEngine::restartCount() const {

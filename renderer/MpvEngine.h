@@ -103,6 +103,13 @@ class MpvEngine {
   void settle();
   // Steps frames forward (n > 0) or back (n < 0) and waits for each step.
   bool frameStep(int frames);
+  // The picture's filters changed: returns at once (a playing file restarts nothing, so no
+  // event says when the new filters' first frame is shown).
+  void pictureChanged();
+  // Waits (bounded) until a frame made by the filters of the last pictureChanged() is shown:
+  // playback restarted since, or enough frames followed to push out those already made with
+  // the old filters. A paused picture is decoded again for it.
+  void awaitChangedPicture();
 
   // ---- commands and properties (no-ops returning failure before ensure()) -------------------
   int command(const std::vector<std::string> &args);
@@ -270,6 +277,10 @@ class MpvEngine {
   mutable size_t abandoned_ = 0;
   std::atomic<std::thread::id> eventThread_{};
   uint64_t timePosUpdates_ = 0;
+  // Restarts and position updates when the filters last changed; whether a frame of theirs is
+  // still to be waited for.
+  bool pictureChangePending_ = false;
+  uint64_t changeRestarts_ = 0, changeUpdates_ = 0;
   uint64_t unloads_ = 0;  // counts unload(): a load that sees it change was cancelled
   bool pause_ = true;
   bool eofNotified_ = false;
