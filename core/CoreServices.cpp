@@ -8,6 +8,7 @@
 #include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
 #include "platform/Dialogs.h"
+#include "platform/AddressPasswords.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 
@@ -22,7 +23,8 @@
 
 namespace S = qx::settings;
 
-void TCore::Alert(const QString &text, bool forceWindow, int extraSeconds) {
+void TCore::Alert(const QString &given, bool forceWindow, int extraSeconds) {
+  const QString text = qx::platform::withoutPasswords(given);
   LogMsgW(QStringLiteral("Core.Alert(") + text + QLatin1Char(')'));
   // Alerts go to the display when the settings say so and a display exists; without one the
   // message still reaches the user in a window.

@@ -1,5 +1,6 @@
 #include "core/SessionLog.h"
 
+#include "platform/AddressPasswords.h"
 #include "platform/Files.h"
 #include "platform/PlatformLog.h"
 #include "platform/Paths.h"
@@ -177,7 +178,7 @@ void LogMsgW(const QString &text) {
   LogState &s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (s.fd < 0) return;
-  writeLineLocked(s, text);
+  writeLineLocked(s, qx::platform::withoutPasswords(text));
 }
 
 void LogMsg(const char *text) {

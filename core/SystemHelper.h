@@ -10,6 +10,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -126,6 +127,12 @@ class TSystemHelper {
   // How a message names the media `path`: an address whole (its last segment alone may say
   // nothing, "0" of ".../loop/0"), a local file by its file name.
   static QString MessageName(const QString &path) { return IsURL(path) ? path : QFileInfo(path).fileName(); }
+  // The local `path` names a FIFO, a socket or a device (a link is followed): something that is
+  // there but is not a file to play. Such a name is refused before anything opens it.
+  static bool IsSpecialFile(const QString &path);
+  // The message that the local media file `path` cannot be played: "<Files> "<path>" " and why,
+  // with `translate` giving the texts: not found, a name not valid UTF-8, or not a regular file.
+  static QString UnplayableFileText(const QString &path, const std::function<QString(const QString &)> &translate);
   void ClearJumpList() {}
 
   // Roots of the system information (tests point them at fixtures).

@@ -24,6 +24,7 @@
 #include "playback/QXPlayerVideo.h"
 #include "playback/VideoPropsModel.h"
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
 #include "playlist/PlayList.h"
 
 #include <QClipboard>
@@ -164,8 +165,9 @@ void TfrMain::SaveThumbnails() {
     const bool known = format >= 0 && format <= 2;
     QString dir = S::App_ScreenShotDir.get(Core->Prefs);
     if (dir.isEmpty() || !QFileInfo(dir).isDir()) dir = Core->SysHelper ? Core->SysHelper->GetMyDocumentsDir() : QString();
-    const QString proposed =
-        known ? QFileInfo(mediaName).completeBaseName() + QLatin1String(extensions[format]) : mediaName;
+    const QString proposed = known ? qx::platform::fitFileName(QFileInfo(mediaName).completeBaseName(),
+                                                                QLatin1String(extensions[format]))
+                                   : mediaName;
     QString caption = Translate("SaveThumbs");
     caption.replace(QStringLiteral("%s"), mediaName);
     const QString chosen = qx::platform::dialogs().saveFile(this, caption, QDir(dir).filePath(proposed),

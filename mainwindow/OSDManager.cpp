@@ -4,6 +4,7 @@
 #include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 #include "mainwindow/UQPixels.h"
+#include "platform/AddressPasswords.h"
 #include "platform/Colors.h"
 
 #include <QFontMetrics>
@@ -121,7 +122,7 @@ void COSDManager::ShowOSDText(const QString &text, int extraSeconds, int sizeDel
 
 void COSDManager::SetText(const QString &text, int extraSeconds, int sizeDelta) {
   if (!parentWidget() || !enabled_) return;
-  QString t = text;
+  QString t = qx::platform::withoutPasswords(text);
   t.replace(QLatin1String("\\r\\n"), QLatin1String("\r\n"));
   lastSet_ = t;
   sizeDelta_ = sizeDelta & 0xFF;

@@ -65,7 +65,17 @@ void setDesktopTitle(QWidget *window, const QString &title) {
   if (!window) return;
   if (!window->findChild<TitleKeeper *>(QStringLiteral("qx_desktop_title"), Qt::FindDirectChildrenOnly))
     new TitleKeeper(window);
-  window->setWindowTitle(title);
+  if (namesTheProgram(title)) {
+    // Qt writes the title to the desktop with the display name added to a title that does not
+    // end with it, before writeExactTitle could write it again: a watcher of the title would see
+    // the program named twice. For this one write the display name is the title itself.
+    const QString name = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(title);
+    window->setWindowTitle(title);
+    QGuiApplication::setApplicationDisplayName(name);
+  } else {
+    window->setWindowTitle(title);
+  }
   writeExactTitle(window);
 }
 

@@ -8,8 +8,9 @@ class QWidget;
 namespace qx::platform {
 
 // Sets `window`'s title. A title that begins with the program's display name is shown exactly
-// as given, also after the native window is made again; any other gets Qt's suffix as usual.
-// On X11 this rewrites _NET_WM_NAME after Qt; elsewhere it is the plain title. GUI thread only.
+// as given, never for a moment with the name added, also after the native window is made again
+// (on X11 _NET_WM_NAME is written again after Qt); any other gets Qt's suffix as usual. GUI
+// thread only.
 void setDesktopTitle(QWidget *window, const QString &title);
 
 }  // namespace qx::platform

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace S = qx::settings;
@@ -78,7 +79,7 @@ QString DetermineScreenshotDir(const QString &fileName, bool withName, bool forc
   if (forceBmp) ext = QStringLiteral(".bmp");
   LogMsgW(QStringLiteral(" ->Fmt: ") + ext);
   const QString base = QFileInfo(fileName).completeBaseName();
-  const QString name = base + QLatin1Char('-') + ScreenshotStamp(in.positionMs) + ext;
+  const QString name = qx::platform::fitFileName(base, QLatin1Char('-') + ScreenshotStamp(in.positionMs) + ext);
   LogMsgW(QStringLiteral(" ->FN: ") + name);
 
   LogMsgW(QStringLiteral(" ->App.ScreenShotDir: ") + in.shotDir);
@@ -103,14 +104,18 @@ QString FreeScreenshotName(const QString &path) {
     const QFileInfo info(name);
     return info.exists() || info.isSymLink();
   };
-  if (!taken(path)) return path;
   const QFileInfo info(path);
   const QString ext = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-  QString name;
-  for (int n = 2; n <= 9999; ++n) {
-    name = info.path() + QLatin1Char('/') +
-           qx::platform::fitFileName(info.completeBaseName(), QStringLiteral(" (%1)").arg(n) + ext);
-    if (!taken(name)) break;
+  // The stamp stays whole; the base before it gives up its end.
+  QString base = info.completeBaseName(), stamp;
+  static const QRegularExpression stampAtEnd(QStringLiteral("-\\d+-\\d\\d-\\d\\d-\\d\\d\\d$"));
+  if (const QRegularExpressionMatch m = stampAtEnd.match(base); m.hasMatch()) {
+    stamp = m.captured();
+    base.chop(stamp.size());
   }
+  const QString folder = info.path() + QLatin1Char('/');
+  QString name = folder + qx::platform::fitFileName(base, stamp + ext);
+  for (int n = 2; n <= 9999 && taken(name); ++n)
+    name = folder + qx::platform::fitFileName(base, stamp + QStringLiteral(" (%1)").arg(n) + ext);
   return name;  // the last one tried when all are taken: the write then fails, replacing nothing
 }

@@ -28,11 +28,13 @@ TScreenshotDirInputs ScreenshotDirInputsFor(const CXMLPrefs &prefs, std::int64_t
 // "H-MM-SS-mmm" of a position; a position of 0 or less gives "0-00-00-000".
 QString ScreenshotStamp(std::int64_t ms);
 // The folder (with a trailing "/") for screenshots of `fileName`, followed by
-// "<base>-<stamp>.<ext>" when `withName`. The folder is created when missing; when it cannot
-// be created or written, the documents folder is used. `forceBmp` forces ".bmp".
+// "<base>-<stamp>.<ext>" when `withName` (the base cut, never inside a UTF-8 character, so that
+// the name fits 255 bytes). The folder is created when missing; when it cannot be created or
+// written, the documents folder is used. `forceBmp` forces ".bmp".
 QString DetermineScreenshotDir(const QString &fileName, bool withName, bool forceBmp,
                                const TScreenshotDirInputs &in);
 // `path` when no entry (a file, a folder, a link, even a dangling one) has that name; else the
 // first free "<name> (2).<ext>", "<name> (3).<ext>", ...: a screenshot never takes the name of
-// a file the user has (two films of one name shot at one position).
+// a file the user has (two films of one name shot at one position). Each name fits 255 bytes:
+// the part before the stamp ("-H-MM-SS-mmm") gives up its end, never inside a UTF-8 character.
 QString FreeScreenshotName(const QString &path);

@@ -406,10 +406,7 @@ bool TPlayer::PlayFile(const QString &requested) {
 
   if (!entry->IsAddress && !QFileInfo(path).isFile()) {
     host_.RequestMissingCheck();
-    host_.Alert(host_.Translate(QStringLiteral("Command.Category.0")) + QStringLiteral(" \"") + path +
-                QStringLiteral("\" ") +
-                host_.Translate(qx::platform::nameLostInDecoding(path) ? QStringLiteral("Core.Alert.BadName")
-                                                                       : QStringLiteral("Core.Alert.NotFound")));
+    host_.Alert(TSystemHelper::UnplayableFileText(path, [this](const QString &key) { return host_.Translate(key); }));
     GiveUp(entry, path, "-TPlayer.PlayFile(not found)", false);
     return false;
   }

@@ -225,6 +225,12 @@ void TPlayList::readPlaylistFile(const QString &path) {
 
 QString TPlayList::addListItem(const QString &item, int itemCount, int dpl, const QString &mask, int &placed) {
   host_.Log(QStringLiteral(" Item: ") + item);
+  if (TSystemHelper::IsSpecialFile(item)) {
+    // A FIFO, socket or device given as media: opening one can block or have effects of its own.
+    host_.Log(QStringLiteral(" Item refused, not a regular file"));
+    host_.Alert(TSystemHelper::UnplayableFileText(item, [this](const QString &key) { return host_.Translate(key); }));
+    return QString();
+  }
   const QFileInfo info(item);
   if (ExtPrecise && info.isFile()) {
     const int kind = FileKind(item, false);

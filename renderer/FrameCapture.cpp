@@ -15,6 +15,7 @@
 #include <QPainterPath>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <thread>
@@ -183,15 +184,19 @@ bool writeAll(int fd, const QByteArray &data) {
   return true;
 }
 
-// The mkstemp template beside `path`: its name + ".tmp-XXXXXX", the name cut (never inside a
-// UTF-8 character) so that the whole fits the longest file name of 255 bytes.
+// `name` cut to at most `maxBytes`, never inside a UTF-8 character.
+QByteArray cutName(const QByteArray &name, qsizetype maxBytes) {
+  qsizetype cut = std::clamp<qsizetype>(maxBytes, 0, name.size());
+  while (cut > 0 && cut < name.size() && (uchar(name[cut]) & 0xC0) == 0x80) --cut;
+  return name.left(cut);
+}
+
+// The mkstemp template beside `path`: its name + ".tmp-XXXXXX", the name cut so that the whole
+// fits the longest file name of 255 bytes.
 QByteArray temporaryName(const QByteArray &path) {
   static constexpr char kSuffix[] = ".tmp-XXXXXX";
   const qsizetype slash = path.lastIndexOf('/');
-  QByteArray name = path.mid(slash + 1);
-  qsizetype cut = std::min<qsizetype>(name.size(), 255 - qsizetype(sizeof kSuffix - 1));
-  while (cut > 0 && cut < name.size() && (uchar(name[cut]) & 0xC0) == 0x80) --cut;
-  return path.left(slash + 1) + name.left(cut) + kSuffix;
+  return path.left(slash + 1) + cutName(path.mid(slash + 1), 255 - qsizetype(sizeof kSuffix - 1)) + kSuffix;
 }
 
 }  // namespace
@@ -276,7 +281,10 @@ HRESULT FrameCapture::saveScreenshotsPack(const QString &base, int formatCode, i
   QString prefix = base;
   if (QFileInfo(base).isDir() || base.endsWith(QLatin1Char('/'))) {
     QDir().mkpath(base);
-    const QString media = QFileInfo(QString::fromStdString(engine_.getString("path"))).completeBaseName();
+    QString media = QFileInfo(QString::fromStdString(engine_.getString("path"))).completeBaseName();
+    // A long media name gives up its end, so that "<name>_<number>.<ext>" fits 255 bytes.
+    const qsizetype tail = QStringLiteral("_%1.").arg(count, 3, 10, QLatin1Char('0')).size() + extension(formatCode).size();
+    media = QString::fromUtf8(cutName(media.toUtf8(), 255 - tail));
     prefix = QDir(base).filePath(media.isEmpty() ? QStringLiteral("shot") : media) + QLatin1Char('_');
   }
   bool paused = true;

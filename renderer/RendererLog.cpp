@@ -1,5 +1,7 @@
 #include "renderer/RendererLog.h"
 
+#include "platform/AddressPasswords.h"
+
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -39,7 +41,7 @@ void logLine(const std::string &line) {
   localtime_r(&now, &tm);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%H:%M:%S", &tm);
-  std::fprintf(logFile, "%s %s\n", stamp, line.c_str());
+  std::fprintf(logFile, "%s %s\n", stamp, qx::platform::withoutPasswords(line).c_str());
   std::fflush(logFile);
 }
 

@@ -7,13 +7,13 @@
 #include "core/MainWindowServices.h"
 #include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
+#include "core/SystemHelper.h"
 #include "commands/CommandExecutor.h"
 #include "commands/ExecutorServices.h"
 #include "playback/DirectShowHelper.h"
 #include "playback/MediaSettings.h"
 #include "playback/VideoPropsModel.h"
 #include "mainwindow/MainForm.h"
-#include "platform/Files.h"
 #include "playlist/AdvPlayListWindow.h"
 #include "playlist/NameMatch.h"
 #include "playlist/PlayGrid.h"
@@ -73,11 +73,7 @@ void TCorePlaylistHost::UpdateCaption(const QString &text) {
   if (frMain) frMain->UpdateCaption(text);
 }
 void TCorePlaylistHost::AlertFileIsBroken(const QString &path) {
-  if (Core)
-    Core->Alert(Translate(QStringLiteral("Command.Category.0")) + QStringLiteral(" \"") + path +
-                QStringLiteral("\" ") +
-                Translate(qx::platform::nameLostInDecoding(path) ? QStringLiteral("Core.Alert.BadName")
-                                                                 : QStringLiteral("Core.Alert.NotFound")));
+  if (Core) Core->Alert(TSystemHelper::UnplayableFileText(path, [](const QString &key) { return ::Translate(key); }));
 }
 void TCorePlaylistHost::RequestMissingCheck() {}
 void TCorePlaylistHost::MainPlay() {

@@ -1,8 +1,9 @@
 // The user's own files in the real player on a real X server: a screenshot never takes the
 // place of a file already there (two films of one base name shot at one position give two
-// files; on a full disk the older file stays and the user is told); a list entry whose name
-// holds a line break is not written so that it reads back as other entries; a name whose bytes
-// are not valid UTF-8 is reported as such, not as "not found".
+// files; on a full disk the older file stays and the user is told), and a film of a long name
+// can be shot; a list entry whose name holds a line break is not written so that it reads back
+// as other entries; a name whose bytes are not valid UTF-8, and a FIFO named as media, are
+// reported as such, not as "not found".
 #include "XProgram.h"
 
 #include <QDirIterator>
@@ -14,6 +15,7 @@
 
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace xprogram;
@@ -98,6 +100,27 @@ TEST_F(KeptFilesProgram, TwoFilmsOfOneNameShotAtOnePositionGiveTwoFiles) {
   EXPECT_LE(diff(second.pixel(160, 120), qRgb(0, 0, 255)), 12) << "the second file is not the blue film's picture";
 }
 
+// A film whose name takes nearly all of the 255 bytes a name may have, in two-byte characters:
+// each shot's name gives up the end of the base (whole characters) so that it fits, the stamp
+// and the " (2)" of the second shot at one position kept.
+TEST_F(KeptFilesProgram, ALongFilmNameGivesUpTheEndOfItsBaseInTheShotsName) {
+  const QString shots = qxtest::freshDir(QStringLiteral("longshots"));
+  const QString base = QString(125, QChar(0xe9));  // 250 bytes
+  const QString film = qxtest::freshDir(QStringLiteral("long")) + u'/' + base + QStringLiteral(".mkv");
+  ASSERT_TRUE(makeClip(film, QStringLiteral("color=c=blue")));
+  shootInto(shots);
+  if (HasFatalFailure()) return;
+  shootAt5s(film);
+  shootAt5s(film);
+  // 255 - 16 bytes of "-0-00-05-000.png" leave 239 for the base: 119 whole characters; with
+  // " (2)" 235: 117.
+  QStringList expected{base.left(119) + QStringLiteral("-0-00-05-000.png"),
+                       base.left(117) + QStringLiteral("-0-00-05-000 (2).png")};
+  expected.sort();
+  EXPECT_EQ(filesIn(shots), expected);
+  for (const QString &name : filesIn(shots)) EXPECT_LE(QFile::encodeName(name).size(), 255);
+}
+
 // A small file system that the first shot leaves full: the second shot (a larger picture, of a
 // film of the same name at the same position) fails, the user is told, and the folder holds
 // the first shot as it was and nothing else.
@@ -173,6 +196,31 @@ TEST_F(KeptFilesProgram, ANameNotValidUtf8IsToldAsSuch) {
   const QString said = sessionLogLines(log).value(at);
   EXPECT_TRUE(said.contains(QStringLiteral("not valid UTF-8"))) << said.toStdString();
   EXPECT_FALSE(said.contains(QStringLiteral("is not found"))) << said.toStdString();
+}
+
+// A FIFO named as media is told as what it is, not as missing, and does not join the list:
+// nothing opens it, and the film named after it plays.
+TEST_F(KeptFilesProgram, AFifoNamedAsMediaIsToldAsSuchAndNotListed) {
+  const QString dir = qxtest::freshDir(QStringLiteral("fifo"));
+  const QString clip = dir + QStringLiteral("/clip.mkv"), fifo = dir + QStringLiteral("/pipe.mkv");
+  ASSERT_TRUE(makeClip(clip, QStringLiteral("color=c=blue")));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString log = enableSessionLog(xdg);
+  QProcess *p = start({fifo, clip});
+  const quint64 w = findWindow(QStringLiteral("clip.mkv"), 20000);
+  ASSERT_NE(w, 0u) << "the film after the FIFO did not play";
+  const int at = waitForLogLine(log, QStringLiteral("Core.Alert("));
+  ASSERT_GE(at, 0) << "nothing was said";
+  const QString said = sessionLogLines(log).value(at);
+  EXPECT_TRUE(said.contains(english(QStringLiteral("Core.Alert.NotRegularFile")))) << said.toStdString();
+  EXPECT_TRUE(said.contains(fifo)) << said.toStdString();
+  EXPECT_FALSE(said.contains(QStringLiteral("is not found"))) << said.toStdString();
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(20000));
+  const QByteArray kept = qxtest::readFile(dataFile(QStringLiteral("QX.qxp")));
+  const QString list = QString::fromUtf16(reinterpret_cast<const char16_t *>(kept.constData() + 2), (kept.size() - 2) / 2);
+  EXPECT_TRUE(list.contains(clip)) << list.toStdString();
+  EXPECT_FALSE(list.contains(fifo)) << "the FIFO joined the list";
 }
 
 }  // namespace

@@ -18,11 +18,14 @@ class StreamFaults : public ProgramTest {
     folder = qxtest::freshDir(QStringLiteral("server"));
     release = folder + QStringLiteral("/release");
     qxtest::writeFile(folder + QStringLiteral("/server.py"),
-                      "import http.server, os, ssl, sys, time\n"
+                      "import base64, http.server, os, ssl, sys, time\n"
                       "media, mode, release = sys.argv[1], sys.argv[2], sys.argv[3]\n"
                       "data = open(media, 'rb').read()\n"
                       "class H(http.server.BaseHTTPRequestHandler):\n"
                       "  def do_GET(self):\n"
+                      "    if mode == 'auth' and self.headers.get('Authorization') != 'Basic ' + base64.b64encode(b'user:secret').decode():\n"
+                      "      self.send_response(401); self.send_header('WWW-Authenticate', 'Basic realm=\"films\"')\n"
+                      "      self.send_header('Content-Length', '0'); self.end_headers(); return\n"
                       "    self.send_response(200); self.send_header('Content-Length', str(len(data))); self.end_headers()\n"
                       "    try:\n"
                       "      cut = len(data) * 3 // 10 if mode == 'stall' else len(data)\n"
@@ -39,7 +42,8 @@ class StreamFaults : public ProgramTest {
                       "s.serve_forever()\n");
     log = enableSessionLog(xdg);
   }
-  // Starts the server on `media` in `mode` ("tls", "stall" or "plain"); its port, 0 on failure.
+  // Starts the server on `media` in `mode` ("tls", "stall", "auth": only for user "user" with the
+  // password "secret", or "plain"); its port, 0 on failure.
   int serve(const QString &media, const QString &mode, const QStringList &more = {}) {
     QProcess *server = peer(QStringLiteral("python3"), QStringList{folder + QStringLiteral("/server.py"), media, mode, release} + more);
     // Python starts slowly on a loaded machine: a hang guard, not a timing check.
@@ -98,6 +102,42 @@ TEST_F(StreamFaults, TheServersCertificateIsChecked) {
     }
     quit(p, w);
     if (HasFatalFailure()) return;
+  }
+}
+
+// A stream whose address holds the right password plays (the engine is handed the address
+// whole), one with a wrong password is refused; neither the display's message nor the session
+// log nor the video log names the password: the address is named without it.
+TEST_F(StreamFaults, AnAddressIsNamedWithoutItsPassword) {
+  ASSERT_TRUE(qxtest::writeFile(release, "").size() > 0);
+  const int port = serve(qxtest::media(QStringLiteral("clip.mkv")), QStringLiteral("auth"));
+  ASSERT_GT(port, 0) << "the HTTP server did not start";
+  const QString named = QStringLiteral("http://user@127.0.0.1:%1/film.mkv").arg(port);
+  const struct {
+    const char *password;
+    bool plays;
+  } cases[] = {{"secret", true}, {"guessed", false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.password);
+    useEngineSocket();
+    log = enableSessionLog(xdg);
+    QFile::remove(dataFile(QStringLiteral("QX_video.log")));
+    QProcess *p = start({QStringLiteral("http://user:%1@127.0.0.1:%2/film.mkv").arg(QLatin1String(c.password)).arg(port)});
+    const quint64 w = findWindow(QStringLiteral("Velvane"));
+    ASSERT_NE(w, 0u);
+    if (c.plays) {
+      EXPECT_TRUE(waitForPositionMoved(ipc, 30000)) << "the stream did not play with its password";
+      EXPECT_GE(waitForLogLine(log, named), 0) << "the log does not name the address";
+    } else {
+      EXPECT_GE(waitForLogLine(log, QStringLiteral("OSD: Unable to open the file: ") + named, 0, 30000), 0)
+          << "the message does not name the address without its password";
+    }
+    quit(p, w);
+    if (HasFatalFailure()) return;
+    EXPECT_FALSE(sessionLogLines(log).join(u'\n').contains(QLatin1String(c.password))) << "the session log names the password";
+    const QByteArray video = qxtest::readFile(dataFile(QStringLiteral("QX_video.log")));
+    if (!c.plays) EXPECT_TRUE(video.contains(named.toUtf8())) << "the video log does not name the address";
+    EXPECT_FALSE(video.contains(c.password)) << "the video log names the password";
   }
 }
 

@@ -1,8 +1,9 @@
 // The real player's window title and a tool window's frame as the window manager (openbox)
 // shows them: the idle title with the session log on names the program once, one blank between
 // its words; at each change of entry the title goes from the one entry to the next in one step,
-// never through the program's bare name; the picture settings window opened beside a main window near a bottom panel keeps
-// its whole frame (title bar and borders) inside the work area.
+// never through the program's bare name, and from the last entry to the idle title without
+// naming the program twice; the picture settings window opened beside a main window near a
+// bottom panel keeps its whole frame (title bar and borders) inside the work area.
 #include "XProgram.h"
 
 using namespace xprogram;
@@ -63,9 +64,32 @@ TEST_F(TitleAndToolFrame, IdleTitleWithTheSessionLogNamesTheProgramOnce) {
   EXPECT_TRUE(p->waitForFinished(15000));
 }
 
-// An X watcher of the title (xprop -spy prints the property at each change event) sees every
-// title the window is given while three entries follow one another: each names an entry, and
-// the program once.
+// The titles an X watcher (xprop -spy prints the property at each change event) sees on window
+// `w` from `first` on while Next (PageDown) is pressed once for each of `after`, each waited for.
+QStringList titlesThroughNext(quint64 w, const QByteArray &first, const QList<QByteArray> &after) {
+  QProcess spy;
+  spy.start(QStringLiteral("xprop"), {QStringLiteral("-spy"), QStringLiteral("-id"), QString::number(w),
+                                      QStringLiteral("_NET_WM_NAME")});
+  QByteArray seen;
+  const auto sees = [&](const QByteArray &part) {
+    return waitFor([&] {
+      spy.waitForReadyRead(100);
+      seen += spy.readAll();
+      return seen.contains(part);
+    }, 20000);
+  };
+  // xprop prints the title once when it starts watching.
+  EXPECT_TRUE(sees(first)) << seen.constData();
+  for (const QByteArray &title : after) {
+    key(w, QStringLiteral("Next"));
+    EXPECT_TRUE(sees(title)) << seen.constData();
+  }
+  spy.kill();
+  spy.waitForFinished();
+  return QString::fromUtf8(seen).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// While three entries follow one another each title names an entry, and the program once.
 TEST_F(TitleAndToolFrame, TitleGoesFromEntryToEntryInOneStep) {
   requireTools({"xprop"});
   if (IsSkipped()) return;
@@ -79,32 +103,30 @@ TEST_F(TitleAndToolFrame, TitleGoesFromEntryToEntryInOneStep) {
   const quint64 w = findWindow(QStringLiteral("one.mp4"));
   ASSERT_NE(w, 0u);
   ASSERT_TRUE(waitForTitle(w, QStringLiteral("[1/3] one.mp4")).contains(QStringLiteral("[1/3] one.mp4")));
-  QProcess *spy = new QProcess;
-  spy->start(QStringLiteral("xprop"), {QStringLiteral("-spy"), QStringLiteral("-id"), QString::number(w),
-                                       QStringLiteral("_NET_WM_NAME")});
-  QByteArray seen;
-  const auto sees = [&](const QByteArray &part) {
-    return waitFor([&] {
-      spy->waitForReadyRead(100);
-      seen += spy->readAll();
-      return seen.contains(part);
-    }, 20000);
-  };
-  // xprop prints the title once when it starts watching.
-  EXPECT_TRUE(sees("one.mp4")) << seen.constData();
-  for (const QByteArray entry : {QByteArray("[2/3] two.mp4"), QByteArray("[3/3] three.mp4")}) {
-    key(w, QStringLiteral("Next"));  // the next entry (PageDown)
-    EXPECT_TRUE(sees(entry)) << seen.constData();
-  }
-  spy->kill();
-  spy->waitForFinished();
-  delete spy;
-  const QStringList titles = QString::fromUtf8(seen).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  const QStringList titles = titlesThroughNext(w, "one.mp4", {"[2/3] two.mp4", "[3/3] three.mp4"});
   EXPECT_GE(titles.size(), 3);
   for (const QString &title : titles) {
     EXPECT_EQ(title.count(QStringLiteral("Velvane")), 1) << title.toStdString();
     EXPECT_TRUE(title.contains(QStringLiteral(".mp4"))) << "a title between entries: " << title.toStdString();
   }
+  key(w, QStringLiteral("Escape"));
+  EXPECT_TRUE(p->waitForFinished(15000));
+}
+
+// Next at the last entry stops: the title goes from the entry to the idle caption (with the
+// session log's note after the program's name), never naming the program twice on the way.
+TEST_F(TitleAndToolFrame, TitleGoesFromTheLastEntryToIdleNamingTheProgramOnce) {
+  requireTools({"xprop"});
+  if (IsSkipped()) return;
+  enableSessionLog(xdg);
+  const QString clip = qxtest::freshDir(QStringLiteral("last")) + QStringLiteral("/last.mp4");
+  ASSERT_TRUE(QFile::link(qxtest::media(QStringLiteral("longgop.mp4")), clip));
+  QProcess *p = start({clip});
+  const quint64 w = findWindow(QStringLiteral("last.mp4"));
+  ASSERT_NE(w, 0u);
+  const QStringList titles = titlesThroughNext(w, "last.mp4", {"(Logging Enabled)"});
+  EXPECT_GE(titles.size(), 2);
+  for (const QString &title : titles) EXPECT_EQ(title.count(QStringLiteral("Velvane")), 1) << title.toStdString();
   key(w, QStringLiteral("Escape"));
   EXPECT_TRUE(p->waitForFinished(15000));
 }

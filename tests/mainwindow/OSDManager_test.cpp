@@ -190,6 +190,19 @@ TEST_F(OSDTest, WithVideoHandsTextToRenderer) {
   EXPECT_EQ(renderer.size(), 1);
 }
 
+// An address's password is never shown, on the window nor by the renderer.
+TEST_F(OSDTest, AnAddressIsShownWithoutItsPassword) {
+  const QString said = QStringLiteral("Unable to open the file: http://user:secret@host/a.mkv");
+  const QString shown = QStringLiteral("Unable to open the file: http://user@host/a.mkv");
+  showNow(said);
+  EXPECT_EQ(osd->Text(), shown);
+  prefs.SetBool(QStringLiteral("OSD.WithVideo"), true);
+  osd->LoadSettings();
+  file = QStringLiteral("/m/clip.mkv");
+  showNow(said);
+  EXPECT_EQ(renderer, QStringList{shown});
+}
+
 // A text taken back goes at once, from the window or from the renderer; a newer text stays.
 TEST_F(OSDTest, WithdrawnTextGoesUnlessANewerOneCame) {
   const QString wait = QStringLiteral("Waiting");

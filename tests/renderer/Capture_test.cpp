@@ -227,3 +227,18 @@ TEST_F(Capture, ScreenshotsPackWritesCountPictures) {
   EXPECT_EQ(state(), KM_STATE_PAUSED);
   EXPECT_EQ(api().Lib_Video_SaveScreenshotsPack(base.constData(), KM_PICTURE_JPEG, 0, 0, u""), E_INVALIDARG);
 }
+
+// A media name that takes nearly all of the 255 bytes a name may have (two-byte characters): the
+// pack's names keep their numbers and give up the end of the media's name, whole characters.
+TEST_F(Capture, ScreenshotsPackOfALongMediaNameFitsItsNames) {
+  const QString name = QString(125, QChar(0xe9));  // 250 bytes
+  const QString media = qxtest::freshDir(QStringLiteral("longmedia")) + u'/' + name + QStringLiteral(".mkv");
+  ASSERT_TRUE(QFile::link(qxtest::media(QStringLiteral("clip.mkv")), media));
+  ASSERT_EQ(api().Lib_Playback_OpenFile(u16(media).c_str(), u""), S_OK);
+  const QString dir = qxtest::freshDir(QStringLiteral("longpack"));
+  ASSERT_EQ(api().Lib_Video_SaveScreenshotsPack((dir + QLatin1Char('/')).toUtf8().constData(), KM_PICTURE_PNG, 3, 0, u""), S_OK);
+  // 255 - 8 bytes of "_001.png" leave 247: 123 whole characters.
+  const QString kept = name.left(123);
+  EXPECT_EQ(QDir(dir).entryList(QDir::Files, QDir::Name),
+            (QStringList{kept + QStringLiteral("_001.png"), kept + QStringLiteral("_002.png"), kept + QStringLiteral("_003.png")}));
+}
