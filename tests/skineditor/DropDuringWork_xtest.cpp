@@ -119,7 +119,8 @@ TEST(EditorDropDuringWork, SkinDroppedDuringSaveAsOpensAfterItAndIsNotSavedOverT
   // The dropped skin opens after the save, under its own name.
   EXPECT_NE(findWindow(QStringLiteral("Skin Editor \\[Drop\\.qxs\\]$"), 30000), 0u) << trace().toStdString();
   const QString t = trace();
-  EXPECT_LT(t.indexOf(QStringLiteral("-TFormMain::writeSkin()")), t.lastIndexOf(QStringLiteral("+TFormMain::LoadFile()")))
+  const qsizetype saveEnd = t.indexOf(QStringLiteral("-TFormMain::writeSkin()"));
+  EXPECT_TRUE(saveEnd >= 0 && saveEnd < t.lastIndexOf(QStringLiteral("+TFormMain::LoadFile()")))
       << "the drop was opened in the middle of the save\n" << t.toStdString();
 
   // Changed and saved: the change goes to the dropped skin's file; the package saved before
@@ -128,6 +129,7 @@ TEST(EditorDropDuringWork, SkinDroppedDuringSaveAsOpensAfterItAndIsNotSavedOverT
   ASSERT_NE(findWindow(QStringLiteral("Skin Editor \\[[^]]*\\]\\*$"), 10000), 0u) << "no unsaved change";
   focusedKey(e, QStringLiteral("ctrl+s"));
   ASSERT_NE(findWindow(QStringLiteral("Skin Editor \\[[^]]*\\]$"), 30000), 0u) << ed.output().toStdString();
+  EXPECT_NE(findWindow(QStringLiteral("Skin Editor \\[Drop\\.qxs\\]$"), 500), 0u) << "not open under its own name";
   SkinModel inSaved, inDropped;
   ASSERT_TRUE(SkinPackageReader(inSaved, englishLng()).loadArchive(saved).ok);
   ASSERT_TRUE(SkinPackageReader(inDropped, englishLng()).loadArchive(dropped).ok);
