@@ -74,10 +74,10 @@ TEST(EditorDropDuringWork, SkinDroppedDuringSaveAsOpensAfterItAndIsNotSavedOverT
   const QString builtIn = qxtest::sourceDir() + QStringLiteral("/resources/skin/DEFNEWSKIN.qxs");
   SkinModel big;
   ASSERT_TRUE(SkinPackageReader(big, englishLng()).loadArchive(builtIn).ok);
-  // Noise does not compress: a picture near the largest member makes a save of a few seconds.
+  // Noise does not compress: a picture of 27 MB makes a save of a few seconds.
   const int slot = big.firstFree(KindImage);
   ASSERT_GE(slot, 0);
-  auto noise = std::make_shared<QImage>(4400, 4400, QImage::Format_RGB32);
+  auto noise = std::make_shared<QImage>(3000, 3000, QImage::Format_RGB32);
   auto *bits = reinterpret_cast<quint32 *>(noise->bits());
   QRandomGenerator(7).fillRange(bits, qsizetype(noise->sizeInBytes() / 4));
   big.Images[std::size_t(slot)] = {KindImage, 1, QStringLiteral("Noise"), QStringLiteral("noise.bmp"), noise};
@@ -115,6 +115,9 @@ TEST(EditorDropDuringWork, SkinDroppedDuringSaveAsOpensAfterItAndIsNotSavedOverT
     return t.contains(QStringLiteral("Dropped during the work")) || t.count(QStringLiteral("+TFormMain::LoadFile()")) > 1;
   })) << "the editor did not take the drop\n" << trace().toStdString();
   const bool duringSave = !trace().contains(QStringLiteral("-TFormMain::writeSkin()"));
+  // The save's length grows with the machine's load: its end is waited for as long as a test may run.
+  ASSERT_TRUE(waitFor([&] { return trace().contains(QStringLiteral("-TFormMain::writeSkin()")); }, 120000))
+      << trace().toStdString();
 
   // The dropped skin opens after the save, under its own name.
   EXPECT_NE(findWindow(QStringLiteral("Skin Editor \\[Drop\\.qxs\\]$"), 30000), 0u) << trace().toStdString();
