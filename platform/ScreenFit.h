@@ -19,7 +19,7 @@ int AreaOfFrame(const QRect &frame, const QList<QRect> &areas);
 // stays in the area.
 QRect FitFrameInto(const QRect &frame, const QRect &area, const QSize &minimum = QSize());
 // Fits the top-level window `window` to the available area of the screen it lies on, now and
-// once more when the window manager has framed it (its frame then differs from its geometry).
+// once more when the window manager has framed it (as it states the frame on the X server).
 void FitOntoScreen(QWidget *window);
 
 }  // namespace qx::platform

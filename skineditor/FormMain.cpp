@@ -559,7 +559,9 @@ bool TFormMain::writeSkin(const QString &path, bool toFolder, bool clearsModifie
   bool saved = false;
   // The pictures are encoded and packed beside the window, from a copy of the skin.
   const SkinModel snapshot = m_model;
+  m_trace.trace(QStringLiteral("+TFormMain::writeSkin()"));
   runBesideWindow([&] { saved = SkinPackageWriter(snapshot, &m_trace).SaveSkin(path, toFolder, &error, &m_lng); });
+  m_trace.trace(QStringLiteral("-TFormMain::writeSkin()"));
   if (!saved) {
     platform::dialogs().message(this, m_lng.get("Error.UnableToSaveSkin") + QLatin1Char('\n') + error,
                                 QString(), DialogIcon::Error, {DialogButton::Ok}, DialogButton::Ok);
@@ -654,6 +656,12 @@ void TFormMain::handleCommandLine(const QStringList &args) {
 
 void TFormMain::openDropped(const QStringList &files) {
   if (files.isEmpty()) return;
+  // A skin dropped while one is read or written opens after that work, as the keys do.
+  if (workingBesideWindow()) {
+    m_trace.trace(QStringLiteral("Dropped during the work, opened after it"));
+    afterWorkBesideWindow(this, [this, files] { openDropped(files); });
+    return;
+  }
   const QString file = files.first();
   if (QFileInfo(file).suffix().toLower() == QLatin1String("qxs"))
     LoadFile(true, file);

@@ -81,7 +81,7 @@ void TFormMain::offerKeptSkin() {
   shown = origin.isEmpty() ? QStringLiteral("NewSkin.qxs") : QFileInfo(shown).fileName();
   const DialogButton answer = platform::dialogs().message(
       this, m_lng.get("Main.KeptSkin").replace(QLatin1String("\\n"), QLatin1String("\n")).arg(shown),
-      m_lng.get("Common.Warning"), DialogIcon::Question, {DialogButton::Yes, DialogButton::No}, DialogButton::Yes);
+      QCoreApplication::applicationName(), DialogIcon::Question, {DialogButton::Yes, DialogButton::No}, DialogButton::Yes);
   if (answer == DialogButton::Yes) {
     auto loaded = std::make_unique<SkinModel>();
     const LoadResult r = SkinPackageReader(*loaded, m_lng, &m_trace).loadArchive(taken);

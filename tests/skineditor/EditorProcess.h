@@ -96,4 +96,26 @@ inline void nodeMenu(quint64 e, const QString &label, int downs) {
   xdo(keys << QStringLiteral("Return"));
 }
 
+// Sets the skin's main window size to `w` x `h` through the size dialog of the tree's "Main
+// window" root, in the editor window `e`; false when the dialog did not show or did not close.
+inline bool setMainWindowSize(quint64 e, int w, int h) {
+  using namespace xsession;
+  nodeMenu(e, QStringLiteral("Main window"), 2);
+  const quint64 d = focusedWindow(QStringLiteral("^Main window$"));
+  if (!d) return false;
+  const auto keys = [](const QStringList &k) {
+    xdo(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("10")} + k);
+  };
+  const auto type = [](int n) {
+    xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), QString::number(n)});
+  };
+  xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(d)});
+  keys({QStringLiteral("ctrl+a")});
+  type(w);
+  keys({QStringLiteral("Tab"), QStringLiteral("ctrl+a")});
+  type(h);
+  keys({QStringLiteral("Return")});
+  return waitForGone(QStringLiteral("^Main window$"));
+}
+
 }  // namespace editorprocess

@@ -1,7 +1,8 @@
 // The real editor ended by the system (SIGTERM at a logout, SIGINT, SIGHUP) with an unsaved
 // change: it ends at once and asks nothing, its settings are stored and the skin is kept; the
-// next start offers it back (answered Yes by the unattended answerer) as it was, unsaved, still
-// belonging to its file, where the save then puts it.
+// next start offers it back (answered Yes by the unattended answerer, in a box captioned as the
+// editor's other boxes) as it was, unsaved, still belonging to its file, where the save then
+// puts it.
 #include "EditorProcess.h"
 #include "SkinFixture.h"
 #include "support/TestEnv.h"
@@ -40,16 +41,7 @@ TEST(EditorTerminationRequest, EndsWithoutAQuestionKeepingSettingsAndTheUnsavedS
       const quint64 e = ed.window(QStringLiteral("Def.qxs"));
       ASSERT_NE(e, 0u);
       // The main window's size from the tree's "Main window" root: 640 x 480.
-      editorprocess::nodeMenu(e, QStringLiteral("Main window"), 2);
-      const quint64 d = focusedWindow(QStringLiteral("^Main window$"));
-      ASSERT_NE(d, 0u) << "no size dialog";
-      xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(d)});
-      xdo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("10"), QStringLiteral("ctrl+a")});
-      xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), QStringLiteral("640")});
-      xdo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("10"), QStringLiteral("Tab"), QStringLiteral("ctrl+a")});
-      xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), QStringLiteral("480")});
-      xdo({QStringLiteral("key"), QStringLiteral("Return")});
-      ASSERT_TRUE(waitForGone(QStringLiteral("^Main window$")));
+      ASSERT_TRUE(editorprocess::setMainWindowSize(e, 640, 480)) << "no size dialog";
       ASSERT_NE(findWindow(QStringLiteral("Skin Editor \\[Def\\.qxs\\]\\*$"), 10000), 0u) << "no unsaved change";
       QFile::remove(settings);
 
@@ -65,10 +57,11 @@ TEST(EditorTerminationRequest, EndsWithoutAQuestionKeepingSettingsAndTheUnsavedS
         << "the recent files were not stored";
     EXPECT_EQ(qxtest::readFile(skin), original);
 
-    // The next start offers the kept skin; Yes opens it unsaved, under its own file's name.
+    // The next start offers the kept skin, in a box of the editor's caption; Yes opens it
+    // unsaved, under its own file's name.
     editorprocess::Editor again({}, qxtest::binDir(), home);
     ASSERT_TRUE(again.proc.waitForStarted());
-    ASSERT_TRUE(again.says(lng.get("Main.KeptSkin").replace(QLatin1String("\\n"), QLatin1String("\n")).arg(QStringLiteral("Def.qxs")) +
+    ASSERT_TRUE(again.says(QStringLiteral("Dialog (auto): Velvane Skin Editor: ") + lng.get("Main.KeptSkin").replace(QLatin1String("\\n"), QLatin1String("\n")).arg(QStringLiteral("Def.qxs")) +
                            QStringLiteral(" -> Yes")))
         << again.output().toStdString();
     const quint64 e = findWindow(QStringLiteral("Skin Editor \\[Def\\.qxs\\]\\*$"), 20000);
