@@ -132,12 +132,9 @@ THandoffSent exchangeFrame(int fd, const QByteArray &frame, qint64 pid, const TH
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The start time of the process `pid` (clock ticks since boot, /proc/<pid>/stat field 22); -1
-// when it has ended (gone, or a zombie whose files are closed) or cannot be read.
+// when it has ended (gone, or a zombie with no thread left) or cannot be read. A main thread
+// that ended before the others shows as a zombie while they still run and hold the files.
 qint64 liveStartTime(qint64 pid) {
   QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
   if (!stat.open(QIODevice::ReadOnly)) return -1;
@@ -146,7 +143,10 @@ qint64 liveStartTime(qint64 pid) {
   if (close < 0) return -1;
   // From the state on: state is field 3, the start time field 22.
   const QList<QByteArray> fields = line.mid(close + 1).simplified().split(' ');
-  if (fields.size() < 20 || fields[0] == "Z" || fields[0] == "X") return -1;
+  if (fields.size() < 20) return -1;
+  if ((fields[0] == "Z" || fields[0] == "X") &&
+      QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() <= 1)
+    return -1;
   bool ok = false;
   const qint64 start = fields[19].toLongLong(&ok);
   return ok ? start : -1;

@@ -17,15 +17,18 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -387,22 +390,32 @@ TEST(SingleInstanceChannel, SenderWaitsForABusyCopyButNotForAStuckOne) {
 
 // A restart's new copy waits for the process named in its environment to end, and for that
 // one only: nothing named, garbage, or a number now used by another process (another start
-// time) hold it for nothing; a copy that does not end holds it for the bound alone. The
-// variable is not passed on.
+// time) hold it for nothing; a copy that does not end holds it for the bound alone, also once
+// its main thread has ended before the others (as an ending player's may). The variable is
+// not passed on.
 TEST(SingleInstanceChannel, ARestartWaitsForTheProcessItReplacesAndNoOther) {
-  // A child that ends when its pipe closes.
+  // A child whose main thread ends at once; its other thread ends the process when the pipe
+  // closes.
   int pipeFds[2];
   ASSERT_EQ(::pipe(pipeFds), 0);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::close(pipeFds[1]);
-    char byte;
-    while (::read(pipeFds[0], &byte, 1) > 0) {
-    }
-    ::_exit(0);
+    pthread_t reader;
+    const auto readToEnd = [](void *fd) -> void * {
+      char byte;
+      while (::read(int(reinterpret_cast<intptr_t>(fd)), &byte, 1) > 0) {
+      }
+      ::_exit(0);
+    };
+    if (::pthread_create(&reader, nullptr, readToEnd, reinterpret_cast<void *>(intptr_t(pipeFds[0]))) != 0) ::_exit(1);
+    ::syscall(SYS_exit, 0);  // this thread alone, without unwinding the test's frames
   }
   ::close(pipeFds[0]);
+  ASSERT_TRUE(qxtest::spinUntil(
+      [&] { return qxtest::readFile(QStringLiteral("/proc/%1/stat").arg(child)).contains(") Z "); }, 5000))
+      << "the main thread did not end";
   const QByteArray identity = ProcessIdentity(child);
   ASSERT_FALSE(identity.isEmpty());
   const QByteArray start = identity.split(' ').value(1);
@@ -415,7 +428,7 @@ TEST(SingleInstanceChannel, ARestartWaitsForTheProcessItReplacesAndNoOther) {
   } table[] = {
       {nullptr, kLongMs, true},  {"", kLongMs, true},  {"garbage", kLongMs, true},  {"12 x", kLongMs, true},
       {another.constData(), kLongMs, true},  // the number, but not that process
-      {identity.constData(), 100, false},    // alive past the bound
+      {identity.constData(), 100, false},    // alive past the bound, its main thread ended
   };
   for (const auto &t : table) {
     SCOPED_TRACE(t.value ? t.value : "(unset)");
