@@ -6,6 +6,7 @@
 // everything else. Its file name comes from the build (QX_PLAYER_LIBRARY).
 #include "app/PlayerEntry.h"
 #include "core/EarlyHandoff.h"
+#include "core/HandoffChannel.h"
 
 #include <dlfcn.h>
 #include <limits.h>
@@ -29,6 +30,8 @@ std::string programFolder() {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // A restart of the player: the copy it replaces ends first (it holds the channel till then).
+  AwaitReplacedProcess();
   const TEarlyHandoff handoff = HandOffBeforeApplication(argc, argv);
   if (handoff == TEarlyHandoff::HandedOver) return 0;
 

@@ -3,6 +3,7 @@
 #include "core/CmdLineHandoff.h"
 #include "core/CommandCatalogue.h"
 #include "core/DefaultPrefs.h"
+#include "core/HandoffChannel.h"
 #include "core/MainWindowServices.h"
 #include "core/ModelNames.h"
 #include "core/SessionLog.h"
@@ -795,7 +796,14 @@ void TCore::Destroy(bool endProcess) {
   LogMsg("-Core.Destroy");
 
   if (RestartOnExit) {
-    if (!QProcess::startDetached(programPath_, {}))
+    // The new copy waits for this process's end, which frees the channel and the session log.
+    QProcess restart;
+    restart.setProgram(programPath_);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (const QByteArray me = ProcessIdentity(QCoreApplication::applicationPid()); !me.isEmpty())
+      env.insert(QLatin1String(kRestartOfVariable), QString::fromLatin1(me));
+    restart.setProcessEnvironment(env);
+    if (!restart.startDetached())
       LogMsgW(QStringLiteral("!Core.Destroy: unable to restart ") + programPath_);
   }
   if (endProcess) std::_Exit(exitCode_);

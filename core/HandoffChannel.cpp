@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include <poll.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -131,7 +132,72 @@ THandoffSent exchangeFrame(int fd, const QByteArray &frame, qint64 pid, const TH
   }
 }
 
+// The start time of the process `pid` (clock ticks since boot, /proc/<pid>/stat field 22); -1
+// when it has ended (gone, or a zombie with no thread left) or cannot be read. A main thread
+// that ended before the others shows as a zombie while they still run and hold the files.
+qint64 liveStartTime(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray line = stat.read(4096);
+  const qsizetype close = line.lastIndexOf(')');
+  if (close < 0) return -1;
+  // From the state on: state is field 3, the start time field 22.
+  const QList<QByteArray> fields = line.mid(close + 1).simplified().split(' ');
+  if (fields.size() < 20) return -1;
+  if ((fields[0] == "Z" || fields[0] == "X") &&
+      QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() <= 1)
+    return -1;
+  bool ok = false;
+  const qint64 start = fields[19].toLongLong(&ok);
+  return ok ? start : -1;
+}
+
 }  // namespace
+
+QByteArray ProcessIdentity(qint64 pid) {
+  const qint64 start = liveStartTime(pid);
+  return start < 0 ? QByteArray() : QByteArray::number(pid) + ' ' + QByteArray::number(start);
+}
+
+bool AwaitReplacedProcess(int limitMs) {
+  const QByteArray value = qgetenv(kRestartOfVariable);
+  if (value.isNull()) return true;
+  ::unsetenv(kRestartOfVariable);
+  const QList<QByteArray> parts = value.split(' ');
+  bool pidOk = false, startOk = false;
+  const qint64 pid = parts.value(0).toLongLong(&pidOk);
+  const qint64 start = parts.value(1).toLongLong(&startOk);
+  if (parts.size() != 2 || !pidOk || !startOk || pid <= 0 || pid == ::getpid()) return true;
+  const auto named = [&] { return liveStartTime(pid) == start; };
+  // A pidfd turns readable when the process has ended; opened before the look at its start
+  // time, it cannot stand for a later process of the same number.
+  int fd = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+  if (!named()) {
+    if (fd >= 0) ::close(fd);
+    return true;
+  }
+  QElapsedTimer clock;
+  clock.start();
+  bool ended = false;
+  while (!ended && clock.elapsed() < limitMs) {
+    const int left = int(limitMs - clock.elapsed());
+    if (fd >= 0) {
+      pollfd p{fd, POLLIN, 0};
+      const int r = ::poll(&p, 1, std::max(1, left));
+      ended = r > 0;
+      if (r < 0 && errno != EINTR) {
+        ::close(fd);
+        fd = -1;
+      }
+    } else {
+      // No pidfds (an old kernel): looks at /proc.
+      ::usleep(useconds_t(std::min(left, 10)) * 1000);
+      ended = !named();
+    }
+  }
+  if (fd >= 0) ::close(fd);
+  return ended || !named();
+}
 
 THandoffSent SendHandoffText(const QString &className, const QString &text, const THandoffPatience &patience) {
   const QByteArray data = text.toUtf8();

@@ -61,6 +61,25 @@ enum class THandoffSent {
 // one. Where that cannot be read, the copy is given `waitMs`.
 THandoffSent SendHandoffText(const QString &className, const QString &text, const THandoffPatience &patience = {});
 
+// A restart: the player starts itself again as it ends (TCore::Destroy, after the portable
+// switch). The ending process holds the channel's lock and the session log until its very end;
+// the new copy, told which process it replaces in this environment variable ("<pid> <start
+// time>", the start time in clock ticks since boot as /proc/<pid>/stat gives it, so that a
+// reused pid is not taken for it), waits for that end before it looks at either, and so starts
+// as the one copy instead of beside a copy that no longer answers.
+inline constexpr char kRestartOfVariable[] = "QX_RESTART_OF";
+// The longest the new copy waits; an ending process takes far less. Past it, the start goes on
+// as any start beside a copy that does not answer.
+inline constexpr int kRestartWaitMs = 15000;
+
+// The variable's value naming the process `pid`; empty when it has ended or /proc cannot say
+// its start time.
+QByteArray ProcessIdentity(qint64 pid);
+// Takes the variable out of this process's environment (it is not passed on to what this copy
+// starts) and waits until the process it names has ended, at most `limitMs`. True when that
+// process has ended or no (valid) one is named. Call it before any thread is started.
+bool AwaitReplacedProcess(int limitMs = kRestartWaitMs);
+
 // Splits the bytes of one connection into frames, whatever pieces they arrive in. Never
 // holds more than the frame being read (header and at most `maxPayload` payload bytes).
 class THandoffFrames {

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <utility>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -58,8 +59,12 @@ std::uint32_t findProgramProcess(const QString &path) {
 
 }  // namespace
 
-TWinIRC::TWinIRC(Hooks hooks) : hooks_(std::move(hooks)), socket_(new QTcpSocket(this)), timer_(new QTimer(this)) {
+TWinIRC::TWinIRC(Hooks hooks)
+    : hooks_(std::move(hooks)), socket_(new QTcpSocket(this)), timer_(new QTimer(this)), waitTimer_(new QTimer(this)) {
   timer_->setInterval(kRetryMs);
+  waitTimer_->setSingleShot(true);
+  waitTimer_->setTimerType(Qt::PreciseTimer);
+  connect(waitTimer_, &QTimer::timeout, this, [this] { runWaiting(); });
   connect(timer_, &QTimer::timeout, this, [this] { timerTick(); });
   connect(socket_, &QTcpSocket::connected, this, [this] { onConnected(); });
   connect(socket_, &QTcpSocket::disconnected, this, [this] { onDisconnected(); });
@@ -104,6 +109,10 @@ void TWinIRC::Connect() {
 void TWinIRC::Disconnect() {
   connected_ = false;
   connecting_ = false;
+  // The client stops taking buttons: one still waiting for the budget is dropped.
+  if (!waiting_.isNull()) ++droppedRuns_;
+  waiting_ = QString();
+  waitTimer_->stop();
   socket_->abort();
 }
 
@@ -172,6 +181,20 @@ bool TWinIRC::takeRun() {
   return true;
 }
 
+void TWinIRC::run(const QString &button) {
+  if (hooks_.executeRemote) hooks_.executeRemote(button);
+  if (S::Modules_WinLIRC_Sound_Enabled.get(prefs()) && hooks_.playClick) hooks_.playClick();
+}
+
+void TWinIRC::runWaiting() {
+  if (waiting_.isNull()) return;
+  if (!takeRun()) {
+    waitTimer_->start(int(std::max<qint64>(1, kRunStepMs - budgetMs_)));
+    return;
+  }
+  run(std::exchange(waiting_, QString()));
+}
+
 void TWinIRC::logDropped() {
   if (droppedRuns_ == 0) return;
   LogMsgW(QStringLiteral(" WinIRC: %1 line(s) from %2 dropped: more than %3 a second")
@@ -196,12 +219,15 @@ void TWinIRC::handleLine(const QString &line) {
     case TRemoteLine::Repeat:
       return;
     case TRemoteLine::Run:
-      if (!takeRun()) {
-        ++droppedRuns_;
+      // Beyond the budget (or behind a button waiting for it, so that the order holds) the
+      // newest button waits and the one it replaces is dropped.
+      if (!waiting_.isNull() || !takeRun()) {
+        if (!waiting_.isNull()) ++droppedRuns_;
+        waiting_ = event.button;
+        if (!waitTimer_->isActive()) runWaiting();
         return;
       }
-      if (hooks_.executeRemote) hooks_.executeRemote(event.button);
-      if (S::Modules_WinLIRC_Sound_Enabled.get(prefs()) && hooks_.playClick) hooks_.playClick();
+      run(event.button);
       return;
   }
 }

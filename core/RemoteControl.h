@@ -12,7 +12,8 @@
 // server sends is untrusted: malformed and over-long lines are logged and ignored, and button
 // events beyond what a held button sends (kRunBurst at once, then one per kRunStepMs) are
 // dropped and counted in the log once a second, so a flooding server never holds the
-// window and leaves no backlog behind.
+// window and leaves no backlog behind. Only the newest of them waits instead, and runs as soon
+// as the budget allows (within kRunStepMs), so the press that follows a flood is never lost.
 //
 // Owned by the core; GUI thread only.
 #include "core/Modules.h"
@@ -91,8 +92,12 @@ class TWinIRC : public QObject, public RemoteControlModule {
   void onError();
   void onReadyRead();
   void handleLine(const QString &line);
-  // Takes one run from the budget; false when it is spent (the line is dropped).
+  // Takes one run from the budget; false when it is spent.
   bool takeRun();
+  // Runs the button's command and its click.
+  void run(const QString &button);
+  // Runs the waiting button once the budget allows, else looks again when it will.
+  void runWaiting();
   void logDropped();
   CXMLPrefs *prefs() const;
   QString address() const;
@@ -115,6 +120,10 @@ class TWinIRC : public QObject, public RemoteControlModule {
   qint64 budgetMs_ = 0;
   QElapsedTimer budgetAt_;
   qint64 droppedRuns_ = 0;
+  // The newest button beyond the budget, run by waitTimer_ when the budget allows; a newer one
+  // takes its place (the older is dropped).
+  QString waiting_;
+  QTimer *waitTimer_;
   std::int64_t serverPid_ = 0;
 };
 

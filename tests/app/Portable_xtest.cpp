@@ -3,6 +3,7 @@
 // them from there (nothing is made anew in the local folder, the playlist is still there).
 #include "XProgram.h"
 
+#include "core/HandoffChannel.h"
 #include "core/SettingsSchema.h"
 #include "platform/Files.h"
 
@@ -69,7 +70,8 @@ TEST_F(PortableProgram, TurningItOnMovesSettingsAndPlaylistAndTheRestartReadsThe
       return lines.contains(line) && !lines.contains(QStringLiteral("TfrConfig.FormCreate"));
     }, 20000);
   };
-  EXPECT_TRUE(restartedLogs(QStringLiteral("=== Application is responsible")));
+  EXPECT_TRUE(restartedLogs(QStringLiteral("=== Application is responsible")))
+      << sessionLogLines(movedLog).join(u'\n').toStdString();
   key(again, QStringLiteral("Escape"));
   if (!restartedLogs(QStringLiteral("-Core.Destroy"))) endProcess(againPid);
   waitForNoWindow(QStringLiteral("Velvane"));
@@ -81,6 +83,61 @@ TEST_F(PortableProgram, TurningItOnMovesSettingsAndPlaylistAndTheRestartReadsThe
   EXPECT_EQ(S::Config_ActivePage.get(prefs), 7) << "the settings of the first run";
   const QString kept = qx::platform::decodeText(qxtest::readFile(copy + QStringLiteral("/QX.qxp")));
   EXPECT_TRUE(kept.contains(media)) << "the restart read the playlist from the new place: " << kept.toStdString();
+}
+
+// A restart waits for the copy it replaces: a stand-in for the ending copy holds the channel's
+// lock and a shared lock on the session log, as a player does up to its very end. The copy
+// started as its restart touches neither while it lives (it watches for its end), then starts
+// as the one copy: the log emptied of the ending copy's lines, the channel taken at once.
+TEST_F(PortableProgram, ARestartStartsOnceTheCopyItReplacesHasEnded) {
+  prepareSettings([](CXMLPrefs &) {});
+  ASSERT_FALSE(HasFatalFailure());
+  CXMLPrefs prefs;
+  ASSERT_TRUE(prefs.LoadPrefsFromFile(dataFile(QStringLiteral("QX.xml"))));
+  const QString lock = HandoffServerName(QStringLiteral("Velvane") + S::Zarar_N_QX.get(&prefs)) + QStringLiteral(".lock");
+  const QString log = dataFile(QStringLiteral("QX.log"));
+  qxtest::writeFile(log, qxtest::utf16File(QStringLiteral("[000:00,0000]the ending copy\r\n")));
+  static const char *const script = R"(
+import fcntl, os, sys
+lock = os.open(sys.argv[1], os.O_RDWR | os.O_CREAT, 0o600)
+fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+log = os.open(sys.argv[2], os.O_WRONLY | os.O_APPEND)
+fcntl.flock(log, fcntl.LOCK_SH)
+stat = open('/proc/self/stat').read()
+print('%d %s' % (os.getpid(), stat[stat.rindex(')') + 2:].split()[19]), flush=True)
+sys.stdin.read()
+)";
+  QProcess ending;
+  ending.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(script), lock, log});
+  while (!ending.canReadLine() && ending.waitForReadyRead(20000)) {
+  }
+  const QByteArray identity = ending.readLine().trimmed();
+  ASSERT_FALSE(identity.isEmpty()) << ending.readAllStandardError().toStdString();
+
+  qputenv(kRestartOfVariable, identity);
+  QProcess *p = start({});
+  qunsetenv(kRestartOfVariable);
+  const QByteArray watched = "Pid:\t" + identity.split(' ').value(0) + '\n';
+  const auto watching = [&] {
+    const QString fdinfo = QStringLiteral("/proc/%1/fdinfo").arg(p->processId());
+    for (const QString &fd : QDir(fdinfo).entryList(QDir::Files))
+      if (qxtest::readFile(fdinfo + QLatin1Char('/') + fd).contains(watched)) return true;
+    return false;
+  };
+  ASSERT_TRUE(waitFor([&] { return watching() || sessionLogLines(log).size() > 1; }, 20000));
+  EXPECT_TRUE(watching()) << "started beside the ending copy: " << sessionLogLines(log).join(u'\n').toStdString();
+
+  ending.closeWriteChannel();
+  ASSERT_TRUE(ending.waitForFinished(20000));
+  const quint64 w = findWindow(QStringLiteral("Velvane"));
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible")));
+  const QString lines = sessionLogLines(log).join(u'\n');
+  EXPECT_FALSE(lines.contains(QStringLiteral("the ending copy"))) << "the log was joined, not emptied";
+  EXPECT_FALSE(lines.contains(QStringLiteral("TAppProxyWindow.HandOff"))) << lines.toStdString();
+  EXPECT_TRUE(lines.contains(QStringLiteral("+TAppProxyWindow.SetActive(1)"))) << lines.toStdString();
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(15000));
 }
 
 }  // namespace

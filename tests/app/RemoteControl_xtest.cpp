@@ -130,11 +130,11 @@ TEST(RemoteControlProgram, LircdButtonsRunTheirCommandsThroughTheRepeatFilterAnd
   EXPECT_EQ(countLines(app, refused), 1);
 }
 
-// 50,000 presses of Vol_- written at once, as fast as the socket takes them, then the
-// connection closed. The volume steps by 1 from 100, so the volume kept at exit counts the
-// presses that ran: no more than the client's budget (8 at once, then 25 a second) over the
-// time the player took to read the flood. The player reads to the flood's end at once and
-// takes the next press of the next connection.
+// 50,000 presses of Vol_- written at once, as fast as the socket takes them, then a press of
+// Ch_Down and the connection closed. The volume steps by 1 from 100, so the volume kept at exit
+// counts the presses that ran: no more than the client's budget (8 at once, then 25 a second)
+// over the time the player took to read the flood. The press that ends the flood runs however
+// spent the budget is, and the player takes the next press of the next connection at once.
 TEST(RemoteControlProgram, AFloodRunsNoMoreThanAHeldButtonAndTheNextPressActsAtOnce) {
   if (qgetenv("DISPLAY").isEmpty()) GTEST_SKIP() << "needs X";
   QTcpServer server;
@@ -143,7 +143,7 @@ TEST(RemoteControlProgram, AFloodRunsNoMoreThanAHeldButtonAndTheNextPressActsAtO
 
   Install app = Install::make();
   QProcess proc;
-  startWithRemote(app, proc, port, QStringLiteral("fl"), 2, [](CXMLPrefs &prefs) {
+  startWithRemote(app, proc, port, QStringLiteral("fl"), 3, [](CXMLPrefs &prefs) {
     S::Sound_VolumeStep.set(prefs, 1);
     S::Sound_Volume.set(prefs, 100);
   });
@@ -155,6 +155,7 @@ TEST(RemoteControlProgram, AFloodRunsNoMoreThanAHeldButtonAndTheNextPressActsAtO
   constexpr int kFlood = 50000;
   QByteArray flood;
   for (int i = 0; i < kFlood; ++i) flood += "0000000000000002 00 Vol_- flood\n";
+  flood += "0000000000000001 00 Ch_Down flood\n";
   QElapsedTimer t;
   t.start();
   client->write(flood);
@@ -165,13 +166,15 @@ TEST(RemoteControlProgram, AFloodRunsNoMoreThanAHeldButtonAndTheNextPressActsAtO
   // The player reads the connection's lines in order: the close is seen after the flood.
   ASSERT_TRUE(waitFor([&] { return countLines(app, closed) == 1; }, 120000)) << "the flood was not read";
   const qint64 readMs = t.elapsed();
+  EXPECT_TRUE(waitFor([&] { return opened(app).last() == QStringLiteral("fl2.mp4"); }, 20000))
+      << "the press at the flood's end was lost: " << opened(app).join(u' ').toStdString();
 
   // The retry connects again; the next press runs at once (a generous bound for a busy machine).
   ASSERT_TRUE(server.waitForNewConnection(20000)) << "the player did not connect again";
   client.reset(server.nextPendingConnection());
   client->write("0000000000000001 00 Ch_Down after\n");
   client->flush();
-  EXPECT_TRUE(waitFor([&] { return opened(app).last() == QStringLiteral("fl2.mp4"); }, 20000))
+  EXPECT_TRUE(waitFor([&] { return opened(app).last() == QStringLiteral("fl3.mp4"); }, 20000))
       << opened(app).join(u' ').toStdString();
 
   proc.terminate();

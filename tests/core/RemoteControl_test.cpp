@@ -217,20 +217,24 @@ TEST_F(RemoteClient, LinesInAnyCutRunOnceEachThroughTheFilter) {
 }
 
 // A server that floods button events: beyond what a held button sends they are dropped and
-// counted in the log once a second; lines the filter drops cost nothing, and a press after the
-// flood runs at once.
+// counted in the log once a second, but the newest waits for the budget, so the press that
+// ends a flood and the one right after it run; lines the filter drops cost nothing.
 TEST_F(RemoteClient, AFloodRunsNoMoreThanAHeldButtonAndLeavesNoBacklog) {
   ASSERT_TRUE(connectClient());
   QElapsedTimer t;
   t.start();
+  constexpr int kFlood = 20000;
   QByteArray flood;
-  for (int i = 0; i < 20000; ++i) flood += "0000000000000003 00 Vol_+ r\n";
-  server.send(flood);
+  for (int i = 0; i < kFlood; ++i) flood += "0000000000000003 00 Vol_+ r\n";
+  server.send(flood + "0000000000000005 00 Mute r\n");
   ASSERT_TRUE(sync("AFTER_FLOOD"));
+  ASSERT_TRUE(qxtest::spinUntil([&] { return !buttons.isEmpty() && buttons.last() == QStringLiteral("Mute"); }, 3000))
+      << "the press at the flood's end was lost";
   // The budget refills by the clock: a slow read runs a few more, never the flood.
   const int most = TWinIRC::kRunBurst + int(t.elapsed() / TWinIRC::kRunStepMs) + 1;
   EXPECT_GE(buttons.size(), TWinIRC::kRunBurst);
   EXPECT_LE(buttons.size(), most);
+  EXPECT_EQ(buttons.count(QStringLiteral("Mute")), 1);
   EXPECT_EQ(clicks, buttons.size()) << "a dropped line clicked";
   // The dropped lines, summed over the log's lines (one a second while they are dropped).
   const QRegularExpression droppedLine(QStringLiteral("WinIRC: (\\d+) line\\(s\\) from 127\\.0\\.0\\.1:%1 dropped: "
@@ -241,8 +245,9 @@ TEST_F(RemoteClient, AFloodRunsNoMoreThanAHeldButtonAndLeavesNoBacklog) {
     for (auto m = droppedLine.globalMatch(log()); m.hasNext();) n += m.next().captured(1).toLongLong();
     return n;
   };
-  ASSERT_TRUE(qxtest::spinUntil([&] { return droppedInLog() == 20000 - buttons.size(); }, 5000)) << log().toStdString();
-  // Once the window has read the flood, the next press runs.
+  ASSERT_TRUE(qxtest::spinUntil([&] { return droppedInLog() == kFlood + 1 - buttons.size(); }, 5000))
+      << log().toStdString();
+  // The next press, however soon after the flood's last piece, runs.
   const qsizetype before = buttons.size();
   server.send("0000000000000004 00 Vol_- r\n");
   ASSERT_TRUE(qxtest::spinUntil([&] { return buttons.size() == before + 1; }, 3000));

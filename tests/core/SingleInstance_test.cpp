@@ -17,15 +17,18 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -383,6 +386,71 @@ TEST(SingleInstanceChannel, SenderWaitsForABusyCopyButNotForAStuckOne) {
     ::waitpid(pid, nullptr, 0);
     ::unlink(QFile::encodeName(name).constData());
   }
+}
+
+// A restart's new copy waits for the process named in its environment to end, and for that
+// one only: nothing named, garbage, or a number now used by another process (another start
+// time) hold it for nothing; a copy that does not end holds it for the bound alone, also once
+// its main thread has ended before the others (as an ending player's may). The variable is
+// not passed on.
+TEST(SingleInstanceChannel, ARestartWaitsForTheProcessItReplacesAndNoOther) {
+  // A child whose main thread ends at once; its other thread ends the process when the pipe
+  // closes.
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipeFds[1]);
+    pthread_t reader;
+    const auto readToEnd = [](void *fd) -> void * {
+      char byte;
+      while (::read(int(reinterpret_cast<intptr_t>(fd)), &byte, 1) > 0) {
+      }
+      ::_exit(0);
+    };
+    if (::pthread_create(&reader, nullptr, readToEnd, reinterpret_cast<void *>(intptr_t(pipeFds[0]))) != 0) ::_exit(1);
+    ::syscall(SYS_exit, 0);  // this thread alone, without unwinding the test's frames
+  }
+  ::close(pipeFds[0]);
+  ASSERT_TRUE(qxtest::spinUntil(
+      [&] { return qxtest::readFile(QStringLiteral("/proc/%1/stat").arg(child)).contains(") Z "); }, 5000))
+      << "the main thread did not end";
+  const QByteArray identity = ProcessIdentity(child);
+  ASSERT_FALSE(identity.isEmpty());
+  const QByteArray start = identity.split(' ').value(1);
+  const QByteArray another = QByteArray::number(child) + ' ' + QByteArray::number(start.toLongLong() + 1);
+  constexpr int kLongMs = 60000;
+  const struct {
+    const char *value;
+    int limitMs;
+    bool ended;
+  } table[] = {
+      {nullptr, kLongMs, true},  {"", kLongMs, true},  {"garbage", kLongMs, true},  {"12 x", kLongMs, true},
+      {another.constData(), kLongMs, true},  // the number, but not that process
+      {identity.constData(), 100, false},    // alive past the bound, its main thread ended
+  };
+  for (const auto &t : table) {
+    SCOPED_TRACE(t.value ? t.value : "(unset)");
+    if (t.value) qputenv(kRestartOfVariable, t.value);
+    else qunsetenv(kRestartOfVariable);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(AwaitReplacedProcess(t.limitMs), t.ended);
+    EXPECT_LT(clock.elapsed(), kLongMs / 2) << "waited for a process not named";
+    EXPECT_FALSE(qEnvironmentVariableIsSet(kRestartOfVariable));
+  }
+  // The named process ends while the new copy waits: it goes on, and only then.
+  qputenv(kRestartOfVariable, identity);
+  bool endedFirst = false;
+  std::thread waiter([&] { endedFirst = AwaitReplacedProcess(kLongMs) && ProcessIdentity(child).isEmpty(); });
+  ::close(pipeFds[1]);
+  waiter.join();
+  EXPECT_TRUE(endedFirst);
+  ::waitpid(child, nullptr, 0);
+  // Ended before the restart looks: nothing to wait for.
+  qputenv(kRestartOfVariable, identity);
+  EXPECT_TRUE(AwaitReplacedProcess(kLongMs));
 }
 
 }  // namespace
