@@ -447,12 +447,18 @@ class TPlayList : public PlayListModule {
   struct QxpSnapshot;
   std::shared_ptr<const QxpSnapshot> qxpSnapshot(const QString &fileName) const;
   static QByteArray qxpBytes(const QxpSnapshot &snap);
+  // The print (QxpWriter.h) of the file a save would write: of the entries as they are, or of
+  // a snapshot (on any thread).
+  quint64 listPrint(bool erase, int marked) const;
+  static quint64 snapshotPrint(const QxpSnapshot &snap);
   // The background save's snapshot, taken a slice at a time; ready() gets it once whole.
   struct QxpSnapshotJob;
   std::unique_ptr<QxpSnapshotJob> startQxpSnapshot(const QString &fileName) const;
   void takeQxpRows(QxpSnapshotJob &job, qint64 sliceMs) const;  // sliceMs < 0: all at once
   bool qxpRowsCurrent(const QxpSnapshotJob &job) const;
   void finishQxpSnapshot(QxpSnapshotJob &job) const;
+  // The row a save marks ">L": the playing entry, else the grid's cursor.
+  int qxpMarked() const;
   void continueQxpSnapshot(std::unique_ptr<QxpSnapshotJob> TPlayList::*slot = &TPlayList::snapJob_);
   std::unique_ptr<QxpSnapshotJob> snapJob_;
   // The user's saves (SaveToFileInBackground): the one whose snapshot is being taken, the ones
