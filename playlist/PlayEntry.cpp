@@ -178,7 +178,7 @@ std::unique_ptr<TPlayEntry> TPlayEntryList::Extract(int index) {
   return entry;
 }
 
-int TPlayEntryList::DeleteMarked(const std::vector<bool> &marked) {
+int TPlayEntryList::DeleteMarked(const std::vector<bool> &marked, std::vector<std::unique_ptr<TPlayEntry>> *out) {
   const std::size_t n = std::min(marked.size(), items_.size());
   const std::size_t gone = std::size_t(std::count(marked.begin(), marked.begin() + std::ptrdiff_t(n), true));
   if (gone == 0) return 0;
@@ -186,11 +186,15 @@ int TPlayEntryList::DeleteMarked(const std::vector<bool> &marked) {
   // each one out.
   const bool rebuild = gone * 4 > items_.size();
   if (rebuild) paths_.Clear();
+  if (out) out->reserve(out->size() + gone);
   std::size_t kept = 0;
   for (std::size_t i = 0; i < items_.size(); ++i) {
     if (i < n && marked[i]) {
       if (!rebuild) paths_.Remove(items_[i].get());
-      items_[i].reset();
+      if (out)
+        out->push_back(std::move(items_[i]));
+      else
+        items_[i].reset();
     } else {
       if (kept != i) items_[kept] = std::move(items_[i]);
       ++kept;

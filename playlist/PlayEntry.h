@@ -363,8 +363,8 @@ class TPlayEntryList {
   void Delete(int index) { Extract(index); }
   // Deletes the entries whose places are marked (entries past the end of `marked` stay), the
   // others keeping their order: one pass over the list, whatever the number marked. The
-  // number deleted.
-  int DeleteMarked(const std::vector<bool> &marked);
+  // number deleted. With `gone`, the deleted entries are moved there instead of destroyed.
+  int DeleteMarked(const std::vector<bool> &marked, std::vector<std::unique_ptr<TPlayEntry>> *gone = nullptr);
   void Move(int from, int to);
   void Clear();
   // Makes room for `more` entries beyond the listed ones (an estimate; any number may follow).

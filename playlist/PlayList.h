@@ -386,6 +386,11 @@ class TPlayList : public PlayListModule {
   std::unique_ptr<sfShuffle> shuffle_;
   // Where PlayingIndex found the current entry last; only a hint, checked before use.
   mutable int currentHint_ = -1;
+  // Counts the changes told and the marks set; while a change is told (`telling_`),
+  // PlayingIndex found no mark at `unmarkedAt_`.
+  quint64 markEpoch_ = 0;
+  mutable quint64 unmarkedAt_ = ~quint64(0);
+  bool telling_ = false;
   QStringList filters_;
   // Extension (lower case) -> kind, from the settings' file-type table; re-read by ReadOptions.
   mutable QHash<QString, int> fileTypes_;
@@ -473,8 +478,10 @@ class TPlayList : public PlayListModule {
   std::unique_ptr<ListJob> sortJob_, missingJob_;
   std::vector<JobKind> sortsWaiting_;
   std::vector<std::function<void(int)>> missingDone_;
-  // Runs the list jobs' work; waited for (the work told to stop first) by the destructor.
+  // Runs the list jobs' work and lets deleted entries go; waited for (the work told to stop
+  // first) by the destructor.
   std::unique_ptr<QThreadPool> jobPool_;
+  QThreadPool &jobs();
   // Writes the own playlist files: a save of the same bytes to the file last written, still as
   // it was left (same size and modification time), is not written again.
   std::unique_ptr<TQxpWriter> qxpWriter_;
