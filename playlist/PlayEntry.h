@@ -307,6 +307,8 @@ static_assert(sizeof(TPlayEntry) == sizeof(TPlayEntryValues) + sizeof(void *),
 class TEntryPathIndex {
  public:
   void Insert(const TPlayEntry *entry);
+  // Insert of each of `entries`, in one pass.
+  void InsertAll(const std::vector<std::unique_ptr<TPlayEntry>> &entries);
   // Removes this entry (by identity; equal paths of other entries stay).
   void Remove(const TPlayEntry *entry);
   bool Contains(QStringView path) const;
