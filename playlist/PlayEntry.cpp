@@ -121,6 +121,26 @@ void TEntryPathIndex::Insert(const TPlayEntry *entry) {
   ++count_;
 }
 
+void TEntryPathIndex::InsertAll(const std::vector<std::unique_ptr<TPlayEntry>> &entries) {
+  const std::size_t n = entries.size();
+  Reserve(count_ + n);
+  // The hashes first, then the slots: each slot is a miss in a table of megabytes, so the slot a
+  // few entries ahead is fetched while this one is placed (half a million one after another
+  // held the window).
+  constexpr std::size_t kAhead = 16;
+  std::vector<std::size_t> hashes(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) __builtin_prefetch(entries[i + kAhead].get());
+    hashes[i] = pathHash(entries[i]->FullPath);
+  }
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) __builtin_prefetch(&slots_[hashes[i + kAhead] & mask], 1);
+    place(slotOf(entries[i].get(), hashes[i]), hashes[i]);
+  }
+  count_ += n;
+}
+
 void TEntryPathIndex::Remove(const TPlayEntry *entry) {
   if (slots_.empty()) return;
   const std::size_t mask = slots_.size() - 1;
@@ -178,7 +198,7 @@ std::unique_ptr<TPlayEntry> TPlayEntryList::Extract(int index) {
   return entry;
 }
 
-int TPlayEntryList::DeleteMarked(const std::vector<bool> &marked) {
+int TPlayEntryList::DeleteMarked(const std::vector<bool> &marked, std::vector<std::unique_ptr<TPlayEntry>> *out) {
   const std::size_t n = std::min(marked.size(), items_.size());
   const std::size_t gone = std::size_t(std::count(marked.begin(), marked.begin() + std::ptrdiff_t(n), true));
   if (gone == 0) return 0;
@@ -186,21 +206,22 @@ int TPlayEntryList::DeleteMarked(const std::vector<bool> &marked) {
   // each one out.
   const bool rebuild = gone * 4 > items_.size();
   if (rebuild) paths_.Clear();
+  if (out) out->reserve(out->size() + gone);
   std::size_t kept = 0;
   for (std::size_t i = 0; i < items_.size(); ++i) {
     if (i < n && marked[i]) {
       if (!rebuild) paths_.Remove(items_[i].get());
-      items_[i].reset();
+      if (out)
+        out->push_back(std::move(items_[i]));
+      else
+        items_[i].reset();
     } else {
       if (kept != i) items_[kept] = std::move(items_[i]);
       ++kept;
     }
   }
   items_.resize(kept);
-  if (rebuild) {
-    paths_.Reserve(kept);
-    for (const auto &e : items_) paths_.Insert(e.get());
-  }
+  if (rebuild) paths_.InsertAll(items_);
   return int(gone);
 }
 

@@ -307,6 +307,8 @@ static_assert(sizeof(TPlayEntry) == sizeof(TPlayEntryValues) + sizeof(void *),
 class TEntryPathIndex {
  public:
   void Insert(const TPlayEntry *entry);
+  // Insert of each of `entries`, in one pass.
+  void InsertAll(const std::vector<std::unique_ptr<TPlayEntry>> &entries);
   // Removes this entry (by identity; equal paths of other entries stay).
   void Remove(const TPlayEntry *entry);
   bool Contains(QStringView path) const;
@@ -363,8 +365,8 @@ class TPlayEntryList {
   void Delete(int index) { Extract(index); }
   // Deletes the entries whose places are marked (entries past the end of `marked` stay), the
   // others keeping their order: one pass over the list, whatever the number marked. The
-  // number deleted.
-  int DeleteMarked(const std::vector<bool> &marked);
+  // number deleted. With `gone`, the deleted entries are moved there instead of destroyed.
+  int DeleteMarked(const std::vector<bool> &marked, std::vector<std::unique_ptr<TPlayEntry>> *gone = nullptr);
   void Move(int from, int to);
   void Clear();
   // Makes room for `more` entries beyond the listed ones (an estimate; any number may follow).

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <utility>
 
 namespace S = qx::settings;
 
@@ -51,7 +52,11 @@ void TPlayList::EndUpdate() {
 void TPlayList::Changed() {
   ++changes_;
   host_.SetButtonEnabled(slotFileInfo, Count() > 0);
-  if (updateCount_ <= 0 && onChange_) onChange_();
+  if (updateCount_ > 0 || !onChange_) return;
+  ++markEpoch_;
+  const bool telling = std::exchange(telling_, true);
+  onChange_();
+  telling_ = telling;
 }
 
 int TPlayList::PlayingIndex() const {
@@ -60,8 +65,12 @@ int TPlayList::PlayingIndex() const {
   // large list each time made that skip quadratic.
   if (currentHint_ >= 0 && currentHint_ < Entries.Count() && Entries.At(currentHint_)->Current)
     return currentHint_;
+  // While the views answer a change, a list found without a mark is not searched again: with
+  // nothing playing, each view's question was a pass over a large list.
+  if (telling_ && unmarkedAt_ == markEpoch_) return -1;
   for (int i = 0; i < Entries.Count(); ++i)
     if (Entries.At(i)->Current) return currentHint_ = i;
+  if (telling_) unmarkedAt_ = markEpoch_;
   return -1;
 }
 
@@ -76,6 +85,7 @@ void TPlayList::SetCurrentIndex(int index) {
   if (old >= 0) Entries.At(old)->Current = false;
   Entries.At(index)->Current = true;
   currentHint_ = index;
+  ++markEpoch_;
 }
 
 void TPlayList::ClearCurrentMark() {
@@ -123,6 +133,7 @@ int TPlayList::IndexOfEntry(const QString &path) const {
 
 void TPlayList::InsertEntry(int index, std::unique_ptr<TPlayEntry> entry) {
   if (index < 0 || index > Count()) return;
+  ++markEpoch_;  // the entry may carry the mark
   Entries.Insert(index, std::move(entry));
   Changed();
   host_.UpdatePrevNextButtons();
@@ -141,7 +152,15 @@ void TPlayList::DeleteMarked(const std::vector<bool> &marked) {
   if (playing >= 0)
     for (int i = 0; i < playing && std::size_t(i) < marked.size(); ++i) before += marked[std::size_t(i)];
   const bool playingGoes = playing >= 0 && std::size_t(playing) < marked.size() && marked[std::size_t(playing)];
-  if (Entries.DeleteMarked(marked) == 0) return;
+  // Many entries going are let go on a worker: freeing half a million entries' texts and
+  // records held the window.
+  auto gone = std::make_shared<std::vector<std::unique_ptr<TPlayEntry>>>();
+  if (Entries.DeleteMarked(marked, gone.get()) == 0) return;
+  constexpr std::size_t kFreedHere = 20000;
+  if (gone->size() < kFreedHere)
+    gone->clear();
+  else
+    jobs().start([gone] { gone->clear(); });
   currentHint_ = playing < 0 || playingGoes ? -1 : playing - before;
   Changed();
   host_.UpdatePrevNextButtons();

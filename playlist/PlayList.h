@@ -386,6 +386,11 @@ class TPlayList : public PlayListModule {
   std::unique_ptr<sfShuffle> shuffle_;
   // Where PlayingIndex found the current entry last; only a hint, checked before use.
   mutable int currentHint_ = -1;
+  // Counts the changes told and the marks set; while a change is told (`telling_`),
+  // PlayingIndex found no mark at `unmarkedAt_`.
+  quint64 markEpoch_ = 0;
+  mutable quint64 unmarkedAt_ = ~quint64(0);
+  bool telling_ = false;
   QStringList filters_;
   // Extension (lower case) -> kind, from the settings' file-type table; re-read by ReadOptions.
   mutable QHash<QString, int> fileTypes_;
@@ -447,12 +452,18 @@ class TPlayList : public PlayListModule {
   struct QxpSnapshot;
   std::shared_ptr<const QxpSnapshot> qxpSnapshot(const QString &fileName) const;
   static QByteArray qxpBytes(const QxpSnapshot &snap);
+  // The print (QxpWriter.h) of the file a save would write: of the entries as they are, or of
+  // a snapshot (on any thread).
+  quint64 listPrint(bool erase, int marked) const;
+  static quint64 snapshotPrint(const QxpSnapshot &snap);
   // The background save's snapshot, taken a slice at a time; ready() gets it once whole.
   struct QxpSnapshotJob;
   std::unique_ptr<QxpSnapshotJob> startQxpSnapshot(const QString &fileName) const;
   void takeQxpRows(QxpSnapshotJob &job, qint64 sliceMs) const;  // sliceMs < 0: all at once
   bool qxpRowsCurrent(const QxpSnapshotJob &job) const;
   void finishQxpSnapshot(QxpSnapshotJob &job) const;
+  // The row a save marks ">L": the playing entry, else the grid's cursor.
+  int qxpMarked() const;
   void continueQxpSnapshot(std::unique_ptr<QxpSnapshotJob> TPlayList::*slot = &TPlayList::snapJob_);
   std::unique_ptr<QxpSnapshotJob> snapJob_;
   // The user's saves (SaveToFileInBackground): the one whose snapshot is being taken, the ones
@@ -467,8 +478,10 @@ class TPlayList : public PlayListModule {
   std::unique_ptr<ListJob> sortJob_, missingJob_;
   std::vector<JobKind> sortsWaiting_;
   std::vector<std::function<void(int)>> missingDone_;
-  // Runs the list jobs' work; waited for (the work told to stop first) by the destructor.
+  // Runs the list jobs' work and lets deleted entries go; waited for (the work told to stop
+  // first) by the destructor.
   std::unique_ptr<QThreadPool> jobPool_;
+  QThreadPool &jobs();
   // Writes the own playlist files: a save of the same bytes to the file last written, still as
   // it was left (same size and modification time), is not written again.
   std::unique_ptr<TQxpWriter> qxpWriter_;

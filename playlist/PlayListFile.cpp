@@ -296,8 +296,9 @@ bool TPlayList::readQxpFile(const QString &fileName) {
   if (qxpIsBinary(bytes))
     return leave(QStringLiteral(" Not a playlist file (binary data), nothing read: ") + fileName);
   BeginUpdate();
-  if (const qsizetype pathLines = qxpPathLines(bytes))
-    Entries.Reserve(int(std::min<qsizetype>(pathLines, INT_MAX)));
+  const bool wasEmpty = Count() == 0;
+  const qsizetype pathLines = qxpPathLines(bytes);
+  if (pathLines > 0) Entries.Reserve(int(std::min<qsizetype>(pathLines, INT_MAX)));
   // The entries are made as the lines come, straight into the list.
   struct EntrySink : QxpSink {
     TPlayList &list;
@@ -328,6 +329,12 @@ bool TPlayList::readQxpFile(const QString &fileName) {
   Changed();
   host_.Log(QStringLiteral(" Count: %1").arg(Count()));
   if (current >= 0 && current < Count()) Entries.At(current)->Selected = true;
+  // A file read whole into an empty list (every entry taken, no other list read within it) holds
+  // that list: while neither changes, a save to it has nothing to write.
+  if (wasEmpty && broken == 0 && Count() > 0 && Count() == pathLines && listStack_.size() == 1 && listsRead_.size() == 1) {
+    if (!qxpWriter_) qxpWriter_ = std::make_unique<TQxpWriter>();
+    qxpWriter_->Adopt(fileName, listPrint(false, qxpMarked()), info.size(), info.lastModified());
+  }
   host_.RequestMissingCheck();
   host_.Log(QStringLiteral("-TPlayList.AddFromQXP"));
   return true;
@@ -367,6 +374,51 @@ QString withoutLineBreaks(QString text) {
 }
 }  // namespace
 
+namespace {
+// A hash of what a list file is made of (each entry's path, title, key, length and bookmarks,
+// and the marked row): two lists with one print make the same file. Cheaper by far than the
+// file's text: no text is made. Never 0 (no print).
+class ListPrint {
+ public:
+  void add(const QString &path, const QString &title, const QString &key, std::int64_t duration,
+           const TBookMarks &marks) {
+    h_ = qHash(path, h_);
+    h_ = qHash(title, h_ ^ 0x9e3779b97f4a7c15ull);
+    h_ = qHash(key, h_ ^ std::size_t(key.size()));
+    h_ = qHash(duration, h_) ^ (std::size_t(marks.size()) << 1);
+    for (const TBookMark &b : marks) h_ = qHash(b.Name, qHash(b.Time, h_));
+    ++rows_;
+  }
+  // The print of the rows added, `marked` the marked one; an erasing save writes no entries.
+  quint64 value(int marked, bool erase) const {
+    if (erase || rows_ == 0) return 1;
+    const quint64 v = qHash(rows_, qHash(marked, h_));
+    return v <= 1 ? v + 2 : v;
+  }
+
+ private:
+  std::size_t h_ = 0x2545f4914f6cdd1dull;
+  std::size_t rows_ = 0;
+};
+}  // namespace
+
+quint64 TPlayList::listPrint(bool erase, int marked) const {
+  ListPrint print;
+  if (!erase)
+    for (int i = 0; i < Entries.Count(); ++i) {
+      const TPlayEntry *e = Entries.At(i);
+      print.add(e->FullPath, e->Title, e->MediaKey, e->Duration, e->Bookmarks);
+    }
+  return print.value(marked, erase);
+}
+
+quint64 TPlayList::snapshotPrint(const QxpSnapshot &snap) {
+  ListPrint print;
+  if (!snap.erase)
+    for (const QxpSnapshot::Row &r : snap.rows) print.add(r.path, r.title, r.key, r.duration, r.bookmarks);
+  return print.value(snap.marked, snap.erase);
+}
+
 void TPlayList::takeQxpRows(QxpSnapshotJob &job, qint64 sliceMs) const {
   QElapsedTimer slice;
   slice.start();
@@ -400,9 +452,9 @@ std::unique_ptr<TPlayList::QxpSnapshotJob> TPlayList::startQxpSnapshot(const QSt
   return job;
 }
 
-void TPlayList::finishQxpSnapshot(QxpSnapshotJob &job) const {
-  job.snap->marked = PlayingIndex() >= 0 ? PlayingIndex() : host_.GridCursor();
-}
+int TPlayList::qxpMarked() const { return PlayingIndex() >= 0 ? PlayingIndex() : host_.GridCursor(); }
+
+void TPlayList::finishQxpSnapshot(QxpSnapshotJob &job) const { job.snap->marked = qxpMarked(); }
 
 std::shared_ptr<const TPlayList::QxpSnapshot> TPlayList::qxpSnapshot(const QString &fileName) const {
   const std::unique_ptr<QxpSnapshotJob> job = startQxpSnapshot(fileName);
@@ -481,7 +533,14 @@ bool TPlayList::SaveToQXP(const QString &fileName, QString *errorOut) {
   if (!qxpWriter_) qxpWriter_ = std::make_unique<TQxpWriter>();
   snapJob_.reset();  // this save takes the list as it is now
   QString error;
-  const TQxpWriter::Result r = qxpWriter_->Write(fileName, qxpBytes(*qxpSnapshot(fileName)), &error);
+  // A list the file holds already, as it was read or last written, is not made into text again
+  // (a million entries took seconds at the exit).
+  const std::unique_ptr<QxpSnapshotJob> head = startQxpSnapshot(fileName);
+  finishQxpSnapshot(*head);
+  const quint64 print = listPrint(head->snap->erase, head->snap->marked);
+  const TQxpWriter::Result r = qxpWriter_->Holds(fileName, print)
+                                   ? TQxpWriter::Result::Unchanged
+                                   : qxpWriter_->Write(fileName, qxpBytes(*qxpSnapshot(fileName)), &error, print);
   if (r == TQxpWriter::Result::Unchanged) host_.Log(QStringLiteral(" ") + QLatin1String(kUnchangedText));
   if (r == TQxpWriter::Result::Failed) {
     host_.Log(QStringLiteral(" Unable to write the playlist: ") + error);
@@ -506,6 +565,7 @@ void TPlayList::SaveToQXPInBackground(const QString &fileName, std::function<voi
   // that it holds an earlier list; the change asked for the save that keeps it.
   const quint64 asked = changes_;
   snapJob_->ready = [this, fileName, asked, done = std::move(done)](std::shared_ptr<const QxpSnapshot> snap) {
+    const auto print = [snap] { return snapshotPrint(*snap); };
     qxpWriter_->WriteLater(fileName, [snap = std::move(snap)] { return qxpBytes(*snap); },
                            [this, fileName, asked, done](TQxpWriter::Result r, const QString &error) {
                              if (r == TQxpWriter::Result::Superseded) return;  // the later save reports
@@ -519,7 +579,7 @@ void TPlayList::SaveToQXPInBackground(const QString &fileName, std::function<voi
                              else
                                host_.Log(QStringLiteral(" Written in the background: ") + fileName);
                              if (done) done(r != TQxpWriter::Result::Failed, error);
-                           });
+                           }, print);
   };
   continueQxpSnapshot();
 }

@@ -60,6 +60,14 @@ std::vector<int> missingOf(const std::vector<QString> &paths, const std::atomic<
 
 }  // namespace
 
+QThreadPool &TPlayList::jobs() {
+  if (!jobPool_) {
+    jobPool_ = std::make_unique<QThreadPool>();
+    jobPool_->setMaxThreadCount(2);
+  }
+  return *jobPool_;
+}
+
 void TPlayList::sortInPlace(JobKind kind) {
   auto &items = Entries.Items();
   std::stable_sort(items.begin(), items.end(), [kind](const auto &a, const auto &b) {
@@ -141,15 +149,11 @@ void TPlayList::continueListJob(ListJob *job) {
     postToSelf(job, [this, job] { continueListJob(job); });
     return;
   }
-  if (!jobPool_) {
-    jobPool_ = std::make_unique<QThreadPool>();
-    jobPool_->setMaxThreadCount(2);
-  }
   if (!context_) context_ = std::make_unique<QObject>();
   auto keys = std::make_shared<std::vector<QString>>(std::move(job->keys));
   job->keys = {};
   QObject *context = context_.get();
-  jobPool_->start([this, job, context, keys, kind = job->kind, stop = job->stop] {
+  jobs().start([this, job, context, keys, kind = job->kind, stop = job->stop] {
     std::vector<int> result = kind == JobKind::Missing ? missingOf(*keys, *stop) : sortedOrder(kind, *keys, *stop);
     std::vector<QString> gone;  // the paths of the missing ones
     if (kind == JobKind::Missing)

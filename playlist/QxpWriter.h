@@ -2,7 +2,9 @@
 // Writes the bytes of a playlist file of the own format, on the calling thread or on a worker
 // thread of its own, one write at a time in the order asked, each atomically (temporary file
 // and rename). A write of the bytes it last wrote to the same file, which nobody changed since
-// (same size and modification time), is skipped. Owned by the playlist, made and destroyed on
+// (same size and modification time), is skipped; so is one whose list has the print (a hash of
+// what the file is made of, 0: none given) of the list the file last held, as written or read
+// whole, while the file is still as it was left. Owned by the playlist, made and destroyed on
 // the GUI thread; destroying it waits for the writes still queued.
 #include <QByteArray>
 #include <QDateTime>
@@ -29,30 +31,43 @@ class TQxpWriter {
 
   // Writes on the calling thread, after the writes still queued; the reason of a failure in
   // `error`.
-  Result Write(const QString &path, const QByteArray &bytes, QString *error);
+  Result Write(const QString &path, const QByteArray &bytes, QString *error, quint64 print = 0);
   // Queues the write for the worker, which calls `make` for the bytes (so a large file's text
   // is made there, not on the caller's thread). At most one write waits: a newer one replaces
   // it, and the replaced one is done with Superseded. `done` runs later on the thread that
   // made the writer (never once the writer is gone) with the result and the reason of a failure.
-  void WriteLater(const QString &path, std::function<QByteArray()> make, Done done);
+  // `print` (called on the worker, before `make`) gives the print of the list the bytes will be
+  // made of: when the file holds that list, `make` is never called.
+  void WriteLater(const QString &path, std::function<QByteArray()> make, Done done,
+                  std::function<quint64()> print = {});
   // Returns once the queued writes are done.
   void Wait();
+  // Whether the file at `path` holds the list of this print, as written or read last (after the
+  // queued writes), and is still as it was then.
+  bool Holds(const QString &path, quint64 print);
+  // The file at `path`, of `size` bytes modified at `modified`, was read whole into a list of
+  // this print (a write still queued that ends after this takes its place).
+  void Adopt(const QString &path, quint64 print, qint64 size, const QDateTime &modified);
 
  private:
   struct Job {
     QString path;
     std::function<QByteArray()> make;
     Done done;
+    std::function<quint64()> print;
   };
-  Result write(const QString &path, const QByteArray &bytes, QString *error);
+  Result write(const QString &path, const QByteArray &bytes, QString *error, quint64 print);
+  bool holds(const QString &path, quint64 print) const;  // mutex_ held
   void drain();
   void report(const Done &done, Result r, const QString &error);
 
   struct Last {
     QString path;
     size_t hash = 0;
+    bool hashed = false;  // false: the bytes' hash is not known (the file was read)
     qint64 size = -1;
     QDateTime modified;
+    quint64 print = 0;
   };
   QMutex mutex_;  // guards last_ and serialises writes
   Last last_;

@@ -370,17 +370,25 @@ QString TfrmSubsExplorer::BackupName(const QString &fileName, int n) {
 
 bool TfrmSubsExplorer::keepOriginal() {
   if (originalKept_) return true;
-  // The first backup name that holds these bytes already, or is free; the ones in between
-  // hold older versions and stay as they are.
-  for (int n = 1; n <= 999 && !originalKept_; ++n) {
+  // The next free backup name, by the names alone: the older backups are never read (twenty of
+  // a large file took seconds). Only the newest one is looked into, when its size is the file's,
+  // so that a file shown again unchanged keeps its one backup.
+  int n = 1;
+  for (; n <= 999; ++n) {
+    const QFileInfo info(BackupName(originalOf_, n));
+    if (!info.exists() && !info.isSymLink()) break;
+  }
+  if (n > 1) {
+    const QString newest = BackupName(originalOf_, n - 1);
+    const QFileInfo info(newest);
+    QByteArray held;
+    if (info.isFile() && !info.isSymLink() && info.size() == original_.size() &&
+        qx::platform::readRegularFile(newest, TSubtitleFile::kMaxFileBytes, &held) && held == original_)
+      return originalKept_ = true;
+  }
+  // A name taken meanwhile (another program) moves the backup on to the next one.
+  for (; n <= 999 && !originalKept_; ++n) {
     const QString name = BackupName(originalOf_, n);
-    QFileInfo info(name);
-    if (info.exists() || info.isSymLink()) {
-      QByteArray held;
-      originalKept_ = info.isFile() && !info.isSymLink() &&
-                      qx::platform::readRegularFile(name, TSubtitleFile::kMaxFileBytes, &held) && held == original_;
-      continue;
-    }
     originalKept_ = qx::platform::writeNewFileAtomically(name, original_);
     if (!originalKept_ && !QFileInfo(name).isSymLink() && !QFileInfo::exists(name)) break;  // full or refused
   }

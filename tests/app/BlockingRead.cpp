@@ -1,7 +1,8 @@
-// Loaded into the player (LD_PRELOAD) by the stuck-read test: the file named "stuck.mkv" reads
-// as the kernel's log (/proc/kmsg) does with nothing new in it, or a file on a network mount
-// that stopped answering: a read through a descriptor in blocking mode never returns, and one
-// in non-blocking mode answers EAGAIN. When a read first blocks, the file that
+// Loaded into the player (LD_PRELOAD) by the stuck-read tests: the file named "stuck.mkv" reads
+// as the kernel's log (/proc/kmsg) does with nothing new in it: a read through a descriptor in
+// blocking mode never returns, and one in non-blocking mode answers EAGAIN. The file that
+// BLOCKING_READ_NAME names (when set) reads as a file on a network mount that stopped
+// answering: no read of it returns, in either mode. When a read first blocks, the file that
 // BLOCKING_READ_MARK names is made, so the test knows the read is held. Every other file reads
 // as usual.
 #include <dlfcn.h>
@@ -21,7 +22,8 @@
 namespace {
 
 constexpr int kMaxFd = 4096;
-// 0: an ordinary descriptor; 1: "stuck.mkv" opened for blocking reads; 2: opened non-blocking.
+// 0: an ordinary descriptor; 1: "stuck.mkv" opened for blocking reads; 2: opened non-blocking;
+// 3: the file BLOCKING_READ_NAME names.
 std::atomic<unsigned char> kinds[kMaxFd];
 
 template <typename F>
@@ -32,7 +34,13 @@ F real(const char *name) {
 int track(int fd, const char *path, int flags) {
   if (fd < 0 || fd >= kMaxFd) return fd;
   const char *slash = path ? std::strrchr(path, '/') : nullptr;
-  const bool stuck = path && std::strcmp(slash ? slash + 1 : path, "stuck.mkv") == 0;
+  const char *const name = path ? (slash ? slash + 1 : path) : "";
+  static const char *const stalled = std::getenv("BLOCKING_READ_NAME");
+  if (stalled && std::strcmp(name, stalled) == 0) {
+    kinds[fd] = 3;
+    return fd;
+  }
+  const bool stuck = std::strcmp(name, "stuck.mkv") == 0;
   kinds[fd] = !stuck ? 0 : (flags & O_NONBLOCK) ? 2 : 1;
   return fd;
 }
@@ -107,7 +115,8 @@ extern "C" __attribute__((visibility("default"))) ssize_t readv(int fd, const st
     void *arg = va_arg(args, void *);                                                \
     va_end(args);                                                                    \
     const int rc = next(fd, cmd, arg);                                               \
-    if (rc >= 0 && cmd == F_SETFL && fd >= 0 && fd < kMaxFd && kinds[fd] != 0)      \
+    const bool stuck = fd >= 0 && fd < kMaxFd && (kinds[fd] == 1 || kinds[fd] == 2); \
+    if (rc >= 0 && cmd == F_SETFL && stuck)                                          \
       kinds[fd] = (reinterpret_cast<intptr_t>(arg) & O_NONBLOCK) ? 2 : 1;            \
     return rc;                                                                       \
   }

@@ -1,7 +1,8 @@
 // The advanced playlist of the real player over its kept list, used as a user would: "Sort by
 // full path" orders by the whole path; half of a list of 300,000 entries goes with one Delete
 // and the exit that follows keeps the other half; a termination while a large list is sorted
-// ends the player at once with the whole list kept.
+// ends the player at once with the whole list kept; an exit leaves the kept list it read as it
+// was when nothing changed, and writes a change made just before it.
 #include "XProgram.h"
 
 #include "platform/Files.h"
@@ -10,6 +11,8 @@
 #include <QProcess>
 
 #include <csignal>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -149,6 +152,47 @@ TEST_F(LargeListUse, TerminationDuringASortKeepsTheList) {
   kept.sort();
   want.sort();
   EXPECT_TRUE(kept == want) << "other entries kept";  // in whichever order the sort had reached
+}
+
+// The exit writes the kept list only when the list changed since it was read: unchanged, the
+// file is the same file (inode, time, bytes); with the first entry removed just before the
+// exit, the list without it is kept.
+TEST_F(LargeListUse, TheExitWritesTheKeptListOnlyWhenItChanged) {
+  const QString d = QStringLiteral("/nonexistent/qx-kept");
+  const QStringList paths{d + QStringLiteral("/a.mkv"), d + QStringLiteral("/b.mkv"), d + QStringLiteral("/c.mkv")};
+  const auto inode = [](const QString &path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+  };
+  for (const bool change : {false, true}) {
+    SCOPED_TRACE(change ? "the first entry removed" : "no change");
+    xdg = qxtest::freshDir(QStringLiteral("xdg"));
+    keepList(paths);
+    const QString kept = dataFile(QStringLiteral("QX.qxp"));
+    const QByteArray bytes = qxtest::readFile(kept);
+    const ino_t node = inode(kept);
+    const QDateTime modified = QFileInfo(kept).lastModified();
+    quint64 w = 0, adv = 0;
+    openAdvanced(&w, &adv);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_GE(waitForLogLine(log, QStringLiteral("Missing files checked"), 0, 30000), 0);
+    if (change) {
+      // The first row chosen (a click on it) and removed with Delete; the exit follows at once.
+      const QRect g = windowGeometry(adv);
+      xdo({QStringLiteral("mousemove"), QString::number(g.left() + 150), QString::number(g.top() + 151), QStringLiteral("click"),
+           QStringLiteral("1")});
+      keys(adv, {QStringLiteral("Delete")});
+    }
+    ASSERT_TRUE(quitWithin(w, adv, 30000));
+    if (change) {
+      EXPECT_EQ(keptPaths(), paths.mid(1));
+    } else {
+      EXPECT_EQ(inode(kept), node) << "the exit wrote the unchanged list again";
+      EXPECT_EQ(QFileInfo(kept).lastModified(), modified);
+      EXPECT_EQ(qxtest::readFile(kept), bytes);
+      EXPECT_GE(waitForLogLine(log, QStringLiteral("Unchanged since the last save: not written again"), 0, 0), 0);
+    }
+  }
 }
 
 }  // namespace

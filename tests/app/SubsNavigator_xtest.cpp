@@ -175,6 +175,8 @@ TEST_F(SubsNavigatorProgram, ListsSeeksMovesSavesAndRestores) {
 // The navigator's first change keeps the file as it was beside it: in a backup of its own when
 // an older ".bak" (of another download) is there, the older one left as it is; a subtitle name
 // of 255 bytes, whose backup and temporary names must be cut to fit, is changed and kept too.
+// The next free backup name is found by the names alone: beside older backups on a mount that
+// stopped answering (the player's reads of ".2.bak" never return), the save still happens.
 TEST_F(SubsNavigatorProgram, TheFirstChangeKeepsTheOriginalBesideIt) {
   const QByteArray ass =
       "[Script Info]\r\nTitle: kept\r\nScriptType: v4.00+\r\nPlayResX: 320\r\nPlayResY: 240\r\n\r\n"
@@ -190,8 +192,12 @@ TEST_F(SubsNavigatorProgram, TheFirstChangeKeepsTheOriginalBesideIt) {
   struct Case {
     QString base;
     bool olderBak;
+    bool stalledBak;  // a further older ".2.bak" whose reads never return
+    const char *backup;  // the ending of the backup that keeps the file as shown
   };
-  const Case cases[] = {{QStringLiteral("kept"), true}, {QString(251, u'n'), false}};
+  const Case cases[] = {{QStringLiteral("kept"), true, false, ".ass.2.bak"},
+                        {QString(251, u'n'), false, false, ".ass.bak"},
+                        {QStringLiteral("stalled"), true, true, ".ass.3.bak"}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.base.left(12).toStdString());
     // A data folder of its own: the per-file settings of the same clip would load the other
@@ -206,10 +212,18 @@ TEST_F(SubsNavigatorProgram, TheFirstChangeKeepsTheOriginalBesideIt) {
     const QString subs = qxtest::writeFile(dir + u'/' + c.base + QStringLiteral(".ass"), ass);
     ASSERT_EQ(QFile::encodeName(QFileInfo(subs).fileName()).size(), c.base.size() + 4);
     if (c.olderBak) qxtest::writeFile(subs + QStringLiteral(".bak"), olderBackup);
+    const QString stalled = subs + QStringLiteral(".2.bak");
+    if (c.stalledBak) qxtest::writeFile(stalled, olderBackup + olderBackup);
 
     const QString ipc = xdg + QStringLiteral("/mpv.sock");
     rendererOptions = QStringLiteral("ao=null input-ipc-server=") + ipc;
+    if (c.stalledBak) {
+      qputenv("LD_PRELOAD", QByteArrayLiteral(BLOCKING_READ_FILE));
+      qputenv("BLOCKING_READ_NAME", QFileInfo(stalled).fileName().toUtf8());
+    }
     QProcess *player = start({clip});
+    qunsetenv("LD_PRELOAD");
+    qunsetenv("BLOCKING_READ_NAME");
     const quint64 main = findWindow(QRegularExpression::escape(c.base.left(40)), 20000);
     ASSERT_NE(main, 0u);
     ASSERT_TRUE(waitForPositionMoved(ipc));
@@ -227,16 +241,16 @@ TEST_F(SubsNavigatorProgram, TheFirstChangeKeepsTheOriginalBesideIt) {
     click(nav, button(119));
     waitForRewrite(subs, ass);
     const auto times = ourTimes(subs);
-    ASSERT_EQ(times.size(), 2u);
+    ASSERT_EQ(times.size(), 2u) << "the change was not saved";
     EXPECT_EQ(times[0], std::make_pair(1100, 3100));
-    // The older backup is as it was; the file as it was shown is in a file beside it.
+    // The older backups are as they were; the file as it was shown is in a file beside them.
     if (c.olderBak) EXPECT_EQ(qxtest::readFile(subs + QStringLiteral(".bak")), olderBackup);
+    if (c.stalledBak) EXPECT_EQ(qxtest::readFile(stalled), olderBackup + olderBackup);
     QStringList holding;
     for (const QString &name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
       if (name != QFileInfo(subs).fileName() && qxtest::readFile(dir + u'/' + name) == ass) holding << name;
     EXPECT_EQ(holding.size(), 1) << "the original is in no file beside the subtitles";
-    EXPECT_TRUE(holding.value(0).endsWith(QLatin1String(".ass.bak")) || holding.value(0).endsWith(QLatin1String(".ass.2.bak")))
-        << holding.join(u' ').toStdString();
+    EXPECT_TRUE(holding.value(0).endsWith(QLatin1String(c.backup))) << holding.join(u' ').toStdString();
 
     key(nav, QStringLiteral("Escape"));
     EXPECT_TRUE(waitFor([] { return findWindow(QStringLiteral("Subtitle navigator"), 200) == 0; }, 10000));

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <functional>
 
 namespace {
 
@@ -333,6 +334,55 @@ TEST_F(QxpFixture, AnUnchangedListIsNotWrittenAgain) {
 
   ASSERT_TRUE(list.SaveToQXP(dir + "/copy.qxp"));
   EXPECT_EQ(qxtest::readFile(dir + "/copy.qxp"), qxtest::readFile(kept));
+}
+
+// A list read whole from a file is not written back to it while neither changed; any change
+// of what the file holds (a title or a bookmark set on an entry, the playing mark moved, the
+// file touched by another program) is written, and a file not read whole (a line its reading
+// skipped) is written as the list is.
+TEST_F(QxpFixture, AListReadWholeIsNotWrittenBackUnchanged) {
+  const auto inode = [](const QString &path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+  };
+  const QString one = dir + "/one.mkv", two = dir + "/two.mkv";
+  const QString text = one + "\r\n>N one.mkv\r\n>D 0\r\n\r\n" + two + "\r\n>N two.mkv\r\n>D 0\r\n>L\r\n\r\n";
+  struct Case {
+    const char *name;
+    std::function<void(TPlayList &, const QString &)> change;
+    bool twice;  // the file lists `one` twice, so its reading leaves a line out
+    bool written;
+  };
+  const Case cases[] = {
+      {"nothing", [](TPlayList &, const QString &) {}, false, false},
+      {"title", [](TPlayList &l, const QString &) { l.Entries.At(0)->Title = QStringLiteral("Renamed"); }, false, true},
+      {"bookmark", [](TPlayList &l, const QString &) { l.Entries.At(1)->AddBookmark("[ 00:00:05 ]", 5000); }, false, true},
+      {"playing mark", [](TPlayList &l, const QString &) { l.SetCurrentIndex(0); }, false, true},
+      {"file touched", [](TPlayList &, const QString &f) {
+         QFile file(f);
+         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+         file.setFileTime(file.fileTime(QFileDevice::FileModificationTime).addSecs(-60), QFileDevice::FileModificationTime);
+       }, false, true},
+      {"line skipped", [](TPlayList &, const QString &) {}, true, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString kept = dir + "/QX.qxp";
+    qxtest::writeFile(kept, utf16(text + (c.twice ? one + "\r\n>N one.mkv\r\n>D 0\r\n\r\n" : QString())));
+    const ino_t before = inode(kept);
+    TPlayList list(host, nullptr);
+    ASSERT_TRUE(list.AddFromQXP(kept));
+    ASSERT_EQ(list.Count(), 2);
+    c.change(list, kept);
+    ASSERT_TRUE(list.SaveToQXP(kept));
+    EXPECT_EQ(inode(kept) != before, c.written);
+    TPlayList back(host, nullptr);
+    ASSERT_TRUE(back.AddFromQXP(kept));
+    ASSERT_EQ(back.Count(), 2);
+    EXPECT_EQ(back.Entries.At(0)->Title, list.Entries.At(0)->Title);
+    EXPECT_EQ(back.Entries.At(1)->Bookmarks.size(), list.Entries.At(1)->Bookmarks.size());
+    EXPECT_EQ(back.PlayingIndex(), list.PlayingIndex());
+  }
 }
 
 TEST(QxpTime, TextAndParse) {
