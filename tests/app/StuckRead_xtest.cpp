@@ -147,8 +147,9 @@ TEST_F(StuckRead, TakeOversUnderKeysAndWheelKeepTheWindowAnswering) {
     wheel.kill();
     keys.waitForFinished();
     wheel.waitForFinished();
-    ASSERT_TRUE(played) << "the clip did not play";
+    EXPECT_TRUE(played) << "the clip did not play";
     ASSERT_TRUE(answers) << "the window did not answer";
+    if (HasFailure()) return;
     if (round < 3) handOverStuck(round);
     if (HasFatalFailure()) return;
   }
