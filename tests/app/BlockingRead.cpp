@@ -3,7 +3,7 @@
 // that stopped answering: a read through a descriptor in blocking mode never returns (it waits
 // in a real read, of a pipe nobody writes to), and one in non-blocking mode answers EAGAIN.
 // Each read that is held adds a byte to the file that BLOCKING_READ_MARK names, so the test
-// knows how many are held. A file named "slow.mkv" reads as usual but takes 3 s to close,
+// knows how many are held. A file named "slow.mkv" reads as usual but takes 5 s to close,
 // spent in short waits (a network close that keeps retrying). A file named "sound.wav" takes
 // 300 ms to open for writing, as a sound output does to start. Every other file is as usual.
 #include <dlfcn.h>
@@ -151,7 +151,7 @@ extern "C" __attribute__((visibility("default"))) int close(int fd) {
   if (fd >= 0 && fd < kMaxFd) {
     kinds[fd] = 0;
     if (slowClose[fd].exchange(false))
-      for (int i = 0; i < 60; ++i) sleepMs(50);
+      for (int i = 0; i < 100; ++i) sleepMs(50);
   }
   return next(fd);
 }

@@ -157,7 +157,7 @@ TEST_F(StuckRead, TakeOversUnderKeysAndWheelKeepTheWindowAnswering) {
   expectAnswers(w);
 }
 
-// A stop that takes 3 s but is at work all the while (the file's close retries) is waited for:
+// A stop that takes 5 s but is at work all the while (the file's close retries) is waited for:
 // the clip handed over plays on the same engine, none is left behind.
 TEST_F(StuckRead, ASlowStopThatIsAtWorkIsWaitedFor) {
   const QString slow = qxtest::freshDir(QStringLiteral("media")) + QStringLiteral("/slow.mkv");
@@ -166,7 +166,11 @@ TEST_F(StuckRead, ASlowStopThatIsAtWorkIsWaitedFor) {
   const quint64 w = findWindow(QStringLiteral("Velvane"));
   ASSERT_NE(w, 0u);
   ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible")));
-  ASSERT_TRUE(waitFor([&] { return mpvProperty(ipc, QStringLiteral("filename")).toString() == QStringLiteral("slow.mkv"); }, 30000));
+  // Loaded: its file is open, so the stop closes it.
+  ASSERT_TRUE(waitFor([&] {
+    return mpvProperty(ipc, QStringLiteral("filename")).toString() == QStringLiteral("slow.mkv") &&
+           mpvProperty(ipc, QStringLiteral("duration")).isDouble();
+  }, 30000));
   handOver(clip);
   if (HasFatalFailure()) return;
   EXPECT_TRUE(plays(QStringLiteral("good.mkv"))) << "the clip did not play";
