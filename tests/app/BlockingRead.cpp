@@ -3,9 +3,10 @@
 // that stopped answering: a read through a descriptor in blocking mode never returns (it waits
 // in a real read, of a pipe nobody writes to), and one in non-blocking mode answers EAGAIN.
 // Each read that is held adds a byte to the file that BLOCKING_READ_MARK names, so the test
-// knows how many are held. A file named "slow.mkv" reads as usual but takes 5 s to close,
-// spent in short waits (a network close that keeps retrying). A file named "sound.wav" takes
-// 300 ms to open for writing, as a sound output does to start. Every other file is as usual.
+// knows how many are held. A file named "slow.mkv" reads as usual but takes 5 s to close off
+// the main thread, spent in short waits (a network close that keeps retrying). A file named
+// "sound.wav" takes 300 ms to open for writing, as a sound output does to start. Every other
+// file is as usual.
 #include <dlfcn.h>
 #include <fcntl.h>
 
@@ -150,7 +151,9 @@ extern "C" __attribute__((visibility("default"))) int close(int fd) {
   static const auto next = real<int (*)(int)>("close");
   if (fd >= 0 && fd < kMaxFd) {
     kinds[fd] = 0;
-    if (slowClose[fd].exchange(false))
+    // Only off the program's main thread (the window's): the engine closes its file on a thread
+    // of its own, and what the window reads of the file besides closes as usual.
+    if (slowClose[fd].exchange(false) && ::syscall(SYS_gettid) != ::getpid())
       for (int i = 0; i < 100; ++i) sleepMs(50);
   }
   return next(fd);
