@@ -45,6 +45,12 @@ std::intptr_t TfrMain::HandleMessage(std::uint32_t msg, std::uintptr_t wParam, s
         case KM_NOTIFY_STREAM_RESUMED:
           ShowStreamWaiting(KMNotifyGeneration(std::int32_t(lParam)), KMNotifyCode(std::int32_t(lParam)) == KM_NOTIFY_STREAM_WAITING);
           break;
+        case KM_NOTIFY_ENGINES_HELD: {
+          const QString text = Translate("OSD.EnginesHeld");
+          LogMsgW(QStringLiteral("!Open refused; OSD: ") + text);
+          if (Core) Core->ShowOSD(text);
+          break;
+        }
         default:
           break;
       }

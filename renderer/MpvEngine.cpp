@@ -15,7 +15,9 @@ extern "C" {
 #include "renderer/RegularFileStream.h"
 #include "renderer/RendererLog.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,6 +25,7 @@ extern "C" {
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -43,9 +46,10 @@ constexpr int kStepTimeoutMs = 1500;
 // player requests ahead of it) are this many at most; the next shown frame is the new filters'.
 constexpr uint64_t kFramesMadeAhead = 4;
 constexpr int kFilterChangeTimeoutMs = 2000;
-// How long a file that is stopped may take to let go of the engine before the next open counts
-// the engine as stuck in it.
+// How long a file that is stopped may take to let go of the engine before the next open looks
+// whether the engine is stuck in it (else it waits as long again), and how long in all.
 constexpr int kStopTimeoutMs = 2000;
+constexpr int kStopGiveUpMs = 20000;
 
 // Options the library always runs with. Environment QX_RENDERER_OPTIONS may add
 // "name=value" pairs separated by blanks (tests use "ao=null untimed=yes").
@@ -150,6 +154,69 @@ std::string secondsText(double seconds) {
   return s.str();
 }
 
+// Where a thread of this process waits in the kernel: its system call with arguments, stack
+// and program counter (its /proc "syscall" line), and how often it gave up the processor.
+struct ThreadCall {
+  std::string call;
+  long switches = -1;
+};
+
+// The waits a thread with nothing to do sleeps in; a thread in one of them is not held.
+bool idleWait(long nr) {
+  static const std::set<long> idle = {
+      SYS_futex, SYS_ppoll, SYS_pselect6, SYS_epoll_pwait, SYS_nanosleep, SYS_clock_nanosleep,
+      SYS_rt_sigsuspend, SYS_rt_sigtimedwait, SYS_wait4, SYS_waitid,
+#ifdef SYS_poll
+      SYS_poll, SYS_select, SYS_epoll_wait, SYS_pause,
+#endif
+#ifdef SYS_epoll_pwait2
+      SYS_epoll_pwait2,
+#endif
+  };
+  return idle.count(nr) != 0;
+}
+
+// Whether a write goes on in a fresh instance that takes over: the picture's output is set again
+// with its widget, and each file's own settings and the pause are the next open's.
+bool carriedOver(const std::string &name) {
+  return name != "vo" && name != "pause" && name.rfind("file-local-options/", 0) != 0;
+}
+
+std::string firstLine(const std::string &path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+// The threads of this process that wait in a system call other than an idle wait. False when
+// the kernel does not show them.
+bool threadCalls(std::map<pid_t, ThreadCall> &out) {
+  out.clear();
+  DIR *dir = ::opendir("/proc/self/task");
+  if (!dir) return false;
+  bool shown = false;
+  const pid_t self = pid_t(::syscall(SYS_gettid));  // it is reading these very files
+  while (const dirent *entry = ::readdir(dir)) {
+    const pid_t tid = pid_t(std::atol(entry->d_name));
+    if (tid <= 0 || tid == self) continue;
+    const std::string task = std::string("/proc/self/task/") + entry->d_name;
+    const std::string call = firstLine(task + "/syscall");
+    if (call.empty()) continue;
+    shown = true;
+    char *end = nullptr;
+    const long nr = std::strtol(call.c_str(), &end, 10);
+    if (end == call.c_str() || nr < 0 || idleWait(nr)) continue;  // running, or sleeping idle
+    std::ifstream status(task + "/status");
+    ThreadCall &t = out[tid];
+    t.call = call;
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) t.switches = std::atol(line.c_str() + 24);
+  }
+  ::closedir(dir);
+  return shown;
+}
+
 }  // namespace
 
 std::string toUtf8(const char16_t *text) {
@@ -166,6 +233,9 @@ MpvEngine &MpvEngine::instance() {
 }
 
 bool MpvEngine::ensure() {
+  // Once made, an instance is there for good (a take-over swaps it for another): no lock then,
+  // so the window's thread never waits for an open that is making a fresh instance.
+  if (mpv_) return true;
   std::lock_guard<std::mutex> lock(initMutex_);
   if (mpv_) return true;
   mpv_handle *h = create();
@@ -211,53 +281,79 @@ mpv_handle *MpvEngine::create() {
   return h;
 }
 
-bool MpvEngine::replaceStuckInstance() {
-  std::lock_guard<std::mutex> init(initMutex_);
+bool MpvEngine::replaceStuckInstance(const std::set<pid_t> &held) {
+  std::unique_lock<std::mutex> init(initMutex_);
+  const size_t left = leftBehind_;
+  if (left >= kMaxLeftBehind) {
+    init.unlock();
+    logLine(std::to_string(left) + " engines are held by files that do not answer: no file opens until the player is restarted");
+    postHeldNotice();
+    return false;
+  }
   mpv_handle *fresh = create();
   if (!fresh) return false;
-  // What the player set on the instance goes on in the fresh one; the picture's output is set
-  // again with its widget, and each file's own settings and the pause are the next open's.
+  // What the player set on the instance goes on in the fresh one.
   std::vector<std::pair<std::string, Written>> written;
   {
     std::lock_guard<std::mutex> lock(writtenMutex_);
     written = written_;
   }
   for (const auto &[name, w] : written) {
-    if (name == "vo" || name == "pause" || name.rfind("file-local-options/", 0) == 0) continue;
+    if (!carriedOver(name)) continue;
     setOn(fresh, name.c_str(), w);
   }
   mpv_handle *stuck;
   {
-    std::lock_guard<std::mutex> lock(m_);
-    startedEntry_ = endedEntry_ = -1;
-    fileLoaded_ = eofReached_ = eofNotified_ = waitingForData_ = false;
-    endedError_ = 0;
-    endedReason_ = -1;
-    seeking_ = pendingSeek_ = seekBegun_ = seekAskedAgain_ = false;
-    idle_ = pause_ = true;
-    timePos_ = duration_ = paused_ = Reported();
-    // The stuck instance answers no read any more: those given up are forgotten, and a reader
-    // still waiting wakes with a failed read (it removes its own entry).
-    for (auto it = answers_.begin(); it != answers_.end();) {
-      if (it->second.gaveUp) {
-        it = answers_.erase(it);
-        continue;
+    // The stuck instance's event thread is between events: once the swap is made it handles
+    // none again, so it never works beside the fresh instance's thread.
+    std::lock_guard<std::mutex> turn(eventTurn_);
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      startedEntry_ = endedEntry_ = -1;
+      fileLoaded_ = eofReached_ = eofNotified_ = waitingForData_ = false;
+      endedError_ = 0;
+      endedReason_ = -1;
+      seeking_ = pendingSeek_ = seekBegun_ = seekAskedAgain_ = false;
+      idle_ = pause_ = true;
+      timePos_ = duration_ = paused_ = Reported();
+      // The stuck instance answers no read any more: those given up are forgotten, and a
+      // reader still waiting wakes with a failed read (it removes its own entry).
+      for (auto it = answers_.begin(); it != answers_.end();) {
+        if (it->second.gaveUp) {
+          it = answers_.erase(it);
+          continue;
+        }
+        if (!it->second.answered) it->second.ok = false;
+        it->second.answered = true;
+        ++it;
       }
-      if (!it->second.answered) it->second.ok = false;
-      it->second.answered = true;
-      ++it;
+      abandoned_ = 0;
+      scalerThreads_ = 0;
+      stuck = mpv_.exchange(fresh);
     }
-    abandoned_ = 0;
-    scalerThreads_ = 0;
-    stuck = mpv_.exchange(fresh);
+    ++leftBehind_;
+    heldThreads_.insert(held.begin(), held.end());
+    // A write that reached the stuck instance after the copy above goes on in the fresh one
+    // (a later one finds the fresh instance itself).
+    std::lock_guard<std::mutex> lock(writtenMutex_);
+    for (const auto &[name, w] : written_) {
+      const auto was = std::find_if(written.begin(), written.end(), [&](const auto &c) { return c.first == name; });
+      if (was != written.end() && was->second == w) continue;
+      if (!carriedOver(name)) continue;
+      setOn(fresh, name.c_str(), w);
+    }
+    // Its event thread wakes, sees that it is no longer the engine's and ends; the instance
+    // itself is left as it is (destroying it would wait for the read that never returns).
+    mpv_wakeup(stuck);
+    events_.detach();
+    events_ = std::thread([this, fresh] { eventLoop(fresh); });
   }
+  init.unlock();
   cv_.notify_all();
-  // Its event thread sees that it is no longer the engine's and ends; the instance itself is
-  // left as it is (destroying it would wait for the read that never returns).
-  mpv_wakeup(stuck);
-  events_.detach();
-  events_ = std::thread([this, fresh] { eventLoop(fresh); });
-  logLine("the engine did not stop its file in time (a read that does not return): a fresh engine takes over");
+  logLine("the engine did not stop its file in time (a read that does not return): a fresh engine takes over (" +
+          std::to_string(left + 1) + " of at most " + std::to_string(kMaxLeftBehind) + " left behind)");
+  // Outside every lock: whatever holds the old handle is on the window's thread, and that
+  // thread may itself be calling in right now.
   std::function<void()> renewed;
   {
     std::lock_guard<std::mutex> lock(m_);
@@ -267,14 +363,13 @@ bool MpvEngine::replaceStuckInstance() {
   return true;
 }
 
-void MpvEngine::remember(const char *name, Written value) {
-  std::lock_guard<std::mutex> lock(writtenMutex_);
+void MpvEngine::rememberLocked(const char *name, const Written &value) {
   for (auto &w : written_)
     if (w.first == name) {
-      w.second = std::move(value);
+      w.second = value;
       return;
     }
-  written_.emplace_back(name, std::move(value));
+  written_.emplace_back(name, value);
 }
 
 int MpvEngine::setOn(mpv_handle *h, const char *name, const Written &w) {
@@ -340,10 +435,11 @@ void MpvEngine::eventLoop(mpv_handle *h) {
   for (;;) {
     // An idle player sleeps here until mpv has something to say.
     mpv_event *e = mpv_wait_event(h, ticking ? 0.25 : -1);
+    // A take-over swaps the instance only between two turns of this loop.
+    std::lock_guard<std::mutex> turn(eventTurn_);
     if (e->event_id == MPV_EVENT_SHUTDOWN || mpv_.load() != h) break;  // replaced: a fresh instance took over
     if (e->event_id == MPV_EVENT_HOOK) preloaded(h, static_cast<mpv_event_hook *>(e->data)->id);
     else if (e->event_id != MPV_EVENT_NONE && !handleEvent(h, *e)) break;
-    if (mpv_.load() != h) break;  // what follows belongs to the fresh instance's thread
     sizeScalerThreads();
     repeatWaitingNotice();
     std::function<bool()> tick;
@@ -582,6 +678,13 @@ void MpvEngine::chooseAudioAtLoad() {
   }
 }
 
+void MpvEngine::postHeldNotice() {
+  const uint32_t target = notifyTarget_.load();
+  PostFn post = postFunction();
+  // It concerns no one file: no generation.
+  if (target && post) post(target, WM_RENDERER_NOTIFY, 0, KMNotifyMake(KM_NOTIFY_ENGINES_HELD, 0));
+}
+
 void MpvEngine::postEndOfMedia() { postNotice(KM_NOTIFY_END_OF_MEDIA); }
 
 void MpvEngine::postNotice(int code) {
@@ -613,13 +716,50 @@ bool MpvEngine::open(const std::string &path, const std::string &subtitle, uint3
   unload();
   // The file before has let go of the engine. One whose read never returns (a dead network
   // mount, a device file) holds it for good: a fresh instance plays this file instead.
-  if (!waitFor([&] { return idle_; }, kStopTimeoutMs) && !replaceStuckInstance()) return false;
+  std::set<pid_t> held;
+  if (!waitStopped(held) && !replaceStuckInstance(held)) return false;
   if (generation == 0 || generation == lastGeneration_.load()) generation = nextGeneration();
   lastGeneration_ = generation;
   const uint64_t ticket = unloadTicket();
   std::vector<std::string> all = options;
   if (!demuxer.empty()) all.push_back("demuxer=" + demuxer);
   return load(path, subtitle, generation, all, ticket);
+}
+
+bool MpvEngine::waitStopped(std::set<pid_t> &held) {
+  // A stop is waited for while the engine is still at work on it (a slow network close, reads
+  // that return slowly on a busy machine). It is stuck when one of the process's threads sat in
+  // one and the same system call through a whole wait, a call that is not an idle thread's
+  // sleep and that it never left meanwhile (its count of giving up the processor unchanged): a
+  // read of a mount that stopped answering, a device that never sends. Nothing in the process
+  // ends such a call, so the instance never lets go. Threads already held by an instance left
+  // behind do not count.
+  std::set<pid_t> known;
+  {
+    std::lock_guard<std::mutex> init(initMutex_);
+    known = heldThreads_;
+  }
+  std::map<pid_t, ThreadCall> before, now;
+  const bool shown = threadCalls(before);
+  for (int waited = kStopTimeoutMs;; waited += kStopTimeoutMs) {
+    if (waitFor([&] { return idle_; }, kStopTimeoutMs)) return true;
+    held.clear();
+    threadCalls(now);
+    for (const auto &[tid, call] : now) {
+      auto was = before.find(tid);
+      if (!known.count(tid) && was != before.end() && was->second.call == call.call &&
+          was->second.switches == call.switches)
+        held.insert(tid);
+    }
+    // Where the kernel does not show the threads, a stop that takes this long counts as stuck.
+    if (!shown || !held.empty()) return false;
+    if (waited >= kStopGiveUpMs) {
+      logLine("the engine did not stop its file in " + std::to_string(kStopGiveUpMs / 1000) + " s");
+      return false;
+    }
+    logLine("the engine is slow to stop its file but still at work: waited for");
+    before.swap(now);
+  }
 }
 
 bool MpvEngine::reopen(const std::string &path, const std::vector<std::string> &options) {
@@ -976,7 +1116,12 @@ int MpvEngine::set(const char *name, Written value) {
   mpv_handle *h = mpv_;
   if (!h) return MPV_ERROR_UNINITIALIZED;
   const int rc = wrote(setOn(h, name, value));
-  if (rc >= 0) remember(name, std::move(value));
+  if (rc < 0) return rc;
+  std::lock_guard<std::mutex> lock(writtenMutex_);
+  rememberLocked(name, value);
+  // A take-over swapped the instance after the write reached the old one, and after it copied
+  // what was written: the fresh instance takes the write too.
+  if (mpv_handle *now = mpv_.load(); now != h) setOn(now, name, value);
   return rc;
 }
 

@@ -9,6 +9,7 @@
 // creating its QApplication (Qt resets the locale); the engine also sets it right before
 // creating the mpv instance.
 #include <mpv/client.h>
+#include <sys/types.h>
 
 #include <atomic>
 #include <chrono>
@@ -17,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -170,9 +172,16 @@ class MpvEngine {
   ~MpvEngine() = delete;
   // A new mpv instance with the library's options, its properties observed; null on failure.
   mpv_handle *create();
+  // Waits until the file before has let go of the instance (mpv idle): true then. False when the
+  // instance is stuck in it; `held` then names the threads found stuck.
+  bool waitStopped(std::set<pid_t> &held);
   // The instance does not let go of a stopped file (its read never returns): a fresh one takes
   // its place with every property written so far, and the stuck one is left running, unheard.
-  bool replaceStuckInstance();
+  // Runs the renewed hook outside every lock. False, with the player told, once
+  // kMaxLeftBehind instances are left behind.
+  bool replaceStuckInstance(const std::set<pid_t> &held);
+  // Tells the player that opens are refused because too many instances are left behind.
+  void postHeldNotice();
   // The event thread of instance `h`; it ends once `h` is no longer the engine's.
   void eventLoop(mpv_handle *h);
   // False (nothing done) when `h` is no longer the engine's instance.
@@ -224,10 +233,13 @@ class MpvEngine {
     std::string text;
     double number = 0;
     std::vector<std::string> list;
+    bool operator==(const Written &o) const {
+      return format == o.format && text == o.text && number == o.number && list == o.list;
+    }
   };
   int set(const char *name, Written value);
   static int setOn(mpv_handle *h, const char *name, const Written &value);
-  void remember(const char *name, Written value);
+  void rememberLocked(const char *name, const Written &value);  // writtenMutex_ held
   std::mutex writtenMutex_;
   std::vector<std::pair<std::string, Written>> written_;  // in the order first written
   std::function<void()> onRenewed_;  // guarded by m_
@@ -243,6 +255,15 @@ class MpvEngine {
   std::atomic<mpv_handle *> mpv_{nullptr};
   std::mutex initMutex_;
   std::thread events_;
+  // Held by the event thread while it handles an event (not while it waits for one) and by a
+  // take-over while it swaps the instance.
+  std::mutex eventTurn_;
+  // Each instance left behind keeps 3 threads, 4 descriptors and about 1.4 MB for the rest of
+  // the run: beyond this many, no file opens (the player says so), so stepping through the
+  // files of a dead share never runs the process out of descriptors or threads.
+  static constexpr size_t kMaxLeftBehind = 4;
+  size_t leftBehind_ = 0;          // guarded by initMutex_
+  std::set<pid_t> heldThreads_;    // threads stuck in an instance left behind; initMutex_
 
   mutable std::mutex m_;
   mutable std::condition_variable cv_;

@@ -1207,6 +1207,7 @@ HRESULT Lib_System_Setup(const TRendererSetup *setup) {
 
 HRESULT Lib_System_GetNotify(int32_t *code) {
   if (!code) return E_POINTER;
+  if (KMNotifyCode(*code) == KM_NOTIFY_ENGINES_HELD) return put(code, int32_t(KM_NOTIFY_ENGINES_HELD));
   const uint32_t current = lib().engine.currentGeneration();
   if (!current || KMNotifyGeneration(*code) != current) *code = 0;
   else *code = KMNotifyCode(*code);

@@ -1,10 +1,13 @@
-// Loaded into the player (LD_PRELOAD) by the stuck-read tests: the file named "stuck.mkv" reads
-// as the kernel's log (/proc/kmsg) does with nothing new in it: a read through a descriptor in
-// blocking mode never returns, and one in non-blocking mode answers EAGAIN. The file that
-// BLOCKING_READ_NAME names (when set) reads as a file on a network mount that stopped
-// answering: no read of it returns, in either mode. When a read first blocks, the file that
-// BLOCKING_READ_MARK names is made, so the test knows the read is held. Every other file reads
-// as usual.
+// Loaded into the player (LD_PRELOAD) by the stuck-read tests: a file named "stuck.mkv" reads
+// as the kernel's log (/proc/kmsg) does with nothing new in it, or a file on a network mount
+// that stopped answering: a read through a descriptor in blocking mode never returns (it waits
+// in a real read, of a pipe nobody writes to), and one in non-blocking mode answers EAGAIN. The
+// file that BLOCKING_READ_NAME names (when set) reads as a file on a network mount that stopped
+// answering: no read of it returns, in either mode. Each read that is held adds a byte to the
+// file that BLOCKING_READ_MARK names, so the test knows how many are held. A file named
+// "slow.mkv" reads as usual but takes 5 s to close off the main thread, spent in short waits (a
+// network close that keeps retrying). A file named "sound.wav" takes 300 ms to open for writing,
+// as a sound output does to start. Every other file is as usual.
 #include <dlfcn.h>
 #include <fcntl.h>
 
@@ -13,10 +16,12 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include <sys/syscall.h>
 #include <sys/uio.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -25,6 +30,17 @@ constexpr int kMaxFd = 4096;
 // 0: an ordinary descriptor; 1: "stuck.mkv" opened for blocking reads; 2: opened non-blocking;
 // 3: the file BLOCKING_READ_NAME names.
 std::atomic<unsigned char> kinds[kMaxFd];
+std::atomic<bool> slowClose[kMaxFd];  // "slow.mkv"
+
+bool named(const char *path, const char *name) {
+  const char *slash = path ? std::strrchr(path, '/') : nullptr;
+  return path && std::strcmp(slash ? slash + 1 : path, name) == 0;
+}
+
+void sleepMs(int ms) {
+  const timespec t{ms / 1000, (ms % 1000) * 1000000L};
+  ::nanosleep(&t, nullptr);
+}
 
 template <typename F>
 F real(const char *name) {
@@ -33,15 +49,14 @@ F real(const char *name) {
 
 int track(int fd, const char *path, int flags) {
   if (fd < 0 || fd >= kMaxFd) return fd;
-  const char *slash = path ? std::strrchr(path, '/') : nullptr;
-  const char *const name = path ? (slash ? slash + 1 : path) : "";
   static const char *const stalled = std::getenv("BLOCKING_READ_NAME");
-  if (stalled && std::strcmp(name, stalled) == 0) {
+  if (stalled && named(path, stalled)) {
     kinds[fd] = 3;
     return fd;
   }
-  const bool stuck = std::strcmp(name, "stuck.mkv") == 0;
-  kinds[fd] = !stuck ? 0 : (flags & O_NONBLOCK) ? 2 : 1;
+  kinds[fd] = !named(path, "stuck.mkv") ? 0 : (flags & O_NONBLOCK) ? 2 : 1;
+  slowClose[fd] = named(path, "slow.mkv");
+  if ((flags & O_ACCMODE) != O_RDONLY && named(path, "sound.wav")) sleepMs(300);
   return fd;
 }
 
@@ -52,12 +67,19 @@ bool held(int fd) {
     errno = EAGAIN;
     return true;
   }
-  static std::atomic<bool> marked{false};
-  if (const char *mark = std::getenv("BLOCKING_READ_MARK"); mark && !marked.exchange(true)) {
-    const int m = int(::syscall(SYS_openat, AT_FDCWD, mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
-    if (m >= 0) ::syscall(SYS_close, m);
+  if (const char *mark = std::getenv("BLOCKING_READ_MARK")) {
+    const int m = int(::syscall(SYS_openat, AT_FDCWD, mark, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+    if (m >= 0) {
+      ::syscall(SYS_write, m, "x", 1);
+      ::syscall(SYS_close, m);
+    }
   }
-  for (;;) ::pause();
+  static const int never = [] {
+    int ends[2];
+    return ::pipe2(ends, O_CLOEXEC) == 0 ? ends[0] : -1;
+  }();
+  char c;
+  for (;;) never >= 0 ? ::syscall(SYS_read, never, &c, 1) : ::pause();
 }
 
 int modeOf(int flags, va_list args) { return (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, int) : 0; }
@@ -86,6 +108,16 @@ QX_OPEN(open)
 QX_OPEN(open64)
 QX_OPENAT(openat)
 QX_OPENAT(openat64)
+
+// A sound output writing a file opens it with fopen, whose own open is not interposed.
+#define QX_FOPEN(name)                                                                          \
+  extern "C" __attribute__((visibility("default"))) FILE *name(const char *path, const char *mode) { \
+    static const auto next = real<FILE *(*)(const char *, const char *)>(#name);                \
+    if (mode && std::strchr(mode, 'w') && named(path, "sound.wav")) sleepMs(300);               \
+    return next(path, mode);                                                                    \
+  }
+QX_FOPEN(fopen)
+QX_FOPEN(fopen64)
 
 extern "C" __attribute__((visibility("default"))) ssize_t read(int fd, void *buf, size_t n) {
   static const auto next = real<ssize_t (*)(int, void *, size_t)>("read");
@@ -125,6 +157,12 @@ QX_FCNTL(fcntl64)
 
 extern "C" __attribute__((visibility("default"))) int close(int fd) {
   static const auto next = real<int (*)(int)>("close");
-  if (fd >= 0 && fd < kMaxFd) kinds[fd] = 0;
+  if (fd >= 0 && fd < kMaxFd) {
+    kinds[fd] = 0;
+    // Only off the program's main thread (the window's): the engine closes its file on a thread
+    // of its own, and what the window reads of the file besides closes as usual.
+    if (slowClose[fd].exchange(false) && ::syscall(SYS_gettid) != ::getpid())
+      for (int i = 0; i < 100; ++i) sleepMs(50);
+  }
   return next(fd);
 }
