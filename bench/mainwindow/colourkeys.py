@@ -14,7 +14,6 @@ turns with QX in each repeat), and their ratio.
 import os
 import subprocess
 import sys
-import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "process"))
@@ -55,18 +54,7 @@ def one_run(qx, ping, clip, tmp, tag):
         if not window:
             return None
         time.sleep(3)  # the clip's first frames and the start's own work
-        probe = subprocess.Popen(qb.pin([ping, str(window), "20"]), env=dict(os.environ, DISPLAY=xvfb.display),
-                                 stdout=subprocess.PIPE, text=True)
-        t_probe = time.monotonic()
-        rtts = []
-
-        def read():
-            for line in probe.stdout:
-                at, rtt = (float(x) for x in line.split())
-                rtts.append((at, rtt))
-
-        reader = threading.Thread(target=read, daemon=True)
-        reader.start()
+        probe, rtts, t_probe = qb.start_ping(ping, window, xvfb.display)
         time.sleep(0.5)
         marks = []
         for name, _ in KEYS:
@@ -80,7 +68,6 @@ def one_run(qx, ping, clip, tmp, tag):
             time.sleep(0.02)
         probe.terminate()
         probe.wait()
-        reader.join(5)
         waits = []
         for mark in marks:
             # Pings that were under way in the span (one sent just before the key counts too).

@@ -19,6 +19,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import urllib.parse
 
@@ -302,6 +303,23 @@ def wm_ping(folder):
     source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "soak", "wm_ping.c")
     subprocess.run(["cc", "-O2", "-o", ping, source, "-lX11"], check=True)
     return ping
+
+
+def start_ping(ping, window, display, every_ms=20):
+    """Starts the window-stall probe on `window`; returns (probe, rtts, started): `rtts` fills
+    with (ms since `started`, round trip ms) as the probe's lines come (a reader thread)."""
+    probe = subprocess.Popen(pin([ping, str(window), str(every_ms)]), env=dict(os.environ, DISPLAY=display),
+                             stdout=subprocess.PIPE, text=True)
+    started = time.monotonic()
+    rtts = []
+
+    def read():
+        for line in probe.stdout:
+            at, rtt = (float(x) for x in line.split())
+            rtts.append((at, rtt))
+
+    threading.Thread(target=read, daemon=True).start()
+    return probe, rtts, started
 
 
 def end_run(probe, player):

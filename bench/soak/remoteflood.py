@@ -17,7 +17,6 @@ import re
 import socket
 import subprocess
 import sys
-import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "process"))
@@ -79,18 +78,7 @@ def one_run(qx, ping, tmp, seconds, tag):
         server.settimeout(30)
         conn, _ = server.accept()
         # The player only reads: what it cannot take at once waits in the socket's buffers.
-        probe = subprocess.Popen(qb.pin([ping, str(window), "20"]), env=dict(os.environ, DISPLAY=xvfb.display),
-                                 stdout=subprocess.PIPE, text=True)
-        rtts = []  # (ms since the probe's start, round trip ms, monotonic time read)
-        t_probe = time.monotonic()
-
-        def read():
-            for line in probe.stdout:
-                at, rtt = (float(x) for x in line.split())
-                rtts.append((at, rtt))
-
-        reader = threading.Thread(target=read, daemon=True)
-        reader.start()
+        probe, rtts, t_probe = qb.start_ping(ping, window, xvfb.display)
         time.sleep(0.5)
         flood_start = time.monotonic()
         flood_end = flood(conn, seconds)
@@ -102,7 +90,6 @@ def one_run(qx, ping, tmp, seconds, tag):
         answered = next((at + rtt for at, rtt in rtts if at >= end_ms), None)
         probe.terminate()
         probe.wait()
-        reader.join(5)
         conn.close()
         start_ms = (flood_start - t_probe) * 1000
         during = [rtt for at, rtt in rtts if at + rtt >= start_ms]
