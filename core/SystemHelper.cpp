@@ -344,20 +344,6 @@ std::uint32_t TSystemHelper::FindProcess(const QString &name) const {
 
 bool TSystemHelper::IsAdmin(const QString &) const { return qx::platform::isAdministrator(); }
 
-bool TSystemHelper::IsSpecialFile(const QString &path) {
-  const QFileInfo info(path);
-  return info.exists() && !info.isFile() && !info.isDir();
-}
-
-QString TSystemHelper::UnplayableFileText(const QString &path,
-                                          const std::function<QString(const QString &)> &translate) {
-  const char *why = qx::platform::nameLostInDecoding(path) ? "Core.Alert.BadName"
-                    : IsSpecialFile(path)                  ? "Core.Alert.NotRegularFile"
-                                                           : "Core.Alert.NotFound";
-  return translate(QStringLiteral("Command.Category.0")) + QStringLiteral(" \"") + path + QStringLiteral("\" ") +
-         translate(QLatin1String(why));
-}
-
 QString TSystemHelper::FindSameNameFile(const QString &folder, const QString &file) {
   const QString base = QFileInfo(file).completeBaseName();
   const QDir dir(folder);
