@@ -82,9 +82,11 @@ TEST(SaveFailures, ReadOnlyDataFolderIsToldOnceAndKeepsThePreviousFiles) {
     ASSERT_FALSE(before[f].isEmpty()) << f.toStdString();
   }
 
-  // Read-only all along: every save fails, the files stay, the end says it.
+  // Read-only all along: every save fails, the files stay, the end says it. Each run opens a
+  // file the kept list does not hold, so the list has changed and its save is tried (an
+  // unchanged list is left as it is).
   setReadOnly(app.dataDir(), true);
-  const int code = runUntil(app, {clip}, playing);
+  const int code = runUntil(app, {qxtest::media(QStringLiteral("short1.mkv"))}, playing);
   setReadOnly(app.dataDir(), false);
   EXPECT_EQ(code, 1);
   for (const QString &f : kKept) EXPECT_EQ(qxtest::readFile(data + f), before[f]) << f.toStdString();
@@ -107,7 +109,7 @@ TEST(SaveFailures, ReadOnlyDataFolderIsToldOnceAndKeepsThePreviousFiles) {
   // again among the files that fail on the way out.
   const QString playlistTold = QStringLiteral("Core.Alert(Unable to save the file: ") + data + QStringLiteral("QX.qxp");
   setReadOnly(app.dataDir(), true);
-  const int upCode = runUntil(app, {clip}, [&](const QStringList &lines) { return hasLine(lines, playlistTold); });
+  const int upCode = runUntil(app, {qxtest::media(QStringLiteral("short2.mkv"))}, [&](const QStringList &lines) { return hasLine(lines, playlistTold); });
   setReadOnly(app.dataDir(), false);
   EXPECT_EQ(upCode, 1);
   toldOnce(QStringLiteral("the delayed save failed with the window up"));
