@@ -93,14 +93,9 @@ def main():
         clip = qb.make_clip(tmp, seconds=60 + int(len(KEYS) * GAP_S))
         sides = {"QX": qx, **({"base": base} if base else {})}
         waits = {k: [] for k in sides}
-        for r in range(repeats):
-            for name, program in sides.items():
-                res = one_run(program, ping, clip, tmp, f"{name}{r}")
-                if res is None:
-                    print(f"{name} run {r}: no window")
-                    continue
-                waits[name].append(res)
-                print(f"{name} run {r}: longest wait {max(res):.0f} ms")
+        for name, r, res in qb.turns(sides, repeats, lambda program, tag: one_run(program, ping, clip, tmp, tag)):
+            waits[name].append(res)
+            print(f"{name} run {r}: longest wait {max(res):.0f} ms")
         print(f"{'key':<34}{'QX ms':>10}" + (f"{'base ms':>10}{'QX/base':>10}" if base else ""))
         for i, (_, what) in enumerate(KEYS):
             now = qb.median([w[i] for w in waits["QX"]]) if waits["QX"] else float("nan")

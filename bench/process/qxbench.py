@@ -322,6 +322,18 @@ def start_ping(ping, window, display, every_ms=20):
     return probe, rtts, started
 
 
+def turns(sides, repeats, run):
+    """Runs `run(program, tag)` REPEATS times for each of `sides` ({name: program}), the sides
+    taking turns; yields (name, repeat, result) of each run that had a window (the others are said)."""
+    for r in range(repeats):
+        for name, program in sides.items():
+            res = run(program, f"{name}{r}")
+            if res is None:
+                print(f"{name} run {r}: no window")
+                continue
+            yield name, r, res
+
+
 def end_run(probe, player):
     """Ends a run's probe process and player, those of them that were started."""
     if probe and probe.poll() is None:

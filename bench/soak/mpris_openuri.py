@@ -82,16 +82,11 @@ def main():
         ping = qb.wm_ping(tmp)
         sides = {"QX": qx, **({"base": base} if base else {})}
         worst = {k: [] for k in sides}
-        for r in range(repeats):
-            for name, program in sides.items():
-                res = one_run(program, ping, tmp, megabytes, f"{name}{r}")
-                if res is None:
-                    print(f"{name} run {r}: no window")
-                    continue
-                answered, longest, pings, logged = res
-                worst[name].append(longest)
-                print(f"{name} run {r}: answered in {answered * 1000:.0f} ms; {pings} pings, longest {longest:.0f} ms;"
-                      f" log {logged / 1e6:.1f} MB")
+        for name, r, (answered, longest, pings, logged) in qb.turns(
+                sides, repeats, lambda program, tag: one_run(program, ping, tmp, megabytes, tag)):
+            worst[name].append(longest)
+            print(f"{name} run {r}: answered in {answered * 1000:.0f} ms; {pings} pings, longest {longest:.0f} ms;"
+                  f" log {logged / 1e6:.1f} MB")
         for name, values in worst.items():
             if values:
                 print(f"{name}: longest round trip, median {qb.median(values):.0f} ms over {len(values)} runs")

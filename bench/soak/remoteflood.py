@@ -116,17 +116,12 @@ def main():
         sides = {"QX": qx, **({"base": base} if base else {})}
         worst = {k: [] for k in sides}
         after = {k: [] for k in sides}
-        for r in range(repeats):
-            for name, program in sides.items():
-                res = one_run(program, ping, tmp, seconds, f"{name}{r}")
-                if res is None:
-                    print(f"{name} run {r}: no window")
-                    continue
-                longest, answered, pings = res
-                worst[name].append(longest)
-                after[name].append(answered)
-                print(f"{name} run {r}: {pings} pings during the flood, longest {longest:.0f} ms; answered"
-                      f" {answered:.0f} ms after the flood's end")
+        for name, r, (longest, answered, pings) in qb.turns(
+                sides, repeats, lambda program, tag: one_run(program, ping, tmp, seconds, tag)):
+            worst[name].append(longest)
+            after[name].append(answered)
+            print(f"{name} run {r}: {pings} pings during the flood, longest {longest:.0f} ms; answered"
+                  f" {answered:.0f} ms after the flood's end")
         for name in sides:
             if worst[name]:
                 print(f"{name}: longest round trip, median {qb.median(worst[name]):.0f} ms; answered after the"
