@@ -450,7 +450,6 @@ class TPlayList : public PlayListModule {
   // The entries as SaveToQXP writes them to `fileName`, taken on the GUI thread; the bytes are
   // made of them on any thread.
   struct QxpSnapshot;
-  std::shared_ptr<const QxpSnapshot> qxpSnapshot(const QString &fileName) const;
   static QByteArray qxpBytes(const QxpSnapshot &snap);
   // The print (QxpWriter.h) of the file a save would write: of the entries as they are, or of
   // a snapshot (on any thread).

@@ -456,13 +456,6 @@ int TPlayList::qxpMarked() const { return PlayingIndex() >= 0 ? PlayingIndex() :
 
 void TPlayList::finishQxpSnapshot(QxpSnapshotJob &job) const { job.snap->marked = qxpMarked(); }
 
-std::shared_ptr<const TPlayList::QxpSnapshot> TPlayList::qxpSnapshot(const QString &fileName) const {
-  const std::unique_ptr<QxpSnapshotJob> job = startQxpSnapshot(fileName);
-  if (!job->snap->erase) takeQxpRows(*job, -1);
-  finishQxpSnapshot(*job);
-  return job->snap;
-}
-
 void TPlayList::continueQxpSnapshot(std::unique_ptr<QxpSnapshotJob> TPlayList::*slot) {
   QxpSnapshotJob *const job = (this->*slot).get();
   if (!job) return;
@@ -535,12 +528,14 @@ bool TPlayList::SaveToQXP(const QString &fileName, QString *errorOut) {
   QString error;
   // A list the file holds already, as it was read or last written, is not made into text again
   // (a million entries took seconds at the exit).
-  const std::unique_ptr<QxpSnapshotJob> head = startQxpSnapshot(fileName);
-  finishQxpSnapshot(*head);
-  const quint64 print = listPrint(head->snap->erase, head->snap->marked);
-  const TQxpWriter::Result r = qxpWriter_->Holds(fileName, print)
-                                   ? TQxpWriter::Result::Unchanged
-                                   : qxpWriter_->Write(fileName, qxpBytes(*qxpSnapshot(fileName)), &error, print);
+  const std::unique_ptr<QxpSnapshotJob> job = startQxpSnapshot(fileName);
+  finishQxpSnapshot(*job);
+  const quint64 print = listPrint(job->snap->erase, job->snap->marked);
+  TQxpWriter::Result r = TQxpWriter::Result::Unchanged;
+  if (!qxpWriter_->Holds(fileName, print)) {
+    if (!job->snap->erase) takeQxpRows(*job, -1);
+    r = qxpWriter_->Write(fileName, qxpBytes(*job->snap), &error, print);
+  }
   if (r == TQxpWriter::Result::Unchanged) host_.Log(QStringLiteral(" ") + QLatin1String(kUnchangedText));
   if (r == TQxpWriter::Result::Failed) {
     host_.Log(QStringLiteral(" Unable to write the playlist: ") + error);
