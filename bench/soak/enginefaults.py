@@ -1,0 +1,234 @@
+#!/usr/bin/python3
+"""The window's longest wait while the sound output, the engine or a share stops answering.
+
+Usage: /usr/bin/python3 bench/soak/enginefaults.py BUILD_DIR [REPEATS] [BASE_BUILD_DIR] [--case=a,b]
+
+Each run is a fresh player on its own Xvfb screen, session bus and private HOME; `wm_ping` (see
+soak.py) pings its main window every 20 ms from the fault on. The cases:
+- "pulse": the player plays a film through a sound server of the script's own (PulseAudio, null
+  sink); the server is stopped (SIGSTOP) while the film plays;
+- "fifo": the sound output is a file that is a FIFO nobody reads (`ao=pcm`), so the output's
+  open never returns once the film starts;
+- "slowclose": the film and the three files after it in the list are on a share whose every
+  close takes 3 s in one call (the X tests' `libBlockingRead.so` preloaded, `BLOCKING_READ_LIB`
+  names another); PageDown moves to the next file every 3 s.
+In "pulse" and "fifo", 1 s after the fault a second start hands a clip over, 3 s after it MPRIS
+is asked for the playback status, 5 s after it Up is pressed; the run watches 12 s. Then the
+player is sent SIGTERM. Printed per run: the longest round trip (a ping still unanswered at
+the end counts with its time so far), the hand-off's time until the second start ended, the
+MPRIS read's answer time, the time from SIGTERM to the player's end (20 s: killed). With BASE
+(an older build) both take turns; the ratio of the medians of the longest waits is printed.
+"""
+import os
+import signal
+import subprocess
+import sys
+import threading
+import time
+
+import dbus
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "process"))
+import qxbench as qb  # noqa: E402
+
+WATCH_S = 12.0
+CASES = ["pulse", "fifo", "slowclose"]
+SLOW_CLOSE_NAME = "slowclose"  # files whose name starts so take 3 s to close (libBlockingRead.so)
+
+
+def take_cases():
+    for a in list(sys.argv[1:]):
+        if a.startswith("--case="):
+            sys.argv.remove(a)
+            return a.split("=", 1)[1].split(",")
+    return CASES
+
+
+class Pulse:
+    """A PulseAudio server with one null sink, its socket in `folder`."""
+
+    def __init__(self, folder):
+        os.makedirs(folder, mode=0o700, exist_ok=True)
+        self.socket = os.path.join(folder, "native")
+        env = dict(os.environ, XDG_RUNTIME_DIR=folder, HOME=folder)
+        self.proc = subprocess.Popen(
+            ["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm", "-n", "--use-pid-file=no",
+             "--load=module-native-protocol-unix socket=" + self.socket, "--load=module-null-sink sink_name=bench"],
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.address = "unix:" + self.socket
+        end = time.monotonic() + 10
+        while time.monotonic() < end:
+            if subprocess.run(["pactl", "info"], env=dict(os.environ, PULSE_SERVER=self.address),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
+                return
+            time.sleep(0.05)
+        raise SystemExit("the sound server did not start")
+
+    def close(self):
+        self.proc.send_signal(signal.SIGCONT)
+        self.proc.terminate()
+        self.proc.wait()
+
+
+def wait(cond, timeout):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if cond():
+            return True
+        time.sleep(0.02)
+    return False
+
+
+def timed_call(fn, limit):
+    """Runs `fn` on a thread; its time in seconds, or None when it had not ended within `limit`."""
+    done = []
+    t0 = time.monotonic()
+    worker = threading.Thread(target=lambda: (fn(), done.append(time.monotonic() - t0)), daemon=True)
+    worker.start()
+    worker.join(limit)
+    return done[0] if done else None
+
+
+def one_run(case, qx, build, ping, media, tmp, tag):
+    xvfb = qb.Xvfb("1280x800x24")
+    bus = player = probe = pulse = None
+    try:
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+                               stdout=subprocess.PIPE, text=True)
+        address = bus.stdout.readline().strip()
+        env = qb.qx_env(tmp, xvfb.display, tag)
+        env["DBUS_SESSION_BUS_ADDRESS"] = address
+        log = os.path.join(env["XDG_DATA_HOME"], "Velvane", "QX.log")
+        os.makedirs(os.path.dirname(log), exist_ok=True)
+        open(log, "wb").close()
+        first = dict(env)
+        args = [media["film"]]
+        if case == "pulse":
+            pulse = Pulse(os.path.join(tmp, f"pulse-{tag}"))
+            env["PULSE_SERVER"] = first["PULSE_SERVER"] = pulse.address
+            first["QX_RENDERER_OPTIONS"] = "ao=pulse"
+        elif case == "fifo":
+            fifo = os.path.join(tmp, f"sound-{tag}.pcm")
+            os.mkfifo(fifo)
+            first["QX_RENDERER_OPTIONS"] = "ao=pcm ao-pcm-file=" + fifo
+        else:
+            first["LD_PRELOAD"] = os.environ.get("BLOCKING_READ_LIB") or os.path.join(
+                os.path.abspath(build), "tests", "stubs", "libBlockingRead.so")
+            args = media["share"]
+        player = subprocess.Popen(qb.pin([qx, *args]), env=first, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        window = qb.window_of(player.pid, xvfb.display, 120)
+        if not window or not wait(lambda: "=== Application is responsible" in qb.log_text(log), 60):
+            return None
+        session = dbus.bus.BusConnection(address)
+        wait(lambda: session.name_has_owner("org.mpris.MediaPlayer2.qx"), 30)
+        if case == "pulse":
+            time.sleep(3)  # the film plays through the server for a while
+            pulse.proc.send_signal(signal.SIGSTOP)
+        else:
+            time.sleep(1)
+        probe, rtts, t_probe = qb.start_ping(ping, window, xvfb.display)
+        handoff = mpris = None
+        if case == "slowclose":
+            for _ in range(len(media["share"]) - 1):
+                qb.key(xvfb.display, window, "Page_Down")
+                time.sleep(3)
+            time.sleep(WATCH_S - 3 * (len(media["share"]) - 1))
+        else:
+            time.sleep(1)
+
+            def hand_over():
+                second = subprocess.Popen([qx, media["clip"]], env=env, stdout=subprocess.DEVNULL,
+                                          stderr=subprocess.DEVNULL)
+                try:
+                    second.wait(20)
+                except subprocess.TimeoutExpired:
+                    second.kill()
+                    second.wait()
+
+            handoff = timed_call(hand_over, 21)
+
+            def read_status():
+                proxy = session.get_object("org.mpris.MediaPlayer2.qx", "/org/mpris/MediaPlayer2", introspect=False)
+                try:
+                    proxy.Get("org.mpris.MediaPlayer2.Player", "PlaybackStatus",
+                              dbus_interface="org.freedesktop.DBus.Properties", timeout=20)
+                except dbus.DBusException:
+                    time.sleep(30)  # unanswered: counts as not answered within the limit
+
+            left = 3 - (time.monotonic() - t_probe)
+            if left > 0:
+                time.sleep(left)
+            mpris = timed_call(read_status, 21)
+            left = 5 - (time.monotonic() - t_probe)
+            if left > 0:
+                time.sleep(left)
+            qb.key(xvfb.display, window, "Up")
+            left = WATCH_S - (time.monotonic() - t_probe)
+            if left > 0:
+                time.sleep(left)
+        ended_ms = (time.monotonic() - t_probe) * 1000
+        probe.terminate()
+        probe.wait()
+        last = max((at + rtt for at, rtt in rtts), default=0.0)
+        longest = max([rtt for _, rtt in rtts] + [ended_ms - last])
+        t_term = time.monotonic()
+        player.send_signal(signal.SIGTERM)
+        try:
+            player.wait(20)
+            term = time.monotonic() - t_term
+        except subprocess.TimeoutExpired:
+            player.kill()
+            player.wait()
+            term = None
+        return longest, handoff, mpris, term
+    finally:
+        if pulse:
+            pulse.close()
+        qb.end_run(probe, player)
+        if bus:
+            bus.terminate()
+            bus.wait()
+        xvfb.close()
+
+
+def main():
+    cases = take_cases()
+    if len(sys.argv) < 2:
+        print(__doc__)
+        return 2
+    build = sys.argv[1]
+    qx = qb.qx_program(build)
+    repeats = int(sys.argv[2]) if len(sys.argv) > 2 else 3
+    base = qb.qx_program(sys.argv[3]) if len(sys.argv) > 3 else None
+    tmp = qb.temp_folder("qx-enginefaults-")
+    try:
+        ping = qb.wm_ping(tmp)
+        media = {"film": qb.make_clip(tmp, 640, 360, 60, name="film.mkv"),
+                 "clip": qb.make_clip(tmp, 320, 240, 20, name="clip.mkv")}
+        media["share"] = []
+        for i in range(4):
+            path = os.path.join(tmp, f"{SLOW_CLOSE_NAME}{i}.mkv")
+            os.link(media["film"], path)
+            media["share"].append(path)
+        sides = {"QX": qx, **({"base": base} if base else {})}
+        show = lambda v: "none" if v is None else f"{v * 1000:.0f} ms"
+        for case in cases:
+            worst = {k: [] for k in sides}
+            for name, r, (longest, handoff, mpris, term) in qb.turns(
+                    sides, repeats, lambda program, tag: one_run(case, program, build, ping, media, tmp, f"{case}{tag}")):
+                worst[name].append(longest)
+                print(f"{case} {name} run {r}: longest wait {longest:.0f} ms; hand-off {show(handoff)};"
+                      f" MPRIS read {show(mpris)}; SIGTERM to end {show(term)}")
+            for name, values in worst.items():
+                if values:
+                    print(f"{case} {name}: longest wait, median {qb.median(values):.0f} ms over {len(values)} runs")
+            if base and worst["QX"] and worst["base"]:
+                print(f"{case} QX / base (longest wait): {qb.ratio(qb.median(worst['QX']), qb.median(worst['base']))}")
+        print(qb.load_average())
+        return 0
+    finally:
+        qb.remove(tmp)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
