@@ -168,6 +168,17 @@ inline QList<QRgb> skinPlayListColors() {
   return rows;
 }
 
+// The built-in skin's blue (its play button, the logo) is drawn: the window shows that skin.
+inline bool showsBuiltInSkin(const QImage &shot) {
+  int blue = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      const QRgb c = shot.pixel(x, y);
+      if (qBlue(c) > 200 && qGreen(c) > 100 && qGreen(c) < 200 && qRed(c) < 90) ++blue;
+    }
+  return blue > 300;
+}
+
 // Whether two colours lie within `tolerance` of each other.
 inline bool nearColour(QRgb a, QRgb b, int tolerance = 24) { return diff(a, b) <= tolerance; }
 
@@ -564,6 +575,22 @@ inline QPoint waitForText(quint64 id, const QString &tag, const QString &text, c
 // writes just before it takes input is "=== Application is responsible".
 inline bool waitForLog(const QString &path, const QString &line, int ms = 20000) {
   return waitFor([&] { return sessionLogLines(path).contains(line); }, ms);
+}
+
+// Opens the hidden settings editor of the player's window `w` from the System page of the
+// options dialog (F9 shows the expert buttons, the third of them opens the editor, which shows
+// only when it has the table of hidden settings to show); its window, 0 when none showed.
+inline quint64 openHiddenSettings(quint64 w) {
+  key(w, QStringLiteral("F10"));
+  const quint64 d = findWindow(QStringLiteral("Settings"));
+  if (!d) return 0;
+  click(d, QPoint(60, 16));  // the first category, then down to System
+  for (int i = 0; i < 7; ++i) key(d, QStringLiteral("Down"));
+  key(d, QStringLiteral("F9"));
+  grab(d, QStringLiteral("options_system_expert"));
+  const QRect dg = windowGeometry(d);
+  click(d, QPoint(dg.width() - 100, 291));  // "Hidden settings", right of the export and import buttons
+  return findWindow(QStringLiteral("Hidden settings"));
 }
 
 inline void ProgramTest::startResponsive(QString *log, quint64 *w) {
