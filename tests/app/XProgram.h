@@ -263,6 +263,26 @@ class ProgramTest : public ::testing::Test {
     }, 15000)) << "no tray panel";
   }
 
+  // Python's HTTP server serving the folder `dir` on 127.0.0.1 (it answers no range requests);
+  // its port once it listens, 0 when it did not start. Its process in `server` (a peer).
+  int serveFolder(const QString &dir, QProcess **server = nullptr) {
+    QProcess *p = peer(QStringLiteral("python3"), {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
+                                                   QStringLiteral("0"), QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
+                                                   QStringLiteral("--directory"), dir});
+    if (server) *server = p;
+    // "Serving HTTP on 127.0.0.1 port N ..." once it listens.
+    static const QRegularExpression portLine(QStringLiteral("port (\\d+)"));
+    QByteArray out;
+    int port = 0;
+    waitFor([&] {
+      p->waitForReadyRead(100);
+      out += p->readAllStandardOutput();
+      port = portLine.match(QString::fromUtf8(out)).captured(1).toInt();
+      return port > 0;
+    }, 20000);
+    return port;
+  }
+
   // `shownDialogs`: the program's dialogs wait for a user, as they do outside tests, instead of
   // taking their unattended answers.
   QProcess *start(const QStringList &args, bool shownDialogs = false) {
