@@ -85,6 +85,69 @@ TEST_F(PortableProgram, TurningItOnMovesSettingsAndPlaylistAndTheRestartReadsThe
   EXPECT_TRUE(kept.contains(media)) << "the restart read the playlist from the new place: " << kept.toStdString();
 }
 
+// What is kept of a file played through the switch (its position, made at the exit) goes where
+// the switch moved the per-file settings, and the restarted player reads it from there; nothing
+// is written into the old data folder once the switch has emptied it.
+TEST_F(PortableProgram, PerFileSettingsMadeAfterTheSwitchReachTheRestartedPlayer) {
+  const QString copy = qxtest::freshDir(QStringLiteral("program"));
+  run(QStringLiteral("cp"), {QStringLiteral("-a"), qxtest::binDir() + QStringLiteral("/."), copy});
+  QFile::remove(copy + QStringLiteral("/QX.portable"));
+  program = copy + QStringLiteral("/QX");
+  prepareSettings([](CXMLPrefs &prefs) {
+    S::Config_ActivePage.set(prefs, 7);
+    S::FrontEnd_Expert.set(prefs, false);
+    prefs.SetInteger(QStringLiteral("Media.MinMediaDur"), 10);  // a 30 s clip keeps its position
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  const QString clip = qxtest::freshDir(QStringLiteral("clip")) + QStringLiteral("/kept.mp4");
+  ASSERT_TRUE(QFile::link(qxtest::media(QStringLiteral("longgop.mp4")), clip));
+  useEngineSocket();
+  enableSessionLog(xdg);  // moved beside the program by the switch, where the restart logs
+  QProcess *p = start({clip});
+  const quint64 w = findWindow(QStringLiteral("kept.mp4"));
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(waitForPositionMoved(ipc)) << "the clip does not play";
+  key(w, QStringLiteral("F10"));
+  const quint64 d = findWindow(QStringLiteral("Settings"));
+  ASSERT_NE(d, 0u);
+  click(d, QPoint(300, 61));  // the portable box
+  const QRect dg = windowGeometry(d);
+  click(d, QPoint(dg.width() - 130, dg.height() - 16));
+  ASSERT_TRUE(waitForNoWindow(QStringLiteral("Settings")));
+  ASSERT_TRUE(waitFor([&] { return QFile::exists(copy + QStringLiteral("/ms.xml")); }, 10000)) << "the switch did not move ms.xml";
+  const QString old = xdg + QStringLiteral("/Velvane");
+  const auto oldFiles = [&] { return QDir(old).entryList(QDir::Files | QDir::Hidden | QDir::System); };
+  const QStringList leftBehind = oldFiles();
+
+  // After the switch: a position of its own (20 s), kept at the exit.
+  ASSERT_TRUE(mpvCommand(ipc, {QStringLiteral("seek"), 20, QStringLiteral("absolute")}));
+  ASSERT_TRUE(waitForSeekEnd(ipc));
+  ASSERT_TRUE(waitForPosition(ipc, 20));
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(15000));
+  const auto keptPosition = [&] {
+    const QString text = QString::fromUtf8(qxtest::readFile(copy + QStringLiteral("/ms.xml")));
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("PlayPos=\"(\\d+)\"")).match(text);
+    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+  };
+  EXPECT_GE(keptPosition(), 15000) << "the position made after the switch is not where the switch moved the file";
+
+  // The restarted player reads the file there: its own exit writes back what it read.
+  qint64 againPid = 0;
+  const quint64 again = liveWindow(QStringLiteral("Velvane"), &againPid);
+  ASSERT_NE(again, 0u) << "the player did not start again";
+  const QString movedLog = copy + QStringLiteral("/QX.log");
+  EXPECT_TRUE(waitFor([&] {
+    const QStringList lines = sessionLogLines(movedLog);
+    return lines.contains(QStringLiteral("=== Application is responsible")) && !lines.contains(QStringLiteral("TfrConfig.FormCreate"));
+  }, 20000)) << sessionLogLines(movedLog).join(u'\n').toStdString();
+  key(again, QStringLiteral("Escape"));
+  EXPECT_TRUE(waitFor([&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(againPid)); }, 20000));
+  EXPECT_GE(keptPosition(), 15000) << "the restarted player did not read the per-file settings";
+  EXPECT_EQ(oldFiles(), leftBehind) << "written into the old data folder after the switch";
+  EXPECT_FALSE(QFile::exists(old + QStringLiteral("/ms.xml")));
+}
+
 // A restart waits for the copy it replaces: a stand-in for the ending copy holds the channel's
 // lock and a shared lock on the session log, as a player does up to its very end. The copy
 // started as its restart touches neither while it lives (it watches for its end), then starts
