@@ -203,4 +203,41 @@ sys.stdin.read()
   ASSERT_TRUE(p->waitForFinished(15000));
 }
 
+// A restart beside the copy it replaces when that copy hangs at its exit (stopped): once its
+// wait for that copy runs out, the new copy hands it nothing, comes up without waiting for it on
+// the channel and starts a session log of its own, emptied of the hung copy's lines.
+TEST_F(PortableProgram, ARestartBesideACopyThatHangsComesUpWithALogOfItsOwn) {
+  prepareSettings([](CXMLPrefs &) {});
+  ASSERT_FALSE(HasFatalFailure());
+  QString log;
+  quint64 w = 0;
+  startResponsive(&log, &w);
+  ASSERT_FALSE(HasFatalFailure());
+  QProcess *hung = procs.last();
+  const QByteArray identity = ProcessIdentity(hung->processId());
+  ASSERT_FALSE(identity.isEmpty());
+  ASSERT_EQ(::kill(pid_t(hung->processId()), SIGSTOP), 0);
+
+  qputenv(kRestartOfVariable, identity);
+  QProcess *p = start({});
+  qunsetenv(kRestartOfVariable);
+  // Up to its 15 s wait for the hung copy, then its own start.
+  ASSERT_TRUE(waitFor([&] { return visibleWindows(p->processId()) > 0; }, kRestartWaitMs + 30000))
+      << "the restart did not come up";
+  EXPECT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible")));
+  const QStringList lines = sessionLogLines(log);
+  EXPECT_EQ(lines.count(QStringLiteral("= Session Start =")), 1) << "the hung copy's log was added to:\n"
+                                                                << lines.join(u'\n').toStdString();
+  EXPECT_FALSE(lines.join(u'\n').contains(QStringLiteral("TAppProxyWindow.HandOff"))) << "waited on the channel";
+  EXPECT_TRUE(qxtest::readFile(log).startsWith("\xFF\xFE")) << "the log starts as a log of its own";
+  const quint64 again = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                         QStringLiteral("--pid"), QString::number(p->processId())})
+                             .section(u'\n', 0, 0)
+                             .toULongLong();
+  key(again, QStringLiteral("Escape"));
+  EXPECT_TRUE(p->waitForFinished(15000));
+  ::kill(pid_t(hung->processId()), SIGKILL);
+  hung->waitForFinished(10000);
+}
+
 }  // namespace
