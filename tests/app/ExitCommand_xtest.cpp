@@ -62,7 +62,8 @@ const ExitWay kWays[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Ways, ExitCommand, ::testing::ValuesIn(kWays),
-                         [](const ::testing::TestParamInfo<ExitWay> &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(  // no prefix: the names stay "ExitCommand.*", as the file's filter has them
+    , ExitCommand, ::testing::ValuesIn(kWays),
+    [](const ::testing::TestParamInfo<ExitWay> &i) { return std::string(i.param.name); });
 
 }  // namespace

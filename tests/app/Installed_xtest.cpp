@@ -47,10 +47,8 @@ class InstalledProgram : public ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     if (IsSkipped()) return;
-    copy = qxtest::freshDir(QStringLiteral("installed"));
-    run(QStringLiteral("cp"), {QStringLiteral("-a"), qxtest::binDir() + QStringLiteral("/."), copy});
-    ASSERT_TRUE(QFile::exists(copy + QStringLiteral("/QX")));
-    program = copy + QStringLiteral("/QX");
+    copy = useProgramCopy();
+    ASSERT_TRUE(QFile::exists(program));
   }
   QString copy;
 };

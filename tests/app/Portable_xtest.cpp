@@ -14,20 +14,39 @@ namespace {
 using namespace xprogram;
 namespace S = qx::settings;
 
-class PortableProgram : public ProgramTest {};
+class PortableProgram : public ProgramTest {
+ protected:
+  // A copy of the program, so the marker and the files land in a folder of the test's own, with
+  // settings that open the options dialog on its System page, where the portable box is the
+  // first (the expert options above it hidden); `more` edits them further. The copy's folder.
+  QString useCopyWithSystemPage(const std::function<void(CXMLPrefs &)> &more = {}) {
+    const QString copy = useProgramCopy();
+    QFile::remove(copy + QStringLiteral("/QX.portable"));
+    prepareSettings([&](CXMLPrefs &prefs) {
+      S::Config_ActivePage.set(prefs, 7);
+      S::FrontEnd_Expert.set(prefs, false);
+      if (more) more(prefs);
+    });
+    return copy;
+  }
+  // Turns the portable mode on in the options dialog of the player's window `w` and closes it
+  // with OK. Check HasFatalFailure() after it.
+  void switchToPortable(quint64 w) {
+    key(w, QStringLiteral("F10"));
+    const quint64 d = findWindow(QStringLiteral("Settings"));
+    ASSERT_NE(d, 0u);
+    grab(d, QStringLiteral("system_page_before"));
+    click(d, QPoint(300, 61));
+    grab(d, QStringLiteral("system_page_portable"));
+    const QRect dg = windowGeometry(d);
+    click(d, QPoint(dg.width() - 130, dg.height() - 16));
+    ASSERT_TRUE(waitForNoWindow(QStringLiteral("Settings")));
+  }
+};
 
 
 TEST_F(PortableProgram, TurningItOnMovesSettingsAndPlaylistAndTheRestartReadsThemThere) {
-  // A copy of the program, so the marker and the files land in a folder of the test's own.
-  const QString copy = qxtest::freshDir(QStringLiteral("program"));
-  run(QStringLiteral("cp"), {QStringLiteral("-a"), qxtest::binDir() + QStringLiteral("/."), copy});
-  QFile::remove(copy + QStringLiteral("/QX.portable"));
-  program = copy + QStringLiteral("/QX");
-
-  prepareSettings([](CXMLPrefs &prefs) {
-    S::Config_ActivePage.set(prefs, 7);
-    S::FrontEnd_Expert.set(prefs, false);
-  });
+  const QString copy = useCopyWithSystemPage();
   ASSERT_FALSE(HasFatalFailure());
   const QString media = qxtest::media(QStringLiteral("clip.mkv"));
   qxtest::writeFile(dataFile(QStringLiteral("QX.qxp")), qxtest::utf16File(media + QStringLiteral("\r\n>N Kept\r\n\r\n")));
@@ -40,16 +59,8 @@ TEST_F(PortableProgram, TurningItOnMovesSettingsAndPlaylistAndTheRestartReadsThe
   const quint64 w = findWindow(QStringLiteral("Velvane"));
   ASSERT_NE(w, 0u);
   ASSERT_TRUE(waitForLog(dataFile(QStringLiteral("QX.log")), QStringLiteral("=== Application is responsible")));
-  key(w, QStringLiteral("F10"));
-  const quint64 d = findWindow(QStringLiteral("Settings"));
-  ASSERT_NE(d, 0u);
-  grab(d, QStringLiteral("system_page_before"));
-  // The portable box is the first one of the page (the others above it are expert options).
-  click(d, QPoint(300, 61));
-  grab(d, QStringLiteral("system_page_portable"));
-  const QRect dg = windowGeometry(d);
-  click(d, QPoint(dg.width() - 130, dg.height() - 16));
-  ASSERT_TRUE(waitForNoWindow(QStringLiteral("Settings")));
+  switchToPortable(w);
+  ASSERT_FALSE(HasFatalFailure());
 
   EXPECT_TRUE(QFile::exists(copy + QStringLiteral("/QX.portable")));
   EXPECT_TRUE(QFile::exists(copy + QStringLiteral("/QX.xml")));
@@ -89,13 +100,7 @@ TEST_F(PortableProgram, TurningItOnMovesSettingsAndPlaylistAndTheRestartReadsThe
 // the switch moved the per-file settings, and the restarted player reads it from there; nothing
 // is written into the old data folder once the switch has emptied it.
 TEST_F(PortableProgram, PerFileSettingsMadeAfterTheSwitchReachTheRestartedPlayer) {
-  const QString copy = qxtest::freshDir(QStringLiteral("program"));
-  run(QStringLiteral("cp"), {QStringLiteral("-a"), qxtest::binDir() + QStringLiteral("/."), copy});
-  QFile::remove(copy + QStringLiteral("/QX.portable"));
-  program = copy + QStringLiteral("/QX");
-  prepareSettings([](CXMLPrefs &prefs) {
-    S::Config_ActivePage.set(prefs, 7);
-    S::FrontEnd_Expert.set(prefs, false);
+  const QString copy = useCopyWithSystemPage([](CXMLPrefs &prefs) {
     prefs.SetInteger(QStringLiteral("Media.MinMediaDur"), 10);  // a 30 s clip keeps its position
   });
   ASSERT_FALSE(HasFatalFailure());
@@ -107,13 +112,8 @@ TEST_F(PortableProgram, PerFileSettingsMadeAfterTheSwitchReachTheRestartedPlayer
   const quint64 w = findWindow(QStringLiteral("kept.mp4"));
   ASSERT_NE(w, 0u);
   ASSERT_TRUE(waitForPositionMoved(ipc)) << "the clip does not play";
-  key(w, QStringLiteral("F10"));
-  const quint64 d = findWindow(QStringLiteral("Settings"));
-  ASSERT_NE(d, 0u);
-  click(d, QPoint(300, 61));  // the portable box
-  const QRect dg = windowGeometry(d);
-  click(d, QPoint(dg.width() - 130, dg.height() - 16));
-  ASSERT_TRUE(waitForNoWindow(QStringLiteral("Settings")));
+  switchToPortable(w);
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(waitFor([&] { return QFile::exists(copy + QStringLiteral("/ms.xml")); }, 10000)) << "the switch did not move ms.xml";
   const QString old = xdg + QStringLiteral("/Velvane");
   const auto oldFiles = [&] { return QDir(old).entryList(QDir::Files | QDir::Hidden | QDir::System); };

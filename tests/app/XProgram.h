@@ -331,14 +331,20 @@ class ProgramTest : public ::testing::Test {
     return text.mid(from, text.indexOf(QLatin1Char('"'), from) - from).toLongLong();
   }
 
+  // Runs a copy of the build's program folder in a fresh folder of the test's own (files the
+  // player writes beside itself land there); the copy's folder.
+  QString useProgramCopy() {
+    const QString copy = qxtest::freshDir(QStringLiteral("program"));
+    run(QStringLiteral("cp"), {QStringLiteral("-a"), qxtest::binDir() + QStringLiteral("/."), copy});
+    program = copy + QStringLiteral("/QX");
+    return copy;
+  }
   // Runs a copy of the program whose Skins folder holds the built-in skin a second time, as
   // "AudioAmp.qxs" (a skin to switch to). Check HasFatalFailure() after it.
   void useProgramWithAudioSkin() {
-    const QString copy = qxtest::freshDir(QStringLiteral("program"));
-    run(QStringLiteral("cp"), {QStringLiteral("-a"), qxtest::binDir() + QStringLiteral("/."), copy});
+    const QString copy = useProgramCopy();
     ASSERT_TRUE(QFile::copy(qxtest::sourceDir() + QStringLiteral("/resources/skin/DEFNEWSKIN.qxs"),
                             copy + QStringLiteral("/Skins/AudioAmp.qxs")));
-    program = copy + QStringLiteral("/QX");
   }
   // Starts the player without media and with its session log on: the log's path in `log`, the
   // main window in `w`, once the program takes input. Check HasFatalFailure() after it.
