@@ -100,6 +100,7 @@ TEST_F(InstalledProgram, PlayerCopyClicksAndReachesEveryFileItUses) {
   button->write("0000000000000003 00 Vol_+ installed\n");
   button->flush();
   EXPECT_TRUE(heard.waitForSound(from, 300, 20000)) << "no click after the remote button";
+  ASSERT_TRUE(heard.waitForQuiet(0, 300, 20000)) << "the click does not end";
 
   // The own open window (its title from the language file): its add button clicks.
   from = heard.size();

@@ -610,6 +610,8 @@ inline quint64 openHiddenSettings(quint64 w) {
   key(w, QStringLiteral("F10"));
   const quint64 d = findWindow(QStringLiteral("Settings"));
   if (!d) return 0;
+  // Drawn first: a click that comes before the page list is there is lost.
+  xsession::grabUntil(d, QString(), QStringLiteral("options_opened"), dialogDrawn);
   click(d, QPoint(60, 16));  // the first category, then down to System
   for (int i = 0; i < 7; ++i) key(d, QStringLiteral("Down"));
   key(d, QStringLiteral("F9"));

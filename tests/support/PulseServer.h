@@ -171,6 +171,19 @@ class SinkRecorder {
       heard_ += proc_.readAllStandardOutput();
     }
   }
+  // Records until the last `quietMs` of it hold no sample louder than `level` (a sound heard has
+  // ended; at most `ms`); false when it did not fall quiet.
+  bool waitForQuiet(int level, int quietMs, int ms) {
+    const qsizetype span = qsizetype(quietMs) * 44100 / 1000 * 2;
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+      const qsizetype n = size();
+      if (n >= span && peak(n - span) <= level) return true;
+      if (t.elapsed() >= ms) return false;
+      proc_.waitForReadyRead(100);
+    }
+  }
   // The loudest sample from byte `from` on, and how many are louder than `level`.
   int peak(qsizetype from) const {
     int most = 0;
