@@ -96,20 +96,24 @@ TEST_F(PortableProgram, TurningItOnMovesSettingsAndPlaylistAndTheRestartReadsThe
   EXPECT_TRUE(kept.contains(media)) << "the restart read the playlist from the new place: " << kept.toStdString();
 }
 
-// What is kept of a file played through the switch (its position, made at the exit) goes where
-// the switch moved the per-file settings, and the restarted player reads it from there; nothing
-// is written into the old data folder once the switch has emptied it.
+// What is kept of a file opened after the switch (its place in the media history, its position
+// made at the exit) goes where the switch moved those files, and the restarted player reads it
+// from there; nothing is written into the old data folder once the switch has emptied it.
 TEST_F(PortableProgram, PerFileSettingsMadeAfterTheSwitchReachTheRestartedPlayer) {
   const QString copy = useCopyWithSystemPage([](CXMLPrefs &prefs) {
     prefs.SetInteger(QStringLiteral("Media.MinMediaDur"), 10);  // a 30 s clip keeps its position
+    S::MediaHistory_Enabled.set(prefs, true);
   });
   ASSERT_FALSE(HasFatalFailure());
-  const QString clip = qxtest::freshDir(QStringLiteral("clip")) + QStringLiteral("/kept.mp4");
+  // A short clip first (too short to keep a position), looped so it plays through the switch.
+  const QString dir = qxtest::freshDir(QStringLiteral("clips"));
+  const QString first = dir + QStringLiteral("/first.mkv"), clip = dir + QStringLiteral("/kept.mp4");
+  ASSERT_TRUE(QFile::link(qxtest::media(QStringLiteral("short1.mkv")), first));
   ASSERT_TRUE(QFile::link(qxtest::media(QStringLiteral("longgop.mp4")), clip));
-  useEngineSocket();
+  useEngineSocket(QStringLiteral("loop-file=inf"));
   enableSessionLog(xdg);  // moved beside the program by the switch, where the restart logs
-  QProcess *p = start({clip});
-  const quint64 w = findWindow(QStringLiteral("kept.mp4"));
+  QProcess *p = start({first, clip});
+  const quint64 w = findWindow(QStringLiteral("first.mkv"));
   ASSERT_NE(w, 0u);
   ASSERT_TRUE(waitForPositionMoved(ipc)) << "the clip does not play";
   switchToPortable(w);
@@ -119,18 +123,28 @@ TEST_F(PortableProgram, PerFileSettingsMadeAfterTheSwitchReachTheRestartedPlayer
   const auto oldFiles = [&] { return QDir(old).entryList(QDir::Files | QDir::Hidden | QDir::System); };
   const QStringList leftBehind = oldFiles();
 
-  // After the switch: a position of its own (20 s), kept at the exit.
+  // After the switch: the next entry opened (into the media history), and a position of its own
+  // (20 s), kept at the exit.
+  key(w, QStringLiteral("Next"));
+  ASSERT_TRUE(waitForEngine(ipc, QStringLiteral("path"), [&](const QJsonValue &v) { return v.toString() == clip; }))
+      << "the next entry did not open";
+  ASSERT_TRUE(waitForPositionMoved(ipc)) << "the next entry does not play";
   ASSERT_TRUE(mpvCommand(ipc, {QStringLiteral("seek"), 20, QStringLiteral("absolute")}));
   ASSERT_TRUE(waitForSeekEnd(ipc));
   ASSERT_TRUE(waitForPosition(ipc, 20));
   key(w, QStringLiteral("Escape"));
   ASSERT_TRUE(p->waitForFinished(15000));
+  // The largest position kept (the short clip's is 0).
   const auto keptPosition = [&] {
     const QString text = QString::fromUtf8(qxtest::readFile(copy + QStringLiteral("/ms.xml")));
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("PlayPos=\"(\\d+)\"")).match(text);
-    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+    qint64 most = -1;
+    for (const QRegularExpressionMatch &m : QRegularExpression(QStringLiteral("PlayPos=\"(\\d+)\"")).globalMatch(text))
+      most = std::max(most, m.captured(1).toLongLong());
+    return most;
   };
   EXPECT_GE(keptPosition(), 15000) << "the position made after the switch is not where the switch moved the file";
+  EXPECT_TRUE(QString::fromUtf8(qxtest::readFile(copy + QStringLiteral("/MH.txt"))).contains(clip))
+      << "the media history of the entry opened after the switch is not where the switch moved it";
 
   // The restarted player reads the file there: its own exit writes back what it read.
   qint64 againPid = 0;
@@ -144,7 +158,7 @@ TEST_F(PortableProgram, PerFileSettingsMadeAfterTheSwitchReachTheRestartedPlayer
   key(again, QStringLiteral("Escape"));
   EXPECT_TRUE(waitFor([&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(againPid)); }, 20000));
   EXPECT_GE(keptPosition(), 15000) << "the restarted player did not read the per-file settings";
-  EXPECT_EQ(oldFiles(), leftBehind) << "written into the old data folder after the switch";
+  EXPECT_EQ(oldFiles().join(u' '), leftBehind.join(u' ')) << "written into the old data folder after the switch";
   EXPECT_FALSE(QFile::exists(old + QStringLiteral("/ms.xml")));
 }
 
