@@ -31,9 +31,13 @@ std::string programFolder() {
 
 int main(int argc, char **argv) {
   // A restart of the player: the copy it replaces ends first (it holds the channel till then).
-  AwaitReplacedProcess();
-  const TEarlyHandoff handoff = HandOffBeforeApplication(argc, argv);
+  // One that does not end in time hangs at its exit: the command line is not handed to it, and
+  // this copy runs beside it without waiting for it on the channel.
+  const bool replacedEnded = AwaitReplacedProcess();
+  const TEarlyHandoff handoff = replacedEnded ? HandOffBeforeApplication(argc, argv) : TEarlyHandoff::CopySilent;
   if (handoff == TEarlyHandoff::HandedOver) return 0;
+  unsigned launch = handoff == TEarlyHandoff::CopySilent ? kLaunchHolderSilent : 0u;
+  if (!replacedEnded) launch |= kLaunchReplacedHung;
 
   const std::string folder = programFolder();
   if (folder.empty()) {
@@ -53,5 +57,5 @@ int main(int argc, char **argv) {
                  kPlayerEntryName);
     return 1;
   }
-  return entry(argc, argv, handoff == TEarlyHandoff::CopySilent ? kLaunchHolderSilent : 0u);
+  return entry(argc, argv, launch);
 }

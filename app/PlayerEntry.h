@@ -6,6 +6,10 @@
 
 // The launcher's hand-off found the copy on the channel not answering (TEarlyHandoff::CopySilent).
 inline constexpr unsigned kLaunchHolderSilent = 1;
+// A restart whose wait for the copy it replaces ran out (that copy hangs at its exit): nothing
+// was handed to that copy, and this one starts its own session log (kLaunchHolderSilent is set
+// too: the copy is not waited for again).
+inline constexpr unsigned kLaunchReplacedHung = 2;
 
 extern "C" int QXPlayerMain(int argc, char **argv, unsigned launch);
 

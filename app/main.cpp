@@ -58,8 +58,8 @@ extern "C" __attribute__((visibility("default"))) int QXPlayerMain(int argc, cha
   ListCommandLineFoldersAhead(QCoreApplication::arguments());
   // The renderer library loads and starts on a worker while the rest starts up.
   StartRendererPreload();
-  OpenSessionLog();
-  ComposePlayer(QCoreApplication::arguments(), (launch & kLaunchHolderSilent) != 0);
+  OpenSessionLog((launch & kLaunchReplacedHung) != 0);
+  ComposePlayer(QCoreApplication::arguments(), (launch & kLaunchHolderSilent) != 0, (launch & kLaunchReplacedHung) != 0);
 
   Core->ShowGUI();
   LogMsg("=== Application has been shown");

@@ -119,6 +119,9 @@ void TCommandExecutor::cmdAbout(int) {
 void TCommandExecutor::cmdExit(int) {
   if (openChooser()) return fileOpenWindows()->OpenExCancel();
   if (subsChooser()) return fileOpenWindows()->SubsExCancel();
+  // Every way to this command (its key, the menu, the remote, the end of the list, the
+  // scheduler) ends the player on purpose: the log tells such an end from a crash.
+  LogMsg("Exit command: the player ends");
   if (Core) Core->AppExit();
 }
 

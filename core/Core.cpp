@@ -186,7 +186,7 @@ void TCore::PostCreate() {
   // A second start hands its command line to the running copy and ends here.
   Proxy = std::make_unique<TAppProxy>(QStringLiteral("Velvane") + S::Zarar_N_QX.get(Prefs));
   if (CheckForSecondCopy(*Proxy, Prefs.get(), *CmdParams, arguments_.isEmpty() ? QStringList{programPath_} : arguments_,
-                         HolderFoundSilent))
+                         HolderFoundSilent, ReplacedCopyHung))
     Halt(0);
 
   // Temporary files of saves that a crash or a power cut interrupted (the settings store's kept

@@ -190,6 +190,9 @@ class TCore {
   // Set before PostCreate when the launcher's hand-off found the copy that holds the channel
   // not answering: the single-instance check gives it only one short look more.
   bool HolderFoundSilent = false;
+  // Set before PostCreate when this start is a restart whose wait for the copy it replaces ran
+  // out (that copy hangs at its exit): nothing is handed to that copy.
+  bool ReplacedCopyHung = false;
   // Set once a command line was acted on (the on-screen display shows nothing before).
   bool CmdLineDone = false;
   // The arguments of the command line acted on last (the main window reads its window

@@ -104,3 +104,13 @@ QStringList TMediaHistory::Entries() const {
   QMutexLocker hold(&lock_);
   return list_;
 }
+
+QString TMediaHistory::Path() const {
+  QMutexLocker hold(&lock_);
+  return path_;
+}
+
+void TMediaHistory::SetPath(const QString &filePath) {
+  QMutexLocker hold(&lock_);
+  path_ = filePath;
+}

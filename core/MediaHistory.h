@@ -34,7 +34,9 @@ class TMediaHistory {
   bool Clear();
 
   QStringList Entries() const;
-  QString Path() const { return path_; }
+  QString Path() const;
+  // The file from now on (the data folder moved while the player runs); the list stays.
+  void SetPath(const QString &filePath);
 
   // The lines of a file's bytes (decoded as the player decodes text files); empty lines are
   // left out. False for bytes that are not text.
@@ -47,7 +49,7 @@ class TMediaHistory {
 
  private:
   mutable QMutex lock_;
-  const QString path_;
+  QString path_;
   QStringList list_;
   qint64 seenSize_ = 0;  // 0 before the first load; -1 a missing file
   bool refused_ = false;  // the file was there but not read: it is neither added to nor saved

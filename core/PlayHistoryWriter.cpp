@@ -21,11 +21,17 @@ void TPlayHistoryWriter::Add(Play play) {
 
 void TPlayHistoryWriter::Wait() { pool_.waitForDone(); }
 
+void TPlayHistoryWriter::SetPath(const QString &historyPath) {
+  QMutexLocker lock(&mutex_);
+  path_ = historyPath;
+}
+
 // Runs on the worker: the waiting plays, one reading and writing of the file for all of them,
 // until none waits.
 void TPlayHistoryWriter::drain() {
   for (;;) {
     std::vector<Play> plays;
+    QString path;
     {
       QMutexLocker lock(&mutex_);
       if (waiting_.empty()) {
@@ -33,9 +39,10 @@ void TPlayHistoryWriter::drain() {
         return;
       }
       plays.swap(waiting_);
+      path = path_;
     }
     TPlayHistory history;
-    if (!history.Load(path_)) {
+    if (!history.Load(path)) {
       // Never written over: the seconds are dropped, the file stays as it is.
       LogMsgW(QStringLiteral("!UpdatePlayHistory: ") + history.Error());
       continue;
@@ -44,6 +51,6 @@ void TPlayHistoryWriter::drain() {
       const std::int64_t old = history.AddPlay(p.section, p.path, p.seconds, p.when);
       LogMsgW(QStringLiteral("kolvo  %1 prosm= %2").arg(p.seconds).arg(old));
     }
-    if (!history.Save(path_)) LogMsgW(QStringLiteral("!UpdatePlayHistory: ") + history.Error());
+    if (!history.Save(path)) LogMsgW(QStringLiteral("!UpdatePlayHistory: ") + history.Error());
   }
 }

@@ -30,12 +30,14 @@ class TPlayHistoryWriter {
   void Add(Play play);
   // Returns once every play asked for is in the file (or its update failed).
   void Wait();
+  // The file of the plays asked for from now on (the data folder moved while the player runs).
+  void SetPath(const QString &historyPath);
 
  private:
   void drain();
 
-  const QString path_;
-  QMutex mutex_;  // guards waiting_ and draining_
+  QMutex mutex_;  // guards path_, waiting_ and draining_
+  QString path_;
   std::vector<Play> waiting_;
   bool draining_ = false;
   QThreadPool pool_;

@@ -109,9 +109,11 @@ QString FormatLogStamp(double seconds) {
   return QString::fromLatin1(buf);
 }
 
-void OpenSessionLog() { OpenSessionLog(qx::platform::programDir(), qx::platform::userDataRoot()); }
+void OpenSessionLog(bool takeOver) {
+  OpenSessionLog(qx::platform::programDir(), qx::platform::userDataRoot(), takeOver);
+}
 
-void OpenSessionLog(const QString &programFolder, const QString &dataFolder) {
+void OpenSessionLog(const QString &programFolder, const QString &dataFolder, bool takeOver) {
   LogState &s = state();
   {
     std::lock_guard<std::mutex> lock(s.mutex);
@@ -137,7 +139,8 @@ void OpenSessionLog(const QString &programFolder, const QString &dataFolder) {
     // other session on the log empties it; one that starts beside a running copy (a copy that
     // hands its files over, or one allowed to run beside it) adds its lines after that copy's.
     const bool alone = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    if (alone && ::ftruncate(fd, 0) != 0) { /* an unemptied log is still usable */ }
+    const bool fresh = alone || takeOver;
+    if (fresh && ::ftruncate(fd, 0) != 0) { /* an unemptied log is still usable */ }
     if (::flock(fd, LOCK_SH | (alone ? 0 : LOCK_NB)) != 0) { /* logs without the lock */ }
     // The log names the files played: for the user's eyes alone.
     if (::fchmod(fd, 0600) != 0) { /* another user's log: left as it is */ }
@@ -145,7 +148,7 @@ void OpenSessionLog(const QString &programFolder, const QString &dataFolder) {
     s.path = path;
     s.indent.clear();
     s.clock.start();
-    if (alone) writeAll(fd, QByteArray("\xFF\xFE", 2));
+    if (fresh) writeAll(fd, QByteArray("\xFF\xFE", 2));
     SessionLogOpen = true;
     writeLineLocked(s, QStringLiteral("= Session Start ="));
   }

@@ -41,8 +41,12 @@ extern std::atomic<bool> SettingsMarkerConsumed;
 // "QX.log" (program folder first, then data folder), empties it and writes "= Session Start =".
 // Also routes the platform layer's reports into the log. Calling it again while open does
 // nothing. Folders default to qx::platform::programDir() / userDataRoot().
-void OpenSessionLog();
-void OpenSessionLog(const QString &programFolder, const QString &dataFolder);
+// A log that another session holds (a copy running beside this one) is added to, not emptied;
+// `takeOver`: that session is the copy this one replaces, which did not end (a restart that
+// gave up waiting for it), and the log is emptied all the same: this session's log is its own
+// (the other's lines, should it wake, follow this one's).
+void OpenSessionLog(bool takeOver = false);
+void OpenSessionLog(const QString &programFolder, const QString &dataFolder, bool takeOver = false);
 // The orderly end of the process (halts only): writes "= Session End =" and closes the file.
 void CloseSessionLog();
 

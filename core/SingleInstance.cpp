@@ -326,13 +326,17 @@ void TAppProxy::onReadyRead(QLocalSocket *socket) {
 }
 
 bool CheckForSecondCopy(TAppProxy &proxy, const CXMLPrefs *prefs, const TCmdParams &params,
-                        const QStringList &args, bool holderFoundSilent) {
+                        const QStringList &args, bool holderFoundSilent, bool replacedHung) {
   // The claim comes before any look at the channel: of copies started together exactly one
   // takes it, whatever the order in which they reach this point.
   const TAppProxy::TClaim claim = proxy.TryClaim();
   // A lock file that cannot be used decides nothing: no copy holds it, so none is waited for.
   const bool unusable = claim == TAppProxy::TClaim::Unusable;
   if (claim != TAppProxy::TClaim::Taken) {
+    if (replacedHung && !unusable) {
+      LogMsg("!Core.CheckForSecondCopy: the copy this one replaces hangs at its exit; this one runs beside it");
+      return false;
+    }
     if (!ShouldHandOff(prefs, params)) {
       // "/NEW" or several copies allowed: the channel stays with the copy that holds it (with
       // an unusable lock file, with a copy that answers on it; else this one listens).

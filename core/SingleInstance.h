@@ -154,9 +154,12 @@ class TAppProxy : public QObject {
 // finds the claim taken runs beside the holder without the channel (false). Where the lock
 // file is unusable nothing is waited for: a copy that answers on the channel now is handed the
 // command line as above, else this one listens without the claim (the owner tells the user of
-// proxy.LockProblem()). `args` is the process's argument list, program first.
+// proxy.LockProblem()). `args` is the process's argument list, program first. `replacedHung`:
+// this start replaces the copy that holds the claim, which hangs at its exit; it is handed
+// nothing (a copy that woke in its exit would take the text and end this one) and this copy runs
+// beside it without the channel (false).
 bool CheckForSecondCopy(TAppProxy &proxy, const CXMLPrefs *prefs, const TCmdParams &params,
-                        const QStringList &args, bool holderFoundSilent = false);
+                        const QStringList &args, bool holderFoundSilent = false, bool replacedHung = false);
 
 // Drains the queue: each text becomes the current folder and one call of `processCmdLine`
 // with the sender's arguments; texts without two "|" are dropped. GUI thread.

@@ -36,10 +36,15 @@
 namespace S = qx::settings;
 
 TMainDesktop::TMainDesktop(const QString &dataDir)
-    : historyPath(dataDir + QStringLiteral("History.ini")),
-      historyWriter(historyPath),
-      media(dataDir + QStringLiteral("MH.txt")) {
+    : dataDir(dataDir), historyWriter(dataDir + QStringLiteral("History.ini")), media(dataDir + QStringLiteral("MH.txt")) {
   timer1000.setInterval(1000);
+}
+
+void TMainDesktop::FollowDataDir(const QString &now) {
+  if (now.isEmpty() || now == dataDir) return;
+  dataDir = now;
+  historyWriter.SetPath(now + QStringLiteral("History.ini"));
+  media.SetPath(now + QStringLiteral("MH.txt"));
 }
 
 TMainDesktop::~TMainDesktop() { mediaFirstLoad.waitForFinished(); }
@@ -252,6 +257,7 @@ void TfrMain::Timer1000Timer() {
 
 void TfrMain::UpdatePlayHistory(const THistoryWrite &w) {
   if (w.section.isEmpty() || !desktop_) return;
+  if (Core) desktop_->FollowDataDir(Core->GetDataDir());
   desktop_->historyWriter.Add({w.section, w.path, w.seconds, QDateTime::currentDateTime()});
 }
 
@@ -269,6 +275,7 @@ void TfrMain::UpdatePlayHistoryOnExit() {
 TMediaHistory *TfrMain::MediaHistory() {
   if (!desktop_) return nullptr;
   desktop_->mediaFirstLoad.waitForFinished();
+  if (Core) desktop_->FollowDataDir(Core->GetDataDir());
   return &desktop_->media;
 }
 

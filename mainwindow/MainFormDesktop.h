@@ -27,8 +27,11 @@ class TfrScheduler;
 struct TMainDesktop {
   explicit TMainDesktop(const QString &dataDir);
   ~TMainDesktop();
+  // Points the play history and the media history at the files of `dataDir` (the data folder
+  // moved while the player runs: the portable switch). GUI thread, after the first load.
+  void FollowDataDir(const QString &dataDir);
 
-  QString historyPath;  // "History.ini" in the data folder
+  QString dataDir;      // the folder of the history files
   TPlayHistoryRecorder recorder;
   TPlayHistoryWriter historyWriter;  // writes the recorder's plays on its own worker
   QTimer timer1000;  // play-history counting

@@ -7,6 +7,7 @@
 #include "core/SessionLog.h"
 #include "mainwindow/MprisAdaptors.h"
 #include "mainwindow/MprisNames.h"
+#include "platform/AddressPasswords.h"
 #include "platform/Paths.h"
 
 #include <QDBusAbstractAdaptor>
@@ -72,8 +73,10 @@ QString TMprisService::UriOf(const QString &path) {
 QVariantMap TMprisService::Metadata() const {
   QVariantMap m;
   m.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(TrackId())));
-  if (!title_.isEmpty()) m.insert(QStringLiteral("xesam:title"), title_);
-  if (!path_.isEmpty()) m.insert(QStringLiteral("xesam:url"), UriOf(path_));
+  // Every client of the session bus reads these: an address is named without its password, as
+  // the display and the log name it.
+  if (!title_.isEmpty()) m.insert(QStringLiteral("xesam:title"), qx::platform::withoutPasswords(title_));
+  if (!path_.isEmpty()) m.insert(QStringLiteral("xesam:url"), UriOf(qx::platform::withoutPasswords(path_)));
   if (lengthUs_ > 0) m.insert(QStringLiteral("mpris:length"), lengthUs_);
   return m;
 }

@@ -18,6 +18,10 @@ const char kMedia[] = "MEDIA";
 
 TMediaSettings::TMediaSettings(QString fileName, std::function<int()> cap,
                                std::function<bool()> keyingEnabled)
+    : TMediaSettings([fileName = std::move(fileName)] { return fileName; }, std::move(cap), std::move(keyingEnabled)) {}
+
+TMediaSettings::TMediaSettings(std::function<QString()> fileName, std::function<int()> cap,
+                               std::function<bool()> keyingEnabled)
     : fileName_(std::move(fileName)), cap_(std::move(cap)), keyingEnabled_(std::move(keyingEnabled)) {
   resetDocument();
 }
@@ -29,24 +33,25 @@ void TMediaSettings::resetDocument() {
 
 void TMediaSettings::Load() {
   LogMsg("TMediaSettings.Load");
-  if (!QFileInfo::exists(fileName_)) {
-    LogMsgW(QStringLiteral(" TMediaSettings.Load: GetStoreFileName = \"%1\"").arg(fileName_));
+  const QString path = FileName();
+  if (!QFileInfo::exists(path)) {
+    LogMsgW(QStringLiteral(" TMediaSettings.Load: GetStoreFileName = \"%1\"").arg(path));
     qx::platform::writeFileAtomically(
-        fileName_, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<MEDIASETTINGS app=\"Velvane\"></MEDIASETTINGS>");
+        path, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<MEDIASETTINGS app=\"Velvane\"></MEDIASETTINGS>");
   }
   // A regular file only: a FIFO or /proc file in its place would hold the read.
   QByteArray bytes;
   QString why;
-  if (!qx::platform::readRegularFile(fileName_, qint64(1) << 30, &bytes, &why))
-    LogMsgW(QStringLiteral(" TMediaSettings.Load: \"%1\" %2").arg(fileName_, why));
+  if (!qx::platform::readRegularFile(path, qint64(1) << 30, &bytes, &why))
+    LogMsgW(QStringLiteral(" TMediaSettings.Load: \"%1\" %2").arg(path, why));
   const pugi::xml_parse_result result = doc_.load_buffer(bytes.constData(), size_t(bytes.size()));
   if (!result || !doc_.child(kRoot)) {
     // The file stays on disk as it is until the next save; a copy beside it (replacing an
     // older copy) keeps the user's settings past that save.
     LogMsgW(QStringLiteral(" Unable to read \"%1\": %2; per-file settings start empty")
-                .arg(fileName_, QString::fromUtf8(result.description())));
+                .arg(path, QString::fromUtf8(result.description())));
     if (!bytes.isEmpty()) {
-      const QString copy = fileName_ + QStringLiteral(".bad");
+      const QString copy = path + QStringLiteral(".bad");
       QString error;
       if (qx::platform::writeFileAtomically(copy, bytes, &error))
         LogMsgW(QStringLiteral(" The unreadable file is kept as \"%1\"").arg(copy));
@@ -69,9 +74,10 @@ bool TMediaSettings::Save(QString *error) {
   }
   std::ostringstream out;
   doc_.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
+  const QString path = FileName();
   QString why;
-  if (qx::platform::writeFileAtomically(fileName_, QByteArray::fromStdString(out.str()), &why)) return true;
-  LogMsgW(QStringLiteral(" Unable to save \"%1\": %2").arg(fileName_, why));
+  if (qx::platform::writeFileAtomically(path, QByteArray::fromStdString(out.str()), &why)) return true;
+  LogMsgW(QStringLiteral(" Unable to save \"%1\": %2").arg(path, why));
   if (error) *error = why;
   return false;
 }

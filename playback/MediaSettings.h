@@ -22,6 +22,9 @@ class TMediaSettings : public MediaSettingsModule {
   // `fileName` is the full path of "ms.xml"; `cap` gives "Media.Settings" at save time;
   // `keyingEnabled` tells whether keys may be computed (any of the settings that use them on).
   TMediaSettings(QString fileName, std::function<int()> cap, std::function<bool()> keyingEnabled);
+  // The path asked of `fileName` at each load and save (on the calling thread), so the file
+  // follows a data folder that moves while the player runs.
+  TMediaSettings(std::function<QString()> fileName, std::function<int()> cap, std::function<bool()> keyingEnabled);
 
   static constexpr int kMaxHeld = 1000;
 
@@ -54,14 +57,14 @@ class TMediaSettings : public MediaSettingsModule {
   void SetBroken(const QString &key, bool broken);
 
   int Count() const;
-  QString FileName() const override { return fileName_; }
+  QString FileName() const override { return fileName_(); }
 
  private:
   void setValue(const QString &key, const char *attribute, const QString &value);
   void resetDocument();
   static void stampUsed(pugi::xml_node node);
 
-  QString fileName_;
+  std::function<QString()> fileName_;
   std::function<int()> cap_;
   std::function<bool()> keyingEnabled_;
   pugi::xml_document doc_;

@@ -333,7 +333,7 @@ bool TPlayList::readQxpFile(const QString &fileName) {
   // that list: while neither changes, a save to it has nothing to write.
   if (wasEmpty && broken == 0 && Count() > 0 && Count() == pathLines && listStack_.size() == 1 && listsRead_.size() == 1) {
     if (!qxpWriter_) qxpWriter_ = std::make_unique<TQxpWriter>();
-    qxpWriter_->Adopt(fileName, listPrint(false, qxpMarked()), info.size(), info.lastModified());
+    qxpWriter_->Adopt(fileName, listPrint(false, qxpMarked()), bytes);
   }
   host_.RequestMissingCheck();
   host_.Log(QStringLiteral("-TPlayList.AddFromQXP"));

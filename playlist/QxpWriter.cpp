@@ -2,10 +2,52 @@
 
 #include "platform/Files.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <QHash>
 #include <QMetaObject>
 #include <QObject>
+
+#include <algorithm>
+
+namespace {
+
+// The bytes are hashed a slice at a time, each slice's hash the seed of the next.
+constexpr qsizetype kHashSlice = qsizetype(1) << 20;
+constexpr size_t kHashStart = size_t(0x9e3779b97f4a7c15ULL);
+
+// The BytesHash of the file at `path`, read a slice at a time; nothing when it cannot be read
+// or does not hold `size` bytes.
+std::optional<size_t> fileHash(const QString &path, qint64 size) {
+  QFile file(path);
+  if (!qx::platform::openRegularFile(file, path) || file.size() != size) return std::nullopt;
+  QByteArray slice(kHashSlice, Qt::Uninitialized);
+  size_t hash = kHashStart;
+  qint64 total = 0;
+  for (;;) {
+    qsizetype filled = 0;
+    while (filled < kHashSlice) {
+      const qint64 n = file.read(slice.data() + filled, kHashSlice - filled);
+      if (n < 0) return std::nullopt;
+      if (n == 0) break;
+      filled += qsizetype(n);
+    }
+    if (filled == 0) break;
+    hash = qHash(QByteArrayView(slice.constData(), filled), hash);
+    total += filled;
+    if (filled < kHashSlice) break;
+  }
+  if (total != size) return std::nullopt;
+  return hash;
+}
+
+}  // namespace
+
+size_t TQxpWriter::BytesHash(QByteArrayView bytes) {
+  size_t hash = kHashStart;
+  for (qsizetype at = 0; at < bytes.size(); at += kHashSlice)
+    hash = qHash(bytes.sliced(at, std::min(kHashSlice, bytes.size() - at)), hash);
+  return hash;
+}
 
 TQxpWriter::TQxpWriter() : receiver_(std::make_unique<QObject>()) { pool_.setMaxThreadCount(1); }
 
@@ -22,15 +64,21 @@ bool TQxpWriter::Holds(const QString &path, quint64 print) {
   return holds(path, print);
 }
 
-void TQxpWriter::Adopt(const QString &path, quint64 print, qint64 size, const QDateTime &modified) {
+void TQxpWriter::Adopt(const QString &path, quint64 print, QByteArrayView bytes) {
+  const size_t hash = BytesHash(bytes);
   QMutexLocker lock(&mutex_);
-  last_ = Last{path, 0, false, size, modified, print};
+  last_ = Last{path, hash, bytes.size(), print};
+}
+
+bool TQxpWriter::fileUnchanged() const {
+  if (last_.path.isEmpty() || last_.size < 0) return false;
+  const std::optional<size_t> now = fileHash(last_.path, last_.size);
+  return now && *now == last_.hash;
 }
 
 bool TQxpWriter::holds(const QString &path, quint64 print) const {
   if (print == 0 || last_.print != print || last_.path != path) return false;
-  const QFileInfo onDisk(path);
-  return onDisk.size() == last_.size && onDisk.lastModified() == last_.modified;
+  return fileUnchanged();
 }
 
 void TQxpWriter::report(const Done &done, Result r, const QString &error) {
@@ -75,15 +123,12 @@ void TQxpWriter::Wait() { pool_.waitForDone(); }
 
 TQxpWriter::Result TQxpWriter::write(const QString &path, const QByteArray &bytes, QString *error, quint64 print) {
   QMutexLocker lock(&mutex_);
-  const size_t hash = qHash(bytes);
-  if (last_.path == path && last_.hashed && last_.hash == hash && last_.size == bytes.size()) {
-    const QFileInfo onDisk(path);
-    if (onDisk.size() == bytes.size() && onDisk.lastModified() == last_.modified) {
-      if (print != 0) last_.print = print;
-      return Result::Unchanged;
-    }
+  const size_t hash = BytesHash(bytes);
+  if (last_.path == path && last_.hash == hash && last_.size == bytes.size() && fileUnchanged()) {
+    if (print != 0) last_.print = print;
+    return Result::Unchanged;
   }
   const bool ok = qx::platform::writeFileAtomically(path, bytes, error);
-  last_ = ok ? Last{path, hash, true, bytes.size(), QFileInfo(path).lastModified(), print} : Last{};
+  last_ = ok ? Last{path, hash, bytes.size(), print} : Last{};
   return ok ? Result::Written : Result::Failed;
 }

@@ -1,13 +1,15 @@
 #pragma once
 // Writes the bytes of a playlist file of the own format, on the calling thread or on a worker
 // thread of its own, one write at a time in the order asked, each atomically (temporary file
-// and rename). A write of the bytes it last wrote to the same file, which nobody changed since
-// (same size and modification time), is skipped; so is one whose list has the print (a hash of
-// what the file is made of, 0: none given) of the list the file last held, as written or read
-// whole, while the file is still as it was left. Owned by the playlist, made and destroyed on
-// the GUI thread; destroying it waits for the writes still queued.
+// and rename). A write of the bytes it last wrote to the same file is skipped while the file
+// still holds them; so is one whose list has the print (a hash of what the file is made of, 0:
+// none given) of the list the file last held, as written or read whole, while the file still
+// holds the bytes it held then. Whether it does is told by a hash of its bytes, read again
+// (a list rewritten behind the player's back with the same size and time is told apart;
+// 256 MiB are read and hashed in well under a second). Owned by the playlist, made and
+// destroyed on the GUI thread; destroying it waits for the writes still queued.
 #include <QByteArray>
-#include <QDateTime>
+#include <QByteArrayView>
 #include <QMutex>
 #include <QString>
 #include <QThreadPool>
@@ -45,9 +47,12 @@ class TQxpWriter {
   // Whether the file at `path` holds the list of this print, as written or read last (after the
   // queued writes), and is still as it was then.
   bool Holds(const QString &path, quint64 print);
-  // The file at `path`, of `size` bytes modified at `modified`, was read whole into a list of
-  // this print (a write still queued that ends after this takes its place).
-  void Adopt(const QString &path, quint64 print, qint64 size, const QDateTime &modified);
+  // The file at `path`, whose bytes are `bytes`, was read whole into a list of this print (a
+  // write still queued that ends after this takes its place).
+  void Adopt(const QString &path, quint64 print, QByteArrayView bytes);
+  // The hash by which the file's bytes are told apart (the same whether the bytes are given
+  // whole or read from the file a slice at a time).
+  static size_t BytesHash(QByteArrayView bytes);
 
  private:
   struct Job {
@@ -58,15 +63,15 @@ class TQxpWriter {
   };
   Result write(const QString &path, const QByteArray &bytes, QString *error, quint64 print);
   bool holds(const QString &path, quint64 print) const;  // mutex_ held
+  bool fileUnchanged() const;                            // mutex_ held
   void drain();
   void report(const Done &done, Result r, const QString &error);
 
+  // The file as this writer last left or read it.
   struct Last {
     QString path;
-    size_t hash = 0;
-    bool hashed = false;  // false: the bytes' hash is not known (the file was read)
+    size_t hash = 0;  // BytesHash of its bytes
     qint64 size = -1;
-    QDateTime modified;
     quint64 print = 0;
   };
   QMutex mutex_;  // guards last_ and serialises writes

@@ -64,8 +64,10 @@ void RegisterMainFormModules() {
   m.makeExecutor = MakeCommandExecutor;
   m.makeAppLogic = MakeAppLogic;
   m.makeMediaSettings = []() -> std::unique_ptr<MediaSettingsModule> {
+    // In the data folder of the moment: after the portable switch the exit's save goes where
+    // the switch moved the file, which the restarted player reads.
     return std::make_unique<TMediaSettings>(
-        Core->GetDataDir() + QStringLiteral("ms.xml"),
+        [] { return Core ? Core->GetDataDir() + QStringLiteral("ms.xml") : QString(); },
         [] { return Core && Core->Prefs ? S::Media_Settings.get(Core->Prefs) : 128; },
         [] {
           return S::OnOpen_SeekLastPos.get(CorePrefs()) || S::OnOpen_ApplySettings.get(CorePrefs()) ||

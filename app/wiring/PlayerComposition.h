@@ -11,5 +11,6 @@ class TCore;
 // which ends the process when a running copy takes the command line over) and the main window,
 // hidden until TCore.ShowGUI. `Core` and `frMain` are set on return; the core is returned.
 // `holderFoundSilent`: the launcher found the copy on the channel not answering
-// (TCore::HolderFoundSilent).
-TCore *ComposePlayer(const QStringList &arguments, bool holderFoundSilent = false);
+// (TCore::HolderFoundSilent); `replacedHung`: this restart gave up waiting for the copy it
+// replaces (TCore::ReplacedCopyHung).
+TCore *ComposePlayer(const QStringList &arguments, bool holderFoundSilent = false, bool replacedHung = false);

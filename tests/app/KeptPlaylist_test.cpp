@@ -158,6 +158,42 @@ TEST(KeptPlaylist, AnUnchangedListIsNotWrittenAgain) {
   EXPECT_EQ(got[0].value(0), clip);
 }
 
+// The exit tells its own kept list by what the file holds: one rewritten behind the player's back
+// with another list of the same size and modification time is written over with the player's.
+TEST(KeptPlaylist, AListRewrittenWithTheSameSizeAndTimeIsWrittenOverAtTheExit) {
+  const qxapp::Install app = qxapp::Install::make();
+  const QString kept = app.dataDir() + QStringLiteral("/QX.qxp");
+  const QString a = qxtest::media(QStringLiteral("short1.mkv")), b = qxtest::media(QStringLiteral("short3.mkv"));
+  const auto entry = [](const QString &path) {
+    return path + QStringLiteral("\r\n>N ") + QFileInfo(path).fileName() + QStringLiteral("\r\n>D 0\r\n\r\n");
+  };
+  // The player reads the list whole at its start: it holds that list.
+  qxtest::writeFile(kept, qxtest::utf16File(entry(a) + entry(b)));
+  const QString reference = qxtest::freshDir(QStringLiteral("ref")) + QStringLiteral("/time");
+  QProcess proc;
+  app.start(proc, {});
+  ASSERT_TRUE(proc.waitForStarted());
+  ASSERT_TRUE(app.waitForLogLine(QStringLiteral("=== Application is responsible"))) << app.logLines().join('\n').toStdString();
+  // The same entries the other way round: the same size; then the time it had.
+  ASSERT_EQ(QProcess::execute(QStringLiteral("touch"), {QStringLiteral("-r"), kept, reference}), 0);
+  const QByteArray other = qxtest::utf16File(entry(b) + entry(a));
+  ASSERT_EQ(other.size(), QFileInfo(kept).size());
+  QFile file(kept);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_EQ(file.write(other), other.size());
+  file.close();
+  ASSERT_EQ(QProcess::execute(QStringLiteral("touch"), {QStringLiteral("-r"), reference, kept}), 0);
+  proc.terminate();
+  ASSERT_TRUE(proc.waitForFinished(20000));
+  EXPECT_EQ(proc.exitCode(), 0);
+  bool ok = false;
+  const QList<QStringList> got = blocks(qxtest::readFile(kept), &ok);
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(got.size(), 2);
+  EXPECT_EQ(got[0].value(0), a) << "the exit left the other list in place";
+  EXPECT_EQ(got[1].value(0), b);
+}
+
 // The delayed save writes the list on a worker thread, not on the GUI thread: the added entry
 // is on the disk a few seconds after it was added, and a player killed after that loses
 // nothing of it.

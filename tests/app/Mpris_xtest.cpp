@@ -385,6 +385,35 @@ TEST_F(Mpris, MetadataHoldsTheEncodedUriAndTheLength) {
   key(w, QStringLiteral("Escape"));
 }
 
+// An address opened with its password: the metadata names it without the password, in its URI
+// and its title, as the player's display does, and no announcement on the bus carries it.
+TEST_F(Mpris, MetadataNamesAnAddressWithoutItsPassword) {
+  requireTools({"dbus-monitor", "python3"});
+  if (IsSkipped()) return;
+  const QString served = qxtest::freshDir(QStringLiteral("served"));
+  ASSERT_TRUE(QFile::copy(qxtest::media(QStringLiteral("clip.mkv")), served + QStringLiteral("/stream.mkv")));
+  const int port = serveFolder(served);
+  ASSERT_GT(port, 0) << "the HTTP server did not start";
+  QProcess *m = monitor({QStringLiteral("type='signal',member='PropertiesChanged'")});
+  ASSERT_NE(m, nullptr) << "dbus-monitor does not monitor";
+  const QString log = enableSessionLog(xdg);
+  start({QStringLiteral("http://viewer:s3cret@127.0.0.1:%1/stream.mkv").arg(port)});
+  const quint64 w = findWindow(QStringLiteral("stream.mkv"), 30000);
+  ASSERT_NE(w, 0u) << sessionLogLines(log).join(u'\n').toStdString();
+  ASSERT_TRUE(waitForStatus(QStringLiteral("Playing")));
+  const QRegularExpression url(QStringLiteral("\"xesam:url\"\\s+variant\\s+string \"([^\"]*)\""));
+  QString meta;
+  ASSERT_TRUE(waitFor([&] { return url.match(meta = property(QStringLiteral("Metadata"))).hasMatch(); }, 10000))
+      << meta.toStdString();
+  EXPECT_EQ(url.match(meta).captured(1), QStringLiteral("http://viewer@127.0.0.1:%1/stream.mkv").arg(port));
+  EXPECT_TRUE(meta.contains(QStringLiteral("xesam:title"))) << meta.toStdString();
+  EXPECT_FALSE(meta.contains(QStringLiteral("s3cret"))) << meta.toStdString();
+  const QByteArray said = monitored(m, [](const QByteArray &all) { return all.contains("xesam:url"); });
+  EXPECT_TRUE(said.contains("xesam:url")) << "the metadata was not announced";
+  EXPECT_FALSE(said.contains("s3cret")) << said.constData();
+  key(w, QStringLiteral("Escape"));
+}
+
 // A URI longer than any path (10 MB) is refused at once: one short log line, nothing opened, and
 // the window answers right after.
 TEST_F(Mpris, OpenUriRefusesAUriLongerThanAnyPath) {

@@ -14,18 +14,8 @@ class NetworkStreams : public ProgramTest {
     ProgramTest::SetUp();
     if (IsSkipped()) return;
     served = qxtest::freshDir(QStringLiteral("served"));
-    server = peer(QStringLiteral("python3"), {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
-                                              QStringLiteral("0"), QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
-                                              QStringLiteral("--directory"), served});
-    // "Serving HTTP on 127.0.0.1 port N ..." once it listens.
-    static const QRegularExpression portLine(QStringLiteral("port (\\d+)"));
-    QByteArray out;
-    ASSERT_TRUE(waitFor([&] {
-      server->waitForReadyRead(100);
-      out += server->readAllStandardOutput();
-      port = portLine.match(QString::fromUtf8(out)).captured(1).toInt();
-      return port > 0;
-    }, 20000)) << "the HTTP server did not start";
+    port = serveFolder(served, &server);
+    ASSERT_GT(port, 0) << "the HTTP server did not start";
     useEngineSocket();
   }
   // The address under which the server serves `name` of the served folder.

@@ -10,17 +10,6 @@ using namespace xprogram;
 
 class OptionsProgram : public ProgramTest {};
 
-// The built-in skin's blue (its play button, the logo) is drawn: the window shows that skin.
-bool showsBuiltInSkin(const QImage &shot) {
-  int blue = 0;
-  for (int y = 0; y < shot.height(); ++y)
-    for (int x = 0; x < shot.width(); ++x) {
-      const QRgb c = shot.pixel(x, y);
-      if (qBlue(c) > 200 && qGreen(c) > 100 && qGreen(c) < 200 && qRed(c) < 90) ++blue;
-    }
-  return blue > 300;
-}
-
 TEST_F(OptionsProgram, OpensByItsCommandShowsEveryPageAndOkRepaintsInTheChosenSkin) {
   // A copy of the program with a second skin: the built-in one with its pictures negated, as
   // a skin folder.
@@ -88,16 +77,7 @@ TEST_F(OptionsProgram, SystemPageOpensTheHiddenSettingsEditor) {
   start({});
   const quint64 w = findWindow(QStringLiteral("Velvane"));
   ASSERT_NE(w, 0u);
-  key(w, QStringLiteral("F10"));
-  const quint64 d = findWindow(QStringLiteral("Settings"));
-  ASSERT_NE(d, 0u) << "the options dialog did not open";
-  click(d, QPoint(60, 16));  // the first category, then down to System
-  for (int i = 0; i < 7; ++i) key(d, QStringLiteral("Down"));
-  key(d, QStringLiteral("F9"));
-  grab(d, QStringLiteral("options_system_expert"));
-  const QRect dg = windowGeometry(d);
-  click(d, QPoint(dg.width() - 100, 291));  // "Hidden settings", right of the export and import buttons
-  const quint64 hidden = findWindow(QStringLiteral("Hidden settings"));
+  const quint64 hidden = openHiddenSettings(w);
   ASSERT_NE(hidden, 0u) << "the hidden settings editor did not open";
   grab(hidden, QStringLiteral("options_hidden_settings"));
 }

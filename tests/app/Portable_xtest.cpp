@@ -14,20 +14,39 @@ namespace {
 using namespace xprogram;
 namespace S = qx::settings;
 
-class PortableProgram : public ProgramTest {};
+class PortableProgram : public ProgramTest {
+ protected:
+  // A copy of the program, so the marker and the files land in a folder of the test's own, with
+  // settings that open the options dialog on its System page, where the portable box is the
+  // first (the expert options above it hidden); `more` edits them further. The copy's folder.
+  QString useCopyWithSystemPage(const std::function<void(CXMLPrefs &)> &more = {}) {
+    const QString copy = useProgramCopy();
+    QFile::remove(copy + QStringLiteral("/QX.portable"));
+    prepareSettings([&](CXMLPrefs &prefs) {
+      S::Config_ActivePage.set(prefs, 7);
+      S::FrontEnd_Expert.set(prefs, false);
+      if (more) more(prefs);
+    });
+    return copy;
+  }
+  // Turns the portable mode on in the options dialog of the player's window `w` and closes it
+  // with OK. Check HasFatalFailure() after it.
+  void switchToPortable(quint64 w) {
+    key(w, QStringLiteral("F10"));
+    const quint64 d = findWindow(QStringLiteral("Settings"));
+    ASSERT_NE(d, 0u);
+    grab(d, QStringLiteral("system_page_before"));
+    click(d, QPoint(300, 61));
+    grab(d, QStringLiteral("system_page_portable"));
+    const QRect dg = windowGeometry(d);
+    click(d, QPoint(dg.width() - 130, dg.height() - 16));
+    ASSERT_TRUE(waitForNoWindow(QStringLiteral("Settings")));
+  }
+};
 
 
 TEST_F(PortableProgram, TurningItOnMovesSettingsAndPlaylistAndTheRestartReadsThemThere) {
-  // A copy of the program, so the marker and the files land in a folder of the test's own.
-  const QString copy = qxtest::freshDir(QStringLiteral("program"));
-  run(QStringLiteral("cp"), {QStringLiteral("-a"), qxtest::binDir() + QStringLiteral("/."), copy});
-  QFile::remove(copy + QStringLiteral("/QX.portable"));
-  program = copy + QStringLiteral("/QX");
-
-  prepareSettings([](CXMLPrefs &prefs) {
-    S::Config_ActivePage.set(prefs, 7);
-    S::FrontEnd_Expert.set(prefs, false);
-  });
+  const QString copy = useCopyWithSystemPage();
   ASSERT_FALSE(HasFatalFailure());
   const QString media = qxtest::media(QStringLiteral("clip.mkv"));
   qxtest::writeFile(dataFile(QStringLiteral("QX.qxp")), qxtest::utf16File(media + QStringLiteral("\r\n>N Kept\r\n\r\n")));
@@ -40,16 +59,8 @@ TEST_F(PortableProgram, TurningItOnMovesSettingsAndPlaylistAndTheRestartReadsThe
   const quint64 w = findWindow(QStringLiteral("Velvane"));
   ASSERT_NE(w, 0u);
   ASSERT_TRUE(waitForLog(dataFile(QStringLiteral("QX.log")), QStringLiteral("=== Application is responsible")));
-  key(w, QStringLiteral("F10"));
-  const quint64 d = findWindow(QStringLiteral("Settings"));
-  ASSERT_NE(d, 0u);
-  grab(d, QStringLiteral("system_page_before"));
-  // The portable box is the first one of the page (the others above it are expert options).
-  click(d, QPoint(300, 61));
-  grab(d, QStringLiteral("system_page_portable"));
-  const QRect dg = windowGeometry(d);
-  click(d, QPoint(dg.width() - 130, dg.height() - 16));
-  ASSERT_TRUE(waitForNoWindow(QStringLiteral("Settings")));
+  switchToPortable(w);
+  ASSERT_FALSE(HasFatalFailure());
 
   EXPECT_TRUE(QFile::exists(copy + QStringLiteral("/QX.portable")));
   EXPECT_TRUE(QFile::exists(copy + QStringLiteral("/QX.xml")));
@@ -83,6 +94,72 @@ TEST_F(PortableProgram, TurningItOnMovesSettingsAndPlaylistAndTheRestartReadsThe
   EXPECT_EQ(S::Config_ActivePage.get(prefs), 7) << "the settings of the first run";
   const QString kept = qx::platform::decodeText(qxtest::readFile(copy + QStringLiteral("/QX.qxp")));
   EXPECT_TRUE(kept.contains(media)) << "the restart read the playlist from the new place: " << kept.toStdString();
+}
+
+// What is kept of a file opened after the switch (its place in the media history, its position
+// made at the exit) goes where the switch moved those files, and the restarted player reads it
+// from there; nothing is written into the old data folder once the switch has emptied it.
+TEST_F(PortableProgram, PerFileSettingsMadeAfterTheSwitchReachTheRestartedPlayer) {
+  const QString copy = useCopyWithSystemPage([](CXMLPrefs &prefs) {
+    prefs.SetInteger(QStringLiteral("Media.MinMediaDur"), 10);  // a 30 s clip keeps its position
+    S::MediaHistory_Enabled.set(prefs, true);
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  // A short clip first (too short to keep a position), looped so it plays through the switch.
+  const QString dir = qxtest::freshDir(QStringLiteral("clips"));
+  const QString first = dir + QStringLiteral("/first.mkv"), clip = dir + QStringLiteral("/kept.mp4");
+  ASSERT_TRUE(QFile::link(qxtest::media(QStringLiteral("short1.mkv")), first));
+  ASSERT_TRUE(QFile::link(qxtest::media(QStringLiteral("longgop.mp4")), clip));
+  useEngineSocket(QStringLiteral("loop-file=inf"));
+  enableSessionLog(xdg);  // moved beside the program by the switch, where the restart logs
+  QProcess *p = start({first, clip});
+  const quint64 w = findWindow(QStringLiteral("first.mkv"));
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(waitForPositionMoved(ipc)) << "the clip does not play";
+  switchToPortable(w);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(waitFor([&] { return QFile::exists(copy + QStringLiteral("/ms.xml")); }, 10000)) << "the switch did not move ms.xml";
+  const QString old = xdg + QStringLiteral("/Velvane");
+  const auto oldFiles = [&] { return QDir(old).entryList(QDir::Files | QDir::Hidden | QDir::System); };
+  const QStringList leftBehind = oldFiles();
+
+  // After the switch: the next entry opened (into the media history), and a position of its own
+  // (20 s), kept at the exit.
+  key(w, QStringLiteral("Next"));
+  ASSERT_TRUE(waitForEngine(ipc, QStringLiteral("path"), [&](const QJsonValue &v) { return v.toString() == clip; }))
+      << "the next entry did not open";
+  ASSERT_TRUE(waitForPositionMoved(ipc)) << "the next entry does not play";
+  ASSERT_TRUE(mpvCommand(ipc, {QStringLiteral("seek"), 20, QStringLiteral("absolute")}));
+  ASSERT_TRUE(waitForSeekEnd(ipc));
+  ASSERT_TRUE(waitForPosition(ipc, 20));
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(15000));
+  // The largest position kept (the short clip's is 0).
+  const auto keptPosition = [&] {
+    const QString text = QString::fromUtf8(qxtest::readFile(copy + QStringLiteral("/ms.xml")));
+    qint64 most = -1;
+    for (const QRegularExpressionMatch &m : QRegularExpression(QStringLiteral("PlayPos=\"(\\d+)\"")).globalMatch(text))
+      most = std::max(most, m.captured(1).toLongLong());
+    return most;
+  };
+  EXPECT_GE(keptPosition(), 15000) << "the position made after the switch is not where the switch moved the file";
+  EXPECT_TRUE(QString::fromUtf8(qxtest::readFile(copy + QStringLiteral("/MH.txt"))).contains(clip))
+      << "the media history of the entry opened after the switch is not where the switch moved it";
+
+  // The restarted player reads the file there: its own exit writes back what it read.
+  qint64 againPid = 0;
+  const quint64 again = liveWindow(QStringLiteral("Velvane"), &againPid);
+  ASSERT_NE(again, 0u) << "the player did not start again";
+  const QString movedLog = copy + QStringLiteral("/QX.log");
+  EXPECT_TRUE(waitFor([&] {
+    const QStringList lines = sessionLogLines(movedLog);
+    return lines.contains(QStringLiteral("=== Application is responsible")) && !lines.contains(QStringLiteral("TfrConfig.FormCreate"));
+  }, 20000)) << sessionLogLines(movedLog).join(u'\n').toStdString();
+  key(again, QStringLiteral("Escape"));
+  EXPECT_TRUE(waitFor([&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(againPid)); }, 20000));
+  EXPECT_GE(keptPosition(), 15000) << "the restarted player did not read the per-file settings";
+  EXPECT_EQ(oldFiles().join(u' '), leftBehind.join(u' ')) << "written into the old data folder after the switch";
+  EXPECT_FALSE(QFile::exists(old + QStringLiteral("/ms.xml")));
 }
 
 // A restart waits for the copy it replaces: a stand-in for the ending copy holds the channel's
@@ -138,6 +215,43 @@ sys.stdin.read()
   EXPECT_TRUE(lines.contains(QStringLiteral("+TAppProxyWindow.SetActive(1)"))) << lines.toStdString();
   key(w, QStringLiteral("Escape"));
   ASSERT_TRUE(p->waitForFinished(15000));
+}
+
+// A restart beside the copy it replaces when that copy hangs at its exit (stopped): once its
+// wait for that copy runs out, the new copy hands it nothing, comes up without waiting for it on
+// the channel and starts a session log of its own, emptied of the hung copy's lines.
+TEST_F(PortableProgram, ARestartBesideACopyThatHangsComesUpWithALogOfItsOwn) {
+  prepareSettings([](CXMLPrefs &) {});
+  ASSERT_FALSE(HasFatalFailure());
+  QString log;
+  quint64 w = 0;
+  startResponsive(&log, &w);
+  ASSERT_FALSE(HasFatalFailure());
+  QProcess *hung = procs.last();
+  const QByteArray identity = ProcessIdentity(hung->processId());
+  ASSERT_FALSE(identity.isEmpty());
+  ASSERT_EQ(::kill(pid_t(hung->processId()), SIGSTOP), 0);
+
+  qputenv(kRestartOfVariable, identity);
+  QProcess *p = start({});
+  qunsetenv(kRestartOfVariable);
+  // Up to its 15 s wait for the hung copy, then its own start.
+  ASSERT_TRUE(waitFor([&] { return visibleWindows(p->processId()) > 0; }, kRestartWaitMs + 30000))
+      << "the restart did not come up";
+  EXPECT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible")));
+  const QStringList lines = sessionLogLines(log);
+  EXPECT_EQ(lines.count(QStringLiteral("= Session Start =")), 1) << "the hung copy's log was added to:\n"
+                                                                << lines.join(u'\n').toStdString();
+  EXPECT_FALSE(lines.join(u'\n').contains(QStringLiteral("TAppProxyWindow.HandOff"))) << "waited on the channel";
+  EXPECT_TRUE(qxtest::readFile(log).startsWith("\xFF\xFE")) << "the log starts as a log of its own";
+  const quint64 again = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                         QStringLiteral("--pid"), QString::number(p->processId())})
+                             .section(u'\n', 0, 0)
+                             .toULongLong();
+  key(again, QStringLiteral("Escape"));
+  EXPECT_TRUE(p->waitForFinished(15000));
+  ::kill(pid_t(hung->processId()), SIGKILL);
+  hung->waitForFinished(10000);
 }
 
 }  // namespace

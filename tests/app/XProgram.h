@@ -168,6 +168,17 @@ inline QList<QRgb> skinPlayListColors() {
   return rows;
 }
 
+// The built-in skin's blue (its play button, the logo) is drawn: the window shows that skin.
+inline bool showsBuiltInSkin(const QImage &shot) {
+  int blue = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      const QRgb c = shot.pixel(x, y);
+      if (qBlue(c) > 200 && qGreen(c) > 100 && qGreen(c) < 200 && qRed(c) < 90) ++blue;
+    }
+  return blue > 300;
+}
+
 // Whether two colours lie within `tolerance` of each other.
 inline bool nearColour(QRgb a, QRgb b, int tolerance = 24) { return diff(a, b) <= tolerance; }
 
@@ -252,6 +263,26 @@ class ProgramTest : public ::testing::Test {
     }, 15000)) << "no tray panel";
   }
 
+  // Python's HTTP server serving the folder `dir` on 127.0.0.1 (it answers no range requests);
+  // its port once it listens, 0 when it did not start. Its process in `server` (a peer).
+  int serveFolder(const QString &dir, QProcess **server = nullptr) {
+    QProcess *p = peer(QStringLiteral("python3"), {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
+                                                   QStringLiteral("0"), QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
+                                                   QStringLiteral("--directory"), dir});
+    if (server) *server = p;
+    // "Serving HTTP on 127.0.0.1 port N ..." once it listens.
+    static const QRegularExpression portLine(QStringLiteral("port (\\d+)"));
+    QByteArray out;
+    int port = 0;
+    waitFor([&] {
+      p->waitForReadyRead(100);
+      out += p->readAllStandardOutput();
+      port = portLine.match(QString::fromUtf8(out)).captured(1).toInt();
+      return port > 0;
+    }, 20000);
+    return port;
+  }
+
   // `shownDialogs`: the program's dialogs wait for a user, as they do outside tests, instead of
   // taking their unattended answers.
   QProcess *start(const QStringList &args, bool shownDialogs = false) {
@@ -300,14 +331,20 @@ class ProgramTest : public ::testing::Test {
     return text.mid(from, text.indexOf(QLatin1Char('"'), from) - from).toLongLong();
   }
 
+  // Runs a copy of the build's program folder in a fresh folder of the test's own (files the
+  // player writes beside itself land there); the copy's folder.
+  QString useProgramCopy() {
+    const QString copy = qxtest::freshDir(QStringLiteral("program"));
+    run(QStringLiteral("cp"), {QStringLiteral("-a"), qxtest::binDir() + QStringLiteral("/."), copy});
+    program = copy + QStringLiteral("/QX");
+    return copy;
+  }
   // Runs a copy of the program whose Skins folder holds the built-in skin a second time, as
   // "AudioAmp.qxs" (a skin to switch to). Check HasFatalFailure() after it.
   void useProgramWithAudioSkin() {
-    const QString copy = qxtest::freshDir(QStringLiteral("program"));
-    run(QStringLiteral("cp"), {QStringLiteral("-a"), qxtest::binDir() + QStringLiteral("/."), copy});
+    const QString copy = useProgramCopy();
     ASSERT_TRUE(QFile::copy(qxtest::sourceDir() + QStringLiteral("/resources/skin/DEFNEWSKIN.qxs"),
                             copy + QStringLiteral("/Skins/AudioAmp.qxs")));
-    program = copy + QStringLiteral("/QX");
   }
   // Starts the player without media and with its session log on: the log's path in `log`, the
   // main window in `w`, once the program takes input. Check HasFatalFailure() after it.
@@ -564,6 +601,24 @@ inline QPoint waitForText(quint64 id, const QString &tag, const QString &text, c
 // writes just before it takes input is "=== Application is responsible".
 inline bool waitForLog(const QString &path, const QString &line, int ms = 20000) {
   return waitFor([&] { return sessionLogLines(path).contains(line); }, ms);
+}
+
+// Opens the hidden settings editor of the player's window `w` from the System page of the
+// options dialog (F9 shows the expert buttons, the third of them opens the editor, which shows
+// only when it has the table of hidden settings to show); its window, 0 when none showed.
+inline quint64 openHiddenSettings(quint64 w) {
+  key(w, QStringLiteral("F10"));
+  const quint64 d = findWindow(QStringLiteral("Settings"));
+  if (!d) return 0;
+  // Drawn first: a click that comes before the page list is there is lost.
+  xsession::grabUntil(d, QString(), QStringLiteral("options_opened"), dialogDrawn);
+  click(d, QPoint(60, 16));  // the first category, then down to System
+  for (int i = 0; i < 7; ++i) key(d, QStringLiteral("Down"));
+  key(d, QStringLiteral("F9"));
+  grab(d, QStringLiteral("options_system_expert"));
+  const QRect dg = windowGeometry(d);
+  click(d, QPoint(dg.width() - 100, 291));  // "Hidden settings", right of the export and import buttons
+  return findWindow(QStringLiteral("Hidden settings"));
 }
 
 inline void ProgramTest::startResponsive(QString *log, quint64 *w) {

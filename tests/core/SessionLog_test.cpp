@@ -105,27 +105,37 @@ TEST_F(SessionLogTest, NestsStepsAndEmptiesThePreviousSession) {
   EXPECT_EQ(readLogLines(dirs.programLog()), expected);
 }
 
-TEST_F(SessionLogTest, AStartBesideARunningSessionKeepsItsLines) {
-  // A running copy's session: its log, with the shared lock every session holds on it.
-  QByteArray running("\xFF\xFE", 2);
-  for (const QChar c : QStringLiteral("[000:00,0000]= Session Start =\r\n")) running.append(reinterpret_cast<const char *>(&c), 2);
-  qxtest::writeFile(dirs.programLog(), running);
-  const int other = ::open(QFile::encodeName(dirs.programLog()).constData(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(other, 0);
-  ASSERT_EQ(::flock(other, LOCK_SH), 0);
-  OpenSessionLog(dirs.program, dirs.data);
-  ASSERT_TRUE(SessionLogOpen);
-  LogMsg(" second copy");
-  CloseSessionLog();
-  EXPECT_EQ(readLogLines(dirs.programLog()),
-            (QStringList{QStringLiteral("= Session Start ="), QStringLiteral("= Session Start ="),
-                         QStringLiteral(" second copy"), QStringLiteral("= Session End =")}));
-  ::close(other);
+// A start beside a running session adds to its log; one that takes the log over (a restart
+// beside the copy it replaces, which hangs) empties it all the same.
+TEST_F(SessionLogTest, AStartBesideARunningSessionKeepsItsLinesUnlessItTakesTheLogOver) {
+  const QString start = QStringLiteral("= Session Start ="), end = QStringLiteral("= Session End =");
+  const struct {
+    bool takeOver;
+    QStringList lines;
+  } cases[] = {
+      {false, {start, start, QStringLiteral(" second copy"), end}},
+      {true, {start, QStringLiteral(" second copy"), end}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.takeOver);
+    // A running copy's session: its log, with the shared lock every session holds on it.
+    QByteArray running("\xFF\xFE", 2);
+    for (const QChar ch : QStringLiteral("[000:00,0000]= Session Start =\r\n")) running.append(reinterpret_cast<const char *>(&ch), 2);
+    qxtest::writeFile(dirs.programLog(), running);
+    const int other = ::open(QFile::encodeName(dirs.programLog()).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_SH), 0);
+    OpenSessionLog(dirs.program, dirs.data, c.takeOver);
+    ASSERT_TRUE(SessionLogOpen);
+    LogMsg(" second copy");
+    CloseSessionLog();
+    EXPECT_EQ(readLogLines(dirs.programLog()), c.lines);
+    ::close(other);
+  }
   // With no session left on it, the next start empties it again.
   OpenSessionLog(dirs.program, dirs.data);
   CloseSessionLog();
-  EXPECT_EQ(readLogLines(dirs.programLog()),
-            (QStringList{QStringLiteral("= Session Start ="), QStringLiteral("= Session End =")}));
+  EXPECT_EQ(readLogLines(dirs.programLog()), (QStringList{start, end}));
 }
 
 TEST_F(SessionLogTest, FallsBackToTheDataFolder) {

@@ -215,48 +215,21 @@ TEST_F(SoundServerTest, MasterVolumeIsTheDefaultOutputsVolume) {
 
 TEST_F(SoundServerTest, TheClickReachesTheDefaultOutput) {
   // Record what the default output plays while the click sounds.
-  QProcess rec;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("PULSE_SERVER"), server.serverAddress());
-  rec.setProcessEnvironment(env);
-  rec.start(QStringLiteral("parec"), {QStringLiteral("--device=qxmain.monitor"), QStringLiteral("--format=s16le"),
-                                      QStringLiteral("--channels=1"), QStringLiteral("--rate=44100"),
-                                      QStringLiteral("--latency-msec=20")});
-  ASSERT_TRUE(rec.waitForStarted(5000));
-  // Recording once the first samples come.
-  QByteArray heard;
-  const auto record = [&](qsizetype bytes) {
-    QElapsedTimer t;
-    t.start();
-    while (heard.size() < bytes && t.elapsed() < 10000) {
-      rec.waitForReadyRead(200);
-      heard += rec.readAllStandardOutput();
-    }
-    return heard.size() >= bytes;
-  };
-  ASSERT_TRUE(record(2)) << "the recorder gives nothing";
+  qxtest::SinkRecorder rec;
+  ASSERT_TRUE(rec.start(server, QStringLiteral("qxmain"))) << "the recorder gives nothing";
   QFile file(QStringLiteral(":/sounds/click.wav"));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   int rate = 0;
   const QByteArray click = TSoundGlobal::WavSamples(file.readAll(), &rate);
   ASSERT_TRUE(qx::platform::SoundServer::play(click, rate, QStringLiteral("QX click")));
   // About a second of recording from the click on (44100 samples of 2 bytes).
-  const qsizetype playedAt = heard.size();
-  EXPECT_TRUE(record(playedAt + 2 * 44100)) << "the recorder stopped";
-  rec.terminate();
-  rec.waitForFinished(5000);
-  heard += rec.readAllStandardOutput();
-  // The null sink's monitor is all zeros but for what was played into it.
-  int peak = 0, loud = 0;
-  for (qsizetype i = 0; i + 1 < heard.size(); i += 2) {
-    const int v = std::abs(int(qFromLittleEndian<qint16>(heard.constData() + i)));
-    peak = std::max(peak, v);
-    loud += v > 100;
-  }
-  EXPECT_GT(heard.size(), 44100 / 2) << "recorded about a second";
-  EXPECT_GT(peak, 300) << "the click was heard on the default output";
-  EXPECT_GT(loud, 44100 / 200) << "for some milliseconds";
-  EXPECT_LT(loud, 44100 / 5) << "a click, not a tone";
+  const qsizetype playedAt = rec.size();
+  EXPECT_TRUE(rec.recordTo(playedAt + 2 * 44100, 10000)) << "the recorder stopped";
+  rec.stop();
+  EXPECT_GT(rec.size(), 44100 / 2) << "recorded about a second";
+  EXPECT_GT(rec.peak(0), 300) << "the click was heard on the default output";
+  EXPECT_GT(rec.louderThan(100), 44100 / 200) << "for some milliseconds";
+  EXPECT_LT(rec.louderThan(100), 44100 / 5) << "a click, not a tone";
 }
 
 TEST_F(SoundServerTest, TheRendererListsTheOutputsByTheirShownNames) {

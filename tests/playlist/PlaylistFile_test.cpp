@@ -338,8 +338,9 @@ TEST_F(QxpFixture, AnUnchangedListIsNotWrittenAgain) {
 
 // A list read whole from a file is not written back to it while neither changed; any change
 // of what the file holds (a title or a bookmark set on an entry, the playing mark moved, the
-// file touched by another program) is written, and a file not read whole (a line its reading
-// skipped) is written as the list is.
+// file's bytes changed by another program, even at the same size and time) is written, a file
+// only touched still holds the list, and a file not read whole (a line its reading skipped) is
+// written as the list is.
 TEST_F(QxpFixture, AListReadWholeIsNotWrittenBackUnchanged) {
   const auto inode = [](const QString &path) {
     struct stat st {};
@@ -362,6 +363,18 @@ TEST_F(QxpFixture, AListReadWholeIsNotWrittenBackUnchanged) {
          QFile file(f);
          ASSERT_TRUE(file.open(QIODevice::ReadWrite));
          file.setFileTime(file.fileTime(QFileDevice::FileModificationTime).addSecs(-60), QFileDevice::FileModificationTime);
+       }, false, false},
+      {"same size and time, other bytes", [](TPlayList &, const QString &f) {
+         QFile file(f);
+         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+         const QDateTime time = file.fileTime(QFileDevice::FileModificationTime);
+         QByteArray bytes = file.readAll();
+         const qsizetype at = bytes.indexOf(QByteArray("o\0n\0e\0.\0", 8));
+         ASSERT_GE(at, 0);
+         bytes[at] = 'O';
+         ASSERT_TRUE(file.seek(0));
+         ASSERT_EQ(file.write(bytes), bytes.size());
+         file.setFileTime(time, QFileDevice::FileModificationTime);
        }, false, true},
       {"line skipped", [](TPlayList &, const QString &) {}, true, true},
   };

@@ -10,6 +10,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace qxtest {
 
@@ -120,6 +124,88 @@ class PulseServer {
  private:
   QString dir_, socket_;
   QProcess proc_;
+};
+
+// What a sink of a PulseServer plays, recorded from its monitor with parec (mono, signed 16-bit
+// at 44.1 kHz). A null sink's monitor gives zeros but for what was played into it.
+class SinkRecorder {
+ public:
+  ~SinkRecorder() { stop(); }
+
+  // Starts recording and waits until the first samples come; false when none came.
+  bool start(const PulseServer &server, const QString &sink) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PULSE_SERVER"), server.serverAddress());
+    proc_.setProcessEnvironment(env);
+    proc_.start(QStringLiteral("parec"), {QStringLiteral("--device=") + sink + QStringLiteral(".monitor"),
+                                          QStringLiteral("--format=s16le"), QStringLiteral("--channels=1"),
+                                          QStringLiteral("--rate=44100"), QStringLiteral("--latency-msec=20")});
+    return proc_.waitForStarted(5000) && recordTo(2, 10000);
+  }
+  void stop() {
+    if (proc_.state() == QProcess::NotRunning) return;
+    proc_.terminate();
+    if (!proc_.waitForFinished(5000)) proc_.kill();
+    proc_.waitForFinished();
+    heard_ += proc_.readAllStandardOutput();
+  }
+  // Records until `bytes` bytes are in (at most `ms`); false when fewer came.
+  bool recordTo(qsizetype bytes, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (heard_.size() < bytes && t.elapsed() < ms) {
+      proc_.waitForReadyRead(100);
+      heard_ += proc_.readAllStandardOutput();
+    }
+    return heard_.size() >= bytes;
+  }
+  // Records until the samples from byte `from` on hold one louder than `level` (at most `ms`);
+  // false when none came.
+  bool waitForSound(qsizetype from, int level, int ms) {
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+      if (peak(from) > level) return true;
+      if (t.elapsed() >= ms) return false;
+      proc_.waitForReadyRead(100);
+      heard_ += proc_.readAllStandardOutput();
+    }
+  }
+  // Records until the last `quietMs` of it hold no sample louder than `level` (a sound heard has
+  // ended; at most `ms`); false when it did not fall quiet.
+  bool waitForQuiet(int level, int quietMs, int ms) {
+    const qsizetype span = qsizetype(quietMs) * 44100 / 1000 * 2;
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+      const qsizetype n = size();
+      if (n >= span && peak(n - span) <= level) return true;
+      if (t.elapsed() >= ms) return false;
+      proc_.waitForReadyRead(100);
+    }
+  }
+  // The loudest sample from byte `from` on, and how many are louder than `level`.
+  int peak(qsizetype from) const {
+    int most = 0;
+    for (qsizetype i = from & ~qsizetype(1); i + 1 < heard_.size(); i += 2)
+      most = std::max(most, std::abs(int(qFromLittleEndian<qint16>(heard_.constData() + i))));
+    return most;
+  }
+  int louderThan(int level, qsizetype from = 0) const {
+    int n = 0;
+    for (qsizetype i = from & ~qsizetype(1); i + 1 < heard_.size(); i += 2)
+      n += std::abs(int(qFromLittleEndian<qint16>(heard_.constData() + i))) > level;
+    return n;
+  }
+  // The bytes recorded so far (what has come is taken in first).
+  qsizetype size() {
+    heard_ += proc_.readAllStandardOutput();
+    return heard_.size();
+  }
+
+ private:
+  QProcess proc_;
+  QByteArray heard_;
 };
 
 }  // namespace qxtest
