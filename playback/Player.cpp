@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace S = qx::settings;
 
@@ -191,10 +192,32 @@ class TPlayer::InfoSource : public TMediaInfoSource {
 
 TPlayer::TPlayer(TPlayerHost &host) : host_(host), engineHost_(std::make_unique<EngineHost>(*this)) {
   video_ = std::make_unique<CQXPlayerVideo>(engineHost_.get());
+  {
+    std::lock_guard<std::mutex> lock(keyChannel_->m);
+    keyChannel_->player = this;
+    keyChannel_->receiver = &context_;
+  }
+  // The refusal is said again now and then while it stands, so a text shown meanwhile (the
+  // volume, a seek) does not take it off the display for good.
+  refusalShown_.setInterval(kRefusalRepeatMs);
+  QObject::connect(&refusalShown_, &QTimer::timeout, &context_, [this] {
+    if (!RefusalStands()) {
+      refusalShown_.stop();
+      return;
+    }
+    const QString said = host_.Translate(QStringLiteral("OSD.EnginesHeld"));
+    LogMsgW(QStringLiteral(" OSD again: ") + said);
+    host_.ShowOSD(said, kRefusalShownSeconds);
+  });
   if (TDirectShowHelper *f = Facade()) f->Player = this;
 }
 
 TPlayer::~TPlayer() {
+  {
+    std::lock_guard<std::mutex> lock(keyChannel_->m);
+    keyChannel_->player = nullptr;
+    keyChannel_->receiver = nullptr;
+  }
   CloseMedia();
   if (TDirectShowHelper *f = Facade(); f && f->Player == this) f->Player = nullptr;
   video_.reset();
@@ -289,6 +312,7 @@ void TPlayer::LoadExternalSubs(const QString &path) {
 
 void TPlayer::StopMedia() {
   ++moveOnToken_;
+  refusedPath_.clear();
   if (video_) video_->StopMedia();
 }
 
@@ -369,6 +393,41 @@ void TPlayer::GiveUp(TPlayEntry *entry, const QString &path, const char *logLine
   --giveUpDepth_;
 }
 
+void TPlayer::Refuse(unsigned serial, const QString &path) {
+  LogMsg("-TPlayer.PlayFile(refused: engines held)");
+  refusedSerial_ = serial;
+  refusedPath_ = path;
+  host_.SetPlayerBusy(false);
+  host_.SetPlaylistBusy(false);
+  opening_ = false;
+  PlayFileBusy = 0;
+  host_.SetPrevNextEnabled(true);
+  // After the busy marks are off, so the display takes it.
+  const QString said = host_.Translate(QStringLiteral("OSD.EnginesHeld"));
+  LogMsgW(QStringLiteral(" OSD: ") + said);
+  host_.ShowOSD(said, kRefusalShownSeconds);
+  refusalShown_.start();
+}
+
+bool TPlayer::RefusalStands() const {
+  return !refusedPath_.isEmpty() && refusedSerial_ == openSerial_ && !opening_ && fileName_.isEmpty();
+}
+
+void TPlayer::EnginesHeld() {
+  if (video_) video_->NoteOpenRefused();
+}
+
+void TPlayer::EngineFreed() {
+  // Only while nothing else was chosen since the refusal: no open, no file, the same entry.
+  const bool stands = RefusalStands();
+  const QString path = std::exchange(refusedPath_, QString());
+  TPlayEntry *entry = host_.EntryToOpen();
+  if (!stands || !entry || entry->FullPath != path) return;
+  refusalShown_.stop();
+  LogMsgW(QStringLiteral("TPlayer: an engine is free again; the refused file opens: ") + path);
+  host_.PlayCurrent();
+}
+
 bool TPlayer::PlayFile(const QString &requested) {
   // The window answers while a file opens: an open asked for meanwhile replaces the one under
   // way, which then returns false and leaves every mark to this one.
@@ -422,6 +481,8 @@ bool TPlayer::PlayFile(const QString &requested) {
   }
 
   host_.PrepareWindowForMedia(host_.IsAudioByMask(path));
+  mediaKey_.clear();
+  StartKey(serial, entry, path);
 
   // When a dialog opened meanwhile still waits for its answer, the steps after the open run
   // from the open's end, not once the dialog has closed.
@@ -450,6 +511,10 @@ bool TPlayer::finishPlayFile(unsigned serial, TPlayEntry *entry, const QString &
     host_.SetPlayerBusy(false);
     host_.SetPlaylistBusy(false);
     host_.SetPrevNextEnabled(true);
+    return false;
+  }
+  if (outcome == CQXPlayerVideo::TLoadOutcome::Refused) {
+    Refuse(serial, path);
     return false;
   }
   if (outcome != CQXPlayerVideo::TLoadOutcome::Loaded) {
@@ -484,8 +549,11 @@ bool TPlayer::finishPlayFile(unsigned serial, TPlayEntry *entry, const QString &
   services.engine = [this] { return video_.get(); };
   host_.SetVideoModel(std::make_unique<TVideoPropsModel>(std::move(services)));
 
-  TMediaSettings *ms = host_.MediaSettings();
-  mediaKey_ = ms ? ms->GetFileHash(entry) : QString();
+  // The key is read from the file off this thread; a file that answers slowly gets its own
+  // settings once it is known.
+  mediaKey_ = openKey_.serial == serial && openKey_.known ? openKey_.key : QString();
+  if (openKey_.serial == serial && !openKey_.known)
+    LogMsg("TPlayer.PlayFile: the file's key is not known yet: its own settings apply once it is");
 
   LogMsg("TPlayer.PlayFile: EnableControls");
   host_.EnableControls(true);
@@ -542,13 +610,7 @@ bool TPlayer::finishPlayFile(unsigned serial, TPlayEntry *entry, const QString &
 
   SetDefaultAudioLang();
   ApplyMediaSettings();
-
-  if (SwitchedSubsStream >= 0 && SwitchedSubsStream != video_->GetSubsStreamIndex()) {
-    LogMsgW(QStringLiteral("TPlayer.PlayFile: use SwitchedSubsStream - %1").arg(SwitchedSubsStream));
-    video_->SetSubsStream(SwitchedSubsStream);
-  } else {
-    LogMsgW(QStringLiteral("TPlayer.PlayFile: DO NOT use SwitchedSubsStream - %1").arg(SwitchedSubsStream));
-  }
+  UseSwitchedSubsStream();
 
   ChooseAudioStreamOnOpen(entry);
 
@@ -566,6 +628,44 @@ bool TPlayer::finishPlayFile(unsigned serial, TPlayEntry *entry, const QString &
   if (host_.OpenPaused()) host_.CenterExecute(Cmd::Pause);
   LogMsg("-TPlayer.PlayFile");
   return true;
+}
+
+void TPlayer::UseSwitchedSubsStream() {
+  if (SwitchedSubsStream >= 0 && SwitchedSubsStream != video_->GetSubsStreamIndex()) {
+    LogMsgW(QStringLiteral("TPlayer.PlayFile: use SwitchedSubsStream - %1").arg(SwitchedSubsStream));
+    video_->SetSubsStream(SwitchedSubsStream);
+  } else {
+    LogMsgW(QStringLiteral("TPlayer.PlayFile: DO NOT use SwitchedSubsStream - %1").arg(SwitchedSubsStream));
+  }
+}
+
+void TPlayer::StartKey(unsigned serial, TPlayEntry *entry, const QString &path) {
+  openKey_ = {serial, true, entry->MediaKey};
+  TMediaSettings *ms = host_.MediaSettings();
+  if (!openKey_.key.isEmpty() || !ms || !ms->KeyingEnabled() || entry->IsAddress) return;
+  openKey_.known = false;
+  TMediaSettings::HashFileLater(path, [channel = keyChannel_, serial, path](const QString &key) {
+    std::lock_guard<std::mutex> lock(channel->m);
+    if (!channel->receiver) return;
+    TPlayer *player = channel->player;
+    QMetaObject::invokeMethod(
+        channel->receiver, [player, serial, path, key] { player->KeyKnown(serial, path, key); }, Qt::QueuedConnection);
+  });
+}
+
+void TPlayer::KeyKnown(unsigned serial, const QString &path, const QString &key) {
+  // A later open has a key of its own.
+  if (serial != openKey_.serial) return;
+  openKey_.known = true;
+  openKey_.key = key;
+  if (key.isEmpty()) return;
+  // The entry keeps its key (the kept list stores it) while it is still the one of this path.
+  if (TPlayEntry *e = host_.EntryToOpen(); e && e->FullPath == path && e->MediaKey.isEmpty()) e->MediaKey = key;
+  if (serial != openSerial_ || opening_ || fileName_ != path || !mediaKey_.isEmpty()) return;
+  LogMsgW(QStringLiteral("TPlayer: the key of \"%1\" is known now: its own settings apply").arg(path));
+  mediaKey_ = key;
+  ApplyMediaSettings();
+  UseSwitchedSubsStream();
 }
 
 void TPlayer::LoadExternalAudioFolders(TPlayEntry *entry) {

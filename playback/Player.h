@@ -16,9 +16,11 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 class TDirectShowHelper;
 
@@ -72,6 +74,13 @@ class TPlayer : public PlaylistPlayer {
   bool IsPlaybackComplete(std::intptr_t lParam) { return RendererNotice(lParam) == KM_NOTIFY_END_OF_MEDIA; }
   // The code (KM_NOTIFY_*) of the renderer's notice `lParam`; 0 for one of an earlier file.
   int RendererNotice(std::intptr_t lParam);
+  // The renderer's notice that it refuses opens while its engines are held by files that stopped
+  // answering. An open under way is then refused, not failed: the list stays at its entry, which
+  // is not marked, and the display keeps saying why.
+  void EnginesHeld();
+  // The renderer's notice that an engine held by such a file was let go: the entry refused last
+  // opens again, unless something else was chosen or stopped since.
+  void EngineFreed();
 
   CQXPlayerVideo *Video() const { return video_.get(); }
   TPlayerHost &Host() const { return host_; }
@@ -95,9 +104,21 @@ class TPlayer : public PlaylistPlayer {
   // another, so a run of unplayable files neither deepens the stack nor keeps the window from
   // answering. With `osd` the display names the file that could not be opened.
   void GiveUp(TPlayEntry *entry, const QString &path, const char *logLine, bool osd);
+  // PlayFile's steps when the renderer refused the open `serial` of `path`.
+  void Refuse(unsigned serial, const QString &path);
+  // The last refused open is the player's last word: nothing opened, opens or was chosen since.
+  bool RefusalStands() const;
   // PlayFile's steps once the open `serial` of `entry` (as `path`) has ended with `outcome`.
   bool finishPlayFile(unsigned serial, TPlayEntry *entry, const QString &path, int outcome);
   void ChooseAudioStreamOnOpen(TPlayEntry *entry);
+  // Starts finding the key of the open `serial` of `entry` (as `path`): the entry's own, else
+  // computed off the GUI thread (its first bytes are read from the media file).
+  void StartKey(unsigned serial, TPlayEntry *entry, const QString &path);
+  // The key of the open `serial` of `path` was computed; applies the file's own settings when
+  // the file was opened without them meanwhile.
+  void KeyKnown(unsigned serial, const QString &path, const QString &key);
+  // The subtitle stream that the file's own settings chose, when it is not the current one.
+  void UseSwitchedSubsStream();
   void LoadExternalAudioFolders(TPlayEntry *entry);
   void PostponedPlay();
   void ScanFolderForSimilarFiles(const QString &entryPath, const QString &entryName);
@@ -109,6 +130,19 @@ class TPlayer : public PlaylistPlayer {
   std::unique_ptr<InfoSource> infoSource_;
   QString fileName_;
   QString mediaKey_;
+  // The key of the open `serial`, once `known` (empty: the file has none).
+  struct {
+    unsigned serial = 0;
+    bool known = false;
+    QString key;
+  } openKey_;
+  // Where a key computed off the GUI thread goes: the player while it lives (under `m`).
+  struct KeyChannel {
+    std::mutex m;
+    TPlayer *player = nullptr;
+    QObject *receiver = nullptr;
+  };
+  std::shared_ptr<KeyChannel> keyChannel_ = std::make_shared<KeyChannel>();
   bool opening_ = false;
   // Nesting of GiveUp's move to the next entry, and the mark of the last open or stop: a
   // queued move on is dropped when another open or a stop came first.
@@ -116,6 +150,15 @@ class TPlayer : public PlaylistPlayer {
   unsigned moveOnToken_ = 0;
   // Counts PlayFile calls: an open whose wait outlived a later PlayFile leaves everything to it.
   unsigned openSerial_ = 0;
+  // The file of the last open the renderer refused, and that open's serial; empty once it opened
+  // again, or was stopped.
+  QString refusedPath_;
+  unsigned refusedSerial_ = 0;
+  // How long the refusal's text stays on the display beyond the display's own time (the most
+  // it takes), and how often it is said again while the refusal stands.
+  static constexpr int kRefusalShownSeconds = 255;
+  static constexpr int kRefusalRepeatMs = 5000;
+  QTimer refusalShown_;
   // Owner of the queued steps: destroyed with the player, so no step outlives it.
   QObject context_;
 };

@@ -253,6 +253,8 @@ struct CQXPlayerVideo::TPendingOpen {
   bool cancelled = false;
   // The worker did not end within kStuckOpenWaitMs of the program's quit: it is left behind.
   bool abandoned = false;
+  // The library refused the open: its engines are held (NoteOpenRefused).
+  bool refused = false;
   HRESULT result = E_FAIL;
   // Why the subtitle file was not handed over with the media (SubtitleRefusal); empty when it was.
   QString subtitleRefused;
@@ -402,7 +404,7 @@ CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::Load(const QString &path,
     if (!whileHeld || open.cancelled || QThread::currentThread()->loopLevel() <= waitLevel) return;
     if (pendingOpen_ == &open) pendingOpen_ = nullptr;
     LogMsg(" CQXPlayerVideo.LoadMedia: open ended while a dialog waits");
-    open.finishedEarly = finishLoad(open.result);
+    open.finishedEarly = finishLoad(open.result, open.refused);
     whileHeld(*open.finishedEarly);
   };
   std::thread worker([work] {
@@ -447,7 +449,11 @@ CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::Load(const QString &path,
     LogMsg("-CQXPlayerVideo.LoadMedia(cancelled)");
     return TLoadOutcome::Cancelled;
   }
-  return finishLoad(open.result);
+  return finishLoad(open.result, open.refused);
+}
+
+void CQXPlayerVideo::NoteOpenRefused() {
+  if (pendingOpen_ && !pendingOpen_->cancelled) pendingOpen_->refused = true;
 }
 
 QString CQXPlayerVideo::SubtitleRefusal(const QString &path) {
@@ -486,8 +492,14 @@ void CQXPlayerVideo::ShowRefusedSubtitle() {
   refusedSubtitle_.clear();
 }
 
-CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::finishLoad(HRESULT result) {
+CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::finishLoad(HRESULT result, bool refused) {
   CXMLPrefs *prefs = Prefs();
+  if (FAILED(result) && refused) {
+    // Nothing was opened and the file is not at fault: no mark, nothing to tear down.
+    SubtitleToLoad.clear();
+    LogMsg("-CQXPlayerVideo.LoadMedia(refused: engines held)");
+    return TLoadOutcome::Refused;
+  }
   host_->SetPlayingEntryStreams(HasVideo(), HasAudio());
   host_->SetPlayerSubtitle(SubtitleToLoad);
   SubtitleToLoad.clear();
@@ -698,6 +710,10 @@ void CQXPlayerVideo::DisplayModeChanged() {
 
 int CQXPlayerVideo::NoticeCode(std::intptr_t lParam) {
   if (!Bound()) return 0;
+  // Notices that concern no one file (generation 0) are what they say.
+  const int code = KMNotifyCode(std::int32_t(lParam));
+  if (KMNotifyGeneration(std::int32_t(lParam)) == 0 && (code == KM_NOTIFY_ENGINES_HELD || code == KM_NOTIFY_ENGINE_FREED))
+    return code;
   // The library knows which file is current: it turns a notice of an earlier file into 0.
   std::int32_t notice = static_cast<std::int32_t>(lParam);
   Bound()->Lib_System_GetNotify(&notice);

@@ -1,0 +1,70 @@
+// The real player with media files on a share that answers slowly: a preloaded library makes each
+// read and close of a "slowread*" file on the window's thread take 3 s. Changing from file to file
+// keeps the window answering, and each file still gets its own kept settings (its sound delay),
+// not those of the file before or after it.
+#include "WindowPing.h"
+#include "XProgram.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+
+#include <cmath>
+
+using namespace xprogram;
+
+namespace {
+
+class SlowShare : public ProgramTest {
+ protected:
+  // The key of a file's kept settings: the MD5 of its first 32000 bytes.
+  static QByteArray keyOf(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QCryptographicHash::hash(file.read(32000), QCryptographicHash::Md5).toHex().toUpper();
+  }
+  // The engine's sound delay in milliseconds; -1 when it does not answer.
+  long delayMs() const {
+    const QJsonValue v = mpvProperty(ipc, QStringLiteral("audio-delay"));
+    return v.isDouble() ? std::lround(v.toDouble() * 1000) : -1;
+  }
+  QString playing() const { return mpvProperty(ipc, QStringLiteral("filename")).toString(); }
+};
+
+TEST_F(SlowShare, ChangingFilesKeepsTheWindowAnsweringAndEachFileItsOwnSettings) {
+  prepareSettings([](CXMLPrefs &) {});
+  if (HasFatalFailure()) return;
+  // Three clips of different content (so of different keys), each with a sound delay of its own.
+  const QString dir = qxtest::freshDir(QStringLiteral("share"));
+  QStringList files;
+  QByteArray kept = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<MEDIASETTINGS app=\"Velvane\">";
+  for (int i = 1; i <= 3; ++i) {
+    const QString clip = patternClip(QStringLiteral("clip%1.mkv").arg(i), 30 + i);
+    ASSERT_FALSE(clip.isEmpty());
+    files << dir + QStringLiteral("/slowread%1.mkv").arg(i);
+    ASSERT_TRUE(QFile::copy(clip, files.last()));
+    kept += "<MEDIA id=\"" + keyOf(files.last()) + "\" SoundDelay=\"" + QByteArray::number(110 * i) + "\"/>";
+  }
+  qxtest::writeFile(dataFile(QStringLiteral("ms.xml")), kept + "</MEDIASETTINGS>");
+  useEngineSocket();
+  const QString log = enableSessionLog(xdg);
+  qputenv("LD_PRELOAD", QByteArrayLiteral(BLOCKING_READ_FILE));
+  start(files);
+  qunsetenv("LD_PRELOAD");
+  const quint64 w = findWindow(QStringLiteral("slowread1.mkv"), 60000);
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible")));
+  for (int i = 1; i <= 3; ++i) {
+    SCOPED_TRACE(i);
+    const QString name = QStringLiteral("slowread%1.mkv").arg(i);
+    if (i > 1) {
+      key(w, QStringLiteral("Page_Down"));
+      // A read or close of the file on the window's thread holds it 3 s; the bound is generous
+      // for a busy machine.
+      EXPECT_TRUE(xping::answersWhile(w, [] { return true; }, 2000)) << "the window did not answer while " << name.toStdString() << " opened";
+    }
+    EXPECT_TRUE(waitFor([&] { return playing() == name && delayMs() == 110 * i; }, 30000))
+        << name.toStdString() << " plays with a sound delay of " << delayMs() << " ms (" << playing().toStdString() << ")";
+  }
+}
+
+}  // namespace
