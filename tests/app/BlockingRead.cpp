@@ -10,9 +10,9 @@
 // "slow.mkv" reads as usual but takes 5 s to close off the main thread, spent in short waits (a
 // network close that keeps retrying). A file named "sound.wav" takes 300 ms to open for writing,
 // as a sound output does to start. A file whose name begins with "slowread" reads as a file on a
-// share that answers slowly, for the program's main thread (the window's): each of its reads and
-// its close there takes 3 s, spent in short waits; the engine's threads read it as usual. Every
-// other file is as usual.
+// share that answers slowly for the program's own threads (the window's among them): each of its
+// reads and its close there takes 3 s, spent in short waits; the engine's threads (named
+// "mpv/...") read it as usual, as if from their cache. Every other file is as usual.
 #include <dlfcn.h>
 #include <fcntl.h>
 
@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <time.h>
@@ -36,7 +37,7 @@ constexpr int kMaxFd = 4096;
 // 3: the file BLOCKING_READ_NAME names.
 std::atomic<unsigned char> kinds[kMaxFd];
 std::atomic<bool> slowClose[kMaxFd];  // "slow.mkv"
-std::atomic<bool> slowForWindow[kMaxFd];  // "slowread*"
+std::atomic<bool> slowForProgram[kMaxFd];  // "slowread*"
 
 bool named(const char *path, const char *name) {
   const char *slash = path ? std::strrchr(path, '/') : nullptr;
@@ -67,22 +68,27 @@ int track(int fd, const char *path, int flags) {
   }
   kinds[fd] = !named(path, "stuck.mkv") ? 0 : (flags & O_NONBLOCK) ? 2 : 1;
   slowClose[fd] = named(path, "slow.mkv");
-  slowForWindow[fd] = namedFrom(path, "slowread");
+  slowForProgram[fd] = namedFrom(path, "slowread");
   if ((flags & O_ACCMODE) != O_RDONLY && named(path, "sound.wav")) sleepMs(300);
   return fd;
 }
 
 bool onMainThread() { return ::syscall(SYS_gettid) == ::getpid(); }
 
-// A read or close of a "slowread" file on the main thread takes 3 s.
-void slowForTheWindow(int fd) {
-  if (fd >= 0 && fd < kMaxFd && slowForWindow[fd] && onMainThread())
+bool onEngineThread() {
+  char name[16] = {};
+  return ::prctl(PR_GET_NAME, name, 0, 0, 0) == 0 && std::strncmp(name, "mpv/", 4) == 0;
+}
+
+// A read or close of a "slowread" file off the engine's threads takes 3 s.
+void slowForTheProgram(int fd) {
+  if (fd >= 0 && fd < kMaxFd && slowForProgram[fd] && !onEngineThread())
     for (int i = 0; i < 60; ++i) sleepMs(50);
 }
 
 // Whether a read of `fd` is to be held (it never returns then) or refused (EAGAIN, -1 returned).
 bool held(int fd) {
-  slowForTheWindow(fd);
+  slowForTheProgram(fd);
   if (fd < 0 || fd >= kMaxFd || kinds[fd] == 0) return false;
   if (kinds[fd] == 2) {
     errno = EAGAIN;
@@ -189,8 +195,8 @@ extern "C" __attribute__((visibility("default"))) int close(int fd) {
   static const auto next = real<int (*)(int)>("close");
   if (fd >= 0 && fd < kMaxFd) {
     kinds[fd] = 0;
-    slowForTheWindow(fd);
-    slowForWindow[fd] = false;
+    slowForTheProgram(fd);
+    slowForProgram[fd] = false;
     // Only off the program's main thread (the window's): the engine closes its file on a thread
     // of its own, and what the window reads of the file besides closes as usual.
     if (slowClose[fd].exchange(false) && !onMainThread())

@@ -1,7 +1,7 @@
 // The real player with media files on a share that answers slowly: a preloaded library makes each
-// read and close of a "slowread*" file on the window's thread take 3 s. Changing from file to file
-// keeps the window answering, and each file still gets its own kept settings (its sound delay),
-// not those of the file before or after it.
+// read and close of a "slowread*" file take 3 s, but for the engine's threads. Changing from file
+// to file keeps the window answering, and each file still gets its own kept settings (its sound
+// delay), not those of the file before or after it, once its key (read from the file) is known.
 #include "WindowPing.h"
 #include "XProgram.h"
 
@@ -53,18 +53,26 @@ TEST_F(SlowShare, ChangingFilesKeepsTheWindowAnsweringAndEachFileItsOwnSettings)
   const quint64 w = findWindow(QStringLiteral("slowread1.mkv"), 60000);
   ASSERT_NE(w, 0u);
   ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible")));
-  for (int i = 1; i <= 3; ++i) {
-    SCOPED_TRACE(i);
-    const QString name = QStringLiteral("slowread%1.mkv").arg(i);
-    if (i > 1) {
-      key(w, QStringLiteral("Page_Down"));
+  // The first file; then the third, through the second left at once (before its key is known);
+  // then back to the second.
+  const struct {
+    QStringList keys;
+    int file;
+  } steps[] = {{{}, 1}, {{QStringLiteral("Page_Down"), QStringLiteral("Page_Down")}, 3}, {{QStringLiteral("Page_Up")}, 2}};
+  for (const auto &step : steps) {
+    const QString name = QStringLiteral("slowread%1.mkv").arg(step.file);
+    SCOPED_TRACE(name.toStdString());
+    for (const QString &k : step.keys) {
+      key(w, k);
       // A read or close of the file on the window's thread holds it 3 s; the bound is generous
       // for a busy machine.
-      EXPECT_TRUE(xping::answersWhile(w, [] { return true; }, 2000)) << "the window did not answer while " << name.toStdString() << " opened";
+      EXPECT_TRUE(xping::answersWhile(w, [] { return true; }, 2000)) << "the window did not answer after " << k.toStdString();
     }
-    EXPECT_TRUE(waitFor([&] { return playing() == name && delayMs() == 110 * i; }, 30000))
-        << name.toStdString() << " plays with a sound delay of " << delayMs() << " ms (" << playing().toStdString() << ")";
+    EXPECT_TRUE(waitFor([&] { return playing() == name && delayMs() == 110 * step.file; }, 30000))
+        << "plays with a sound delay of " << delayMs() << " ms (" << playing().toStdString() << ")";
   }
+  // The keys came after the opens: the settings were applied once each was known.
+  EXPECT_FALSE(sessionLogLines(log).filter(QStringLiteral("is known now: its own settings apply")).isEmpty());
 }
 
 }  // namespace
