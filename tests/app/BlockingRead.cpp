@@ -12,7 +12,9 @@
 // as a sound output does to start. A file whose name begins with "slowread" reads as a file on a
 // share that answers slowly for the program's own threads (the window's among them): each of its
 // reads and its close there takes 3 s, spent in short waits; the engine's threads (named
-// "mpv/...") read it as usual, as if from their cache. Every other file is as usual.
+// "mpv/...") read it as usual, as if from their cache. A folder whose name begins with "slowdir"
+// takes 3 s to open for listing on the main thread. Every other file is as usual.
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 
@@ -144,6 +146,13 @@ QX_OPEN(open)
 QX_OPEN(open64)
 QX_OPENAT(openat)
 QX_OPENAT(openat64)
+
+extern "C" __attribute__((visibility("default"))) DIR *opendir(const char *path) {
+  static const auto next = real<DIR *(*)(const char *)>("opendir");
+  if (namedFrom(path, "slowdir") && onMainThread())
+    for (int i = 0; i < 60; ++i) sleepMs(50);
+  return next(path);
+}
 
 // A sound output writing a file opens it with fopen, whose own open is not interposed.
 #define QX_FOPEN(name)                                                                          \

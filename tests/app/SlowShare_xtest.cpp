@@ -1,7 +1,8 @@
 // The real player with media files on a share that answers slowly: a preloaded library makes each
-// read and close of a "slowread*" file take 3 s, but for the engine's threads. Changing from file
-// to file keeps the window answering, and each file still gets its own kept settings (its sound
-// delay), not those of the file before or after it, once its key (read from the file) is known.
+// read and close of a "slowread*" file take 3 s, but for the engine's threads, and a listing of
+// their folder ("slowdir") on the window's thread take 3 s. Changing from file to file keeps the
+// window answering, and each file still gets its own kept settings (its sound delay), not those
+// of the file before or after it, once its key (read from the file) is known.
 #include "WindowPing.h"
 #include "XProgram.h"
 
@@ -34,7 +35,8 @@ TEST_F(SlowShare, ChangingFilesKeepsTheWindowAnsweringAndEachFileItsOwnSettings)
   prepareSettings([](CXMLPrefs &) {});
   if (HasFatalFailure()) return;
   // Three clips of different content (so of different keys), each with a sound delay of its own.
-  const QString dir = qxtest::freshDir(QStringLiteral("share"));
+  const QString dir = qxtest::freshDir(QStringLiteral("share")) + QStringLiteral("/slowdir");
+  ASSERT_TRUE(QDir().mkpath(dir));
   QStringList files;
   QByteArray kept = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<MEDIASETTINGS app=\"Velvane\">";
   for (int i = 1; i <= 3; ++i) {
