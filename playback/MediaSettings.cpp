@@ -98,10 +98,6 @@ QString TMediaSettings::HashFile(const QString &path) {
   return QString::fromLatin1(QCryptographicHash::hash(head, QCryptographicHash::Md5).toHex().toUpper());
 }
 
-void TMediaSettings::HashFileLater(const QString &path, std::function<void(const QString &)> done) {
-  qx::platform::RunOnSpareThread([path, done = std::move(done)] { done(HashFile(path)); });
-}
-
 QStringList TMediaSettings::HashFiles(const QStringList &paths, int waitMs) {
   struct Keys {
     std::mutex m;

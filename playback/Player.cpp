@@ -193,9 +193,8 @@ class TPlayer::InfoSource : public TMediaInfoSource {
 TPlayer::TPlayer(TPlayerHost &host) : host_(host), engineHost_(std::make_unique<EngineHost>(*this)) {
   video_ = std::make_unique<CQXPlayerVideo>(engineHost_.get());
   {
-    std::lock_guard<std::mutex> lock(keyChannel_->m);
-    keyChannel_->player = this;
-    keyChannel_->receiver = &context_;
+    std::lock_guard<std::mutex> lock(channel_->m);
+    channel_->receiver = &context_;
   }
   // The refusal is said again now and then while it stands, so a text shown meanwhile (the
   // volume, a seek) does not take it off the display for good.
@@ -214,9 +213,8 @@ TPlayer::TPlayer(TPlayerHost &host) : host_(host), engineHost_(std::make_unique<
 
 TPlayer::~TPlayer() {
   {
-    std::lock_guard<std::mutex> lock(keyChannel_->m);
-    keyChannel_->player = nullptr;
-    keyChannel_->receiver = nullptr;
+    std::lock_guard<std::mutex> lock(channel_->m);
+    channel_->receiver = nullptr;
   }
   CloseMedia();
   if (TDirectShowHelper *f = Facade(); f && f->Player == this) f->Player = nullptr;
@@ -483,6 +481,7 @@ bool TPlayer::PlayFile(const QString &requested) {
   host_.PrepareWindowForMedia(host_.IsAudioByMask(path));
   mediaKey_.clear();
   StartKey(serial, entry, path);
+  StartAudioLookup(serial, entry, path);
 
   // When a dialog opened meanwhile still waits for its answer, the steps after the open run
   // from the open's end, not once the dialog has closed.
@@ -589,7 +588,7 @@ bool TPlayer::finishPlayFile(unsigned serial, TPlayEntry *entry, const QString &
   LogMsg("TPlayer.PlayFile: MapVideoWindow");
   host_.ShowVideoSizeOSD();
 
-  if (S::Sound_ExternalFolders_Use.get(host_.Prefs()) && hasVideo) LoadExternalAudioFolders(entry);
+  if (hasVideo) LoadFoundAudio(serial);
 
   video_->Play();
 
@@ -644,12 +643,18 @@ void TPlayer::StartKey(unsigned serial, TPlayEntry *entry, const QString &path) 
   TMediaSettings *ms = host_.MediaSettings();
   if (!openKey_.key.isEmpty() || !ms || !ms->KeyingEnabled() || entry->IsAddress) return;
   openKey_.known = false;
-  TMediaSettings::HashFileLater(path, [channel = keyChannel_, serial, path](const QString &key) {
+  RunOffThread([this, serial, path] {
+    const QString key = TMediaSettings::HashFile(path);
+    return std::function<void()>([this, serial, path, key] { KeyKnown(serial, path, key); });
+  });
+}
+
+void TPlayer::RunOffThread(std::function<std::function<void()>()> job) {
+  qx::platform::RunOnSpareThread([channel = channel_, job = std::move(job)] {
+    std::function<void()> step = job();
     std::lock_guard<std::mutex> lock(channel->m);
-    if (!channel->receiver) return;
-    TPlayer *player = channel->player;
-    QMetaObject::invokeMethod(
-        channel->receiver, [player, serial, path, key] { player->KeyKnown(serial, path, key); }, Qt::QueuedConnection);
+    // Dropped with the receiver when the player goes before the step has run.
+    if (channel->receiver) QMetaObject::invokeMethod(channel->receiver, std::move(step), Qt::QueuedConnection);
   });
 }
 
@@ -668,12 +673,13 @@ void TPlayer::KeyKnown(unsigned serial, const QString &path, const QString &key)
   UseSwitchedSubsStream();
 }
 
-void TPlayer::LoadExternalAudioFolders(TPlayEntry *entry) {
-  LogMsg("TPlayer.PlayFile: Get into folders with external sounds");
+void TPlayer::StartAudioLookup(unsigned serial, TPlayEntry *entry, const QString &path) {
+  openAudio_ = {serial, true, false, QString()};
   CXMLPrefs *prefs = host_.Prefs();
-  if (!prefs) return;
+  if (!prefs || !S::Sound_ExternalFolders_Use.get(prefs)) return;
+  LogMsg("TPlayer.PlayFile: Get into folders with external sounds");
+  QStringList dirs;
   try {
-    QStringList dirs;
     prefs->WithDocument([&](pugi::xml_node root) {
       pugi::xml_node folders = S::FindList(root, S::Sound_ExternalFolders_List);
       for (pugi::xml_node n = folders.first_child(); n; n = n.next_sibling()) {
@@ -683,7 +689,13 @@ void TPlayer::LoadExternalAudioFolders(TPlayEntry *entry) {
       }
       return 0;
     });
-    const QString mediaFolder = QFileInfo(fileName_).absolutePath();
+  } catch (...) {
+    return;
+  }
+  openAudio_.known = false;
+  RunOffThread([this, serial, path, dirs, name = entry->Name()] {
+    const QString mediaFolder = QFileInfo(path).absolutePath();
+    QString found;
     for (QString dir : dirs) {
       dir.replace(u'\\', u'/');
       QString folder;
@@ -692,14 +704,30 @@ void TPlayer::LoadExternalAudioFolders(TPlayEntry *entry) {
       else if (QDir::isAbsolutePath(dir))
         folder = dir;
       if (folder.isEmpty() || !QFileInfo(folder).isDir()) continue;
-      const QString found = TSystemHelper::FindSameNameFile(folder, entry->Name());
-      if (!found.isEmpty()) {
-        video_->LoadExternalAudio(found);
-        break;
-      }
+      found = TSystemHelper::FindSameNameFile(folder, name);
+      if (!found.isEmpty()) break;
     }
-  } catch (...) {
+    return std::function<void()>([this, serial, path, found] { AudioFound(serial, path, found); });
+  });
+}
+
+void TPlayer::LoadFoundAudio(unsigned serial) {
+  if (serial != openAudio_.serial) return;
+  openAudio_.wanted = true;
+  if (!openAudio_.known) {
+    LogMsg("TPlayer.PlayFile: the folders of external sounds are still looked through");
+    return;
   }
+  if (!openAudio_.found.isEmpty()) video_->LoadExternalAudio(openAudio_.found);
+}
+
+void TPlayer::AudioFound(unsigned serial, const QString &path, const QString &found) {
+  if (serial != openAudio_.serial) return;
+  openAudio_.known = true;
+  openAudio_.found = found;
+  // Loaded late only into the file it was looked for, once that file came to loading it.
+  if (!openAudio_.wanted || found.isEmpty() || serial != openSerial_ || opening_ || fileName_ != path) return;
+  video_->LoadExternalAudio(found);
 }
 
 void TPlayer::SetDefaultAudioLang() {

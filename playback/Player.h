@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -119,7 +120,17 @@ class TPlayer : public PlaylistPlayer {
   void KeyKnown(unsigned serial, const QString &path, const QString &key);
   // The subtitle stream that the file's own settings chose, when it is not the current one.
   void UseSwitchedSubsStream();
-  void LoadExternalAudioFolders(TPlayEntry *entry);
+  // Starts looking for a sound track of `entry`'s name in the folders of external sound tracks
+  // ("Sound.ExternalFolders") for the open `serial` of `path`, off the GUI thread (a share's
+  // folders may take seconds to list).
+  void StartAudioLookup(unsigned serial, TPlayEntry *entry, const QString &path);
+  // The open `serial` has come to loading such a track: the one found, or once it is found.
+  void LoadFoundAudio(unsigned serial);
+  // The look-up of the open `serial` of `path` ended with `found` (empty: none).
+  void AudioFound(unsigned serial, const QString &path, const QString &found);
+  // Runs `job` on a thread of its own, and the step it returns on the GUI thread while the
+  // player lives.
+  void RunOffThread(std::function<std::function<void()>()> job);
   void PostponedPlay();
   void ScanFolderForSimilarFiles(const QString &entryPath, const QString &entryName);
   TDirectShowHelper *Facade() const;
@@ -136,13 +147,20 @@ class TPlayer : public PlaylistPlayer {
     bool known = false;
     QString key;
   } openKey_;
-  // Where a key computed off the GUI thread goes: the player while it lives (under `m`).
-  struct KeyChannel {
+  // The look-up of an external sound track for the open `serial`: once `known`, what it `found`;
+  // `wanted` once the open came to loading it.
+  struct {
+    unsigned serial = 0;
+    bool known = false;
+    bool wanted = false;
+    QString found;
+  } openAudio_;
+  // Where steps computed off the GUI thread go: the player's context while it lives (under `m`).
+  struct Channel {
     std::mutex m;
-    TPlayer *player = nullptr;
     QObject *receiver = nullptr;
   };
-  std::shared_ptr<KeyChannel> keyChannel_ = std::make_shared<KeyChannel>();
+  std::shared_ptr<Channel> channel_ = std::make_shared<Channel>();
   bool opening_ = false;
   // Nesting of GiveUp's move to the next entry, and the mark of the last open or stop: a
   // queued move on is dropped when another open or a stop came first.

@@ -6,6 +6,8 @@
 #include "WindowPing.h"
 #include "XProgram.h"
 
+#include "core/SettingsSchema.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 
@@ -75,6 +77,39 @@ TEST_F(SlowShare, ChangingFilesKeepsTheWindowAnsweringAndEachFileItsOwnSettings)
   }
   // The keys came after the opens: the settings were applied once each was known.
   EXPECT_FALSE(sessionLogLines(log).filter(QStringLiteral("is known now: its own settings apply")).isEmpty());
+}
+
+// A sound track of the film's name in a folder of external sound tracks on the slow share: the
+// folder is looked through while the window goes on answering, and the track is loaded.
+TEST_F(SlowShare, TheFoldersOfExternalSoundTracksAreLookedThroughOffTheWindow) {
+  prepareSettings([](CXMLPrefs &prefs) {
+    prefs.SetBool(QStringLiteral("Sound.ExternalFolders.Use"), true);
+    prefs.WithDocument([](pugi::xml_node root) {
+      return qx::settings::FindList(root, qx::settings::Sound_ExternalFolders_List).first_child().attribute("dir").set_value("./slowdir");
+    });
+  });
+  if (HasFatalFailure()) return;
+  const QString dir = qxtest::freshDir(QStringLiteral("share"));
+  ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/slowdir")));
+  const QString first = dir + QStringLiteral("/first.mkv"), film = dir + QStringLiteral("/film.mkv");
+  ASSERT_TRUE(QFile::copy(patternClip(QStringLiteral("first.mkv"), 30), first));
+  ASSERT_TRUE(QFile::copy(patternClip(QStringLiteral("film.mkv"), 30), film));
+  const QString track = dir + QStringLiteral("/slowdir/film.mka");
+  ASSERT_TRUE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=30"),
+                      QStringLiteral("-c:a"), QStringLiteral("flac"), track}));
+  useEngineSocket();
+  const QString log = enableSessionLog(xdg);
+  qputenv("LD_PRELOAD", QByteArrayLiteral(BLOCKING_READ_FILE));
+  start({first, film});
+  qunsetenv("LD_PRELOAD");
+  const quint64 w = findWindow(QStringLiteral("first.mkv"), 60000);
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(waitFor([&] { return playing() == QStringLiteral("first.mkv"); }, 30000));
+  key(w, QStringLiteral("Page_Down"));
+  // A listing of the folder on the window's thread holds it 3 s.
+  EXPECT_TRUE(xping::answersWhile(w, [] { return true; }, 2000)) << "the window did not answer while film.mkv opened";
+  EXPECT_GE(waitForLogLine(log, QStringLiteral("SoundLoadExternal: ") + track, 0, 30000), 0) << "the track was not loaded";
+  EXPECT_EQ(playing(), QStringLiteral("film.mkv"));
 }
 
 }  // namespace
