@@ -57,12 +57,12 @@ TEST_F(SlowShare, ChangingFilesKeepsTheWindowAnsweringAndEachFileItsOwnSettings)
   const quint64 w = findWindow(QStringLiteral("slowread1.mkv"), 60000);
   ASSERT_NE(w, 0u);
   ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible")));
-  // The first file; then the third, through the second left at once (before its key is known);
-  // then back to the second.
+  // The first file, with Resume (L) while its key is still being read; then the third, through
+  // the second left at once (before its key is known); then back to the second.
   const struct {
     QStringList keys;
     int file;
-  } steps[] = {{{}, 1}, {{QStringLiteral("Page_Down"), QStringLiteral("Page_Down")}, 3}, {{QStringLiteral("Page_Up")}, 2}};
+  } steps[] = {{{QStringLiteral("l")}, 1}, {{QStringLiteral("Page_Down"), QStringLiteral("Page_Down")}, 3}, {{QStringLiteral("Page_Up")}, 2}};
   for (const auto &step : steps) {
     const QString name = QStringLiteral("slowread%1.mkv").arg(step.file);
     SCOPED_TRACE(name.toStdString());
