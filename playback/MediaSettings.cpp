@@ -203,10 +203,6 @@ void TMediaSettings::setValue(const QString &key, const char *attribute, const Q
   a.set_value(value.toUtf8().constData());
 }
 
-void TMediaSettings::SetValues(const QString &key, const TValues &values) {
-  for (const auto &[attribute, value] : values) setValue(key, attribute, value);
-}
-
 void TMediaSettings::SetPlayPos(const QString &key, std::int64_t ms) { setValue(key, "PlayPos", QString::number(ms)); }
 void TMediaSettings::SetBCS(const QString &key, const QString &v) { setValue(key, "BCS", v); }
 void TMediaSettings::SetZoom(const QString &key, const QString &v) { setValue(key, "Zoom", v); }

@@ -15,8 +15,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <utility>
-#include <vector>
 
 class TPlayEntry;
 
@@ -53,9 +51,6 @@ class TMediaSettings : public MediaSettingsModule {
   // A stored value of `key`; empty when nothing is stored.
   QString Value(const QString &key, const char *attribute) const;
 
-  // Per-file values as (attribute, text); an empty text removes the attribute.
-  using TValues = std::vector<std::pair<const char *, QString>>;
-  void SetValues(const QString &key, const TValues &values);
   void SetPlayPos(const QString &key, std::int64_t ms);
   void SetBCS(const QString &key, const QString &value);
   void SetZoom(const QString &key, const QString &value);

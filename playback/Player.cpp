@@ -659,15 +659,6 @@ void TPlayer::RunOffThread(std::function<std::function<void()>()> job) {
 }
 
 void TPlayer::KeyKnown(unsigned serial, const QString &path, const QString &key) {
-  // The values of the file, left before its key was known, are stored under it.
-  if (auto kept = keptForKey_.find(serial); kept != keptForKey_.end()) {
-    TMediaSettings *ms = host_.MediaSettings();
-    if (ms && !key.isEmpty()) {
-      LogMsgW(QStringLiteral("TPlayer: the key of \"%1\" is known now: its kept values are stored").arg(path));
-      ms->SetValues(key, kept->second);
-    }
-    keptForKey_.erase(kept);
-  }
   // A later open has a key of its own.
   if (serial != openKey_.serial) return;
   openKey_.known = true;
@@ -909,30 +900,30 @@ void TPlayer::ApplyMediaSettings() {
 void TPlayer::SaveMediaSettings() {
   LogMsg("+TPlayer.SaveMediaSettings");
   TMediaSettings *ms = host_.MediaSettings();
-  // The loaded file's key may still be read from the file: its values wait for it.
-  const bool keyPending = mediaKey_.isEmpty() && !fileName_.isEmpty() && !openKey_.known;
-  if ((mediaKey_.isEmpty() && !keyPending) || !ms) {
+  if (mediaKey_.isEmpty() || !ms) {
     LogMsg(" FileHask64K is null");
     return;
   }
-  TMediaSettings::TValues values;
-  const auto put = [&values](const char *attribute, const QString &value) { values.emplace_back(attribute, value); };
   // Resumed 5 s before where it stopped, never before the start.
   const std::int64_t playPos = std::max<std::int64_t>(0, GetPosition() - 5000);
   LogMsgW(QStringLiteral(" PlayPos = %1").arg(playPos));
-  put("PlayPos", QString::number(playPos));
+  ms->SetPlayPos(mediaKey_, playPos);
 
   if (!fileName_.isEmpty()) {
     LogMsg(" GetBCS");
     const bool neutral = VideoBrightness == 0 && VideoContrast == 100 && VideoSaturation == 150;
-    put("BCS", neutral ? QString() : TSystemHelper::JoinInts(u',', {VideoBrightness, VideoContrast, VideoSaturation}));
+    ms->SetBCS(mediaKey_, neutral ? QString()
+                                  : TSystemHelper::JoinInts(u',', {VideoBrightness, VideoContrast,
+                                                                   VideoSaturation}));
   }
   if (TVideoPropsModel *model = host_.VideoModel()) {
     LogMsg(" Zoom & AR");
-    put("Zoom", model->ZoomX == 100 && model->ZoomY == 100 ? QString()
-                                                           : TSystemHelper::PointToStr(QPoint(model->ZoomX, model->ZoomY)));
-    put("AR", model->AspectX == 0 && model->AspectY == 0 ? QString()
-                                                         : QStringLiteral("%1:%2").arg(model->AspectX).arg(model->AspectY));
+    ms->SetZoom(mediaKey_, model->ZoomX == 100 && model->ZoomY == 100
+                               ? QString()
+                               : TSystemHelper::PointToStr(QPoint(model->ZoomX, model->ZoomY)));
+    ms->SetAR(mediaKey_, model->AspectX == 0 && model->AspectY == 0
+                             ? QString()
+                             : QStringLiteral("%1:%2").arg(model->AspectX).arg(model->AspectY));
   }
   if (video_) {
     LogMsg(" SoundStream & SubsStream");
@@ -940,39 +931,32 @@ void TPlayer::SaveMediaSettings() {
       if (video_->GetAudioStreamsCount() >= 2) {
         const int index = video_->GetAudioStreamIndex();
         LogMsgW(QStringLiteral("  ->Audio Stream Index: %1").arg(index));
-        put("SoundStream", QString::number(index < 0 ? -1 : index));
+        ms->SetSoundStream(mediaKey_, QString::number(index < 0 ? -1 : index));
       }
       if (!ExternalAudioFile.isEmpty() && QFileInfo(ExternalAudioFile).isFile()) {
         LogMsgW(QStringLiteral("  ->External Audio Stream: ") + ExternalAudioFile);
-        put("SoundStreamEx", ExternalAudioFile);
+        ms->SetSoundStreamEx(mediaKey_, ExternalAudioFile);
         ExternalAudioFile.clear();
       }
       // The delay is kept for every file, whatever its number of audio streams.
       const int shift = video_->GetAudioShift();
-      put("SoundDelay", shift != 0 ? QString::number(shift) : QString());
+      ms->SetSoundDelay(mediaKey_, shift != 0 ? QString::number(shift) : QString());
 
       const QString subsFile = video_->GetExternalSubsFileName();
       const int subsCount = video_->GetSubsStreamsCount();
       if (!subsFile.isEmpty() && QFileInfo(subsFile).isFile() && subsCount > 0) {
         LogMsgW(QStringLiteral("  ->subs_t: ") + subsFile);
-        put("SubsStream", subsFile);
+        ms->SetSubsStream(mediaKey_, subsFile);
       } else if (subsCount == 0) {
         LogMsg(" Nothing to save to SubsStream");
-        put("SubsStream", QString());
+        ms->SetSubsStream(mediaKey_, QString());
       } else {
         const int current = video_->GetSubsStreamIndex();
-        put("SubsStream", current > 0 ? QString::number(current) : QString());
+        ms->SetSubsStream(mediaKey_, current > 0 ? QString::number(current) : QString());
       }
     } catch (...) {
       LogMsg(" SoundStream & SubsStream -- FAIL");
     }
-  }
-  if (keyPending) {
-    LogMsg(" The file's key is not known yet: its values are stored once it is");
-    keptForKey_[openKey_.serial] = std::move(values);
-    while (keptForKey_.size() > kKeptForKeyMax) keptForKey_.erase(keptForKey_.begin());
-  } else {
-    ms->SetValues(mediaKey_, values);
   }
   LogMsg("-TPlayer.SaveMediaSettings");
 }

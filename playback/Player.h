@@ -9,7 +9,6 @@
 // the main window hands the renderer's notice to IsPlaybackComplete and then to the playlist.
 //
 // GUI thread only.
-#include "playback/MediaSettings.h"
 #include "playback/PlayerHost.h"
 #include "playback/PlayerVideoHost.h"
 #include "playback/QXPlayerVideo.h"
@@ -21,7 +20,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 
@@ -149,10 +147,6 @@ class TPlayer : public PlaylistPlayer {
     bool known = false;
     QString key;
   } openKey_;
-  // The per-file values of files left before their keys were known, by open serial; at most
-  // kKeptForKeyMax (the latest).
-  std::map<unsigned, TMediaSettings::TValues> keptForKey_;
-  static constexpr std::size_t kKeptForKeyMax = 16;
   // The look-up of an external sound track for the open `serial`: once `known`, what it `found`;
   // `wanted` once the open came to loading it.
   struct {

@@ -10,7 +10,6 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QRegularExpression>
 
 #include <cmath>
 
@@ -78,38 +77,6 @@ TEST_F(SlowShare, ChangingFilesKeepsTheWindowAnsweringAndEachFileItsOwnSettings)
   }
   // The keys came after the opens: the settings were applied once each was known.
   EXPECT_FALSE(sessionLogLines(log).filter(QStringLiteral("is known now: its own settings apply")).isEmpty());
-}
-
-// A file left before its key was read from it: what is kept for it is stored under its key once
-// the key comes.
-TEST_F(SlowShare, AFileLeftBeforeItsKeyIsKnownKeepsItsValues) {
-  prepareSettings([](CXMLPrefs &) {});
-  if (HasFatalFailure()) return;
-  const QString dir = qxtest::freshDir(QStringLiteral("share"));
-  QStringList files;
-  for (int i = 1; i <= 2; ++i) {
-    files << dir + QStringLiteral("/slowread%1.mkv").arg(i);
-    ASSERT_TRUE(QFile::copy(patternClip(QStringLiteral("clip%1.mkv").arg(i), 30 + i), files.last()));
-  }
-  const QByteArray first = keyOf(files[0]);
-  useEngineSocket();
-  const QString log = enableSessionLog(xdg);
-  qputenv("LD_PRELOAD", QByteArrayLiteral(BLOCKING_READ_FILE));
-  QProcess *p = start(files);
-  qunsetenv("LD_PRELOAD");
-  const quint64 w = findWindow(QStringLiteral("slowread1.mkv"), 60000);
-  ASSERT_NE(w, 0u);
-  ASSERT_TRUE(waitFor([&] { return playing() == QStringLiteral("slowread1.mkv"); }, 30000));
-  key(w, QStringLiteral("Page_Down"));
-  ASSERT_TRUE(waitFor([&] { return playing() == QStringLiteral("slowread2.mkv"); }, 30000));
-  EXPECT_GE(waitForLogLine(log, QStringLiteral("The file's key is not known yet: its values are stored once it is"), 0, 0), 0)
-      << "the first file's key was known before it was left";
-  EXPECT_GE(waitForLogLine(log, QStringLiteral("its kept values are stored"), 0, 30000), 0);
-  key(w, QStringLiteral("Escape"));
-  ASSERT_TRUE(p->waitForFinished(30000));
-  const QString kept = QString::fromUtf8(qxtest::readFile(dataFile(QStringLiteral("ms.xml"))));
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("<MEDIA id=\"%1\"[^>]* PlayPos=\"").arg(QString::fromLatin1(first))).match(kept).hasMatch())
-      << kept.toStdString();
 }
 
 // A sound track of the film's name in a folder of external sound tracks on the slow share: the
