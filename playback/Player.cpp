@@ -659,14 +659,21 @@ void TPlayer::RunOffThread(std::function<std::function<void()>()> job) {
 }
 
 void TPlayer::KeyKnown(unsigned serial, const QString &path, const QString &key) {
-  // A later open has a key of its own.
-  if (serial != openKey_.serial) return;
+  // A later open has a key of its own. What the file left meanwhile played with were the general
+  // settings, never its own: nothing of it is stored, so what was kept for it stays.
+  if (serial != openKey_.serial) {
+    LogMsgW(QStringLiteral("TPlayer: the key of \"%1\" came after the file was left").arg(path));
+    return;
+  }
   openKey_.known = true;
   openKey_.key = key;
   if (key.isEmpty()) return;
   // The entry keeps its key (the kept list stores it) while it is still the one of this path.
   if (TPlayEntry *e = host_.EntryToOpen(); e && e->FullPath == path && e->MediaKey.isEmpty()) e->MediaKey = key;
-  if (serial != openSerial_ || opening_ || fileName_ != path || !mediaKey_.isEmpty()) return;
+  if (serial != openSerial_ || opening_ || fileName_ != path || !mediaKey_.isEmpty()) {
+    LogMsgW(QStringLiteral("TPlayer: the key of \"%1\" came after the file was left").arg(path));
+    return;
+  }
   LogMsgW(QStringLiteral("TPlayer: the key of \"%1\" is known now: its own settings apply").arg(path));
   mediaKey_ = key;
   ApplyMediaSettings();

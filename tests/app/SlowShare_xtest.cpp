@@ -10,6 +10,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -77,6 +78,41 @@ TEST_F(SlowShare, ChangingFilesKeepsTheWindowAnsweringAndEachFileItsOwnSettings)
   }
   // The keys came after the opens: the settings were applied once each was known.
   EXPECT_FALSE(sessionLogLines(log).filter(QStringLiteral("is known now: its own settings apply")).isEmpty());
+}
+
+// A file left before its key was read from it played with the general settings, not its own:
+// what was kept for it stays as it was.
+TEST_F(SlowShare, AFileLeftBeforeItsKeyIsKnownKeepsWhatWasKeptForIt) {
+  prepareSettings([](CXMLPrefs &) {});
+  if (HasFatalFailure()) return;
+  const QString dir = qxtest::freshDir(QStringLiteral("share"));
+  QStringList files;
+  for (int i = 1; i <= 2; ++i) {
+    files << dir + QStringLiteral("/slowread%1.mkv").arg(i);
+    ASSERT_TRUE(QFile::copy(patternClip(QStringLiteral("clip%1.mkv").arg(i), 30 + i), files.last()));
+  }
+  const QByteArray first = keyOf(files[0]);
+  qxtest::writeFile(dataFile(QStringLiteral("ms.xml")), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<MEDIASETTINGS app=\"Velvane\"><MEDIA id=\"" +
+                                                            first + "\" SoundDelay=\"110\" PlayPos=\"12345\"/></MEDIASETTINGS>");
+  useEngineSocket();
+  const QString log = enableSessionLog(xdg);
+  qputenv("LD_PRELOAD", QByteArrayLiteral(BLOCKING_READ_FILE));
+  QProcess *p = start(files);
+  qunsetenv("LD_PRELOAD");
+  const quint64 w = findWindow(QStringLiteral("slowread1.mkv"), 60000);
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(waitFor([&] { return playing() == QStringLiteral("slowread1.mkv"); }, 30000));
+  key(w, QStringLiteral("Page_Down"));
+  ASSERT_TRUE(waitFor([&] { return playing() == QStringLiteral("slowread2.mkv"); }, 30000));
+  ASSERT_GE(waitForLogLine(log, QStringLiteral("the key of \"") + files[0] + QStringLiteral("\" came after the file was left"), 0, 30000), 0)
+      << "the first file's key was known before it was left";
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(p->waitForFinished(30000));
+  const QString kept = QString::fromUtf8(qxtest::readFile(dataFile(QStringLiteral("ms.xml"))));
+  const QRegularExpressionMatch element = QRegularExpression(QStringLiteral("<MEDIA id=\"%1\"[^>]*>").arg(QString::fromLatin1(first))).match(kept);
+  ASSERT_TRUE(element.hasMatch()) << kept.toStdString();
+  EXPECT_TRUE(element.captured().contains(QStringLiteral("SoundDelay=\"110\""))) << kept.toStdString();
+  EXPECT_TRUE(element.captured().contains(QStringLiteral("PlayPos=\"12345\""))) << kept.toStdString();
 }
 
 // A sound track of the film's name in a folder of external sound tracks on the slow share: the
