@@ -32,6 +32,17 @@ class SlowShare : public ProgramTest {
     return v.isDouble() ? std::lround(v.toDouble() * 1000) : -1;
   }
   QString playing() const { return mpvProperty(ipc, QStringLiteral("filename")).toString(); }
+  // Starts the player on `args` with the slow share, its engine socket and its session log (`log`).
+  QProcess *startOnShare(const QStringList &args) {
+    useEngineSocket();
+    log = enableSessionLog(xdg);
+    qputenv("LD_PRELOAD", QByteArrayLiteral(BLOCKING_READ_FILE));
+    QProcess *p = start(args);
+    qunsetenv("LD_PRELOAD");
+    return p;
+  }
+
+  QString log;
 };
 
 TEST_F(SlowShare, ChangingFilesKeepsTheWindowAnsweringAndEachFileItsOwnSettings) {
@@ -50,11 +61,7 @@ TEST_F(SlowShare, ChangingFilesKeepsTheWindowAnsweringAndEachFileItsOwnSettings)
     kept += "<MEDIA id=\"" + keyOf(files.last()) + "\" SoundDelay=\"" + QByteArray::number(110 * i) + "\"/>";
   }
   qxtest::writeFile(dataFile(QStringLiteral("ms.xml")), kept + "</MEDIASETTINGS>");
-  useEngineSocket();
-  const QString log = enableSessionLog(xdg);
-  qputenv("LD_PRELOAD", QByteArrayLiteral(BLOCKING_READ_FILE));
-  start(files);
-  qunsetenv("LD_PRELOAD");
+  startOnShare(files);
   const quint64 w = findWindow(QStringLiteral("slowread1.mkv"), 60000);
   ASSERT_NE(w, 0u);
   ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible")));
@@ -94,11 +101,7 @@ TEST_F(SlowShare, AFileLeftBeforeItsKeyIsKnownKeepsWhatWasKeptForIt) {
   const QByteArray first = keyOf(files[0]);
   qxtest::writeFile(dataFile(QStringLiteral("ms.xml")), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<MEDIASETTINGS app=\"Velvane\"><MEDIA id=\"" +
                                                             first + "\" SoundDelay=\"110\" PlayPos=\"12345\"/></MEDIASETTINGS>");
-  useEngineSocket();
-  const QString log = enableSessionLog(xdg);
-  qputenv("LD_PRELOAD", QByteArrayLiteral(BLOCKING_READ_FILE));
-  QProcess *p = start(files);
-  qunsetenv("LD_PRELOAD");
+  QProcess *p = startOnShare(files);
   const quint64 w = findWindow(QStringLiteral("slowread1.mkv"), 60000);
   ASSERT_NE(w, 0u);
   ASSERT_TRUE(waitFor([&] { return playing() == QStringLiteral("slowread1.mkv"); }, 30000));
@@ -133,11 +136,7 @@ TEST_F(SlowShare, TheFoldersOfExternalSoundTracksAreLookedThroughOffTheWindow) {
   const QString track = dir + QStringLiteral("/slowdir/film.mka");
   ASSERT_TRUE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=30"),
                       QStringLiteral("-c:a"), QStringLiteral("flac"), track}));
-  useEngineSocket();
-  const QString log = enableSessionLog(xdg);
-  qputenv("LD_PRELOAD", QByteArrayLiteral(BLOCKING_READ_FILE));
-  start({first, film});
-  qunsetenv("LD_PRELOAD");
+  startOnShare({first, film});
   const quint64 w = findWindow(QStringLiteral("first.mkv"), 60000);
   ASSERT_NE(w, 0u);
   ASSERT_TRUE(waitFor([&] { return playing() == QStringLiteral("first.mkv"); }, 30000));
