@@ -49,8 +49,13 @@ std::intptr_t TfrMain::HandleMessage(std::uint32_t msg, std::uintptr_t wParam, s
           const QString text = Translate("OSD.EnginesHeld");
           LogMsgW(QStringLiteral("!Open refused; OSD: ") + text);
           if (Core) Core->ShowOSD(text);
+          player->EnginesHeld();
           break;
         }
+        case KM_NOTIFY_ENGINE_FREED:
+          LogMsg(" An engine held by a file was let go");
+          player->EngineFreed();
+          break;
         default:
           break;
       }

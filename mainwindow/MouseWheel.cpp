@@ -216,16 +216,15 @@ void TMouseWheel::MediaCommand(int appCommand) {
     case acChannelUp: host_.PlayPrev(); break;
     case acStop:
     case acPause: host_.Pause(); break;
-    case acPlayPause: {
-      const int st = host_.PlayerState();
-      if (st == 3 || st == 0) host_.Play();
-      else host_.Pause();
-      break;
-    }
+    // Play and pause as the Play/Pause command does: while a file opens, nothing (a start
+    // then would open the same file again beside the open under way).
+    case acPlayPause: host_.Execute(Cmd::PlayPause); break;
     case acHelp: host_.ShowHelp(); break;
     case acOpen: host_.OpenFiles(); break;
     case acClose: host_.AppExit(); break;
-    case acPlay: host_.Play(); break;
+    case acPlay:
+      if (host_.PlayerState() != 1) host_.Execute(Cmd::PlayPause);
+      break;
     case acFastForward: host_.Execute(Cmd::SeekForward); break;
     case acRewind: host_.Rewind(); break;
     default: break;

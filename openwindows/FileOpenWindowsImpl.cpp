@@ -283,10 +283,20 @@ std::vector<std::pair<QString, QString>> TFileOpenWindows::SelectedEntryKeys() {
   std::vector<std::pair<QString, QString>> out;
   TPlayList *pl = playList();
   if (!pl) return out;
+  std::vector<TPlayEntry *> chosen;
+  QStringList unkeyed;
   for (int i = 0; i < pl->Count(); ++i) {
     TPlayEntry *e = pl->Entries.At(i);
     if (!e || !e->Selected) continue;
-    if (e->MediaKey.isEmpty()) e->MediaKey = TMediaSettings::HashFile(e->FullPath);
+    chosen.push_back(e);
+    if (e->MediaKey.isEmpty()) unkeyed << e->FullPath;
+  }
+  // The keys are read from the media files off this thread, within a short wait: an entry
+  // whose file answers slowly goes without one.
+  const QStringList keys = TMediaSettings::HashFiles(unkeyed);
+  qsizetype next = 0;
+  for (TPlayEntry *e : chosen) {
+    if (e->MediaKey.isEmpty()) e->MediaKey = keys.value(next++);
     out.emplace_back(e->FullPath, e->MediaKey);
   }
   return out;

@@ -2,13 +2,18 @@
 
 #include "core/SessionLog.h"
 #include "platform/Files.h"
+#include "platform/SpareThreads.h"
 #include "playlist/PlayEntry.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <sstream>
 
 namespace {
@@ -99,17 +104,46 @@ QString TMediaSettings::HashFile(const QString &path) {
   return QString::fromLatin1(QCryptographicHash::hash(head, QCryptographicHash::Md5).toHex().toUpper());
 }
 
+QStringList TMediaSettings::HashFiles(const QStringList &paths, int waitMs) {
+  struct Keys {
+    std::mutex m;
+    std::condition_variable cv;
+    QStringList keys;
+    qsizetype known = 0;
+  };
+  auto keys = std::make_shared<Keys>();
+  keys->keys.resize(paths.size());
+  if (paths.isEmpty()) return keys->keys;
+  // The job holds what it fills: it may end long after this wait.
+  qx::platform::RunOnSpareThread([keys, paths] {
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+      const QString key = HashFile(paths[i]);
+      std::lock_guard<std::mutex> lock(keys->m);
+      keys->keys[i] = key;
+      ++keys->known;
+      keys->cv.notify_all();
+    }
+  });
+  std::unique_lock<std::mutex> lock(keys->m);
+  keys->cv.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return keys->known == paths.size(); });
+  if (keys->known < paths.size())
+    LogMsgW(QStringLiteral(" TMediaSettings.HashFiles: %1 of %2 keys not known within %3 ms (a file answers slowly)")
+                .arg(paths.size() - keys->known)
+                .arg(paths.size())
+                .arg(waitMs));
+  return keys->keys;
+}
+
 QString TMediaSettings::GetFileHash(TPlayEntry *entry, const QString &fallbackKey) {
   if (!entry) return QString();
   QString result = entry->MediaKey;
   if (result.isEmpty() && !fallbackKey.isEmpty()) result = fallbackKey;
-  if (!result.isEmpty() || !(keyingEnabled_ && keyingEnabled_()) || !QFileInfo(entry->FullPath).isFile())
-    return result;
+  if (!result.isEmpty() || !KeyingEnabled() || !QFileInfo(entry->FullPath).isFile()) return result;
   LogMsgW(QStringLiteral("+TMediaSettings.GetFileHash(%1)").arg(entry->FullPath));
   if (entry->FullPath.contains(QLatin1String("\\\\")) || entry->FullPath.contains(QLatin1String("//")))
     LogMsgW(QStringLiteral(" TMediaSettings.GetFileHash: Network path detected - \"%1\"").arg(entry->FullPath));
-  result = HashFile(entry->FullPath);
-  entry->MediaKey = result;
+  result = HashFiles({entry->FullPath}).value(0);
+  if (!result.isEmpty()) entry->MediaKey = result;
   LogMsgW(QStringLiteral("-TMediaSettings.GetFileHash(%1)").arg(result));
   return result;
 }

@@ -10,6 +10,7 @@
 #include "core/Modules.h"
 
 #include <QString>
+#include <QStringList>
 #include <pugixml.hpp>
 
 #include <cstdint>
@@ -32,13 +33,21 @@ class TMediaSettings : public MediaSettingsModule {
   bool Save(QString *error = nullptr) override;
   void Clear();
 
-  // The key of a file's first 32000 bytes; empty when it cannot be read.
+  // The key of a file's first 32000 bytes; empty when it cannot be read. It reads the media
+  // file, which on a share may take seconds or never end: not for the GUI thread.
   static QString HashFile(const QString &path);
+  // The keys of `paths` (HashFile of each in turn, on a thread of its own) as far as they are
+  // known within `waitMs`; a key not known by then is empty. For the GUI thread, where a key is
+  // wanted at once: it never waits longer on a file that answers slowly or not at all.
+  static QStringList HashFiles(const QStringList &paths, int waitMs = kKeyWaitMs);
+  static constexpr int kKeyWaitMs = 150;
+  // Whether keys may be computed.
+  bool KeyingEnabled() const { return keyingEnabled_ && keyingEnabled_(); }
   // The entry's key: its MediaKey, else `fallbackKey`, else computed (when keying is enabled
-  // and the file exists) and stored in the entry.
-  QString GetFileHash(TPlayEntry *entry, const QString &fallbackKey = QString());
+  // and the file exists) within HashFiles' wait and stored in the entry; empty when not known.
   // The entry's element stamped "used"; empty node when none.
   pugi::xml_node GetMediaNode(TPlayEntry *entry);
+  QString GetFileHash(TPlayEntry *entry, const QString &fallbackKey = QString());
   // The element of `key`, appended when missing (the earliest created go beyond the bound of
   // elements held between saves), stamped "used"; empty node for an empty key.
   pugi::xml_node FindOrAddNode(const QString &key);

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace S = qx::settings;
 
@@ -191,10 +192,30 @@ class TPlayer::InfoSource : public TMediaInfoSource {
 
 TPlayer::TPlayer(TPlayerHost &host) : host_(host), engineHost_(std::make_unique<EngineHost>(*this)) {
   video_ = std::make_unique<CQXPlayerVideo>(engineHost_.get());
+  {
+    std::lock_guard<std::mutex> lock(channel_->m);
+    channel_->receiver = &context_;
+  }
+  // The refusal is said again now and then while it stands, so a text shown meanwhile (the
+  // volume, a seek) does not take it off the display for good.
+  refusalShown_.setInterval(kRefusalRepeatMs);
+  QObject::connect(&refusalShown_, &QTimer::timeout, &context_, [this] {
+    if (!RefusalStands()) {
+      refusalShown_.stop();
+      return;
+    }
+    const QString said = host_.Translate(QStringLiteral("OSD.EnginesHeld"));
+    LogMsgW(QStringLiteral(" OSD again: ") + said);
+    host_.ShowOSD(said, kRefusalShownSeconds);
+  });
   if (TDirectShowHelper *f = Facade()) f->Player = this;
 }
 
 TPlayer::~TPlayer() {
+  {
+    std::lock_guard<std::mutex> lock(channel_->m);
+    channel_->receiver = nullptr;
+  }
   CloseMedia();
   if (TDirectShowHelper *f = Facade(); f && f->Player == this) f->Player = nullptr;
   video_.reset();
@@ -289,6 +310,7 @@ void TPlayer::LoadExternalSubs(const QString &path) {
 
 void TPlayer::StopMedia() {
   ++moveOnToken_;
+  refusedPath_.clear();
   if (video_) video_->StopMedia();
 }
 
@@ -369,6 +391,41 @@ void TPlayer::GiveUp(TPlayEntry *entry, const QString &path, const char *logLine
   --giveUpDepth_;
 }
 
+void TPlayer::Refuse(unsigned serial, const QString &path) {
+  LogMsg("-TPlayer.PlayFile(refused: engines held)");
+  refusedSerial_ = serial;
+  refusedPath_ = path;
+  host_.SetPlayerBusy(false);
+  host_.SetPlaylistBusy(false);
+  opening_ = false;
+  PlayFileBusy = 0;
+  host_.SetPrevNextEnabled(true);
+  // After the busy marks are off, so the display takes it.
+  const QString said = host_.Translate(QStringLiteral("OSD.EnginesHeld"));
+  LogMsgW(QStringLiteral(" OSD: ") + said);
+  host_.ShowOSD(said, kRefusalShownSeconds);
+  refusalShown_.start();
+}
+
+bool TPlayer::RefusalStands() const {
+  return !refusedPath_.isEmpty() && refusedSerial_ == openSerial_ && !opening_ && fileName_.isEmpty();
+}
+
+void TPlayer::EnginesHeld() {
+  if (video_) video_->NoteOpenRefused();
+}
+
+void TPlayer::EngineFreed() {
+  // Only while nothing else was chosen since the refusal: no open, no file, the same entry.
+  const bool stands = RefusalStands();
+  const QString path = std::exchange(refusedPath_, QString());
+  TPlayEntry *entry = host_.EntryToOpen();
+  if (!stands || !entry || entry->FullPath != path) return;
+  refusalShown_.stop();
+  LogMsgW(QStringLiteral("TPlayer: an engine is free again; the refused file opens: ") + path);
+  host_.PlayCurrent();
+}
+
 bool TPlayer::PlayFile(const QString &requested) {
   // The window answers while a file opens: an open asked for meanwhile replaces the one under
   // way, which then returns false and leaves every mark to this one.
@@ -422,6 +479,9 @@ bool TPlayer::PlayFile(const QString &requested) {
   }
 
   host_.PrepareWindowForMedia(host_.IsAudioByMask(path));
+  mediaKey_.clear();
+  StartKey(serial, entry, path);
+  StartAudioLookup(serial, entry, path);
 
   // When a dialog opened meanwhile still waits for its answer, the steps after the open run
   // from the open's end, not once the dialog has closed.
@@ -450,6 +510,10 @@ bool TPlayer::finishPlayFile(unsigned serial, TPlayEntry *entry, const QString &
     host_.SetPlayerBusy(false);
     host_.SetPlaylistBusy(false);
     host_.SetPrevNextEnabled(true);
+    return false;
+  }
+  if (outcome == CQXPlayerVideo::TLoadOutcome::Refused) {
+    Refuse(serial, path);
     return false;
   }
   if (outcome != CQXPlayerVideo::TLoadOutcome::Loaded) {
@@ -484,8 +548,11 @@ bool TPlayer::finishPlayFile(unsigned serial, TPlayEntry *entry, const QString &
   services.engine = [this] { return video_.get(); };
   host_.SetVideoModel(std::make_unique<TVideoPropsModel>(std::move(services)));
 
-  TMediaSettings *ms = host_.MediaSettings();
-  mediaKey_ = ms ? ms->GetFileHash(entry) : QString();
+  // The key is read from the file off this thread; a file that answers slowly gets its own
+  // settings once it is known.
+  mediaKey_ = openKey_.serial == serial && openKey_.known ? openKey_.key : QString();
+  if (openKey_.serial == serial && !openKey_.known)
+    LogMsg("TPlayer.PlayFile: the file's key is not known yet: its own settings apply once it is");
 
   LogMsg("TPlayer.PlayFile: EnableControls");
   host_.EnableControls(true);
@@ -521,7 +588,7 @@ bool TPlayer::finishPlayFile(unsigned serial, TPlayEntry *entry, const QString &
   LogMsg("TPlayer.PlayFile: MapVideoWindow");
   host_.ShowVideoSizeOSD();
 
-  if (S::Sound_ExternalFolders_Use.get(host_.Prefs()) && hasVideo) LoadExternalAudioFolders(entry);
+  if (hasVideo) LoadFoundAudio(serial);
 
   video_->Play();
 
@@ -542,13 +609,7 @@ bool TPlayer::finishPlayFile(unsigned serial, TPlayEntry *entry, const QString &
 
   SetDefaultAudioLang();
   ApplyMediaSettings();
-
-  if (SwitchedSubsStream >= 0 && SwitchedSubsStream != video_->GetSubsStreamIndex()) {
-    LogMsgW(QStringLiteral("TPlayer.PlayFile: use SwitchedSubsStream - %1").arg(SwitchedSubsStream));
-    video_->SetSubsStream(SwitchedSubsStream);
-  } else {
-    LogMsgW(QStringLiteral("TPlayer.PlayFile: DO NOT use SwitchedSubsStream - %1").arg(SwitchedSubsStream));
-  }
+  UseSwitchedSubsStream();
 
   ChooseAudioStreamOnOpen(entry);
 
@@ -568,12 +629,64 @@ bool TPlayer::finishPlayFile(unsigned serial, TPlayEntry *entry, const QString &
   return true;
 }
 
-void TPlayer::LoadExternalAudioFolders(TPlayEntry *entry) {
-  LogMsg("TPlayer.PlayFile: Get into folders with external sounds");
+void TPlayer::UseSwitchedSubsStream() {
+  if (SwitchedSubsStream >= 0 && SwitchedSubsStream != video_->GetSubsStreamIndex()) {
+    LogMsgW(QStringLiteral("TPlayer.PlayFile: use SwitchedSubsStream - %1").arg(SwitchedSubsStream));
+    video_->SetSubsStream(SwitchedSubsStream);
+  } else {
+    LogMsgW(QStringLiteral("TPlayer.PlayFile: DO NOT use SwitchedSubsStream - %1").arg(SwitchedSubsStream));
+  }
+}
+
+void TPlayer::StartKey(unsigned serial, TPlayEntry *entry, const QString &path) {
+  openKey_ = {serial, true, entry->MediaKey};
+  TMediaSettings *ms = host_.MediaSettings();
+  if (!openKey_.key.isEmpty() || !ms || !ms->KeyingEnabled() || entry->IsAddress) return;
+  openKey_.known = false;
+  RunOffThread([this, serial, path] {
+    const QString key = TMediaSettings::HashFile(path);
+    return std::function<void()>([this, serial, path, key] { KeyKnown(serial, path, key); });
+  });
+}
+
+void TPlayer::RunOffThread(std::function<std::function<void()>()> job) {
+  qx::platform::RunOnSpareThread([channel = channel_, job = std::move(job)] {
+    std::function<void()> step = job();
+    std::lock_guard<std::mutex> lock(channel->m);
+    // Dropped with the receiver when the player goes before the step has run.
+    if (channel->receiver) QMetaObject::invokeMethod(channel->receiver, std::move(step), Qt::QueuedConnection);
+  });
+}
+
+void TPlayer::KeyKnown(unsigned serial, const QString &path, const QString &key) {
+  // A later open has a key of its own. What the file left meanwhile played with were the general
+  // settings, never its own: nothing of it is stored, so what was kept for it stays.
+  if (serial != openKey_.serial) {
+    LogMsgW(QStringLiteral("TPlayer: the key of \"%1\" came after the file was left").arg(path));
+    return;
+  }
+  openKey_.known = true;
+  openKey_.key = key;
+  if (key.isEmpty()) return;
+  // The entry keeps its key (the kept list stores it) while it is still the one of this path.
+  if (TPlayEntry *e = host_.EntryToOpen(); e && e->FullPath == path && e->MediaKey.isEmpty()) e->MediaKey = key;
+  if (serial != openSerial_ || opening_ || fileName_ != path || !mediaKey_.isEmpty()) {
+    LogMsgW(QStringLiteral("TPlayer: the key of \"%1\" came after the file was left").arg(path));
+    return;
+  }
+  LogMsgW(QStringLiteral("TPlayer: the key of \"%1\" is known now: its own settings apply").arg(path));
+  mediaKey_ = key;
+  ApplyMediaSettings();
+  UseSwitchedSubsStream();
+}
+
+void TPlayer::StartAudioLookup(unsigned serial, TPlayEntry *entry, const QString &path) {
+  openAudio_ = {serial, true, false, QString()};
   CXMLPrefs *prefs = host_.Prefs();
-  if (!prefs) return;
+  if (!prefs || !S::Sound_ExternalFolders_Use.get(prefs)) return;
+  LogMsg("TPlayer.PlayFile: Get into folders with external sounds");
+  QStringList dirs;
   try {
-    QStringList dirs;
     prefs->WithDocument([&](pugi::xml_node root) {
       pugi::xml_node folders = S::FindList(root, S::Sound_ExternalFolders_List);
       for (pugi::xml_node n = folders.first_child(); n; n = n.next_sibling()) {
@@ -583,7 +696,13 @@ void TPlayer::LoadExternalAudioFolders(TPlayEntry *entry) {
       }
       return 0;
     });
-    const QString mediaFolder = QFileInfo(fileName_).absolutePath();
+  } catch (...) {
+    return;
+  }
+  openAudio_.known = false;
+  RunOffThread([this, serial, path, dirs, name = entry->Name()] {
+    const QString mediaFolder = QFileInfo(path).absolutePath();
+    QString found;
     for (QString dir : dirs) {
       dir.replace(u'\\', u'/');
       QString folder;
@@ -592,14 +711,30 @@ void TPlayer::LoadExternalAudioFolders(TPlayEntry *entry) {
       else if (QDir::isAbsolutePath(dir))
         folder = dir;
       if (folder.isEmpty() || !QFileInfo(folder).isDir()) continue;
-      const QString found = TSystemHelper::FindSameNameFile(folder, entry->Name());
-      if (!found.isEmpty()) {
-        video_->LoadExternalAudio(found);
-        break;
-      }
+      found = TSystemHelper::FindSameNameFile(folder, name);
+      if (!found.isEmpty()) break;
     }
-  } catch (...) {
+    return std::function<void()>([this, serial, path, found] { AudioFound(serial, path, found); });
+  });
+}
+
+void TPlayer::LoadFoundAudio(unsigned serial) {
+  if (serial != openAudio_.serial) return;
+  openAudio_.wanted = true;
+  if (!openAudio_.known) {
+    LogMsg("TPlayer.PlayFile: the folders of external sounds are still looked through");
+    return;
   }
+  if (!openAudio_.found.isEmpty()) video_->LoadExternalAudio(openAudio_.found);
+}
+
+void TPlayer::AudioFound(unsigned serial, const QString &path, const QString &found) {
+  if (serial != openAudio_.serial) return;
+  openAudio_.known = true;
+  openAudio_.found = found;
+  // Loaded late only into the file it was looked for, once that file came to loading it.
+  if (!openAudio_.wanted || found.isEmpty() || serial != openSerial_ || opening_ || fileName_ != path) return;
+  video_->LoadExternalAudio(found);
 }
 
 void TPlayer::SetDefaultAudioLang() {

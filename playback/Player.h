@@ -16,9 +16,12 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 class TDirectShowHelper;
 
@@ -72,6 +75,13 @@ class TPlayer : public PlaylistPlayer {
   bool IsPlaybackComplete(std::intptr_t lParam) { return RendererNotice(lParam) == KM_NOTIFY_END_OF_MEDIA; }
   // The code (KM_NOTIFY_*) of the renderer's notice `lParam`; 0 for one of an earlier file.
   int RendererNotice(std::intptr_t lParam);
+  // The renderer's notice that it refuses opens while its engines are held by files that stopped
+  // answering. An open under way is then refused, not failed: the list stays at its entry, which
+  // is not marked, and the display keeps saying why.
+  void EnginesHeld();
+  // The renderer's notice that an engine held by such a file was let go: the entry refused last
+  // opens again, unless something else was chosen or stopped since.
+  void EngineFreed();
 
   CQXPlayerVideo *Video() const { return video_.get(); }
   TPlayerHost &Host() const { return host_; }
@@ -95,10 +105,32 @@ class TPlayer : public PlaylistPlayer {
   // another, so a run of unplayable files neither deepens the stack nor keeps the window from
   // answering. With `osd` the display names the file that could not be opened.
   void GiveUp(TPlayEntry *entry, const QString &path, const char *logLine, bool osd);
+  // PlayFile's steps when the renderer refused the open `serial` of `path`.
+  void Refuse(unsigned serial, const QString &path);
+  // The last refused open is the player's last word: nothing opened, opens or was chosen since.
+  bool RefusalStands() const;
   // PlayFile's steps once the open `serial` of `entry` (as `path`) has ended with `outcome`.
   bool finishPlayFile(unsigned serial, TPlayEntry *entry, const QString &path, int outcome);
   void ChooseAudioStreamOnOpen(TPlayEntry *entry);
-  void LoadExternalAudioFolders(TPlayEntry *entry);
+  // Starts finding the key of the open `serial` of `entry` (as `path`): the entry's own, else
+  // computed off the GUI thread (its first bytes are read from the media file).
+  void StartKey(unsigned serial, TPlayEntry *entry, const QString &path);
+  // The key of the open `serial` of `path` was computed; applies the file's own settings when
+  // the file was opened without them meanwhile.
+  void KeyKnown(unsigned serial, const QString &path, const QString &key);
+  // The subtitle stream that the file's own settings chose, when it is not the current one.
+  void UseSwitchedSubsStream();
+  // Starts looking for a sound track of `entry`'s name in the folders of external sound tracks
+  // ("Sound.ExternalFolders") for the open `serial` of `path`, off the GUI thread (a share's
+  // folders may take seconds to list).
+  void StartAudioLookup(unsigned serial, TPlayEntry *entry, const QString &path);
+  // The open `serial` has come to loading such a track: the one found, or once it is found.
+  void LoadFoundAudio(unsigned serial);
+  // The look-up of the open `serial` of `path` ended with `found` (empty: none).
+  void AudioFound(unsigned serial, const QString &path, const QString &found);
+  // Runs `job` on a thread of its own, and the step it returns on the GUI thread while the
+  // player lives.
+  void RunOffThread(std::function<std::function<void()>()> job);
   void PostponedPlay();
   void ScanFolderForSimilarFiles(const QString &entryPath, const QString &entryName);
   TDirectShowHelper *Facade() const;
@@ -109,6 +141,26 @@ class TPlayer : public PlaylistPlayer {
   std::unique_ptr<InfoSource> infoSource_;
   QString fileName_;
   QString mediaKey_;
+  // The key of the open `serial`, once `known` (empty: the file has none).
+  struct {
+    unsigned serial = 0;
+    bool known = false;
+    QString key;
+  } openKey_;
+  // The look-up of an external sound track for the open `serial`: once `known`, what it `found`;
+  // `wanted` once the open came to loading it.
+  struct {
+    unsigned serial = 0;
+    bool known = false;
+    bool wanted = false;
+    QString found;
+  } openAudio_;
+  // Where steps computed off the GUI thread go: the player's context while it lives (under `m`).
+  struct Channel {
+    std::mutex m;
+    QObject *receiver = nullptr;
+  };
+  std::shared_ptr<Channel> channel_ = std::make_shared<Channel>();
   bool opening_ = false;
   // Nesting of GiveUp's move to the next entry, and the mark of the last open or stop: a
   // queued move on is dropped when another open or a stop came first.
@@ -116,6 +168,15 @@ class TPlayer : public PlaylistPlayer {
   unsigned moveOnToken_ = 0;
   // Counts PlayFile calls: an open whose wait outlived a later PlayFile leaves everything to it.
   unsigned openSerial_ = 0;
+  // The file of the last open the renderer refused, and that open's serial; empty once it opened
+  // again, or was stopped.
+  QString refusedPath_;
+  unsigned refusedSerial_ = 0;
+  // How long the refusal's text stays on the display beyond the display's own time (the most
+  // it takes), and how often it is said again while the refusal stands.
+  static constexpr int kRefusalShownSeconds = 255;
+  static constexpr int kRefusalRepeatMs = 5000;
+  QTimer refusalShown_;
   // Owner of the queued steps: destroyed with the player, so no step outlives it.
   QObject context_;
 };

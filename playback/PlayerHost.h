@@ -49,6 +49,8 @@ class TPlayerHost {
   virtual void SetPlaylistBusy(bool busy) = 0;
   virtual bool OpenPaused() = 0;
   virtual void PlayNext() = 0;
+  // The list plays its current entry, as a start of play does.
+  virtual void PlayCurrent() = 0;
   virtual bool IsRepeatOneFile() = 0;
   virtual bool IsSubtitleFile(const QString &path) = 0;
   // The extension is one of the audio rows of the file-type table.

@@ -220,10 +220,10 @@ QStringList CQXPlayerVideo::PreferredAudioLangs(CXMLPrefs *prefs) {
 
 QString CQXPlayerVideo::FindSubtitleBeside(const QString &folder, const QString &mediaPath) {
   const QString base = QFileInfo(mediaPath).completeBaseName();
-  for (const char *ext : {".srt", ".ssa", ".ass"}) {
-    const QString found = qx::platform::findFileNoCase(folder, base + QLatin1String(ext));
+  // One listing of the folder for the three names, in this order of preference.
+  const QStringList names{base + QStringLiteral(".srt"), base + QStringLiteral(".ssa"), base + QStringLiteral(".ass")};
+  for (const QString &found : qx::platform::findFilesNoCase(folder, names))
     if (!found.isEmpty()) return QDir(folder).filePath(QFileInfo(found).fileName());
-  }
   return QString();
 }
 
@@ -253,6 +253,8 @@ struct CQXPlayerVideo::TPendingOpen {
   bool cancelled = false;
   // The worker did not end within kStuckOpenWaitMs of the program's quit: it is left behind.
   bool abandoned = false;
+  // The library refused the open: its engines are held (NoteOpenRefused).
+  bool refused = false;
   HRESULT result = E_FAIL;
   // Why the subtitle file was not handed over with the media (SubtitleRefusal); empty when it was.
   QString subtitleRefused;
@@ -263,7 +265,11 @@ struct CQXPlayerVideo::TPendingOpen {
 // What the open's worker works on, shared with it: a worker that never returns (a read or an
 // engine call that hangs) is left behind at the exit, and this outlives Load for it.
 struct CQXPlayerVideo::TOpenWork {
-  std::u16string media, sub;
+  std::u16string media;
+  QString mediaPath;
+  // The folder to look for a subtitle file of the media's name in (empty: none), and the
+  // subtitle file handed over with the media.
+  QString besideFolder;
   QString subtitle;
   TGraphBuilder *builder = nullptr;
   HRESULT result = E_FAIL;
@@ -368,17 +374,14 @@ CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::Load(const QString &path,
   LogMsgW(QStringLiteral("  ->SubtitleToLoad: ") + SubtitleToLoad);
   // A subtitle file chosen by hand is always handed on; one looked for beside the media only
   // while the loading switches ask for the files beside the media.
+  // The folder is looked through on the open's worker: a share's listing may take seconds.
   const bool filesBeside = S::Subtitles_Loading_Idx.get(prefs) != 1 && S::Subtitles_Loading_External.get(prefs);
+  QString besideFolder;
   if (SubtitleToLoad.isEmpty() && filesBeside) {
-    if (!PreviousSubtitle.isEmpty()) {
-      LogMsgW(QStringLiteral("  ->PreviousSubtitle: ") + PreviousSubtitle);
-      SubtitleToLoad = FindSubtitleBeside(QFileInfo(PreviousSubtitle).absolutePath(), pathInUse);
-    } else {
-      SubtitleToLoad = FindSubtitleBeside(QFileInfo(pathInUse).absolutePath(), pathInUse);
-    }
+    if (!PreviousSubtitle.isEmpty()) LogMsgW(QStringLiteral("  ->PreviousSubtitle: ") + PreviousSubtitle);
+    besideFolder = QFileInfo(PreviousSubtitle.isEmpty() ? pathInUse : PreviousSubtitle).absolutePath();
   }
   LogMsgW(QStringLiteral("FileN: ") + pathInUse);
-  LogMsgW(QStringLiteral("SubToLoad: ") + SubtitleToLoad);
   // The library waits for the stream (up to 15 s) and its first picture (up to 4 s) on a
   // worker; this thread serves its events meanwhile, so the window repaints and takes keys
   // and menus. Its completion comes back as an event, which ends the loop.
@@ -388,13 +391,16 @@ CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::Load(const QString &path,
   QObject receiver;
   auto work = std::make_shared<TOpenWork>();
   work->media = Wide(pathInUse);
-  work->sub = Wide(SubtitleToLoad);
+  work->mediaPath = pathInUse;
+  work->besideFolder = besideFolder;
   work->subtitle = SubtitleToLoad;
   work->builder = Lib();
   work->receiver = &receiver;
   // The level of the wait's own loop: a higher one at the open's end is a dialog above it.
   const int waitLevel = QThread::currentThread()->loopLevel() + 1;
   work->finished = [this, &open, &loop, &whileHeld, waitLevel, work = work.get()] {
+    if (!open.cancelled) SubtitleToLoad = work->subtitle;
+    LogMsgW(QStringLiteral("SubToLoad: ") + work->subtitle);
     open.result = work->result;
     open.subtitleRefused = work->subtitleRefused;
     open.done = true;
@@ -402,14 +408,16 @@ CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::Load(const QString &path,
     if (!whileHeld || open.cancelled || QThread::currentThread()->loopLevel() <= waitLevel) return;
     if (pendingOpen_ == &open) pendingOpen_ = nullptr;
     LogMsg(" CQXPlayerVideo.LoadMedia: open ended while a dialog waits");
-    open.finishedEarly = finishLoad(open.result);
+    open.finishedEarly = finishLoad(open.result, open.refused);
     whileHeld(*open.finishedEarly);
   };
   std::thread worker([work] {
-    // Checked here: reading a large file must not hold the window.
+    // Looked up and checked here: listing a share's folder, or reading a large file, must not
+    // hold the window.
+    if (!work->besideFolder.isEmpty()) work->subtitle = FindSubtitleBeside(work->besideFolder, work->mediaPath);
     if (!work->subtitle.isEmpty()) work->subtitleRefused = SubtitleRefusal(work->subtitle);
-    work->result = work->builder->Lib_Playback_OpenFile(work->media.c_str(),
-                                                        work->subtitleRefused.isEmpty() ? work->sub.c_str() : u"");
+    const std::u16string sub = Wide(work->subtitleRefused.isEmpty() ? work->subtitle : QString());
+    work->result = work->builder->Lib_Playback_OpenFile(work->media.c_str(), sub.c_str());
     std::lock_guard<std::mutex> lock(work->m);
     if (!work->abandoned) QMetaObject::invokeMethod(work->receiver, work->finished, Qt::QueuedConnection);
   });
@@ -447,7 +455,11 @@ CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::Load(const QString &path,
     LogMsg("-CQXPlayerVideo.LoadMedia(cancelled)");
     return TLoadOutcome::Cancelled;
   }
-  return finishLoad(open.result);
+  return finishLoad(open.result, open.refused);
+}
+
+void CQXPlayerVideo::NoteOpenRefused() {
+  if (pendingOpen_ && !pendingOpen_->cancelled) pendingOpen_->refused = true;
 }
 
 QString CQXPlayerVideo::SubtitleRefusal(const QString &path) {
@@ -486,8 +498,14 @@ void CQXPlayerVideo::ShowRefusedSubtitle() {
   refusedSubtitle_.clear();
 }
 
-CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::finishLoad(HRESULT result) {
+CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::finishLoad(HRESULT result, bool refused) {
   CXMLPrefs *prefs = Prefs();
+  if (FAILED(result) && refused) {
+    // Nothing was opened and the file is not at fault: no mark, nothing to tear down.
+    SubtitleToLoad.clear();
+    LogMsg("-CQXPlayerVideo.LoadMedia(refused: engines held)");
+    return TLoadOutcome::Refused;
+  }
   host_->SetPlayingEntryStreams(HasVideo(), HasAudio());
   host_->SetPlayerSubtitle(SubtitleToLoad);
   SubtitleToLoad.clear();
@@ -698,6 +716,10 @@ void CQXPlayerVideo::DisplayModeChanged() {
 
 int CQXPlayerVideo::NoticeCode(std::intptr_t lParam) {
   if (!Bound()) return 0;
+  // Notices that concern no one file (generation 0) are what they say.
+  const int code = KMNotifyCode(std::int32_t(lParam));
+  if (KMNotifyGeneration(std::int32_t(lParam)) == 0 && (code == KM_NOTIFY_ENGINES_HELD || code == KM_NOTIFY_ENGINE_FREED))
+    return code;
   // The library knows which file is current: it turns a notice of an earlier file into 0.
   std::int32_t notice = static_cast<std::int32_t>(lParam);
   Bound()->Lib_System_GetNotify(&notice);

@@ -65,9 +65,11 @@ class CQXPlayerVideo {
   // Opens `path` and leaves it paused at the start. False (entry marked Missing, no graph
   // left) when the library cannot open it.
   bool LoadMedia(const QString &path) { return Load(path) == TLoadOutcome::Loaded; }
-  enum class TLoadOutcome { Loaded, Failed, Cancelled };
+  enum class TLoadOutcome { Loaded, Failed, Cancelled, Refused };
   // LoadMedia that tells a failed open from one cancelled by CancelOpen: a cancelled open
   // leaves the entry, the host and the library as they are (whoever cancelled owns them now).
+  // Refused: the library refused the open because too many of its engines are held by files
+  // that stopped answering (NoteOpenRefused); the file is not at fault and is not marked.
   // The library's open runs on a worker thread while the GUI thread goes on serving events
   // (a stream that does not answer takes up to 15 s), so the window answers meanwhile.
   // When the open ends while a dialog opened during the wait still waits for its answer (its
@@ -77,6 +79,10 @@ class CQXPlayerVideo {
   TLoadOutcome Load(const QString &path, const std::function<void(TLoadOutcome)> &whileHeld = {});
   // Whether an open is under way (its Load has not returned yet).
   bool OpenPending() const { return pendingOpen_ != nullptr; }
+  // The library said that it refuses opens while its engines are held (KM_NOTIFY_ENGINES_HELD):
+  // the open under way, if any, is that refused one. The library posts the notice from within
+  // the open's call, so it is handled before the open's end.
+  void NoteOpenRefused();
   // Cancels an open under way and returns once the library has let go of it (events are
   // served meanwhile); nothing when none is. The Load under way answers Cancelled. When the
   // program quits and the open does not end within kStuckOpenWaitMs, its worker is left
@@ -344,6 +350,7 @@ class CQXPlayerVideo {
   static constexpr int kStuckExitMs = 10000;
   // The entry-point table a worker left behind still uses; never called from here again.
   std::unique_ptr<TGraphBuilder> abandonedBuilder_;
-  // The steps of Load once the library's open has returned `result`.
-  TLoadOutcome finishLoad(HRESULT result);
+  // The steps of Load once the library's open has returned `result`; `refused` when the library
+  // said it refused the open.
+  TLoadOutcome finishLoad(HRESULT result, bool refused);
 };

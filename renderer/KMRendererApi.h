@@ -145,6 +145,7 @@ enum { KM_PICTURE_BMP = 0, KM_PICTURE_JPEG = 1, KM_PICTURE_PNG = 2 };
 /* Addition: an open was refused because too many engine instances are held by files that
  * stopped answering; it concerns no one file (generation 0, always passed on). */
 #define KM_NOTIFY_ENGINES_HELD 4
+#define KM_NOTIFY_ENGINE_FREED 5
 #define KM_NOTIFY_GENERATION_MASK 0xFFFFFFu
 
 static inline int32_t KMNotifyMake(int32_t code, uint32_t generation) {

@@ -122,6 +122,9 @@ bool TPlaylistPlayerHost::OpenPaused() { return playlist && playlist->OpenPaused
 void TPlaylistPlayerHost::PlayNext() {
   if (playlist) playlist->PlayNext();
 }
+void TPlaylistPlayerHost::PlayCurrent() {
+  if (playlist) playlist->Play();
+}
 bool TPlaylistPlayerHost::IsRepeatOneFile() { return playlist && playlist->IsRepeatOneFile(); }
 bool TPlaylistPlayerHost::IsSubtitleFile(const QString &path) { return TPlayList::IsSubtitleFile(path); }
 bool TPlaylistPlayerHost::IsAudioByMask(const QString &path) {

@@ -70,6 +70,7 @@ class TPlaylistPlayerHost : public TPlayerHost {
   void SetPlaylistBusy(bool busy) override;
   bool OpenPaused() override;
   void PlayNext() override;
+  void PlayCurrent() override;
   bool IsRepeatOneFile() override;
   bool IsSubtitleFile(const QString &path) override;
   bool IsAudioByMask(const QString &path) override;

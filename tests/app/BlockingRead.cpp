@@ -4,10 +4,17 @@
 // in a real read, of a pipe nobody writes to), and one in non-blocking mode answers EAGAIN. The
 // file that BLOCKING_READ_NAME names (when set) reads as a file on a network mount that stopped
 // answering: no read of it returns, in either mode. Each read that is held adds a byte to the
-// file that BLOCKING_READ_MARK names, so the test knows how many are held. A file named
+// file that BLOCKING_READ_MARK names, so the test knows how many are held. When
+// BLOCKING_READ_RELEASE names a FIFO, a held read waits in a read of that FIFO instead, and each
+// byte the test writes there lets one held read go: it fails (EIO). A file named
 // "slow.mkv" reads as usual but takes 5 s to close off the main thread, spent in short waits (a
 // network close that keeps retrying). A file named "sound.wav" takes 300 ms to open for writing,
-// as a sound output does to start. Every other file is as usual.
+// as a sound output does to start. A file whose name begins with "slowread" reads as a file on a
+// share that answers slowly for the program's own threads (the window's among them): each of its
+// reads and its close there takes 3 s, spent in short waits; the engine's threads (named
+// "mpv/...") read it as usual, as if from their cache. A folder whose name begins with "slowdir"
+// takes 3 s to open for listing on the main thread. Every other file is as usual.
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 
@@ -19,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <time.h>
@@ -31,10 +39,16 @@ constexpr int kMaxFd = 4096;
 // 3: the file BLOCKING_READ_NAME names.
 std::atomic<unsigned char> kinds[kMaxFd];
 std::atomic<bool> slowClose[kMaxFd];  // "slow.mkv"
+std::atomic<bool> slowForProgram[kMaxFd];  // "slowread*"
 
 bool named(const char *path, const char *name) {
   const char *slash = path ? std::strrchr(path, '/') : nullptr;
   return path && std::strcmp(slash ? slash + 1 : path, name) == 0;
+}
+
+bool namedFrom(const char *path, const char *prefix) {
+  const char *slash = path ? std::strrchr(path, '/') : nullptr;
+  return path && std::strncmp(slash ? slash + 1 : path, prefix, std::strlen(prefix)) == 0;
 }
 
 void sleepMs(int ms) {
@@ -56,12 +70,27 @@ int track(int fd, const char *path, int flags) {
   }
   kinds[fd] = !named(path, "stuck.mkv") ? 0 : (flags & O_NONBLOCK) ? 2 : 1;
   slowClose[fd] = named(path, "slow.mkv");
+  slowForProgram[fd] = namedFrom(path, "slowread");
   if ((flags & O_ACCMODE) != O_RDONLY && named(path, "sound.wav")) sleepMs(300);
   return fd;
 }
 
+bool onMainThread() { return ::syscall(SYS_gettid) == ::getpid(); }
+
+bool onEngineThread() {
+  char name[16] = {};
+  return ::prctl(PR_GET_NAME, name, 0, 0, 0) == 0 && std::strncmp(name, "mpv/", 4) == 0;
+}
+
+// A read or close of a "slowread" file off the engine's threads takes 3 s.
+void slowForTheProgram(int fd) {
+  if (fd >= 0 && fd < kMaxFd && slowForProgram[fd] && !onEngineThread())
+    for (int i = 0; i < 60; ++i) sleepMs(50);
+}
+
 // Whether a read of `fd` is to be held (it never returns then) or refused (EAGAIN, -1 returned).
 bool held(int fd) {
+  slowForTheProgram(fd);
   if (fd < 0 || fd >= kMaxFd || kinds[fd] == 0) return false;
   if (kinds[fd] == 2) {
     errno = EAGAIN;
@@ -74,11 +103,20 @@ bool held(int fd) {
       ::syscall(SYS_close, m);
     }
   }
+  // Opened for reading and writing: the open does not wait for a writer, and the read waits.
+  static const int release = [] {
+    const char *fifo = std::getenv("BLOCKING_READ_RELEASE");
+    return fifo ? int(::syscall(SYS_openat, AT_FDCWD, fifo, O_RDWR | O_CLOEXEC)) : -1;
+  }();
+  char c;
+  if (release >= 0 && ::syscall(SYS_read, release, &c, 1) == 1) {
+    errno = EIO;
+    return true;
+  }
   static const int never = [] {
     int ends[2];
     return ::pipe2(ends, O_CLOEXEC) == 0 ? ends[0] : -1;
   }();
-  char c;
   for (;;) never >= 0 ? ::syscall(SYS_read, never, &c, 1) : ::pause();
 }
 
@@ -108,6 +146,13 @@ QX_OPEN(open)
 QX_OPEN(open64)
 QX_OPENAT(openat)
 QX_OPENAT(openat64)
+
+extern "C" __attribute__((visibility("default"))) DIR *opendir(const char *path) {
+  static const auto next = real<DIR *(*)(const char *)>("opendir");
+  if (namedFrom(path, "slowdir") && onMainThread())
+    for (int i = 0; i < 60; ++i) sleepMs(50);
+  return next(path);
+}
 
 // A sound output writing a file opens it with fopen, whose own open is not interposed.
 #define QX_FOPEN(name)                                                                          \
@@ -159,9 +204,11 @@ extern "C" __attribute__((visibility("default"))) int close(int fd) {
   static const auto next = real<int (*)(int)>("close");
   if (fd >= 0 && fd < kMaxFd) {
     kinds[fd] = 0;
+    slowForTheProgram(fd);
+    slowForProgram[fd] = false;
     // Only off the program's main thread (the window's): the engine closes its file on a thread
     // of its own, and what the window reads of the file besides closes as usual.
-    if (slowClose[fd].exchange(false) && ::syscall(SYS_gettid) != ::getpid())
+    if (slowClose[fd].exchange(false) && !onMainThread())
       for (int i = 0; i < 100; ++i) sleepMs(50);
   }
   return next(fd);

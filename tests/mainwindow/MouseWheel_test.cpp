@@ -206,8 +206,9 @@ TEST_F(MouseWheelTest, MediaKeysActOnlyWhenEnabled) {
     QString call;
     int command;
   } cases[] = {
-      {Qt::Key_MediaStop, 1, "pause", 0},     {Qt::Key_MediaPlay, 0, "play", 0},
-      {Qt::Key_MediaPlay, 3, "play", 0},      {Qt::Key_MediaTogglePlayPause, 1, "pause", 0},
+      // Play/pause goes the Play/Pause command's way (it does nothing while a file opens).
+      {Qt::Key_MediaStop, 1, "pause", 0},     {Qt::Key_MediaPlay, 0, "", Cmd::PlayPause},
+      {Qt::Key_MediaPlay, 3, "", Cmd::PlayPause}, {Qt::Key_MediaTogglePlayPause, 1, "", Cmd::PlayPause},
       {Qt::Key_MediaNext, 1, "next", 0},      {Qt::Key_MediaPrevious, 1, "prev", 0},
       {Qt::Key_ChannelDown, 1, "next", 0},    {Qt::Key_AudioRewind, 1, "rewind", 0},
       {Qt::Key_VolumeMute, 1, "", Cmd::Mute}, {Qt::Key_AudioForward, 1, "", Cmd::SeekForward},
@@ -219,8 +220,8 @@ TEST_F(MouseWheelTest, MediaKeysActOnlyWhenEnabled) {
     const int command = TMouseWheel::QtMediaKeyCommand(c.qtKey);
     ASSERT_NE(command, 0) << c.qtKey;
     EXPECT_TRUE(wheel->MediaKey(command));
-    if (!c.call.isEmpty()) EXPECT_EQ(host.calls, QStringList{c.call}) << c.qtKey;
-    if (c.command) EXPECT_EQ(host.commands, QList<int>{c.command}) << c.qtKey;
+    EXPECT_EQ(host.calls, c.call.isEmpty() ? QStringList() : QStringList{c.call}) << c.qtKey;
+    EXPECT_EQ(host.commands, c.command ? QList<int>{c.command} : QList<int>()) << c.qtKey;
   }
   EXPECT_EQ(TMouseWheel::QtMediaKeyCommand(Qt::Key_A), 0);
   // Another application command is taken and does nothing.
@@ -236,7 +237,16 @@ TEST_F(MouseWheelTest, MediaCommandsActWithTheMediaKeysOff) {
   ASSERT_FALSE(prefs.GetBool(QStringLiteral("Modules.GlobalKeys.MMKeys")));
   host.state = 1;
   wheel->MediaCommand(TMouseWheel::acPlayPause);
-  EXPECT_EQ(host.calls, QStringList{QStringLiteral("pause")});
+  EXPECT_EQ(host.commands, QList<int>{Cmd::PlayPause});
+  // Play goes the Play/Pause command's way too, except while playing, where it does nothing.
+  for (const int state : {1, 0, 3}) {
+    host.commands.clear();
+    host.state = state;
+    wheel->MediaCommand(TMouseWheel::acPlay);
+    EXPECT_EQ(host.commands, state == 1 ? QList<int>() : QList<int>{Cmd::PlayPause}) << state;
+  }
+  EXPECT_TRUE(host.calls.isEmpty());
+  host.state = 1;
   host.calls.clear();
   wheel->MediaCommand(TMouseWheel::acNext);
   EXPECT_EQ(host.calls, QStringList{QStringLiteral("next")});
