@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace km {
 
@@ -86,10 +87,10 @@ GlVideoWidget::GlVideoWidget(mpv_handle *mpv, QWidget *parent, std::function<voi
   lower();
 }
 
-void GlVideoWidget::abandonContext() {
-  if (!ctx_) return;
+mpv_render_context *GlVideoWidget::abandonContext() {
+  if (!ctx_) return nullptr;
   mpv_render_context_set_update_callback(ctx_, nullptr, nullptr);
-  ctx_ = nullptr;
+  return std::exchange(ctx_, nullptr);
 }
 
 GlVideoWidget::~GlVideoWidget() {
