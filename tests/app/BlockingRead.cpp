@@ -1,13 +1,18 @@
-// Loaded into the player (LD_PRELOAD) by the stuck-read tests: a file named "stuck.mkv" reads
+// Loaded into the player (LD_PRELOAD) by the stuck-read tests: a file named "stuck*.mkv" reads
 // as the kernel's log (/proc/kmsg) does with nothing new in it, or a file on a network mount
 // that stopped answering: a read through a descriptor in blocking mode never returns (it waits
 // in a real read, of a pipe nobody writes to), and one in non-blocking mode answers EAGAIN. The
 // file that BLOCKING_READ_NAME names (when set) reads as a file on a network mount that stopped
-// answering: no read of it returns, in either mode. Each read that is held adds a byte to the
-// file that BLOCKING_READ_MARK names, so the test knows how many are held. A file named
-// "slow.mkv" reads as usual but takes 5 s to close off the main thread, spent in short waits (a
-// network close that keeps retrying). A file named "sound.wav" takes 300 ms to open for writing,
-// as a sound output does to start. Every other file is as usual.
+// answering: no read of it returns, in either mode. These hold on every thread. Each read that
+// is held adds a byte to the file that BLOCKING_READ_MARK names, so the test knows how many are
+// held. Where BLOCKING_READ_RELEASE names a FIFO, a held read waits in a read of that FIFO
+// instead, and each byte the test writes into it releases one: that read and every later one of
+// its file go on as usual (a share that answers again). A file named "slow.mkv" reads as usual
+// but takes 5 s to close off the main thread, spent in short waits (a network close that keeps
+// retrying). A file named "slowclose*.mkv" reads as usual and takes 3 s to close, on every
+// thread, in one call (a network close that waits for its server). A file named "sound.wav"
+// takes 300 ms to open for writing, as a sound output does to start. Every other file is as
+// usual.
 #include <dlfcn.h>
 #include <fcntl.h>
 
@@ -20,6 +25,7 @@
 #include <cstring>
 
 #include <sys/syscall.h>
+#include <sys/timerfd.h>
 #include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
@@ -30,11 +36,20 @@ constexpr int kMaxFd = 4096;
 // 0: an ordinary descriptor; 1: "stuck.mkv" opened for blocking reads; 2: opened non-blocking;
 // 3: the file BLOCKING_READ_NAME names.
 std::atomic<unsigned char> kinds[kMaxFd];
-std::atomic<bool> slowClose[kMaxFd];  // "slow.mkv"
+// 0: an ordinary close; 1: "slow.mkv" (short waits); 2: "slowclose*.mkv" (one call).
+std::atomic<unsigned char> slowClose[kMaxFd];
 
 bool named(const char *path, const char *name) {
   const char *slash = path ? std::strrchr(path, '/') : nullptr;
   return path && std::strcmp(slash ? slash + 1 : path, name) == 0;
+}
+
+// Whether the file name of `path` is `prefix`, then anything, then ".mkv".
+bool namedLike(const char *path, const char *prefix) {
+  const char *slash = path ? std::strrchr(path, '/') : nullptr;
+  const char *name = slash ? slash + 1 : path;
+  const size_t n = name ? std::strlen(name) : 0, p = std::strlen(prefix);
+  return n >= p + 4 && std::strncmp(name, prefix, p) == 0 && std::strcmp(name + n - 4, ".mkv") == 0;
 }
 
 void sleepMs(int ms) {
@@ -54,8 +69,8 @@ int track(int fd, const char *path, int flags) {
     kinds[fd] = 3;
     return fd;
   }
-  kinds[fd] = !named(path, "stuck.mkv") ? 0 : (flags & O_NONBLOCK) ? 2 : 1;
-  slowClose[fd] = named(path, "slow.mkv");
+  kinds[fd] = !namedLike(path, "stuck") ? 0 : (flags & O_NONBLOCK) ? 2 : 1;
+  slowClose[fd] = named(path, "slow.mkv") ? 1 : namedLike(path, "slowclose") ? 2 : 0;
   if ((flags & O_ACCMODE) != O_RDONLY && named(path, "sound.wav")) sleepMs(300);
   return fd;
 }
@@ -74,11 +89,21 @@ bool held(int fd) {
       ::syscall(SYS_close, m);
     }
   }
+  char c;
+  static const int release = [] {
+    const char *fifo = std::getenv("BLOCKING_READ_RELEASE");
+    // Opened for reading and writing: the open does not wait for a writer, and a read waits
+    // for a byte (never for the end of the file).
+    return fifo ? int(::syscall(SYS_openat, AT_FDCWD, fifo, O_RDWR | O_CLOEXEC)) : -1;
+  }();
+  if (release >= 0 && ::syscall(SYS_read, release, &c, 1) == 1) {
+    kinds[fd] = 0;
+    return false;
+  }
   static const int never = [] {
     int ends[2];
     return ::pipe2(ends, O_CLOEXEC) == 0 ? ends[0] : -1;
   }();
-  char c;
   for (;;) never >= 0 ? ::syscall(SYS_read, never, &c, 1) : ::pause();
 }
 
@@ -159,10 +184,20 @@ extern "C" __attribute__((visibility("default"))) int close(int fd) {
   static const auto next = real<int (*)(int)>("close");
   if (fd >= 0 && fd < kMaxFd) {
     kinds[fd] = 0;
+    const unsigned char slow = slowClose[fd].exchange(0);
     // Only off the program's main thread (the window's): the engine closes its file on a thread
     // of its own, and what the window reads of the file besides closes as usual.
-    if (slowClose[fd].exchange(false) && ::syscall(SYS_gettid) != ::getpid())
+    if (slow == 1 && ::syscall(SYS_gettid) != ::getpid())
       for (int i = 0; i < 100; ++i) sleepMs(50);
+    // One call that does not return for 3 s, as a close waiting for a server does: a read of a
+    // timer's descriptor.
+    if (slow == 2) {
+      const int timer = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+      const itimerspec at{{0, 0}, {3, 0}};
+      std::uint64_t expired;
+      if (timer >= 0 && ::timerfd_settime(timer, 0, &at, nullptr) == 0) ::syscall(SYS_read, timer, &expired, sizeof expired);
+      if (timer >= 0) ::syscall(SYS_close, timer);
+    }
   }
   return next(fd);
 }
