@@ -417,6 +417,7 @@ bool MpvEngine::replaceStuckInstance(const std::set<pid_t> &held) {
         ++it;
       }
       abandoned_ = 0;
+      held_ = false;
       seen_.clear();
       scalerThreads_ = 0;
       stuck = mpv_.exchange(fresh);
@@ -834,7 +835,12 @@ void MpvEngine::watchCore() {
   if (!late) {
     if (heldKind_) logLine("the engine answers again");
     heldKind_ = 0;
+    held_ = false;
     return;
+  }
+  if (!held_.exchange(true)) {
+    std::lock_guard<std::mutex> lock(m_);
+    cv_.notify_all();  // the open's waits end too
   }
   if (!loaded || now - lastHeldNotice_ < kHeldNoticeEvery) return;
   lastHeldNotice_ = now;
@@ -1158,11 +1164,11 @@ bool MpvEngine::load(const std::string &path, const std::string &subtitle, uint3
       kFirstFrameTimeoutMs);
   const auto decoded = [&] {
     for (const char *p : {"video-out-params", "audio-params"})
-      if (list(p, false).format != MPV_FORMAT_NONE) return true;
+      if (read(p, MPV_FORMAT_NODE, false).format != MPV_FORMAT_NONE) return true;
     return false;
   };
   const auto demuxerAtEnd = [&] {
-    const Node n = list("demuxer-cache-state", false);
+    const Node n = read("demuxer-cache-state", MPV_FORMAT_NODE, false);
     const Node *eof = n.get("eof");
     return eof && eof->format == MPV_FORMAT_FLAG && eof->integer;
   };
@@ -1351,7 +1357,8 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
   bool wait;
   {
     std::lock_guard<std::mutex> lock(m_);
-    wait = !onEvents && (!main || !lateLocked());
+    // Other threads do not wait either once the core is found held.
+    wait = !onEvents && (main ? !lateLocked() : !held_.load());
     id = kFirstReadId + ++lastReadId_;
     Answer &a = answers_[id];
     a.waiting = wait;
@@ -1385,7 +1392,7 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
   const auto bound = main ? (r.waitMs > 0 ? std::chrono::milliseconds(r.waitMs) : kBoundedReadWait) : kPatientWait;
   std::unique_lock<std::mutex> lock(m_);
   Answer &a = answers_[id];
-  cv_.wait_for(lock, bound, [&] { return a.answered || (ticket && unloads_ != *ticket); });
+  cv_.wait_for(lock, bound, [&] { return a.answered || (ticket && unloads_ != *ticket) || (!main && held_.load()); });
   if (!a.answered) {
     // The late answer is dropped by the event thread; until it comes the main thread does not
     // wait for the core.
@@ -1552,59 +1559,32 @@ int MpvEngine::setInt(const char *name, int64_t value) {
 }
 
 bool MpvEngine::getDouble(const char *name, double &value) const {
-  Request r;
-  r.name = name;
-  r.format = MPV_FORMAT_DOUBLE;
-  const Outcome o = request(r);
-  if (!o.late) {
-    if (o.error >= 0) value = o.value.number;
-    return o.error >= 0;
-  }
-  std::lock_guard<std::mutex> lock(m_);
-  const Node *n = seenLocked(name);
-  if (!n || (n->format != MPV_FORMAT_DOUBLE && n->format != MPV_FORMAT_INT64)) return false;
-  value = n->format == MPV_FORMAT_DOUBLE ? n->number : double(n->integer);
+  const Node n = read(name, MPV_FORMAT_DOUBLE, true);
+  if (n.format != MPV_FORMAT_DOUBLE && n.format != MPV_FORMAT_INT64) return false;
+  value = n.format == MPV_FORMAT_DOUBLE ? n.number : double(n.integer);
   return true;
 }
 
 bool MpvEngine::getInt(const char *name, int64_t &value) const {
-  Request r;
-  r.name = name;
-  r.format = MPV_FORMAT_INT64;
-  const Outcome o = request(r);
-  if (!o.late) {
-    if (o.error >= 0) value = o.value.integer;
-    return o.error >= 0;
-  }
-  std::lock_guard<std::mutex> lock(m_);
-  const Node *n = seenLocked(name);
-  if (!n || n->format != MPV_FORMAT_INT64) return false;
-  value = n->integer;
+  const Node n = read(name, MPV_FORMAT_INT64, true);
+  if (n.format != MPV_FORMAT_INT64) return false;
+  value = n.integer;
   return true;
 }
 
 bool MpvEngine::getFlag(const char *name, bool &value) const {
-  Request r;
-  r.name = name;
-  r.format = MPV_FORMAT_FLAG;
-  const Outcome o = request(r);
-  if (o.late || o.error < 0) return false;
-  value = o.value.integer != 0;
+  const Node n = read(name, MPV_FORMAT_FLAG, false);
+  if (n.format != MPV_FORMAT_FLAG) return false;
+  value = n.integer != 0;
   return true;
 }
 
-std::string MpvEngine::getString(const char *name) const {
-  Request r;
-  r.name = name;
-  r.format = MPV_FORMAT_STRING;
-  const Outcome o = request(r);
-  return o.late || o.error < 0 ? std::string() : o.value.text;
-}
+std::string MpvEngine::getString(const char *name) const { return read(name, MPV_FORMAT_STRING, false).text; }
 
-Node MpvEngine::list(const char *name, bool seen) const {
+Node MpvEngine::read(const char *name, mpv_format format, bool seen) const {
   Request r;
   r.name = name;
-  r.format = MPV_FORMAT_NODE;
+  r.format = format;
   Outcome o = request(r);
   if (!o.late) return o.error >= 0 ? std::move(o.value) : Node();
   if (!seen) return Node();
@@ -1615,7 +1595,7 @@ Node MpvEngine::list(const char *name, bool seen) const {
 
 std::vector<Track> MpvEngine::tracks() const {
   std::vector<Track> out;
-  const Node list = this->list("track-list", true);
+  const Node list = read("track-list", MPV_FORMAT_NODE, true);
   for (const Node &n : list.items) {
     Track t;
     const auto flag = [&](const char *k) {
@@ -1639,7 +1619,7 @@ std::vector<Track> MpvEngine::tracks() const {
 
 std::vector<Chapter> MpvEngine::chapters() const {
   std::vector<Chapter> out;
-  const Node list = this->list("chapter-list", true);
+  const Node list = read("chapter-list", MPV_FORMAT_NODE, true);
   for (const Node &n : list.items) {
     Chapter c;
     c.title = nodeString(n.get("title"));
@@ -1651,7 +1631,7 @@ std::vector<Chapter> MpvEngine::chapters() const {
 
 std::vector<AudioDevice> MpvEngine::audioDevices() const {
   std::vector<AudioDevice> out;
-  const Node list = this->list("audio-device-list", false);
+  const Node list = read("audio-device-list", MPV_FORMAT_NODE, false);
   for (const Node &n : list.items) {
     AudioDevice d;
     d.name = nodeString(n.get("name"));
@@ -1665,7 +1645,7 @@ std::vector<AudioDevice> MpvEngine::audioDevices() const {
 
 std::vector<std::string> MpvEngine::decoderNames() const {
   std::vector<std::string> out;
-  const Node list = this->list("decoder-list", false);
+  const Node list = read("decoder-list", MPV_FORMAT_NODE, false);
   for (const Node &n : list.items) {
     std::string name = nodeString(n.get("driver"));
     if (!name.empty() && std::find(out.begin(), out.end(), name) == out.end()) out.push_back(std::move(name));
@@ -1678,7 +1658,7 @@ std::vector<AudioDevice> MpvEngine::decoders() const {
   if (!decoders_.empty()) return decoders_;
   std::vector<AudioDevice> out;
   std::set<std::string> seen;
-  const Node list = this->list("decoder-list", false);
+  const Node list = read("decoder-list", MPV_FORMAT_NODE, false);
   for (const Node &n : list.items) {
     AudioDevice d;
     d.name = nodeString(n.get("driver"));

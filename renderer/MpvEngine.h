@@ -228,9 +228,9 @@ class MpvEngine {
   };
   // Sends `r` and waits for its answer as the calling thread may (see the header paragraph).
   Outcome request(const Request &r) const;
-  // A list property read as a whole; when `seen`, what the event thread last saw of it while the
-  // core does not answer.
-  Node list(const char *name, bool seen) const;
+  // A property read in `format` (a list as a whole in MPV_FORMAT_NODE); when `seen`, what the
+  // event thread last saw of it while the core does not answer. Format NONE when there is none.
+  Node read(const char *name, mpv_format format, bool seen) const;
   // Under m_: whether a request has waited for its answer longer than a main thread waits.
   bool lateLocked() const;
   // What the event thread last saw of the observed property `name` (m_ held); null when none.
@@ -379,6 +379,7 @@ class MpvEngine {
   // Watch of the core (event thread only).
   std::chrono::steady_clock::time_point lastProbe_{}, lastHeldNotice_{};
   int heldKind_ = 0;  // the notice of the hold under way; 0 while the core answers
+  std::atomic<bool> held_{false};  // a request has gone unanswered for kHeldAfter (any thread)
   std::string mediaPath_;  // the file of the last open; m_
   std::atomic<uint32_t> openingGeneration_{0};  // the generation of an open under way
   // Render contexts of instances left behind, freed before their instance; m_.

@@ -76,9 +76,21 @@ class EngineHeld : public ProgramTest {
     EXPECT_TRUE(QFile::exists(dataFile(QStringLiteral("QX.xml"))));
     EXPECT_TRUE(qx::platform::decodeText(qxtest::readFile(dataFile(QStringLiteral("QX.qxp")))).contains(kept));
   }
+  // Makes a film and a second file with sound and starts the player on the film, once its
+  // window (with `title` in its title) takes input. Check HasFatalFailure() after it.
+  QProcess *startOnFilm(const QString &title, quint64 *w) {
+    film = soundClip(QStringLiteral("film.mkv"));
+    second = soundClip(QStringLiteral("second.mkv"));
+    EXPECT_FALSE(film.isEmpty() || second.isEmpty());
+    QProcess *p = start({film});
+    *w = findWindow(title);
+    EXPECT_NE(*w, 0u);
+    EXPECT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible")));
+    return p;
+  }
   // A hand-off, then keys that reach the engine (the volume, the pause), each followed by a
   // ping, the display saying that the sound output does not answer; then SIGTERM.
-  void handOffKeysAndTerminate(QProcess *p, quint64 w, const QString &film, const QString &second) {
+  void handOffKeysAndTerminate(QProcess *p, quint64 w) {
     handOver(second);
     if (HasFatalFailure()) return;
     expectAnswers(w, "after a hand-off");
@@ -88,7 +100,7 @@ class EngineHeld : public ProgramTest {
     terminateAndExpectSaved(p, film);
   }
 
-  QString log;
+  QString log, film, second;
   qint64 pulsePid = 0;
 };
 
@@ -97,33 +109,27 @@ TEST_F(EngineHeld, AStoppedSoundServerHoldsNeitherTheWindowNorTheExit) {
   qxtest::PulseServer pulse;
   ASSERT_TRUE(pulse.start({{QStringLiteral("qxout"), QStringLiteral("QX Out")}})) << pulse.output().toStdString();
   rendererOptions.clear();  // play to the sound server
-  const QString film = soundClip(QStringLiteral("film.mkv")), second = soundClip(QStringLiteral("second.mkv"));
-  ASSERT_FALSE(film.isEmpty() || second.isEmpty());
-  QProcess *p = start({film});
-  const quint64 w = findWindow(QStringLiteral("film.mkv"));
-  ASSERT_NE(w, 0u);
-  ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible")));
+  quint64 w = 0;
+  QProcess *p = startOnFilm(QStringLiteral("film.mkv"), &w);
+  if (HasFailure()) return;
   ASSERT_TRUE(waitFor([&] { return !pulse.sinksPlayedInto().isEmpty(); }, 30000)) << "the film never played";
   // The server stops answering while the film plays.
   pulsePid = pulse.pid();
   ASSERT_GT(pulsePid, 0);
   ASSERT_EQ(::kill(pid_t(pulsePid), SIGSTOP), 0);
-  handOffKeysAndTerminate(p, w, film, second);
+  handOffKeysAndTerminate(p, w);
 }
 
 TEST_F(EngineHeld, ASoundOutputThatNeverOpensHoldsNeitherTheWindowNorTheExit) {
   const QString fifo = qxtest::freshDir(QStringLiteral("fifo")) + QStringLiteral("/sound.pcm");
   ASSERT_EQ(::mkfifo(fifo.toUtf8().constData(), 0600), 0);
   rendererOptions = QStringLiteral("ao=pcm ao-pcm-file=") + fifo;
-  const QString film = soundClip(QStringLiteral("film.mkv")), second = soundClip(QStringLiteral("second.mkv"));
-  ASSERT_FALSE(film.isEmpty() || second.isEmpty());
-  QProcess *p = start({film});
-  const quint64 w = findWindow(QStringLiteral("Velvane"));
-  ASSERT_NE(w, 0u);
-  ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible")));
+  quint64 w = 0;
+  QProcess *p = startOnFilm(QStringLiteral("Velvane"), &w);
+  if (HasFailure()) return;
   ASSERT_GE(waitForLogLine(log, QStringLiteral("CQXPlayerVideo.LoadMedia: Open file")), 0);
   expectAnswers(w, "while the sound output opens");
-  handOffKeysAndTerminate(p, w, film, second);
+  handOffKeysAndTerminate(p, w);
 }
 
 // Six files on a share whose every close takes 3 s in one call, changed one after another every
