@@ -1,5 +1,6 @@
 #include "renderer/GlVideoWidget.h"
 
+#include "renderer/MpvEngine.h"
 #include "renderer/RendererLog.h"
 
 #include <QDir>
@@ -95,6 +96,13 @@ mpv_render_context *GlVideoWidget::abandonContext() {
 
 GlVideoWidget::~GlVideoWidget() {
   if (!ctx_) return;
+  // Freeing the context waits for mpv's core, which must be current on this thread: while the
+  // core does not answer the context is left (the exit is not held for it).
+  if (!MpvEngine::instance().answering()) {
+    abandonContext();
+    logLine("the OpenGL picture's render context is left: the engine does not answer");
+    return;
+  }
   makeCurrent();
   mpv_render_context_set_update_callback(ctx_, nullptr, nullptr);
   mpv_render_context_free(ctx_);

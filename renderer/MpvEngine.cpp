@@ -591,7 +591,8 @@ void MpvEngine::eventLoop(mpv_handle *h) {
     bool watching, playing;
     {
       std::lock_guard<std::mutex> lock(m_);
-      watching = !answers_.empty() || heldKind_;
+      watching = heldKind_ != 0;
+      for (const auto &[id, a] : answers_) watching = watching || !a.answered;
       playing = currentGeneration_.load() != 0 && !pause_;
     }
     mpv_event *e = mpv_wait_event(h, watching ? 0.1 : ticking ? 0.25 : playing ? 0.5 : -1);
@@ -821,8 +822,7 @@ void MpvEngine::watchCore() {
     late = false;
     for (const auto &[id, a] : answers_)
       if (!a.answered && now - a.sent >= kHeldAfter) late = true;
-    if (late) cv_.notify_all();  // waits of the main thread end
-    else if (lateLocked()) cv_.notify_all();
+    if (lateLocked()) cv_.notify_all();  // waits of the main thread end
     path = mediaPath_;
   }
   if (probe) {
@@ -1008,10 +1008,6 @@ bool MpvEngine::open(const std::string &path, const std::string &subtitle, uint3
   if (generation == 0 || generation == lastGeneration_.load()) generation = nextGeneration();
   lastGeneration_ = generation;
   openingGeneration_ = generation;
-  {
-    std::lock_guard<std::mutex> lock(m_);
-    mediaPath_ = path;
-  }
   // The file before has let go of the engine. One whose read never returns (a dead network
   // mount, a device file) holds it for good: a fresh instance plays this file instead.
   std::set<pid_t> held;
@@ -1098,6 +1094,10 @@ bool MpvEngine::load(const std::string &path, const std::string &subtitle, uint3
   if (getString("audio-file-auto") != "no" && blockingCompanionBeside(path, &blocking)) {
     logLine("sound tracks beside the media not loaded: " + blocking + " is not a regular file");
     joined += std::string(joined.empty() ? "" : ",") + "audio-file-auto=no";
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    mediaPath_ = path;  // from now on the engine reads this file
   }
   Node result;
   const int rc = joined.empty() ? commandRet({"loadfile", path, "replace"}, result)

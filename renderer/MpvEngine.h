@@ -380,7 +380,7 @@ class MpvEngine {
   std::chrono::steady_clock::time_point lastProbe_{}, lastHeldNotice_{};
   int heldKind_ = 0;  // the notice of the hold under way; 0 while the core answers
   std::atomic<bool> held_{false};  // a request has gone unanswered for kHeldAfter (any thread)
-  std::string mediaPath_;  // the file of the last open; m_
+  std::string mediaPath_;  // the file the engine was last asked to load; m_
   std::atomic<uint32_t> openingGeneration_{0};  // the generation of an open under way
   // Render contexts of instances left behind, freed before their instance; m_.
   std::map<mpv_handle *, mpv_render_context *> leftContexts_;

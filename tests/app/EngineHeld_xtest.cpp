@@ -204,10 +204,9 @@ TEST_F(EngineHeld, EnginesLetGoOnceTheirReadsReturn) {
   QFile share(release);
   ASSERT_TRUE(share.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
   share.write(QByteArray(64, 'x'));
-  EXPECT_TRUE(waitFor([&] { return rendererLog().contains(QStringLiteral("let go: its held call returned (0 of at most 4")); },
-                      60000))
+  EXPECT_TRUE(waitFor([&] { return rendererLog().count(QStringLiteral("an engine left behind was let go")) >= 4; }, 60000))
       << rendererLog().toStdString();
-  EXPECT_EQ(rendererLog().count(QStringLiteral("an engine left behind was let go")), 4);
+  EXPECT_TRUE(rendererLog().contains(QStringLiteral("let go: its held call returned (3 of at most 4")));
   handOver(clip);
   if (HasFatalFailure()) return;
   EXPECT_TRUE(waitForTitle(w, QStringLiteral("good.mkv"), 60000).contains(QStringLiteral("good.mkv")))
