@@ -1357,6 +1357,9 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
   bool wait;
   {
     std::lock_guard<std::mutex> lock(m_);
+    // Taken under the lock a take-over swaps the instance in: an entry made here before the
+    // swap is settled by it, one made after goes to the fresh instance.
+    h = mpv_;
     // Other threads do not wait either once the core is found held.
     wait = !onEvents && (main ? !lateLocked() : !held_.load());
     id = kFirstReadId + ++lastReadId_;
