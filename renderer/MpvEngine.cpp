@@ -1009,7 +1009,8 @@ bool MpvEngine::open(const std::string &path, const std::string &subtitle, uint3
   lastGeneration_ = generation;
   openingGeneration_ = generation;
   // The file before has let go of the engine. One whose read never returns (a dead network
-  // mount, a device file) holds it for good: a fresh instance plays this file instead.
+  // mount, a device file) holds it until that read returns: a fresh instance plays this file
+  // instead.
   std::set<pid_t> held;
   switch (waitStopped(held, ticket)) {
     case Stop::Done:

@@ -242,13 +242,14 @@ class MpvEngine {
   // Ends instance `h`, left behind with its event thread `events`, once the call that holds it
   // returned; `held` are its threads found stuck (thread of its own).
   void letGo(mpv_handle *h, std::thread events, std::set<pid_t> held);
-  // Waits until the file before has let go of the instance (mpv idle): true then. False when the
-  // instance is stuck in it; `held` then names the threads found stuck.
+  // Waits until the file before has let go of the instance (mpv idle): Done then; Stuck when the
+  // instance is stuck in it (`held` then names the threads found stuck); Cancelled when an
+  // unload after `ticket` came first.
   Stop waitStopped(std::set<pid_t> &held, uint64_t ticket);
   // The instance does not let go of a stopped file (its read never returns): a fresh one takes
-  // its place with every property written so far, and the stuck one is left running, unheard.
-  // Runs the renewed hook outside every lock. False, with the player told, once
-  // kMaxLeftBehind instances are left behind.
+  // its place with every property written so far, and the stuck one is left running, unheard,
+  // until letGo() ends it. Runs the renewed hook outside every lock. False, with the player
+  // told, while kMaxLeftBehind instances are left behind.
   bool replaceStuckInstance(const std::set<pid_t> &held);
   // Tells the player that opens are refused because too many instances are left behind.
   void postHeldNotice();
@@ -333,9 +334,10 @@ class MpvEngine {
   // Held by the event thread while it handles an event (not while it waits for one) and by a
   // take-over while it swaps the instance.
   std::mutex eventTurn_;
-  // Each instance left behind keeps 3 threads, 4 descriptors and about 1.4 MB for the rest of
-  // the run: beyond this many, no file opens (the player says so), so stepping through the
-  // files of a dead share never runs the process out of descriptors or threads.
+  // Each instance left behind keeps 3 threads, 4 descriptors and about 1.4 MB until its held
+  // call returns: beyond this many, no file opens (the player says so) until one is let go, so
+  // stepping through the files of a dead share never runs the process out of descriptors or
+  // threads.
   static constexpr size_t kMaxLeftBehind = 4;
   size_t leftBehind_ = 0;          // guarded by initMutex_ (mutable reads: leftBehind())
   std::set<pid_t> heldThreads_;    // threads stuck in an instance left behind; initMutex_
