@@ -789,6 +789,9 @@ bool heldOnFile(const std::string &path) {
   std::map<pid_t, ThreadCall> calls;
   threadCalls(calls);
   char target[4096];
+  char *real = path.empty() ? nullptr : ::realpath(path.c_str(), nullptr);
+  const std::string file = real ? real : path;
+  std::free(real);
   for (const auto &[tid, call] : calls) {
     const std::string comm = firstLine("/proc/self/task/" + std::to_string(tid) + "/comm");
     if (comm.find("demux") != std::string::npos || comm.find("open") != std::string::npos ||
@@ -803,7 +806,7 @@ bool heldOnFile(const std::string &path) {
     if (fd < 0 || path.empty()) continue;
     const std::string link = "/proc/self/fd/" + std::to_string(fd);
     const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
-    if (n > 0 && std::string(target, size_t(n)) == path) return true;
+    if (n > 0 && std::string(target, size_t(n)) == file) return true;
   }
   return false;
 }

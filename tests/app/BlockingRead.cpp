@@ -10,7 +10,7 @@
 // its file go on as usual (a share that answers again). A file named "slow.mkv" reads as usual
 // but takes 5 s to close off the main thread, spent in short waits (a network close that keeps
 // retrying). A file named "slowclose*.mkv" reads as usual and takes 3 s to close, on every
-// thread, in one call (a network close that waits for its server). A file named "sound.wav"
+// thread, in one call on its descriptor (a network close that waits for its server). A file named "sound.wav"
 // takes 300 ms to open for writing, as a sound output does to start. Every other file is as
 // usual.
 #include <dlfcn.h>
@@ -23,9 +23,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include <sys/syscall.h>
-#include <sys/timerfd.h>
+#include <sys/file.h>
 #include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
@@ -189,14 +190,24 @@ extern "C" __attribute__((visibility("default"))) int close(int fd) {
     // of its own, and what the window reads of the file besides closes as usual.
     if (slow == 1 && ::syscall(SYS_gettid) != ::getpid())
       for (int i = 0; i < 100; ++i) sleepMs(50);
-    // One call that does not return for 3 s, as a close waiting for a server does: a read of a
-    // timer's descriptor.
+    // One call on the file's own descriptor that does not return for 3 s, as a close waiting
+    // for its server does: a lock of the file, held meanwhile through a second descriptor that a
+    // thread of its own lets go of after 3 s.
     if (slow == 2) {
-      const int timer = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
-      const itimerspec at{{0, 0}, {3, 0}};
-      std::uint64_t expired;
-      if (timer >= 0 && ::timerfd_settime(timer, 0, &at, nullptr) == 0) ::syscall(SYS_read, timer, &expired, sizeof expired);
-      if (timer >= 0) ::syscall(SYS_close, timer);
+      char link[64], path[4096];
+      std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+      const ssize_t n = ::readlink(link, path, sizeof path - 1);
+      const int other = n > 0 ? (path[n] = 0, int(::syscall(SYS_openat, AT_FDCWD, path, O_RDONLY | O_CLOEXEC))) : -1;
+      if (other >= 0 && ::flock(other, LOCK_EX) == 0) {
+        std::thread([other] {
+          sleepMs(3000);
+          ::syscall(SYS_close, other);
+        }).detach();
+        ::flock(fd, LOCK_EX);
+        ::flock(fd, LOCK_UN);
+      } else if (other >= 0) {
+        ::syscall(SYS_close, other);
+      }
     }
   }
   return next(fd);
