@@ -289,6 +289,8 @@ class TfrMain : public QWidget,
   // The renderer's notice that the stream of the file of `generation` waits for data (or plays
   // again): the OSD says so while it waits, and stops saying it once it plays.
   void ShowStreamWaiting(std::uint32_t generation, bool waiting);
+  // The engine does not answer: its sound output (or the file `path`, when `file`) holds it.
+  void ShowNotAnswering(bool file, const QString &path);
   // "/FULLSCREEN", "/ZOOM=N|X:Y", "/RATIO=X:Y" of the command line that started the file.
   void ApplyCommandLineSwitches();
   void SetCommandLineSwitches(const QStringList &args) { cmdLineArgs_ = args; }
@@ -560,6 +562,8 @@ class TfrMain : public QWidget,
   TVideoPanel *videoPanel_ = nullptr;
   COSDManager *osd_ = nullptr;
   std::uint32_t waitingGeneration_ = 0;  // the file whose stream waits for data (0: none)
+  QString notAnsweringText_;          // the last message saying what does not answer
+  QElapsedTimer notAnsweringSince_;   // since its last notice
   COSDPanel *frames_ = nullptr;
   TTimeTrackBar *timeBar_ = nullptr;
   TVolumeTrackBar *volumeBar_ = nullptr;

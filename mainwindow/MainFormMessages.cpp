@@ -7,11 +7,13 @@
 #include "core/CommandCatalogue.h"
 #include "core/Core.h"
 #include "core/SessionLog.h"
+#include "core/SystemHelper.h"
 #include "mainwindow/MainFormParts.h"
 #include "mainwindow/OSDManager.h"
 #include "mainwindow/VideoPanel.h"
 #include "platform/WindowMessages.h"
 #include "playback/Player.h"
+#include "playback/QXPlayerVideo.h"
 #include "playback/VideoPropsModel.h"
 #include "playlist/PlayList.h"
 #include "skin/BrandBorder.h"
@@ -44,6 +46,10 @@ std::intptr_t TfrMain::HandleMessage(std::uint32_t msg, std::uintptr_t wParam, s
         case KM_NOTIFY_STREAM_WAITING:
         case KM_NOTIFY_STREAM_RESUMED:
           ShowStreamWaiting(KMNotifyGeneration(std::int32_t(lParam)), KMNotifyCode(std::int32_t(lParam)) == KM_NOTIFY_STREAM_WAITING);
+          break;
+        case KM_NOTIFY_SOUND_NOT_ANSWERING:
+        case KM_NOTIFY_FILE_NOT_ANSWERING:
+          ShowNotAnswering(KMNotifyCode(std::int32_t(lParam)) == KM_NOTIFY_FILE_NOT_ANSWERING, player->FileName());
           break;
         case KM_NOTIFY_ENGINES_HELD: {
           const QString text = Translate("OSD.EnginesHeld");
@@ -79,6 +85,19 @@ void TfrMain::ShowStreamWaiting(std::uint32_t generation, bool waiting) {
   waitingGeneration_ = 0;
   LogMsg(" Stream plays again");
   if (osd_) osd_->Withdraw(text);
+}
+
+void TfrMain::ShowNotAnswering(bool file, const QString &path) {
+  const QString text = file ? CQXPlayerVideo::FormatLangText(Translate("OSD.FileNotAnswering"),
+                                                            {TSystemHelper::MessageName(path)})
+                            : Translate("OSD.SoundNotAnswering");
+  // Said again about once a second while it lasts, so it stays up as long; logged once for each
+  // spell (a notice after a pause of some seconds begins a new one).
+  if (text != notAnsweringText_ || !notAnsweringSince_.isValid() || notAnsweringSince_.elapsed() > 5000)
+    LogMsgW(QStringLiteral("!The engine does not answer; OSD: ") + text);
+  notAnsweringText_ = text;
+  notAnsweringSince_.start();
+  if (Core) Core->ShowOSD(text);
 }
 
 void TfrMain::ExitRequested() {

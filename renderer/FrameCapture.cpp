@@ -34,26 +34,25 @@ namespace {
 bool canDrawText() { return qobject_cast<QGuiApplication *>(QCoreApplication::instance()); }
 
 // A frame of a screenshot-raw answer as an image (bgr0 is Format_RGB32 in memory order).
-QImage imageFromNode(const mpv_node &n) {
-  if (n.format != MPV_FORMAT_NODE_MAP) return {};
-  int64_t w = 0, h = 0, stride = 0;
-  std::string format;
-  const mpv_byte_array *data = nullptr;
-  for (int i = 0; i < n.u.list->num; ++i) {
-    const char *k = n.u.list->keys[i];
-    const mpv_node &v = n.u.list->values[i];
-    if (!std::strcmp(k, "w") && v.format == MPV_FORMAT_INT64) w = v.u.int64;
-    else if (!std::strcmp(k, "h") && v.format == MPV_FORMAT_INT64) h = v.u.int64;
-    else if (!std::strcmp(k, "stride") && v.format == MPV_FORMAT_INT64) stride = v.u.int64;
-    else if (!std::strcmp(k, "format") && v.format == MPV_FORMAT_STRING) format = v.u.string;
-    else if (!std::strcmp(k, "data") && v.format == MPV_FORMAT_BYTE_ARRAY) data = v.u.ba;
-  }
-  if (w <= 0 || h <= 0 || !data || format != "bgr0" || stride < w * 4 ||
-      data->size < size_t(stride * h))
+QImage imageFromNode(const Node &n) {
+  const Node *w = n.get("w"), *h = n.get("h"), *stride = n.get("stride"), *format = n.get("format"),
+             *data = n.get("data");
+  if (!w || !h || !stride || !format || !data || data->format != MPV_FORMAT_BYTE_ARRAY || format->text != "bgr0" ||
+      w->integer <= 0 || h->integer <= 0 || stride->integer < w->integer * 4 ||
+      int64_t(data->text.size()) < stride->integer * h->integer)
     return {};
-  QImage wrapped(static_cast<const uchar *>(data->data), int(w), int(h), int(stride),
-                 QImage::Format_RGB32);
+  const QImage wrapped(reinterpret_cast<const uchar *>(data->text.data()), int(w->integer), int(h->integer),
+                       int(stride->integer), QImage::Format_RGB32);
   return wrapped.copy();
+}
+
+// A frame of the engine's picture as the screen shows it (with subtitles); a null image when the
+// engine has none or does not answer.
+QImage grab(MpvEngine &engine) {
+  Node result;
+  // A frame is copied in a few milliseconds; a busy machine may take longer.
+  if (engine.commandRet({"screenshot-raw", "subtitles"}, result, 500) < 0) return {};
+  return imageFromNode(result);
 }
 
 QImage grab(mpv_handle *h, const char *mode) {
@@ -61,7 +60,7 @@ QImage grab(mpv_handle *h, const char *mode) {
   const char *args[] = {"screenshot-raw", mode, nullptr};
   mpv_node result;
   if (mpv_command_ret(h, args, &result) < 0) return {};
-  QImage img = imageFromNode(result);
+  const QImage img = imageFromNode(Node::of(MPV_FORMAT_NODE, &result));
   mpv_free_node_contents(&result);
   return img;
 }
@@ -253,11 +252,12 @@ QImage FrameCapture::currentFrame() {
   if (!engine_.loaded()) return {};
   engine_.settle();  // the picture of a seek under way, not the one before it
   engine_.awaitChangedPicture();  // the colour or flip just asked for, not the one before it
-  QImage img = grab(engine_.handle(), "subtitles");
-  // Right after an open or a seek the frame may not be there yet.
-  for (int i = 0; i < 10 && img.isNull(); ++i) {
+  QImage img = grab(engine_);
+  // Right after an open or a seek the frame may not be there yet (an engine that does not answer
+  // has none to give).
+  for (int i = 0; i < 10 && img.isNull() && engine_.answering(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    img = grab(engine_.handle(), "subtitles");
+    img = grab(engine_);
   }
   return img;
 }
@@ -294,7 +294,7 @@ HRESULT FrameCapture::saveScreenshotsPack(const QString &base, int formatCode, i
   for (int i = 1; i <= count; ++i) {
     const double t = dur * i / (count + 1);
     if (!engine_.seek(t, true)) continue;
-    QImage img = grab(engine_.handle(), "subtitles");
+    QImage img = grab(engine_);
     if (img.isNull()) continue;
     stamp(img, int64_t(t * 1000), int64_t(dur * 1000), timeStamp, info);
     const QString file = prefix + QString::asprintf("%03d.", i) + extension(formatCode);

@@ -1,5 +1,6 @@
 #include "renderer/GlVideoWidget.h"
 
+#include "renderer/MpvEngine.h"
 #include "renderer/RendererLog.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace km {
 
@@ -86,14 +88,21 @@ GlVideoWidget::GlVideoWidget(mpv_handle *mpv, QWidget *parent, std::function<voi
   lower();
 }
 
-void GlVideoWidget::abandonContext() {
-  if (!ctx_) return;
+mpv_render_context *GlVideoWidget::abandonContext() {
+  if (!ctx_) return nullptr;
   mpv_render_context_set_update_callback(ctx_, nullptr, nullptr);
-  ctx_ = nullptr;
+  return std::exchange(ctx_, nullptr);
 }
 
 GlVideoWidget::~GlVideoWidget() {
   if (!ctx_) return;
+  // Freeing the context waits for mpv's core, which must be current on this thread: while the
+  // core does not answer the context is left (the exit is not held for it).
+  if (!MpvEngine::instance().answering()) {
+    abandonContext();
+    logLine("the OpenGL picture's render context is left: the engine does not answer");
+    return;
+  }
   makeCurrent();
   mpv_render_context_set_update_callback(ctx_, nullptr, nullptr);
   mpv_render_context_free(ctx_);

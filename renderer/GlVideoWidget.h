@@ -22,9 +22,9 @@ class GlVideoWidget : public QOpenGLWidget {
   GlVideoWidget(mpv_handle *mpv, QWidget *parent, std::function<void()> ready);
   ~GlVideoWidget() override;
   bool ok() const { return !failed_; }
-  // Lets go of the render context without freeing it: it belongs to an mpv instance that was
-  // left behind stuck, and freeing it would wait for that instance.
-  void abandonContext();
+  // Lets go of the render context without freeing it, and answers it: it belongs to an mpv
+  // instance that was left behind stuck, and freeing it would wait for that instance.
+  mpv_render_context *abandonContext();
   int framesPainted() const { return painted_.load(); }
 
   // True when a hardware-accelerated OpenGL context can be made on this platform. Checked

@@ -145,7 +145,16 @@ enum { KM_PICTURE_BMP = 0, KM_PICTURE_JPEG = 1, KM_PICTURE_PNG = 2 };
 /* Addition: an open was refused because too many engine instances are held by files that
  * stopped answering; it concerns no one file (generation 0, always passed on). */
 #define KM_NOTIFY_ENGINES_HELD 4
+/* Addition: an engine instance left behind by a file that stopped answering was let go (the
+ * call that held it returned), so a file refused for KM_NOTIFY_ENGINES_HELD opens again
+ * (generation 0, always passed on). */
 #define KM_NOTIFY_ENGINE_FREED 5
+/* Additions: the engine does not answer because its sound output does not (a sound server that
+ * stopped, an output whose open never returns), or because the file does not (a read, open or
+ * close of it that does not return). Posted again about once a second while it lasts, with the
+ * generation of the file loaded or being opened. */
+#define KM_NOTIFY_SOUND_NOT_ANSWERING 6
+#define KM_NOTIFY_FILE_NOT_ANSWERING 7
 #define KM_NOTIFY_GENERATION_MASK 0xFFFFFFu
 
 static inline int32_t KMNotifyMake(int32_t code, uint32_t generation) {

@@ -15,6 +15,8 @@ extern "C" {
 #include "renderer/RegularFileStream.h"
 #include "renderer/RendererLog.h"
 
+#include <mpv/render.h>
+
 #include <dirent.h>
 #include <dlfcn.h>
 #include <sys/syscall.h>
@@ -105,7 +107,12 @@ const char *const kFixedOptions[][2] = {
 constexpr char kSystemCertificates[] = "/etc/ssl/certs/ca-certificates.crt";
 
 // Properties watched by the event thread; the reply id is the index in this list.
-enum ObservedId : uint64_t { kPause = 1, kIdle, kEof, kTimePos, kDuration, kPausedForCache };
+// Those from kFirstSeen on are kept as a whole (seen_): what the window reads of them is served
+// from there while the core does not answer.
+enum ObservedId : uint64_t {
+  kPause = 1, kIdle, kEof, kTimePos, kDuration, kPausedForCache,
+  kFirstSeen, kTrackList = kFirstSeen, kChapterList, kChapter, kOsdWidth, kOsdHeight, kSpeed, kVolume
+};
 struct Observed {
   uint64_t id;
   const char *name;
@@ -118,15 +125,40 @@ const Observed kObserved[] = {
     {kTimePos, "time-pos", MPV_FORMAT_DOUBLE},
     {kDuration, "duration", MPV_FORMAT_DOUBLE},
     {kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG},
+    {kTrackList, "track-list", MPV_FORMAT_NODE},
+    {kChapterList, "chapter-list", MPV_FORMAT_NODE},
+    {kChapter, "chapter", MPV_FORMAT_INT64},
+    {kOsdWidth, "osd-width", MPV_FORMAT_INT64},
+    {kOsdHeight, "osd-height", MPV_FORMAT_INT64},
+    {kSpeed, "speed", MPV_FORMAT_DOUBLE},
+    {kVolume, "volume", MPV_FORMAT_DOUBLE},
 };
 // While a stream waits for data, its notice is posted again this often (the player's message
 // of it expires by itself).
 constexpr auto kWaitingNoticeEvery = std::chrono::milliseconds(1000);
-// Reply ids of bounded reads start here, far from the observed ids.
+// Reply ids of requests start here, far from the observed ids; below them, the event thread's own.
 constexpr uint64_t kFirstReadId = 1u << 20;
-// How long a bounded read waits for mpv's core: far beyond a normal answer (well under a
+constexpr uint64_t kLandingId = kFirstReadId - 1;        // where an exact seek landed
+constexpr uint64_t kCommandNoAnswer = kFirstReadId - 2;  // a command whose answer no one needs
+// How long the main thread waits for mpv's core: far beyond a normal answer (well under a
 // millisecond), far below what a user notices as a window that does not answer.
 constexpr auto kBoundedReadWait = std::chrono::milliseconds(100);
+// How long the open's own thread waits for an answer (unless its open is cancelled first).
+constexpr auto kPatientWait = std::chrono::milliseconds(5000);
+// While a file plays the core is asked this often whether it answers; one that has not answered
+// a request for kHeldAfter is held, and the player is told so this often.
+constexpr auto kProbeEvery = std::chrono::milliseconds(1000);
+constexpr auto kHeldAfter = std::chrono::milliseconds(1000);
+constexpr auto kHeldNoticeEvery = std::chrono::milliseconds(1000);
+
+// The open's own thread carries the ticket of its open: its waits end when the open is cancelled.
+thread_local const uint64_t *tOpenTicket = nullptr;
+
+// The process's main thread: the player's window lives there.
+bool onMainThread() {
+  static thread_local const bool main = pid_t(::syscall(SYS_gettid)) == ::getpid();
+  return main;
+}
 
 using PostFn = int (*)(uint32_t, uint32_t, uintptr_t, intptr_t);
 
@@ -135,16 +167,7 @@ PostFn postFunction() {
   return fn;
 }
 
-std::string nodeString(const mpv_node &n) {
-  return n.format == MPV_FORMAT_STRING && n.u.string ? std::string(n.u.string) : std::string();
-}
-
-const mpv_node *mapGet(const mpv_node &map, const char *key) {
-  if (map.format != MPV_FORMAT_NODE_MAP || !map.u.list) return nullptr;
-  for (int i = 0; i < map.u.list->num; ++i)
-    if (std::strcmp(map.u.list->keys[i], key) == 0) return &map.u.list->values[i];
-  return nullptr;
-}
+std::string nodeString(const Node *n) { return n && n->format == MPV_FORMAT_STRING ? n->text : std::string(); }
 
 std::string secondsText(double seconds) {
   std::ostringstream s;
@@ -225,6 +248,71 @@ std::string toUtf8(const char16_t *text) {
 
 std::u16string fromUtf8(const std::string &s) { return QString::fromStdString(s).toStdU16String(); }
 
+Node Node::of(mpv_format format, const void *data) {
+  Node n;
+  n.format = format;
+  if (!data) {
+    n.format = MPV_FORMAT_NONE;
+    return n;
+  }
+  switch (format) {
+    case MPV_FORMAT_STRING:
+    case MPV_FORMAT_OSD_STRING:
+      n.format = MPV_FORMAT_STRING;
+      if (const char *t = *static_cast<char *const *>(data)) n.text = t;
+      break;
+    case MPV_FORMAT_FLAG:
+      n.integer = *static_cast<const int *>(data) != 0;
+      break;
+    case MPV_FORMAT_INT64:
+      n.integer = *static_cast<const int64_t *>(data);
+      break;
+    case MPV_FORMAT_DOUBLE:
+      n.number = *static_cast<const double *>(data);
+      break;
+    case MPV_FORMAT_NODE: {
+      const mpv_node &m = *static_cast<const mpv_node *>(data);
+      switch (m.format) {
+        case MPV_FORMAT_STRING:
+          return of(MPV_FORMAT_STRING, &m.u.string);
+        case MPV_FORMAT_FLAG:
+          return of(MPV_FORMAT_FLAG, &m.u.flag);
+        case MPV_FORMAT_INT64:
+          return of(MPV_FORMAT_INT64, &m.u.int64);
+        case MPV_FORMAT_DOUBLE:
+          return of(MPV_FORMAT_DOUBLE, &m.u.double_);
+        case MPV_FORMAT_BYTE_ARRAY:
+          n.format = MPV_FORMAT_BYTE_ARRAY;
+          if (m.u.ba && m.u.ba->data) n.text.assign(static_cast<const char *>(m.u.ba->data), m.u.ba->size);
+          break;
+        case MPV_FORMAT_NODE_ARRAY:
+        case MPV_FORMAT_NODE_MAP:
+          n.format = m.format;
+          if (!m.u.list) break;
+          n.items.reserve(size_t(m.u.list->num));
+          for (int i = 0; i < m.u.list->num; ++i) {
+            n.items.push_back(of(MPV_FORMAT_NODE, &m.u.list->values[i]));
+            if (m.format == MPV_FORMAT_NODE_MAP) n.keys.emplace_back(m.u.list->keys[i] ? m.u.list->keys[i] : "");
+          }
+          break;
+        default:
+          n.format = MPV_FORMAT_NONE;
+      }
+      break;
+    }
+    default:
+      n.format = MPV_FORMAT_NONE;
+  }
+  return n;
+}
+
+const Node *Node::get(const char *key) const {
+  if (format != MPV_FORMAT_NODE_MAP) return nullptr;
+  for (size_t i = 0; i < keys.size(); ++i)
+    if (keys[i] == key) return &items[i];
+  return nullptr;
+}
+
 MpvEngine &MpvEngine::instance() {
   // Never destroyed: the player keeps the library for its whole run, and at process exit a
   // video widget may still hold a render context that must not outlive the mpv instance.
@@ -303,6 +391,7 @@ bool MpvEngine::replaceStuckInstance(const std::set<pid_t> &held) {
     setOn(fresh, name.c_str(), w);
   }
   mpv_handle *stuck;
+  std::thread stuckEvents;
   {
     // The stuck instance's event thread is between events: once the swap is made it handles
     // none again, so it never works beside the fresh instance's thread.
@@ -316,23 +405,26 @@ bool MpvEngine::replaceStuckInstance(const std::set<pid_t> &held) {
       seeking_ = pendingSeek_ = seekBegun_ = seekAskedAgain_ = false;
       idle_ = pause_ = true;
       timePos_ = duration_ = paused_ = Reported();
-      // The stuck instance answers no read any more: those given up are forgotten, and a
-      // reader still waiting wakes with a failed read (it removes its own entry).
+      // The stuck instance answers no request any more: those no one waits for are forgotten,
+      // and a sender still waiting wakes with a failed request (it removes its own entry).
       for (auto it = answers_.begin(); it != answers_.end();) {
-        if (it->second.gaveUp) {
+        if (!it->second.waiting) {
           it = answers_.erase(it);
           continue;
         }
-        if (!it->second.answered) it->second.ok = false;
+        if (!it->second.answered) it->second.error = MPV_ERROR_GENERIC;
         it->second.answered = true;
         ++it;
       }
       abandoned_ = 0;
+      held_ = false;
+      seen_.clear();
       scalerThreads_ = 0;
       stuck = mpv_.exchange(fresh);
     }
     ++leftBehind_;
     heldThreads_.insert(held.begin(), held.end());
+    stuckEvents = std::move(events_);
     // A write that reached the stuck instance after the copy above goes on in the fresh one
     // (a later one finds the fresh instance itself).
     std::lock_guard<std::mutex> lock(writtenMutex_);
@@ -343,9 +435,8 @@ bool MpvEngine::replaceStuckInstance(const std::set<pid_t> &held) {
       setOn(fresh, name.c_str(), w);
     }
     // Its event thread wakes, sees that it is no longer the engine's and ends; the instance
-    // itself is left as it is (destroying it would wait for the read that never returns).
+    // itself is ended by a thread of its own once its held call returns (letGo()).
     mpv_wakeup(stuck);
-    events_.detach();
     events_ = std::thread([this, fresh] { eventLoop(fresh); });
   }
   init.unlock();
@@ -360,7 +451,61 @@ bool MpvEngine::replaceStuckInstance(const std::set<pid_t> &held) {
     renewed = onRenewed_;
   }
   if (renewed) renewed();
+  // What held the picture has left its render context by now (leaveRenderContext).
+  std::thread([this, stuck, events = std::move(stuckEvents), held]() mutable {
+    letGo(stuck, std::move(events), held);
+  }).detach();
   return true;
+}
+
+void MpvEngine::leaveRenderContext(mpv_handle *h, mpv_render_context *ctx, bool freeable) {
+  if (!h || !ctx) return;
+  std::lock_guard<std::mutex> lock(m_);
+  leftContexts_[h] = freeable ? ctx : nullptr;
+}
+
+void MpvEngine::letGo(mpv_handle *h, std::thread events, std::set<pid_t> held) {
+  if (events.joinable()) events.join();
+  // The core answers this once the call that holds it has returned (its file let go).
+  constexpr uint64_t kAnswers = 1;
+  if (mpv_get_property_async(h, kAnswers, "idle-active", MPV_FORMAT_FLAG) >= 0)
+    for (;;) {
+      const mpv_event *e = mpv_wait_event(h, -1);
+      if (e->event_id == MPV_EVENT_SHUTDOWN) break;
+      if (e->event_id == MPV_EVENT_GET_PROPERTY_REPLY && e->reply_userdata == kAnswers) break;
+    }
+  mpv_render_context *ctx = nullptr;
+  bool left = false;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (auto it = leftContexts_.find(h); it != leftContexts_.end()) {
+      left = true;
+      ctx = it->second;
+      leftContexts_.erase(it);
+    }
+  }
+  if (left && !ctx) {
+    // An OpenGL context is freed only where it is current, on the window's thread: the instance
+    // stays, as does its count.
+    logLine("an engine left behind answers again but keeps its OpenGL picture: not let go");
+    return;
+  }
+  // The picture's context goes before its instance (libmpv ends the process otherwise).
+  if (ctx) mpv_render_context_free(ctx);
+  mpv_terminate_destroy(h);
+  size_t count;
+  {
+    std::lock_guard<std::mutex> init(initMutex_);
+    --leftBehind_;
+    for (pid_t tid : held) heldThreads_.erase(tid);
+    count = leftBehind_;
+  }
+  logLine("an engine left behind was let go: its held call returned (" + std::to_string(count) + " of at most " +
+          std::to_string(kMaxLeftBehind) + " left behind)");
+  const uint32_t target = notifyTarget_.load();
+  PostFn post = postFunction();
+  // It concerns no one file: no generation.
+  if (target && post) post(target, WM_RENDERER_NOTIFY, 0, KMNotifyMake(KM_NOTIFY_ENGINE_FREED, 0));
 }
 
 void MpvEngine::rememberLocked(const char *name, const Written &value) {
@@ -372,19 +517,19 @@ void MpvEngine::rememberLocked(const char *name, const Written &value) {
   written_.emplace_back(name, value);
 }
 
-int MpvEngine::setOn(mpv_handle *h, const char *name, const Written &w) {
+int MpvEngine::withValue(const Written &w, const std::function<int(mpv_format, const void *)> &f) {
   switch (w.format) {
     case MPV_FORMAT_FLAG: {
-      int v = w.number != 0;
-      return mpv_set_property(h, name, MPV_FORMAT_FLAG, &v);
+      const int v = w.number != 0;
+      return f(MPV_FORMAT_FLAG, &v);
     }
     case MPV_FORMAT_DOUBLE: {
-      double v = w.number;
-      return mpv_set_property(h, name, MPV_FORMAT_DOUBLE, &v);
+      const double v = w.number;
+      return f(MPV_FORMAT_DOUBLE, &v);
     }
     case MPV_FORMAT_INT64: {
-      int64_t v = int64_t(w.number);
-      return mpv_set_property(h, name, MPV_FORMAT_INT64, &v);
+      const int64_t v = int64_t(w.number);
+      return f(MPV_FORMAT_INT64, &v);
     }
     case MPV_FORMAT_NODE_ARRAY: {
       std::vector<mpv_node> items(w.list.size());
@@ -396,11 +541,19 @@ int MpvEngine::setOn(mpv_handle *h, const char *name, const Written &w) {
       mpv_node node;
       node.format = MPV_FORMAT_NODE_ARRAY;
       node.u.list = &list;
-      return mpv_set_property(h, name, MPV_FORMAT_NODE, &node);
+      return f(MPV_FORMAT_NODE, &node);
     }
-    default:
-      return mpv_set_property_string(h, name, w.text.c_str());
+    default: {
+      const char *text = w.text.c_str();
+      return f(MPV_FORMAT_STRING, &text);
+    }
   }
+}
+
+int MpvEngine::setOn(mpv_handle *h, const char *name, const Written &w) {
+  return withValue(w, [&](mpv_format format, const void *data) {
+    return mpv_set_property(h, name, format, const_cast<void *>(data));
+  });
 }
 
 void MpvEngine::setTicker(std::function<bool()> tick) {
@@ -433,8 +586,16 @@ void MpvEngine::eventLoop(mpv_handle *h) {
   eventThread_ = std::this_thread::get_id();
   bool ticking = true;
   for (;;) {
-    // An idle player sleeps here until mpv has something to say.
-    mpv_event *e = mpv_wait_event(h, ticking ? 0.25 : -1);
+    // An idle player sleeps here until mpv has something to say. While a file plays, or a
+    // request waits for its answer, the core's answers are watched.
+    bool watching, playing;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      watching = heldKind_ != 0;
+      for (const auto &[id, a] : answers_) watching = watching || !a.answered;
+      playing = currentGeneration_.load() != 0 && !pause_;
+    }
+    mpv_event *e = mpv_wait_event(h, watching ? 0.1 : ticking ? 0.25 : playing ? 0.5 : -1);
     // A take-over swaps the instance only between two turns of this loop.
     std::lock_guard<std::mutex> turn(eventTurn_);
     if (e->event_id == MPV_EVENT_SHUTDOWN || mpv_.load() != h) break;  // replaced: a fresh instance took over
@@ -442,6 +603,7 @@ void MpvEngine::eventLoop(mpv_handle *h) {
     else if (e->event_id != MPV_EVENT_NONE && !handleEvent(h, *e)) break;
     sizeScalerThreads();
     repeatWaitingNotice();
+    watchCore();
     std::function<bool()> tick;
     bool waiting;
     {
@@ -458,6 +620,8 @@ bool MpvEngine::handleEvent(mpv_handle *h, const mpv_event &e) {
   int notice = 0;  // a stream's waiting notice to post
   bool checkLanding = false;
   double target = 0;
+  bool landing = false, landingKnown = false;  // the answer to checkExactLanding's read came
+  double landedAt = 0;
   {
     std::lock_guard<std::mutex> lock(m_);
     // An instance that was replaced says nothing more about the engine's files.
@@ -553,24 +717,45 @@ bool MpvEngine::handleEvent(mpv_handle *h, const mpv_event &e) {
             waitingForData_ = waiting;
             break;
           }
+          default:
+            if (e.reply_userdata >= kFirstSeen && e.reply_userdata <= std::size(kObserved)) {
+              const char *name = kObserved[e.reply_userdata - 1].name;
+              if (has) seen_[name] = Node::of(p->format, p->data);
+              else seen_.erase(name);
+            }
+            break;
         }
         break;
       }
-      case MPV_EVENT_GET_PROPERTY_REPLY: {
-        auto it = answers_.find(e.reply_userdata);
-        if (it == answers_.end()) break;
-        if (it->second.gaveUp) {  // its reader gave up waiting
-          answers_.erase(it);
-          --abandoned_;
+      case MPV_EVENT_GET_PROPERTY_REPLY:
+      case MPV_EVENT_SET_PROPERTY_REPLY:
+      case MPV_EVENT_COMMAND_REPLY: {
+        if (e.reply_userdata == kLandingId) {
+          auto *p = static_cast<mpv_event_property *>(e.data);
+          landing = true;
+          landingKnown = e.error >= 0 && p && p->format == MPV_FORMAT_DOUBLE && p->data;
+          if (landingKnown) landedAt = *static_cast<double *>(p->data);
           break;
         }
-        auto *p = static_cast<mpv_event_property *>(e.data);
+        auto it = answers_.find(e.reply_userdata);
+        if (it == answers_.end()) break;
         Answer &a = it->second;
+        if (!a.waiting) {  // no one waits for it (any more)
+          if (a.timedOut) --abandoned_;
+          answers_.erase(it);
+          break;
+        }
         a.answered = true;
         a.at = eventsSeen_;
-        a.ok = e.error >= 0 && p && p->data && p->format != MPV_FORMAT_NONE;
-        if (a.ok && p->format == MPV_FORMAT_DOUBLE) a.number = *static_cast<double *>(p->data);
-        if (a.ok && p->format == MPV_FORMAT_FLAG) a.flag = *static_cast<int *>(p->data);
+        a.error = e.error;
+        if (e.error < 0) break;
+        if (e.event_id == MPV_EVENT_GET_PROPERTY_REPLY) {
+          auto *p = static_cast<mpv_event_property *>(e.data);
+          if (p && p->data && p->format != MPV_FORMAT_NONE) a.value = Node::of(p->format, p->data);
+          else a.error = MPV_ERROR_PROPERTY_UNAVAILABLE;
+        } else if (e.event_id == MPV_EVENT_COMMAND_REPLY && e.data) {
+          a.value = Node::of(MPV_FORMAT_NODE, &static_cast<mpv_event_command *>(e.data)->result);
+        }
         break;
       }
       default:
@@ -578,6 +763,7 @@ bool MpvEngine::handleEvent(mpv_handle *h, const mpv_event &e) {
     }
   }
   if (checkLanding) checkExactLanding(target);
+  if (landing) landed(landingKnown, landedAt);
   cv_.notify_all();
   if (notify) postEndOfMedia();
   if (notice) postNotice(notice);
@@ -594,10 +780,102 @@ void MpvEngine::repeatWaitingNotice() {
   postNotice(KM_NOTIFY_STREAM_WAITING);
 }
 
+namespace {
+
+// Whether one of the process's threads is held in a call on the media file `path`: a read, an
+// open or a close that does not return, on a thread of the demuxer (which reads the media) or
+// on a descriptor of the file itself.
+bool heldOnFile(const std::string &path) {
+  std::map<pid_t, ThreadCall> calls;
+  threadCalls(calls);
+  char target[4096];
+  char *real = path.empty() ? nullptr : ::realpath(path.c_str(), nullptr);
+  const std::string file = real ? real : path;
+  std::free(real);
+  for (const auto &[tid, call] : calls) {
+    const std::string comm = firstLine("/proc/self/task/" + std::to_string(tid) + "/comm");
+    if (comm.find("demux") != std::string::npos || comm.find("open") != std::string::npos ||
+        comm.find("stream") != std::string::npos)
+      return true;
+    // "<nr> <first argument> ...": the descriptor of a read or close.
+    std::istringstream in(call.call);
+    long nr = -1;
+    std::string first;
+    in >> nr >> first;
+    const long fd = std::strtol(first.c_str(), nullptr, 16);
+    if (fd < 0 || path.empty()) continue;
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (n > 0 && std::string(target, size_t(n)) == file) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void MpvEngine::watchCore() {
+  const auto now = std::chrono::steady_clock::now();
+  bool late, probe, loaded;
+  std::string path;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    loaded = currentGeneration_.load() != 0 || openingGeneration_.load() != 0;
+    // Asked only while a file plays: a paused or idle player costs no wake-ups for it.
+    probe = loaded && !pause_ && now - lastProbe_ >= kProbeEvery && answers_.empty();
+    late = false;
+    for (const auto &[id, a] : answers_)
+      if (!a.answered && now - a.sent >= kHeldAfter) late = true;
+    if (lateLocked()) cv_.notify_all();  // waits of the main thread end
+    path = mediaPath_;
+  }
+  if (probe) {
+    lastProbe_ = now;
+    Request r;
+    r.name = "idle-active";
+    r.format = MPV_FORMAT_FLAG;
+    request(r);  // not waited for: its answer only shows that the core answers
+  }
+  if (!late) {
+    if (heldKind_) logLine("the engine answers again");
+    heldKind_ = 0;
+    held_ = false;
+    return;
+  }
+  if (!held_.exchange(true)) {
+    std::lock_guard<std::mutex> lock(m_);
+    cv_.notify_all();  // the open's waits end too
+  }
+  if (!loaded || now - lastHeldNotice_ < kHeldNoticeEvery) return;
+  lastHeldNotice_ = now;
+  const int kind = heldOnFile(path) ? KM_NOTIFY_FILE_NOT_ANSWERING : KM_NOTIFY_SOUND_NOT_ANSWERING;
+  if (kind != heldKind_)
+    logLine(kind == KM_NOTIFY_FILE_NOT_ANSWERING ? "the engine does not answer: the file " + path + " does not answer"
+                                                 : std::string("the engine does not answer: the sound output does not answer"));
+  heldKind_ = kind;
+  const uint32_t target = notifyTarget_.load();
+  const uint32_t gen = currentGeneration_.load() ? currentGeneration_.load() : openingGeneration_.load();
+  PostFn post = postFunction();
+  if (target && gen && post) post(target, WM_RENDERER_NOTIFY, 0, KMNotifyMake(kind, gen));
+}
+
 void MpvEngine::checkExactLanding(double target) {
-  // Read outside the lock: mpv's own threads may need it while the read waits for mpv.
-  double landed = 0;
-  const bool past = mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &landed) >= 0 && landed > target + kPastTarget;
+  // Asked without waiting: the answer comes as an event (landed()).
+  if (mpv_get_property_async(mpv_, kLandingId, "time-pos", MPV_FORMAT_DOUBLE) < 0) {
+    std::lock_guard<std::mutex> lock(m_);
+    if (pendingSeek_ && std::abs(seekTarget_ - target) < 0.0005) pendingSeek_ = false;
+    return;
+  }
+  std::lock_guard<std::mutex> lock(m_);
+  landingTarget_ = target;
+}
+
+void MpvEngine::landed(bool known, double landed) {
+  double target;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    target = landingTarget_;
+  }
+  const bool past = known && landed > target + kPastTarget;
   {
     std::lock_guard<std::mutex> lock(m_);
     // A newer target asked for meanwhile has its own seek under way.
@@ -612,7 +890,7 @@ void MpvEngine::checkExactLanding(double target) {
   logLine("exact seek to " + secondsText(target) + " landed at " + secondsText(landed) + ": asked again");
   const std::string at = secondsText(target);
   const char *argv[] = {"seek", at.c_str(), "absolute+exact", nullptr};
-  if (wrote(mpv_command_async(mpv_, 0, argv)) < 0) {
+  if (wrote(mpv_command_async(mpv_, kCommandNoAnswer, argv)) < 0) {
     std::lock_guard<std::mutex> lock(m_);
     pendingSeek_ = false;
   }
@@ -623,6 +901,8 @@ void MpvEngine::preloaded(mpv_handle *h, uint64_t hookId) {
     mpv_hook_continue(h, hookId);
     return;
   }
+  // The core waits for this hook: calls from here are answered directly.
+  inHook_ = true;
   // Tracks are known here, none is selected yet: the first picture that is not a cover.
   int64_t width = 0, height = 0;
   int64_t count = 0;
@@ -650,6 +930,7 @@ void MpvEngine::preloaded(mpv_handle *h, uint64_t hookId) {
   picturePixels_ = width * height;
   sizeScalerThreads();
   chooseAudioAtLoad();
+  inHook_ = false;
   mpv_hook_continue(h, hookId);
 }
 
@@ -702,7 +983,10 @@ void MpvEngine::postNotice(int code) {
 
 bool MpvEngine::waitFor(const std::function<bool()> &done, int ms) {
   std::unique_lock<std::mutex> lock(m_);
-  return cv_.wait_for(lock, std::chrono::milliseconds(ms), done);
+  if (!onMainThread()) return cv_.wait_for(lock, std::chrono::milliseconds(ms), done);
+  // The window does not wait for what a core that does not answer would do.
+  cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return done() || lateLocked(); });
+  return done();
 }
 
 uint32_t MpvEngine::nextGeneration() {
@@ -714,19 +998,39 @@ bool MpvEngine::open(const std::string &path, const std::string &subtitle, uint3
                      const std::string &demuxer, const std::vector<std::string> &options) {
   if (!ensure()) return false;
   unload();
-  // The file before has let go of the engine. One whose read never returns (a dead network
-  // mount, a device file) holds it for good: a fresh instance plays this file instead.
-  std::set<pid_t> held;
-  if (!waitStopped(held) && !replaceStuckInstance(held)) return false;
+  // This thread's waits end when the open is cancelled (an unload from another thread).
+  const uint64_t ticket = unloadTicket();
+  tOpenTicket = &ticket;
+  struct Done {
+    MpvEngine &e;
+    ~Done() {
+      tOpenTicket = nullptr;
+      e.openingGeneration_ = 0;
+    }
+  } done{*this};
   if (generation == 0 || generation == lastGeneration_.load()) generation = nextGeneration();
   lastGeneration_ = generation;
-  const uint64_t ticket = unloadTicket();
+  openingGeneration_ = generation;
+  // The file before has let go of the engine. One whose read never returns (a dead network
+  // mount, a device file) holds it until that read returns: a fresh instance plays this file
+  // instead.
+  std::set<pid_t> held;
+  switch (waitStopped(held, ticket)) {
+    case Stop::Done:
+      break;
+    case Stop::Cancelled:
+      logLine("open cancelled: " + path);
+      return false;
+    case Stop::Stuck:
+      if (!replaceStuckInstance(held)) return false;
+      break;
+  }
   std::vector<std::string> all = options;
   if (!demuxer.empty()) all.push_back("demuxer=" + demuxer);
   return load(path, subtitle, generation, all, ticket);
 }
 
-bool MpvEngine::waitStopped(std::set<pid_t> &held) {
+MpvEngine::Stop MpvEngine::waitStopped(std::set<pid_t> &held, uint64_t ticket) {
   // A stop is waited for while the engine is still at work on it (a slow network close, reads
   // that return slowly on a busy machine). It is stuck when one of the process's threads sat in
   // one and the same system call through a whole wait, a call that is not an idle thread's
@@ -742,7 +1046,7 @@ bool MpvEngine::waitStopped(std::set<pid_t> &held) {
   std::map<pid_t, ThreadCall> before, now;
   const bool shown = threadCalls(before);
   for (int waited = kStopTimeoutMs;; waited += kStopTimeoutMs) {
-    if (waitFor([&] { return idle_; }, kStopTimeoutMs)) return true;
+    if (waitFor([&] { return idle_ || unloads_ != ticket; }, kStopTimeoutMs)) return unloadTicket() == ticket ? Stop::Done : Stop::Cancelled;
     held.clear();
     threadCalls(now);
     for (const auto &[tid, call] : now) {
@@ -752,10 +1056,10 @@ bool MpvEngine::waitStopped(std::set<pid_t> &held) {
         held.insert(tid);
     }
     // Where the kernel does not show the threads, a stop that takes this long counts as stuck.
-    if (!shown || !held.empty()) return false;
+    if (!shown || !held.empty()) return Stop::Stuck;
     if (waited >= kStopGiveUpMs) {
       logLine("the engine did not stop its file in " + std::to_string(kStopGiveUpMs / 1000) + " s");
-      return false;
+      return Stop::Stuck;
     }
     logLine("the engine is slow to stop its file but still at work: waited for");
     before.swap(now);
@@ -795,17 +1099,21 @@ bool MpvEngine::load(const std::string &path, const std::string &subtitle, uint3
     logLine("sound tracks beside the media not loaded: " + blocking + " is not a regular file");
     joined += std::string(joined.empty() ? "" : ",") + "audio-file-auto=no";
   }
-  mpv_node result;
-  const int rc = joined.empty() ? commandRet({"loadfile", path, "replace"}, &result)
-                                : commandRet({"loadfile", path, "replace", joined}, &result);
-  if (rc < 0) {
-    logLine("loadfile refused: " + std::string(mpv_error_string(rc)));
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    mediaPath_ = path;  // from now on the engine reads this file
+  }
+  Node result;
+  const int rc = joined.empty() ? commandRet({"loadfile", path, "replace"}, result)
+                                : commandRet({"loadfile", path, "replace", joined}, result);
+  if (rc < 0 || result.format == MPV_FORMAT_NONE) {
+    logLine("loadfile refused: " + std::string(rc < 0 ? mpv_error_string(rc) : "no answer"));
+    if (rc >= 0) command({"stop"});
     return false;
   }
   int64_t entry = -1;
-  if (const mpv_node *id = mapGet(result, "playlist_entry_id"))
-    if (id->format == MPV_FORMAT_INT64) entry = id->u.int64;
-  mpv_free_node_contents(&result);
+  if (const Node *id = result.get("playlist_entry_id"))
+    if (id->format == MPV_FORMAT_INT64) entry = id->integer;
 
   bool loadedOk = false, ended = false, stopped = false;
   waitFor(
@@ -859,21 +1167,14 @@ bool MpvEngine::load(const std::string &path, const std::string &subtitle, uint3
       },
       kFirstFrameTimeoutMs);
   const auto decoded = [&] {
-    mpv_node n;
     for (const char *p : {"video-out-params", "audio-params"})
-      if (mpv_get_property(mpv_, p, MPV_FORMAT_NODE, &n) >= 0) {
-        mpv_free_node_contents(&n);
-        return true;
-      }
+      if (read(p, MPV_FORMAT_NODE, false).format != MPV_FORMAT_NONE) return true;
     return false;
   };
   const auto demuxerAtEnd = [&] {
-    mpv_node n;
-    if (mpv_get_property(mpv_, "demuxer-cache-state", MPV_FORMAT_NODE, &n) < 0) return false;
-    const mpv_node *eof = mapGet(n, "eof");
-    const bool atEnd = eof && eof->format == MPV_FORMAT_FLAG && eof->u.flag;
-    mpv_free_node_contents(&n);
-    return atEnd;
+    const Node n = read("demuxer-cache-state", MPV_FORMAT_NODE, false);
+    const Node *eof = n.get("eof");
+    return eof && eof->format == MPV_FORMAT_FLAG && eof->integer;
   };
   const bool unreadable = began && !decoded() && demuxerAtEnd();
   if (unreadable) {
@@ -894,9 +1195,8 @@ void MpvEngine::unload() {
   }
   cv_.notify_all();
   if (!mpv_) return;
-  bool idle = false;
-  getFlag("idle-active", idle);
-  if (!idle) command({"stop"});
+  // Also when mpv looks idle: a load asked for just now may not have begun yet.
+  command({"stop"});
 }
 
 
@@ -980,50 +1280,146 @@ bool MpvEngine::readReported(const char *name, mpv_format format, Reported &repo
 }
 
 bool MpvEngine::readBounded(const char *name, mpv_format format, void *out, bool *late, uint64_t *answeredAt) const {
-  if (late) *late = false;
-  if (!mpv_) return false;
-  // The event thread delivers the answers: it reads directly.
-  if (std::this_thread::get_id() == eventThread_.load()) {
-    if (answeredAt) *answeredAt = ~uint64_t(0);  // newer than any report
-    return mpv_get_property(mpv_, name, format, out) >= 0;
+  Request r;
+  r.name = name;
+  r.format = format;
+  const Outcome o = request(r);
+  if (late) *late = o.late;
+  if (o.late || o.error < 0) return false;
+  if (answeredAt) *answeredAt = o.at;
+  if (format == MPV_FORMAT_DOUBLE) *static_cast<double *>(out) = o.value.number;
+  if (format == MPV_FORMAT_FLAG) *static_cast<int *>(out) = int(o.value.integer);
+  return true;
+}
+
+bool MpvEngine::lateLocked() const {
+  if (abandoned_) return true;
+  const auto now = std::chrono::steady_clock::now();
+  for (const auto &[id, a] : answers_)
+    if (!a.answered && now - a.sent > kBoundedReadWait) return true;
+  return false;
+}
+
+bool MpvEngine::answering() const {
+  std::lock_guard<std::mutex> lock(m_);
+  return !lateLocked();
+}
+
+size_t MpvEngine::leftBehind() const {
+  std::lock_guard<std::mutex> lock(initMutex_);
+  return leftBehind_;
+}
+
+const Node *MpvEngine::seenLocked(const char *name) const {
+  const auto it = seen_.find(name);
+  return it == seen_.end() ? nullptr : &it->second;
+}
+
+MpvEngine::Outcome MpvEngine::request(const Request &r) const {
+  Outcome o;
+  mpv_handle *h = mpv_;
+  if (!h) return o;
+  const bool onEvents = std::this_thread::get_id() == eventThread_.load();
+  if (onEvents && inHook_) {
+    // The core waits in the hook for this thread and answers its calls meanwhile.
+    o.at = ~uint64_t(0);  // newer than any report
+    switch (r.kind) {
+      case Request::Get: {
+        union {
+          char *text;
+          int flag;
+          int64_t integer;
+          double number;
+          mpv_node node;
+        } value;
+        o.error = mpv_get_property(h, r.name, r.format, &value);
+        if (o.error < 0) break;
+        o.value = Node::of(r.format, &value);
+        if (r.format == MPV_FORMAT_STRING) mpv_free(value.text);
+        if (r.format == MPV_FORMAT_NODE) mpv_free_node_contents(&value.node);
+        break;
+      }
+      case Request::Set:
+        o.error = mpv_set_property(h, r.name, r.format, const_cast<void *>(r.data));
+        break;
+      case Request::Command: {
+        mpv_node result;
+        o.error = mpv_command_ret(h, const_cast<const char **>(r.argv), &result);
+        if (o.error < 0) break;
+        o.value = Node::of(MPV_FORMAT_NODE, &result);
+        mpv_free_node_contents(&result);
+        break;
+      }
+    }
+    return o;
   }
+  // The event thread never waits (it delivers the answers); the main thread waits a short while
+  // unless the core is already late; the open's thread waits long, until its open is cancelled.
+  const uint64_t *ticket = tOpenTicket;
+  const bool main = !onEvents && onMainThread();
   uint64_t id;
+  bool wait;
   {
     std::lock_guard<std::mutex> lock(m_);
-    if (abandoned_) {
-      if (late) *late = true;
-      return false;
-    }
+    // Taken under the lock a take-over swaps the instance in: an entry made here before the
+    // swap is settled by it, one made after goes to the fresh instance.
+    h = mpv_;
+    // Other threads do not wait either once the core is found held.
+    wait = !onEvents && (main ? !lateLocked() : !held_.load());
     id = kFirstReadId + ++lastReadId_;
-    answers_[id];
+    Answer &a = answers_[id];
+    a.waiting = wait;
+    a.sent = std::chrono::steady_clock::now();
   }
-  if (mpv_get_property_async(mpv_, id, name, format) < 0) {
+  int sent = MPV_ERROR_INVALID_PARAMETER;
+  switch (r.kind) {
+    case Request::Get:
+      sent = mpv_get_property_async(h, id, r.name, r.format);
+      break;
+    case Request::Set:
+      sent = mpv_set_property_async(h, id, r.name, r.format, const_cast<void *>(r.data));
+      break;
+    case Request::Command:
+      sent = mpv_command_async(h, id, const_cast<const char **>(r.argv));
+      break;
+  }
+  if (sent < 0) {
     std::lock_guard<std::mutex> lock(m_);
     answers_.erase(id);
-    return false;
+    o.error = sent;
+    return o;
   }
-  Answer answer;
-  {
-    std::unique_lock<std::mutex> lock(m_);
-    Answer &a = answers_[id];
-    if (!cv_.wait_for(lock, kBoundedReadWait, [&] { return a.answered; })) {
-      // The late answer is dropped by the event thread; until it comes no read waits.
-      a.answered = a.gaveUp = true;
-      ++abandoned_;
-    } else {
-      answer = a;
-      answers_.erase(id);
-    }
+  // Not waited for: a write goes on as sent, a read has no value.
+  const int notWaited = r.kind == Request::Get ? MPV_ERROR_GENERIC : 0;
+  if (!wait) {
+    o.late = true;
+    o.error = notWaited;
+    return o;
   }
-  if (!answer.answered) {
-    if (late) *late = true;
-    logLine(std::string("engine busy: ") + name + " not answered in time");
-    return false;
+  const auto bound = main ? (r.waitMs > 0 ? std::chrono::milliseconds(r.waitMs) : kBoundedReadWait) : kPatientWait;
+  std::unique_lock<std::mutex> lock(m_);
+  Answer &a = answers_[id];
+  cv_.wait_for(lock, bound, [&] { return a.answered || (ticket && unloads_ != *ticket) || (!main && held_.load()); });
+  if (!a.answered) {
+    // The late answer is dropped by the event thread; until it comes the main thread does not
+    // wait for the core.
+    a.waiting = false;
+    a.timedOut = true;
+    ++abandoned_;
+    lock.unlock();
+    o.late = true;
+    o.error = notWaited;
+    logLine(std::string("engine busy: ") + (r.name ? r.name : r.argv && r.argv[0] ? r.argv[0] : "?") +
+            " not answered in time");
+    // The event thread watches the core from now on.
+    mpv_wakeup(h);
+    return o;
   }
-  if (answeredAt) *answeredAt = answer.at;
-  if (answer.ok && format == MPV_FORMAT_DOUBLE) *static_cast<double *>(out) = answer.number;
-  if (answer.ok && format == MPV_FORMAT_FLAG) *static_cast<int *>(out) = answer.flag;
-  return answer.ok;
+  o.error = a.error;
+  o.value = std::move(a.value);
+  o.at = a.at;
+  answers_.erase(id);
+  return o;
 }
 
 bool MpvEngine::seekKeyFrame(double seconds) {
@@ -1096,26 +1492,36 @@ bool MpvEngine::waitRestart(uint64_t after, int ms) {
 }
 
 int MpvEngine::command(const std::vector<std::string> &args) {
-  if (!mpv_) return MPV_ERROR_UNINITIALIZED;
-  std::vector<const char *> argv;
-  for (const auto &a : args) argv.push_back(a.c_str());
-  argv.push_back(nullptr);
-  return wrote(mpv_command(mpv_, argv.data()));
+  Node result;
+  return commandRet(args, result);
 }
 
-int MpvEngine::commandRet(const std::vector<std::string> &args, mpv_node *result) {
-  result->format = MPV_FORMAT_NONE;
+int MpvEngine::commandRet(const std::vector<std::string> &args, Node &result, int waitMs) {
+  result = Node();
   if (!mpv_) return MPV_ERROR_UNINITIALIZED;
   std::vector<const char *> argv;
   for (const auto &a : args) argv.push_back(a.c_str());
   argv.push_back(nullptr);
-  return wrote(mpv_command_ret(mpv_, argv.data(), result));
+  Request r;
+  r.kind = Request::Command;
+  r.argv = argv.data();
+  r.waitMs = waitMs;
+  Outcome o = request(r);
+  result = std::move(o.value);
+  return wrote(o.error);
 }
 
 int MpvEngine::set(const char *name, Written value) {
   mpv_handle *h = mpv_;
   if (!h) return MPV_ERROR_UNINITIALIZED;
-  const int rc = wrote(setOn(h, name, value));
+  const int rc = wrote(withValue(value, [&](mpv_format format, const void *data) {
+    Request r;
+    r.kind = Request::Set;
+    r.name = name;
+    r.format = format;
+    r.data = data;
+    return request(r).error;
+  }));
   if (rc < 0) return rc;
   std::lock_guard<std::mutex> lock(writtenMutex_);
   rememberLocked(name, value);
@@ -1160,111 +1566,97 @@ int MpvEngine::setInt(const char *name, int64_t value) {
 }
 
 bool MpvEngine::getDouble(const char *name, double &value) const {
-  return mpv_ && mpv_get_property(mpv_, name, MPV_FORMAT_DOUBLE, &value) >= 0;
-}
-
-bool MpvEngine::getInt(const char *name, int64_t &value) const {
-  return mpv_ && mpv_get_property(mpv_, name, MPV_FORMAT_INT64, &value) >= 0;
-}
-
-bool MpvEngine::getFlag(const char *name, bool &value) const {
-  int v = 0;
-  if (!mpv_ || mpv_get_property(mpv_, name, MPV_FORMAT_FLAG, &v) < 0) return false;
-  value = v != 0;
+  const Node n = read(name, MPV_FORMAT_DOUBLE, true);
+  if (n.format != MPV_FORMAT_DOUBLE && n.format != MPV_FORMAT_INT64) return false;
+  value = n.format == MPV_FORMAT_DOUBLE ? n.number : double(n.integer);
   return true;
 }
 
-std::string MpvEngine::getString(const char *name) const {
-  if (!mpv_) return {};
-  char *s = mpv_get_property_string(mpv_, name);
-  std::string out = s ? s : "";
-  mpv_free(s);
-  return out;
+bool MpvEngine::getInt(const char *name, int64_t &value) const {
+  const Node n = read(name, MPV_FORMAT_INT64, true);
+  if (n.format != MPV_FORMAT_INT64) return false;
+  value = n.integer;
+  return true;
+}
+
+bool MpvEngine::getFlag(const char *name, bool &value) const {
+  const Node n = read(name, MPV_FORMAT_FLAG, false);
+  if (n.format != MPV_FORMAT_FLAG) return false;
+  value = n.integer != 0;
+  return true;
+}
+
+std::string MpvEngine::getString(const char *name) const { return read(name, MPV_FORMAT_STRING, false).text; }
+
+Node MpvEngine::read(const char *name, mpv_format format, bool seen) const {
+  Request r;
+  r.name = name;
+  r.format = format;
+  Outcome o = request(r);
+  if (!o.late) return o.error >= 0 ? std::move(o.value) : Node();
+  if (!seen) return Node();
+  std::lock_guard<std::mutex> lock(m_);
+  const Node *n = seenLocked(name);
+  return n ? *n : Node();
 }
 
 std::vector<Track> MpvEngine::tracks() const {
   std::vector<Track> out;
-  mpv_node list;
-  if (!mpv_ || mpv_get_property(mpv_, "track-list", MPV_FORMAT_NODE, &list) < 0) return out;
-  if (list.format == MPV_FORMAT_NODE_ARRAY) {
-    for (int i = 0; i < list.u.list->num; ++i) {
-      const mpv_node &n = list.u.list->values[i];
-      Track t;
-      auto str = [&](const char *k) {
-        const mpv_node *v = mapGet(n, k);
-        return v ? nodeString(*v) : std::string();
-      };
-      auto flag = [&](const char *k) {
-        const mpv_node *v = mapGet(n, k);
-        return v && v->format == MPV_FORMAT_FLAG && v->u.flag;
-      };
-      if (const mpv_node *v = mapGet(n, "id"); v && v->format == MPV_FORMAT_INT64) t.id = v->u.int64;
-      if (const mpv_node *v = mapGet(n, "demux-channel-count"); v && v->format == MPV_FORMAT_INT64)
-        t.channels = v->u.int64;
-      t.type = str("type");
-      t.lang = str("lang");
-      t.title = str("title");
-      t.codec = str("codec");
-      t.externalFilename = pathOfRegularFileUrl(str("external-filename"));
-      t.external = flag("external");
-      t.selected = flag("selected");
-      t.albumart = flag("albumart");
-      out.push_back(std::move(t));
-    }
+  const Node list = read("track-list", MPV_FORMAT_NODE, true);
+  for (const Node &n : list.items) {
+    Track t;
+    const auto flag = [&](const char *k) {
+      const Node *v = n.get(k);
+      return v && v->format == MPV_FORMAT_FLAG && v->integer;
+    };
+    if (const Node *v = n.get("id"); v && v->format == MPV_FORMAT_INT64) t.id = v->integer;
+    if (const Node *v = n.get("demux-channel-count"); v && v->format == MPV_FORMAT_INT64) t.channels = v->integer;
+    t.type = nodeString(n.get("type"));
+    t.lang = nodeString(n.get("lang"));
+    t.title = nodeString(n.get("title"));
+    t.codec = nodeString(n.get("codec"));
+    t.externalFilename = pathOfRegularFileUrl(nodeString(n.get("external-filename")));
+    t.external = flag("external");
+    t.selected = flag("selected");
+    t.albumart = flag("albumart");
+    out.push_back(std::move(t));
   }
-  mpv_free_node_contents(&list);
   return out;
 }
 
 std::vector<Chapter> MpvEngine::chapters() const {
   std::vector<Chapter> out;
-  mpv_node list;
-  if (!mpv_ || mpv_get_property(mpv_, "chapter-list", MPV_FORMAT_NODE, &list) < 0) return out;
-  if (list.format == MPV_FORMAT_NODE_ARRAY) {
-    for (int i = 0; i < list.u.list->num; ++i) {
-      const mpv_node &n = list.u.list->values[i];
-      Chapter c;
-      if (const mpv_node *v = mapGet(n, "title")) c.title = nodeString(*v);
-      if (const mpv_node *v = mapGet(n, "time"); v && v->format == MPV_FORMAT_DOUBLE)
-        c.time = v->u.double_;
-      out.push_back(std::move(c));
-    }
+  const Node list = read("chapter-list", MPV_FORMAT_NODE, true);
+  for (const Node &n : list.items) {
+    Chapter c;
+    c.title = nodeString(n.get("title"));
+    if (const Node *v = n.get("time"); v && v->format == MPV_FORMAT_DOUBLE) c.time = v->number;
+    out.push_back(std::move(c));
   }
-  mpv_free_node_contents(&list);
   return out;
 }
 
 std::vector<AudioDevice> MpvEngine::audioDevices() const {
   std::vector<AudioDevice> out;
-  mpv_node list;
-  if (!mpv_ || mpv_get_property(mpv_, "audio-device-list", MPV_FORMAT_NODE, &list) < 0) return out;
-  if (list.format == MPV_FORMAT_NODE_ARRAY) {
-    for (int i = 0; i < list.u.list->num; ++i) {
-      const mpv_node &n = list.u.list->values[i];
-      AudioDevice d;
-      if (const mpv_node *v = mapGet(n, "name")) d.name = nodeString(*v);
-      if (const mpv_node *v = mapGet(n, "description")) d.description = nodeString(*v);
-      if (d.name.empty()) continue;
-      if (d.description.empty()) d.description = d.name;
-      out.push_back(std::move(d));
-    }
+  const Node list = read("audio-device-list", MPV_FORMAT_NODE, false);
+  for (const Node &n : list.items) {
+    AudioDevice d;
+    d.name = nodeString(n.get("name"));
+    d.description = nodeString(n.get("description"));
+    if (d.name.empty()) continue;
+    if (d.description.empty()) d.description = d.name;
+    out.push_back(std::move(d));
   }
-  mpv_free_node_contents(&list);
   return out;
 }
 
 std::vector<std::string> MpvEngine::decoderNames() const {
   std::vector<std::string> out;
-  mpv_node list;
-  if (!mpv_ || mpv_get_property(mpv_, "decoder-list", MPV_FORMAT_NODE, &list) < 0) return out;
-  if (list.format == MPV_FORMAT_NODE_ARRAY) {
-    for (int i = 0; i < list.u.list->num; ++i)
-      if (const mpv_node *v = mapGet(list.u.list->values[i], "driver")) {
-        std::string name = nodeString(*v);
-        if (!name.empty() && std::find(out.begin(), out.end(), name) == out.end()) out.push_back(std::move(name));
-      }
+  const Node list = read("decoder-list", MPV_FORMAT_NODE, false);
+  for (const Node &n : list.items) {
+    std::string name = nodeString(n.get("driver"));
+    if (!name.empty() && std::find(out.begin(), out.end(), name) == out.end()) out.push_back(std::move(name));
   }
-  mpv_free_node_contents(&list);
   return out;
 }
 
@@ -1273,24 +1665,19 @@ std::vector<AudioDevice> MpvEngine::decoders() const {
   if (!decoders_.empty()) return decoders_;
   std::vector<AudioDevice> out;
   std::set<std::string> seen;
-  mpv_node list;
-  if (!mpv_ || mpv_get_property(mpv_, "decoder-list", MPV_FORMAT_NODE, &list) < 0) return out;
-  if (list.format == MPV_FORMAT_NODE_ARRAY) {
-    for (int i = 0; i < list.u.list->num; ++i) {
-      const mpv_node &n = list.u.list->values[i];
-      AudioDevice d;
-      if (const mpv_node *v = mapGet(n, "driver")) d.name = nodeString(*v);
-      if (const mpv_node *v = mapGet(n, "description")) d.description = nodeString(*v);
-      if (d.name.empty()) continue;
-      // The list does not say which kind a decoder is: libavcodec does.
-      const AVCodec *codec = avcodec_find_decoder_by_name(d.name.c_str());
-      if (!codec || (codec->type != AVMEDIA_TYPE_VIDEO && codec->type != AVMEDIA_TYPE_AUDIO)) continue;
-      if (!seen.insert(d.name).second) continue;
-      if (d.description.empty()) d.description = d.name;
-      out.push_back(std::move(d));
-    }
+  const Node list = read("decoder-list", MPV_FORMAT_NODE, false);
+  for (const Node &n : list.items) {
+    AudioDevice d;
+    d.name = nodeString(n.get("driver"));
+    d.description = nodeString(n.get("description"));
+    if (d.name.empty()) continue;
+    // The list does not say which kind a decoder is: libavcodec does.
+    const AVCodec *codec = avcodec_find_decoder_by_name(d.name.c_str());
+    if (!codec || (codec->type != AVMEDIA_TYPE_VIDEO && codec->type != AVMEDIA_TYPE_AUDIO)) continue;
+    if (!seen.insert(d.name).second) continue;
+    if (d.description.empty()) d.description = d.name;
+    out.push_back(std::move(d));
   }
-  mpv_free_node_contents(&list);
   decoders_ = out;
   return out;
 }

@@ -5,6 +5,15 @@
 // Exact seeks are the exception: they return at once and the position answers their target
 // until the picture is there; what needs the picture (captures, steps) waits for it.
 //
+// Every call into mpv's core from outside the event thread goes through libmpv's asynchronous
+// requests (kept in order by its queue), and the event thread delivers the answers. The
+// program's main thread (the player's window) waits for an answer a short while, and not at all
+// while an earlier request is still unanswered: a core held by its sound output or by a file
+// that does not answer costs the window one short wait, and the window reads what the event
+// thread last saw instead. Other threads (the open's own) wait longer, until their open is
+// cancelled. The event thread never waits on the core, except inside the hook the core itself
+// waits on. While the core does not answer the player is told (the sound output, or the file).
+//
 // libmpv needs the C numeric locale: the host program calls setlocale(LC_NUMERIC, "C") after
 // creating its QApplication (Qt resets the locale); the engine also sets it right before
 // creating the mpv instance.
@@ -23,6 +32,8 @@
 #include <thread>
 #include <vector>
 
+struct mpv_render_context;
+
 namespace km {
 
 // One entry of mpv's track list.
@@ -37,6 +48,20 @@ struct Track {
   bool selected = false;
   bool albumart = false;
   int64_t channels = 0;
+};
+
+// A copy of an mpv_node (or of a plain value) that outlives the event it came with.
+struct Node {
+  mpv_format format = MPV_FORMAT_NONE;
+  std::string text;      // STRING; the bytes of a BYTE_ARRAY
+  double number = 0;     // DOUBLE
+  int64_t integer = 0;   // INT64, FLAG
+  std::vector<std::string> keys;  // NODE_MAP: the key of each item
+  std::vector<Node> items;        // NODE_ARRAY, NODE_MAP
+  // `data` points to a value of `format` as libmpv hands it out (a char * for STRING).
+  static Node of(mpv_format format, const void *data);
+  // The item of a map under `key`; null when there is none.
+  const Node *get(const char *key) const;
 };
 
 struct Chapter {
@@ -77,6 +102,10 @@ class MpvEngine {
   // thread: an open() under way on another thread gives up and answers false.
   void unload();
   bool loaded() const { return currentGeneration_.load() != 0; }
+  // Whether a notice of generation `generation` concerns the file loaded now or being opened.
+  bool ofCurrentFile(uint32_t generation) const {
+    return generation && (generation == currentGeneration_.load() || generation == openingGeneration_.load());
+  }
   uint32_t currentGeneration() const { return currentGeneration_.load(); }
   // Generation that the next open will use when the caller gives none of its own.
   uint32_t nextGeneration();
@@ -115,7 +144,8 @@ class MpvEngine {
 
   // ---- commands and properties (no-ops returning failure before ensure()) -------------------
   int command(const std::vector<std::string> &args);
-  int commandRet(const std::vector<std::string> &args, mpv_node *result);
+  // `waitMs`: how long the main thread waits for the result while the core answers.
+  int commandRet(const std::vector<std::string> &args, Node &result, int waitMs = 100);
   // Property writes. Those that succeed are kept and made again on a fresh instance, should
   // one take over from an instance stuck in a file.
   int setString(const char *name, const std::string &value);
@@ -166,19 +196,60 @@ class MpvEngine {
     std::lock_guard<std::mutex> lock(m_);
     onRenewed_ = std::move(renewed);
   }
+  // The render context `ctx` of instance `h`, left by the picture when a fresh instance took
+  // over from `h`: freed once `h` answers again, right before `h` itself is ended. One that is
+  // not `freeable` off its own thread (OpenGL) keeps `h` for the rest of the run.
+  void leaveRenderContext(mpv_handle *h, mpv_render_context *ctx, bool freeable = true);
+  // False while a request to the core has gone unanswered for longer than a main thread waits.
+  bool answering() const;
+  // Instances left behind by take-overs and not let go yet.
+  size_t leftBehind() const;
 
  private:
   MpvEngine() = default;
   ~MpvEngine() = delete;
   // A new mpv instance with the library's options, its properties observed; null on failure.
   mpv_handle *create();
-  // Waits until the file before has let go of the instance (mpv idle): true then. False when the
-  // instance is stuck in it; `held` then names the threads found stuck.
-  bool waitStopped(std::set<pid_t> &held);
+  // One request to the core: a property read (in `format`), a property write (of `data` in
+  // `format`) or a command (`argv`, null-terminated).
+  struct Request {
+    enum Kind { Get, Set, Command } kind = Get;
+    const char *name = nullptr;
+    mpv_format format = MPV_FORMAT_NODE;
+    const void *data = nullptr;
+    const char *const *argv = nullptr;
+    int waitMs = 0;  // the main thread's wait while the core answers; 0: the usual short one
+  };
+  struct Outcome {
+    int error = MPV_ERROR_UNINITIALIZED;  // mpv's answer; 0 for a write or command not waited for
+    bool late = false;   // no answer came in time (or none was waited for)
+    Node value;          // a read's value, a command's result
+    uint64_t at = 0;     // eventsSeen_ when it was answered
+  };
+  // Sends `r` and waits for its answer as the calling thread may (see the header paragraph).
+  Outcome request(const Request &r) const;
+  // A property read in `format` (a list as a whole in MPV_FORMAT_NODE); when `seen`, what the
+  // event thread last saw of it while the core does not answer. Format NONE when there is none.
+  Node read(const char *name, mpv_format format, bool seen) const;
+  // Under m_: whether a request has waited for its answer longer than a main thread waits.
+  bool lateLocked() const;
+  // What the event thread last saw of the observed property `name` (m_ held); null when none.
+  const Node *seenLocked(const char *name) const;
+  enum class Stop { Done, Stuck, Cancelled };
+  // Event thread: asks the core now and then whether it answers while a file plays; while it
+  // does not, tells the player what holds it (the sound output, or the file).
+  void watchCore();
+  // Ends instance `h`, left behind with its event thread `events`, once the call that holds it
+  // returned; `held` are its threads found stuck (thread of its own).
+  void letGo(mpv_handle *h, std::thread events, std::set<pid_t> held);
+  // Waits until the file before has let go of the instance (mpv idle): Done then; Stuck when the
+  // instance is stuck in it (`held` then names the threads found stuck); Cancelled when an
+  // unload after `ticket` came first.
+  Stop waitStopped(std::set<pid_t> &held, uint64_t ticket);
   // The instance does not let go of a stopped file (its read never returns): a fresh one takes
-  // its place with every property written so far, and the stuck one is left running, unheard.
-  // Runs the renewed hook outside every lock. False, with the player told, once
-  // kMaxLeftBehind instances are left behind.
+  // its place with every property written so far, and the stuck one is left running, unheard,
+  // until letGo() ends it. Runs the renewed hook outside every lock. False, with the player
+  // told, while kMaxLeftBehind instances are left behind.
   bool replaceStuckInstance(const std::set<pid_t> &held);
   // Tells the player that opens are refused because too many instances are left behind.
   void postHeldNotice();
@@ -201,6 +272,9 @@ class MpvEngine {
   void repeatWaitingNotice();
   // Event thread, after an exact seek's picture: done, or asked again where it landed too late.
   void checkExactLanding(double target);
+  // Event thread: the answer to checkExactLanding's read of the position.
+  void landed(bool known, double landed);
+  double landingTarget_ = 0;  // m_
   // `ticket` is unloads_ as the caller's own unload left it: a later unload cancels the load.
   bool load(const std::string &path, const std::string &subtitle, uint32_t generation,
             const std::vector<std::string> &options, uint64_t ticket);
@@ -220,10 +294,10 @@ class MpvEngine {
   };
   // `format` is MPV_FORMAT_DOUBLE or MPV_FORMAT_FLAG (then the value is 0 or 1).
   bool readReported(const char *name, mpv_format format, Reported &reported, double &value) const;
-  // Reads `name` through mpv's core, waiting for the answer at most a short while; while an
-  // earlier read is still unanswered (the core is busy: a huge subtitle being parsed, a stalled
-  // stream) it does not wait at all. So the player's window, which asks on every tick, is never
-  // held by the core. False when mpv refused or no answer came in time (then `late` is set).
+  // Reads `name` through mpv's core as request() does: on the main thread, waiting for the
+  // answer at most a short while, and not at all while an earlier request is still unanswered
+  // (the core is busy: a huge subtitle being parsed, a stalled stream, a sound output that does
+  // not answer). False when mpv refused or no answer came in time (then `late` is set).
   // `out` is a double or an int (flag); `answeredAt` is set to eventsSeen_ at the answer.
   bool readBounded(const char *name, mpv_format format, void *out, bool *late = nullptr,
                    uint64_t *answeredAt = nullptr) const;
@@ -239,6 +313,8 @@ class MpvEngine {
   };
   int set(const char *name, Written value);
   static int setOn(mpv_handle *h, const char *name, const Written &value);
+  // Calls `f(format, data)` with `w` as libmpv takes a property value.
+  static int withValue(const Written &w, const std::function<int(mpv_format, const void *)> &f);
   void rememberLocked(const char *name, const Written &value);  // writtenMutex_ held
   std::mutex writtenMutex_;
   std::vector<std::pair<std::string, Written>> written_;  // in the order first written
@@ -253,16 +329,17 @@ class MpvEngine {
   mutable std::vector<AudioDevice> decoders_;
 
   std::atomic<mpv_handle *> mpv_{nullptr};
-  std::mutex initMutex_;
+  mutable std::mutex initMutex_;
   std::thread events_;
   // Held by the event thread while it handles an event (not while it waits for one) and by a
   // take-over while it swaps the instance.
   std::mutex eventTurn_;
-  // Each instance left behind keeps 3 threads, 4 descriptors and about 1.4 MB for the rest of
-  // the run: beyond this many, no file opens (the player says so), so stepping through the
-  // files of a dead share never runs the process out of descriptors or threads.
+  // Each instance left behind keeps 3 threads, 4 descriptors and about 1.4 MB until its held
+  // call returns: beyond this many, no file opens (the player says so) until one is let go, so
+  // stepping through the files of a dead share never runs the process out of descriptors or
+  // threads.
   static constexpr size_t kMaxLeftBehind = 4;
-  size_t leftBehind_ = 0;          // guarded by initMutex_
+  size_t leftBehind_ = 0;          // guarded by initMutex_ (mutable reads: leftBehind())
   std::set<pid_t> heldThreads_;    // threads stuck in an instance left behind; initMutex_
 
   mutable std::mutex m_;
@@ -283,20 +360,32 @@ class MpvEngine {
   bool idle_ = true;
   mutable Reported timePos_, duration_, paused_;
   uint64_t eventsSeen_ = 0;  // events handled so far, in mpv's order
-  // Bounded reads asked of mpv and not yet answered (by reply id); `abandoned_` counts those
-  // whose reader gave up waiting. Guarded by m_.
+  // Requests sent to mpv and not yet answered (by reply id); `abandoned_` counts those whose
+  // sender gave up waiting. Guarded by m_.
   struct Answer {
     bool answered = false;
-    bool gaveUp = false;  // its reader stopped waiting
-    bool ok = false;
-    double number = 0;
-    int flag = 0;
+    bool waiting = true;    // its sender waits for it
+    bool timedOut = false;  // its sender gave up waiting (counted in abandoned_)
+    int error = 0;
+    Node value;
     uint64_t at = 0;
+    std::chrono::steady_clock::time_point sent;
   };
   mutable std::map<uint64_t, Answer> answers_;
   mutable uint64_t lastReadId_ = 0;
   mutable size_t abandoned_ = 0;
   std::atomic<std::thread::id> eventThread_{};
+  bool inHook_ = false;  // the event thread runs the hook the core waits on (event thread only)
+  // What the event thread last saw of the observed properties that are read as a whole.
+  std::map<std::string, Node> seen_;  // m_
+  // Watch of the core (event thread only).
+  std::chrono::steady_clock::time_point lastProbe_{}, lastHeldNotice_{};
+  int heldKind_ = 0;  // the notice of the hold under way; 0 while the core answers
+  std::atomic<bool> held_{false};  // a request has gone unanswered for kHeldAfter (any thread)
+  std::string mediaPath_;  // the file the engine was last asked to load; m_
+  std::atomic<uint32_t> openingGeneration_{0};  // the generation of an open under way
+  // Render contexts of instances left behind, freed before their instance; m_.
+  std::map<mpv_handle *, mpv_render_context *> leftContexts_;
   uint64_t timePosUpdates_ = 0;
   // Restarts and position updates when the filters last changed; whether a frame of theirs is
   // still to be waited for.

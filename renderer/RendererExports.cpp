@@ -183,9 +183,11 @@ void applyVideoWindow(uint32_t panelHandle) {
     L.engine.setString("vo", "null");
     if (L.widget && L.widgetEngine != L.engine.handle()) {
       // Its render context stays with the instance that was left behind: freeing it would wait
-      // for that instance.
-      if (auto *w = qobject_cast<VideoWidget *>(L.widget.data())) w->abandonContext();
-      if (auto *w = qobject_cast<GlVideoWidget *>(L.widget.data())) w->abandonContext();
+      // for that instance. It is freed with that instance, once it answers again.
+      if (auto *w = qobject_cast<VideoWidget *>(L.widget.data()))
+        L.engine.leaveRenderContext(L.widgetEngine, w->abandonContext());
+      if (auto *w = qobject_cast<GlVideoWidget *>(L.widget.data()))
+        L.engine.leaveRenderContext(L.widgetEngine, w->abandonContext(), false);
     }
     delete L.widget.data();
     L.widgetEngine = L.engine.handle();
@@ -1207,10 +1209,15 @@ HRESULT Lib_System_Setup(const TRendererSetup *setup) {
 
 HRESULT Lib_System_GetNotify(int32_t *code) {
   if (!code) return E_POINTER;
-  if (KMNotifyCode(*code) == KM_NOTIFY_ENGINES_HELD) return put(code, int32_t(KM_NOTIFY_ENGINES_HELD));
-  const uint32_t current = lib().engine.currentGeneration();
-  if (!current || KMNotifyGeneration(*code) != current) *code = 0;
-  else *code = KMNotifyCode(*code);
+  const int32_t kind = KMNotifyCode(*code);
+  if (kind == KM_NOTIFY_ENGINES_HELD || kind == KM_NOTIFY_ENGINE_FREED) return put(code, kind);
+  MpvEngine &e = lib().engine;
+  const uint32_t generation = KMNotifyGeneration(*code);
+  // What does not answer concerns the file loaded or the one being opened.
+  const bool current = kind == KM_NOTIFY_SOUND_NOT_ANSWERING || kind == KM_NOTIFY_FILE_NOT_ANSWERING
+                           ? e.ofCurrentFile(generation)
+                           : e.currentGeneration() && generation == e.currentGeneration();
+  *code = current ? kind : 0;
   return S_OK;
 }
 

@@ -12,6 +12,7 @@
 #include <mpv/render.h>
 
 #include <chrono>
+#include <memory>
 #include <utility>
 
 namespace km {
@@ -120,8 +121,8 @@ void VideoWidget::checkOutput() {
   if (wasDirect && !direct) update();
 }
 
-void VideoWidget::abandonContext() {
-  if (!ctx_) return;
+mpv_render_context *VideoWidget::abandonContext() {
+  if (!ctx_) return nullptr;
   mpv_render_context_set_update_callback(ctx_, nullptr, nullptr);
   {
     std::lock_guard<std::mutex> lock(m_);
@@ -129,14 +130,30 @@ void VideoWidget::abandonContext() {
   }
   cv_.notify_all();
   if (thread_.joinable()) thread_.join();
-  ctx_ = nullptr;
+  return std::exchange(ctx_, nullptr);
 }
 
 void VideoWidget::stopRenderer() {
-  mpv_render_context *ctx = ctx_;
+  mpv_render_context *ctx = abandonContext();
   if (!ctx) return;
-  abandonContext();
-  mpv_render_context_free(ctx);
+  // Freeing the context waits for mpv's core to end its video output: on a thread of its own,
+  // so a core that does not answer (a held sound output) holds neither the window nor the exit.
+  // It waits a moment for it, so a new picture of the same instance finds its place free.
+  struct Freeing {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+  };
+  auto freeing = std::make_shared<Freeing>();
+  std::thread([ctx, freeing] {
+    mpv_render_context_free(ctx);
+    std::lock_guard<std::mutex> lock(freeing->m);
+    freeing->done = true;
+    freeing->cv.notify_all();
+  }).detach();
+  std::unique_lock<std::mutex> lock(freeing->m);
+  if (!freeing->cv.wait_for(lock, std::chrono::milliseconds(500), [&] { return freeing->done; }))
+    logLine("the picture's render context is freed later: the engine does not answer");
 }
 
 void VideoWidget::onUpdate(void *self) {

@@ -32,9 +32,10 @@ class VideoWidget : public QWidget {
  public:
   // Creates the render context on `mpv`; check ok() afterwards.
   VideoWidget(mpv_handle *mpv, QWidget *parent);
-  // Stops drawing and lets go of the render context without freeing it: it belongs to an mpv
-  // instance that was left behind stuck, and freeing it would wait for that instance.
-  void abandonContext();
+  // Stops drawing and lets go of the render context without freeing it, and answers it: it
+  // belongs to an mpv instance that was left behind stuck, and freeing it would wait for that
+  // instance.
+  mpv_render_context *abandonContext();
   ~VideoWidget() override;
   bool ok() const { return ctx_ != nullptr; }
   // Number of frames shown so far (painted by Qt or put into the window).

@@ -1,19 +1,22 @@
-// Loaded into the player (LD_PRELOAD) by the stuck-read tests: a file named "stuck.mkv" reads
+// Loaded into the player (LD_PRELOAD) by the stuck-read tests: a file named "stuck*.mkv" reads
 // as the kernel's log (/proc/kmsg) does with nothing new in it, or a file on a network mount
 // that stopped answering: a read through a descriptor in blocking mode never returns (it waits
 // in a real read, of a pipe nobody writes to), and one in non-blocking mode answers EAGAIN. The
 // file that BLOCKING_READ_NAME names (when set) reads as a file on a network mount that stopped
-// answering: no read of it returns, in either mode. Each read that is held adds a byte to the
-// file that BLOCKING_READ_MARK names, so the test knows how many are held. When
-// BLOCKING_READ_RELEASE names a FIFO, a held read waits in a read of that FIFO instead, and each
-// byte the test writes there lets one held read go: it fails (EIO). A file named
-// "slow.mkv" reads as usual but takes 5 s to close off the main thread, spent in short waits (a
-// network close that keeps retrying). A file named "sound.wav" takes 300 ms to open for writing,
-// as a sound output does to start. A file whose name begins with "slowread" reads as a file on a
-// share that answers slowly for the program's own threads (the window's among them): each of its
-// reads and its close there takes 3 s, spent in short waits; the engine's threads (named
-// "mpv/...") read it as usual, as if from their cache. A folder whose name begins with "slowdir"
-// takes 3 s to open for listing on the main thread. Every other file is as usual.
+// answering: no read of it returns, in either mode. These hold on every thread. Each read that
+// is held adds a byte to the file that BLOCKING_READ_MARK names, so the test knows how many are
+// held. Where BLOCKING_READ_RELEASE names a FIFO, a held read waits in a read of that FIFO
+// instead, and each byte the test writes into it releases one: that read and every later one of
+// its file go on as usual (a share that answers again). A file named "slow.mkv" reads as usual
+// but takes 5 s to close off the main thread, spent in short waits (a network close that keeps
+// retrying). A file named "slowclose*.mkv" reads as usual and takes 3 s to close, on every
+// thread, in one call on its descriptor (a network close that waits for its server). A file named "sound.wav"
+// takes 300 ms to open for writing, as a sound output does to start. A file whose name begins
+// with "slowread" reads as a file on a share that answers slowly for the program's own threads
+// (the window's among them): each of its reads and its close there takes 3 s, spent in short
+// waits; the engine's threads (named "mpv/...") read it as usual, as if from their cache. A
+// folder whose name begins with "slowdir" takes 3 s to open for listing on the main thread.
+// Every other file is as usual.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -25,9 +28,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/file.h>
 #include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
@@ -38,7 +43,8 @@ constexpr int kMaxFd = 4096;
 // 0: an ordinary descriptor; 1: "stuck.mkv" opened for blocking reads; 2: opened non-blocking;
 // 3: the file BLOCKING_READ_NAME names.
 std::atomic<unsigned char> kinds[kMaxFd];
-std::atomic<bool> slowClose[kMaxFd];  // "slow.mkv"
+// 0: an ordinary close; 1: "slow.mkv" (short waits); 2: "slowclose*.mkv" (one call).
+std::atomic<unsigned char> slowClose[kMaxFd];
 std::atomic<bool> slowForProgram[kMaxFd];  // "slowread*"
 
 bool named(const char *path, const char *name) {
@@ -49,6 +55,14 @@ bool named(const char *path, const char *name) {
 bool namedFrom(const char *path, const char *prefix) {
   const char *slash = path ? std::strrchr(path, '/') : nullptr;
   return path && std::strncmp(slash ? slash + 1 : path, prefix, std::strlen(prefix)) == 0;
+}
+
+// Whether the file name of `path` is `prefix`, then anything, then ".mkv".
+bool namedLike(const char *path, const char *prefix) {
+  const char *slash = path ? std::strrchr(path, '/') : nullptr;
+  const char *name = slash ? slash + 1 : path;
+  const size_t n = name ? std::strlen(name) : 0, p = std::strlen(prefix);
+  return n >= p + 4 && std::strncmp(name, prefix, p) == 0 && std::strcmp(name + n - 4, ".mkv") == 0;
 }
 
 void sleepMs(int ms) {
@@ -68,8 +82,8 @@ int track(int fd, const char *path, int flags) {
     kinds[fd] = 3;
     return fd;
   }
-  kinds[fd] = !named(path, "stuck.mkv") ? 0 : (flags & O_NONBLOCK) ? 2 : 1;
-  slowClose[fd] = named(path, "slow.mkv");
+  kinds[fd] = !namedLike(path, "stuck") ? 0 : (flags & O_NONBLOCK) ? 2 : 1;
+  slowClose[fd] = named(path, "slow.mkv") ? 1 : namedLike(path, "slowclose") ? 2 : 0;
   slowForProgram[fd] = namedFrom(path, "slowread");
   if ((flags & O_ACCMODE) != O_RDONLY && named(path, "sound.wav")) sleepMs(300);
   return fd;
@@ -103,15 +117,16 @@ bool held(int fd) {
       ::syscall(SYS_close, m);
     }
   }
-  // Opened for reading and writing: the open does not wait for a writer, and the read waits.
+  char c;
   static const int release = [] {
     const char *fifo = std::getenv("BLOCKING_READ_RELEASE");
+    // Opened for reading and writing: the open does not wait for a writer, and a read waits
+    // for a byte (never for the end of the file).
     return fifo ? int(::syscall(SYS_openat, AT_FDCWD, fifo, O_RDWR | O_CLOEXEC)) : -1;
   }();
-  char c;
   if (release >= 0 && ::syscall(SYS_read, release, &c, 1) == 1) {
-    errno = EIO;
-    return true;
+    kinds[fd] = 0;
+    return false;
   }
   static const int never = [] {
     int ends[2];
@@ -147,13 +162,6 @@ QX_OPEN(open64)
 QX_OPENAT(openat)
 QX_OPENAT(openat64)
 
-extern "C" __attribute__((visibility("default"))) DIR *opendir(const char *path) {
-  static const auto next = real<DIR *(*)(const char *)>("opendir");
-  if (namedFrom(path, "slowdir") && onMainThread())
-    for (int i = 0; i < 60; ++i) sleepMs(50);
-  return next(path);
-}
-
 // A sound output writing a file opens it with fopen, whose own open is not interposed.
 #define QX_FOPEN(name)                                                                          \
   extern "C" __attribute__((visibility("default"))) FILE *name(const char *path, const char *mode) { \
@@ -163,6 +171,13 @@ extern "C" __attribute__((visibility("default"))) DIR *opendir(const char *path)
   }
 QX_FOPEN(fopen)
 QX_FOPEN(fopen64)
+
+extern "C" __attribute__((visibility("default"))) DIR *opendir(const char *path) {
+  static const auto next = real<DIR *(*)(const char *)>("opendir");
+  if (namedFrom(path, "slowdir") && onMainThread())
+    for (int i = 0; i < 60; ++i) sleepMs(50);
+  return next(path);
+}
 
 extern "C" __attribute__((visibility("default"))) ssize_t read(int fd, void *buf, size_t n) {
   static const auto next = real<ssize_t (*)(int, void *, size_t)>("read");
@@ -206,10 +221,30 @@ extern "C" __attribute__((visibility("default"))) int close(int fd) {
     kinds[fd] = 0;
     slowForTheProgram(fd);
     slowForProgram[fd] = false;
+    const unsigned char slow = slowClose[fd].exchange(0);
     // Only off the program's main thread (the window's): the engine closes its file on a thread
     // of its own, and what the window reads of the file besides closes as usual.
-    if (slowClose[fd].exchange(false) && !onMainThread())
+    if (slow == 1 && !onMainThread())
       for (int i = 0; i < 100; ++i) sleepMs(50);
+    // One call on the file's own descriptor that does not return for 3 s, as a close waiting
+    // for its server does: a lock of the file, held meanwhile through a second descriptor that a
+    // thread of its own lets go of after 3 s.
+    if (slow == 2) {
+      char link[64], path[4096];
+      std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+      const ssize_t n = ::readlink(link, path, sizeof path - 1);
+      const int other = n > 0 ? (path[n] = 0, int(::syscall(SYS_openat, AT_FDCWD, path, O_RDONLY | O_CLOEXEC))) : -1;
+      if (other >= 0 && ::flock(other, LOCK_EX) == 0) {
+        std::thread([other] {
+          sleepMs(3000);
+          ::syscall(SYS_close, other);
+        }).detach();
+        ::flock(fd, LOCK_EX);
+        ::flock(fd, LOCK_UN);
+      } else if (other >= 0) {
+        ::syscall(SYS_close, other);
+      }
+    }
   }
   return next(fd);
 }

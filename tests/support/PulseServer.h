@@ -71,6 +71,8 @@ class PulseServer {
   }
 
   QString serverAddress() const { return QStringLiteral("unix:") + socket_; }
+  // The server's process (to stop and continue it).
+  qint64 pid() const { return proc_.processId(); }
   QString output() { return QString::fromUtf8(proc_.readAll()); }
 
   // pactl's standard output (empty on failure).
