@@ -52,11 +52,17 @@ void TPlayList::EndUpdate() {
 void TPlayList::Changed() {
   ++changes_;
   host_.SetButtonEnabled(slotFileInfo, Count() > 0);
-  if (updateCount_ > 0 || !onChange_) return;
-  ++markEpoch_;
-  const bool telling = std::exchange(telling_, true);
-  onChange_();
-  telling_ = telling;
+  if (updateCount_ > 0) return;
+  const bool prevNext = std::exchange(prevNextDue_, false);
+  if (onChange_) {
+    ++markEpoch_;
+    const bool telling = std::exchange(telling_, true);
+    onChange_();
+    if (prevNext) host_.UpdatePrevNextButtons();
+    telling_ = telling;
+  } else if (prevNext) {
+    host_.UpdatePrevNextButtons();
+  }
 }
 
 int TPlayList::PlayingIndex() const {
@@ -147,7 +153,12 @@ void TPlayList::Delete(int index) {
 }
 
 void TPlayList::DeleteMarked(const std::vector<bool> &marked) {
-  const int playing = PlayingIndex();
+  // The playing entry as the hint knows it, without a pass over the list: unknown, the hint
+  // stays unknown, and the next question looks for the mark (a pass over a large list only to
+  // keep the hint held the window).
+  const int playing = currentHint_ >= 0 && currentHint_ < Entries.Count() && Entries.At(currentHint_)->Current
+                          ? currentHint_
+                          : -1;
   int before = 0;  // deleted entries above the playing one
   if (playing >= 0)
     for (int i = 0; i < playing && std::size_t(i) < marked.size(); ++i) before += marked[std::size_t(i)];
@@ -162,8 +173,11 @@ void TPlayList::DeleteMarked(const std::vector<bool> &marked) {
   else
     jobs().start([gone] { gone->clear(); });
   currentHint_ = playing < 0 || playingGoes ? -1 : playing - before;
+  // The buttons are brought up to date while the change is told (at the end of the outermost
+  // bracket): their question for the playing entry is then answered as the views' was, not by
+  // another pass over the list.
+  prevNextDue_ = true;
   Changed();
-  host_.UpdatePrevNextButtons();
 }
 
 void TPlayList::Move(int from, int to) {

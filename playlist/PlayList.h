@@ -391,6 +391,8 @@ class TPlayList : public PlayListModule {
   quint64 markEpoch_ = 0;
   mutable quint64 unmarkedAt_ = ~quint64(0);
   bool telling_ = false;
+  // The previous/next buttons are brought up to date when the change is told.
+  bool prevNextDue_ = false;
   QStringList filters_;
   // Extension (lower case) -> kind, from the settings' file-type table; re-read by ReadOptions.
   mutable QHash<QString, int> fileTypes_;
