@@ -273,39 +273,33 @@ TEST(PlaylistModel, PathIndexMadeAnewAfterALargeRemovalFollowsTheList) {
        }},
       {"a second removal", [](TPlayEntryList &l) { l.DeleteMarked(std::vector<bool>(std::size_t(l.Count()), true)); }},
   };
+  // The list with every other entry removed: 60,000 stay, enough for the index's own thread.
+  auto removed = [&] {
+    auto list = std::make_unique<TPlayEntryList>();
+    for (int i = 0; i < kCount; ++i) {
+      auto e = std::make_unique<TPlayEntry>();
+      e->FullPath = path(i);
+      list->Append(std::move(e));
+    }
+    std::vector<bool> marked(kCount);
+    for (int i = 0; i < kCount; ++i) marked[std::size_t(i)] = i % 2 != 0;
+    EXPECT_EQ(list->DeleteMarked(marked), kCount / 2);
+    return list;
+  };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    TPlayEntryList list;
-    for (int i = 0; i < kCount; ++i) {
-      auto e = std::make_unique<TPlayEntry>();
-      e->FullPath = path(i);
-      list.Append(std::move(e));
-    }
-    std::vector<bool> marked(kCount);
-    for (int i = 0; i < kCount; ++i) marked[std::size_t(i)] = i % 3 != 0;
-    ASSERT_EQ(list.DeleteMarked(marked), kCount - kCount / 3);
-    c.next(list);
+    const auto list = removed();
+    c.next(*list);
     QSet<QString> listed;
-    for (int i = 0; i < list.Count(); ++i) listed.insert(list.At(i)->FullPath);
-    for (int i = 0; i < kCount; i += 7) EXPECT_EQ(list.HasPath(path(i)), listed.contains(path(i))) << i;
-    EXPECT_EQ(list.HasPath(QStringLiteral("/m/added.mkv")), listed.contains(QStringLiteral("/m/added.mkv")));
+    for (int i = 0; i < list->Count(); ++i) listed.insert(list->At(i)->FullPath);
+    for (int i = 0; i < kCount; i += 7) EXPECT_EQ(list->HasPath(path(i)), listed.contains(path(i))) << i;
+    EXPECT_EQ(list->HasPath(QStringLiteral("/m/added.mkv")), listed.contains(QStringLiteral("/m/added.mkv")));
   }
   // Ended, and cleared, while the index is still being made.
-  for (const bool clear : {false, true}) {
-    TPlayEntryList list;
-    for (int i = 0; i < kCount; ++i) {
-      auto e = std::make_unique<TPlayEntry>();
-      e->FullPath = path(i);
-      list.Append(std::move(e));
-    }
-    std::vector<bool> marked(kCount);
-    for (int i = 0; i < kCount; ++i) marked[std::size_t(i)] = i % 2 == 0;
-    list.DeleteMarked(marked);
-    if (clear) {
-      list.Clear();
-      EXPECT_FALSE(list.HasPath(path(1)));
-    }
-  }
+  removed().reset();
+  const auto cleared = removed();
+  cleared->Clear();
+  EXPECT_FALSE(cleared->HasPath(path(0)));
 }
 
 // The list's index of paths answers as exact comparison does (names that differ in letter case
