@@ -423,6 +423,11 @@ class TPlayList : public PlayListModule {
     std::vector<std::function<void()>> finished;
   };
   std::unique_ptr<QObject> context_;
+  // Entries taken out of the list, let go a slice per turn of the event loop (letGo).
+  std::vector<std::unique_ptr<TPlayEntry>> leaving_;
+  bool leavingDue_ = false;
+  void letGo(std::vector<std::unique_ptr<TPlayEntry>> gone);
+  void letGoSlice();
   std::unique_ptr<BackgroundAdd> job_;
   // The background adds asked for while another ran, oldest first.
   std::deque<std::unique_ptr<BackgroundAdd>> waitingAdds_;
