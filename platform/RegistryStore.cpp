@@ -28,6 +28,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -201,8 +202,10 @@ QString messageCaption() {
 
 // Shows `text` in the program's message box: at once when `now` and on the GUI thread, else
 // queued to the GUI thread, so that no store call runs a dialog's event loop.
-void tellUser(const QString &text, bool now = false) {
-  const auto show = [text, caption = messageCaption()] {
+// A queued message is dropped when `stillDue`, asked as it is about to show, says it is stale.
+void tellUser(const QString &text, bool now = false, std::function<bool()> stillDue = {}) {
+  const auto show = [text, caption = messageCaption(), stillDue = std::move(stillDue)] {
+    if (stillDue && !stillDue()) return;
     dialogs().message(nullptr, text, caption, DialogIcon::Warning, {DialogButton::Ok}, DialogButton::Ok);
   };
   QCoreApplication *app = QCoreApplication::instance();
@@ -508,6 +511,9 @@ struct RegistryStore::Data {
   bool saveQueued = false;  // a save job waits on the long-job pool
   QElapsedTimer lockedSince;  // valid while a save waits for another process's lock
   bool toldLocked = false;
+  // The exit's last try began: it tells what becomes of the changes, so the wait for the lock
+  // is told no more (retries go on, should the program go on after all) until the next change.
+  bool exitTried = false;
   QString lockHolder;  // who holds the lock, as last seen
   quint64 pendingGeneration = 0;  // counts the changes to `pending`
   // This process's file of kept changes (see keepPending), and what it holds.
@@ -645,6 +651,7 @@ struct RegistryStore::Data {
       if (!writableLocked()) return false;
       ensureLoaded();
       if (!apply(keys, c)) return false;
+      exitTried = false;
       pending.append(c);
       ++pendingGeneration;
     }
@@ -896,11 +903,16 @@ struct RegistryStore::Data {
       lockedSince.start();
       platformLog(QStringLiteral("!Registry: %1 is locked by %2; the changes are kept for a retry")
                       .arg(path(), lockHolder));
-    } else if (!toldLocked && lockedSince.elapsed() >= kTellAfterMs) {
+    } else if (!toldLocked && !exitTried && lockedSince.elapsed() >= kTellAfterMs) {
       toldLocked = true;
+      // Shown later on the GUI thread: by then the exit may have told what becomes of the changes.
       tellUser(QStringLiteral("The settings file %1 is locked by %2, so changes to these settings cannot be "
                               "saved now. They are kept, and saved once the lock is released.")
-                   .arg(path(), lockHolder));
+                   .arg(path(), lockHolder),
+               false, [this] {
+                 QMutexLocker lock(&mutex);
+                 return !exitTried;
+               });
     }
     scheduleRetryLocked();
   }
@@ -945,6 +957,7 @@ struct RegistryStore::Data {
   bool flushAtExit() {
     {
       QMutexLocker lock(&mutex);
+      exitTried = true;
       while (flushing) flushEnded.wait(&mutex);
       if (pending.isEmpty() && !replayDue) return true;
     }

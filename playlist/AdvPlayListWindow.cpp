@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QSlider>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -383,7 +384,14 @@ void TfrAdvPList::UpdateTotal() {
 
 void TfrAdvPList::PlayListChanged() {
   view_->Invalidate();
-  UpdateTotal();
+  // The total is a pass over every entry: made on the next turn of the event loop, once however
+  // many changes this turn told, and apart from the change's own work.
+  if (totalDue_) return;
+  totalDue_ = true;
+  QTimer::singleShot(0, this, [this] {
+    totalDue_ = false;
+    UpdateTotal();
+  });
 }
 
 void TfrAdvPList::SetPosition(std::int64_t pos, std::int64_t duration, const QString &text) {

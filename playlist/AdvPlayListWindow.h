@@ -91,4 +91,5 @@ class TfrAdvPList : public QMainWindow {
   QLabel *lbTotalDur_ = nullptr, *lblCurPos_ = nullptr;
   QSlider *tbPos_ = nullptr, *tbVol_ = nullptr;
   bool settingBars_ = false;
+  bool totalDue_ = false;  // the total is made on the next turn of the event loop
 };

@@ -92,6 +92,7 @@ std::size_t TEntryPathIndex::slotsFor(std::size_t count, std::size_t slotCount) 
 }
 
 void TEntryPathIndex::Reserve(std::size_t count) {
+  settle();
   const std::size_t slotCount = slotsFor(count, slots_.size());
   if (slotCount != slots_.size()) resize(slotCount);
 }
@@ -103,6 +104,7 @@ TEntryPathIndex::Room TEntryPathIndex::MakeRoom(std::size_t count) {
 }
 
 void TEntryPathIndex::Reserve(std::size_t count, Room &&room) {
+  settle();
   const std::size_t slotCount = slotsFor(count, slots_.size());
   if (slotCount == slots_.size()) return;
   if (room.table.size() != slotCount) {
@@ -115,33 +117,71 @@ void TEntryPathIndex::Reserve(std::size_t count, Room &&room) {
 }
 
 void TEntryPathIndex::Insert(const TPlayEntry *entry) {
+  settle();
   if ((count_ + 1) * 2 > slots_.size()) Reserve(count_ + 1);
   const std::size_t hash = pathHash(entry->FullPath);
   place(slotOf(entry, hash), hash);
   ++count_;
 }
 
-void TEntryPathIndex::InsertAll(const std::vector<std::unique_ptr<TPlayEntry>> &entries) {
+namespace {
+
+// Places every one of `entries` in `slots` (empty, a power of two long): the hashes first,
+// then the slots, since each slot is a miss in a table of megabytes and the slot a few entries
+// ahead is fetched while this one is placed.
+template <typename Entries, typename Slot, typename MakeSlot>
+void placeAll(const Entries &entries, std::vector<Slot> &slots, MakeSlot makeSlot) {
   const std::size_t n = entries.size();
-  Reserve(count_ + n);
-  // The hashes first, then the slots: each slot is a miss in a table of megabytes, so the slot a
-  // few entries ahead is fetched while this one is placed (half a million one after another
-  // held the window).
   constexpr std::size_t kAhead = 16;
   std::vector<std::size_t> hashes(n);
   for (std::size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n) __builtin_prefetch(entries[i + kAhead].get());
+    if (i + kAhead < n) __builtin_prefetch(&*entries[i + kAhead]);
     hashes[i] = pathHash(entries[i]->FullPath);
   }
-  const std::size_t mask = slots_.size() - 1;
+  const std::size_t mask = slots.size() - 1;
   for (std::size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n) __builtin_prefetch(&slots_[hashes[i + kAhead] & mask], 1);
-    place(slotOf(entries[i].get(), hashes[i]), hashes[i]);
+    if (i + kAhead < n) __builtin_prefetch(&slots[hashes[i + kAhead] & mask], 1);
+    std::size_t at = hashes[i] & mask;
+    while (slots[at].bits) at = (at + 1) & mask;
+    slots[at] = makeSlot(&*entries[i], hashes[i]);
   }
-  count_ += n;
+}
+
+// Below this many entries a rebuild is made at once: a thread's start costs more.
+constexpr std::size_t kRebuildHere = 50000;
+
+}  // namespace
+
+void TEntryPathIndex::InsertAll(const std::vector<std::unique_ptr<TPlayEntry>> &entries) {
+  settle();
+  Reserve(count_ + entries.size());
+  placeAll(entries, slots_, &TEntryPathIndex::slotOf);
+  count_ += entries.size();
+}
+
+void TEntryPathIndex::RebuildLater(std::vector<const TPlayEntry *> entries) {
+  settle();
+  const std::size_t slotCount = slotsFor(entries.size(), 0);
+  count_ = entries.size();
+  auto make = [slotCount](std::vector<const TPlayEntry *> listed) {
+    std::vector<Slot> slots(slotCount);
+    placeAll(listed, slots, &TEntryPathIndex::slotOf);
+    return slots;
+  };
+  if (entries.size() < kRebuildHere) {
+    slots_ = make(std::move(entries));
+    return;
+  }
+  slots_ = {};
+  rebuilt_ = std::async(std::launch::async, make, std::move(entries));
+}
+
+void TEntryPathIndex::settle() const {
+  if (rebuilt_.valid()) slots_ = rebuilt_.get();
 }
 
 void TEntryPathIndex::Remove(const TPlayEntry *entry) {
+  settle();
   if (slots_.empty()) return;
   const std::size_t mask = slots_.size() - 1;
   std::size_t hole = pathHash(entry->FullPath) & mask;
@@ -166,6 +206,7 @@ void TEntryPathIndex::Remove(const TPlayEntry *entry) {
 }
 
 bool TEntryPathIndex::Contains(QStringView path) const {
+  settle();
   if (slots_.empty()) return false;
   const std::size_t hash = pathHash(path);
   const std::size_t mask = slots_.size() - 1;
@@ -176,6 +217,7 @@ bool TEntryPathIndex::Contains(QStringView path) const {
 }
 
 void TEntryPathIndex::Clear() {
+  settle();
   slots_ = {};
   count_ = 0;
 }
@@ -205,7 +247,7 @@ int TPlayEntryList::DeleteMarked(const std::vector<bool> &marked, std::vector<st
   // Many going: the path table is made anew from the entries that stay, cheaper than taking
   // each one out.
   const bool rebuild = gone * 4 > items_.size();
-  if (rebuild) paths_.Clear();
+  if (rebuild) paths_.Clear();  // (waits for a rebuild still running: it reads the entries)
   if (out) out->reserve(out->size() + gone);
   std::size_t kept = 0;
   for (std::size_t i = 0; i < items_.size(); ++i) {
@@ -221,7 +263,11 @@ int TPlayEntryList::DeleteMarked(const std::vector<bool> &marked, std::vector<st
     }
   }
   items_.resize(kept);
-  if (rebuild) paths_.InsertAll(items_);
+  if (rebuild) {
+    std::vector<const TPlayEntry *> listed(items_.size());
+    for (std::size_t i = 0; i < items_.size(); ++i) listed[i] = items_[i].get();
+    paths_.RebuildLater(std::move(listed));
+  }
   return int(gone);
 }
 

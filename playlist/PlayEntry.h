@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <future>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -315,6 +316,15 @@ class TEntryPathIndex {
   void Clear();
   // Makes room for `count` entries in all, so adding up to there never regrows the table.
   void Reserve(std::size_t count);
+  // Makes the table anew for `entries` (all the listed ones), on a thread of its own for a large
+  // list: hashing half a million paths held the window. The entries must stay alive, with their
+  // paths, until the next call of any other method, which first waits for the table.
+  void RebuildLater(std::vector<const TPlayEntry *> entries);
+
+  TEntryPathIndex() = default;
+  TEntryPathIndex(TEntryPathIndex &&) = default;
+  TEntryPathIndex &operator=(TEntryPathIndex &&) = default;
+  ~TEntryPathIndex() { settle(); }
 
  private:
   struct Slot {
@@ -332,8 +342,11 @@ class TEntryPathIndex {
   std::size_t homeOf(const Slot &slot) const;
   // The table length Reserve wants for `count` entries with `slotCount` slots now.
   static std::size_t slotsFor(std::size_t count, std::size_t slotCount);
-  std::vector<Slot> slots_;  // a power of two long, at most half full
+  // Takes the table a rebuild made, once it is done (waiting for it).
+  void settle() const;
+  mutable std::vector<Slot> slots_;  // a power of two long, at most half full
   std::size_t count_ = 0;
+  mutable std::future<std::vector<Slot>> rebuilt_;  // valid while a rebuild runs
 
  public:
   // An empty table for `count` entries in all, made ahead on any thread: for a large list

@@ -8,7 +8,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace S = qx::settings;
@@ -52,11 +54,17 @@ void TPlayList::EndUpdate() {
 void TPlayList::Changed() {
   ++changes_;
   host_.SetButtonEnabled(slotFileInfo, Count() > 0);
-  if (updateCount_ > 0 || !onChange_) return;
-  ++markEpoch_;
-  const bool telling = std::exchange(telling_, true);
-  onChange_();
-  telling_ = telling;
+  if (updateCount_ > 0) return;
+  const bool prevNext = std::exchange(prevNextDue_, false);
+  if (onChange_) {
+    ++markEpoch_;
+    const bool telling = std::exchange(telling_, true);
+    onChange_();
+    if (prevNext) host_.UpdatePrevNextButtons();
+    telling_ = telling;
+  } else if (prevNext) {
+    host_.UpdatePrevNextButtons();
+  }
 }
 
 int TPlayList::PlayingIndex() const {
@@ -147,23 +155,51 @@ void TPlayList::Delete(int index) {
 }
 
 void TPlayList::DeleteMarked(const std::vector<bool> &marked) {
-  const int playing = PlayingIndex();
+  // The playing entry as the hint knows it, without a pass over the list: unknown, the hint
+  // stays unknown, and the next question looks for the mark (a pass over a large list only to
+  // keep the hint held the window).
+  const int playing = currentHint_ >= 0 && currentHint_ < Entries.Count() && Entries.At(currentHint_)->Current
+                          ? currentHint_
+                          : -1;
   int before = 0;  // deleted entries above the playing one
   if (playing >= 0)
     for (int i = 0; i < playing && std::size_t(i) < marked.size(); ++i) before += marked[std::size_t(i)];
   const bool playingGoes = playing >= 0 && std::size_t(playing) < marked.size() && marked[std::size_t(playing)];
-  // Many entries going are let go on a worker: freeing half a million entries' texts and
-  // records held the window.
-  auto gone = std::make_shared<std::vector<std::unique_ptr<TPlayEntry>>>();
-  if (Entries.DeleteMarked(marked, gone.get()) == 0) return;
-  constexpr std::size_t kFreedHere = 20000;
-  if (gone->size() < kFreedHere)
-    gone->clear();
-  else
-    jobs().start([gone] { gone->clear(); });
+  std::vector<std::unique_ptr<TPlayEntry>> gone;
+  if (Entries.DeleteMarked(marked, &gone) == 0) return;
+  letGo(std::move(gone));
   currentHint_ = playing < 0 || playingGoes ? -1 : playing - before;
+  // The buttons are brought up to date while the change is told (at the end of the outermost
+  // bracket): their question for the playing entry is then answered as the views' was, not by
+  // another pass over the list.
+  prevNextDue_ = true;
   Changed();
-  host_.UpdatePrevNextButtons();
+}
+
+// Many entries going are let go a slice at a time on later turns of the event loop. Freeing
+// half a million entries' texts and records at once held the window; freed on a worker they
+// went back to the window thread's heap, whose next large allocation then gathered all those
+// blocks at once, as long again.
+void TPlayList::letGo(std::vector<std::unique_ptr<TPlayEntry>> gone) {
+  constexpr std::size_t kFreedHere = 20000;
+  if (gone.size() < kFreedHere) return;  // freed as `gone` ends
+  if (leaving_.empty()) leaving_ = std::move(gone);
+  else std::move(gone.begin(), gone.end(), std::back_inserter(leaving_));
+  if (leavingDue_) return;
+  leavingDue_ = true;
+  if (!context_) context_ = std::make_unique<QObject>();
+  QTimer::singleShot(0, context_.get(), [this] { letGoSlice(); });
+}
+
+void TPlayList::letGoSlice() {
+  constexpr std::size_t kSlice = 8192;
+  leaving_.resize(leaving_.size() - std::min(kSlice, leaving_.size()));
+  if (!leaving_.empty()) {
+    QTimer::singleShot(0, context_.get(), [this] { letGoSlice(); });
+    return;
+  }
+  std::vector<std::unique_ptr<TPlayEntry>>().swap(leaving_);  // its room too
+  leavingDue_ = false;
 }
 
 void TPlayList::Move(int from, int to) {

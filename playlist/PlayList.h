@@ -391,6 +391,8 @@ class TPlayList : public PlayListModule {
   quint64 markEpoch_ = 0;
   mutable quint64 unmarkedAt_ = ~quint64(0);
   bool telling_ = false;
+  // The previous/next buttons are brought up to date when the change is told.
+  bool prevNextDue_ = false;
   QStringList filters_;
   // Extension (lower case) -> kind, from the settings' file-type table; re-read by ReadOptions.
   mutable QHash<QString, int> fileTypes_;
@@ -421,6 +423,11 @@ class TPlayList : public PlayListModule {
     std::vector<std::function<void()>> finished;
   };
   std::unique_ptr<QObject> context_;
+  // Entries taken out of the list, let go a slice per turn of the event loop (letGo).
+  std::vector<std::unique_ptr<TPlayEntry>> leaving_;
+  bool leavingDue_ = false;
+  void letGo(std::vector<std::unique_ptr<TPlayEntry>> gone);
+  void letGoSlice();
   std::unique_ptr<BackgroundAdd> job_;
   // The background adds asked for while another ran, oldest first.
   std::deque<std::unique_ptr<BackgroundAdd>> waitingAdds_;

@@ -101,11 +101,15 @@ struct Cover : QWidget {
       return coverPixels(peek(w), r) == r.width() * r.height();
     });
   }
-  // Hides it and waits until nothing of it is left in `r` of window `w`.
-  bool uncovers(quint64 w, const QRect &r) {
+  // Hides it and waits until nothing of it is left in window `w`: the whole window painted
+  // again, not only `r` (the clock's turn may put its pixels before the rest is repainted).
+  bool uncovers(quint64 w) {
     hide();
     QCoreApplication::processEvents();
-    return waitFor([&] { return coverPixels(peek(w), r) == 0; });
+    return waitFor([&] {
+      const QImage shot = peek(w);
+      return coverPixels(shot, shot.rect()) == 0;
+    });
   }
 };
 
@@ -122,7 +126,7 @@ TEST_F(IdleClockProgram, TheClockTurnsWhileTheTicksSleepAndAfterAnExposure) {
   // A window over the player and away again: the X server asks the player to paint it anew.
   Cover cover;
   ASSERT_TRUE(cover.hides(w, clock)) << "the covering window never showed";
-  ASSERT_TRUE(cover.uncovers(w, clock)) << "the clock was not painted again";
+  ASSERT_TRUE(cover.uncovers(w)) << "the clock was not painted again";
   expectTurnsWithin(w, clock);
 }
 
@@ -137,7 +141,7 @@ TEST_F(IdleClockProgram, NothingIsPutWhileTheWindowIsCoveredWhole) {
   ASSERT_TRUE(cover.hides(w, clock)) << "the covering window never showed";
   // Covered whole, the clock's turns send nothing to the X server.
   EXPECT_TRUE(waitForNoWrites(process_, 8000)) << "the player went on writing while its window was covered";
-  ASSERT_TRUE(cover.uncovers(w, clock)) << "the clock was not painted again";
+  ASSERT_TRUE(cover.uncovers(w)) << "the clock was not painted again";
   expectTurnsWithin(w, clock);
 }
 

@@ -70,13 +70,16 @@ TEST_F(MainFormTest, TwoDroppedClipsPlayOneAfterTheOther) {
 }
 
 // With "OnOpen.AutoSeek" an ending mark taken on an episode of the same length skips the
-// rest: the next entry starts long before the end; on the last entry playback stops.
+// rest: the next entry starts long before the end. The next entry is far longer (30 s against
+// 4 s), so it is no episode of that length and plays on: one within 5 s of the first would be
+// skipped at the mark too, and, being the last, stopped before the test could see it.
 TEST_F(MainFormTest, EndingMarkSkipsToTheNextEpisode) {
   StartUp([](CXMLPrefs &p) { p.SetBool(QStringLiteral("OnOpen.AutoSeek"), true); });
   form->show();
   const QString a = qxtest::media(QStringLiteral("clip.mkv"));
+  const QString next = qxtest::media(QStringLiteral("longgop.mp4"));
   List()->AddList({a}, dplEnd);
-  List()->AddList({qxtest::media(QStringLiteral("short1.mkv"))}, dplEnd);
+  List()->AddList({next}, dplEnd);
   List()->PlayIndex(0, -1, true);
   ASSERT_TRUE(WaitPlaying(a));
   Ex().OpeningRefDuration = TfrMain::Facade()->Duration();  // about 4 s
@@ -84,7 +87,6 @@ TEST_F(MainFormTest, EndingMarkSkipsToTheNextEpisode) {
   // Media time, not wall time: the furthest position seen in the first clip stays far
   // from its end (about 4 s) however slowly the machine runs.
   std::int64_t furthest = 0;
-  const QString next = qxtest::media(QStringLiteral("short1.mkv"));
   ASSERT_TRUE(SpinUntil([&] {
     if (Playing() == a) furthest = std::max(furthest, TfrMain::Facade()->Position());
     return Playing() == next;

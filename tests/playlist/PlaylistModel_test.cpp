@@ -4,6 +4,9 @@
 #include "playlist/NameMatch.h"
 
 #include <QProcess>
+#include <QSet>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -250,6 +253,53 @@ TEST(PlaylistModel, BookmarksOfACopyAreItsOwn) {
   copy.Bookmarks.clear();
   EXPECT_TRUE(copy.Bookmarks.empty());
   EXPECT_EQ(e.Bookmarks.size(), 1u);
+}
+
+// A removal from a large list makes the path index anew on a thread of its own: every use of
+// the list after it (a lookup, a change, its end) finds the index as it would have been.
+TEST(PlaylistModel, PathIndexMadeAnewAfterALargeRemovalFollowsTheList) {
+  constexpr int kCount = 120000;
+  auto path = [](int i) { return QStringLiteral("/m/d%1/e%2.mkv").arg(i % 97).arg(i); };
+  struct Case {
+    const char *name;
+    std::function<void(TPlayEntryList &)> next;  // the use right after the removal
+  } cases[] = {
+      {"a lookup", [](TPlayEntryList &) {}},
+      {"a deletion", [](TPlayEntryList &l) { l.Delete(0); }},
+      {"an addition", [](TPlayEntryList &l) {
+         auto e = std::make_unique<TPlayEntry>();
+         e->FullPath = QStringLiteral("/m/added.mkv");
+         l.Append(std::move(e));
+       }},
+      {"a second removal", [](TPlayEntryList &l) { l.DeleteMarked(std::vector<bool>(std::size_t(l.Count()), true)); }},
+  };
+  // The list with every other entry removed: 60,000 stay, enough for the index's own thread.
+  auto removed = [&] {
+    auto list = std::make_unique<TPlayEntryList>();
+    for (int i = 0; i < kCount; ++i) {
+      auto e = std::make_unique<TPlayEntry>();
+      e->FullPath = path(i);
+      list->Append(std::move(e));
+    }
+    std::vector<bool> marked(kCount);
+    for (int i = 0; i < kCount; ++i) marked[std::size_t(i)] = i % 2 != 0;
+    EXPECT_EQ(list->DeleteMarked(marked), kCount / 2);
+    return list;
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto list = removed();
+    c.next(*list);
+    QSet<QString> listed;
+    for (int i = 0; i < list->Count(); ++i) listed.insert(list->At(i)->FullPath);
+    for (int i = 0; i < kCount; i += 7) EXPECT_EQ(list->HasPath(path(i)), listed.contains(path(i))) << i;
+    EXPECT_EQ(list->HasPath(QStringLiteral("/m/added.mkv")), listed.contains(QStringLiteral("/m/added.mkv")));
+  }
+  // Ended, and cleared, while the index is still being made.
+  removed().reset();
+  const auto cleared = removed();
+  cleared->Clear();
+  EXPECT_FALSE(cleared->HasPath(path(0)));
 }
 
 // The list's index of paths answers as exact comparison does (names that differ in letter case

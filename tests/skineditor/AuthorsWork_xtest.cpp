@@ -89,6 +89,13 @@ st_InfText *systemText(SkinModel &m, const char *owner) {
 }
 st_InfText *captionText(SkinModel &m) { return systemText(m, "Caption"); }
 
+// True when the window's picture is painted to its corners: a window just made larger shows
+// the pixels of its old size in one corner and black beyond them until it is laid out anew.
+bool paintedWhole(const QImage &shot) {
+  const QRgb face = shot.pixel(shot.width() / 2, 2);  // the menu bar
+  return diff(shot.pixel(shot.width() - 3, 2), face) < 30 && diff(shot.pixel(shot.width() - 3, shot.height() - 3), face) < 30;
+}
+
 // The bounding box of the pixels inside the run of `colour` that are not of it: the ink of a
 // text drawn on that background. `area` gets the background's own box.
 QRect inkOn(const QImage &shot, QRgb colour, QRect *area) {
@@ -157,15 +164,24 @@ TEST(EditorKeepsWork, SystemFontThisComputerLacksKeepsItsNameWhenTheSizeChanges)
   ASSERT_TRUE(ed.proc.waitForStarted());
   const quint64 e = ed.window(QStringLiteral("Font.qxs"));
   ASSERT_NE(e, 0u);
-  // A double-click on the text in the preview opens its property dialog.
+  // A double-click on the text in the preview opens its property dialog. The text's place is
+  // taken once the window is painted at the size it was given (a picture taken before shows the
+  // layout of the old size, while the editor and the X server are still busy with the new one).
   QRect box;
   grabUntil(e, kShots, QStringLiteral("missing_font_preview"), [&](const QImage &s) {
     inkOn(s, magenta, &box);
-    return box.width() > 100;
+    return box.width() > 100 && paintedWhole(s);
   }, 20000);
   ASSERT_GT(box.width(), 100) << "the preview shows no caption text";
   const QPoint at = windowGeometry(e).topLeft() + box.center();
   xdo({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+  // A click first: the editor marks the text as the chosen control (a dotted frame over the
+  // rim of its background), so the place is right and the editor answers the mouse.
+  xdo({QStringLiteral("click"), QStringLiteral("1")});
+  const QImage chosen = grabUntil(e, kShots, QStringLiteral("missing_font_chosen"), [&](const QImage &s) {
+    return diff(s.pixel(box.topLeft()), magenta) > 150;
+  }, 20000);
+  ASSERT_GT(diff(chosen.pixel(box.topLeft()), magenta), 150) << "the click did not choose the text";
   xdo({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")});
   const quint64 d = focusedWindow(QStringLiteral("^Text properties$"));
   ASSERT_NE(d, 0u) << "no text dialog: " << ed.output().toStdString();
