@@ -190,8 +190,8 @@ TEST_F(SlowShareReads, TheInformationWindowFillsInOnceTheFileAnswers) {
   const quint64 w = playOnShare(film);
   ASSERT_NE(w, 0u);
   key(w, QStringLiteral("ctrl+i"));
-  EXPECT_NE(findWindow(QStringLiteral("Media information"), 20000), 0u) << "no information window";
   EXPECT_TRUE(answers(w)) << "the window did not answer while the file's information was read";
+  EXPECT_NE(findWindow(QStringLiteral("Media information"), 20000), 0u) << "no information window";
   EXPECT_GE(waitForLogLine(log, QStringLiteral("ShowFileInfo: ") + film + QStringLiteral(" does not answer yet")), 0);
   EXPECT_GE(waitForLogLine(log, QStringLiteral("ShowFileInfo: the information of ") + film + QStringLiteral(" came"), 0, 120000), 0);
 }
@@ -199,19 +199,24 @@ TEST_F(SlowShareReads, TheInformationWindowFillsInOnceTheFileAnswers) {
 TEST_F(SlowShareReads, ACoverBesideTheFileShowsOnceRead) {
   prepareSettings([](CXMLPrefs &prefs) { prefs.SetBool(QStringLiteral("FrontEnd.ShowSkinLogo"), false); });
   if (HasFatalFailure()) return;
-  const QString dir = qxtest::freshDir(QStringLiteral("share")) + QStringLiteral("/slowdir");
+  const QString share = qxtest::freshDir(QStringLiteral("share")), dir = share + QStringLiteral("/slowdir");
   ASSERT_TRUE(QDir().mkpath(dir));
-  const QString song = dir + QStringLiteral("/song.mka"), cover = dir + QStringLiteral("/Cover.png");
+  const QString film = share + QStringLiteral("/film.mkv"), song = dir + QStringLiteral("/song.mka"), cover = dir + QStringLiteral("/Cover.png");
+  ASSERT_TRUE(QFile::copy(patternClip(QStringLiteral("film.mkv"), 30), film));
   ASSERT_TRUE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=30"),
                       QStringLiteral("-c:a"), QStringLiteral("flac"), song}));
   QImage picture(64, 64, QImage::Format_RGB32);
   picture.fill(Qt::red);
   ASSERT_TRUE(picture.save(cover));
-  const quint64 w = playOnShare(song);
+  startOnShare({film, song});
+  const quint64 w = findWindow(QStringLiteral("film.mkv"), 60000);
   ASSERT_NE(w, 0u);
-  EXPECT_TRUE(answers(w)) << "the window did not answer while the cover was read";
-  const int found = waitForLogLine(log, QStringLiteral("CoverFileName = ") + cover);
+  ASSERT_TRUE(waitFor([&] { return playing() == QStringLiteral("film.mkv"); }, 30000));
+  key(w, QStringLiteral("Page_Down"));
+  // Found, and being read: each read of it takes 3 s.
+  const int found = waitForLogLine(log, QStringLiteral("CoverFileName = ") + cover, 0, 30000);
   ASSERT_GE(found, 0) << "the cover was not found";
+  EXPECT_TRUE(answers(w)) << "the window did not answer while the cover was read";
   EXPECT_GE(waitForLogLine(log, QStringLiteral("Set logo!"), found + 1, 120000), 0) << "the cover was not shown";
   // The red cover in the window.
   const auto redShown = [&] {
