@@ -438,6 +438,8 @@ class TPlayList : public PlayListModule {
   // The readings of media information under way, by file (RetrieveInfo).
   struct InfoRead;
   TRetrieveOptions infoOptions();
+  // The engine's Blu-ray playlist name for `path` when it is loaded and under the grid's cursor.
+  QString bluRayTitle(const QString &path);
   void infoRead(const QString &path, const std::shared_ptr<InfoRead> &read);
   QHash<QString, std::shared_ptr<InfoRead>> infoReads_;
   std::unique_ptr<QObject> infoOwner_;

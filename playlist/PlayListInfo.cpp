@@ -32,17 +32,19 @@ TRetrieveOptions TPlayList::infoOptions() {
   return options;
 }
 
+QString TPlayList::bluRayTitle(const QString &path) {
+  if (host_.CurrentFileName().isEmpty()) return QString();
+  const int cursor = host_.GridCursor();
+  if (cursor < 0 || cursor >= Count() || Entries.At(cursor)->FullPath != path) return QString();
+  return player_->BluRayPlaylistName();
+}
+
 void TPlayList::RetrieveInfoNow(TPlayEntry *entry) {
   if (!entry || !player_) return;
   const std::shared_ptr<TMediaInfoSource> source = player_->MediaInfoSource();
   if (!source) return;
   TRetrieveOptions options = infoOptions();
-  options.bluRayTitle = [this, entry]() -> QString {
-    if (host_.CurrentFileName().isEmpty()) return QString();
-    const int cursor = host_.GridCursor();
-    if (cursor < 0 || cursor >= Count() || Entries.At(cursor)->FullPath != entry->FullPath) return QString();
-    return player_->BluRayPlaylistName();
-  };
+  options.bluRayTitle = [this, entry] { return bluRayTitle(entry->FullPath); };
   ::RetrieveInfo(entry, *source, options);
 }
 
@@ -62,17 +64,13 @@ void TPlayList::RetrieveInfo(TPlayEntry *entry, std::function<void()> then) {
   if (then) read->then.push_back(std::move(then));
   infoReads_.insert(path, read);
   // The Blu-ray playlist's name is the engine's, asked here.
-  QString bluRayTitle;
-  if (source && InfoReadEveryTime(path) && !host_.CurrentFileName().isEmpty()) {
-    const int cursor = host_.GridCursor();
-    if (cursor >= 0 && cursor < Count() && Entries.At(cursor)->FullPath == path) bluRayTitle = player_->BluRayPlaylistName();
-  }
+  const QString bdTitle = source && InfoReadEveryTime(path) ? bluRayTitle(path) : QString();
   if (!infoJobs_) {
     infoOwner_ = std::make_unique<QObject>();
     infoJobs_ = std::make_unique<qx::platform::TOffThreadJobs>(infoOwner_.get());
   }
-  infoJobs_->Run([this, read, path, source, wantSize, isAddress = entry->IsAddress, bluRayTitle] {
-    auto info = source ? std::make_shared<TRecordedInfo>(path, isAddress, bluRayTitle, *source) : nullptr;
+  infoJobs_->Run([this, read, path, source, wantSize, isAddress = entry->IsAddress, bdTitle] {
+    auto info = source ? std::make_shared<TRecordedInfo>(path, isAddress, bdTitle, *source) : nullptr;
     const std::int64_t size = wantSize ? TSystemHelper().GetFileSize(path) : -1;
     {
       std::lock_guard<std::mutex> lock(read->m);
