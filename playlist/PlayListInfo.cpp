@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 namespace S = qx::settings;
 
@@ -18,7 +19,7 @@ struct TPlayList::InfoRead {
   std::condition_variable cv;
   bool done = false;                    // under `m`, with what follows
   std::shared_ptr<TRecordedInfo> info;  // null when not read
-  std::int64_t size = -1;               // -1 when not measured
+  std::optional<std::int64_t> size;     // when measured (-1: the file is not there)
   std::vector<std::function<void()>> then;  // GUI thread only
 };
 
@@ -71,7 +72,7 @@ void TPlayList::RetrieveInfo(TPlayEntry *entry, std::function<void()> then) {
   }
   infoJobs_->Run([this, read, path, source, wantSize, isAddress = entry->IsAddress, bdTitle] {
     auto info = source ? std::make_shared<TRecordedInfo>(path, isAddress, bdTitle, *source) : nullptr;
-    const std::int64_t size = wantSize ? TSystemHelper().GetFileSize(path) : -1;
+    const std::optional<std::int64_t> size = wantSize ? std::optional(TSystemHelper().GetFileSize(path)) : std::nullopt;
     {
       std::lock_guard<std::mutex> lock(read->m);
       read->info = std::move(info);
@@ -111,7 +112,7 @@ void TPlayList::infoRead(const QString &path, const std::shared_ptr<InfoRead> &r
       any = true;
       playing = playing || i == playingIndex;
       if (read->info && (!e->InfoRetrieved || InfoReadEveryTime(path))) ::RetrieveInfo(e, *read->info, options);
-      if (read->size >= 0 && e->Size == 0) e->Size = read->size;
+      if (read->size && e->Size == 0) e->Size = *read->size;
     }
   }
   if (!any) return;
