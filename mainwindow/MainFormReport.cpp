@@ -116,9 +116,7 @@ void TfrMain::Report() {
                               : QString();
   ctx.formatSize = [](std::int64_t bytes) { return TSystemHelper::FormatSize(bytes); };
   ctx.formatTime = [](std::int64_t ms) { return TSystemHelper::FormatTime(QStringLiteral("{H}:{M}:{S}"), true, ms); };
-  ctx.retrieveInfo = [](TPlayEntry &entry) {
-    if (TPlayer *player = PlayerObject()) player->Host().RetrieveInfo(&entry);
-  };
+  ctx.retrieveInfo = [list](TPlayEntry &entry) { list->RetrieveInfoNow(&entry); };
   ctx.progress = [this](int row) {
     if (PlayGridServices *g = Grid()) g->SetCursor(row);
     ProcessEvents();

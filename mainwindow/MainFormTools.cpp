@@ -34,6 +34,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPointer>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -42,6 +43,8 @@ namespace S = qx::settings;
 
 namespace {
 const char *trueFalse(bool b) { return b ? "True" : "False"; }
+// How long the information window waits for its file before it shows what is known.
+constexpr int kInfoWaitMs = 150;
 }  // namespace
 
 void TfrMain::ShowFileInfo(int entryIndex, int) {
@@ -65,13 +68,24 @@ void TfrMain::ShowFileInfo(int entryIndex, int) {
   }
   TPlayEntry *entry = list->Entries.GetEntry(index);
   if (!entry) return;
-  list->RetrieveInfo(entry);
   auto *window = findChild<TfrInfo *>(QStringLiteral("frInfo"), Qt::FindDirectChildrenOnly);
   if (!window) window = new TfrInfo(this, *Core->Prefs, *Core->SysHelper);
-  if (settings_.Int(S::Zarar_PL_PlayListTypLoad) != 0 && entry->Size == 0 && !entry->IsAddress &&
-      QFileInfo(entry->FullPath).isFile())
-    entry->Size = Core->SysHelper->GetFileSize(entry->FullPath);
-  window->Fill(list->InfoText(entry));
+  // The file is read off this thread (a share may take seconds): the window waits for it a
+  // moment, then shows what is known and fills in once the file has answered.
+  const QString path = entry->FullPath;
+  list->RetrieveInfo(entry, [this, window = QPointer<TfrInfo>(window), path] {
+    TPlayList *l = PlayListObject();
+    const int at = l ? l->IndexOfEntry(path) : -1;
+    if (!window || at < 0) return;
+    LogMsgW(QStringLiteral(" ShowFileInfo: the information of %1 came").arg(path));
+    window->Fill(l->InfoText(l->Entries.At(at)));
+  });
+  if (list->WaitForInfo(path, kInfoWaitMs)) {
+    window->Fill(list->InfoText(entry));
+  } else {
+    LogMsgW(QStringLiteral(" ShowFileInfo: %1 does not answer yet").arg(path));
+    window->Fill(Translate("Info.NotAnswering") + QStringLiteral("\r\n") + list->InfoText(entry));
+  }
   if (window->isVisible()) {
     window->raise();
     window->activateWindow();

@@ -1,5 +1,7 @@
 #include "platform/SpareThreads.h"
 
+#include <QMetaObject>
+#include <QObject>
 #include <QThreadPool>
 
 #include <chrono>
@@ -105,6 +107,26 @@ void RunOnSpareThread(std::function<void()> job) {
     }
   }
   std::thread(std::move(job)).detach();
+}
+
+struct TOffThreadJobs::Channel {
+  std::mutex m;
+  QObject *owner = nullptr;  // under `m`; null once the jobs' object is gone
+};
+
+TOffThreadJobs::TOffThreadJobs(QObject *owner) : channel_(std::make_shared<Channel>()) { channel_->owner = owner; }
+
+TOffThreadJobs::~TOffThreadJobs() {
+  std::lock_guard<std::mutex> lock(channel_->m);
+  channel_->owner = nullptr;
+}
+
+void TOffThreadJobs::Run(std::function<std::function<void()>()> job) const {
+  RunOnSpareThread([channel = channel_, job = std::move(job)] {
+    std::function<void()> step = job();
+    std::lock_guard<std::mutex> lock(channel->m);
+    if (channel->owner && step) QMetaObject::invokeMethod(channel->owner, std::move(step), Qt::QueuedConnection);
+  });
 }
 
 }  // namespace qx::platform

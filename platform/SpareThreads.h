@@ -9,7 +9,9 @@
 // kIdleMs without a job ends. Jobs given while no spare thread waits get a thread of their own.
 // Thread-safe.
 #include <functional>
+#include <memory>
 
+class QObject;
 class QThreadPool;
 
 namespace qx::platform {
@@ -27,5 +29,21 @@ QThreadPool *LongJobPool();
 void StartSpareThreads(int count, const std::function<void()> &setUp = {});
 // Runs `job` on a waiting spare thread, else on a new detached thread.
 void RunOnSpareThread(std::function<void()> job);
+
+// Runs jobs on spare threads and the steps they return on the GUI thread, in `owner`'s
+// context, while this object lives: a step that comes after its destruction is dropped, so a
+// job may outlive its owner. Made and destroyed on the GUI thread; Run from any thread.
+class TOffThreadJobs {
+ public:
+  explicit TOffThreadJobs(QObject *owner);
+  ~TOffThreadJobs();
+  TOffThreadJobs(const TOffThreadJobs &) = delete;
+  TOffThreadJobs &operator=(const TOffThreadJobs &) = delete;
+  void Run(std::function<std::function<void()>()> job) const;
+
+ private:
+  struct Channel;
+  std::shared_ptr<Channel> channel_;
+};
 
 }  // namespace qx::platform

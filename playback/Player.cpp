@@ -175,27 +175,38 @@ class TPlayer::EngineHost : public TPlayerVideoHost {
 };
 
 // The engine's media information as the playlist reads it.
+// The renderer library's media information for any thread, independent of the player: the
+// library keeps one reader, so one reading (Open to Close) at a time goes through it in the
+// whole process; another thread's Open waits for the Close.
 class TPlayer::InfoSource : public TMediaInfoSource {
  public:
-  explicit InfoSource(TPlayer &p) : p_(p) {}
-  bool Open(const QString &path) override { return p_.video_ && p_.video_->ExtMediaInfoOpen(path); }
+  explicit InfoSource(const TGraphBuilder &lib)
+      : open_(lib.Lib_System_ExtMediaInfoOpen), get_(lib.Lib_System_GetExtMediaInfo), close_(lib.Lib_System_ExtMediaInfoClose) {}
+  bool Open(const QString &path) override {
+    reading().lock();
+    return SUCCEEDED(open_(WideText(path).c_str()));
+  }
   QString Get(int kind, int index, const QString &key) override {
-    return p_.video_ ? p_.video_->GetExtMediaInfo(kind, index, key) : QString();
+    const std::u16string wide = WideText(key);
+    return CQXPlayerVideo::ReadLibraryText([&](char16_t **t) { get_(kind, index, wide.c_str(), t); });
   }
   void Close() override {
-    if (p_.video_) p_.video_->ExtMediaInfoClose();
+    close_();
+    reading().unlock();
   }
 
  private:
-  TPlayer &p_;
+  static std::mutex &reading() {
+    static std::mutex m;
+    return m;
+  }
+  PFN_Lib_System_ExtMediaInfoOpen open_;
+  PFN_Lib_System_GetExtMediaInfo get_;
+  PFN_Lib_System_ExtMediaInfoClose close_;
 };
 
 TPlayer::TPlayer(TPlayerHost &host) : host_(host), engineHost_(std::make_unique<EngineHost>(*this)) {
   video_ = std::make_unique<CQXPlayerVideo>(engineHost_.get());
-  {
-    std::lock_guard<std::mutex> lock(channel_->m);
-    channel_->receiver = &context_;
-  }
   // The refusal is said again now and then while it stands, so a text shown meanwhile (the
   // volume, a seek) does not take it off the display for good.
   refusalShown_.setInterval(kRefusalRepeatMs);
@@ -212,10 +223,6 @@ TPlayer::TPlayer(TPlayerHost &host) : host_(host), engineHost_(std::make_unique<
 }
 
 TPlayer::~TPlayer() {
-  {
-    std::lock_guard<std::mutex> lock(channel_->m);
-    channel_->receiver = nullptr;
-  }
   CloseMedia();
   if (TDirectShowHelper *f = Facade(); f && f->Player == this) f->Player = nullptr;
   video_.reset();
@@ -282,10 +289,10 @@ QVector<PlaylistPlayer::Chapter> TPlayer::Chapters() {
   return out;
 }
 
-TMediaInfoSource *TPlayer::MediaInfoSource() {
+std::shared_ptr<TMediaInfoSource> TPlayer::MediaInfoSource() {
   if (!video_ || !video_->IsBound()) return nullptr;
-  if (!infoSource_) infoSource_ = std::make_unique<InfoSource>(*this);
-  return infoSource_.get();
+  if (!infoSource_) infoSource_ = std::make_shared<InfoSource>(*video_->Library());
+  return infoSource_;
 }
 
 int TPlayer::AudioStreamIndex() { return video_ ? video_->GetAudioStreamIndex() : -1; }
@@ -649,14 +656,7 @@ void TPlayer::StartKey(unsigned serial, TPlayEntry *entry, const QString &path) 
   });
 }
 
-void TPlayer::RunOffThread(std::function<std::function<void()>()> job) {
-  qx::platform::RunOnSpareThread([channel = channel_, job = std::move(job)] {
-    std::function<void()> step = job();
-    std::lock_guard<std::mutex> lock(channel->m);
-    // Dropped with the receiver when the player goes before the step has run.
-    if (channel->receiver) QMetaObject::invokeMethod(channel->receiver, std::move(step), Qt::QueuedConnection);
-  });
-}
+void TPlayer::RunOffThread(std::function<std::function<void()>()> job) { jobs_.Run(std::move(job)); }
 
 void TPlayer::KeyKnown(unsigned serial, const QString &path, const QString &key) {
   // A later open has a key of its own. What the file left meanwhile played with were the general

@@ -12,6 +12,7 @@
 #include "playback/PlayerHost.h"
 #include "playback/PlayerVideoHost.h"
 #include "playback/QXPlayerVideo.h"
+#include "platform/SpareThreads.h"
 #include "playlist/PlaylistHost.h"
 
 #include <QObject>
@@ -55,7 +56,7 @@ class TPlayer : public PlaylistPlayer {
   bool HasVideo() override;
   QVector<Chapter> Chapters() override;
   void LoadExternalSubs(const QString &path) override;
-  TMediaInfoSource *MediaInfoSource() override;
+  std::shared_ptr<TMediaInfoSource> MediaInfoSource() override;
   int AudioStreamIndex() override;
   QString BluRayPlaylistName() override;
   bool SwitchToNextDiscPlaylist() override;
@@ -138,7 +139,7 @@ class TPlayer : public PlaylistPlayer {
   TPlayerHost &host_;
   std::unique_ptr<EngineHost> engineHost_;
   std::unique_ptr<CQXPlayerVideo> video_;
-  std::unique_ptr<InfoSource> infoSource_;
+  std::shared_ptr<InfoSource> infoSource_;
   QString fileName_;
   QString mediaKey_;
   // The key of the open `serial`, once `known` (empty: the file has none).
@@ -155,12 +156,6 @@ class TPlayer : public PlaylistPlayer {
     bool wanted = false;
     QString found;
   } openAudio_;
-  // Where steps computed off the GUI thread go: the player's context while it lives (under `m`).
-  struct Channel {
-    std::mutex m;
-    QObject *receiver = nullptr;
-  };
-  std::shared_ptr<Channel> channel_ = std::make_shared<Channel>();
   bool opening_ = false;
   // Nesting of GiveUp's move to the next entry, and the mark of the last open or stop: a
   // queued move on is dropped when another open or a stop came first.
@@ -179,4 +174,5 @@ class TPlayer : public PlaylistPlayer {
   QTimer refusalShown_;
   // Owner of the queued steps: destroyed with the player, so no step outlives it.
   QObject context_;
+  qx::platform::TOffThreadJobs jobs_{&context_};
 };

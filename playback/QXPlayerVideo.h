@@ -59,6 +59,8 @@ class CQXPlayerVideo {
   // else by its bare name. True when a library is held afterwards.
   bool LoadRendererModule();
   bool IsBound() { return Lib() != nullptr; }
+  // The library's entry points (null when unbound); they stay valid while the program runs.
+  const TGraphBuilder *Library() { return Lib(); }
   const TGraphBuilder *Builder() const { return builder_.get(); }
 
   // --- Open, play, stop ------------------------------------------------------------------

@@ -282,8 +282,7 @@ void RetrieveInfo(TPlayEntry *entry, TMediaInfoSource &source, const TRetrieveOp
     if (options.log) options.log(text);
   };
   log(QStringLiteral(" TPlayList.RetrieveInfo: ") + entry->FullPath);
-  const QString lower = entry->FullPath.toLower();
-  const bool bluRay = lower.contains(QLatin1String(".bdmv")) || lower.contains(QLatin1String(".mpls"));
+  const bool bluRay = InfoReadEveryTime(entry->FullPath);
   if (entry->InfoRetrieved && !bluRay) {
     log(QStringLiteral(" Info already filled, exit."));
     return;
@@ -294,6 +293,47 @@ void RetrieveInfo(TPlayEntry *entry, TMediaInfoSource &source, const TRetrieveOp
   entry->InfoRetrieved = true;
   source.Close();
 }
+
+bool InfoReadEveryTime(const QString &path) {
+  const QString lower = path.toLower();
+  return lower.contains(QLatin1String(".bdmv")) || lower.contains(QLatin1String(".mpls"));
+}
+
+namespace {
+
+QString recordKey(int kind, int index, const QString &key) { return QStringLiteral("%1/%2/").arg(kind).arg(index) + key; }
+
+// Passes a source's answers on and keeps them.
+class Recorder : public TMediaInfoSource {
+ public:
+  Recorder(TMediaInfoSource &s, bool &opened, QHash<QString, QString> &values) : s_(s), opened_(opened), values_(values) {}
+  bool Open(const QString &path) override { return opened_ = s_.Open(path); }
+  QString Get(int kind, int index, const QString &key) override {
+    const QString value = s_.Get(kind, index, key);
+    if (!value.isEmpty()) values_.insert(recordKey(kind, index, key), value);
+    return value;
+  }
+  void Close() override { s_.Close(); }
+
+ private:
+  TMediaInfoSource &s_;
+  bool &opened_;
+  QHash<QString, QString> &values_;
+};
+
+}  // namespace
+
+TRecordedInfo::TRecordedInfo(const QString &path, bool isAddress, const QString &bluRayTitle, TMediaInfoSource &source) {
+  TPlayEntry scratch;
+  scratch.FullPath = path;
+  scratch.IsAddress = isAddress;
+  TRetrieveOptions options;
+  options.bluRayTitle = [bluRayTitle] { return bluRayTitle; };
+  Recorder recorder(source, opened_, values_);
+  RetrieveInfo(&scratch, recorder, options);
+}
+
+QString TRecordedInfo::Get(int kind, int index, const QString &key) { return values_.value(recordKey(kind, index, key)); }
 
 QString FormatTitleText(const QString &templ, const TPlayEntry &e, const TTitleContext &ctx, bool noTimes) {
   QString text = templ;

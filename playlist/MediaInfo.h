@@ -6,6 +6,7 @@
 // TPlayList gathers the inputs (PlayList.cpp).
 #include "playlist/PlayEntry.h"
 
+#include <QHash>
 #include <QString>
 #include <QTime>
 
@@ -37,6 +38,24 @@ struct TRetrieveOptions {
 // Reads the entry's media information once (Blu-ray entries every time) and derives its
 // display title. Nothing for a null entry or with notInfo.
 void RetrieveInfo(TPlayEntry *entry, TMediaInfoSource &source, const TRetrieveOptions &options);
+// Whether the information of `path` is read every time it is wanted (a Blu-ray playlist).
+bool InfoReadEveryTime(const QString &path);
+
+// The answers one reading of a file gave, to give them again on another thread: RetrieveInfo
+// reads a file off the GUI thread into one, and applies it to the entries on the GUI thread.
+class TRecordedInfo : public TMediaInfoSource {
+ public:
+  // Reads the information of `path` (an address when `isAddress`) through `source`, as
+  // RetrieveInfo does; `bluRayTitle` stands for the options' one. Any thread.
+  TRecordedInfo(const QString &path, bool isAddress, const QString &bluRayTitle, TMediaInfoSource &source);
+  bool Open(const QString &) override { return opened_; }
+  QString Get(int kind, int index, const QString &key) override;
+  void Close() override {}
+
+ private:
+  bool opened_ = false;
+  QHash<QString, QString> values_;
+};
 
 // The number in a media-information value: a whole number, or a plain decimal number
 // ("4011.000", rounded); anything else is 0. Independent of the locale.

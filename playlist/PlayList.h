@@ -6,7 +6,9 @@
 //
 // GUI thread only.
 #include "core/Modules.h"
+#include "platform/SpareThreads.h"
 #include "playlist/FolderWalk.h"
+#include "playlist/MediaInfo.h"
 #include "playlist/PlayEntry.h"
 #include "playlist/PlaylistHost.h"
 #include "playlist/QxpWriter.h"
@@ -180,13 +182,25 @@ class TPlayList : public PlayListModule {
   const QStringList &FilterTexts();
 
   // ---- Media information and titles ----
-  // Reads the entry's media information through the player's source (once; Blu-ray entries
-  // every time) and derives its title. Nothing without a source or with "Zarar.NotInfo".
-  void RetrieveInfo(TPlayEntry *entry);
+  // Starts reading the entry's media information through the player's source (once; Blu-ray
+  // entries every time), and its file's size while that is unknown (0), on a thread of its
+  // own: a file on a share may take seconds to answer. Once read, on this thread, it goes to
+  // every entry of that file still listed, which takes its title from it; the views and the
+  // caption are told, and `then` runs (dropped when no such entry is left). One reading of a
+  // file at a time: a request while one runs joins it. Nothing without a source or with
+  // "Zarar.NotInfo" (the size is still measured).
+  void RetrieveInfo(TPlayEntry *entry, std::function<void()> then = {});
+  // Waits at most `ms` for the reading of the file `path` (RetrieveInfo) and applies it at once
+  // when it came; true when nothing of it is still being read.
+  bool WaitForInfo(const QString &path, int ms);
+  // Reads the entry's media information on this thread, before returning (the report).
+  void RetrieveInfoNow(TPlayEntry *entry);
   // `templ` expanded for the playing entry (entry 0 becomes current when none is; its
-  // information is read first when missing); `templ` itself for an empty list.
+  // information is asked for when missing, and shows once read); `templ` itself for an empty
+  // list.
   QString FormatTitle(const QString &templ, bool noTimes);
-  // The information window's text of the entry (read first when missing).
+  // The information window's text of the entry with what is known of it now (RetrieveInfo
+  // asks for the rest).
   QString InfoText(TPlayEntry *entry);
   QString CodecsText(TPlayEntry *entry) const;
   // ---- Own playlist file ----
@@ -428,6 +442,15 @@ class TPlayList : public PlayListModule {
   bool leavingDue_ = false;
   void letGo(std::vector<std::unique_ptr<TPlayEntry>> gone);
   void letGoSlice();
+  // The readings of media information under way, by file (RetrieveInfo).
+  struct InfoRead;
+  TRetrieveOptions infoOptions();
+  // The engine's Blu-ray playlist name for `path` when it is loaded and under the grid's cursor.
+  QString bluRayTitle(const QString &path);
+  void infoRead(const QString &path, const std::shared_ptr<InfoRead> &read);
+  QHash<QString, std::shared_ptr<InfoRead>> infoReads_;
+  std::unique_ptr<QObject> infoOwner_;
+  std::unique_ptr<qx::platform::TOffThreadJobs> infoJobs_;
   std::unique_ptr<BackgroundAdd> job_;
   // The background adds asked for while another ran, oldest first.
   std::deque<std::unique_ptr<BackgroundAdd>> waitingAdds_;

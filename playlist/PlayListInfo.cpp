@@ -7,34 +7,125 @@
 
 #include <QTime>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+
 namespace S = qx::settings;
 
-void TPlayList::RetrieveInfo(TPlayEntry *entry) {
-  if (!entry || !player_) return;
-  TMediaInfoSource *source = player_->MediaInfoSource();
-  if (!source) return;
-  CXMLPrefs *prefs = host_.Prefs();
+struct TPlayList::InfoRead {
+  std::mutex m;
+  std::condition_variable cv;
+  bool done = false;                    // under `m`, with what follows
+  std::shared_ptr<TRecordedInfo> info;  // null when not read
+  std::optional<std::int64_t> size;     // when measured (-1: the file is not there)
+  std::vector<std::function<void()>> then;  // GUI thread only
+};
+
+TRetrieveOptions TPlayList::infoOptions() {
   TRetrieveOptions options;
-  if (prefs) {
+  if (CXMLPrefs *prefs = host_.Prefs()) {
     options.separator = S::Playlist_Separator.get(prefs);
     options.notInfo = S::Zarar_NotInfo.get(prefs);
   }
   options.log = [this](const QString &text) { host_.Log(text); };
-  options.bluRayTitle = [this, entry]() -> QString {
-    if (host_.CurrentFileName().isEmpty()) return QString();
-    const int cursor = host_.GridCursor();
-    if (cursor < 0 || cursor >= Count() || Entries.At(cursor)->FullPath != entry->FullPath) return QString();
-    return player_->BluRayPlaylistName();
-  };
+  return options;
+}
+
+QString TPlayList::bluRayTitle(const QString &path) {
+  if (host_.CurrentFileName().isEmpty()) return QString();
+  const int cursor = host_.GridCursor();
+  if (cursor < 0 || cursor >= Count() || Entries.At(cursor)->FullPath != path) return QString();
+  return player_->BluRayPlaylistName();
+}
+
+void TPlayList::RetrieveInfoNow(TPlayEntry *entry) {
+  if (!entry || !player_) return;
+  const std::shared_ptr<TMediaInfoSource> source = player_->MediaInfoSource();
+  if (!source) return;
+  TRetrieveOptions options = infoOptions();
+  options.bluRayTitle = [this, entry] { return bluRayTitle(entry->FullPath); };
   ::RetrieveInfo(entry, *source, options);
+}
+
+void TPlayList::RetrieveInfo(TPlayEntry *entry, std::function<void()> then) {
+  if (!entry || !player_) return;
+  const TRetrieveOptions options = infoOptions();
+  const bool wantInfo = !options.notInfo && (!entry->InfoRetrieved || InfoReadEveryTime(entry->FullPath));
+  const bool wantSize = entry->Size == 0 && !entry->IsAddress;
+  std::shared_ptr<TMediaInfoSource> source = wantInfo ? player_->MediaInfoSource() : nullptr;
+  if (!source && !wantSize) return;
+  const QString path = entry->FullPath;
+  if (const auto running = infoReads_.constFind(path); running != infoReads_.constEnd()) {
+    if (then) (*running)->then.push_back(std::move(then));
+    return;
+  }
+  auto read = std::make_shared<InfoRead>();
+  if (then) read->then.push_back(std::move(then));
+  infoReads_.insert(path, read);
+  // The Blu-ray playlist's name is the engine's, asked here.
+  const QString bdTitle = source && InfoReadEveryTime(path) ? bluRayTitle(path) : QString();
+  if (!infoJobs_) {
+    infoOwner_ = std::make_unique<QObject>();
+    infoJobs_ = std::make_unique<qx::platform::TOffThreadJobs>(infoOwner_.get());
+  }
+  infoJobs_->Run([this, read, path, source, wantSize, isAddress = entry->IsAddress, bdTitle] {
+    auto info = source ? std::make_shared<TRecordedInfo>(path, isAddress, bdTitle, *source) : nullptr;
+    const std::optional<std::int64_t> size = wantSize ? std::optional(TSystemHelper().GetFileSize(path)) : std::nullopt;
+    {
+      std::lock_guard<std::mutex> lock(read->m);
+      read->info = std::move(info);
+      read->size = size;
+      read->done = true;
+    }
+    read->cv.notify_all();
+    return std::function<void()>([this, path, read] { infoRead(path, read); });
+  });
+}
+
+bool TPlayList::WaitForInfo(const QString &path, int ms) {
+  const auto running = infoReads_.constFind(path);
+  if (running == infoReads_.constEnd()) return true;
+  const std::shared_ptr<InfoRead> read = *running;
+  {
+    std::unique_lock<std::mutex> lock(read->m);
+    if (!read->cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return read->done; })) return false;
+  }
+  infoRead(path, read);
+  return true;
+}
+
+void TPlayList::infoRead(const QString &path, const std::shared_ptr<InfoRead> &read) {
+  // Applied once: by the wait, or by the step queued after the reading.
+  const auto running = infoReads_.constFind(path);
+  if (running == infoReads_.constEnd() || *running != read) return;
+  infoReads_.remove(path);
+  // The entries of the file that are still listed; none when all were removed meanwhile.
+  bool any = false, playing = false;
+  if (Entries.HasPath(path)) {
+    const TRetrieveOptions options = infoOptions();
+    const int playingIndex = PlayingIndex();
+    for (int i = 0; i < Count(); ++i) {
+      TPlayEntry *e = Entries.At(i);
+      if (e->FullPath != path) continue;
+      any = true;
+      playing = playing || i == playingIndex;
+      if (read->info && (!e->InfoRetrieved || InfoReadEveryTime(path))) ::RetrieveInfo(e, *read->info, options);
+      if (read->size && e->Size == 0) e->Size = *read->size;
+    }
+  }
+  if (!any) return;
+  Changed();
+  if (playing) host_.UpdateCaption(QString());
+  for (const std::function<void()> &then : read->then) then();
 }
 
 QString TPlayList::FormatTitle(const QString &templ, bool noTimes) {
   if (Entries.IsEmpty()) return templ;
   TPlayEntry *entry = CurrentEntry();
   if (!entry) return templ;
-  if (!entry->InfoRetrieved) RetrieveInfo(entry);
-  if (entry->Size == 0 && !entry->IsAddress) entry->Size = TSystemHelper().GetFileSize(entry->FullPath);
+  if (!entry->InfoRetrieved || entry->Size == 0) RetrieveInfo(entry);
   TTitleContext ctx;
   ctx.count = Count();
   ctx.current = PlayingIndex();
@@ -51,8 +142,7 @@ QString TPlayList::FormatTitle(const QString &templ, bool noTimes) {
 
 QString TPlayList::InfoText(TPlayEntry *entry) {
   if (!entry) return QString();
-  if (!entry->InfoRetrieved) RetrieveInfo(entry);
-  const std::int64_t size = entry->IsAddress ? 0 : TSystemHelper().GetFileSize(entry->FullPath);
+  const std::int64_t size = entry->IsAddress ? 0 : entry->Size;
   return ::InfoText(*entry, size < 0 ? 0 : size, [this](const QString &key) { return host_.Translate(key); });
 }
 

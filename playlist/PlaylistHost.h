@@ -6,6 +6,7 @@
 #include <QVector>
 
 #include <cstdint>
+#include <memory>
 
 class CXMLPrefs;
 class TMediaInfoSource;
@@ -33,8 +34,9 @@ class PlaylistPlayer {
   virtual QVector<Chapter> Chapters() = 0;
   // Hands a subtitle file to the playing media.
   virtual void LoadExternalSubs(const QString &path) = 0;
-  // The renderer library's media information, key by key; null when there is none.
-  virtual TMediaInfoSource *MediaInfoSource() = 0;
+  // The renderer library's media information, key by key, for any thread (one reading at a
+  // time: Open to Close); null when there is none.
+  virtual std::shared_ptr<TMediaInfoSource> MediaInfoSource() = 0;
   // The engine's current audio stream (0-based), -1 when none.
   virtual int AudioStreamIndex() = 0;
   // Name of the Blu-ray playlist playing now; empty when no Blu-ray medium is loaded.

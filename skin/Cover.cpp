@@ -25,9 +25,8 @@ QString existingNoCase(const QString &dir, const QString &name) {
   return !found.isEmpty() && QFileInfo(found).isFile() ? found : QString();
 }
 
-QString randomLogo() {
-  const QString dir =
-      qx::platform::findFileNoCase(SkinServices().ProgramDir(), QStringLiteral("Logo"));
+QString randomLogo(const QString &programDir) {
+  const QString dir = qx::platform::findFileNoCase(programDir, QStringLiteral("Logo"));
   if (dir.isEmpty() || !QFileInfo(dir).isDir()) return {};
   QStringList candidates;
   for (const QString &name : qx::platform::listFolder(dir, true, false)) {
@@ -73,36 +72,44 @@ QString FindCoverFile(const QString &mediaPath) {
   return {};
 }
 
-void LoadCover(ISkinVideoPanel *panel, const QString &mediaPath) {
-  LogMsgW(QStringLiteral("+LoadCover(") + mediaPath + QStringLiteral(")"));
+bool CoverWanted(ISkinVideoPanel *panel) {
   const TSkinWindowState &st = SkinWindowState();
-  if (!st.HideLogo) return;
+  if (!st.HideLogo) return false;
   if (st.ShowSkinLogo) {
     LogMsg(" Use skin logo");
     if (panel) {
       panel->ShowLogo();
       panel->SetLogoDrawn(true);
     }
-    LogMsg("-LoadCover");
-    return;
+    return false;
   }
-  RealCoverShown = false;
-  const QString a = randomLogo();
+  return true;
+}
+
+TCoverPicture ReadCover(const QString &mediaPath, const QString &programDir) {
+  const QString a = randomLogo(programDir);
   const QString b = FindCoverFile(mediaPath);
-  const QString path = !b.isEmpty() ? b : a;
-  if (!path.isEmpty()) {
-    const QString lower = QFileInfo(path).fileName().toLower();
-    RealCoverShown = lower == QLatin1String("cover.jpg") || lower == QLatin1String("cover.bmp") ||
-                     lower == QLatin1String("cover.png");
-    LogMsgW(QStringLiteral(" CoverFileName = ") + path);
-    const QImage picture = readCoverPicture(path);
-    if (picture.isNull()) {
-      RealCoverShown = false;
+  TCoverPicture cover;
+  cover.path = !b.isEmpty() ? b : a;
+  if (!cover.path.isEmpty()) {
+    LogMsgW(QStringLiteral(" CoverFileName = ") + cover.path);
+    cover.picture = readCoverPicture(cover.path);
+  }
+  return cover;
+}
+
+void ShowCover(ISkinVideoPanel *panel, const TCoverPicture &cover) {
+  RealCoverShown = false;
+  if (!cover.path.isEmpty()) {
+    const QString lower = QFileInfo(cover.path).fileName().toLower();
+    RealCoverShown = !cover.picture.isNull() && (lower == QLatin1String("cover.jpg") || lower == QLatin1String("cover.bmp") ||
+                                                 lower == QLatin1String("cover.png"));
+    if (cover.picture.isNull()) {
       if (panel) panel->ShowLogo();
     } else {
       LogMsg(" Set logo!");
       if (panel) {
-        panel->SetCover(picture);
+        panel->SetCover(cover.picture);
         panel->SetLogoDrawn(true);
       }
     }
@@ -111,6 +118,12 @@ void LoadCover(ISkinVideoPanel *panel, const QString &mediaPath) {
     if (panel) panel->ShowLogo();
   }
   if (panel) panel->SetLogoDrawn(true);
+}
+
+void LoadCover(ISkinVideoPanel *panel, const QString &mediaPath) {
+  LogMsgW(QStringLiteral("+LoadCover(") + mediaPath + QStringLiteral(")"));
+  if (!SkinWindowState().HideLogo) return;  // the step stays open in the log, as it always did
+  if (CoverWanted(panel)) ShowCover(panel, ReadCover(mediaPath, SkinServices().ProgramDir()));
   LogMsg("-LoadCover");
 }
 

@@ -5,6 +5,7 @@
 // regard to case), a random picture of the "Logo" folder beside the program (names not
 // beginning with "_", extensions .jpg, .bmp, .png), or the panel's own logo. Nothing happens
 // unless "FrontEnd.HideLogo" (as cached in the skin state) is on.
+#include <QImage>
 #include <QString>
 
 class ISkinVideoPanel;
@@ -14,6 +15,20 @@ extern bool RealCoverShown;
 
 // `mediaPath` is the media file whose folder is searched, or "empty" when there is none.
 void LoadCover(ISkinVideoPanel *panel, const QString &mediaPath);
+
+// LoadCover in its two halves, so that the files (a share may take seconds to answer) are
+// looked for and read off the GUI thread. Whether a cover is wanted at all (false: the panel
+// keeps what it shows, or shows the skin's logo now); GUI thread.
+bool CoverWanted(ISkinVideoPanel *panel);
+// The picture LoadCover would show for `mediaPath` (`programDir`: the program's folder, whose
+// "Logo" folder is searched); any thread.
+struct TCoverPicture {
+  QString path;  // empty when none was found
+  QImage picture;
+};
+TCoverPicture ReadCover(const QString &mediaPath, const QString &programDir);
+// Shows what ReadCover found; GUI thread.
+void ShowCover(ISkinVideoPanel *panel, const TCoverPicture &cover);
 // Clears the video panel's logo so the next paint shows video.
 void RefreshVideoPanel(ISkinVideoPanel *panel);
 // The cover beside `mediaPath` (empty when none); exposed for the cover search alone.

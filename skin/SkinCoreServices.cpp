@@ -4,6 +4,7 @@
 #include "core/Core.h"
 #include "core/MainWindowServices.h"
 #include "core/ModelManager.h"
+#include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 #include "platform/MessageBus.h"
@@ -92,7 +93,23 @@ void TSkinModule::LoadCover(const QString &name) {
   cacheSettings();
   QString media = name;
   if (media.isEmpty()) media = SkinServices().CurrentFileName();
-  ::LoadCover(FHost ? FHost->VideoPanel() : nullptr, media.isEmpty() ? QStringLiteral("empty") : media);
+  if (media.isEmpty()) media = QStringLiteral("empty");
+  const unsigned serial = ++FCoverSerial;
+  LogMsgW(QStringLiteral("+LoadCover(") + media + QStringLiteral(")"));
+  if (!SkinWindowState().HideLogo) return;  // the step stays open in the log, as it always did
+  if (CoverWanted(FHost ? FHost->VideoPanel() : nullptr)) {
+    FCoverJobs.Run([this, serial, media, programDir = SkinServices().ProgramDir()] {
+      const TCoverPicture cover = ReadCover(media, programDir);
+      return std::function<void()>([this, serial, cover] {
+        if (serial == FCoverSerial) ShowCover(FHost ? FHost->VideoPanel() : nullptr, cover);
+        else LogMsgW(QStringLiteral(" Cover not shown, asked for before the panel changed: ") + cover.path);
+      });
+    });
+  }
+  LogMsg("-LoadCover");
 }
 
-void TSkinModule::RefreshVideoPanel() { ::RefreshVideoPanel(FHost ? FHost->VideoPanel() : nullptr); }
+void TSkinModule::RefreshVideoPanel() {
+  ++FCoverSerial;
+  ::RefreshVideoPanel(FHost ? FHost->VideoPanel() : nullptr);
+}

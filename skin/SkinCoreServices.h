@@ -7,7 +7,10 @@
 //   static TCoreSkinServices services(playerParts);  SetSkinServices(&services);
 //   Modules().makeSkin = [] { return std::make_unique<TSkinModule>(mainWindowSkinHost); };
 #include "core/Modules.h"
+#include "platform/SpareThreads.h"
 #include "skin/SkinServices.h"
+
+#include <QObject>
 
 #include <functional>
 #include <memory>
@@ -65,4 +68,9 @@ class TSkinModule : public SkinModule {
  private:
   ISkinHost *FHost;
   std::unique_ptr<TSkinLoader> FLoader;
+  // Covers are looked for and read off the GUI thread; only the last one asked for is shown,
+  // and none once the panel was cleared for video after it was asked for.
+  unsigned FCoverSerial = 0;
+  QObject FCoverOwner;
+  qx::platform::TOffThreadJobs FCoverJobs{&FCoverOwner};
 };

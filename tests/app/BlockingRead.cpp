@@ -14,9 +14,9 @@
 // takes 300 ms to open for writing, as a sound output does to start. A file whose name begins
 // with "slowread" reads as a file on a share that answers slowly for the program's own threads
 // (the window's among them): each of its reads and its close there takes 3 s, spent in short
-// waits; the engine's threads (named "mpv/...") read it as usual, as if from their cache. A
-// folder whose name begins with "slowdir" takes 3 s to open for listing on the main thread.
-// Every other file is as usual.
+// waits; the engine's threads (named "mpv/...") read it as usual, as if from their cache; so
+// does every file in a folder whose name begins with "slowdir", opened with open or fopen. Such
+// a folder takes 3 s to open for listing on the main thread. Every other file is as usual.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -57,6 +57,15 @@ bool namedFrom(const char *path, const char *prefix) {
   return path && std::strncmp(slash ? slash + 1 : path, prefix, std::strlen(prefix)) == 0;
 }
 
+// Whether the folder that holds `path` has a name beginning with `prefix`.
+bool inFolderFrom(const char *path, const char *prefix) {
+  const char *slash = path ? std::strrchr(path, '/') : nullptr;
+  if (!slash) return false;
+  const char *name = slash;
+  while (name > path && name[-1] != '/') --name;
+  return std::size_t(slash - name) >= std::strlen(prefix) && std::strncmp(name, prefix, std::strlen(prefix)) == 0;
+}
+
 // Whether the file name of `path` is `prefix`, then anything, then ".mkv".
 bool namedLike(const char *path, const char *prefix) {
   const char *slash = path ? std::strrchr(path, '/') : nullptr;
@@ -84,7 +93,7 @@ int track(int fd, const char *path, int flags) {
   }
   kinds[fd] = !namedLike(path, "stuck") ? 0 : (flags & O_NONBLOCK) ? 2 : 1;
   slowClose[fd] = named(path, "slow.mkv") ? 1 : namedLike(path, "slowclose") ? 2 : 0;
-  slowForProgram[fd] = namedFrom(path, "slowread");
+  slowForProgram[fd] = namedFrom(path, "slowread") || inFolderFrom(path, "slowdir");
   if ((flags & O_ACCMODE) != O_RDONLY && named(path, "sound.wav")) sleepMs(300);
   return fd;
 }
@@ -162,12 +171,15 @@ QX_OPEN(open64)
 QX_OPENAT(openat)
 QX_OPENAT(openat64)
 
-// A sound output writing a file opens it with fopen, whose own open is not interposed.
+// A sound output writing a file opens it with fopen, whose own open is not interposed; so does
+// the media-information library reading one (through the C++ library's streams).
 #define QX_FOPEN(name)                                                                          \
   extern "C" __attribute__((visibility("default"))) FILE *name(const char *path, const char *mode) { \
     static const auto next = real<FILE *(*)(const char *, const char *)>(#name);                \
     if (mode && std::strchr(mode, 'w') && named(path, "sound.wav")) sleepMs(300);               \
-    return next(path, mode);                                                                    \
+    FILE *f = next(path, mode);                                                                 \
+    if (f) track(::fileno(f), path, O_RDONLY); /* its own wait is above */                     \
+    return f;                                                                                   \
   }
 QX_FOPEN(fopen)
 QX_FOPEN(fopen64)

@@ -10,6 +10,8 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -145,6 +147,86 @@ TEST_F(SlowShare, TheFoldersOfExternalSoundTracksAreLookedThroughOffTheWindow) {
   EXPECT_TRUE(xping::answersWhile(w, [] { return true; }, 2000)) << "the window did not answer while film.mkv opened";
   EXPECT_GE(waitForLogLine(log, QStringLiteral("SoundLoadExternal: ") + track, 0, 30000), 0) << "the track was not loaded";
   EXPECT_EQ(playing(), QStringLiteral("film.mkv"));
+}
+
+// Media information of a film on the slow share (its tags for the window's caption, the
+// information window's text) and a cover beside an audio file there: each is read while the
+// window goes on answering, and shows once read.
+class SlowShareReads : public SlowShare {
+ protected:
+  // A film of 30 s with the title tag "Tagged Title", at `path`.
+  static bool taggedFilm(const QString &path) {
+    return ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=duration=30:size=160x120:rate=10"),
+                   QStringLiteral("-metadata"), QStringLiteral("title=Tagged Title"), QStringLiteral("-c:v"), QStringLiteral("mpeg4"), path});
+  }
+  // Starts the player on `film` and waits for its window (named after the file) while it plays.
+  quint64 playOnShare(const QString &film) {
+    startOnShare({film});
+    const quint64 w = findWindow(QFileInfo(film).completeBaseName(), 60000);
+    if (w && !waitFor([&] { return playing() == QFileInfo(film).fileName(); }, 30000)) return 0;
+    return w;
+  }
+  // A read of the file on the window's thread holds it 3 s; the bound is generous for a busy
+  // machine.
+  static bool answers(quint64 w) { return xping::answersWhile(w, [] { return true; }, 2000); }
+};
+
+TEST_F(SlowShareReads, TheCaptionShowsTheFileNameUntilItsTagsAreRead) {
+  prepareSettings([](CXMLPrefs &prefs) { prefs.SetBool(QStringLiteral("FrontEnd.CaptionFromTags"), true); });
+  if (HasFatalFailure()) return;
+  const QString film = qxtest::freshDir(QStringLiteral("share")) + QStringLiteral("/slowread-tagged.mkv");
+  ASSERT_TRUE(taggedFilm(film));
+  const quint64 w = playOnShare(film);
+  ASSERT_NE(w, 0u) << "no window named after the file, playing it";
+  EXPECT_TRUE(answers(w)) << "the window did not answer while the tags were read";
+  EXPECT_TRUE(waitForTitle(w, QStringLiteral("Tagged Title"), 120000).contains(QStringLiteral("Tagged Title")));
+}
+
+TEST_F(SlowShareReads, TheInformationWindowFillsInOnceTheFileAnswers) {
+  prepareSettings([](CXMLPrefs &) {});
+  if (HasFatalFailure()) return;
+  const QString film = qxtest::freshDir(QStringLiteral("share")) + QStringLiteral("/slowread-tagged.mkv");
+  ASSERT_TRUE(taggedFilm(film));
+  const quint64 w = playOnShare(film);
+  ASSERT_NE(w, 0u);
+  key(w, QStringLiteral("ctrl+i"));
+  EXPECT_TRUE(answers(w)) << "the window did not answer while the file's information was read";
+  EXPECT_NE(findWindow(QStringLiteral("Media information"), 20000), 0u) << "no information window";
+  EXPECT_GE(waitForLogLine(log, QStringLiteral("ShowFileInfo: ") + film + QStringLiteral(" does not answer yet")), 0);
+  EXPECT_GE(waitForLogLine(log, QStringLiteral("ShowFileInfo: the information of ") + film + QStringLiteral(" came"), 0, 120000), 0);
+}
+
+TEST_F(SlowShareReads, ACoverBesideTheFileShowsOnceRead) {
+  prepareSettings([](CXMLPrefs &prefs) { prefs.SetBool(QStringLiteral("FrontEnd.ShowSkinLogo"), false); });
+  if (HasFatalFailure()) return;
+  const QString share = qxtest::freshDir(QStringLiteral("share")), dir = share + QStringLiteral("/slowdir");
+  ASSERT_TRUE(QDir().mkpath(dir));
+  const QString film = share + QStringLiteral("/film.mkv"), song = dir + QStringLiteral("/song.mka"), cover = dir + QStringLiteral("/Cover.png");
+  ASSERT_TRUE(QFile::copy(patternClip(QStringLiteral("film.mkv"), 30), film));
+  ASSERT_TRUE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=30"),
+                      QStringLiteral("-c:a"), QStringLiteral("flac"), song}));
+  QImage picture(64, 64, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  ASSERT_TRUE(picture.save(cover));
+  startOnShare({film, song});
+  const quint64 w = findWindow(QStringLiteral("film.mkv"), 60000);
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(waitFor([&] { return playing() == QStringLiteral("film.mkv"); }, 30000));
+  key(w, QStringLiteral("Page_Down"));
+  // Found, and being read: each read of it takes 3 s.
+  const int found = waitForLogLine(log, QStringLiteral("CoverFileName = ") + cover, 0, 30000);
+  ASSERT_GE(found, 0) << "the cover was not found";
+  EXPECT_TRUE(answers(w)) << "the window did not answer while the cover was read";
+  EXPECT_GE(waitForLogLine(log, QStringLiteral("Set logo!"), found + 1, 120000), 0) << "the cover was not shown";
+  // The red cover in the window.
+  const auto redShown = [&] {
+    const QImage shot = grab(w, QStringLiteral("cover"));
+    int red = 0;
+    for (int y = 0; y < shot.height(); y += 2)
+      for (int x = 0; x < shot.width(); x += 2) red += nearColour(shot.pixel(x, y), qRgb(255, 0, 0));
+    return red > 500;
+  };
+  EXPECT_TRUE(waitFor(redShown, 20000)) << "no cover in the window";
 }
 
 }  // namespace

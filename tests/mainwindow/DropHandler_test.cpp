@@ -318,7 +318,7 @@ class Player : public PlaylistPlayer {
   QVector<Chapter> Chapters() override { return {}; }
   void LoadExternalSubs(const QString &path) override { subs << path; }
   void UpdateVideoPosition() override {}
-  TMediaInfoSource *MediaInfoSource() override { return nullptr; }
+  std::shared_ptr<TMediaInfoSource> MediaInfoSource() override { return nullptr; }
   int AudioStreamIndex() override { return -1; }
   QString BluRayPlaylistName() override { return QString(); }
   bool SwitchToNextDiscPlaylist() override { return false; }

@@ -295,19 +295,31 @@ TEST(MediaInfoPlaylist, FormatTitleTakesThePlayingEntryAndMeasuresItsSize) {
   struct InfoPlayer : FakePlayer {
     using FakePlayer::FakePlayer;
     TableSource source;
-    TMediaInfoSource *MediaInfoSource() override { return &source; }
+    std::shared_ptr<TMediaInfoSource> MediaInfoSource() override { return {std::shared_ptr<void>(), &source}; }
   } player(host);
   player.source.set(0, 0, QStringLiteral("Title"), QStringLiteral("Tagged"));
   TPlayList list(host, &player);
   list.AddList({path}, dplEnd);
   ASSERT_EQ(list.Count(), 1);
   list.Entries.At(0)->Size = 0;
-  EXPECT_EQ(list.FormatTitle(QStringLiteral("{title} {size}"), true), QStringLiteral("Tagged 2.93 KB"));
+  // The file is read off this thread: the name and no size until it has answered.
+  EXPECT_EQ(list.FormatTitle(QStringLiteral("{title} {size}"), true), QStringLiteral("one.mkv 0 Byte(s)"));
   EXPECT_EQ(list.PlayingIndex(), 0);
+  ASSERT_TRUE(list.WaitForInfo(path, 20000));
+  EXPECT_EQ(list.FormatTitle(QStringLiteral("{title} {size}"), true), QStringLiteral("Tagged 2.93 KB"));
   EXPECT_EQ(list.Entries.At(0)->Size, 3000);
   EXPECT_EQ(player.source.opens, 1);
   EXPECT_TRUE(list.InfoText(list.Entries.At(0)).startsWith(QStringLiteral("{Info.Location}: ") + path));
   EXPECT_EQ(player.source.opens, 1) << "read once";
+  // An entry removed while its file is read is left alone: the reading applies to none, and
+  // what was to follow it is dropped.
+  list.Entries.At(0)->InfoRetrieved = false;
+  bool followed = false;
+  list.RetrieveInfo(list.Entries.At(0), [&] { followed = true; });
+  list.Delete(0);
+  ASSERT_TRUE(list.WaitForInfo(path, 20000));
+  EXPECT_EQ(player.source.opens, 2);
+  EXPECT_FALSE(followed);
 }
 
 }  // namespace

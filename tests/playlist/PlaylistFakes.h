@@ -83,7 +83,7 @@ class FakePlayer : public PlaylistPlayer {
   QVector<Chapter> Chapters() override { return chapters; }
   void LoadExternalSubs(const QString &path) override { subs << path; }
   void UpdateVideoPosition() override { ++videoPlacements; }
-  TMediaInfoSource *MediaInfoSource() override { return nullptr; }
+  std::shared_ptr<TMediaInfoSource> MediaInfoSource() override { return nullptr; }
   int AudioStreamIndex() override { return -1; }
   QString BluRayPlaylistName() override { return QString(); }
   bool SwitchToNextDiscPlaylist() override {
