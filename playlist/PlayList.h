@@ -193,7 +193,9 @@ class TPlayList : public PlayListModule {
   // Waits at most `ms` for the reading of the file `path` (RetrieveInfo) and applies it at once
   // when it came; true when nothing of it is still being read.
   bool WaitForInfo(const QString &path, int ms);
-  // Reads the entry's media information on this thread, before returning (the report).
+  // Reads the entry's media information for the report: off this thread, waiting for it a short
+  // while, and not at all while a reading the report gave up on is still under way (a file on a
+  // share that stopped answering holds the reader): the report then uses what is known.
   void RetrieveInfoNow(TPlayEntry *entry);
   // `templ` expanded for the playing entry (entry 0 becomes current when none is; its
   // information is asked for when missing, and shows once read); `templ` itself for an empty
@@ -449,6 +451,7 @@ class TPlayList : public PlayListModule {
   QString bluRayTitle(const QString &path);
   void infoRead(const QString &path, const std::shared_ptr<InfoRead> &read);
   QHash<QString, std::shared_ptr<InfoRead>> infoReads_;
+  std::weak_ptr<InfoRead> reportGaveUp_;  // the reading RetrieveInfoNow last stopped waiting for
   std::unique_ptr<QObject> infoOwner_;
   std::unique_ptr<qx::platform::TOffThreadJobs> infoJobs_;
   std::unique_ptr<BackgroundAdd> job_;

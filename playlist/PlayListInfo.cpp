@@ -14,6 +14,11 @@
 
 namespace S = qx::settings;
 
+namespace {
+// How long the report waits for one entry's information (read off the window's thread).
+constexpr int kReportInfoWaitMs = 150;
+}  // namespace
+
 struct TPlayList::InfoRead {
   std::mutex m;
   std::condition_variable cv;
@@ -42,11 +47,20 @@ QString TPlayList::bluRayTitle(const QString &path) {
 
 void TPlayList::RetrieveInfoNow(TPlayEntry *entry) {
   if (!entry || !player_) return;
-  const std::shared_ptr<TMediaInfoSource> source = player_->MediaInfoSource();
-  if (!source) return;
-  TRetrieveOptions options = infoOptions();
-  options.bluRayTitle = [this, entry] { return bluRayTitle(entry->FullPath); };
-  ::RetrieveInfo(entry, *source, options);
+  if (const std::shared_ptr<InfoRead> late = reportGaveUp_.lock()) {
+    std::lock_guard<std::mutex> lock(late->m);
+    if (!late->done) return;
+  }
+  const QString path = entry->FullPath;
+  RetrieveInfo(entry);
+  const auto running = infoReads_.constFind(path);
+  if (running == infoReads_.constEnd()) return;
+  const std::shared_ptr<InfoRead> read = *running;
+  if (!WaitForInfo(path, kReportInfoWaitMs)) {
+    reportGaveUp_ = read;
+    host_.Log(QStringLiteral("!Report: the information of ") + path +
+              QStringLiteral(" does not come; the report goes on with what is known"));
+  }
 }
 
 void TPlayList::RetrieveInfo(TPlayEntry *entry, std::function<void()> then) {

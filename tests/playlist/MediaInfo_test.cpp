@@ -5,6 +5,9 @@
 
 #include <QHash>
 #include <QTemporaryDir>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <gtest/gtest.h>
 
 namespace {
@@ -320,6 +323,55 @@ TEST(MediaInfoPlaylist, FormatTitleTakesThePlayingEntryAndMeasuresItsSize) {
   ASSERT_TRUE(list.WaitForInfo(path, 20000));
   EXPECT_EQ(player.source.opens, 2);
   EXPECT_FALSE(followed);
+}
+
+// A report reads each entry off this thread: a file that does not answer costs it one short
+// wait, the entries after it are taken as they are (no reading started behind the held one), and
+// once that file answers the report reads again.
+TEST(MediaInfoPlaylist, AReportGoesOnWithWhatIsKnownWhileAFileDoesNotAnswer) {
+  QTemporaryDir dir;
+  const QString held = dir.filePath(QStringLiteral("held.mkv")), next = dir.filePath(QStringLiteral("next.mkv"));
+  qxtest::writeFile(held, QByteArray(100, 'x'));
+  qxtest::writeFile(next, QByteArray(100, 'x'));
+  struct HeldSource : TableSource {
+    std::mutex m;
+    std::condition_variable cv;
+    bool released = false;
+    QString heldPath;
+    std::atomic<int> started{0};
+    bool Open(const QString &path) override {
+      ++started;
+      if (path == heldPath) {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return released; });
+      }
+      return TableSource::Open(path);
+    }
+  };
+  FakePlaylistHost host;
+  struct InfoPlayer : FakePlayer {
+    using FakePlayer::FakePlayer;
+    HeldSource source;
+    std::shared_ptr<TMediaInfoSource> MediaInfoSource() override { return {std::shared_ptr<void>(), &source}; }
+  } player(host);
+  player.source.heldPath = held;
+  player.source.set(0, 0, QStringLiteral("Title"), QStringLiteral("Tagged"));
+  TPlayList list(host, &player);
+  list.AddList({held, next}, dplEnd);
+  ASSERT_EQ(list.Count(), 2);
+  list.RetrieveInfoNow(list.Entries.At(0));
+  list.RetrieveInfoNow(list.Entries.At(1));
+  EXPECT_EQ(player.source.started.load(), 1) << "no reading is started behind the one that does not answer";
+  EXPECT_FALSE(list.Entries.At(1)->InfoRetrieved);
+  {
+    std::lock_guard<std::mutex> lock(player.source.m);
+    player.source.released = true;
+  }
+  player.source.cv.notify_all();
+  ASSERT_TRUE(list.WaitForInfo(held, 20000));
+  list.RetrieveInfoNow(list.Entries.At(1));
+  ASSERT_TRUE(list.WaitForInfo(next, 20000));
+  EXPECT_EQ(list.Entries.At(1)->Title, QStringLiteral("Tagged"));
 }
 
 }  // namespace
