@@ -574,3 +574,20 @@ def emit(row, unit, values, lower_is_better=True):
     loads = LOADS or [os.getloadavg()[0]]
     print("QXBENCH-ROW " + json.dumps({"row": row, "unit": unit, "values": values, "cores": CORES or "all",
                                        "load": [min(loads), max(loads)], "lower_is_better": lower_is_better}))
+
+
+def wait_until(cond, timeout):
+    """Polls `cond` every 20 ms until it holds (True) or `timeout` seconds pass (False)."""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if cond():
+            return True
+        time.sleep(0.02)
+    return False
+
+
+def session_bus():
+    """A private D-Bus session bus: (its process, its address)."""
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+                           stdout=subprocess.PIPE, text=True)
+    return bus, bus.stdout.readline().strip()

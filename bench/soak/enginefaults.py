@@ -70,15 +70,6 @@ class Pulse:
         self.proc.wait()
 
 
-def wait(cond, timeout):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        if cond():
-            return True
-        time.sleep(0.02)
-    return False
-
-
 def timed_call(fn, limit):
     """Runs `fn` on a thread; its time in seconds, or None when it had not ended within `limit`."""
     done = []
@@ -93,9 +84,7 @@ def one_run(case, qx, build, ping, media, tmp, tag):
     xvfb = qb.Xvfb("1280x800x24")
     bus = player = probe = pulse = None
     try:
-        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
-                               stdout=subprocess.PIPE, text=True)
-        address = bus.stdout.readline().strip()
+        bus, address = qb.session_bus()
         env = qb.qx_env(tmp, xvfb.display, tag)
         env["DBUS_SESSION_BUS_ADDRESS"] = address
         log = os.path.join(env["XDG_DATA_HOME"], "Velvane", "QX.log")
@@ -117,10 +106,10 @@ def one_run(case, qx, build, ping, media, tmp, tag):
             args = media["share"]
         player = subprocess.Popen(qb.pin([qx, *args]), env=first, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         window = qb.window_of(player.pid, xvfb.display, 120)
-        if not window or not wait(lambda: "=== Application is responsible" in qb.log_text(log), 60):
+        if not window or not qb.wait_until(lambda: "=== Application is responsible" in qb.log_text(log), 60):
             return None
         session = dbus.bus.BusConnection(address)
-        wait(lambda: session.name_has_owner("org.mpris.MediaPlayer2.qx"), 30)
+        qb.wait_until(lambda: session.name_has_owner("org.mpris.MediaPlayer2.qx"), 30)
         if case == "pulse":
             time.sleep(3)  # the film plays through the server for a while
             pulse.proc.send_signal(signal.SIGSTOP)

@@ -27,9 +27,7 @@ def one_run(qx, ping, tmp, megabytes, tag):
     xvfb = qb.Xvfb("1280x800x24")
     bus = player = probe = None
     try:
-        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
-                               stdout=subprocess.PIPE, text=True)
-        address = bus.stdout.readline().strip()
+        bus, address = qb.session_bus()
         env = qb.qx_env(tmp, xvfb.display, tag)
         env["DBUS_SESSION_BUS_ADDRESS"] = address
         log = os.path.join(env["XDG_DATA_HOME"], "Velvane", "QX.log")

@@ -38,15 +38,6 @@ def ask(path, name):
         return None
 
 
-def wait(cond, timeout):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        if cond():
-            return True
-        time.sleep(0.02)
-    return False
-
-
 def one(qx, build, tmp, tag, film, clip, stuck):
     xvfb = qb.Xvfb("1280x800x24")
     player = None
@@ -65,11 +56,11 @@ def one(qx, build, tmp, tag, film, clip, stuck):
             first["BLOCKING_READ_MARK"] = mark
         player = subprocess.Popen([qx, film], env=first, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         ready = (lambda: os.path.exists(mark)) if stuck else (lambda: (ask(sock, "time-pos") or 0) > 0.1)
-        if not wait(lambda: ready() and "=== Application is responsible" in qb.log_text(log), 60):
+        if not qb.wait_until(lambda: ready() and "=== Application is responsible" in qb.log_text(log), 60):
             return None
         t0 = time.monotonic()
         second = subprocess.Popen([qx, clip], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        played = wait(lambda: ask(sock, "filename") == os.path.basename(clip) and (ask(sock, "time-pos") or 0) > 0.1, LIMIT)
+        played = qb.wait_until(lambda: ask(sock, "filename") == os.path.basename(clip) and (ask(sock, "time-pos") or 0) > 0.1, LIMIT)
         took = time.monotonic() - t0
         second.wait(15)
         return took if played else float("inf")
