@@ -126,11 +126,11 @@ void TEntryPathIndex::Insert(const TPlayEntry *entry) {
 
 namespace {
 
-// Places every one of `entries` in `slots` (empty, a power of two long): the hashes first,
+// Places every one of `entries` in `table` (empty, a power of two long): the hashes first,
 // then the slots, since each slot is a miss in a table of megabytes and the slot a few entries
 // ahead is fetched while this one is placed.
 template <typename Entries, typename Slot, typename MakeSlot>
-void placeAll(const Entries &entries, std::vector<Slot> &slots, MakeSlot makeSlot) {
+void placeAll(const Entries &entries, std::vector<Slot> &table, MakeSlot makeSlot) {
   const std::size_t n = entries.size();
   constexpr std::size_t kAhead = 16;
   std::vector<std::size_t> hashes(n);
@@ -138,12 +138,12 @@ void placeAll(const Entries &entries, std::vector<Slot> &slots, MakeSlot makeSlo
     if (i + kAhead < n) __builtin_prefetch(&*entries[i + kAhead]);
     hashes[i] = pathHash(entries[i]->FullPath);
   }
-  const std::size_t mask = slots.size() - 1;
+  const std::size_t mask = table.size() - 1;
   for (std::size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n) __builtin_prefetch(&slots[hashes[i + kAhead] & mask], 1);
+    if (i + kAhead < n) __builtin_prefetch(&table[hashes[i + kAhead] & mask], 1);
     std::size_t at = hashes[i] & mask;
-    while (slots[at].bits) at = (at + 1) & mask;
-    slots[at] = makeSlot(&*entries[i], hashes[i]);
+    while (table[at].bits) at = (at + 1) & mask;
+    table[at] = makeSlot(&*entries[i], hashes[i]);
   }
 }
 
@@ -164,9 +164,9 @@ void TEntryPathIndex::RebuildLater(std::vector<const TPlayEntry *> entries) {
   const std::size_t slotCount = slotsFor(entries.size(), 0);
   count_ = entries.size();
   auto make = [slotCount](std::vector<const TPlayEntry *> listed) {
-    std::vector<Slot> slots(slotCount);
-    placeAll(listed, slots, &TEntryPathIndex::slotOf);
-    return slots;
+    std::vector<Slot> table(slotCount);
+    placeAll(listed, table, &TEntryPathIndex::slotOf);
+    return table;
   };
   if (entries.size() < kRebuildHere) {
     slots_ = make(std::move(entries));

@@ -133,6 +133,16 @@ const Observed kObserved[] = {
     {kSpeed, "speed", MPV_FORMAT_DOUBLE},
     {kVolume, "volume", MPV_FORMAT_DOUBLE},
 };
+
+// The name of the observed property `name` when it is kept as a whole (seen_) in `format`, as
+// the list spells it; null for any other.
+const char *seenName(const char *name, mpv_format format) {
+  if (!name) return nullptr;
+  for (const Observed &o : kObserved)
+    if (o.id >= kFirstSeen && o.format == format && std::strcmp(o.name, name) == 0) return o.name;
+  return nullptr;
+}
+
 // While a stream waits for data, its notice is posted again this often (the player's message
 // of it expires by itself).
 constexpr auto kWaitingNoticeEvery = std::chrono::milliseconds(1000);
@@ -740,6 +750,10 @@ bool MpvEngine::handleEvent(mpv_handle *h, const mpv_event &e) {
         auto it = answers_.find(e.reply_userdata);
         if (it == answers_.end()) break;
         Answer &a = it->second;
+        if (a.seen && e.event_id == MPV_EVENT_GET_PROPERTY_REPLY && e.error >= 0) {
+          auto *p = static_cast<mpv_event_property *>(e.data);
+          if (p && p->data && p->format != MPV_FORMAT_NONE) seen_[a.seen] = Node::of(p->format, p->data);
+        }
         if (!a.waiting) {  // no one waits for it (any more)
           if (a.timedOut) --abandoned_;
           answers_.erase(it);
@@ -1154,8 +1168,12 @@ bool MpvEngine::load(const std::string &path, const std::string &subtitle, uint3
     command({"stop"});
     return false;
   }
-  if (!subtitle.empty() && command({"sub-add", regularFileUrl(subtitle), "select"}) < 0)
-    logLine("subtitle file not loaded: " + subtitle);
+  if (!subtitle.empty()) {
+    if (command({"sub-add", regularFileUrl(subtitle), "select"}) < 0) logLine("subtitle file not loaded: " + subtitle);
+    // Read through the core here, on the open's thread: what the window is served of the track
+    // list while the core is slow to answer it then holds the subtitle file.
+    read("track-list", MPV_FORMAT_NODE, false);
+  }
   // The first frame (or audio start) after loading counts as a restart. A restart with nothing
   // decoded, neither picture nor sound, is at the end of a stream of which nothing could be
   // read (an MP4 whose index sits at its end, from a server that cannot go back to its start).
@@ -1370,6 +1388,7 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
     Answer &a = answers_[id];
     a.waiting = wait;
     a.sent = std::chrono::steady_clock::now();
+    if (r.kind == Request::Get) a.seen = seenName(r.name, r.format);
   }
   int sent = MPV_ERROR_INVALID_PARAMETER;
   switch (r.kind) {

@@ -370,6 +370,9 @@ class MpvEngine {
     Node value;
     uint64_t at = 0;
     std::chrono::steady_clock::time_point sent;
+    // The observed property a read asks for, whose answer (in mpv's order of events, so newer
+    // than every change seen before it) also becomes what the event thread last saw of it.
+    const char *seen = nullptr;
   };
   mutable std::map<uint64_t, Answer> answers_;
   mutable uint64_t lastReadId_ = 0;
