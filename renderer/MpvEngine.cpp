@@ -153,6 +153,10 @@ constexpr uint64_t kCommandNoAnswer = kFirstReadId - 2;  // a command whose answ
 // How long the main thread waits for mpv's core: far beyond a normal answer (well under a
 // millisecond), far below what a user notices as a window that does not answer.
 constexpr auto kBoundedReadWait = std::chrono::milliseconds(100);
+// How long the main thread waits for a stream file's addition and for the stream list after it,
+// while the core answers: its caller reads the list at once, and a busy machine can take longer
+// than the usual wait to add the file.
+constexpr int kStreamFileWaitMs = 1000;
 // How long the open's own thread waits for an answer (unless its open is cancelled first).
 constexpr auto kPatientWait = std::chrono::milliseconds(5000);
 // While a file plays the core is asked this often whether it answers; one that has not answered
@@ -1168,12 +1172,8 @@ bool MpvEngine::load(const std::string &path, const std::string &subtitle, uint3
     command({"stop"});
     return false;
   }
-  if (!subtitle.empty()) {
-    if (command({"sub-add", regularFileUrl(subtitle), "select"}) < 0) logLine("subtitle file not loaded: " + subtitle);
-    // Read through the core here, on the open's thread: what the window is served of the track
-    // list while the core is slow to answer it then holds the subtitle file.
-    read("track-list", MPV_FORMAT_NODE, false);
-  }
+  if (!subtitle.empty() && addStreamFile({"sub-add", regularFileUrl(subtitle), "select"}) < 0)
+    logLine("subtitle file not loaded: " + subtitle);
   // The first frame (or audio start) after loading counts as a restart. A restart with nothing
   // decoded, neither picture nor sound, is at the end of a stream of which nothing could be
   // read (an MP4 whose index sits at its end, from a server that cannot go back to its start).
@@ -1382,8 +1382,10 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
     // Taken under the lock a take-over swaps the instance in: an entry made here before the
     // swap is settled by it, one made after goes to the fresh instance.
     h = mpv_;
-    // Other threads do not wait either once the core is found held.
-    wait = !onEvents && (main ? !lateLocked() : !held_.load());
+    // Other threads do not wait either once the core is found held; nor does a main-thread call
+    // that asks for a longer wait of its own (a stream file's addition), while a late one is
+    // still within the time a slow core may take.
+    wait = !onEvents && (main ? (r.waitMs > 0 ? !held_.load() : !lateLocked()) : !held_.load());
     id = kFirstReadId + ++lastReadId_;
     Answer &a = answers_[id];
     a.waiting = wait;
@@ -1515,6 +1517,15 @@ int MpvEngine::command(const std::vector<std::string> &args) {
   return commandRet(args, result);
 }
 
+int MpvEngine::addStreamFile(const std::vector<std::string> &args) {
+  Node result;
+  const int rc = commandRet(args, result, kStreamFileWaitMs);
+  // Answered through the core in mpv's order, the list also becomes what the window is served
+  // of it while the core is slow.
+  if (rc >= 0) read("track-list", MPV_FORMAT_NODE, false, kStreamFileWaitMs);
+  return rc;
+}
+
 int MpvEngine::commandRet(const std::vector<std::string> &args, Node &result, int waitMs) {
   result = Node();
   if (!mpv_) return MPV_ERROR_UNINITIALIZED;
@@ -1607,10 +1618,11 @@ bool MpvEngine::getFlag(const char *name, bool &value) const {
 
 std::string MpvEngine::getString(const char *name) const { return read(name, MPV_FORMAT_STRING, false).text; }
 
-Node MpvEngine::read(const char *name, mpv_format format, bool seen) const {
+Node MpvEngine::read(const char *name, mpv_format format, bool seen, int waitMs) const {
   Request r;
   r.name = name;
   r.format = format;
+  r.waitMs = waitMs;
   Outcome o = request(r);
   if (!o.late) return o.error >= 0 ? std::move(o.value) : Node();
   if (!seen) return Node();

@@ -144,6 +144,10 @@ class MpvEngine {
 
   // ---- commands and properties (no-ops returning failure before ensure()) -------------------
   int command(const std::vector<std::string> &args);
+  // A command that adds a stream file (sub-add, audio-add), whose caller reads the stream list
+  // right after: the window waits for it, and for the list it changed, a while longer than for
+  // other calls while the core answers, so what it is served then holds the file.
+  int addStreamFile(const std::vector<std::string> &args);
   // `waitMs`: how long the main thread waits for the result while the core answers.
   int commandRet(const std::vector<std::string> &args, Node &result, int waitMs = 100);
   // Property writes. Those that succeed are kept and made again on a fresh instance, should
@@ -230,7 +234,8 @@ class MpvEngine {
   Outcome request(const Request &r) const;
   // A property read in `format` (a list as a whole in MPV_FORMAT_NODE); when `seen`, what the
   // event thread last saw of it while the core does not answer. Format NONE when there is none.
-  Node read(const char *name, mpv_format format, bool seen) const;
+  // `waitMs`: the main thread's wait while the core answers (0: the usual short one).
+  Node read(const char *name, mpv_format format, bool seen, int waitMs = 0) const;
   // Under m_: whether a request has waited for its answer longer than a main thread waits.
   bool lateLocked() const;
   // What the event thread last saw of the observed property `name` (m_ held); null when none.

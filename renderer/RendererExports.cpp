@@ -840,7 +840,7 @@ HRESULT Lib_Sound_SetParams(const TAudioParams *params) {
 
 HRESULT Lib_Sound_LoadExternal(const char16_t *path) {
   if (!path || !*path || !lib().engine.loaded()) return E_FAIL;
-  return ok(lib().engine.command({"audio-add", regularFileUrl(toUtf8(path)), "auto"}));
+  return ok(lib().engine.addStreamFile({"audio-add", regularFileUrl(toUtf8(path)), "auto"}));
 }
 
 HRESULT Lib_Sound_GetEqParams(TEqParams *params) {
@@ -928,7 +928,7 @@ HRESULT Lib_Subs_SetParams(const TSubsParams *params) {
 HRESULT Lib_Subs_LoadExternal(const char16_t *path) {
   Library &L = lib();
   if (!path || !*path || !L.engine.loaded()) return E_FAIL;
-  const HRESULT hr = ok(L.engine.command({"sub-add", regularFileUrl(toUtf8(path)), "select"}));
+  const HRESULT hr = ok(L.engine.addStreamFile({"sub-add", regularFileUrl(toUtf8(path)), "select"}));
   applySubsFrameRate();
   return hr;
 }
