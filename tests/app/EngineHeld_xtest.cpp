@@ -132,9 +132,10 @@ TEST_F(EngineHeld, ASoundOutputThatNeverOpensHoldsNeitherTheWindowNorTheExit) {
   handOffKeysAndTerminate(p, w);
 }
 
-// Six files on a share whose every close takes 3 s in one call, changed one after another every
-// 3 s: each engine left behind by a close taken for a hold is let go when the close returns, so
-// the sixth plays and nothing is refused.
+// Six files on a share whose every close takes 3 s in one call, each changed for the next once
+// it plays and the engine before has let go of its file (about every 3 s, the close's own time):
+// each engine left behind by a close taken for a hold is let go when the close returns, so the
+// sixth plays and nothing is refused. An engine never let go holds the next change back.
 TEST_F(EngineHeld, ASlowShareNeverLeavesThePlayerRefusingFiles) {
   const QString clip = patternClip(QStringLiteral("clip.mkv"), 60);
   ASSERT_FALSE(clip.isEmpty());
@@ -148,20 +149,21 @@ TEST_F(EngineHeld, ASlowShareNeverLeavesThePlayerRefusingFiles) {
   const quint64 w = findWindow(QStringLiteral("slowclose1.mkv"));
   ASSERT_NE(w, 0u);
   ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible")));
+  const auto allLetGo = [&] {
+    const QString text = rendererLog();
+    return text.count(QStringLiteral("an engine left behind was let go")) ==
+           text.count(QStringLiteral("a fresh engine takes over"));
+  };
   for (int i = 2; i <= 6; ++i) {
     const QString shown = QStringLiteral("[%1/6] slowclose%1.mkv").arg(i - 1);
     ASSERT_TRUE(waitForTitle(w, shown, 30000).contains(shown)) << "entry " << i - 1 << " did not open\n"
                                                                 << rendererLog().toStdString();
-    pause(3000);  // the share's pace: a file changed every 3 s
+    ASSERT_TRUE(waitFor(allLetGo, 30000)) << "an engine left behind was not let go\n" << rendererLog().toStdString();
     key(w, QStringLiteral("Next"));
   }
   const QString sixth = QStringLiteral("[6/6] slowclose6.mkv");
   EXPECT_TRUE(waitForTitle(w, sixth, 30000).contains(sixth)) << "the sixth did not open\n" << rendererLog().toStdString();
-  EXPECT_TRUE(waitFor([&] {
-    const QString text = rendererLog();
-    return text.count(QStringLiteral("an engine left behind was let go")) ==
-           text.count(QStringLiteral("a fresh engine takes over"));
-  }, 30000)) << rendererLog().toStdString();
+  EXPECT_TRUE(waitFor(allLetGo, 30000)) << rendererLog().toStdString();
   const QString text = rendererLog();
   EXPECT_FALSE(text.contains(QStringLiteral("no file opens until"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("a fresh engine takes over"))) << "no close was taken for a hold";
