@@ -452,7 +452,6 @@ class TPlayList : public PlayListModule {
   void infoRead(const QString &path, const std::shared_ptr<InfoRead> &read);
   QHash<QString, std::shared_ptr<InfoRead>> infoReads_;
   std::weak_ptr<InfoRead> reportGaveUp_;  // the reading RetrieveInfoNow last stopped waiting for
-  std::unique_ptr<QObject> infoOwner_;
   std::unique_ptr<qx::platform::TOffThreadJobs> infoJobs_;
   std::unique_ptr<BackgroundAdd> job_;
   // The background adds asked for while another ran, oldest first.

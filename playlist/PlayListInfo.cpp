@@ -81,8 +81,8 @@ void TPlayList::RetrieveInfo(TPlayEntry *entry, std::function<void()> then) {
   // The Blu-ray playlist's name is the engine's, asked here.
   const QString bdTitle = source && InfoReadEveryTime(path) ? bluRayTitle(path) : QString();
   if (!infoJobs_) {
-    infoOwner_ = std::make_unique<QObject>();
-    infoJobs_ = std::make_unique<qx::platform::TOffThreadJobs>(infoOwner_.get());
+    if (!context_) context_ = std::make_unique<QObject>();
+    infoJobs_ = std::make_unique<qx::platform::TOffThreadJobs>(context_.get());
   }
   infoJobs_->Run([this, read, path, source, wantSize, isAddress = entry->IsAddress, bdTitle] {
     auto info = source ? std::make_shared<TRecordedInfo>(path, isAddress, bdTitle, *source) : nullptr;
