@@ -335,6 +335,8 @@ std::uint32_t TSystemHelper::FindProcess(const QString &name) const {
       const QByteArray args = cmd.read(8192);
       exe = QFileInfo(QString::fromUtf8(args.left(args.indexOf('\0') < 0 ? args.size() : args.indexOf('\0')))).fileName();
     }
+    // A program caught inside its exec has no arguments yet, but its executable link is already set.
+    if (exe.isEmpty()) exe = QFileInfo(QFile::symLinkTarget(dir + QStringLiteral("/exe"))).fileName();
     if (exe.compare(name, Qt::CaseInsensitive) == 0) return pid;
     const QString comm = readSmallFile(dir + QStringLiteral("/comm"));
     if (!comm.isEmpty() && comm.compare(name, Qt::CaseInsensitive) == 0) return pid;

@@ -172,6 +172,16 @@ TEST(SystemHelper, FindsARunningProcessByExecutableName) {
   proc.waitForFinished();
   EXPECT_EQ(h.FindProcess(QStringLiteral("QxAgentProbe.exe")), 0u);
   EXPECT_EQ(h.FindProcess(QString()), 0u);
+
+  // A program inside its exec: no arguments yet, the kernel's name still the parent's, the link set.
+  const QString root = qxtest::freshDir(QStringLiteral("fakeproc"));
+  qxtest::writeFile(root + QStringLiteral("/4242/cmdline"), "");
+  qxtest::writeFile(root + QStringLiteral("/4242/comm"), "core_tests\n");
+  ASSERT_TRUE(QFile::link(sleeper, root + QStringLiteral("/4242/exe")));
+  h.ProcRoot = root;
+  EXPECT_EQ(h.FindProcess(QStringLiteral("QxAgentProbe.exe")), 4242u);
+  EXPECT_EQ(h.FindProcess(QStringLiteral("core_tests")), 4242u);
+  EXPECT_EQ(h.FindProcess(QStringLiteral("sleep")), 0u);
 }
 
 TEST(SystemHelper, BatteryPercentFromPowerSupplies) {
