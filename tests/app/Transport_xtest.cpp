@@ -103,15 +103,13 @@ TEST_F(Transport, SpaceAndPlayResumeThePausedEntryAndTheListAndCaptionFollow) {
   EXPECT_NEAR(third.top - first.top, 2 * first.height, 3) << "the highlighted row is not the playing entry";
   ASSERT_TRUE(waitForPlaying(engine, true)) << "the third entry does not play";
 
-  // Space pauses, and Space again plays on. Once the engine has paused and the picture holds
-  // still, it must stay still for a while.
+  // Space pauses, and Space again plays on. Once the engine has paused, the picture comes to rest
+  // (a frame the renderer was late to draw on a busy machine may still come) and stays still.
   key(w, QStringLiteral("space"));
   ASSERT_TRUE(waitForPauseTaken(engine)) << "Space did not pause";
-  QImage a = grabStill(w, QStringLiteral("transport_paused_a"));
+  const QImage a = grab(w, QStringLiteral("transport_paused"));
   const QRect video = videoMiddle(a);
-  pause(700);
-  QImage b = grab(w, QStringLiteral("transport_paused_b"));
-  EXPECT_EQ(changed(a, b, video), 0) << "the picture moves while paused";
+  EXPECT_TRUE(comesToRest(w, QStringLiteral("transport_paused"), video, 2000)) << "the picture moves while paused";
   // The picture moves: a shot that differs from the one before it.
   const auto moving = [&](const char *tag) {
     const QImage from = grab(w, QLatin1String(tag) + QStringLiteral("_a"));

@@ -527,6 +527,26 @@ inline QImage grabStill(quint64 id, const QString &tag, const QRect &r = QRect()
       ms);
 }
 
+// Whether the window inside `r` comes to rest: no change there for `heldMs`, within `ms`. A
+// picture that goes on moving, however slowly, never does.
+inline bool comesToRest(quint64 id, const QString &tag, const QRect &r, int heldMs, int ms = 20000) {
+  QImage from = grab(id, tag);
+  QElapsedTimer held, total;
+  held.start();
+  total.start();
+  while (total.elapsed() < ms) {
+    pause(100);
+    const QImage shot = grab(id, tag);
+    if (shot.size() != from.size() || changed(from, shot, r) != 0) {
+      from = shot;
+      held.restart();
+    } else if (held.elapsed() >= heldMs) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // The least size the window publishes to the window manager (WM_NORMAL_HINTS); invalid when none.
 inline QSize publishedMinimum(quint64 w) {
   // "program specified minimum size: 430 by 87"
