@@ -334,12 +334,15 @@ def turns(sides, repeats, run):
             yield name, r, res
 
 
-def end_run(probe, player):
-    """Ends a run's probe process and player, those of them that were started."""
+def end_run(probe, player, bus=None):
+    """Ends a run's probe process, player and private session bus, those of them that were started."""
     if probe and probe.poll() is None:
         probe.kill()
     if player:
         stop(player)
+    if bus:
+        bus.terminate()
+        bus.wait()
 
 
 def ratio(a, b):

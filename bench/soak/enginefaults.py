@@ -173,10 +173,7 @@ def one_run(case, qx, build, ping, media, tmp, tag):
     finally:
         if pulse:
             pulse.close()
-        qb.end_run(probe, player)
-        if bus:
-            bus.terminate()
-            bus.wait()
+        qb.end_run(probe, player, bus)
         xvfb.close()
 
 

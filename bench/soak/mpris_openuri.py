@@ -38,9 +38,7 @@ def one_run(qx, ping, tmp, megabytes, tag):
         if not window:
             return None
         session = dbus.bus.BusConnection(address)
-        end = time.monotonic() + 60
-        while not session.name_has_owner("org.mpris.MediaPlayer2.qx") and time.monotonic() < end:
-            time.sleep(0.1)
+        qb.wait_until(lambda: session.name_has_owner("org.mpris.MediaPlayer2.qx"), 60)
         proxy = session.get_object("org.mpris.MediaPlayer2.qx", "/org/mpris/MediaPlayer2")
         uri = "file:///" + "a" * (megabytes << 20) + ".mp4"
         xenv = dict(os.environ, DISPLAY=xvfb.display)
@@ -60,10 +58,7 @@ def one_run(qx, ping, tmp, megabytes, tag):
         worst = max((r for _, r in rtts), default=0.0)
         return answered, worst, len(rtts), os.path.getsize(log)
     finally:
-        qb.end_run(probe, player)
-        if bus:
-            bus.terminate()
-            bus.wait()
+        qb.end_run(probe, player, bus)
         xvfb.close()
 
 
