@@ -45,9 +45,9 @@ class TMediaSettings : public MediaSettingsModule {
   bool KeyingEnabled() const { return keyingEnabled_ && keyingEnabled_(); }
   // The entry's key: its MediaKey, else `fallbackKey`, else computed (when keying is enabled
   // and the file exists) within HashFiles' wait and stored in the entry; empty when not known.
+  QString GetFileHash(TPlayEntry *entry, const QString &fallbackKey = QString());
   // The entry's element stamped "used"; empty node when none.
   pugi::xml_node GetMediaNode(TPlayEntry *entry);
-  QString GetFileHash(TPlayEntry *entry, const QString &fallbackKey = QString());
   // The element of `key`, appended when missing (the earliest created go beyond the bound of
   // elements held between saves), stamped "used"; empty node for an empty key.
   pugi::xml_node FindOrAddNode(const QString &key);

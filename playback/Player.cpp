@@ -24,6 +24,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -174,10 +175,9 @@ class TPlayer::EngineHost : public TPlayerVideoHost {
   TPlayer &p_;
 };
 
-// The engine's media information as the playlist reads it.
-// The renderer library's media information for any thread, independent of the player: the
-// library keeps one reader, so one reading (Open to Close) at a time goes through it in the
-// whole process; another thread's Open waits for the Close.
+// The renderer library's media information as the playlist reads it, for any thread and
+// independent of the player: the library keeps one reader, so one reading (Open to Close) at a
+// time goes through it in the whole process; another thread's Open waits for the Close.
 class TPlayer::InfoSource : public TMediaInfoSource {
  public:
   explicit InfoSource(const TGraphBuilder &lib)
@@ -650,13 +650,11 @@ void TPlayer::StartKey(unsigned serial, TPlayEntry *entry, const QString &path) 
   TMediaSettings *ms = host_.MediaSettings();
   if (!openKey_.key.isEmpty() || !ms || !ms->KeyingEnabled() || entry->IsAddress) return;
   openKey_.known = false;
-  RunOffThread([this, serial, path] {
+  jobs_.Run([this, serial, path] {
     const QString key = TMediaSettings::HashFile(path);
     return std::function<void()>([this, serial, path, key] { KeyKnown(serial, path, key); });
   });
 }
-
-void TPlayer::RunOffThread(std::function<std::function<void()>()> job) { jobs_.Run(std::move(job)); }
 
 void TPlayer::KeyKnown(unsigned serial, const QString &path, const QString &key) {
   // A later open has a key of its own. What the file left meanwhile played with were the general
@@ -700,7 +698,7 @@ void TPlayer::StartAudioLookup(unsigned serial, TPlayEntry *entry, const QString
     return;
   }
   openAudio_.known = false;
-  RunOffThread([this, serial, path, dirs, name = entry->Name()] {
+  jobs_.Run([this, serial, path, dirs, name = entry->Name()] {
     const QString mediaFolder = QFileInfo(path).absolutePath();
     QString found;
     for (QString dir : dirs) {

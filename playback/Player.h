@@ -22,7 +22,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 class TDirectShowHelper;
 
@@ -129,9 +128,6 @@ class TPlayer : public PlaylistPlayer {
   void LoadFoundAudio(unsigned serial);
   // The look-up of the open `serial` of `path` ended with `found` (empty: none).
   void AudioFound(unsigned serial, const QString &path, const QString &found);
-  // Runs `job` on a thread of its own, and the step it returns on the GUI thread while the
-  // player lives.
-  void RunOffThread(std::function<std::function<void()>()> job);
   void PostponedPlay();
   void ScanFolderForSimilarFiles(const QString &entryPath, const QString &entryName);
   TDirectShowHelper *Facade() const;
@@ -174,5 +170,6 @@ class TPlayer : public PlaylistPlayer {
   QTimer refusalShown_;
   // Owner of the queued steps: destroyed with the player, so no step outlives it.
   QObject context_;
+  // Reads of the media file off the GUI thread, their steps run in context_.
   qx::platform::TOffThreadJobs jobs_{&context_};
 };

@@ -55,16 +55,11 @@ void TPlayList::Changed() {
   ++changes_;
   host_.SetButtonEnabled(slotFileInfo, Count() > 0);
   if (updateCount_ > 0) return;
-  const bool prevNext = std::exchange(prevNextDue_, false);
-  if (onChange_) {
-    ++markEpoch_;
-    const bool telling = std::exchange(telling_, true);
-    onChange_();
-    if (prevNext) host_.UpdatePrevNextButtons();
-    telling_ = telling;
-  } else if (prevNext) {
-    host_.UpdatePrevNextButtons();
-  }
+  ++markEpoch_;
+  const bool telling = std::exchange(telling_, true);
+  if (onChange_) onChange_();
+  if (std::exchange(prevNextDue_, false)) host_.UpdatePrevNextButtons();
+  telling_ = telling;
 }
 
 int TPlayList::PlayingIndex() const {

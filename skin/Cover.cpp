@@ -72,10 +72,12 @@ QString FindCoverFile(const QString &mediaPath) {
   return {};
 }
 
-bool CoverWanted(ISkinVideoPanel *panel) {
-  const TSkinWindowState &st = SkinWindowState();
-  if (!st.HideLogo) return false;
-  if (st.ShowSkinLogo) {
+namespace {
+
+// Whether a cover is wanted ("FrontEnd.HideLogo" on); false when the skin's logo is shown
+// instead, as it is now.
+bool coverWanted(ISkinVideoPanel *panel) {
+  if (SkinWindowState().ShowSkinLogo) {
     LogMsg(" Use skin logo");
     if (panel) {
       panel->ShowLogo();
@@ -85,6 +87,8 @@ bool CoverWanted(ISkinVideoPanel *panel) {
   }
   return true;
 }
+
+}  // namespace
 
 TCoverPicture ReadCover(const QString &mediaPath, const QString &programDir) {
   const QString a = randomLogo(programDir);
@@ -120,10 +124,16 @@ void ShowCover(ISkinVideoPanel *panel, const TCoverPicture &cover) {
   if (panel) panel->SetLogoDrawn(true);
 }
 
-void LoadCover(ISkinVideoPanel *panel, const QString &mediaPath) {
+void LoadCover(ISkinVideoPanel *panel, const QString &mediaPath,
+               const std::function<void(const QString &mediaPath)> &readLater) {
   LogMsgW(QStringLiteral("+LoadCover(") + mediaPath + QStringLiteral(")"));
   if (!SkinWindowState().HideLogo) return;  // the step stays open in the log, as it always did
-  if (CoverWanted(panel)) ShowCover(panel, ReadCover(mediaPath, SkinServices().ProgramDir()));
+  if (coverWanted(panel)) {
+    if (readLater)
+      readLater(mediaPath);
+    else
+      ShowCover(panel, ReadCover(mediaPath, SkinServices().ProgramDir()));
+  }
   LogMsg("-LoadCover");
 }
 

@@ -8,18 +8,20 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+
 class ISkinVideoPanel;
 
 // True when the picture shown is a file named "cover.jpg", "cover.bmp" or "cover.png".
 extern bool RealCoverShown;
 
-// `mediaPath` is the media file whose folder is searched, or "empty" when there is none.
-void LoadCover(ISkinVideoPanel *panel, const QString &mediaPath);
+// `mediaPath` is the media file whose folder is searched, or "empty" when there is none. With
+// `readLater`, the files (a share may take seconds to answer) are not read here: when a cover
+// is wanted, `readLater` is handed `mediaPath` to read it off the GUI thread (ReadCover) and
+// show it (ShowCover).
+void LoadCover(ISkinVideoPanel *panel, const QString &mediaPath,
+               const std::function<void(const QString &mediaPath)> &readLater = {});
 
-// LoadCover in its two halves, so that the files (a share may take seconds to answer) are
-// looked for and read off the GUI thread. Whether a cover is wanted at all (false: the panel
-// keeps what it shows, or shows the skin's logo now); GUI thread.
-bool CoverWanted(ISkinVideoPanel *panel);
 // The picture LoadCover would show for `mediaPath` (`programDir`: the program's folder, whose
 // "Logo" folder is searched); any thread.
 struct TCoverPicture {

@@ -93,20 +93,17 @@ void TSkinModule::LoadCover(const QString &name) {
   cacheSettings();
   QString media = name;
   if (media.isEmpty()) media = SkinServices().CurrentFileName();
-  if (media.isEmpty()) media = QStringLiteral("empty");
   const unsigned serial = ++FCoverSerial;
-  LogMsgW(QStringLiteral("+LoadCover(") + media + QStringLiteral(")"));
-  if (!SkinWindowState().HideLogo) return;  // the step stays open in the log, as it always did
-  if (CoverWanted(FHost ? FHost->VideoPanel() : nullptr)) {
-    FCoverJobs.Run([this, serial, media, programDir = SkinServices().ProgramDir()] {
-      const TCoverPicture cover = ReadCover(media, programDir);
-      return std::function<void()>([this, serial, cover] {
-        if (serial == FCoverSerial) ShowCover(FHost ? FHost->VideoPanel() : nullptr, cover);
-        else LogMsgW(QStringLiteral(" Cover not shown, asked for before the panel changed: ") + cover.path);
-      });
-    });
-  }
-  LogMsg("-LoadCover");
+  ::LoadCover(FHost ? FHost->VideoPanel() : nullptr, media.isEmpty() ? QStringLiteral("empty") : media,
+              [this, serial](const QString &mediaPath) {
+                FCoverJobs.Run([this, serial, mediaPath, programDir = SkinServices().ProgramDir()] {
+                  const TCoverPicture cover = ReadCover(mediaPath, programDir);
+                  return std::function<void()>([this, serial, cover] {
+                    if (serial == FCoverSerial) ShowCover(FHost ? FHost->VideoPanel() : nullptr, cover);
+                    else LogMsgW(QStringLiteral(" Cover not shown, asked for before the panel changed: ") + cover.path);
+                  });
+                });
+              });
 }
 
 void TSkinModule::RefreshVideoPanel() {

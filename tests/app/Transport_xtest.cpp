@@ -109,7 +109,9 @@ TEST_F(Transport, SpaceAndPlayResumeThePausedEntryAndTheListAndCaptionFollow) {
   ASSERT_TRUE(waitForPauseTaken(engine)) << "Space did not pause";
   const QImage a = grab(w, QStringLiteral("transport_paused"));
   const QRect video = videoMiddle(a);
-  EXPECT_TRUE(comesToRest(w, QStringLiteral("transport_paused"), video, 2000)) << "the picture moves while paused";
+  bool still = false;
+  grabStill(w, QStringLiteral("transport_paused"), video, 20000, 2000, &still);
+  EXPECT_TRUE(still) << "the picture moves while paused";
   // The picture moves: a shot that differs from the one before it.
   const auto moving = [&](const char *tag) {
     const QImage from = grab(w, QLatin1String(tag) + QStringLiteral("_a"));

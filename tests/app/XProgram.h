@@ -511,40 +511,25 @@ inline void expectAnswerWhileListLoads(quint64 w, const QString &log, const QStr
 }
 // Screenshots of the window until two in a row agree inside `r` (the whole window when empty)
 // and it has not changed there for `heldMs` (for a picture that changes on a tick slower than the
-// shots): what it shows once it holds still. The last shot when it keeps changing for `ms`.
-inline QImage grabStill(quint64 id, const QString &tag, const QRect &r = QRect(), int ms = 15000, int heldMs = 0) {
+// shots): what it shows once it holds still. The last shot when it keeps changing for `ms`;
+// `still`, when given, tells which.
+inline QImage grabStill(quint64 id, const QString &tag, const QRect &r = QRect(), int ms = 15000, int heldMs = 0,
+                        bool *still = nullptr) {
   QImage last = grab(id, tag);
   QElapsedTimer held;
   held.start();
-  return xsession::grabUntil(
+  bool rested = false;
+  const QImage found = xsession::grabUntil(
       id, QString(), tag,
       [&](const QImage &shot) {
         const bool same = shot.size() == last.size() && changed(last, shot, r.isEmpty() ? shot.rect() : r) == 0;
         if (!same) held.restart();
         last = shot;
-        return same && held.elapsed() >= heldMs;
+        return rested = same && held.elapsed() >= heldMs;
       },
       ms);
-}
-
-// Whether the window inside `r` comes to rest: no change there for `heldMs`, within `ms`. A
-// picture that goes on moving, however slowly, never does.
-inline bool comesToRest(quint64 id, const QString &tag, const QRect &r, int heldMs, int ms = 20000) {
-  QImage from = grab(id, tag);
-  QElapsedTimer held, total;
-  held.start();
-  total.start();
-  while (total.elapsed() < ms) {
-    pause(100);
-    const QImage shot = grab(id, tag);
-    if (shot.size() != from.size() || changed(from, shot, r) != 0) {
-      from = shot;
-      held.restart();
-    } else if (held.elapsed() >= heldMs) {
-      return true;
-    }
-  }
-  return false;
+  if (still) *still = rested;
+  return found;
 }
 
 // The least size the window publishes to the window manager (WM_NORMAL_HINTS); invalid when none.
