@@ -90,11 +90,13 @@ TEST_F(OpenSteps, TrayTipNamesThePlayingFile) {
       << "no icon in the tray";
 
   // Hovers the icon until the program shows a window it did not show before (the tip); its
-  // width, or 0 when none showed. The pointer leaves again and the tip goes.
+  // width, 0 when none showed, -1 when the tip before never went. The pointer leaves the icon
+  // first and the tip before goes (at the latest when its own 10 s are up; a tip still shown is
+  // reused for the next text, with no new window).
   quint64 lastTip = 0;
   const auto tipWidth = [&](const QString &tag) {
     run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(sw / 2), QStringLiteral("400")});
-    if (lastTip) waitFor([&] { return !windowsOf(p->processId()).contains(lastTip); }, 10000);
+    if (lastTip && !waitFor([&] { return !windowsOf(p->processId()).contains(lastTip); }, 30000)) return -1;
     const QSet<quint64> before = windowsOf(p->processId());
     run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(sw - 12), QStringLiteral("16")});
     quint64 tip = 0;
@@ -116,6 +118,7 @@ TEST_F(OpenSteps, TrayTipNamesThePlayingFile) {
   key(w, QStringLiteral("Next"));  // the next file (PageDown)
   ASSERT_TRUE(waitForTitle(w, QStringLiteral("[2/2]")).contains(QStringLiteral("[2/2]"))) << "the next file did not play";
   const int longTip = tipWidth(QStringLiteral("second"));
+  ASSERT_GE(longTip, 0) << "the first tip never went";
   EXPECT_GT(longTip, shortTip + 150) << "the tip does not name the long-named file";
   run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(sw / 2), QStringLiteral("400")});
   key(w, QStringLiteral("Escape"));
