@@ -589,6 +589,15 @@ def wait_until(cond, timeout):
     return False
 
 
+def session_log(env):
+    """Turns the session log on for a player started with `env` (an empty "QX.log" in its data
+    folder, which the player fills); its path."""
+    log = os.path.join(env["XDG_DATA_HOME"], "Velvane", "QX.log")
+    os.makedirs(os.path.dirname(log), exist_ok=True)
+    open(log, "wb").close()
+    return log
+
+
 def session_bus():
     """A private D-Bus session bus: (its process, its address)."""
     bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],

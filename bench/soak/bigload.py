@@ -49,9 +49,7 @@ def main():
                 for i in range(1, lines):
                     f.write(f"/nonexistent/dir{i % 1000}/file{i:07d}.mkv\n")
         env = qb.qx_env(tmp, xvfb.display, "big")
-        log = os.path.join(env["XDG_DATA_HOME"], "Velvane", "QX.log")
-        os.makedirs(os.path.dirname(log), exist_ok=True)
-        open(log, "wb").close()
+        log = qb.session_log(env)
         player = subprocess.Popen([qx, "IgnorePlaylist"], env=env, stdout=subprocess.DEVNULL,
                                   stderr=subprocess.DEVNULL)
         end = time.monotonic() + 60

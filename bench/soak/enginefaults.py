@@ -87,9 +87,7 @@ def one_run(case, qx, build, ping, media, tmp, tag):
         bus, address = qb.session_bus()
         env = qb.qx_env(tmp, xvfb.display, tag)
         env["DBUS_SESSION_BUS_ADDRESS"] = address
-        log = os.path.join(env["XDG_DATA_HOME"], "Velvane", "QX.log")
-        os.makedirs(os.path.dirname(log), exist_ok=True)
-        open(log, "wb").close()
+        log = qb.session_log(env)
         first = dict(env)
         args = [media["film"]]
         if case == "pulse":

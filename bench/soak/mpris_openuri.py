@@ -30,9 +30,7 @@ def one_run(qx, ping, tmp, megabytes, tag):
         bus, address = qb.session_bus()
         env = qb.qx_env(tmp, xvfb.display, tag)
         env["DBUS_SESSION_BUS_ADDRESS"] = address
-        log = os.path.join(env["XDG_DATA_HOME"], "Velvane", "QX.log")
-        os.makedirs(os.path.dirname(log), exist_ok=True)
-        open(log, "w").close()
+        log = qb.session_log(env)
         player = subprocess.Popen(qb.pin([qx]), env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         window = qb.window_of(player.pid, xvfb.display, 120)
         if not window:

@@ -95,9 +95,7 @@ def main():
             f.write("#EXTM3U\n" + "\n".join(files[:4] + streams[:1] + files[4:] + streams[1:]) + "\n")
         env = qb.qx_env(tmp, xvfb.display, "soak")
         # The session log is written when it exists at the start: it shows what was played.
-        log = os.path.join(env["XDG_DATA_HOME"], "Velvane", "QX.log")
-        os.makedirs(os.path.dirname(log), exist_ok=True)
-        open(log, "wb").close()
+        log = qb.session_log(env)
         player = subprocess.Popen([qx, playlist], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         window = qb.window_of(player.pid, xvfb.display, 30)
         if not window:

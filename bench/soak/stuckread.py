@@ -45,9 +45,7 @@ def one(qx, build, tmp, tag, film, clip, stuck):
         env = qb.qx_env(tmp, xvfb.display, tag)
         sock = os.path.join(tmp, f"mpv-{tag}.sock")
         env["QX_RENDERER_OPTIONS"] = "ao=null input-ipc-server=" + sock
-        log = os.path.join(env["XDG_DATA_HOME"], "Velvane", "QX.log")
-        os.makedirs(os.path.dirname(log), exist_ok=True)
-        open(log, "wb").close()
+        log = qb.session_log(env)
         first = dict(env)
         mark = os.path.join(tmp, f"held-{tag}")
         if stuck:
