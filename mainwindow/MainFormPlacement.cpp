@@ -411,6 +411,10 @@ void TfrMain::LeaveFullScreen() {
   modes_.WindowedPlaylistWidth = WindowedPlayListWidth;
   modes_.LeaveFullScreen();
   SetButtonDown(slotFullScreen, modes_.FullScreen());
+  // What the pointer had shown belongs to this full screen: the next begins with nothing shown
+  // by it, even when no hover tick saw the window in between (full screen left and entered
+  // again at once, the pointer resting at the bottom).
+  hover_.Reset();
   setAcceptDrops(true);
   RepositionOSD();
 }

@@ -180,4 +180,32 @@ TEST_F(HoverPanelsProgram, TheControlPanelComesWhenTheBottomBandHidesThePlaylist
   endFromFullScreen(w, p);
 }
 
+// The mouse rests in the bottom band while full screen is left and begun again at once (before
+// the pointer is looked at again): the control panel comes in the new full screen too.
+TEST_F(HoverPanelsProgram, TheControlPanelComesAgainInAFullScreenBegunAtOnce) {
+  quint64 w = startPaused();
+  ASSERT_NE(w, 0u) << "the clip did not play and pause";
+  QProcess *p = procs.last();
+  xdo({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("400")});
+  xsession::focusedKey(w, QStringLiteral("Return"));
+  w = xsession::windowOfSize(QStringLiteral("longgop.mp4"), QSize(1280, 800));
+  ASSERT_NE(w, 0u) << "no full screen";
+  const auto panelShown = [](const QImage &s) { return pictureAcross(s) && !bottomBandEmpty(s); };
+  ASSERT_TRUE(bottomBandEmpty(xsession::peekUntil(w, QString(), QStringLiteral("hoveragain_middle"), bottomBandEmpty)))
+      << "the full-screen picture did not settle";
+  xdo({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("795")});
+  ASSERT_TRUE(panelShown(xsession::peekUntil(w, QString(), QStringLiteral("hoveragain_first"), panelShown)))
+      << "no control panel in the first full screen";
+  // Both keys in one go: the player takes them within a few milliseconds, between two of its
+  // looks at the pointer (every 200 ms).
+  xdo({QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("Return")});
+  // The window leaves full screen and comes back; the picture settles across the screen.
+  w = xsession::windowOfSize(QStringLiteral("longgop.mp4"), QSize(1280, 800));
+  ASSERT_NE(w, 0u) << "no full screen again";
+  const QImage again = xsession::peekUntil(w, QString(), QStringLiteral("hoveragain_second"), panelShown, 15000);
+  EXPECT_TRUE(panelShown(again)) << "no control panel in the full screen begun again";
+
+  endFromFullScreen(w, p);
+}
+
 }  // namespace
