@@ -39,6 +39,15 @@ class HoverPanelsProgram : public ProgramTest {
     key(w, QStringLiteral("space"));  // a still picture
     return waitForPaused(ipc) ? w : 0;
   }
+  // Starts the player paused (startPaused) and turns full screen on with the mouse in the
+  // middle; the full-screen window, 0 when one step failed.
+  quint64 startInFullScreen() {
+    const quint64 w = startPaused();
+    if (!w) return 0;
+    xdo({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("400")});
+    xsession::focusedKey(w, QStringLiteral("Return"));
+    return xsession::windowOfSize(QStringLiteral("longgop.mp4"), QSize(1280, 800));
+  }
   // Leaves full screen and ends the player.
   void endFromFullScreen(quint64 w, QProcess *p) {
     xsession::focusedKey(w, QStringLiteral("Return"));
@@ -77,13 +86,9 @@ TEST_F(HoverPanelsProgram, TheCaptionAloneAndAPlaylistAtTheLeastWidth) {
     p.SetInteger(QStringLiteral("Zarar.Size.MinWidthPL"), 200);
   });
   if (HasFatalFailure()) return;
-  quint64 w = startPaused();
-  ASSERT_NE(w, 0u) << "the clip did not play and pause";
+  quint64 w = startInFullScreen();
+  ASSERT_NE(w, 0u) << "the clip did not play and pause, or no full screen";
   QProcess *p = procs.last();
-  xsession::focusedKey(w, QStringLiteral("Return"));
-  w = xsession::windowOfSize(QStringLiteral("longgop.mp4"), QSize(1280, 800));
-  ASSERT_NE(w, 0u) << "no full screen";
-  xdo({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("400")});
   // The bare picture, once the pause notice at the top has gone.
   const auto bare = [](const QImage &s) { return pictureAcross(s) && topBandEmpty(s) && bottomBandEmpty(s); };
   const QImage middle = xsession::peekUntil(w, QString(), QStringLiteral("hovercaption_middle"), bare);
@@ -144,13 +149,9 @@ TEST_F(HoverPanelsProgram, TheControlPanelComesWhenTheBottomBandHidesThePlaylist
     p.SetInteger(QStringLiteral("Zarar.Size.MinWidthPL"), 200);
   });
   if (HasFatalFailure()) return;
-  quint64 w = startPaused();
-  ASSERT_NE(w, 0u) << "the clip did not play and pause";
+  quint64 w = startInFullScreen();
+  ASSERT_NE(w, 0u) << "the clip did not play and pause, or no full screen";
   QProcess *p = procs.last();
-  xdo({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("400")});
-  xsession::focusedKey(w, QStringLiteral("Return"));
-  w = xsession::windowOfSize(QStringLiteral("longgop.mp4"), QSize(1280, 800));
-  ASSERT_NE(w, 0u) << "no full screen";
   // The picture without the playlist or the control panel (the pause notice above it may stay).
   const QImage middle = xsession::peekUntil(w, QString(), QStringLiteral("hoverbottom_middle"), [](const QImage &s) {
     return pictureAcross(s) && bottomBandEmpty(s);
@@ -183,13 +184,9 @@ TEST_F(HoverPanelsProgram, TheControlPanelComesWhenTheBottomBandHidesThePlaylist
 // The mouse rests in the bottom band while full screen is left and begun again at once (before
 // the pointer is looked at again): the control panel comes in the new full screen too.
 TEST_F(HoverPanelsProgram, TheControlPanelComesAgainInAFullScreenBegunAtOnce) {
-  quint64 w = startPaused();
-  ASSERT_NE(w, 0u) << "the clip did not play and pause";
+  quint64 w = startInFullScreen();
+  ASSERT_NE(w, 0u) << "the clip did not play and pause, or no full screen";
   QProcess *p = procs.last();
-  xdo({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("400")});
-  xsession::focusedKey(w, QStringLiteral("Return"));
-  w = xsession::windowOfSize(QStringLiteral("longgop.mp4"), QSize(1280, 800));
-  ASSERT_NE(w, 0u) << "no full screen";
   const auto panelShown = [](const QImage &s) { return pictureAcross(s) && !bottomBandEmpty(s); };
   ASSERT_TRUE(bottomBandEmpty(xsession::peekUntil(w, QString(), QStringLiteral("hoveragain_middle"), bottomBandEmpty)))
       << "the full-screen picture did not settle";
