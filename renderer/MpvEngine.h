@@ -262,6 +262,11 @@ class MpvEngine {
   void eventLoop(mpv_handle *h);
   // False (nothing done) when `h` is no longer the engine's instance.
   bool handleEvent(mpv_handle *h, const mpv_event &e);
+  // Under m_: an observed property changed; `notify` is set when the media ended, `notice` to a
+  // stream's waiting notice to post.
+  void propertyChangedLocked(const mpv_event &e, bool &notify, int &notice);
+  // Under m_: the answer to a request; `landing` (with where) when it is checkExactLanding's.
+  void answeredLocked(const mpv_event &e, bool &landing, bool &landingKnown, double &landedAt);
   // The hook before a file's decoders start (event thread).
   void preloaded(mpv_handle *h, uint64_t hookId);
   // Before the decoders start: the first audio stream whose language is one of "alang" (in

@@ -1,0 +1,205 @@
+// The watch of held threads: on the event thread, whether the core still answers while a file
+// plays and, while it does not, what holds it (the sound output, or the file: one of the
+// process's threads held in a call on it), told to the player; on the open's thread, whether
+// the file before let go of the engine or a thread of it is stuck in a call that never returns.
+// Both look at the process's threads through /proc.
+#include "renderer/MpvEngine.h"
+#include "renderer/MpvEngineParts.h"
+
+#include "renderer/KMRendererApi.h"
+#include "renderer/RendererLog.h"
+
+#include <dirent.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace km {
+
+namespace {
+
+// How long a file that is stopped may take to let go of the engine before the next open looks
+// whether the engine is stuck in it (else it waits as long again), and how long in all.
+constexpr int kStopTimeoutMs = 2000;
+constexpr int kStopGiveUpMs = 20000;
+
+// While a file plays the core is asked this often whether it answers; one that has not answered
+// a request for kHeldAfter is held, and the player is told so this often.
+constexpr auto kProbeEvery = std::chrono::milliseconds(1000);
+constexpr auto kHeldAfter = std::chrono::milliseconds(1000);
+constexpr auto kHeldNoticeEvery = std::chrono::milliseconds(1000);
+
+// Where a thread of this process waits in the kernel: its system call with arguments, stack
+// and program counter (its /proc "syscall" line), and how often it gave up the processor.
+struct ThreadCall {
+  std::string call;
+  long switches = -1;
+};
+
+// The waits a thread with nothing to do sleeps in; a thread in one of them is not held.
+bool idleWait(long nr) {
+  static const std::set<long> idle = {
+      SYS_futex, SYS_ppoll, SYS_pselect6, SYS_epoll_pwait, SYS_nanosleep, SYS_clock_nanosleep,
+      SYS_rt_sigsuspend, SYS_rt_sigtimedwait, SYS_wait4, SYS_waitid,
+#ifdef SYS_poll
+      SYS_poll, SYS_select, SYS_epoll_wait, SYS_pause,
+#endif
+#ifdef SYS_epoll_pwait2
+      SYS_epoll_pwait2,
+#endif
+  };
+  return idle.count(nr) != 0;
+}
+
+std::string firstLine(const std::string &path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+// The threads of this process that wait in a system call other than an idle wait. False when
+// the kernel does not show them.
+bool threadCalls(std::map<pid_t, ThreadCall> &out) {
+  out.clear();
+  DIR *dir = ::opendir("/proc/self/task");
+  if (!dir) return false;
+  bool shown = false;
+  const pid_t self = pid_t(::syscall(SYS_gettid));  // it is reading these very files
+  while (const dirent *entry = ::readdir(dir)) {
+    const pid_t tid = pid_t(std::atol(entry->d_name));
+    if (tid <= 0 || tid == self) continue;
+    const std::string task = std::string("/proc/self/task/") + entry->d_name;
+    const std::string call = firstLine(task + "/syscall");
+    if (call.empty()) continue;
+    shown = true;
+    char *end = nullptr;
+    const long nr = std::strtol(call.c_str(), &end, 10);
+    if (end == call.c_str() || nr < 0 || idleWait(nr)) continue;  // running, or sleeping idle
+    std::ifstream status(task + "/status");
+    ThreadCall &t = out[tid];
+    t.call = call;
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) t.switches = std::atol(line.c_str() + 24);
+  }
+  ::closedir(dir);
+  return shown;
+}
+
+// Whether one of the process's threads is held in a call on the media file `path`: a read, an
+// open or a close that does not return, on a thread of the demuxer (which reads the media) or
+// on a descriptor of the file itself.
+bool heldOnFile(const std::string &path) {
+  std::map<pid_t, ThreadCall> calls;
+  threadCalls(calls);
+  char target[4096];
+  char *real = path.empty() ? nullptr : ::realpath(path.c_str(), nullptr);
+  const std::string file = real ? real : path;
+  std::free(real);
+  for (const auto &[tid, call] : calls) {
+    const std::string comm = firstLine("/proc/self/task/" + std::to_string(tid) + "/comm");
+    if (comm.find("demux") != std::string::npos || comm.find("open") != std::string::npos ||
+        comm.find("stream") != std::string::npos)
+      return true;
+    // "<nr> <first argument> ...": the descriptor of a read or close.
+    std::istringstream in(call.call);
+    long nr = -1;
+    std::string first;
+    in >> nr >> first;
+    const long fd = std::strtol(first.c_str(), nullptr, 16);
+    if (fd < 0 || path.empty()) continue;
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (n > 0 && std::string(target, size_t(n)) == file) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void MpvEngine::watchCore() {
+  const auto now = std::chrono::steady_clock::now();
+  bool late, probe, loaded;
+  std::string path;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    loaded = currentGeneration_.load() != 0 || openingGeneration_.load() != 0;
+    // Asked only while a file plays: a paused or idle player costs no wake-ups for it.
+    probe = loaded && !pause_ && now - lastProbe_ >= kProbeEvery && answers_.empty();
+    late = false;
+    for (const auto &[id, a] : answers_)
+      if (!a.answered && now - a.sent >= kHeldAfter) late = true;
+    if (lateLocked()) cv_.notify_all();  // waits of the main thread end
+    path = mediaPath_;
+  }
+  if (probe) {
+    lastProbe_ = now;
+    Request r;
+    r.name = "idle-active";
+    r.format = MPV_FORMAT_FLAG;
+    request(r);  // not waited for: its answer only shows that the core answers
+  }
+  if (!late) {
+    if (heldKind_) logLine("the engine answers again");
+    heldKind_ = 0;
+    held_ = false;
+    return;
+  }
+  if (!held_.exchange(true)) {
+    std::lock_guard<std::mutex> lock(m_);
+    cv_.notify_all();  // the open's waits end too
+  }
+  if (!loaded || now - lastHeldNotice_ < kHeldNoticeEvery) return;
+  lastHeldNotice_ = now;
+  const int kind = heldOnFile(path) ? KM_NOTIFY_FILE_NOT_ANSWERING : KM_NOTIFY_SOUND_NOT_ANSWERING;
+  if (kind != heldKind_)
+    logLine(kind == KM_NOTIFY_FILE_NOT_ANSWERING ? "the engine does not answer: the file " + path + " does not answer"
+                                                 : std::string("the engine does not answer: the sound output does not answer"));
+  heldKind_ = kind;
+  const uint32_t target = notifyTarget_.load();
+  const uint32_t gen = currentGeneration_.load() ? currentGeneration_.load() : openingGeneration_.load();
+  PostFn post = postFunction();
+  if (target && gen && post) post(target, WM_RENDERER_NOTIFY, 0, KMNotifyMake(kind, gen));
+}
+
+MpvEngine::Stop MpvEngine::waitStopped(std::set<pid_t> &held, uint64_t ticket) {
+  // A stop is waited for while the engine is still at work on it (a slow network close, reads
+  // that return slowly on a busy machine). It is stuck when one of the process's threads sat in
+  // one and the same system call through a whole wait, a call that is not an idle thread's
+  // sleep and that it never left meanwhile (its count of giving up the processor unchanged): a
+  // read of a mount that stopped answering, a device that never sends. Nothing in the process
+  // ends such a call, so the instance never lets go. Threads already held by an instance left
+  // behind do not count.
+  std::set<pid_t> known;
+  {
+    std::lock_guard<std::mutex> init(initMutex_);
+    known = heldThreads_;
+  }
+  std::map<pid_t, ThreadCall> before, now;
+  const bool shown = threadCalls(before);
+  for (int waited = kStopTimeoutMs;; waited += kStopTimeoutMs) {
+    if (waitFor([&] { return idle_ || unloads_ != ticket; }, kStopTimeoutMs)) return unloadTicket() == ticket ? Stop::Done : Stop::Cancelled;
+    held.clear();
+    threadCalls(now);
+    for (const auto &[tid, call] : now) {
+      auto was = before.find(tid);
+      if (!known.count(tid) && was != before.end() && was->second.call == call.call &&
+          was->second.switches == call.switches)
+        held.insert(tid);
+    }
+    // Where the kernel does not show the threads, a stop that takes this long counts as stuck.
+    if (!shown || !held.empty()) return Stop::Stuck;
+    if (waited >= kStopGiveUpMs) {
+      logLine("the engine did not stop its file in " + std::to_string(kStopGiveUpMs / 1000) + " s");
+      return Stop::Stuck;
+    }
+    logLine("the engine is slow to stop its file but still at work: waited for");
+    before.swap(now);
+  }
+}
+
+}  // namespace km

@@ -1,0 +1,573 @@
+// Requests to the engine's core and what is served to their callers: every read, write and
+// command goes through request() as libmpv's asynchronous requests, and the event thread hands
+// the answers over (answers_). The main thread waits a short while, other threads longer; when
+// the core is late, reads are served from what the event thread last saw (seen_, the reports of
+// position, length and pause). Runs on any calling thread; the answers come on the event thread.
+#include "renderer/MpvEngine.h"
+#include "renderer/MpvEngineParts.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include <QString>
+
+#include "renderer/DecoderLists.h"
+#include "renderer/RegularFileStream.h"
+#include "renderer/RendererLog.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+namespace km {
+
+namespace {
+
+// The name of the observed property `name` when it is kept as a whole (seen_) in `format`, as
+// the list spells it; null for any other.
+const char *seenName(const char *name, mpv_format format) {
+  if (!name) return nullptr;
+  for (const Observed &o : kObserved)
+    if (o.id >= kFirstSeen && o.format == format && std::strcmp(o.name, name) == 0) return o.name;
+  return nullptr;
+}
+
+// How long the main thread waits for mpv's core: far beyond a normal answer (well under a
+// millisecond), far below what a user notices as a window that does not answer.
+constexpr auto kBoundedReadWait = std::chrono::milliseconds(100);
+// How long the main thread waits for a stream file's addition and for the stream list after it,
+// while the core answers: its caller reads the list at once, and a busy machine can take longer
+// than the usual wait to add the file.
+constexpr int kStreamFileWaitMs = 1000;
+// How long the open's own thread waits for an answer (unless its open is cancelled first).
+constexpr auto kPatientWait = std::chrono::milliseconds(5000);
+
+// The process's main thread: the player's window lives there.
+bool onMainThread() {
+  static thread_local const bool main = pid_t(::syscall(SYS_gettid)) == ::getpid();
+  return main;
+}
+
+std::string nodeString(const Node *n) { return n && n->format == MPV_FORMAT_STRING ? n->text : std::string(); }
+
+}  // namespace
+
+// The open's own thread carries the ticket of its open: its waits end when the open is cancelled.
+thread_local const uint64_t *tOpenTicket = nullptr;
+
+std::string toUtf8(const char16_t *text) {
+  return text ? QString::fromUtf16(text).toStdString() : std::string();
+}
+
+std::u16string fromUtf8(const std::string &s) { return QString::fromStdString(s).toStdU16String(); }
+
+Node Node::of(mpv_format format, const void *data) {
+  Node n;
+  n.format = format;
+  if (!data) {
+    n.format = MPV_FORMAT_NONE;
+    return n;
+  }
+  switch (format) {
+    case MPV_FORMAT_STRING:
+    case MPV_FORMAT_OSD_STRING:
+      n.format = MPV_FORMAT_STRING;
+      if (const char *t = *static_cast<char *const *>(data)) n.text = t;
+      break;
+    case MPV_FORMAT_FLAG:
+      n.integer = *static_cast<const int *>(data) != 0;
+      break;
+    case MPV_FORMAT_INT64:
+      n.integer = *static_cast<const int64_t *>(data);
+      break;
+    case MPV_FORMAT_DOUBLE:
+      n.number = *static_cast<const double *>(data);
+      break;
+    case MPV_FORMAT_NODE: {
+      const mpv_node &m = *static_cast<const mpv_node *>(data);
+      switch (m.format) {
+        case MPV_FORMAT_STRING:
+          return of(MPV_FORMAT_STRING, &m.u.string);
+        case MPV_FORMAT_FLAG:
+          return of(MPV_FORMAT_FLAG, &m.u.flag);
+        case MPV_FORMAT_INT64:
+          return of(MPV_FORMAT_INT64, &m.u.int64);
+        case MPV_FORMAT_DOUBLE:
+          return of(MPV_FORMAT_DOUBLE, &m.u.double_);
+        case MPV_FORMAT_BYTE_ARRAY:
+          n.format = MPV_FORMAT_BYTE_ARRAY;
+          if (m.u.ba && m.u.ba->data) n.text.assign(static_cast<const char *>(m.u.ba->data), m.u.ba->size);
+          break;
+        case MPV_FORMAT_NODE_ARRAY:
+        case MPV_FORMAT_NODE_MAP:
+          n.format = m.format;
+          if (!m.u.list) break;
+          n.items.reserve(size_t(m.u.list->num));
+          for (int i = 0; i < m.u.list->num; ++i) {
+            n.items.push_back(of(MPV_FORMAT_NODE, &m.u.list->values[i]));
+            if (m.format == MPV_FORMAT_NODE_MAP) n.keys.emplace_back(m.u.list->keys[i] ? m.u.list->keys[i] : "");
+          }
+          break;
+        default:
+          n.format = MPV_FORMAT_NONE;
+      }
+      break;
+    }
+    default:
+      n.format = MPV_FORMAT_NONE;
+  }
+  return n;
+}
+
+const Node *Node::get(const char *key) const {
+  if (format != MPV_FORMAT_NODE_MAP) return nullptr;
+  for (size_t i = 0; i < keys.size(); ++i)
+    if (keys[i] == key) return &items[i];
+  return nullptr;
+}
+
+bool MpvEngine::waitFor(const std::function<bool()> &done, int ms) {
+  std::unique_lock<std::mutex> lock(m_);
+  if (!onMainThread()) return cv_.wait_for(lock, std::chrono::milliseconds(ms), done);
+  // The window does not wait for what a core that does not answer would do.
+  cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return done() || lateLocked(); });
+  return done();
+}
+
+bool MpvEngine::readReported(const char *name, mpv_format format, Reported &reported, double &value) const {
+  // What the report holds now (m_ held).
+  const auto serve = [&] {
+    if (reported.known) value = reported.value;
+    return reported.known;
+  };
+  // Taken before the read: a write that lands while it runs leaves the answer unconfirmed.
+  const uint64_t writes = writes_.load();
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (reported.confirmedAt == writes) return serve();
+  }
+  double number = 0;
+  int flag = 0;
+  bool late = false;
+  uint64_t answeredAt = 0;
+  const bool ok = readBounded(name, format, format == MPV_FORMAT_FLAG ? static_cast<void *>(&flag) : &number,
+                              &late, &answeredAt);
+  if (format == MPV_FORMAT_FLAG) number = flag ? 1 : 0;
+  std::lock_guard<std::mutex> lock(m_);
+  // Unanswered (the core is busy): what mpv last reported.
+  if (late) return serve();
+  // A report that came after the answer is newer than it and stays (the reader may have been
+  // slow to wake).
+  if (reported.at <= answeredAt) {
+    reported.known = ok;
+    reported.value = ok ? number : 0;
+  }
+  reported.confirmedAt = writes;
+  return serve();
+}
+
+bool MpvEngine::readBounded(const char *name, mpv_format format, void *out, bool *late, uint64_t *answeredAt) const {
+  Request r;
+  r.name = name;
+  r.format = format;
+  const Outcome o = request(r);
+  if (late) *late = o.late;
+  if (o.late || o.error < 0) return false;
+  if (answeredAt) *answeredAt = o.at;
+  if (format == MPV_FORMAT_DOUBLE) *static_cast<double *>(out) = o.value.number;
+  if (format == MPV_FORMAT_FLAG) *static_cast<int *>(out) = int(o.value.integer);
+  return true;
+}
+
+bool MpvEngine::lateLocked() const {
+  if (abandoned_) return true;
+  const auto now = std::chrono::steady_clock::now();
+  for (const auto &[id, a] : answers_)
+    if (!a.answered && now - a.sent > kBoundedReadWait) return true;
+  return false;
+}
+
+bool MpvEngine::answering() const {
+  std::lock_guard<std::mutex> lock(m_);
+  return !lateLocked();
+}
+
+const Node *MpvEngine::seenLocked(const char *name) const {
+  const auto it = seen_.find(name);
+  return it == seen_.end() ? nullptr : &it->second;
+}
+
+MpvEngine::Outcome MpvEngine::request(const Request &r) const {
+  Outcome o;
+  mpv_handle *h = mpv_;
+  if (!h) return o;
+  const bool onEvents = std::this_thread::get_id() == eventThread_.load();
+  if (onEvents && inHook_) {
+    // The core waits in the hook for this thread and answers its calls meanwhile.
+    o.at = ~uint64_t(0);  // newer than any report
+    switch (r.kind) {
+      case Request::Get: {
+        union {
+          char *text;
+          int flag;
+          int64_t integer;
+          double number;
+          mpv_node node;
+        } value;
+        o.error = mpv_get_property(h, r.name, r.format, &value);
+        if (o.error < 0) break;
+        o.value = Node::of(r.format, &value);
+        if (r.format == MPV_FORMAT_STRING) mpv_free(value.text);
+        if (r.format == MPV_FORMAT_NODE) mpv_free_node_contents(&value.node);
+        break;
+      }
+      case Request::Set:
+        o.error = mpv_set_property(h, r.name, r.format, const_cast<void *>(r.data));
+        break;
+      case Request::Command: {
+        mpv_node result;
+        o.error = mpv_command_ret(h, const_cast<const char **>(r.argv), &result);
+        if (o.error < 0) break;
+        o.value = Node::of(MPV_FORMAT_NODE, &result);
+        mpv_free_node_contents(&result);
+        break;
+      }
+    }
+    return o;
+  }
+  // The event thread never waits (it delivers the answers); the main thread waits a short while
+  // unless the core is already late; the open's thread waits long, until its open is cancelled.
+  const uint64_t *ticket = tOpenTicket;
+  const bool main = !onEvents && onMainThread();
+  uint64_t id;
+  bool wait;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    // Taken under the lock a take-over swaps the instance in: an entry made here before the
+    // swap is settled by it, one made after goes to the fresh instance.
+    h = mpv_;
+    // Other threads do not wait either once the core is found held; nor does a main-thread call
+    // that asks for a longer wait of its own (a stream file's addition), while a late one is
+    // still within the time a slow core may take.
+    wait = !onEvents && (main ? (r.waitMs > 0 ? !held_.load() : !lateLocked()) : !held_.load());
+    id = kFirstReadId + ++lastReadId_;
+    Answer &a = answers_[id];
+    a.waiting = wait;
+    a.sent = std::chrono::steady_clock::now();
+    if (r.kind == Request::Get) a.seen = seenName(r.name, r.format);
+  }
+  int sent = MPV_ERROR_INVALID_PARAMETER;
+  switch (r.kind) {
+    case Request::Get:
+      sent = mpv_get_property_async(h, id, r.name, r.format);
+      break;
+    case Request::Set:
+      sent = mpv_set_property_async(h, id, r.name, r.format, const_cast<void *>(r.data));
+      break;
+    case Request::Command:
+      sent = mpv_command_async(h, id, const_cast<const char **>(r.argv));
+      break;
+  }
+  if (sent < 0) {
+    std::lock_guard<std::mutex> lock(m_);
+    answers_.erase(id);
+    o.error = sent;
+    return o;
+  }
+  // Not waited for: a write goes on as sent, a read has no value.
+  const int notWaited = r.kind == Request::Get ? MPV_ERROR_GENERIC : 0;
+  if (!wait) {
+    o.late = true;
+    o.error = notWaited;
+    return o;
+  }
+  const auto bound = main ? (r.waitMs > 0 ? std::chrono::milliseconds(r.waitMs) : kBoundedReadWait) : kPatientWait;
+  std::unique_lock<std::mutex> lock(m_);
+  Answer &a = answers_[id];
+  cv_.wait_for(lock, bound, [&] { return a.answered || (ticket && unloads_ != *ticket) || (!main && held_.load()); });
+  if (!a.answered) {
+    // The late answer is dropped by the event thread; until it comes the main thread does not
+    // wait for the core.
+    a.waiting = false;
+    a.timedOut = true;
+    ++abandoned_;
+    lock.unlock();
+    o.late = true;
+    o.error = notWaited;
+    logLine(std::string("engine busy: ") + (r.name ? r.name : r.argv && r.argv[0] ? r.argv[0] : "?") +
+            " not answered in time");
+    // The event thread watches the core from now on.
+    mpv_wakeup(h);
+    return o;
+  }
+  o.error = a.error;
+  o.value = std::move(a.value);
+  o.at = a.at;
+  answers_.erase(id);
+  return o;
+}
+
+int MpvEngine::command(const std::vector<std::string> &args) {
+  Node result;
+  return commandRet(args, result);
+}
+
+int MpvEngine::addStreamFile(const std::vector<std::string> &args) {
+  Node result;
+  const int rc = commandRet(args, result, kStreamFileWaitMs);
+  // Answered through the core in mpv's order, the list also becomes what the window is served
+  // of it while the core is slow.
+  if (rc >= 0) read("track-list", MPV_FORMAT_NODE, false, kStreamFileWaitMs);
+  return rc;
+}
+
+int MpvEngine::commandRet(const std::vector<std::string> &args, Node &result, int waitMs) {
+  result = Node();
+  if (!mpv_) return MPV_ERROR_UNINITIALIZED;
+  std::vector<const char *> argv;
+  for (const auto &a : args) argv.push_back(a.c_str());
+  argv.push_back(nullptr);
+  Request r;
+  r.kind = Request::Command;
+  r.argv = argv.data();
+  r.waitMs = waitMs;
+  Outcome o = request(r);
+  result = std::move(o.value);
+  return wrote(o.error);
+}
+
+int MpvEngine::set(const char *name, Written value) {
+  mpv_handle *h = mpv_;
+  if (!h) return MPV_ERROR_UNINITIALIZED;
+  const int rc = wrote(withValue(value, [&](mpv_format format, const void *data) {
+    Request r;
+    r.kind = Request::Set;
+    r.name = name;
+    r.format = format;
+    r.data = data;
+    return request(r).error;
+  }));
+  if (rc < 0) return rc;
+  std::lock_guard<std::mutex> lock(writtenMutex_);
+  rememberLocked(name, value);
+  // A take-over swapped the instance after the write reached the old one, and after it copied
+  // what was written: the fresh instance takes the write too.
+  if (mpv_handle *now = mpv_.load(); now != h) setOn(now, name, value);
+  return rc;
+}
+
+int MpvEngine::setString(const char *name, const std::string &value) {
+  Written w;
+  w.text = value;
+  return set(name, std::move(w));
+}
+
+int MpvEngine::setStringList(const char *name, const std::vector<std::string> &values) {
+  Written w;
+  w.format = MPV_FORMAT_NODE_ARRAY;
+  w.list = values;
+  return set(name, std::move(w));
+}
+
+int MpvEngine::setFlag(const char *name, bool value) {
+  Written w;
+  w.format = MPV_FORMAT_FLAG;
+  w.number = value ? 1 : 0;
+  return set(name, std::move(w));
+}
+
+int MpvEngine::setDouble(const char *name, double value) {
+  Written w;
+  w.format = MPV_FORMAT_DOUBLE;
+  w.number = value;
+  return set(name, std::move(w));
+}
+
+int MpvEngine::setInt(const char *name, int64_t value) {
+  Written w;
+  w.format = MPV_FORMAT_INT64;
+  w.number = double(value);
+  return set(name, std::move(w));
+}
+
+bool MpvEngine::getDouble(const char *name, double &value) const {
+  const Node n = read(name, MPV_FORMAT_DOUBLE, true);
+  if (n.format != MPV_FORMAT_DOUBLE && n.format != MPV_FORMAT_INT64) return false;
+  value = n.format == MPV_FORMAT_DOUBLE ? n.number : double(n.integer);
+  return true;
+}
+
+bool MpvEngine::getInt(const char *name, int64_t &value) const {
+  const Node n = read(name, MPV_FORMAT_INT64, true);
+  if (n.format != MPV_FORMAT_INT64) return false;
+  value = n.integer;
+  return true;
+}
+
+bool MpvEngine::getFlag(const char *name, bool &value) const {
+  const Node n = read(name, MPV_FORMAT_FLAG, false);
+  if (n.format != MPV_FORMAT_FLAG) return false;
+  value = n.integer != 0;
+  return true;
+}
+
+std::string MpvEngine::getString(const char *name) const { return read(name, MPV_FORMAT_STRING, false).text; }
+
+Node MpvEngine::read(const char *name, mpv_format format, bool seen, int waitMs) const {
+  Request r;
+  r.name = name;
+  r.format = format;
+  r.waitMs = waitMs;
+  Outcome o = request(r);
+  if (!o.late) return o.error >= 0 ? std::move(o.value) : Node();
+  if (!seen) return Node();
+  std::lock_guard<std::mutex> lock(m_);
+  const Node *n = seenLocked(name);
+  return n ? *n : Node();
+}
+
+std::vector<Track> MpvEngine::tracks() const {
+  std::vector<Track> out;
+  const Node list = read("track-list", MPV_FORMAT_NODE, true);
+  for (const Node &n : list.items) {
+    Track t;
+    const auto flag = [&](const char *k) {
+      const Node *v = n.get(k);
+      return v && v->format == MPV_FORMAT_FLAG && v->integer;
+    };
+    if (const Node *v = n.get("id"); v && v->format == MPV_FORMAT_INT64) t.id = v->integer;
+    if (const Node *v = n.get("demux-channel-count"); v && v->format == MPV_FORMAT_INT64) t.channels = v->integer;
+    t.type = nodeString(n.get("type"));
+    t.lang = nodeString(n.get("lang"));
+    t.title = nodeString(n.get("title"));
+    t.codec = nodeString(n.get("codec"));
+    t.externalFilename = pathOfRegularFileUrl(nodeString(n.get("external-filename")));
+    t.external = flag("external");
+    t.selected = flag("selected");
+    t.albumart = flag("albumart");
+    out.push_back(std::move(t));
+  }
+  return out;
+}
+
+std::vector<Chapter> MpvEngine::chapters() const {
+  std::vector<Chapter> out;
+  const Node list = read("chapter-list", MPV_FORMAT_NODE, true);
+  for (const Node &n : list.items) {
+    Chapter c;
+    c.title = nodeString(n.get("title"));
+    if (const Node *v = n.get("time"); v && v->format == MPV_FORMAT_DOUBLE) c.time = v->number;
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+std::vector<AudioDevice> MpvEngine::audioDevices() const {
+  std::vector<AudioDevice> out;
+  const Node list = read("audio-device-list", MPV_FORMAT_NODE, false);
+  for (const Node &n : list.items) {
+    AudioDevice d;
+    d.name = nodeString(n.get("name"));
+    d.description = nodeString(n.get("description"));
+    if (d.name.empty()) continue;
+    if (d.description.empty()) d.description = d.name;
+    out.push_back(std::move(d));
+  }
+  return out;
+}
+
+std::vector<std::string> MpvEngine::decoderNames() const {
+  std::vector<std::string> out;
+  const Node list = read("decoder-list", MPV_FORMAT_NODE, false);
+  for (const Node &n : list.items) {
+    std::string name = nodeString(n.get("driver"));
+    if (!name.empty() && std::find(out.begin(), out.end(), name) == out.end()) out.push_back(std::move(name));
+  }
+  return out;
+}
+
+std::vector<AudioDevice> MpvEngine::decoders() const {
+  std::lock_guard<std::mutex> lock(decodersMutex_);
+  if (!decoders_.empty()) return decoders_;
+  std::vector<AudioDevice> out;
+  std::set<std::string> seen;
+  const Node list = read("decoder-list", MPV_FORMAT_NODE, false);
+  for (const Node &n : list.items) {
+    AudioDevice d;
+    d.name = nodeString(n.get("driver"));
+    d.description = nodeString(n.get("description"));
+    if (d.name.empty()) continue;
+    // The list does not say which kind a decoder is: libavcodec does.
+    const AVCodec *codec = avcodec_find_decoder_by_name(d.name.c_str());
+    if (!codec || (codec->type != AVMEDIA_TYPE_VIDEO && codec->type != AVMEDIA_TYPE_AUDIO)) continue;
+    if (!seen.insert(d.name).second) continue;
+    if (d.description.empty()) d.description = d.name;
+    out.push_back(std::move(d));
+  }
+  decoders_ = out;
+  return out;
+}
+
+std::string MpvEngine::resolveAudioDevice(const std::string &wanted) const {
+  if (IsDefaultAudioDevice(wanted)) return "auto";
+  const std::vector<AudioDevice> list = audioDevices();
+  for (const AudioDevice &d : list)
+    if (SameIgnoringCase(d.name, wanted)) return d.name;
+  for (const AudioDevice &d : list)
+    if (SameIgnoringCase(d.description, wanted)) return d.name;
+  return "auto";
+}
+
+void MpvEngine::rememberLocked(const char *name, const Written &value) {
+  for (auto &w : written_)
+    if (w.first == name) {
+      w.second = value;
+      return;
+    }
+  written_.emplace_back(name, value);
+}
+
+int MpvEngine::withValue(const Written &w, const std::function<int(mpv_format, const void *)> &f) {
+  switch (w.format) {
+    case MPV_FORMAT_FLAG: {
+      const int v = w.number != 0;
+      return f(MPV_FORMAT_FLAG, &v);
+    }
+    case MPV_FORMAT_DOUBLE: {
+      const double v = w.number;
+      return f(MPV_FORMAT_DOUBLE, &v);
+    }
+    case MPV_FORMAT_INT64: {
+      const int64_t v = int64_t(w.number);
+      return f(MPV_FORMAT_INT64, &v);
+    }
+    case MPV_FORMAT_NODE_ARRAY: {
+      std::vector<mpv_node> items(w.list.size());
+      for (size_t i = 0; i < items.size(); ++i) {
+        items[i].format = MPV_FORMAT_STRING;
+        items[i].u.string = const_cast<char *>(w.list[i].c_str());
+      }
+      mpv_node_list list{int(items.size()), items.data(), nullptr};
+      mpv_node node;
+      node.format = MPV_FORMAT_NODE_ARRAY;
+      node.u.list = &list;
+      return f(MPV_FORMAT_NODE, &node);
+    }
+    default: {
+      const char *text = w.text.c_str();
+      return f(MPV_FORMAT_STRING, &text);
+    }
+  }
+}
+
+int MpvEngine::setOn(mpv_handle *h, const char *name, const Written &w) {
+  return withValue(w, [&](mpv_format format, const void *data) {
+    return mpv_set_property(h, name, format, const_cast<void *>(data));
+  });
+}
+
+}  // namespace km
