@@ -58,6 +58,9 @@ std::intptr_t TfrMain::HandleMessage(std::uint32_t msg, std::uintptr_t wParam, s
           player->EnginesHeld();
           break;
         }
+        case KM_NOTIFY_STREAMS_CHANGED:
+          player->Video()->StreamsChanged();
+          break;
         case KM_NOTIFY_ENGINE_FREED:
           LogMsg(" An engine held by a file was let go");
           player->EngineFreed();

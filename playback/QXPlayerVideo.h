@@ -202,8 +202,12 @@ class CQXPlayerVideo {
   void SetSubsStream(int index);
   QString GetExternalSubsFileName();
   // Loads a subtitle file into the playing media and selects it. False (with an OSD text)
-  // when the library refuses the file.
+  // when the library refuses the file. An addition the engine has not answered yet is done in
+  // StreamsChanged, when it has.
   bool LoadExternalSubs(const QString &path);
+  // The library added a stream file late (KM_NOTIFY_STREAMS_CHANGED): the stream lists are read
+  // again, and a subtitle file added so is selected and said, as a sound file is.
+  void StreamsChanged();
   // Subtitle files handed to the engine are bounded: libmpv reads a whole file into memory
   // (several times over) on its core thread, and a file with one line of 100 MB took gigabytes
   // and minutes. Empty when `path` is a regular file of at most kMaxSubtitleBytes whose lines
@@ -308,6 +312,8 @@ class CQXPlayerVideo {
   // The subtitle files last handed to the library (with the media, and by hand): the library's
   // text buffer cuts a longer path than 255 units, and these give it back whole.
   QString subtitleWithMedia_, subtitleByHand_;
+  // Stream files whose addition the engine has not answered yet.
+  QString pendingSubs_, pendingAudio_;
 
   // The entry-point table, after a binding still pending is done; null when unbound.
   TGraphBuilder *Lib() {

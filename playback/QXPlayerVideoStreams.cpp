@@ -82,6 +82,11 @@ bool CQXPlayerVideo::LoadExternalAudio(const QString &path) {
   LogMsgW(QStringLiteral(" SoundLoadExternal: ") + path);
   const std::u16string wide = WideText(path);
   const HRESULT r = Lib()->Lib_Sound_LoadExternal(wide.c_str());
+  if (r == KM_S_PENDING) {
+    LogMsgW(QStringLiteral(" SoundLoadExternal under way: ") + path);
+    pendingAudio_ = path;
+    return true;
+  }
   if (FAILED(r)) {
     LogMsgW(QStringLiteral(" SoundLoadExternal failed: 0x%1").arg(quint32(r), 8, 16, QLatin1Char('0')));
     host_->ShowOSD(FormatLangText(host_->Translate(QStringLiteral("Sound.LoadFailedExternal")), {path}));
@@ -224,6 +229,12 @@ bool CQXPlayerVideo::LoadExternalSubs(const QString &path) {
   subtitleByHand_ = path;
   const std::u16string wide = WideText(path);
   const HRESULT r = Lib()->Lib_Subs_LoadExternal(wide.c_str());
+  if (r == KM_S_PENDING) {
+    // The list read now would not hold it yet: the engine says when it does.
+    LogMsgW(QStringLiteral(" SubsLoadExternal under way: ") + path);
+    pendingSubs_ = path;
+    return true;
+  }
   if (r == E_NOINTERFACE && GetSubsStreamsCount() == 0) {
     // The graph cannot take subtitles: reopen the media together with the file.
     LogMsg(" set SubtitleToLoad");
@@ -241,6 +252,18 @@ bool CQXPlayerVideo::LoadExternalSubs(const QString &path) {
   if (r != E_NOINTERFACE) SetSubsStream(GetSubsStreamsCount() - 1);
   host_->ShowOSD(FormatLangText(host_->Translate(QStringLiteral("Subs.LoadedExternal")), {path}));
   return true;
+}
+
+void CQXPlayerVideo::StreamsChanged() {
+  LogMsg(" Stream lists changed");
+  if (const QString path = std::exchange(pendingSubs_, QString()); !path.isEmpty()) {
+    SetSubsStream(GetSubsStreamsCount() - 1);
+    host_->ShowOSD(FormatLangText(host_->Translate(QStringLiteral("Subs.LoadedExternal")), {path}));
+  }
+  if (const QString path = std::exchange(pendingAudio_, QString()); !path.isEmpty()) {
+    ExternalAudioFile = path;
+    host_->ShowOSD(FormatLangText(host_->Translate(QStringLiteral("Sound.LoadedExternal")), {path}));
+  }
 }
 
 void CQXPlayerVideo::ShowSubtitles(bool hide) {

@@ -56,6 +56,10 @@ typedef int32_t HRESULT;
 #ifndef S_FALSE
 #define S_FALSE ((HRESULT)0x00000001)
 #endif
+/* Addition: the call was sent to the engine and is not done yet (the engine did not answer in
+ * the time the window waits); its effect comes later. Lib_Subs_LoadExternal and
+ * Lib_Sound_LoadExternal answer it, and KM_NOTIFY_STREAMS_CHANGED follows once the file is added. */
+#define KM_S_PENDING ((HRESULT)0x00000002)
 #ifndef E_NOTIMPL
 #define E_NOTIMPL ((HRESULT)0x80004001u)
 #endif
@@ -155,6 +159,9 @@ enum { KM_PICTURE_BMP = 0, KM_PICTURE_JPEG = 1, KM_PICTURE_PNG = 2 };
  * generation of the file loaded or being opened. */
 #define KM_NOTIFY_SOUND_NOT_ANSWERING 6
 #define KM_NOTIFY_FILE_NOT_ANSWERING 7
+/* Addition: a stream file whose addition answered KM_S_PENDING was added: the lists of sound
+ * and subtitle streams changed (generation of the file it was added to). */
+#define KM_NOTIFY_STREAMS_CHANGED 8
 #define KM_NOTIFY_GENERATION_MASK 0xFFFFFFu
 
 static inline int32_t KMNotifyMake(int32_t code, uint32_t generation) {

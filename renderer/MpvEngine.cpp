@@ -11,6 +11,7 @@
 #include "renderer/RendererLog.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <set>
 
 namespace km {
@@ -107,6 +108,7 @@ bool MpvEngine::load(const std::string &path, const std::string &subtitle, uint3
   {
     std::lock_guard<std::mutex> lock(m_);
     mediaPath_ = path;  // from now on the engine reads this file
+    mediaRealPath_ = path;
   }
   Node result;
   const int rc = joined.empty() ? commandRet({"loadfile", path, "replace"}, result)
@@ -129,6 +131,14 @@ bool MpvEngine::load(const std::string &path, const std::string &subtitle, uint3
         return loadedOk || ended || stopped;
       },
       kOpenTimeoutMs);
+  if (loadedOk) {
+    // Resolved here, on the open's thread, once the file was read: the event thread's watch
+    // compares it with the files its threads hold and never touches the file system itself.
+    char *real = ::realpath(path.c_str(), nullptr);
+    std::lock_guard<std::mutex> lock(m_);
+    if (mediaPath_ == path) mediaRealPath_ = real ? real : path;
+    std::free(real);
+  }
   if (stopped || !loadedOk) {
     logLine(stopped ? "open cancelled: " + path : ended ? "cannot open " + path : "open timed out: " + path);
     // Also when cancelled: the unload may have come before mpv took this file.
@@ -207,11 +217,24 @@ void MpvEngine::unload() {
 bool MpvEngine::seek(double seconds, bool exact) {
   if (!loaded()) return false;
   // An exact seek is the one asked without waiting, waited for: its landing is checked (and the
-  // seek asked again where it landed too late) on the event thread.
-  if (exact) return seekExact(seconds) && waitFor([&] { return !pendingSeek_; }, kSeekTimeoutMs);
+  // seek asked again where it landed too late) on the event thread. The window's wait is short:
+  // the position answers the target until the seek's picture is there.
+  if (exact) return seekExact(seconds) && (waitFor([&] { return !pendingSeek_; }, kSeekTimeoutMs) || onMainThread());
   const uint64_t before = restartCount();
-  if (command({"seek", secondsText(seconds), "absolute+keyframes"}) < 0) return false;
-  return waitRestart(before, kSeekTimeoutMs);
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    seekTarget_ = seconds;
+    pendingSeek_ = true;
+    seekBegun_ = false;
+    seekAskedAgain_ = false;
+    keyFrameSeek_ = true;
+  }
+  if (command({"seek", secondsText(seconds), "absolute+keyframes"}) < 0) {
+    std::lock_guard<std::mutex> lock(m_);
+    pendingSeek_ = false;
+    return false;
+  }
+  return waitRestart(before, kSeekTimeoutMs) || onMainThread();
 }
 
 bool MpvEngine::seekExact(double seconds) {
@@ -223,6 +246,7 @@ bool MpvEngine::seekExact(double seconds) {
     pendingSeek_ = true;
     seekBegun_ = false;
     seekAskedAgain_ = false;
+    keyFrameSeek_ = false;
   }
   if (command({"seek", secondsText(seconds), "absolute+exact"}) >= 0) return true;
   std::lock_guard<std::mutex> lock(m_);
@@ -277,7 +301,8 @@ bool MpvEngine::frameStep(int frames) {
     const bool ok = waitFor(
         [&] { return (timePosUpdates_ > updates && pause_) || restarts_ > restarts; },
         kStepTimeoutMs);
-    if (!ok) return false;
+    // The window's wait ran out: the steps go on, shown as they come.
+    if (!ok && !onMainThread()) return false;
     if (frames < 0) waitRestart(restarts, kStepTimeoutMs);
   }
   return true;
@@ -318,6 +343,25 @@ uint64_t MpvEngine::restartCount() const {
 
 bool MpvEngine::waitRestart(uint64_t after, int ms) {
   return waitFor([&] { return restarts_ > after; }, ms);
+}
+
+
+void MpvEngine::freeingRenderContext(mpv_handle *h) {
+  std::lock_guard<std::mutex> lock(m_);
+  ++contextsFreeing_[h];
+}
+
+void MpvEngine::renderContextFreed(mpv_handle *h) {
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (--contextsFreeing_[h] <= 0) contextsFreeing_.erase(h);
+  }
+  cv_.notify_all();
+}
+
+void MpvEngine::awaitRenderContextsFreed(mpv_handle *h) {
+  std::unique_lock<std::mutex> lock(m_);
+  cv_.wait(lock, [&] { return !contextsFreeing_.count(h); });
 }
 
 }  // namespace km

@@ -114,7 +114,10 @@ class MpvEngine {
   void setNotifyTarget(uint32_t window) { notifyTarget_.store(window); }
 
   // ---- transport ------------------------------------------------------------------------
-  // Seeks and waits (bounded) until playback has restarted at the new place.
+  // Seeks and waits (bounded) until playback has restarted at the new place; until it has, the
+  // position answers the target. The main thread waits kMainWaitMs at most (true once the seek
+  // is asked for): where the seek landed comes later, through what is observed. The seeks of a
+  // burst merge: the newest target wins.
   bool seek(double seconds, bool exact);
   // Starts an exact seek and returns at once: until its picture is shown, position() answers
   // the target (decoding up to it takes long on media with sparse key frames, and the
@@ -132,7 +135,8 @@ class MpvEngine {
   bool seekKeyFrame(double seconds);
   // Waits (bounded) until a seek under way has shown its picture.
   void settle();
-  // Steps frames forward (n > 0) or back (n < 0) and waits for each step.
+  // Steps frames forward (n > 0) or back (n < 0) and waits for each step (the main thread
+  // kMainWaitMs at most, for all of them: true once the steps are asked for).
   bool frameStep(int frames);
   // The picture's filters changed: returns at once (a playing file restarts nothing, so no
   // event says when the new filters' first frame is shown).
@@ -143,15 +147,25 @@ class MpvEngine {
   void awaitChangedPicture();
 
   // ---- commands and properties (no-ops returning failure before ensure()) -------------------
+  // Commands and writes answer mpv's error (< 0), 0 once done, or kPending when sent and not
+  // answered yet (the main thread does not wait longer than kMainWaitMs): their effect then
+  // comes later, through what the event thread observes.
+  static constexpr int kPending = 1;
+  // The longest a call of the main thread (the player's window) waits for the engine.
+  static constexpr int kMainWaitMs = 100;
   int command(const std::vector<std::string> &args);
   // A command that adds a stream file (sub-add, audio-add), whose caller reads the stream list
-  // right after: the window waits for it, and for the list it changed, a while longer than for
-  // other calls while the core answers, so what it is served then holds the file.
+  // right after: once added, the list it changed is read through the core, so what the window
+  // is served then holds the file. kPending when the addition is not answered in time: the
+  // window is sent KM_NOTIFY_STREAMS_CHANGED once it is (with the list read by then).
   int addStreamFile(const std::vector<std::string> &args);
-  // `waitMs`: how long the main thread waits for the result while the core answers.
-  int commandRet(const std::vector<std::string> &args, Node &result, int waitMs = 100);
+  // `waitMs`: how long the main thread waits for the result while the core answers, at most
+  // kMainWaitMs. `streamFile`: a stream file's addition (see addStreamFile).
+  int commandRet(const std::vector<std::string> &args, Node &result, int waitMs = 100, bool streamFile = false);
   // Property writes. Those that succeed are kept and made again on a fresh instance, should
-  // one take over from an instance stuck in a file.
+  // one take over from an instance stuck in a file. A write of the main thread whose property
+  // has a write still unanswered waits as the newest of its kind and is sent once that one is
+  // answered (the newest value wins; nothing queues behind an engine that does not answer).
   int setString(const char *name, const std::string &value);
   int setStringList(const char *name, const std::vector<std::string> &values);
   int setFlag(const char *name, bool value);
@@ -204,6 +218,12 @@ class MpvEngine {
   // over from `h`: freed once `h` answers again, right before `h` itself is ended. One that is
   // not `freeable` off its own thread (OpenGL) keeps `h` for the rest of the run.
   void leaveRenderContext(mpv_handle *h, mpv_render_context *ctx, bool freeable = true);
+  // A render context of instance `h` is being freed on a thread of its own: the instance is not
+  // ended before renderContextFreed(h) (any thread).
+  void freeingRenderContext(mpv_handle *h);
+  void renderContextFreed(mpv_handle *h);
+  // Waits until no render context of `h` is being freed (the thread that ends `h`).
+  void awaitRenderContextsFreed(mpv_handle *h);
   // False while a request to the core has gone unanswered for longer than a main thread waits.
   bool answering() const;
   // Instances left behind by take-overs and not let go yet.
@@ -223,6 +243,10 @@ class MpvEngine {
     const void *data = nullptr;
     const char *const *argv = nullptr;
     int waitMs = 0;  // the main thread's wait while the core answers; 0: the usual short one
+    // The kind of input a write is (its property, "seek", an overlay): one of a kind is in
+    // flight at a time, newer ones merge (setMerged). Empty: sent as it comes.
+    std::string merge;
+    bool streamFile = false;  // a stream file's addition: the window is told when it is answered late
   };
   struct Outcome {
     int error = MPV_ERROR_UNINITIALIZED;  // mpv's answer; 0 for a write or command not waited for
@@ -232,6 +256,24 @@ class MpvEngine {
   };
   // Sends `r` and waits for its answer as the calling thread may (see the header paragraph).
   Outcome request(const Request &r) const;
+  // Event thread, for its own reads: takes mpv's events (as the event loop does) until the
+  // answer `answered` is there, at most kMainWaitMs. False when the instance changed meanwhile.
+  bool pumpUntil(mpv_handle *h, const std::function<bool()> &answered, std::chrono::steady_clock::time_point until);
+  // Under m_: whether a read of `name` is sent and not answered yet.
+  bool readInFlightLocked(const char *name) const;
+  // Under m_: whether a write of kind `kind` is sent and not answered yet.
+  bool writeInFlightLocked(const std::string &kind) const;
+  // A write of the main thread that has one of its kind in flight: kept as the newest of its
+  // kind (true), to be sent once that one is answered (sendMerged, event thread).
+  struct Merged {
+    bool isCommand = false;
+    std::vector<std::string> args;  // a command
+    std::string name;               // a property write
+  };
+  bool mergeLocked(const std::string &kind, Merged merged);
+  void sendMerged(const std::string &kind);
+  std::map<std::string, Merged> merged_;  // m_: the newest write of each kind held back
+
   // A property read in `format` (a list as a whole in MPV_FORMAT_NODE); when `seen`, what the
   // event thread last saw of it while the core does not answer. Format NONE when there is none.
   // `waitMs`: the main thread's wait while the core answers (0: the usual short one).
@@ -266,7 +308,10 @@ class MpvEngine {
   // stream's waiting notice to post.
   void propertyChangedLocked(const mpv_event &e, bool &notify, int &notice);
   // Under m_: the answer to a request; `landing` (with where) when it is checkExactLanding's.
-  void answeredLocked(const mpv_event &e, bool &landing, bool &landingKnown, double &landedAt);
+  // `resend`: the kind of a write answered late with a newer one merged meanwhile;
+  // `streamsChanged`: a stream file's addition no one waited for was answered.
+  void answeredLocked(const mpv_event &e, bool &landing, bool &landingKnown, double &landedAt, std::string &resend,
+                      bool &streamsChanged);
   // The hook before a file's decoders start (event thread).
   void preloaded(mpv_handle *h, uint64_t hookId);
   // Before the decoders start: the first audio stream whose language is one of "alang" (in
@@ -328,6 +373,9 @@ class MpvEngine {
   void rememberLocked(const char *name, const Written &value);  // writtenMutex_ held
   std::mutex writtenMutex_;
   std::vector<std::pair<std::string, Written>> written_;  // in the order first written
+  std::map<std::string, Written> mergedValues_;  // m_: the value of each held-back property write
+  // Sends `value` of `name` to instance `h` without waiting (a take-over's fresh instance).
+  static void setAsyncOn(mpv_handle *h, const char *name, const Written &value);
   std::function<void()> onRenewed_;  // guarded by m_
   int wrote(int rc) {
     writes_.fetch_add(1);
@@ -366,10 +414,22 @@ class MpvEngine {
   bool seekBegun_ = false;    // mpv began a seek after the last exact seek was asked for
   double seekTarget_ = 0;     // target of the last exact seek (seconds)
   bool seekAskedAgain_ = false;  // the last exact seek landed past its target and was asked again
+  bool keyFrameSeek_ = false;    // the last seek asked for goes to a key frame: no landing check
   bool eofReached_ = false;
   bool idle_ = true;
   mutable Reported timePos_, duration_, paused_;
   uint64_t eventsSeen_ = 0;  // events handled so far, in mpv's order
+  // Playback moved on (a restart, a new position, pause, idle, end, a file loaded or ended);
+  // counted for the main thread's waits, which are not made again while nothing moved since
+  // one of them ran out (m_).
+  uint64_t progress_ = 0;
+  uint64_t mainWaitRanOutAt_ = ~uint64_t(0);
+  // Render contexts being freed on threads of their own, per instance (m_).
+  std::map<mpv_handle *, int> contextsFreeing_;
+  // The last answer to each read the event thread made (event thread only): what it is
+  // served while the core is late.
+  mutable std::map<std::string, Node> eventReads_;
+  bool eventsEnded_ = false;  // the instance shut down while the event thread pumped (event thread)
   // Requests sent to mpv and not yet answered (by reply id); `abandoned_` counts those whose
   // sender gave up waiting. Guarded by m_.
   struct Answer {
@@ -383,6 +443,9 @@ class MpvEngine {
     // The observed property a read asks for, whose answer (in mpv's order of events, so newer
     // than every change seen before it) also becomes what the event thread last saw of it.
     const char *seen = nullptr;
+    std::string read;   // the property a read asks for
+    std::string merge;  // the kind of a write (Request::merge)
+    bool streamFile = false;  // a stream file's addition no one waited for: the window is told
   };
   mutable std::map<uint64_t, Answer> answers_;
   mutable uint64_t lastReadId_ = 0;
@@ -396,6 +459,7 @@ class MpvEngine {
   int heldKind_ = 0;  // the notice of the hold under way; 0 while the core answers
   std::atomic<bool> held_{false};  // a request has gone unanswered for kHeldAfter (any thread)
   std::string mediaPath_;  // the file the engine was last asked to load; m_
+  std::string mediaRealPath_;  // its path with links resolved, found on the open's thread; m_
   std::atomic<uint32_t> openingGeneration_{0};  // the generation of an open under way
   // Render contexts of instances left behind, freed before their instance; m_.
   std::map<mpv_handle *, mpv_render_context *> leftContexts_;
@@ -416,7 +480,7 @@ class MpvEngine {
   std::atomic<uint32_t> notifyTarget_{0};
   std::atomic<bool> hwOffForSD_{false};
   std::atomic<int64_t> picturePixels_{0}, outputPixels_{0};
-  bool scalerThreadsAuto_ = false;  // the options leave the count to libmpv (set before the event thread)
+  std::atomic<bool> scalerThreadsAuto_{false};  // the options leave the count to libmpv
   int scalerThreads_ = 0;           // the count applied, 0 = libmpv's own (event thread)
 };
 

@@ -86,6 +86,7 @@ void MpvEngine::eventLoop(mpv_handle *h) {
       waiting = waitingForData_;
     }
     ticking = (tick && tick()) || waiting;
+    if (eventsEnded_) break;  // the ticker's reads took the instance's last events
   }
 }
 
@@ -96,6 +97,8 @@ bool MpvEngine::handleEvent(mpv_handle *h, const mpv_event &e) {
   double target = 0;
   bool landing = false, landingKnown = false;  // the answer to checkExactLanding's read came
   double landedAt = 0;
+  std::string resend;           // a merged write to send now
+  bool streamsChanged = false;  // a stream file was added late: the window reads the list again
   {
     std::lock_guard<std::mutex> lock(m_);
     // An instance that was replaced says nothing more about the engine's files.
@@ -104,11 +107,13 @@ bool MpvEngine::handleEvent(mpv_handle *h, const mpv_event &e) {
     switch (e.event_id) {
       case MPV_EVENT_FILE_LOADED:
         fileLoaded_ = true;
+        ++progress_;
         break;
       case MPV_EVENT_START_FILE: {
         auto *s = static_cast<mpv_event_start_file *>(e.data);
         startedEntry_ = s->playlist_entry_id;
         fileLoaded_ = false;
+        ++progress_;
         eofReached_ = false;  // the end the file before reached is not this file's
         break;
       }
@@ -118,6 +123,7 @@ bool MpvEngine::handleEvent(mpv_handle *h, const mpv_event &e) {
         endedReason_ = f->reason;
         endedError_ = f->error;
         seeking_ = pendingSeek_ = false;
+        ++progress_;
         // A file that ends without keep-open (a broken stream after loading) ends the media.
         if (f->reason == MPV_END_FILE_REASON_EOF || f->reason == MPV_END_FILE_REASON_ERROR)
           notify = currentGeneration_.load() != 0 && !eofNotified_;
@@ -132,8 +138,9 @@ bool MpvEngine::handleEvent(mpv_handle *h, const mpv_event &e) {
         break;
       case MPV_EVENT_PLAYBACK_RESTART:
         ++restarts_;
+        ++progress_;
         seeking_ = false;
-        if (seekBegun_ && pendingSeek_ && !seekAskedAgain_) {
+        if (seekBegun_ && pendingSeek_ && !seekAskedAgain_ && !keyFrameSeek_) {
           checkLanding = true;
           target = seekTarget_;
         } else if (seekBegun_) {
@@ -153,7 +160,7 @@ bool MpvEngine::handleEvent(mpv_handle *h, const mpv_event &e) {
       case MPV_EVENT_GET_PROPERTY_REPLY:
       case MPV_EVENT_SET_PROPERTY_REPLY:
       case MPV_EVENT_COMMAND_REPLY:
-        answeredLocked(e, landing, landingKnown, landedAt);
+        answeredLocked(e, landing, landingKnown, landedAt, resend, streamsChanged);
         break;
       default:
         break;
@@ -164,12 +171,18 @@ bool MpvEngine::handleEvent(mpv_handle *h, const mpv_event &e) {
   cv_.notify_all();
   if (notify) postEndOfMedia();
   if (notice) postNotice(notice);
+  if (!resend.empty()) sendMerged(resend);
+  if (streamsChanged) {
+    logLine("a stream file was added late: the stream list changed");
+    postNotice(KM_NOTIFY_STREAMS_CHANGED);
+  }
   return true;
 }
 
 void MpvEngine::propertyChangedLocked(const mpv_event &e, bool &notify, int &notice) {
   auto *p = static_cast<mpv_event_property *>(e.data);
   const bool has = p->format != MPV_FORMAT_NONE && p->data;
+  if (e.reply_userdata < kFirstSeen && e.reply_userdata != kDuration) ++progress_;
   switch (e.reply_userdata) {
     case kPause:
       pause_ = has ? *static_cast<int *>(p->data) != 0 : true;
@@ -221,7 +234,8 @@ void MpvEngine::propertyChangedLocked(const mpv_event &e, bool &notify, int &not
   }
 }
 
-void MpvEngine::answeredLocked(const mpv_event &e, bool &landing, bool &landingKnown, double &landedAt) {
+void MpvEngine::answeredLocked(const mpv_event &e, bool &landing, bool &landingKnown, double &landedAt,
+                               std::string &resend, bool &streamsChanged) {
   if (e.reply_userdata == kLandingId) {
     auto *p = static_cast<mpv_event_property *>(e.data);
     landing = true;
@@ -238,6 +252,8 @@ void MpvEngine::answeredLocked(const mpv_event &e, bool &landing, bool &landingK
   }
   if (!a.waiting) {  // no one waits for it (any more)
     if (a.timedOut) --abandoned_;
+    if (!a.merge.empty() && merged_.count(a.merge)) resend = a.merge;
+    streamsChanged = a.streamFile && e.error >= 0;
     answers_.erase(it);
     return;
   }

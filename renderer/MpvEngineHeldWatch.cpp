@@ -92,14 +92,11 @@ bool threadCalls(std::map<pid_t, ThreadCall> &out) {
 
 // Whether one of the process's threads is held in a call on the media file `path`: a read, an
 // open or a close that does not return, on a thread of the demuxer (which reads the media) or
-// on a descriptor of the file itself.
-bool heldOnFile(const std::string &path) {
+// on a descriptor of the file itself (`file`: the path with its links resolved).
+bool heldOnFile(const std::string &path, const std::string &file) {
   std::map<pid_t, ThreadCall> calls;
   threadCalls(calls);
   char target[4096];
-  char *real = path.empty() ? nullptr : ::realpath(path.c_str(), nullptr);
-  const std::string file = real ? real : path;
-  std::free(real);
   for (const auto &[tid, call] : calls) {
     const std::string comm = firstLine("/proc/self/task/" + std::to_string(tid) + "/comm");
     if (comm.find("demux") != std::string::npos || comm.find("open") != std::string::npos ||
@@ -124,7 +121,7 @@ bool heldOnFile(const std::string &path) {
 void MpvEngine::watchCore() {
   const auto now = std::chrono::steady_clock::now();
   bool late, probe, loaded;
-  std::string path;
+  std::string path, file;
   {
     std::lock_guard<std::mutex> lock(m_);
     loaded = currentGeneration_.load() != 0 || openingGeneration_.load() != 0;
@@ -135,6 +132,7 @@ void MpvEngine::watchCore() {
       if (!a.answered && now - a.sent >= kHeldAfter) late = true;
     if (lateLocked()) cv_.notify_all();  // waits of the main thread end
     path = mediaPath_;
+    file = mediaRealPath_;
   }
   if (probe) {
     lastProbe_ = now;
@@ -155,7 +153,7 @@ void MpvEngine::watchCore() {
   }
   if (!loaded || now - lastHeldNotice_ < kHeldNoticeEvery) return;
   lastHeldNotice_ = now;
-  const int kind = heldOnFile(path) ? KM_NOTIFY_FILE_NOT_ANSWERING : KM_NOTIFY_SOUND_NOT_ANSWERING;
+  const int kind = heldOnFile(path, file) ? KM_NOTIFY_FILE_NOT_ANSWERING : KM_NOTIFY_SOUND_NOT_ANSWERING;
   if (kind != heldKind_)
     logLine(kind == KM_NOTIFY_FILE_NOT_ANSWERING ? "the engine does not answer: the file " + path + " does not answer"
                                                  : std::string("the engine does not answer: the sound output does not answer"));

@@ -262,8 +262,10 @@ void MpvEngine::letGo(mpv_handle *h, std::thread events, std::set<pid_t> held) {
     logLine("an engine left behind answers again but keeps its OpenGL picture: not let go");
     return;
   }
-  // The picture's context goes before its instance (libmpv ends the process otherwise).
+  // The picture's context goes before its instance (libmpv ends the process otherwise), as does
+  // one the picture frees on a thread of its own.
   if (ctx) mpv_render_context_free(ctx);
+  awaitRenderContextsFreed(h);
   mpv_terminate_destroy(h);
   size_t count;
   {

@@ -5,6 +5,8 @@
 #include "renderer/MpvEngine.h"
 
 #include <dlfcn.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <locale>
@@ -59,6 +61,12 @@ inline std::string secondsText(double seconds) {
   s.precision(6);
   s << std::fixed << seconds;
   return s.str();
+}
+
+// The process's main thread: the player's window lives there.
+inline bool onMainThread() {
+  static thread_local const bool main = pid_t(::syscall(SYS_gettid)) == ::getpid();
+  return main;
 }
 
 // The open's own thread carries the ticket of its open: its waits end when the open is cancelled.

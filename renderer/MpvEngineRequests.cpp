@@ -39,18 +39,9 @@ const char *seenName(const char *name, mpv_format format) {
 // How long the main thread waits for mpv's core: far beyond a normal answer (well under a
 // millisecond), far below what a user notices as a window that does not answer.
 constexpr auto kBoundedReadWait = std::chrono::milliseconds(100);
-// How long the main thread waits for a stream file's addition and for the stream list after it,
-// while the core answers: its caller reads the list at once, and a busy machine can take longer
-// than the usual wait to add the file.
-constexpr int kStreamFileWaitMs = 1000;
 // How long the open's own thread waits for an answer (unless its open is cancelled first).
 constexpr auto kPatientWait = std::chrono::milliseconds(5000);
 
-// The process's main thread: the player's window lives there.
-bool onMainThread() {
-  static thread_local const bool main = pid_t(::syscall(SYS_gettid)) == ::getpid();
-  return main;
-}
 
 std::string nodeString(const Node *n) { return n && n->format == MPV_FORMAT_STRING ? n->text : std::string(); }
 
@@ -132,10 +123,16 @@ const Node *Node::get(const char *key) const {
 
 bool MpvEngine::waitFor(const std::function<bool()> &done, int ms) {
   std::unique_lock<std::mutex> lock(m_);
-  if (!onMainThread()) return cv_.wait_for(lock, std::chrono::milliseconds(ms), done);
-  // The window does not wait for what a core that does not answer would do.
-  cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return done() || lateLocked(); });
-  return done();
+  if (!onMainThread() || tOpenTicket) return cv_.wait_for(lock, std::chrono::milliseconds(ms), done);
+  if (done()) return true;
+  // The window waits a short while at most, and not for what a core that does not answer would
+  // do; nor again while playback has not moved since an earlier wait ran out (held in its sound
+  // output): what it waited for comes later, through what is observed.
+  if (mainWaitRanOutAt_ == progress_ || lateLocked()) return false;
+  cv_.wait_for(lock, std::chrono::milliseconds(std::min(ms, kMainWaitMs)), [&] { return done() || lateLocked(); });
+  if (done()) return true;
+  mainWaitRanOutAt_ = progress_;
+  return false;
 }
 
 bool MpvEngine::readReported(const char *name, mpv_format format, Reported &reported, double &value) const {
@@ -242,23 +239,54 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
   // The event thread never waits (it delivers the answers); the main thread waits a short while
   // unless the core is already late; the open's thread waits long, until its open is cancelled.
   const uint64_t *ticket = tOpenTicket;
-  const bool main = !onEvents && onMainThread();
+  // An open made on the main thread (tests do) waits as the open's own thread does.
+  const bool main = !onEvents && onMainThread() && !ticket;
   uint64_t id;
   bool wait;
+  auto bound = kPatientWait;
+  const auto sentAt = std::chrono::steady_clock::now();
   {
     std::lock_guard<std::mutex> lock(m_);
     // Taken under the lock a take-over swaps the instance in: an entry made here before the
     // swap is settled by it, one made after goes to the fresh instance.
     h = mpv_;
-    // Other threads do not wait either once the core is found held; nor does a main-thread call
-    // that asks for a longer wait of its own (a stream file's addition), while a late one is
-    // still within the time a slow core may take.
-    wait = !onEvents && (main ? (r.waitMs > 0 ? !held_.load() : !lateLocked()) : !held_.load());
-    id = kFirstReadId + ++lastReadId_;
-    Answer &a = answers_[id];
-    a.waiting = wait;
-    a.sent = std::chrono::steady_clock::now();
-    if (r.kind == Request::Get) a.seen = seenName(r.name, r.format);
+    // The event thread waits for its own reads (taking the events meanwhile) and the main thread
+    // for anything, each a short while, unless the core is already late (so that, while it does
+    // not answer, the window's calls do not wait one after another); other threads do not wait
+    // once the core is found held.
+    if (onEvents) {
+      wait = r.kind == Request::Get && !held_.load() && !lateLocked();
+      bound = kBoundedReadWait;
+    } else if (main) {
+      wait = !lateLocked();
+      bound = std::chrono::milliseconds(r.waitMs > 0 ? std::min(r.waitMs, kMainWaitMs) : kMainWaitMs);
+    } else {
+      wait = !held_.load();
+    }
+    // Nothing piles up while the core does not answer: a read no one waits for is not asked
+    // again while one of the same property is in flight, and a write or command no one waits
+    // for goes untracked while another is unanswered (that one shows that the core is late).
+    if (!wait && r.kind == Request::Get && readInFlightLocked(r.name)) {
+      o.late = true;
+      o.error = MPV_ERROR_GENERIC;
+      return o;
+    }
+    bool untracked = false;
+    if (!wait && r.kind != Request::Get && r.merge.empty() && !r.streamFile)
+      for (const auto &[other, a] : answers_)
+        if (!a.answered && !a.waiting && a.read.empty()) untracked = true;
+    id = untracked ? kCommandNoAnswer : kFirstReadId + ++lastReadId_;
+    if (!untracked) {
+      Answer &a = answers_[id];
+      a.waiting = wait;
+      a.sent = sentAt;
+      a.merge = r.merge;
+      a.streamFile = r.streamFile;
+      if (r.kind == Request::Get) {
+        a.seen = seenName(r.name, r.format);
+        a.read = r.name;
+      }
+    }
   }
   int sent = MPV_ERROR_INVALID_PARAMETER;
   switch (r.kind) {
@@ -278,17 +306,27 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
     o.error = sent;
     return o;
   }
-  // Not waited for: a write goes on as sent, a read has no value.
-  const int notWaited = r.kind == Request::Get ? MPV_ERROR_GENERIC : 0;
+  // Not waited for: a write is under way (its effect comes later), a read has no value.
+  const int notWaited = r.kind == Request::Get ? MPV_ERROR_GENERIC : kPending;
   if (!wait) {
     o.late = true;
     o.error = notWaited;
     return o;
   }
-  const auto bound = main ? (r.waitMs > 0 ? std::chrono::milliseconds(r.waitMs) : kBoundedReadWait) : kPatientWait;
+  const auto answered = [this, id] {
+    auto it = answers_.find(id);
+    return it == answers_.end() || it->second.answered;
+  };
+  if (onEvents) const_cast<MpvEngine *>(this)->pumpUntil(h, answered, sentAt + bound);
   std::unique_lock<std::mutex> lock(m_);
-  Answer &a = answers_[id];
-  cv_.wait_for(lock, bound, [&] { return a.answered || (ticket && unloads_ != *ticket) || (!main && held_.load()); });
+  if (!onEvents)
+    cv_.wait_for(lock, bound, [&] { return answered() || (ticket && unloads_ != *ticket) || (!main && held_.load()); });
+  auto it = answers_.find(id);
+  if (it == answers_.end()) {  // the instance shut down meanwhile
+    o.error = MPV_ERROR_GENERIC;
+    return o;
+  }
+  Answer &a = it->second;
   if (!a.answered) {
     // The late answer is dropped by the event thread; until it comes the main thread does not
     // wait for the core.
@@ -307,8 +345,45 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
   o.error = a.error;
   o.value = std::move(a.value);
   o.at = a.at;
-  answers_.erase(id);
+  answers_.erase(it);
+  // A write of its kind merged while this one was in flight goes now.
+  const bool mergedMeanwhile = !r.merge.empty() && merged_.count(r.merge);
+  lock.unlock();
+  if (mergedMeanwhile) const_cast<MpvEngine *>(this)->sendMerged(r.merge);
   return o;
+}
+
+bool MpvEngine::pumpUntil(mpv_handle *h, const std::function<bool()> &answered,
+                          std::chrono::steady_clock::time_point until) {
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      if (answered()) return true;
+    }
+    const std::chrono::duration<double> left = until - std::chrono::steady_clock::now();
+    if (left.count() <= 0 || eventsEnded_) return false;
+    mpv_event *e = mpv_wait_event(h, left.count());
+    if (e->event_id == MPV_EVENT_NONE) continue;
+    if (e->event_id == MPV_EVENT_SHUTDOWN || mpv_.load() != h) {
+      eventsEnded_ = true;
+      return false;
+    }
+    if (e->event_id == MPV_EVENT_HOOK) preloaded(h, static_cast<mpv_event_hook *>(e->data)->id);
+    else if (!handleEvent(h, *e)) eventsEnded_ = true;
+  }
+}
+
+bool MpvEngine::readInFlightLocked(const char *name) const {
+  if (!name) return false;
+  for (const auto &[id, a] : answers_)
+    if (!a.answered && a.read == name) return true;
+  return false;
+}
+
+bool MpvEngine::writeInFlightLocked(const std::string &kind) const {
+  for (const auto &[id, a] : answers_)
+    if (!a.answered && a.merge == kind) return true;
+  return false;
 }
 
 int MpvEngine::command(const std::vector<std::string> &args) {
@@ -318,46 +393,118 @@ int MpvEngine::command(const std::vector<std::string> &args) {
 
 int MpvEngine::addStreamFile(const std::vector<std::string> &args) {
   Node result;
-  const int rc = commandRet(args, result, kStreamFileWaitMs);
+  const int rc = commandRet(args, result, kMainWaitMs, true);
   // Answered through the core in mpv's order, the list also becomes what the window is served
   // of it while the core is slow.
-  if (rc >= 0) read("track-list", MPV_FORMAT_NODE, false, kStreamFileWaitMs);
+  if (rc == 0) read("track-list", MPV_FORMAT_NODE, false);
   return rc;
 }
 
-int MpvEngine::commandRet(const std::vector<std::string> &args, Node &result, int waitMs) {
+namespace {
+
+// The kind of input a command is, for merging (see set()): seeks, and each overlay's text.
+std::string mergeKindOf(const std::vector<std::string> &args) {
+  if (args.empty()) return {};
+  if (args[0] == "seek") return "seek";
+  if (args[0] == "osd-overlay" && args.size() > 1) return "osd-overlay " + args[1];
+  return {};
+}
+
+}  // namespace
+
+int MpvEngine::commandRet(const std::vector<std::string> &args, Node &result, int waitMs, bool streamFile) {
   result = Node();
   if (!mpv_) return MPV_ERROR_UNINITIALIZED;
+  Request r;
+  r.kind = Request::Command;
+  r.waitMs = waitMs;
+  r.streamFile = streamFile;
+  if (std::this_thread::get_id() == eventThread_.load() || onMainThread()) {
+    r.merge = mergeKindOf(args);
+    Merged m;
+    m.isCommand = true;
+    m.args = args;
+    std::lock_guard<std::mutex> lock(m_);
+    if (!r.merge.empty() && mergeLocked(r.merge, std::move(m))) return wrote(kPending);
+  }
   std::vector<const char *> argv;
   for (const auto &a : args) argv.push_back(a.c_str());
   argv.push_back(nullptr);
-  Request r;
-  r.kind = Request::Command;
   r.argv = argv.data();
-  r.waitMs = waitMs;
   Outcome o = request(r);
   result = std::move(o.value);
   return wrote(o.error);
 }
 
+bool MpvEngine::mergeLocked(const std::string &kind, Merged merged) {
+  if (!writeInFlightLocked(kind)) {
+    // One left from an instance that was replaced (or an answer taken by its waiter): this one
+    // is newer.
+    merged_.erase(kind);
+    mergedValues_.erase(kind);
+    return false;
+  }
+  merged_[kind] = std::move(merged);
+  return true;
+}
+
+void MpvEngine::sendMerged(const std::string &kind) {
+  Merged m;
+  Written value;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    auto it = merged_.find(kind);
+    if (it == merged_.end()) return;
+    m = std::move(it->second);
+    merged_.erase(it);
+    if (!m.isCommand) {
+      value = mergedValues_[kind];
+      mergedValues_.erase(kind);
+    }
+  }
+  if (m.isCommand) command(m.args);
+  else set(m.name.c_str(), std::move(value));
+}
+
 int MpvEngine::set(const char *name, Written value) {
   mpv_handle *h = mpv_;
   if (!h) return MPV_ERROR_UNINITIALIZED;
+  // The main thread's and the event thread's writes of one property are in flight one at a time:
+  // a newer one waits as the newest of its kind (merged) until the one before is answered.
+  const bool merges = std::this_thread::get_id() == eventThread_.load() || onMainThread();
+  if (merges) {
+    Merged m;
+    m.name = name;
+    std::lock_guard<std::mutex> lock(m_);
+    if (mergeLocked(name, std::move(m))) {
+      mergedValues_[name] = value;
+      std::lock_guard<std::mutex> written(writtenMutex_);
+      rememberLocked(name, value);  // a fresh instance that takes over starts with it
+      return wrote(kPending);
+    }
+  }
   const int rc = wrote(withValue(value, [&](mpv_format format, const void *data) {
     Request r;
     r.kind = Request::Set;
     r.name = name;
     r.format = format;
     r.data = data;
+    if (merges) r.merge = name;
     return request(r).error;
   }));
   if (rc < 0) return rc;
   std::lock_guard<std::mutex> lock(writtenMutex_);
   rememberLocked(name, value);
   // A take-over swapped the instance after the write reached the old one, and after it copied
-  // what was written: the fresh instance takes the write too.
-  if (mpv_handle *now = mpv_.load(); now != h) setOn(now, name, value);
+  // what was written: the fresh instance takes the write too (sent, not waited for).
+  if (mpv_handle *now = mpv_.load(); now != h) setAsyncOn(now, name, value);
   return rc;
+}
+
+void MpvEngine::setAsyncOn(mpv_handle *h, const char *name, const Written &w) {
+  withValue(w, [&](mpv_format format, const void *data) {
+    return mpv_set_property_async(h, kCommandNoAnswer, name, format, const_cast<void *>(data));
+  });
 }
 
 int MpvEngine::setString(const char *name, const std::string &value) {
@@ -423,11 +570,21 @@ Node MpvEngine::read(const char *name, mpv_format format, bool seen, int waitMs)
   r.format = format;
   r.waitMs = waitMs;
   Outcome o = request(r);
-  if (!o.late) return o.error >= 0 ? std::move(o.value) : Node();
-  if (!seen) return Node();
+  // The event thread is served its own last answer while the core is late (the overlays it
+  // draws keep their values).
+  const bool onEvents = std::this_thread::get_id() == eventThread_.load() && !inHook_;
+  const std::string key = onEvents ? std::string(name) + '\n' + std::to_string(int(format)) : std::string();
+  if (!o.late) {
+    if (onEvents && o.error >= 0) eventReads_[key] = o.value;
+    else if (onEvents) eventReads_.erase(key);
+    return o.error >= 0 ? std::move(o.value) : Node();
+  }
   std::lock_guard<std::mutex> lock(m_);
-  const Node *n = seenLocked(name);
-  return n ? *n : Node();
+  const Node *n = seen ? seenLocked(name) : nullptr;
+  if (n) return *n;
+  if (onEvents)
+    if (auto it = eventReads_.find(key); it != eventReads_.end()) return it->second;
+  return Node();
 }
 
 std::vector<Track> MpvEngine::tracks() const {

@@ -129,6 +129,9 @@ HRESULT put(T *out, T value) {
 
 HRESULT ok(int mpvResult) { return mpvResult >= 0 ? S_OK : E_FAIL; }
 
+// A stream file's addition: KM_S_PENDING while the engine has not answered it yet.
+HRESULT added(int mpvResult) { return mpvResult == MpvEngine::kPending ? KM_S_PENDING : ok(mpvResult); }
+
 std::vector<Track> tracksOf(const char *type) {
   std::vector<Track> out;
   for (Track &t : lib().engine.tracks())
@@ -840,7 +843,7 @@ HRESULT Lib_Sound_SetParams(const TAudioParams *params) {
 
 HRESULT Lib_Sound_LoadExternal(const char16_t *path) {
   if (!path || !*path || !lib().engine.loaded()) return E_FAIL;
-  return ok(lib().engine.addStreamFile({"audio-add", regularFileUrl(toUtf8(path)), "auto"}));
+  return added(lib().engine.addStreamFile({"audio-add", regularFileUrl(toUtf8(path)), "auto"}));
 }
 
 HRESULT Lib_Sound_GetEqParams(TEqParams *params) {
@@ -928,7 +931,7 @@ HRESULT Lib_Subs_SetParams(const TSubsParams *params) {
 HRESULT Lib_Subs_LoadExternal(const char16_t *path) {
   Library &L = lib();
   if (!path || !*path || !L.engine.loaded()) return E_FAIL;
-  const HRESULT hr = ok(L.engine.addStreamFile({"sub-add", regularFileUrl(toUtf8(path)), "select"}));
+  const HRESULT hr = added(L.engine.addStreamFile({"sub-add", regularFileUrl(toUtf8(path)), "select"}));
   applySubsFrameRate();
   return hr;
 }

@@ -1,5 +1,6 @@
 #include "renderer/VideoWidget.h"
 
+#include "renderer/MpvEngine.h"
 #include "renderer/RendererLog.h"
 
 #include <QApplication>
@@ -27,7 +28,7 @@ QWidget *VideoWidget::findPanel(uint32_t handle) {
 }
 
 VideoWidget::VideoWidget(mpv_handle *mpv, QWidget *parent)
-    : QWidget(parent), x11_(QGuiApplication::platformName() == QLatin1String("xcb")) {
+    : QWidget(parent), mpv_(mpv), x11_(QGuiApplication::platformName() == QLatin1String("xcb")) {
   setObjectName(QStringLiteral("KMVideo"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_TransparentForMouseEvents);  // the panel keeps mouse handling
@@ -145,8 +146,13 @@ void VideoWidget::stopRenderer() {
     bool done = false;
   };
   auto freeing = std::make_shared<Freeing>();
-  std::thread([ctx, freeing] {
+  // The engine does not end the instance while its context is being freed.
+  MpvEngine &engine = MpvEngine::instance();
+  mpv_handle *h = mpv_;
+  engine.freeingRenderContext(h);
+  std::thread([ctx, freeing, h, &engine] {
     mpv_render_context_free(ctx);
+    engine.renderContextFreed(h);
     std::lock_guard<std::mutex> lock(freeing->m);
     freeing->done = true;
     freeing->cv.notify_all();

@@ -70,6 +70,7 @@ class VideoWidget : public QWidget {
   void checkOutput();
   bool picturePlaceFree() const;
 
+  mpv_handle *mpv_ = nullptr;  // the instance the context draws
   mpv_render_context *ctx_ = nullptr;
   std::thread thread_;
   std::mutex m_;
