@@ -131,6 +131,8 @@ TEST_F(OptionsTransfer, ExportedSettingsComeBackInAFreshProfileAndAct) {
   EXPECT_TRUE(logHas(log, QStringLiteral("not a settings file"))) << "the binary file is not refused aloud";
   const quint64 box = focusMovedFrom(d);
   ASSERT_NE(box, 0u) << "no message box";
+  // Captioned as the player's other messages (the window system adds the program's name after).
+  EXPECT_TRUE(windowTitle(box).startsWith(QStringLiteral("Velvane message"))) << windowTitle(box).toStdString();
   focusedKeyTo(box, QStringLiteral("Return"));
   ASSERT_NE(focusMovedFrom(box), 0u) << "the message box stays";
   click(d, importButton(d));
@@ -144,6 +146,7 @@ TEST_F(OptionsTransfer, ExportedSettingsComeBackInAFreshProfileAndAct) {
       EXPECT_FALSE(message.contains(QLatin1String(same))) << "named though it holds this profile's value: " << message.toStdString();
   const quint64 withheld = focusMovedFrom(d);
   ASSERT_NE(withheld, 0u) << "no message naming the withheld entries";
+  EXPECT_TRUE(windowTitle(withheld).startsWith(QStringLiteral("Velvane message"))) << windowTitle(withheld).toStdString();
   focusedKeyTo(withheld, QStringLiteral("Return"));
   ASSERT_TRUE(waitFor([&] { return findWindow(QStringLiteral("Settings"), 200) == 0; }, 10000))
       << "the import did not close the options dialog";
@@ -220,6 +223,7 @@ TEST_F(OptionsTransfer, DatImportKeepsTheRemoteControlOnThisMachine) {
     EXPECT_TRUE(logHas(log, QLatin1String(line))) << "the message does not name: " << line;
   const quint64 withheld = focusMovedFrom(d);
   ASSERT_NE(withheld, 0u) << "no message naming the withheld entries";
+  EXPECT_TRUE(windowTitle(withheld).startsWith(QStringLiteral("Velvane message"))) << windowTitle(withheld).toStdString();
   focusedKeyTo(withheld, QStringLiteral("Return"));
   ASSERT_TRUE(waitFor([&] { return findWindow(QStringLiteral("Settings"), 200) == 0; }, 10000))
       << "the second import did not close the options dialog";
