@@ -75,7 +75,7 @@ class MainWindowServices {
   virtual void StopPlayback() = 0;
   // After a file ended or a step left the list: when nothing plays any more, the screen saver is
   // released as a stop releases it.
-  virtual void AfterPlayerDone() {}
+  virtual void AfterPlayerDone() = 0;
   virtual void SpeedPlay(bool force) = 0;
   virtual void FrameStepForward() = 0;
   virtual void FrameStepBackward() = 0;
