@@ -1,10 +1,13 @@
-// The user's own files as the real player leaves them at its exit: a kept list whose name is a
-// link to a FIFO leaves the FIFO as it was, the list kept where the next start reads it (the
-// link gives way to the file), and the exit says so once and ends well; in portable mode the
-// settings beside the program, which may hold an address's password, are the user's alone.
+// The user's own files as the real player leaves them at its exit: a kept list or per-file
+// settings whose name is a link to a FIFO or a socket leave it as it was, the file kept where the
+// next start reads it (the link gives way to the file), and the exit says so once and ends well;
+// in portable mode the settings beside the program, which may hold an address's password, are the
+// user's alone.
 #include "XProgram.h"
 
 #include "platform/Files.h"
+
+#include <QLocalServer>
 
 #include <sys/stat.h>
 
@@ -36,27 +39,38 @@ class UserFiles : public ProgramTest {
   static QString keptList(const QString &path) { return qx::platform::decodeText(qxtest::readFile(path)); }
 };
 
-TEST_F(UserFiles, AKeptListLinkedToAFifoLeavesTheFifoAndIsReadAtTheNextStart) {
+// The kept list linked to a FIFO, the per-file settings to a socket.
+TEST_F(UserFiles, FilesLinkedToAFifoOrASocketLeaveThemAndAreReadAtTheNextStart) {
   const QString pipes = qxtest::freshDir(QStringLiteral("pipes"));
-  const QString fifo = pipes + QStringLiteral("/list.fifo");
+  const QString fifo = pipes + QStringLiteral("/list.fifo"), socket = pipes + QStringLiteral("/ms.sock");
   ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  QLocalServer server;
+  ASSERT_TRUE(server.listen(socket)) << server.errorString().toStdString();
+  ASSERT_EQ(typeOf(socket), mode_t(S_IFSOCK));
   const QString log = enableSessionLog(xdg);
-  const QString kept = dataFile(QStringLiteral("QX.qxp"));
+  const QString kept = dataFile(QStringLiteral("QX.qxp")), perFile = dataFile(QStringLiteral("ms.xml"));
   ASSERT_TRUE(QFile::link(fifo, kept));
+  ASSERT_TRUE(QFile::link(socket, perFile));
   const QString clip = qxtest::media(QStringLiteral("short1.mkv"));
 
   EXPECT_EQ(runOnce({clip}, QStringLiteral("short1.mkv")), 0) << "the exit failed";
   EXPECT_EQ(typeOf(fifo), mode_t(S_IFIFO)) << "the FIFO was replaced";
+  EXPECT_EQ(typeOf(socket), mode_t(S_IFSOCK)) << "the socket was replaced";
   EXPECT_EQ(typeOf(kept), mode_t(S_IFREG)) << "no list where the next start reads it";
+  EXPECT_EQ(typeOf(perFile), mode_t(S_IFREG)) << "no per-file settings where the next start reads them";
   EXPECT_TRUE(keptList(kept).contains(clip)) << keptList(kept).toStdString();
-  const QString said = kept + QStringLiteral(" was a link to ") + fifo;
-  EXPECT_EQ(sessionLogLines(log).filter(said).size(), 1) << sessionLogLines(log).join(u'\n').toStdString();
+  EXPECT_TRUE(qxtest::readFile(perFile).contains("<MEDIASETTINGS")) << qxtest::readFile(perFile).constData();
+  const QStringList said{kept + QStringLiteral(" was a link to ") + fifo, perFile + QStringLiteral(" was a link to ") + socket};
+  for (const QString &line : said)
+    EXPECT_EQ(sessionLogLines(log).filter(line).size(), 1) << line.toStdString() << "\n"
+                                                            << sessionLogLines(log).join(u'\n').toStdString();
 
   // The next start reads the list: its exit keeps the entry, and nothing more is said.
   EXPECT_EQ(runOnce({}, QStringLiteral("Velvane")), 0);
   EXPECT_TRUE(keptList(kept).contains(clip)) << "the next start did not have the list: " << keptList(kept).toStdString();
   EXPECT_EQ(typeOf(fifo), mode_t(S_IFIFO));
-  EXPECT_TRUE(sessionLogLines(log).filter(said).isEmpty());
+  EXPECT_EQ(typeOf(socket), mode_t(S_IFSOCK));
+  for (const QString &line : said) EXPECT_TRUE(sessionLogLines(log).filter(line).isEmpty());
 }
 
 TEST_F(UserFiles, PortableSettingsAreTheUsersAlone) {
