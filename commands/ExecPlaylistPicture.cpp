@@ -84,6 +84,8 @@ void TCommandExecutor::runSteps() {
     if (frMain) frMain->UpdatePrevNextButtons();
     pl->SkipBack(-steps);
   }
+  // A step past the end stops play: the screen saver is released as a stop releases it.
+  if (frMain && !pl->Busy) frMain->AfterPlayerDone();
 }
 
 void TCommandExecutor::cmdPlayCursor(int id) {

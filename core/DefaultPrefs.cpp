@@ -43,7 +43,7 @@ void keepOldSettings(const QString &file) {
     data = source.readAll();
     ok = source.error() == QFileDevice::NoError;
   }
-  if (ok) ok = qx::platform::writeFileAtomically(backup, data);
+  if (ok) ok = qx::platform::writePrivateFileAtomically(backup, data);
   if (ok)
     LogMsgW(QStringLiteral(" Old settings kept as ") + backup);
   else

@@ -73,6 +73,9 @@ class MainWindowServices {
   virtual void Play() = 0;
   virtual void Pause() = 0;
   virtual void StopPlayback() = 0;
+  // After a file ended or a step left the list: when nothing plays any more, the screen saver is
+  // released as a stop releases it.
+  virtual void AfterPlayerDone() = 0;
   virtual void SpeedPlay(bool force) = 0;
   virtual void FrameStepForward() = 0;
   virtual void FrameStepBackward() = 0;

@@ -261,7 +261,7 @@ bool CXMLPrefs::SaveLocked(const QString &fileName, QString *error) {
     }
   }
   QString why;
-  if (qx::platform::writeFileAtomically(target, ToXml(), &why)) return true;
+  if (qx::platform::writePrivateFileAtomically(target, ToXml(), &why)) return true;
   LogMsgW(QStringLiteral("!CXMLPrefs.Save: cannot write %1: %2").arg(target, why));
   if (error) *error = why;
   return false;

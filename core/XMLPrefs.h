@@ -56,7 +56,7 @@ class CXMLPrefs {
   // Writes the document to `fileName` (binds to it when not bound yet) or to the bound file.
   // Unless NoStamp is set, stamps the root with "version" and "build" first. Nothing (true)
   // when there is no file to write to. A failure is logged and answered false; the old file
-  // stays whole.
+  // stays whole. The file is its owner's alone (it may hold an address's password).
   bool Save(const QString &fileName = QString(), QString *error = nullptr);
   // The document as it would be written.
   QByteArray ToXml() const;

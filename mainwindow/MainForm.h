@@ -112,7 +112,7 @@ class TfrMain : public QWidget,
   // file was rewound, an end action paused it) the screen saver is released, as a pause or a
   // stop releases it, and the next file that plays takes it again; with the media torn down,
   // the halted look too. The new state is published at once.
-  void AfterPlayerDone();
+  void AfterPlayerDone() override;
   void FrameStepForward() override;
   void FrameStepBackward() override;
   void ApplyVolume(bool showOSD) override;

@@ -22,9 +22,10 @@ QString firstLines(const QStringList &lines) {
   return text;
 }
 
+// The import's report, in a box captioned as the player's other messages.
 void report(QWidget *parent, const PageHooks &hooks, const QString &text) {
   LogMsgW(QStringLiteral(" ") + text);
-  if (!hooks.stayOnTop) qx::platform::dialogs().info(parent, text);
+  if (!hooks.stayOnTop) qx::platform::dialogs().info(parent, text, QStringLiteral("Velvane message"));
 }
 
 // Tells of refused or skipped entries; true when the import stored something.

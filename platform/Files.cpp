@@ -1,4 +1,5 @@
 #include "platform/Files.h"
+#include "platform/PlatformLog.h"
 #include "platform/RegularFd.h"
 
 #include <QDateTime>
@@ -109,17 +110,38 @@ static bool placeWithoutReplacing(const QByteArray &temp, const QByteArray &fina
   return true;
 }
 
-static bool writeAtomically(const QString &path, const QByteArray &data, QString *error, bool followLink,
-                            bool replace) {
+namespace {
+
+// How writeAtomically treats what it finds at the path.
+struct WriteRules {
+  bool followLink = true;    // a link of the user's own to a regular file is written through
+  bool replace = true;       // an existing entry is replaced (else the write fails)
+  bool privateFile = false;  // readable and writable by its owner alone, wherever it lies
+};
+
+// Whether `path` (links followed) is a regular file.
+bool isRegularFile(const QString &path) {
+  struct stat st;
+  return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+static bool writeAtomically(const QString &path, const QByteArray &data, QString *error, const WriteRules &rules) {
+  const bool followLink = rules.followLink, replace = rules.replace;
   if (path.isEmpty()) return fail(error, QStringLiteral("no file name"));
   const QString refused = writesRefusedFor(path);
   if (!refused.isEmpty()) return fail(error, refused);
   QFileInfo info(path);
   // Writing through a link replaces the file it points to and keeps the link, where only the
-  // user can have put the link there.
+  // user can have put the link there. A link to anything but a regular file (a FIFO, a device,
+  // a socket, a folder, nothing) is replaced itself: what it points to is never turned into a
+  // file, and the file is where the next read of `path` finds it.
+  QString leftAlone;
   if (info.isSymLink() && followLink && !othersMayWrite(QFile::encodeName(info.absolutePath()))) {
     const QString target = info.canonicalFilePath();
-    if (!target.isEmpty()) info = QFileInfo(target);
+    if (isRegularFile(target)) info = QFileInfo(target);
+    else leftAlone = target.isEmpty() ? info.symLinkTarget() : target;
   }
   if (!info.isSymLink() && info.isDir()) return fail(error, QStringLiteral("%1 is a folder").arg(path));
   const QString finalPath = info.absoluteFilePath();
@@ -136,7 +158,7 @@ static bool writeAtomically(const QString &path, const QByteArray &data, QString
   struct stat st, dirSt;
   mode_t mode = 0666 & ~currentUmask();
   if (::lstat(finalName.constData(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
-  if (::stat(dirName.constData(), &dirSt) == 0 && (dirSt.st_mode & 077) == 0) mode &= ~mode_t(077);
+  if (rules.privateFile || (::stat(dirName.constData(), &dirSt) == 0 && (dirSt.st_mode & 077) == 0)) mode &= ~mode_t(077);
   ::fchmod(fd, mode);
   const bool written = writeAll(fd, data.constData(), data.size()) && ::fsync(fd) == 0;
   const QString writeError = written ? QString() : errnoText();
@@ -155,15 +177,24 @@ static bool writeAtomically(const QString &path, const QByteArray &data, QString
     ::fsync(dfd);
     ::close(dfd);
   }
+  // Said once: the link is gone now, so the next save finds the file.
+  if (!leftAlone.isEmpty())
+    platformLog(QStringLiteral("%1 was a link to %2, which is not a regular file: the link is replaced by the file, "
+                               "%2 is left as it was")
+                    .arg(path, leftAlone));
   return true;
 }
 
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error, bool followLink) {
-  return writeAtomically(path, data, error, followLink, true);
+  return writeAtomically(path, data, error, {followLink, true, false});
+}
+
+bool writePrivateFileAtomically(const QString &path, const QByteArray &data, QString *error) {
+  return writeAtomically(path, data, error, {true, true, true});
 }
 
 bool writeNewFileAtomically(const QString &path, const QByteArray &data, QString *error) {
-  return writeAtomically(path, data, error, false, false);
+  return writeAtomically(path, data, error, {false, false, false});
 }
 
 namespace {

@@ -27,11 +27,16 @@ QByteArray temporaryNameFor(const QByteArray &finalPath);
 // A link at `path` is written through (its target replaced, the link kept) only when
 // `followLink` is set and the link's folder is writable by its owner alone; in a folder that
 // other users can write (such as the system's temporary folder) anyone may have planted the
-// link, so the link itself is replaced and its target left alone. A replaced file keeps its
-// permissions, a new one gets 0666 & ~umask; in a folder private to its user (0700) the file
-// is made private too.
+// link, so the link itself is replaced and its target left alone. A link that leads to no
+// regular file (a FIFO, a device, a socket, a folder, or nothing) is replaced by the file as
+// well, its target left as it was, and the log says so: the next read of `path` finds the
+// file. A replaced file keeps its permissions, a new one gets 0666 & ~umask; in a folder
+// private to its user (0700) the file is made private too.
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr,
                          bool followLink = true);
+// writeFileAtomically for a file that holds secrets (the settings with an address's password):
+// readable and writable by its owner alone (group and others' bits dropped) in any folder.
+bool writePrivateFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr);
 // writeFileAtomically for a file that must not exist yet: false, nothing written, when any
 // entry (a file, a link, even a dangling one) has the name `path`, so no file is ever replaced.
 bool writeNewFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr);

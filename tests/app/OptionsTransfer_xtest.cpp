@@ -68,13 +68,15 @@ QPoint importButton(quint64 d) { return QPoint(192 + (windowGeometry(d).width() 
 QPoint templateImportButton(quint64 d) { return QPoint(192 + (windowGeometry(d).width() - 205) * 3 / 4, 291); }
 
 // The window that has the keyboard focus once it is another than `other` (0 when none came).
-quint64 focusMovedFrom(quint64 other) {
+// Unless `rootCounts`, the root window does not count: without a window manager the focus rests
+// on it between a chooser that closed and the box that comes next.
+quint64 focusMovedFrom(quint64 other, bool rootCounts = false) {
   quint64 now = 0;
-  waitFor([&] {
+  const bool moved = waitFor([&] {
     now = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).toULongLong();
-    return now != 0 && now != other;
+    return now != 0 && now != other && (rootCounts || !windowTitle(now).isEmpty());
   }, 10000);
-  return now == other ? 0 : now;
+  return moved ? now : 0;
 }
 
 bool logHas(const QString &log, const QString &part) {
@@ -131,8 +133,10 @@ TEST_F(OptionsTransfer, ExportedSettingsComeBackInAFreshProfileAndAct) {
   EXPECT_TRUE(logHas(log, QStringLiteral("not a settings file"))) << "the binary file is not refused aloud";
   const quint64 box = focusMovedFrom(d);
   ASSERT_NE(box, 0u) << "no message box";
+  // Captioned as the player's other messages (the window system adds the program's name after).
+  EXPECT_TRUE(windowTitle(box).startsWith(QStringLiteral("Velvane message"))) << windowTitle(box).toStdString();
   focusedKeyTo(box, QStringLiteral("Return"));
-  ASSERT_NE(focusMovedFrom(box), 0u) << "the message box stays";
+  ASSERT_NE(focusMovedFrom(box, true), 0u) << "the message box stays";
   click(d, importButton(d));
   ASSERT_TRUE(chooseFile(QStringLiteral("Import settings from"), exported));
   // The export carries the remote server's program and start, which an import never takes:
@@ -144,12 +148,13 @@ TEST_F(OptionsTransfer, ExportedSettingsComeBackInAFreshProfileAndAct) {
       EXPECT_FALSE(message.contains(QLatin1String(same))) << "named though it holds this profile's value: " << message.toStdString();
   const quint64 withheld = focusMovedFrom(d);
   ASSERT_NE(withheld, 0u) << "no message naming the withheld entries";
+  EXPECT_TRUE(windowTitle(withheld).startsWith(QStringLiteral("Velvane message"))) << windowTitle(withheld).toStdString();
   focusedKeyTo(withheld, QStringLiteral("Return"));
   ASSERT_TRUE(waitFor([&] { return findWindow(QStringLiteral("Settings"), 200) == 0; }, 10000))
       << "the import did not close the options dialog";
   const qint64 firstPid = procs.last()->processId();
   key(w, QStringLiteral("Escape"));
-  if (const quint64 alert = focusMovedFrom(w)) focusedKeyTo(alert, QStringLiteral("Return"));
+  if (const quint64 alert = focusMovedFrom(w, true)) focusedKeyTo(alert, QStringLiteral("Return"));
   key(w, QStringLiteral("Escape"));
   ASSERT_TRUE(procs.last()->waitForFinished(20000)) << "the player did not end";
 
@@ -220,6 +225,7 @@ TEST_F(OptionsTransfer, DatImportKeepsTheRemoteControlOnThisMachine) {
     EXPECT_TRUE(logHas(log, QLatin1String(line))) << "the message does not name: " << line;
   const quint64 withheld = focusMovedFrom(d);
   ASSERT_NE(withheld, 0u) << "no message naming the withheld entries";
+  EXPECT_TRUE(windowTitle(withheld).startsWith(QStringLiteral("Velvane message"))) << windowTitle(withheld).toStdString();
   focusedKeyTo(withheld, QStringLiteral("Return"));
   ASSERT_TRUE(waitFor([&] { return findWindow(QStringLiteral("Settings"), 200) == 0; }, 10000))
       << "the second import did not close the options dialog";

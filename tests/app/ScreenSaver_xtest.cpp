@@ -3,8 +3,9 @@
 // 3-second saver time-out, a playing clip keeps the saver off however long no input comes; a
 // pause or a stop lets it start again; and a clip that starts while the saver is already on
 // wakes it, however the clip was started (the command line, a hand-off to the running copy,
-// MPRIS), with no key or pointer input. A clip or a list played to its end lets the saver start
-// within its time-out, as a pause does; a repeat that keeps playing keeps it off.
+// MPRIS), with no key or pointer input. A clip or a list played to its end, or left by a step
+// past its last entry, lets the saver start within its time-out, as a pause does; a repeat that
+// keeps playing keeps it off.
 #include "XProgram.h"
 #include "XScreenSaverState.h"
 
@@ -255,6 +256,22 @@ TEST_F(ScreenSaver, BesideADesktopServiceTheXSaverWaitsWhilePlaying) {
   EXPECT_TRUE(calls.contains("Inhibit QX|")) << calls.constData();
   EXPECT_TRUE(calls.contains("UnInhibit 42")) << calls.constData();
   EXPECT_TRUE(calls.contains("UnInhibit 43")) << calls.constData();
+}
+
+// Page Down past the list's last entry stops play and lets the saver start, as a stop does.
+TEST_F(ScreenSaver, AStepPastTheLastEntryLetsTheXSaverStart) {
+  ASSERT_TRUE(privateSessionBus()) << "no private session bus";
+  const QString clip = qxtest::freshDir(QStringLiteral("pastend")) + QStringLiteral("/lastclip.mp4");
+  ASSERT_TRUE(QFile::link(qxtest::media(QStringLiteral("longgop.mp4")), clip));
+  QProcess *p = start({clip});
+  const quint64 w = findWindow(QStringLiteral("lastclip.mp4"));
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(waitForPositionMoved(ipc)) << "the clip did not play";
+  key(w, QStringLiteral("Next"));
+  ASSERT_TRUE(waitForPlaying(ipc, false)) << "the step past the end did not stop the clip";
+  EXPECT_TRUE(waitForSaverOn()) << "the X screen saver stayed off after the step past the end";
+  key(w, QStringLiteral("Escape"));
+  EXPECT_TRUE(p->waitForFinished(15000));
 }
 
 // A clip started while the saver is on wakes it, under a window manager alone.

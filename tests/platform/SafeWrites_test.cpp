@@ -2,19 +2,26 @@
 // folders hold: writeFileAtomically's links and permissions, private folders and the private
 // temporary folder.
 #include "platform/Files.h"
+#include "platform/PlatformLog.h"
 #include "TestEnv.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 
 #include <dlfcn.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using qx::platform::makePrivateFolder;
@@ -68,6 +75,124 @@ TEST(SafeWrites, ALinkIsFollowedOnlyWhereNoOtherUserCouldHavePutIt) {
     }
     ::chmod(QFile::encodeName(dir).constData(), 0755);
     EXPECT_EQ(QDir(dir).entryList({QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden), QStringList());
+  }
+}
+
+// What a link of the user's own leads to when it is no regular file: a FIFO, a device, a socket,
+// a folder or nothing. The save never turns it into a file (a FIFO or device would become a
+// regular file holding the list, and in /dev the save would fail and the list be lost): the
+// link itself is replaced by the file, where the next read of its name finds it, and the log
+// says so once. A link to a regular file is still written through.
+TEST(SafeWrites, ALinkToWhatIsNoRegularFileIsReplacedAndItsTargetLeftAlone) {
+  enum Kind { Regular, Fifo, Socket, Device, Folder, Missing };
+  const auto kindOf = [](const QString &path) {
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return Missing;
+    if (S_ISFIFO(st.st_mode)) return Fifo;
+    if (S_ISSOCK(st.st_mode)) return Socket;
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return Device;
+    if (S_ISDIR(st.st_mode)) return Folder;
+    return Regular;
+  };
+  QStringList log;
+  qx::platform::setPlatformLogSink([&](const QString &l) { log << l; });
+  const auto detach = qScopeGuard([] { qx::platform::setPlatformLogSink(nullptr); });
+  const struct Case {
+    const char *name;
+    Kind kind;
+  } cases[] = {
+      {"a FIFO", Fifo}, {"a socket", Socket}, {"a null device", Device},
+      {"a folder", Folder}, {"nothing (a dangling link)", Missing}, {"a regular file", Regular},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    const QString dir = qxtest::freshDir(QStringLiteral("user"));
+    const QString elsewhere = qxtest::freshDir(QStringLiteral("elsewhere"));
+    QString target = elsewhere + QStringLiteral("/target");
+    const QByteArray t = QFile::encodeName(target);
+    int sock = -1;
+    switch (c.kind) {
+      case Regular: qxtest::writeFile(target, "old"); break;
+      case Fifo: ASSERT_EQ(::mkfifo(t.constData(), 0600), 0); break;
+      case Socket: {
+        sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        ASSERT_LT(size_t(t.size()), sizeof addr.sun_path);
+        std::memcpy(addr.sun_path, t.constData(), size_t(t.size()));
+        ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0) << std::strerror(errno);
+        break;
+      }
+      case Device:
+        // As root a faulty save would replace the system's node: root gets a null device of its
+        // own in the test's folder; another user links the system's, which it cannot replace.
+        if (::geteuid() != 0) target = QStringLiteral("/dev/null");
+        else ASSERT_EQ(::mknod(t.constData(), S_IFCHR | 0666, ::makedev(1, 3)), 0) << std::strerror(errno);
+        break;
+      case Folder: ASSERT_TRUE(QDir().mkpath(target)); break;
+      case Missing: break;
+    }
+    const auto closeSocket = qScopeGuard([sock] { if (sock >= 0) ::close(sock); });
+    const QString link = dir + QStringLiteral("/QX.qxp");
+    ASSERT_TRUE(QFile::link(target, link));
+    QString error;
+    ASSERT_TRUE(writeFileAtomically(link, "list", &error)) << error.toStdString();
+    EXPECT_EQ(qxtest::readFile(link), "list");
+    EXPECT_EQ(kindOf(target), c.kind) << "what the link led to was changed";
+    if (c.kind == Regular) {
+      EXPECT_TRUE(QFileInfo(link).isSymLink());
+      EXPECT_EQ(qxtest::readFile(target), "list");
+      EXPECT_EQ(log, QStringList());
+    } else {
+      EXPECT_FALSE(QFileInfo(link).isSymLink());
+      EXPECT_EQ(kindOf(link), Regular);
+      EXPECT_EQ(log, QStringList{link + QStringLiteral(" was a link to ") + target +
+                                 QStringLiteral(", which is not a regular file: the link is replaced by the file, ") +
+                                 target + QStringLiteral(" is left as it was")});
+      if (c.kind == Device) EXPECT_EQ(qxtest::readFile(target), QByteArray()) << "the null device holds the list";
+    }
+    // The next save writes the file in place and says nothing more.
+    ASSERT_TRUE(writeFileAtomically(link, "list 2", &error)) << error.toStdString();
+    EXPECT_EQ(qxtest::readFile(link), "list 2");
+    EXPECT_EQ(kindOf(target), c.kind);
+    EXPECT_LE(log.size(), 1);
+    EXPECT_EQ(QDir(dir).entryList({QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(QDir(elsewhere).entryList({QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden), QStringList());
+  }
+}
+
+// A file of secrets is its owner's alone in any folder: a new one, one that others could read,
+// and one written through a link of the user's own (its target tightened, the link kept).
+TEST(SafeWrites, APrivateFileIsItsOwnersAloneInAnyFolder) {
+  const SafeWriteUmask mask(022);
+  const struct Case {
+    const char *name;
+    int existingMode;  // -1: a new file
+    bool throughLink;
+    mode_t expected;
+  } cases[] = {
+      {"new file", -1, false, 0600},
+      {"0644 file", 0644, false, 0600},
+      {"0664 file through a link", 0664, true, 0600},
+      {"0400 file stays read-only for its owner", 0400, false, 0400},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString dir = qxtest::freshDir(QStringLiteral("portable"));
+    ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0755), 0);
+    const QString file = dir + (c.throughLink ? QStringLiteral("/real.xml") : QStringLiteral("/QX.xml"));
+    if (c.existingMode >= 0) {
+      qxtest::writeFile(file, "old");
+      ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), mode_t(c.existingMode)), 0);
+    }
+    const QString path = dir + QStringLiteral("/QX.xml");
+    if (c.throughLink) ASSERT_TRUE(QFile::link(file, path));
+    QString error;
+    ASSERT_TRUE(qx::platform::writePrivateFileAtomically(path, "secret", &error)) << error.toStdString();
+    EXPECT_EQ(qxtest::readFile(file), "secret");
+    EXPECT_EQ(QFileInfo(path).isSymLink(), c.throughLink);
+    EXPECT_EQ(safeWriteMode(file), c.expected) << std::oct << safeWriteMode(file);
   }
 }
 

@@ -14,6 +14,7 @@ class RecordingMainWindow : public MainWindowServices {
   void Play() override { calls << QStringLiteral("Play"); }
   void Pause() override { calls << QStringLiteral("Pause"); }
   void StopPlayback() override { calls << QStringLiteral("StopPlayback"); }
+  void AfterPlayerDone() override { calls << QStringLiteral("AfterPlayerDone"); }
   void SpeedPlay(bool) override { calls << QStringLiteral("SpeedPlay"); }
   void FrameStepForward() override { calls << QStringLiteral("FrameStepForward"); }
   void FrameStepBackward() override { calls << QStringLiteral("FrameStepBackward"); }
