@@ -8,6 +8,7 @@
 #include "platform/Dialogs.h"
 
 #include <QAction>
+#include <QPointer>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
@@ -479,8 +480,14 @@ void TfrmHistory::N_ToPLClick() {
 void TfrmHistory::N_In_PLClick() {
   filterMode_ = static_cast<THistoryFilter>(cbTypFilter_->currentIndex());
   filterText_ = EFiltr_->text();
-  const auto entries = host_.SelectedEntryKeys();
-  if (!entries.empty()) {
+  // Entries whose keys are still to be read come later; each telling is recorded as it comes.
+  host_.SelectedEntryKeys([self = QPointer<TfrmHistory>(this)](const OpenWindowsHost::EntryKeys &keys) {
+    if (self) self->recordInHistory(keys);
+  });
+}
+
+void TfrmHistory::recordInHistory(const OpenWindowsHost::EntryKeys &keys) {
+  if (!keys.keyed.empty()) {
     TPlayHistory history;
     if (!history.Load(historyPath())) {
       host_.Alert(Translate("History.Unreadable").arg(history.Error()));
@@ -488,8 +495,7 @@ void TfrmHistory::N_In_PLClick() {
     }
     const QString comment = S::History_Comment_DefaultInPLComent.get(host_.Prefs());
     const QString now = TPlayHistory::FormatDate(QDateTime::currentDateTime());
-    for (const auto &[path, key] : entries) {
-      if (key.isEmpty()) continue;
+    for (const auto &[path, key] : keys.keyed) {
       const QString seconds = history.Value(key, QStringLiteral("prosm"));
       history.SetValue(key, QStringLiteral("fName"), QFileInfo(path).fileName());
       history.SetValue(key, QStringLiteral("fpatch"), path);
@@ -498,8 +504,13 @@ void TfrmHistory::N_In_PLClick() {
       if (!comment.isEmpty()) history.SetValue(key, QStringLiteral("prim"), comment);
     }
     if (!history.Save(historyPath())) host_.Alert(Translate("History.NotSaved").arg(history.Error()));
+    LogMsgW(QStringLiteral("History: %1 playlist entries recorded").arg(keys.keyed.size()));
   }
-  LoadPlayHistory(sortKind_);
+  if (!keys.unreadable.isEmpty()) {
+    LogMsgW(QStringLiteral("!History: %1 playlist entries not recorded, their files could not be read").arg(keys.unreadable.size()));
+    host_.Alert(Translate("History.NotRecorded") + QLatin1Char('\n') + keys.unreadable.join(QLatin1Char('\n')));
+  }
+  if (!keys.keyed.empty() || keys.last) LoadPlayHistory(sortKind_);
 }
 
 // ---------------------------------------------------------------------------------------------

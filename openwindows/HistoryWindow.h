@@ -6,12 +6,12 @@
 // playlist and records the playlist's selected entries in the history.
 // Made on first use and kept for the run; shown modally. GUI thread; the host outlives it.
 #include "core/PlayHistory.h"
+#include "openwindows/OpenWindowsHost.h"
 
 #include <QDialog>
 #include <QList>
 #include <QRect>
 
-class OpenWindowsHost;
 class QComboBox;
 class QLineEdit;
 class QMenu;
@@ -61,7 +61,9 @@ class TfrmHistory : public QDialog {
   void N_DeleteFileClick();
   // Adds the files of the current or selected rows at the end of the playlist.
   void N_ToPLClick();
-  // Records the playlist's selected entries in the history (their totals unchanged).
+  // Records the playlist's selected entries in the history (their totals unchanged): those with
+  // a key at once, the others as their keys are read from the files; the files that cannot be
+  // read are named in an alert.
   void N_In_PLClick();
   // Sorts by the column of the current cell (name, date, comment or path).
   void SortByCurrentColumn();
@@ -80,6 +82,7 @@ class TfrmHistory : public QDialog {
   void fillGrid(const THistoryView &view);
   void paintRow(int row);
   void storePlacement();
+  void recordInHistory(const OpenWindowsHost::EntryKeys &keys);
 
   OpenWindowsHost &host_;
   QWidget *pTop_ = nullptr;
