@@ -3,6 +3,7 @@
 // ("stuck*.mkv"): what the player has not read of a file yet is said to be not known, never 0,
 // "No" or "none", and the playlist's chosen entries put into the history all get there once
 // their keys are read, however long that takes.
+#include "WindowPing.h"
 #include "XProgram.h"
 
 #include "core/PlayHistory.h"
@@ -45,10 +46,33 @@ class UnreadFiles : public ProgramTest {
     return p.readAllStandardOutput();
   }
 
+  // Starts the player on the slow share over its kept list and asks for a report (Ctrl+R) into
+  // `out` through the save dialog. Check HasFatalFailure() after it.
+  void startReport(const QString &out) {
+    // The report is opened afterwards: a stand-in "xdg-open" first on the search path opens nothing.
+    const QString bin = qxtest::freshDir(QStringLiteral("bin"));
+    qxtest::writeFile(bin + QStringLiteral("/xdg-open"), "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(bin + QStringLiteral("/xdg-open"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.toUtf8() + ':' + path);
+    startOnShare({}, true);
+    qputenv("PATH", path);
+    main = findWindow(QStringLiteral("Velvane"), 30000);
+    ASSERT_NE(main, 0u);
+    ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible")));
+    key(main, QStringLiteral("ctrl+r"));
+    const quint64 save = findWindow(english(QStringLiteral("Core.Title.Dialog.Report")));
+    ASSERT_NE(save, 0u) << "no save dialog\n" << logLines(QStringLiteral("Report")).toStdString();
+    ASSERT_TRUE(xsession::waitForFocus(save));
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), out});
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+  }
   // The session log's lines that contain `part`, for a failure's message.
   QString logLines(const QString &part) const { return sessionLogLines(log).filter(part).join(QLatin1Char('\n')); }
 
   QString log;
+  quint64 main = 0;
 };
 
 // A film playing from the slow share: its information window, opened before the file has told
@@ -102,29 +126,35 @@ TEST_F(UnreadFiles, TheReportWritesFilesNotReadAsNotKnown) {
   }
   keepList(files);
   const QString out = xdg + QStringLiteral("/report.html");
-  // The report is opened afterwards: a stand-in "xdg-open" first on the search path opens nothing.
-  const QString bin = qxtest::freshDir(QStringLiteral("bin"));
-  qxtest::writeFile(bin + QStringLiteral("/xdg-open"), "#!/bin/sh\nexit 0\n");
-  QFile::setPermissions(bin + QStringLiteral("/xdg-open"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  const QByteArray path = qgetenv("PATH");
-  qputenv("PATH", bin.toUtf8() + ':' + path);
-  startOnShare({}, true);
-  qputenv("PATH", path);
-  const quint64 w = findWindow(QStringLiteral("Velvane"), 30000);
-  ASSERT_NE(w, 0u);
-  ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible")));
-  key(w, QStringLiteral("ctrl+r"));
-  const quint64 save = findWindow(english(QStringLiteral("Core.Title.Dialog.Report")));
-  ASSERT_NE(save, 0u) << "no save dialog\n" << logLines(QStringLiteral("Report")).toStdString();
-  ASSERT_TRUE(xsession::waitForFocus(save));
-  run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a")});
-  run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), out});
-  run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+  startReport(out);
+  if (HasFatalFailure()) return;
   ASSERT_GE(waitForLogLine(log, QStringLiteral("Report written: ") + out, 0, 60000), 0) << "no report written";
   const QString report = QString::fromUtf8(qxtest::readFile(out));
   for (const QString &f : files) EXPECT_TRUE(report.contains(QFileInfo(f).fileName())) << report.toStdString();
   EXPECT_FALSE(report.contains(QLatin1String("<td>none</td>"))) << "a file not read is said to have no such stream:\n" << report.toStdString();
   EXPECT_GE(report.count(english(QStringLiteral("Report.NotKnown"))), 3 * 3) << report.toStdString();
+}
+
+// A report of files on a share that stopped answering (a stat of a "dead*" file never returns):
+// the report measures no file on the window's thread, so it is written, with their sizes not
+// known, and the window goes on answering.
+TEST_F(UnreadFiles, TheReportMeasuresNoFileOnTheWindowsThread) {
+  prepareSettings([](CXMLPrefs &) {});
+  if (HasFatalFailure()) return;
+  const QString share = qxtest::freshDir(QStringLiteral("share"));
+  // The first file's information never comes, so the report reads none of the files after it;
+  // those are on the share that stopped answering.
+  QStringList files{share + QStringLiteral("/stuck.mkv"), share + QStringLiteral("/dead1.mkv"), share + QStringLiteral("/dead2.mkv")};
+  for (const QString &f : files) ASSERT_TRUE(QFile::copy(qxtest::media(QStringLiteral("clip.mkv")), f));
+  keepList(files);
+  const QString out = xdg + QStringLiteral("/report.html");
+  startReport(out);
+  if (HasFatalFailure()) return;
+  ASSERT_GE(waitForLogLine(log, QStringLiteral("Report written: ") + out, 0, 60000), 0)
+      << "no report written\n" << logLines(QStringLiteral("Report")).toStdString();
+  const QString report = QString::fromUtf8(qxtest::readFile(out));
+  for (const QString &f : files) EXPECT_TRUE(report.contains(QFileInfo(f).fileName())) << report.toStdString();
+  EXPECT_TRUE(xping::answersWhile(main, [] { return true; }, 5000)) << "the window does not answer";
 }
 
 // 200 entries never played, some of whose files answer slowly, chosen and put into the history:
