@@ -340,7 +340,7 @@ void TFileOpenWindows::readKeys(const std::shared_ptr<KeyRead> &read) {
 void TFileOpenWindows::keyRead(const std::shared_ptr<KeyRead> &read, const QString &path, const QString &key) {
   // The entries of the file that are still listed and have no key take it (the kept list
   // stores it); a key already there stays.
-  if (TPlayList *pl = playList(); pl && !key.isEmpty())
+  if (TPlayList *pl = playList(); pl && !key.isEmpty() && pl->Entries.HasPath(path))
     for (int i = 0; i < pl->Count(); ++i)
       if (TPlayEntry *e = pl->Entries.At(i); e->FullPath == path && e->MediaKey.isEmpty()) e->MediaKey = key;
   if (!read->running.remove(path)) return;  // given up on, and told so

@@ -6,6 +6,7 @@
 #include "openwindows/OpenWindowsHost.h"
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
+#include "platform/MediaReadPool.h"
 
 #include <QAction>
 #include <QPointer>
@@ -344,7 +345,7 @@ void TfrmHistory::fillGrid(const THistoryView &view) {
   for (int r = 0; r < int(rows_.size()); ++r) {
     const THistoryRecord &rec = rows_[std::size_t(r)];
     const QString texts[ColCount] = {
-        checkExist_ && !QFileInfo::exists(rec.path) ? QStringLiteral("*") : QString(),
+        QString(),  // marked by markMissing once looked up
         QString::number(r + 1),
         rec.fileName,
         locale.toString(rec.lastPlayed.date(), QLocale::ShortFormat),
@@ -362,6 +363,35 @@ void TfrmHistory::fillGrid(const THistoryView &view) {
     paintRow(r);
   }
   filling_ = false;
+  ++fillSerial_;
+  if (checkExist_ && !rows_.empty()) lookForMissing();
+}
+
+void TfrmHistory::lookForMissing() {
+  // The files may lie on a share that stopped answering: they are looked up on a media-read
+  // thread, and their rows marked when the answer comes (none while the share holds it).
+  if (!existReads_) existReads_ = std::make_unique<qx::platform::TMediaReads>(this);
+  QStringList paths;
+  for (const THistoryRecord &rec : rows_) paths << rec.path;
+  const bool queued = existReads_->Run([this, serial = fillSerial_, paths] {
+    std::vector<int> missing;
+    for (int r = 0; r < paths.size(); ++r)
+      if (!QFileInfo::exists(paths[r])) missing.push_back(r);
+    return std::function<void()>([this, serial, missing] { markMissing(serial, missing); });
+  });
+  if (!queued) LogMsgW(QStringLiteral("!History: the files are not looked up: every media read is held"));
+}
+
+void TfrmHistory::markMissing(unsigned serial, const std::vector<int> &missing) {
+  if (serial != fillSerial_) return;  // the grid was filled again since
+  filling_ = true;
+  for (int r : missing)
+    if (QTableWidgetItem *item = SG_->item(r, ColMissing)) {
+      item->setText(QStringLiteral("*"));
+      paintRow(r);
+    }
+  filling_ = false;
+  LogMsgW(QStringLiteral("History: %1 files missing").arg(missing.size()));
 }
 
 void TfrmHistory::paintRow(int row) {
@@ -508,7 +538,11 @@ void TfrmHistory::recordInHistory(const OpenWindowsHost::EntryKeys &keys) {
   }
   if (!keys.unreadable.isEmpty()) {
     LogMsgW(QStringLiteral("!History: %1 playlist entries not recorded, their files could not be read").arg(keys.unreadable.size()));
-    host_.Alert(Translate("History.NotRecorded") + QLatin1Char('\n') + keys.unreadable.join(QLatin1Char('\n')));
+    // The first names only: a message of a thousand lines cannot be read (the log has the count).
+    constexpr int kNamed = 20;
+    QStringList named = keys.unreadable.mid(0, kNamed);
+    if (keys.unreadable.size() > kNamed) named << QStringLiteral("... (+%1)").arg(keys.unreadable.size() - kNamed);
+    host_.Alert(Translate("History.NotRecorded") + QLatin1Char('\n') + named.join(QLatin1Char('\n')));
   }
   if (!keys.keyed.empty() || keys.last) LoadPlayHistory(sortKind_);
 }

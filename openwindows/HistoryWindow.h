@@ -7,10 +7,14 @@
 // Made on first use and kept for the run; shown modally. GUI thread; the host outlives it.
 #include "core/PlayHistory.h"
 #include "openwindows/OpenWindowsHost.h"
+#include "platform/MediaReadPool.h"
 
 #include <QDialog>
 #include <QList>
 #include <QRect>
+
+#include <memory>
+#include <vector>
 
 class QComboBox;
 class QLineEdit;
@@ -79,7 +83,11 @@ class TfrmHistory : public QDialog {
  private:
   QString historyPath() const;
   QList<int> chosenRows() const;  // selected rows (top to bottom), else the current row
+  // Fills the grid; with the missing-file check on, the rows of files that are gone are marked
+  // once lookForMissing's look-up (off this thread) has answered.
   void fillGrid(const THistoryView &view);
+  void lookForMissing();
+  void markMissing(unsigned serial, const std::vector<int> &missing);
   void paintRow(int row);
   void storePlacement();
   void recordInHistory(const OpenWindowsHost::EntryKeys &keys);
@@ -94,6 +102,8 @@ class TfrmHistory : public QDialog {
   QAction *N_In_PL_ = nullptr, *N_ToPL_ = nullptr, *NDelete_ = nullptr, *N_DeleteFile_ = nullptr;
 
   std::vector<THistoryRecord> rows_;
+  unsigned fillSerial_ = 0;  // counts the grid's fillings
+  std::unique_ptr<qx::platform::TMediaReads> existReads_;
   THistoryFilter filterMode_ = THistoryFilter::None;
   QString filterText_;
   int sortKind_ = 1;

@@ -68,6 +68,14 @@ class UnreadFiles : public ProgramTest {
     run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), out});
     run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
   }
+  // The history window of the player's window `w` (its playlist panel open), from the add
+  // button's menu of the panel; 0 when it did not open.
+  quint64 openHistory(quint64 w) {
+    const QRect g = windowGeometry(w);
+    if (!clickOpensWindow(procs.last()->processId(), g.right() - 128, g.bottom() - 74, 3)) return 0;
+    xdo({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return")});
+    return findWindow(QStringLiteral("Play history"), 15000);
+  }
   // The session log's lines that contain `part`, for a failure's message.
   QString logLines(const QString &part) const { return sessionLogLines(log).filter(part).join(QLatin1Char('\n')); }
 
@@ -157,6 +165,31 @@ TEST_F(UnreadFiles, TheReportMeasuresNoFileOnTheWindowsThread) {
   EXPECT_TRUE(xping::answersWhile(main, [] { return true; }, 5000)) << "the window does not answer";
 }
 
+// The history window with the missing-file check on and a record of a file on a share that
+// stopped answering: the files are looked up off the window's thread, so the window opens and
+// lists the records, and the main window goes on answering.
+TEST_F(UnreadFiles, TheHistoryWindowLooksUpItsFilesOffTheWindowsThread) {
+  prepareSettings([](CXMLPrefs &p) {
+    p.SetBool(QStringLiteral("PlayList.OpenState.wasClosed"), false);
+    S::History_ChekFileExist.set(&p, true);
+  });
+  if (HasFatalFailure()) return;
+  const QString share = qxtest::freshDir(QStringLiteral("share"));
+  qxtest::writeFile(dataFile(QStringLiteral("History.ini")),
+                    QStringLiteral("[K1]\r\nfName=dead.mkv\r\nfpatch=%1/dead.mkv\r\nprosm=60\r\nEndPlay=2026-12-03T10:00:00\r\n\r\n"
+                                   "[K2]\r\nfName=gone.mkv\r\nfpatch=%1/gone.mkv\r\nprosm=60\r\nEndPlay=2026-12-02T10:00:00\r\n")
+                        .arg(share)
+                        .toUtf8());
+  qxtest::writeFile(share + QStringLiteral("/dead.mkv"), "x");
+  startOnShare({});
+  const quint64 w = findWindow(QStringLiteral("Velvane"), 30000);
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible")));
+  EXPECT_NE(openHistory(w), 0u) << "the history window did not open";
+  EXPECT_GE(waitForLogLine(log, QStringLiteral("History: 2 records shown")), 0);
+  EXPECT_TRUE(xping::answersWhile(w, [] { return true; }, 5000)) << "the window does not answer";
+}
+
 // 200 entries never played, some of whose files answer slowly, chosen and put into the history:
 // every one of them is recorded once its key is read.
 TEST_F(UnreadFiles, IntoTheHistoryRecordsEveryChosenEntry) {
@@ -180,11 +213,7 @@ TEST_F(UnreadFiles, IntoTheHistoryRecordsEveryChosenEntry) {
   ASSERT_NE(w, 0u);
   ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible")));
   key(w, QStringLiteral("ctrl+a"));
-  // The history window, from the add button's menu of the playlist panel.
-  const QRect g = windowGeometry(w);
-  ASSERT_TRUE(clickOpensWindow(procs.last()->processId(), g.right() - 128, g.bottom() - 74, 3)) << "no add menu";
-  xdo({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return")});
-  const quint64 h = findWindow(QStringLiteral("Play history"), 15000);
+  const quint64 h = openHistory(w);
   ASSERT_NE(h, 0u) << "the history window did not open";
   ASSERT_TRUE(xsession::waitForFocus(h));
   // Its grid's menu, first entry: the chosen playlist entries into the history.

@@ -9,6 +9,8 @@
 #include "platform/Colors.h"
 #include "tests/openwindows/FakeHost.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QDir>
 #include <QFile>
@@ -229,6 +231,11 @@ TEST_F(HistoryWindowTest, DeletedFilesGoToTheTrashAndTheRecordsStay) {
   EXPECT_TRUE(QFile::exists(trash)) << trash.toStdString();
   EXPECT_TRUE(host.alerts.isEmpty()) << host.alerts.join('\n').toStdString();
   EXPECT_EQ(names().size(), 3);
+  // The files are looked up off the window's thread; the rows are marked once that answers.
+  QElapsedTimer looked;
+  looked.start();
+  while (grid()->item(1, TfrmHistory::ColMissing)->text().isEmpty() && looked.elapsed() < 20000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   EXPECT_EQ(grid()->item(1, TfrmHistory::ColMissing)->text(), QStringLiteral("*"));
   EXPECT_EQ(grid()->item(0, TfrmHistory::ColMissing)->text(), QString());
   EXPECT_EQ(grid()->item(1, TfrmHistory::ColPath)->background().color(), qx::platform::colorFromTColor(8421504));
