@@ -73,14 +73,14 @@ void TfrMain::ShowFileInfo(int entryIndex, int) {
   // The file is read off this thread (a share may take seconds): the window waits for it a
   // moment, then shows what is known and fills in once the file has answered.
   const QString path = entry->FullPath;
-  list->RetrieveInfo(entry, [this, window = QPointer<TfrInfo>(window), path] {
+  const bool reading = list->RetrieveInfo(entry, [this, window = QPointer<TfrInfo>(window), path] {
     TPlayList *l = PlayListObject();
     const int at = l ? l->IndexOfEntry(path) : -1;
     if (!window || at < 0) return;
     LogMsgW(QStringLiteral(" ShowFileInfo: the information of %1 came").arg(path));
     window->Fill(l->InfoText(l->Entries.At(at)));
   });
-  if (list->WaitForInfo(path, kInfoWaitMs)) {
+  if (reading && list->WaitForInfo(path, kInfoWaitMs)) {
     window->Fill(list->InfoText(entry));
   } else {
     LogMsgW(QStringLiteral(" ShowFileInfo: %1 does not answer yet").arg(path));

@@ -18,8 +18,12 @@
 #include "playlist/PlayList.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSet>
 #include <QTimer>
+
+#include <deque>
 
 namespace S = qx::settings;
 
@@ -279,27 +283,94 @@ bool TFileOpenWindows::ExtPrecise() {
   return pl ? pl->ExtPrecise : true;
 }
 
-std::vector<std::pair<QString, QString>> TFileOpenWindows::SelectedEntryKeys() {
-  std::vector<std::pair<QString, QString>> out;
-  TPlayList *pl = playList();
-  if (!pl) return out;
-  std::vector<TPlayEntry *> chosen;
-  QStringList unkeyed;
-  for (int i = 0; i < pl->Count(); ++i) {
-    TPlayEntry *e = pl->Entries.At(i);
-    if (!e || !e->Selected) continue;
-    chosen.push_back(e);
-    if (e->MediaKey.isEmpty()) unkeyed << e->FullPath;
+struct TFileOpenWindows::KeyRead {
+  std::function<void(const EntryKeys &)> known;
+  std::deque<QString> waiting;  // files whose key is still to be read
+  QSet<QString> running;        // files being read, not given up on
+  EntryKeys ready;              // read, not told yet
+  QElapsedTimer told;
+};
+
+void TFileOpenWindows::SelectedEntryKeys(std::function<void(const EntryKeys &)> known) {
+  auto read = std::make_shared<KeyRead>();
+  read->known = std::move(known);
+  if (TPlayList *pl = playList()) {
+    QSet<QString> asked;
+    for (int i = 0; i < pl->Count(); ++i) {
+      const TPlayEntry *e = pl->Entries.At(i);
+      if (!e || !e->Selected) continue;
+      if (!e->MediaKey.isEmpty()) read->ready.keyed.emplace_back(e->FullPath, e->MediaKey);
+      else if (!asked.contains(e->FullPath)) {
+        asked.insert(e->FullPath);
+        read->waiting.push_back(e->FullPath);
+      }
+    }
   }
-  // The keys are read from the media files off this thread, within a short wait: an entry
-  // whose file answers slowly goes without one.
-  const QStringList keys = TMediaSettings::HashFiles(unkeyed);
-  qsizetype next = 0;
-  for (TPlayEntry *e : chosen) {
-    if (e->MediaKey.isEmpty()) e->MediaKey = keys.value(next++);
-    out.emplace_back(e->FullPath, e->MediaKey);
+  if (!read->waiting.empty())
+    LogMsgW(QStringLiteral("SelectedEntryKeys: %1 keys are read from the files").arg(read->waiting.size()));
+  readKeys(read);
+  tellKeys(*read);
+}
+
+void TFileOpenWindows::readKeys(const std::shared_ptr<KeyRead> &read) {
+  if (!keyReads_) {
+    keyContext_ = std::make_unique<QObject>();
+    keyReads_ = std::make_unique<qx::platform::TMediaReads>(keyContext_.get());
   }
-  return out;
+  while (read->running.size() < kKeyReadsAtOnce && !read->waiting.empty()) {
+    const QString path = read->waiting.front();
+    const bool queued = keyReads_->Run([this, read, path] {
+      const QString key = TMediaSettings::HashFile(path);
+      return std::function<void()>([this, read, path, key] { keyRead(read, path, key); });
+    });
+    if (!queued) break;
+    read->waiting.pop_front();
+    read->running.insert(path);
+    QTimer::singleShot(kKeyGiveUpMs, keyContext_.get(), [this, read, path] { giveUpKey(read, path); });
+  }
+  // Refused with none of these reads under way: every media read is held by files that do not
+  // answer, so the rest is not read either.
+  if (read->running.isEmpty() && !read->waiting.empty()) {
+    LogMsgW(QStringLiteral("!SelectedEntryKeys: %1 keys are not read: every media read is held").arg(read->waiting.size()));
+    for (const QString &path : read->waiting) read->ready.unreadable << path;
+    read->waiting.clear();
+  }
+}
+
+void TFileOpenWindows::keyRead(const std::shared_ptr<KeyRead> &read, const QString &path, const QString &key) {
+  // The entries of the file that are still listed and have no key take it (the kept list
+  // stores it); a key already there stays.
+  if (TPlayList *pl = playList(); pl && !key.isEmpty() && pl->Entries.HasPath(path))
+    for (int i = 0; i < pl->Count(); ++i)
+      if (TPlayEntry *e = pl->Entries.At(i); e->FullPath == path && e->MediaKey.isEmpty()) e->MediaKey = key;
+  if (!read->running.remove(path)) return;  // given up on, and told so
+  if (key.isEmpty()) read->ready.unreadable << path;
+  else read->ready.keyed.emplace_back(path, key);
+  readKeys(read);
+  if (read->running.isEmpty() || read->told.elapsed() >= kKeyTellMs) tellKeys(*read);
+}
+
+void TFileOpenWindows::giveUpKey(const std::shared_ptr<KeyRead> &read, const QString &path) {
+  if (!read->running.remove(path)) return;
+  LogMsgW(QStringLiteral("!SelectedEntryKeys: the key of %1 does not come").arg(path));
+  read->ready.unreadable << path;
+  readKeys(read);
+  tellKeys(*read);
+}
+
+void TFileOpenWindows::tellKeys(KeyRead &read) {
+  const bool last = read.running.isEmpty() && read.waiting.empty();
+  if (read.ready.keyed.empty() && read.ready.unreadable.isEmpty() && !last) return;
+  if (!read.known) return;
+  EntryKeys batch = std::move(read.ready);
+  read.ready = EntryKeys{};
+  batch.last = last;
+  read.told.start();
+  if (last) LogMsgW(QStringLiteral("SelectedEntryKeys: the last keys are told"));
+  // The last telling lets go of the caller's step.
+  const std::function<void(const EntryKeys &)> known = last ? std::move(read.known) : read.known;
+  if (last) read.known = nullptr;
+  known(batch);
 }
 
 int TFileOpenWindows::GridCursor() {

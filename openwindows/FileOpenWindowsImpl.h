@@ -6,10 +6,14 @@
 #include "core/FileOpenServices.h"
 #include "core/NetAccess.h"
 
-#include <functional>
 #include "openwindows/OpenWindowsHost.h"
+#include "platform/MediaReadPool.h"
 
+#include <QObject>
 #include <QPointer>
+
+#include <functional>
+#include <memory>
 
 class TfrmOpenDialog;
 class TfrOpenURL;
@@ -75,7 +79,15 @@ class TFileOpenWindows : public FileOpenWindows, public OpenWindowsHost {
   int PlayingIndex() override;
   QStringList FilterTexts() override;
   bool ExtPrecise() override;
-  std::vector<std::pair<QString, QString>> SelectedEntryKeys() override;
+  // The keys are read through the media-read pool, kKeyReadsAtOnce at a time so that other
+  // reads keep their turn; a read not back within kKeyGiveUpMs counts the file as unreadable (a
+  // share that stopped answering) and the next one starts. A key read later still fills in the
+  // listed entries of its file that have none.
+  void SelectedEntryKeys(std::function<void(const EntryKeys &)> known) override;
+  static constexpr int kKeyReadsAtOnce = 2;
+  static constexpr int kKeyGiveUpMs = 30000;
+  // Keys read are told at most this often (each telling writes the history once).
+  static constexpr int kKeyTellMs = 1000;
   int GridCursor() override;
   void SetGridCursor(int row) override;
   void SelectOnlyInGrid(int row) override;
@@ -90,6 +102,11 @@ class TFileOpenWindows : public FileOpenWindows, public OpenWindowsHost {
 
  private:
   void showOpenURL();
+  struct KeyRead;
+  void readKeys(const std::shared_ptr<KeyRead> &read);
+  void keyRead(const std::shared_ptr<KeyRead> &read, const QString &path, const QString &key);
+  void giveUpKey(const std::shared_ptr<KeyRead> &read, const QString &path);
+  void tellKeys(KeyRead &read);
 
   QPointer<TfrmOpenDialog> openDialog_;
   QPointer<TfrOpenURL> openURL_;
@@ -101,6 +118,9 @@ class TFileOpenWindows : public FileOpenWindows, public OpenWindowsHost {
   std::function<qx::net::Internet *()> sharedInternet_;
   QStringList noRecentPaths_;
   bool noReplaceMarker_ = false;
+  // The key reads' steps run in this object's context; declared last, so they end first.
+  std::unique_ptr<QObject> keyContext_;
+  std::unique_ptr<qx::platform::TMediaReads> keyReads_;
 };
 
 // Makes the process's file-open windows and registers them (setFileOpenWindows); the program

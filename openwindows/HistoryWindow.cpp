@@ -6,8 +6,10 @@
 #include "openwindows/OpenWindowsHost.h"
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
+#include "platform/MediaReadPool.h"
 
 #include <QAction>
+#include <QPointer>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
@@ -343,7 +345,7 @@ void TfrmHistory::fillGrid(const THistoryView &view) {
   for (int r = 0; r < int(rows_.size()); ++r) {
     const THistoryRecord &rec = rows_[std::size_t(r)];
     const QString texts[ColCount] = {
-        checkExist_ && !QFileInfo::exists(rec.path) ? QStringLiteral("*") : QString(),
+        QString(),  // marked by markMissing once looked up
         QString::number(r + 1),
         rec.fileName,
         locale.toString(rec.lastPlayed.date(), QLocale::ShortFormat),
@@ -361,6 +363,35 @@ void TfrmHistory::fillGrid(const THistoryView &view) {
     paintRow(r);
   }
   filling_ = false;
+  ++fillSerial_;
+  if (checkExist_ && !rows_.empty()) lookForMissing();
+}
+
+void TfrmHistory::lookForMissing() {
+  // The files may lie on a share that stopped answering: they are looked up on a media-read
+  // thread, and their rows marked when the answer comes (none while the share holds it).
+  if (!existReads_) existReads_ = std::make_unique<qx::platform::TMediaReads>(this);
+  QStringList paths;
+  for (const THistoryRecord &rec : rows_) paths << rec.path;
+  const bool queued = existReads_->Run([this, serial = fillSerial_, paths] {
+    std::vector<int> missing;
+    for (int r = 0; r < paths.size(); ++r)
+      if (!QFileInfo::exists(paths[r])) missing.push_back(r);
+    return std::function<void()>([this, serial, missing] { markMissing(serial, missing); });
+  });
+  if (!queued) LogMsgW(QStringLiteral("!History: the files are not looked up: every media read is held"));
+}
+
+void TfrmHistory::markMissing(unsigned serial, const std::vector<int> &missing) {
+  if (serial != fillSerial_) return;  // the grid was filled again since
+  filling_ = true;
+  for (int r : missing)
+    if (QTableWidgetItem *item = SG_->item(r, ColMissing)) {
+      item->setText(QStringLiteral("*"));
+      paintRow(r);
+    }
+  filling_ = false;
+  LogMsgW(QStringLiteral("History: %1 files missing").arg(missing.size()));
 }
 
 void TfrmHistory::paintRow(int row) {
@@ -479,8 +510,14 @@ void TfrmHistory::N_ToPLClick() {
 void TfrmHistory::N_In_PLClick() {
   filterMode_ = static_cast<THistoryFilter>(cbTypFilter_->currentIndex());
   filterText_ = EFiltr_->text();
-  const auto entries = host_.SelectedEntryKeys();
-  if (!entries.empty()) {
+  // Entries whose keys are still to be read come later; each telling is recorded as it comes.
+  host_.SelectedEntryKeys([self = QPointer<TfrmHistory>(this)](const OpenWindowsHost::EntryKeys &keys) {
+    if (self) self->recordInHistory(keys);
+  });
+}
+
+void TfrmHistory::recordInHistory(const OpenWindowsHost::EntryKeys &keys) {
+  if (!keys.keyed.empty()) {
     TPlayHistory history;
     if (!history.Load(historyPath())) {
       host_.Alert(Translate("History.Unreadable").arg(history.Error()));
@@ -488,8 +525,7 @@ void TfrmHistory::N_In_PLClick() {
     }
     const QString comment = S::History_Comment_DefaultInPLComent.get(host_.Prefs());
     const QString now = TPlayHistory::FormatDate(QDateTime::currentDateTime());
-    for (const auto &[path, key] : entries) {
-      if (key.isEmpty()) continue;
+    for (const auto &[path, key] : keys.keyed) {
       const QString seconds = history.Value(key, QStringLiteral("prosm"));
       history.SetValue(key, QStringLiteral("fName"), QFileInfo(path).fileName());
       history.SetValue(key, QStringLiteral("fpatch"), path);
@@ -498,8 +534,17 @@ void TfrmHistory::N_In_PLClick() {
       if (!comment.isEmpty()) history.SetValue(key, QStringLiteral("prim"), comment);
     }
     if (!history.Save(historyPath())) host_.Alert(Translate("History.NotSaved").arg(history.Error()));
+    LogMsgW(QStringLiteral("History: %1 playlist entries recorded").arg(keys.keyed.size()));
   }
-  LoadPlayHistory(sortKind_);
+  if (!keys.unreadable.isEmpty()) {
+    LogMsgW(QStringLiteral("!History: %1 playlist entries not recorded, their files could not be read").arg(keys.unreadable.size()));
+    // The first names only: a message of a thousand lines cannot be read (the log has the count).
+    constexpr int kNamed = 20;
+    QStringList named = keys.unreadable.mid(0, kNamed);
+    if (keys.unreadable.size() > kNamed) named << QStringLiteral("... (+%1)").arg(keys.unreadable.size() - kNamed);
+    host_.Alert(Translate("History.NotRecorded") + QLatin1Char('\n') + named.join(QLatin1Char('\n')));
+  }
+  if (!keys.keyed.empty() || keys.last) LoadPlayHistory(sortKind_);
 }
 
 // ---------------------------------------------------------------------------------------------

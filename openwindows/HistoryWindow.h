@@ -6,12 +6,16 @@
 // playlist and records the playlist's selected entries in the history.
 // Made on first use and kept for the run; shown modally. GUI thread; the host outlives it.
 #include "core/PlayHistory.h"
+#include "openwindows/OpenWindowsHost.h"
+#include "platform/MediaReadPool.h"
 
 #include <QDialog>
 #include <QList>
 #include <QRect>
 
-class OpenWindowsHost;
+#include <memory>
+#include <vector>
+
 class QComboBox;
 class QLineEdit;
 class QMenu;
@@ -61,7 +65,9 @@ class TfrmHistory : public QDialog {
   void N_DeleteFileClick();
   // Adds the files of the current or selected rows at the end of the playlist.
   void N_ToPLClick();
-  // Records the playlist's selected entries in the history (their totals unchanged).
+  // Records the playlist's selected entries in the history (their totals unchanged): those with
+  // a key at once, the others as their keys are read from the files; the files that cannot be
+  // read are named in an alert.
   void N_In_PLClick();
   // Sorts by the column of the current cell (name, date, comment or path).
   void SortByCurrentColumn();
@@ -77,9 +83,14 @@ class TfrmHistory : public QDialog {
  private:
   QString historyPath() const;
   QList<int> chosenRows() const;  // selected rows (top to bottom), else the current row
+  // Fills the grid; with the missing-file check on, the rows of files that are gone are marked
+  // once lookForMissing's look-up (off this thread) has answered.
   void fillGrid(const THistoryView &view);
+  void lookForMissing();
+  void markMissing(unsigned serial, const std::vector<int> &missing);
   void paintRow(int row);
   void storePlacement();
+  void recordInHistory(const OpenWindowsHost::EntryKeys &keys);
 
   OpenWindowsHost &host_;
   QWidget *pTop_ = nullptr;
@@ -91,6 +102,8 @@ class TfrmHistory : public QDialog {
   QAction *N_In_PL_ = nullptr, *N_ToPL_ = nullptr, *NDelete_ = nullptr, *N_DeleteFile_ = nullptr;
 
   std::vector<THistoryRecord> rows_;
+  unsigned fillSerial_ = 0;  // counts the grid's fillings
+  std::unique_ptr<qx::platform::TMediaReads> existReads_;
   THistoryFilter filterMode_ = THistoryFilter::None;
   QString filterText_;
   int sortKind_ = 1;

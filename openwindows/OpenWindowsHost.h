@@ -54,9 +54,16 @@ class OpenWindowsHost {
   virtual QStringList FilterTexts() = 0;
   // Whether the choosers list only supported files ("PlayList.ExtPrecise").
   virtual bool ExtPrecise() = 0;
-  // The playlist's selected entries as (full path, media key); the key is computed where the
-  // entry has none yet, and empty when the file cannot be read.
-  virtual std::vector<std::pair<QString, QString>> SelectedEntryKeys() = 0;
+  // The playlist's selected entries with their media keys, given to `known`: those with a key at
+  // once (before this returns), the others once their keys are read from the files off the
+  // window's thread, in later calls. Every selected file is in one call, keyed or unreadable;
+  // the last call has `last` set (the first, when no key is to be read).
+  struct EntryKeys {
+    std::vector<std::pair<QString, QString>> keyed;  // (full path, media key)
+    QStringList unreadable;  // files whose key could not be read: gone, not a file, no answer
+    bool last = true;
+  };
+  virtual void SelectedEntryKeys(std::function<void(const EntryKeys &)> known) = 0;
 
   // --- Grid, media, main window ---
   virtual int GridCursor() = 0;  // -1 none

@@ -412,9 +412,12 @@ QString InfoText(const TPlayEntry &e, std::int64_t fileSize,
   line("Info.Location", e.FullPath);
   line("Info.FileName", e.Name());
   line("Info.FileFormat", e.Extension() + QStringLiteral(" (") + e.FormatCommercial + QLatin1Char(')'));
-  line("Info.FileSize", e.Size == -1 ? QStringLiteral("0") : FormatFileSize(fileSize));
-  line("Info.Duration", e.DurationText);
-  line("Info.ChaptersNav", e.HasMenu ? tr("Info.Yep") : tr("Info.Nope"));
+  // What the file has not told yet is said to be not known, never shown as 0 or "No".
+  const QString notKnown = tr("Info.NotKnown");
+  const bool read = e.InfoRetrieved;
+  line("Info.FileSize", e.Size == -1 ? QStringLiteral("0") : e.Size == 0 && !e.IsAddress ? notKnown : FormatFileSize(fileSize));
+  line("Info.Duration", read ? e.DurationText : notKnown);
+  line("Info.ChaptersNav", !read ? notKnown : e.HasMenu ? tr("Info.Yep") : tr("Info.Nope"));
   lineIf("Info.FIleOveralLBtr", e.OverallBitRate);
   lineIf("Info.FileOverallBtrMin", e.OverallBitRateMin);
   lineIf("Info.FileOverallBtrNom", e.OverallBitRateNominal);
@@ -430,12 +433,12 @@ QString InfoText(const TPlayEntry &e, std::int64_t fileSize,
   if (e.HasVideo) {
     blank();
     line("Info.Stream", tr("Info.TypeVideo"));
-    line("Info.Duration", e.VideoDurationText);
+    line("Info.Duration", read ? e.VideoDurationText : notKnown);
     lineIf("Info.Codec", e.VideoFormat);
     lineIf("Info.vCodecProfile", e.VideoFormatProfile);
     lineIf("Info.vCodecID", e.VideoCodecId);
     lineIf("Info.vCodecVersion", e.VideoFormatVersion);
-    line("Info.VideoSize", QStringLiteral("%1 x %2 (%3)").arg(e.VideoWidth).arg(e.VideoHeight).arg(e.VideoAspectRatio));
+    line("Info.VideoSize", read ? QStringLiteral("%1 x %2 (%3)").arg(e.VideoWidth).arg(e.VideoHeight).arg(e.VideoAspectRatio) : notKnown);
     lineIf("Info.FrameRate", e.VideoFrameRateText);
     lineIf("Info.StreamSize", e.VideoStreamSize);
     lineIf("Info.BitRate", e.VideoBitRate);

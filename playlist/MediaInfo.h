@@ -82,7 +82,9 @@ QString FormatTitleText(const QString &templ, const TPlayEntry &entry, const TTi
 QString CodecsText(const TPlayEntry &entry);
 
 // The information window's text: "label: value" lines joined by CR LF, the labels through
-// `translate`. `fileSize` is the measured size of the file.
+// `translate`. `fileSize` is the measured size of the file. What is not read yet (the size of a
+// file still unmeasured, the duration, chapters and picture size before the information came)
+// reads "Info.NotKnown".
 QString InfoText(const TPlayEntry &entry, std::int64_t fileSize,
                  const std::function<QString(const QString &)> &translate);
 

@@ -6,6 +6,7 @@
 //
 // GUI thread only.
 #include "core/Modules.h"
+#include "platform/MediaReadPool.h"
 #include "platform/SpareThreads.h"
 #include "playlist/FolderWalk.h"
 #include "playlist/MediaInfo.h"
@@ -183,13 +184,15 @@ class TPlayList : public PlayListModule {
 
   // ---- Media information and titles ----
   // Starts reading the entry's media information through the player's source (once; Blu-ray
-  // entries every time), and its file's size while that is unknown (0), on a thread of its
-  // own: a file on a share may take seconds to answer. Once read, on this thread, it goes to
-  // every entry of that file still listed, which takes its title from it; the views and the
-  // caption are told, and `then` runs (dropped when no such entry is left). One reading of a
-  // file at a time: a request while one runs joins it. Nothing without a source or with
-  // "Zarar.NotInfo" (the size is still measured).
-  void RetrieveInfo(TPlayEntry *entry, std::function<void()> then = {});
+  // entries every time), and its file's size while that is unknown (0), on the media-read
+  // threads (MediaReadPool.h): a file on a share may take seconds to answer. Once read, on this
+  // thread, it fills in what is still unknown of every entry of that file still listed, which
+  // takes its title from it; the views and the caption are told, and `then` runs (dropped when
+  // no such entry is left). One reading of a file at a time: a request while one runs joins it.
+  // Nothing without a source or with "Zarar.NotInfo" (the size is still measured). False when
+  // the reading could not be started (every media-read thread held by files that do not answer):
+  // the entry stays as it is and `then` is dropped.
+  bool RetrieveInfo(TPlayEntry *entry, std::function<void()> then = {});
   // Waits at most `ms` for the reading of the file `path` (RetrieveInfo) and applies it at once
   // when it came; true when nothing of it is still being read.
   bool WaitForInfo(const QString &path, int ms);
@@ -452,7 +455,8 @@ class TPlayList : public PlayListModule {
   void infoRead(const QString &path, const std::shared_ptr<InfoRead> &read);
   QHash<QString, std::shared_ptr<InfoRead>> infoReads_;
   std::weak_ptr<InfoRead> reportGaveUp_;  // the reading RetrieveInfoNow last stopped waiting for
-  std::unique_ptr<qx::platform::TOffThreadJobs> infoJobs_;
+  std::unique_ptr<qx::platform::TMediaReads> infoJobs_;
+  QString infoRefused_;  // the file whose reading was last refused, while no later one was taken
   std::unique_ptr<BackgroundAdd> job_;
   // The background adds asked for while another ran, oldest first.
   std::deque<std::unique_ptr<BackgroundAdd>> waitingAdds_;

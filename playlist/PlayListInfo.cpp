@@ -63,17 +63,17 @@ void TPlayList::RetrieveInfoNow(TPlayEntry *entry) {
   }
 }
 
-void TPlayList::RetrieveInfo(TPlayEntry *entry, std::function<void()> then) {
-  if (!entry || !player_) return;
+bool TPlayList::RetrieveInfo(TPlayEntry *entry, std::function<void()> then) {
+  if (!entry || !player_) return true;
   const TRetrieveOptions options = infoOptions();
   const bool wantInfo = !options.notInfo && (!entry->InfoRetrieved || InfoReadEveryTime(entry->FullPath));
   const bool wantSize = entry->Size == 0 && !entry->IsAddress;
   std::shared_ptr<TMediaInfoSource> source = wantInfo ? player_->MediaInfoSource() : nullptr;
-  if (!source && !wantSize) return;
+  if (!source && !wantSize) return true;
   const QString path = entry->FullPath;
   if (const auto running = infoReads_.constFind(path); running != infoReads_.constEnd()) {
     if (then) (*running)->then.push_back(std::move(then));
-    return;
+    return true;
   }
   auto read = std::make_shared<InfoRead>();
   if (then) read->then.push_back(std::move(then));
@@ -82,9 +82,9 @@ void TPlayList::RetrieveInfo(TPlayEntry *entry, std::function<void()> then) {
   const QString bdTitle = source && InfoReadEveryTime(path) ? bluRayTitle(path) : QString();
   if (!infoJobs_) {
     if (!context_) context_ = std::make_unique<QObject>();
-    infoJobs_ = std::make_unique<qx::platform::TOffThreadJobs>(context_.get());
+    infoJobs_ = std::make_unique<qx::platform::TMediaReads>(context_.get());
   }
-  infoJobs_->Run([this, read, path, source, wantSize, isAddress = entry->IsAddress, bdTitle] {
+  const bool queued = infoJobs_->Run([this, read, path, source, wantSize, isAddress = entry->IsAddress, bdTitle] {
     auto info = source ? std::make_shared<TRecordedInfo>(path, isAddress, bdTitle, *source) : nullptr;
     const std::optional<std::int64_t> size = wantSize ? std::optional(TSystemHelper().GetFileSize(path)) : std::nullopt;
     {
@@ -96,6 +96,13 @@ void TPlayList::RetrieveInfo(TPlayEntry *entry, std::function<void()> then) {
     read->cv.notify_all();
     return std::function<void()>([this, path, read] { infoRead(path, read); });
   });
+  if (!queued) {
+    infoReads_.remove(path);
+    if (infoRefused_ != path)
+      host_.Log(QStringLiteral("!RetrieveInfo: ") + path + QStringLiteral(" is not read: every media read is held by files that do not answer"));
+  }
+  infoRefused_ = queued ? QString() : path;  // said once while the reads stay held
+  return queued;
 }
 
 bool TPlayList::WaitForInfo(const QString &path, int ms) {

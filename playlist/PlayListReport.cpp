@@ -89,11 +89,13 @@ struct Block {
 
 class EntryWriter {
  public:
-  EntryWriter(const ReportContext &ctx) : ctx_(ctx) {}
+  EntryWriter(const ReportContext &ctx) : ctx_(ctx), notKnown_(value(Translate("Report.NotKnown"))) {}
 
   QString value(const QString &text) const { return ctx_.html ? text.toHtmlEscaped() : text; }
   QString orNA(const QString &text) const { return value(text.isEmpty() ? QStringLiteral("N/A") : text); }
   QString size(std::int64_t bytes) const { return value(ctx_.formatSize ? ctx_.formatSize(bytes) : QString::number(bytes)); }
+  // An entry's size; not known while it is unmeasured (0) on a file.
+  QString size(const TPlayEntry &e) const { return e.Size == 0 && !e.IsAddress ? notKnown_ : size(e.Size); }
 
   QString section(const QString &templ, const TPlayEntry &e, int number) const {
     const Values common{{QStringLiteral("filename"), value(e.Name())},
@@ -130,12 +132,18 @@ class EntryWriter {
     if (name == QLatin1String("DataHeader")) {
       const Values v{{QStringLiteral("fullpath"), value(e.FullPath)},
                      {QStringLiteral("fileformat"), value(e.Extension())},
-                     {QStringLiteral("videodurationtext"), value(e.DurationText)},
+                     {QStringLiteral("videodurationtext"), e.InfoRetrieved ? value(e.DurationText) : notKnown_},
                      {QStringLiteral("artist"), orNA(e.Artist)},
                      {QStringLiteral("title"), orNA(e.Title)},
-                     {QStringLiteral("size"), size(e.Size)}};
+                     {QStringLiteral("size"), size(e)}};
       return expand(text, v, &common);
     }
+    if (name == QLatin1String("DataFooter")) {
+      const Values v{{QStringLiteral("size"), size(e)}};
+      return expand(text, v, &common);
+    }
+    // The streams of a file not read yet are not known: "none" would say it has none.
+    if (!e.InfoRetrieved) return notKnown_;
     if (name == QLatin1String("Video")) {
       if (!e.HasVideo) return QStringLiteral("none");
       const Values v{{QStringLiteral("videowidth"), QString::number(e.VideoWidth)},
@@ -183,12 +191,11 @@ class EntryWriter {
       }
       return copies.join(QStringLiteral("<br>"));
     }
-    // DataFooter
-    const Values v{{QStringLiteral("size"), size(e.Size)}};
-    return expand(text, v, &common);
+    return expand(text, {}, &common);
   }
 
   const ReportContext &ctx_;
+  const QString notKnown_;
 };
 
 }  // namespace
@@ -245,12 +252,7 @@ QByteArray MakeReport(const QString &templ, TPlayEntryList &entries, const Repor
   const EntryWriter writer(ctx);
   for (int i = 0; i < entries.Count(); ++i) {
     TPlayEntry &e = *entries.At(i);
-    if (!e.InfoRetrieved && ctx.retrieveInfo) ctx.retrieveInfo(e);
-    // The media information may leave the size unknown; the file itself tells it.
-    if (e.Size <= 0) {
-      const QFileInfo file(e.FullPath);
-      if (file.isFile()) e.Size = file.size();
-    }
+    if ((!e.InfoRetrieved || (e.Size == 0 && !e.IsAddress)) && ctx.retrieveInfo) ctx.retrieveInfo(e);
     ++totals.files;
     if (e.Duration > 0) totals.duration += e.Duration;
     if (e.Size > 0) totals.size += e.Size;

@@ -21,7 +21,8 @@ struct ReportContext {
   QString version;     // "%QXVersion%"
   std::function<QString(std::int64_t bytes)> formatSize;
   std::function<QString(std::int64_t ms)> formatTime;  // "{H}:{M}:{S}"
-  // Reads an entry's media information when it has not been read yet; may be empty.
+  // Reads an entry's media information when it has not been read yet, and its file's size while
+  // that is unmeasured; off the window's thread, so it may leave either not known. May be empty.
   std::function<void(TPlayEntry &)> retrieveInfo;
   // Told after each entry is written (its index), to show the progress; may be empty.
   std::function<void(int)> progress;
@@ -43,8 +44,9 @@ QString ReportTemplateBody(const QByteArray &fileBytes);
 // Whether values are to be HTML-escaped: the output is an ".htm"/".html" file or the template
 // is an HTML page.
 bool ReportIsHtml(const QString &templateText, const QString &outputPath);
-// The report of `entries` (as UTF-8 text). Entries without media information get it through
-// ctx.retrieveInfo first.
+// The report of `entries` (as UTF-8 text). Entries without media information or size get them
+// through ctx.retrieveInfo first; what is still not read then is written as not known (the
+// language's "Report.NotKnown"), never as none or 0. No file is touched here.
 QByteArray MakeReport(const QString &templateText, TPlayEntryList &entries, const ReportContext &ctx,
                       ReportTotals *totals = nullptr);
 

@@ -60,7 +60,25 @@ class FakeHost : public OpenWindowsHost {
   bool &ReplaceOnNextAdd() override { return replaceOnNextAdd; }
   void SetPlayStartedByOpen() override { playStartedByOpen = true; }
   void PlayClick() override {}
-  std::vector<std::pair<QString, QString>> SelectedEntryKeys() override { return selected; }
+  // The selected entries with a key at once, those without as unreadable; `later` is told
+  // afterwards, when the test calls tellLater().
+  void SelectedEntryKeys(std::function<void(const EntryKeys &)> known) override {
+    EntryKeys now;
+    for (const auto &[path, key] : selected) {
+      if (key.isEmpty()) now.unreadable << path;
+      else now.keyed.emplace_back(path, key);
+    }
+    now.last = later.empty();
+    known(now);
+    if (!now.last) keysLater = std::move(known);
+  }
+  void tellLater() {
+    for (std::size_t i = 0; i < later.size(); ++i) {
+      later[i].last = i + 1 == later.size();
+      keysLater(later[i]);
+    }
+    later.clear();
+  }
 
   void add(const QString &p) {
     if (!list.contains(p)) list << p;
@@ -75,6 +93,8 @@ class FakeHost : public OpenWindowsHost {
   int selectedAlone = -1;  // the row the grid was told to select alone  // adds that went to the end without the single-file add
   QString loaded;
   std::vector<std::pair<QString, QString>> selected;
+  std::vector<EntryKeys> later;
+  std::function<void(const EntryKeys &)> keysLater;
   bool openMode = false, replaceOnNextAdd = false, playStartedByOpen = false;
   int lastSubsSelections = 0;
   void SelectLastSubsStream() override { ++lastSubsSelections; }

@@ -9,6 +9,8 @@
 #include "platform/Colors.h"
 #include "tests/openwindows/FakeHost.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QDir>
 #include <QFile>
@@ -229,6 +231,11 @@ TEST_F(HistoryWindowTest, DeletedFilesGoToTheTrashAndTheRecordsStay) {
   EXPECT_TRUE(QFile::exists(trash)) << trash.toStdString();
   EXPECT_TRUE(host.alerts.isEmpty()) << host.alerts.join('\n').toStdString();
   EXPECT_EQ(names().size(), 3);
+  // The files are looked up off the window's thread; the rows are marked once that answers.
+  QElapsedTimer looked;
+  looked.start();
+  while (grid()->item(1, TfrmHistory::ColMissing)->text().isEmpty() && looked.elapsed() < 20000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   EXPECT_EQ(grid()->item(1, TfrmHistory::ColMissing)->text(), QStringLiteral("*"));
   EXPECT_EQ(grid()->item(0, TfrmHistory::ColMissing)->text(), QString());
   EXPECT_EQ(grid()->item(1, TfrmHistory::ColPath)->background().color(), qx::platform::colorFromTColor(8421504));
@@ -258,12 +265,40 @@ TEST_F(HistoryWindowTest, RecordsSelectedPlaylistEntriesKeepingTheirTotals) {
   EXPECT_EQ(h.Value(QStringLiteral("K9"), QStringLiteral("prim")), QStringLiteral("from list"));
   EXPECT_TRUE(TPlayHistory::ParseDate(h.Value(QStringLiteral("K9"), QStringLiteral("EndPlay"))).isValid());
   EXPECT_EQ(names().size(), 4);
+  // The file that could not be read is named, not dropped without a word.
+  ASSERT_EQ(host.alerts.size(), 1);
+  EXPECT_TRUE(host.alerts[0].startsWith(Translate("History.NotRecorded")));
+  EXPECT_TRUE(host.alerts[0].contains(media + QStringLiteral("/unreadable.mkv")));
 
   // The selected rows go to the end of the playlist.
   grid()->setCurrentCell(0, 2);
   grid()->setRangeSelected(QTableWidgetSelectionRange(0, 1, 1, 2), true);
   win.N_ToPLClick();
   EXPECT_EQ(host.list, (QStringList{"x", media + "/gamma.mkv", media + "/alpha.mkv"}));
+}
+
+// Keys read from the files after the click are recorded when they come, and the grid shows them.
+TEST_F(HistoryWindowTest, EntriesWhoseKeysComeLaterAreRecordedThen) {
+  host.list << QStringLiteral("x");
+  host.selected = {{media + QStringLiteral("/new1.mkv"), QStringLiteral("K7")}};
+  OpenWindowsHost::EntryKeys second;
+  second.keyed = {{media + QStringLiteral("/new2.mkv"), QStringLiteral("K8")}};
+  OpenWindowsHost::EntryKeys third;
+  third.keyed = {{media + QStringLiteral("/new3.mkv"), QStringLiteral("K9")}};
+  third.unreadable = {media + QStringLiteral("/gone.mkv")};
+  host.later = {second, third};
+  win.Activate();
+  win.N_In_PLClick();
+  EXPECT_EQ(reread().SectionCount(), 4);
+  EXPECT_TRUE(host.alerts.isEmpty());
+  host.tellLater();
+  const TPlayHistory h = reread();
+  EXPECT_EQ(h.SectionCount(), 6);
+  EXPECT_EQ(h.Value(QStringLiteral("K8"), QStringLiteral("fName")), QStringLiteral("new2.mkv"));
+  EXPECT_EQ(h.Value(QStringLiteral("K9"), QStringLiteral("fpatch")), media + QStringLiteral("/new3.mkv"));
+  EXPECT_EQ(names().size(), 6);
+  ASSERT_EQ(host.alerts.size(), 1);
+  EXPECT_TRUE(host.alerts[0].contains(media + QStringLiteral("/gone.mkv")));
 }
 
 TEST_F(HistoryWindowTest, UnreadableHistoryIsReportedAndKept) {

@@ -216,6 +216,7 @@ TPlayEntry describedEntry() {
   e.Artist = QStringLiteral("Band");
   e.Duration = 3723000;
   e.Size = 2048;
+  e.InfoRetrieved = true;
   e.VideoCount = 1;
   e.HasVideo = true;
   e.VideoFormat = QStringLiteral("AVC");
@@ -288,6 +289,30 @@ TEST(MediaInfoText, InfoTextLinesAndStreams) {
   EXPECT_FALSE(text.contains(QStringLiteral("<Info.FileEncDate>"))) << "empty values have no line";
   e.Size = -1;
   EXPECT_TRUE(InfoText(e, 0, {}).contains(QStringLiteral("Info.FileSize: 0\r\n")));
+}
+
+// A file not read yet: what it has not told is said to be not known, never 0 or "No" (the
+// engine may have said it has a picture before its information came).
+TEST(MediaInfoText, WhatIsNotReadYetIsNotKnown) {
+  TPlayEntry e = entryFor(QStringLiteral("/m/Clip.mkv"));
+  e.HasVideo = true;
+  const auto lines = [&] { return InfoText(e, e.Size, [](const QString &k) { return QStringLiteral("<%1>").arg(k); }).split(QStringLiteral("\r\n")); };
+  const char *const unread[] = {"<Info.FileSize>: <Info.NotKnown>", "<Info.ChaptersNav>: <Info.NotKnown>",
+                                "<Info.VideoSize>: <Info.NotKnown>", "<Info.Duration>: <Info.NotKnown>"};
+  QStringList text = lines();
+  for (const char *line : unread) EXPECT_TRUE(text.contains(QString::fromLatin1(line))) << line << "\n" << text.join('\n').toStdString();
+  EXPECT_FALSE(text.join('\n').contains(QStringLiteral("0 x 0")));
+  EXPECT_FALSE(text.join('\n').contains(QStringLiteral("<Info.Nope>")));
+  // The size measured before the information came is shown; so is the information once read.
+  e.Size = 3000;
+  EXPECT_TRUE(lines().contains(QStringLiteral("<Info.FileSize>: 2.93 KB")));
+  e.InfoRetrieved = true;
+  e.VideoWidth = 320;
+  e.VideoHeight = 240;
+  text = lines();
+  EXPECT_TRUE(text.contains(QStringLiteral("<Info.ChaptersNav>: <Info.Nope>")));
+  EXPECT_TRUE(text.contains(QStringLiteral("<Info.VideoSize>: 320 x 240 ()")));
+  EXPECT_FALSE(text.join('\n').contains(QStringLiteral("<Info.NotKnown>")));
 }
 
 TEST(MediaInfoPlaylist, FormatTitleTakesThePlayingEntryAndMeasuresItsSize) {

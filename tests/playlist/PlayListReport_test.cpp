@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace pl = qx::playlist;
@@ -195,6 +196,40 @@ TEST(PlayListReport, TemplatesOfTheirOwn) {
   EXPECT_EQ(pl::MakeReport("<h>%EntryStart%%No%%EntryEnd%<t>%TotalFilesNumber%", empty, ctx), "<h><t>0");
   // A section with no end runs to the end of the template.
   EXPECT_EQ(pl::MakeReport("[%EntryStart%%No%,", list, ctx), "[1,2,");
+}
+
+// Entries whose files are not read yet (the report goes on without waiting for a file that does
+// not answer): their streams, duration and size are written as not known, never as "none" or
+// 0, and the report itself touches no file, not even to measure one.
+TEST(PlayListReport, WhatIsNotReadYetIsWrittenAsNotKnown) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("unread.mkv");
+  qxtest::writeFile(path, QByteArray(4096, 'x'));
+  TPlayEntryList list;
+  auto unread = entry(path, 0, 0);
+  unread->InfoRetrieved = false;
+  list.Append(std::move(unread));
+  auto measured = entry("/media/measured.mkv", 2048, 0);
+  measured->InfoRetrieved = false;
+  list.Append(std::move(measured));
+  fillThree(list);
+  pl::ReportContext ctx = context();
+  int asked = 0;
+  ctx.retrieveInfo = [&](TPlayEntry &) { ++asked; };  // nothing comes in time
+  pl::ReportTotals totals;
+  QString error;
+  const QJsonArray parsed = parsedRows(pl::MakeReport(pl::BuiltInReportTemplate(), list, ctx, &totals), &error);
+  ASSERT_EQ(parsed.size(), 8) << error.toStdString();
+  EXPECT_EQ(asked, 2);
+  const QString notKnown = Translate("Report.NotKnown");
+  ASSERT_FALSE(notKnown.isEmpty());
+  const QStringList first = strings(parsed[1].toArray()), second = strings(parsed[2].toArray());
+  EXPECT_EQ(first.mid(3), (QStringList{notKnown, notKnown, notKnown, notKnown})) << first.join('|').toStdString();
+  EXPECT_EQ(first[2], "Format: .mkv,  Duration: " + notKnown);
+  EXPECT_EQ(second.mid(3), (QStringList{notKnown, notKnown, notKnown, "2048 B"})) << second.join('|').toStdString();
+  EXPECT_EQ(totals.size, 2048 + 3 * 1024 * 1024 + 2048 + 10) << "the unread file was measured by the report";
+  // The entries that were read keep "none" where they have no such stream.
+  EXPECT_EQ(strings(parsed[4].toArray()).value(3), "none");
 }
 
 }  // namespace
