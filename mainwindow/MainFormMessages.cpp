@@ -97,7 +97,14 @@ void TfrMain::ShowNotAnswering(bool file, const QString &path) {
     LogMsgW(QStringLiteral("!The engine does not answer; OSD: ") + text);
   notAnsweringText_ = text;
   notAnsweringSince_.start();
-  if (Core) Core->ShowOSD(text);
+  // Shown also while a file opens (the open may be what waits for it), once start-up is done.
+  if (osd_ && Core && Core->CmdLineDone) osd_->SetText(text, 0, 0);
+  UpdateTaskbarState();
+}
+
+bool TfrMain::EngineNotAnswering() const {
+  // The notice comes about once a second while it lasts.
+  return notAnsweringSince_.isValid() && notAnsweringSince_.elapsed() < 2500;
 }
 
 void TfrMain::ExitRequested() {

@@ -394,6 +394,15 @@ class MpvEngine {
   // Watch of the core (event thread only).
   std::chrono::steady_clock::time_point lastProbe_{}, lastHeldNotice_{};
   int heldKind_ = 0;  // the notice of the hold under way; 0 while the core answers
+  // Playback that does not advance while the core answers: the position updates counted when
+  // it last moved (or playback began), and since when it has not.
+  uint64_t stallUpdates_ = 0;
+  std::chrono::steady_clock::time_point stallSince_{};
+  // Whether playback stands still although it plays, for kStalledAfter, held by its sound
+  // output (a sound server that stopped answering); m_ held.
+  bool soundStalledLocked(std::chrono::steady_clock::time_point now);
+  // The options choose the null sound output only (no sound output can hang then).
+  std::atomic<bool> nullOutputChosen_{false};
   std::atomic<bool> held_{false};  // a request has gone unanswered for kHeldAfter (any thread)
   std::string mediaPath_;  // the file the engine was last asked to load; m_
   std::atomic<uint32_t> openingGeneration_{0};  // the generation of an open under way

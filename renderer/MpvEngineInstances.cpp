@@ -131,6 +131,10 @@ mpv_handle *MpvEngine::create() {
     return nullptr;
   }
   mpv_request_log_messages(h, "warn");
+  if (char *ao = mpv_get_property_string(h, "options/ao")) {
+    nullOutputChosen_ = std::strcmp(ao, "null") == 0;
+    mpv_free(ao);
+  }
   if (char *threads = mpv_get_property_string(h, "zimg-threads")) {
     scalerThreadsAuto_ = std::strcmp(threads, "auto") == 0;
     mpv_free(threads);
