@@ -215,7 +215,7 @@ TPlayer::TPlayer(TPlayerHost &host) : host_(host), engineHost_(std::make_unique<
       refusalShown_.stop();
       return;
     }
-    const QString said = host_.Translate(QStringLiteral("OSD.EnginesHeld"));
+    const QString said = host_.Translate(refusalKey_);
     LogMsgW(QStringLiteral(" OSD again: ") + said);
     host_.ShowOSD(said, kRefusalShownSeconds);
   });
@@ -417,7 +417,7 @@ void TPlayer::Refuse(unsigned serial, const QString &path) {
     return;
   }
   // After the busy marks are off, so the display takes it.
-  const QString said = host_.Translate(QStringLiteral("OSD.EnginesHeld"));
+  const QString said = host_.Translate(refusalKey_);
   LogMsgW(QStringLiteral(" OSD: ") + said);
   host_.ShowOSD(said, kRefusalShownSeconds);
   refusalShown_.start();
@@ -427,7 +427,8 @@ bool TPlayer::RefusalStands() const {
   return !refusedPath_.isEmpty() && refusedSerial_ == openSerial_ && !opening_ && fileName_.isEmpty();
 }
 
-void TPlayer::EnginesHeld() {
+void TPlayer::EnginesHeld(bool bySound) {
+  refusalKey_ = bySound ? QStringLiteral("OSD.EnginesHeldBySound") : QStringLiteral("OSD.EnginesHeld");
   if (video_) video_->NoteOpenRefused();
 }
 

@@ -78,7 +78,8 @@ class TPlayer : public PlaylistPlayer {
   // The renderer's notice that it refuses opens while its engines are held by files that stopped
   // answering. An open under way is then refused, not failed: the list stays at its entry, which
   // is not marked, and the display keeps saying why.
-  void EnginesHeld();
+  // `bySound`: the engines are held by their sound output, not by files.
+  void EnginesHeld(bool bySound);
   // The renderer's notice that an engine held by such a file was let go: the entry refused last
   // opens again, unless something else was chosen or stopped since; one that comes while an
   // open is under way lets that open be tried again should it be refused.
@@ -169,6 +170,8 @@ class TPlayer : public PlaylistPlayer {
   // again, or was stopped.
   QString refusedPath_;
   unsigned refusedSerial_ = 0;
+  // The language key of the refusal's text: what holds the engines.
+  QString refusalKey_ = QStringLiteral("OSD.EnginesHeld");
   // The open under way when an engine was last let go (0: none).
   unsigned freedDuringOpen_ = 0;
   // How long the refusal's text stays on the display beyond the display's own time (the most

@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -96,7 +97,8 @@ bool threadCalls(std::map<pid_t, ThreadCall> &out) {
 // Whether one of the process's threads is held in a call on the media file `path`: a read, an
 // open or a close that does not return, on a thread of the demuxer (which reads the media) or
 // on a descriptor of the file itself.
-bool heldOnFile(const std::string &path) {
+// Only the threads that `counts` count.
+bool heldOnFile(const std::string &path, const std::function<bool(pid_t)> &counts) {
   std::map<pid_t, ThreadCall> calls;
   threadCalls(calls);
   char target[4096];
@@ -104,6 +106,7 @@ bool heldOnFile(const std::string &path) {
   const std::string file = real ? real : path;
   std::free(real);
   for (const auto &[tid, call] : calls) {
+    if (!counts(tid)) continue;
     const std::string comm = firstLine("/proc/self/task/" + std::to_string(tid) + "/comm");
     if (comm.find("demux") != std::string::npos || comm.find("open") != std::string::npos ||
         comm.find("stream") != std::string::npos)
@@ -140,10 +143,20 @@ bool MpvEngine::soundStalledLocked(std::chrono::steady_clock::time_point now) {
   return now - stallSince_ >= kStalledAfter;
 }
 
+bool MpvEngine::heldOnMedia(const std::set<pid_t> &held) const {
+  std::string path;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    path = mediaPath_;
+  }
+  return heldOnFile(path, [&](pid_t tid) { return held.count(tid) != 0; });
+}
+
 void MpvEngine::watchCore() {
   const auto now = std::chrono::steady_clock::now();
   bool late, probe, loaded, stalled, nullOutput;
   std::string path;
+  std::set<pid_t> leftBehind;
   {
     std::lock_guard<std::mutex> lock(m_);
     loaded = currentGeneration_.load() != 0 || openingGeneration_.load() != 0;
@@ -154,6 +167,7 @@ void MpvEngine::watchCore() {
       if (!a.answered && now - a.sent >= kHeldAfter) late = true;
     if (lateLocked()) cv_.notify_all();  // waits of the main thread end
     path = mediaPath_;
+    leftBehind = leftBehindThreads_;
     stalled = soundStalledLocked(now);
     const auto ao = seen_.find("current-ao");
     nullOutput = ao != seen_.end() ? ao->second.text == "null" : nullOutputChosen_.load();
@@ -179,7 +193,8 @@ void MpvEngine::watchCore() {
   lastHeldNotice_ = now;
   // A core that answers holds its playback in the sound output; one that does not, in a call on
   // the file or else in its sound output, which the null output never is.
-  const int kind = late && heldOnFile(path) ? KM_NOTIFY_FILE_NOT_ANSWERING
+  const auto ours = [&](pid_t tid) { return !leftBehind.count(tid); };  // not of an instance left behind
+  const int kind = late && heldOnFile(path, ours) ? KM_NOTIFY_FILE_NOT_ANSWERING
                    : late && nullOutput     ? -1
                                             : KM_NOTIFY_SOUND_NOT_ANSWERING;
   if (kind != heldKind_)

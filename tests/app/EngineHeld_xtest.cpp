@@ -233,6 +233,33 @@ TEST_F(EngineHeld, ASoundOutputThatNeverOpensHoldsNeitherTheWindowNorTheExit) {
   handOffKeysAndTerminate(p, w);
 }
 
+// A sound output whose open never returns holds each engine that opens a file: once four are
+// left behind the next file is refused, and the display names the sound output, not files.
+TEST_F(EngineHeld, EnginesHeldByASoundOutputAreNotBlamedOnFiles) {
+  const QString fifo = qxtest::freshDir(QStringLiteral("fifo")) + QStringLiteral("/sound.pcm");
+  ASSERT_EQ(::mkfifo(fifo.toUtf8().constData(), 0600), 0);
+  rendererOptions = QStringLiteral("ao=pcm ao-pcm-file=") + fifo;
+  quint64 w = 0;
+  startOnFilm(QStringLiteral("Velvane"), &w);
+  if (HasFailure()) return;
+  const auto takeOvers = [&] { return rendererLog().count(QStringLiteral("a fresh engine takes over")); };
+  // Each file is handed over once the open before it has ended (else it replaces that open).
+  const auto opensEnded = [&] { return sessionLogLines(log).filter(QRegularExpression(QStringLiteral("^-TPlayer\\.PlayFile($|\\()"))).size(); };
+  for (int i = 1; i <= 4; ++i) {
+    ASSERT_TRUE(waitFor([&] { return opensEnded() >= i; }, 60000)) << "open " << i << " did not end";
+    handOver(i % 2 ? second : film);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(waitFor([&] { return takeOvers() >= i; }, 60000)) << "no take-over " << i << "\n" << rendererLog().toStdString();
+  }
+  ASSERT_TRUE(waitFor([&] { return opensEnded() >= 5; }, 60000)) << "open 5 did not end";
+  handOver(second);
+  if (HasFatalFailure()) return;
+  EXPECT_GE(waitForLogLine(log, QStringLiteral("!Open refused; OSD: ") + english(QStringLiteral("OSD.EnginesHeldBySound")), 0, 60000), 0)
+      << sessionLogLines(log).filter(QStringLiteral("Open refused")).join(u'\n').toStdString() << "\n" << rendererLog().toStdString();
+  EXPECT_EQ(sessionLogLines(log).filter(english(QStringLiteral("OSD.EnginesHeld"))).size(), 0) << "the files were blamed";
+  expectAnswers(w, "after the refusal");
+}
+
 // Six files on a share whose every close takes 3 s in one call, each changed for the next once
 // it plays and the engine before has let go of its file (about every 3 s, the close's own time):
 // each engine left behind by a close taken for a hold is let go when the close returns, so the
@@ -266,7 +293,7 @@ TEST_F(EngineHeld, ASlowShareNeverLeavesThePlayerRefusingFiles) {
   EXPECT_TRUE(waitForTitle(w, sixth, 30000).contains(sixth)) << "the sixth did not open\n" << rendererLog().toStdString();
   EXPECT_TRUE(waitFor(allLetGo, 30000)) << rendererLog().toStdString();
   const QString text = rendererLog();
-  EXPECT_FALSE(text.contains(QStringLiteral("no file opens until"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("the file is not opened; it opens once one of them answers again"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("a fresh engine takes over"))) << "no close was taken for a hold";
   EXPECT_EQ(sessionLogLines(log).filter(QStringLiteral("!Open refused")).size(), 0);
 }
@@ -300,7 +327,7 @@ TEST_F(EngineHeld, EnginesLetGoOnceTheirReadsReturn) {
   ASSERT_EQ(rendererLog().count(QStringLiteral("a fresh engine takes over")), 4);
   handOver(clip);
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(waitFor([&] { return rendererLog().contains(QStringLiteral("no file opens until")); }, 60000))
+  ASSERT_TRUE(waitFor([&] { return rendererLog().contains(QStringLiteral("the file is not opened; it opens once one of them answers again")); }, 60000))
       << "the bound was not reached\n" << rendererLog().toStdString();
 
   // The share answers again: every held read (and any later one) returns.
