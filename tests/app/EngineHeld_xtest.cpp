@@ -14,7 +14,6 @@
 
 #include <csignal>
 #include <memory>
-#include <optional>
 #include <sys/stat.h>
 
 using namespace xprogram;
@@ -32,7 +31,6 @@ class EngineHeld : public ProgramTest {
     if (pulsePid) ::kill(pid_t(pulsePid), SIGCONT);
     ProgramTest::TearDown();
     pulse.reset();
-    if (savedBus) qputenv("DBUS_SESSION_BUS_ADDRESS", *savedBus);
   }
   // A clip with picture and sound, long enough to play through a test; `picture` is its source
   // (a uniform grey one leaves every coloured pixel to the display's box).
@@ -170,7 +168,6 @@ class EngineHeld : public ProgramTest {
   QString log, film, second, picture = QStringLiteral("testsrc=size=320x240:rate=25");
   quint64 w = 0;
   std::unique_ptr<qxtest::PulseServer> pulse;
-  std::optional<QByteArray> savedBus;
   qint64 pulsePid = 0;
 };
 
@@ -208,12 +205,8 @@ TEST_F(EngineHeld, PlaybackHeldByAStoppedSoundServerIsToldAndNotCalledPlaying) {
   if (!qxtest::PulseServer::available()) GTEST_SKIP() << "pulseaudio and pactl are not installed";
   requireTools({"dbus-daemon", "dbus-send"});
   if (IsSkipped()) return;
-  QProcess *bus = peer(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                       QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
-  ASSERT_TRUE(bus->waitForReadyRead(10000)) << "no private session bus";
-  savedBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-  qputenv("DBUS_SESSION_BUS_ADDRESS", bus->readLine().trimmed());
-  if (!startOnFilmToAStoppedServer()) return;
+  usePrivateBus();
+  if (HasFatalFailure() || !startOnFilmToAStoppedServer()) return;
   // Said within moments of the stop (the core itself may stop answering much later).
   EXPECT_TRUE(boxStays(w, 5000, 15000)) << "the display did not keep saying it";
   expectToldNotAnswering(english(QStringLiteral("OSD.SoundNotAnswering")));

@@ -10,8 +10,6 @@
 
 #include <QDir>
 
-#include <optional>
-
 #include <sys/stat.h>
 
 using namespace xprogram;
@@ -28,10 +26,6 @@ class OpenRefusal : public ProgramTest {
     ASSERT_EQ(::mkfifo(release.toLocal8Bit().constData(), 0600), 0);
     log = enableSessionLog(xdg);
     useEngineSocket();
-  }
-  void TearDown() override {
-    ProgramTest::TearDown();
-    if (savedBus) qputenv("DBUS_SESSION_BUS_ADDRESS", *savedBus);
   }
   // A fresh "stuck.mkv" in a folder of its own.
   QString stuckFile() {
@@ -75,7 +69,6 @@ class OpenRefusal : public ProgramTest {
   }
 
   QString mark, release, log;
-  std::optional<QByteArray> savedBus;
   const QString refused = english(QStringLiteral("OSD.EnginesHeld"));
 };
 
@@ -157,11 +150,8 @@ TEST_F(OpenRefusal, StopEndsTheRefusal) {
 // the log, one engine, one read held), as with the Play/Pause key.
 TEST_F(OpenRefusal, MprisPlayDuringAHeldOpenOpensNothingAgain) {
   requireTools({"dbus-daemon", "dbus-send"});
-  QProcess *bus = peer(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                       QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
-  ASSERT_TRUE(bus->waitForReadyRead(10000)) << "no private session bus";
-  savedBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-  qputenv("DBUS_SESSION_BUS_ADDRESS", bus->readLine().trimmed());
+  usePrivateBus();
+  if (HasFatalFailure()) return;
   const QString film = stuckFile();
   startHeld({film});
   const quint64 w = findWindow(QStringLiteral("Velvane"), 60000);
