@@ -96,8 +96,7 @@ bool threadCalls(std::map<pid_t, ThreadCall> &out) {
 
 // Whether one of the process's threads is held in a call on the media file `path`: a read, an
 // open or a close that does not return, on a thread of the demuxer (which reads the media) or
-// on a descriptor of the file itself.
-// Only the threads that `counts` count.
+// on a descriptor of the file itself. Only the threads that `counts` are looked at.
 bool heldOnFile(const std::string &path, const std::function<bool(pid_t)> &counts) {
   std::map<pid_t, ThreadCall> calls;
   threadCalls(calls);
@@ -179,10 +178,10 @@ void MpvEngine::watchCore() {
     r.format = MPV_FORMAT_FLAG;
     request(r);  // not waited for: its answer only shows that the core answers
   }
+  if (!late) held_ = false;
   if (!late && !stalled) {
     if (heldKind_) logLine("the engine answers again");
     heldKind_ = 0;
-    held_ = false;
     return;
   }
   if (late && !held_.exchange(true)) {
