@@ -291,6 +291,8 @@ class TfrMain : public QWidget,
   void ShowStreamWaiting(std::uint32_t generation, bool waiting);
   // The engine does not answer: its sound output (or the file `path`, when `file`) holds it.
   void ShowNotAnswering(bool file, const QString &path);
+  // Whether the engine was said not to answer within the last moments (its notice repeats).
+  bool EngineNotAnswering() const;
   // "/FULLSCREEN", "/ZOOM=N|X:Y", "/RATIO=X:Y" of the command line that started the file.
   void ApplyCommandLineSwitches();
   void SetCommandLineSwitches(const QStringList &args) { cmdLineArgs_ = args; }

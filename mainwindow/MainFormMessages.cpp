@@ -51,11 +51,13 @@ std::intptr_t TfrMain::HandleMessage(std::uint32_t msg, std::uintptr_t wParam, s
         case KM_NOTIFY_FILE_NOT_ANSWERING:
           ShowNotAnswering(KMNotifyCode(std::int32_t(lParam)) == KM_NOTIFY_FILE_NOT_ANSWERING, player->FileName());
           break;
-        case KM_NOTIFY_ENGINES_HELD: {
-          const QString text = Translate("OSD.EnginesHeld");
+        case KM_NOTIFY_ENGINES_HELD:
+        case KM_NOTIFY_ENGINES_HELD_BY_SOUND: {
+          const bool bySound = KMNotifyCode(std::int32_t(lParam)) == KM_NOTIFY_ENGINES_HELD_BY_SOUND;
+          const QString text = Translate(bySound ? "OSD.EnginesHeldBySound" : "OSD.EnginesHeld");
           LogMsgW(QStringLiteral("!Open refused; OSD: ") + text);
           if (Core) Core->ShowOSD(text);
-          player->EnginesHeld();
+          player->EnginesHeld(bySound);
           break;
         }
         case KM_NOTIFY_STREAMS_CHANGED:
@@ -100,7 +102,14 @@ void TfrMain::ShowNotAnswering(bool file, const QString &path) {
     LogMsgW(QStringLiteral("!The engine does not answer; OSD: ") + text);
   notAnsweringText_ = text;
   notAnsweringSince_.start();
-  if (Core) Core->ShowOSD(text);
+  // Shown also while a file opens (the open may be what waits for it), once start-up is done.
+  if (osd_ && Core && Core->CmdLineDone) osd_->SetText(text, 0, 0);
+  UpdateTaskbarState();
+}
+
+bool TfrMain::EngineNotAnswering() const {
+  // The notice comes about once a second while it lasts.
+  return notAnsweringSince_.isValid() && notAnsweringSince_.elapsed() < 2500;
 }
 
 void TfrMain::ExitRequested() {

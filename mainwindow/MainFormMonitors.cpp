@@ -32,6 +32,7 @@ void TfrMain::UpdateTaskbarState() {
   const QString file = static_cast<const TfrMain *>(this)->CurrentFileName();
   in.fileLoaded = !file.isEmpty();
   in.playerState = PlayerState();
+  in.stalled = EngineNotAnswering();
   const void *entry = nullptr;  // tells MPRIS's tracks apart
   if (TPlayList *l = PlayListObject()) {
     in.playingIndex = l->PlayingIndex();

@@ -12,8 +12,8 @@ TTaskbarState ComputeTaskbarState(const TTaskbarInputs &in, const TTaskbarState 
   switch (in.playerState) {
     case 1:
       s.stopEnabled = s.playPauseEnabled = s.pausePicture = true;
-      s.overlay = TTaskbarState::Playing;
-      s.progress = TTaskbarState::Normal;
+      s.overlay = in.stalled ? TTaskbarState::Paused : TTaskbarState::Playing;
+      s.progress = in.stalled ? TTaskbarState::ProgressPaused : TTaskbarState::Normal;
       break;
     case 0:
       s.playPauseEnabled = true;

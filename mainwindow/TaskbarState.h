@@ -10,6 +10,9 @@ struct TTaskbarInputs {
   int playingIndex = -1;
   int entryCount = 0;
   bool searchForNewFiles = true;  // "OnOpen.SearchForNewFiles": next stays enabled at the end
+  // Playback does not advance: the engine (or its sound output) does not answer. A playing
+  // player then shows as paused.
+  bool stalled = false;
 };
 
 struct TTaskbarState {

@@ -36,6 +36,7 @@ void TDirectShowHelper::Pause() {
 
 void TDirectShowHelper::Stop() {
   try {
+    if (TPlayer *player = chainPlayer()) player->EndRefusal();
     if (CQXPlayerVideo *e = engine()) e->StopMedia();
   } catch (...) {
     LogMsg("!TDirectShowHelper.Stop failed");

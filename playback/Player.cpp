@@ -215,7 +215,7 @@ TPlayer::TPlayer(TPlayerHost &host) : host_(host), engineHost_(std::make_unique<
       refusalShown_.stop();
       return;
     }
-    const QString said = host_.Translate(QStringLiteral("OSD.EnginesHeld"));
+    const QString said = host_.Translate(refusalKey_);
     LogMsgW(QStringLiteral(" OSD again: ") + said);
     host_.ShowOSD(said, kRefusalShownSeconds);
   });
@@ -407,8 +407,17 @@ void TPlayer::Refuse(unsigned serial, const QString &path) {
   opening_ = false;
   PlayFileBusy = 0;
   host_.SetPrevNextEnabled(true);
+  if (freedDuringOpen_ == serial) {
+    // An engine was let go while this open was under way: it is tried again at once.
+    LogMsg("TPlayer: an engine was let go meanwhile; the refused open is tried again");
+    const unsigned token = moveOnToken_;
+    QTimer::singleShot(0, &context_, [this, token] {
+      if (token == moveOnToken_) OpenRefused();
+    });
+    return;
+  }
   // After the busy marks are off, so the display takes it.
-  const QString said = host_.Translate(QStringLiteral("OSD.EnginesHeld"));
+  const QString said = host_.Translate(refusalKey_);
   LogMsgW(QStringLiteral(" OSD: ") + said);
   host_.ShowOSD(said, kRefusalShownSeconds);
   refusalShown_.start();
@@ -418,11 +427,19 @@ bool TPlayer::RefusalStands() const {
   return !refusedPath_.isEmpty() && refusedSerial_ == openSerial_ && !opening_ && fileName_.isEmpty();
 }
 
-void TPlayer::EnginesHeld() {
+void TPlayer::EnginesHeld(bool bySound) {
+  refusalKey_ = bySound ? QStringLiteral("OSD.EnginesHeldBySound") : QStringLiteral("OSD.EnginesHeld");
   if (video_) video_->NoteOpenRefused();
 }
 
 void TPlayer::EngineFreed() {
+  // An open under way may yet be refused (the renderer's answer and this notice cross): it is
+  // tried again once its refusal is recorded.
+  if (opening_) freedDuringOpen_ = openSerial_;
+  OpenRefused();
+}
+
+void TPlayer::OpenRefused() {
   // Only while nothing else was chosen since the refusal: no open, no file, the same entry.
   const bool stands = RefusalStands();
   const QString path = std::exchange(refusedPath_, QString());
@@ -431,6 +448,16 @@ void TPlayer::EngineFreed() {
   refusalShown_.stop();
   LogMsgW(QStringLiteral("TPlayer: an engine is free again; the refused file opens: ") + path);
   host_.PlayCurrent();
+}
+
+void TPlayer::EndRefusal() {
+  const bool stands = RefusalStands();
+  refusedPath_.clear();
+  refusalShown_.stop();
+  if (!stands) return;
+  LogMsg("TPlayer: stopped; the refused file is not opened");
+  // The refusal's text leaves the display with it.
+  host_.ShowOSD(QString());
 }
 
 bool TPlayer::PlayFile(const QString &requested) {

@@ -78,10 +78,15 @@ class TPlayer : public PlaylistPlayer {
   // The renderer's notice that it refuses opens while its engines are held by files that stopped
   // answering. An open under way is then refused, not failed: the list stays at its entry, which
   // is not marked, and the display keeps saying why.
-  void EnginesHeld();
+  // `bySound`: the engines are held by their sound output, not by files.
+  void EnginesHeld(bool bySound);
   // The renderer's notice that an engine held by such a file was let go: the entry refused last
-  // opens again, unless something else was chosen or stopped since.
+  // opens again, unless something else was chosen or stopped since; one that comes while an
+  // open is under way lets that open be tried again should it be refused.
   void EngineFreed();
+  // Playback was stopped: a refused open is given up (it does not open once an engine is let
+  // go) and its text leaves the display.
+  void EndRefusal();
 
   CQXPlayerVideo *Video() const { return video_.get(); }
   TPlayerHost &Host() const { return host_; }
@@ -109,6 +114,8 @@ class TPlayer : public PlaylistPlayer {
   void Refuse(unsigned serial, const QString &path);
   // The last refused open is the player's last word: nothing opened, opens or was chosen since.
   bool RefusalStands() const;
+  // Opens the refused entry again while the refusal stands.
+  void OpenRefused();
   // PlayFile's steps once the open `serial` of `entry` (as `path`) has ended with `outcome`.
   bool finishPlayFile(unsigned serial, TPlayEntry *entry, const QString &path, int outcome);
   void ChooseAudioStreamOnOpen(TPlayEntry *entry);
@@ -163,6 +170,10 @@ class TPlayer : public PlaylistPlayer {
   // again, or was stopped.
   QString refusedPath_;
   unsigned refusedSerial_ = 0;
+  // The language key of the refusal's text: what holds the engines.
+  QString refusalKey_ = QStringLiteral("OSD.EnginesHeld");
+  // The open under way when an engine was last let go (0: none).
+  unsigned freedDuringOpen_ = 0;
   // How long the refusal's text stays on the display beyond the display's own time (the most
   // it takes), and how often it is said again while the refusal stands.
   static constexpr int kRefusalShownSeconds = 255;

@@ -162,6 +162,9 @@ enum { KM_PICTURE_BMP = 0, KM_PICTURE_JPEG = 1, KM_PICTURE_PNG = 2 };
 /* Addition: a stream file whose addition answered KM_S_PENDING was added: the lists of sound
  * and subtitle streams changed (generation of the file it was added to). */
 #define KM_NOTIFY_STREAMS_CHANGED 8
+/* Addition: KM_NOTIFY_ENGINES_HELD where the engine that holds the open is held by its sound
+ * output (an output whose open never returns), not by a file (generation 0, always passed on). */
+#define KM_NOTIFY_ENGINES_HELD_BY_SOUND 9
 #define KM_NOTIFY_GENERATION_MASK 0xFFFFFFu
 
 static inline int32_t KMNotifyMake(int32_t code, uint32_t generation) {

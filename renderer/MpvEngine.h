@@ -298,8 +298,12 @@ class MpvEngine {
   // until letGo() ends it. Runs the renewed hook outside every lock. False, with the player
   // told, while kMaxLeftBehind instances are left behind.
   bool replaceStuckInstance(const std::set<pid_t> &held);
-  // Tells the player that opens are refused because too many instances are left behind.
-  void postHeldNotice();
+  // Whether one of the threads `held` is held in a call on the media file (else the instance is
+  // held by its sound output).
+  bool heldOnMedia(const std::set<pid_t> &held) const;
+  // Tells the player that opens are refused because too many instances are left behind, held
+  // by files that stopped answering, or `bySound` by their sound output.
+  void postHeldNotice(bool bySound);
   // The event thread of instance `h`; it ends once `h` is no longer the engine's.
   void eventLoop(mpv_handle *h);
   // False (nothing done) when `h` is no longer the engine's instance.
@@ -457,9 +461,19 @@ class MpvEngine {
   // Watch of the core (event thread only).
   std::chrono::steady_clock::time_point lastProbe_{}, lastHeldNotice_{};
   int heldKind_ = 0;  // the notice of the hold under way; 0 while the core answers
+  // Playback that does not advance while the core answers: the position updates counted when
+  // it last moved (or playback began), and since when it has not.
+  uint64_t stallUpdates_ = 0;
+  std::chrono::steady_clock::time_point stallSince_{};
+  // Whether playback stands still although it plays, for kStalledAfter, held by its sound
+  // output (a sound server that stopped answering); m_ held.
+  bool soundStalledLocked(std::chrono::steady_clock::time_point now);
+  // The options choose the null sound output only (no sound output can hang then).
+  std::atomic<bool> nullOutputChosen_{false};
   std::atomic<bool> held_{false};  // a request has gone unanswered for kHeldAfter (any thread)
   std::string mediaPath_;  // the file the engine was last asked to load; m_
   std::string mediaRealPath_;  // its path with links resolved, found on the open's thread; m_
+  std::set<pid_t> leftBehindThreads_;  // heldThreads_ as the event thread reads it; m_
   std::atomic<uint32_t> openingGeneration_{0};  // the generation of an open under way
   // Render contexts of instances left behind, freed before their instance; m_.
   std::map<mpv_handle *, mpv_render_context *> leftContexts_;

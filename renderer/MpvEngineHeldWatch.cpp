@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -32,6 +33,9 @@ constexpr int kStopGiveUpMs = 20000;
 constexpr auto kProbeEvery = std::chrono::milliseconds(1000);
 constexpr auto kHeldAfter = std::chrono::milliseconds(1000);
 constexpr auto kHeldNoticeEvery = std::chrono::milliseconds(1000);
+// Playback whose position stands still this long while it plays into a sound output is held by
+// that output (its server stopped answering) although the core answers.
+constexpr auto kStalledAfter = std::chrono::milliseconds(2000);
 
 // Where a thread of this process waits in the kernel: its system call with arguments, stack
 // and program counter (its /proc "syscall" line), and how often it gave up the processor.
@@ -92,12 +96,14 @@ bool threadCalls(std::map<pid_t, ThreadCall> &out) {
 
 // Whether one of the process's threads is held in a call on the media file `path`: a read, an
 // open or a close that does not return, on a thread of the demuxer (which reads the media) or
-// on a descriptor of the file itself (`file`: the path with its links resolved).
-bool heldOnFile(const std::string &path, const std::string &file) {
+// on a descriptor of the file itself (`file`: the path with its links resolved). Only the
+// threads that `counts` are looked at.
+bool heldOnFile(const std::string &path, const std::string &file, const std::function<bool(pid_t)> &counts) {
   std::map<pid_t, ThreadCall> calls;
   threadCalls(calls);
   char target[4096];
   for (const auto &[tid, call] : calls) {
+    if (!counts(tid)) continue;
     const std::string comm = firstLine("/proc/self/task/" + std::to_string(tid) + "/comm");
     if (comm.find("demux") != std::string::npos || comm.find("open") != std::string::npos ||
         comm.find("stream") != std::string::npos)
@@ -118,10 +124,37 @@ bool heldOnFile(const std::string &path, const std::string &file) {
 
 }  // namespace
 
+bool MpvEngine::soundStalledLocked(std::chrono::steady_clock::time_point now) {
+  // Plays, with nothing else that holds the position still (a seek, a stream waiting for data,
+  // the end), into a sound output that can hang (not the null output).
+  const auto ao = seen_.find("current-ao");
+  const bool sounding = ao != seen_.end() && ao->second.format == MPV_FORMAT_STRING && !ao->second.text.empty() &&
+                        ao->second.text != "null";
+  const bool plays = currentGeneration_.load() != 0 && !pause_ && !idle_ && !eofReached_ && !waitingForData_ &&
+                     !seeking_ && !pendingSeek_ && sounding;
+  if (!plays || timePosUpdates_ != stallUpdates_) {
+    stallUpdates_ = timePosUpdates_;
+    stallSince_ = now;
+    return false;
+  }
+  return now - stallSince_ >= kStalledAfter;
+}
+
+bool MpvEngine::heldOnMedia(const std::set<pid_t> &held) const {
+  std::string path, file;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    path = mediaPath_;
+    file = mediaRealPath_;
+  }
+  return heldOnFile(path, file, [&](pid_t tid) { return held.count(tid) != 0; });
+}
+
 void MpvEngine::watchCore() {
   const auto now = std::chrono::steady_clock::now();
-  bool late, probe, loaded;
+  bool late, probe, loaded, stalled, nullOutput;
   std::string path, file;
+  std::set<pid_t> leftBehind;
   {
     std::lock_guard<std::mutex> lock(m_);
     loaded = currentGeneration_.load() != 0 || openingGeneration_.load() != 0;
@@ -133,6 +166,10 @@ void MpvEngine::watchCore() {
     if (lateLocked()) cv_.notify_all();  // waits of the main thread end
     path = mediaPath_;
     file = mediaRealPath_;
+    leftBehind = leftBehindThreads_;
+    stalled = soundStalledLocked(now);
+    const auto ao = seen_.find("current-ao");
+    nullOutput = ao != seen_.end() ? ao->second.text == "null" : nullOutputChosen_.load();
   }
   if (probe) {
     lastProbe_ = now;
@@ -141,23 +178,31 @@ void MpvEngine::watchCore() {
     r.format = MPV_FORMAT_FLAG;
     request(r);  // not waited for: its answer only shows that the core answers
   }
-  if (!late) {
+  if (!late) held_ = false;
+  if (!late && !stalled) {
     if (heldKind_) logLine("the engine answers again");
     heldKind_ = 0;
-    held_ = false;
     return;
   }
-  if (!held_.exchange(true)) {
+  if (late && !held_.exchange(true)) {
     std::lock_guard<std::mutex> lock(m_);
     cv_.notify_all();  // the open's waits end too
   }
   if (!loaded || now - lastHeldNotice_ < kHeldNoticeEvery) return;
   lastHeldNotice_ = now;
-  const int kind = heldOnFile(path, file) ? KM_NOTIFY_FILE_NOT_ANSWERING : KM_NOTIFY_SOUND_NOT_ANSWERING;
+  // A core that answers holds its playback in the sound output; one that does not, in a call on
+  // the file or else in its sound output, which the null output never is.
+  const auto ours = [&](pid_t tid) { return !leftBehind.count(tid); };  // not of an instance left behind
+  const int kind = late && heldOnFile(path, file, ours) ? KM_NOTIFY_FILE_NOT_ANSWERING
+                   : late && nullOutput           ? -1
+                                                  : KM_NOTIFY_SOUND_NOT_ANSWERING;
   if (kind != heldKind_)
     logLine(kind == KM_NOTIFY_FILE_NOT_ANSWERING ? "the engine does not answer: the file " + path + " does not answer"
-                                                 : std::string("the engine does not answer: the sound output does not answer"));
+            : kind < 0                          ? std::string("the engine is late to answer (no sound output to blame)")
+            : late                              ? std::string("the engine does not answer: the sound output does not answer")
+                   : std::string("playback does not advance: the sound output does not answer"));
   heldKind_ = kind;
+  if (kind < 0) return;
   const uint32_t target = notifyTarget_.load();
   const uint32_t gen = currentGeneration_.load() ? currentGeneration_.load() : openingGeneration_.load();
   PostFn post = postFunction();

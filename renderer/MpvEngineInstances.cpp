@@ -131,6 +131,10 @@ mpv_handle *MpvEngine::create() {
     return nullptr;
   }
   mpv_request_log_messages(h, "warn");
+  if (char *ao = mpv_get_property_string(h, "options/ao")) {
+    nullOutputChosen_ = std::strcmp(ao, "null") == 0;
+    mpv_free(ao);
+  }
   if (char *threads = mpv_get_property_string(h, "zimg-threads")) {
     scalerThreadsAuto_ = std::strcmp(threads, "auto") == 0;
     mpv_free(threads);
@@ -146,8 +150,11 @@ bool MpvEngine::replaceStuckInstance(const std::set<pid_t> &held) {
   const size_t left = leftBehind_;
   if (left >= kMaxLeftBehind) {
     init.unlock();
-    logLine(std::to_string(left) + " engines are held by files that do not answer: no file opens until the player is restarted");
-    postHeldNotice();
+    const bool bySound = !heldOnMedia(held);
+    logLine(std::to_string(left) + " engines are held by " +
+            (bySound ? "their sound output, which does not answer" : "files that stopped answering") +
+            ": the file is not opened; it opens once one of them answers again, or after a restart");
+    postHeldNotice(bySound);
     return false;
   }
   mpv_handle *fresh = create();
@@ -192,6 +199,7 @@ bool MpvEngine::replaceStuckInstance(const std::set<pid_t> &held) {
       held_ = false;
       seen_.clear();
       scalerThreads_ = 0;
+      leftBehindThreads_.insert(held.begin(), held.end());
       stuck = mpv_.exchange(fresh);
     }
     ++leftBehind_;
@@ -274,6 +282,10 @@ void MpvEngine::letGo(mpv_handle *h, std::thread events, std::set<pid_t> held) {
     for (pid_t tid : held) heldThreads_.erase(tid);
     count = leftBehind_;
   }
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    for (pid_t tid : held) leftBehindThreads_.erase(tid);
+  }
   logLine("an engine left behind was let go: its held call returned (" + std::to_string(count) + " of at most " +
           std::to_string(kMaxLeftBehind) + " left behind)");
   const uint32_t target = notifyTarget_.load();
@@ -287,11 +299,12 @@ size_t MpvEngine::leftBehind() const {
   return leftBehind_;
 }
 
-void MpvEngine::postHeldNotice() {
+void MpvEngine::postHeldNotice(bool bySound) {
   const uint32_t target = notifyTarget_.load();
   PostFn post = postFunction();
   // It concerns no one file: no generation.
-  if (target && post) post(target, WM_RENDERER_NOTIFY, 0, KMNotifyMake(KM_NOTIFY_ENGINES_HELD, 0));
+  if (target && post)
+    post(target, WM_RENDERER_NOTIFY, 0, KMNotifyMake(bySound ? KM_NOTIFY_ENGINES_HELD_BY_SOUND : KM_NOTIFY_ENGINES_HELD, 0));
 }
 
 }  // namespace km

@@ -20,7 +20,8 @@ namespace km {
 // from there while the core does not answer.
 enum ObservedId : uint64_t {
   kPause = 1, kIdle, kEof, kTimePos, kDuration, kPausedForCache,
-  kFirstSeen, kTrackList = kFirstSeen, kChapterList, kChapter, kOsdWidth, kOsdHeight, kSpeed, kVolume
+  kFirstSeen, kTrackList = kFirstSeen, kChapterList, kChapter, kOsdWidth, kOsdHeight, kSpeed, kVolume,
+  kCurrentAo
 };
 struct Observed {
   uint64_t id;
@@ -41,6 +42,7 @@ inline const Observed kObserved[] = {
     {kOsdHeight, "osd-height", MPV_FORMAT_INT64},
     {kSpeed, "speed", MPV_FORMAT_DOUBLE},
     {kVolume, "volume", MPV_FORMAT_DOUBLE},
+    {kCurrentAo, "current-ao", MPV_FORMAT_STRING},
 };
 
 // Reply ids of requests start here, far from the observed ids; below them, the event thread's own.

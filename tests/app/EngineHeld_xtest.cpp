@@ -10,7 +10,10 @@
 
 #include "platform/Files.h"
 
+#include <QRegularExpression>
+
 #include <csignal>
+#include <memory>
 #include <sys/stat.h>
 
 using namespace xprogram;
@@ -27,12 +30,14 @@ class EngineHeld : public ProgramTest {
   void TearDown() override {
     if (pulsePid) ::kill(pid_t(pulsePid), SIGCONT);
     ProgramTest::TearDown();
+    pulse.reset();
   }
-  // A clip with picture and sound, long enough to play through a test.
-  static QString soundClip(const QString &name) {
+  // A clip with picture and sound, long enough to play through a test; `picture` is its source
+  // (a uniform grey one leaves every coloured pixel to the display's box).
+  static QString soundClip(const QString &name, const QString &picture = QStringLiteral("testsrc=size=320x240:rate=25")) {
     const QString clip = qxtest::freshDir(QStringLiteral("clip")) + u'/' + name;
     const bool made = ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                              QStringLiteral("testsrc=size=320x240:rate=25:duration=60"), QStringLiteral("-f"),
+                              picture + QStringLiteral(":duration=60"), QStringLiteral("-f"),
                               QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=60"),
                               QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
                               QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
@@ -76,11 +81,71 @@ class EngineHeld : public ProgramTest {
     EXPECT_TRUE(QFile::exists(dataFile(QStringLiteral("QX.xml"))));
     EXPECT_TRUE(qx::platform::decodeText(qxtest::readFile(dataFile(QStringLiteral("QX.qxp")))).contains(kept));
   }
+  // The display's texts on a box of pure green that stays two seconds, over grey pictures (the
+  // next startOnFilm's), so a look at the window tells whether a text shows. Check
+  // HasFatalFailure() after it.
+  void showTextsOnABox() {
+    picture = QStringLiteral("color=c=0x808080:size=320x240:rate=25");
+    prepareSettings([](CXMLPrefs &prefs) {
+      prefs.SetBool(QStringLiteral("OSD.UseSkinColor"), false);
+      prefs.SetBool(QStringLiteral("OSD.BG.IsColor"), true);
+      prefs.SetInteger(QStringLiteral("OSD.BG.Color"), 0x00FF00);
+      prefs.SetInteger(QStringLiteral("OSD.Info.Duration"), 2);
+    });
+  }
+  // Whether the display's box shows throughout `spanMs` (no look without it for longer than a
+  // second, as a text said again each second leaves none), within `ms`. A text said once
+  // stays two seconds only.
+  bool boxStays(quint64 w, int spanMs, int ms = 60000) {
+    QElapsedTimer t, shown, unseen;
+    t.start();
+    while (t.elapsed() < ms) {
+      if (greenBoxPixels(xsession::peek(w)) > 300) {
+        if (!shown.isValid()) shown.start();
+        unseen.invalidate();
+        if (shown.elapsed() >= spanMs) return true;
+      } else if (!unseen.isValid()) {
+        unseen.start();
+      } else if (unseen.elapsed() > 1000) {
+        shown.invalidate();
+      }
+      xsession::pause(50);
+    }
+    return false;
+  }
+  // MPRIS's PlaybackStatus of the player on the test's own session bus.
+  QString playbackStatus() {
+    const QString reply = run(QStringLiteral("dbus-send"),
+                              {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--reply-timeout=10000"),
+                               QStringLiteral("--dest=org.mpris.MediaPlayer2.qx"), QStringLiteral("/org/mpris/MediaPlayer2"),
+                               QStringLiteral("org.freedesktop.DBus.Properties.Get"), QStringLiteral("string:org.mpris.MediaPlayer2.Player"),
+                               QStringLiteral("string:PlaybackStatus")},
+                              15000);
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("string \"(\\w+)\"")).match(reply);
+    return m.hasMatch() ? m.captured(1) : reply;
+  }
+  // Starts a sound server of its own and the player on a grey film playing into it, texts on a
+  // box (showTextsOnABox), then stops the server (SIGSTOP) once the film plays there. The player
+  // and its window in `w`; null on a failure. The caller skips without pulseaudio.
+  QProcess *startOnFilmToAStoppedServer() {
+    pulse = std::make_unique<qxtest::PulseServer>();
+    EXPECT_TRUE(pulse->start({{QStringLiteral("qxout"), QStringLiteral("QX Out")}})) << pulse->output().toStdString();
+    rendererOptions.clear();  // play to the sound server
+    showTextsOnABox();
+    if (HasFailure()) return nullptr;
+    QProcess *p = startOnFilm(QStringLiteral("film.mkv"), &w);
+    if (HasFailure()) return nullptr;
+    EXPECT_TRUE(waitFor([&] { return !pulse->sinksPlayedInto().isEmpty(); }, 30000)) << "the film never played";
+    pulsePid = pulse->pid();
+    EXPECT_GT(pulsePid, 0);
+    EXPECT_EQ(::kill(pid_t(pulsePid), SIGSTOP), 0);
+    return HasFailure() ? nullptr : p;
+  }
   // Makes a film and a second file with sound and starts the player on the film, once its
   // window (with `title` in its title) takes input. Check HasFatalFailure() after it.
   QProcess *startOnFilm(const QString &title, quint64 *w) {
-    film = soundClip(QStringLiteral("film.mkv"));
-    second = soundClip(QStringLiteral("second.mkv"));
+    film = soundClip(QStringLiteral("film.mkv"), picture);
+    second = soundClip(QStringLiteral("second.mkv"), picture);
     EXPECT_FALSE(film.isEmpty() || second.isEmpty());
     QProcess *p = start({film});
     *w = findWindow(title);
@@ -100,7 +165,9 @@ class EngineHeld : public ProgramTest {
     terminateAndExpectSaved(p, film);
   }
 
-  QString log, film, second;
+  QString log, film, second, picture = QStringLiteral("testsrc=size=320x240:rate=25");
+  quint64 w = 0;
+  std::unique_ptr<qxtest::PulseServer> pulse;
   qint64 pulsePid = 0;
 };
 
@@ -120,6 +187,33 @@ TEST_F(EngineHeld, AStoppedSoundServerHoldsNeitherTheWindowNorTheExit) {
   handOffKeysAndTerminate(p, w);
 }
 
+// After a hand-off while the sound server does not answer, the display says so at once and
+// keeps saying it while the next file waits for the engine, not the log only.
+TEST_F(EngineHeld, TheDisplayKeepsSayingTheSoundOutputDoesNotAnswerAfterAHandOff) {
+  if (!qxtest::PulseServer::available()) GTEST_SKIP() << "pulseaudio and pactl are not installed";
+  if (!startOnFilmToAStoppedServer()) return;
+  handOver(second);
+  if (HasFatalFailure()) return;
+  expectToldNotAnswering(english(QStringLiteral("OSD.SoundNotAnswering")));
+  EXPECT_TRUE(boxStays(w, 5000, 15000)) << "the display did not keep saying it";
+}
+
+// A sound server stopped while the film plays freezes the picture although the engine answers:
+// the display says that the sound output does not answer for as long as that holds, and MPRIS
+// does not say that the film plays.
+TEST_F(EngineHeld, PlaybackHeldByAStoppedSoundServerIsToldAndNotCalledPlaying) {
+  if (!qxtest::PulseServer::available()) GTEST_SKIP() << "pulseaudio and pactl are not installed";
+  requireTools({"dbus-daemon", "dbus-send"});
+  if (IsSkipped()) return;
+  usePrivateBus();
+  if (HasFatalFailure() || !startOnFilmToAStoppedServer()) return;
+  // Said within moments of the stop (the core itself may stop answering much later).
+  EXPECT_TRUE(boxStays(w, 5000, 15000)) << "the display did not keep saying it";
+  expectToldNotAnswering(english(QStringLiteral("OSD.SoundNotAnswering")));
+  EXPECT_NE(playbackStatus(), QStringLiteral("Playing"));
+  expectAnswers(w, "while the sound server is stopped");
+}
+
 TEST_F(EngineHeld, ASoundOutputThatNeverOpensHoldsNeitherTheWindowNorTheExit) {
   const QString fifo = qxtest::freshDir(QStringLiteral("fifo")) + QStringLiteral("/sound.pcm");
   ASSERT_EQ(::mkfifo(fifo.toUtf8().constData(), 0600), 0);
@@ -130,6 +224,33 @@ TEST_F(EngineHeld, ASoundOutputThatNeverOpensHoldsNeitherTheWindowNorTheExit) {
   ASSERT_GE(waitForLogLine(log, QStringLiteral("CQXPlayerVideo.LoadMedia: Open file")), 0);
   expectAnswers(w, "while the sound output opens");
   handOffKeysAndTerminate(p, w);
+}
+
+// A sound output whose open never returns holds each engine that opens a file: once four are
+// left behind the next file is refused, and the display names the sound output, not files.
+TEST_F(EngineHeld, EnginesHeldByASoundOutputAreNotBlamedOnFiles) {
+  const QString fifo = qxtest::freshDir(QStringLiteral("fifo")) + QStringLiteral("/sound.pcm");
+  ASSERT_EQ(::mkfifo(fifo.toUtf8().constData(), 0600), 0);
+  rendererOptions = QStringLiteral("ao=pcm ao-pcm-file=") + fifo;
+  quint64 w = 0;
+  startOnFilm(QStringLiteral("Velvane"), &w);
+  if (HasFailure()) return;
+  const auto takeOvers = [&] { return rendererLog().count(QStringLiteral("a fresh engine takes over")); };
+  // Each file is handed over once the open before it has ended (else it replaces that open).
+  const auto opensEnded = [&] { return sessionLogLines(log).filter(QRegularExpression(QStringLiteral("^-TPlayer\\.PlayFile($|\\()"))).size(); };
+  for (int i = 1; i <= 4; ++i) {
+    ASSERT_TRUE(waitFor([&] { return opensEnded() >= i; }, 60000)) << "open " << i << " did not end";
+    handOver(i % 2 ? second : film);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(waitFor([&] { return takeOvers() >= i; }, 60000)) << "no take-over " << i << "\n" << rendererLog().toStdString();
+  }
+  ASSERT_TRUE(waitFor([&] { return opensEnded() >= 5; }, 60000)) << "open 5 did not end";
+  handOver(second);
+  if (HasFatalFailure()) return;
+  EXPECT_GE(waitForLogLine(log, QStringLiteral("!Open refused; OSD: ") + english(QStringLiteral("OSD.EnginesHeldBySound")), 0, 60000), 0)
+      << sessionLogLines(log).filter(QStringLiteral("Open refused")).join(u'\n').toStdString() << "\n" << rendererLog().toStdString();
+  EXPECT_EQ(sessionLogLines(log).filter(english(QStringLiteral("OSD.EnginesHeld"))).size(), 0) << "the files were blamed";
+  expectAnswers(w, "after the refusal");
 }
 
 // Six files on a share whose every close takes 3 s in one call, each changed for the next once
@@ -165,7 +286,7 @@ TEST_F(EngineHeld, ASlowShareNeverLeavesThePlayerRefusingFiles) {
   EXPECT_TRUE(waitForTitle(w, sixth, 30000).contains(sixth)) << "the sixth did not open\n" << rendererLog().toStdString();
   EXPECT_TRUE(waitFor(allLetGo, 30000)) << rendererLog().toStdString();
   const QString text = rendererLog();
-  EXPECT_FALSE(text.contains(QStringLiteral("no file opens until"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("the file is not opened; it opens once one of them answers again"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("a fresh engine takes over"))) << "no close was taken for a hold";
   EXPECT_EQ(sessionLogLines(log).filter(QStringLiteral("!Open refused")).size(), 0);
 }
@@ -199,7 +320,7 @@ TEST_F(EngineHeld, EnginesLetGoOnceTheirReadsReturn) {
   ASSERT_EQ(rendererLog().count(QStringLiteral("a fresh engine takes over")), 4);
   handOver(clip);
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(waitFor([&] { return rendererLog().contains(QStringLiteral("no file opens until")); }, 60000))
+  ASSERT_TRUE(waitFor([&] { return rendererLog().contains(QStringLiteral("the file is not opened; it opens once one of them answers again")); }, 60000))
       << "the bound was not reached\n" << rendererLog().toStdString();
 
   // The share answers again: every held read (and any later one) returns.

@@ -10,8 +10,6 @@
 
 #include <QDir>
 
-#include <optional>
-
 #include <sys/stat.h>
 
 using namespace xprogram;
@@ -28,10 +26,6 @@ class OpenRefusal : public ProgramTest {
     ASSERT_EQ(::mkfifo(release.toLocal8Bit().constData(), 0600), 0);
     log = enableSessionLog(xdg);
     useEngineSocket();
-  }
-  void TearDown() override {
-    ProgramTest::TearDown();
-    if (savedBus) qputenv("DBUS_SESSION_BUS_ADDRESS", *savedBus);
   }
   // A fresh "stuck.mkv" in a folder of its own.
   QString stuckFile() {
@@ -75,7 +69,6 @@ class OpenRefusal : public ProgramTest {
   }
 
   QString mark, release, log;
-  std::optional<QByteArray> savedBus;
   const QString refused = english(QStringLiteral("OSD.EnginesHeld"));
 };
 
@@ -117,15 +110,48 @@ TEST_F(OpenRefusal, TheRefusedFileOpensOnceAnEngineIsLetGo) {
   EXPECT_EQ(count(QStringLiteral("+TPlayer.PlayFile(") + good + u')'), 2);
 }
 
+// Stop (Alt+Q) while the player refuses a file ends the refusal: its text leaves the display and
+// is not said again, and the refused file does not open when the engines are let go later.
+TEST_F(OpenRefusal, StopEndsTheRefusal) {
+  prepareSettings([](CXMLPrefs &prefs) {
+    prefs.SetBool(QStringLiteral("OSD.UseSkinColor"), false);
+    prefs.SetBool(QStringLiteral("OSD.BG.IsColor"), true);
+    prefs.SetInteger(QStringLiteral("OSD.BG.Color"), 0x00FF00);
+    prefs.SetInteger(QStringLiteral("OSD.Info.Duration"), 2);
+  });
+  if (HasFatalFailure()) return;
+  const QString good = patternClip(QStringLiteral("good.mkv"), 30);
+  ASSERT_FALSE(good.isEmpty());
+  quint64 w = 0;
+  reachTheBound({good}, &w);
+  if (HasFatalFailure()) return;
+  const auto box = [&](const QImage &shot) { return greenBoxPixels(shot) > 300; };
+  ASSERT_TRUE(box(xsession::peekUntil(w, QString(), QStringLiteral("refusal_shown"), box, 30000))) << "the refusal is not on the display";
+  key(w, QStringLiteral("alt+q"));
+  const int stopped = waitForLogLine(log, QStringLiteral("TPlayer: stopped; the refused file is not opened"), 0, 30000);
+  EXPECT_GE(stopped, 0) << "Stop did not end the refusal";
+  EXPECT_FALSE(box(xsession::peekUntil(w, QString(), QStringLiteral("refusal_stopped"), [&](const QImage &shot) { return !box(shot); }, 10000)))
+      << "the refusal stayed on the display";
+
+  // Every held read returns: the engines left behind come free, and the refused file stays closed.
+  QFile fifo(release);
+  ASSERT_TRUE(fifo.open(QIODevice::WriteOnly));
+  fifo.write(QByteArray(5, 'x'));
+  fifo.close();
+  ASSERT_GE(waitForLogLine(log, QStringLiteral("An engine held by a file was let go"), 0, 60000), 0) << rendererLog().toStdString();
+  ASSERT_TRUE(xping::answersWhile(w, [] { return true; }, 30000)) << "the window did not answer";
+  EXPECT_EQ(count(QStringLiteral("+TPlayer.PlayFile(") + good + u')'), 1) << "the refused file opened after Stop";
+  EXPECT_EQ(lines().mid(std::max(stopped, 0)).filter(QStringLiteral("OSD again: ") + refused).size(), 0)
+      << "the refusal was said again after Stop";
+  EXPECT_NE(mpvProperty(ipc, QStringLiteral("filename")).toString(), QStringLiteral("good.mkv"));
+}
+
 // Play/Pause and Play over MPRIS while a stuck file opens: nothing opens again (one open of it in
 // the log, one engine, one read held), as with the Play/Pause key.
 TEST_F(OpenRefusal, MprisPlayDuringAHeldOpenOpensNothingAgain) {
   requireTools({"dbus-daemon", "dbus-send"});
-  QProcess *bus = peer(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                       QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
-  ASSERT_TRUE(bus->waitForReadyRead(10000)) << "no private session bus";
-  savedBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-  qputenv("DBUS_SESSION_BUS_ADDRESS", bus->readLine().trimmed());
+  usePrivateBus();
+  if (HasFatalFailure()) return;
   const QString film = stuckFile();
   startHeld({film});
   const quint64 w = findWindow(QStringLiteral("Velvane"), 60000);

@@ -30,6 +30,7 @@
 
 #include <unistd.h>
 #include <optional>
+#include <utility>
 
 namespace xprogram {
 
@@ -225,6 +226,7 @@ class ProgramTest : public ::testing::Test {
       delete p;
     }
     peers.clear();
+    if (savedBus_) qputenv("DBUS_SESSION_BUS_ADDRESS", *std::exchange(savedBus_, std::nullopt));
   }
   // Copies the player started by itself (a restart) outlive the processes the test started; one
   // left running would take the next test's files over the hand-off channel. Each is found by
@@ -248,6 +250,15 @@ class ProgramTest : public ::testing::Test {
     p->waitForStarted();
     peers << p;
     return p;
+  }
+  // A session bus of the test's own (a peer), in DBUS_SESSION_BUS_ADDRESS for the programs it
+  // starts until tear-down. Check HasFatalFailure() after it.
+  void usePrivateBus() {
+    QProcess *bus = peer(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                         QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
+    ASSERT_TRUE(bus->waitForReadyRead(10000)) << "no private session bus";
+    if (!savedBus_) savedBus_ = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus->readLine().trimmed());
   }  // A tray host (trayer docked at the top right) for the tray icon to sit in, once its panel
   // shows. Check HasFatalFailure() after it.
   void startTrayHost() {
@@ -357,6 +368,7 @@ class ProgramTest : public ::testing::Test {
     rendererOptions = QStringLiteral("ao=null %1 input-ipc-server=%2").arg(extra, ipc);
   }
 
+  std::optional<QByteArray> savedBus_;  // the session bus before usePrivateBus()
   QString xdg, program, ipc;
   QList<QProcess *> procs;
   QList<QProcess *> peers;

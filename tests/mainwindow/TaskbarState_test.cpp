@@ -11,16 +11,19 @@ TEST(TaskbarState, ButtonsOverlayAndProgressByPlayerState) {
     const char *what;
     bool loaded;
     int state, index, count;
-    bool search;
+    bool search, stalled;
     bool prev, stop, playPause, next, pausePicture;
     int overlay, progress;
     const char *mpris;
   } cases[] = {
-      {"nothing loaded", false, 0, -1, 0, true, false, false, false, false, false, 0, 0, "Stopped"},
-      {"playing the first of three", true, 1, 0, 3, false, false, true, true, true, true, 3, 2, "Playing"},
-      {"paused in the middle", true, 3, 1, 3, false, true, true, true, true, false, 2, 4, "Paused"},
-      {"stopped on the last", true, 0, 2, 3, false, true, false, true, false, false, 1, 0, "Stopped"},
-      {"last entry, new files searched", true, 0, 2, 3, true, true, false, true, true, false, 1, 0, "Stopped"},
+      {"nothing loaded", false, 0, -1, 0, true, false, false, false, false, false, false, 0, 0, "Stopped"},
+      {"playing the first of three", true, 1, 0, 3, false, false, false, true, true, true, true, 3, 2, "Playing"},
+      {"paused in the middle", true, 3, 1, 3, false, false, true, true, true, true, false, 2, 4, "Paused"},
+      {"stopped on the last", true, 0, 2, 3, false, false, true, false, true, false, false, 1, 0, "Stopped"},
+      {"last entry, new files searched", true, 0, 2, 3, true, false, true, false, true, true, false, 1, 0, "Stopped"},
+      // Playback that does not advance (its sound output does not answer) is not said to play.
+      {"playing, held by its sound output", true, 1, 0, 3, false, true, false, true, true, true, true, 2, 4, "Paused"},
+      {"paused, held by its sound output", true, 3, 1, 3, false, true, true, true, true, true, false, 2, 4, "Paused"},
   };
   for (const Case &c : cases) {
     TTaskbarInputs in;
@@ -29,6 +32,7 @@ TEST(TaskbarState, ButtonsOverlayAndProgressByPlayerState) {
     in.playingIndex = c.index;
     in.entryCount = c.count;
     in.searchForNewFiles = c.search;
+    in.stalled = c.stalled;
     const TTaskbarState s = ComputeTaskbarState(in, {});
     EXPECT_EQ(s.prevEnabled, c.prev) << c.what;
     EXPECT_EQ(s.stopEnabled, c.stop) << c.what;
