@@ -6,6 +6,7 @@
 #include "core/Core.h"
 #include "core/ExitSaves.h"
 #include "core/QXApplication.h"
+#include "core/SingleInstance.h"
 #include "core/SessionLog.h"
 #include "playback/RendererPreload.h"
 #include "platform/MessageBus.h"
@@ -60,6 +61,9 @@ extern "C" __attribute__((visibility("default"))) int QXPlayerMain(int argc, cha
   StartRendererPreload();
   OpenSessionLog((launch & kLaunchReplacedHung) != 0);
   ComposePlayer(QCoreApplication::arguments(), (launch & kLaunchHolderSilent) != 0, (launch & kLaunchReplacedHung) != 0);
+  // Files handed over while the player starts act after its own command line (the first step
+  // lets them go), so they act in the order the starts were made.
+  if (Core->Proxy) Core->Proxy->HoldParams(true);
 
   Core->ShowGUI();
   LogMsg("=== Application has been shown");
@@ -69,6 +73,8 @@ extern "C" __attribute__((visibility("default"))) int QXPlayerMain(int argc, cha
   // meanwhile (the exit command, a termination signal) abandons that open.
   TFirstStep takeCommandLine([] {
     Core->ProcessCmdLine(QCoreApplication::arguments());
+    if (Core->Proxy) Core->Proxy->HoldParams(false);
+    Core->PlayParams();
     LogMsg("=== Application is responsible");
   });
   // A termination request during the start-up (a dialog was open) ends the player at once.
