@@ -1,7 +1,8 @@
 // One copy of the real player per profile. A restart that comes up beside the copy it replaces,
 // hung at its exit (stopped), takes every later start's files (opened from outside, "/ADD"): no
 // further copy runs, and once the hung copy ends the restart holds the MPRIS name. Copies
-// started together apply their files in the order they were handed over: the last one plays.
+// started together apply their files in the order they were handed over: the last one plays. Of
+// two copies on one profile, the one ending last keeps the list with what the other added.
 #include "XProgram.h"
 
 #include "core/HandoffChannel.h"
@@ -112,6 +113,32 @@ TEST_F(CopiesOnOneProfile, ARestartBesideAHungCopyTakesLaterStartsAndTheMprisNam
   for (int i = 1; i <= 3; ++i) EXPECT_TRUE(list.contains(files[i])) << "lost: " << files[i].toStdString() << "\n" << list.toStdString();
 }
 
+// Two copies on one profile ("/NEW" runs one beside the other): the one that ends last keeps the
+// list, and what the other added while both ran is in it too.
+TEST_F(CopiesOnOneProfile, TheCopyEndingLastKeepsWhatTheOtherAdded) {
+  if (HasFatalFailure()) return;
+  const QString kept = dataFile(QStringLiteral("QX.qxp"));
+  QProcess *first = start({files[0]});
+  const quint64 w1 = liveWindow(QStringLiteral("copy1.mp4"), nullptr, 30000);
+  ASSERT_NE(w1, 0u);
+  ASSERT_TRUE(waitFor([&] { return keptList(kept).contains(files[0]); }, 20000)) << "the first copy kept no list";
+
+  QProcess *beside = start({QStringLiteral("/NEW"), files[1]});
+  qint64 pid = 0;
+  const quint64 w2 = liveWindow(QStringLiteral("copy2.mp4"), &pid, 30000);
+  ASSERT_NE(w2, 0u);
+  ASSERT_EQ(pid, beside->processId()) << "the copy did not run beside the first";
+  key(w2, QStringLiteral("Escape"));
+  ASSERT_TRUE(beside->waitForFinished(30000));
+  ASSERT_TRUE(keptList(kept).contains(files[1])) << "the copy beside kept no list";
+
+  key(w1, QStringLiteral("Escape"));
+  ASSERT_TRUE(first->waitForFinished(30000));
+  const QString list = keptList(kept);
+  EXPECT_TRUE(list.contains(files[0])) << list.toStdString();
+  EXPECT_TRUE(list.contains(files[1])) << "the entry the other copy added was written over:\n" << list.toStdString();
+}
+
 // Five copies started at once: one runs, the others hand their files over while it starts. The
 // files act in the order they were handed over, each after the one before it: the one handed
 // over last plays, whatever the cancels of the earlier opens serve meanwhile.
@@ -156,8 +183,18 @@ TEST_F(CopiesOnOneProfile, FiveCopiesStartedTogetherPlayTheFileHandedOverLast) {
     const QString title = w ? waitForTitle(w, lastFile, 20000) : QString();
     if (queued.size() != 4 || lastFile.isEmpty())
       faults << QStringLiteral("round %1: %2 texts queued").arg(round + 1).arg(queued.size());
-    else if (!title.contains(lastFile))
-      faults << QStringLiteral("round %1: plays \"%2\", handed over last: %3").arg(round + 1).arg(title, lastFile);
+    else if (!title.contains(lastFile)) {
+      // What the running copy did, for the failure's message.
+      QStringList steps;
+      for (const QString &line : sessionLogLines(log))
+        if (line.contains(QLatin1String("AddParam")) || line.startsWith(QLatin1String("ExecCmd")) ||
+            line.contains(QLatin1String("TPlayer.PlayFile(")) || line.contains(QLatin1String("ProcessCmdLine")) ||
+            line.contains(QLatin1String("CancelOpen")))
+          steps << line.section(u'|', 0, 0) + QLatin1Char(' ') + QFileInfo(line).fileName();
+      faults << QStringLiteral("round %1: plays \"%2\", handed over last: %3\n  %4")
+                    .arg(round + 1)
+                    .arg(title, lastFile, steps.join(QStringLiteral("\n  ")));
+    }
     key(w, QStringLiteral("Escape"));
     if (!runs->waitForFinished(30000)) runs->kill();
   }
