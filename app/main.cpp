@@ -5,6 +5,7 @@
 #include "core/CmdParams.h"
 #include "core/Core.h"
 #include "core/ExitSaves.h"
+#include "core/Modules.h"
 #include "core/QXApplication.h"
 #include "core/SingleInstance.h"
 #include "core/SessionLog.h"
@@ -62,7 +63,7 @@ extern "C" __attribute__((visibility("default"))) int QXPlayerMain(int argc, cha
   OpenSessionLog((launch & kLaunchReplacedHung) != 0);
   ComposePlayer(QCoreApplication::arguments(), (launch & kLaunchHolderSilent) != 0, (launch & kLaunchReplacedHung) != 0);
   // Files handed over while the player starts act after its own command line (the first step
-  // lets them go), so they act in the order the starts were made.
+  // lets them go), in the order they came.
   if (Core->Proxy) Core->Proxy->HoldParams(true);
 
   Core->ShowGUI();
@@ -73,8 +74,15 @@ extern "C" __attribute__((visibility("default"))) int QXPlayerMain(int argc, cha
   // meanwhile (the exit command, a termination signal) abandons that open.
   TFirstStep takeCommandLine([] {
     Core->ProcessCmdLine(QCoreApplication::arguments());
-    if (Core->Proxy) Core->Proxy->HoldParams(false);
-    Core->PlayParams();
+    // Its file plays once the renderer library has loaded; the files handed over meanwhile act
+    // after that, in the order they came.
+    const auto handOver = [] {
+      if (!Core || AppClosing) return;
+      if (Core->Proxy) Core->Proxy->HoldParams(false);
+      Core->PlayParams();
+    };
+    if (Modules().whenRendererPreloadEnds) Modules().whenRendererPreloadEnds(handOver);
+    else handOver();
     LogMsg("=== Application is responsible");
   });
   // A termination request during the start-up (a dialog was open) ends the player at once.
