@@ -88,6 +88,26 @@ def timed_call(fn, limit):
     return done[0] if done else None
 
 
+def end_watch(probe, rtts, t_probe, player):
+    """Ends the ping and then the player (SIGTERM); (the longest round trip, a ping still
+    unanswered at the end counting with its time so far; the time from SIGTERM to the player's
+    end, None when it was killed after 20 s)."""
+    ended_ms = (time.monotonic() - t_probe) * 1000
+    probe.terminate()
+    probe.wait()
+    last = max((at + rtt for at, rtt in rtts), default=0.0)
+    longest = max([rtt for _, rtt in rtts] + [ended_ms - last])
+    t_term = time.monotonic()
+    player.send_signal(signal.SIGTERM)
+    try:
+        player.wait(20)
+        return longest, time.monotonic() - t_term
+    except subprocess.TimeoutExpired:
+        player.kill()
+        player.wait()
+        return longest, None
+
+
 def one_run(case, qx, build, ping, media, tmp, tag):
     xvfb = qb.Xvfb("1280x800x24")
     bus = player = probe = pulse = None
@@ -161,20 +181,7 @@ def one_run(case, qx, build, ping, media, tmp, tag):
             left = WATCH_S - (time.monotonic() - t_probe)
             if left > 0:
                 time.sleep(left)
-        ended_ms = (time.monotonic() - t_probe) * 1000
-        probe.terminate()
-        probe.wait()
-        last = max((at + rtt for at, rtt in rtts), default=0.0)
-        longest = max([rtt for _, rtt in rtts] + [ended_ms - last])
-        t_term = time.monotonic()
-        player.send_signal(signal.SIGTERM)
-        try:
-            player.wait(20)
-            term = time.monotonic() - t_term
-        except subprocess.TimeoutExpired:
-            player.kill()
-            player.wait()
-            term = None
+        longest, term = end_watch(probe, rtts, t_probe, player)
         return longest, handoff, mpris, term
     finally:
         if pulse:
@@ -256,20 +263,7 @@ def storm_run(qx, ping, media, tmp, tag):
                 second.wait()
                 handoffs.append(10.0)
         stop.set()
-        ended_ms = (time.monotonic() - t_probe) * 1000
-        probe.terminate()
-        probe.wait()
-        last = max((at + rtt for at, rtt in rtts), default=0.0)
-        longest = max([rtt for _, rtt in rtts] + [ended_ms - last])
-        t_term = time.monotonic()
-        player.send_signal(signal.SIGTERM)
-        try:
-            player.wait(20)
-            term = time.monotonic() - t_term
-        except subprocess.TimeoutExpired:
-            player.kill()
-            player.wait()
-            term = None
+        longest, term = end_watch(probe, rtts, t_probe, player)
         return longest, handoffs, copies, term
     finally:
         stop.set()
