@@ -93,10 +93,8 @@ TAppProxy::TAppProxy(const QString &className, QObject *parent)
 TAppProxy::~TAppProxy() {
   SetActive(false);
   if (thread_) {
-    onChannel([](TChannel &channel) {
-      delete &channel;
-      return true;
-    });
+    // Deleted on its own thread, as the thread finishes.
+    channel_->deleteLater();
     thread_->quit();
     thread_->wait();
     delete thread_;
