@@ -5,7 +5,9 @@
 #include "core/CmdParams.h"
 #include "core/Core.h"
 #include "core/ExitSaves.h"
+#include "core/Modules.h"
 #include "core/QXApplication.h"
+#include "core/SingleInstance.h"
 #include "core/SessionLog.h"
 #include "playback/RendererPreload.h"
 #include "platform/MessageBus.h"
@@ -60,6 +62,9 @@ extern "C" __attribute__((visibility("default"))) int QXPlayerMain(int argc, cha
   StartRendererPreload();
   OpenSessionLog((launch & kLaunchReplacedHung) != 0);
   ComposePlayer(QCoreApplication::arguments(), (launch & kLaunchHolderSilent) != 0, (launch & kLaunchReplacedHung) != 0);
+  // Files handed over while the player starts act after its own command line (the first step
+  // lets them go), in the order they came.
+  if (Core->Proxy) Core->Proxy->HoldParams(true);
 
   Core->ShowGUI();
   LogMsg("=== Application has been shown");
@@ -69,6 +74,15 @@ extern "C" __attribute__((visibility("default"))) int QXPlayerMain(int argc, cha
   // meanwhile (the exit command, a termination signal) abandons that open.
   TFirstStep takeCommandLine([] {
     Core->ProcessCmdLine(QCoreApplication::arguments());
+    // Its file plays once the renderer library has loaded; the files handed over meanwhile act
+    // after that, in the order they came.
+    const auto handOver = [] {
+      if (!Core || AppClosing) return;
+      if (Core->Proxy) Core->Proxy->HoldParams(false);
+      Core->PlayParams();
+    };
+    if (Modules().whenRendererPreloadEnds) Modules().whenRendererPreloadEnds(handOver);
+    else handOver();
     LogMsg("=== Application is responsible");
   });
   // A termination request during the start-up (a dialog was open) ends the player at once.

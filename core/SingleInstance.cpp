@@ -10,7 +10,10 @@
 #include <QLocalSocket>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QScopeGuard>
 #include <QTimer>
+
+#include <map>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +22,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -26,6 +30,7 @@ namespace {
 // Qt reads no more from a connection than this ahead of the reader.
 constexpr qint64 kReadBuffer = 256 * 1024;
 constexpr int kSweepMs = 1000;
+constexpr int kBesideSweepMs = 100;
 // How often a start waiting for the claim's holder looks again.
 constexpr int kHandOffPollMs = 20;
 // A holder the launcher's hand-off already found silent gets one more look, as long as a
@@ -34,15 +39,84 @@ constexpr int kHandoffRecheckMs = 300;
 
 }  // namespace
 
+// The server of the channel: lives and runs on the channel's thread, so a sender is answered
+// whatever the GUI thread is doing; it reaches the proxy only through its queue and posts.
+class TAppProxy::TChannel : public QObject {
+ public:
+  explicit TChannel(TAppProxy &proxy) : proxy_(proxy) {}
+
+  // Listens; `beside`: without the claim, in place of the hung copy that holds it.
+  bool start(bool beside) {
+    beside_ = beside;
+    const bool ok = listen();
+    wanted_ = ok;
+    updateSweep();
+    return ok;
+  }
+  void stop() {
+    wanted_ = false;
+    beside_ = false;
+    if (sweepTimer_) sweepTimer_->stop();
+    while (!connections_.empty()) drop(connections_.begin()->first);
+    close();
+  }
+
+ private:
+  struct TConnection {
+    THandoffFrames frames{MaxPayload};
+    QElapsedTimer idle;  // since the last byte arrived
+  };
+
+  bool listen();
+  void close();
+  bool nameIsOurs() const;
+  void onConnection();
+  void onReadyRead(QLocalSocket *socket);
+  void drop(QLocalSocket *socket);
+  void sweep();
+  void updateSweep();
+
+  TAppProxy &proxy_;
+  QLocalServer *server_ = nullptr;
+  QTimer *sweepTimer_ = nullptr;
+  bool wanted_ = false;  // start() succeeded and stop() did not follow
+  bool beside_ = false;  // listening without the claim, which a hung copy holds
+  bool closeWatched_ = false;  // the listening socket's end is watched (no sweep needed for it)
+  dev_t socketDev_ = 0;  // the socket file this server made
+  ino_t socketIno_ = 0;
+  std::map<QLocalSocket *, TConnection> connections_;
+};
+
 TAppProxy::TAppProxy(const QString &className, QObject *parent)
     : QObject(parent), className_(className) {}
 
 TAppProxy::~TAppProxy() {
   SetActive(false);
+  if (thread_) {
+    // Deleted on its own thread, as the thread finishes.
+    channel_->deleteLater();
+    thread_->quit();
+    thread_->wait();
+    delete thread_;
+  }
   if (lockFd_ >= 0) ::close(lockFd_);
 }
 
+bool TAppProxy::onChannel(const std::function<bool(TChannel &)> &job) {
+  if (!thread_) {
+    thread_ = new QThread;
+    thread_->setObjectName(QStringLiteral("AppProxy"));
+    channel_ = new TChannel(*this);
+    channel_->moveToThread(thread_);
+    thread_->start();
+  }
+  bool result = false;
+  QMetaObject::invokeMethod(channel_, [&] { result = job(*channel_); }, Qt::BlockingQueuedConnection);
+  return result;
+}
+
 TAppProxy::TClaim TAppProxy::TryClaim() {
+  QMutexLocker locked(&mutex_);
   if (lockFd_ >= 0) return TClaim::Taken;
   const QString path = ServerName() + QStringLiteral(".lock");
   const auto unusable = [&](int error) {
@@ -57,10 +131,10 @@ TAppProxy::TClaim TAppProxy::TryClaim() {
   // The lock belongs to this open file: another open of it, in this process or another, is
   // refused while it is held; the system drops it when the process ends. Only a lock held
   // means another copy; any other failure leaves nobody holding it.
-  int locked;
-  do locked = ::flock(fd, LOCK_EX | LOCK_NB);
-  while (locked != 0 && errno == EINTR);
-  if (locked != 0) {
+  int result;
+  do result = ::flock(fd, LOCK_EX | LOCK_NB);
+  while (result != 0 && errno == EINTR);
+  if (result != 0) {
     const int error = errno;
     ::close(fd);
     return error == EWOULDBLOCK ? TClaim::Held : unusable(error);
@@ -70,16 +144,14 @@ TAppProxy::TClaim TAppProxy::TryClaim() {
   return TClaim::Taken;
 }
 
-bool TAppProxy::Active() const { return server_ && server_->isListening(); }
-
-bool TAppProxy::listen() {
+bool TAppProxy::TChannel::listen() {
   delete server_;
   server_ = new QLocalServer(this);
   server_->setSocketOptions(QLocalServer::UserAccessOption);
-  const QString name = ServerName();
+  const QString name = proxy_.ServerName();
   bool ok = server_->listen(name);
   if (!ok && server_->serverError() == QAbstractSocket::AddressInUseError) {
-    // A socket left by a copy that ended without closing it.
+    // A socket left by a copy that ended without closing it (or the hung copy's, beside it).
     QLocalServer::removeServer(name);
     ok = server_->listen(name);
   }
@@ -92,12 +164,38 @@ bool TAppProxy::listen() {
       closeWatched_ = true;
       connect(notifier, &QObject::destroyed, this, [this] { updateSweep(); }, Qt::QueuedConnection);
     }
+    struct stat st {};
+    const bool known = ::stat(QFile::encodeName(server_->fullServerName()).constData(), &st) == 0;
+    socketDev_ = known ? st.st_dev : 0;
+    socketIno_ = known ? st.st_ino : 0;
   } else {
     LogMsgW(QStringLiteral("!TAppProxyWindow.SetActive: ") + server_->errorString());
     delete server_;
     server_ = nullptr;
   }
+  proxy_.listening_ = ok;
   return ok;
+}
+
+bool TAppProxy::TChannel::nameIsOurs() const {
+  if (!server_) return false;
+  struct stat st {};
+  return ::stat(QFile::encodeName(server_->fullServerName()).constData(), &st) == 0 && st.st_dev == socketDev_ &&
+         st.st_ino == socketIno_;
+}
+
+void TAppProxy::TChannel::close() {
+  proxy_.listening_ = false;
+  if (!server_) return;
+  // Qt removes the socket file by its name as it closes: a file that is another copy's now
+  // (a restart took the name beside this one) is put back at once.
+  const QByteArray path = QFile::encodeName(server_->fullServerName());
+  const QByteArray aside = path + ".other";
+  const bool keep = !path.isEmpty() && !nameIsOurs() && (::unlink(aside.constData()), ::link(path.constData(), aside.constData()) == 0);
+  server_->close();
+  if (keep && ::rename(aside.constData(), path.constData()) != 0) ::unlink(aside.constData());
+  delete server_;
+  server_ = nullptr;
 }
 
 bool TAppProxy::SetActive(bool active) {
@@ -112,18 +210,24 @@ bool TAppProxy::SetActive(bool active) {
     LogMsg("!TAppProxyWindow.SetActive: another copy holds the channel");
     ok = false;
   } else if (active) {
-    ok = listen();
+    ok = onChannel([](TChannel &channel) { return channel.start(false); });
     wanted_ = ok;
-    updateSweep();
   } else {
     wanted_ = false;
-    if (sweepTimer_) sweepTimer_->stop();
-    while (!connections_.empty()) drop(connections_.begin()->first);
-    if (server_) server_->close();
-    delete server_;
-    server_ = nullptr;
+    onChannel([](TChannel &channel) {
+      channel.stop();
+      return true;
+    });
   }
   LogMsg("-TAppProxyWindow.SetActive");
+  return ok;
+}
+
+bool TAppProxy::TakeChannelBeside() {
+  LogMsg("+TAppProxyWindow.TakeChannelBeside");
+  const bool ok = onChannel([](TChannel &channel) { return channel.start(true); });
+  wanted_ = ok;
+  LogMsg("-TAppProxyWindow.TakeChannelBeside");
   return ok;
 }
 
@@ -213,12 +317,48 @@ TAppProxy::THandOff TAppProxy::HandOff(const QString &text, const THandoffPatien
 
 void TAppProxy::AddParam(const QString &text) {
   LogMsgW(QStringLiteral("TAppProxyWindow.AddParam:") + text);
+  QMutexLocker locked(&mutex_);
   params_.enqueue(text);
 }
 
-QString TAppProxy::PopParam() { return params_.isEmpty() ? QString() : params_.dequeue(); }
+bool TAppProxy::HasParams() const {
+  QMutexLocker locked(&mutex_);
+  return !params_.isEmpty();
+}
 
-void TAppProxy::onConnection() {
+int TAppProxy::ParamCount() const {
+  QMutexLocker locked(&mutex_);
+  return int(params_.size());
+}
+
+QString TAppProxy::PopParam() {
+  QMutexLocker locked(&mutex_);
+  return params_.isEmpty() ? QString() : params_.dequeue();
+}
+
+void TAppProxy::textQueued() {
+  if (drainPosted_.exchange(true)) return;
+  // Acting on a text can run an event loop of its own (an open): on the GUI thread, from its
+  // event loop, not inside the channel's read.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        drainPosted_ = false;
+        if (OnParamQueued) OnParamQueued();
+      },
+      Qt::QueuedConnection);
+}
+
+void TAppProxy::exitRequested() {
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (OnExitRequest) OnExitRequest();
+      },
+      Qt::QueuedConnection);
+}
+
+void TAppProxy::TChannel::onConnection() {
   while (QLocalSocket *socket = server_ ? server_->nextPendingConnection() : nullptr) {
     if (int(connections_.size()) >= MaxConnections) {
       // The connection idle longest makes room, so a flood of silent connections can
@@ -231,6 +371,7 @@ void TAppProxy::onConnection() {
     socket->setParent(this);  // outlives a server made anew after an error
     socket->setReadBufferSize(kReadBuffer);
     connections_[socket].idle.start();
+    proxy_.connectionCount_ = int(connections_.size());
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
     connect(socket, &QLocalSocket::disconnected, this, [this, socket] { drop(socket); });
     if (socket->bytesAvailable() > 0) onReadyRead(socket);
@@ -239,10 +380,10 @@ void TAppProxy::onConnection() {
   updateSweep();
 }
 
-void TAppProxy::updateSweep() {
+void TAppProxy::TChannel::updateSweep() {
   // Sweeping has work while connections are held, while the channel is wanted but closed,
-  // and always when the channel's closing cannot be watched.
-  const bool needed = !connections_.empty() || (wanted_ && (!Active() || !closeWatched_));
+  // while it is held beside a hung copy, and always when the channel's closing cannot be watched.
+  const bool needed = !connections_.empty() || (wanted_ && (beside_ || !proxy_.Active() || !closeWatched_));
   if (!needed) {
     if (sweepTimer_) sweepTimer_->stop();
     return;
@@ -251,35 +392,52 @@ void TAppProxy::updateSweep() {
     sweepTimer_ = new QTimer(this);
     connect(sweepTimer_, &QTimer::timeout, this, [this] { sweep(); });
   }
-  if (!sweepTimer_->isActive()) sweepTimer_->start(kSweepMs);
+  // Beside a hung copy the name and the claim are looked at often: a start that comes while
+  // the name is gone, or once the claim is free, would otherwise run as a copy of its own.
+  const int interval = beside_ ? kBesideSweepMs : kSweepMs;
+  if (!sweepTimer_->isActive() || sweepTimer_->interval() != interval) sweepTimer_->start(interval);
 }
 
-void TAppProxy::drop(QLocalSocket *socket) {
+void TAppProxy::TChannel::drop(QLocalSocket *socket) {
   if (connections_.erase(socket) == 0) return;
+  proxy_.connectionCount_ = int(connections_.size());
   socket->disconnect(this);
   socket->abort();
   socket->deleteLater();
 }
 
-void TAppProxy::sweep() {
+void TAppProxy::TChannel::sweep() {
   for (auto it = connections_.begin(); it != connections_.end();) {
     QLocalSocket *socket = it->first;
     const bool idle = it->second.idle.elapsed() > IdleTimeoutMs;
     ++it;
     if (idle) drop(socket);
   }
+  if (beside_) {
+    // The hung copy ended: its claim is this copy's now. Until then (and once more then, in
+    // case the hung copy removed the name as it closed) the name is kept this copy's.
+    if (proxy_.TryClaim() == TClaim::Taken) {
+      beside_ = false;
+      LogMsg(" TAppProxyWindow: the copy this one replaced has ended; this one holds the claim");
+    }
+    if (server_ && server_->isListening() && !nameIsOurs()) {
+      LogMsg("!TAppProxyWindow: the channel's name was taken away; listening again");
+      listen();
+    }
+  }
   if (wanted_ && !(server_ && server_->isListening())) {
     // The channel closed under the running copy (Qt closes it on an accept error).
     LogMsgW(QStringLiteral("!TAppProxyWindow: the channel closed (%1); listening again")
                 .arg(server_ ? server_->errorString() : QString()));
     // With the claim no other copy can have taken the socket's name; without it (the lock file
-    // is unusable) only a name nobody answers on is taken again.
-    if (Claimed() || !CopyExists()) listen();
+    // is unusable) only a name nobody answers on is taken again; beside a hung copy, the name
+    // is this copy's.
+    if (beside_ || proxy_.Claimed() || !proxy_.CopyExists()) listen();
   }
   updateSweep();
 }
 
-void TAppProxy::onReadyRead(QLocalSocket *socket) {
+void TAppProxy::TChannel::onReadyRead(QLocalSocket *socket) {
   char chunk[64 * 1024];
   for (;;) {
     auto it = connections_.find(socket);
@@ -303,23 +461,13 @@ void TAppProxy::onReadyRead(QLocalSocket *socket) {
       if (r == THandoffFrames::TResult::NeedMore) break;
       // An empty text is a sender's probe: answered, not queued.
       const bool text = kind == kHandoffFrameText && !payload.isEmpty();
-      if (text) AddParam(QString::fromUtf8(payload));
+      if (text) proxy_.AddParam(QString::fromUtf8(payload));
       socket->write(&kHandoffAck, 1);
       socket->flush();
-      if (text && OnParamQueued && !drainPosted_) {
-        // Acting on a text can run an event loop of its own (an open): not inside this read.
-        drainPosted_ = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-              drainPosted_ = false;
-              if (OnParamQueued) OnParamQueued();
-            },
-            Qt::QueuedConnection);
-      }
+      if (text) proxy_.textQueued();
       if (kind == kHandoffFrameExit) {
         LogMsg("TAppProxyWindow: exit request");
-        if (OnExitRequest) OnExitRequest();
+        proxy_.exitRequested();
       }
     }
   }
@@ -334,7 +482,10 @@ bool CheckForSecondCopy(TAppProxy &proxy, const CXMLPrefs *prefs, const TCmdPara
   const bool unusable = claim == TAppProxy::TClaim::Unusable;
   if (claim != TAppProxy::TClaim::Taken) {
     if (replacedHung && !unusable) {
-      LogMsg("!Core.CheckForSecondCopy: the copy this one replaces hangs at its exit; this one runs beside it");
+      // That copy ends once it goes on: later starts hand over to this one meanwhile.
+      LogMsg("!Core.CheckForSecondCopy: the copy this one replaces hangs at its exit; this one runs beside it "
+             "and takes the channel");
+      proxy.TakeChannelBeside();
       return false;
     }
     if (!ShouldHandOff(prefs, params)) {
@@ -377,6 +528,11 @@ bool CheckForSecondCopy(TAppProxy &proxy, const CXMLPrefs *prefs, const TCmdPara
 
 void PlayParam(TAppProxy &proxy, QDateTime &lastParamTime,
                const std::function<void(const QStringList &args)> &processCmdLine) {
+  // A text's action may serve events (the cancel of an open): a drain from there would act on
+  // later texts inside this one's, and this one's would then undo theirs.
+  if (proxy.ParamsHeld() || proxy.Draining()) return;
+  proxy.SetDraining(true);
+  const auto done = qScopeGuard([&proxy] { proxy.SetDraining(false); });
   while (proxy.HasParams()) {
     const QString text = proxy.PopParam();
     LogMsgW(QStringLiteral("Core.PlayParam(") + text + QLatin1Char(')'));

@@ -8,19 +8,29 @@
 // frees however the process ends. Of copies started together exactly one takes it; the others
 // wait (bounded) for that one to listen, or to end, and hand over (CheckForSecondCopy).
 //
-// The running copy queues each hand-off text (first in, first out) until it drains the queue
-// (PlayParam, below): at once after answering the sender (OnParamQueued), and at its 100 ms
-// core tick; and turns an exit request into the exit of the player.
+// The channel is served on a thread of its own: a sender is answered as soon as its text is
+// queued, however long the window's thread is busy. The running copy queues each hand-off text
+// (first in, first out) and drains the queue on the GUI thread (PlayParam, below): at once after
+// answering the sender (OnParamQueued), and at its 100 ms core tick; texts act in the order
+// they arrived, each after the one before it is done (a drain called while an earlier text acts,
+// from an event loop that text runs, leaves the later texts to the drain already running). An
+// exit request becomes the exit of the player, on the GUI thread.
+//
+// A restart beside the copy it replaces, hung at its exit, takes the channel's name without the
+// claim (TakeChannelBeside): later starts hand their files to it, not to the hung copy, and no
+// further copy runs. It takes the claim once the hung copy's process ends, and keeps the name
+// its own meanwhile (a name removed by the hung copy, should it go on with its exit, is made
+// anew; a copy closing its channel never removes a socket that is another copy's).
 //
 // The channel's name and frames are HandoffChannel.h's.
 //
 // The running copy holds at most MaxConnections connections at once (a new one pushes out
 // the one idle longest), closes a connection that sends nothing for IdleTimeoutMs, and
 // listens again when the channel closed under it (its once-a-second sweep runs only while
-// connections are held or the channel is closed, so an idle player is not woken) (an accept error closes it, for instance
-// when the process runs out of file handles). A frame is read as its bytes arrive, into a
-// buffer that grows with them; a frame that declares more than MaxPayload bytes, or an
-// unknown kind, is refused with one log line and its connection closed.
+// connections are held or the channel is closed, so an idle player is not woken) (an accept
+// error closes it, for instance when the process runs out of file handles). A frame is read
+// as its bytes arrive, into a buffer that grows with them; a frame that declares more than
+// MaxPayload bytes, or an unknown kind, is refused with one log line and its connection closed.
 //
 // The socket lives in $XDG_RUNTIME_DIR (else in the user's private runtime folder Qt makes,
 // mode 0700, with the user id in its name), readable by the user only. A socket left by a crashed copy is removed when nobody
@@ -29,7 +39,8 @@
 // Wiring: TCore owns one TAppProxy made in PostCreate with CheckForSecondCopy (below); its
 // timer and OnParamQueued drain the queue with PlayParam; DeactivateProxy calls
 // SetActive(false); the main form sets OnExitRequest to run command 453 (exit) and
-// OnParamQueued. GUI thread only.
+// OnParamQueued. Made, used and destroyed on the GUI thread; the queue's methods may be called
+// from any thread.
 #include "core/HandoffChannel.h"
 
 #include <QByteArray>
@@ -37,17 +48,16 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QQueue>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
-#include <map>
 
 class CXMLPrefs;
 class TCmdParams;
-class QLocalServer;
-class QLocalSocket;
-class QTimer;
+class QThread;
 
 class TAppProxy : public QObject {
  public:
@@ -72,7 +82,7 @@ class TAppProxy : public QObject {
   enum class TClaim { Taken, Held, Unusable };
   TClaim TryClaim();
   bool Claim() { return TryClaim() == TClaim::Taken; }
-  bool Claimed() const { return lockFd_ >= 0; }
+  bool Claimed() const { return lockFd_.load() >= 0; }
   // The lock file's path and the system's reason when it could not be used; empty otherwise.
   const QString &LockProblem() const { return lockProblem_; }
 
@@ -80,7 +90,11 @@ class TAppProxy : public QObject {
   // holds the claim, or the socket cannot be made). Starting takes the claim first; where the
   // lock file is unusable it listens without the claim unless a copy answers on the channel.
   bool SetActive(bool active);
-  bool Active() const;
+  bool Active() const { return listening_.load(); }
+  // Listens without the claim, in place of the copy that holds it and hangs at its exit (the
+  // copy this start replaces), and takes the claim once that copy's process has ended. False
+  // when the socket cannot be made.
+  bool TakeChannelBeside();
 
   // A running copy answers on the channel.
   bool CopyExists(int timeoutMs = 1000) const;
@@ -101,11 +115,18 @@ class TAppProxy : public QObject {
   // beside it without the channel, and the owner tells the user.
   bool HolderSilent() const { return holderSilent_; }
 
-  // The hand-off queue.
+  // The hand-off queue (any thread).
   void AddParam(const QString &text);
-  bool HasParams() const { return !params_.isEmpty(); }
+  bool HasParams() const;
   QString PopParam();
-  int ParamCount() const { return int(params_.size()); }
+  int ParamCount() const;
+  // While held, PlayParam leaves the queue as it is: a start holds it until its own command
+  // line has acted, so texts that came during the start act after it. GUI thread.
+  void HoldParams(bool held) { held_ = held; }
+  bool ParamsHeld() const { return held_; }
+  // True while PlayParam acts on a text (GUI thread).
+  bool Draining() const { return draining_; }
+  void SetDraining(bool on) { draining_ = on; }
 
   // Runs when an exit request arrives (on the GUI thread).
   std::function<void()> OnExitRequest;
@@ -115,33 +136,33 @@ class TAppProxy : public QObject {
   std::function<void()> OnParamQueued;
 
   // Connections held open now (tests).
-  int ConnectionCount() const { return int(connections_.size()); }
+  int ConnectionCount() const { return connectionCount_.load(); }
 
  private:
-  struct TConnection {
-    THandoffFrames frames{MaxPayload};
-    QElapsedTimer idle;  // since the last byte arrived
-  };
+  class TChannel;  // the server, on the channel's thread
+  friend class TChannel;
 
   enum class TSent { NotConnected, Answered, Closed, TimedOut };
   TSent send(char kind, const QString &payload, int timeoutMs) const;
-  bool listen();
-  void onConnection();
-  void onReadyRead(QLocalSocket *socket);
-  void drop(QLocalSocket *socket);
-  void sweep();
-  void updateSweep();
+  // Runs `job` on the channel's thread (started when first needed) and waits for it.
+  bool onChannel(const std::function<bool(TChannel &)> &job);
+  // From the channel's thread: a text was queued, or an exit was asked for.
+  void textQueued();
+  void exitRequested();
 
   QString className_;
-  int lockFd_ = -1;  // the claim's lock file, open and locked while claimed
+  std::atomic<int> lockFd_{-1};  // the claim's lock file, open and locked while claimed
+  mutable QMutex mutex_;  // guards lockProblem_ and params_
   QString lockProblem_;  // why the lock file could not be used, once it could not
   bool holderSilent_ = false;
-  QLocalServer *server_ = nullptr;
-  QTimer *sweepTimer_ = nullptr;
-  bool wanted_ = false;  // SetActive(true) succeeded and was not undone
-  bool closeWatched_ = false;  // the listening socket's end is watched (no sweep needed for it)
-  bool drainPosted_ = false;  // OnParamQueued is on its way
-  std::map<QLocalSocket *, TConnection> connections_;
+  bool wanted_ = false;  // listening was asked for and not undone (GUI thread)
+  bool held_ = false;
+  bool draining_ = false;
+  std::atomic<bool> listening_{false};
+  std::atomic<bool> drainPosted_{false};  // OnParamQueued is on its way
+  std::atomic<int> connectionCount_{0};
+  QThread *thread_ = nullptr;
+  TChannel *channel_ = nullptr;
   QQueue<QString> params_;
 };
 
@@ -157,11 +178,14 @@ class TAppProxy : public QObject {
 // proxy.LockProblem()). `args` is the process's argument list, program first. `replacedHung`:
 // this start replaces the copy that holds the claim, which hangs at its exit; it is handed
 // nothing (a copy that woke in its exit would take the text and end this one) and this copy runs
-// beside it without the channel (false).
+// beside it and takes the channel from it (TakeChannelBeside; false).
 bool CheckForSecondCopy(TAppProxy &proxy, const CXMLPrefs *prefs, const TCmdParams &params,
                         const QStringList &args, bool holderFoundSilent = false, bool replacedHung = false);
 
 // Drains the queue: each text becomes the current folder and one call of `processCmdLine`
-// with the sender's arguments; texts without two "|" are dropped. GUI thread.
+// with the sender's arguments, in the order the texts arrived; texts without two "|" are
+// dropped. A call while the queue is held, or from inside a drain (an event loop run by a text's
+// action), does nothing: the drain already running takes the later texts once that text is
+// done. GUI thread.
 void PlayParam(TAppProxy &proxy, QDateTime &lastParamTime,
                const std::function<void(const QStringList &args)> &processCmdLine);

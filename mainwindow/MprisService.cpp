@@ -15,6 +15,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusReply>
 #include <QUrl>
 
 TMprisService::TMprisService(QObject *parent) : QObject(parent) {
@@ -41,11 +42,18 @@ bool TMprisService::Start() {
     LogMsg("!Mpris: the object path is taken");
     return false;
   }
-  if (!bus.registerService(QString::fromLatin1(qx::mpris::Service))) {
-    LogMsgW(QStringLiteral("!Mpris: the name is taken: ") + bus.interface()->lastError().message());
+  // A name another copy holds (one hung at its exit, beside this restart) is queued for: the bus
+  // hands it to this copy as soon as that one lets it go.
+  const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = bus.interface()->registerService(
+      QString::fromLatin1(qx::mpris::Service), QDBusConnectionInterface::QueueService,
+      QDBusConnectionInterface::DontAllowReplacement);
+  if (!reply.isValid()) {
+    LogMsgW(QStringLiteral("!Mpris: the name cannot be asked for: ") + reply.error().message());
     bus.unregisterObject(QString::fromLatin1(qx::mpris::ObjectPath));
     return false;
   }
+  if (reply.value() == QDBusConnectionInterface::ServiceQueued)
+    LogMsg("!Mpris: the name is another copy's; this one takes it once that one lets it go");
   started_ = true;
   return true;
 }

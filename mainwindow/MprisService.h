@@ -51,7 +51,8 @@ class TMprisService : public QObject {
   void SetHooks(Hooks hooks) { hooks_ = std::move(hooks); }
   const Hooks &GetHooks() const { return hooks_; }
 
-  // Registers the service; false when there is no session bus or the name is taken.
+  // Registers the service; false when there is no session bus. A name another process holds is
+  // queued for: the bus gives it to this one once that process lets it go.
   bool Start();
   bool Started() const { return started_; }
 

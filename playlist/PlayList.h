@@ -300,6 +300,9 @@ class TPlayList : public PlayListModule {
   // readList with the reader of the file's extension; Failed for a format not read.
   ListRead readListByExtension(const QString &path);
   bool readQxpFile(const QString &fileName);
+  // Adds at the end the entries of the own-format file `fileName` that this list lacks: another
+  // copy of the player on this profile replaced the file since this list last read or wrote it.
+  void takeEntriesOfOtherCopy(const QString &fileName);
   bool readM3UFile(const QString &fileName);
   bool readPLSFile(const QString &fileName);
   bool readLSTFile(const QString &fileName);

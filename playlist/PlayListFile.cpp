@@ -340,6 +340,30 @@ bool TPlayList::readQxpFile(const QString &fileName) {
   return true;
 }
 
+void TPlayList::takeEntriesOfOtherCopy(const QString &fileName) {
+  QFile file(fileName);
+  const QFileInfo info(fileName);
+  if (!info.isFile() || info.size() > qx::playlist::kMaxListFileBytes || !qx::platform::openRegularFile(file, fileName))
+    return;
+  const QByteArray bytes = file.read(info.size());
+  if (qxpIsBinary(bytes)) return;
+  const qx::playlist::ListRead read = ReadQxpItems(bytes, info.absolutePath());
+  // What the other copy removed stays in this list: a merge never loses an entry.
+  int added = 0;
+  BeginUpdate();
+  for (const qx::playlist::ListItem &item : read.items) {
+    if (Entries.HasPath(item.path) || !AddEntry(item.path, QString(), false, true)) continue;
+    TPlayEntry *entry = Entries.Last();
+    if (!item.title.isEmpty()) entry->Title = item.title;
+    if (item.duration > 0) entry->Duration = item.duration;
+    if (item.more) entry->MediaKey = item.more->mediaKey;
+    ++added;
+  }
+  EndUpdate();
+  host_.Log(QStringLiteral(" Another copy wrote %1 meanwhile: %2 of its entries added").arg(fileName).arg(added));
+  if (added > 0) Changed();
+}
+
 // What the file is made of, taken from the entries on the GUI thread: their texts are shared,
 // not copied.
 struct TPlayList::QxpSnapshot {
@@ -524,6 +548,8 @@ bool TPlayList::SaveToQXP(const QString &fileName, QString *errorOut) {
     return false;
   }
   if (!qxpWriter_) qxpWriter_ = std::make_unique<TQxpWriter>();
+  // Another copy wrote the file while this one ran: what it added is kept, not written over.
+  if (qxpWriter_->ChangedElsewhere(fileName)) takeEntriesOfOtherCopy(fileName);
   snapJob_.reset();  // this save takes the list as it is now
   QString error;
   // A list the file holds already, as it was read or last written, is not made into text again

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace {
 
 // The bytes are hashed a slice at a time, each slice's hash the seed of the next.
@@ -40,6 +42,15 @@ std::optional<size_t> fileHash(const QString &path, qint64 size) {
   return hash;
 }
 
+// The file's device, inode, size and modification time (whole seconds): a file put in its place
+// (a save is a rename) or written to has another. Empty when it cannot be looked at.
+QByteArray fileStamp(const QString &path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return QByteArray();
+  return QByteArray::number(quint64(st.st_dev)) + ' ' + QByteArray::number(quint64(st.st_ino)) + ' ' +
+         QByteArray::number(qint64(st.st_size)) + ' ' + QByteArray::number(qint64(st.st_mtim.tv_sec));
+}
+
 }  // namespace
 
 size_t TQxpWriter::BytesHash(QByteArrayView bytes) {
@@ -67,7 +78,13 @@ bool TQxpWriter::Holds(const QString &path, quint64 print) {
 void TQxpWriter::Adopt(const QString &path, quint64 print, QByteArrayView bytes) {
   const size_t hash = BytesHash(bytes);
   QMutexLocker lock(&mutex_);
-  last_ = Last{path, hash, bytes.size(), print};
+  last_ = Last{path, hash, bytes.size(), print, fileStamp(path)};
+}
+
+bool TQxpWriter::ChangedElsewhere(const QString &path) {
+  pool_.waitForDone();
+  QMutexLocker lock(&mutex_);
+  return last_.path == path && !last_.stamp.isEmpty() && fileStamp(path) != last_.stamp;
 }
 
 bool TQxpWriter::fileUnchanged() const {
@@ -129,6 +146,6 @@ TQxpWriter::Result TQxpWriter::write(const QString &path, const QByteArray &byte
     return Result::Unchanged;
   }
   const bool ok = qx::platform::writeFileAtomically(path, bytes, error);
-  last_ = ok ? Last{path, hash, bytes.size(), print} : Last{};
+  last_ = ok ? Last{path, hash, bytes.size(), print, fileStamp(path)} : Last{};
   return ok ? Result::Written : Result::Failed;
 }

@@ -47,6 +47,10 @@ class TQxpWriter {
   // Whether the file at `path` holds the list of this print, as written or read last (after the
   // queued writes), and is still as it was then.
   bool Holds(const QString &path, quint64 print);
+  // Whether another writer (a copy of the player beside this one) has replaced the file at
+  // `path` since this writer last wrote or read it (after the queued writes): its identity or
+  // time stamp differ. False when this writer never left or read that file.
+  bool ChangedElsewhere(const QString &path);
   // The file at `path`, whose bytes are `bytes`, was read whole into a list of this print (a
   // write still queued that ends after this takes its place).
   void Adopt(const QString &path, quint64 print, QByteArrayView bytes);
@@ -73,6 +77,7 @@ class TQxpWriter {
     size_t hash = 0;  // BytesHash of its bytes
     qint64 size = -1;
     quint64 print = 0;
+    QByteArray stamp;  // the file's device, inode and change time then (FileStamp)
   };
   QMutex mutex_;  // guards last_ and serialises writes
   Last last_;

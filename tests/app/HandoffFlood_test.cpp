@@ -1,14 +1,21 @@
 // The single-instance channel of the real player under a flood: with the usual limit of 1024
 // open files, 1,100 silent connections and an oversized message neither close the channel nor
 // stall it, and a second start then still hands its file to the running copy, which plays it.
+// A second start is answered while the running copy's window thread is busy.
 #include "QxRun.h"
+#include "TestEnv.h"
+#include "core/HandoffChannel.h"
 #include "core/SingleInstance.h"
 
+#include <QElapsedTimer>
+#include <QThread>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
@@ -126,6 +133,42 @@ TEST(HandoffFlood, RunningCopyKeepsItsChannelUnderAFlood) {
   EXPECT_EQ(first.state(), QProcess::Running);
   first.terminate();
   EXPECT_TRUE(first.waitForFinished(20000));
+}
+
+}  // namespace
+
+namespace {
+
+// A second start is answered while the running copy's window thread is busy and serves no
+// events: the channel is served on a thread of its own. Only once the window thread serves events
+// again does the text act.
+TEST(HandoffFlood, ASecondStartIsAnsweredWhileTheWindowIsBusy) {
+  TAppProxy running(QStringLiteral("HandoffBusyWindow"));
+  ASSERT_TRUE(running.SetActive(true));
+  int announced = 0;
+  running.OnParamQueued = [&] { ++announced; };
+  std::atomic<qint64> answeredAfter{-1};
+  std::atomic<bool> answered{false};
+  std::thread second([&] {
+    QElapsedTimer t;
+    t.start();
+    answered = SendHandoffText(running.ClassName(), QStringLiteral("1|/|IgnorePlaylist|QX")) == THandoffSent::Answered;
+    answeredAfter = t.elapsed();
+  });
+  // The window thread is busy for 3 s (a long step of its own), serving no events.
+  QElapsedTimer busy;
+  busy.start();
+  while (busy.elapsed() < 3000 && answeredAfter < 0) QThread::msleep(5);
+  const bool answeredWhileBusy = answeredAfter >= 0;
+  second.join();
+  EXPECT_TRUE(answeredWhileBusy) << "the sender waited for the window thread";
+  EXPECT_TRUE(answered);
+  EXPECT_LT(answeredAfter.load(), 1000);
+  EXPECT_EQ(running.ParamCount(), 1);
+  EXPECT_EQ(announced, 0) << "the text acted off the window thread";
+  qxtest::spinUntil([&] { return announced > 0; }, 5000);
+  EXPECT_EQ(announced, 1);
+  running.SetActive(false);
 }
 
 }  // namespace

@@ -1,0 +1,204 @@
+// One copy of the real player per profile. A restart that comes up beside the copy it replaces,
+// hung at its exit (stopped), takes every later start's files (opened from outside, "/ADD"): no
+// further copy runs, and once the hung copy ends the restart holds the MPRIS name. Copies
+// started together apply their files in the order they were handed over: the last one plays. Of
+// two copies on one profile, the one ending last keeps the list with what the other added.
+#include "XProgram.h"
+
+#include "core/HandoffChannel.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+
+#include <csignal>
+
+using namespace xprogram;
+
+namespace {
+
+// The kept list's text (UTF-16 with its byte-order mark).
+QString keptList(const QString &path) {
+  const QByteArray bytes = qxtest::readFile(path);
+  if (bytes.size() < 2) return QString();
+  return QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+}
+
+class CopiesOnOneProfile : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    if (IsSkipped()) return;
+    QProcess *bus = peer(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                         QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
+    ASSERT_TRUE(bus->waitForReadyRead(10000)) << "no private session bus";
+    savedBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus->readLine().trimmed());
+    // Each start adds its file to the list (and plays it) without emptying the list.
+    prepareSettings([](CXMLPrefs &p) { p.SetInteger(QStringLiteral("Playlist.AddReplacing"), 0); });
+    if (HasFatalFailure()) return;
+    const QString dir = qxtest::freshDir(QStringLiteral("copies"));
+    for (int i = 1; i <= 5; ++i) {
+      files << dir + QStringLiteral("/copy%1.mp4").arg(i);
+      ASSERT_TRUE(QFile::link(qxtest::media(QStringLiteral("longgop.mp4")), files.last()));
+    }
+  }
+  void TearDown() override {
+    ProgramTest::TearDown();
+    QDBusConnection::disconnectFromBus(QStringLiteral("copies-test"));
+    qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);
+  }
+  // The process that holds the MPRIS name; 0 when nobody does.
+  static qint64 mprisOwner() {
+    QDBusConnection bus = QDBusConnection::connectToBus(QString::fromUtf8(qgetenv("DBUS_SESSION_BUS_ADDRESS")),
+                                                        QStringLiteral("copies-test"));
+    const QDBusReply<uint> pid = bus.interface()->servicePid(QStringLiteral("org.mpris.MediaPlayer2.qx"));
+    return pid.isValid() ? qint64(pid.value()) : 0;
+  }
+  // A start that hands its arguments over: true when it ended at once, answered (code 0).
+  bool handsOver(const QStringList &args) {
+    QProcess *p = start(args);
+    if (!p->waitForFinished(20000)) return false;
+    return p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
+  }
+
+  QByteArray savedBus;
+  QStringList files;
+};
+
+TEST_F(CopiesOnOneProfile, ARestartBesideAHungCopyTakesLaterStartsAndTheMprisName) {
+  if (HasFatalFailure()) return;
+  const QString log = enableSessionLog(xdg);
+  QProcess *hung = start({files[0]});
+  ASSERT_NE(liveWindow(QStringLiteral("copy1.mp4"), nullptr, 30000), 0u);
+  ASSERT_TRUE(waitFor([&] { return mprisOwner() == hung->processId(); }, 20000)) << "the first copy took no MPRIS name";
+  const QByteArray identity = ProcessIdentity(hung->processId());
+  ASSERT_FALSE(identity.isEmpty());
+  ASSERT_EQ(::kill(pid_t(hung->processId()), SIGSTOP), 0);
+
+  qputenv(kRestartOfVariable, identity);
+  QProcess *restart = start({});
+  qunsetenv(kRestartOfVariable);
+  ASSERT_TRUE(waitFor([&] { return visibleWindows(restart->processId()) > 0; }, kRestartWaitMs + 30000))
+      << "the restart did not come up";
+  ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible"), 30000));
+
+  // A file opened from outside and one added: both go to the restart, no further copy runs.
+  const bool opened = handsOver({files[1]});
+  const bool added = handsOver({files[2], QStringLiteral("/ADD")});
+  EXPECT_TRUE(opened) << "a file opened from outside ran as a copy of its own";
+  EXPECT_TRUE(added) << "a file added from outside ran as a copy of its own";
+  qint64 pid = 0;
+  EXPECT_NE(liveWindow(QStringLiteral("copy2.mp4"), &pid, 30000), 0u);
+  EXPECT_EQ(pid, restart->processId()) << "the file opened from outside plays in another copy";
+
+  // The hung copy goes on and ends: the restart takes the MPRIS name and, with the claim, still
+  // takes the next start's file.
+  ASSERT_EQ(::kill(pid_t(hung->processId()), SIGCONT), 0);
+  ::kill(pid_t(hung->processId()), SIGTERM);
+  EXPECT_TRUE(hung->waitForFinished(30000));
+  EXPECT_TRUE(waitFor([&] { return mprisOwner() == restart->processId(); }, 20000))
+      << "the restart did not take the MPRIS name (held by " << mprisOwner() << ")";
+  EXPECT_TRUE(handsOver({files[3], QStringLiteral("/ADD")})) << "a file added after the hung copy ended";
+
+  const quint64 w = liveWindow(QStringLiteral("Velvane"), nullptr, 5000);
+  const quint64 own = w != 0 && windowPid(w) == restart->processId()
+                          ? w
+                          : run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                            QStringLiteral("--pid"), QString::number(restart->processId())})
+                                .section(u'\n', 0, 0)
+                                .toULongLong();
+  key(own, QStringLiteral("Escape"));
+  ASSERT_TRUE(restart->waitForFinished(30000));
+  const QString list = keptList(dataFile(QStringLiteral("QX.qxp")));
+  for (int i = 1; i <= 3; ++i) EXPECT_TRUE(list.contains(files[i])) << "lost: " << files[i].toStdString() << "\n" << list.toStdString();
+}
+
+// Two copies on one profile ("/NEW" runs one beside the other): the one that ends last keeps the
+// list, and what the other added while both ran is in it too.
+TEST_F(CopiesOnOneProfile, TheCopyEndingLastKeepsWhatTheOtherAdded) {
+  if (HasFatalFailure()) return;
+  const QString kept = dataFile(QStringLiteral("QX.qxp"));
+  QProcess *first = start({files[0]});
+  const quint64 w1 = liveWindow(QStringLiteral("copy1.mp4"), nullptr, 30000);
+  ASSERT_NE(w1, 0u);
+  ASSERT_TRUE(waitFor([&] { return keptList(kept).contains(files[0]); }, 20000)) << "the first copy kept no list";
+
+  QProcess *beside = start({QStringLiteral("/NEW"), files[1]});
+  qint64 pid = 0;
+  const quint64 w2 = liveWindow(QStringLiteral("copy2.mp4"), &pid, 30000);
+  ASSERT_NE(w2, 0u);
+  ASSERT_EQ(pid, beside->processId()) << "the copy did not run beside the first";
+  key(w2, QStringLiteral("Escape"));
+  ASSERT_TRUE(beside->waitForFinished(30000));
+  ASSERT_TRUE(keptList(kept).contains(files[1])) << "the copy beside kept no list";
+
+  key(w1, QStringLiteral("Escape"));
+  ASSERT_TRUE(first->waitForFinished(30000));
+  const QString list = keptList(kept);
+  EXPECT_TRUE(list.contains(files[0])) << list.toStdString();
+  EXPECT_TRUE(list.contains(files[1])) << "the entry the other copy added was written over:\n" << list.toStdString();
+}
+
+// Five copies started at once: one runs, the others hand their files over while it starts. The
+// files act in the order they were handed over, each after the one before it: the one handed
+// over last plays, whatever the cancels of the earlier opens serve meanwhile.
+TEST_F(CopiesOnOneProfile, FiveCopiesStartedTogetherPlayTheFileHandedOverLast) {
+  if (HasFatalFailure()) return;
+  constexpr int kRounds = 3;
+  QStringList faults;
+  for (int round = 0; round < kRounds; ++round) {
+    QFile::remove(dataFile(QStringLiteral("QX.qxp")));
+    const QString log = enableSessionLog(xdg);
+    QList<QProcess *> copies;
+    for (const QString &f : files) copies << start({f});
+    // Four hand their files over and end; the fifth runs.
+    QProcess *runs = nullptr;
+    qxtest::spinUntil([&] {
+      int ended = 0;
+      for (QProcess *p : copies) ended += p->state() == QProcess::NotRunning;
+      return ended >= 4;
+    }, 60000);
+    for (QProcess *p : copies)
+      if (p->state() != QProcess::NotRunning) runs = p;
+    if (!runs) {
+      faults << QStringLiteral("round %1: no copy runs").arg(round + 1);
+      continue;
+    }
+    // Each of the four texts queued, then acted on, and every open they began ended.
+    QStringList queued;
+    waitFor([&] {
+      queued.clear();
+      int acted = 0, opens = 0, opened = 0;
+      for (const QString &line : sessionLogLines(log)) {
+        if (line.startsWith(QStringLiteral("TAppProxyWindow.AddParam:"))) queued << line;
+        acted += line == QStringLiteral("-TCore.ProcessCmdLine");
+        opens += line.startsWith(QStringLiteral("+TPlayer.PlayFile("));
+        opened += line == QStringLiteral("-TPlayer.PlayFile") || line.startsWith(QStringLiteral("-TPlayer.PlayFile("));
+      }
+      return queued.size() == 4 && acted == 5 && opens > 0 && opens == opened;
+    }, 30000);
+    const QString lastFile = queued.isEmpty() ? QString() : QFileInfo(queued.last().section(u' ', -1)).fileName();
+    // The window shows the list of five with the one handed over last playing.
+    const quint64 w = liveWindow(QStringLiteral("/5]"), nullptr, 30000);
+    const QString title = w ? waitForTitle(w, lastFile, 20000) : QString();
+    if (queued.size() != 4 || lastFile.isEmpty())
+      faults << QStringLiteral("round %1: %2 texts queued").arg(round + 1).arg(queued.size());
+    else if (!title.contains(lastFile)) {
+      // What the running copy did, for the failure's message.
+      QStringList steps;
+      for (const QString &line : sessionLogLines(log))
+        if (line.contains(QLatin1String("AddParam")) || line.startsWith(QLatin1String("ExecCmd")) ||
+            line.contains(QLatin1String("TPlayer.PlayFile(")) || line.contains(QLatin1String("ProcessCmdLine")) ||
+            line.contains(QLatin1String("CancelOpen")))
+          steps << line.section(u'|', 0, 0) + QLatin1Char(' ') + QFileInfo(line).fileName();
+      faults << QStringLiteral("round %1: plays \"%2\", handed over last: %3\n  %4")
+                    .arg(round + 1)
+                    .arg(title, lastFile, steps.join(QStringLiteral("\n  ")));
+    }
+    key(w, QStringLiteral("Escape"));
+    if (!runs->waitForFinished(30000)) runs->kill();
+  }
+  EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+}  // namespace

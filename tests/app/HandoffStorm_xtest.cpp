@@ -1,0 +1,251 @@
+// The real player on two processor cores (shared with two busy loops) under a storm for a minute: keys and wheel steps (XTEST,
+// through xdotool) and MPRIS calls (Position, Metadata, Seek, Rate) every 5-10 ms, and a
+// hand-off of another file every 3-5 s. Throughout, the window answers the window manager's ping
+// within 250 ms, each hand-off is answered within 1 s, and every second start hands its file
+// over and ends instead of running as a copy of its own.
+#include "WindowPing.h"
+#include "XProgram.h"
+
+#include "core/CmdLineHandoff.h"
+#include "core/HandoffChannel.h"
+#include "core/SettingsSchema.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QScopeGuard>
+
+#include <atomic>
+#include <iostream>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include <sched.h>
+
+using namespace xprogram;
+
+namespace {
+
+constexpr int kStormMs = 60000;
+constexpr int kPingBoundMs = 250;
+constexpr int kAnswerBoundMs = 1000;
+
+// The first two processors this test may run on, as taskset takes them ("2,3").
+QString twoAllowedCpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  QStringList cpus;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0)
+    for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < 2; ++cpu)
+      if (CPU_ISSET(cpu, &set)) cpus << QString::number(cpu);
+  return cpus.isEmpty() ? QStringLiteral("0") : cpus.join(u',');
+}
+
+// The QX processes of the data folder `xdg` that still run, but `except`.
+int otherCopies(const QString &xdg, qint64 except) {
+  const QByteArray mine = "XDG_DATA_HOME=" + xdg.toUtf8();
+  int n = 0;
+  for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    const qint64 pid = entry.toLongLong();
+    if (pid <= 0 || pid == except || pid == ::getpid()) continue;
+    if (!QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)).endsWith(QLatin1String("/QX"))) continue;
+    QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+    if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(mine)) ++n;
+  }
+  return n;
+}
+
+class HandoffStorm : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    if (IsSkipped()) return;
+    requireTools({"taskset", "xdotool", "dbus-daemon"});
+    if (IsSkipped()) return;
+    QProcess *bus = peer(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                         QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
+    ASSERT_TRUE(bus->waitForReadyRead(10000)) << "no private session bus";
+    savedBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    address = QString::fromUtf8(bus->readLine().trimmed());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+    rendererOptions = QStringLiteral("ao=null loop-file=inf");
+  }
+  void TearDown() override {
+    ProgramTest::TearDown();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);
+  }
+
+  QByteArray savedBus;
+  QString address;
+};
+
+// MPRIS calls 5-10 ms apart, until `stop`.
+void mprisStorm(const QString &address, const std::atomic<bool> &stop) {
+  {
+    QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("storm-mpris"));
+    const QString service = QStringLiteral("org.mpris.MediaPlayer2.qx"), path = QStringLiteral("/org/mpris/MediaPlayer2");
+    const QString player = QStringLiteral("org.mpris.MediaPlayer2.Player");
+    const QString props = QStringLiteral("org.freedesktop.DBus.Properties");
+    std::minstd_rand random(7);
+    for (int i = 0; !stop; ++i) {
+      QDBusMessage m;
+      switch (i % 4) {
+        case 0:
+          m = QDBusMessage::createMethodCall(service, path, props, QStringLiteral("Get"));
+          m << player << QStringLiteral("Position");
+          break;
+        case 1:
+          m = QDBusMessage::createMethodCall(service, path, props, QStringLiteral("Get"));
+          m << player << QStringLiteral("Metadata");
+          break;
+        case 2:
+          m = QDBusMessage::createMethodCall(service, path, player, QStringLiteral("Seek"));
+          m << qlonglong(i % 8 == 2 ? 1000000 : -1000000);
+          break;
+        default:
+          m = QDBusMessage::createMethodCall(service, path, props, QStringLiteral("Set"));
+          m << player << QStringLiteral("Rate") << QVariant::fromValue(QDBusVariant(i % 8 == 3 ? 1.25 : 1.0));
+      }
+      // Not waited for: a desktop's tools send at their own pace whatever the player's.
+      bus.send(m);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5 + random() % 6));
+    }
+  }
+  QDBusConnection::disconnectFromBus(QStringLiteral("storm-mpris"));
+}
+
+TEST_F(HandoffStorm, WindowAndHandOffsAnswerThroughout) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  const QString dir = qxtest::freshDir(QStringLiteral("storm"));
+  QStringList files;
+  for (int i = 0; i < 4; ++i) {
+    files << dir + QStringLiteral("/storm%1.mp4").arg(i);
+    ASSERT_TRUE(QFile::link(qxtest::media(QStringLiteral("longgop.mp4")), files.last()));
+  }
+  // Two cores, shared with other work: a busy loop on each.
+  const QString cpus = twoAllowedCpus();
+  for (int i = 0; i < 2; ++i)
+    peer(QStringLiteral("taskset"), {QStringLiteral("-c"), cpus, QStringLiteral("sh"), QStringLiteral("-c"),
+                                     QStringLiteral("while :; do :; done")});
+  const QString player = program;
+  program = QStringLiteral("taskset");
+  QProcess *p = start({QStringLiteral("-c"), cpus, player, files[0]});
+  program = player;
+  const quint64 w = liveWindow(QStringLiteral("storm0.mp4"), nullptr, 30000);
+  ASSERT_NE(w, 0u);
+  run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(w)});
+  const QRect g = windowGeometry(w);
+  run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(g.center().x()), QString::number(g.center().y())});
+  // The channel's class name, as the player's settings give it.
+  CXMLPrefs prefs;
+  const QString channel = prefs.LoadPrefsFromFile(dataFile(QStringLiteral("QX.xml")))
+                              ? QStringLiteral("Velvane") + qx::settings::Zarar_N_QX.get(&prefs)
+                              : QStringLiteral("Velvane");
+
+  // Keys and wheel steps: one xdotool runs a script of them, 5-10 ms apart.
+  const QString script = dir + QStringLiteral("/input.xdo");
+  {
+    QByteArray text;
+    const char *const steps[] = {"key Right", "click 4", "key Left", "click 5", "key Up", "key Down"};
+    std::minstd_rand random(3);
+    for (int ms = 0, i = 0; ms < kStormMs; ++i) {
+      const int gap = 5 + int(random() % 6);
+      text += QByteArray(steps[i % 6]) + "\nsleep 0." + QByteArray::number(gap).rightJustified(3, '0') + "\n";
+      ms += gap;
+    }
+    qxtest::writeFile(script, text);
+  }
+  QProcess *input = peer(QStringLiteral("xdotool"), {script});
+
+  std::atomic<bool> stop{false};
+  std::thread mpris([&] { mprisStorm(address, stop); });
+  // Hand-offs: every 3-5 s a hand-off timed from the sender's side, and a second start of the
+  // program; each must be answered, and each second start must end.
+  std::mutex lock;
+  QStringList handOffFaults, startFaults;
+  qint64 longestAnswer = 0, longestStart = 0;
+  int handOffs = 0;
+  std::thread handing([&] {
+    std::minstd_rand random(5);
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 1; !stop; ++i) {
+      const qint64 next = clock.elapsed() + 3000 + qint64(random() % 2000);
+      while (!stop && clock.elapsed() < next) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (stop) break;
+      QElapsedTimer t;
+      t.start();
+      const QString text = BuildHandoffText(QDateTime::currentDateTime(), dir,
+                                            {player, files[size_t(i % 4)], QStringLiteral("/ADD")});
+      const THandoffSent sent = SendHandoffText(channel, text, {kAnswerBoundMs * 10, kAnswerBoundMs * 10});
+      const qint64 answer = t.elapsed();
+      QProcess second;
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.insert(QStringLiteral("XDG_DATA_HOME"), xdg);
+      env.insert(QStringLiteral("QX_FIRST_START"), QStringLiteral("default"));
+      env.insert(QStringLiteral("QX_DIALOGS"), QStringLiteral("auto"));
+      env.insert(QStringLiteral("QX_RENDERER_OPTIONS"), rendererOptions);
+      env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+      env.remove(QStringLiteral("QX_PROGRAM_DIR"));
+      second.setProcessEnvironment(env);
+      t.restart();
+      second.start(player, {files[size_t((i + 2) % 4)]});
+      const bool ended = second.waitForFinished(20000);
+      const qint64 took = t.elapsed();
+      std::lock_guard<std::mutex> guard(lock);
+      ++handOffs;
+      longestAnswer = std::max(longestAnswer, answer);
+      longestStart = std::max(longestStart, took);
+      if (sent != THandoffSent::Answered || answer > kAnswerBoundMs)
+        handOffFaults << QStringLiteral("hand-off %1: %2 after %3 ms").arg(i).arg(int(sent)).arg(answer);
+      if (!ended || second.exitCode() != 0)
+        startFaults << QStringLiteral("second start %1: %2 after %3 ms")
+                           .arg(i)
+                           .arg(ended ? QStringLiteral("ended with code %1").arg(second.exitCode())
+                                      : QStringLiteral("still running (a copy of its own)"))
+                           .arg(took);
+      if (!ended) {
+        second.kill();
+        second.waitForFinished(5000);
+      }
+    }
+  });
+  const auto finish = [&] {
+    stop = true;
+    if (mpris.joinable()) mpris.join();
+    if (handing.joinable()) handing.join();
+    input->kill();
+  };
+  const auto ending = qScopeGuard(finish);
+
+  // The window's ping, one after another, for the storm's length.
+  QElapsedTimer clock;
+  clock.start();
+  qint64 longestPing = 0;
+  QStringList stalls;
+  while (clock.elapsed() < kStormMs && p->state() == QProcess::Running) {
+    QElapsedTimer t;
+    t.start();
+    const bool answered = xping::answersWhile(w, [] { return true; }, 20000);
+    const qint64 took = t.elapsed();
+    longestPing = std::max(longestPing, took);
+    if (!answered || took > kPingBoundMs)
+      stalls << QStringLiteral("at %1 ms: %2").arg(clock.elapsed() - took).arg(answered ? QString::number(took) + QStringLiteral(" ms")
+                                                                                         : QStringLiteral("no answer"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  finish();
+  std::cout << "longest ping " << longestPing << " ms, longest hand-off answer " << longestAnswer
+            << " ms, longest second start " << longestStart << " ms, " << handOffs << " rounds of hand-offs\n";
+
+  EXPECT_EQ(p->state(), QProcess::Running) << "the player ended under the storm";
+  EXPECT_TRUE(stalls.isEmpty()) << "the window did not answer within " << kPingBoundMs << " ms:\n"
+                                << stalls.join(u'\n').toStdString();
+  EXPECT_GT(handOffs, 5);
+  EXPECT_TRUE(handOffFaults.isEmpty()) << handOffFaults.join(u'\n').toStdString();
+  EXPECT_TRUE(startFaults.isEmpty()) << startFaults.join(u'\n').toStdString();
+  EXPECT_EQ(otherCopies(xdg, p->processId()), 0) << "a second start runs as a copy of its own";
+}
+
+}  // namespace
