@@ -162,13 +162,15 @@ class MpvEngine {
   // is served then holds the file. kPending when the addition is not answered in time: the
   // window is sent KM_NOTIFY_STREAMS_CHANGED once it is (with the list read by then).
   int addStreamFile(const std::vector<std::string> &args);
-  // `waitMs`: how long the main thread waits for the result while the core answers, at most
-  // kMainWaitMs. `streamFile`: a stream file's addition (see addStreamFile).
+  // `waitMs`: how long the main thread waits for the result while the core answers (a picture's
+  // capture waits longer than kMainWaitMs, the default). `streamFile`: a stream file's addition
+  // (see addStreamFile).
   int commandRet(const std::vector<std::string> &args, Node &result, int waitMs = 100, bool streamFile = false);
   // Property writes. Those that succeed are kept and made again on a fresh instance, should
-  // one take over from an instance stuck in a file. A write of the main thread whose property
-  // has a write still unanswered waits as the newest of its kind and is sent once that one is
-  // answered (the newest value wins; nothing queues behind an engine that does not answer).
+  // one take over from an instance stuck in a file. While the core does not answer, a write of
+  // the main thread whose property has a write still unanswered waits as the newest of its kind
+  // and is sent once that one is answered (the newest value wins; nothing queues behind an
+  // engine that does not answer).
   int setString(const char *name, const std::string &value);
   int setStringList(const char *name, const std::vector<std::string> &values);
   int setFlag(const char *name, bool value);

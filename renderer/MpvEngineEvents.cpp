@@ -130,8 +130,9 @@ bool MpvEngine::handleEvent(mpv_handle *h, const mpv_event &e) {
       case MPV_EVENT_SEEK:
         // An exact seek asked for while an earlier one runs is still to come: the target asked
         // for last stays the position until a seek begun after it has shown its picture.
+        // While a seek asked for is held back (merged, not sent yet), this one is an earlier one's.
         seeking_ = true;
-        seekBegun_ = true;
+        if (!merged_.count("seek")) seekBegun_ = true;
         break;
       case MPV_EVENT_PLAYBACK_RESTART:
         ++restarts_;
