@@ -5,14 +5,17 @@
 // Exact seeks are the exception: they return at once and the position answers their target
 // until the picture is there; what needs the picture (captures, steps) waits for it.
 //
-// Every call into mpv's core from outside the event thread goes through libmpv's asynchronous
-// requests (kept in order by its queue), and the event thread delivers the answers. The
-// program's main thread (the player's window) waits for an answer a short while, and not at all
-// while an earlier request is still unanswered: a core held by its sound output or by a file
-// that does not answer costs the window one short wait, and the window reads what the event
-// thread last saw instead. Other threads (the open's own) wait longer, until their open is
-// cancelled. The event thread never waits on the core, except inside the hook the core itself
-// waits on. While the core does not answer the player is told (the sound output, or the file).
+// Every call into mpv's core goes through libmpv's asynchronous requests (kept in order by its
+// queue), and the event thread delivers the answers. The program's main thread (the player's
+// window) waits for an answer, or for what a seek or step does, kMainWaitMs at most, and not at
+// all while an earlier request is still unanswered or while playback has not moved since an
+// earlier wait ran out: a core held by its sound output or by a file that does not answer costs
+// the window one short wait, and the window reads what the event thread last saw instead. Its
+// writes of one kind (a property, a seek) are in flight one at a time; newer ones merge, the
+// newest wins. Other threads (the open's own) wait longer, until their open is cancelled. The
+// event thread waits for its own reads (the overlays') as briefly, taking events meanwhile, and
+// is served its last answers while the core is late; it never touches the file system. While
+// the core does not answer the player is told (the sound output, or the file).
 //
 // libmpv needs the C numeric locale: the host program calls setlocale(LC_NUMERIC, "C") after
 // creating its QApplication (Qt resets the locale); the engine also sets it right before
@@ -159,13 +162,15 @@ class MpvEngine {
   // is served then holds the file. kPending when the addition is not answered in time: the
   // window is sent KM_NOTIFY_STREAMS_CHANGED once it is (with the list read by then).
   int addStreamFile(const std::vector<std::string> &args);
-  // `waitMs`: how long the main thread waits for the result while the core answers, at most
-  // kMainWaitMs. `streamFile`: a stream file's addition (see addStreamFile).
+  // `waitMs`: how long the main thread waits for the result while the core answers (a picture's
+  // capture waits longer than kMainWaitMs, the default). `streamFile`: a stream file's addition
+  // (see addStreamFile).
   int commandRet(const std::vector<std::string> &args, Node &result, int waitMs = 100, bool streamFile = false);
   // Property writes. Those that succeed are kept and made again on a fresh instance, should
-  // one take over from an instance stuck in a file. A write of the main thread whose property
-  // has a write still unanswered waits as the newest of its kind and is sent once that one is
-  // answered (the newest value wins; nothing queues behind an engine that does not answer).
+  // one take over from an instance stuck in a file. While the core does not answer, a write of
+  // the main thread whose property has a write still unanswered waits as the newest of its kind
+  // and is sent once that one is answered (the newest value wins; nothing queues behind an
+  // engine that does not answer).
   int setString(const char *name, const std::string &value);
   int setStringList(const char *name, const std::vector<std::string> &values);
   int setFlag(const char *name, bool value);
@@ -311,11 +316,16 @@ class MpvEngine {
   // Under m_: an observed property changed; `notify` is set when the media ended, `notice` to a
   // stream's waiting notice to post.
   void propertyChangedLocked(const mpv_event &e, bool &notify, int &notice);
-  // Under m_: the answer to a request; `landing` (with where) when it is checkExactLanding's.
-  // `resend`: the kind of a write answered late with a newer one merged meanwhile;
-  // `streamsChanged`: a stream file's addition no one waited for was answered.
-  void answeredLocked(const mpv_event &e, bool &landing, bool &landingKnown, double &landedAt, std::string &resend,
-                      bool &streamsChanged);
+  // What the event thread does once an answer is taken in (outside the lock).
+  struct Answered {
+    bool landing = false, landingKnown = false;  // checkExactLanding's read, and where
+    double landedAt = 0;
+    std::string resend;           // a write answered late, with a newer one of its kind merged
+    bool readStreams = false;     // a stream file's addition no one waited for was answered
+    bool streamsChanged = false;  // the stream list read after it was answered
+  };
+  // Under m_: the answer to a request.
+  void answeredLocked(const mpv_event &e, Answered &after);
   // The hook before a file's decoders start (event thread).
   void preloaded(mpv_handle *h, uint64_t hookId);
   // Before the decoders start: the first audio stream whose language is one of "alang" (in

@@ -95,10 +95,7 @@ bool MpvEngine::handleEvent(mpv_handle *h, const mpv_event &e) {
   int notice = 0;  // a stream's waiting notice to post
   bool checkLanding = false;
   double target = 0;
-  bool landing = false, landingKnown = false;  // the answer to checkExactLanding's read came
-  double landedAt = 0;
-  std::string resend;           // a merged write to send now
-  bool streamsChanged = false;  // a stream file was added late: the window reads the list again
+  Answered after;
   {
     std::lock_guard<std::mutex> lock(m_);
     // An instance that was replaced says nothing more about the engine's files.
@@ -133,8 +130,9 @@ bool MpvEngine::handleEvent(mpv_handle *h, const mpv_event &e) {
       case MPV_EVENT_SEEK:
         // An exact seek asked for while an earlier one runs is still to come: the target asked
         // for last stays the position until a seek begun after it has shown its picture.
+        // While a seek asked for is held back (merged, not sent yet), this one is an earlier one's.
         seeking_ = true;
-        seekBegun_ = true;
+        if (!merged_.count("seek")) seekBegun_ = true;
         break;
       case MPV_EVENT_PLAYBACK_RESTART:
         ++restarts_;
@@ -160,19 +158,23 @@ bool MpvEngine::handleEvent(mpv_handle *h, const mpv_event &e) {
       case MPV_EVENT_GET_PROPERTY_REPLY:
       case MPV_EVENT_SET_PROPERTY_REPLY:
       case MPV_EVENT_COMMAND_REPLY:
-        answeredLocked(e, landing, landingKnown, landedAt, resend, streamsChanged);
+        answeredLocked(e, after);
         break;
       default:
         break;
     }
   }
   if (checkLanding) checkExactLanding(target);
-  if (landing) landed(landingKnown, landedAt);
+  if (after.landing) landed(after.landingKnown, after.landedAt);
   cv_.notify_all();
   if (notify) postEndOfMedia();
   if (notice) postNotice(notice);
-  if (!resend.empty()) sendMerged(resend);
-  if (streamsChanged) {
+  if (!after.resend.empty()) sendMerged(after.resend);
+  // A stream file added late: the list is read (its answer comes after the addition), then the
+  // window is told to read it again.
+  if (after.readStreams && mpv_get_property_async(h, kStreamsReadId, "track-list", MPV_FORMAT_NODE) < 0)
+    after.streamsChanged = true;
+  if (after.streamsChanged) {
     logLine("a stream file was added late: the stream list changed");
     postNotice(KM_NOTIFY_STREAMS_CHANGED);
   }
@@ -234,13 +236,19 @@ void MpvEngine::propertyChangedLocked(const mpv_event &e, bool &notify, int &not
   }
 }
 
-void MpvEngine::answeredLocked(const mpv_event &e, bool &landing, bool &landingKnown, double &landedAt,
-                               std::string &resend, bool &streamsChanged) {
+void MpvEngine::answeredLocked(const mpv_event &e, Answered &after) {
   if (e.reply_userdata == kLandingId) {
     auto *p = static_cast<mpv_event_property *>(e.data);
-    landing = true;
-    landingKnown = e.error >= 0 && p && p->format == MPV_FORMAT_DOUBLE && p->data;
-    if (landingKnown) landedAt = *static_cast<double *>(p->data);
+    after.landing = true;
+    after.landingKnown = e.error >= 0 && p && p->format == MPV_FORMAT_DOUBLE && p->data;
+    if (after.landingKnown) after.landedAt = *static_cast<double *>(p->data);
+    return;
+  }
+  if (e.reply_userdata == kStreamsReadId) {
+    // Answered in mpv's order after the addition: the list holds the file.
+    auto *p = static_cast<mpv_event_property *>(e.data);
+    if (e.error >= 0 && p && p->data && p->format != MPV_FORMAT_NONE) seen_["track-list"] = Node::of(p->format, p->data);
+    after.streamsChanged = true;
     return;
   }
   auto it = answers_.find(e.reply_userdata);
@@ -252,8 +260,8 @@ void MpvEngine::answeredLocked(const mpv_event &e, bool &landing, bool &landingK
   }
   if (!a.waiting) {  // no one waits for it (any more)
     if (a.timedOut) --abandoned_;
-    if (!a.merge.empty() && merged_.count(a.merge)) resend = a.merge;
-    streamsChanged = a.streamFile && e.error >= 0;
+    if (!a.merge.empty() && merged_.count(a.merge)) after.resend = a.merge;
+    after.readStreams = a.streamFile && e.error >= 0;
     answers_.erase(it);
     return;
   }

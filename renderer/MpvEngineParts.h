@@ -49,6 +49,7 @@ inline const Observed kObserved[] = {
 inline constexpr uint64_t kFirstReadId = 1u << 20;
 inline constexpr uint64_t kLandingId = kFirstReadId - 1;        // where an exact seek landed
 inline constexpr uint64_t kCommandNoAnswer = kFirstReadId - 2;  // a command whose answer no one needs
+inline constexpr uint64_t kStreamsReadId = kFirstReadId - 3;    // the stream list after a late addition
 
 using PostFn = int (*)(uint32_t, uint32_t, uintptr_t, intptr_t);
 

@@ -131,6 +131,7 @@ bool MpvEngine::waitFor(const std::function<bool()> &done, int ms) {
   if (mainWaitRanOutAt_ == progress_ || lateLocked()) return false;
   cv_.wait_for(lock, std::chrono::milliseconds(std::min(ms, kMainWaitMs)), [&] { return done() || lateLocked(); });
   if (done()) return true;
+  if (mainWaitRanOutAt_ != progress_) logLine("the window does not wait longer for the engine: its result comes later");
   mainWaitRanOutAt_ = progress_;
   return false;
 }
@@ -258,8 +259,17 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
       wait = r.kind == Request::Get && !held_.load() && !lateLocked();
       bound = kBoundedReadWait;
     } else if (main) {
-      wait = !lateLocked();
-      bound = std::chrono::milliseconds(r.waitMs > 0 ? std::min(r.waitMs, kMainWaitMs) : kMainWaitMs);
+      // A picture's capture (a wait of its own, longer than the window's) is worth asking for
+      // only while the core is not found held, and waits the window's while an earlier request
+      // is late.
+      const bool capture = r.waitMs > kMainWaitMs;
+      const bool late = lateLocked();
+      if (capture && held_.load()) {
+        o.error = MPV_ERROR_GENERIC;
+        return o;
+      }
+      wait = capture || !late;
+      bound = std::chrono::milliseconds(capture && !late ? r.waitMs : kMainWaitMs);
     } else {
       wait = !held_.load();
     }
@@ -402,10 +412,11 @@ int MpvEngine::addStreamFile(const std::vector<std::string> &args) {
 
 namespace {
 
-// The kind of input a command is, for merging (see set()): seeks, and each overlay's text.
+// The kind of input a command is, for merging (see set()): seeks to a place (a relative one
+// goes from where the one before it lands), and each overlay's text.
 std::string mergeKindOf(const std::vector<std::string> &args) {
   if (args.empty()) return {};
-  if (args[0] == "seek") return "seek";
+  if (args[0] == "seek" && args.size() > 2 && args[2].rfind("absolute", 0) == 0) return "seek";
   if (args[0] == "osd-overlay" && args.size() > 1) return "osd-overlay " + args[1];
   return {};
 }
@@ -437,7 +448,9 @@ int MpvEngine::commandRet(const std::vector<std::string> &args, Node &result, in
 }
 
 bool MpvEngine::mergeLocked(const std::string &kind, Merged merged) {
-  if (!writeInFlightLocked(kind)) {
+  // Only while the core does not answer: a core that is merely slow takes every write in the
+  // order sent, so what is asked after it (a screenshot) sees it.
+  if (!held_.load() || !writeInFlightLocked(kind)) {
     // One left from an instance that was replaced (or an answer taken by its waiter): this one
     // is newer.
     merged_.erase(kind);

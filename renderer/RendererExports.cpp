@@ -706,6 +706,18 @@ HRESULT Lib_Playback_GetPartName(int32_t kind, int32_t parent, int32_t index, ch
   return putText(text, chapterName(toMs(c.time), index, c.title));
 }
 
+// The chapter at the position (the target of a seek under way, so that a step right after a jump
+// goes from where the jump goes): the last that starts at or before it; -1 before the first.
+static int64_t currentChapter(MpvEngine &e) {
+  const auto list = e.chapters();
+  double pos = 0;
+  if (list.empty() || !e.position(pos)) return -1;
+  int64_t c = -1;
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i].time <= pos + 0.001) c = int64_t(i);
+  return c;
+}
+
 HRESULT Lib_Playback_GetCurrentPart(int32_t kind, int32_t *index) {
   if (!index) return E_POINTER;
   if (!lib().engine.loaded()) return put(index, -1);
@@ -715,9 +727,7 @@ HRESULT Lib_Playback_GetCurrentPart(int32_t kind, int32_t *index) {
   if (kind == KM_PART_TITLE) return put(index, int32_t(disc.kind != Disc::None ? current : -1));
   if (kind == KM_PART_PLAYLIST) return put(index, int32_t(disc.kind == Disc::Bluray ? current : -1));
   if (kind != KM_PART_CHAPTER) return put(index, -1);
-  int64_t c = -1;
-  if (!lib().engine.getInt("chapter", c)) c = -1;
-  return put(index, int32_t(c));
+  return put(index, int32_t(currentChapter(lib().engine)));
 }
 
 // Chapter jumps are exact seeks to the chapter's start: a plain chapter switch lands on the
@@ -759,8 +769,7 @@ HRESULT Lib_Playback_GoToPart(int32_t kind, int32_t title, int32_t chapter) {
 static HRESULT stepChapter(int delta) {
   MpvEngine &e = lib().engine;
   if (!e.loaded() || e.chapters().empty()) return E_FAIL;
-  int64_t current = -1;
-  if (!e.getInt("chapter", current)) current = -1;
+  const int64_t current = currentChapter(e);
   const int count = int(e.chapters().size());
   const int target = int(current) + delta;
   // Past the last chapter there is nothing to step to; before the first, the first.

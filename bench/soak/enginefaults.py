@@ -11,7 +11,9 @@ soak.py) pings its main window every 20 ms from the fault on. The cases:
   open never returns once the film starts;
 - "slowclose": the film and the three files after it in the list are on a share whose every
   close takes 3 s in one call (the X tests' `libBlockingRead.so` preloaded, `BLOCKING_READ_LIB`
-  names another); PageDown moves to the next file every 3 s.
+  names another); PageDown moves to the next file every 3 s;
+- "pausedseek": as "pulse", but the film is paused (Space) before the server is stopped; then
+  Right (a seek), Ctrl+Right (a frame step) and F12 (a screenshot) are pressed 1 s apart, twice.
 - "storm": keys and wheel steps (XTEST, one xdotool running a script) and MPRIS calls (Position,
   Metadata, Seek, Rate; sent without waiting for their answers) every 5-10 ms for STORM_S (60 s),
   with a second start handing another file over every 3-5 s; the player shares its cores (--cores,
@@ -39,7 +41,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import qxbench as qb  # noqa: E402
 
 WATCH_S = 12.0
-CASES = ["pulse", "fifo", "slowclose", "storm"]
+CASES = ["pulse", "fifo", "slowclose", "pausedseek", "storm"]
 STORM_S = 60.0
 SLOW_CLOSE_NAME = "slowclose"  # files whose name starts so take 3 s to close (libBlockingRead.so)
 
@@ -118,7 +120,7 @@ def one_run(case, qx, build, ping, media, tmp, tag):
         log = qb.session_log(env)
         first = dict(env)
         args = [media["film"]]
-        if case == "pulse":
+        if case in ("pulse", "pausedseek"):
             pulse = Pulse(os.path.join(tmp, f"pulse-{tag}"))
             env["PULSE_SERVER"] = first["PULSE_SERVER"] = pulse.address
             first["QX_RENDERER_OPTIONS"] = "ao=pulse"
@@ -136,14 +138,22 @@ def one_run(case, qx, build, ping, media, tmp, tag):
             return None
         session = dbus.bus.BusConnection(address)
         qb.wait_until(lambda: session.name_has_owner("org.mpris.MediaPlayer2.qx"), 30)
-        if case == "pulse":
+        if case in ("pulse", "pausedseek"):
             time.sleep(3)  # the film plays through the server for a while
+            if case == "pausedseek":
+                qb.key(xvfb.display, window, "space")
+                time.sleep(1)
             pulse.proc.send_signal(signal.SIGSTOP)
         else:
             time.sleep(1)
         probe, rtts, t_probe = qb.start_ping(ping, window, xvfb.display)
         handoff = mpris = None
-        if case == "slowclose":
+        if case == "pausedseek":
+            for k in ["Right", "ctrl+Right", "F12"] * 2:
+                time.sleep(1)
+                qb.key(xvfb.display, window, k)
+            time.sleep(2)
+        elif case == "slowclose":
             for _ in range(len(media["share"]) - 1):
                 qb.key(xvfb.display, window, "Page_Down")
                 time.sleep(3)

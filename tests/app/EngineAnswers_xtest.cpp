@@ -153,4 +153,53 @@ TEST_F(EngineAnswers, ABurstOfSeeksWhileHeldLandsOnTheLast) {
       << ", not at " << target;
 }
 
+// A film with a subtitle stream inside is handed a subtitle file so large that the engine takes
+// seconds to add it: the window does not take the addition for done (the stream list it would
+// read then is the old one, whose last stream is the film's own), and once the engine has added
+// it, the file's stream is the one shown.
+TEST_F(EngineAnswers, ASubtitleFileAddedLateIsTheOneShown) {
+  const QString dir = qxtest::freshDir(QStringLiteral("late"));
+  const QString inside = qxtest::writeFile(dir + QStringLiteral("/inside.srt"), "1\n00:00:00,000 --> 00:00:50,000\nInside\n");
+  const QString film = dir + QStringLiteral("/film.mkv");
+  ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=60", "-i", inside, "-map", "0:v",
+                      "-map", "1:s", "-c:v", "libx264", "-preset", "ultrafast", "-c:s", "srt", film}));
+  // Short cues, 40 MB in all.
+  QByteArray big;
+  const QByteArray text(200, 'x');
+  for (int i = 0; big.size() < 40 * 1024 * 1024; ++i) {
+    const int ms = i * 10;
+    big += QByteArray::number(i + 1) + "\n" +
+           QStringLiteral("%1:%2:%3,%4 --> %1:%2:%3,%5\n")
+               .arg(ms / 3600000, 2, 10, QLatin1Char('0'))
+               .arg(ms / 60000 % 60, 2, 10, QLatin1Char('0'))
+               .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
+               .arg(ms % 1000, 3, 10, QLatin1Char('0'))
+               .arg(ms % 1000 + 5, 3, 10, QLatin1Char('0'))
+               .toLatin1() +
+           text + "\n\n";
+  }
+  const QString added = qxtest::writeFile(dir + QStringLiteral("/added.srt"), big);
+  rendererOptions = QStringLiteral("ao=null input-ipc-server=") + ipc;
+  start({film});
+  ASSERT_NE(findWindow(QStringLiteral("film.mkv")), 0u);
+  ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible")));
+  ASSERT_TRUE(waitForPositionMoved(ipc, 30000)) << "the film never played";
+  ASSERT_TRUE(start({added})->waitForFinished(15000));
+  const auto subTracks = [&] {
+    int n = 0;
+    for (const QJsonValue &t : mpvProperty(ipc, QStringLiteral("track-list")).toArray())
+      if (t.toObject().value(QStringLiteral("type")).toString() == QLatin1String("sub")) ++n;
+    return n;
+  };
+  ASSERT_TRUE(waitFor([&] { return subTracks() == 2; }, 60000)) << "the file was not added";
+  // Asked through the engine's queue after the addition: any stream chosen by the window before
+  // the addition was done has been applied by now.
+  EXPECT_TRUE(waitFor([&] {
+    return mpvProperty(ipc, QStringLiteral("current-tracks/sub/external-filename")).toString().endsWith(QStringLiteral("added.srt"));
+  }, 20000)) << "shown: " << mpvProperty(ipc, QStringLiteral("current-tracks/sub/title")).toString().toStdString() << " "
+             << mpvProperty(ipc, QStringLiteral("sid")).toVariant().toString().toStdString() << "\n"
+             << sessionLogLines(log).filter(QStringLiteral("Subs")).join(u'\n').toStdString() << "\n"
+             << QString::fromUtf8(qxtest::readFile(dataFile(QStringLiteral("QX_video.log")))).right(3000).toStdString();
+}
+
 }  // namespace

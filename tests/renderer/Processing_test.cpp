@@ -5,10 +5,12 @@
 #include "renderer/OsdOverlays.h"
 #include "renderer/SubsPlacement.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 using namespace rtest;
 
@@ -39,6 +41,20 @@ QImage shot(const QString &dir, const QString &name) {
   return QImage(path);
 }
 
+// Shots (each a file of its own, `name` numbered) until one shows what `shows` looks for, at most
+// 5 s: the window does not wait long for a changed picture, the engine shows it a little later.
+QImage shotUntil(const QString &dir, const QString &name, const std::function<bool(const QImage &)> &shows) {
+  QElapsedTimer t;
+  t.start();
+  QImage img;
+  for (int n = 1; t.elapsed() < 5000; ++n) {
+    const QString path = dir + QLatin1Char('/') + QString::number(n) + name;
+    if (api().Lib_Video_SaveScreenshot(u16(path).c_str(), KM_PICTURE_PNG, 0, u"") == S_OK && shows(img = QImage(path)))
+      break;
+  }
+  return img;
+}
+
 QString stages() {
   int32_t count = 0;
   api().Lib_Filters_GetFiltersCount(&count);
@@ -65,14 +81,15 @@ TEST_F(Processing, ColourControlsChangeThePicture) {
   const QString dir = qxtest::freshDir(QStringLiteral("bcs"));
   const QImage neutral = shot(dir, QStringLiteral("n.png"));
   api().Lib_Video_ColorControl(60, 100, 0, 150);
-  const QImage bright = shot(dir, QStringLiteral("b.png"));
+  const QImage bright = shotUntil(dir, QStringLiteral("b.png"), [&](const QImage &i) { return brightness(i) > brightness(neutral) + 15; });
   EXPECT_GT(brightness(bright), brightness(neutral) + 15);
   api().Lib_Video_ColorControl(0, 100, 0, 0);
-  const QImage grey = shot(dir, QStringLiteral("g.png"));
+  const QImage grey = shotUntil(dir, QStringLiteral("g.png"), [](const QImage &i) { return saturation(i) < 10; });
   EXPECT_LT(saturation(grey), 10);
   EXPECT_GT(saturation(neutral), 100);
   api().Lib_Video_ColorControl(0, 100, 0, 150);
-  EXPECT_NEAR(brightness(shot(dir, QStringLiteral("r.png"))), brightness(neutral), 1.0);
+  const auto neutralAgain = [&](const QImage &i) { return std::abs(brightness(i) - brightness(neutral)) <= 1.0; };
+  EXPECT_NEAR(brightness(shotUntil(dir, QStringLiteral("r.png"), neutralAgain)), brightness(neutral), 1.0);
   EXPECT_FALSE(stages().contains(QStringLiteral("Video filter"))) << "neutral values need no filter";
 }
 

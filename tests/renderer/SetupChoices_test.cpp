@@ -7,9 +7,11 @@
 #include "renderer/DecoderLists.h"
 #include "renderer/FormatChoices.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -285,9 +287,10 @@ TEST_F(SetupChoices, HardwareColourSwitchChoosesWhereColourIsApplied) {
                              QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
                              QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")});
   const QString dir = qxtest::freshDir(QStringLiteral("hwcolour"));
-  auto shot = [&](const QString &name) {
+  // The mean grey of a screenshot; -1 when none was taken.
+  auto take = [&](const QString &name) {
     const QString path = dir + QLatin1Char('/') + name;
-    EXPECT_EQ(api().Lib_Video_SaveScreenshot(u16(path).c_str(), KM_PICTURE_PNG, 0, u""), S_OK);
+    if (api().Lib_Video_SaveScreenshot(u16(path).c_str(), KM_PICTURE_PNG, 0, u"") != S_OK) return -1.0;
     return meanGrey(QImage(path));
   };
   double mean[2] = {0, 0}, neutral[2] = {0, 0};
@@ -296,9 +299,17 @@ TEST_F(SetupChoices, HardwareColourSwitchChoosesWhereColourIsApplied) {
     s.DxvaOff = dxvaOff;
     ASSERT_EQ(open(s, grey), S_OK);
     api().Lib_Playback_SetPosition(500, 0);
-    neutral[dxvaOff ? 1 : 0] = shot(QStringLiteral("n%1.png").arg(-dxvaOff));
+    neutral[dxvaOff ? 1 : 0] = take(QStringLiteral("n%1.png").arg(-dxvaOff));
+    EXPECT_GE(neutral[dxvaOff ? 1 : 0], 0) << "no screenshot";
     api().Lib_Video_ColorControl(0, 150, 0, 150);
-    mean[dxvaOff ? 1 : 0] = shot(QStringLiteral("c%1.png").arg(-dxvaOff));
+    // The window does not wait long for the changed picture: shots until it is there.
+    double &m = mean[dxvaOff ? 1 : 0];
+    const double before = neutral[dxvaOff ? 1 : 0];
+    QElapsedTimer t;
+    t.start();
+    int n = 0;
+    do m = take(QStringLiteral("c%1-%2.png").arg(-dxvaOff).arg(++n));
+    while ((m < 0 || std::abs(m - before) <= 5) && t.elapsed() < 5000);
     api().Lib_Video_ColorControl(0, 100, 0, 150);
   }
   EXPECT_NEAR(neutral[0], neutral[1], 2.0);
