@@ -1,0 +1,137 @@
+// The media-read pool and the owner of late results: a bounded number of threads however many
+// reads hang, refusals once every reader is held, and results of a file left never filling in.
+#include "platform/LateResult.h"
+#include "platform/MediaReadPool.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QObject>
+#include <QString>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using namespace qx::platform;
+
+// Serves events until `done` holds or 10 s passed.
+template <class F>
+bool serveUntil(F done) {
+  QDeadlineTimer deadline(10000);
+  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+// Reads that hang until released, as on a share that stopped answering.
+struct Gate {
+  std::mutex m;
+  std::condition_variable cv;
+  bool open = false;
+  std::atomic<int> entered{0};
+  void hold() {
+    ++entered;
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return open; });
+  }
+  void release() {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      open = true;
+    }
+    cv.notify_all();
+  }
+};
+
+TEST(MediaReads, HeldReadersRefuseOnceTheQueueIsFullAndServeAgainWhenReleased) {
+  Gate gate;
+  for (int i = 0; i < kMediaReadThreads; ++i) ASSERT_TRUE(RunMediaRead([&] { gate.hold(); }));
+  ASSERT_TRUE(serveUntil([&] { return gate.entered == kMediaReadThreads; }));
+  // Queued behind the held reads while the queue has room, refused after it.
+  std::atomic<int> ran{0};
+  for (int i = 0; i < kMediaReadQueue; ++i) ASSERT_TRUE(RunMediaRead([&] { ++ran; }));
+  ASSERT_TRUE(serveUntil([] { return MediaReadsHeld(); }));
+  EXPECT_FALSE(RunMediaRead([&] { ++ran; }));
+  gate.release();
+  ASSERT_TRUE(serveUntil([&] { return ran == kMediaReadQueue; }));
+  EXPECT_FALSE(MediaReadsHeld());
+}
+
+TEST(MediaReads, UnwantedQueuedReadsAreDroppedToMakeRoom) {
+  Gate gate;
+  for (int i = 0; i < kMediaReadThreads; ++i) ASSERT_TRUE(RunMediaRead([&] { gate.hold(); }));
+  ASSERT_TRUE(serveUntil([&] { return gate.entered == kMediaReadThreads; }));
+  std::atomic<bool> wanted{true};
+  std::atomic<int> stale{0}, fresh{0};
+  for (int i = 0; i < kMediaReadQueue; ++i) ASSERT_TRUE(RunMediaRead([&] { ++stale; }, [&] { return wanted.load(); }));
+  ASSERT_TRUE(serveUntil([] { return MediaReadsHeld(); }));
+  wanted = false;
+  EXPECT_TRUE(RunMediaRead([&] { ++fresh; }));
+  gate.release();
+  ASSERT_TRUE(serveUntil([&] { return fresh == 1; }));
+  EXPECT_EQ(stale, 0);
+}
+
+TEST(LateResults, AResultFillsInOnlyForTheOpenItBelongsTo) {
+  QObject owner;
+  TLateResults late(&owner);
+  struct Case {
+    const char *what;
+    bool leaveBefore;  // the file is left before the result comes
+    bool reopen;       // another open began meanwhile
+    bool filled;
+  };
+  const Case cases[] = {{"still current", false, false, true},
+                        {"file left", true, false, false},
+                        {"another open", false, true, false}};
+  for (const Case &c : cases) {
+    late.Begin();
+    Gate gate;
+    QString filled, left;
+    bool done = false;
+    ASSERT_TRUE(late.Read<QString>(
+        [&] {
+          gate.hold();
+          return QStringLiteral("KEY");
+        },
+        [&](QString v) { filled = v, done = true; }, [&](QString v) { left = v, done = true; }))
+        << c.what;
+    ASSERT_TRUE(serveUntil([&] { return gate.entered == 1; }));
+    if (c.leaveBefore) late.Leave();
+    if (c.reopen) late.Begin();
+    gate.release();
+    ASSERT_TRUE(serveUntil([&] { return done; })) << c.what;
+    EXPECT_EQ(filled, c.filled ? "KEY" : "") << c.what;
+    EXPECT_EQ(left, c.filled ? "" : "KEY") << c.what;
+  }
+}
+
+TEST(LateResults, NothingComesAfterTheOwnerWent) {
+  Gate gate;
+  std::atomic<bool> stepRan{false};
+  {
+    QObject owner;
+    TLateResults late(&owner);
+    ASSERT_TRUE(late.Read<int>(
+        [&] {
+          gate.hold();
+          return 1;
+        },
+        [&](int) { stepRan = true; }));
+    ASSERT_TRUE(serveUntil([&] { return gate.entered == 1; }));
+  }
+  gate.release();
+  // The read ends; its step finds no owner.
+  std::atomic<bool> after{false};
+  ASSERT_TRUE(RunMediaRead([&] { after = true; }));
+  ASSERT_TRUE(serveUntil([&] { return after.load(); }));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(stepRan);
+}
+
+}  // namespace
