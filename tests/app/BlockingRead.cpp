@@ -16,7 +16,13 @@
 // (the window's among them): each of its reads and its close there takes 3 s, spent in short
 // waits; the engine's threads (named "mpv/...") read it as usual, as if from their cache; so
 // does every file in a folder whose name begins with "slowdir", opened with open or fopen. Such
-// a folder takes 3 s to open for listing on the main thread. Every other file is as usual.
+// a folder takes 3 s to open for listing on the main thread. A file whose name begins with "dead"
+// is on a share that stopped answering: a stat of it (any variant), an access check or an open
+// never returns (each counted in BLOCKING_READ_MARK; a byte written into BLOCKING_READ_RELEASE
+// lets one such call go on), on every thread; so does a realpath of it on the main thread (the engine's watch of its
+// held threads resolves the path of the file it plays elsewhere). A stat, access check, open or
+// realpath of a file whose name begins with "slowstat" takes 3 s on the main thread (the
+// window's), as on a share that answers slowly. Every other file is as usual.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -33,6 +39,7 @@
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
@@ -112,6 +119,8 @@ void slowForTheProgram(int fd) {
 }
 
 // Whether a read of `fd` is to be held (it never returns then) or refused (EAGAIN, -1 returned).
+bool holdUntilReleased();
+
 bool held(int fd) {
   slowForTheProgram(fd);
   if (fd < 0 || fd >= kMaxFd || kinds[fd] == 0) return false;
@@ -119,6 +128,12 @@ bool held(int fd) {
     errno = EAGAIN;
     return true;
   }
+  return holdUntilReleased();
+}
+
+// Holds the calling thread as a call on a share that stopped answering does: never returns,
+// unless a byte written into BLOCKING_READ_RELEASE lets it go on (false then).
+bool holdUntilReleased() {
   if (const char *mark = std::getenv("BLOCKING_READ_MARK")) {
     const int m = int(::syscall(SYS_openat, AT_FDCWD, mark, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
     if (m >= 0) {
@@ -133,10 +148,7 @@ bool held(int fd) {
     // for a byte (never for the end of the file).
     return fifo ? int(::syscall(SYS_openat, AT_FDCWD, fifo, O_RDWR | O_CLOEXEC)) : -1;
   }();
-  if (release >= 0 && ::syscall(SYS_read, release, &c, 1) == 1) {
-    kinds[fd] = 0;
-    return false;
-  }
+  if (release >= 0 && ::syscall(SYS_read, release, &c, 1) == 1) return false;
   static const int never = [] {
     int ends[2];
     return ::pipe2(ends, O_CLOEXEC) == 0 ? ends[0] : -1;
@@ -145,6 +157,18 @@ bool held(int fd) {
 }
 
 int modeOf(int flags, va_list args) { return (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, int) : 0; }
+
+// Before a stat, open or realpath of `path`: a "dead*" file holds the call (on the main thread
+// only for realpath: `everyThread` false), a "slowstat*" file takes 3 s on the main thread.
+void lookUp(const char *path, bool everyThread = true) {
+  if (!path) return;
+  const int saved = errno;
+  if (namedFrom(path, "dead") && (everyThread || onMainThread()))
+    holdUntilReleased();
+  else if (namedFrom(path, "slowstat") && onMainThread())
+    for (int i = 0; i < 60; ++i) sleepMs(50);
+  errno = saved;
+}
 
 }  // namespace
 
@@ -155,6 +179,7 @@ int modeOf(int flags, va_list args) { return (flags & (O_CREAT | O_TMPFILE)) ? v
     va_start(args, flags);                                                            \
     const int mode = modeOf(flags, args);                                             \
     va_end(args);                                                                     \
+    lookUp(path);                                                                     \
     return track(next(path, flags, mode), path, flags);                               \
   }
 #define QX_OPENAT(name)                                                                        \
@@ -164,6 +189,7 @@ int modeOf(int flags, va_list args) { return (flags & (O_CREAT | O_TMPFILE)) ? v
     va_start(args, flags);                                                                     \
     const int mode = modeOf(flags, args);                                                      \
     va_end(args);                                                                              \
+    lookUp(path);                                                                              \
     return track(next(dir, path, flags, mode), path, flags);                                   \
   }
 QX_OPEN(open)
@@ -171,12 +197,69 @@ QX_OPEN(open64)
 QX_OPENAT(openat)
 QX_OPENAT(openat64)
 
+// The fortified opens (_FORTIFY_SOURCE) check their flags, then open as above.
+extern "C" __attribute__((visibility("default"))) int __open_2(const char *path, int flags) { return open(path, flags); }
+extern "C" __attribute__((visibility("default"))) int __open64_2(const char *path, int flags) { return open64(path, flags); }
+extern "C" __attribute__((visibility("default"))) int __openat_2(int dir, const char *path, int flags) {
+  return openat(dir, path, flags);
+}
+extern "C" __attribute__((visibility("default"))) int __openat64_2(int dir, const char *path, int flags) {
+  return openat64(dir, path, flags);
+}
+
+// Stats of every kind, through a path.
+#define QX_STAT(name, Buf)                                                                      \
+  extern "C" __attribute__((visibility("default"))) int name(const char *path, struct Buf *buf) { \
+    static const auto next = real<int (*)(const char *, struct Buf *)>(#name);                  \
+    lookUp(path);                                                                               \
+    return next(path, buf);                                                                     \
+  }
+QX_STAT(stat, stat)
+QX_STAT(stat64, stat64)
+QX_STAT(lstat, stat)
+QX_STAT(lstat64, stat64)
+#define QX_FSTATAT(name, Buf)                                                                              \
+  extern "C" __attribute__((visibility("default"))) int name(int dir, const char *path, struct Buf *buf, int flags) { \
+    static const auto next = real<int (*)(int, const char *, struct Buf *, int)>(#name);                   \
+    lookUp(path);                                                                                          \
+    return next(dir, path, buf, flags);                                                                    \
+  }
+QX_FSTATAT(fstatat, stat)
+QX_FSTATAT(fstatat64, stat64)
+#define QX_XSTAT(name, Buf)                                                                              \
+  extern "C" __attribute__((visibility("default"))) int name(int ver, const char *path, struct Buf *buf) { \
+    static const auto next = real<int (*)(int, const char *, struct Buf *)>(#name);                      \
+    lookUp(path);                                                                                        \
+    return next ? next(ver, path, buf) : (errno = ENOSYS, -1);                                           \
+  }
+QX_XSTAT(__xstat, stat)
+QX_XSTAT(__xstat64, stat64)
+QX_XSTAT(__lxstat, stat)
+QX_XSTAT(__lxstat64, stat64)
+extern "C" __attribute__((visibility("default"))) int statx(int dir, const char *path, int flags, unsigned mask,
+                                                            struct statx *buf) {
+  static const auto next = real<int (*)(int, const char *, int, unsigned, struct statx *)>("statx");
+  lookUp(path);
+  return next(dir, path, flags, mask, buf);
+}
+extern "C" __attribute__((visibility("default"))) int access(const char *path, int mode) {
+  static const auto next = real<int (*)(const char *, int)>("access");
+  lookUp(path);
+  return next(path, mode);
+}
+extern "C" __attribute__((visibility("default"))) char *realpath(const char *path, char *resolved) {
+  static const auto next = real<char *(*)(const char *, char *)>("realpath");
+  lookUp(path, false);
+  return next(path, resolved);
+}
+
 // A sound output writing a file opens it with fopen, whose own open is not interposed; so does
 // the media-information library reading one (through the C++ library's streams).
 #define QX_FOPEN(name)                                                                          \
   extern "C" __attribute__((visibility("default"))) FILE *name(const char *path, const char *mode) { \
     static const auto next = real<FILE *(*)(const char *, const char *)>(#name);                \
     if (mode && std::strchr(mode, 'w') && named(path, "sound.wav")) sleepMs(300);               \
+    lookUp(path);                                                                               \
     FILE *f = next(path, mode);                                                                 \
     if (f) track(::fileno(f), path, O_RDONLY); /* its own wait is above */                     \
     return f;                                                                                   \
