@@ -489,11 +489,7 @@ CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::Load(const QString &path,
   LogMsgW(QStringLiteral("FileN: ") + pathInUse);
   TPendingOpen open;
   pendingOpen_ = &open;
-  const auto leave = [&](TLoadOutcome outcome, const char *line) {
-    if (pendingOpen_ == &open) pendingOpen_ = nullptr;
-    LogMsg(line);
-    return outcome;
-  };
+  const auto leave = [&](TLoadOutcome outcome, const char *line) { return leaveOpen(open, outcome, line); };
   // The media file and its subtitle file are read first, on the media-read pool.
   const TReadsEnd readsEnd = readBeforeOpen(open, reads);
   if (open.cancelled) return leave(TLoadOutcome::Cancelled, "-CQXPlayerVideo.LoadMedia(cancelled)");
@@ -522,7 +518,18 @@ CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::Load(const QString &path,
     open.subtitleRefused = reads->subtitleRefused;
     if (answered) answered();
   }
+  return openInLibrary(open, pathInUse, subtitle, whileHeld);
+}
 
+CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::leaveOpen(TPendingOpen &open, TLoadOutcome outcome, const char *line) {
+  if (pendingOpen_ == &open) pendingOpen_ = nullptr;
+  LogMsg(line);
+  return outcome;
+}
+
+CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::openInLibrary(TPendingOpen &open, const QString &pathInUse, const QString &subtitle,
+                                                           const std::function<void(TLoadOutcome)> &whileHeld) {
+  const auto leave = [&](TLoadOutcome outcome, const char *line) { return leaveOpen(open, outcome, line); };
   // The library waits for the stream (up to 15 s) and its first picture (up to 4 s) on a
   // worker; this thread serves its events meanwhile, so the window repaints and takes keys
   // and menus. Its completion comes back as an event, which ends the loop.

@@ -369,6 +369,11 @@ class CQXPlayerVideo {
     QString unanswered;
   };
   TReadsEnd readBeforeOpen(TPendingOpen &open, const std::shared_ptr<TOpenReads> &reads);
+  // Load's open in the library, on a worker of its own, of `pathInUse` with `subtitle`.
+  TLoadOutcome openInLibrary(TPendingOpen &open, const QString &pathInUse, const QString &subtitle,
+                             const std::function<void(TLoadOutcome)> &whileHeld);
+  // Load's end with `outcome`: the open is no longer pending; `line` logged.
+  TLoadOutcome leaveOpen(TPendingOpen &open, TLoadOutcome outcome, const char *line);
   // The file the last open found not answering (empty: none, or said already).
   QString unanswered_;
   // The open under way (owned by the Load that started it), null when none.
