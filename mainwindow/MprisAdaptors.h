@@ -94,7 +94,18 @@ class TMprisPlayer : public QDBusAbstractAdaptor {
  private:
   void key(int command) {
     LogMsgW(QStringLiteral("MPRIS %1").arg(command));
-    if (s_->GetHooks().mediaKey) s_->GetHooks().mediaKey(command);
+    const auto run = [s = s_, command] {
+      if (s->GetHooks().mediaKey) s->GetHooks().mediaKey(command);
+    };
+    // A command that opens a file (another entry, or play from a stop) runs once the caller has
+    // its answer: the open may take seconds. A pause or play of the file loaded is announced
+    // before the answer.
+    const bool opens = command == TMouseWheel::acNext || command == TMouseWheel::acPrevious ||
+                       s_->PlaybackStatus() == QLatin1String("Stopped");
+    if (opens)
+      QMetaObject::invokeMethod(s_, run, Qt::QueuedConnection);
+    else
+      run();
   }
   TMprisService *s_;
 };

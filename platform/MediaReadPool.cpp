@@ -120,7 +120,7 @@ TMediaReads::~TMediaReads() {
   channel_->owner = nullptr;
 }
 
-bool TMediaReads::Run(std::function<std::function<void()>()> job) const {
+bool TMediaReads::Run(std::function<std::function<void()>()> job, std::function<bool()> wanted) const {
   std::weak_ptr<Channel> weak = channel_;
   return RunMediaRead(
       [channel = channel_, job = std::move(job)] {
@@ -128,9 +128,9 @@ bool TMediaReads::Run(std::function<std::function<void()>()> job) const {
         std::lock_guard<std::mutex> lock(channel->m);
         if (channel->owner && step) QMetaObject::invokeMethod(channel->owner, std::move(step), Qt::QueuedConnection);
       },
-      [weak] {
+      [weak, wanted = std::move(wanted)] {
         auto channel = weak.lock();
-        return channel && channel->alive.load();
+        return channel && channel->alive.load() && (!wanted || wanted());
       });
 }
 

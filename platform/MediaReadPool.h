@@ -45,8 +45,9 @@ class TMediaReads {
   ~TMediaReads();
   TMediaReads(const TMediaReads &) = delete;
   TMediaReads &operator=(const TMediaReads &) = delete;
-  // False when the job could not be queued (see RunMediaRead): it never runs.
-  bool Run(std::function<std::function<void()>()> job) const;
+  // False when the job could not be queued (see RunMediaRead): it never runs. `wanted`, when given,
+  // is asked as RunMediaRead's is (on any thread, under the pool's lock: quick, lock-free).
+  bool Run(std::function<std::function<void()>()> job, std::function<bool()> wanted = {}) const;
 
  private:
   struct Channel;

@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -81,15 +82,23 @@ void StartSpareThreads(int count, const std::function<void()> &setUp) {
       std::lock_guard<std::mutex> lock(s.m);
       ++s.waiting;
     }
-    std::thread([gate, setUp] {
-      if (setUp) setUp();
-      {
-        std::lock_guard<std::mutex> lock(gate->m);
-        ++gate->ready;
-      }
-      gate->cv.notify_all();
-      spareLoop();
-    }).detach();
+    try {
+      std::thread([gate, setUp] {
+        if (setUp) setUp();
+        {
+          std::lock_guard<std::mutex> lock(gate->m);
+          ++gate->ready;
+        }
+        gate->cv.notify_all();
+        spareLoop();
+      }).detach();
+    } catch (const std::system_error &) {
+      // Fewer spare threads: jobs get threads of their own, or wait for a spare one.
+      std::lock_guard<std::mutex> lock(s.m);
+      --s.waiting;
+      count = i;
+      break;
+    }
   }
   std::unique_lock<std::mutex> lock(gate->m);
   gate->cv.wait_for(lock, std::chrono::seconds(5), [&] { return gate->ready >= count; });
@@ -106,7 +115,14 @@ void RunOnSpareThread(std::function<void()> job) {
       return;
     }
   }
-  std::thread(std::move(job)).detach();
+  try {
+    std::thread(std::move(job)).detach();
+  } catch (const std::system_error &) {
+    // No thread can be made now: the job waits for the next spare thread that is free.
+    std::lock_guard<std::mutex> lock(s.m);
+    s.jobs.push_back(std::move(job));
+    s.wake.notify_one();
+  }
 }
 
 struct TOffThreadJobs::Channel {

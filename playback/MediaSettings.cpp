@@ -2,7 +2,7 @@
 
 #include "core/SessionLog.h"
 #include "platform/Files.h"
-#include "platform/SpareThreads.h"
+#include "platform/MediaReadPool.h"
 #include "playlist/PlayEntry.h"
 
 #include <QCryptographicHash>
@@ -114,8 +114,9 @@ QStringList TMediaSettings::HashFiles(const QStringList &paths, int waitMs) {
   auto keys = std::make_shared<Keys>();
   keys->keys.resize(paths.size());
   if (paths.isEmpty()) return keys->keys;
-  // The job holds what it fills: it may end long after this wait.
-  qx::platform::RunOnSpareThread([keys, paths] {
+  // The job holds what it fills: it may end long after this wait. On the media-read pool: a file
+  // that never answers holds one of its threads, never one of its own.
+  const bool queued = qx::platform::RunMediaRead([keys, paths] {
     for (qsizetype i = 0; i < paths.size(); ++i) {
       const QString key = HashFile(paths[i]);
       std::lock_guard<std::mutex> lock(keys->m);
@@ -124,6 +125,10 @@ QStringList TMediaSettings::HashFiles(const QStringList &paths, int waitMs) {
       keys->cv.notify_all();
     }
   });
+  if (!queued) {
+    LogMsgW(QStringLiteral(" TMediaSettings.HashFiles: every reader is held by files that do not answer; %1 keys not known").arg(paths.size()));
+    return keys->keys;
+  }
   std::unique_lock<std::mutex> lock(keys->m);
   keys->cv.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return keys->known == paths.size(); });
   if (keys->known < paths.size())
@@ -138,7 +143,8 @@ QString TMediaSettings::GetFileHash(TPlayEntry *entry, const QString &fallbackKe
   if (!entry) return QString();
   QString result = entry->MediaKey;
   if (result.isEmpty() && !fallbackKey.isEmpty()) result = fallbackKey;
-  if (!result.isEmpty() || !KeyingEnabled() || !QFileInfo(entry->FullPath).isFile()) return result;
+  // A file that is not there (or is no regular file) has no key: HashFile tells, off this thread.
+  if (!result.isEmpty() || !KeyingEnabled() || entry->IsAddress) return result;
   LogMsgW(QStringLiteral("+TMediaSettings.GetFileHash(%1)").arg(entry->FullPath));
   if (entry->FullPath.contains(QLatin1String("\\\\")) || entry->FullPath.contains(QLatin1String("//")))
     LogMsgW(QStringLiteral(" TMediaSettings.GetFileHash: Network path detected - \"%1\"").arg(entry->FullPath));

@@ -12,16 +12,13 @@
 #include "playback/MediaSettings.h"
 #include "playback/VideoPropsModel.h"
 #include "platform/Files.h"
-#include "platform/SpareThreads.h"
 #include "playlist/PlayEntry.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <mutex>
@@ -368,7 +365,7 @@ void TPlayer::SelectSeekStep(int kind) {
   host_.StartPosDurInfoTimer();
 }
 
-void TPlayer::GiveUp(TPlayEntry *entry, const QString &path, const char *logLine, bool osd) {
+void TPlayer::GiveUp(TPlayEntry *entry, const QString &path, const char *logLine, bool osd, const QString &why) {
   LogMsg(logLine);
   if (entry) entry->Missing = true;
   host_.SetPlayerBusy(false);
@@ -376,7 +373,7 @@ void TPlayer::GiveUp(TPlayEntry *entry, const QString &path, const char *logLine
   // After the busy marks are off: the display says nothing while the playlist is switching,
   // and the user must hear that the file could not be opened.
   if (osd) {
-    const QString said = host_.Translate(QStringLiteral("Error.CantOpen")) + QStringLiteral(": ") + TSystemHelper::MessageName(path);
+    const QString said = !why.isEmpty() ? why : host_.Translate(QStringLiteral("Error.CantOpen")) + QStringLiteral(": ") + TSystemHelper::MessageName(path);
     LogMsgW(QStringLiteral(" OSD: ") + said);
     host_.ShowOSD(said);
   }
@@ -470,6 +467,8 @@ bool TPlayer::PlayFile(const QString &requested) {
     return false;
   }
   const unsigned serial = ++openSerial_;
+  late_.Begin();
+  openEnd_ = TOpenEnd{};
   SwitchedSubsStream = -1;
   ++moveOnToken_;
   PlayFileBusy = 1;
@@ -495,14 +494,6 @@ bool TPlayer::PlayFile(const QString &requested) {
     return false;
   }
 
-  if (!entry->IsAddress && !QFileInfo(path).isFile()) {
-    host_.RequestMissingCheck();
-    host_.Alert(TSystemHelper::UnplayableFileText(path, [this](const QString &key) { return host_.Translate(key); }));
-    GiveUp(entry, path, "-TPlayer.PlayFile(not found)", false);
-    return false;
-  }
-  LogMsg("TPlayer.PlayFile: File is Exists or URL, continue...");
-
   if (!video_ || !video_->IsBound()) {
     host_.SetPrevNextEnabled(true);
     opening_ = false;
@@ -514,15 +505,25 @@ bool TPlayer::PlayFile(const QString &requested) {
 
   host_.PrepareWindowForMedia(host_.IsAudioByMask(path));
   mediaKey_.clear();
-  StartKey(serial, entry, path);
-  StartAudioLookup(serial, entry, path);
+  // The file's key and the look for its sound track are read once the file has answered the
+  // open's first reads: a file that does not answer holds no more readers than that one.
+  key_ = entry->MediaKey;
+  foundAudio_ = QString();
+  audioWanted_ = false;
+  const auto answered = [this, entry, path] {
+    if (host_.EntryToOpen() != entry) return;  // the list changed meanwhile
+    StartKey(entry, path);
+    StartAudioLookup(entry, path);
+  };
 
   // When a dialog opened meanwhile still waits for its answer, the steps after the open run
   // from the open's end, not once the dialog has closed.
   std::optional<bool> finishedEarly;
+  // Whether the file is there is asked on the open's worker: a share that stopped answering
+  // holds that question too.
   const CQXPlayerVideo::TLoadOutcome outcome = video_->Load(path, [&](CQXPlayerVideo::TLoadOutcome o) {
     finishedEarly = finishPlayFile(serial, entry, path, int(o));
-  });
+  }, !entry->IsAddress, answered);
   if (finishedEarly) return *finishedEarly;
   return finishPlayFile(serial, entry, path, int(outcome));
 }
@@ -544,6 +545,20 @@ bool TPlayer::finishPlayFile(unsigned serial, TPlayEntry *entry, const QString &
     host_.SetPlayerBusy(false);
     host_.SetPlaylistBusy(false);
     host_.SetPrevNextEnabled(true);
+    return false;
+  }
+  if (outcome == CQXPlayerVideo::TLoadOutcome::Missing) {
+    host_.RequestMissingCheck();
+    host_.Alert(TSystemHelper::UnplayableFileText(path, [this](const QString &key) { return host_.Translate(key); }));
+    GiveUp(entry, path, "-TPlayer.PlayFile(not found)", false);
+    return false;
+  }
+  if (outcome == CQXPlayerVideo::TLoadOutcome::NotAnswering) {
+    const QString said = CQXPlayerVideo::FormatLangText(host_.Translate(QStringLiteral("OSD.FileNotAnswering")),
+                                                        {TSystemHelper::MessageName(video_->Unanswered())});
+    // Not marked missing: the file may answer again, and asking whether it is there would hold
+    // the window as long as the share does not answer.
+    GiveUp(nullptr, path, "-TPlayer.PlayFile(not answering)", true, said);
     return false;
   }
   if (outcome == CQXPlayerVideo::TLoadOutcome::Refused) {
@@ -584,9 +599,8 @@ bool TPlayer::finishPlayFile(unsigned serial, TPlayEntry *entry, const QString &
 
   // The key is read from the file off this thread; a file that answers slowly gets its own
   // settings once it is known.
-  mediaKey_ = openKey_.serial == serial && openKey_.known ? openKey_.key : QString();
-  if (openKey_.serial == serial && !openKey_.known)
-    LogMsg("TPlayer.PlayFile: the file's key is not known yet: its own settings apply once it is");
+  mediaKey_ = key_.value_or(QString());
+  if (!key_) LogMsg("TPlayer.PlayFile: the file's key is not known yet: its own settings apply once it is");
 
   LogMsg("TPlayer.PlayFile: EnableControls");
   host_.EnableControls(true);
@@ -622,7 +636,7 @@ bool TPlayer::finishPlayFile(unsigned serial, TPlayEntry *entry, const QString &
   LogMsg("TPlayer.PlayFile: MapVideoWindow");
   host_.ShowVideoSizeOSD();
 
-  if (hasVideo) LoadFoundAudio(serial);
+  if (hasVideo) LoadFoundAudio();
 
   video_->Play();
 
@@ -659,338 +673,10 @@ bool TPlayer::finishPlayFile(unsigned serial, TPlayEntry *entry, const QString &
   DXVANote = video_->GetDXVADescription();
 
   if (host_.OpenPaused()) host_.CenterExecute(Cmd::Pause);
+  // What a result that comes late leaves alone is what changed after this.
+  openEnd_ = stateNow();
   LogMsg("-TPlayer.PlayFile");
   return true;
-}
-
-void TPlayer::UseSwitchedSubsStream() {
-  if (SwitchedSubsStream >= 0 && SwitchedSubsStream != video_->GetSubsStreamIndex()) {
-    LogMsgW(QStringLiteral("TPlayer.PlayFile: use SwitchedSubsStream - %1").arg(SwitchedSubsStream));
-    video_->SetSubsStream(SwitchedSubsStream);
-  } else {
-    LogMsgW(QStringLiteral("TPlayer.PlayFile: DO NOT use SwitchedSubsStream - %1").arg(SwitchedSubsStream));
-  }
-}
-
-void TPlayer::StartKey(unsigned serial, TPlayEntry *entry, const QString &path) {
-  openKey_ = {serial, true, entry->MediaKey};
-  TMediaSettings *ms = host_.MediaSettings();
-  if (!openKey_.key.isEmpty() || !ms || !ms->KeyingEnabled() || entry->IsAddress) return;
-  openKey_.known = false;
-  jobs_.Run([this, serial, path] {
-    const QString key = TMediaSettings::HashFile(path);
-    return std::function<void()>([this, serial, path, key] { KeyKnown(serial, path, key); });
-  });
-}
-
-void TPlayer::KeyKnown(unsigned serial, const QString &path, const QString &key) {
-  // A later open has a key of its own. What the file left meanwhile played with were the general
-  // settings, never its own: nothing of it is stored, so what was kept for it stays.
-  if (serial != openKey_.serial) {
-    LogMsgW(QStringLiteral("TPlayer: the key of \"%1\" came after the file was left").arg(path));
-    return;
-  }
-  openKey_.known = true;
-  openKey_.key = key;
-  if (key.isEmpty()) return;
-  // The entry keeps its key (the kept list stores it) while it is still the one of this path.
-  if (TPlayEntry *e = host_.EntryToOpen(); e && e->FullPath == path && e->MediaKey.isEmpty()) e->MediaKey = key;
-  if (serial != openSerial_ || opening_ || fileName_ != path || !mediaKey_.isEmpty()) {
-    LogMsgW(QStringLiteral("TPlayer: the key of \"%1\" came after the file was left").arg(path));
-    return;
-  }
-  LogMsgW(QStringLiteral("TPlayer: the key of \"%1\" is known now: its own settings apply").arg(path));
-  mediaKey_ = key;
-  ApplyMediaSettings();
-  UseSwitchedSubsStream();
-}
-
-void TPlayer::StartAudioLookup(unsigned serial, TPlayEntry *entry, const QString &path) {
-  openAudio_ = {serial, true, false, QString()};
-  CXMLPrefs *prefs = host_.Prefs();
-  if (!prefs || !S::Sound_ExternalFolders_Use.get(prefs)) return;
-  LogMsg("TPlayer.PlayFile: Get into folders with external sounds");
-  QStringList dirs;
-  try {
-    prefs->WithDocument([&](pugi::xml_node root) {
-      pugi::xml_node folders = S::FindList(root, S::Sound_ExternalFolders_List);
-      for (pugi::xml_node n = folders.first_child(); n; n = n.next_sibling()) {
-        if (!S::IsListItem(n, S::Sound_ExternalFolders_List)) continue;
-        pugi::xml_attribute dir = CXMLPrefs::FindAttribute(n, QStringLiteral("dir"));
-        dirs << QString::fromUtf8(dir.value());
-      }
-      return 0;
-    });
-  } catch (...) {
-    return;
-  }
-  openAudio_.known = false;
-  jobs_.Run([this, serial, path, dirs, name = entry->Name()] {
-    const QString mediaFolder = QFileInfo(path).absolutePath();
-    QString found;
-    for (QString dir : dirs) {
-      dir.replace(u'\\', u'/');
-      QString folder;
-      if (dir.startsWith(u'.'))
-        folder = mediaFolder + dir.mid(1);
-      else if (QDir::isAbsolutePath(dir))
-        folder = dir;
-      if (folder.isEmpty() || !QFileInfo(folder).isDir()) continue;
-      found = TSystemHelper::FindSameNameFile(folder, name);
-      if (!found.isEmpty()) break;
-    }
-    return std::function<void()>([this, serial, path, found] { AudioFound(serial, path, found); });
-  });
-}
-
-void TPlayer::LoadFoundAudio(unsigned serial) {
-  if (serial != openAudio_.serial) return;
-  openAudio_.wanted = true;
-  if (!openAudio_.known) {
-    LogMsg("TPlayer.PlayFile: the folders of external sounds are still looked through");
-    return;
-  }
-  if (!openAudio_.found.isEmpty()) video_->LoadExternalAudio(openAudio_.found);
-}
-
-void TPlayer::AudioFound(unsigned serial, const QString &path, const QString &found) {
-  if (serial != openAudio_.serial) return;
-  openAudio_.known = true;
-  openAudio_.found = found;
-  // Loaded late only into the file it was looked for, once that file came to loading it.
-  if (!openAudio_.wanted || found.isEmpty() || serial != openSerial_ || opening_ || fileName_ != path) return;
-  video_->LoadExternalAudio(found);
-}
-
-void TPlayer::SetDefaultAudioLang() {
-  LogMsg("+TPlayer.SetDefaultAudioLang");
-  const QStringList langs = CQXPlayerVideo::PreferredAudioLangs(host_.Prefs());
-  if (langs.isEmpty()) {
-    LogMsg(" NodeCount < 1");
-  } else {
-    const int count = video_->GetAudioStreamsCount();
-    for (int i = 0; i < count; ++i) {
-      const QString name = video_->GetAudioStreamName(i);
-      const bool match = std::any_of(langs.begin(), langs.end(), [&](const QString &l) {
-        return StreamNameHasLanguage(name, l);
-      });
-      if (match) {
-        LogMsgW(QStringLiteral(" SetAudioStream: %1 (%2)").arg(i).arg(name));
-        video_->SetAudioStream(i);
-        break;
-      }
-    }
-  }
-  LogMsg("-TPlayer.SetDefaultAudiolang");
-}
-
-void TPlayer::ApplyMediaSettings() {
-  LogMsg("+TPlayer.ApplyMediaSettings");
-  TMediaSettings *ms = host_.MediaSettings();
-  CXMLPrefs *prefs = host_.Prefs();
-  auto finish = [&] {
-    if (host_.PlaylistBusy()) host_.ExecuteCommand(Cmd::OSDInfo);
-    LogMsg("-TPlayer.ApplyMediaSettings");
-  };
-  if (mediaKey_.isEmpty() || !ms || !prefs) {
-    LogMsg(" FileHash64K is NULL");
-    finish();
-    return;
-  }
-  if (!ms->FindOrAddNode(mediaKey_)) {
-    LogMsgW(QStringLiteral(" GetInfo failed for FileHash64k: \"%1\"").arg(mediaKey_));
-    finish();
-    return;
-  }
-  const std::int64_t minDur = std::int64_t(S::Media_MinMediaDur.get(host_.Prefs())) * 1000;
-  const std::int64_t dur = GetMediaDuration();
-  ms->SetDuration(mediaKey_, dur);
-
-  const bool seekLast = S::OnOpen_SeekLastPos.get(host_.Prefs());
-  const bool repeatOne = host_.IsRepeatOneFile();
-  if (seekLast && dur > 0 && (dur > minDur || S::Zarar_RamVirtual.get(host_.Prefs())) && !repeatOne) {
-    try {
-      const QString stored = ms->Value(mediaKey_, "PlayPos");
-      LogMsgW(QStringLiteral(" PlayPos is \"%1\"").arg(stored));
-      if (!stored.isEmpty()) {
-        LogMsg(" Seeking to last position");
-        std::int64_t pos = std::max<std::int64_t>(0, stored.toLongLong());
-        if (pos + 7000 >= dur && S::OnDone_Rewind.get(host_.Prefs())) pos = 0;
-        SetPosition(pos);
-      }
-    } catch (...) {
-    }
-  } else {
-    LogMsgW(QStringLiteral(" Unable to seek to last position(curdur: %1, MinDur: %2, IsRepeatOneFile: %3, "
-                           "SeekLastPos: %4)")
-                .arg(dur)
-                .arg(minDur)
-                .arg(BoolText(repeatOne), BoolText(seekLast)));
-  }
-
-  TDirectShowHelper *facade = Facade();
-  auto resetBCS = [&] {
-    if (facade && !S::Video_BCS_SaveBCS.get(host_.Prefs())) facade->SetBCS(0, 100, 150);
-  };
-  if (!S::OnOpen_ApplySettings.get(host_.Prefs())) {
-    finish();
-    resetBCS();
-    return;
-  }
-
-  if (!fileName_.isEmpty() && facade) {
-    const QString bcs = ms->Value(mediaKey_, "BCS");
-    if (!bcs.isEmpty()) {
-      const int b = int(TSystemHelper::GetCommaField(bcs, 0));
-      const int c = int(TSystemHelper::GetCommaField(bcs, 1));
-      const int s = int(TSystemHelper::GetCommaField(bcs, 2));
-      if (!(b == 0 && c == 100 && s == 150)) facade->SetBCS(b, c, s);
-    } else {
-      resetBCS();
-    }
-  }
-
-  if (TVideoPropsModel *model = host_.VideoModel()) {
-    const QString zoom = ms->Value(mediaKey_, "Zoom");
-    if (!zoom.isEmpty()) {
-      LogMsg(" Applying Zoom");
-      const QPoint p = TSystemHelper::StrToPoint(zoom);
-      model->SetZoom(p.x(), p.y());
-    }
-    const QString ar = ms->Value(mediaKey_, "AR");
-    const qsizetype colon = ar.indexOf(u':');
-    if (colon > 0) {
-      bool okX = false, okY = false;
-      const int x = ar.left(colon).trimmed().toInt(&okX);
-      const int y = ar.mid(colon + 1).trimmed().toInt(&okY);
-      if (okX && okY) {
-        LogMsg(" Applying Aspect Ratio");
-        SetAspectRatioMode(model, host_.VideoPropsServices(), x, y);
-      }
-    }
-  }
-
-  const QString soundEx = ms->Value(mediaKey_, "SoundStreamEx");
-  if (!soundEx.isEmpty()) {
-    LogMsgW(QStringLiteral(" Set SoundStreamEx - \"%1\"").arg(soundEx));
-    try {
-      video_->LoadExternalAudio(soundEx);
-    } catch (...) {
-    }
-  }
-
-  bool okStream = false;
-  const int stream = ms->Value(mediaKey_, "SoundStream").toInt(&okStream);
-  if (okStream && stream >= 0) {
-    LogMsgW(QStringLiteral(" Set SoundStream - %1").arg(stream));
-    video_->SetAudioStream(stream);
-  }
-
-  // The kept subtitle comes back only as far as the loading switches allow: a kept file with the
-  // files beside the media, a kept stream with the streams inside it, neither with "load no
-  // subtitles".
-  const QString subs = ms->Value(mediaKey_, "SubsStream");
-  const bool subsLoaded = S::Subtitles_Loading_Idx.get(prefs) != 1;
-  const bool keptFile = !subs.isEmpty() && QFileInfo(subs).isFile();
-  if (!subs.isEmpty() && subsLoaded &&
-      (keptFile ? S::Subtitles_Loading_External.get(prefs) : S::Subtitles_Loading_Embedded.get(prefs))) {
-    try {
-      if (keptFile) {
-        const QString wanted = QFileInfo(subs).fileName().toLower();
-        const int count = video_->GetSubsStreamsCount();
-        int found = -1;
-        for (int i = 0; i < count && found < 0; ++i)
-          if (QFileInfo(video_->GetSubsStreamName(i, true)).fileName().toLower() == wanted) found = i;
-        if (found >= 0) {
-          SwitchedSubsStream = found;
-        } else {
-          LogMsgW(QStringLiteral(" Use External Sub - ") + subs);
-          if (video_->LoadExternalSubs(subs)) SwitchedSubsStream = video_->GetSubsStreamsCount() - 1;
-        }
-      } else {
-        bool ok = false;
-        const int index = subs.toInt(&ok);
-        if (ok && index >= 0 && index < video_->GetSubsStreamsCount()) {
-          LogMsgW(QStringLiteral(" Use Embedded Sub - %1").arg(index));
-          video_->SetSubsStream(index);
-        }
-      }
-    } catch (...) {
-    }
-  }
-
-  const QString delay = NormalizeValueText(ms->Value(mediaKey_, "SoundDelay"));
-  TAudioParams params = video_->AudioParams();
-  params.ShiftMs = delay.toInt();
-  video_->AudioParams().ShiftMs = params.ShiftMs;
-  video_->SetAudioParams(params);
-
-  host_.ExecuteCommand(Cmd::OSDInfo);
-  LogMsg("-TPlayer.ApplyMediaSettings");
-}
-
-void TPlayer::SaveMediaSettings() {
-  LogMsg("+TPlayer.SaveMediaSettings");
-  TMediaSettings *ms = host_.MediaSettings();
-  if (mediaKey_.isEmpty() || !ms) {
-    LogMsg(" FileHask64K is null");
-    return;
-  }
-  // Resumed 5 s before where it stopped, never before the start.
-  const std::int64_t playPos = std::max<std::int64_t>(0, GetPosition() - 5000);
-  LogMsgW(QStringLiteral(" PlayPos = %1").arg(playPos));
-  ms->SetPlayPos(mediaKey_, playPos);
-
-  if (!fileName_.isEmpty()) {
-    LogMsg(" GetBCS");
-    const bool neutral = VideoBrightness == 0 && VideoContrast == 100 && VideoSaturation == 150;
-    ms->SetBCS(mediaKey_, neutral ? QString()
-                                  : TSystemHelper::JoinInts(u',', {VideoBrightness, VideoContrast,
-                                                                   VideoSaturation}));
-  }
-  if (TVideoPropsModel *model = host_.VideoModel()) {
-    LogMsg(" Zoom & AR");
-    ms->SetZoom(mediaKey_, model->ZoomX == 100 && model->ZoomY == 100
-                               ? QString()
-                               : TSystemHelper::PointToStr(QPoint(model->ZoomX, model->ZoomY)));
-    ms->SetAR(mediaKey_, model->AspectX == 0 && model->AspectY == 0
-                             ? QString()
-                             : QStringLiteral("%1:%2").arg(model->AspectX).arg(model->AspectY));
-  }
-  if (video_) {
-    LogMsg(" SoundStream & SubsStream");
-    try {
-      if (video_->GetAudioStreamsCount() >= 2) {
-        const int index = video_->GetAudioStreamIndex();
-        LogMsgW(QStringLiteral("  ->Audio Stream Index: %1").arg(index));
-        ms->SetSoundStream(mediaKey_, QString::number(index < 0 ? -1 : index));
-      }
-      if (!ExternalAudioFile.isEmpty() && QFileInfo(ExternalAudioFile).isFile()) {
-        LogMsgW(QStringLiteral("  ->External Audio Stream: ") + ExternalAudioFile);
-        ms->SetSoundStreamEx(mediaKey_, ExternalAudioFile);
-        ExternalAudioFile.clear();
-      }
-      // The delay is kept for every file, whatever its number of audio streams.
-      const int shift = video_->GetAudioShift();
-      ms->SetSoundDelay(mediaKey_, shift != 0 ? QString::number(shift) : QString());
-
-      const QString subsFile = video_->GetExternalSubsFileName();
-      const int subsCount = video_->GetSubsStreamsCount();
-      if (!subsFile.isEmpty() && QFileInfo(subsFile).isFile() && subsCount > 0) {
-        LogMsgW(QStringLiteral("  ->subs_t: ") + subsFile);
-        ms->SetSubsStream(mediaKey_, subsFile);
-      } else if (subsCount == 0) {
-        LogMsg(" Nothing to save to SubsStream");
-        ms->SetSubsStream(mediaKey_, QString());
-      } else {
-        const int current = video_->GetSubsStreamIndex();
-        ms->SetSubsStream(mediaKey_, current > 0 ? QString::number(current) : QString());
-      }
-    } catch (...) {
-      LogMsg(" SoundStream & SubsStream -- FAIL");
-    }
-  }
-  LogMsg("-TPlayer.SaveMediaSettings");
 }
 
 void TPlayer::ChooseAudioStreamOnOpen(TPlayEntry *entry) {
@@ -1050,18 +736,16 @@ void TPlayer::PostponedPlay() {
 
 void TPlayer::ScanFolderForSimilarFiles(const QString &entryPath, const QString &entryName) {
   const QString folder = QFileInfo(entryPath).absolutePath();
-  // The listing runs on a worker; the names are judged and added on the GUI thread.
-  auto *watcher = new QFutureWatcher<QStringList>(&context_);
-  QObject::connect(watcher, &QFutureWatcher<QStringList>::finished, &context_,
-                   [this, watcher, folder, entryName] {
-                     const QStringList names = watcher->result();
-                     watcher->deleteLater();
-                     const bool audioToo = S::OnOpen_ProcessAudioFiles.get(host_.Prefs());
-                     for (const QString &name : names) {
-                       if (name == entryName) continue;
-                       if (host_.IsVideoFile(name) || (audioToo && host_.IsAudioFile(name)))
-                         host_.AddEntry(QDir(folder).filePath(name));
-                     }
-                   });
-  watcher->setFuture(QtConcurrent::run(qx::platform::LongJobPool(), [folder] { return qx::platform::listFolder(folder, true, false); }));
+  // The listing is a read of the media's folder; the names are judged and added on the GUI
+  // thread, while the file it was listed for is still the current one.
+  const bool queued = late_.Read<QStringList>([folder] { return qx::platform::listFolder(folder, true, false); },
+                                              [this, folder, entryName](QStringList names) {
+                                                const bool audioToo = S::OnOpen_ProcessAudioFiles.get(host_.Prefs());
+                                                for (const QString &name : names) {
+                                                  if (name == entryName) continue;
+                                                  if (host_.IsVideoFile(name) || (audioToo && host_.IsAudioFile(name)))
+                                                    host_.AddEntry(QDir(folder).filePath(name));
+                                                }
+                                              });
+  if (!queued) LogMsgW(QStringLiteral("!TPlayer: every reader is held by files that do not answer: not looked through: ") + folder);
 }

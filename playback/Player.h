@@ -12,7 +12,7 @@
 #include "playback/PlayerHost.h"
 #include "playback/PlayerVideoHost.h"
 #include "playback/QXPlayerVideo.h"
-#include "platform/SpareThreads.h"
+#include "platform/LateResult.h"
 #include "playlist/PlaylistHost.h"
 
 #include <QObject>
@@ -21,9 +21,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <array>
 #include <memory>
+#include <optional>
 
+class CXMLPrefs;
 class TDirectShowHelper;
+class TMediaSettings;
 
 // The subtitle stream chosen by the per-file settings of the file being opened (-1 none).
 extern int SwitchedSubsStream;
@@ -109,7 +113,8 @@ class TPlayer : public PlaylistPlayer {
   // entry — at once, or from the event loop when this failure came from moving on after
   // another, so a run of unplayable files neither deepens the stack nor keeps the window from
   // answering. With `osd` the display names the file that could not be opened.
-  void GiveUp(TPlayEntry *entry, const QString &path, const char *logLine, bool osd);
+  // `why`, when given, is what the display says instead.
+  void GiveUp(TPlayEntry *entry, const QString &path, const char *logLine, bool osd, const QString &why = QString());
   // PlayFile's steps when the renderer refused the open `serial` of `path`.
   void Refuse(unsigned serial, const QString &path);
   // The last refused open is the player's last word: nothing opened, opens or was chosen since.
@@ -119,22 +124,45 @@ class TPlayer : public PlaylistPlayer {
   // PlayFile's steps once the open `serial` of `entry` (as `path`) has ended with `outcome`.
   bool finishPlayFile(unsigned serial, TPlayEntry *entry, const QString &path, int outcome);
   void ChooseAudioStreamOnOpen(TPlayEntry *entry);
-  // Starts finding the key of the open `serial` of `entry` (as `path`): the entry's own, else
-  // computed off the GUI thread (its first bytes are read from the media file).
-  void StartKey(unsigned serial, TPlayEntry *entry, const QString &path);
-  // The key of the open `serial` of `path` was computed; applies the file's own settings when
-  // the file was opened without them meanwhile.
-  void KeyKnown(unsigned serial, const QString &path, const QString &key);
+  // What the open's end left (counts of the engine's changes, colour, sound delay, zoom and
+  // aspect), to tell later what the user changed since.
+  struct TOpenEnd {
+    bool known = false;
+    CQXPlayerVideo::TChanges changes;
+    std::array<int, 3> bcs{};
+    int shift = 0;
+    std::array<int, 4> picture{};
+  };
+  TOpenEnd stateNow() const;
+  // What the user changed since the open's end, which a late result leaves as it is.
+  struct TStands {
+    bool position = false, sound = false, delay = false, subtitles = false, colour = false, picture = false;
+  };
+  TStands whatStands() const;
+  // Applies the file's kept settings but those that `stands`.
+  void applyKept(const TStands &stands);
+  void applyKeptPosition(TMediaSettings &ms);
+  void applyKeptPicture(TMediaSettings &ms);
+  void applyKeptSound(TMediaSettings &ms, const TStands &stands);
+  void applyKeptSubtitles(TMediaSettings &ms, CXMLPrefs &prefs);
+  // Starts finding the key of the current open of `entry` (as `path`): the entry's own, else
+  // read from the media file off the GUI thread.
+  void StartKey(TPlayEntry *entry, const QString &path);
+  // The key of the current open of `path` was read: taken by the open's end, or the file's own
+  // settings applied late over what the user did not change since.
+  void KeyKnown(const QString &path, const QString &key);
+  // The entry of `path` keeps its key (`left`: it came after the file was left).
+  void KeepKey(const QString &path, const QString &key, bool left);
   // The subtitle stream that the file's own settings chose, when it is not the current one.
   void UseSwitchedSubsStream();
   // Starts looking for a sound track of `entry`'s name in the folders of external sound tracks
-  // ("Sound.ExternalFolders") for the open `serial` of `path`, off the GUI thread (a share's
+  // ("Sound.ExternalFolders") for the current open of `path`, off the GUI thread (a share's
   // folders may take seconds to list).
-  void StartAudioLookup(unsigned serial, TPlayEntry *entry, const QString &path);
-  // The open `serial` has come to loading such a track: the one found, or once it is found.
-  void LoadFoundAudio(unsigned serial);
-  // The look-up of the open `serial` of `path` ended with `found` (empty: none).
-  void AudioFound(unsigned serial, const QString &path, const QString &found);
+  void StartAudioLookup(TPlayEntry *entry, const QString &path);
+  // The open has come to loading such a track: the one found, or once it is found.
+  void LoadFoundAudio();
+  // The look-up of the current open of `path` ended with `found` (empty: none).
+  void AudioFound(const QString &path, const QString &found);
   void PostponedPlay();
   void ScanFolderForSimilarFiles(const QString &entryPath, const QString &entryName);
   TDirectShowHelper *Facade() const;
@@ -145,20 +173,13 @@ class TPlayer : public PlaylistPlayer {
   std::shared_ptr<InfoSource> infoSource_;
   QString fileName_;
   QString mediaKey_;
-  // The key of the open `serial`, once `known` (empty: the file has none).
-  struct {
-    unsigned serial = 0;
-    bool known = false;
-    QString key;
-  } openKey_;
-  // The look-up of an external sound track for the open `serial`: once `known`, what it `found`;
-  // `wanted` once the open came to loading it.
-  struct {
-    unsigned serial = 0;
-    bool known = false;
-    bool wanted = false;
-    QString found;
-  } openAudio_;
+  // Of the current open: its file's key and the sound track found for it (nullopt while still
+  // read; empty: none), `audioWanted_` once the open came to loading that track, and what its end
+  // left (known once it ended).
+  std::optional<QString> key_;
+  std::optional<QString> foundAudio_;
+  bool audioWanted_ = false;
+  TOpenEnd openEnd_;
   bool opening_ = false;
   // Nesting of GiveUp's move to the next entry, and the mark of the last open or stop: a
   // queued move on is dropped when another open or a stop came first.
@@ -181,6 +202,7 @@ class TPlayer : public PlaylistPlayer {
   QTimer refusalShown_;
   // Owner of the queued steps: destroyed with the player, so no step outlives it.
   QObject context_;
-  // Reads of the media file off the GUI thread, their steps run in context_.
-  qx::platform::TOffThreadJobs jobs_{&context_};
+  // Reads of the media file and its folder off the GUI thread, whose results may come late:
+  // each belongs to the open that asked, its steps run in context_.
+  qx::platform::TLateResults late_{&context_};
 };

@@ -8,10 +8,12 @@
 #include "playback/RendererPreload.h"
 #include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
+#include "core/SystemHelper.h"
 #include "core/XMLPrefs.h"
 #include "playback/AviSynthScript.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
+#include "platform/MediaReadPool.h"
 #include "platform/Paths.h"
 
 #include <QCoreApplication>
@@ -29,6 +31,7 @@
 #include <mutex>
 #include <limits>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include <unistd.h>
@@ -260,20 +263,42 @@ struct CQXPlayerVideo::TPendingOpen {
   QString subtitleRefused;
   // Load finished inside a dialog's loop above its wait, with this outcome.
   std::optional<CQXPlayerVideo::TLoadOutcome> finishedEarly;
+  // The wait that serves events while the files are read or the library opens; null once over.
+  QEventLoop *loop = nullptr;
+  // What the open's reads and its worker share with it (null before each begins).
+  std::shared_ptr<TOpenReads> reads;
+  std::shared_ptr<TOpenWork> work;
 };
 
-// What the open's worker works on, shared with it: a worker that never returns (a read or an
-// engine call that hangs) is left behind at the exit, and this outlives Load for it.
-struct CQXPlayerVideo::TOpenWork {
-  std::u16string media;
+// What the reads before an open (is the media file there, its subtitle file beside it, is that
+// one fit to hand over) work on, shared with them: they run on the media-read pool, and one that
+// never returns (a share that stopped answering) is left to end on its own.
+struct CQXPlayerVideo::TOpenReads {
   QString mediaPath;
-  // The folder to look for a subtitle file of the media's name in (empty: none), and the
-  // subtitle file handed over with the media.
+  bool mustExist = false;
   QString besideFolder;
   QString subtitle;
+  std::mutex m;
+  bool begun = false;       // under m
+  QString reading;          // under m: the file or folder read now
+  bool left = false;        // under m: the open no longer waits; nothing is posted then
+  QObject *receiver = nullptr;
+  std::function<void()> finished;
+  // Once finished:
+  bool missing = false;
+  QString subtitleRefused;
+};
+
+// What the open's worker works on, shared with it: a worker that never returns (an engine call
+// that hangs) is left behind at the exit, and this outlives Load for it.
+struct CQXPlayerVideo::TOpenWork {
+  std::u16string media;
+  QString subtitle;  // handed over with the media (empty: none)
   TGraphBuilder *builder = nullptr;
   HRESULT result = E_FAIL;
-  QString subtitleRefused;
+  // The subtitle file was no longer a regular file once the library had opened the media.
+  bool subtitleNotRegular = false;
+  std::atomic<bool> inLibrary{true};   // until the library's open returned
   std::mutex m;
   bool abandoned = false;              // under m: the worker posts nothing then
   QObject *receiver = nullptr;         // Load's, alive while not abandoned
@@ -291,13 +316,14 @@ bool Quitting() {
 
 // Serves the GUI thread's events until `done` holds; true then. Once the program quits, it
 // waits at most `quitWaitMs` more and answers false if `done` has not come by then.
-bool ServeEventsUntil(const std::atomic<bool> &done, int quitWaitMs) {
+template <class Done>
+bool ServeEventsUntil(const Done &done, int quitWaitMs) {
   QTimer wake;  // asks again now and then, also while no event comes
   wake.start(100);
   QElapsedTimer sinceQuit;
-  while (!done.load()) {
+  while (!done()) {
     if (!sinceQuit.isValid() && Quitting()) sinceQuit.start();
-    if (sinceQuit.isValid() && sinceQuit.elapsed() >= quitWaitMs) return done.load();
+    if (sinceQuit.isValid() && sinceQuit.elapsed() >= quitWaitMs) return done();
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   }
   return true;
@@ -314,12 +340,33 @@ void CQXPlayerVideo::CancelOpen() {
     // Stopping unloads whatever the library holds, and ends its waits for the open.
     if (Lib()) Lib()->Lib_Playback_SetState(KM_STATE_STOPPED);
   }
-  if (open->abandoned || ServeEventsUntil(open->done, kStuckOpenWaitMs)) return;
-  // The program quits and the open's worker hangs (in a read, or in the engine, whose every
-  // later call would hang the same way): the exit goes on without it and without the library,
-  // which stays loaded for the worker and is never called again.
+  // Reads of the media's files are never waited for: they end on their own, and what they find
+  // is dropped. Nor is a worker past the library's open.
+  if (open->loop) open->loop->quit();
+  if (!open->work) {
+    if (open->reads) {
+      std::lock_guard<std::mutex> lock(open->reads->m);
+      open->reads->left = true;
+    }
+    return;
+  }
+  TOpenWork &work = *open->work;
+  const auto libraryLeft = [open, &work] { return open->done.load() || !work.inLibrary.load(); };
+  if (!open->abandoned && ServeEventsUntil(libraryLeft, kStuckOpenWaitMs)) {
+    std::lock_guard<std::mutex> lock(work.m);
+    if (!open->done) work.abandoned = true;
+    return;
+  }
+  if (open->abandoned) return;
+  // The program quits and the open's worker hangs (in the engine, whose every later call would
+  // hang the same way): the exit goes on without it and without the library, which stays loaded
+  // for the worker and is never called again.
   LogMsg("!CQXPlayerVideo.CancelOpen: the open did not end; the exit goes on without it");
   open->abandoned = true;
+  {
+    std::lock_guard<std::mutex> lock(work.m);
+    work.abandoned = true;
+  }
   abandonedBuilder_ = std::move(builder_);
   (void)library_.release();
   bindPending_ = false;
@@ -328,11 +375,67 @@ void CQXPlayerVideo::CancelOpen() {
   TExitSaves::EndProcessLater(std::chrono::milliseconds(kStuckExitMs));
 }
 
+CQXPlayerVideo::TReadsEnd CQXPlayerVideo::readBeforeOpen(TPendingOpen &open, const std::shared_ptr<TOpenReads> &reads) {
+  QEventLoop loop;
+  QObject receiver;
+  bool finished = false;
+  reads->receiver = &receiver;
+  reads->finished = [&] {
+    finished = true;
+    loop.quit();
+  };
+  const auto job = [reads] {
+    const auto readNow = [&reads](const QString &what) {
+      std::lock_guard<std::mutex> lock(reads->m);
+      reads->begun = true;
+      reads->reading = what;
+    };
+    if (reads->mustExist) {
+      readNow(reads->mediaPath);
+      reads->missing = !QFileInfo(reads->mediaPath).isFile();
+    }
+    if (!reads->missing && !reads->besideFolder.isEmpty()) {
+      readNow(reads->besideFolder);
+      reads->subtitle = FindSubtitleBeside(reads->besideFolder, reads->mediaPath);
+    }
+    if (!reads->missing && !reads->subtitle.isEmpty()) {
+      readNow(reads->subtitle);
+      reads->subtitleRefused = SubtitleRefusal(reads->subtitle);
+    }
+    std::lock_guard<std::mutex> lock(reads->m);
+    reads->reading.clear();
+    if (!reads->left) QMetaObject::invokeMethod(reads->receiver, reads->finished, Qt::QueuedConnection);
+  };
+  const bool queued = qx::platform::RunMediaRead(job, [reads] {
+    std::lock_guard<std::mutex> lock(reads->m);
+    return !reads->left;
+  });
+  // A file that answers is read in milliseconds; one that takes longer than a held read's time
+  // does not answer, and the open goes on without what it did not learn.
+  QTimer held;
+  held.setSingleShot(true);
+  QObject::connect(&held, &QTimer::timeout, &loop, &QEventLoop::quit);
+  held.start(qx::platform::kHeldMs);
+  open.reads = reads;
+  open.loop = &loop;
+  if (queued) loop.exec();
+  open.loop = nullptr;
+  TReadsEnd end;
+  std::lock_guard<std::mutex> lock(reads->m);
+  reads->left = true;  // nothing is posted to this frame's receiver after this
+  if (finished || open.cancelled) return end;
+  end.complete = false;
+  end.unanswered = queued && reads->begun ? reads->reading : QString();
+  return end;
+}
+
 CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::Load(const QString &path,
-                                                  const std::function<void(TLoadOutcome)> &whileHeld) {
+                                                  const std::function<void(TLoadOutcome)> &whileHeld, bool mustExist,
+                                                  const std::function<void()> &answered) {
   LogMsg("+CQXPlayerVideo.LoadMedia");
   fileName_ = path;
   errorMark_ = false;
+  unanswered_.clear();
   if (!Lib()) {
     // Nothing can open without the library; the entry itself is not at fault.
     LogMsg("-CQXPlayerVideo.LoadMedia");
@@ -374,35 +477,76 @@ CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::Load(const QString &path,
   LogMsgW(QStringLiteral("  ->SubtitleToLoad: ") + SubtitleToLoad);
   // A subtitle file chosen by hand is always handed on; one looked for beside the media only
   // while the loading switches ask for the files beside the media.
-  // The folder is looked through on the open's worker: a share's listing may take seconds.
   const bool filesBeside = S::Subtitles_Loading_Idx.get(prefs) != 1 && S::Subtitles_Loading_External.get(prefs);
-  QString besideFolder;
+  auto reads = std::make_shared<TOpenReads>();
+  reads->mediaPath = pathInUse;
+  reads->mustExist = mustExist;
+  reads->subtitle = SubtitleToLoad;
   if (SubtitleToLoad.isEmpty() && filesBeside) {
     if (!PreviousSubtitle.isEmpty()) LogMsgW(QStringLiteral("  ->PreviousSubtitle: ") + PreviousSubtitle);
-    besideFolder = QFileInfo(PreviousSubtitle.isEmpty() ? pathInUse : PreviousSubtitle).absolutePath();
+    reads->besideFolder = QFileInfo(PreviousSubtitle.isEmpty() ? pathInUse : PreviousSubtitle).absolutePath();
   }
   LogMsgW(QStringLiteral("FileN: ") + pathInUse);
+  TPendingOpen open;
+  pendingOpen_ = &open;
+  const auto leave = [&](TLoadOutcome outcome, const char *line) { return leaveOpen(open, outcome, line); };
+  // The media file and its subtitle file are read first, on the media-read pool.
+  const TReadsEnd readsEnd = readBeforeOpen(open, reads);
+  if (open.cancelled) return leave(TLoadOutcome::Cancelled, "-CQXPlayerVideo.LoadMedia(cancelled)");
+  QString subtitle = reads->subtitle;
+  if (!readsEnd.complete && readsEnd.unanswered.isEmpty()) {
+    // Every reader is held by files that do not answer: the media opens unchecked (the library
+    // tells a file that is not there), without a subtitle file beside it.
+    LogMsgW(QStringLiteral("!Every reader is held by files that do not answer: opened without a look at the file or beside it: ") + path);
+    subtitle = SubtitleToLoad;
+  } else if (!readsEnd.complete) {
+    if (readsEnd.unanswered == path || readsEnd.unanswered == pathInUse) {
+      // The media file itself does not answer.
+      unanswered_ = path;
+      LogMsgW(QStringLiteral("!The file does not answer: ") + path);
+      return leave(TLoadOutcome::NotAnswering, "-CQXPlayerVideo.LoadMedia(not answering)");
+    }
+    // Its subtitle file (or their folder) does not: the media opens without it, and says so.
+    LogMsgW(QStringLiteral("!The file does not answer: ") + readsEnd.unanswered + QStringLiteral("; the media opens without a subtitle file"));
+    unanswered_ = readsEnd.unanswered;
+    subtitle = SubtitleToLoad;
+    if (subtitle == readsEnd.unanswered) subtitle.clear();
+    if (answered) answered();
+  } else if (reads->missing) {
+    return leave(TLoadOutcome::Missing, "-CQXPlayerVideo.LoadMedia(not found)");
+  } else {
+    open.subtitleRefused = reads->subtitleRefused;
+    if (answered) answered();
+  }
+  return openInLibrary(open, pathInUse, subtitle, whileHeld);
+}
+
+CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::leaveOpen(TPendingOpen &open, TLoadOutcome outcome, const char *line) {
+  if (pendingOpen_ == &open) pendingOpen_ = nullptr;
+  LogMsg(line);
+  return outcome;
+}
+
+CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::openInLibrary(TPendingOpen &open, const QString &pathInUse, const QString &subtitle,
+                                                           const std::function<void(TLoadOutcome)> &whileHeld) {
+  const auto leave = [&](TLoadOutcome outcome, const char *line) { return leaveOpen(open, outcome, line); };
   // The library waits for the stream (up to 15 s) and its first picture (up to 4 s) on a
   // worker; this thread serves its events meanwhile, so the window repaints and takes keys
   // and menus. Its completion comes back as an event, which ends the loop.
-  TPendingOpen open;
-  pendingOpen_ = &open;
   QEventLoop loop;
   QObject receiver;
   auto work = std::make_shared<TOpenWork>();
   work->media = Wide(pathInUse);
-  work->mediaPath = pathInUse;
-  work->besideFolder = besideFolder;
-  work->subtitle = SubtitleToLoad;
+  work->subtitle = subtitle;
   work->builder = Lib();
   work->receiver = &receiver;
+  const QString handed = open.subtitleRefused.isEmpty() ? subtitle : QString();
   // The level of the wait's own loop: a higher one at the open's end is a dialog above it.
   const int waitLevel = QThread::currentThread()->loopLevel() + 1;
   work->finished = [this, &open, &loop, &whileHeld, waitLevel, work = work.get()] {
     if (!open.cancelled) SubtitleToLoad = work->subtitle;
     LogMsgW(QStringLiteral("SubToLoad: ") + work->subtitle);
     open.result = work->result;
-    open.subtitleRefused = work->subtitleRefused;
     open.done = true;
     loop.quit();
     if (!whileHeld || open.cancelled || QThread::currentThread()->loopLevel() <= waitLevel) return;
@@ -411,38 +555,46 @@ CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::Load(const QString &path,
     open.finishedEarly = finishLoad(open.result, open.refused);
     whileHeld(*open.finishedEarly);
   };
-  std::thread worker([work] {
-    // Looked up and checked here: listing a share's folder, or reading a large file, must not
-    // hold the window.
-    if (!work->besideFolder.isEmpty()) work->subtitle = FindSubtitleBeside(work->besideFolder, work->mediaPath);
-    if (!work->subtitle.isEmpty()) work->subtitleRefused = SubtitleRefusal(work->subtitle);
-    const std::u16string sub = Wide(work->subtitleRefused.isEmpty() ? work->subtitle : QString());
-    work->result = work->builder->Lib_Playback_OpenFile(work->media.c_str(), sub.c_str());
-    std::lock_guard<std::mutex> lock(work->m);
-    if (!work->abandoned) QMetaObject::invokeMethod(work->receiver, work->finished, Qt::QueuedConnection);
-  });
-  if (!open.done) loop.exec();
-  // The loop also ends when the program quits: the open is abandoned then.
-  if (!open.done) CancelOpen();
-  if (open.abandoned) {
-    {
+  open.work = work;
+  open.loop = &loop;
+  std::thread worker;
+  try {
+    worker = std::thread([work, handed] {
+      const std::u16string sub = Wide(handed);
+      work->result = work->builder->Lib_Playback_OpenFile(work->media.c_str(), sub.c_str());
+      work->inLibrary = false;
+      // The engine opens the subtitle file again by itself, and refuses what is no longer a
+      // regular file then (a FIFO or device swapped in since the check): told as a refusal too.
+      if (!handed.isEmpty() && SUCCEEDED(work->result))
+        work->subtitleNotRegular = QFileInfo::exists(handed) && !QFileInfo(handed).isFile();
       std::lock_guard<std::mutex> lock(work->m);
-      work->abandoned = true;
-    }
-    worker.detach();
-    if (pendingOpen_ == &open) pendingOpen_ = nullptr;
-    LogMsg("-CQXPlayerVideo.LoadMedia(abandoned)");
-    return TLoadOutcome::Cancelled;
+      if (!work->abandoned) QMetaObject::invokeMethod(work->receiver, work->finished, Qt::QueuedConnection);
+    });
+  } catch (const std::system_error &) {
+    open.loop = nullptr;
+    return leave(TLoadOutcome::Failed, "-CQXPlayerVideo.LoadMedia(no thread for the open)");
   }
-  ServeEventsUntil(open.done, std::numeric_limits<int>::max());
+  if (!open.done && !open.cancelled) loop.exec();
+  open.loop = nullptr;
+  // The loop also ends when the open is cancelled, or the program quits.
+  if (!open.done) CancelOpen();
+  bool left = false;
+  {
+    std::lock_guard<std::mutex> lock(work->m);
+    left = work->abandoned || !open.done;
+    work->abandoned = true;  // posts nothing into this frame from here on
+  }
+  if (left) {
+    // A worker past the library's open, or one left behind at the exit, ends on its own.
+    worker.detach();
+    return leave(TLoadOutcome::Cancelled, open.abandoned ? "-CQXPlayerVideo.LoadMedia(abandoned)" : "-CQXPlayerVideo.LoadMedia(cancelled)");
+  }
   worker.join();
+  if (open.cancelled) return leave(TLoadOutcome::Cancelled, "-CQXPlayerVideo.LoadMedia(cancelled)");
   if (pendingOpen_ == &open) pendingOpen_ = nullptr;
-  const QString subtitle = work->subtitle;
   subtitleWithMedia_ = subtitle;
-  // The engine opens the subtitle file again by itself, and refuses what is no longer a regular
-  // file then (a FIFO or device swapped in since the check): told as a refusal too.
-  if (!subtitle.isEmpty() && open.subtitleRefused.isEmpty() && SUCCEEDED(open.result) && !open.cancelled &&
-      Bound() && GetExternalSubsFileName().isEmpty() && QFileInfo::exists(subtitle) && !QFileInfo(subtitle).isFile())
+  if (!subtitle.isEmpty() && open.subtitleRefused.isEmpty() && work->subtitleNotRegular && Bound() &&
+      GetExternalSubsFileName().isEmpty())
     open.subtitleRefused = QStringLiteral("is not a regular file");
   if (!open.subtitleRefused.isEmpty()) {
     // The display takes no text while the entry opens: shown once the file plays.
@@ -451,10 +603,6 @@ CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::Load(const QString &path,
     if (SubtitleToLoad == subtitle) SubtitleToLoad.clear();
   }
   if (open.finishedEarly) return *open.finishedEarly;
-  if (open.cancelled) {
-    LogMsg("-CQXPlayerVideo.LoadMedia(cancelled)");
-    return TLoadOutcome::Cancelled;
-  }
   return finishLoad(open.result, open.refused);
 }
 
@@ -493,6 +641,13 @@ void CQXPlayerVideo::refuseSubtitle(const QString &path, const QString &why) {
 }
 
 void CQXPlayerVideo::ShowRefusedSubtitle() {
+  if (!unanswered_.isEmpty()) {
+    const QString said = FormatLangText(host_->Translate(QStringLiteral("OSD.FileNotAnswering")), {TSystemHelper::MessageName(unanswered_)});
+    LogMsgW(QStringLiteral(" OSD: ") + said);
+    host_->ShowOSD(said);
+    unanswered_.clear();
+    return;
+  }
   if (refusedSubtitle_.isEmpty()) return;
   host_->ShowOSD(FormatLangText(host_->Translate(QStringLiteral("Subs.Refused")), {refusedSubtitle_}));
   refusedSubtitle_.clear();
@@ -538,10 +693,12 @@ CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::finishLoad(HRESULT result, bool ref
 }
 
 void CQXPlayerVideo::Play() {
+  ++changes_.moves;
   if (Lib()) Lib()->Lib_Playback_SetState(KM_STATE_PLAYING);
 }
 
 void CQXPlayerVideo::Pause() {
+  ++changes_.moves;
   if (Lib()) Lib()->Lib_Playback_SetState(KM_STATE_PAUSED);
 }
 
@@ -626,6 +783,7 @@ void CQXPlayerVideo::ShowSeekTextIfMoved(std::int64_t shown) {
 
 void CQXPlayerVideo::SetPosition(std::int64_t target) {
   if (!Lib()) return;
+  ++changes_.moves;
   bool atEnd = false;
   target = ClampTarget(target, &atEnd);
   if (atEnd) return;
@@ -637,6 +795,7 @@ void CQXPlayerVideo::SetPosition(std::int64_t target) {
 
 void CQXPlayerVideo::SeekForward(std::int64_t target) {
   if (!Lib()) return;
+  ++changes_.moves;
   bool atEnd = false;
   target = ClampTarget(target, &atEnd);
   if (atEnd) {
@@ -666,6 +825,7 @@ void CQXPlayerVideo::SeekForward(std::int64_t target) {
 
 void CQXPlayerVideo::SeekBackward(std::int64_t target) {
   if (!Lib()) return;
+  ++changes_.moves;
   bool atEnd = false;
   target = ClampTarget(target, &atEnd);
   if (atEnd) {
@@ -703,6 +863,7 @@ void CQXPlayerVideo::SetRate(bool showOsd, float rate) {
 }
 
 void CQXPlayerVideo::FrameStep(int count) {
+  ++changes_.moves;
   if (Lib()) Lib()->Lib_Playback_FrameStep(count);
 }
 

@@ -67,7 +67,7 @@ class CQXPlayerVideo {
   // Opens `path` and leaves it paused at the start. False (entry marked Missing, no graph
   // left) when the library cannot open it.
   bool LoadMedia(const QString &path) { return Load(path) == TLoadOutcome::Loaded; }
-  enum class TLoadOutcome { Loaded, Failed, Cancelled, Refused };
+  enum class TLoadOutcome { Loaded, Failed, Cancelled, Refused, Missing, NotAnswering };
   // LoadMedia that tells a failed open from one cancelled by CancelOpen: a cancelled open
   // leaves the entry, the host and the library as they are (whoever cancelled owns them now).
   // Refused: the library refused the open because too many of its engines are held by files
@@ -78,15 +78,25 @@ class CQXPlayerVideo {
   // event loop runs above the wait's), the steps after the open need not wait for it: Load
   // then finishes there and hands the outcome to `whileHeld` at once; its own return, once the
   // dialog has closed, carries the same outcome and is for the caller to pass over.
-  TLoadOutcome Load(const QString &path, const std::function<void(TLoadOutcome)> &whileHeld = {});
+  // Before the library's open, the media file (with `mustExist`: Missing when it is not there)
+  // and the subtitle file beside it are read on the media-read pool. One that does not answer
+  // within a held read's time is not waited for: NotAnswering when it is the media file (or
+  // every reader is held), else the media opens without that subtitle file. Unanswered() names
+  // that file until the next Load. When every reader is held by files that do not answer, the
+  // media opens unchecked and without a subtitle file beside it. `answered` runs once the media
+  // file has answered those reads (before the library's open).
+  TLoadOutcome Load(const QString &path, const std::function<void(TLoadOutcome)> &whileHeld = {}, bool mustExist = false,
+                    const std::function<void()> &answered = {});
+  QString Unanswered() const { return unanswered_; }
   // Whether an open is under way (its Load has not returned yet).
   bool OpenPending() const { return pendingOpen_ != nullptr; }
   // The library said that it refuses opens while its engines are held (KM_NOTIFY_ENGINES_HELD):
   // the open under way, if any, is that refused one. The library posts the notice from within
   // the open's call, so it is handled before the open's end.
   void NoteOpenRefused();
-  // Cancels an open under way and returns once the library has let go of it (events are
-  // served meanwhile); nothing when none is. The Load under way answers Cancelled. When the
+  // Cancels an open under way; nothing when none is. Reads of its files are never waited for
+  // (they end on their own, their results dropped); an open in the library's call is waited for
+  // until the library has let go of it (events are served meanwhile). The Load under way answers Cancelled. When the
   // program quits and the open does not end within kStuckOpenWaitMs, its worker is left
   // behind with the library, which is not called again, so that the exit saves and ends.
   void CancelOpen();
@@ -94,6 +104,13 @@ class CQXPlayerVideo {
   void TearDownGraph();
   void Play();
   void Pause();
+  // Counts of what was done to the loaded media through this engine (plays, pauses, seeks, frame
+  // steps and chapter moves; choices of a sound or subtitle track): a result that comes late
+  // compares them with those at the open's end, and leaves alone what was changed since.
+  struct TChanges {
+    unsigned moves = 0, sound = 0, subtitles = 0;
+  };
+  TChanges Changes() const { return changes_; }
   // Only while a file is loaded: saves, stops and tears the graph down. While one opens, the
   // open is cancelled instead.
   void StopMedia();
@@ -337,6 +354,7 @@ class CQXPlayerVideo {
   // Expires with the engine: a binding posted for later finds the engine gone.
   std::shared_ptr<char> alive_ = std::make_shared<char>();
   bool isBluRay_ = false;
+  TChanges changes_;
   std::unique_ptr<qx::platform::DynamicLibrary> library_;
   TRendererSetup setup_{};
   TAudioParams audioParams_{};
@@ -348,7 +366,22 @@ class CQXPlayerVideo {
   std::uint32_t generation_ = 0;
   bool errorMark_ = false;
   struct TPendingOpen;
+  struct TOpenReads;
   struct TOpenWork;
+  // How the reads before an open ended: `complete`, else what did not answer (empty: every
+  // reader was held, or the open was cancelled).
+  struct TReadsEnd {
+    bool complete = true;
+    QString unanswered;
+  };
+  TReadsEnd readBeforeOpen(TPendingOpen &open, const std::shared_ptr<TOpenReads> &reads);
+  // Load's open in the library, on a worker of its own, of `pathInUse` with `subtitle`.
+  TLoadOutcome openInLibrary(TPendingOpen &open, const QString &pathInUse, const QString &subtitle,
+                             const std::function<void(TLoadOutcome)> &whileHeld);
+  // Load's end with `outcome`: the open is no longer pending; `line` logged.
+  TLoadOutcome leaveOpen(TPendingOpen &open, TLoadOutcome outcome, const char *line);
+  // The file the last open found not answering (empty: none, or said already).
+  QString unanswered_;
   // The open under way (owned by the Load that started it), null when none.
   TPendingOpen *pendingOpen_ = nullptr;
   // Once the program quits, how long CancelOpen waits for the open's worker before the exit

@@ -96,6 +96,7 @@ QString CQXPlayerVideo::GetPlaylistName(int index) {
 }
 
 void CQXPlayerVideo::GoToChapter(int chapter, int title) {
+  ++changes_.moves;
   LogMsgW(QStringLiteral("DvdGotoChapter(%1, %2)").arg(chapter).arg(title));
   if (!Lib()) return;
   const bool hasTitles = GetTitlesCount() > 0;

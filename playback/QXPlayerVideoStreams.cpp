@@ -37,6 +37,7 @@ void CQXPlayerVideo::SetAudioStream(int index) {
     return;
   }
   if (!Lib()) return;
+  ++changes_.sound;
   LogMsgW(QStringLiteral("+CQXPlayerVideo.SetAudioStream(%1)").arg(index));
   const int count = GetAudioStreamsCount();
   LogMsgW(QStringLiteral(" Total Audio Streams: %1").arg(count));
@@ -79,6 +80,7 @@ int CQXPlayerVideo::GetExternalAudioIndex() {
 
 bool CQXPlayerVideo::LoadExternalAudio(const QString &path) {
   if (!Lib()) return false;
+  ++changes_.sound;
   LogMsgW(QStringLiteral(" SoundLoadExternal: ") + path);
   const std::u16string wide = WideText(path);
   const HRESULT r = Lib()->Lib_Sound_LoadExternal(wide.c_str());
@@ -199,6 +201,7 @@ QString CQXPlayerVideo::GetSubsStreamName(int index, bool filePath) {
 
 void CQXPlayerVideo::SetSubsStream(int index) {
   if (!Lib() || index < 0) return;
+  ++changes_.subtitles;
   Lib()->Lib_Subs_SwitchStream(index);
   LogMsgW(QStringLiteral("SetSubsStream: %1").arg(index));
   host_->ShowOSD(host_->Translate(QStringLiteral("OSD.SubsStream")) + QLatin1Char(' ') +
@@ -220,6 +223,7 @@ QString CQXPlayerVideo::GetExternalSubsFileName() {
 
 bool CQXPlayerVideo::LoadExternalSubs(const QString &path) {
   if (!Lib()) return false;
+  ++changes_.subtitles;
   LogMsgW(QStringLiteral(" SubsLoadExternal: ") + path);
   if (const QString why = SubtitleRefusal(path); !why.isEmpty()) {
     refuseSubtitle(path, why);

@@ -34,7 +34,8 @@ void TPlayList::Play() {
   Busy = false;
   if (!Entries.IsEmpty()) {
     TPlayEntry *entry = CurrentEntry();
-    if (!entry->IsAddress && !QFileInfo::exists(entry->FullPath)) entry->Missing = true;
+    // Whether the file is there is asked by the player's open, off the window's thread: a share
+    // that stopped answering would hold the question.
     if (entry->Missing && entry->IsAddress) {
       // An address marked missing: the mark moves on to the first entry after it that is not.
       if (QFileInfo::exists(entry->FullPath)) {

@@ -93,20 +93,20 @@ void TSkinModule::LoadCover(const QString &name) {
   cacheSettings();
   QString media = name;
   if (media.isEmpty()) media = SkinServices().CurrentFileName();
-  const unsigned serial = ++FCoverSerial;
+  FCovers.Begin();
   ::LoadCover(FHost ? FHost->VideoPanel() : nullptr, media.isEmpty() ? QStringLiteral("empty") : media,
-              [this, serial](const QString &mediaPath) {
-                FCoverJobs.Run([this, serial, mediaPath, programDir = SkinServices().ProgramDir()] {
-                  const TCoverPicture cover = ReadCover(mediaPath, programDir);
-                  return std::function<void()>([this, serial, cover] {
-                    if (serial == FCoverSerial) ShowCover(FHost ? FHost->VideoPanel() : nullptr, cover);
-                    else LogMsgW(QStringLiteral(" Cover not shown, asked for before the panel changed: ") + cover.path);
-                  });
-                });
+              [this](const QString &mediaPath) {
+                const bool queued = FCovers.Read<TCoverPicture>(
+                    [mediaPath, programDir = SkinServices().ProgramDir()] { return ReadCover(mediaPath, programDir); },
+                    [this](TCoverPicture cover) { ShowCover(FHost ? FHost->VideoPanel() : nullptr, cover); },
+                    [](TCoverPicture cover) {
+                      LogMsgW(QStringLiteral(" Cover not shown, asked for before the panel changed: ") + cover.path);
+                    });
+                if (!queued) LogMsgW(QStringLiteral("!No cover looked for: every reader is held by files that do not answer"));
               });
 }
 
 void TSkinModule::RefreshVideoPanel() {
-  ++FCoverSerial;
+  FCovers.Leave();
   ::RefreshVideoPanel(FHost ? FHost->VideoPanel() : nullptr);
 }

@@ -7,7 +7,7 @@
 //   static TCoreSkinServices services(playerParts);  SetSkinServices(&services);
 //   Modules().makeSkin = [] { return std::make_unique<TSkinModule>(mainWindowSkinHost); };
 #include "core/Modules.h"
-#include "platform/SpareThreads.h"
+#include "platform/LateResult.h"
 #include "skin/SkinServices.h"
 
 #include <QObject>
@@ -70,7 +70,6 @@ class TSkinModule : public SkinModule {
   std::unique_ptr<TSkinLoader> FLoader;
   // Covers are looked for and read off the GUI thread; only the last one asked for is shown,
   // and none once the panel was cleared for video after it was asked for.
-  unsigned FCoverSerial = 0;
   QObject FCoverOwner;
-  qx::platform::TOffThreadJobs FCoverJobs{&FCoverOwner};
+  qx::platform::TLateResults FCovers{&FCoverOwner};
 };

@@ -207,50 +207,52 @@ extern "C" __attribute__((visibility("default"))) int __openat64_2(int dir, cons
   return openat64(dir, path, flags);
 }
 
-// Stats of every kind, through a path.
+// Stats of every kind, through a path. Their real functions are looked up as the library loads
+// (before any thread runs): a first look-up later could wait for the loader's lock while a thread
+// loading a library (which holds it) waits for this look-up's guard.
 #define QX_STAT(name, Buf)                                                                      \
+  static const auto next_##name = real<int (*)(const char *, struct Buf *)>(#name);             \
   extern "C" __attribute__((visibility("default"))) int name(const char *path, struct Buf *buf) { \
-    static const auto next = real<int (*)(const char *, struct Buf *)>(#name);                  \
     lookUp(path);                                                                               \
-    return next(path, buf);                                                                     \
+    return next_##name(path, buf);                                                              \
   }
 QX_STAT(stat, stat)
 QX_STAT(stat64, stat64)
 QX_STAT(lstat, stat)
 QX_STAT(lstat64, stat64)
 #define QX_FSTATAT(name, Buf)                                                                              \
+  static const auto next_##name = real<int (*)(int, const char *, struct Buf *, int)>(#name);              \
   extern "C" __attribute__((visibility("default"))) int name(int dir, const char *path, struct Buf *buf, int flags) { \
-    static const auto next = real<int (*)(int, const char *, struct Buf *, int)>(#name);                   \
     lookUp(path);                                                                                          \
-    return next(dir, path, buf, flags);                                                                    \
+    return next_##name(dir, path, buf, flags);                                                             \
   }
 QX_FSTATAT(fstatat, stat)
 QX_FSTATAT(fstatat64, stat64)
 #define QX_XSTAT(name, Buf)                                                                              \
+  static const auto next_##name = real<int (*)(int, const char *, struct Buf *)>(#name);                 \
   extern "C" __attribute__((visibility("default"))) int name(int ver, const char *path, struct Buf *buf) { \
-    static const auto next = real<int (*)(int, const char *, struct Buf *)>(#name);                      \
     lookUp(path);                                                                                        \
-    return next ? next(ver, path, buf) : (errno = ENOSYS, -1);                                           \
+    return next_##name ? next_##name(ver, path, buf) : (errno = ENOSYS, -1);                             \
   }
 QX_XSTAT(__xstat, stat)
 QX_XSTAT(__xstat64, stat64)
 QX_XSTAT(__lxstat, stat)
 QX_XSTAT(__lxstat64, stat64)
+static const auto next_statx = real<int (*)(int, const char *, int, unsigned, struct statx *)>("statx");
 extern "C" __attribute__((visibility("default"))) int statx(int dir, const char *path, int flags, unsigned mask,
                                                             struct statx *buf) {
-  static const auto next = real<int (*)(int, const char *, int, unsigned, struct statx *)>("statx");
   lookUp(path);
-  return next(dir, path, flags, mask, buf);
+  return next_statx(dir, path, flags, mask, buf);
 }
+static const auto next_access = real<int (*)(const char *, int)>("access");
 extern "C" __attribute__((visibility("default"))) int access(const char *path, int mode) {
-  static const auto next = real<int (*)(const char *, int)>("access");
   lookUp(path);
-  return next(path, mode);
+  return next_access(path, mode);
 }
+static const auto next_realpath = real<char *(*)(const char *, char *)>("realpath");
 extern "C" __attribute__((visibility("default"))) char *realpath(const char *path, char *resolved) {
-  static const auto next = real<char *(*)(const char *, char *)>("realpath");
   lookUp(path, false);
-  return next(path, resolved);
+  return next_realpath(path, resolved);
 }
 
 // A sound output writing a file opens it with fopen, whose own open is not interposed; so does

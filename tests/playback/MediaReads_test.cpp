@@ -111,6 +111,30 @@ TEST(LateResults, AResultFillsInOnlyForTheOpenItBelongsTo) {
   }
 }
 
+// A read still queued when its file is left: dropped unrun unless its kind keeps its result.
+TEST(LateResults, AQueuedReadOfAFileLeftRunsOnlyWhenItsKindKeepsIt) {
+  Gate gate;
+  for (int i = 0; i < kMediaReadThreads; ++i) ASSERT_TRUE(RunMediaRead([&] { gate.hold(); }));
+  ASSERT_TRUE(serveUntil([&] { return gate.entered == kMediaReadThreads; }));
+  QObject owner;
+  TLateResults late(&owner);
+  late.Begin();
+  std::atomic<int> dropped{0}, kept{0};
+  QString keptResult;
+  ASSERT_TRUE(late.Read<int>([&] { return ++dropped; }, [](int) {}));
+  ASSERT_TRUE(late.Read<QString>([&] { ++kept; return QStringLiteral("KEY"); }, [](QString) {},
+                                 [&](QString v) { keptResult = v; }));
+  late.Begin();
+  gate.release();
+  ASSERT_TRUE(serveUntil([&] { return keptResult == "KEY"; }));
+  // Every job before it in the queue has been taken by now.
+  std::atomic<bool> after{false};
+  ASSERT_TRUE(RunMediaRead([&] { after = true; }));
+  ASSERT_TRUE(serveUntil([&] { return after.load(); }));
+  EXPECT_EQ(dropped, 0);
+  EXPECT_EQ(kept, 1);
+}
+
 TEST(LateResults, NothingComesAfterTheOwnerWent) {
   Gate gate;
   std::atomic<bool> stepRan{false};

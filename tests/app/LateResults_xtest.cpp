@@ -1,0 +1,226 @@
+// The real player with media files on a share that answers slowly or not at all (a preloaded
+// library: reads of "slowread*" files take 3 s for the program's own threads; a stat, open or
+// read of a "dead*" file never returns). What is read of a file comes late: it fills in only
+// what is still unknown and leaves what the user did since the open standing; reads held by dead
+// files hold a bounded number of threads; and nothing the window does waits on such a read, so a
+// local file plays at once after a dead one, and MPRIS answers while the list steps over them.
+#include "WindowPing.h"
+#include "XProgram.h"
+
+#include <QCryptographicHash>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <cmath>
+
+using namespace xprogram;
+
+namespace {
+
+class LateResults : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    if (IsSkipped()) return;
+    dir = qxtest::freshDir(QStringLiteral("share"));
+  }
+  void TearDown() override {
+    ProgramTest::TearDown();
+    if (!savedBus.isNull()) {
+      QDBusConnection::disconnectFromBus(QStringLiteral("late-test"));
+      qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);
+    }
+  }
+  // Starts the player on `args` with the share's library, its engine socket and its session log.
+  QProcess *startOnShare(const QStringList &args) {
+    useEngineSocket();
+    log = enableSessionLog(xdg);
+    qputenv("LD_PRELOAD", QByteArrayLiteral(BLOCKING_READ_FILE));
+    QProcess *p = start(args);
+    qunsetenv("LD_PRELOAD");
+    return p;
+  }
+  // A local clip of `seconds` with picture and two sound tracks (440 Hz, then 880 Hz).
+  QString twoTrackClip(const QString &name, int seconds) {
+    const QString path = dir + u'/' + name;
+    const QString d = QString::number(seconds);
+    const bool made = ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=" + d, "-f", "lavfi", "-i",
+                              "sine=frequency=440:duration=" + d, "-f", "lavfi", "-i", "sine=frequency=880:duration=" + d,
+                              "-map", "0", "-map", "1", "-map", "2", "-c:v", "libx264", "-preset", "ultrafast", "-g", "5",
+                              "-pix_fmt", "yuv420p", "-c:a", "aac", path});
+    return made ? path : QString();
+  }
+  // Starts the player with `entries` as its kept list (taken as it is, without a look at the
+  // files), the first one current, and plays that one; the window.
+  quint64 startOnKeptList(const QStringList &entries) {
+    QString text;
+    for (const QString &e : entries) text += e + (text.isEmpty() ? QStringLiteral("\r\n>L\r\n\r\n") : QStringLiteral("\r\n\r\n"));
+    QDir().mkpath(xdg + QStringLiteral("/Velvane"));
+    qxtest::writeFile(dataFile(QStringLiteral("QX.qxp")), qxtest::utf16File(text));
+    startOnShare({});
+    const quint64 w = findWindow(QStringLiteral("Velvane"), 60000);
+    if (w == 0 || !waitForLog(log, QStringLiteral("=== Application is responsible"))) return 0;
+    key(w, QStringLiteral("x"));  // play
+    return w;
+  }
+  static QByteArray keyOf(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QCryptographicHash::hash(file.read(32000), QCryptographicHash::Md5).toHex().toUpper();
+  }
+  static int threads(qint64 pid) {
+    return int(QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+  }
+  // What the player did, for a failure's message.
+  std::string logTail() const { return sessionLogLines(log).mid(std::max<qsizetype>(0, sessionLogLines(log).size() - 80)).join(u'\n').toStdString(); }
+  QString playing() const { return mpvProperty(ipc, QStringLiteral("filename")).toString(); }
+  // The line of the session log that says the player began opening `path`; -1 until it did.
+  int opened(const QString &path, int ms) { return waitForLogLine(log, QStringLiteral("+TPlayer.PlayFile(") + path + u')', 0, ms); }
+
+  // A private session bus for MPRIS.
+  void useOwnBus() {
+    QProcess *bus = peer(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                         QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
+    ASSERT_TRUE(bus->waitForReadyRead(10000)) << "no private session bus";
+    savedBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus->readLine().trimmed());
+  }
+  // Calls `member` of the player's MPRIS object ("Player" interface, or Properties.Get of `property`);
+  // the time its answer took in ms, -1 when none came within 30 s.
+  qint64 mprisCall(const QString &member, const QString &property = QString()) {
+    QDBusConnection bus = QDBusConnection::connectToBus(QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS")),
+                                                        QStringLiteral("late-test"));
+    QDBusMessage call = property.isEmpty()
+                            ? QDBusMessage::createMethodCall(QStringLiteral("org.mpris.MediaPlayer2.qx"),
+                                                             QStringLiteral("/org/mpris/MediaPlayer2"),
+                                                             QStringLiteral("org.mpris.MediaPlayer2.Player"), member)
+                            : QDBusMessage::createMethodCall(QStringLiteral("org.mpris.MediaPlayer2.qx"),
+                                                             QStringLiteral("/org/mpris/MediaPlayer2"),
+                                                             QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    if (!property.isEmpty()) call << QStringLiteral("org.mpris.MediaPlayer2.Player") << property;
+    QElapsedTimer t;
+    t.start();
+    const QDBusMessage answer = bus.call(call, QDBus::Block, 30000);
+    return answer.type() == QDBusMessage::ReplyMessage ? t.elapsed() : -1;
+  }
+
+  QString dir, log;
+  QByteArray savedBus;
+};
+
+// The file's key is read from the slow share after play began. Meanwhile the user seeks and
+// chooses the second sound track: once the key is known, the file's kept position and sound track
+// do not undo that; its kept sound delay, which the user left alone, is filled in.
+TEST_F(LateResults, AKeyThatComesLateLeavesTheUsersSeekAndTrackStanding) {
+  prepareSettings([](CXMLPrefs &prefs) { prefs.SetInteger(QStringLiteral("Media.MinMediaDur"), 10); });
+  if (HasFatalFailure()) return;
+  const QString clip = twoTrackClip(QStringLiteral("clip.mkv"), 60);
+  ASSERT_FALSE(clip.isEmpty());
+  const QString film = dir + QStringLiteral("/slowread1.mkv");
+  ASSERT_TRUE(QFile::rename(clip, film));
+  qxtest::writeFile(dataFile(QStringLiteral("ms.xml")), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<MEDIASETTINGS app=\"Velvane\"><MEDIA id=\"" +
+                                                            keyOf(film) + "\" PlayPos=\"40000\" SoundStream=\"0\" SoundDelay=\"110\"/></MEDIASETTINGS>");
+  startOnShare({film});
+  const quint64 w = findWindow(QStringLiteral("slowread1.mkv"), 60000);
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(waitForPositionMoved(ipc)) << "the film does not play";
+  const QString known = QStringLiteral("is known now: its own settings apply");
+  key(w, QStringLiteral("slash"));  // the next sound track
+  ASSERT_TRUE(waitForEngine(ipc, QStringLiteral("aid"), [](const QJsonValue &v) { return v.toInt() == 2; }, 10000))
+      << "the second sound track was not chosen";
+  key(w, QStringLiteral("Right"));  // a seek forward by the seek step
+  ASSERT_TRUE(waitForSeekEnd(ipc));
+  ASSERT_TRUE(sessionLogLines(log).filter(known).isEmpty()) << "the key came before the user's steps: nothing to see";
+  ASSERT_GE(waitForLogLine(log, known, 0, 30000), 0) << "the key never came";
+  ASSERT_GE(waitForLogLine(log, QStringLiteral("-TPlayer.ApplyMediaSettings"), 0, 10000), 0);
+  ASSERT_TRUE(waitForSeekEnd(ipc));
+  const double at = mpvProperty(ipc, QStringLiteral("time-pos")).toDouble(-1);
+  EXPECT_GE(at, 0);
+  EXPECT_LT(at, 35) << "the kept position undid the user's seek";
+  EXPECT_EQ(mpvProperty(ipc, QStringLiteral("aid")).toInt(), 2) << "the kept sound track undid the user's choice";
+  EXPECT_TRUE(waitForEngine(ipc, QStringLiteral("audio-delay"), [](const QJsonValue &v) { return std::lround(v.toDouble() * 1000) == 110; }, 10000))
+      << "the kept sound delay was not filled in: " << mpvProperty(ipc, QStringLiteral("audio-delay")).toDouble();
+}
+
+// 25 files of a share that stopped answering, stepped through with Page Down as each begins to
+// open: reads held by them hold no more threads once the readers (and the engines) are all held,
+// so from the 10th file to the last the player's threads grow by 4 at most, and the window answers.
+TEST_F(LateResults, DeadFilesHoldABoundedNumberOfThreads) {
+  QStringList dead;
+  for (int i = 1; i <= 25; ++i) dead << dir + QStringLiteral("/dead%1.mkv").arg(i, 2, 10, QLatin1Char('0'));
+  const quint64 w = startOnKeptList(dead);
+  ASSERT_NE(w, 0u);
+  QProcess *p = procs.last();
+  const auto opens = [&] { return sessionLogLines(log).filter(QStringLiteral("+TPlayer.PlayFile(")); };
+  ASSERT_TRUE(waitFor([&] { return !opens().isEmpty(); }, 30000)) << "the first dead file was never opened\n" << logTail();
+  int atTenth = -1;
+  while (!opens().last().contains(dead.last())) {
+    const qsizetype before = opens().size();
+    key(w, QStringLiteral("Next"));
+    ASSERT_TRUE(waitFor([&] { return opens().size() > before; }, 30000)) << "Page Down opened nothing\n" << logTail();
+    if (atTenth < 0 && opens().last() >= QStringLiteral("+TPlayer.PlayFile(") + dead[9]) atTenth = threads(p->processId());
+  }
+  EXPECT_TRUE(xping::answersWhile(w, [] { return true; }, 2000)) << "the window does not answer";
+  const int atLast = threads(p->processId());
+  EXPECT_LE(atLast - atTenth, 4) << "threads: " << atTenth << " at the 10th file, " << atLast << " at the 25th\n"
+                                 << threadStacks(p->processId()).toStdString();
+}
+
+// A film on the dead share with its subtitle file beside it: the display names the file that does
+// not answer, and a local file handed over then plays within 3 s.
+TEST_F(LateResults, ALocalFilePlaysAtOnceAfterADeadFilmWithItsSubtitle) {
+  const QString local = patternClip(QStringLiteral("local.mkv"), 30);
+  ASSERT_FALSE(local.isEmpty());
+  const QString film = dir + QStringLiteral("/deadfilm.mkv");
+  ASSERT_TRUE(QFile::copy(local, film));
+  qxtest::writeFile(dir + QStringLiteral("/deadfilm.srt"), "1\r\n00:00:01,000 --> 00:00:05,000\r\nHello\r\n\r\n");
+  // A local entry after it: the list does not end at the dead film (at its end the list looks
+  // through the film's folder for new files).
+  const QString after = qxtest::freshDir(QStringLiteral("local")) + QStringLiteral("/after.mkv");
+  ASSERT_TRUE(QFile::copy(local, after));
+  const quint64 w = startOnKeptList({film, after});
+  ASSERT_NE(w, 0u);
+  ASSERT_GE(opened(film, 60000), 0);
+  EXPECT_GE(waitForLogLine(log, QStringLiteral("OSD: The file does not answer: deadfilm.mkv"), 0, 30000), 0)
+      << "the display did not say which file does not answer\n" << logTail();
+  ASSERT_TRUE(waitFor([&] { return playing() == QStringLiteral("after.mkv"); }, 30000)) << "the list did not go on\n" << logTail();
+  const qint64 first = procs.last()->processId();
+  const bool answering = xping::answersWhile(w, [] { return true; }, 2000);
+  EXPECT_TRUE(answering) << threadStacks(first).toStdString();
+  QElapsedTimer handed;
+  handed.start();
+  QProcess *second = start({local});
+  ASSERT_TRUE(waitFor([&] { return playing() == QStringLiteral("local.mkv"); }, 30000)) << "the local file never played";
+  EXPECT_LT(handed.elapsed(), 3000) << "the local file played " << handed.elapsed() << " ms after it was handed over";
+  EXPECT_TRUE(second->waitForFinished(10000)) << logTail();
+}
+
+// MPRIS while the list steps onto files of the dead share (g1, dead, dead, g2 with g1 playing):
+// each Next and a property read answer within 0.5 s, and g2 plays in the end.
+TEST_F(LateResults, MprisAnswersWhileTheListStepsOntoDeadFiles) {
+  useOwnBus();
+  if (HasFatalFailure()) return;
+  const QString g1 = dir + QStringLiteral("/g1.mkv"), g2 = dir + QStringLiteral("/g2.mkv");
+  ASSERT_TRUE(QFile::copy(patternClip(QStringLiteral("g.mkv"), 30), g1));
+  ASSERT_TRUE(QFile::copy(g1, g2));
+  ASSERT_NE(startOnKeptList({g1, dir + QStringLiteral("/dead1.mkv"), dir + QStringLiteral("/dead2.mkv"), g2}), 0u);
+  ASSERT_TRUE(waitFor([&] { return playing() == QStringLiteral("g1.mkv"); }, 60000)) << "g1 does not play";
+  ASSERT_TRUE(waitFor([&] { return mprisCall(QString(), QStringLiteral("PlaybackStatus")) >= 0; }, 20000))
+      << "no MPRIS service";
+  for (int step = 1; step <= 3; ++step) {
+    SCOPED_TRACE(step);
+    const qint64 next = mprisCall(QStringLiteral("Next"));
+    EXPECT_GE(next, 0) << "Next was not answered";
+    EXPECT_LT(next, 500) << "Next answered after " << next << " ms";
+    const qint64 read = mprisCall(QString(), QStringLiteral("PlaybackStatus"));
+    EXPECT_GE(read, 0);
+    EXPECT_LT(read, 500) << "a property read answered after " << read << " ms";
+    if (step == 1) ASSERT_GE(opened(dir + QStringLiteral("/dead1.mkv"), 10000), 0);
+  }
+  EXPECT_TRUE(waitFor([&] { return playing() == QStringLiteral("g2.mkv"); }, 30000)) << "g2 never played\n" << logTail();
+}
+
+}  // namespace
