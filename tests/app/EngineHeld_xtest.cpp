@@ -253,23 +253,27 @@ TEST_F(EngineHeld, EnginesHeldByASoundOutputAreNotBlamedOnFiles) {
   expectAnswers(w, "after the refusal");
 }
 
-// Six files on a share whose every close takes 3 s in one call, each changed for the next once
-// it plays and the engine before has let go of its file (about every 3 s, the close's own time):
-// each engine left behind by a close taken for a hold is let go when the close returns, so the
-// sixth plays and nothing is refused. An engine never let go holds the next change back.
+// Six files on a share whose every close is one call that waits for its server: here until a
+// fresh engine has taken over from the engine that closes it (the test holds the file's lock
+// meanwhile), then 3 s more. Each is changed for the next once it plays and the engine before
+// has let go of its file: every such close is taken for a hold, however soon or late after the
+// change it began, and each engine left behind is let go when its close returns, so the sixth
+// plays and nothing is refused. An engine never let go holds the next change back.
 TEST_F(EngineHeld, ASlowShareNeverLeavesThePlayerRefusingFiles) {
   const QString clip = patternClip(QStringLiteral("clip.mkv"), 60);
   ASSERT_FALSE(clip.isEmpty());
   const QString dir = qxtest::freshDir(QStringLiteral("share"));
   QStringList files;
   for (int i = 1; i <= 6; ++i) {
+    // Copies, not links: the lock of one file is none of the others'.
     files << dir + QStringLiteral("/slowclose%1.mkv").arg(i);
-    ASSERT_TRUE(QFile::link(clip, files.last()));
+    ASSERT_TRUE(QFile::copy(clip, files.last()));
   }
   startPreloaded(files);
   const quint64 w = findWindow(QStringLiteral("slowclose1.mkv"));
   ASSERT_NE(w, 0u);
   ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible")));
+  const auto takenOver = [&] { return rendererLog().count(QStringLiteral("a fresh engine takes over")); };
   const auto allLetGo = [&] {
     const QString text = rendererLog();
     return text.count(QStringLiteral("an engine left behind was let go")) ==
@@ -280,14 +284,18 @@ TEST_F(EngineHeld, ASlowShareNeverLeavesThePlayerRefusingFiles) {
     ASSERT_TRUE(waitForTitle(w, shown, 30000).contains(shown)) << "entry " << i - 1 << " did not open\n"
                                                                 << rendererLog().toStdString();
     ASSERT_TRUE(waitFor(allLetGo, 30000)) << "an engine left behind was not let go\n" << rendererLog().toStdString();
+    const qxtest::FileLock server(files[i - 2]);
+    ASSERT_TRUE(server.held());
     key(w, QStringLiteral("Next"));
+    ASSERT_TRUE(waitFor([&] { return takenOver() >= i - 1; }, 30000))
+        << "the close of entry " << i - 1 << " was not taken for a hold\n" << rendererLog().toStdString();
   }
   const QString sixth = QStringLiteral("[6/6] slowclose6.mkv");
   EXPECT_TRUE(waitForTitle(w, sixth, 30000).contains(sixth)) << "the sixth did not open\n" << rendererLog().toStdString();
   EXPECT_TRUE(waitFor(allLetGo, 30000)) << rendererLog().toStdString();
   const QString text = rendererLog();
   EXPECT_FALSE(text.contains(QStringLiteral("the file is not opened; it opens once one of them answers again"))) << text.toStdString();
-  EXPECT_TRUE(text.contains(QStringLiteral("a fresh engine takes over"))) << "no close was taken for a hold";
+  EXPECT_EQ(text.count(QStringLiteral("a fresh engine takes over")), 5) << text.toStdString();
   EXPECT_EQ(sessionLogLines(log).filter(QStringLiteral("!Open refused")).size(), 0);
 }
 

@@ -6,6 +6,7 @@
 #include "XProgram.h"
 
 #include "support/TestEnv.h"
+#include "support/XNative.h"
 
 namespace {
 
@@ -195,12 +196,23 @@ TEST_F(HoverPanelsProgram, TheControlPanelComesAgainInAFullScreenBegunAtOnce) {
       << "no control panel in the first full screen";
   // Both keys in one go: the player takes them within a few milliseconds, between two of its
   // looks at the pointer (every 200 ms).
-  xdo({QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("Return")});
-  // The window leaves full screen and comes back; the picture settles across the screen.
-  w = xsession::windowOfSize(QStringLiteral("longgop.mp4"), QSize(1280, 800));
-  ASSERT_NE(w, 0u) << "no full screen again";
-  const QImage again = xsession::peekUntil(w, QString(), QStringLiteral("hoveragain_second"), panelShown, 15000);
-  EXPECT_TRUE(panelShown(again)) << "no control panel in the full screen begun again";
+  const QSize screen(1280, 800);
+  xnative::SizeWatch sizes(w);
+  xdo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("Return"),
+       QStringLiteral("Return")});
+  // The window leaves full screen and comes back: it is given its windowed size and then the
+  // screen's again. What shows below the picture from then on is drawn anew (the band the
+  // windowed size left was the desktop's), and the panel of the first full screen is gone.
+  bool windowed = false, again = false;
+  ASSERT_TRUE(waitFor([&] {
+    for (const QSize &s : sizes.sizes()) {
+      windowed = windowed || s != screen;
+      again = again || (windowed && s == screen);
+    }
+    return again;
+  }, 15000)) << "the window did not leave full screen and come back (windowed: " << windowed << ")";
+  const QImage second = xsession::peekUntil(w, QString(), QStringLiteral("hoveragain_second"), panelShown, 15000);
+  EXPECT_TRUE(panelShown(second)) << "no control panel in the full screen begun again";
 
   endFromFullScreen(w, p);
 }

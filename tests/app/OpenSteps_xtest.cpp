@@ -92,13 +92,16 @@ TEST_F(OpenSteps, TrayTipNamesThePlayingFile) {
   // Hovers the icon until the program shows a window it did not show before (the tip); its
   // width, 0 when none showed, -1 when the tip before never went. The pointer leaves the icon
   // first and the tip before goes (at the latest when its own 10 s are up; a tip still shown is
-  // reused for the next text, with no new window).
+  // reused for the next text, with no new window). Each hover comes to a point of the icon the
+  // pointer was never at: a busy program takes only the last of the pointer's moves queued for
+  // it, and a move to where it last saw the pointer is no move (no tip is asked for).
   quint64 lastTip = 0;
+  int hovers = 0;
   const auto tipWidth = [&](const QString &tag) {
     run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(sw / 2), QStringLiteral("400")});
     if (lastTip && !waitFor([&] { return !windowsOf(p->processId()).contains(lastTip); }, 30000)) return -1;
     const QSet<quint64> before = windowsOf(p->processId());
-    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(sw - 12), QStringLiteral("16")});
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(sw - 12 - 4 * hovers++), QStringLiteral("16")});
     quint64 tip = 0;
     waitFor(
         [&] {

@@ -61,6 +61,27 @@ int displayTextWidth(const QImage &shot) {
   return left < 0 ? 0 : right - left + 1;
 }
 
+// Looks at `r` of window `id` until it has held still for two seconds (at most `ms`); how often
+// it changed meanwhile, -1 when it never held still.
+int changesUntilStill(quint64 id, const QRect &r, int ms = 20000) {
+  QImage last = xsession::peek(id);
+  int changes = 0;
+  QElapsedTimer held;
+  held.start();
+  const bool still = waitFor(
+      [&] {
+        const QImage now = xsession::peek(id);
+        if (changed(last, now, r) > 0) {
+          ++changes;
+          held.restart();
+        }
+        last = now;
+        return held.elapsed() >= 2000;
+      },
+      ms);
+  return still ? changes : -1;
+}
+
 TEST_F(Transport, SpaceAndPlayResumeThePausedEntryAndTheListAndCaptionFollow) {
   // Four entries of a long-GOP clip, under names of their own.
   const QString dir = qxtest::freshDir(QStringLiteral("four"));
@@ -103,15 +124,16 @@ TEST_F(Transport, SpaceAndPlayResumeThePausedEntryAndTheListAndCaptionFollow) {
   EXPECT_NEAR(third.top - first.top, 2 * first.height, 3) << "the highlighted row is not the playing entry";
   ASSERT_TRUE(waitForPlaying(engine, true)) << "the third entry does not play";
 
-  // Space pauses, and Space again plays on. Once the engine has paused, the picture comes to rest
-  // (a frame the renderer was late to draw on a busy machine may still come) and stays still.
+  // Space pauses, and Space again plays on. Once the engine has paused, the picture stops: a
+  // frame the renderer was late to draw on a busy machine may still come, no more, and the
+  // picture then holds still.
   key(w, QStringLiteral("space"));
   ASSERT_TRUE(waitForPauseTaken(engine)) << "Space did not pause";
   const QImage a = grab(w, QStringLiteral("transport_paused"));
   const QRect video = videoMiddle(a);
-  bool still = false;
-  grabStill(w, QStringLiteral("transport_paused"), video, 20000, 2000, &still);
-  EXPECT_TRUE(still) << "the picture moves while paused";
+  const int changes = changesUntilStill(w, video);
+  EXPECT_GE(changes, 0) << "the picture moves while paused";
+  EXPECT_LE(changes, 1) << "the picture ran on after the pause";
   // The picture moves: a shot that differs from the one before it.
   const auto moving = [&](const char *tag) {
     const QImage from = grab(w, QLatin1String(tag) + QStringLiteral("_a"));

@@ -16,6 +16,10 @@
 #include <QTemporaryDir>
 #include <atomic>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace qxtest {
 
 QTemporaryDir &processRoot() {
@@ -64,6 +68,16 @@ QString writeFile(const QString &path, const QByteArray &data) {
   QFile f(path);
   if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(data);
   return path;
+}
+
+FileLock::FileLock(const QString &path) {
+  fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) release();
+}
+
+void FileLock::release() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
 }
 
 void copyTree(const QString &from, const QString &to) {

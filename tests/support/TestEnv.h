@@ -38,6 +38,20 @@ QByteArray readFile(const QString &path);
 QByteArray utf16File(const QString &text);
 // Copies a folder with its subfolders, keeping the files' permissions.
 void copyTree(const QString &from, const QString &to);
+// An exclusive lock (flock) of a file, held from the constructor's return while the object lives
+// or until release(): another descriptor's flock of the file waits until then.
+class FileLock {
+ public:
+  explicit FileLock(const QString &path);
+  ~FileLock() { release(); }
+  FileLock(const FileLock &) = delete;
+  FileLock &operator=(const FileLock &) = delete;
+  bool held() const { return fd_ >= 0; }
+  void release();
+
+ private:
+  int fd_ = -1;
+};
 // True when the X server shows window `w` as it paints itself (all but 1 % of its pixels).
 bool shownAsPainted(QWidget *w);
 // Runs the event loop until `done` holds or `ms` milliseconds have passed; false on time-out.

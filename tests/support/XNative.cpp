@@ -203,4 +203,34 @@ bool answer(const QString &program, const QStringList &args, QString *out) {
   return false;
 }
 
+SizeWatch::SizeWatch(quint64 window) {
+  c_ = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(c_)) {
+    xcb_disconnect(c_);
+    c_ = nullptr;
+    return;
+  }
+  const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  xcb_change_window_attributes(c_, xcb_window_t(window), XCB_CW_EVENT_MASK, &mask);
+  // A round trip: the server has taken the selection before anything the caller does next.
+  Reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+}
+
+SizeWatch::~SizeWatch() {
+  if (c_) xcb_disconnect(c_);
+}
+
+QList<QSize> SizeWatch::sizes() {
+  QList<QSize> out;
+  if (!c_) return out;
+  while (xcb_generic_event_t *e = xcb_poll_for_event(c_)) {
+    if ((e->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY) {
+      const auto *c = reinterpret_cast<xcb_configure_notify_event_t *>(e);
+      out << QSize(c->width, c->height);
+    }
+    std::free(e);
+  }
+  return out;
+}
+
 }  // namespace xnative
