@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -102,13 +103,26 @@ TAppProxy::~TAppProxy() {
   if (lockFd_ >= 0) ::close(lockFd_);
 }
 
+namespace {
+QThread *channelThreadAhead = nullptr;  // started by StartChannelThreadAhead, not taken yet
+
+QThread *newChannelThread() {
+  auto *thread = new QThread;
+  thread->setObjectName(QStringLiteral("AppProxy"));
+  thread->start();
+  return thread;
+}
+}  // namespace
+
+void TAppProxy::StartChannelThreadAhead() {
+  if (!channelThreadAhead) channelThreadAhead = newChannelThread();
+}
+
 bool TAppProxy::onChannel(const std::function<bool(TChannel &)> &job) {
   if (!thread_) {
-    thread_ = new QThread;
-    thread_->setObjectName(QStringLiteral("AppProxy"));
+    thread_ = channelThreadAhead ? std::exchange(channelThreadAhead, nullptr) : newChannelThread();
     channel_ = new TChannel(*this);
     channel_->moveToThread(thread_);
-    thread_->start();
   }
   bool result = false;
   QMetaObject::invokeMethod(channel_, [&] { result = job(*channel_); }, Qt::BlockingQueuedConnection);

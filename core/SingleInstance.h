@@ -70,6 +70,10 @@ class TAppProxy : public QObject {
   ~TAppProxy() override;
 
   static QString ServerName(const QString &className) { return HandoffServerName(className); }
+  // Starts the thread that serves the channel ahead, before a library load holds back every
+  // thread's start (the renderer library loads while the player starts up); the first proxy to
+  // open its channel takes it. GUI thread.
+  static void StartChannelThreadAhead();
   QString ServerName() const { return ServerName(className_); }
   const QString &ClassName() const { return className_; }
 
