@@ -627,11 +627,14 @@ void TCore::TimerTick() {
 }
 
 void TCore::PlayParams() {
-  // A call from inside an earlier text's open (its event loop) acts on the new text there and
-  // then: a file to play abandons that open, as a file opened by hand does; one to add joins
-  // the list while the open goes on. Waiting for the open to end would hold the text for up
-  // to the open's time-outs.
-  if (Proxy) PlayParam(*Proxy, LastParamTime, [this](const QStringList &args) { ProcessCmdLine(args); });
+  // A call from inside an earlier text's open (its event loop) leaves the new text queued: a
+  // file to play abandons that open, as a file opened by hand does, and acts once the earlier
+  // text is done; one to add waits for the open to end.
+  if (Proxy)
+    PlayParam(*Proxy, LastParamTime, [this](const QStringList &args) { ProcessCmdLine(args); },
+              [this] {
+                if (DShowHelper) DShowHelper->AbandonOpen();
+              });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -73,6 +73,8 @@ class PlaybackFacadeModule {
  public:
   virtual ~PlaybackFacadeModule() = default;
   virtual void Stop() = 0;
+  // Abandons an open under way (the call that opens it returns as cancelled); nothing else.
+  virtual void AbandonOpen() = 0;
   // Position and duration of the loaded media in milliseconds (0 when none).
   virtual std::int64_t Position() const = 0;
   virtual std::int64_t Duration() const = 0;

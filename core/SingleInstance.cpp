@@ -340,6 +340,15 @@ bool TAppProxy::HasParams() const {
   return !params_.isEmpty();
 }
 
+bool TAppProxy::QueuedParamOpensAFile() const {
+  QMutexLocker locked(&mutex_);
+  for (const QString &text : params_)
+    if (const std::optional<THandoff> h = ParseHandoffText(text);
+        h && !h->args.contains(QStringLiteral("/ADD"), Qt::CaseInsensitive))
+      return true;
+  return false;
+}
+
 int TAppProxy::ParamCount() const {
   QMutexLocker locked(&mutex_);
   return int(params_.size());
@@ -541,10 +550,15 @@ bool CheckForSecondCopy(TAppProxy &proxy, const CXMLPrefs *prefs, const TCmdPara
 }
 
 void PlayParam(TAppProxy &proxy, QDateTime &lastParamTime,
-               const std::function<void(const QStringList &args)> &processCmdLine) {
+               const std::function<void(const QStringList &args)> &processCmdLine,
+               const std::function<void()> &abandonOpen) {
   // A text's action may serve events (the cancel of an open): a drain from there would act on
   // later texts inside this one's, and this one's would then undo theirs.
-  if (proxy.ParamsHeld() || proxy.Draining()) return;
+  if (proxy.ParamsHeld()) return;
+  if (proxy.Draining()) {
+    if (abandonOpen && proxy.QueuedParamOpensAFile()) abandonOpen();
+    return;
+  }
   proxy.SetDraining(true);
   const auto done = qScopeGuard([&proxy] { proxy.SetDraining(false); });
   while (proxy.HasParams()) {

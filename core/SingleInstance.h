@@ -123,6 +123,8 @@ class TAppProxy : public QObject {
   void AddParam(const QString &text);
   bool HasParams() const;
   QString PopParam();
+  // Whether a queued text opens a file (one that only adds, "/ADD", does not).
+  bool QueuedParamOpensAFile() const;
   int ParamCount() const;
   // While held, PlayParam leaves the queue as it is: a start holds it until its own command
   // line has acted, so texts that came during the start act after it. GUI thread.
@@ -190,6 +192,9 @@ bool CheckForSecondCopy(TAppProxy &proxy, const CXMLPrefs *prefs, const TCmdPara
 // with the sender's arguments, in the order the texts arrived; texts without two "|" are
 // dropped. A call while the queue is held, or from inside a drain (an event loop run by a text's
 // action), does nothing: the drain already running takes the later texts once that text is
-// done. GUI thread.
+// done; when one of them opens a file, `abandonOpen` ends the open the running text waits for,
+// as a file opened by hand would, so the later file is not held up to the open's time-outs.
+// GUI thread.
 void PlayParam(TAppProxy &proxy, QDateTime &lastParamTime,
-               const std::function<void(const QStringList &args)> &processCmdLine);
+               const std::function<void(const QStringList &args)> &processCmdLine,
+               const std::function<void()> &abandonOpen = {});

@@ -34,6 +34,10 @@ void TDirectShowHelper::Pause() {
   if (CQXPlayerVideo *e = engine()) e->Pause();
 }
 
+void TDirectShowHelper::AbandonOpen() {
+  if (CQXPlayerVideo *e = engine()) e->CancelOpen();
+}
+
 void TDirectShowHelper::Stop() {
   try {
     if (TPlayer *player = chainPlayer()) player->EndRefusal();

@@ -42,6 +42,7 @@ class TDirectShowHelper : public PlaybackFacadeModule {
   // choice first; what TSoundOut lists for the sound settings and the audio-device menu.
   QVector<QPair<QString, QString>> AudioDevices() const override;
   QVector<QPair<QString, QString>> Decoders() const override;
+  void AbandonOpen() override;
   QStringList LanguageNames() const override;
   int VideoOutputAvailable(int row) const override;
   QString RendererChoice(int row) const override;

@@ -62,6 +62,7 @@ class FakeFacade : public PlaybackFacadeModule {
   int VideoOutputAvailable(int) const override { return -1; }
   QString RendererChoice(int) const override { return {}; }
   QVector<QPair<QString, QString>> Decoders() const override { return {}; }
+  void AbandonOpen() override { note(QStringLiteral("facade.abandon")); }
 };
 
 class FakeMedia : public MediaSettingsModule {
