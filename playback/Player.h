@@ -50,6 +50,8 @@ class TPlayer : public PlaylistPlayer {
 
   // --- PlaylistPlayer ---
   bool PlayFile(const QString &path) override;
+  // Asked in the open, off the window's thread.
+  bool FileGone(const QString &) override { return false; }
   void CloseMedia() override;
   void StopMedia() override;
   void SaveMediaSettings() override;

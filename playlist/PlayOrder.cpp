@@ -34,8 +34,7 @@ void TPlayList::Play() {
   Busy = false;
   if (!Entries.IsEmpty()) {
     TPlayEntry *entry = CurrentEntry();
-    // Whether the file is there is asked by the player's open, off the window's thread: a share
-    // that stopped answering would hold the question.
+    if (!entry->IsAddress && player_ && player_->FileGone(entry->FullPath)) entry->Missing = true;
     if (entry->Missing && entry->IsAddress) {
       // An address marked missing: the mark moves on to the first entry after it that is not.
       if (QFileInfo::exists(entry->FullPath)) {

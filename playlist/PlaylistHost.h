@@ -2,6 +2,7 @@
 // What the playlist needs of the rest of the player: settings, the main window's state and
 // buttons, messages, commands, and the player of the current entry. The program gives the
 // playlist an implementation over the core and the main window; tests give their own.
+#include <QFileInfo>
 #include <QString>
 #include <QVector>
 
@@ -17,6 +18,10 @@ class PlaylistPlayer {
   virtual ~PlaylistPlayer() = default;
   // Opens the file (with its remembered settings); true when it is loaded afterwards.
   virtual bool PlayFile(const QString &path) = 0;
+  // Whether the file of an entry to play is gone, asked before it is played. A player that asks
+  // that itself in its open (off the window's thread, where a share that stopped answering would
+  // hold the question) answers false here.
+  virtual bool FileGone(const QString &path) { return !QFileInfo::exists(path); }
   // Closes the loaded file (saving its per-file settings).
   virtual void CloseMedia() = 0;
   // Stops the engine's media without closing the entry.

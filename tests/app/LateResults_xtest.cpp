@@ -208,6 +208,8 @@ TEST_F(LateResults, MprisAnswersWhileTheListStepsOntoDeadFiles) {
   ASSERT_TRUE(QFile::copy(g1, g2));
   ASSERT_NE(startOnKeptList({g1, dir + QStringLiteral("/dead1.mkv"), dir + QStringLiteral("/dead2.mkv"), g2}), 0u);
   ASSERT_TRUE(waitFor([&] { return playing() == QStringLiteral("g1.mkv"); }, 60000)) << "g1 does not play";
+  // Its open has ended (Next is not taken while a file opens).
+  ASSERT_GE(waitForLogLine(log, QStringLiteral("-TPlayer.PlayFile: PostponedPlay"), 0, 30000), 0) << logTail();
   ASSERT_TRUE(waitFor([&] { return mprisCall(QString(), QStringLiteral("PlaybackStatus")) >= 0; }, 20000))
       << "no MPRIS service";
   for (int step = 1; step <= 3; ++step) {
