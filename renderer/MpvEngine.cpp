@@ -78,7 +78,13 @@ bool MpvEngine::reopen(const std::string &path, const std::vector<std::string> &
   bool paused = true;
   getFlag("pause", paused);
   unload();
-  if (!load(path, std::string(), generation, options, unloadTicket())) return false;
+  // Its waits are an open's (ended by a later unload), also on the main thread.
+  const uint64_t ticket = unloadTicket();
+  const uint64_t *outer = tOpenTicket;
+  tOpenTicket = &ticket;
+  const bool loadedAgain = load(path, std::string(), generation, options, ticket);
+  tOpenTicket = outer;
+  if (!loadedAgain) return false;
   if (!paused) setFlag("pause", false);
   return true;
 }

@@ -578,6 +578,20 @@ bool MpvEngine::getFlag(const char *name, bool &value) const {
 std::string MpvEngine::getString(const char *name) const { return read(name, MPV_FORMAT_STRING, false).text; }
 
 Node MpvEngine::read(const char *name, mpv_format format, bool seen, int waitMs) const {
+  {
+    // A write of it held back (merged) is what the property is about to be: the caller reads
+    // what it asked for, not what the core had before.
+    std::lock_guard<std::mutex> lock(m_);
+    if (auto it = mergedValues_.find(name); it != mergedValues_.end() && it->second.format == format) {
+      const Written &w = it->second;
+      Node n;
+      n.format = format;
+      n.text = w.text;
+      n.number = w.number;
+      n.integer = int64_t(w.number);
+      return n;
+    }
+  }
   Request r;
   r.name = name;
   r.format = format;
