@@ -337,7 +337,8 @@ void MpvEngine::awaitChangedPicture() {
   }
   // A paused picture stays the old filters' frame: it is decoded again in place.
   if (paused) command({"seek", "0", "relative+exact"});
-  waitFor(shown, kFilterChangeTimeoutMs);
+  // A capture of the changed picture waits for it while the core answers.
+  waitFor(shown, kFilterChangeTimeoutMs, true);
   std::lock_guard<std::mutex> lock(m_);
   pictureChangePending_ = false;
 }

@@ -344,7 +344,9 @@ class MpvEngine {
   bool load(const std::string &path, const std::string &subtitle, uint32_t generation,
             const std::vector<std::string> &options, uint64_t ticket);
   uint64_t unloadTicket() const;
-  bool waitFor(const std::function<bool()> &done, int ms);
+  // Waits (bounded) for `done`, under m_. The main thread waits kMainWaitMs at most, except for
+  // a `capture`'s picture, which it waits for up to `ms` while the core answers.
+  bool waitFor(const std::function<bool()> &done, int ms, bool capture = false);
 
   // Position, length and state are asked for several times in each tick of the player's
   // timers. mpv reports each as it changes (the event thread keeps the report); a report serves

@@ -121,10 +121,14 @@ const Node *Node::get(const char *key) const {
   return nullptr;
 }
 
-bool MpvEngine::waitFor(const std::function<bool()> &done, int ms) {
+bool MpvEngine::waitFor(const std::function<bool()> &done, int ms, bool capture) {
   std::unique_lock<std::mutex> lock(m_);
   if (!onMainThread() || tOpenTicket) return cv_.wait_for(lock, std::chrono::milliseconds(ms), done);
   if (done()) return true;
+  if (capture) {
+    cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return done() || lateLocked() || held_.load(); });
+    return done();
+  }
   // The window waits a short while at most, and not for what a core that does not answer would
   // do; nor again while playback has not moved since an earlier wait ran out (held in its sound
   // output): what it waited for comes later, through what is observed.
