@@ -261,6 +261,8 @@ class MpvEngine {
   };
   // Sends `r` and waits for its answer as the calling thread may (see the header paragraph).
   Outcome request(const Request &r) const;
+  // The event thread inside the hook the core waits on: `r` answered directly.
+  Outcome requestInHook(mpv_handle *h, const Request &r) const;
   // Event thread, for its own reads: takes mpv's events (as the event loop does) until the
   // answer `answered` is there, at most kMainWaitMs. False when the instance changed meanwhile.
   bool pumpUntil(mpv_handle *h, const std::function<bool()> &answered, std::chrono::steady_clock::time_point until);

@@ -203,44 +203,47 @@ const Node *MpvEngine::seenLocked(const char *name) const {
   return it == seen_.end() ? nullptr : &it->second;
 }
 
+MpvEngine::Outcome MpvEngine::requestInHook(mpv_handle *h, const Request &r) const {
+  Outcome o;
+  // The core waits in the hook for this thread and answers its calls meanwhile.
+  o.at = ~uint64_t(0);  // newer than any report
+  switch (r.kind) {
+    case Request::Get: {
+      union {
+        char *text;
+        int flag;
+        int64_t integer;
+        double number;
+        mpv_node node;
+      } value;
+      o.error = mpv_get_property(h, r.name, r.format, &value);
+      if (o.error < 0) break;
+      o.value = Node::of(r.format, &value);
+      if (r.format == MPV_FORMAT_STRING) mpv_free(value.text);
+      if (r.format == MPV_FORMAT_NODE) mpv_free_node_contents(&value.node);
+      break;
+    }
+    case Request::Set:
+      o.error = mpv_set_property(h, r.name, r.format, const_cast<void *>(r.data));
+      break;
+    case Request::Command: {
+      mpv_node result;
+      o.error = mpv_command_ret(h, const_cast<const char **>(r.argv), &result);
+      if (o.error < 0) break;
+      o.value = Node::of(MPV_FORMAT_NODE, &result);
+      mpv_free_node_contents(&result);
+      break;
+    }
+  }
+  return o;
+}
+
 MpvEngine::Outcome MpvEngine::request(const Request &r) const {
   Outcome o;
   mpv_handle *h = mpv_;
   if (!h) return o;
   const bool onEvents = std::this_thread::get_id() == eventThread_.load();
-  if (onEvents && inHook_) {
-    // The core waits in the hook for this thread and answers its calls meanwhile.
-    o.at = ~uint64_t(0);  // newer than any report
-    switch (r.kind) {
-      case Request::Get: {
-        union {
-          char *text;
-          int flag;
-          int64_t integer;
-          double number;
-          mpv_node node;
-        } value;
-        o.error = mpv_get_property(h, r.name, r.format, &value);
-        if (o.error < 0) break;
-        o.value = Node::of(r.format, &value);
-        if (r.format == MPV_FORMAT_STRING) mpv_free(value.text);
-        if (r.format == MPV_FORMAT_NODE) mpv_free_node_contents(&value.node);
-        break;
-      }
-      case Request::Set:
-        o.error = mpv_set_property(h, r.name, r.format, const_cast<void *>(r.data));
-        break;
-      case Request::Command: {
-        mpv_node result;
-        o.error = mpv_command_ret(h, const_cast<const char **>(r.argv), &result);
-        if (o.error < 0) break;
-        o.value = Node::of(MPV_FORMAT_NODE, &result);
-        mpv_free_node_contents(&result);
-        break;
-      }
-    }
-    return o;
-  }
+  if (onEvents && inHook_) return requestInHook(h, r);
   // The event thread never waits (it delivers the answers); the main thread waits a short while
   // unless the core is already late; the open's thread waits long, until its open is cancelled.
   const uint64_t *ticket = tOpenTicket;
