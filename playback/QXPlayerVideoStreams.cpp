@@ -261,12 +261,23 @@ bool CQXPlayerVideo::LoadExternalSubs(const QString &path) {
 void CQXPlayerVideo::StreamsChanged() {
   LogMsg(" Stream lists changed");
   if (const QString path = std::exchange(pendingSubs_, QString()); !path.isEmpty()) {
-    SetSubsStream(GetSubsStreamsCount() - 1);
-    host_->ShowOSD(FormatLangText(host_->Translate(QStringLiteral("Subs.LoadedExternal")), {path}));
+    // The file's stream, when the engine added it.
+    int added = -1;
+    for (int i = GetSubsStreamsCount() - 1; i >= 0 && added < 0; --i)
+      if (GetSubsStreamName(i, true) == path) added = i;
+    if (added < 0) {
+      host_->ShowOSD(FormatLangText(host_->Translate(QStringLiteral("Subs.LoadFailedExternal")), {path}));
+    } else {
+      SetSubsStream(added);
+      host_->ShowOSD(FormatLangText(host_->Translate(QStringLiteral("Subs.LoadedExternal")), {path}));
+    }
   }
   if (const QString path = std::exchange(pendingAudio_, QString()); !path.isEmpty()) {
-    ExternalAudioFile = path;
-    host_->ShowOSD(FormatLangText(host_->Translate(QStringLiteral("Sound.LoadedExternal")), {path}));
+    const int index = GetExternalAudioIndex();
+    const bool added = index >= 0 && GetAudioStreamIndex() >= 0;
+    if (added) ExternalAudioFile = path;
+    host_->ShowOSD(FormatLangText(host_->Translate(added ? QStringLiteral("Sound.LoadedExternal")
+                                                         : QStringLiteral("Sound.LoadFailedExternal")), {path}));
   }
 }
 

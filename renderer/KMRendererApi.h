@@ -159,8 +159,9 @@ enum { KM_PICTURE_BMP = 0, KM_PICTURE_JPEG = 1, KM_PICTURE_PNG = 2 };
  * generation of the file loaded or being opened. */
 #define KM_NOTIFY_SOUND_NOT_ANSWERING 6
 #define KM_NOTIFY_FILE_NOT_ANSWERING 7
-/* Addition: a stream file whose addition answered KM_S_PENDING was added: the lists of sound
- * and subtitle streams changed (generation of the file it was added to). */
+/* Addition: the engine answered a stream file's addition that answered KM_S_PENDING (it was
+ * added, or refused): the lists of sound and subtitle streams are to be read again (generation
+ * of the file it concerns). */
 #define KM_NOTIFY_STREAMS_CHANGED 8
 /* Addition: KM_NOTIFY_ENGINES_HELD where the engine that holds the open is held by its sound
  * output (an output whose open never returns), not by a file (generation 0, always passed on). */

@@ -78,7 +78,13 @@ bool MpvEngine::reopen(const std::string &path, const std::vector<std::string> &
   bool paused = true;
   getFlag("pause", paused);
   unload();
-  if (!load(path, std::string(), generation, options, unloadTicket())) return false;
+  // Its waits are an open's (ended by a later unload), also on the main thread.
+  const uint64_t ticket = unloadTicket();
+  const uint64_t *outer = tOpenTicket;
+  tOpenTicket = &ticket;
+  const bool loadedAgain = load(path, std::string(), generation, options, ticket);
+  tOpenTicket = outer;
+  if (!loadedAgain) return false;
   if (!paused) setFlag("pause", false);
   return true;
 }
@@ -331,7 +337,8 @@ void MpvEngine::awaitChangedPicture() {
   }
   // A paused picture stays the old filters' frame: it is decoded again in place.
   if (paused) command({"seek", "0", "relative+exact"});
-  waitFor(shown, kFilterChangeTimeoutMs);
+  // A capture of the changed picture waits for it while the core answers.
+  waitFor(shown, kFilterChangeTimeoutMs, true);
   std::lock_guard<std::mutex> lock(m_);
   pictureChangePending_ = false;
 }

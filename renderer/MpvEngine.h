@@ -261,6 +261,8 @@ class MpvEngine {
   };
   // Sends `r` and waits for its answer as the calling thread may (see the header paragraph).
   Outcome request(const Request &r) const;
+  // The event thread inside the hook the core waits on: `r` answered directly.
+  Outcome requestInHook(mpv_handle *h, const Request &r) const;
   // Event thread, for its own reads: takes mpv's events (as the event loop does) until the
   // answer `answered` is there, at most kMainWaitMs. False when the instance changed meanwhile.
   bool pumpUntil(mpv_handle *h, const std::function<bool()> &answered, std::chrono::steady_clock::time_point until);
@@ -348,7 +350,9 @@ class MpvEngine {
   bool load(const std::string &path, const std::string &subtitle, uint32_t generation,
             const std::vector<std::string> &options, uint64_t ticket);
   uint64_t unloadTicket() const;
-  bool waitFor(const std::function<bool()> &done, int ms);
+  // Waits (bounded) for `done`, under m_. The main thread waits kMainWaitMs at most, except for
+  // a `capture`'s picture, which it waits for up to `ms` while the core answers.
+  bool waitFor(const std::function<bool()> &done, int ms, bool capture = false);
 
   // Position, length and state are asked for several times in each tick of the player's
   // timers. mpv reports each as it changes (the event thread keeps the report); a report serves

@@ -261,7 +261,8 @@ void MpvEngine::answeredLocked(const mpv_event &e, Answered &after) {
   if (!a.waiting) {  // no one waits for it (any more)
     if (a.timedOut) --abandoned_;
     if (!a.merge.empty() && merged_.count(a.merge)) after.resend = a.merge;
-    after.readStreams = a.streamFile && e.error >= 0;
+    // Added or refused, the window learns it (reading the list again).
+    after.readStreams = a.streamFile;
     answers_.erase(it);
     return;
   }

@@ -121,10 +121,14 @@ const Node *Node::get(const char *key) const {
   return nullptr;
 }
 
-bool MpvEngine::waitFor(const std::function<bool()> &done, int ms) {
+bool MpvEngine::waitFor(const std::function<bool()> &done, int ms, bool capture) {
   std::unique_lock<std::mutex> lock(m_);
   if (!onMainThread() || tOpenTicket) return cv_.wait_for(lock, std::chrono::milliseconds(ms), done);
   if (done()) return true;
+  if (capture) {
+    cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return done() || lateLocked() || held_.load(); });
+    return done();
+  }
   // The window waits a short while at most, and not for what a core that does not answer would
   // do; nor again while playback has not moved since an earlier wait ran out (held in its sound
   // output): what it waited for comes later, through what is observed.
@@ -199,44 +203,47 @@ const Node *MpvEngine::seenLocked(const char *name) const {
   return it == seen_.end() ? nullptr : &it->second;
 }
 
+MpvEngine::Outcome MpvEngine::requestInHook(mpv_handle *h, const Request &r) const {
+  Outcome o;
+  // The core waits in the hook for this thread and answers its calls meanwhile.
+  o.at = ~uint64_t(0);  // newer than any report
+  switch (r.kind) {
+    case Request::Get: {
+      union {
+        char *text;
+        int flag;
+        int64_t integer;
+        double number;
+        mpv_node node;
+      } value;
+      o.error = mpv_get_property(h, r.name, r.format, &value);
+      if (o.error < 0) break;
+      o.value = Node::of(r.format, &value);
+      if (r.format == MPV_FORMAT_STRING) mpv_free(value.text);
+      if (r.format == MPV_FORMAT_NODE) mpv_free_node_contents(&value.node);
+      break;
+    }
+    case Request::Set:
+      o.error = mpv_set_property(h, r.name, r.format, const_cast<void *>(r.data));
+      break;
+    case Request::Command: {
+      mpv_node result;
+      o.error = mpv_command_ret(h, const_cast<const char **>(r.argv), &result);
+      if (o.error < 0) break;
+      o.value = Node::of(MPV_FORMAT_NODE, &result);
+      mpv_free_node_contents(&result);
+      break;
+    }
+  }
+  return o;
+}
+
 MpvEngine::Outcome MpvEngine::request(const Request &r) const {
   Outcome o;
   mpv_handle *h = mpv_;
   if (!h) return o;
   const bool onEvents = std::this_thread::get_id() == eventThread_.load();
-  if (onEvents && inHook_) {
-    // The core waits in the hook for this thread and answers its calls meanwhile.
-    o.at = ~uint64_t(0);  // newer than any report
-    switch (r.kind) {
-      case Request::Get: {
-        union {
-          char *text;
-          int flag;
-          int64_t integer;
-          double number;
-          mpv_node node;
-        } value;
-        o.error = mpv_get_property(h, r.name, r.format, &value);
-        if (o.error < 0) break;
-        o.value = Node::of(r.format, &value);
-        if (r.format == MPV_FORMAT_STRING) mpv_free(value.text);
-        if (r.format == MPV_FORMAT_NODE) mpv_free_node_contents(&value.node);
-        break;
-      }
-      case Request::Set:
-        o.error = mpv_set_property(h, r.name, r.format, const_cast<void *>(r.data));
-        break;
-      case Request::Command: {
-        mpv_node result;
-        o.error = mpv_command_ret(h, const_cast<const char **>(r.argv), &result);
-        if (o.error < 0) break;
-        o.value = Node::of(MPV_FORMAT_NODE, &result);
-        mpv_free_node_contents(&result);
-        break;
-      }
-    }
-    return o;
-  }
+  if (onEvents && inHook_) return requestInHook(h, r);
   // The event thread never waits (it delivers the answers); the main thread waits a short while
   // unless the core is already late; the open's thread waits long, until its open is cancelled.
   const uint64_t *ticket = tOpenTicket;
@@ -578,6 +585,20 @@ bool MpvEngine::getFlag(const char *name, bool &value) const {
 std::string MpvEngine::getString(const char *name) const { return read(name, MPV_FORMAT_STRING, false).text; }
 
 Node MpvEngine::read(const char *name, mpv_format format, bool seen, int waitMs) const {
+  {
+    // A write of it held back (merged) is what the property is about to be: the caller reads
+    // what it asked for, not what the core had before.
+    std::lock_guard<std::mutex> lock(m_);
+    if (auto it = mergedValues_.find(name); it != mergedValues_.end() && it->second.format == format) {
+      const Written &w = it->second;
+      Node n;
+      n.format = format;
+      n.text = w.text;
+      n.number = w.number;
+      n.integer = int64_t(w.number);
+      return n;
+    }
+  }
   Request r;
   r.name = name;
   r.format = format;

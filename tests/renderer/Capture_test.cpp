@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QThread>
 
 using namespace rtest;
 
@@ -40,6 +41,22 @@ TThumbnailParams sheetParams(const std::u16string &path, int rows = 3) {
   return t;
 }
 
+// Waits until the picture after a seek is there: the caller's wait is short, and the engine
+// shows the seek's picture a little later. Screenshots into `dir` until two in a row are the same
+// (at most 5 s).
+void awaitStillPicture(const QString &dir) {
+  QImage last;
+  for (int n = 1; n <= 50; ++n) {
+    const QString path = dir + QStringLiteral("/still-%1.png").arg(n);
+    if (api().Lib_Video_SaveScreenshot(u16(path).c_str(), KM_PICTURE_PNG, 0, u"") != S_OK) continue;
+    const QImage shot(path);
+    QFile::remove(path);
+    if (!last.isNull() && shot == last) return;
+    last = shot;
+    QThread::msleep(100);
+  }
+}
+
 class Capture : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(api().error.empty()) << api().error; }
@@ -58,6 +75,7 @@ TEST_F(Capture, ScreenshotsMatchFfmpegFrames) {
   ASSERT_GT(difference(ref, other), 8.0) << "the reference frames must differ for the test to mean anything";
 
   ASSERT_EQ(api().Lib_Playback_SetPosition(2020, 0), S_OK);
+  awaitStillPicture(dir);
   struct Case {
     int code;
     const char *name;
@@ -84,6 +102,7 @@ TEST_F(Capture, StampedScreenshotDiffersOnlyWhereTextIs) {
   api().Lib_Playback_SetPosition(1020, 0);
   const QString dir = qxtest::freshDir(QStringLiteral("stamp"));
   const QString plain = dir + QStringLiteral("/plain.png"), stamped = dir + QStringLiteral("/stamped.png");
+  awaitStillPicture(dir);
   // The information goes onto the picture only with the flag: without it the picture is plain.
   ASSERT_EQ(api().Lib_Video_SaveScreenshot(u16(plain).c_str(), KM_PICTURE_PNG, 0, u"Title line\nSecond line"), S_OK);
   ASSERT_EQ(api().Lib_Video_SaveScreenshot(u16(stamped).c_str(), KM_PICTURE_PNG, -1, u"Title line\nSecond line"), S_OK);

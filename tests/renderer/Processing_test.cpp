@@ -79,7 +79,7 @@ TEST_F(Processing, ColourControlsChangeThePicture) {
   openMedia(QStringLiteral("clip.mkv"));
   api().Lib_Playback_SetPosition(1020, 0);
   const QString dir = qxtest::freshDir(QStringLiteral("bcs"));
-  const QImage neutral = shot(dir, QStringLiteral("n.png"));
+  const QImage neutral = shotUntil(dir, QStringLiteral("n.png"), [](const QImage &) { return true; });
   api().Lib_Video_ColorControl(60, 100, 0, 150);
   const QImage bright = shotUntil(dir, QStringLiteral("b.png"), [&](const QImage &i) { return brightness(i) > brightness(neutral) + 15; });
   EXPECT_GT(brightness(bright), brightness(neutral) + 15);
