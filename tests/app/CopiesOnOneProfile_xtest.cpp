@@ -28,11 +28,8 @@ class CopiesOnOneProfile : public ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     if (IsSkipped()) return;
-    QProcess *bus = peer(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                         QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
-    ASSERT_TRUE(bus->waitForReadyRead(10000)) << "no private session bus";
-    savedBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    qputenv("DBUS_SESSION_BUS_ADDRESS", bus->readLine().trimmed());
+    usePrivateBus();
+    if (HasFatalFailure()) return;
     // Each start adds its file to the list (and plays it) without emptying the list.
     prepareSettings([](CXMLPrefs &p) { p.SetInteger(QStringLiteral("Playlist.AddReplacing"), 0); });
     if (HasFatalFailure()) return;
@@ -45,7 +42,6 @@ class CopiesOnOneProfile : public ProgramTest {
   void TearDown() override {
     ProgramTest::TearDown();
     QDBusConnection::disconnectFromBus(QStringLiteral("copies-test"));
-    qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);
   }
   // The process that holds the MPRIS name; 0 when nobody does.
   static qint64 mprisOwner() {
@@ -61,7 +57,6 @@ class CopiesOnOneProfile : public ProgramTest {
     return p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
   }
 
-  QByteArray savedBus;
   QStringList files;
 };
 

@@ -63,20 +63,11 @@ class HandoffStorm : public ProgramTest {
     if (IsSkipped()) return;
     requireTools({"taskset", "xdotool", "dbus-daemon"});
     if (IsSkipped()) return;
-    QProcess *bus = peer(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                         QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
-    ASSERT_TRUE(bus->waitForReadyRead(10000)) << "no private session bus";
-    savedBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    address = QString::fromUtf8(bus->readLine().trimmed());
-    qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+    usePrivateBus();
+    if (HasFatalFailure()) return;
+    address = QString::fromUtf8(qgetenv("DBUS_SESSION_BUS_ADDRESS"));
     rendererOptions = QStringLiteral("ao=null loop-file=inf");
   }
-  void TearDown() override {
-    ProgramTest::TearDown();
-    qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);
-  }
-
-  QByteArray savedBus;
   QString address;
 };
 
