@@ -151,7 +151,12 @@ TEST_F(ToolWindowsProgram, ScreenshotsToFileAndClipboard) {
 
   key(w, QStringLiteral("F12"));
   QStringList files;
-  ASSERT_TRUE(waitFor([&] { return !(files = filesBelow(shots)).isEmpty(); }, 10000)) << "no screenshot file";
+  // The file is written beside its place under a temporary name, then renamed into place.
+  const auto written = [&] {
+    files = filesBelow(shots).filter(QRegularExpression(QStringLiteral("\\.png$")));
+    return !files.isEmpty();
+  };
+  ASSERT_TRUE(waitFor(written, 10000)) << "no screenshot file";
   ASSERT_EQ(files.size(), 1);
   // "<name>-H-MM-SS-mmm.png" at the paused position.
   static const QRegularExpression pattern(QStringLiteral("/clip-(\\d+)-(\\d\\d)-(\\d\\d)-(\\d\\d\\d)\\.png$"));

@@ -250,23 +250,24 @@ TEST_F(Processing, SubtitleRecordRoundTrip) {
   int32_t index = -7;
   api().Lib_Subs_GetStreamIndex(&index);
   EXPECT_EQ(index, -7) << "no subtitle stream is selected";
+  // The stream chosen by an open shows once the engine has reported it (the caller's wait is short).
+  const auto indexBecomes = [&](int32_t wanted) {
+    spinUntil([&] { return index = -7, api().Lib_Subs_GetStreamIndex(&index), index == wanted; }, 5000);
+  };
   // A subtitle file given with the media is still selected.
   const QString srt = qxtest::media(QStringLiteral("subs.srt"));
   openMedia(QStringLiteral("clip.mkv"), srt);
-  index = -7;
-  api().Lib_Subs_GetStreamIndex(&index);
+  indexBecomes(1);
   EXPECT_EQ(index, 1);
   // Switched back on, an open makes the first embedded stream current (it carries no default
   // flag, so mpv alone would choose none), and it is selectable again.
   s.LoadingEmbedded = -1;
   api().Lib_Subs_SetParams(&s);
   openMedia(QStringLiteral("clip.mkv"));
-  index = -7;
-  api().Lib_Subs_GetStreamIndex(&index);
+  indexBecomes(0);
   EXPECT_EQ(index, 0) << "the first embedded stream is current after the open";
   EXPECT_EQ(api().Lib_Subs_SwitchStream(0), S_OK);
-  index = -7;
-  api().Lib_Subs_GetStreamIndex(&index);
+  indexBecomes(0);
   EXPECT_EQ(index, 0);
 }
 
