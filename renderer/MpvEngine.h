@@ -487,9 +487,8 @@ class MpvEngine {
   std::string mediaPath_;  // the file the engine was last asked to load; m_
   std::string mediaRealPath_;  // its path with links resolved, found on the open's thread; m_
   std::set<pid_t> leftBehindThreads_;  // heldThreads_ as the event thread reads it; m_
-  // The stream files (sub-add, audio-add) given with the file streamFilesOf_; m_.
+  // The stream files (sub-add, audio-add) last given, also to instances left behind; m_.
   std::vector<std::string> streamFiles_;
-  std::string streamFilesOf_;
   std::string heldFile_;  // see heldFile(); m_
   void noteStreamFile(const std::vector<std::string> &args);
   std::atomic<uint32_t> openingGeneration_{0};  // the generation of an open under way

@@ -155,19 +155,21 @@ bool MpvEngine::soundStalledLocked(std::chrono::steady_clock::time_point now) {
 
 bool MpvEngine::heldOnMedia(const std::set<pid_t> &held) const {
   std::string path, file;
+  std::vector<std::string> streams;
   {
     std::lock_guard<std::mutex> lock(m_);
     path = mediaPath_;
     file = mediaRealPath_;
+    streams = streamFiles_;
   }
-  return !heldOnFile(path, file, {}, [&](pid_t tid) { return held.count(tid) != 0; }).empty();
+  return !heldOnFile(path, file, streams, [&](pid_t tid) { return held.count(tid) != 0; }).empty();
 }
 
 void MpvEngine::noteStreamFile(const std::vector<std::string> &args) {
   if (args.size() < 2) return;
   std::lock_guard<std::mutex> lock(m_);
-  if (streamFilesOf_ != mediaPath_) streamFiles_.clear();
-  streamFilesOf_ = mediaPath_;
+  // Enough for the files added to the current file and to the instances left behind.
+  if (streamFiles_.size() >= 16) streamFiles_.erase(streamFiles_.begin());
   streamFiles_.push_back(pathOfRegularFileUrl(args[1]));
 }
 
@@ -193,7 +195,7 @@ void MpvEngine::watchCore() {
     if (lateLocked()) cv_.notify_all();  // waits of the main thread end
     path = mediaPath_;
     file = mediaRealPath_;
-    if (streamFilesOf_ == mediaPath_) streams = streamFiles_;
+    streams = streamFiles_;
     leftBehind = leftBehindThreads_;
     stalled = soundStalledLocked(now);
     const auto ao = seen_.find("current-ao");
