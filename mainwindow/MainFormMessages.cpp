@@ -49,7 +49,8 @@ std::intptr_t TfrMain::HandleMessage(std::uint32_t msg, std::uintptr_t wParam, s
           break;
         case KM_NOTIFY_SOUND_NOT_ANSWERING:
         case KM_NOTIFY_FILE_NOT_ANSWERING:
-          ShowNotAnswering(KMNotifyCode(std::int32_t(lParam)) == KM_NOTIFY_FILE_NOT_ANSWERING, player->FileName());
+          ShowNotAnswering(KMNotifyCode(std::int32_t(lParam)) == KM_NOTIFY_FILE_NOT_ANSWERING,
+                           player->Video()->HeldFileName(player->FileName()));
           break;
         case KM_NOTIFY_ENGINES_HELD:
         case KM_NOTIFY_ENGINES_HELD_BY_SOUND: {

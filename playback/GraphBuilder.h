@@ -20,6 +20,7 @@ struct TGraphBuilder {
   PFN_Lib_Video_GetRendererChoice Lib_Video_GetRendererChoice = nullptr;
   // Another addition; null when the library lacks it (no decoders to offer).
   PFN_Lib_Codecs_GetDecoder Lib_Codecs_GetDecoder = nullptr;
+  PFN_Lib_System_GetHeldFile Lib_System_GetHeldFile = nullptr;
 };
 
 // Looks every name of KMRendererEntryNames up with `lookup`, in slot order. Returns the full

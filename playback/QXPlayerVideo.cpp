@@ -888,6 +888,18 @@ int CQXPlayerVideo::NoticeCode(std::intptr_t lParam) {
   return KMNotifyCode(notice);
 }
 
+QString CQXPlayerVideo::HeldFileName(const QString &media) {
+  if (!Bound() || !Bound()->Lib_System_GetHeldFile) return media;
+  const QString name = ReadLibraryText([&](char16_t **t) { Bound()->Lib_System_GetHeldFile(t); });
+  if (name.isEmpty()) return media;
+  // A path that filled the library's text buffer came back cut: the file given whose path
+  // begins with it is the one.
+  if (name.size() >= KM_TEXT_BUFFER_UNITS - 2)
+    for (const QString &given : {subtitleByHand_, subtitleWithMedia_, media})
+      if (given.size() > name.size() && given.startsWith(name)) return given;
+  return name;
+}
+
 bool CQXPlayerVideo::HasVideo() {
   if (!Bound()) return false;
   std::int32_t connected = 0;

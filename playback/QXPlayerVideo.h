@@ -140,6 +140,9 @@ class CQXPlayerVideo {
   // The code (KM_NOTIFY_*) of the notification `lParam` of WM_RENDERER_NOTIFY; 0 for a notice
   // of an earlier file.
   int NoticeCode(std::intptr_t lParam);
+  // The file a KM_NOTIFY_FILE_NOT_ANSWERING notice is about: the one the library names (a
+  // subtitle or sound file given to it, or the media), else `media`.
+  QString HeldFileName(const QString &media);
   bool HasVideo();
   bool HasAudio();
   // The x87 control word does not exist on this platform: nothing to do.

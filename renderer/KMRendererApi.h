@@ -828,6 +828,14 @@ typedef HRESULT (*PFN_Lib_Video_GetRendererChoice)(int32_t rendererCode, char16_
 KM_RENDERER_API HRESULT Lib_Codecs_GetDecoder(int32_t index, int32_t field, char16_t **text);
 typedef HRESULT (*PFN_Lib_Codecs_GetDecoder)(int32_t index, int32_t field, char16_t **text);
 #define KM_RENDERER_DECODER_ENTRY_NAME "Lib_Codecs_GetDecoder"
+/* Lib_System_GetHeldFile names the file that a KM_NOTIFY_FILE_NOT_ANSWERING notice is about:
+ * the file one of the engine's calls is held in (the media file, or a subtitle or sound file
+ * given to it). Beyond the 82 slots, looked up on its own; without it the notice concerns the
+ * media file. Returns S_OK with the path (cut at the buffer's length), or with the variable set
+ * to NULL while no call is held in a file. */
+KM_RENDERER_API HRESULT Lib_System_GetHeldFile(char16_t **text);
+typedef HRESULT (*PFN_Lib_System_GetHeldFile)(char16_t **text);
+#define KM_RENDERER_HELD_FILE_ENTRY_NAME "Lib_System_GetHeldFile"
 
 #ifdef __cplusplus
 }  /* extern "C" */

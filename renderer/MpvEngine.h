@@ -162,6 +162,9 @@ class MpvEngine {
   // is served then holds the file. kPending when the addition is not answered in time: the
   // window is sent KM_NOTIFY_STREAMS_CHANGED once it is (with the list read by then).
   int addStreamFile(const std::vector<std::string> &args);
+  // The file a call of the engine is held in while it does not answer (the media file or a
+  // stream file given to it); empty while none is.
+  std::string heldFile() const;
   // `waitMs`: how long the main thread waits for the result while the core answers (a picture's
   // capture waits longer than kMainWaitMs, the default). `streamFile`: a stream file's addition
   // (see addStreamFile).
@@ -488,6 +491,10 @@ class MpvEngine {
   std::string mediaPath_;  // the file the engine was last asked to load; m_
   std::string mediaRealPath_;  // its path with links resolved, found on the open's thread; m_
   std::set<pid_t> leftBehindThreads_;  // heldThreads_ as the event thread reads it; m_
+  // The stream files (sub-add, audio-add) last given, also to instances left behind; m_.
+  std::vector<std::string> streamFiles_;
+  std::string heldFile_;  // see heldFile(); m_
+  void noteStreamFile(const std::vector<std::string> &args);
   std::atomic<uint32_t> openingGeneration_{0};  // the generation of an open under way
   // Render contexts of instances left behind, freed before their instance; m_.
   std::map<mpv_handle *, mpv_render_context *> leftContexts_;

@@ -7,6 +7,7 @@
 #include "renderer/MpvEngineParts.h"
 
 #include "renderer/KMRendererApi.h"
+#include "renderer/RegularFileStream.h"
 #include "renderer/RendererLog.h"
 
 #include <dirent.h>
@@ -94,32 +95,44 @@ bool threadCalls(std::map<pid_t, ThreadCall> &out) {
   return shown;
 }
 
-// Whether one of the process's threads is held in a call on the media file `path`: a read, an
-// open or a close that does not return, on a thread of the demuxer (which reads the media) or
-// on a descriptor of the file itself (`file`: the path with its links resolved). Only the
-// threads that `counts` are looked at.
-bool heldOnFile(const std::string &path, const std::string &file, const std::function<bool(pid_t)> &counts) {
+// The file one of the process's threads is held in a call on, of the media file `path` and the
+// stream files given with it: a read, an open or a close that does not return, on a descriptor
+// of the file itself (`file`: the media's path with its links resolved) or, for the media file,
+// on a thread of the demuxer (which reads the media). Empty when none is. Only the threads that
+// `counts` are looked at; a stream file is looked for first, as its open runs on the core's
+// threads too.
+std::string heldOnFile(const std::string &path, const std::string &file, const std::vector<std::string> &streams,
+                       const std::function<bool(pid_t)> &counts) {
   std::map<pid_t, ThreadCall> calls;
   threadCalls(calls);
-  char target[4096];
-  for (const auto &[tid, call] : calls) {
-    if (!counts(tid)) continue;
-    const std::string comm = firstLine("/proc/self/task/" + std::to_string(tid) + "/comm");
-    if (comm.find("demux") != std::string::npos || comm.find("open") != std::string::npos ||
-        comm.find("stream") != std::string::npos)
-      return true;
-    // "<nr> <first argument> ...": the descriptor of a read or close.
+  // The file behind the descriptor that is the first argument of a thread's call ("<nr> <first
+  // argument> ...": a read, a close, a lock).
+  const auto fileOf = [](const ThreadCall &call) {
     std::istringstream in(call.call);
     long nr = -1;
     std::string first;
     in >> nr >> first;
     const long fd = std::strtol(first.c_str(), nullptr, 16);
-    if (fd < 0 || path.empty()) continue;
+    if (fd < 0 || fd > 1 << 20) return std::string();
+    char target[4096];
     const std::string link = "/proc/self/fd/" + std::to_string(fd);
     const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
-    if (n > 0 && std::string(target, size_t(n)) == file) return true;
+    return n > 0 ? std::string(target, size_t(n)) : std::string();
+  };
+  std::map<pid_t, std::string> files;
+  for (const auto &[tid, call] : calls)
+    if (counts(tid)) files[tid] = fileOf(call);
+  for (const auto &[tid, name] : files)
+    for (const std::string &s : streams)
+      if (!name.empty() && name == s) return s;
+  for (const auto &[tid, name] : files) {
+    const std::string comm = firstLine("/proc/self/task/" + std::to_string(tid) + "/comm");
+    if (comm.find("demux") != std::string::npos || comm.find("open") != std::string::npos ||
+        comm.find("stream") != std::string::npos)
+      return path;
+    if (!path.empty() && !name.empty() && name == file) return path;
   }
-  return false;
+  return std::string();
 }
 
 }  // namespace
@@ -142,18 +155,34 @@ bool MpvEngine::soundStalledLocked(std::chrono::steady_clock::time_point now) {
 
 bool MpvEngine::heldOnMedia(const std::set<pid_t> &held) const {
   std::string path, file;
+  std::vector<std::string> streams;
   {
     std::lock_guard<std::mutex> lock(m_);
     path = mediaPath_;
     file = mediaRealPath_;
+    streams = streamFiles_;
   }
-  return heldOnFile(path, file, [&](pid_t tid) { return held.count(tid) != 0; });
+  return !heldOnFile(path, file, streams, [&](pid_t tid) { return held.count(tid) != 0; }).empty();
+}
+
+void MpvEngine::noteStreamFile(const std::vector<std::string> &args) {
+  if (args.size() < 2) return;
+  std::lock_guard<std::mutex> lock(m_);
+  // Enough for the files added to the current file and to the instances left behind.
+  if (streamFiles_.size() >= 16) streamFiles_.erase(streamFiles_.begin());
+  streamFiles_.push_back(pathOfRegularFileUrl(args[1]));
+}
+
+std::string MpvEngine::heldFile() const {
+  std::lock_guard<std::mutex> lock(m_);
+  return heldFile_;
 }
 
 void MpvEngine::watchCore() {
   const auto now = std::chrono::steady_clock::now();
   bool late, probe, loaded, stalled, nullOutput;
   std::string path, file;
+  std::vector<std::string> streams;
   std::set<pid_t> leftBehind;
   {
     std::lock_guard<std::mutex> lock(m_);
@@ -166,6 +195,7 @@ void MpvEngine::watchCore() {
     if (lateLocked()) cv_.notify_all();  // waits of the main thread end
     path = mediaPath_;
     file = mediaRealPath_;
+    streams = streamFiles_;
     leftBehind = leftBehindThreads_;
     stalled = soundStalledLocked(now);
     const auto ao = seen_.find("current-ao");
@@ -182,6 +212,8 @@ void MpvEngine::watchCore() {
   if (!late && !stalled) {
     if (heldKind_) logLine("the engine answers again");
     heldKind_ = 0;
+    std::lock_guard<std::mutex> lock(m_);
+    heldFile_.clear();
     return;
   }
   if (late && !held_.exchange(true)) {
@@ -193,11 +225,18 @@ void MpvEngine::watchCore() {
   // A core that answers holds its playback in the sound output; one that does not, in a call on
   // the file or else in its sound output, which the null output never is.
   const auto ours = [&](pid_t tid) { return !leftBehind.count(tid); };  // not of an instance left behind
-  const int kind = late && heldOnFile(path, file, ours) ? KM_NOTIFY_FILE_NOT_ANSWERING
-                   : late && nullOutput           ? -1
-                                                  : KM_NOTIFY_SOUND_NOT_ANSWERING;
-  if (kind != heldKind_)
-    logLine(kind == KM_NOTIFY_FILE_NOT_ANSWERING ? "the engine does not answer: the file " + path + " does not answer"
+  const std::string heldIn = late ? heldOnFile(path, file, streams, ours) : std::string();
+  const int kind = !heldIn.empty()      ? KM_NOTIFY_FILE_NOT_ANSWERING
+                   : late && nullOutput ? -1
+                                        : KM_NOTIFY_SOUND_NOT_ANSWERING;
+  bool sameFile;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    sameFile = heldFile_ == heldIn;
+    heldFile_ = heldIn;
+  }
+  if (kind != heldKind_ || !sameFile)
+    logLine(kind == KM_NOTIFY_FILE_NOT_ANSWERING ? "the engine does not answer: the file " + heldIn + " does not answer"
             : kind < 0                          ? std::string("the engine is late to answer (no sound output to blame)")
             : late                              ? std::string("the engine does not answer: the sound output does not answer")
                    : std::string("playback does not advance: the sound output does not answer"));
@@ -225,7 +264,16 @@ MpvEngine::Stop MpvEngine::waitStopped(std::set<pid_t> &held, uint64_t ticket) {
   std::map<pid_t, ThreadCall> before, now;
   const bool shown = threadCalls(before);
   for (int waited = kStopTimeoutMs;; waited += kStopTimeoutMs) {
-    if (waitFor([&] { return idle_ || unloads_ != ticket; }, kStopTimeoutMs)) return unloadTicket() == ticket ? Stop::Done : Stop::Cancelled;
+    if (waitFor([&] { return idle_ || unloads_ != ticket; }, kStopTimeoutMs)) {
+      // A core that stopped while one of its requests has gone unanswered (a subtitle file's
+      // addition, run on a thread of its own, held in a read of that file) still holds the
+      // next load: stuck like a file that never lets go, unless that request is answered in
+      // a whole wait.
+      if (unloadTicket() != ticket) return Stop::Cancelled;
+      if (!held_) return Stop::Done;
+      if (waitFor([&] { return unloads_ != ticket || !held_; }, kStopTimeoutMs))
+        return unloadTicket() == ticket ? Stop::Done : Stop::Cancelled;
+    }
     held.clear();
     threadCalls(now);
     for (const auto &[tid, call] : now) {

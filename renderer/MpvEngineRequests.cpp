@@ -409,6 +409,7 @@ int MpvEngine::command(const std::vector<std::string> &args) {
 }
 
 int MpvEngine::addStreamFile(const std::vector<std::string> &args) {
+  noteStreamFile(args);
   Node result;
   const int rc = commandRet(args, result, kMainWaitMs, true);
   // Answered through the core in mpv's order, the list also becomes what the window is served

@@ -1234,6 +1234,12 @@ HRESULT Lib_System_GetNotify(int32_t *code) {
   return S_OK;
 }
 
+HRESULT Lib_System_GetHeldFile(char16_t **text) {
+  if (!text) return E_POINTER;
+  const std::string held = lib().engine.heldFile();
+  return held.empty() ? noText(text) : putText(text, held);
+}
+
 HRESULT Lib_System_CleanUp(void) {
   Library &L = lib();
   L.engine.unload();

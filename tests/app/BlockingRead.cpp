@@ -22,7 +22,11 @@
 // lets one such call go on), on every thread; so does a realpath of it on the main thread (the engine's watch of its
 // held threads resolves the path of the file it plays elsewhere). A stat, access check, open or
 // realpath of a file whose name begins with "slowstat" takes 3 s on the main thread (the
-// window's), as on a share that answers slowly. Every other file is as usual.
+// window's), as on a share that answers slowly. A file whose name begins with "deadlate" answered
+// the program's own threads and stopped answering before the engine's (named "mpv/...") read it:
+// there it is a "dead" file, elsewhere an ordinary one. Where no release FIFO is named, a held
+// call on a "dead" file waits in a call on that very file (a lock of it that never comes), so a
+// look at the thread's descriptor tells which file holds it. Every other file is as usual.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -119,7 +123,7 @@ void slowForTheProgram(int fd) {
 }
 
 // Whether a read of `fd` is to be held (it never returns then) or refused (EAGAIN, -1 returned).
-bool holdUntilReleased();
+bool holdUntilReleased(const char *path = nullptr);
 
 bool held(int fd) {
   slowForTheProgram(fd);
@@ -133,7 +137,7 @@ bool held(int fd) {
 
 // Holds the calling thread as a call on a share that stopped answering does: never returns,
 // unless a byte written into BLOCKING_READ_RELEASE lets it go on (false then).
-bool holdUntilReleased() {
+bool holdUntilReleased(const char *path) {
   if (const char *mark = std::getenv("BLOCKING_READ_MARK")) {
     const int m = int(::syscall(SYS_openat, AT_FDCWD, mark, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
     if (m >= 0) {
@@ -149,6 +153,19 @@ bool holdUntilReleased() {
     return fifo ? int(::syscall(SYS_openat, AT_FDCWD, fifo, O_RDWR | O_CLOEXEC)) : -1;
   }();
   if (release >= 0 && ::syscall(SYS_read, release, &c, 1) == 1) return false;
+  // The first descriptor of the file takes its lock for good; a second one waits for it.
+  const auto lock = [path](int how) {
+    const int fd = int(::syscall(SYS_openat, AT_FDCWD, path, O_RDONLY | O_CLOEXEC));
+    if (fd >= 0 && ::flock(fd, how) != 0) {
+      ::syscall(SYS_close, fd);
+      return -1;
+    }
+    return fd;
+  };
+  if (path && release < 0) {
+    lock(LOCK_EX | LOCK_NB);
+    lock(LOCK_EX);  // returns only where the file takes no lock: held below then
+  }
   static const int never = [] {
     int ends[2];
     return ::pipe2(ends, O_CLOEXEC) == 0 ? ends[0] : -1;
@@ -163,8 +180,8 @@ int modeOf(int flags, va_list args) { return (flags & (O_CREAT | O_TMPFILE)) ? v
 void lookUp(const char *path, bool everyThread = true) {
   if (!path) return;
   const int saved = errno;
-  if (namedFrom(path, "dead") && (everyThread || onMainThread()))
-    holdUntilReleased();
+  if (namedFrom(path, "dead") && (everyThread || onMainThread()) && (!namedFrom(path, "deadlate") || onEngineThread()))
+    holdUntilReleased(path);
   else if (namedFrom(path, "slowstat") && onMainThread())
     for (int i = 0; i < 60; ++i) sleepMs(50);
   errno = saved;

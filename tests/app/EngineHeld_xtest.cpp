@@ -345,4 +345,30 @@ TEST_F(EngineHeld, EnginesLetGoOnceTheirReadsReturn) {
   expectAnswers(w, "after the engines were let go");
 }
 
+// A subtitle file handed over while a film plays stops answering before the engine reads it:
+// the engine is held in its open. The display names that file (not the sound output, not the
+// film), and a file handed over meanwhile opens in a fresh engine and plays.
+TEST_F(EngineHeld, AHeldSubtitleReadIsNamedAndANextFileStillOpens) {
+  film = patternClip(QStringLiteral("film.mkv"), 60);
+  second = patternClip(QStringLiteral("second.mkv"), 60);
+  ASSERT_FALSE(film.isEmpty() || second.isEmpty());
+  const QString subs = qxtest::writeFile(qxtest::freshDir(QStringLiteral("share")) + QStringLiteral("/deadlate.srt"),
+                                         "1\n00:00:00,000 --> 00:00:50,000\nHeld\n");
+  startPreloaded({film});
+  const quint64 win = findWindow(QStringLiteral("film.mkv"));
+  ASSERT_NE(win, 0u);
+  ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible")));
+  handOver(subs);
+  if (HasFatalFailure()) return;
+  expectToldNotAnswering(english(QStringLiteral("OSD.FileNotAnswering")).replace(QStringLiteral("%s"), QStringLiteral("deadlate.srt")));
+  EXPECT_EQ(sessionLogLines(log).filter(QStringLiteral("OSD: ") + english(QStringLiteral("OSD.SoundNotAnswering"))).size(), 0);
+  handOver(second);
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(waitForTitle(win, QStringLiteral("second.mkv"), 60000).contains(QStringLiteral("second.mkv")))
+      << "the file handed over did not open\n" << rendererLog().toStdString();
+  EXPECT_EQ(sessionLogLines(log).filter(QStringLiteral("Unable to open")).size(), 0)
+      << sessionLogLines(log).join(u'\n').toStdString();
+  expectAnswers(win, "after the hand-off");
+}
+
 }  // namespace
