@@ -43,17 +43,20 @@ QString twoAllowedCpus() {
   return cpus.isEmpty() ? QStringLiteral("0") : cpus.join(u',');
 }
 
-// How late a thread of the test, pinned to the player's processors, wakes from short sleeps:
-// what the machine itself keeps those processors from every thread (other tests, a stress
-// load beside the suite), which the player's ping is not blamed for.
+// How late a thread of the test wakes from short sleeps, pinned to `cpus` (the player's
+// processors) or, with none, where the test runs: what the machine itself keeps from every
+// thread there (other tests, a stress load beside the suite), which the player's ping is not
+// blamed for.
 class Starvation {
  public:
   Starvation(const QString &cpus, const QElapsedTimer &clock) : clock_(clock) {
     thread_ = std::thread([this, cpus] {
-      cpu_set_t set;
-      CPU_ZERO(&set);
-      for (const QString &cpu : cpus.split(u',')) CPU_SET(cpu.toInt(), &set);
-      ::sched_setaffinity(0, sizeof set, &set);
+      if (!cpus.isEmpty()) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (const QString &cpu : cpus.split(u',')) CPU_SET(cpu.toInt(), &set);
+        ::sched_setaffinity(0, sizeof set, &set);
+      }
       while (!stop_) {
         const qint64 before = clock_.elapsed();
         std::this_thread::sleep_for(std::chrono::milliseconds(kSleepMs));
@@ -257,19 +260,21 @@ TEST_F(HandoffStorm, WindowAndHandOffsAnswerThroughout) {
   // bound counts once what the machine kept from the player's processors meanwhile is taken off.
   QElapsedTimer clock;
   clock.start();
-  Starvation starvation(cpus, clock);
+  Starvation players(cpus, clock), tests(QString(), clock);  // the player's processors; the pinger's
   qint64 longestPing = 0, longestStarved = 0;
   QStringList stalls;
   while (clock.elapsed() < kStormMs && p->state() == QProcess::Running) {
     const qint64 from = clock.elapsed();
     const bool answered = xping::answersWhile(w, [] { return true; }, 20000);
     const qint64 took = clock.elapsed() - from;
-    const qint64 starved = starvation.longestIn(from, from + took);
+    const qint64 starved = std::max(players.longestIn(from, from + took), tests.longestIn(from, from + took));
     longestPing = std::max(longestPing, took);
     longestStarved = std::max(longestStarved, starved);
     if (!answered || took - starved > kPingBoundMs)
-      stalls << QStringLiteral("at %1 ms: %2").arg(clock.elapsed() - took).arg(answered ? QString::number(took) + QStringLiteral(" ms")
-                                                                                         : QStringLiteral("no answer"));
+      stalls << QStringLiteral("at %1 ms: %2 (the machine kept the processors %3 ms)")
+                    .arg(from)
+                    .arg(answered ? QString::number(took) + QStringLiteral(" ms") : QStringLiteral("no answer"))
+                    .arg(starved);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   finish();
