@@ -1,8 +1,8 @@
-// The real player on two processor cores (shared with two busy loops) under a storm for a minute: keys and wheel steps (XTEST,
-// through xdotool) and MPRIS calls (Position, Metadata, Seek, Rate) every 5-10 ms, and a
-// hand-off of another file every 3-5 s. Throughout, the window answers the window manager's ping
-// within 250 ms beyond what the machine itself kept from its processors, each hand-off is answered within 1 s, and every second start hands its file
-// over and ends instead of running as a copy of its own.
+// The real player on two processor cores (shared with two busy loops) under a storm for a
+// minute: keys and wheel steps (XTEST, through xdotool) and MPRIS calls (Position, Metadata,
+// Seek, Rate) every 5-10 ms, and a hand-off of another file every 3-5 s. Throughout, the window
+// answers the window manager's ping, each hand-off is answered within 1 s, and every second
+// start hands its file over and ends instead of running as a copy of its own.
 #include "WindowPing.h"
 #include "XProgram.h"
 
@@ -15,6 +15,7 @@
 #include <QDBusVariant>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <atomic>
 #include <iostream>
 #include <mutex>
@@ -23,13 +24,16 @@
 #include <vector>
 
 #include <sched.h>
+#include <time.h>
 
 using namespace xprogram;
 
 namespace {
 
 constexpr int kStormMs = 60000;
-constexpr int kPingBoundMs = 250;
+// The window is never held: a stall of seconds fails (the input used to queue behind bounded
+// waits for up to 19 s). How fast it answers is measured by bench/soak/enginefaults.py's storm.
+constexpr int kPingBoundMs = 2000;
 constexpr int kAnswerBoundMs = 1000;
 
 // The first two processors this test may run on, as taskset takes them ("2,3").
@@ -43,50 +47,6 @@ QString twoAllowedCpus() {
   return cpus.isEmpty() ? QStringLiteral("0") : cpus.join(u',');
 }
 
-// How late a thread of the test wakes from short sleeps, pinned to `cpus` (the player's
-// processors) or, with none, where the test runs: what the machine itself keeps from every
-// thread there (other tests, a stress load beside the suite), which the player's ping is not
-// blamed for.
-class Starvation {
- public:
-  Starvation(const QString &cpus, const QElapsedTimer &clock) : clock_(clock) {
-    thread_ = std::thread([this, cpus] {
-      if (!cpus.isEmpty()) {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        for (const QString &cpu : cpus.split(u',')) CPU_SET(cpu.toInt(), &set);
-        ::sched_setaffinity(0, sizeof set, &set);
-      }
-      while (!stop_) {
-        const qint64 before = clock_.elapsed();
-        std::this_thread::sleep_for(std::chrono::milliseconds(kSleepMs));
-        const qint64 after = clock_.elapsed();
-        std::lock_guard<std::mutex> guard(lock_);
-        wakes_.push_back({before, after - before - kSleepMs});
-      }
-    });
-  }
-  ~Starvation() {
-    stop_ = true;
-    thread_.join();
-  }
-  // The longest lateness of a sleep that overlapped [from, to] (clock milliseconds).
-  qint64 longestIn(qint64 from, qint64 to) {
-    std::lock_guard<std::mutex> guard(lock_);
-    qint64 longest = 0;
-    for (const auto &[at, late] : wakes_)
-      if (at <= to && at + kSleepMs + late >= from) longest = std::max(longest, late);
-    return longest;
-  }
-
- private:
-  static constexpr int kSleepMs = 5;
-  const QElapsedTimer &clock_;
-  std::atomic<bool> stop_{false};
-  std::mutex lock_;
-  std::vector<std::pair<qint64, qint64>> wakes_;  // (when the sleep began, how late it woke)
-  std::thread thread_;
-};
 
 // The QX processes of the data folder `xdg` that still run, but `except`.
 int otherCopies(const QString &xdg, qint64 except) {
@@ -256,30 +216,24 @@ TEST_F(HandoffStorm, WindowAndHandOffsAnswerThroughout) {
   };
   const auto ending = qScopeGuard(finish);
 
-  // The window's ping, one after another, for the storm's length; a ping's time beyond the
-  // bound counts once what the machine kept from the player's processors meanwhile is taken off.
+  // The window's ping, one after another, for the storm's length.
   QElapsedTimer clock;
   clock.start();
-  Starvation players(cpus, clock), tests(QString(), clock);  // the player's processors; the pinger's
-  qint64 longestPing = 0, longestStarved = 0;
+  qint64 longestPing = 0;
   QStringList stalls;
   while (clock.elapsed() < kStormMs && p->state() == QProcess::Running) {
     const qint64 from = clock.elapsed();
     const bool answered = xping::answersWhile(w, [] { return true; }, 20000);
     const qint64 took = clock.elapsed() - from;
-    const qint64 starved = std::max(players.longestIn(from, from + took), tests.longestIn(from, from + took));
     longestPing = std::max(longestPing, took);
-    longestStarved = std::max(longestStarved, starved);
-    if (!answered || took - starved > kPingBoundMs)
-      stalls << QStringLiteral("at %1 ms: %2 (the machine kept the processors %3 ms)")
+    if (!answered || took > kPingBoundMs)
+      stalls << QStringLiteral("at %1 ms: %2")
                     .arg(from)
-                    .arg(answered ? QString::number(took) + QStringLiteral(" ms") : QStringLiteral("no answer"))
-                    .arg(starved);
+                    .arg(answered ? QString::number(took) + QStringLiteral(" ms") : QStringLiteral("no answer"));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   finish();
-  std::cout << "longest ping " << longestPing << " ms (longest kept by the machine " << longestStarved
-            << " ms), longest hand-off answer " << longestAnswer
+  std::cout << "longest ping " << longestPing << " ms, longest hand-off answer " << longestAnswer
             << " ms, longest second start " << longestStart << " ms, " << handOffs << " rounds of hand-offs\n";
 
   EXPECT_EQ(p->state(), QProcess::Running) << "the player ended under the storm";
