@@ -21,10 +21,8 @@
 #include <mutex>
 #include <random>
 #include <thread>
-#include <vector>
 
 #include <sched.h>
-#include <time.h>
 
 using namespace xprogram;
 
