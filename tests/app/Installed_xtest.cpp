@@ -122,6 +122,8 @@ TEST_F(InstalledProgram, PlayerCopyClicksAndReachesEveryFileItUses) {
   const quint64 hidden = openHiddenSettings(w);
   EXPECT_NE(hidden, 0u) << "the hidden settings editor did not open: no table of hidden settings";
   if (hidden) key(hidden, QStringLiteral("Escape"));
+  // Gone first: a look for "Settings" matches the editor's own title while it closes.
+  ASSERT_TRUE(waitForNoWindow(QStringLiteral("Hidden settings")));
   if (const quint64 d = findWindow(QStringLiteral("Settings"), 5000)) key(d, QStringLiteral("Escape"));
   ASSERT_TRUE(waitForNoWindow(QStringLiteral("Settings")));
   key(w, QStringLiteral("Escape"));
