@@ -65,6 +65,8 @@ class StuckRead : public ProgramTest {
     key(w, QStringLiteral("F1"));
     const quint64 about = findWindow(QStringLiteral("About Velvane"), 30000);
     ASSERT_NE(about, 0u) << "the window did not take the key";
+    // Focused first: a key sent before goes to the window that had the focus.
+    ASSERT_TRUE(xsession::waitForFocus(about)) << "the about box never took the focus";
     key(about, QStringLiteral("Escape"));
     ASSERT_TRUE(waitForNoWindow(QStringLiteral("About Velvane")));
   }
