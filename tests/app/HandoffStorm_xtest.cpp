@@ -176,14 +176,7 @@ TEST_F(HandoffStorm, WindowAndHandOffsAnswerThroughout) {
       const THandoffSent sent = SendHandoffText(channel, text, {kAnswerBoundMs * 10, kAnswerBoundMs * 10});
       const qint64 answer = t.elapsed();
       QProcess second;
-      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-      env.insert(QStringLiteral("XDG_DATA_HOME"), xdg);
-      env.insert(QStringLiteral("QX_FIRST_START"), QStringLiteral("default"));
-      env.insert(QStringLiteral("QX_DIALOGS"), QStringLiteral("auto"));
-      env.insert(QStringLiteral("QX_RENDERER_OPTIONS"), rendererOptions);
-      env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-      env.remove(QStringLiteral("QX_PROGRAM_DIR"));
-      second.setProcessEnvironment(env);
+      second.setProcessEnvironment(programEnvironment());
       t.restart();
       second.start(player, {files[size_t((i + 2) % 4)]});
       const bool ended = second.waitForFinished(20000);

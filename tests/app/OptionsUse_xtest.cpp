@@ -41,14 +41,7 @@ class OptionsUse : public ProgramTest {
   // Starts the player as start() does, with its error output going into the file `errors`.
   QProcess *startCapturingErrors(const QString &errors) {
     auto *p = new QProcess;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), xdg);
-    env.insert(QStringLiteral("QX_FIRST_START"), QStringLiteral("default"));
-    env.insert(QStringLiteral("QX_DIALOGS"), QStringLiteral("auto"));
-    env.insert(QStringLiteral("QX_RENDERER_OPTIONS"), rendererOptions);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.remove(QStringLiteral("QX_PROGRAM_DIR"));
-    p->setProcessEnvironment(env);
+    p->setProcessEnvironment(programEnvironment());
     p->setStandardOutputFile(QProcess::nullDevice());
     p->setStandardErrorFile(errors);
     p->start(program, {});

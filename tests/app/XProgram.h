@@ -294,10 +294,9 @@ class ProgramTest : public ::testing::Test {
     return port;
   }
 
-  // `shownDialogs`: the program's dialogs wait for a user, as they do outside tests, instead of
-  // taking their unattended answers.
-  QProcess *start(const QStringList &args, bool shownDialogs = false) {
-    auto *p = new QProcess;
+  // The environment the player starts in: this test's data folder and engine options, unattended
+  // (with `shownDialogs`, its dialogs wait for a user). Any thread.
+  QProcessEnvironment programEnvironment(bool shownDialogs = false) const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), xdg);
     env.insert(QStringLiteral("QX_FIRST_START"), QStringLiteral("default"));
@@ -306,7 +305,13 @@ class ProgramTest : public ::testing::Test {
     env.insert(QStringLiteral("QX_RENDERER_OPTIONS"), rendererOptions);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.remove(QStringLiteral("QX_PROGRAM_DIR"));
-    p->setProcessEnvironment(env);
+    return env;
+  }
+  // `shownDialogs`: the program's dialogs wait for a user, as they do outside tests, instead of
+  // taking their unattended answers.
+  QProcess *start(const QStringList &args, bool shownDialogs = false) {
+    auto *p = new QProcess;
+    p->setProcessEnvironment(programEnvironment(shownDialogs));
     p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p->start(program, args);
     p->waitForStarted();
