@@ -208,7 +208,9 @@ void COSDManager::drawTextAround(QImage &img, int x, int y, int offset, std::int
 }
 
 void COSDManager::Render() {
-  hide();
+  // Drawn while it stays shown: the new text is painted at the next paint. Hiding and showing
+  // it again for each text would cost the window a round trip to the X server each time (Qt
+  // asks where the pointer is), many a second under a stream of keys.
   busy_ = true;
   fontSize_ = std::clamp(size_ + sizeDelta_, 1, 255);
   textFlags_ = kTextFlags;
@@ -223,8 +225,9 @@ void COSDManager::Render() {
   int limit = 0;
   if (panel_) {
     if (panel_->width() < 50) {
-      busy_ = false;  // nothing drawn: the display stays hidden instead of painting black
+      busy_ = false;  // nothing drawn: the display is hidden instead of painting black
       bitmap_ = QImage();
+      hide();
       return;
     }
     limit = panel_->width();
@@ -267,6 +270,7 @@ void COSDManager::Render() {
   if (img.isNull()) {
     busy_ = false;
     bitmap_ = QImage();
+    hide();
     return;
   }
   const int tx = margin >= 0 ? margin : H / 2, ty = 3;

@@ -314,9 +314,11 @@ void VideoWidget::paintEvent(QPaintEvent *) {
   QImage img;
   {
     std::unique_lock<std::mutex> lock(m_);
-    // A frame being drawn over the current picture is waited for (bounded: mpv's own wait for
-    // a frame to be shown gives up after 0.2 s as well).
-    drawn_.wait_for(lock, std::chrono::milliseconds(250), [this] { return !drawing_; });
+    // A frame being drawn over the current picture is waited for a moment (drawing takes a
+    // millisecond or two). On a busy machine it can take far longer: the window does not wait,
+    // it paints the picture as it stands; the complete frame is shown as every frame is, put
+    // to the window or painted at the update the render thread asks for.
+    drawn_.wait_for(lock, std::chrono::milliseconds(20), [this] { return !drawing_; });
     img = front_;
   }
   if (img.isNull()) {
