@@ -26,25 +26,6 @@ std::string fileOfDescriptor(long fd) {
   return fd >= 0 && fd <= 1 << 20 ? linkTarget("/proc/self/fd/" + std::to_string(fd)) : std::string();
 }
 
-// The calls given a path, and which of their arguments it is: the second, after the folder
-// descriptor it is relative to, or the first.
-struct PathCall {
-  long nr;
-  int pathArg;
-};
-constexpr PathCall kPathCalls[] = {
-    {SYS_openat, 1}, {SYS_newfstatat, 1}, {SYS_statx, 1}, {SYS_faccessat, 1}, {SYS_readlinkat, 1},
-#ifdef SYS_faccessat2
-    {SYS_faccessat2, 1},
-#endif
-#ifdef SYS_openat2
-    {SYS_openat2, 1},
-#endif
-#ifdef SYS_open
-    {SYS_open, 0}, {SYS_stat, 0}, {SYS_lstat, 0}, {SYS_access, 0}, {SYS_readlink, 0},
-#endif
-};
-
 }  // namespace
 
 std::optional<std::string> ownString(uintptr_t address, size_t max) {

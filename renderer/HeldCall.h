@@ -6,8 +6,28 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <sys/syscall.h>
 
 namespace km {
+
+// The calls given a path, and which of their arguments it is: the second, after the folder
+// descriptor it is relative to, or the first.
+struct PathCall {
+  long nr;
+  int pathArg;
+};
+inline constexpr PathCall kPathCalls[] = {
+    {SYS_openat, 1}, {SYS_newfstatat, 1}, {SYS_statx, 1}, {SYS_faccessat, 1}, {SYS_readlinkat, 1},
+#ifdef SYS_faccessat2
+    {SYS_faccessat2, 1},
+#endif
+#ifdef SYS_openat2
+    {SYS_openat2, 1},
+#endif
+#ifdef SYS_open
+    {SYS_open, 0}, {SYS_stat, 0}, {SYS_lstat, 0}, {SYS_access, 0}, {SYS_readlink, 0},
+#endif
+};
 
 // The NUL-ended string at `address` in this process's own memory, of at most `max` bytes,
 // copied through the kernel: a pointer that is no longer valid (its memory unmapped since)

@@ -6,6 +6,8 @@
 // the file as usual. Each call held adds a byte to the file that BLOCKING_READ_MARK names.
 // The calls are handed to a thread of this library (a seccomp filter's user notification),
 // which lets each go on (the kernel runs it then) or never answers it.
+#include "renderer/HeldCall.h"
+
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -20,28 +22,17 @@
 
 #include <climits>
 #include <cstddef>
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #ifdef __x86_64__
 namespace {
-
-// The calls handed over, and which argument is their path.
-struct PathCall {
-  int nr;
-  int pathArg;
-};
-constexpr PathCall kCalls[] = {
-    {SYS_openat, 1}, {SYS_newfstatat, 1}, {SYS_statx, 1}, {SYS_faccessat, 1}, {SYS_readlinkat, 1},
-#ifdef SYS_faccessat2
-    {SYS_faccessat2, 1},
-#endif
-    {SYS_open, 0},   {SYS_stat, 0},       {SYS_lstat, 0},  {SYS_access, 0},    {SYS_readlink, 0},
-};
 
 char folder[PATH_MAX];
 char mark[PATH_MAX];
@@ -82,7 +73,7 @@ void *answer(void *arg) {
     if (::syscall(SYS_ioctl, listener, SECCOMP_IOCTL_NOTIF_RECV, &call) != 0) continue;
     char path[PATH_MAX];
     path[0] = 0;
-    for (const PathCall &c : kCalls)
+    for (const km::PathCall &c : km::kPathCalls)
       if (c.nr == call.data.nr) readString(pid_t(call.pid), call.data.args[c.pathArg], path, sizeof path);
     if (std::strncmp(path, folder, length) == 0 && path[length] == '/' && engineThread(pid_t(call.pid))) {
       if (*mark) {
@@ -113,14 +104,14 @@ __attribute__((constructor)) void holdInCall() {
   pthread_t thread;
   if (::pipe2(ends, O_CLOEXEC) != 0 || ::pthread_create(&thread, nullptr, answer, reinterpret_cast<void *>(intptr_t(ends[0]))) != 0)
     return;
-  constexpr int n = int(sizeof kCalls / sizeof *kCalls);
+  constexpr int n = int(std::size(km::kPathCalls));
   std::vector<sock_filter> code = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 0, n + 2),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
       BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 0x40000000u /* x32 */, n, 0),
   };
-  for (int i = 0; i < n; ++i) code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, unsigned(kCalls[i].nr), static_cast<unsigned char>(n - i), 0));
+  for (int i = 0; i < n; ++i) code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, unsigned(km::kPathCalls[i].nr), static_cast<unsigned char>(n - i), 0));
   code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
   code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF));
   const sock_fprog program{static_cast<unsigned short>(code.size()), code.data()};
