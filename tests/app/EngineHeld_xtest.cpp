@@ -1,7 +1,7 @@
 // The real player and renderer library while its engine's core is held: by a sound server that
 // stopped answering (pulseaudio stopped with SIGSTOP), by a sound output whose open never
-// returns (a FIFO nobody reads), by a share whose every close takes 3 s, and by reads that do
-// not return until the share answers again. The window keeps answering a hand-off and keys, the
+// returns (a FIFO nobody reads), by a share whose every close takes 3 s, by reads that do not
+// return until the share answers again, and by opens of added files that never return. The window keeps answering a hand-off and keys, the
 // display says what does not answer, SIGTERM ends the program with its settings and list saved,
 // and an engine left behind is let go once its held call returns, so files open again.
 #include "PulseServer.h"
