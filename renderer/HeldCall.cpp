@@ -59,7 +59,7 @@ std::string fileOfCall(const std::string &call) {
   for (const PathCall &c : kPathCalls) {
     if (c.nr != nr) continue;
     if (size_t(c.pathArg) >= args.size()) return std::string();
-    // A folder descriptor is an int: the kernel shows its register's low half.
+    // A folder descriptor is an int: only its register's low half counts.
     const int dir = c.pathArg == 0 ? AT_FDCWD : int(uint32_t(args[0]));
     const std::optional<std::string> read = ownString(args[size_t(c.pathArg)]);
     if (!read) return std::string();
