@@ -6,6 +6,7 @@
 #include "renderer/MpvEngine.h"
 #include "renderer/MpvEngineParts.h"
 
+#include "renderer/HeldCall.h"
 #include "renderer/KMRendererApi.h"
 #include "renderer/RegularFileStream.h"
 #include "renderer/RendererLog.h"
@@ -18,7 +19,6 @@
 #include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 
 namespace km {
 
@@ -96,32 +96,18 @@ bool threadCalls(std::map<pid_t, ThreadCall> &out) {
 }
 
 // The file one of the process's threads is held in a call on, of the media file `path` and the
-// stream files given with it: a read, an open or a close that does not return, on a descriptor
-// of the file itself (`file`: the media's path with its links resolved) or, for the media file,
-// on a thread of the demuxer (which reads the media). Empty when none is. Only the threads that
-// `counts` are looked at; a stream file is looked for first, as its open runs on the core's
-// threads too.
+// stream files given with it: a read, an open, a stat or a close that does not return, on the
+// file itself (`file`: the media's path with its links resolved), whether through a descriptor
+// or before one exists, or, for the media file, on a thread of the demuxer (which reads the
+// media). Empty when none is. Only the threads that `counts` are looked at; a stream file is
+// looked for first, as its open runs on the core's threads too.
 std::string heldOnFile(const std::string &path, const std::string &file, const std::vector<std::string> &streams,
                        const std::function<bool(pid_t)> &counts) {
   std::map<pid_t, ThreadCall> calls;
   threadCalls(calls);
-  // The file behind the descriptor that is the first argument of a thread's call ("<nr> <first
-  // argument> ...": a read, a close, a lock).
-  const auto fileOf = [](const ThreadCall &call) {
-    std::istringstream in(call.call);
-    long nr = -1;
-    std::string first;
-    in >> nr >> first;
-    const long fd = std::strtol(first.c_str(), nullptr, 16);
-    if (fd < 0 || fd > 1 << 20) return std::string();
-    char target[4096];
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
-    return n > 0 ? std::string(target, size_t(n)) : std::string();
-  };
   std::map<pid_t, std::string> files;
   for (const auto &[tid, call] : calls)
-    if (counts(tid)) files[tid] = fileOf(call);
+    if (counts(tid)) files[tid] = fileOfCall(call.call);
   for (const auto &[tid, name] : files)
     for (const std::string &s : streams)
       if (!name.empty() && name == s) return s;
@@ -130,7 +116,7 @@ std::string heldOnFile(const std::string &path, const std::string &file, const s
     if (comm.find("demux") != std::string::npos || comm.find("open") != std::string::npos ||
         comm.find("stream") != std::string::npos)
       return path;
-    if (!path.empty() && !name.empty() && name == file) return path;
+    if (!path.empty() && !name.empty() && (name == file || name == path)) return path;
   }
   return std::string();
 }

@@ -26,7 +26,9 @@
 // the program's own threads and stopped answering before the engine's (named "mpv/...") read it:
 // there it is a "dead" file, elsewhere an ordinary one. Where no release FIFO is named, a held
 // call on a "dead" file waits in a call on that very file (a lock of it that never comes), so a
-// look at the thread's descriptor tells which file holds it. Every other file is as usual.
+// look at the thread's descriptor tells which file holds it. Calls held in the kernel itself,
+// before a descriptor exists, are HeldInCall.cpp's (built into this library). Every other file
+// is as usual.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>

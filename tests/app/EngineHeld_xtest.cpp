@@ -1,15 +1,17 @@
 // The real player and renderer library while its engine's core is held: by a sound server that
 // stopped answering (pulseaudio stopped with SIGSTOP), by a sound output whose open never
-// returns (a FIFO nobody reads), by a share whose every close takes 3 s, and by reads that do
-// not return until the share answers again. The window keeps answering a hand-off and keys, the
+// returns (a FIFO nobody reads), by a share whose every close takes 3 s, by reads that do not
+// return until the share answers again, and by opens of added files that never return. The window keeps answering a hand-off and keys, the
 // display says what does not answer, SIGTERM ends the program with its settings and list saved,
 // and an engine left behind is let go once its held call returns, so files open again.
 #include "PulseServer.h"
 #include "WindowPing.h"
 #include "XProgram.h"
 
+#include "core/SettingsSchema.h"
 #include "platform/Files.h"
 
+#include <QDir>
 #include <QRegularExpression>
 
 #include <csignal>
@@ -163,6 +165,61 @@ class EngineHeld : public ProgramTest {
     for (const char *k : {"Up", "space", "Down"}) key(w, QString::fromLatin1(k));
     expectAnswers(w, "after keys");
     terminateAndExpectSaved(p, film);
+  }
+
+  // A stream file in a folder of a share that stopped answering, where the engine's open or
+  // stat of a file never returns, held in that call before any descriptor of it exists: the
+  // film plays into a sound server of its own, `file` is added to it (a subtitle file handed
+  // over, or a sound track found in that folder), and the display and the log name that file,
+  // neither the film nor the sound output; a file handed over meanwhile opens and plays.
+  void expectHeldStreamFileNamed(const QString &name, bool soundTrack) {
+    if (!qxtest::PulseServer::available()) GTEST_SKIP() << "pulseaudio and pactl are not installed";
+    pulse = std::make_unique<qxtest::PulseServer>();
+    ASSERT_TRUE(pulse->start({{QStringLiteral("qxout"), QStringLiteral("QX Out")}})) << pulse->output().toStdString();
+    rendererOptions.clear();  // play to the sound server
+    film = soundClip(QStringLiteral("film.mkv"));
+    second = soundClip(QStringLiteral("second.mkv"));
+    ASSERT_FALSE(film.isEmpty() || second.isEmpty());
+    const QString share = qxtest::freshDir(QStringLiteral("share")), mark = share + QStringLiteral("/held");
+    const QString folder = share + QStringLiteral("/unanswered"), file = folder + u'/' + name;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    if (soundTrack) {
+      ASSERT_TRUE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=60"),
+                          QStringLiteral("-c:a"), QStringLiteral("flac"), file}));
+      prepareSettings([folder](CXMLPrefs &prefs) {
+        prefs.SetBool(QStringLiteral("Sound.ExternalFolders.Use"), true);
+        prefs.WithDocument([&](pugi::xml_node root) {
+          return qx::settings::FindList(root, qx::settings::Sound_ExternalFolders_List)
+              .first_child()
+              .attribute("dir")
+              .set_value(folder.toUtf8().constData());
+        });
+      });
+      if (HasFatalFailure()) return;
+    } else {
+      qxtest::writeFile(file, "1\n00:00:00,000 --> 00:00:50,000\nHeld\n");
+    }
+    startPreloaded({film}, {{"BLOCKING_READ_IN_CALL", folder.toUtf8()}, {"BLOCKING_READ_MARK", mark.toUtf8()}});
+    w = findWindow(QStringLiteral("film.mkv"));
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible")));
+    if (!soundTrack) handOver(file);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(mark).size() >= 1; }, 60000))
+        << "the engine's call on " << name.toStdString() << " was never held\n" << rendererLog().toStdString();
+    const int heldFrom = sessionLogLines(log).size();
+    expectToldNotAnswering(english(QStringLiteral("OSD.FileNotAnswering")).replace(QStringLiteral("%s"), name));
+    EXPECT_TRUE(rendererLog().contains(QStringLiteral("the file ") + file + QStringLiteral(" does not answer"))) << rendererLog().toStdString();
+    handOver(second);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(waitForTitle(w, QStringLiteral("second.mkv"), 60000).contains(QStringLiteral("second.mkv")))
+        << "the file handed over did not open\n" << rendererLog().toStdString();
+    const QStringList lines = sessionLogLines(log);
+    for (const QString &wrong : {english(QStringLiteral("OSD.SoundNotAnswering")),
+                                 english(QStringLiteral("OSD.FileNotAnswering")).replace(QStringLiteral("%s"), QStringLiteral("film.mkv"))})
+      EXPECT_EQ(lines.mid(heldFrom).filter(QStringLiteral("OSD: ") + wrong).size(), 0) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("Unable to open")).size(), 0) << lines.join(u'\n').toStdString();
+    expectAnswers(w, "after the hand-off");
   }
 
   QString log, film, second, picture = QStringLiteral("testsrc=size=320x240:rate=25");
@@ -369,6 +426,14 @@ TEST_F(EngineHeld, AHeldSubtitleReadIsNamedAndANextFileStillOpens) {
   EXPECT_EQ(sessionLogLines(log).filter(QStringLiteral("Unable to open")).size(), 0)
       << sessionLogLines(log).join(u'\n').toStdString();
   expectAnswers(win, "after the hand-off");
+}
+
+TEST_F(EngineHeld, ASubtitleFileHeldInItsOpenIsNamedAndANextFileStillOpens) {
+  expectHeldStreamFileNamed(QStringLiteral("subs.srt"), false);
+}
+
+TEST_F(EngineHeld, AnExternalSoundTrackHeldInItsOpenIsNamedAndANextFileStillOpens) {
+  expectHeldStreamFileNamed(QStringLiteral("film.mka"), true);
 }
 
 }  // namespace
