@@ -1,0 +1,51 @@
+// The real player and renderer library with its media on a share that stops answering while a
+// film of it plays (a preloaded library: the engine's threads, named "mpv/...", find a
+// "deadlate*" file dead; from then on a realpath of any file of its folder never returns). The
+// engine's own threads never touch the file system as they watch what holds them.
+#include "WindowPing.h"
+#include "XProgram.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace xprogram;
+
+namespace {
+
+class EngineReads : public ProgramTest {
+ protected:
+  QString rendererLog() const { return QString::fromUtf8(qxtest::readFile(dataFile(QStringLiteral("QX_video.log")))); }
+};
+
+// A film plays; a subtitle file beside it, handed over, is found dead by the engine, which is
+// held in its read: the share stopped answering, and a look at the film's path (its links
+// resolved) would never return. The watch of the held threads names the subtitle file without
+// such a look (one would hold the engine's event thread, and with it every take-over), the window
+// answers, and a local file handed over opens in a fresh engine.
+TEST_F(EngineReads, AHeldReadIsNamedWithoutALookAtItsShareAndTheNextFileOpens) {
+  const QString share = qxtest::freshDir(QStringLiteral("share"));
+  const QString film = share + QStringLiteral("/film.mkv");
+  const QString good = patternClip(QStringLiteral("good.mkv"), 60);
+  ASSERT_FALSE(good.isEmpty());
+  ASSERT_TRUE(QFile::copy(good, film));
+  const QString subs = qxtest::writeFile(share + QStringLiteral("/deadlate.srt"), "1\n00:00:00,000 --> 00:00:50,000\nHeld\n");
+  const QString log = enableSessionLog(xdg);
+  qputenv("LD_PRELOAD", QByteArrayLiteral(BLOCKING_READ_FILE));
+  start({film});
+  qunsetenv("LD_PRELOAD");
+  const quint64 w = findWindow(QStringLiteral("film.mkv"), 60000);
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible")));
+  QProcess *second = start({subs});
+  ASSERT_TRUE(second->waitForFinished(20000)) << "the second start did not hand its file over";
+  // What the watch says once it has looked at the held threads.
+  EXPECT_TRUE(waitFor([&] { return rendererLog().contains(QStringLiteral("the file ") + subs + QStringLiteral(" does not answer")); }, 60000))
+      << "the watch never named the subtitle file\n" << rendererLog().toStdString();
+  QProcess *third = start({good});
+  EXPECT_TRUE(waitForTitle(w, QStringLiteral("good.mkv"), 60000).contains(QStringLiteral("good.mkv")))
+      << "the file handed over did not open\n" << rendererLog().toStdString() << threadStacks(procs.first()->processId()).toStdString();
+  EXPECT_TRUE(third->waitForFinished(20000)) << "the third start did not hand its file over";
+  EXPECT_TRUE(xping::answersWhile(w, [] { return true; }, 5000)) << "the window did not answer";
+}
+
+}  // namespace
