@@ -8,10 +8,6 @@
 // the calls it chooses and sees which thread makes them.
 #include "RendererLib.h"
 
-#include "platform/MessageBus.h"
-
-#include <QWidget>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -20,8 +16,8 @@
 #include <thread>
 
 #include <dlfcn.h>
-#include <mpv/render.h>
 #include <fcntl.h>
+#include <mpv/render.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -115,13 +111,7 @@ class LeftEngines : public ::testing::Test {
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     setenv("QX_RENDERER_OPTIONS", ("ao=pcm ao-pcm-file=" + fifo.toStdString()).c_str(), 1);
     log = dir + QStringLiteral("/QX_video.log");
-    const std::u16string logPath = u16(log);
-    TRendererSetup s{};
-    s.VideoWindow = videoWindow;
-    s.SubtitleFolders = u"";
-    s.LogPath = logPath.c_str();
-    s.LogOpen = -1;
-    ASSERT_EQ(api().Lib_System_Setup(&s), S_OK);
+    ASSERT_EQ(setupWithLog(videoWindow, log), S_OK);
     const std::u16string first = u16(qxtest::media(QStringLiteral("clip.mkv")));
     api().Lib_Playback_OpenFile(first.c_str(), u"");
     api().Lib_Playback_SetState(KM_STATE_PLAYING);
@@ -138,13 +128,7 @@ class LeftEngines : public ::testing::Test {
 // engine behind; once it answers again it is ended only after the picture's context is freed.
 TEST_F(LeftEngines, AnEngineIsEndedOnlyAfterItsPictureIsFreed) {
   auto *panel = new QWidget;
-  const auto handle = qx::platform::registerWindow(panel, [](std::uint32_t, std::uintptr_t, std::intptr_t) {
-    return std::intptr_t(0);
-  });
-  panel->setProperty("qxWindowHandle", handle);
-  panel->resize(320, 240);
-  panel->show();
-  holdFirstEngine(handle);
+  holdFirstEngine(showAsPanel(*panel, 320, 240));
   if (HasFatalFailure()) return;
   ASSERT_NE(panel->findChild<QWidget *>(QStringLiteral("KMVideo")), nullptr);
   {
