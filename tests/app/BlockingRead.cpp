@@ -19,14 +19,15 @@
 // a folder takes 3 s to open for listing on the main thread. A file whose name begins with "dead"
 // is on a share that stopped answering: a stat of it (any variant), an access check or an open
 // never returns (each counted in BLOCKING_READ_MARK; a byte written into BLOCKING_READ_RELEASE
-// lets one such call go on), on every thread; so does a realpath of it. A stat, access check, open or
-// realpath of a file whose name begins with "slowstat" takes 3 s on the main thread (the
+// lets one such call go on), on every thread; so does a realpath of it. A stat, access check,
+// open or realpath of a file whose name begins with "slowstat" takes 3 s on the main thread (the
 // window's), as on a share that answers slowly. A file whose name begins with "deadlate" answered
 // the program's own threads and stopped answering before the engine's (named "mpv/...") read it:
 // there it is a "dead" file, elsewhere an ordinary one; once a call on it was held there, a
-// realpath of any file of its folder never returns either, on every thread. Where no release FIFO is named, a held
-// call on a "dead" file waits in a call on that very file (a lock of it that never comes), so a
-// look at the thread's descriptor tells which file holds it. Every other file is as usual.
+// realpath of any file of its folder never returns either, on every thread. Where no release
+// FIFO is named, a held call on a "dead" file waits in a call on that very file (a lock of it
+// that never comes), so a look at the thread's descriptor tells which file holds it. Every other
+// file is as usual.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
