@@ -1,12 +1,16 @@
-// The real player and renderer library with its media on a share that stops answering while a
-// film of it plays (a preloaded library: the engine's threads, named "mpv/...", find a
-// "deadlate*" file dead; from then on a realpath of any file of its folder never returns). The
-// engine's own threads never touch the file system as they watch what holds them.
+// The real player and renderer library while its engine is held, and what the engine's own
+// threads and the window's do meanwhile. On a share that stops answering while a film of it plays
+// (a preloaded library: the engine's threads, named "mpv/...", find a "deadlate*" file dead; from
+// then on a realpath of any file of its folder never returns), the engine's threads never touch
+// the file system as they watch what holds them. With a sound output that never opens, a change
+// the window makes as a fresh engine takes over goes on in that engine without a wait there.
 #include "WindowPing.h"
 #include "XProgram.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 using namespace xprogram;
 
@@ -46,6 +50,41 @@ TEST_F(EngineReads, AHeldReadIsNamedWithoutALookAtItsShareAndTheNextFileOpens) {
       << "the file handed over did not open\n" << rendererLog().toStdString() << threadStacks(procs.first()->processId()).toStdString();
   EXPECT_TRUE(third->waitForFinished(20000)) << "the third start did not hand its file over";
   EXPECT_TRUE(xping::answersWhile(w, [] { return true; }, 5000)) << "the window did not answer";
+}
+
+// The volume changes (a key) as the open of a file handed over takes over from an engine held by
+// its sound output: the change reached the held engine (a preloaded library holds it until the
+// take-over, and the take-over until it was sent), and goes on in the fresh engine without the
+// window waiting for that engine.
+TEST_F(EngineReads, AVolumeChangeThatRacedATakeOverDoesNotWaitForTheFreshEngine) {
+  const QString dir = qxtest::freshDir(QStringLiteral("calls"));
+  const QString fifo = dir + QStringLiteral("/sound.pcm");
+  ASSERT_EQ(::mkfifo(fifo.toUtf8().constData(), 0600), 0);
+  rendererOptions = QStringLiteral("ao=pcm ao-pcm-file=") + fifo;
+  const QString arm = dir + QStringLiteral("/arm"), mark = dir + QStringLiteral("/mark");
+  const QString film = qxtest::media(QStringLiteral("clip.mkv")), next = qxtest::media(QStringLiteral("short1.mkv"));
+  const QString log = enableSessionLog(xdg);
+  const QList<QPair<QByteArray, QByteArray>> env{{"LD_PRELOAD", ENGINE_CALLS_FILE},
+                                                 {"ENGINE_CALLS_ARM", arm.toUtf8()},
+                                                 {"ENGINE_CALLS_LOG", dataFile(QStringLiteral("QX_video.log")).toUtf8()},
+                                                 {"ENGINE_CALLS_MARK", mark.toUtf8()}};
+  for (const auto &[name, value] : env) qputenv(name.constData(), value);
+  start({film});
+  for (const auto &[name, value] : env) qunsetenv(name.constData());
+  const quint64 w = findWindow(QStringLiteral("Velvane"), 60000);
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible")));
+  ASSERT_TRUE(waitFor([&] { return rendererLog().contains(QStringLiteral("the engine does not answer")); }, 60000))
+      << "the engine was never held\n" << rendererLog().toStdString();
+  qxtest::writeFile(arm, QByteArray());
+  QProcess *second = start({next});
+  ASSERT_GE(waitForLogLine(log, QStringLiteral("+TPlayer.PlayFile(") + next + u')', 0, 30000), 0) << "the file handed over was not opened";
+  key(w, QStringLiteral("Up"));
+  EXPECT_TRUE(waitFor([&] { return rendererLog().contains(QStringLiteral("a fresh engine takes over")); }, 60000))
+      << rendererLog().toStdString();
+  EXPECT_TRUE(second->waitForFinished(20000)) << "the second start did not hand its file over";
+  EXPECT_TRUE(xping::answersWhile(w, [] { return true; }, 5000)) << "the window did not answer";
+  EXPECT_EQ(qxtest::readFile(mark), QByteArray("h")) << "h: the change reached the held engine; x: the window waited for the fresh one";
 }
 
 }  // namespace
