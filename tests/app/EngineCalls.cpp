@@ -3,8 +3,9 @@
 // file that ENGINE_CALLS_ARM names exists, the main thread's next write of "volume" sent without
 // a wait is held until the file that ENGINE_CALLS_LOG names holds "a fresh engine takes over",
 // and an engine made meanwhile on another thread (a take-over's fresh one) is made only once
-// that write was sent (30 s at most). The file that ENGINE_CALLS_MARK names gets an "h" for the
-// write held, and an "x" for each write of "volume" that the main thread waits for.
+// that write was sent (30 s at most). The file that ENGINE_CALLS_MARK names gets a "c" for an
+// engine made then, an "h" for the write held, and an "x" for each write of "volume" that the
+// main thread waits for.
 #include <dlfcn.h>
 #include <fcntl.h>
 
@@ -87,7 +88,9 @@ extern "C" __attribute__((visibility("default"))) int mpv_set_property(mpv_handl
 
 extern "C" __attribute__((visibility("default"))) mpv_handle *mpv_create() {
   static const auto next = real<mpv_handle *(*)()>("mpv_create");
-  if (!onMainThread() && armed())
+  if (!onMainThread() && armed()) {
+    mark("c");
     for (int i = 0; i < 1500 && !writeSent; ++i) sleepMs(20);
+  }
   return next();
 }

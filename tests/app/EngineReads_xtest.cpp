@@ -54,8 +54,8 @@ TEST_F(EngineReads, AHeldReadIsNamedWithoutALookAtItsShareAndTheNextFileOpens) {
 
 // The volume changes (a key) as the open of a file handed over takes over from an engine held by
 // its sound output: the change reached the held engine (a preloaded library holds it until the
-// take-over, and the take-over until it was sent), and goes on in the fresh engine without the
-// window waiting for that engine.
+// take-over is done, and the take-over's fresh engine until it was sent), and goes on in the
+// fresh engine without the window waiting for that engine.
 TEST_F(EngineReads, AVolumeChangeThatRacedATakeOverDoesNotWaitForTheFreshEngine) {
   const QString dir = qxtest::freshDir(QStringLiteral("calls"));
   const QString fifo = dir + QStringLiteral("/sound.pcm");
@@ -78,13 +78,15 @@ TEST_F(EngineReads, AVolumeChangeThatRacedATakeOverDoesNotWaitForTheFreshEngine)
       << "the engine was never held\n" << rendererLog().toStdString();
   qxtest::writeFile(arm, QByteArray());
   QProcess *second = start({next});
-  ASSERT_GE(waitForLogLine(log, QStringLiteral("+TPlayer.PlayFile(") + next + u')', 0, 30000), 0) << "the file handed over was not opened";
+  // The key once the take-over is making its fresh engine (the window may serve the open's steps
+  // in a loop of its own before that, which a held key would hold).
+  ASSERT_TRUE(waitFor([&] { return qxtest::readFile(mark) == "c"; }, 60000)) << "no take-over began\n" << rendererLog().toStdString();
   key(w, QStringLiteral("Up"));
   EXPECT_TRUE(waitFor([&] { return rendererLog().contains(QStringLiteral("a fresh engine takes over")); }, 60000))
       << rendererLog().toStdString();
   EXPECT_TRUE(second->waitForFinished(20000)) << "the second start did not hand its file over";
   EXPECT_TRUE(xping::answersWhile(w, [] { return true; }, 5000)) << "the window did not answer";
-  EXPECT_EQ(qxtest::readFile(mark), QByteArray("h")) << "h: the change reached the held engine; x: the window waited for the fresh one";
+  EXPECT_EQ(qxtest::readFile(mark), QByteArray("ch")) << "h: the change reached the held engine; x: the window waited for the fresh one";
 }
 
 }  // namespace
