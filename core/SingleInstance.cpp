@@ -172,11 +172,18 @@ bool TAppProxy::TChannel::listen() {
   if (ok) {
     connect(server_, &QLocalServer::newConnection, this, [this] { onConnection(); });
     // Qt closes the channel on an accept error by dropping the listening socket's notifier;
-    // its end starts the sweep that listens again, so no timer looks for it while all is quiet.
+    // its end marks the channel closed and starts the sweep that listens again, so no timer
+    // looks for it while all is quiet.
     closeWatched_ = false;
     if (auto *notifier = server_->findChild<QSocketNotifier *>()) {
       closeWatched_ = true;
-      connect(notifier, &QObject::destroyed, this, [this] { updateSweep(); }, Qt::QueuedConnection);
+      connect(
+          notifier, &QObject::destroyed, this,
+          [this] {
+            proxy_.listening_ = server_ && server_->isListening();
+            updateSweep();
+          },
+          Qt::QueuedConnection);
     }
     struct stat st {};
     const bool known = ::stat(QFile::encodeName(server_->fullServerName()).constData(), &st) == 0;

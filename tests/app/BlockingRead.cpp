@@ -19,16 +19,16 @@
 // a folder takes 3 s to open for listing on the main thread. A file whose name begins with "dead"
 // is on a share that stopped answering: a stat of it (any variant), an access check or an open
 // never returns (each counted in BLOCKING_READ_MARK; a byte written into BLOCKING_READ_RELEASE
-// lets one such call go on), on every thread; so does a realpath of it on the main thread (the engine's watch of its
-// held threads resolves the path of the file it plays elsewhere). A stat, access check, open or
-// realpath of a file whose name begins with "slowstat" takes 3 s on the main thread (the
+// lets one such call go on), on every thread; so does a realpath of it. A stat, access check,
+// open or realpath of a file whose name begins with "slowstat" takes 3 s on the main thread (the
 // window's), as on a share that answers slowly. A file whose name begins with "deadlate" answered
 // the program's own threads and stopped answering before the engine's (named "mpv/...") read it:
-// there it is a "dead" file, elsewhere an ordinary one. Where no release FIFO is named, a held
-// call on a "dead" file waits in a call on that very file (a lock of it that never comes), so a
-// look at the thread's descriptor tells which file holds it. Calls held in the kernel itself,
-// before a descriptor exists, are HeldInCall.cpp's (built into this library). Every other file
-// is as usual.
+// there it is a "dead" file, elsewhere an ordinary one; once a call on it was held there, a
+// realpath of any file of its folder never returns either, on every thread. Where no release
+// FIFO is named, a held call on a "dead" file waits in a call on that very file (a lock of it
+// that never comes), so a look at the thread's descriptor tells which file holds it. Calls held
+// in the kernel itself, before a descriptor exists, are HeldInCall.cpp's (built into this
+// library). Every other file is as usual.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -177,12 +177,26 @@ bool holdUntilReleased(const char *path) {
 
 int modeOf(int flags, va_list args) { return (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, int) : 0; }
 
-// Before a stat, open or realpath of `path`: a "dead*" file holds the call (on the main thread
-// only for realpath: `everyThread` false), a "slowstat*" file takes 3 s on the main thread.
-void lookUp(const char *path, bool everyThread = true) {
+// The folder of the first "deadlate" file found dead (with its '/'), once there is one.
+char deadFolder[4096];
+std::atomic<bool> deadFolderTaken{false}, deadFolderKnown{false};
+
+bool inDeadFolder(const char *path) {
+  const char *slash = path ? std::strrchr(path, '/') : nullptr;
+  return slash && deadFolderKnown && std::size_t(slash + 1 - path) == std::strlen(deadFolder) &&
+         std::strncmp(path, deadFolder, std::strlen(deadFolder)) == 0;
+}
+
+// Before a stat, open or realpath (`resolving`) of `path`: a "dead*" file holds the call, a
+// "slowstat*" file takes 3 s on the main thread.
+void lookUp(const char *path, bool resolving = false) {
   if (!path) return;
   const int saved = errno;
-  if (namedFrom(path, "dead") && (everyThread || onMainThread()) && (!namedFrom(path, "deadlate") || onEngineThread()))
+  if (namedFrom(path, "deadlate") && onEngineThread() && std::strchr(path, '/') && !deadFolderTaken.exchange(true)) {
+    std::snprintf(deadFolder, sizeof deadFolder, "%.*s", int(std::strrchr(path, '/') + 1 - path), path);
+    deadFolderKnown = true;
+  }
+  if ((namedFrom(path, "dead") && (!namedFrom(path, "deadlate") || onEngineThread())) || (resolving && inDeadFolder(path)))
     holdUntilReleased(path);
   else if (namedFrom(path, "slowstat") && onMainThread())
     for (int i = 0; i < 60; ++i) sleepMs(50);
@@ -270,7 +284,7 @@ extern "C" __attribute__((visibility("default"))) int access(const char *path, i
 }
 static const auto next_realpath = real<char *(*)(const char *, char *)>("realpath");
 extern "C" __attribute__((visibility("default"))) char *realpath(const char *path, char *resolved) {
-  lookUp(path, false);
+  lookUp(path, true);
   return next_realpath(path, resolved);
 }
 

@@ -228,8 +228,9 @@ TEST(SingleInstanceChannel, OversizedMessageIsRefusedAndALongOneArrivesWhole) {
   proxy.SetActive(false);
 }
 
-// When the process runs out of file handles, accepting fails and Qt closes the channel; the
-// running copy listens again once handles are free, and a later hand-off is taken.
+// When the process runs out of file handles, the accept on the channel's thread fails and Qt
+// closes the channel, which the proxy then reports closed; the running copy listens again once
+// handles are free, and a later hand-off is taken.
 TEST(SingleInstanceChannel, ListensAgainAfterAnAcceptError) {
   TAppProxy proxy(QStringLiteral("VelvaneAccept-%1").arg(QCoreApplication::applicationPid()));
   ASSERT_TRUE(proxy.SetActive(true));
@@ -250,7 +251,7 @@ TEST(SingleInstanceChannel, ListensAgainAfterAnAcceptError) {
   for (int f : fillers) ::close(f);
   ::setrlimit(RLIMIT_NOFILE, &saved);
   if (fd >= 0) ::close(fd);
-  if (!closedUnderIt) GTEST_SKIP() << "the accept did not fail here";
+  ASSERT_TRUE(closedUnderIt) << "the channel's failed accept went unnoticed";
   EXPECT_TRUE(qxtest::spinUntil([&] { return proxy.Active(); }, 5000)) << "the channel stayed closed";
   bool sent = false;
   ASSERT_TRUE(RunClient([&] { sent = TAppProxy(proxy.ClassName()).SendToCopy(QStringLiteral("0|/|IgnorePlaylist|QX")); }));

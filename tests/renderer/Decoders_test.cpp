@@ -104,20 +104,9 @@ TEST(DecoderLists, ScalerThreadsFollowTheLargerOfPictureAndOutputUpToTheProcesso
 TEST(Scaler, ThreadsFollowThePictureAndThePanelItIsDrawnInto) {
   ASSERT_TRUE(api().error.empty()) << api().error;
   QWidget panel;
-  const auto handle = qx::platform::registerWindow(&panel, [](std::uint32_t, std::uintptr_t, std::intptr_t) {
-    return std::intptr_t(0);
-  });
-  panel.setProperty("qxWindowHandle", handle);
-  panel.resize(400, 300);
-  panel.show();
+  const auto handle = showAsPanel(panel, 400, 300);
   const QString log = qxtest::freshDir(QStringLiteral("scaler")) + QStringLiteral("/QX_video.log");
-  const std::u16string logPath = u16(log);
-  TRendererSetup s{};
-  s.VideoWindow = handle;
-  s.SubtitleFolders = u"";
-  s.LogPath = logPath.c_str();
-  s.LogOpen = -1;
-  ASSERT_EQ(api().Lib_System_Setup(&s), S_OK);
+  ASSERT_EQ(setupWithLog(handle, log), S_OK);
   openMedia(QStringLiteral("clip.mkv"));  // 320x240 in 400x300
   const auto logged = [&](const char *line, int times) {
     return spinUntil([&] { return QString::fromUtf8(qxtest::readFile(log)).count(QLatin1String(line)) == times; }, 3000);

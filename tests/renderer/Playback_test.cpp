@@ -397,7 +397,17 @@ int stageNamed(const TGraph &g, const QString &name) {
 TEST_F(Playback, DecodeChainAsAFilterGraph) {
   openMedia(QStringLiteral("clip.mkv"));
   ASSERT_EQ(api().Lib_Video_ColorControl(20, 0, 0, 0), S_OK);
+  // The media's name, its decoders and the colour filter are shown as the engine reports them,
+  // a little after the open and the change.
   void *raw = nullptr;
+  const auto reported = [&] {
+    if (api().Lib_System_GetGraph(&raw) != S_OK || !raw) return false;
+    const TGraph &g = *static_cast<const TGraph *>(raw);
+    const int video = g.Count >= 6 ? stageNamed(g, QStringLiteral("Video decoder: h264")) : -1;
+    return video >= 0 && nameText(g.Filters[g.Count - 1].Name) == QStringLiteral("clip.mkv") &&
+           firstPath(g, video).contains(QStringLiteral("Video filter: eq"));
+  };
+  spinUntil(reported, 10000);
   ASSERT_EQ(api().Lib_System_GetGraph(&raw), S_OK);
   ASSERT_NE(raw, nullptr);
   const TGraph &g = *static_cast<const TGraph *>(raw);

@@ -1,6 +1,7 @@
 #pragma once
 // Test access to the real renderer library: loads build/bin/libKMRenderer.so with dlopen and
 // resolves every entry point by name, exactly as the player does.
+#include "platform/MessageBus.h"
 #include "renderer/KMRendererApi.h"
 #include "TestEnv.h"
 
@@ -11,6 +12,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QString>
+#include <QWidget>
 
 #include <cmath>
 #include <cstdlib>
@@ -84,6 +86,30 @@ inline int32_t state() {
 }
 
 using qxtest::spinUntil;
+
+// Makes `panel` a video panel as the player's (registered, so the library finds it by its
+// handle), `width` x `height` and shown; its handle.
+inline qx::platform::WindowHandle showAsPanel(QWidget &panel, int width, int height) {
+  const auto handle = qx::platform::registerWindow(&panel, [](std::uint32_t, std::uintptr_t, std::intptr_t) {
+    return std::intptr_t(0);
+  });
+  panel.setProperty("qxWindowHandle", handle);
+  panel.resize(width, height);
+  panel.show();
+  return handle;
+}
+
+// Sets the library up with its picture in the panel `videoWindow` (0: none) and its log written
+// to the file `log`.
+inline HRESULT setupWithLog(uint32_t videoWindow, const QString &log) {
+  const std::u16string logPath = log.toStdU16String();
+  TRendererSetup s{};
+  s.VideoWindow = videoWindow;
+  s.SubtitleFolders = u"";
+  s.LogPath = logPath.c_str();
+  s.LogOpen = -1;
+  return api().Lib_System_Setup(&s);
+}
 
 // Output of an outside tool (ffprobe, ffmpeg); empty on failure.
 inline QString run(const QString &program, const QStringList &args) {

@@ -16,12 +16,7 @@ class VideoWidget : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(api().error.empty()) << api().error;
-    handle_ = qx::platform::registerWindow(&panel_, [](std::uint32_t, std::uintptr_t, std::intptr_t) {
-      return std::intptr_t(0);
-    });
-    panel_.setProperty("qxWindowHandle", handle_);
-    panel_.resize(400, 300);
-    panel_.show();
+    handle_ = showAsPanel(panel_, 400, 300);
   }
   void TearDown() override { api().Lib_System_CleanUp(); }
 
@@ -183,12 +178,7 @@ TEST_F(VideoWidget, SetupWithoutPanelRemovesTheWidget) {
 // still plays video (without a picture).
 TEST_F(VideoWidget, PanelDestroyedWithTheWidget) {
   auto *panel = new QWidget;
-  const auto handle = qx::platform::registerWindow(panel, [](std::uint32_t, std::uintptr_t, std::intptr_t) {
-    return std::intptr_t(0);
-  });
-  panel->setProperty("qxWindowHandle", handle);
-  panel->resize(200, 150);
-  panel->show();
+  const auto handle = showAsPanel(*panel, 200, 150);
   setup(handle);
   ASSERT_NE(panel->findChild<QWidget *>(QStringLiteral("KMVideo")), nullptr);
   openMedia(QStringLiteral("short1.mkv"));
