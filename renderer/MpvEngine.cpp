@@ -229,6 +229,7 @@ bool MpvEngine::seek(double seconds, bool exact) {
   const uint64_t before = restartCount();
   {
     std::lock_guard<std::mutex> lock(m_);
+    backStepsLeft_ = 0;
     seekTarget_ = seconds;
     pendingSeek_ = true;
     seekBegun_ = false;
@@ -247,6 +248,7 @@ bool MpvEngine::seekExact(double seconds) {
   if (!loaded()) return false;
   {
     std::lock_guard<std::mutex> lock(m_);
+    backStepsLeft_ = 0;
     if ((seeking_ || pendingSeek_) && std::abs(seekTarget_ - seconds) < 0.0005) return true;
     seekTarget_ = seconds;
     pendingSeek_ = true;
@@ -295,6 +297,10 @@ bool MpvEngine::frameStep(int frames) {
   settle();
   const char *cmd = frames >= 0 ? "frame-step" : "frame-back-step";
   const int n = frames >= 0 ? frames : -frames;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    backStepsLeft_ = 0;
+  }
   for (int i = 0; i < n; ++i) {
     uint64_t updates;
     {
@@ -307,8 +313,16 @@ bool MpvEngine::frameStep(int frames) {
     const bool ok = waitFor(
         [&] { return (timePosUpdates_ > updates && pause_) || restarts_ > restarts; },
         kStepTimeoutMs);
-    // The window's wait ran out: the steps go on, shown as they come.
+    // The window's wait ran out: the steps go on, shown as they come; back steps one after
+    // another, each asked once the one before has landed.
     if (!ok && !onMainThread()) return false;
+    if (!ok && frames < 0) {
+      std::lock_guard<std::mutex> lock(m_);
+      if (restarts_ == restarts) {
+        backStepsLeft_ = n - i - 1;
+        return true;
+      }
+    }
     if (frames < 0) waitRestart(restarts, kStepTimeoutMs);
   }
   return true;

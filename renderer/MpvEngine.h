@@ -436,6 +436,10 @@ class MpvEngine {
   bool seekBegun_ = false;    // mpv began a seek after the last exact seek was asked for
   double seekTarget_ = 0;     // target of the last exact seek (seconds)
   bool seekAskedAgain_ = false;  // the last exact seek landed past its target and was asked again
+  // Back steps still to make, each once the one before has shown its picture (asked by the
+  // event thread): the window did not wait for them, and mpv takes a back step asked while an
+  // earlier one runs as that same step. A seek or a new step drops them (m_).
+  int backStepsLeft_ = 0;
   bool keyFrameSeek_ = false;    // the last seek asked for goes to a key frame: no landing check
   bool eofReached_ = false;
   bool idle_ = true;

@@ -93,7 +93,7 @@ void MpvEngine::eventLoop(mpv_handle *h) {
 bool MpvEngine::handleEvent(mpv_handle *h, const mpv_event &e) {
   bool notify = false;
   int notice = 0;  // a stream's waiting notice to post
-  bool checkLanding = false;
+  bool checkLanding = false, stepBack = false;
   double target = 0;
   Answered after;
   {
@@ -144,6 +144,10 @@ bool MpvEngine::handleEvent(mpv_handle *h, const mpv_event &e) {
         } else if (seekBegun_) {
           pendingSeek_ = false;
         }
+        if (backStepsLeft_ > 0) {
+          --backStepsLeft_;
+          stepBack = true;
+        }
         break;
       case MPV_EVENT_LOG_MESSAGE: {
         auto *m = static_cast<mpv_event_log_message *>(e.data);
@@ -165,6 +169,7 @@ bool MpvEngine::handleEvent(mpv_handle *h, const mpv_event &e) {
     }
   }
   if (checkLanding) checkExactLanding(target);
+  if (stepBack) command({"frame-back-step"});  // not waited for: its picture restarts playback again
   if (after.landing) landed(after.landingKnown, after.landedAt);
   cv_.notify_all();
   if (notify) postEndOfMedia();
