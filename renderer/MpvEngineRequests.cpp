@@ -249,6 +249,11 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
   const uint64_t *ticket = tOpenTicket;
   // An open made on the main thread (tests do) waits as the open's own thread does.
   const bool main = !onEvents && onMainThread() && !ticket;
+  // The open's own requests are waited for while the open is not cancelled, also once the core
+  // is found late: a core merely slow (a busy machine) answers them, and the open cannot go on
+  // without them (a load not waited for is refused). A stream file's addition, which a file that
+  // does not answer may hold, is not waited for then: the window learns of it later.
+  const bool opens = ticket && !onEvents && !r.streamFile;
   uint64_t id;
   bool wait;
   auto bound = kPatientWait;
@@ -260,8 +265,8 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
     h = mpv_;
     // The event thread waits for its own reads (taking the events meanwhile) and the main thread
     // for anything, each a short while, unless the core is already late (so that, while it does
-    // not answer, the window's calls do not wait one after another); other threads do not wait
-    // once the core is found held.
+    // not answer, the window's calls do not wait one after another); other threads but the
+    // open's own do not wait once the core is found held.
     if (onEvents) {
       wait = r.kind == Request::Get && !held_.load() && !lateLocked();
       bound = kBoundedReadWait;
@@ -278,7 +283,7 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
       wait = capture || !late;
       bound = std::chrono::milliseconds(capture && !late ? r.waitMs : kMainWaitMs);
     } else {
-      wait = !held_.load();
+      wait = opens || !held_.load();
     }
     // Nothing piles up while the core does not answer: a read no one waits for is not asked
     // again while one of the same property is in flight, and a write or command no one waits
@@ -337,7 +342,8 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
   if (onEvents) const_cast<MpvEngine *>(this)->pumpUntil(h, answered, sentAt + bound);
   std::unique_lock<std::mutex> lock(m_);
   if (!onEvents)
-    cv_.wait_for(lock, bound, [&] { return answered() || (ticket && unloads_ != *ticket) || (!main && held_.load()); });
+    cv_.wait_for(lock, bound,
+                 [&] { return answered() || (ticket && unloads_ != *ticket) || (!main && !opens && held_.load()); });
   auto it = answers_.find(id);
   if (it == answers_.end()) {  // the instance shut down meanwhile
     o.error = MPV_ERROR_GENERIC;
