@@ -666,7 +666,10 @@ std::vector<Chapter> MpvEngine::chapters() const {
 
 std::vector<AudioDevice> MpvEngine::audioDevices() const {
   std::vector<AudioDevice> out;
-  const Node list = read("audio-device-list", MPV_FORMAT_NODE, false);
+  // mpv makes the list when first asked, talking to the sound server: on a busy machine that
+  // takes longer than the window's usual wait, so the window waits for it as for a capture.
+  constexpr int kListWaitMs = 2000;
+  const Node list = read("audio-device-list", MPV_FORMAT_NODE, false, kListWaitMs);
   for (const Node &n : list.items) {
     AudioDevice d;
     d.name = nodeString(n.get("name"));
