@@ -187,7 +187,8 @@ class MpvEngine {
 
   std::vector<Track> tracks() const;
   std::vector<Chapter> chapters() const;
-  // The outputs mpv can play through, "auto" first; empty before ensure().
+  // The outputs mpv can play through, "auto" first; empty before ensure(). The window waits for
+  // them longer than for other reads (see read()), not at all while the core is held.
   std::vector<AudioDevice> audioDevices() const;
   // Every decoder libmpv knows (its "decoder-list" drivers), video and audio alike.
   std::vector<std::string> decoderNames() const;

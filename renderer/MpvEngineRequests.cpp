@@ -267,6 +267,11 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
   const uint64_t *ticket = tOpenTicket;
   // An open made on the main thread (tests do) waits as the open's own thread does.
   const bool main = !onEvents && onMainThread() && !ticket;
+  // The open's own requests are waited for while the open is not cancelled, also once the core
+  // is found late: a core merely slow (a busy machine) answers them, and the open cannot go on
+  // without them (a load not waited for is refused). A stream file's addition, which a file that
+  // does not answer may hold, is not waited for then: the window learns of it later.
+  const bool opens = ticket && !onEvents && !r.streamFile;
   uint64_t id;
   bool wait;
   auto bound = kPatientWait;
@@ -278,8 +283,8 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
     h = mpv_;
     // The event thread waits for its own reads (taking the events meanwhile) and the main thread
     // for anything, each a short while, unless the core is already late (so that, while it does
-    // not answer, the window's calls do not wait one after another); other threads do not wait
-    // once the core is found held.
+    // not answer, the window's calls do not wait one after another); other threads but the
+    // open's own do not wait once the core is found held.
     if (onEvents) {
       wait = r.kind == Request::Get && !held_.load() && !lateLocked();
       bound = kBoundedReadWait;
@@ -297,7 +302,7 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
       wait = capture || (!late && left.count() > 0);
       bound = capture && !late ? std::chrono::milliseconds(r.waitMs) : std::min(std::chrono::milliseconds(kMainWaitMs), left);
     } else {
-      wait = !held_.load();
+      wait = opens || !held_.load();
     }
     // Nothing piles up while the core does not answer: a read no one waits for is not asked
     // again while one of the same property is in flight, and a write or command no one waits
@@ -356,7 +361,8 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
   if (onEvents) const_cast<MpvEngine *>(this)->pumpUntil(h, answered, sentAt + bound);
   std::unique_lock<std::mutex> lock(m_);
   if (!onEvents)
-    cv_.wait_for(lock, bound, [&] { return answered() || (ticket && unloads_ != *ticket) || (!main && held_.load()); });
+    cv_.wait_for(lock, bound,
+                 [&] { return answered() || (ticket && unloads_ != *ticket) || (!main && !opens && held_.load()); });
   if (main) chargeMainWaitLocked(sentAt);
   auto it = answers_.find(id);
   if (it == answers_.end()) {  // the instance shut down meanwhile
@@ -680,7 +686,10 @@ std::vector<Chapter> MpvEngine::chapters() const {
 
 std::vector<AudioDevice> MpvEngine::audioDevices() const {
   std::vector<AudioDevice> out;
-  const Node list = read("audio-device-list", MPV_FORMAT_NODE, false);
+  // mpv makes the list when first asked, talking to the sound server: on a busy machine that
+  // takes longer than the window's usual wait, so the window waits for it as for a capture.
+  constexpr int kListWaitMs = 2000;
+  const Node list = read("audio-device-list", MPV_FORMAT_NODE, false, kListWaitMs);
   for (const Node &n : list.items) {
     AudioDevice d;
     d.name = nodeString(n.get("name"));

@@ -378,3 +378,17 @@ extern "C" __attribute__((visibility("default"))) int close(int fd) {
   }
   return next(fd);
 }
+
+// A stream's close closes its descriptor inside the C library, past close() above: what was
+// noted of the descriptor is forgotten first, so that a later descriptor of the same number made
+// without an open (a shared memory segment of the window's drawing, a socket) is an ordinary one.
+extern "C" __attribute__((visibility("default"))) int fclose(FILE *f) {
+  static const auto next = real<int (*)(FILE *)>("fclose");
+  const int fd = f ? ::fileno(f) : -1;
+  if (fd >= 0 && fd < kMaxFd) {
+    kinds[fd] = 0;
+    slowForProgram[fd] = false;
+    slowClose[fd] = 0;
+  }
+  return next(f);
+}

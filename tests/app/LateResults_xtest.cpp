@@ -5,7 +5,7 @@
 // files hold a bounded number of threads; and nothing the window does waits on such a read, so a
 // local file plays at once after a dead one, and MPRIS answers while the list steps over them.
 #include "WindowPing.h"
-#include "XProgram.h"
+#include "ShareProgram.h"
 
 #include <QCryptographicHash>
 #include <QDBusConnection>
@@ -20,7 +20,7 @@ using namespace xprogram;
 
 namespace {
 
-class LateResults : public ProgramTest {
+class LateResults : public ShareProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
@@ -33,15 +33,6 @@ class LateResults : public ProgramTest {
       QDBusConnection::disconnectFromBus(QStringLiteral("late-test"));
       qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);
     }
-  }
-  // Starts the player on `args` with the share's library, its engine socket and its session log.
-  QProcess *startOnShare(const QStringList &args) {
-    useEngineSocket();
-    log = enableSessionLog(xdg);
-    qputenv("LD_PRELOAD", QByteArrayLiteral(BLOCKING_READ_FILE));
-    QProcess *p = start(args);
-    qunsetenv("LD_PRELOAD");
-    return p;
   }
   // A local clip of `seconds` with picture and two sound tracks (440 Hz, then 880 Hz).
   QString twoTrackClip(const QString &name, int seconds) {
@@ -107,7 +98,7 @@ class LateResults : public ProgramTest {
     return answer.type() == QDBusMessage::ReplyMessage ? t.elapsed() : -1;
   }
 
-  QString dir, log;
+  QString dir;
   QByteArray savedBus;
 };
 

@@ -39,7 +39,8 @@ TEST_F(PanelToggleProgram, PanelsComeAndGoAroundAPictureOfTheSameSize) {
   // With the panels shown, the caption and the control panel take the window's height besides
   // the picture and the border.
   EXPECT_GT(withPanels.height() - border, video.height());
-  const QImage shown = grab(w, QStringLiteral("paneltoggle_shown"));
+  // Drawn at that size once the window holds still.
+  const QImage shown = grabStill(w, QStringLiteral("paneltoggle_shown"));
 
   key(w, QStringLiteral("grave"));
   ASSERT_TRUE(waitFor([&] { return windowGeometry(w).height() < withPanels.height(); }))
@@ -54,18 +55,25 @@ TEST_F(PanelToggleProgram, PanelsComeAndGoAroundAPictureOfTheSameSize) {
       << now.height() << ", before " << video.width() << "x" << video.height();
   // The picture moved up into the client area: the hidden window's client area shows the same
   // picture as some band of the shown window (its picture between caption and control panel).
-  const QImage hidden = grab(w, QStringLiteral("paneltoggle_hidden"));
-  const QRect client = QRect(QPoint(0, 0), hidden.size()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
-  int fewest = client.width() * client.height();
-  for (int dy = 0; dy + client.height() <= shown.height(); ++dy) {
-    int n = 0;
-    for (int y = 0; y < client.height(); ++y)
-      for (int x = 0; x < client.width(); ++x)
-        if (diff(shown.pixel(client.left() + x, dy + y), hidden.pixel(client.left() + x, client.top() + y)) > 30) ++n;
-    fewest = std::min(fewest, n);
-  }
-  EXPECT_LT(fewest, client.width() * client.height() / 50)
-      << "the picture does not fill the client area without panels: " << fewest << " pixels differ";
+  // The picture keeps its size, so the engine's answers are the same before the window has drawn
+  // it anew: the window is looked at until it has (the last look's count is reported).
+  int fewest = 0, allowed = 0;
+  xsession::grabUntil(
+      w, QString(), QStringLiteral("paneltoggle_hidden"),
+      [&](const QImage &hidden) {
+        const QRect client = QRect(QPoint(0, 0), hidden.size()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
+        allowed = client.width() * client.height() / 50;
+        fewest = client.width() * client.height();
+        for (int dy = 0; dy + client.height() <= shown.height(); ++dy) {
+          int n = 0;
+          for (int y = 0; y < client.height() && n < fewest; ++y)
+            for (int x = 0; x < client.width(); ++x)
+              if (diff(shown.pixel(client.left() + x, dy + y), hidden.pixel(client.left() + x, client.top() + y)) > 30) ++n;
+          fewest = std::min(fewest, n);
+        }
+        return fewest < allowed;
+      });
+  EXPECT_LT(fewest, allowed) << "the picture does not fill the client area without panels: " << fewest << " pixels differ";
 
   key(w, QStringLiteral("grave"));
   QRect back;

@@ -4,7 +4,7 @@
 // window answering, and each file still gets its own kept settings (its sound delay), not those
 // of the file before or after it, once its key (read from the file) is known.
 #include "WindowPing.h"
-#include "XProgram.h"
+#include "ShareProgram.h"
 
 #include "core/SettingsSchema.h"
 
@@ -20,7 +20,7 @@ using namespace xprogram;
 
 namespace {
 
-class SlowShare : public ProgramTest {
+class SlowShare : public ShareProgramTest {
  protected:
   // The key of a file's kept settings: the MD5 of its first 32000 bytes.
   static QByteArray keyOf(const QString &path) {
@@ -34,17 +34,6 @@ class SlowShare : public ProgramTest {
     return v.isDouble() ? std::lround(v.toDouble() * 1000) : -1;
   }
   QString playing() const { return mpvProperty(ipc, QStringLiteral("filename")).toString(); }
-  // Starts the player on `args` with the slow share, its engine socket and its session log (`log`).
-  QProcess *startOnShare(const QStringList &args) {
-    useEngineSocket();
-    log = enableSessionLog(xdg);
-    qputenv("LD_PRELOAD", QByteArrayLiteral(BLOCKING_READ_FILE));
-    QProcess *p = start(args);
-    qunsetenv("LD_PRELOAD");
-    return p;
-  }
-
-  QString log;
 };
 
 TEST_F(SlowShare, ChangingFilesKeepsTheWindowAnsweringAndEachFileItsOwnSettings) {

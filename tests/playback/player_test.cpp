@@ -137,15 +137,19 @@ TEST_F(PlayerTest, ExternalSubtitlesAreSelectedOrReportedAsFailed) {
   const int before = video().GetSubsStreamsCount();
   ASSERT_GE(before, 1);
 
+  // An addition the engine answers late (a busy machine) is said, and selected, once it is
+  // answered: the player learns it from the engine's notice.
   r->playerHost.osd.clear();
   r->player->LoadExternalSubs(qxtest::freshDir() + QStringLiteral("/none.srt"));
+  ASSERT_TRUE(rig::SpinUntil([&] { return !r->playerHost.osd.isEmpty(); }, 5000));
   EXPECT_EQ(video().GetSubsStreamsCount(), before);
-  ASSERT_FALSE(r->playerHost.osd.isEmpty());
   EXPECT_TRUE(r->playerHost.osd.last().startsWith(QStringLiteral("Subs.LoadFailedExternal")));
 
   const QString srt = qxtest::writeFile(qxtest::freshDir() + QStringLiteral("/extra.srt"),
                                         "1\n00:00:00,100 --> 00:00:03,000\nExtra\n");
+  const auto selected = [&] { return video().GetSubsStreamsCount() == before + 1 && video().GetSubsStreamIndex() == before; };
   EXPECT_TRUE(video().LoadExternalSubs(srt));
+  EXPECT_TRUE(rig::SpinUntil(selected, 5000));
   EXPECT_EQ(video().GetSubsStreamsCount(), before + 1);
   EXPECT_EQ(video().GetSubsStreamIndex(), before);
   EXPECT_EQ(QFileInfo(video().GetSubsStreamName(before, true)).fileName(), QStringLiteral("extra.srt"));
@@ -157,6 +161,7 @@ TEST_F(PlayerTest, ExternalSubtitlesAreSelectedOrReportedAsFailed) {
   EXPECT_EQ(r->store->Value(key, "SubsStream"), srt);
   PreviousSubtitle.clear();
   r->playlist->PlayIndex(0, -1, true);
+  EXPECT_TRUE(rig::SpinUntil(selected, 5000));
   EXPECT_EQ(video().GetSubsStreamsCount(), before + 1);
   EXPECT_EQ(QFileInfo(video().GetExternalSubsFileName()).fileName(), QStringLiteral("extra.srt"));
 }

@@ -141,14 +141,23 @@ TRendererSetup record() {
 }
 
 // The stage of `kind` in the library's decode graph: its name and description; empty when none.
+// The window's thread (this one) waits for the engine a short while only, and reads a stage as
+// unknown ("?", no description) until it answers: on a busy machine the graph is asked again
+// until the stage is known.
 std::pair<QString, QString> stage(const QString &kind) {
-  void *raw = nullptr;
-  if (api().Lib_System_GetGraph(&raw) != S_OK || !raw) return {};
-  const TGraph &g = *static_cast<const TGraph *>(raw);
-  for (int i = 0; i < g.Count; ++i)
-    if (QString::fromUtf16(g.Filters[i].Kind) == kind)
-      return {QString::fromUtf16(g.Filters[i].Name), QString::fromUtf16(g.Filters[i].Description)};
-  return {};
+  std::pair<QString, QString> found;
+  const auto known = [&] {
+    found = {};
+    void *raw = nullptr;
+    if (api().Lib_System_GetGraph(&raw) != S_OK || !raw) return false;
+    const TGraph &g = *static_cast<const TGraph *>(raw);
+    for (int i = 0; i < g.Count; ++i)
+      if (QString::fromUtf16(g.Filters[i].Kind) == kind)
+        found = {QString::fromUtf16(g.Filters[i].Name), QString::fromUtf16(g.Filters[i].Description)};
+    return !found.first.endsWith(QLatin1Char('?')) && !found.second.isEmpty();
+  };
+  spinUntil(known, 5000);
+  return found;
 }
 
 HRESULT open(const TRendererSetup &s, const QString &path) {
@@ -299,7 +308,10 @@ TEST_F(SetupChoices, HardwareColourSwitchChoosesWhereColourIsApplied) {
     s.DxvaOff = dxvaOff;
     ASSERT_EQ(open(s, grey), S_OK);
     api().Lib_Playback_SetPosition(500, 0);
-    neutral[dxvaOff ? 1 : 0] = take(QStringLiteral("n%1.png").arg(-dxvaOff));
+    // A capture the engine does not answer in time is none: asked again.
+    int shots = 0;
+    spinUntil([&] { return (neutral[dxvaOff ? 1 : 0] = take(QStringLiteral("n%1-%2.png").arg(-dxvaOff).arg(++shots))) >= 0; },
+              5000);
     EXPECT_GE(neutral[dxvaOff ? 1 : 0], 0) << "no screenshot";
     api().Lib_Video_ColorControl(0, 150, 0, 150);
     // The window does not wait long for the changed picture: shots until it is there.
