@@ -274,7 +274,24 @@ bool MpvEngine::position(double &seconds) const {
 }
 
 bool MpvEngine::duration(double &seconds) const {
-  return readReported("duration", MPV_FORMAT_DOUBLE, duration_, seconds);
+  // A file's length changes with the file, not with the player's writes (a seek, the volume):
+  // once read through the core for this file, what mpv reports of it serves the window.
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (duration_.known && durationReadAt_ == unloads_) {
+      seconds = duration_.value;
+      return true;
+    }
+  }
+  uint64_t unloads;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    unloads = unloads_;
+  }
+  const bool known = readReported("duration", MPV_FORMAT_DOUBLE, duration_, seconds);
+  std::lock_guard<std::mutex> lock(m_);
+  if (known && duration_.confirmedAt == writes_.load() && unloads == unloads_) durationReadAt_ = unloads;
+  return known;
 }
 
 bool MpvEngine::paused() const {

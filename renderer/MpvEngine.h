@@ -7,11 +7,10 @@
 //
 // Every call into mpv's core goes through libmpv's asynchronous requests (kept in order by its
 // queue), and the event thread delivers the answers. The program's main thread (the player's
-// window) waits for an answer, or for what a seek or step does, kMainWaitMs at most and a quarter
-// of its time in sum, and not at all while an earlier request is still unanswered or while
-// playback has not moved since an earlier wait ran out: a core held by its sound output or by a
-// file that does not answer costs the window one short wait, and a slow core under a storm of
-// input a share of its time; the window reads what the event thread last saw instead. Its
+// window) waits for an answer, or for what a seek or step does, kMainWaitMs at most, and not at
+// all while an earlier request is still unanswered or while playback has not moved since an
+// earlier wait ran out: a core held by its sound output or by a file that does not answer costs
+// the window one short wait, and the window reads what the event thread last saw instead. Its
 // writes of one kind (a property, a seek) are in flight one at a time; newer ones merge, the
 // newest wins. Other threads (the open's own) wait longer, until their open is cancelled. The
 // event thread waits for its own reads (the overlays') as briefly, taking events meanwhile, and
@@ -445,21 +444,13 @@ class MpvEngine {
   bool eofReached_ = false;
   bool idle_ = true;
   mutable Reported timePos_, duration_, paused_;
+  mutable uint64_t durationReadAt_ = ~uint64_t(0);  // unloads_ when the length was last read through the core
   uint64_t eventsSeen_ = 0;  // events handled so far, in mpv's order
   // Playback moved on (a restart, a new position, pause, idle, end, a file loaded or ended);
   // counted for the main thread's waits, which are not made again while nothing moved since
   // one of them ran out (m_).
   uint64_t progress_ = 0;
   uint64_t mainWaitRanOutAt_ = ~uint64_t(0);
-  // The window's waits for the engine are bounded in sum: each is charged to an allowance that
-  // refills at kMainWaitShare of the time that passes, up to kMainWaitMs. A wait lasts at most
-  // what is left of it, and none is made while nothing is, so that input coming faster than a
-  // slow core answers is sent on without waiting instead of queueing behind waits (m_).
-  static constexpr double kMainWaitShare = 0.25;
-  mutable double mainWaitSpentMs_ = 0;
-  mutable std::chrono::steady_clock::time_point mainWaitSpentAt_{};
-  std::chrono::milliseconds mainWaitLeftLocked(std::chrono::steady_clock::time_point now) const;
-  void chargeMainWaitLocked(std::chrono::steady_clock::time_point since) const;
   // Render contexts being freed on threads of their own, per instance (m_).
   std::map<mpv_handle *, int> contextsFreeing_;
   // The last answer to each read the event thread made (event thread only): what it is

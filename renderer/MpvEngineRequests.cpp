@@ -121,37 +121,19 @@ const Node *Node::get(const char *key) const {
   return nullptr;
 }
 
-std::chrono::milliseconds MpvEngine::mainWaitLeftLocked(std::chrono::steady_clock::time_point now) const {
-  const double passed = std::chrono::duration<double, std::milli>(now - mainWaitSpentAt_).count();
-  mainWaitSpentMs_ = std::max(0.0, mainWaitSpentMs_ - passed * kMainWaitShare);
-  mainWaitSpentAt_ = now;
-  return std::chrono::milliseconds(std::max(0, int(kMainWaitMs - mainWaitSpentMs_)));
-}
-
-void MpvEngine::chargeMainWaitLocked(std::chrono::steady_clock::time_point since) const {
-  const auto now = std::chrono::steady_clock::now();
-  mainWaitLeftLocked(now);
-  mainWaitSpentMs_ += std::chrono::duration<double, std::milli>(now - since).count();
-}
-
 bool MpvEngine::waitFor(const std::function<bool()> &done, int ms, bool capture) {
   std::unique_lock<std::mutex> lock(m_);
   if (!onMainThread() || tOpenTicket) return cv_.wait_for(lock, std::chrono::milliseconds(ms), done);
   if (done()) return true;
-  const auto since = std::chrono::steady_clock::now();
   if (capture) {
     cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return done() || lateLocked() || held_.load(); });
-    chargeMainWaitLocked(since);
     return done();
   }
   // The window waits a short while at most, and not for what a core that does not answer would
   // do; nor again while playback has not moved since an earlier wait ran out (held in its sound
-  // output), nor once its waits of late have used up their share: what it waited for comes
-  // later, through what is observed.
-  const auto left = std::min(std::chrono::milliseconds(ms), mainWaitLeftLocked(since));
-  if (mainWaitRanOutAt_ == progress_ || lateLocked() || left.count() <= 0) return false;
-  cv_.wait_for(lock, left, [&] { return done() || lateLocked(); });
-  chargeMainWaitLocked(since);
+  // output): what it waited for comes later, through what is observed.
+  if (mainWaitRanOutAt_ == progress_ || lateLocked()) return false;
+  cv_.wait_for(lock, std::chrono::milliseconds(std::min(ms, kMainWaitMs)), [&] { return done() || lateLocked(); });
   if (done()) return true;
   if (mainWaitRanOutAt_ != progress_) logLine("the window does not wait longer for the engine: its result comes later");
   mainWaitRanOutAt_ = progress_;
@@ -298,9 +280,8 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
         o.error = MPV_ERROR_GENERIC;
         return o;
       }
-      const auto left = mainWaitLeftLocked(sentAt);
-      wait = capture || (!late && left.count() > 0);
-      bound = capture && !late ? std::chrono::milliseconds(r.waitMs) : std::min(std::chrono::milliseconds(kMainWaitMs), left);
+      wait = capture || !late;
+      bound = std::chrono::milliseconds(capture && !late ? r.waitMs : kMainWaitMs);
     } else {
       wait = opens || !held_.load();
     }
@@ -363,7 +344,6 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
   if (!onEvents)
     cv_.wait_for(lock, bound,
                  [&] { return answered() || (ticket && unloads_ != *ticket) || (!main && !opens && held_.load()); });
-  if (main) chargeMainWaitLocked(sentAt);
   auto it = answers_.find(id);
   if (it == answers_.end()) {  // the instance shut down meanwhile
     o.error = MPV_ERROR_GENERIC;
