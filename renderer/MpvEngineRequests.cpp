@@ -15,6 +15,7 @@ extern "C" {
 #include "renderer/DecoderLists.h"
 #include "renderer/RegularFileStream.h"
 #include "renderer/RendererLog.h"
+#include "renderer/WindowPace.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -132,7 +133,8 @@ bool MpvEngine::waitFor(const std::function<bool()> &done, int ms, bool capture)
   // The window waits a short while at most, and not for what a core that does not answer would
   // do; nor again while playback has not moved since an earlier wait ran out (held in its sound
   // output): what it waited for comes later, through what is observed.
-  if (mainWaitRanOutAt_ == progress_ || lateLocked()) return false;
+  windowpace::waited();
+  if (mainWaitRanOutAt_ == progress_ || lateLocked() || windowpace::behind()) return false;
   cv_.wait_for(lock, std::chrono::milliseconds(std::min(ms, kMainWaitMs)), [&] { return done() || lateLocked(); });
   if (done()) return true;
   if (mainWaitRanOutAt_ != progress_) logLine("the window does not wait longer for the engine: its result comes later");
@@ -275,7 +277,8 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
       // only while the core is not found held, and waits the window's while an earlier request
       // is late.
       const bool capture = r.waitMs > kMainWaitMs;
-      const bool late = lateLocked();
+      windowpace::waited();
+      const bool late = lateLocked() || windowpace::behind();
       if (capture && held_.load()) {
         o.error = MPV_ERROR_GENERIC;
         return o;

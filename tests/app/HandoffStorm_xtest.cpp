@@ -1,8 +1,9 @@
 // The real player on two processor cores (shared with two busy loops) under a storm for a
 // minute: keys and wheel steps (XTEST, through xdotool) and MPRIS calls (Position, Metadata,
 // Seek, Rate) every 5-10 ms, and a hand-off of another file every 3-5 s. Throughout, the window
-// answers the window manager's ping, each hand-off is answered within 1 s, and every second
-// start hands its file over and ends instead of running as a copy of its own.
+// answers the window manager's ping within 250 ms beyond what is not the player's (see
+// kWindowBoundMs), each hand-off is answered within 1 s, and every second start hands its file
+// over and ends instead of running as a copy of its own.
 #include "WindowPing.h"
 #include "XProgram.h"
 
@@ -29,8 +30,11 @@ using namespace xprogram;
 namespace {
 
 constexpr int kStormMs = 60000;
-// The window is never held for good (each ping is answered); how fast it answers is measured by
-// bench/soak/enginefaults.py's storm case, not here, where the machine's other work decides it.
+// The window answers within kWindowBoundMs beyond what is not the player's: what an idle window
+// on the same cores takes at that moment (the X server, the machine's other work) and the time
+// the machine left the player's window thread and X reader ready but without a processor.
+// bench/soak/enginefaults.py's storm case measures the player's time on a quiet machine.
+constexpr int kWindowBoundMs = 250;
 constexpr int kPingGiveUpMs = 20000;
 constexpr int kAnswerBoundMs = 1000;
 
@@ -45,6 +49,45 @@ QString twoAllowedCpus() {
   return cpus.isEmpty() ? QStringLiteral("0") : cpus.join(u',');
 }
 
+
+// Pings of one window, one after another, 20 ms apart: when each was sent, how long its answer
+// took (-1: none) and how long `notRun` grew meanwhile (ms of `clock`).
+struct Ping {
+  qint64 sent, took, notRun;
+};
+
+QList<Ping> pingUntil(quint64 window, const QElapsedTimer &clock, const std::function<bool()> &going,
+                      const std::function<qint64()> &notRun = [] { return qint64(0); }) {
+  QList<Ping> pings;
+  while (going()) {
+    const qint64 from = clock.elapsed(), waited = notRun();
+    const bool answered = xping::answersWhile(window, [] { return true; }, kPingGiveUpMs);
+    pings << Ping{from, answered ? clock.elapsed() - from : qint64(-1), notRun() - waited};
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return pings;
+}
+
+// The longest answer of `pings` among those under way between `from` and `to`.
+qint64 longestAround(const QList<Ping> &pings, qint64 from, qint64 to) {
+  qint64 longest = 0;
+  for (const Ping &p : pings)
+    if (p.sent <= to && p.sent + p.took >= from) longest = std::max(longest, p.took);
+  return longest;
+}
+
+// How long, in ms, the threads of process `pid` named by `isOne` (given its thread id and name)
+// have been ready to run but waited for a processor.
+qint64 readyWaitMs(qint64 pid, const std::function<bool(qint64, const QByteArray &)> &isOne) {
+  qint64 ns = 0;
+  const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+  for (const QString &tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm(tasks + u'/' + tid + QStringLiteral("/comm")), sched(tasks + u'/' + tid + QStringLiteral("/schedstat"));
+    if (!comm.open(QIODevice::ReadOnly) || !isOne(tid.toLongLong(), comm.readAll().trimmed())) continue;
+    if (sched.open(QIODevice::ReadOnly)) ns += sched.readAll().split(' ').value(1).toLongLong();
+  }
+  return ns / 1000000;
+}
 
 // The QX processes of the data folder `xdg` that still run, but `except`.
 int otherCopies(const QString &xdg, qint64 except) {
@@ -126,9 +169,13 @@ TEST_F(HandoffStorm, WindowAndHandOffsAnswerThroughout) {
   const QString player = program;
   program = QStringLiteral("taskset");
   QProcess *p = start({QStringLiteral("-c"), cpus, player, files[0]});
+  // The idle window beside it: the skin editor on the same cores.
+  start({QStringLiteral("-c"), cpus, qxtest::binDir() + QStringLiteral("/SkinEditor/QXSE")});
   program = player;
   const quint64 w = liveWindow(QStringLiteral("storm0.mp4"), nullptr, 30000);
   ASSERT_NE(w, 0u);
+  const quint64 idle = liveWindow(QStringLiteral("Velvane Skin Editor"), nullptr, 30000);
+  ASSERT_NE(idle, 0u);
   run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(w)});
   const QRect g = windowGeometry(w);
   run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(g.center().x()), QString::number(g.center().y())});
@@ -207,25 +254,38 @@ TEST_F(HandoffStorm, WindowAndHandOffsAnswerThroughout) {
   };
   const auto ending = qScopeGuard(finish);
 
-  // The window's ping, one after another, for the storm's length.
+  // Both windows' pings, one after another, for the storm's length.
   QElapsedTimer clock;
   clock.start();
+  const auto storming = [&] { return clock.elapsed() < kStormMs && p->state() == QProcess::Running; };
+  QList<Ping> idlePings;
+  std::thread idleWatch([&] { idlePings = pingUntil(idle, clock, storming); });
+  const qint64 pid = p->processId();
+  const QList<Ping> pings = pingUntil(w, clock, storming, [pid] {
+    return readyWaitMs(pid, [pid](qint64 tid, const QByteArray &name) { return tid == pid || name == "QXcbEventQueue"; });
+  });
+  idleWatch.join();
+  finish();
   qint64 longestPing = 0;
   QStringList stalls;
-  while (clock.elapsed() < kStormMs && p->state() == QProcess::Running) {
-    const qint64 from = clock.elapsed();
-    const bool answered = xping::answersWhile(w, [] { return true; }, kPingGiveUpMs);
-    const qint64 took = clock.elapsed() - from;
-    longestPing = std::max(longestPing, took);
-    if (!answered) stalls << QStringLiteral("at %1 ms: no answer").arg(from);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (const Ping &ping : pings) {
+    const qint64 idleTook = longestAround(idlePings, ping.sent, ping.sent + std::max(ping.took, qint64(0)));
+    longestPing = std::max(longestPing, ping.took);
+    if (ping.took < 0)
+      stalls << QStringLiteral("at %1 ms: no answer in %2 ms").arg(ping.sent).arg(kPingGiveUpMs);
+    else if (ping.took > kWindowBoundMs + idleTook + ping.notRun)
+      stalls << QStringLiteral("at %1 ms: %2 ms (the idle window: %3 ms; kept from a processor: %4 ms)")
+                    .arg(ping.sent)
+                    .arg(ping.took)
+                    .arg(idleTook)
+                    .arg(ping.notRun);
   }
-  finish();
-  std::cout << "longest ping " << longestPing << " ms, longest hand-off answer " << longestAnswer
-            << " ms, longest second start " << longestStart << " ms, " << handOffs << " rounds of hand-offs\n";
+  std::cout << "longest ping " << longestPing << " ms (the idle window's " << longestAround(idlePings, 0, kStormMs)
+            << " ms), longest hand-off answer " << longestAnswer << " ms, longest second start " << longestStart
+            << " ms, " << handOffs << " rounds of hand-offs\n";
 
   EXPECT_EQ(p->state(), QProcess::Running) << "the player ended under the storm";
-  EXPECT_TRUE(stalls.isEmpty()) << "the window did not answer within " << kPingGiveUpMs << " ms:\n"
+  EXPECT_TRUE(stalls.isEmpty()) << "the window held itself longer than " << kWindowBoundMs << " ms:\n"
                                 << stalls.join(u'\n').toStdString();
   EXPECT_GT(handOffs, 5);
   EXPECT_TRUE(handOffFaults.isEmpty()) << handOffFaults.join(u'\n').toStdString();

@@ -1,0 +1,136 @@
+#include "renderer/WindowPace.h"
+
+#include "renderer/RendererLog.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+namespace km::windowpace {
+
+namespace {
+
+constexpr int64_t kBeatMs = 25;
+constexpr int64_t kBehindMs = 100;
+constexpr int64_t kCaughtUpMs = 40;
+constexpr int64_t kBehindForMs = 200;
+constexpr int64_t kBeatsAfterWaitMs = 1000;
+
+int64_t nowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::atomic<int64_t> behindUntil{0};     // ms of the steady clock
+std::atomic<bool> behindNow{false};      // set by a late beat, cleared by one in time
+std::atomic<int64_t> lastWait{-kBeatsAfterWaitMs};
+std::mutex beatMutex;
+std::condition_variable beatWake;
+
+const QEvent::Type kBeat = QEvent::Type(QEvent::registerEventType());
+
+// Input taken by the window's thread so far: keys, wheel steps, mouse buttons, D-Bus calls.
+std::atomic<uint64_t> inputTaken{0};
+
+struct Beat : QEvent {
+  Beat(int64_t at, uint64_t input) : QEvent(kBeat), postedAt(at), inputBefore(input) {}
+  int64_t postedAt;
+  uint64_t inputBefore;
+};
+
+// A D-Bus call comes to the object an adaptor serves as a call event of its own.
+bool servesDBus(QObject *o) {
+  for (QObject *child : o->children())
+    if (child->inherits("QDBusAbstractAdaptor")) return true;
+  return false;
+}
+
+// Takes the beats on the window's thread and counts its input.
+class BeatTaker : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject *o, QEvent *e) override {
+    switch (e->type()) {
+      case QEvent::KeyPress:
+      case QEvent::Wheel:
+      case QEvent::MouseButtonPress:
+        ++inputTaken;
+        break;
+      case QEvent::MetaCall:
+        if (servesDBus(o)) ++inputTaken;
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+  void customEvent(QEvent *e) override {
+    if (e->type() != kBeat) return;
+    const int64_t now = nowMs();
+    const auto *b = static_cast<Beat *>(e);
+    const int64_t late = now - b->postedAt;
+    // Late with input taken meanwhile: input queues behind the window's work. Late without any
+    // (one long piece of work, a program that does not take events for a while): not behind.
+    if (late > kBehindMs && inputTaken.load() > b->inputBefore) {
+      if (!behindNow.exchange(true) && !told_) {
+        told_ = true;
+        logLine("the window is behind its input (" + std::to_string(late) +
+                " ms): its calls do not wait for the engine while it is");
+      }
+      behindUntil = now + kBehindForMs;
+    } else if (late <= kCaughtUpMs) {
+      behindNow = false;
+    }
+  }
+
+ private:
+  bool told_ = false;
+};
+
+void beat(BeatTaker *taker) {
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(beatMutex);
+      beatWake.wait(lock, [] { return nowMs() - lastWait.load() < kBeatsAfterWaitMs; });
+    }
+    QCoreApplication::postEvent(taker, new Beat(nowMs(), inputTaken.load()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(kBeatMs));
+  }
+}
+
+}  // namespace
+
+void watch() {
+  static std::atomic<bool> started{false};
+  QCoreApplication *app = QCoreApplication::instance();
+  if (!app || started.exchange(true)) return;
+  QMetaObject::invokeMethod(
+      app,
+      [app] {
+        auto *taker = new BeatTaker(app);
+        app->installEventFilter(taker);
+        std::thread(beat, taker).detach();  // for the process's life, as the application object
+      },
+      Qt::AutoConnection);
+}
+
+void waited() {
+  const int64_t before = lastWait.exchange(nowMs());
+  if (nowMs() - before >= kBeatsAfterWaitMs) {
+    std::lock_guard<std::mutex> lock(beatMutex);
+    beatWake.notify_all();
+  }
+}
+
+bool behind() { return behindNow.load() || nowMs() < behindUntil.load(); }
+
+}  // namespace km::windowpace
