@@ -111,6 +111,9 @@ bool TPlayList::Contains(const QString &path) const { return Entries.HasPath(pat
 
 int TPlayList::IndexOfPath(const QString &path) const {
   if (Entries.IsEmpty()) return -1;
+  // An entry's own path is a file: the disk is asked only about other paths (a share that
+  // stopped answering would hold the question).
+  if (const int entry = IndexOfEntry(path); entry >= 0) return entry;
   if (QFileInfo(path).isDir()) {
     // A folder: its first video or audio file that is listed. The entries are searched, not
     // the disk, so a folder high up (or a tree of links) costs one pass over the list.
@@ -122,9 +125,8 @@ int TPlayList::IndexOfPath(const QString &path) const {
       const int kind = FileKind(full, false);
       if (kind == fkVideo || kind == fkAudio) return i;
     }
-    return -1;
   }
-  return IndexOfEntry(path);
+  return -1;
 }
 
 int TPlayList::IndexOfEntry(const QString &path) const {

@@ -628,13 +628,15 @@ void TPlayList::AddFile(const QString &path, const QString &key, bool force) {
   // bookmarks, titles and keys: the re-added entry is the one taken out.
   std::vector<std::unique_ptr<TPlayEntry>> held;
   auto takeOut = [&](const QString &full) {
-    const int index = IndexOfPath(full);
+    const int index = IndexOfEntry(full);
     if (index < 0) return;
     held.push_back(Entries.Extract(index));
     Changed();
   };
+  // The files come from the folder's listing: each is there (as a file), and asking the disk
+  // again would hold the window on a share that stopped answering.
   auto addBack = [&](const QString &full) {
-    if (!AddEntry(full, key, true, false)) return;
+    if (!addEntry(full, true, false, true)) return;
     for (auto it = held.begin(); it != held.end(); ++it) {
       if ((*it)->FullPath != full) continue;
       Entries.Replace(Count() - 1, std::move(*it));
@@ -675,13 +677,13 @@ void TPlayList::AddFile(const QString &path, const QString &key, bool force) {
         if (f == name) openedSeen = true;
       }
     }
-    if (!kept.isEmpty() && !keptPassed && IndexOfPath(kept) == -1) addBack(kept);
+    if (!kept.isEmpty() && !keptPassed && IndexOfEntry(kept) == -1) addBack(kept);
   }
   // Whatever was taken out and not put back returns at the end: nothing of the list is lost.
   for (auto &entry : held) Entries.Append(std::move(entry));
   EndUpdate();
-  if (!first && !reselect.isEmpty() && QFileInfo(reselect).isFile()) {
-    const int index = IndexOfPath(reselect);
+  if (!first && !reselect.isEmpty()) {
+    const int index = IndexOfEntry(reselect);
     host_.SetGridCursor(index);
     SetCurrentIndex(index);
   }

@@ -399,7 +399,7 @@ void TPlayList::SearchForNewFiles(bool forward) {
   scratch.ExtPrecise = ExtPrecise;
   scratch.AddFile(entry->FullPath, QString(), true);
   scratch.SortByFullPath();
-  const int at = scratch.IndexOfPath(entry->FullPath);
+  const int at = scratch.IndexOfEntry(entry->FullPath);
   if (at < 0) return;
   const int neighbour = forward ? at + 1 : at - 1;
   if (neighbour < 0 || neighbour >= scratch.Count()) return;
