@@ -173,7 +173,8 @@ class TPlayList : public PlayListModule {
   // A name with the extension of a list file this player reads (.qxp, .m3u, .pls, .lst, .asx,
   // .cue), whatever the file-type table says.
   static bool IsListFileName(const QString &path);
-  void AddFile(const QString &path, const QString &key, bool force);
+  // `seen`: the file was just found there (or is taken as there without asking the disk).
+  void AddFile(const QString &path, const QString &key, bool force, bool seen = false);
   bool AddEntry(const QString &path, const QString &key, bool checkType, bool noListReading);
   int FileKind(const QString &path, bool force) const;
   static bool IsSubtitleFile(const QString &path);

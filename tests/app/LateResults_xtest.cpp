@@ -30,9 +30,10 @@ class LateResults : public ProgramTest {
   }
   void TearDown() override {
     ProgramTest::TearDown();
-    if (!savedBus.isNull()) {
-      QDBusConnection::disconnectFromBus(QStringLiteral("late-test"));
-      qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);
+    if (!ownBus.isEmpty()) {
+      QDBusConnection::disconnectFromBus(QStringLiteral("late-test ") + ownBus);
+      if (savedBus.isNull()) qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+      else qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);
     }
   }
   // Starts the player on `args` with the share's library, its engine socket and its session log.
@@ -87,13 +88,15 @@ class LateResults : public ProgramTest {
                                                          QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
     ASSERT_TRUE(bus->waitForReadyRead(10000)) << "no private session bus";
     savedBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    qputenv("DBUS_SESSION_BUS_ADDRESS", bus->readLine().trimmed());
+    ownBus = QString::fromLocal8Bit(bus->readLine().trimmed());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", ownBus.toLocal8Bit());
   }
   // Calls `member` of the player's MPRIS object ("Player" interface, or Properties.Get of `property`);
   // the time its answer took in ms, -1 when none came within `ms`.
   qint64 mprisCall(const QString &member, const QString &property = QString(), int ms = 30000) {
-    QDBusConnection bus = QDBusConnection::connectToBus(QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS")),
-                                                        QStringLiteral("late-test"));
+    // Named after the bus: a connection left to an earlier case's bus is not taken again.
+    const QString address = QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS"));
+    QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("late-test ") + address);
     QDBusMessage call = property.isEmpty()
                             ? QDBusMessage::createMethodCall(QStringLiteral("org.mpris.MediaPlayer2.qx"),
                                                              QStringLiteral("/org/mpris/MediaPlayer2"),
@@ -110,6 +113,7 @@ class LateResults : public ProgramTest {
 
   QString dir, log;
   QByteArray savedBus;
+  QString ownBus;
 };
 
 // The file's key is read from the slow share after play began. Meanwhile the user seeks and
@@ -327,5 +331,52 @@ TEST_P(DeadFolder, MprisAndTheWindowAnswerWhileTheListStepsThroughIt) {
 INSTANTIATE_TEST_SUITE_P(  // no prefix: the names stay "DeadFolder.*", as the file's filter has them
     , DeadFolder, ::testing::Values(DeadFolderCase{"GivenAtStart", false}, DeadFolderCase{"AddedWhileALocalFilePlays", true}),
     [](const ::testing::TestParamInfo<DeadFolderCase> &info) { return std::string(info.param.name); });
+
+// A folder of the dead share itself, given on the command line or handed over while a local
+// file plays (as opening it from a file manager does): the window shows and answers, MPRIS
+// answers within 0.5 s, and the display says the folder does not answer; a local file handed
+// over then plays.
+class DeadShareFolder : public LateResults, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DeadShareFolder, LeavesMprisAndTheWindowAnswering) {
+  const bool handedOver = GetParam();
+  useOwnBus();
+  if (HasFatalFailure()) return;
+  const QString local = patternClip(QStringLiteral("local.mkv"), 30);
+  ASSERT_FALSE(local.isEmpty());
+  const QString share = qxtest::freshDir(QStringLiteral("deadshare"));
+  for (int i = 1; i <= 5; ++i) ASSERT_TRUE(QFile::copy(local, share + QStringLiteral("/dead%1.mkv").arg(i)));
+  quint64 w = 0;
+  if (handedOver) {
+    const QString g1 = dir + QStringLiteral("/g1.mkv");
+    ASSERT_TRUE(QFile::copy(local, g1));
+    w = startOnKeptList({g1});
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(waitFor([&] { return playing() == QStringLiteral("g1.mkv"); }, 60000)) << "g1 does not play";
+    start({share});
+  } else {
+    startOnShare({share});
+    w = findWindow(QStringLiteral("Velvane"), 60000);
+    ASSERT_NE(w, 0u) << "the window never showed\n" << logTail();
+  }
+  QProcess *player = procs.first();
+  EXPECT_GE(waitForLogLine(log, QStringLiteral("OSD: The file does not answer: ") + QFileInfo(share).fileName(), 0, 30000), 0)
+      << "the display did not say that the folder does not answer\n" << logTail();
+  ASSERT_TRUE(waitFor([&] { return mprisCall(QString(), QStringLiteral("PlaybackStatus"), 2000) >= 0; }, 20000))
+      << "no MPRIS service\n" << logTail() << threadStacks(player->processId()).toStdString();
+  for (const char *member : {"", "Next", "", "Previous", "", "PlayPause", "", "Stop", ""}) {
+    const qint64 ms = mprisCall(QString::fromLatin1(member), *member ? QString() : QStringLiteral("Metadata"), 5000);
+    EXPECT_GE(ms, 0) << member << " was not answered\n" << logTail() << threadStacks(player->processId()).toStdString();
+    if (ms < 0) return;
+    EXPECT_LT(ms, 500) << member << " answered after " << ms << " ms";
+  }
+  EXPECT_TRUE(xping::answersWhile(w, [] { return true; }, 2000)) << "the window does not answer";
+  start({local});
+  EXPECT_TRUE(waitFor([&] { return playing() == QStringLiteral("local.mkv"); }, 30000)) << "the local file never played\n" << logTail();
+}
+
+INSTANTIATE_TEST_SUITE_P(  // no prefix: the names stay "DeadShareFolder.*", as the file's filter has them
+    , DeadShareFolder, ::testing::Bool(),
+    [](const ::testing::TestParamInfo<bool> &info) { return std::string(info.param ? "HandedOver" : "GivenAtStart"); });
 
 }  // namespace
