@@ -112,6 +112,32 @@ bool MediaReadsHeld() {
   return p.started > 0 && allHeld(p);
 }
 
+namespace {
+// Threads of their own for looks while every media reader is held: a look at a local file then
+// still answers. Each stays held as long as its path does not answer, so there are few.
+constexpr int kOwnLookThreads = 4;
+std::atomic<int> ownLooks{0};
+
+// Runs `look` on a media-read thread, or on a thread of its own while those are all held.
+bool runLook(const std::function<void()> &look) {
+  if (!MediaReadsHeld()) return RunMediaRead(look);
+  if (ownLooks.fetch_add(1) >= kOwnLookThreads) {
+    --ownLooks;
+    return false;
+  }
+  try {
+    std::thread([look] {
+      look();
+      --ownLooks;
+    }).detach();
+  } catch (const std::system_error &) {
+    --ownLooks;
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
 TPathLook LookAtPath(const QString &path, int ms) {
   struct Look {
     std::mutex m;
@@ -128,7 +154,7 @@ TPathLook LookAtPath(const QString &path, int ms) {
     looking->insert(path);
   }
   auto look = std::make_shared<Look>();
-  const bool queued = RunMediaRead([look, path] {
+  const bool queued = runLook([look, path] {
     struct stat st {};
     TPathLook found;
     found.answered = true;

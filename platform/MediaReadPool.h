@@ -46,7 +46,9 @@ struct TPathLook {
 // Looks at `path` on a media-read thread and waits at most `ms` for the answer: a path of a
 // share that stopped answering holds that thread, never the caller. For the window's thread,
 // where a file named by the user (the command line, a hand-off, a drop) is sorted before it is
-// added; a file on a disk that answers is looked at in well under a millisecond.
+// added; a file on a disk that answers is looked at in well under a millisecond. While every
+// reader is held, the look runs on one of a few threads of its own (none left: unanswered at
+// once); a path whose earlier look still runs is not waited for again (unanswered at once).
 TPathLook LookAtPath(const QString &path, int ms = 300);
 
 // Like TOffThreadJobs (SpareThreads.h) on the media-read threads: the step a job returns runs on

@@ -326,6 +326,8 @@ TEST_P(DeadFolder, MprisAndTheWindowAnswerWhileTheListStepsThroughIt) {
   QProcess *handing = start({local});
   EXPECT_TRUE(waitFor([&] { return playing() == QStringLiteral("local.mkv"); }, 30000)) << "the local file never played\n" << logTail();
   EXPECT_TRUE(handing->waitForFinished(10000));
+  EXPECT_EQ(waitForLogLine(log, QStringLiteral("OSD: The file does not answer: local.mkv"), 0, 0), -1)
+      << "the local file was said not to answer";
 }
 
 INSTANTIATE_TEST_SUITE_P(  // no prefix: the names stay "DeadFolder.*", as the file's filter has them
