@@ -800,7 +800,7 @@ void TPlayGrid::mouseDoubleClickEvent(QMouseEvent *ev) {
   l->Busy = true;
   l->StartedFromGrid = true;
   if (e->Missing) {
-    if (qx::platform::LookAtPath(e->FullPath).exists) e->Missing = false;
+    if (qx::platform::LookAtPath(e->FullPath, kBackLookMs).exists) e->Missing = false;
     else if (Cursor + 1 < l->Count()) ++Cursor;
   }
   const int playing = l->PlayingIndex();

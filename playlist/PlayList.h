@@ -61,6 +61,10 @@ enum TEndAction : int {
   eaStop = 5,
 };
 
+// How long the window waits to learn whether a missing entry's file is back: a file of a disk
+// that answers is seen within it; one of a share that stopped answering stays missing.
+constexpr int kBackLookMs = 50;
+
 class TPlayList : public PlayListModule {
  public:
   // `host` and `player` are not owned and must outlive the playlist; `player` may be null for

@@ -124,7 +124,7 @@ void TPlayList::PlayIndex(int index, int bookmarkIndex, bool restart) {
   SetCurrentIndex(index);
   TPlayEntry *entry = Entries.At(index);
   if (entry->Missing) {
-    if (!entry->IsAddress && !qx::platform::LookAtPath(entry->FullPath).exists) {
+    if (!entry->IsAddress && !qx::platform::LookAtPath(entry->FullPath, kBackLookMs).exists) {
       host_.RequestMissingCheck();
       if (restart && moveOnFromMissing(*entry)) return;
       host_.AlertFileIsBroken(entry->FullPath);
@@ -275,7 +275,7 @@ TPlayList::Step TPlayList::skipMissingForward(const QElapsedTimer &clock) {
     TPlayEntry *entry = CurrentEntry();
     if (!entry->Missing) break;
     if (clock.elapsed() >= kSkipSliceMs) return Step::Pending;
-    if (entry->Missing && !entry->IsAddress && qx::platform::LookAtPath(entry->FullPath).exists) {
+    if (entry->Missing && !entry->IsAddress && qx::platform::LookAtPath(entry->FullPath, kBackLookMs).exists) {
       entry->Missing = false;
       break;
     }
@@ -310,7 +310,7 @@ bool TPlayList::stepBack() {
       return false;  // the first entry stays current; nothing plays
     }
     TPlayEntry *entry = CurrentEntry();
-    if (!entry->Missing || entry->IsAddress || qx::platform::LookAtPath(entry->FullPath).exists) break;
+    if (!entry->Missing || entry->IsAddress || qx::platform::LookAtPath(entry->FullPath, kBackLookMs).exists) break;
   }
   return true;
 }
