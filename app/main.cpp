@@ -10,6 +10,7 @@
 #include "core/SingleInstance.h"
 #include "core/SessionLog.h"
 #include "playback/RendererPreload.h"
+#include "platform/MediaReadPool.h"
 #include "platform/MessageBus.h"
 #include "playlist/FolderWalk.h"
 
@@ -48,7 +49,7 @@ void ListCommandLineFoldersAhead(const QStringList &arguments) {
   if (!params.GetValue(QStringLiteral("/SKIN")).isEmpty()) return;  // a skin to load, no files
   QStringList folders;
   for (const QString &f : params.FileArguments())
-    if (!f.contains(QLatin1String("://")) && QFileInfo(f).isDir()) folders << f;
+    if (!f.contains(QLatin1String("://")) && qx::platform::LookAtPath(f).isDir) folders << f;
   TFolderWalk::ListAhead(folders);
 }
 }  // namespace

@@ -1,5 +1,7 @@
 #include "core/CmdParams.h"
 
+#include "platform/MediaReadPool.h"
+
 #include <QFileInfo>
 #include <QUrl>
 
@@ -93,7 +95,10 @@ QStringList TCmdParams::FileArguments(QStringList *missing) const {
       continue;
     }
     const QString local = fileAddress ? QUrl(t).toLocalFile() : t;
-    if (QFileInfo::exists(local))
+    // Looked at off the calling thread (the window's, for a hand-off): a file of a share that
+    // stopped answering is taken as there, and its add and open say how it stands.
+    const qx::platform::TPathLook look = qx::platform::LookAtPath(local);
+    if (look.exists || !look.answered)
       files << QFileInfo(local).absoluteFilePath();
     else if (missing)
       *missing << local;

@@ -11,6 +11,7 @@
 #include "core/SingleInstance.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
+#include "platform/MediaReadPool.h"
 #include "platform/Paths.h"
 #include "platform/RegistryStore.h"
 #include "platform/SpareThreads.h"
@@ -569,7 +570,7 @@ void TCore::ProcessCmdLine(const QStringList &arguments) {
   const QString name = files.first();  // playback starts with the first
   for (const QString &f : files) LogMsgW(QStringLiteral(" File: ") + f);
   if (Prefs && !name.contains(QStringLiteral("://"))) {
-    QString folder = QFileInfo(name).isDir() ? QFileInfo(name).absoluteFilePath() : QFileInfo(name).absolutePath();
+    QString folder = qx::platform::LookAtPath(name).isDir ? QFileInfo(name).absoluteFilePath() : QFileInfo(name).absolutePath();
     if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
     S::FrontEnd_MediaDir.set(Prefs, folder);
   }

@@ -1,12 +1,18 @@
 #include "platform/MediaReadPool.h"
 
+#include <QFile>
 #include <QMetaObject>
 #include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -104,6 +110,73 @@ bool MediaReadsHeld() {
   Pool &p = pool();
   std::lock_guard<std::mutex> lock(p.m);
   return p.started > 0 && allHeld(p);
+}
+
+namespace {
+// Threads of their own for looks while every media reader is held: a look at a local file then
+// still answers. Each stays held as long as its path does not answer, so there are few.
+constexpr int kOwnLookThreads = 4;
+std::atomic<int> ownLooks{0};
+
+// Runs `look` on a media-read thread, or on a thread of its own while those are all held.
+bool runLook(const std::function<void()> &look) {
+  if (!MediaReadsHeld()) return RunMediaRead(look);
+  if (ownLooks.fetch_add(1) >= kOwnLookThreads) {
+    --ownLooks;
+    return false;
+  }
+  try {
+    std::thread([look] {
+      look();
+      --ownLooks;
+    }).detach();
+  } catch (const std::system_error &) {
+    --ownLooks;
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+TPathLook LookAtPath(const QString &path, int ms) {
+  struct Look {
+    std::mutex m;
+    std::condition_variable done;
+    TPathLook found;
+  };
+  // The paths whose look has not ended: asked again meanwhile, they are not waited for a second
+  // time (the steps of one add ask the same path several times).
+  static std::mutex lookingMutex;
+  static auto *const looking = new QSet<QString>;  // never destroyed: a look may outlive the statics
+  {
+    std::lock_guard<std::mutex> lock(lookingMutex);
+    if (looking->contains(path)) return {};
+    looking->insert(path);
+  }
+  auto look = std::make_shared<Look>();
+  const bool queued = runLook([look, path] {
+    struct stat st {};
+    TPathLook found;
+    found.answered = true;
+    found.exists = ::stat(QFile::encodeName(path).constData(), &st) == 0;
+    found.isDir = found.exists && S_ISDIR(st.st_mode);
+    found.isFile = found.exists && S_ISREG(st.st_mode);
+    {
+      std::lock_guard<std::mutex> lock(lookingMutex);
+      looking->remove(path);
+    }
+    std::lock_guard<std::mutex> lock(look->m);
+    look->found = found;
+    look->done.notify_all();
+  });
+  if (!queued) {
+    std::lock_guard<std::mutex> lock(lookingMutex);
+    looking->remove(path);
+    return {};
+  }
+  std::unique_lock<std::mutex> lock(look->m);
+  look->done.wait_for(lock, std::chrono::milliseconds(ms), [&] { return look->found.answered; });
+  return look->found;
 }
 
 struct TMediaReads::Channel {

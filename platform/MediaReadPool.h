@@ -14,6 +14,7 @@
 #include <memory>
 
 class QObject;
+class QString;
 
 namespace qx::platform {
 
@@ -34,6 +35,21 @@ bool RunMediaRead(std::function<void()> job, std::function<bool()> wanted);
 // True while every media-read thread is held by a read running over kHeldMs: a read queued now
 // waits until one of them returns.
 bool MediaReadsHeld();
+
+// What a look at a path on a media-read thread found (one stat, through links).
+struct TPathLook {
+  bool answered = false;  // false: the look did not end within its wait, or was refused
+  bool exists = false;
+  bool isDir = false;
+  bool isFile = false;  // a regular file
+};
+// Looks at `path` on a media-read thread and waits at most `ms` for the answer: a path of a
+// share that stopped answering holds that thread, never the caller. For the window's thread,
+// where a file named by the user (the command line, a hand-off, a drop) is sorted before it is
+// added; a file on a disk that answers is looked at in well under a millisecond. While every
+// reader is held, the look runs on one of a few threads of its own (none left: unanswered at
+// once); a path whose earlier look still runs is not waited for again (unanswered at once).
+TPathLook LookAtPath(const QString &path, int ms = 300);
 
 // Like TOffThreadJobs (SpareThreads.h) on the media-read threads: the step a job returns runs on
 // the GUI thread in `owner`'s context while this object lives; a step that comes after its

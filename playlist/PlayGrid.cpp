@@ -6,6 +6,7 @@
 #include "core/SystemHelper.h"
 #include "core/XMLPrefs.h"
 #include "platform/Colors.h"
+#include "platform/MediaReadPool.h"
 #include "playlist/PlayList.h"
 
 #include <QApplication>
@@ -799,7 +800,7 @@ void TPlayGrid::mouseDoubleClickEvent(QMouseEvent *ev) {
   l->Busy = true;
   l->StartedFromGrid = true;
   if (e->Missing) {
-    if (QFileInfo::exists(e->FullPath)) e->Missing = false;
+    if (qx::platform::LookAtPath(e->FullPath, kBackLookMs).exists) e->Missing = false;
     else if (Cursor + 1 < l->Count()) ++Cursor;
   }
   const int playing = l->PlayingIndex();

@@ -4,6 +4,7 @@
 #include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 #include "platform/Files.h"
+#include "platform/MediaReadPool.h"
 #include "playlist/NameMatch.h"
 
 #include <QDir>
@@ -111,7 +112,10 @@ bool TPlayList::Contains(const QString &path) const { return Entries.HasPath(pat
 
 int TPlayList::IndexOfPath(const QString &path) const {
   if (Entries.IsEmpty()) return -1;
-  if (QFileInfo(path).isDir()) {
+  // An entry's own path is a file: the disk is asked only about other paths, off the window's
+  // thread (a share that stopped answering holds that look, and the path counts as no folder).
+  if (const int entry = IndexOfEntry(path); entry >= 0) return entry;
+  if (qx::platform::LookAtPath(path).isDir) {
     // A folder: its first video or audio file that is listed. The entries are searched, not
     // the disk, so a folder high up (or a tree of links) costs one pass over the list.
     QString prefix = QDir::cleanPath(path);
@@ -122,9 +126,8 @@ int TPlayList::IndexOfPath(const QString &path) const {
       const int kind = FileKind(full, false);
       if (kind == fkVideo || kind == fkAudio) return i;
     }
-    return -1;
   }
-  return IndexOfEntry(path);
+  return -1;
 }
 
 int TPlayList::IndexOfEntry(const QString &path) const {

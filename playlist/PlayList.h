@@ -61,6 +61,10 @@ enum TEndAction : int {
   eaStop = 5,
 };
 
+// How long the window waits to learn whether a missing entry's file is back: a file of a disk
+// that answers is seen within it; one of a share that stopped answering stays missing.
+constexpr int kBackLookMs = 50;
+
 class TPlayList : public PlayListModule {
  public:
   // `host` and `player` are not owned and must outlive the playlist; `player` may be null for
@@ -173,7 +177,8 @@ class TPlayList : public PlayListModule {
   // A name with the extension of a list file this player reads (.qxp, .m3u, .pls, .lst, .asx,
   // .cue), whatever the file-type table says.
   static bool IsListFileName(const QString &path);
-  void AddFile(const QString &path, const QString &key, bool force);
+  // `seen`: the file was just found there (or is taken as there without asking the disk).
+  void AddFile(const QString &path, const QString &key, bool force, bool seen = false);
   bool AddEntry(const QString &path, const QString &key, bool checkType, bool noListReading);
   int FileKind(const QString &path, bool force) const;
   static bool IsSubtitleFile(const QString &path);

@@ -6,6 +6,7 @@
 #include "core/SystemHelper.h"
 #include "core/XMLPrefs.h"
 #include "platform/Files.h"
+#include "platform/MediaReadPool.h"
 #include "playlist/NameMatch.h"
 
 #include <QDir>
@@ -225,14 +226,26 @@ void TPlayList::readPlaylistFile(const QString &path) {
 
 QString TPlayList::addListItem(const QString &item, int itemCount, int dpl, const QString &mask, int &placed) {
   host_.Log(QStringLiteral(" Item: ") + item);
-  if (TSystemHelper::IsSpecialFile(item)) {
+  // One look at the item, off the window's thread: a share that stopped answering holds that
+  // look, not the window. An item that does not answer is said so and, when its name is of a
+  // media file, taken as one (its open tells how it stands); anything else of it is left out.
+  const qx::platform::TPathLook look = qx::platform::LookAtPath(item);
+  if (!look.answered) {
+    const QString said = host_.Translate(QStringLiteral("OSD.FileNotAnswering"))
+                             .replace(QStringLiteral("%s"), TSystemHelper::MessageName(item));
+    host_.Log(QStringLiteral(" Item does not answer: ") + item);
+    host_.Log(QStringLiteral(" OSD: ") + said);
+    host_.ShowOSD(said);
+    const int kind = FileKind(item, true);
+    if (kind != fkVideo && kind != fkAudio) return QString();
+  }
+  if (look.exists && !look.isFile && !look.isDir) {
     // A FIFO, socket or device given as media: opening one can block or have effects of its own.
     host_.Log(QStringLiteral(" Item refused, not a regular file"));
     host_.Alert(TSystemHelper::UnplayableFileText(item, [this](const QString &key) { return host_.Translate(key); }));
     return QString();
   }
-  const QFileInfo info(item);
-  if (ExtPrecise && info.isFile()) {
+  if (ExtPrecise && look.isFile) {
     const int kind = FileKind(item, false);
     if (kind != fkPlaylist && kind != fkVideo && kind != fkAudio && kind != fkDiscIndex &&
         kind != fkSubtitle) {
@@ -243,7 +256,7 @@ QString TPlayList::addListItem(const QString &item, int itemCount, int dpl, cons
       return QString();
     }
   }
-  if (info.isDir()) {
+  if (look.isDir) {
     host_.Log(QStringLiteral(" It is an directory!"));
     // One listing of the folder serves the four look-ups (it may hold many thousands of files).
     const QStringList disc = qx::platform::findFilesNoCase(
@@ -265,12 +278,13 @@ QString TPlayList::addListItem(const QString &item, int itemCount, int dpl, cons
     readPlaylistFile(item);
     return QString();
   }
+  const bool seen = look.isFile || !look.answered;
   if (itemCount == 1 && dpl == dplSingle) {
-    AddFile(item, QString(), false);
+    AddFile(item, QString(), false, seen);
     return QString();
   }
   if (!noMask(mask) && !extInMask(item, mask)) return QString();
-  if (AddEntry(item, QString(), true, false) && dpl >= 0) {
+  if (addEntry(item, true, false, seen) && dpl >= 0) {
     const int last = Count() - 1;
     if (dpl == dplAfterCursor) Move(last, host_.GridCursor() + placed + 1);
     else if (dpl == dplTop) Move(last, placed);
@@ -602,7 +616,7 @@ void TPlayList::reportFirstAdded() {
   tell(job_->firstAdded, FirstAddedIndex);
 }
 
-void TPlayList::AddFile(const QString &path, const QString &key, bool force) {
+void TPlayList::AddFile(const QString &path, const QString &key, bool force, bool seen) {
   host_.Log(QStringLiteral("+TPlayList.AddFile"));
   const QFileInfo opened(path);
   const bool simple =
@@ -610,7 +624,7 @@ void TPlayList::AddFile(const QString &path, const QString &key, bool force) {
                   S::OnOpen_SearchForSimilarFiles.get(host_.Prefs()) != 1)) ||
       (IsAudioFile(path, force, false, true) && !S::OnOpen_ProcessAudioFiles.get(host_.Prefs()));
   if (simple) {
-    AddEntry(path, key, true, false);
+    addEntry(path, true, false, seen);
     host_.Log(QStringLiteral("-TPlayList.AddFile"));
     return;
   }
@@ -628,13 +642,15 @@ void TPlayList::AddFile(const QString &path, const QString &key, bool force) {
   // bookmarks, titles and keys: the re-added entry is the one taken out.
   std::vector<std::unique_ptr<TPlayEntry>> held;
   auto takeOut = [&](const QString &full) {
-    const int index = IndexOfPath(full);
+    const int index = IndexOfEntry(full);
     if (index < 0) return;
     held.push_back(Entries.Extract(index));
     Changed();
   };
+  // The files come from the folder's listing: each is there (as a file), and asking the disk
+  // again would hold the window on a share that stopped answering.
   auto addBack = [&](const QString &full) {
-    if (!AddEntry(full, key, true, false)) return;
+    if (!addEntry(full, true, false, true)) return;
     for (auto it = held.begin(); it != held.end(); ++it) {
       if ((*it)->FullPath != full) continue;
       Entries.Replace(Count() - 1, std::move(*it));
@@ -675,13 +691,13 @@ void TPlayList::AddFile(const QString &path, const QString &key, bool force) {
         if (f == name) openedSeen = true;
       }
     }
-    if (!kept.isEmpty() && !keptPassed && IndexOfPath(kept) == -1) addBack(kept);
+    if (!kept.isEmpty() && !keptPassed && IndexOfEntry(kept) == -1) addBack(kept);
   }
   // Whatever was taken out and not put back returns at the end: nothing of the list is lost.
   for (auto &entry : held) Entries.Append(std::move(entry));
   EndUpdate();
-  if (!first && !reselect.isEmpty() && QFileInfo(reselect).isFile()) {
-    const int index = IndexOfPath(reselect);
+  if (!first && !reselect.isEmpty()) {
+    const int index = IndexOfEntry(reselect);
     host_.SetGridCursor(index);
     SetCurrentIndex(index);
   }

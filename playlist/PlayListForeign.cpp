@@ -6,6 +6,7 @@
 #include "core/SystemHelper.h"
 #include "core/XMLPrefs.h"
 #include "platform/Files.h"
+#include "platform/MediaReadPool.h"
 #include "platform/SpareThreads.h"
 #include "playlist/ForeignLists.h"
 
@@ -259,13 +260,15 @@ bool TPlayList::startListLoad(const QString &path) {
                  {".CUE", "CUE", [separator](const QByteArray &bytes, const QString &dir) {
                     return pl::ReadCUEItems(bytes, dir, separator);
                   }}};
-  const QFileInfo info(path);
-  if (!info.isFile()) return false;
   if (ExtPrecise && FileKind(path, false) != fkPlaylist) return false;
   const QString ext = upperExt(path);
   const auto *format = std::find_if(std::begin(formats), std::end(formats),
                                     [&](const auto &f) { return ext == QLatin1String(f.ext); });
   if (format == std::end(formats)) return false;
+  // Asked of the disk only for the name of a list, and off the window's thread: a list that
+  // does not answer is not read here (its add says so).
+  if (!qx::platform::LookAtPath(path).isFile) return false;
+  const QFileInfo info(path);
 
   host_.Log(QStringLiteral(" Item: ") + path);
   auto load = std::make_shared<ListLoad>();

@@ -9,6 +9,7 @@
 #include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 #include "platform/Files.h"
+#include "platform/MediaReadPool.h"
 #include "playlist/NameMatch.h"
 
 #include <QElapsedTimer>
@@ -123,7 +124,7 @@ void TPlayList::PlayIndex(int index, int bookmarkIndex, bool restart) {
   SetCurrentIndex(index);
   TPlayEntry *entry = Entries.At(index);
   if (entry->Missing) {
-    if (!entry->IsAddress && !QFileInfo::exists(entry->FullPath)) {
+    if (!entry->IsAddress && !qx::platform::LookAtPath(entry->FullPath, kBackLookMs).exists) {
       host_.RequestMissingCheck();
       if (restart && moveOnFromMissing(*entry)) return;
       host_.AlertFileIsBroken(entry->FullPath);
@@ -267,13 +268,14 @@ TPlayList::Step TPlayList::stepForward(const QElapsedTimer &clock) {
 }
 
 // Entries whose files are gone are skipped, at most one pass over the list; each is asked
-// on the disk again, as its file may be back.
+// on the disk again, as its file may be back (off the window's thread: one of a share that
+// stopped answering stays skipped).
 TPlayList::Step TPlayList::skipMissingForward(const QElapsedTimer &clock) {
   for (; skipGuard_ < Count(); ++skipGuard_) {
     TPlayEntry *entry = CurrentEntry();
     if (!entry->Missing) break;
     if (clock.elapsed() >= kSkipSliceMs) return Step::Pending;
-    if (entry->Missing && !entry->IsAddress && QFileInfo::exists(entry->FullPath)) {
+    if (entry->Missing && !entry->IsAddress && qx::platform::LookAtPath(entry->FullPath, kBackLookMs).exists) {
       entry->Missing = false;
       break;
     }
@@ -308,7 +310,7 @@ bool TPlayList::stepBack() {
       return false;  // the first entry stays current; nothing plays
     }
     TPlayEntry *entry = CurrentEntry();
-    if (!entry->Missing || entry->IsAddress || QFileInfo::exists(entry->FullPath)) break;
+    if (!entry->Missing || entry->IsAddress || qx::platform::LookAtPath(entry->FullPath, kBackLookMs).exists) break;
   }
   return true;
 }
@@ -399,7 +401,7 @@ void TPlayList::SearchForNewFiles(bool forward) {
   scratch.ExtPrecise = ExtPrecise;
   scratch.AddFile(entry->FullPath, QString(), true);
   scratch.SortByFullPath();
-  const int at = scratch.IndexOfPath(entry->FullPath);
+  const int at = scratch.IndexOfEntry(entry->FullPath);
   if (at < 0) return;
   const int neighbour = forward ? at + 1 : at - 1;
   if (neighbour < 0 || neighbour >= scratch.Count()) return;

@@ -3,7 +3,8 @@
 // read of a "dead*" file never returns). What is read of a file comes late: it fills in only
 // what is still unknown and leaves what the user did since the open standing; reads held by dead
 // files hold a bounded number of threads; and nothing the window does waits on such a read, so a
-// local file plays at once after a dead one, and MPRIS answers while the list steps over them.
+// local file plays at once after a dead one, and MPRIS answers while the list steps over them,
+// also through a folder of them.
 #include "WindowPing.h"
 #include "ShareProgram.h"
 
@@ -29,9 +30,10 @@ class LateResults : public ShareProgramTest {
   }
   void TearDown() override {
     ProgramTest::TearDown();
-    if (!savedBus.isNull()) {
-      QDBusConnection::disconnectFromBus(QStringLiteral("late-test"));
-      qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);
+    if (!ownBus.isEmpty()) {
+      QDBusConnection::disconnectFromBus(QStringLiteral("late-test ") + ownBus);
+      if (savedBus.isNull()) qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+      else qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);
     }
   }
   // A local clip of `seconds` with picture and two sound tracks (440 Hz, then 880 Hz).
@@ -77,13 +79,15 @@ class LateResults : public ShareProgramTest {
                                                          QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
     ASSERT_TRUE(bus->waitForReadyRead(10000)) << "no private session bus";
     savedBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    qputenv("DBUS_SESSION_BUS_ADDRESS", bus->readLine().trimmed());
+    ownBus = QString::fromLocal8Bit(bus->readLine().trimmed());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", ownBus.toLocal8Bit());
   }
   // Calls `member` of the player's MPRIS object ("Player" interface, or Properties.Get of `property`);
-  // the time its answer took in ms, -1 when none came within 30 s.
-  qint64 mprisCall(const QString &member, const QString &property = QString()) {
-    QDBusConnection bus = QDBusConnection::connectToBus(QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS")),
-                                                        QStringLiteral("late-test"));
+  // the time its answer took in ms, -1 when none came within `ms`.
+  qint64 mprisCall(const QString &member, const QString &property = QString(), int ms = 30000) {
+    // Named after the bus: a connection left to an earlier case's bus is not taken again.
+    const QString address = QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS"));
+    QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("late-test ") + address);
     QDBusMessage call = property.isEmpty()
                             ? QDBusMessage::createMethodCall(QStringLiteral("org.mpris.MediaPlayer2.qx"),
                                                              QStringLiteral("/org/mpris/MediaPlayer2"),
@@ -94,12 +98,13 @@ class LateResults : public ShareProgramTest {
     if (!property.isEmpty()) call << QStringLiteral("org.mpris.MediaPlayer2.Player") << property;
     QElapsedTimer t;
     t.start();
-    const QDBusMessage answer = bus.call(call, QDBus::Block, 30000);
+    const QDBusMessage answer = bus.call(call, QDBus::Block, ms);
     return answer.type() == QDBusMessage::ReplyMessage ? t.elapsed() : -1;
   }
 
   QString dir;
   QByteArray savedBus;
+  QString ownBus;
 };
 
 // The file's key is read from the slow share after play began. Meanwhile the user seeks and
@@ -215,5 +220,156 @@ TEST_F(LateResults, MprisAnswersWhileTheListStepsOntoDeadFiles) {
   }
   EXPECT_TRUE(waitFor([&] { return playing() == QStringLiteral("g2.mkv"); }, 30000)) << "g2 never played\n" << logTail();
 }
+
+// MPRIS and the window in a folder of five files of the dead share, the folder given on the
+// command line or added (as "/ADD" does) while a local file of it plays: Next steps onto each
+// dead file in turn, past the last one (where the list looks through the folder for new files),
+// and Previous back past the first; each call and a read of PlaybackStatus, Metadata and
+// Position answer within 0.5 s, also while an open waits on its file, and the window answers.
+// A local file handed over then plays.
+struct DeadFolderCase {
+  const char *name;
+  bool localFirst;  // g1.mkv, a local file of the folder, plays first; the folder is added then
+};
+void PrintTo(const DeadFolderCase &c, std::ostream *out) { *out << c.name; }
+
+class DeadFolder : public LateResults, public ::testing::WithParamInterface<DeadFolderCase> {
+ protected:
+  // Calls `member` (a Player method, or "" for reads of the three properties) and expects
+  // each answer within 0.5 s; false when one did not come at all.
+  bool answersAtOnce(const QString &member, const std::string &when) {
+    QStringList calls;
+    if (!member.isEmpty()) calls << member;
+    else calls << QString() << QString() << QString();
+    const QStringList properties{QStringLiteral("PlaybackStatus"), QStringLiteral("Metadata"), QStringLiteral("Position")};
+    for (int i = 0; i < calls.size(); ++i) {
+      const QString property = member.isEmpty() ? properties[i] : QString();
+      const qint64 ms = mprisCall(calls[i], property, 5000);
+      const std::string what = (member.isEmpty() ? property : member).toStdString() + " " + when;
+      EXPECT_GE(ms, 0) << what << " was not answered within 5 s\n" << logTail() << threadStacks(player->processId()).toStdString();
+      if (ms < 0) return false;
+      EXPECT_LT(ms, 500) << what << " answered after " << ms << " ms";
+    }
+    return true;
+  }
+  QProcess *player = nullptr;
+};
+
+TEST_P(DeadFolder, MprisAndTheWindowAnswerWhileTheListStepsThroughIt) {
+  useOwnBus();
+  if (HasFatalFailure()) return;
+  const QString local = patternClip(QStringLiteral("local.mkv"), 30);
+  ASSERT_FALSE(local.isEmpty());
+  QStringList dead;
+  for (int i = 1; i <= 5; ++i) {
+    dead << dir + QStringLiteral("/dead%1.mkv").arg(i);
+    ASSERT_TRUE(QFile::copy(local, dead.last()));
+  }
+  quint64 w = 0;
+  if (GetParam().localFirst) {
+    const QString g1 = dir + QStringLiteral("/g1.mkv");
+    ASSERT_TRUE(QFile::copy(local, g1));
+    w = startOnKeptList({g1});
+    ASSERT_NE(w, 0u);
+    player = procs.last();
+    ASSERT_TRUE(waitFor([&] { return playing() == QStringLiteral("g1.mkv"); }, 60000)) << "g1 does not play";
+    // Its open has ended (Next is not taken while a file opens).
+    ASSERT_GE(waitForLogLine(log, QStringLiteral("-TPlayer.PlayFile: PostponedPlay"), 0, 30000), 0) << logTail();
+    QProcess *adding = start({dir, QStringLiteral("/ADD")});
+    ASSERT_GE(waitForLogLine(log, QStringLiteral("Folder walked: %1 (6 files in 1 folders)").arg(dir), 0, 30000), 0) << logTail();
+    EXPECT_TRUE(adding->waitForFinished(10000));
+  } else {
+    startOnShare({dir});
+    w = findWindow(QStringLiteral("Velvane"), 60000);
+    ASSERT_NE(w, 0u) << "the window never showed\n" << logTail();
+    player = procs.last();
+  }
+  ASSERT_TRUE(waitFor([&] { return mprisCall(QString(), QStringLiteral("PlaybackStatus"), 2000) >= 0; }, 20000))
+      << "no MPRIS service\n" << logTail() << threadStacks(player->processId()).toStdString();
+  // Onto the dead files and past the last (the list steps on by itself too): after each Next
+  // the reads answer while an open waits on its file, until that open ends.
+  const auto ended = [&] { return sessionLogLines(log).filter(QStringLiteral("-TPlayer.PlayFile")).size(); };
+  QElapsedTimer stepping;
+  stepping.start();
+  for (int step = 0;; ++step) {
+    ASSERT_LT(stepping.elapsed(), 120000) << "the list did not reach the last dead file\n" << logTail();
+    const std::string when = "at step " + std::to_string(step);
+    const int lastOpen = opened(dead.last(), 0);
+    const bool pastLast = lastOpen >= 0 && waitForLogLine(log, QStringLiteral("-TPlayer.PlayFile"), lastOpen, 0) >= 0;
+    const qsizetype ends = ended();
+    if (step > 0 || GetParam().localFirst) ASSERT_TRUE(answersAtOnce(QStringLiteral("Next"), when));
+    EXPECT_TRUE(xping::answersWhile(w, [] { return true; }, 2000)) << "the window does not answer " << when;
+    if (pastLast) break;
+    QElapsedTimer open;
+    open.start();
+    while (ended() == ends && open.elapsed() < 30000) ASSERT_TRUE(answersAtOnce(QString(), when + " while an open waits"));
+  }
+  ASSERT_TRUE(answersAtOnce(QString(), "past the last"));
+  for (int step = 0; step <= dead.size(); ++step) {
+    ASSERT_TRUE(answersAtOnce(QStringLiteral("Previous"), "back " + std::to_string(step)));
+    ASSERT_TRUE(answersAtOnce(QString(), "back " + std::to_string(step)));
+  }
+  for (const char *member : {"PlayPause", "Stop", "Next", "PlayPause", "Stop"}) {
+    ASSERT_TRUE(answersAtOnce(QString::fromLatin1(member), member));
+    ASSERT_TRUE(answersAtOnce(QString(), std::string("after ") + member));
+  }
+  EXPECT_TRUE(xping::answersWhile(w, [] { return true; }, 2000)) << "the window does not answer";
+  QProcess *handing = start({local});
+  EXPECT_TRUE(waitFor([&] { return playing() == QStringLiteral("local.mkv"); }, 30000)) << "the local file never played\n" << logTail();
+  EXPECT_TRUE(handing->waitForFinished(10000));
+  EXPECT_EQ(waitForLogLine(log, QStringLiteral("OSD: The file does not answer: local.mkv"), 0, 0), -1)
+      << "the local file was said not to answer";
+}
+
+INSTANTIATE_TEST_SUITE_P(  // no prefix: the names stay "DeadFolder.*", as the file's filter has them
+    , DeadFolder, ::testing::Values(DeadFolderCase{"GivenAtStart", false}, DeadFolderCase{"AddedWhileALocalFilePlays", true}),
+    [](const ::testing::TestParamInfo<DeadFolderCase> &info) { return std::string(info.param.name); });
+
+// A folder of the dead share itself, given on the command line or handed over while a local
+// file plays (as opening it from a file manager does): the window shows and answers, MPRIS
+// answers within 0.5 s, and the display says the folder does not answer; a local file handed
+// over then plays.
+class DeadShareFolder : public LateResults, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DeadShareFolder, LeavesMprisAndTheWindowAnswering) {
+  const bool handedOver = GetParam();
+  useOwnBus();
+  if (HasFatalFailure()) return;
+  const QString local = patternClip(QStringLiteral("local.mkv"), 30);
+  ASSERT_FALSE(local.isEmpty());
+  const QString share = qxtest::freshDir(QStringLiteral("deadshare"));
+  for (int i = 1; i <= 5; ++i) ASSERT_TRUE(QFile::copy(local, share + QStringLiteral("/dead%1.mkv").arg(i)));
+  quint64 w = 0;
+  if (handedOver) {
+    const QString g1 = dir + QStringLiteral("/g1.mkv");
+    ASSERT_TRUE(QFile::copy(local, g1));
+    w = startOnKeptList({g1});
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(waitFor([&] { return playing() == QStringLiteral("g1.mkv"); }, 60000)) << "g1 does not play";
+    start({share});
+  } else {
+    startOnShare({share});
+    w = findWindow(QStringLiteral("Velvane"), 60000);
+    ASSERT_NE(w, 0u) << "the window never showed\n" << logTail();
+  }
+  QProcess *player = procs.first();
+  EXPECT_GE(waitForLogLine(log, QStringLiteral("OSD: The file does not answer: ") + QFileInfo(share).fileName(), 0, 30000), 0)
+      << "the display did not say that the folder does not answer\n" << logTail();
+  ASSERT_TRUE(waitFor([&] { return mprisCall(QString(), QStringLiteral("PlaybackStatus"), 2000) >= 0; }, 20000))
+      << "no MPRIS service\n" << logTail() << threadStacks(player->processId()).toStdString();
+  for (const char *member : {"", "Next", "", "Previous", "", "PlayPause", "", "Stop", ""}) {
+    const qint64 ms = mprisCall(QString::fromLatin1(member), *member ? QString() : QStringLiteral("Metadata"), 5000);
+    EXPECT_GE(ms, 0) << member << " was not answered\n" << logTail() << threadStacks(player->processId()).toStdString();
+    if (ms < 0) return;
+    EXPECT_LT(ms, 500) << member << " answered after " << ms << " ms";
+  }
+  EXPECT_TRUE(xping::answersWhile(w, [] { return true; }, 2000)) << "the window does not answer";
+  start({local});
+  EXPECT_TRUE(waitFor([&] { return playing() == QStringLiteral("local.mkv"); }, 30000)) << "the local file never played\n" << logTail();
+}
+
+INSTANTIATE_TEST_SUITE_P(  // no prefix: the names stay "DeadShareFolder.*", as the file's filter has them
+    , DeadShareFolder, ::testing::Bool(),
+    [](const ::testing::TestParamInfo<bool> &info) { return std::string(info.param ? "HandedOver" : "GivenAtStart"); });
 
 }  // namespace
