@@ -53,9 +53,18 @@ bool servesDBus(QObject *o) {
 }
 
 // Takes the beats on the window's thread and counts its input.
+class BeatTaker;
+BeatTaker *beatTaker = nullptr;  // beatMutex; none once the application is gone
+
 class BeatTaker : public QObject {
  public:
   using QObject::QObject;
+  ~BeatTaker() override {
+    // The beat thread posts under the same lock: none comes to a taker being destroyed.
+    std::lock_guard<std::mutex> lock(beatMutex);
+    beatTaker = nullptr;
+    beatWake.notify_all();
+  }
 
  protected:
   bool eventFilter(QObject *o, QEvent *e) override {
@@ -96,13 +105,14 @@ class BeatTaker : public QObject {
   bool told_ = false;
 };
 
-void beat(BeatTaker *taker) {
+void beat() {
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(beatMutex);
-      beatWake.wait(lock, [] { return nowMs() - lastWait.load() < kBeatsAfterWaitMs; });
+      beatWake.wait(lock, [] { return !beatTaker || nowMs() - lastWait.load() < kBeatsAfterWaitMs; });
+      if (!beatTaker) return;  // the application is gone
+      QCoreApplication::postEvent(beatTaker, new Beat(nowMs(), inputTaken.load()));
     }
-    QCoreApplication::postEvent(taker, new Beat(nowMs(), inputTaken.load()));
     std::this_thread::sleep_for(std::chrono::milliseconds(kBeatMs));
   }
 }
@@ -118,7 +128,11 @@ void watch() {
       [app] {
         auto *taker = new BeatTaker(app);
         app->installEventFilter(taker);
-        std::thread(beat, taker).detach();  // for the process's life, as the application object
+        {
+          std::lock_guard<std::mutex> lock(beatMutex);
+          beatTaker = taker;
+        }
+        std::thread(beat).detach();  // until the application object (and with it the taker) goes
       },
       Qt::AutoConnection);
 }

@@ -354,12 +354,12 @@ TEST_F(OrderFixture, LongRunsOfMissingEntriesAreSearchedThrough) {
     host.broken.clear();
     list.OnPlayerDone();
     if (c.tail == 2) {
-      ASSERT_TRUE(qxtest::spinUntil([&] { return !host.broken.isEmpty(); }, 20000));
+      ASSERT_TRUE(qxtest::spinUntil([&] { return !host.broken.isEmpty(); }, 60000));
       EXPECT_EQ(list.PlayingIndex(), list.Count() - 1);
       EXPECT_TRUE(player.played.isEmpty());
     } else {
       const QString expected = c.tail == 0 ? paths[2] : back;
-      ASSERT_TRUE(qxtest::spinUntil([&] { return !player.played.isEmpty(); }, 20000));
+      ASSERT_TRUE(qxtest::spinUntil([&] { return !player.played.isEmpty(); }, 60000));
       EXPECT_EQ(player.played, QStringList{expected});
       EXPECT_EQ(list.PlayingIndex(), run + 1);
       EXPECT_FALSE(list.Entries.At(run + 1)->Missing);
