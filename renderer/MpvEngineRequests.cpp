@@ -278,12 +278,14 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
       // is late.
       const bool capture = r.waitMs > kMainWaitMs;
       windowpace::waited();
-      const bool late = lateLocked() || windowpace::behind();
+      const bool late = lateLocked();
+      // While the window is behind its input it does not wait, but for a picture asked for.
+      const bool behind = !capture && windowpace::behind();
       if (capture && held_.load()) {
         o.error = MPV_ERROR_GENERIC;
         return o;
       }
-      wait = capture || !late;
+      wait = capture || (!late && !behind);
       bound = std::chrono::milliseconds(capture && !late ? r.waitMs : kMainWaitMs);
     } else {
       wait = opens || !held_.load();
