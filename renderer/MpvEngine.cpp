@@ -295,17 +295,6 @@ bool MpvEngine::duration(double &seconds) const {
 }
 
 bool MpvEngine::paused() const {
-  {
-    // A pause write not answered yet (a slow core) is what the state is about to be: the caller
-    // reads what was asked, not the state before it.
-    std::lock_guard<std::mutex> lock(m_);
-    if (auto it = mergedValues_.find("pause"); it != mergedValues_.end()) return it->second.number != 0;
-    if (writeInFlightLocked("pause")) {
-      std::lock_guard<std::mutex> written(writtenMutex_);
-      for (const auto &[name, w] : written_)
-        if (name == "pause" && w.format == MPV_FORMAT_FLAG) return w.number != 0;
-    }
-  }
   double flag = 1;
   readReported("pause", MPV_FORMAT_FLAG, paused_, flag);  // refused: nothing plays
   return flag != 0;

@@ -393,7 +393,7 @@ class MpvEngine {
   // Calls `f(format, data)` with `w` as libmpv takes a property value.
   static int withValue(const Written &w, const std::function<int(mpv_format, const void *)> &f);
   void rememberLocked(const char *name, const Written &value);  // writtenMutex_ held
-  mutable std::mutex writtenMutex_;
+  std::mutex writtenMutex_;
   std::vector<std::pair<std::string, Written>> written_;  // in the order first written
   std::map<std::string, Written> mergedValues_;  // m_: the value of each held-back property write
   // Sends `value` of `name` to instance `h` without waiting (a take-over's fresh instance).
