@@ -29,6 +29,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace S = qx::settings;
 
 bool OpenPaused = false;
@@ -565,12 +567,16 @@ void TAppLogic::SavePlayList() {
   // A folder never chosen (or gone) starts the chooser in the home folder, not in the folder
   // the program was started from.
   if (dir.isEmpty() || !QFileInfo(dir).isDir()) dir = QDir::homePath();
-  QString path = qx::platform::dialogs().saveFile(
+  // The type chosen in the dialog gives the extension of a name typed without one.
+  static const QStringList types = {QStringLiteral("Velvane Playlist (*.qxp)"), QStringLiteral("M3U Playlist (*.m3u)"),
+                                    QStringLiteral("PLS Playlist (*.pls)")};
+  static const QStringList extensions = {QStringLiteral(".qxp"), QStringLiteral(".m3u"), QStringLiteral(".pls")};
+  QString chosenType = types.first();
+  QString path = qx::platform::dialogs().saveFileWithFilter(
       frMain ? frMain->Widget() : nullptr, Translate("Core.Title.Dialog.SavePL"),
-      QDir(dir).filePath(DefaultPlayListName()),
-      QStringLiteral("Velvane Playlist (*.qxp);;M3U Playlist (*.m3u);;PLS Playlist (*.pls)"));
+      QDir(dir).filePath(DefaultPlayListName()), types.join(QStringLiteral(";;")), &chosenType);
   if (path.isEmpty()) return;
-  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".qxp");
+  if (QFileInfo(path).suffix().isEmpty()) path += extensions.value(std::max<qsizetype>(0, types.indexOf(chosenType)));
   S::Playlist_PlaylistDir.set(prefs(), QFileInfo(path).absolutePath());
   // The chosen name's extension picks the format; any other is the own one. A long list is
   // written on a worker; a list the user asked for is reported every time it cannot be written.

@@ -3,7 +3,7 @@
 
 #include "playlist/FolderListings.h"
 
-#include "platform/Files.h"
+#include "platform/ForeignText.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,9 +23,9 @@ namespace qx::playlist {
 namespace {
 
 // The lines of a list's text, split at CR LF, LF or CR; the last one whether or not a line
-// break ends it.
+// break ends it. Lists come from other programs: 8-bit text is in the user's code page.
 QStringList splitLines(const QByteArray &bytes) {
-  const QString text = qx::platform::decodeText(bytes);
+  const QString text = qx::platform::decodeForeignText(bytes);
   QStringList lines;
   qsizetype start = 0;
   const qsizetype n = text.size();
@@ -327,7 +327,7 @@ ListRead ReadLST(const QByteArray &bytes, const QString &listDir) {
 ListRead ReadASX(const QByteArray &bytes, const QString &listDir) {
   ListRead out;
   FolderListings fs;
-  const QByteArray utf8 = qx::platform::decodeText(bytes).toUtf8();
+  const QByteArray utf8 = qx::platform::decodeForeignText(bytes).toUtf8();
   pugi::xml_document doc;
   const pugi::xml_parse_result parsed =
       doc.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8);
@@ -382,6 +382,7 @@ CueSheet ReadCUE(const QByteArray &bytes, const QString &listDir) {
   CueSheet sheet;
   const QStringList lines = splitLines(bytes);
   CueTrack *track = nullptr;
+  QString albumPerformer;  // the one in force at the line read
   bool inTrack = false;  // after a TRACK line, even one that is dropped
   bool hasIndex01 = false;
   int orphans = 0, dropped = 0;
@@ -418,10 +419,11 @@ CueSheet ReadCUE(const QByteArray &bytes, const QString &listDir) {
       }
       tracks.push_back({});
       track = &tracks.back();
+      track->albumPerformer = albumPerformer;
     } else if (keyword == QLatin1String("PERFORMER")) {
       const QString value = oneLine(cueValue(line, keyword));
       if (track) track->performer = value;
-      else if (!inTrack) sheet.performer = value;
+      else if (!inTrack) albumPerformer = value;
     } else if (keyword == QLatin1String("TITLE")) {
       if (track) track->title = oneLine(cueValue(line, keyword));
     } else if (keyword == QLatin1String("INDEX") && track && tokens.size() >= 3) {
@@ -459,7 +461,7 @@ ListRead ReadCUEItems(const QByteArray &bytes, const QString &listDir, const QSt
     auto more = std::make_shared<ListItemMore>();
     for (const CueTrack &track : file.tracks) {
       QString title = track.title;
-      const QString &performer = track.performer.isEmpty() ? sheet.performer : track.performer;
+      const QString &performer = track.performer.isEmpty() ? track.albumPerformer : track.performer;
       if (!performer.isEmpty()) title = performer + separator + title;
       more->bookmarks.emplace_back(CueBookmarkName(track.time, title), track.time);
     }

@@ -4,8 +4,9 @@
 // file's bytes: they never throw, never add to a playlist and look at the file system only to
 // resolve the names they read; TPlayList turns their records into entries.
 //
-// Text comes in as UTF-8 (or UTF-16 with a byte-order mark), with the Windows-1251 fallback of
-// platform::decodeText for old 8-bit files; the writers write UTF-8 without a byte-order mark.
+// Text comes in as UTF-8 (or UTF-16 with a byte-order mark); old 8-bit files are read in the
+// user's legacy code page (platform::decodeForeignText). The writers write UTF-8 without a
+// byte-order mark.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -76,7 +77,8 @@ ListRead ReadASX(const QByteArray &bytes, const QString &listDir);
 
 struct CueTrack {
   QString title;
-  QString performer;
+  QString performer;  // the track's own
+  QString albumPerformer;  // the album's in force where the track stands (the last before it)
   std::int64_t time = -1;  // ms of INDEX 01 (else of the first INDEX), frames left out; -1 none
 };
 
@@ -87,7 +89,6 @@ struct CueFile {
 };
 
 struct CueSheet {
-  QString performer;  // the album's, given before the first TRACK
   std::vector<CueFile> files;
   QStringList problems;
 };
@@ -97,7 +98,7 @@ struct CueSheet {
 CueSheet ReadCUE(const QByteArray &bytes, const QString &listDir);
 // A CUE sheet as playlist items: one per FILE that is a file on the disk (the others are
 // problems), its tracks as bookmarks named by CueBookmarkName, each title led by its
-// performer (else the album's) and `separator`. Looks at the disk: for a worker thread.
+// performer (else the album's in force where the track stands) and `separator`. Looks at the disk: for a worker thread.
 ListRead ReadCUEItems(const QByteArray &bytes, const QString &listDir, const QString &separator);
 // The milliseconds of "mm:ss:ff" (frames ignored); -1 when it is not such a time.
 std::int64_t CueTime(const QString &text);

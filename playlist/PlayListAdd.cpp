@@ -102,6 +102,43 @@ bool extInMask(const QString &path, const QString &mask) {
   return false;
 }
 
+// The open dialog's own pairs of masks and names that follow the file-type table's video and
+// audio masks and the list masks, with the kind of file the masks of each name. An extension the
+// table does not list takes its kind from here: every type the dialog offers is one the
+// playlist accepts.
+struct OfferedTypes {
+  const char *masks;
+  const char *name;
+  TFileKind kind;
+};
+const char kListMasks[] = "*.asx;*.cue;*.ifo;*.qxp;*.lst;*.m3u;*.pls;";
+const OfferedTypes kOfferedTypes[] = {
+    {"*.mkv;*.mp4;*.ogm;*.wmv;", "Matroska, MP4, OGM, WMV (.mkv, .mp4, .ogm, *.wmv)", fkVideo},
+    {"*.avi;", "Audio-Video Interleaved (.avi)", fkVideo},
+    {"*.mp4;*.mpe;*.mpeg;*.mpg;*.m2ts;*.m2t;*.mts;*.m2p;*.m1v;*.m2v;*.m4v;*.mp2v;*.ts;*.tp;*.tpr;*.3gp;*3gp2;*.3g2;",
+     "MPEG Video (.mp4, .mpeg, .mpg, .m2s, .ts, .mts, .m4v, ...)", fkVideo},
+    {"*.wm;*.wmv;*.wmp;*.asf;", "Windows Media (.wm, .wmv, .asf)", fkVideo},
+    {"*.flv;", "Flash Video (.flv)", fkVideo},
+    {"*.vob;*.ifo;", "DVD Video (.vob, .ifo)", fkVideo},
+    {"*.mov;*.qt;", "QuickTime Movie (.mov, .qt)", fkVideo},
+    {"*.ogm;*.ogv;", "Ogg Media (.ogm. .ogv)", fkVideo},
+    {"*.rv;*.rm;*.rmvb;*.ram;", "RealMedia (.rv, .rm, .rmvb, .ram)", fkVideo},
+    {"*.webm;", "WebM Video File", fkVideo},
+    {"*.mp3;*.mp2;*.mp1;", "MPEG Audio", fkAudio},
+    {"*.ogg;*.oga;*.ogx;", "OGG Vorbis", fkAudio},
+};
+
+// The extensions (lower case, no full stop) a mask list names: "*.oga;*3gp2;" gives "oga", "3gp2".
+QStringList maskExtensions(const char *masks) {
+  QStringList out;
+  for (QString token : QString::fromLatin1(masks).split(u';', Qt::SkipEmptyParts)) {
+    if (token.startsWith(u'*')) token.remove(0, 1);
+    if (token.startsWith(u'.')) token.remove(0, 1);
+    if (!token.isEmpty()) out << token.toLower();
+  }
+  return out;
+}
+
 bool noMask(const QString &mask) {
   const QString m = mask.trimmed();
   return m.isEmpty() || isAllMask(m);
@@ -138,6 +175,12 @@ int TPlayList::FileKind(const QString &path, bool force) const {
         if (kind >= 0 && !fileTypes_.contains(id)) fileTypes_.insert(id, kind);
       }
     });
+    // What the table leaves out of what the open dialog offers.
+    for (const QString &id : maskExtensions(kListMasks))
+      if (!fileTypes_.contains(id)) fileTypes_.insert(id, id == QLatin1String("ifo") ? fkDiscIndex : fkPlaylist);
+    for (const OfferedTypes &o : kOfferedTypes)
+      for (const QString &id : maskExtensions(o.masks))
+        if (!fileTypes_.contains(id)) fileTypes_.insert(id, o.kind);
     if (fileTypes_.isEmpty()) fileTypes_.insert(QString(), fkUnrecognised);  // table read once
   }
   const LowerExt ext(path);
@@ -180,23 +223,10 @@ const QStringList &TPlayList::FilterTexts() {
   host_.Log(QStringLiteral("+TPlaylist.FillSupportedExt"));
   const QString video = fileTypeRows(QStringLiteral("V")).join(QString());
   const QString audio = fileTypeRows(QStringLiteral("A")).join(QString());
-  const QStringList fixed = {
-      QStringLiteral("*.asx;*.cue;*.ifo;*.qxp;*.lst;*.m3u;*.pls;"),
-      host_.Translate(QStringLiteral("Forms.OpenDialog.SupportedExtensions1")) +
-          QStringLiteral(" (.asx, .cue, .ifo, .qxp, .lst, .m3u, .pls)"),
-      QStringLiteral("*.mkv;*.mp4;*.ogm;*.wmv;"), QStringLiteral("Matroska, MP4, OGM, WMV (.mkv, .mp4, .ogm, *.wmv)"),
-      QStringLiteral("*.avi;"), QStringLiteral("Audio-Video Interleaved (.avi)"),
-      QStringLiteral("*.mp4;*.mpe;*.mpeg;*.mpg;*.m2ts;*.m2t;*.mts;*.m2p;*.m1v;*.m2v;*.m4v;*.mp2v;*.ts;*.tp;*.tpr;*.3gp;*3gp2;*.3g2;"),
-      QStringLiteral("MPEG Video (.mp4, .mpeg, .mpg, .m2s, .ts, .mts, .m4v, ...)"),
-      QStringLiteral("*.wm;*.wmv;*.wmp;*.asf;"), QStringLiteral("Windows Media (.wm, .wmv, .asf)"),
-      QStringLiteral("*.flv;"), QStringLiteral("Flash Video (.flv)"),
-      QStringLiteral("*.vob;*.ifo;"), QStringLiteral("DVD Video (.vob, .ifo)"),
-      QStringLiteral("*.mov;*.qt;"), QStringLiteral("QuickTime Movie (.mov, .qt)"),
-      QStringLiteral("*.ogm;*.ogv;"), QStringLiteral("Ogg Media (.ogm. .ogv)"),
-      QStringLiteral("*.rv;*.rm;*.rmvb;*.ram;"), QStringLiteral("RealMedia (.rv, .rm, .rmvb, .ram)"),
-      QStringLiteral("*.webm;"), QStringLiteral("WebM Video File"),
-      QStringLiteral("*.mp3;*.mp2;*.mp1;"), QStringLiteral("MPEG Audio"),
-      QStringLiteral("*.ogg;*.oga;*.ogx;"), QStringLiteral("OGG Vorbis")};
+  QStringList fixed = {QString::fromLatin1(kListMasks),
+                       host_.Translate(QStringLiteral("Forms.OpenDialog.SupportedExtensions1")) +
+                           QStringLiteral(" (.asx, .cue, .ifo, .qxp, .lst, .m3u, .pls)")};
+  for (const OfferedTypes &o : kOfferedTypes) fixed << QString::fromLatin1(o.masks) << QString::fromLatin1(o.name);
   QString all = video + audio;
   for (int i = 0; i < fixed.size(); i += 2) all += fixed[i];
   filters_ = QStringList{QStringLiteral("*.*"), host_.Translate(QStringLiteral("Core.FileType.All")),

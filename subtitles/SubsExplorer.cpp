@@ -573,6 +573,7 @@ bool TfrmSubsExplorer::SaveSubs(const QString &fileName) {
                  it.Text, false);
     }
     edited.Format = loaded->Format;
+    edited.Encoding = loaded->Encoding;
   }
   if (!WriteSubtitles(&edited, fileName, format_, 0, -1)) {
     host_.Alert(Translate("SubsExpl.Error.3"));

@@ -1,6 +1,7 @@
 #include "subtitles/SubsFile.h"
 
 #include "platform/Files.h"
+#include "platform/ForeignText.h"
 #include "subtitles/SubsFuncs.h"
 
 #include <QFile>
@@ -82,13 +83,13 @@ bool TSubtitleFile::LoadFromFile(const QString &fileName, bool trimLines) {
   // than a subtitle file can hold.
   QByteArray bytes;
   if (!qx::platform::readRegularFile(fileName, kMaxFileBytes, &bytes)) return false;
-  appendSplit(qx::platform::decodeText(bytes), trimLines);
+  appendSplit(qx::platform::decodeForeignText(bytes, &encoding_), trimLines);
   return true;
 }
 
 bool TSubtitleFile::SaveToFile(const QString &fileName) const {
   if (count_ == 0) return true;
-  return qx::platform::writeFileAtomically(fileName, GetText().toUtf8());
+  return qx::platform::writeFileAtomically(fileName, qx::platform::encodeForeignText(GetText(), encoding_));
 }
 
 QString TSubtitleFile::Line(int index) const {

@@ -1,6 +1,8 @@
 #pragma once
 // The in-memory model of a subtitle file: its text lines (TSubtitleFile) and its timed items
 // (TSubtitles). Both lists grow by a quarter above 64 slots, by 16 above 8, else by 4.
+#include "platform/ForeignText.h"
+
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -49,6 +51,9 @@ class TSubtitles {
   bool Insert(int index, std::int32_t start, std::int32_t stop, const QString &text, bool check);
 
   std::uint8_t Format = sfUnknown;
+  // The text encoding of the file the items were read from (UTF-8 for a new list); a save
+  // writes the file in it again.
+  qx::platform::TextEncoding Encoding;
 
  private:
   std::vector<TSubtitleItem> items_;  // size() is the capacity
@@ -65,14 +70,18 @@ class TSubtitleFile {
   void SetCapacity(int n);
   void Clear();
 
-  // Reads a text file (a BOM decides the encoding; else UTF-8 when valid, else Windows-1251);
-  // lines end at CR LF, LF or CR. False when the file cannot be read, is not a regular file or
-  // holds more than kMaxFileBytes (the list stays empty).
+  // Reads a text file written by another program (a BOM decides the encoding; else UTF-8 when
+  // valid, else the user's legacy code page: platform::decodeForeignText); lines end at CR LF,
+  // LF or CR. False when the file cannot be read, is not a regular file or holds more than
+  // kMaxFileBytes (the list stays empty).
   bool LoadFromFile(const QString &fileName, bool trimLines);
   static constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
-  // Writes every line followed by CR LF as UTF-8, replacing the file atomically. Does nothing
-  // and returns true for an empty list; false when the file cannot be written.
+  // Writes every line followed by CR LF in Encoding(), replacing the file atomically. Does
+  // nothing and returns true for an empty list; false when the file cannot be written.
   bool SaveToFile(const QString &fileName) const;
+  // The encoding the last load found (UTF-8 without a BOM until then); SaveToFile writes in it.
+  const qx::platform::TextEncoding &Encoding() const { return encoding_; }
+  void SetEncoding(const qx::platform::TextEncoding &encoding) { encoding_ = encoding; }
 
   QString Line(int index) const;  // empty out of range
   bool GetLine(int index, QString &line) const;  // false and unchanged out of range
@@ -92,4 +101,5 @@ class TSubtitleFile {
   void appendSplit(const QString &text, bool trimLines);
   std::vector<QString> lines_;  // size() is the capacity
   int count_ = 0;
+  qx::platform::TextEncoding encoding_;
 };

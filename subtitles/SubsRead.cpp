@@ -245,6 +245,7 @@ bool ReadSubtitles(std::unique_ptr<TSubtitles> &list, const QString &fileName, i
   auto fresh = std::make_unique<TSubtitles>();
   fresh->Format = std::uint8_t(format);
   const TSubtitleFile lines(fileName, true);
+  fresh->Encoding = lines.Encoding();
   if (SubtitleFormatNeedsDetection(format)) fresh->Format = std::uint8_t(CheckFormat(lines));
   int offset = 0;
   if (offsetByLast && list && list->Count() > 0) offset = list->At(list->Count() - 1).Stop;
@@ -264,6 +265,7 @@ bool ReadSubtitles(std::unique_ptr<TSubtitles> &list, const QString &fileName, i
   if (!list) {
     list = std::move(fresh);
   } else {
+    // An append keeps the encoding of the file first read.
     list->Format = fresh->Format;
     for (int i = 0; i < fresh->Count(); ++i) {
       const TSubtitleItem &item = fresh->At(i);

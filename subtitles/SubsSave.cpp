@@ -141,6 +141,7 @@ bool WriteSubtitles(const TSubtitles *list, const QString &fileName, int format,
     default: return false;
   }
   TSubtitleFile file;
+  file.SetEncoding(list->Encoding);
   file.SetCapacity(int(lines.size()));
   for (const QString &line : lines) file.Add(line, false);
   return file.SaveToFile(fileName);

@@ -1,6 +1,8 @@
 #pragma once
 // Writing a subtitle list as ASS, SSA, SubRip or SAMI in a fixed house style (one "Default"
-// style), each line ended by CR LF, as UTF-8 without a byte-order mark.
+// style), each line ended by CR LF, in the list's encoding (that of the file it was read from:
+// its byte-order mark kept, 8-bit text in the code page it was read in; UTF-8 without a
+// byte-order mark for a new list).
 #include "subtitles/SubsFile.h"
 
 #include <QStringList>

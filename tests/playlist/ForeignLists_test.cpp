@@ -2,7 +2,9 @@
 // written and read back, and damaged or hostile lists.
 #include "PlaylistFakes.h"
 #include "platform/Files.h"
+#include "platform/ForeignText.h"
 #include "playlist/ForeignLists.h"
+#include "support/ScopedEnvironment.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -63,8 +65,6 @@ TEST_F(ListsFixture, M3UFormsOtherPlayersWriteLoadWhole) {
        {QString::fromUtf8("Дождь.mkv|Дождь.mkv"), "http://127.0.0.1:9/live.mp3|http://127.0.0.1:9/live.mp3"}},
       {"UTF-8 names", QString::fromUtf8("#EXTM3U\n#EXTINF:1,Ливень\nДождь.mkv\n").toUtf8(),
        {QString::fromUtf8("Дождь.mkv|Ливень")}},
-      {"8-bit names of old lists", qx::platform::encodeWindows1251(QString::fromUtf8("#EXTINF:1,Ливень\nДождь.mkv")),
-       {QString::fromUtf8("Дождь.mkv|Ливень")}},
       {"UTF-16 with its mark", utf16le(QString::fromUtf8("#EXTM3U\r\nДождь.mkv\r\n")), {QString::fromUtf8("Дождь.mkv|Дождь.mkv")}},
   };
   for (const Case &c : cases) {
@@ -73,6 +73,50 @@ TEST_F(ListsFixture, M3UFormsOtherPlayersWriteLoadWhole) {
     ASSERT_TRUE(list.AddFromM3U(file("in.m3u", c.bytes)));
     EXPECT_EQ(entries(list), c.expected);
   }
+}
+
+// Lists of old players in 8-bit text are read in the user's code page, the one Windows takes from
+// the user's language: names find their files and titles read as written, in every format.
+TEST_F(ListsFixture, EightBitListsAreReadInTheUsersCodePage) {
+  for (const char *n : {"æøå.mkv", "Été.mkv"}) qxtest::writeFile(dir + "/" + QString::fromUtf8(n), "x");
+  const auto cp = [](const char *utf8, const char *codePage) { return qx::platform::encodeCodePage(QString::fromUtf8(utf8), codePage); };
+  const struct Case {
+    const char *locale;
+    const char *file;
+    QByteArray bytes;
+    QStringList expected;
+  } cases[] = {
+      {"ru_RU.UTF-8", "in.m3u", cp("#EXTINF:1,Ливень\nДождь.mkv", "windows-1251"), {QString::fromUtf8("Дождь.mkv|Ливень")}},
+      {"fr_FR.UTF-8", "in.m3u", cp("#EXTM3U\r\n#EXTINF:3,Déjà vu\r\næøå.mkv\r\n", "windows-1252"),
+       {QString::fromUtf8("æøå.mkv|Déjà vu")}},
+      {"da_DK.ISO-8859-1", "in.pls", cp("[playlist]\nFile1=æøå.mkv\nTitle1=Blåbær\n", "windows-1252"),
+       {QString::fromUtf8("æøå.mkv|Blåbær")}},
+      {"fr_FR.UTF-8", "in.lst", cp("Été.mkv\r\næøå.mkv\r\n", "windows-1252"),
+       {QString::fromUtf8("Été.mkv|Été.mkv"), QString::fromUtf8("æøå.mkv|æøå.mkv")}},
+      {"uk_UA.UTF-8", "in.lst", cp("Дождь.mkv\n", "windows-1251"), {QString::fromUtf8("Дождь.mkv|Дождь.mkv")}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + " " + c.file);
+    qxtest::ScopedEnvironment env(qxtest::userLanguage(c.locale));
+    TPlayList list(host, nullptr);
+    const QString path = file(QString::fromLatin1(c.file), c.bytes);
+    const QString ext = QFileInfo(path).suffix();
+    ASSERT_TRUE(ext == "pls" ? list.AddFromPLS(path) : ext == "lst" ? list.AddFromLST(path) : list.AddFromM3U(path));
+    EXPECT_EQ(entries(list), c.expected);
+  }
+  // A CUE sheet's performer and titles too.
+  qxtest::ScopedEnvironment env(qxtest::userLanguage("fr_FR.UTF-8"));
+  TPlayList list(host, nullptr);
+  ASSERT_TRUE(list.AddFromCUE(file("album.cue", cp("PERFORMER \"Céline\"\nFILE \"album.flac\" WAVE\n"
+                                                    "  TRACK 01 AUDIO\n    TITLE \"Pour que tu m'aimes encore\"\n"
+                                                    "    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    TITLE \"Déjà\"\n"
+                                                    "    INDEX 01 01:00:00\n",
+                                                    "windows-1252"))));
+  ASSERT_EQ(list.Count(), 1);
+  QStringList names;
+  for (const TBookMark &b : list.Entries.At(0)->Bookmarks) names << b.Name;
+  EXPECT_EQ(names, (QStringList{QString::fromUtf8("[ 0:00:00 ] Céline - Pour que tu m'aimes encore"),
+                                QString::fromUtf8("[ 0:01:00 ] Céline - Déjà")}));
 }
 
 TEST_F(ListsFixture, PlsNumberedFromZeroOrOneWithTitlesByNumber) {
@@ -180,6 +224,26 @@ TEST_F(ListsFixture, CueTracksBecomeBookmarks) {
   EXPECT_EQ(pl::CueTime("123:04:05"), (123 * 60 + 4) * 1000);
   for (const char *bad : {"", "1:2", "aa:00:00", "00:60:00", "00:00:75", "-1:00:00", "1:2:3:4", "9999999999:00:00"})
     EXPECT_EQ(pl::CueTime(bad), -1) << bad;
+}
+
+// A sheet of several FILEs names each track after the album performer in force where it stands:
+// a PERFORMER line after a FILE applies to that file's tracks, not to the ones before it.
+TEST_F(ListsFixture, CueAlbumPerformerIsTheOneInForceWhereTheTrackStands) {
+  const QByteArray sheet =
+      "REM two sides\r\nTITLE \"Album\"\r\nFILE \"one.mkv\" WAVE\r\nPERFORMER \"Artist One\"\r\n"
+      "  TRACK 01 AUDIO\r\n    TITLE \"A1\"\r\n    INDEX 01 00:00:00\r\n"
+      "  TRACK 02 AUDIO\r\n    TITLE \"A2\"\r\n    PERFORMER \"Guest\"\r\n    INDEX 01 00:05:00\r\n"
+      "FILE \"two.mkv\" WAVE\r\nPERFORMER \"Artist Two\"\r\n"
+      "  TRACK 03 AUDIO\r\n    TITLE \"B1\"\r\n    INDEX 01 00:00:00\r\n"
+      "FILE \"three.mp3\" MP3\r\n"
+      "  TRACK 04 AUDIO\r\n    TITLE \"C1\"\r\n    INDEX 01 00:00:00\r\n";
+  TPlayList list(host, nullptr);
+  ASSERT_TRUE(list.AddFromCUE(file("sides.cue", sheet)));
+  QStringList names;
+  for (int i = 0; i < list.Count(); ++i)
+    for (const TBookMark &b : list.Entries.At(i)->Bookmarks) names << list.Entries.At(i)->Name() + ": " + b.Name;
+  EXPECT_EQ(names, (QStringList{"one.mkv: [ 0:00:00 ] Artist One - A1", "one.mkv: [ 0:00:05 ] Guest - A2",
+                                "two.mkv: [ 0:00:00 ] Artist Two - B1", "three.mp3: [ 0:00:00 ] Artist Two - C1"}));
 }
 
 // The first new entry of a sheet plays from its first track; a file already listed gets no

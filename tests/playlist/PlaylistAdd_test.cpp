@@ -48,6 +48,34 @@ TEST_F(AddFixture, KindsFollowTheExtensionWhateverItsLetterCase) {
   EXPECT_EQ(names(list), (QStringList{"a.MKV", "b.Mp4"}));
 }
 
+// Every extension the open dialog's filter lists offer is a type the playlist accepts ("*.oga" of
+// the Ogg pair, "*3gp2" without its full stop too), whether the settings' table lists it or not;
+// where the table has a row, the row decides.
+TEST_F(AddFixture, EveryTypeTheOpenDialogOffersIsAccepted) {
+  TPlayList list(host, nullptr);
+  const QStringList filters = list.FilterTexts();
+  ASSERT_GE(filters.size(), 10);
+  ASSERT_TRUE(filters.contains("*.ogg;*.oga;*.ogx;"));
+  QStringList refused;
+  int offered = 0;
+  for (int i = 2; i < filters.size(); i += 2)  // the masks after the all-files pair
+    for (QString mask : filters.at(i).split(u';', Qt::SkipEmptyParts)) {
+      mask.remove(0, mask.startsWith("*.") ? 2 : 1);
+      ++offered;
+      const int kind = list.FileKind("/m/file." + mask, false);
+      if (kind != fkVideo && kind != fkAudio && kind != fkPlaylist && kind != fkDiscIndex) refused << mask;
+    }
+  EXPECT_GT(offered, 100);
+  EXPECT_TRUE(refused.isEmpty()) << refused.join(' ').toStdString();
+  const struct {
+    const char *name;
+    int kind;
+  } cases[] = {{"/m/tone.oga", fkAudio},   {"/m/tone.OGA", fkAudio},   {"/m/clip.ogx", fkVideo},
+               {"/m/clip.3gp2", fkVideo},  {"/m/clip.m2t", fkVideo},   {"/m/sound.ram", fkAudio},
+               {"/m/VTS_01.IFO", fkDiscIndex}, {"/m/tone.opus", fkUnrecognised}, {"/m/list.m3u8", fkUnrecognised}};
+  for (const auto &c : cases) EXPECT_EQ(list.FileKind(QString::fromUtf8(c.name), false), c.kind) << c.name;
+}
+
 TEST_F(AddFixture, PlacesAndDuplicates) {
   TPlayList list(host, nullptr);
   list.AddList({file("x.mkv")}, dplEnd);

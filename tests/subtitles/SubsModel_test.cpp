@@ -2,6 +2,7 @@
 #include "subtitles/SubsFile.h"
 #include "subtitles/SubsFuncs.h"
 #include "TestEnv.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -105,20 +106,32 @@ TEST(SubtitleFileLines, TrimSplitAndSave) {
   EXPECT_EQ(out, "unchanged");
 }
 
+// A byte-order mark decides; else UTF-8 when valid; else the user's code page (Windows-1251 for a
+// Russian user, Windows-1252 for a French one). The encoding found is kept for the save.
 TEST(SubtitleFileLines, DecodesEncodings) {
+  using K = qx::platform::TextEncoding::Kind;
   const QString dir = qxtest::freshDir();
   const QString text = QString::fromUtf8("Привет\nмир");
-  struct Case { const char *name; QByteArray bytes; } cases[] = {
-      {"utf8", text.toUtf8()},
-      {"utf8bom", QByteArray("\xEF\xBB\xBF") + text.toUtf8()},
-      {"utf16le", QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2)},
-      {"cp1251", QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2\n\xEC\xE8\xF0")},
+  struct Case {
+    const char *name;
+    const char *locale;
+    QByteArray bytes;
+    QStringList lines;
+    qx::platform::TextEncoding encoding;
+  } cases[] = {
+      {"utf8", "fr_FR.UTF-8", text.toUtf8(), {"Привет", "мир"}, {K::Utf8, false, {}}},
+      {"utf8bom", "fr_FR.UTF-8", QByteArray("\xEF\xBB\xBF") + text.toUtf8(), {"Привет", "мир"}, {K::Utf8, true, {}}},
+      {"utf16le", "fr_FR.UTF-8", QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2),
+       {"Привет", "мир"}, {K::Utf16LE, true, {}}},
+      {"cp1251", "ru_RU.UTF-8", QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2\n\xEC\xE8\xF0"), {"Привет", "мир"},
+       {K::CodePage, false, "windows-1251"}},
+      {"cp1252", "fr_FR.UTF-8", QByteArray("\xC9t\xE9\r\xC0 bient\xF4t"), {"Été", "À bientôt"}, {K::CodePage, false, "windows-1252"}},
   };
   for (const auto &c : cases) {
+    qxtest::ScopedEnvironment env(qxtest::userLanguage(c.locale));
     TSubtitleFile lines(qxtest::writeFile(dir + "/" + c.name, c.bytes), true);
-    ASSERT_EQ(lines.Count(), 2) << c.name;
-    EXPECT_EQ(lines.Line(0), QString::fromUtf8("Привет")) << c.name;
-    EXPECT_EQ(lines.Line(1), QString::fromUtf8("мир")) << c.name;
+    EXPECT_EQ(QStringList(lines.GetText().split("\r\n", Qt::SkipEmptyParts)), c.lines) << c.name;
+    EXPECT_EQ(lines.Encoding(), c.encoding) << c.name;
   }
 }
 

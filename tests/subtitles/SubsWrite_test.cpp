@@ -2,6 +2,7 @@
 #include "subtitles/SubsRead.h"
 #include "subtitles/SubsSave.h"
 #include "TestEnv.h"
+#include "support/ScopedEnvironment.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -63,6 +64,58 @@ TEST(SubtitleWrite, RoundTripEveryFormat) {
       EXPECT_EQ(back->At(i).Text, list.At(i).Text) << format;
     }
   }
+}
+
+// A list read from a file is written back in that file's encoding: 8-bit text in the code page
+// it was read in, a byte-order mark kept. A file in the writer's own form comes back byte for
+// byte, but for the times changed.
+TEST(SubtitleWrite, WrittenBackInTheEncodingItWasReadIn) {
+  const auto srt = [](const QByteArray &text, const char *start) {
+    return "1\r\n" + QByteArray(start) + " --> 00:00:03,000\r\n" + text + "\r\n\r\n";
+  };
+  const struct Case {
+    const char *name;
+    const char *locale;
+    QByteArray bytes;
+    QString text;
+  } cases[] = {
+      {"cp1252", "fr_FR.UTF-8", srt("\xC9V\xC9NEMENTS \x80", "00:00:01,000"), QString::fromUtf8("ÉVÉNEMENTS €")},
+      {"cp1251", "ru_RU.UTF-8", srt("\xD1\xCE\xC1\xDB\xD2\xC8\xDF", "00:00:01,000"), QString::fromUtf8("СОБЫТИЯ")},
+      {"gb18030", "zh_CN.UTF-8", srt("\xD6\xD0\xCE\xC4", "00:00:01,000"), QString::fromUtf8("中文")},
+      {"utf8bom", "fr_FR.UTF-8", "\xEF\xBB\xBF" + srt("\xC3\x89t\xC3\xA9", "00:00:01,000"), QString::fromUtf8("Été")},
+      {"utf16be", "fr_FR.UTF-8", QByteArray("\xFE\xFF\0" "1\0\r\0\n", 8), QString()},
+  };
+  const QString dir = qxtest::freshDir();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    qxtest::ScopedEnvironment env(qxtest::userLanguage(c.locale));
+    if (c.text.isEmpty()) {
+      // UTF-16 as it came: its mark and byte order.
+      TSubtitleFile lines(qxtest::writeFile(dir + "/" + c.name, c.bytes), false);
+      ASSERT_TRUE(lines.SaveToFile(dir + "/" + c.name + ".out"));
+      EXPECT_EQ(qxtest::readFile(dir + "/" + c.name + ".out"), c.bytes);
+      continue;
+    }
+    const QString path = qxtest::writeFile(dir + "/" + c.name + ".srt", c.bytes);
+    std::unique_ptr<TSubtitles> list;
+    ASSERT_TRUE(ReadSubtitles(list, path, 0, false, true));
+    ASSERT_EQ(list->Count(), 1);
+    EXPECT_EQ(list->At(0).Text, c.text);
+    ASSERT_TRUE(WriteSubtitles(list.get(), path, sfSubRip, -1, -1));
+    EXPECT_EQ(qxtest::readFile(path), c.bytes);
+    TSubtitles moved;
+    moved.Add(1500, 3000, list->At(0).Text, false);
+    moved.Encoding = list->Encoding;
+    ASSERT_TRUE(WriteSubtitles(&moved, path, sfSubRip, -1, -1));
+    QByteArray expected = c.bytes;
+    expected.replace("00:00:01,000", "00:00:01,500");
+    EXPECT_EQ(qxtest::readFile(path), expected);
+  }
+  // A new list is written in UTF-8 without a mark.
+  TSubtitles fresh;
+  fresh.Add(0, 1000, QString::fromUtf8("Été"), false);
+  ASSERT_TRUE(WriteSubtitles(&fresh, dir + "/new.srt", sfSubRip, -1, -1));
+  EXPECT_EQ(qxtest::readFile(dir + "/new.srt"), QByteArray("1\r\n00:00:00,000 --> 00:00:01,000\r\n\xC3\x89t\xC3\xA9\r\n\r\n"));
 }
 
 TEST(SubtitleWrite, SamiEscapesMarkupInCueText) {
