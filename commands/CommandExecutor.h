@@ -63,6 +63,10 @@ class TCommandExecutor : public CommandExecutorModule {
   bool Execute(int commandId) override;
 
   TExecutorState &State() { return state_; }
+  // A step to the next (+1) or previous (-1) entry of the list, taken as Page Down and Page Up
+  // take theirs outside the file choosers: no step is lost, and a step while a file opens gives
+  // that open up and moves on (the media keys and MPRIS Next and Previous).
+  void StepList(int direction) { queueStep(direction); }
 
   // The handled identifiers in ascending order.
   static QList<int> HandledIds();
@@ -240,3 +244,5 @@ std::unique_ptr<CommandExecutorModule> MakeCommandExecutor();
 
 // The state of the running player's executor (TCore::Executor); nullptr while there is none.
 TExecutorState *RunningExecutorState();
+// The running player's executor; nullptr while there is none.
+TCommandExecutor *RunningExecutor();
