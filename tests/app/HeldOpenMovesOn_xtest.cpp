@@ -121,8 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<HandOffCase> &info) { return std::string(info.param.name); });
 
 // MPRIS Next (Previous) over `dead` files of the dead share between two local files, from the
-// first local file (the last one): each call comes while the open of the entry the one before
-// moved to is held, and moves one entry on; the last reaches the other local file, which plays.
+// first one (g1, the list's first entry, or its last for Previous): each call but the first
+// comes while the open of the entry the one before moved to is held, and moves one entry on;
+// the last reaches the other local file (g2), which plays.
 struct MprisStepCase {
   const char *name;
   int dead;
@@ -166,14 +167,16 @@ TEST_P(MprisStepsDuringOpen, EachCallMovesOneEntryOn) {
   const QString first = share + QStringLiteral("/g1.mkv"), last = share + QStringLiteral("/g2.mkv");
   ASSERT_TRUE(QFile::copy(clip, first));
   ASSERT_TRUE(QFile::copy(clip, last));
-  QStringList entries{first};
-  for (int i = 1; i <= c.dead; ++i) entries << share + QStringLiteral("/dead%1.mkv").arg(i, 2, 10, QLatin1Char('0'));
-  entries << last;
+  // The entries in the order the calls step through them; the list holds them backwards for
+  // Previous.
+  QStringList order{first};
+  for (int i = 1; i <= c.dead; ++i) order << share + QStringLiteral("/dead%1.mkv").arg(i, 2, 10, QLatin1Char('0'));
+  order << last;
+  QStringList entries = order;
   if (!c.forward) std::reverse(entries.begin(), entries.end());
-  // The kept list, taken as it is (no look at its files), its start entry current.
-  const QString start = c.forward ? first : last;
+  // The kept list, taken as it is (no look at its files), the first local file current.
   QString text;
-  for (const QString &e : entries) text += e + (e == start ? QStringLiteral("\r\n>L\r\n\r\n") : QStringLiteral("\r\n\r\n"));
+  for (const QString &e : entries) text += e + (e == first ? QStringLiteral("\r\n>L\r\n\r\n") : QStringLiteral("\r\n\r\n"));
   QDir().mkpath(xdg + QStringLiteral("/Velvane"));
   qxtest::writeFile(dataFile(QStringLiteral("QX.qxp")), qxtest::utf16File(text));
   startOnShare({});
@@ -181,12 +184,12 @@ TEST_P(MprisStepsDuringOpen, EachCallMovesOneEntryOn) {
   ASSERT_NE(w, 0u) << "the window never showed\n" << logTail();
   ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible"), 60000)) << logTail();
   key(w, QStringLiteral("x"));  // play
-  ASSERT_TRUE(waitFor([&] { return playing() == QFileInfo(start).fileName(); }, 60000)) << "the start entry does not play\n" << logTail();
+  ASSERT_TRUE(waitFor([&] { return playing() == QStringLiteral("g1.mkv"); }, 60000)) << "the first local file does not play\n" << logTail();
   ASSERT_GE(waitForLogLine(log, QStringLiteral("-TPlayer.PlayFile: PostponedPlay"), 0, 30000), 0) << logTail();
   ASSERT_TRUE(waitFor([&] { return mprisReady(); }, 20000)) << "no MPRIS service\n" << logTail();
   const QString member = c.forward ? QStringLiteral("Next") : QStringLiteral("Previous");
   // Step by step over the dead files to the other local file.
-  const QStringList path = entries.mid(1);
+  const QStringList path = order.mid(1);
   int from = sessionLogLines(log).size(), begun = -1;
   for (int step = 0; step < path.size(); ++step) {
     SCOPED_TRACE(step + 1);
