@@ -28,8 +28,10 @@ void setSubtitleWindows(SubtitleWindows *windows) { gSubtitleWindows = windows; 
 
 MainWindowExtras *mainWindowExtras() { return dynamic_cast<MainWindowExtras *>(frMain); }
 
+TCommandExecutor *RunningExecutor() { return Core ? dynamic_cast<TCommandExecutor *>(Core->Executor.get()) : nullptr; }
+
 TExecutorState *RunningExecutorState() {
-  auto *x = Core ? dynamic_cast<TCommandExecutor *>(Core->Executor.get()) : nullptr;
+  TCommandExecutor *x = RunningExecutor();
   return x ? &x->State() : nullptr;
 }
 

@@ -63,6 +63,11 @@ class TCommandExecutor : public CommandExecutorModule {
   bool Execute(int commandId) override;
 
   TExecutorState &State() { return state_; }
+  // A step to the next (+1) or previous (-1) entry of the list, taken as Page Down and Page Up
+  // take theirs outside the file choosers (with the steps still waiting for their run): no step
+  // is lost, and a step while a file opens gives that open up and moves on. For the media keys
+  // and MPRIS Next and Previous, whose calls come as events of their own: taken at once.
+  void StepList(int direction);
 
   // The handled identifiers in ascending order.
   static QList<int> HandledIds();
@@ -240,3 +245,5 @@ std::unique_ptr<CommandExecutorModule> MakeCommandExecutor();
 
 // The state of the running player's executor (TCore::Executor); nullptr while there is none.
 TExecutorState *RunningExecutorState();
+// The running player's executor; nullptr while there is none.
+TCommandExecutor *RunningExecutor();

@@ -64,6 +64,13 @@ void TCommandExecutor::queueStep(int direction) {
   stepTimer_->start(inRun ? kStepSettleMs : 0);
 }
 
+void TCommandExecutor::StepList(int direction) {
+  pendingSteps_ += direction;
+  lastStep_.start();
+  if (stepTimer_) stepTimer_->stop();
+  runSteps();
+}
+
 void TCommandExecutor::runSteps() {
   TPlayList *pl = playList();
   const int steps = std::exchange(pendingSteps_, 0);

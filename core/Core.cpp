@@ -628,9 +628,8 @@ void TCore::TimerTick() {
 }
 
 void TCore::PlayParams() {
-  // A call from inside an earlier text's open (its event loop) leaves the new text queued: a
-  // file to play abandons that open, as a file opened by hand does, and acts once the earlier
-  // text is done; one to add waits for the open to end.
+  // A file to play abandons the open under way at once, as a step through the list does, and
+  // acts once that open has returned; one to add waits for the open to end.
   if (Proxy)
     PlayParam(*Proxy, LastParamTime, [this](const QStringList &args) { ProcessCmdLine(args); },
               [this] {

@@ -1,6 +1,7 @@
 #include "core/SingleInstance.h"
 
 #include "core/CmdLineHandoff.h"
+#include "core/CmdParams.h"
 #include "core/SessionLog.h"
 
 #include <QDir>
@@ -349,10 +350,13 @@ bool TAppProxy::HasParams() const {
 
 bool TAppProxy::QueuedParamOpensAFile() const {
   QMutexLocker locked(&mutex_);
-  for (const QString &text : params_)
-    if (const std::optional<THandoff> h = ParseHandoffText(text);
-        h && !h->args.contains(QStringLiteral("/ADD"), Qt::CaseInsensitive))
-      return true;
+  for (const QString &text : params_) {
+    const std::optional<THandoff> h = ParseHandoffText(text);
+    if (!h || h->args.contains(QStringLiteral("/ADD"), Qt::CaseInsensitive)) continue;
+    // A file is named by a token that is no switch (none is looked at on the disk here).
+    for (qsizetype i = 1; i < h->args.size(); ++i)
+      if (!h->args[i].isEmpty() && !TCmdParams::IsSwitchToken(h->args[i])) return true;
+  }
   return false;
 }
 
@@ -559,13 +563,13 @@ bool CheckForSecondCopy(TAppProxy &proxy, const CXMLPrefs *prefs, const TCmdPara
 void PlayParam(TAppProxy &proxy, QDateTime &lastParamTime,
                const std::function<void(const QStringList &args)> &processCmdLine,
                const std::function<void()> &abandonOpen) {
+  // A file to play gives the open under way up at once, as a step through the list does: that
+  // open may wait on a file that does not answer, and the texts act only once it has ended
+  // (the start's own command line, an earlier text, a step or a tick that began it).
+  if (abandonOpen && proxy.QueuedParamOpensAFile()) abandonOpen();
   // A text's action may serve events (the cancel of an open): a drain from there would act on
   // later texts inside this one's, and this one's would then undo theirs.
-  if (proxy.ParamsHeld()) return;
-  if (proxy.Draining()) {
-    if (abandonOpen && proxy.QueuedParamOpensAFile()) abandonOpen();
-    return;
-  }
+  if (proxy.ParamsHeld() || proxy.Draining()) return;
   proxy.SetDraining(true);
   const auto done = qScopeGuard([&proxy] { proxy.SetDraining(false); });
   while (proxy.HasParams()) {

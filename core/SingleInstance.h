@@ -123,7 +123,8 @@ class TAppProxy : public QObject {
   void AddParam(const QString &text);
   bool HasParams() const;
   QString PopParam();
-  // Whether a queued text opens a file (one that only adds, "/ADD", does not).
+  // Whether a queued text opens a file: it names one (a token that is no switch) and does not
+  // only add it ("/ADD").
   bool QueuedParamOpensAFile() const;
   int ParamCount() const;
   // While held, PlayParam leaves the queue as it is: a start holds it until its own command
@@ -190,11 +191,11 @@ bool CheckForSecondCopy(TAppProxy &proxy, const CXMLPrefs *prefs, const TCmdPara
 
 // Drains the queue: each text becomes the current folder and one call of `processCmdLine`
 // with the sender's arguments, in the order the texts arrived; texts without two "|" are
-// dropped. A call while the queue is held, or from inside a drain (an event loop run by a text's
-// action), does nothing: the drain already running takes the later texts once that text is
-// done; when one of them opens a file, `abandonOpen` ends the open the running text waits for,
-// as a file opened by hand would, so the later file is not held up to the open's time-outs.
-// GUI thread.
+// dropped. When a queued text names a file to play (not "/ADD"), `abandonOpen` first ends the
+// open under way, whoever began it, as a step through the list does, so the file handed over is
+// not held up to that open's time-outs. A call while the queue is held, or from inside a drain
+// (an event loop run by a text's action), acts on no text: the start that holds the queue, or
+// the drain already running, takes the texts once the open before them has ended. GUI thread.
 void PlayParam(TAppProxy &proxy, QDateTime &lastParamTime,
                const std::function<void(const QStringList &args)> &processCmdLine,
                const std::function<void()> &abandonOpen = {});

@@ -111,11 +111,14 @@ class TMainInputHost : public TInputHost {
   void Play() override { form_.Play(); }
   void Pause() override { form_.Pause(); }
   void SpeedPlay() override { form_.SpeedPlay(true); }
+  // As Page Down and Page Up step: a step while a file opens gives that open up and moves on.
   void PlayNext() override {
-    if (TPlayList *l = TfrMain::PlayListObject()) l->PlayNext();
+    if (TCommandExecutor *x = RunningExecutor()) x->StepList(1);
+    else if (TPlayList *l = TfrMain::PlayListObject()) l->PlayNext();
   }
   void PlayPrev() override {
-    if (TPlayList *l = TfrMain::PlayListObject()) l->PlayPrev();
+    if (TCommandExecutor *x = RunningExecutor()) x->StepList(-1);
+    else if (TPlayList *l = TfrMain::PlayListObject()) l->PlayPrev();
   }
   void Rewind() override {
     if (TPlayer *p = TfrMain::PlayerObject()) p->Rewind();

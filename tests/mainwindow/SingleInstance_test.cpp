@@ -236,6 +236,42 @@ TEST(SingleInstance, PlayParamDrainsQueueIntoCommandLines) {
   EXPECT_TRUE(last.isValid());
 }
 
+// A queued text that names a file to play ends the open under way before anything else, also
+// while the queue is held (the start's own open) or drained (an earlier text's open); one that
+// only adds, or names no file, leaves it alone.
+TEST(SingleInstance, PlayParamAbandonsTheOpenForAFileToPlay) {
+  struct Case {
+    const char *name;
+    QStringList args;
+    bool held, draining, abandons;
+  };
+  const Case cases[] = {
+      {"file", {"QX", "/media/film.mkv"}, false, false, true},
+      {"file while held", {"QX", "/media/film.mkv"}, true, false, true},
+      {"file while draining", {"QX", "/media/film.mkv"}, false, true, true},
+      {"file with a switch", {"QX", "/FULLSCREEN", "/media/film.mkv"}, true, false, true},
+      {"added file", {"QX", "/media/film.mkv", "/ADD"}, true, false, false},
+      {"no file", {"QX"}, true, false, false},
+      {"switch only", {"QX", "/SKIN=Other"}, false, true, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString before = QDir::currentPath();
+    TAppProxy proxy(uniqueClass("a"));
+    proxy.AddParam(BuildHandoffText(QDateTime::currentDateTime(), before, c.args));
+    proxy.HoldParams(c.held);
+    proxy.SetDraining(c.draining);
+    int abandoned = 0, acted = 0;
+    QDateTime last;
+    PlayParam(proxy, last, [&acted](const QStringList &) { ++acted; }, [&abandoned] { ++abandoned; });
+    QDir::setCurrent(before);
+    EXPECT_EQ(abandoned, c.abandons ? 1 : 0);
+    // Held or drained, the text waits for the start or the drain that holds it.
+    EXPECT_EQ(acted, c.held || c.draining ? 0 : 1);
+    EXPECT_EQ(proxy.HasParams(), c.held || c.draining);
+  }
+}
+
 // The second start of the two-process test: runs only when started by it.
 TEST(HandoffChild, SecondStart) {
   const QString cls = qEnvironmentVariable(kChildClass);
