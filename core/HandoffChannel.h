@@ -38,7 +38,9 @@ struct THandoffPatience {
 };
 
 // The socket's path for a class name ("Velvane" + "Zarar.N_QX"): in $XDG_RUNTIME_DIR, else in
-// the user's private runtime folder Qt makes (mode 0700, the user id in the name).
+// the user's private runtime folder Qt makes (mode 0700, the user id in the name). Where that
+// path is too long for a local socket (a runtime folder of a long name), a hashed name of it in
+// the short folder "/tmp/qx-<uid>" of this user alone (mode 0700).
 QString HandoffServerName(const QString &className);
 
 // One frame: kind, payload length, payload.

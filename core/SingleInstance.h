@@ -33,7 +33,8 @@
 // MaxPayload bytes, or an unknown kind, is refused with one log line and its connection closed.
 //
 // The socket lives in $XDG_RUNTIME_DIR (else in the user's private runtime folder Qt makes,
-// mode 0700, with the user id in its name), readable by the user only. A socket left by a crashed copy is removed when nobody
+// mode 0700, with the user id in its name; a path too long for a socket is put in a short
+// folder of the user's own: HandoffServerName), readable by the user only. A socket left by a crashed copy is removed when nobody
 // answers on it.
 //
 // Wiring: TCore owns one TAppProxy made in PostCreate with CheckForSecondCopy (below); its
