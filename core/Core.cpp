@@ -609,7 +609,9 @@ void TCore::ProcessCmdLine(const QStringList &arguments) {
 }
 
 void TCore::DeactivateProxy() {
-  if (Proxy) Proxy->SetActive(false);
+  if (!Proxy) return;
+  Proxy->SetActive(false);
+  Proxy->PassOnLeftParams();
 }
 
 void TCore::HideGUI() {

@@ -101,6 +101,7 @@ TAppProxy::~TAppProxy() {
     delete thread_;
   }
   if (lockFd_ >= 0) ::close(lockFd_);
+  LeaveBeside();
 }
 
 namespace {
@@ -129,6 +130,30 @@ bool TAppProxy::onChannel(const std::function<bool(TChannel &)> &job) {
   return result;
 }
 
+namespace {
+
+// Opens and locks `path` (exclusive, without waiting): the open, locked file; -1 with `error`
+// (EWOULDBLOCK: another open of it holds the lock).
+int lockFile(const QString &path, int &error) {
+  // Links are refused: the lock must be a file of this runtime folder, not one elsewhere.
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
+  int result;
+  do result = ::flock(fd, LOCK_EX | LOCK_NB);
+  while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    error = errno;
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
 TAppProxy::TClaim TAppProxy::TryClaim() {
   QMutexLocker locked(&mutex_);
   if (lockFd_ >= 0) return TClaim::Taken;
@@ -139,23 +164,39 @@ TAppProxy::TClaim TAppProxy::TryClaim() {
     lockProblem_ = why;
     return TClaim::Unusable;
   };
-  // Links are refused: the lock must be a file of this runtime folder, not one elsewhere.
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return unusable(errno);
   // The lock belongs to this open file: another open of it, in this process or another, is
   // refused while it is held; the system drops it when the process ends. Only a lock held
   // means another copy; any other failure leaves nobody holding it.
-  int result;
-  do result = ::flock(fd, LOCK_EX | LOCK_NB);
-  while (result != 0 && errno == EINTR);
-  if (result != 0) {
-    const int error = errno;
-    ::close(fd);
-    return error == EWOULDBLOCK ? TClaim::Held : unusable(error);
-  }
+  int error = 0;
+  const int fd = lockFile(path, error);
+  if (fd < 0) return error == EWOULDBLOCK ? TClaim::Held : unusable(error);
   lockFd_ = fd;
   lockProblem_.clear();
   return TClaim::Taken;
+}
+
+bool TAppProxy::TakeBeside() {
+  if (besideFd_ >= 0) return true;
+  int error = 0;
+  besideFd_ = lockFile(ServerName() + QStringLiteral(".beside"), error);
+  return besideFd_ >= 0;
+}
+
+bool TAppProxy::OtherCopyBeside() const {
+  if (besideFd_ >= 0) return false;
+  int error = 0;
+  const int fd = lockFile(ServerName() + QStringLiteral(".beside"), error);
+  if (fd >= 0) ::close(fd);
+  return fd < 0 && error == EWOULDBLOCK;
+}
+
+void TAppProxy::LeaveBeside() {
+  if (besideFd_ >= 0) ::close(besideFd_.exchange(-1));
+}
+
+void TAppProxy::ReleaseClaim() {
+  QMutexLocker locked(&mutex_);
+  if (lockFd_ >= 0) ::close(lockFd_.exchange(-1));
 }
 
 bool TAppProxy::TChannel::listen() {
@@ -244,6 +285,23 @@ bool TAppProxy::SetActive(bool active) {
   return ok;
 }
 
+int TAppProxy::PassOnLeftParams() {
+  // Texts that came after the last drain were answered: their senders have ended and count on
+  // them. The copy that listens on the channel now (one that took it beside this copy while
+  // this one was stopped or hung) takes them; they are never acted on here, at the exit.
+  int passed = 0;
+  while (HasParams()) {
+    const QString text = PopParam();
+    if (SendHandoffText(className_, text, THandoffPatience{1000, 500}) == THandoffSent::Answered) {
+      ++passed;
+      LogMsgW(QStringLiteral(" TAppProxyWindow: passed on at the exit: ") + text);
+    } else {
+      LogMsgW(QStringLiteral("!TAppProxyWindow: not acted on, no copy takes it: ") + text);
+    }
+  }
+  return passed;
+}
+
 bool TAppProxy::TakeChannelBeside() {
   LogMsg("+TAppProxyWindow.TakeChannelBeside");
   const bool ok = onChannel([](TChannel &channel) { return channel.start(true); });
@@ -305,12 +363,17 @@ TAppProxy::THandOff TAppProxy::HandOff(const QString &text, const THandoffPatien
     return THandOff::NoChannel;
   }
   LogMsgW(QStringLiteral("+TAppProxyWindow.HandOff(") + text + QLatin1Char(')'));
-  QElapsedTimer clock;
+  QElapsedTimer clock, besideClock;
   clock.start();
   THandOff result = THandOff::NoChannel;
   for (;;) {
     // The holder may be starting (not listening yet) or ending (listening no more).
-    const TClaim claim = TryClaim();
+    TClaim claim = TryClaim();
+    // The copy that ended leaves its claim to the copy that took the channel beside it.
+    if (claim == TClaim::Taken && OtherCopyBeside()) {
+      ReleaseClaim();
+      claim = TClaim::Held;
+    }
     if (claim == TClaim::Taken) {
       result = THandOff::Claimed;
       break;
@@ -324,6 +387,15 @@ TAppProxy::THandOff TAppProxy::HandOff(const QString &text, const THandoffPatien
     if (claim == TClaim::Unusable) break;
     // The holder listens but neither answers nor shows life; or it has not listened for the
     // silence bound: it takes the claim and listens at once, so it is ending, and slowly.
+    // A copy that took the channel beside the silent holder is about to answer on it (its
+    // name may still lead to the holder's socket for a moment): it gets the time a holder gets.
+    if (OtherCopyBeside()) {
+      if (!besideClock.isValid()) besideClock.start();
+      if (besideClock.elapsed() < patience.waitMs) {
+        QThread::msleep(kHandOffPollMs);
+        continue;
+      }
+    }
     if (sent == THandoffSent::Silent || clock.elapsed() >= patience.silenceMs) {
       holderSilent_ = true;
       break;
@@ -448,6 +520,7 @@ void TAppProxy::TChannel::sweep() {
     // case the hung copy removed the name as it closed) the name is kept this copy's.
     if (proxy_.TryClaim() == TClaim::Taken) {
       beside_ = false;
+      proxy_.LeaveBeside();  // a copy that hangs later is replaced the same way
       LogMsg(" TAppProxyWindow: the copy this one replaced has ended; this one holds the claim");
     }
     if (server_ && server_->isListening() && !nameIsOurs()) {
@@ -507,7 +580,13 @@ bool CheckForSecondCopy(TAppProxy &proxy, const CXMLPrefs *prefs, const TCmdPara
                         const QStringList &args, bool holderFoundSilent, bool replacedHung) {
   // The claim comes before any look at the channel: of copies started together exactly one
   // takes it, whatever the order in which they reach this point.
-  const TAppProxy::TClaim claim = proxy.TryClaim();
+  TAppProxy::TClaim claim = proxy.TryClaim();
+  // The holder ended just now and a copy runs beside it with the channel: that copy takes the
+  // claim and this start hands over to it.
+  if (claim == TAppProxy::TClaim::Taken && !replacedHung && ShouldHandOff(prefs, params) && proxy.OtherCopyBeside()) {
+    proxy.ReleaseClaim();
+    claim = TAppProxy::TClaim::Held;
+  }
   // A lock file that cannot be used decides nothing: no copy holds it, so none is waited for.
   const bool unusable = claim == TAppProxy::TClaim::Unusable;
   if (claim != TAppProxy::TClaim::Taken) {
@@ -546,6 +625,20 @@ bool CheckForSecondCopy(TAppProxy &proxy, const CXMLPrefs *prefs, const TCmdPara
             LogMsg("!Core.CheckForSecondCopy: no copy answers and the lock file cannot be used; "
                    "this one takes the channel without it");
             break;
+          }
+          // Of the starts that find the holder silent, the first takes the channel beside it,
+          // as a restart does (a copy stuck in its exit ends later, and one that hangs for good
+          // would otherwise turn every later start into a player of its own); the others hand
+          // over to that one. It takes the claim once the holder's process has ended.
+          if (proxy.TakeBeside()) {
+            LogMsg("!Core.CheckForSecondCopy: the copy that holds the channel does not answer; this one runs beside "
+                   "it and takes the channel");
+            if (!proxy.TakeChannelBeside()) proxy.LeaveBeside();
+            return false;
+          }
+          if (proxy.HandOff(text) == TAppProxy::THandOff::HandedOver) {
+            LogMsg("!Core.CheckForSecondCopy: handed over to the copy that runs beside the silent one; Halt");
+            return true;
           }
           LogMsg("!Core.CheckForSecondCopy: the copy that holds the channel does not answer; this one runs beside it");
           return false;

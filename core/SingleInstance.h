@@ -101,6 +101,20 @@ class TAppProxy : public QObject {
   // when the socket cannot be made.
   bool TakeChannelBeside();
 
+  // Gives up the claim (a copy that ended left it to the copy beside it, which takes it).
+  void ReleaseClaim();
+  // The place beside a silent holder: of the starts that find the holder silent, the one that
+  // takes it (an exclusive lock on "<socket>.beside", like the claim's) takes the channel beside
+  // the holder; kept until this copy takes the claim. True: this object holds it.
+  bool TakeBeside();
+  void LeaveBeside();
+  // Another copy holds the place beside a silent holder.
+  bool OtherCopyBeside() const;
+
+  // At the exit, once the channel is closed: hands the texts still queued to the copy that
+  // listens on the channel now, if any (a text not taken is logged). The number handed over.
+  int PassOnLeftParams();
+
   // A running copy answers on the channel.
   bool CopyExists(int timeoutMs = 1000) const;
   // Hands the text to the running copy; true once it answered that the text is queued.
@@ -159,6 +173,7 @@ class TAppProxy : public QObject {
 
   QString className_;
   std::atomic<int> lockFd_{-1};  // the claim's lock file, open and locked while claimed
+  std::atomic<int> besideFd_{-1};  // the place beside a silent holder, open and locked while held
   mutable QMutex mutex_;  // guards lockProblem_ and params_
   QString lockProblem_;  // why the lock file could not be used, once it could not
   bool holderSilent_ = false;
@@ -176,8 +191,9 @@ class TAppProxy : public QObject {
 // The single-instance check: takes the claim and listens when no other copy holds it (false);
 // else, when ShouldHandOff holds, hands the command line to the copy that holds it (true: the
 // caller ends the process), waiting for it while it starts. A holder that does not answer
-// (proxy.HolderSilent()) leaves this copy running beside it without the channel (false; the
-// owner tells the user); `holderFoundSilent`: the launcher's hand-off found it so already, and
+// (proxy.HolderSilent()) leaves this copy running beside it (false; the owner tells the user):
+// the first such start takes the channel beside the holder (TakeBeside, TakeChannelBeside) and
+// the others hand over to it, so one copy runs however many start while the holder hangs; `holderFoundSilent`: the launcher's hand-off found it so already, and
 // it gets one short look more. With "/NEW", "/INFO" or several copies allowed, a copy that
 // finds the claim taken runs beside the holder without the channel (false). Where the lock
 // file is unusable nothing is waited for: a copy that answers on the channel now is handed the

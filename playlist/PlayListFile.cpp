@@ -279,6 +279,10 @@ bool TPlayList::AddFromQXP(const QString &fileName) {
 
 bool TPlayList::readQxpFile(const QString &fileName) {
   host_.Log(QStringLiteral("+TPlayList.AddFromQXP(%1)").arg(fileName));
+  // As the file is now (or that there is none): a later save into it that finds it otherwise
+  // takes in what another copy wrote meanwhile first.
+  if (!qxpWriter_) qxpWriter_ = std::make_unique<TQxpWriter>();
+  qxpWriter_->Seen(fileName);
   QFile file(fileName);
   // Every way out closes the step, so the log's nesting stays right for the rest of the run.
   const auto leave = [&](const QString &why) {
@@ -341,6 +345,7 @@ bool TPlayList::readQxpFile(const QString &fileName) {
 }
 
 void TPlayList::takeEntriesOfOtherCopy(const QString &fileName) {
+  if (qxpWriter_) qxpWriter_->Seen(fileName);
   QFile file(fileName);
   const QFileInfo info(fileName);
   if (!info.isFile() || info.size() > qx::playlist::kMaxListFileBytes || !qx::platform::openRegularFile(file, fileName))
@@ -548,19 +553,28 @@ bool TPlayList::SaveToQXP(const QString &fileName, QString *errorOut) {
     return false;
   }
   if (!qxpWriter_) qxpWriter_ = std::make_unique<TQxpWriter>();
-  // Another copy wrote the file while this one ran: what it added is kept, not written over.
-  if (qxpWriter_->ChangedElsewhere(fileName)) takeEntriesOfOtherCopy(fileName);
   snapJob_.reset();  // this save takes the list as it is now
   QString error;
-  // A list the file holds already, as it was read or last written, is not made into text again
-  // (a million entries took seconds at the exit).
-  const std::unique_ptr<QxpSnapshotJob> job = startQxpSnapshot(fileName);
-  finishQxpSnapshot(*job);
-  const quint64 print = listPrint(job->snap->erase, job->snap->marked);
-  TQxpWriter::Result r = TQxpWriter::Result::Unchanged;
-  if (!qxpWriter_->Holds(fileName, print)) {
-    if (!job->snap->erase) takeQxpRows(*job, -1);
-    r = qxpWriter_->Write(fileName, qxpBytes(*job->snap), &error, print);
+  TQxpWriter::Result r = TQxpWriter::Result::ChangedElsewhere;
+  // Another copy wrote the file while this one ran: what it added is taken in first, not written
+  // over (the writer writes only while the file is as this list last saw it). A copy that keeps
+  // writing gets a few turns.
+  for (int turn = 0; turn < 5 && r == TQxpWriter::Result::ChangedElsewhere; ++turn) {
+    if (qxpWriter_->ChangedElsewhere(fileName)) takeEntriesOfOtherCopy(fileName);
+    // A list the file holds already, as it was read or last written, is not made into text
+    // again (a million entries took seconds at the exit).
+    const std::unique_ptr<QxpSnapshotJob> job = startQxpSnapshot(fileName);
+    finishQxpSnapshot(*job);
+    const quint64 print = listPrint(job->snap->erase, job->snap->marked);
+    r = TQxpWriter::Result::Unchanged;
+    if (!qxpWriter_->Holds(fileName, print)) {
+      if (!job->snap->erase) takeQxpRows(*job, -1);
+      r = qxpWriter_->Write(fileName, qxpBytes(*job->snap), &error, print);
+    }
+  }
+  if (r == TQxpWriter::Result::ChangedElsewhere) {
+    r = TQxpWriter::Result::Failed;
+    error = QStringLiteral("another copy of the player keeps writing it");
   }
   if (r == TQxpWriter::Result::Unchanged) host_.Log(QStringLiteral(" ") + QLatin1String(kUnchangedText));
   if (r == TQxpWriter::Result::Failed) {
@@ -590,6 +604,13 @@ void TPlayList::SaveToQXPInBackground(const QString &fileName, std::function<voi
     qxpWriter_->WriteLater(fileName, [snap = std::move(snap)] { return qxpBytes(*snap); },
                            [this, fileName, asked, done](TQxpWriter::Result r, const QString &error) {
                              if (r == TQxpWriter::Result::Superseded) return;  // the later save reports
+                             if (r == TQxpWriter::Result::ChangedElsewhere) {
+                               // Another copy wrote it since: its entries are taken in, and the
+                               // list is saved again.
+                               takeEntriesOfOtherCopy(fileName);
+                               SaveToQXPInBackground(fileName, done);
+                               return;
+                             }
                              if (r == TQxpWriter::Result::Unchanged)
                                host_.Log(QStringLiteral(" ") + QLatin1String(kUnchangedText));
                              else if (r == TQxpWriter::Result::Failed)
