@@ -134,9 +134,10 @@ namespace {
 
 // Opens and locks `path` (exclusive, without waiting): the open, locked file; -1 with `error`
 // (EWOULDBLOCK: another open of it holds the lock).
-int lockFile(const QString &path, int &error) {
+// `create`: made when missing (else a missing file is ENOENT: nobody holds it).
+int lockFile(const QString &path, int &error, bool create = true) {
   // Links are refused: the lock must be a file of this runtime folder, not one elsewhere.
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600);
   if (fd < 0) {
     error = errno;
     return -1;
@@ -185,7 +186,7 @@ bool TAppProxy::TakeBeside() {
 bool TAppProxy::OtherCopyBeside() const {
   if (besideFd_ >= 0) return false;
   int error = 0;
-  const int fd = lockFile(ServerName() + QStringLiteral(".beside"), error);
+  const int fd = lockFile(ServerName() + QStringLiteral(".beside"), error, false);
   if (fd >= 0) ::close(fd);
   return fd < 0 && error == EWOULDBLOCK;
 }
@@ -290,9 +291,13 @@ int TAppProxy::PassOnLeftParams() {
   // them. The copy that listens on the channel now (one that took it beside this copy while
   // this one was stopped or hung) takes them; they are never acted on here, at the exit.
   int passed = 0;
+  QElapsedTimer clock;
+  clock.start();
+  constexpr int kPassOnMs = 1000;  // the exit is not held up for longer
   while (HasParams()) {
     const QString text = PopParam();
-    if (SendHandoffText(className_, text, THandoffPatience{1000, 500}) == THandoffSent::Answered) {
+    const int left = kPassOnMs - int(clock.elapsed());
+    if (left > 0 && SendHandoffText(className_, text, THandoffPatience{left, std::min(left, 500)}) == THandoffSent::Answered) {
       ++passed;
       LogMsgW(QStringLiteral(" TAppProxyWindow: passed on at the exit: ") + text);
     } else {
@@ -636,12 +641,20 @@ bool CheckForSecondCopy(TAppProxy &proxy, const CXMLPrefs *prefs, const TCmdPara
             if (!proxy.TakeChannelBeside()) proxy.LeaveBeside();
             return false;
           }
-          if (proxy.HandOff(text) == TAppProxy::THandOff::HandedOver) {
-            LogMsg("!Core.CheckForSecondCopy: handed over to the copy that runs beside the silent one; Halt");
-            return true;
+          switch (proxy.HandOff(text)) {
+            case TAppProxy::THandOff::HandedOver:
+            case TAppProxy::THandOff::Unanswered:
+              LogMsg("!Core.CheckForSecondCopy: handed over to the copy that runs beside the silent one; Halt");
+              return true;
+            case TAppProxy::THandOff::Claimed:
+              LogMsg(" Core.CheckForSecondCopy: the silent copy ended; this one takes the channel");
+              break;
+            case TAppProxy::THandOff::NoChannel:
+              LogMsg("!Core.CheckForSecondCopy: the copy that holds the channel does not answer; this one runs "
+                     "beside it");
+              return false;
           }
-          LogMsg("!Core.CheckForSecondCopy: the copy that holds the channel does not answer; this one runs beside it");
-          return false;
+          break;
       }
     }
   }

@@ -177,9 +177,9 @@ static bool writeAtomicallyOnce(const QString &path, const QByteArray &data, QSt
   if (fd < 0) {
     const int made = errno;
     const QString why = QStringLiteral("cannot create a file in %1: %2").arg(info.absolutePath(), errnoText());
-    // No file can be made beside it (a folder the user cannot write): a file of the user's that
-    // they may write is written in place rather than not at all.
-    if (replace && made != EROFS && writeInPlace(finalName, data)) return true;
+    // No file can be made beside it (a folder the user cannot write): the file a link of the
+    // user's leads to, where they may write it, is written in place rather than not at all.
+    if (replace && throughLink && made != EROFS && writeInPlace(finalName, data)) return true;
     return fail(error, why);
   }
   // Keep the permissions of the file being replaced (a replaced link's are not a file's); a

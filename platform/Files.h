@@ -32,9 +32,9 @@ QByteArray temporaryNameFor(const QByteArray &finalPath);
 // well, its target left as it was, and the log says so: the next read of `path` finds the
 // file. A replaced file keeps its permissions, a new one gets 0666 & ~umask; in a folder
 // private to its user (0700) the file is made private too, except the user's own file that a
-// link leads to, which keeps its permissions. Where no file can be made beside the target (a
-// folder the user cannot write), an existing regular file the user may write is written in
-// place (not atomically: the room is taken first, so a full disk leaves it whole, but an I/O
+// link leads to, which keeps its permissions. Where no file can be made beside the file a link
+// leads to (a folder the user cannot write), that file is written in place when the user may
+// write it (not atomically: the room is taken first, so a full disk leaves it whole, but an I/O
 // error midway can leave it part-written).
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr,
                          bool followLink = true);
