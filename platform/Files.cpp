@@ -248,7 +248,8 @@ QStringList keepFolders() {
 
 QString cleanAbsolute(const QString &path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
 
-// The name of the copy kept for `path`: a hash of its path; "<name>.path" holds the path.
+// The name of the copy kept for `path`: a hash of its path; "<name>.path" holds the path, and a
+// second line "private" for a file of secrets (written back as such).
 QString keptName(const QString &path) {
   return QString::fromLatin1(
       QCryptographicHash::hash(QFile::encodeName(cleanAbsolute(path)), QCryptographicHash::Sha1).toHex().left(24));
@@ -263,12 +264,14 @@ bool keepsFailedWritesOf(const QString &path) {
 constexpr WriteRules kKeptRules{false, true, true};
 
 // Keeps `data`, which could not be written to `path`; the folder it went to, empty when none.
-QString keepFailedWrite(const QString &path, const QByteArray &data) {
+QString keepFailedWrite(const QString &path, const QByteArray &data, bool privateFile) {
   for (const QString &folder : keepFolders()) {
     if (!makePrivateFolder(folder)) continue;
     const QString base = folder + QLatin1Char('/') + keptName(path);
     if (writeAtomicallyOnce(base, data, nullptr, kKeptRules) &&
-        writeAtomicallyOnce(base + QStringLiteral(".path"), QFile::encodeName(cleanAbsolute(path)), nullptr, kKeptRules))
+        writeAtomicallyOnce(base + QStringLiteral(".path"),
+                            QFile::encodeName(cleanAbsolute(path)) + (privateFile ? "\nprivate" : ""), nullptr,
+                            kKeptRules))
       return folder;
   }
   return QString();
@@ -295,7 +298,7 @@ static bool writeAtomically(const QString &path, const QByteArray &data, QString
   if (!ok && kept) {
     // The data folder cannot take it (read-only, full, gone): what it held waits where the next
     // start finds it and writes it back (restoreKeptWrites).
-    const QString folder = keepFailedWrite(path, data);
+    const QString folder = keepFailedWrite(path, data, rules.privateFile);
     if (!folder.isEmpty()) {
       why += QStringLiteral("\nIt is kept in %1 and written back at the next start.").arg(folder);
       platformLog(QStringLiteral("%1 could not be written; kept in %2").arg(path, folder));
@@ -310,6 +313,12 @@ QString keptWriteOf(const QString &path) {
   for (const QString &folder : keepFolders())
     if (QFileInfo::exists(folder + QLatin1Char('/') + name + QStringLiteral(".path"))) return folder;
   return QString();
+}
+
+QString keptCopyToRead(const QString &path) {
+  const QString folder = keptWriteOf(path);
+  const QString copy = folder + QLatin1Char('/') + keptName(path);
+  return !folder.isEmpty() && isRegularFile(copy) ? copy : path;
 }
 
 void keepFailedWritesIn(const QString &dir) {
@@ -333,13 +342,16 @@ QStringList restoreKeptWrites() {
       const QString base = folder + QLatin1Char('/') + entry.chopped(5);
       QByteArray pathBytes, data;
       if (!readRegularFile(base + QStringLiteral(".path"), 64 * 1024, &pathBytes)) continue;
-      const QString target = QFile::decodeName(pathBytes);
+      const QList<QByteArray> lines = pathBytes.split('\n');
+      const QString target = QFile::decodeName(lines.first());
+      WriteRules rules;
+      rules.privateFile = lines.size() > 1 && lines.at(1) == "private";
       // Only the files of this data folder: another one's (a portable copy's) wait for it.
       if (target.isEmpty() || QFileInfo(target).absolutePath() != dataFolder || keptName(target) != entry.chopped(5))
         continue;
       if (!readRegularFile(base, qint64(1) << 31, &data)) continue;
       QString why;
-      if (writeAtomicallyOnce(target, data, &why, WriteRules{})) {
+      if (writeAtomicallyOnce(target, data, &why, rules)) {
         dropKeptWrite(target);
         said << QStringLiteral("restored %1, which could not be saved before, from %2").arg(target, folder);
       } else {

@@ -53,6 +53,10 @@ bool writeNewFileAtomically(const QString &path, const QByteArray &data, QString
 void keepFailedWritesIn(const QString &dir);
 // The folder where a copy of `path` waits (its last write failed); empty when none.
 QString keptWriteOf(const QString &path);
+// The file to read for `path`: the copy kept of its last write while one waits (it could not be
+// written back, the folder is still read-only), else `path` itself. So a run that cannot write
+// back what an earlier one kept still starts from it, and its own failed saves keep both.
+QString keptCopyToRead(const QString &path);
 // Writes the copies kept for files of that folder back to their files (at start, before they
 // are read); a line for the log per copy, restored or still waiting.
 QStringList restoreKeptWrites();

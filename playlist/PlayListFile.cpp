@@ -283,18 +283,21 @@ bool TPlayList::readQxpFile(const QString &fileName) {
   // takes in what another copy wrote meanwhile first.
   if (!qxpWriter_) qxpWriter_ = std::make_unique<TQxpWriter>();
   qxpWriter_->Seen(fileName);
-  QFile file(fileName);
+  // What an earlier run could not save, while it waits to be written back, is what it holds.
+  const QString source = qx::platform::keptCopyToRead(fileName);
+  QFile file(source);
   // Every way out closes the step, so the log's nesting stays right for the rest of the run.
   const auto leave = [&](const QString &why) {
     host_.Log(why);
     host_.Log(QStringLiteral("-TPlayList.AddFromQXP"));
     return false;
   };
-  const QFileInfo info(fileName);
+  const QFileInfo info(source);
   if (!info.isFile()) return leave(QStringLiteral(" File not exists, leaving"));
   if (info.size() > qx::playlist::kMaxListFileBytes)
     return leave(QStringLiteral(" Playlist file too large (%1 bytes), not read").arg(info.size()));
-  if (!qx::platform::openRegularFile(file, fileName)) return leave(QStringLiteral(" Unable to read the playlist file"));
+  if (!qx::platform::openRegularFile(file, source)) return leave(QStringLiteral(" Unable to read the playlist file"));
+  if (source != fileName) host_.Log(QStringLiteral(" Read from the copy kept of its last save: ") + source);
   // Read no further than the size looked at (within the limit), should the file grow meanwhile.
   const QByteArray bytes = file.read(info.size());
   if (qxpIsBinary(bytes))
