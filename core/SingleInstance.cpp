@@ -4,8 +4,10 @@
 #include "core/SessionLog.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSocketNotifier>
@@ -289,17 +291,34 @@ bool TAppProxy::SetActive(bool active) {
 int TAppProxy::PassOnLeftParams() {
   // Texts that came after the last drain were answered: their senders have ended and count on
   // them. The copy that listens on the channel now (one that took it beside this copy while
-  // this one was stopped or hung) takes them; they are never acted on here, at the exit.
+  // this one was stopped or hung) takes them; they are never acted on here, at the exit. Where
+  // no copy listens, each is started anew as the player with its sender's arguments, in its
+  // sender's folder: told which process it replaces, it waits for this one's end and then runs
+  // as the one copy (or hands over to the one of them that does).
   int passed = 0;
   QElapsedTimer clock;
   clock.start();
   constexpr int kPassOnMs = 1000;  // the exit is not held up for longer
+  const QByteArray me = ProcessIdentity(QCoreApplication::applicationPid());
   while (HasParams()) {
     const QString text = PopParam();
     const int left = kPassOnMs - int(clock.elapsed());
     if (left > 0 && SendHandoffText(className_, text, THandoffPatience{left, std::min(left, 500)}) == THandoffSent::Answered) {
       ++passed;
       LogMsgW(QStringLiteral(" TAppProxyWindow: passed on at the exit: ") + text);
+      continue;
+    }
+    const std::optional<THandoff> h = ParseHandoffText(text);
+    QProcess copy;
+    copy.setProgram(QCoreApplication::applicationFilePath());
+    if (h) copy.setArguments(h->args.mid(1));
+    if (h && !h->folder.isEmpty()) copy.setWorkingDirectory(h->folder);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!me.isEmpty()) env.insert(QLatin1String(kRestartOfVariable), QString::fromLatin1(me));
+    copy.setProcessEnvironment(env);
+    if (h && copy.startDetached()) {
+      ++passed;
+      LogMsgW(QStringLiteral(" TAppProxyWindow: no copy takes it at the exit; started anew: ") + text);
     } else {
       LogMsgW(QStringLiteral("!TAppProxyWindow: not acted on, no copy takes it: ") + text);
     }

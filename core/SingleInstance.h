@@ -112,7 +112,8 @@ class TAppProxy : public QObject {
   bool OtherCopyBeside() const;
 
   // At the exit, once the channel is closed: hands the texts still queued to the copy that
-  // listens on the channel now, if any (a text not taken is logged). The number handed over.
+  // listens on the channel now; where none does, starts the player anew with each (it waits for
+  // this process's end: kRestartOfVariable). The number passed on.
   int PassOnLeftParams();
 
   // A running copy answers on the channel.
