@@ -54,6 +54,20 @@ class CopiesOnOneProfile : public ProgramTest {
     const QDBusReply<uint> pid = bus.interface()->servicePid(QStringLiteral("org.mpris.MediaPlayer2.qx"));
     return pid.isValid() ? qint64(pid.value()) : 0;
   }
+  // The players of this test that run now (their own starts, and any a player started itself),
+  // found by this test's data folder in their environment.
+  QList<qint64> playersOfThisTest() const {
+    const QByteArray mine = "XDG_DATA_HOME=" + xdg.toUtf8();
+    const QString exe = QFileInfo(program).canonicalFilePath();
+    QList<qint64> found;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      bool number = false;
+      const qint64 pid = entry.toLongLong(&number);
+      if (!number || QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)) != exe) continue;
+      if (qxtest::readFile(QStringLiteral("/proc/%1/environ").arg(pid)).split('\0').contains(mine)) found << pid;
+    }
+    return found;
+  }
   // A start that hands its arguments over: true when it ended at once, answered (code 0).
   bool handsOver(const QStringList &args) {
     QProcess *p = start(args);
@@ -147,32 +161,33 @@ TEST_F(CopiesOnOneProfile, TenStartsBesideACopyStoppedInItsExitLeaveOnePlayerAnd
     ASSERT_EQ(::kill(pid_t(first->processId()), SIGCONT), 0);
     EXPECT_TRUE(first->waitForFinished(30000)) << "the stopped copy did not end";
 
-    // Nine hand over and end; one runs on.
-    const auto running = [&] {
-      QList<QProcess *> live;
-      for (QProcess *p : starts)
-        if (p->state() != QProcess::NotRunning) live << p;
-      return live;
-    };
-    waitFor([&] { return running().size() <= 1; }, 60000);
-    ASSERT_EQ(running().size(), 1) << "players of their own: " << running().size();
-    QProcess *runs = running().first();
-    for (QProcess *p : starts)
-      if (p != runs) EXPECT_EQ(p->exitCode(), 0);
+    // The starts hand over and end, but one, which runs on (whichever process it is).
+    waitFor([&] { return playersOfThisTest().size() <= 1; }, 60000);
+    QList<qint64> players = playersOfThisTest();
+    ASSERT_EQ(players.size(), 1) << "players of their own: " << players.size();
+    const qint64 runs = players.first();
+    for (QProcess *p : starts) {
+      if (p->state() != QProcess::NotRunning && p->processId() == runs) continue;
+      p->waitForFinished(20000);
+      EXPECT_EQ(p->exitCode(), 0) << "a start that handed over failed";
+    }
 
     // A later start hands over to it.
     EXPECT_TRUE(handsOver({clips[11], QStringLiteral("/ADD")})) << "a start after the stopped copy ended ran alone";
-    EXPECT_EQ(runs->state(), QProcess::Running);
+    players = playersOfThisTest();
+    EXPECT_EQ(players, QList<qint64>{runs});
 
+    // The title names the list's count: eleven added here and the stopped copy's own.
+    qint64 owner = 0;
+    const quint64 w = liveWindow(QStringLiteral("/12]"), &owner, 30000);
     const QStringList windows = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                                 QStringLiteral("--pid"), QString::number(runs->processId())})
+                                                                 QStringLiteral("--pid"), QString::number(runs)})
                                     .split(u'\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(windows.isEmpty());
-    // The title names the list's count: eleven added here and the stopped copy's own.
-    const quint64 w = liveWindow(QStringLiteral("/12]"), nullptr, 30000);
     EXPECT_NE(w, 0u) << "the running copy's list is not whole: " << windowTitle(windows.first().toULongLong()).toStdString();
-    key(w ? w : windows.first().toULongLong(), QStringLiteral("Escape"));
-    ASSERT_TRUE(runs->waitForFinished(30000));
+    EXPECT_EQ(owner, w ? runs : 0);
+    key(windows.first().toULongLong(), QStringLiteral("Escape"));
+    ASSERT_TRUE(waitFor([&] { return playersOfThisTest().isEmpty(); }, 30000)) << "the last copy did not end";
     const QString list = keptList(kept);
     for (const QString &clip : clips) EXPECT_TRUE(list.contains(clip)) << "lost: " << clip.toStdString() << "\n" << list.toStdString();
   }
