@@ -17,7 +17,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/socket.h>
@@ -68,6 +70,19 @@ QString HandoffServerName(const QString &className) {
     LogMsgW(QStringLiteral("!TAppProxy.ServerName: ") + folder + QLatin1Char(' ') + why);
   }
   return path;
+}
+
+QString HandoffBesideName(const QString &className) { return HandoffServerName(className + QStringLiteral("-beside")); }
+
+QString HandoffBesideLock(const QString &className) { return HandoffServerName(className) + QStringLiteral(".beside"); }
+
+bool HandoffCopyBeside(const QString &className) {
+  // Never made here: a lock file that is missing is held by nobody.
+  const int fd = ::open(QFile::encodeName(HandoffBesideLock(className)).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);  // drops the lock where this look took it
+  return held;
 }
 
 QByteArray MakeHandoffFrame(char kind, const QByteArray &payload) {
@@ -239,7 +254,8 @@ bool AwaitReplacedProcess(int limitMs) {
 
 THandoffSent SendHandoffText(const QString &className, const QString &text, const THandoffPatience &patience) {
   const QByteArray data = text.toUtf8();
-  const QByteArray path = QFile::encodeName(HandoffServerName(className));
+  const QByteArray path =
+      QFile::encodeName(HandoffCopyBeside(className) ? HandoffBesideName(className) : HandoffServerName(className));
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   if (path.isEmpty() || size_t(path.size()) >= sizeof addr.sun_path) return THandoffSent::NoListener;

@@ -43,6 +43,15 @@ struct THandoffPatience {
 // the short folder "/tmp/qx-<uid>" of this user alone (mode 0700).
 QString HandoffServerName(const QString &className);
 
+// A copy that runs beside a holder that does not answer (stopped, stuck in its exit) listens
+// on a channel of its own, "<className>-beside", and holds an exclusive lock (flock) on
+// "<the channel's socket>.beside" while it does; the holder's socket is left as it is, so a
+// holder that wakes and runs on still answers there.
+QString HandoffBesideName(const QString &className);
+QString HandoffBesideLock(const QString &className);
+// Another process holds the beside lock: hand-offs go to its channel.
+bool HandoffCopyBeside(const QString &className);
+
 // One frame: kind, payload length, payload.
 QByteArray MakeHandoffFrame(char kind, const QByteArray &payload);
 
@@ -56,7 +65,8 @@ enum class THandoffSent {
   Silent,      // the copy did not answer a probe (see THandoffPatience); the text never left
 };
 
-// Hands `text` to the copy listening on `className`'s channel with plain sockets, usable
+// Hands `text` to the copy listening on `className`'s channel (on the beside channel while a
+// copy holds the beside lock) with plain sockets, usable
 // before any application object exists (no event dispatcher, no log). A probe goes first, so
 // the text is only written to a copy that has shown it answers; while an answer is awaited what
 // the system shows of the listener's process (THandoffPatience) tells a busy copy from a stuck

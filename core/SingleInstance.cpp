@@ -49,8 +49,10 @@ class TAppProxy::TChannel : public QObject {
   explicit TChannel(TAppProxy &proxy) : proxy_(proxy) {}
 
   // Listens; `beside`: without the claim, in place of the hung copy that holds it.
-  bool start(bool beside) {
+  // `aside`: on the beside channel, while a holder that does not answer holds the claim.
+  bool start(bool beside, bool aside = false) {
     beside_ = beside;
+    aside_ = aside;
     const bool ok = listen();
     wanted_ = ok;
     updateSweep();
@@ -59,6 +61,7 @@ class TAppProxy::TChannel : public QObject {
   void stop() {
     wanted_ = false;
     beside_ = false;
+    aside_ = false;
     if (sweepTimer_) sweepTimer_->stop();
     while (!connections_.empty()) drop(connections_.begin()->first);
     close();
@@ -84,6 +87,7 @@ class TAppProxy::TChannel : public QObject {
   QTimer *sweepTimer_ = nullptr;
   bool wanted_ = false;  // start() succeeded and stop() did not follow
   bool beside_ = false;  // listening without the claim, which a hung copy holds
+  bool aside_ = false;   // listening on the beside channel, the claim held by a silent copy
   bool closeWatched_ = false;  // the listening socket's end is watched (no sweep needed for it)
   dev_t socketDev_ = 0;  // the socket file this server made
   ino_t socketIno_ = 0;
@@ -136,10 +140,9 @@ namespace {
 
 // Opens and locks `path` (exclusive, without waiting): the open, locked file; -1 with `error`
 // (EWOULDBLOCK: another open of it holds the lock).
-// `create`: made when missing (else a missing file is ENOENT: nobody holds it).
-int lockFile(const QString &path, int &error, bool create = true) {
+int lockFile(const QString &path, int &error) {
   // Links are refused: the lock must be a file of this runtime folder, not one elsewhere.
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600);
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     error = errno;
     return -1;
@@ -181,17 +184,11 @@ TAppProxy::TClaim TAppProxy::TryClaim() {
 bool TAppProxy::TakeBeside() {
   if (besideFd_ >= 0) return true;
   int error = 0;
-  besideFd_ = lockFile(ServerName() + QStringLiteral(".beside"), error);
+  besideFd_ = lockFile(HandoffBesideLock(className_), error);
   return besideFd_ >= 0;
 }
 
-bool TAppProxy::OtherCopyBeside() const {
-  if (besideFd_ >= 0) return false;
-  int error = 0;
-  const int fd = lockFile(ServerName() + QStringLiteral(".beside"), error, false);
-  if (fd >= 0) ::close(fd);
-  return fd < 0 && error == EWOULDBLOCK;
-}
+bool TAppProxy::OtherCopyBeside() const { return besideFd_ < 0 && HandoffCopyBeside(className_); }
 
 void TAppProxy::LeaveBeside() {
   if (besideFd_ >= 0) ::close(besideFd_.exchange(-1));
@@ -206,7 +203,7 @@ bool TAppProxy::TChannel::listen() {
   delete server_;
   server_ = new QLocalServer(this);
   server_->setSocketOptions(QLocalServer::UserAccessOption);
-  const QString name = proxy_.ServerName();
+  const QString name = aside_ ? HandoffBesideName(proxy_.ClassName()) : proxy_.ServerName();
   bool ok = server_->listen(name);
   if (!ok && server_->serverError() == QAbstractSocket::AddressInUseError) {
     // A socket left by a copy that ended without closing it (or the hung copy's, beside it).
@@ -324,6 +321,15 @@ int TAppProxy::PassOnLeftParams() {
     }
   }
   return passed;
+}
+
+bool TAppProxy::TakeChannelAside() {
+  LogMsg("+TAppProxyWindow.TakeChannelAside");
+  const bool ok = TakeBeside() && onChannel([](TChannel &channel) { return channel.start(false, true); });
+  if (!ok) LeaveBeside();
+  wanted_ = ok;
+  LogMsg("-TAppProxyWindow.TakeChannelAside");
+  return ok;
 }
 
 bool TAppProxy::TakeChannelBeside() {
@@ -509,7 +515,8 @@ void TAppProxy::TChannel::onConnection() {
 void TAppProxy::TChannel::updateSweep() {
   // Sweeping has work while connections are held, while the channel is wanted but closed,
   // while it is held beside a hung copy, and always when the channel's closing cannot be watched.
-  const bool needed = !connections_.empty() || (wanted_ && (beside_ || !proxy_.Active() || !closeWatched_));
+  const bool needed =
+      !connections_.empty() || (wanted_ && (beside_ || aside_ || !proxy_.Active() || !closeWatched_));
   if (!needed) {
     if (sweepTimer_) sweepTimer_->stop();
     return;
@@ -520,7 +527,7 @@ void TAppProxy::TChannel::updateSweep() {
   }
   // Beside a hung copy the name and the claim are looked at often: a start that comes while
   // the name is gone, or once the claim is free, would otherwise run as a copy of its own.
-  const int interval = beside_ ? kBesideSweepMs : kSweepMs;
+  const int interval = beside_ || aside_ ? kBesideSweepMs : kSweepMs;
   if (!sweepTimer_->isActive() || sweepTimer_->interval() != interval) sweepTimer_->start(interval);
 }
 
@@ -539,12 +546,21 @@ void TAppProxy::TChannel::sweep() {
     ++it;
     if (idle) drop(socket);
   }
+  if (aside_ && proxy_.TryClaim() == TClaim::Taken) {
+    // The silent copy ended: this one holds the claim and moves to the channel's own name
+    // (a socket the ended copy left there is replaced); starts look there once the beside lock
+    // is let go.
+    aside_ = false;
+    close();
+    listen();
+    proxy_.LeaveBeside();
+    LogMsg(" TAppProxyWindow: the copy that did not answer has ended; this one holds the claim and the channel");
+  }
   if (beside_) {
     // The hung copy ended: its claim is this copy's now. Until then (and once more then, in
     // case the hung copy removed the name as it closed) the name is kept this copy's.
     if (proxy_.TryClaim() == TClaim::Taken) {
       beside_ = false;
-      proxy_.LeaveBeside();  // a copy that hangs later is replaced the same way
       LogMsg(" TAppProxyWindow: the copy this one replaced has ended; this one holds the claim");
     }
     if (server_ && server_->isListening() && !nameIsOurs()) {
@@ -559,7 +575,7 @@ void TAppProxy::TChannel::sweep() {
     // With the claim no other copy can have taken the socket's name; without it (the lock file
     // is unusable) only a name nobody answers on is taken again; beside a hung copy, the name
     // is this copy's.
-    if (beside_ || proxy_.Claimed() || !proxy_.CopyExists()) listen();
+    if (beside_ || aside_ || proxy_.Claimed() || !proxy_.CopyExists()) listen();
   }
   updateSweep();
 }
@@ -654,10 +670,9 @@ bool CheckForSecondCopy(TAppProxy &proxy, const CXMLPrefs *prefs, const TCmdPara
           // as a restart does (a copy stuck in its exit ends later, and one that hangs for good
           // would otherwise turn every later start into a player of its own); the others hand
           // over to that one. It takes the claim once the holder's process has ended.
-          if (proxy.TakeBeside()) {
+          if (proxy.TakeChannelAside()) {
             LogMsg("!Core.CheckForSecondCopy: the copy that holds the channel does not answer; this one runs beside "
-                   "it and takes the channel");
-            if (!proxy.TakeChannelBeside()) proxy.LeaveBeside();
+                   "it and takes the starts that come meanwhile");
             return false;
           }
           switch (proxy.HandOff(text)) {

@@ -22,6 +22,13 @@
 // its own meanwhile (a name removed by the hung copy, should it go on with its exit, is made
 // anew; a copy closing its channel never removes a socket that is another copy's).
 //
+// Starts that find the holder silent (stopped, or stuck in its exit) do not each run as a player
+// of their own: the first takes the place beside it (TakeChannelAside) and listens on the beside
+// channel, the others hand over there. The holder's own socket is left alone, so a holder that
+// wakes and runs on still answers on it. The copy beside takes the claim and the channel's name
+// once the holder's process has ended; a holder that wakes in its exit passes the texts it
+// answered but did not act on to it (PassOnLeftParams).
+//
 // The channel's name and frames are HandoffChannel.h's.
 //
 // The running copy holds at most MaxConnections connections at once (a new one pushes out
@@ -104,9 +111,14 @@ class TAppProxy : public QObject {
   // Gives up the claim (a copy that ended left it to the copy beside it, which takes it).
   void ReleaseClaim();
   // The place beside a silent holder: of the starts that find the holder silent, the one that
-  // takes it (an exclusive lock on "<socket>.beside", like the claim's) takes the channel beside
-  // the holder; kept until this copy takes the claim. True: this object holds it.
+  // takes it (the beside lock, HandoffChannel.h) listens on the beside channel; kept until this
+  // copy takes the claim. True: this object holds it.
   bool TakeBeside();
+  // Takes the place beside the silent holder and listens on the beside channel, where every
+  // start hands over while the place is held; once the holder's process has ended, takes the
+  // claim, moves to the channel's own name and lets the place go. False when another copy holds
+  // the place or the socket cannot be made.
+  bool TakeChannelAside();
   void LeaveBeside();
   // Another copy holds the place beside a silent holder.
   bool OtherCopyBeside() const;
@@ -193,8 +205,8 @@ class TAppProxy : public QObject {
 // else, when ShouldHandOff holds, hands the command line to the copy that holds it (true: the
 // caller ends the process), waiting for it while it starts. A holder that does not answer
 // (proxy.HolderSilent()) leaves this copy running beside it (false; the owner tells the user):
-// the first such start takes the channel beside the holder (TakeBeside, TakeChannelBeside) and
-// the others hand over to it, so one copy runs however many start while the holder hangs; `holderFoundSilent`: the launcher's hand-off found it so already, and
+// the first such start takes the beside channel (TakeChannelAside) and the others hand over to
+// it, so one copy runs however many start while the holder hangs; `holderFoundSilent`: the launcher's hand-off found it so already, and
 // it gets one short look more. With "/NEW", "/INFO" or several copies allowed, a copy that
 // finds the claim taken runs beside the holder without the channel (false). Where the lock
 // file is unusable nothing is waited for: a copy that answers on the channel now is handed the
