@@ -45,9 +45,12 @@ class SavesKept : public ProgramTest {
     for (const QString &d : {QStringLiteral("/data"), QStringLiteral("/config"), QStringLiteral("/cache"),
                              QStringLiteral("/runtime"), QStringLiteral("/clips")})
       ASSERT_TRUE(QDir().mkpath(home + d));
+    // The user's own copy of a clip (the test media are root's alone), under two names.
+    const QString clip = home + QStringLiteral("/clips/clip.mp4");
+    ASSERT_TRUE(QFile::copy(qxtest::media(QStringLiteral("longgop.mp4")), clip));
     for (const QString &name : {QStringLiteral("first.mp4"), QStringLiteral("second.mp4")}) {
       clips << home + QStringLiteral("/clips/") + name;
-      ASSERT_TRUE(QFile::link(qxtest::media(QStringLiteral("longgop.mp4")), clips.last()));
+      ASSERT_TRUE(QFile::link(clip, clips.last()));
     }
     ASSERT_EQ(run(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("65534:65534"), home}), QString());
     ::chmod(QFile::encodeName(home).constData(), 0700);
