@@ -610,6 +610,7 @@ void TCore::ProcessCmdLine(const QStringList &arguments) {
 
 void TCore::DeactivateProxy() {
   if (!Proxy) return;
+  Proxy->SetEnding();
   Proxy->SetActive(false);
   Proxy->PassOnLeftParams();
 }

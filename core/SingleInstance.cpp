@@ -2,6 +2,7 @@
 
 #include "core/CmdLineHandoff.h"
 #include "core/SessionLog.h"
+#include "platform/TerminationRequests.h"
 
 #include <QDir>
 #include <QCoreApplication>
@@ -284,6 +285,8 @@ bool TAppProxy::SetActive(bool active) {
   LogMsg("-TAppProxyWindow.SetActive");
   return ok;
 }
+
+bool TAppProxy::Ending() const { return ending_ || qx::platform::TerminationRequested(); }
 
 int TAppProxy::PassOnLeftParams() {
   // Texts that came after the last drain were answered: their senders have ended and count on
@@ -602,7 +605,15 @@ void TAppProxy::TChannel::onReadyRead(QLocalSocket *socket) {
         return;
       }
       if (r == THandoffFrames::TResult::NeedMore) break;
-      // An empty text is a sender's probe: answered, not queued.
+      // An empty text is a sender's probe: answered, not queued. An ending copy answers none:
+      // the sender then hands over to the copy that runs after it. A text that comes all the
+      // same (a probe answered just before) is taken and passed on at the exit.
+      const bool probe = kind == kHandoffFrameText && payload.isEmpty();
+      if (probe && proxy_.Ending()) {
+        LogMsg("TAppProxyWindow: ending, a start's probe is not answered");
+        drop(socket);
+        return;
+      }
       const bool text = kind == kHandoffFrameText && !payload.isEmpty();
       if (text) proxy_.AddParam(QString::fromUtf8(payload));
       socket->write(&kHandoffAck, 1);
@@ -702,6 +713,8 @@ void PlayParam(TAppProxy &proxy, QDateTime &lastParamTime,
   // A text's action may serve events (the cancel of an open): a drain from there would act on
   // later texts inside this one's, and this one's would then undo theirs.
   if (proxy.ParamsHeld()) return;
+  // An ending copy opens nothing more: what is queued goes to the copy that runs after it.
+  if (proxy.Ending()) return;
   if (proxy.Draining()) {
     if (abandonOpen && proxy.QueuedParamOpensAFile()) abandonOpen();
     return;

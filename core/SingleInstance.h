@@ -123,6 +123,12 @@ class TAppProxy : public QObject {
   // Another copy holds the place beside a silent holder.
   bool OtherCopyBeside() const;
 
+  // The copy is ending (its exit began, or the system asked it to end): the channel no longer
+  // answers a sender's probe, so starts hand over to the copy that runs after it (or run as it);
+  // texts queued are not acted on but passed on at the exit (PassOnLeftParams). Any thread.
+  void SetEnding() { ending_ = true; }
+  bool Ending() const;
+
   // At the exit, once the channel is closed: hands the texts still queued to the copy that
   // listens on the channel now; where none does, starts the player anew with each (it waits for
   // this process's end: kRestartOfVariable). The number passed on.
@@ -194,6 +200,7 @@ class TAppProxy : public QObject {
   bool held_ = false;
   bool draining_ = false;
   std::atomic<bool> listening_{false};
+  std::atomic<bool> ending_{false};
   std::atomic<bool> drainPosted_{false};  // OnParamQueued is on its way
   std::atomic<int> connectionCount_{0};
   QThread *thread_ = nullptr;
