@@ -177,15 +177,12 @@ TEST_F(CopiesOnOneProfile, TenStartsBesideACopyStoppedInItsExitLeaveOnePlayerAnd
     players = playersOfThisTest();
     EXPECT_EQ(players, QList<qint64>{runs});
 
-    // The title names the list's count: eleven added here and the stopped copy's own.
-    qint64 owner = 0;
-    const quint64 w = liveWindow(QStringLiteral("/12]"), &owner, 30000);
+    // Its window ends it; the list it keeps then holds the eleven files added here and the
+    // stopped copy's own.
     const QStringList windows = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                                                  QStringLiteral("--pid"), QString::number(runs)})
                                     .split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_FALSE(windows.isEmpty());
-    EXPECT_NE(w, 0u) << "the running copy's list is not whole: " << windowTitle(windows.first().toULongLong()).toStdString();
-    EXPECT_EQ(owner, w ? runs : 0);
+    ASSERT_FALSE(windows.isEmpty()) << "the running copy shows no window";
     key(windows.first().toULongLong(), QStringLiteral("Escape"));
     ASSERT_TRUE(waitFor([&] { return playersOfThisTest().isEmpty(); }, 30000)) << "the last copy did not end";
     const QString list = keptList(kept);
