@@ -273,7 +273,10 @@ THandoffSent SendHandoffText(const QString &className, const QString &text, cons
   THandoffSent result = exchangeFrame(fd, MakeHandoffFrame(kHandoffFrameText, QByteArray()), pid, patience, written);
   if (result == THandoffSent::Answered) {
     result = exchangeFrame(fd, MakeHandoffFrame(kHandoffFrameText, data), pid, patience, written);
-    if (result != THandoffSent::Answered && written) result = THandoffSent::Written;
+    // A copy answers a text as soon as it has queued it; one that closes the connection without
+    // answering (its channel closed as it began to end) took nothing, and the text may go to the
+    // copy that runs after it. Only a copy that keeps the connection unanswered may act on it.
+    if (result == THandoffSent::Silent && written) result = THandoffSent::Written;
   }
   ::close(fd);
   return result;

@@ -59,9 +59,11 @@ QByteArray MakeHandoffFrame(char kind, const QByteArray &payload);
 enum class THandoffSent {
   NoListener,  // nobody listens (no socket, one left by a crashed copy) or its backlog is full
   Answered,    // the running copy answered that the text is queued
-  Closed,      // the copy closed the connection before the whole text went out (it is ending)
-  Written,     // the whole text went out but no answer came: the copy may act on it, and
-               // sending it again could open the file twice
+  Closed,      // the copy closed the connection without answering (it is ending): it took
+               // nothing, whether or not the whole text went out
+  Written,     // the whole text went out but no answer came while the copy kept the
+               // connection: the copy may act on it, and sending it again could open the file
+               // twice
   Silent,      // the copy did not answer a probe (see THandoffPatience); the text never left
 };
 

@@ -144,6 +144,7 @@ TEST_F(CopiesOnOneProfile, TenStartsBesideACopyStoppedInItsExitLeaveOnePlayerAnd
   for (const int stoppedMs : {1500, 7000}) {
     SCOPED_TRACE(stoppedMs);
     QFile::remove(kept);
+    const QString log = enableSessionLog(xdg);
     QStringList clips;
     for (int i = 0; i <= 11; ++i) {
       clips << dir + QStringLiteral("/r%1-clip%2.mp4").arg(stoppedMs).arg(i);
@@ -186,7 +187,14 @@ TEST_F(CopiesOnOneProfile, TenStartsBesideACopyStoppedInItsExitLeaveOnePlayerAnd
     key(windows.first().toULongLong(), QStringLiteral("Escape"));
     ASSERT_TRUE(waitFor([&] { return playersOfThisTest().isEmpty(); }, 30000)) << "the last copy did not end";
     const QString list = keptList(kept);
-    for (const QString &clip : clips) EXPECT_TRUE(list.contains(clip)) << "lost: " << clip.toStdString() << "\n" << list.toStdString();
+    for (const QString &clip : clips) {
+      if (list.contains(clip)) continue;
+      // What the copies did with it, for the failure's message.
+      QStringList steps;
+      for (const QString &line : sessionLogLines(log))
+        if (line.contains(QFileInfo(clip).fileName())) steps << line;
+      ADD_FAILURE() << "lost: " << clip.toStdString() << "\n  " << steps.join(QStringLiteral("\n  ")).toStdString();
+    }
   }
 }
 
