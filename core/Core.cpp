@@ -129,6 +129,10 @@ PrefsHooks TCore::MakePrefsHooks() {
 void TCore::LoadPrefs() {
   Prefs = std::make_unique<CXMLPrefs>();
   const PrefsHooks hooks = MakePrefsHooks();
+  // Files of the data folder that an earlier run could not save were kept: written back before
+  // anything reads them.
+  qx::platform::keepFailedWritesIn(hooks.dataDir);
+  for (const QString &line : qx::platform::restoreKeptWrites()) LogMsgW(QStringLiteral(" Core.LoadPrefs: ") + line);
   ::LoadPrefs(*Prefs, hooks.dataDir, hooks);
 }
 
@@ -605,7 +609,10 @@ void TCore::ProcessCmdLine(const QStringList &arguments) {
 }
 
 void TCore::DeactivateProxy() {
-  if (Proxy) Proxy->SetActive(false);
+  if (!Proxy) return;
+  Proxy->SetEnding();
+  Proxy->SetActive(false);
+  Proxy->PassOnLeftParams();
 }
 
 void TCore::HideGUI() {
@@ -764,7 +771,6 @@ void TCore::FreeModules() {
   // The files that could not be saved on the way out, told together; the window is gone.
   storingOnExit_ = false;
   if (!saveFailuresPending_.isEmpty()) {
-    exitCode_ = 1;
     qx::platform::dialogs().message(nullptr, saveFailuresPending_.join(QStringLiteral("\n\n")),
                                     QStringLiteral("Velvane"), qx::platform::DialogIcon::Warning,
                                     {qx::platform::DialogButton::Ok}, qx::platform::DialogButton::Ok);

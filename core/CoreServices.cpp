@@ -298,7 +298,9 @@ void TCore::SaveRecentPaths() {
 
 void TCore::SaveFailed(const QString &path, const QString &why) {
   LogMsgW(QStringLiteral("!Core.SaveFailed: ") + path + QStringLiteral(": ") + why);
-  if (storingOnExit_) exitCode_ = 1;
+  // What could not be saved is kept for the next start (the data folder's files): the exit is
+  // still a good one. Lost data (a refused folder, nowhere to keep it) ends with code 1.
+  if (storingOnExit_ && qx::platform::keptWriteOf(path).isEmpty()) exitCode_ = 1;
   // A refused data folder was told once at start; its files are not told one by one.
   if (!qx::platform::writesRefusedFor(path).isEmpty()) return;
   if (saveFailuresTold_.contains(path)) return;

@@ -1,10 +1,14 @@
 #include "core/HandoffChannel.h"
 
 #include "core/SessionLog.h"
+#include "platform/Files.h"
+
+#include <QCryptographicHash>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QtEndian>
 
@@ -13,23 +17,72 @@
 #include <cstdint>
 #include <cstring>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+namespace {
+
+// Whether a socket at `path` can be made and reached: sockaddr_un holds at most 107 bytes of
+// path and its end mark, and Qt makes the socket first in a folder of six letters beside it
+// ("<folder>/XXXXXX/s") before it renames it into place.
+bool socketPathFits(const QString &path) {
+  constexpr qsizetype kMax = qsizetype(sizeof(sockaddr_un::sun_path)) - 1;
+  const QByteArray encoded = QFile::encodeName(path);
+  const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+  return encoded.size() <= kMax && folder.size() + 9 <= kMax;
+}
+
+}  // namespace
+
 QString HandoffServerName(const QString &className) {
   const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
   const QString name = QStringLiteral("AppProxy-") + className;
-  if (!runtime.isEmpty() && QDir(runtime).exists()) return QDir(runtime).filePath(name);
-  // Without $XDG_RUNTIME_DIR, Qt makes (or checks) a folder of this user only (mode 0700), so
-  // no other local user can take the channel's name first, as they could in the shared /tmp.
-  const QString own = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (!own.isEmpty()) return QDir(own).filePath(name + QStringLiteral("-%1").arg(::getuid()));
-  LogMsg("!TAppProxy.ServerName: no private runtime folder, using the temporary folder");
-  return QDir(QDir::tempPath()).filePath(name + QStringLiteral("-%1").arg(::getuid()));
+  QString path;
+  if (!runtime.isEmpty() && QDir(runtime).exists()) {
+    path = QDir(runtime).filePath(name);
+  } else {
+    // Without $XDG_RUNTIME_DIR, Qt makes (or checks) a folder of this user only (mode 0700), so
+    // no other local user can take the channel's name first, as they could in the shared /tmp.
+    const QString own = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (own.isEmpty()) LogMsg("!TAppProxy.ServerName: no private runtime folder, using the temporary folder");
+    path = QDir(own.isEmpty() ? QDir::tempPath() : own).filePath(name + QStringLiteral("-%1").arg(::getuid()));
+  }
+  // The usual name wherever it fits, so copies and peers that look for it there find it. A
+  // runtime folder of a long name leaves no room for it: the socket then goes into a short folder
+  // of this user alone ("/tmp/qx-<uid>", mode 0700, refused when another user made it), named
+  // after a hash of the usual path, so every copy that would use that path finds the same socket
+  // and copies of other runtime folders keep channels of their own.
+  if (socketPathFits(path)) return path;
+  const QString hashed = QStringLiteral("AppProxy-") +
+      QString::fromLatin1(QCryptographicHash::hash(QFile::encodeName(path), QCryptographicHash::Sha1).toHex().left(20));
+  for (const QString &base : {QDir::tempPath(), QStringLiteral("/tmp")}) {
+    const QString folder = QDir::cleanPath(base) + QStringLiteral("/qx-%1").arg(::geteuid());
+    const QString shortPath = folder + QLatin1Char('/') + hashed;
+    if (!socketPathFits(shortPath)) continue;
+    QString why;
+    if (qx::platform::makePrivateFolder(folder, &why)) return shortPath;
+    LogMsgW(QStringLiteral("!TAppProxy.ServerName: ") + folder + QLatin1Char(' ') + why);
+  }
+  return path;
+}
+
+QString HandoffBesideName(const QString &className) { return HandoffServerName(className + QStringLiteral("-beside")); }
+
+QString HandoffBesideLock(const QString &className) { return HandoffServerName(className) + QStringLiteral(".beside"); }
+
+bool HandoffCopyBeside(const QString &className) {
+  // Never made here: a lock file that is missing is held by nobody.
+  const int fd = ::open(QFile::encodeName(HandoffBesideLock(className)).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);  // drops the lock where this look took it
+  return held;
 }
 
 QByteArray MakeHandoffFrame(char kind, const QByteArray &payload) {
@@ -201,7 +254,8 @@ bool AwaitReplacedProcess(int limitMs) {
 
 THandoffSent SendHandoffText(const QString &className, const QString &text, const THandoffPatience &patience) {
   const QByteArray data = text.toUtf8();
-  const QByteArray path = QFile::encodeName(HandoffServerName(className));
+  const QByteArray path =
+      QFile::encodeName(HandoffCopyBeside(className) ? HandoffBesideName(className) : HandoffServerName(className));
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   if (path.isEmpty() || size_t(path.size()) >= sizeof addr.sun_path) return THandoffSent::NoListener;
@@ -219,7 +273,10 @@ THandoffSent SendHandoffText(const QString &className, const QString &text, cons
   THandoffSent result = exchangeFrame(fd, MakeHandoffFrame(kHandoffFrameText, QByteArray()), pid, patience, written);
   if (result == THandoffSent::Answered) {
     result = exchangeFrame(fd, MakeHandoffFrame(kHandoffFrameText, data), pid, patience, written);
-    if (result != THandoffSent::Answered && written) result = THandoffSent::Written;
+    // A copy answers a text as soon as it has queued it; one that closes the connection without
+    // answering (its channel closed as it began to end) took nothing, and the text may go to the
+    // copy that runs after it. Only a copy that keeps the connection unanswered may act on it.
+    if (result == THandoffSent::Silent && written) result = THandoffSent::Written;
   }
   ::close(fd);
   return result;

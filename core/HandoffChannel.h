@@ -38,8 +38,19 @@ struct THandoffPatience {
 };
 
 // The socket's path for a class name ("Velvane" + "Zarar.N_QX"): in $XDG_RUNTIME_DIR, else in
-// the user's private runtime folder Qt makes (mode 0700, the user id in the name).
+// the user's private runtime folder Qt makes (mode 0700, the user id in the name). Where that
+// path is too long for a local socket (a runtime folder of a long name), a hashed name of it in
+// the short folder "/tmp/qx-<uid>" of this user alone (mode 0700).
 QString HandoffServerName(const QString &className);
+
+// A copy that runs beside a holder that does not answer (stopped, stuck in its exit) listens
+// on a channel of its own, "<className>-beside", and holds an exclusive lock (flock) on
+// "<the channel's socket>.beside" while it does; the holder's socket is left as it is, so a
+// holder that wakes and runs on still answers there.
+QString HandoffBesideName(const QString &className);
+QString HandoffBesideLock(const QString &className);
+// Another process holds the beside lock: hand-offs go to its channel.
+bool HandoffCopyBeside(const QString &className);
 
 // One frame: kind, payload length, payload.
 QByteArray MakeHandoffFrame(char kind, const QByteArray &payload);
@@ -48,13 +59,16 @@ QByteArray MakeHandoffFrame(char kind, const QByteArray &payload);
 enum class THandoffSent {
   NoListener,  // nobody listens (no socket, one left by a crashed copy) or its backlog is full
   Answered,    // the running copy answered that the text is queued
-  Closed,      // the copy closed the connection before the whole text went out (it is ending)
-  Written,     // the whole text went out but no answer came: the copy may act on it, and
-               // sending it again could open the file twice
+  Closed,      // the copy closed the connection without answering (it is ending): it took
+               // nothing, whether or not the whole text went out
+  Written,     // the whole text went out but no answer came while the copy kept the
+               // connection: the copy may act on it, and sending it again could open the file
+               // twice
   Silent,      // the copy did not answer a probe (see THandoffPatience); the text never left
 };
 
-// Hands `text` to the copy listening on `className`'s channel with plain sockets, usable
+// Hands `text` to the copy listening on `className`'s channel (on the beside channel while a
+// copy holds the beside lock) with plain sockets, usable
 // before any application object exists (no event dispatcher, no log). A probe goes first, so
 // the text is only written to a copy that has shown it answers; while an answer is awaited what
 // the system shows of the listener's process (THandoffPatience) tells a busy copy from a stuck

@@ -3,10 +3,13 @@
 #include "core/CmdLineHandoff.h"
 #include "core/CmdParams.h"
 #include "core/SessionLog.h"
+#include "platform/TerminationRequests.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSocketNotifier>
@@ -48,8 +51,10 @@ class TAppProxy::TChannel : public QObject {
   explicit TChannel(TAppProxy &proxy) : proxy_(proxy) {}
 
   // Listens; `beside`: without the claim, in place of the hung copy that holds it.
-  bool start(bool beside) {
+  // `aside`: on the beside channel, while a holder that does not answer holds the claim.
+  bool start(bool beside, bool aside = false) {
     beside_ = beside;
+    aside_ = aside;
     const bool ok = listen();
     wanted_ = ok;
     updateSweep();
@@ -58,6 +63,7 @@ class TAppProxy::TChannel : public QObject {
   void stop() {
     wanted_ = false;
     beside_ = false;
+    aside_ = false;
     if (sweepTimer_) sweepTimer_->stop();
     while (!connections_.empty()) drop(connections_.begin()->first);
     close();
@@ -83,6 +89,7 @@ class TAppProxy::TChannel : public QObject {
   QTimer *sweepTimer_ = nullptr;
   bool wanted_ = false;  // start() succeeded and stop() did not follow
   bool beside_ = false;  // listening without the claim, which a hung copy holds
+  bool aside_ = false;   // listening on the beside channel, the claim held by a silent copy
   bool closeWatched_ = false;  // the listening socket's end is watched (no sweep needed for it)
   dev_t socketDev_ = 0;  // the socket file this server made
   ino_t socketIno_ = 0;
@@ -102,6 +109,7 @@ TAppProxy::~TAppProxy() {
     delete thread_;
   }
   if (lockFd_ >= 0) ::close(lockFd_);
+  LeaveBeside();
 }
 
 namespace {
@@ -130,6 +138,30 @@ bool TAppProxy::onChannel(const std::function<bool(TChannel &)> &job) {
   return result;
 }
 
+namespace {
+
+// Opens and locks `path` (exclusive, without waiting): the open, locked file; -1 with `error`
+// (EWOULDBLOCK: another open of it holds the lock).
+int lockFile(const QString &path, int &error) {
+  // Links are refused: the lock must be a file of this runtime folder, not one elsewhere.
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
+  int result;
+  do result = ::flock(fd, LOCK_EX | LOCK_NB);
+  while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    error = errno;
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
 TAppProxy::TClaim TAppProxy::TryClaim() {
   QMutexLocker locked(&mutex_);
   if (lockFd_ >= 0) return TClaim::Taken;
@@ -140,30 +172,40 @@ TAppProxy::TClaim TAppProxy::TryClaim() {
     lockProblem_ = why;
     return TClaim::Unusable;
   };
-  // Links are refused: the lock must be a file of this runtime folder, not one elsewhere.
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return unusable(errno);
   // The lock belongs to this open file: another open of it, in this process or another, is
   // refused while it is held; the system drops it when the process ends. Only a lock held
   // means another copy; any other failure leaves nobody holding it.
-  int result;
-  do result = ::flock(fd, LOCK_EX | LOCK_NB);
-  while (result != 0 && errno == EINTR);
-  if (result != 0) {
-    const int error = errno;
-    ::close(fd);
-    return error == EWOULDBLOCK ? TClaim::Held : unusable(error);
-  }
+  int error = 0;
+  const int fd = lockFile(path, error);
+  if (fd < 0) return error == EWOULDBLOCK ? TClaim::Held : unusable(error);
   lockFd_ = fd;
   lockProblem_.clear();
   return TClaim::Taken;
+}
+
+bool TAppProxy::TakeBeside() {
+  if (besideFd_ >= 0) return true;
+  int error = 0;
+  besideFd_ = lockFile(HandoffBesideLock(className_), error);
+  return besideFd_ >= 0;
+}
+
+bool TAppProxy::OtherCopyBeside() const { return besideFd_ < 0 && HandoffCopyBeside(className_); }
+
+void TAppProxy::LeaveBeside() {
+  if (besideFd_ >= 0) ::close(besideFd_.exchange(-1));
+}
+
+void TAppProxy::ReleaseClaim() {
+  QMutexLocker locked(&mutex_);
+  if (lockFd_ >= 0) ::close(lockFd_.exchange(-1));
 }
 
 bool TAppProxy::TChannel::listen() {
   delete server_;
   server_ = new QLocalServer(this);
   server_->setSocketOptions(QLocalServer::UserAccessOption);
-  const QString name = proxy_.ServerName();
+  const QString name = aside_ ? HandoffBesideName(proxy_.ClassName()) : proxy_.ServerName();
   bool ok = server_->listen(name);
   if (!ok && server_->serverError() == QAbstractSocket::AddressInUseError) {
     // A socket left by a copy that ended without closing it (or the hung copy's, beside it).
@@ -245,6 +287,55 @@ bool TAppProxy::SetActive(bool active) {
   return ok;
 }
 
+bool TAppProxy::Ending() const { return ending_ || qx::platform::TerminationRequested(); }
+
+int TAppProxy::PassOnLeftParams() {
+  // Texts that came after the last drain were answered: their senders have ended and count on
+  // them. The copy that listens on the channel now (one that took it beside this copy while
+  // this one was stopped or hung) takes them; they are never acted on here, at the exit. Where
+  // no copy listens, each is started anew as the player with its sender's arguments, in its
+  // sender's folder: told which process it replaces, it waits for this one's end and then runs
+  // as the one copy (or hands over to the one of them that does).
+  int passed = 0;
+  QElapsedTimer clock;
+  clock.start();
+  constexpr int kPassOnMs = 1000;  // the exit is not held up for longer
+  const QByteArray me = ProcessIdentity(QCoreApplication::applicationPid());
+  while (HasParams()) {
+    const QString text = PopParam();
+    const int left = kPassOnMs - int(clock.elapsed());
+    if (left > 0 && SendHandoffText(className_, text, THandoffPatience{left, std::min(left, 500)}) == THandoffSent::Answered) {
+      ++passed;
+      LogMsgW(QStringLiteral(" TAppProxyWindow: passed on at the exit: ") + text);
+      continue;
+    }
+    const std::optional<THandoff> h = ParseHandoffText(text);
+    QProcess copy;
+    copy.setProgram(QCoreApplication::applicationFilePath());
+    if (h) copy.setArguments(h->args.mid(1));
+    if (h && !h->folder.isEmpty()) copy.setWorkingDirectory(h->folder);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!me.isEmpty()) env.insert(QLatin1String(kRestartOfVariable), QString::fromLatin1(me));
+    copy.setProcessEnvironment(env);
+    if (h && copy.startDetached()) {
+      ++passed;
+      LogMsgW(QStringLiteral(" TAppProxyWindow: no copy takes it at the exit; started anew: ") + text);
+    } else {
+      LogMsgW(QStringLiteral("!TAppProxyWindow: not acted on, no copy takes it: ") + text);
+    }
+  }
+  return passed;
+}
+
+bool TAppProxy::TakeChannelAside() {
+  LogMsg("+TAppProxyWindow.TakeChannelAside");
+  const bool ok = TakeBeside() && onChannel([](TChannel &channel) { return channel.start(false, true); });
+  if (!ok) LeaveBeside();
+  wanted_ = ok;
+  LogMsg("-TAppProxyWindow.TakeChannelAside");
+  return ok;
+}
+
 bool TAppProxy::TakeChannelBeside() {
   LogMsg("+TAppProxyWindow.TakeChannelBeside");
   const bool ok = onChannel([](TChannel &channel) { return channel.start(true); });
@@ -306,12 +397,17 @@ TAppProxy::THandOff TAppProxy::HandOff(const QString &text, const THandoffPatien
     return THandOff::NoChannel;
   }
   LogMsgW(QStringLiteral("+TAppProxyWindow.HandOff(") + text + QLatin1Char(')'));
-  QElapsedTimer clock;
+  QElapsedTimer clock, besideClock;
   clock.start();
   THandOff result = THandOff::NoChannel;
   for (;;) {
     // The holder may be starting (not listening yet) or ending (listening no more).
-    const TClaim claim = TryClaim();
+    TClaim claim = TryClaim();
+    // The copy that ended leaves its claim to the copy that took the channel beside it.
+    if (claim == TClaim::Taken && OtherCopyBeside()) {
+      ReleaseClaim();
+      claim = TClaim::Held;
+    }
     if (claim == TClaim::Taken) {
       result = THandOff::Claimed;
       break;
@@ -325,6 +421,15 @@ TAppProxy::THandOff TAppProxy::HandOff(const QString &text, const THandoffPatien
     if (claim == TClaim::Unusable) break;
     // The holder listens but neither answers nor shows life; or it has not listened for the
     // silence bound: it takes the claim and listens at once, so it is ending, and slowly.
+    // A copy that took the channel beside the silent holder is about to answer on it (its
+    // name may still lead to the holder's socket for a moment): it gets the time a holder gets.
+    if (OtherCopyBeside()) {
+      if (!besideClock.isValid()) besideClock.start();
+      if (besideClock.elapsed() < patience.waitMs) {
+        QThread::msleep(kHandOffPollMs);
+        continue;
+      }
+    }
     if (sent == THandoffSent::Silent || clock.elapsed() >= patience.silenceMs) {
       holderSilent_ = true;
       break;
@@ -417,7 +522,8 @@ void TAppProxy::TChannel::onConnection() {
 void TAppProxy::TChannel::updateSweep() {
   // Sweeping has work while connections are held, while the channel is wanted but closed,
   // while it is held beside a hung copy, and always when the channel's closing cannot be watched.
-  const bool needed = !connections_.empty() || (wanted_ && (beside_ || !proxy_.Active() || !closeWatched_));
+  const bool needed =
+      !connections_.empty() || (wanted_ && (beside_ || aside_ || !proxy_.Active() || !closeWatched_));
   if (!needed) {
     if (sweepTimer_) sweepTimer_->stop();
     return;
@@ -428,7 +534,7 @@ void TAppProxy::TChannel::updateSweep() {
   }
   // Beside a hung copy the name and the claim are looked at often: a start that comes while
   // the name is gone, or once the claim is free, would otherwise run as a copy of its own.
-  const int interval = beside_ ? kBesideSweepMs : kSweepMs;
+  const int interval = beside_ || aside_ ? kBesideSweepMs : kSweepMs;
   if (!sweepTimer_->isActive() || sweepTimer_->interval() != interval) sweepTimer_->start(interval);
 }
 
@@ -446,6 +552,16 @@ void TAppProxy::TChannel::sweep() {
     const bool idle = it->second.idle.elapsed() > IdleTimeoutMs;
     ++it;
     if (idle) drop(socket);
+  }
+  if (aside_ && proxy_.TryClaim() == TClaim::Taken) {
+    // The silent copy ended: this one holds the claim and moves to the channel's own name
+    // (a socket the ended copy left there is replaced); starts look there once the beside lock
+    // is let go.
+    aside_ = false;
+    close();
+    listen();
+    proxy_.LeaveBeside();
+    LogMsg(" TAppProxyWindow: the copy that did not answer has ended; this one holds the claim and the channel");
   }
   if (beside_) {
     // The hung copy ended: its claim is this copy's now. Until then (and once more then, in
@@ -466,7 +582,7 @@ void TAppProxy::TChannel::sweep() {
     // With the claim no other copy can have taken the socket's name; without it (the lock file
     // is unusable) only a name nobody answers on is taken again; beside a hung copy, the name
     // is this copy's.
-    if (beside_ || proxy_.Claimed() || !proxy_.CopyExists()) listen();
+    if (beside_ || aside_ || proxy_.Claimed() || !proxy_.CopyExists()) listen();
   }
   updateSweep();
 }
@@ -493,7 +609,15 @@ void TAppProxy::TChannel::onReadyRead(QLocalSocket *socket) {
         return;
       }
       if (r == THandoffFrames::TResult::NeedMore) break;
-      // An empty text is a sender's probe: answered, not queued.
+      // An empty text is a sender's probe: answered, not queued. An ending copy answers none:
+      // the sender then hands over to the copy that runs after it. A text that comes all the
+      // same (a probe answered just before) is taken and passed on at the exit.
+      const bool probe = kind == kHandoffFrameText && payload.isEmpty();
+      if (probe && proxy_.Ending()) {
+        LogMsg("TAppProxyWindow: ending, a start's probe is not answered");
+        drop(socket);
+        return;
+      }
       const bool text = kind == kHandoffFrameText && !payload.isEmpty();
       if (text) proxy_.AddParam(QString::fromUtf8(payload));
       socket->write(&kHandoffAck, 1);
@@ -511,7 +635,13 @@ bool CheckForSecondCopy(TAppProxy &proxy, const CXMLPrefs *prefs, const TCmdPara
                         const QStringList &args, bool holderFoundSilent, bool replacedHung) {
   // The claim comes before any look at the channel: of copies started together exactly one
   // takes it, whatever the order in which they reach this point.
-  const TAppProxy::TClaim claim = proxy.TryClaim();
+  TAppProxy::TClaim claim = proxy.TryClaim();
+  // The holder ended just now and a copy runs beside it with the channel: that copy takes the
+  // claim and this start hands over to it.
+  if (claim == TAppProxy::TClaim::Taken && !replacedHung && ShouldHandOff(prefs, params) && proxy.OtherCopyBeside()) {
+    proxy.ReleaseClaim();
+    claim = TAppProxy::TClaim::Held;
+  }
   // A lock file that cannot be used decides nothing: no copy holds it, so none is waited for.
   const bool unusable = claim == TAppProxy::TClaim::Unusable;
   if (claim != TAppProxy::TClaim::Taken) {
@@ -551,8 +681,29 @@ bool CheckForSecondCopy(TAppProxy &proxy, const CXMLPrefs *prefs, const TCmdPara
                    "this one takes the channel without it");
             break;
           }
-          LogMsg("!Core.CheckForSecondCopy: the copy that holds the channel does not answer; this one runs beside it");
-          return false;
+          // Of the starts that find the holder silent, the first takes the channel beside it,
+          // as a restart does (a copy stuck in its exit ends later, and one that hangs for good
+          // would otherwise turn every later start into a player of its own); the others hand
+          // over to that one. It takes the claim once the holder's process has ended.
+          if (proxy.TakeChannelAside()) {
+            LogMsg("!Core.CheckForSecondCopy: the copy that holds the channel does not answer; this one runs beside "
+                   "it and takes the starts that come meanwhile");
+            return false;
+          }
+          switch (proxy.HandOff(text)) {
+            case TAppProxy::THandOff::HandedOver:
+            case TAppProxy::THandOff::Unanswered:
+              LogMsg("!Core.CheckForSecondCopy: handed over to the copy that runs beside the silent one; Halt");
+              return true;
+            case TAppProxy::THandOff::Claimed:
+              LogMsg(" Core.CheckForSecondCopy: the silent copy ended; this one takes the channel");
+              break;
+            case TAppProxy::THandOff::NoChannel:
+              LogMsg("!Core.CheckForSecondCopy: the copy that holds the channel does not answer; this one runs "
+                     "beside it");
+              return false;
+          }
+          break;
       }
     }
   }
@@ -563,6 +714,8 @@ bool CheckForSecondCopy(TAppProxy &proxy, const CXMLPrefs *prefs, const TCmdPara
 void PlayParam(TAppProxy &proxy, QDateTime &lastParamTime,
                const std::function<void(const QStringList &args)> &processCmdLine,
                const std::function<void()> &abandonOpen) {
+  // An ending copy opens nothing more: what is queued goes to the copy that runs after it.
+  if (proxy.Ending()) return;
   // A file to play gives the open under way up at once, as a step through the list does: that
   // open may wait on a file that does not answer, and the texts act only once it has ended
   // (the start's own command line, an earlier text, a step or a tick that began it).

@@ -22,6 +22,13 @@
 // its own meanwhile (a name removed by the hung copy, should it go on with its exit, is made
 // anew; a copy closing its channel never removes a socket that is another copy's).
 //
+// Starts that find the holder silent (stopped, or stuck in its exit) do not each run as a player
+// of their own: the first takes the place beside it (TakeChannelAside) and listens on the beside
+// channel, the others hand over there. The holder's own socket is left alone, so a holder that
+// wakes and runs on still answers on it. The copy beside takes the claim and the channel's name
+// once the holder's process has ended; a holder that wakes in its exit passes the texts it
+// answered but did not act on to it (PassOnLeftParams).
+//
 // The channel's name and frames are HandoffChannel.h's.
 //
 // The running copy holds at most MaxConnections connections at once (a new one pushes out
@@ -33,7 +40,8 @@
 // MaxPayload bytes, or an unknown kind, is refused with one log line and its connection closed.
 //
 // The socket lives in $XDG_RUNTIME_DIR (else in the user's private runtime folder Qt makes,
-// mode 0700, with the user id in its name), readable by the user only. A socket left by a crashed copy is removed when nobody
+// mode 0700, with the user id in its name; a path too long for a socket is put in a short
+// folder of the user's own: HandoffServerName), readable by the user only. A socket left by a crashed copy is removed when nobody
 // answers on it.
 //
 // Wiring: TCore owns one TAppProxy made in PostCreate with CheckForSecondCopy (below); its
@@ -100,6 +108,32 @@ class TAppProxy : public QObject {
   // when the socket cannot be made.
   bool TakeChannelBeside();
 
+  // Gives up the claim (a copy that ended left it to the copy beside it, which takes it).
+  void ReleaseClaim();
+  // The place beside a silent holder: of the starts that find the holder silent, the one that
+  // takes it (the beside lock, HandoffChannel.h) listens on the beside channel; kept until this
+  // copy takes the claim. True: this object holds it.
+  bool TakeBeside();
+  // Takes the place beside the silent holder and listens on the beside channel, where every
+  // start hands over while the place is held; once the holder's process has ended, takes the
+  // claim, moves to the channel's own name and lets the place go. False when another copy holds
+  // the place or the socket cannot be made.
+  bool TakeChannelAside();
+  void LeaveBeside();
+  // Another copy holds the place beside a silent holder.
+  bool OtherCopyBeside() const;
+
+  // The copy is ending (its exit began, or the system asked it to end): the channel no longer
+  // answers a sender's probe, so starts hand over to the copy that runs after it (or run as it);
+  // texts queued are not acted on but passed on at the exit (PassOnLeftParams). Any thread.
+  void SetEnding() { ending_ = true; }
+  bool Ending() const;
+
+  // At the exit, once the channel is closed: hands the texts still queued to the copy that
+  // listens on the channel now; where none does, starts the player anew with each (it waits for
+  // this process's end: kRestartOfVariable). The number passed on.
+  int PassOnLeftParams();
+
   // A running copy answers on the channel.
   bool CopyExists(int timeoutMs = 1000) const;
   // Hands the text to the running copy; true once it answered that the text is queued.
@@ -159,6 +193,7 @@ class TAppProxy : public QObject {
 
   QString className_;
   std::atomic<int> lockFd_{-1};  // the claim's lock file, open and locked while claimed
+  std::atomic<int> besideFd_{-1};  // the place beside a silent holder, open and locked while held
   mutable QMutex mutex_;  // guards lockProblem_ and params_
   QString lockProblem_;  // why the lock file could not be used, once it could not
   bool holderSilent_ = false;
@@ -166,6 +201,7 @@ class TAppProxy : public QObject {
   bool held_ = false;
   bool draining_ = false;
   std::atomic<bool> listening_{false};
+  std::atomic<bool> ending_{false};
   std::atomic<bool> drainPosted_{false};  // OnParamQueued is on its way
   std::atomic<int> connectionCount_{0};
   QThread *thread_ = nullptr;
@@ -176,8 +212,9 @@ class TAppProxy : public QObject {
 // The single-instance check: takes the claim and listens when no other copy holds it (false);
 // else, when ShouldHandOff holds, hands the command line to the copy that holds it (true: the
 // caller ends the process), waiting for it while it starts. A holder that does not answer
-// (proxy.HolderSilent()) leaves this copy running beside it without the channel (false; the
-// owner tells the user); `holderFoundSilent`: the launcher's hand-off found it so already, and
+// (proxy.HolderSilent()) leaves this copy running beside it (false; the owner tells the user):
+// the first such start takes the beside channel (TakeChannelAside) and the others hand over to
+// it, so one copy runs however many start while the holder hangs; `holderFoundSilent`: the launcher's hand-off found it so already, and
 // it gets one short look more. With "/NEW", "/INFO" or several copies allowed, a copy that
 // finds the claim taken runs beside the holder without the channel (false). Where the lock
 // file is unusable nothing is waited for: a copy that answers on the channel now is handed the

@@ -195,11 +195,13 @@ bool CXMLPrefs::LoadPrefsFromFile(const QString &fileName, const QString &rootNa
   if (!m_fileName.isEmpty()) SaveLocked(QString(), nullptr);
   m_rootName = rootName;
   m_doc.reset();
-  if (QFile::exists(fileName)) {
+  // What an earlier run could not save, while it waits to be written back, is what it holds.
+  const QString source = qx::platform::keptCopyToRead(fileName);
+  if (QFile::exists(source)) {
     // Only a regular file is read: a FIFO, device or /proc file in its place would block.
     QByteArray bytes;
     QString why;
-    if (!qx::platform::readRegularFile(fileName, kMaxSettingsFileBytes, &bytes, &why)) {
+    if (!qx::platform::readRegularFile(source, kMaxSettingsFileBytes, &bytes, &why)) {
       if (error) *error = fileName + QLatin1Char(' ') + why;
       m_fileName.clear();
       return false;

@@ -2,6 +2,7 @@
 #include "platform/PlatformLog.h"
 #include "platform/RegularFd.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -127,7 +128,25 @@ bool isRegularFile(const QString &path) {
 
 }  // namespace
 
-static bool writeAtomically(const QString &path, const QByteArray &data, QString *error, const WriteRules &rules) {
+// Writes `data` over the existing regular file `finalName` (never through a link) when this user
+// may write it: the room is taken first, so a full disk leaves the file as it was; its
+// permissions and owner stay. A failure later on (an I/O error) can leave it part-written.
+static bool writeInPlace(const QByteArray &finalName, const QByteArray &data) {
+  if (::access(finalName.constData(), W_OK) != 0) return false;
+  const int fd = ::open(finalName.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (ok && data.size() > st.st_size) ok = ::posix_fallocate(fd, 0, off_t(data.size())) == 0;
+  ok = ok && writeAll(fd, data.constData(), data.size()) && ::ftruncate(fd, off_t(data.size())) == 0 &&
+       ::fsync(fd) == 0;
+  if (::close(fd) != 0) ok = false;
+  if (ok) platformLog(QStringLiteral("%1: no file can be made in its folder, written in place")
+                          .arg(QFile::decodeName(finalName)));
+  return ok;
+}
+
+static bool writeAtomicallyOnce(const QString &path, const QByteArray &data, QString *error, const WriteRules &rules) {
   const bool followLink = rules.followLink, replace = rules.replace;
   if (path.isEmpty()) return fail(error, QStringLiteral("no file name"));
   const QString refused = writesRefusedFor(path);
@@ -138,10 +157,15 @@ static bool writeAtomically(const QString &path, const QByteArray &data, QString
   // a socket, a folder, nothing) is replaced itself: what it points to is never turned into a
   // file, and the file is where the next read of `path` finds it.
   QString leftAlone;
+  bool throughLink = false;  // `info` is the regular file a link of the user's leads to
   if (info.isSymLink() && followLink && !othersMayWrite(QFile::encodeName(info.absolutePath()))) {
     const QString target = info.canonicalFilePath();
-    if (isRegularFile(target)) info = QFileInfo(target);
-    else leftAlone = target.isEmpty() ? info.symLinkTarget() : target;
+    if (isRegularFile(target)) {
+      info = QFileInfo(target);
+      throughLink = true;
+    } else {
+      leftAlone = target.isEmpty() ? info.symLinkTarget() : target;
+    }
   }
   if (!info.isSymLink() && info.isDir()) return fail(error, QStringLiteral("%1 is a folder").arg(path));
   const QString finalPath = info.absoluteFilePath();
@@ -150,15 +174,28 @@ static bool writeAtomically(const QString &path, const QByteArray &data, QString
 
   QByteArray tmpl = temporaryNameFor(finalName);
   const int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) return fail(error, QStringLiteral("cannot create a file in %1: %2")
-                                     .arg(info.absolutePath(), errnoText()));
+  if (fd < 0) {
+    const int made = errno;
+    const QString why = QStringLiteral("cannot create a file in %1: %2").arg(info.absolutePath(), errnoText());
+    // No file can be made beside it (a folder the user cannot write): the file a link of the
+    // user's leads to, where they may write it, is written in place rather than not at all.
+    if (replace && throughLink && made != EROFS && writeInPlace(finalName, data)) return true;
+    return fail(error, why);
+  }
   // Keep the permissions of the file being replaced (a replaced link's are not a file's); a
   // new file gets the usual 0666 & ~umask. In a folder private to its user (the data and
-  // configuration folders) the file is made private as well.
+  // configuration folders) the file is made private as well, and so is a file that holds secrets;
+  // the user's own file that a link of theirs leads to keeps its permissions, which they chose.
   struct stat st, dirSt;
   mode_t mode = 0666 & ~currentUmask();
-  if (::lstat(finalName.constData(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
-  if (rules.privateFile || (::stat(dirName.constData(), &dirSt) == 0 && (dirSt.st_mode & 077) == 0)) mode &= ~mode_t(077);
+  bool ownTarget = false;
+  if (::lstat(finalName.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+    mode = st.st_mode & 07777;
+    ownTarget = throughLink && st.st_uid == ::geteuid();
+  }
+  if (!ownTarget &&
+      (rules.privateFile || (::stat(dirName.constData(), &dirSt) == 0 && (dirSt.st_mode & 077) == 0)))
+    mode &= ~mode_t(077);
   ::fchmod(fd, mode);
   const bool written = writeAll(fd, data.constData(), data.size()) && ::fsync(fd) == 0;
   const QString writeError = written ? QString() : errnoText();
@@ -183,6 +220,146 @@ static bool writeAtomically(const QString &path, const QByteArray &data, QString
                                "%2 is left as it was")
                     .arg(path, leftAlone));
   return true;
+}
+
+// ---- failed writes kept for the next start ----
+
+namespace {
+
+struct KeptWrites {
+  std::mutex mutex;
+  QString folder;  // the data folder (clean, absolute) whose failed writes are kept
+};
+KeptWrites &keptWrites() {
+  static KeptWrites k;
+  return k;
+}
+
+// Where failed writes are kept, in the order tried: the user's cache folder (it outlives a
+// session), else their runtime folder (when the home folder itself cannot be written).
+QStringList keepFolders() {
+  QStringList folders;
+  const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+  if (!cache.isEmpty()) folders << QDir::cleanPath(cache) + QStringLiteral("/Velvane/unsaved");
+  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (!runtime.isEmpty()) folders << QDir::cleanPath(runtime) + QStringLiteral("/Velvane-unsaved");
+  return folders;
+}
+
+QString cleanAbsolute(const QString &path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+
+// The name of the copy kept for `path`: a hash of its path; "<name>.path" holds the path, and a
+// second line "private" for a file of secrets (written back as such).
+QString keptName(const QString &path) {
+  return QString::fromLatin1(
+      QCryptographicHash::hash(QFile::encodeName(cleanAbsolute(path)), QCryptographicHash::Sha1).toHex().left(24));
+}
+
+bool keepsFailedWritesOf(const QString &path) {
+  KeptWrites &k = keptWrites();
+  std::lock_guard<std::mutex> lock(k.mutex);
+  return !k.folder.isEmpty() && QFileInfo(cleanAbsolute(path)).absolutePath() == k.folder;
+}
+
+constexpr WriteRules kKeptRules{false, true, true};
+
+// Keeps `data`, which could not be written to `path`; the folder it went to, empty when none.
+QString keepFailedWrite(const QString &path, const QByteArray &data, bool privateFile) {
+  for (const QString &folder : keepFolders()) {
+    if (!makePrivateFolder(folder)) continue;
+    const QString base = folder + QLatin1Char('/') + keptName(path);
+    if (writeAtomicallyOnce(base, data, nullptr, kKeptRules) &&
+        writeAtomicallyOnce(base + QStringLiteral(".path"),
+                            QFile::encodeName(cleanAbsolute(path)) + (privateFile ? "\nprivate" : ""), nullptr,
+                            kKeptRules))
+      return folder;
+  }
+  return QString();
+}
+
+// A later write of `path` succeeded: a copy kept of an earlier one is older than the file.
+void dropKeptWrite(const QString &path) {
+  const QString name = keptName(path);
+  for (const QString &folder : keepFolders()) {
+    const QString base = folder + QLatin1Char('/') + name;
+    if (!QFileInfo::exists(base + QStringLiteral(".path"))) continue;
+    QFile::remove(base);
+    QFile::remove(base + QStringLiteral(".path"));
+  }
+}
+
+}  // namespace
+
+static bool writeAtomically(const QString &path, const QByteArray &data, QString *error, const WriteRules &rules) {
+  QString why;
+  const bool ok = writeAtomicallyOnce(path, data, &why, rules);
+  const bool kept = rules.replace && !path.isEmpty() && keepsFailedWritesOf(path) && writesRefusedFor(path).isEmpty();
+  if (ok && kept) dropKeptWrite(path);
+  if (!ok && kept) {
+    // The data folder cannot take it (read-only, full, gone): what it held waits where the next
+    // start finds it and writes it back (restoreKeptWrites).
+    const QString folder = keepFailedWrite(path, data, rules.privateFile);
+    if (!folder.isEmpty()) {
+      why += QStringLiteral("\nIt is kept in %1 and written back at the next start.").arg(folder);
+      platformLog(QStringLiteral("%1 could not be written; kept in %2").arg(path, folder));
+    }
+  }
+  if (!ok && error) *error = why;
+  return ok;
+}
+
+QString keptWriteOf(const QString &path) {
+  const QString name = keptName(path);
+  for (const QString &folder : keepFolders())
+    if (QFileInfo::exists(folder + QLatin1Char('/') + name + QStringLiteral(".path"))) return folder;
+  return QString();
+}
+
+QString keptCopyToRead(const QString &path) {
+  const QString folder = keptWriteOf(path);
+  const QString copy = folder + QLatin1Char('/') + keptName(path);
+  return !folder.isEmpty() && isRegularFile(copy) ? copy : path;
+}
+
+void keepFailedWritesIn(const QString &dir) {
+  KeptWrites &k = keptWrites();
+  std::lock_guard<std::mutex> lock(k.mutex);
+  k.folder = dir.isEmpty() ? QString() : QDir::cleanPath(QDir(dir).absolutePath());
+}
+
+QStringList restoreKeptWrites() {
+  QString dataFolder;
+  {
+    KeptWrites &k = keptWrites();
+    std::lock_guard<std::mutex> lock(k.mutex);
+    dataFolder = k.folder;
+  }
+  QStringList said;
+  if (dataFolder.isEmpty() || !writesRefusedFor(dataFolder + QStringLiteral("/x")).isEmpty()) return said;
+  for (const QString &folder : keepFolders()) {
+    if (!foreignFolderReason(folder).isEmpty()) continue;  // none, or not the user's alone
+    for (const QString &entry : QDir(folder).entryList({QStringLiteral("*.path")}, QDir::Files, QDir::Name)) {
+      const QString base = folder + QLatin1Char('/') + entry.chopped(5);
+      QByteArray pathBytes, data;
+      if (!readRegularFile(base + QStringLiteral(".path"), 64 * 1024, &pathBytes)) continue;
+      const QList<QByteArray> lines = pathBytes.split('\n');
+      const QString target = QFile::decodeName(lines.first());
+      WriteRules rules;
+      rules.privateFile = lines.size() > 1 && lines.at(1) == "private";
+      // Only the files of this data folder: another one's (a portable copy's) wait for it.
+      if (target.isEmpty() || QFileInfo(target).absolutePath() != dataFolder || keptName(target) != entry.chopped(5))
+        continue;
+      if (!readRegularFile(base, qint64(1) << 31, &data)) continue;
+      QString why;
+      if (writeAtomicallyOnce(target, data, &why, rules)) {
+        dropKeptWrite(target);
+        said << QStringLiteral("restored %1, which could not be saved before, from %2").arg(target, folder);
+      } else {
+        said << QStringLiteral("%1, kept in %2, still cannot be written back: %3").arg(target, folder, why);
+      }
+    }
+  }
+  return said;
 }
 
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error, bool followLink) {

@@ -31,15 +31,35 @@ QByteArray temporaryNameFor(const QByteArray &finalPath);
 // regular file (a FIFO, a device, a socket, a folder, or nothing) is replaced by the file as
 // well, its target left as it was, and the log says so: the next read of `path` finds the
 // file. A replaced file keeps its permissions, a new one gets 0666 & ~umask; in a folder
-// private to its user (0700) the file is made private too.
+// private to its user (0700) the file is made private too, except the user's own file that a
+// link leads to, which keeps its permissions. Where no file can be made beside the file a link
+// leads to (a folder the user cannot write), that file is written in place when the user may
+// write it (not atomically: the room is taken first, so a full disk leaves it whole, but an I/O
+// error midway can leave it part-written).
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr,
                          bool followLink = true);
 // writeFileAtomically for a file that holds secrets (the settings with an address's password):
-// readable and writable by its owner alone (group and others' bits dropped) in any folder.
+// readable and writable by its owner alone (group and others' bits dropped) in any folder; the
+// user's own file that a link of theirs leads to keeps the permissions the user gave it.
 bool writePrivateFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr);
 // writeFileAtomically for a file that must not exist yet: false, nothing written, when any
 // entry (a file, a link, even a dangling one) has the name `path`, so no file is ever replaced.
 bool writeNewFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr);
+
+// Failed writes (of writeFileAtomically and its kinds that replace) of the files in `dir` (the
+// data folder) are kept: the bytes go to the user's cache folder ("Velvane/unsaved", else
+// "Velvane-unsaved" in the runtime folder), the error text says where, and a later write of the
+// file that succeeds drops the copy. A folder refused by refuseWritesIn is not kept for.
+void keepFailedWritesIn(const QString &dir);
+// The folder where a copy of `path` waits (its last write failed); empty when none.
+QString keptWriteOf(const QString &path);
+// The file to read for `path`: the copy kept of its last write while one waits (it could not be
+// written back, the folder is still read-only), else `path` itself. So a run that cannot write
+// back what an earlier one kept still starts from it, and its own failed saves keep both.
+QString keptCopyToRead(const QString &path);
+// Writes the copies kept for files of that folder back to their files (at start, before they
+// are read); a line for the log per copy, restored or still waiting.
+QStringList restoreKeptWrites();
 
 // Creates the folder `dir` (with its missing parents, each made 0700) private to this user:
 // mode 0700. An existing folder of this user that others could read or enter is made private.

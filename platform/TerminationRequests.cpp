@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,14 +12,19 @@ namespace qx::platform {
 namespace {
 
 int g_pipe[2] = {-1, -1};
+std::atomic<bool> g_requested{false};  // lock-free: set from the handler
+static_assert(std::atomic<bool>::is_always_lock_free);
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 void onSignal(int) {
+  g_requested.store(true, std::memory_order_relaxed);
   const char byte = 1;
   [[maybe_unused]] ssize_t n = ::write(g_pipe[1], &byte, 1);
 }
 
 }  // namespace
+
+bool TerminationRequested() { return g_requested.load(std::memory_order_relaxed); }
 
 TerminationRequests::TerminationRequests(QObject *parent) : QObject(parent) {
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_pipe) != 0) return;

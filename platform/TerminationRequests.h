@@ -9,6 +9,10 @@ class QSocketNotifier;
 
 namespace qx::platform {
 
+// Whether such a request has come (any thread, at once: set by the handler itself, before the
+// GUI thread hears of it).
+bool TerminationRequested();
+
 class TerminationRequests : public QObject {
   Q_OBJECT
  public:

@@ -279,18 +279,25 @@ bool TPlayList::AddFromQXP(const QString &fileName) {
 
 bool TPlayList::readQxpFile(const QString &fileName) {
   host_.Log(QStringLiteral("+TPlayList.AddFromQXP(%1)").arg(fileName));
-  QFile file(fileName);
+  // As the file is now (or that there is none): a later save into it that finds it otherwise
+  // takes in what another copy wrote meanwhile first.
+  if (!qxpWriter_) qxpWriter_ = std::make_unique<TQxpWriter>();
+  qxpWriter_->Seen(fileName);
+  // What an earlier run could not save, while it waits to be written back, is what it holds.
+  const QString source = qx::platform::keptCopyToRead(fileName);
+  QFile file(source);
   // Every way out closes the step, so the log's nesting stays right for the rest of the run.
   const auto leave = [&](const QString &why) {
     host_.Log(why);
     host_.Log(QStringLiteral("-TPlayList.AddFromQXP"));
     return false;
   };
-  const QFileInfo info(fileName);
+  const QFileInfo info(source);
   if (!info.isFile()) return leave(QStringLiteral(" File not exists, leaving"));
   if (info.size() > qx::playlist::kMaxListFileBytes)
     return leave(QStringLiteral(" Playlist file too large (%1 bytes), not read").arg(info.size()));
-  if (!qx::platform::openRegularFile(file, fileName)) return leave(QStringLiteral(" Unable to read the playlist file"));
+  if (!qx::platform::openRegularFile(file, source)) return leave(QStringLiteral(" Unable to read the playlist file"));
+  if (source != fileName) host_.Log(QStringLiteral(" Read from the copy kept of its last save: ") + source);
   // Read no further than the size looked at (within the limit), should the file grow meanwhile.
   const QByteArray bytes = file.read(info.size());
   if (qxpIsBinary(bytes))
@@ -341,6 +348,7 @@ bool TPlayList::readQxpFile(const QString &fileName) {
 }
 
 void TPlayList::takeEntriesOfOtherCopy(const QString &fileName) {
+  if (qxpWriter_) qxpWriter_->Seen(fileName);
   QFile file(fileName);
   const QFileInfo info(fileName);
   if (!info.isFile() || info.size() > qx::playlist::kMaxListFileBytes || !qx::platform::openRegularFile(file, fileName))
@@ -548,19 +556,28 @@ bool TPlayList::SaveToQXP(const QString &fileName, QString *errorOut) {
     return false;
   }
   if (!qxpWriter_) qxpWriter_ = std::make_unique<TQxpWriter>();
-  // Another copy wrote the file while this one ran: what it added is kept, not written over.
-  if (qxpWriter_->ChangedElsewhere(fileName)) takeEntriesOfOtherCopy(fileName);
   snapJob_.reset();  // this save takes the list as it is now
   QString error;
-  // A list the file holds already, as it was read or last written, is not made into text again
-  // (a million entries took seconds at the exit).
-  const std::unique_ptr<QxpSnapshotJob> job = startQxpSnapshot(fileName);
-  finishQxpSnapshot(*job);
-  const quint64 print = listPrint(job->snap->erase, job->snap->marked);
-  TQxpWriter::Result r = TQxpWriter::Result::Unchanged;
-  if (!qxpWriter_->Holds(fileName, print)) {
-    if (!job->snap->erase) takeQxpRows(*job, -1);
-    r = qxpWriter_->Write(fileName, qxpBytes(*job->snap), &error, print);
+  TQxpWriter::Result r = TQxpWriter::Result::ChangedElsewhere;
+  // Another copy wrote the file while this one ran: what it added is taken in first, not written
+  // over (the writer writes only while the file is as this list last saw it). A copy that keeps
+  // writing gets a few turns.
+  for (int turn = 0; turn < 5 && r == TQxpWriter::Result::ChangedElsewhere; ++turn) {
+    if (qxpWriter_->ChangedElsewhere(fileName)) takeEntriesOfOtherCopy(fileName);
+    // A list the file holds already, as it was read or last written, is not made into text
+    // again (a million entries took seconds at the exit).
+    const std::unique_ptr<QxpSnapshotJob> job = startQxpSnapshot(fileName);
+    finishQxpSnapshot(*job);
+    const quint64 print = listPrint(job->snap->erase, job->snap->marked);
+    r = TQxpWriter::Result::Unchanged;
+    if (!qxpWriter_->Holds(fileName, print)) {
+      if (!job->snap->erase) takeQxpRows(*job, -1);
+      r = qxpWriter_->Write(fileName, qxpBytes(*job->snap), &error, print);
+    }
+  }
+  if (r == TQxpWriter::Result::ChangedElsewhere) {
+    r = TQxpWriter::Result::Failed;
+    error = QStringLiteral("another copy of the player keeps writing it");
   }
   if (r == TQxpWriter::Result::Unchanged) host_.Log(QStringLiteral(" ") + QLatin1String(kUnchangedText));
   if (r == TQxpWriter::Result::Failed) {
@@ -590,6 +607,13 @@ void TPlayList::SaveToQXPInBackground(const QString &fileName, std::function<voi
     qxpWriter_->WriteLater(fileName, [snap = std::move(snap)] { return qxpBytes(*snap); },
                            [this, fileName, asked, done](TQxpWriter::Result r, const QString &error) {
                              if (r == TQxpWriter::Result::Superseded) return;  // the later save reports
+                             if (r == TQxpWriter::Result::ChangedElsewhere) {
+                               // Another copy wrote it since: its entries are taken in, and the
+                               // list is saved again.
+                               takeEntriesOfOtherCopy(fileName);
+                               SaveToQXPInBackground(fileName, done);
+                               return;
+                             }
                              if (r == TQxpWriter::Result::Unchanged)
                                host_.Log(QStringLiteral(" ") + QLatin1String(kUnchangedText));
                              else if (r == TQxpWriter::Result::Failed)

@@ -2,14 +2,22 @@
 
 #include "platform/Files.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QThread>
 #include <QHash>
 #include <QMetaObject>
 #include <QObject>
 
 #include <algorithm>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,6 +59,37 @@ QByteArray fileStamp(const QString &path) {
          QByteArray::number(qint64(st.st_size)) + ' ' + QByteArray::number(qint64(st.st_mtim.tv_sec));
 }
 
+// Holds the lock that the list writers of all copies share: an exclusive flock on the list's
+// folder (no file of its own is made; a read-only folder can still be locked). Waited for at
+// most kWaitMs.
+class FolderLock {
+ public:
+  explicit FolderLock(const QString &path) {
+    constexpr int kWaitMs = 2000;
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    fd_ = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    QElapsedTimer clock;
+    clock.start();
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if ((errno != EWOULDBLOCK && errno != EINTR) || clock.elapsed() >= kWaitMs) {
+        ::close(fd_);
+        fd_ = -1;
+        return;
+      }
+      QThread::msleep(5);
+    }
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FolderLock(const FolderLock &) = delete;
+  FolderLock &operator=(const FolderLock &) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 }  // namespace
 
 size_t TQxpWriter::BytesHash(QByteArrayView bytes) {
@@ -81,10 +120,20 @@ void TQxpWriter::Adopt(const QString &path, quint64 print, QByteArrayView bytes)
   last_ = Last{path, hash, bytes.size(), print, fileStamp(path)};
 }
 
+void TQxpWriter::Seen(const QString &path) {
+  QMutexLocker lock(&mutex_);
+  seen_[path] = fileStamp(path);
+}
+
 bool TQxpWriter::ChangedElsewhere(const QString &path) {
   pool_.waitForDone();
   QMutexLocker lock(&mutex_);
-  return last_.path == path && !last_.stamp.isEmpty() && fileStamp(path) != last_.stamp;
+  return changedElsewhere(path);
+}
+
+bool TQxpWriter::changedElsewhere(const QString &path) const {
+  const auto it = seen_.find(path);
+  return it != seen_.end() && fileStamp(path) != it->second;
 }
 
 bool TQxpWriter::fileUnchanged() const {
@@ -145,7 +194,12 @@ TQxpWriter::Result TQxpWriter::write(const QString &path, const QByteArray &byte
     if (print != 0) last_.print = print;
     return Result::Unchanged;
   }
+  const FolderLock shared(path);
+  if (changedElsewhere(path)) return Result::ChangedElsewhere;
   const bool ok = qx::platform::writeFileAtomically(path, bytes, error);
-  last_ = ok ? Last{path, hash, bytes.size(), print, fileStamp(path)} : Last{};
-  return ok ? Result::Written : Result::Failed;
+  // A failed write leaves the file as it was: what this writer knows of it still holds.
+  if (!ok) return Result::Failed;
+  last_ = Last{path, hash, bytes.size(), print, fileStamp(path)};
+  seen_[path] = last_.stamp;
+  return Result::Written;
 }

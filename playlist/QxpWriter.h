@@ -15,6 +15,7 @@
 #include <QThreadPool>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -23,7 +24,10 @@ class QObject;
 class TQxpWriter {
  public:
   // Superseded: a later WriteLater replaced this one before the worker took it up.
-  enum class Result { Written, Unchanged, Failed, Superseded };
+  // ChangedElsewhere: another writer (a copy of the player beside this one) replaced the file
+  // since this writer last wrote or read it (ChangedElsewhere below): nothing was written; the
+  // owner takes that file's entries (Seen) and writes again, so neither copy's entries are lost.
+  enum class Result { Written, Unchanged, Failed, Superseded, ChangedElsewhere };
   using Done = std::function<void(Result, const QString &)>;
 
   TQxpWriter();
@@ -50,7 +54,19 @@ class TQxpWriter {
   // Whether another writer (a copy of the player beside this one) has replaced the file at
   // `path` since this writer last wrote or read it (after the queued writes): its identity or
   // time stamp differ. False when this writer never left or read that file.
+  //
+  // Copies of the player on one profile each keep the same list file. Every write checks this
+  // and writes only while the file is as this writer last saw it, under an exclusive lock (flock)
+  // on the file's folder that the copies' writers share: the check and the write are one step,
+  // so a copy never writes over entries another wrote since it read the file. A write that
+  // finds the file changed writes nothing (Result::ChangedElsewhere); its owner merges the file
+  // into its list and writes again. The lock is waited for a short while at most (a copy stopped
+  // while it writes must not hold up the others' saves for good); past that the write goes on
+  // with the check alone.
   bool ChangedElsewhere(const QString &path);
+  // The file at `path` was read (its entries taken into the list): a later write finds it
+  // unchanged while nobody else writes it.
+  void Seen(const QString &path);
   // The file at `path`, whose bytes are `bytes`, was read whole into a list of this print (a
   // write still queued that ends after this takes its place).
   void Adopt(const QString &path, quint64 print, QByteArrayView bytes);
@@ -66,6 +82,7 @@ class TQxpWriter {
     std::function<quint64()> print;
   };
   Result write(const QString &path, const QByteArray &bytes, QString *error, quint64 print);
+  bool changedElsewhere(const QString &path) const;  // mutex_ held
   bool holds(const QString &path, quint64 print) const;  // mutex_ held
   bool fileUnchanged() const;                            // mutex_ held
   void drain();
@@ -79,8 +96,10 @@ class TQxpWriter {
     quint64 print = 0;
     QByteArray stamp;  // the file's device, inode and change time then (FileStamp)
   };
-  QMutex mutex_;  // guards last_ and serialises writes
+  QMutex mutex_;  // guards last_, seen_ and serialises writes
   Last last_;
+  // The file as this writer last saw it (wrote or read), by path: its FileStamp.
+  std::map<QString, QByteArray> seen_;
   QMutex queueMutex_;  // guards waiting_ and draining_
   std::optional<Job> waiting_;
   bool draining_ = false;

@@ -1,14 +1,18 @@
 // One copy of the real player per profile. A restart that comes up beside the copy it replaces,
 // hung at its exit (stopped), takes every later start's files (opened from outside, "/ADD"): no
-// further copy runs, and once the hung copy ends the restart holds the MPRIS name. Copies
-// started together apply their files in the order they were handed over: the last one plays. Of
-// two copies on one profile, the one ending last keeps the list with what the other added.
+// further copy runs, and once the hung copy ends the restart holds the MPRIS name and the list
+// keeps what the hung copy wrote at its exit. Starts beside a copy stopped in its exit hand over
+// to one of them, which runs on after the stopped copy ends. Copies started together apply their
+// files in the order they were handed over: the last one plays. Of two copies on one profile,
+// the one ending last keeps the list with what the other added. The channel works in a runtime
+// folder of any name length.
 #include "XProgram.h"
 
 #include "core/HandoffChannel.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QScopeGuard>
 
 #include <csignal>
 
@@ -50,6 +54,20 @@ class CopiesOnOneProfile : public ProgramTest {
     const QDBusReply<uint> pid = bus.interface()->servicePid(QStringLiteral("org.mpris.MediaPlayer2.qx"));
     return pid.isValid() ? qint64(pid.value()) : 0;
   }
+  // The players of this test that run now (their own starts, and any a player started itself),
+  // found by this test's data folder in their environment.
+  QList<qint64> playersOfThisTest() const {
+    const QByteArray mine = "XDG_DATA_HOME=" + xdg.toUtf8();
+    const QString exe = QFileInfo(program).canonicalFilePath();
+    QList<qint64> found;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      bool number = false;
+      const qint64 pid = entry.toLongLong(&number);
+      if (!number || QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)) != exe) continue;
+      if (qxtest::readFile(QStringLiteral("/proc/%1/environ").arg(pid)).split('\0').contains(mine)) found << pid;
+    }
+    return found;
+  }
   // A start that hands its arguments over: true when it ended at once, answered (code 0).
   bool handsOver(const QStringList &args) {
     QProcess *p = start(args);
@@ -68,7 +86,12 @@ TEST_F(CopiesOnOneProfile, ARestartBesideAHungCopyTakesLaterStartsAndTheMprisNam
   ASSERT_TRUE(waitFor([&] { return mprisOwner() == hung->processId(); }, 20000)) << "the first copy took no MPRIS name";
   const QByteArray identity = ProcessIdentity(hung->processId());
   ASSERT_FALSE(identity.isEmpty());
+  // An entry that only the hung copy's exit writes: added, and stopped before its delayed save.
+  const int before = sessionLogLines(log).size();
+  ASSERT_TRUE(handsOver({files[4], QStringLiteral("/ADD")}));
+  ASSERT_GE(waitForLogLine(log, QStringLiteral("-TCore.ProcessCmdLine"), before), 0) << "the hung copy added nothing";
   ASSERT_EQ(::kill(pid_t(hung->processId()), SIGSTOP), 0);
+  ASSERT_FALSE(keptList(dataFile(QStringLiteral("QX.qxp"))).contains(files[4])) << "saved before the stop";
 
   qputenv(kRestartOfVariable, identity);
   QProcess *restart = start({});
@@ -86,11 +109,13 @@ TEST_F(CopiesOnOneProfile, ARestartBesideAHungCopyTakesLaterStartsAndTheMprisNam
   EXPECT_NE(liveWindow(QStringLiteral("copy2.mp4"), &pid, 30000), 0u);
   EXPECT_EQ(pid, restart->processId()) << "the file opened from outside plays in another copy";
 
-  // The hung copy goes on and ends: the restart takes the MPRIS name and, with the claim, still
-  // takes the next start's file.
+  // The hung copy goes on and ends, writing its entry at its exit: the restart takes the MPRIS
+  // name and, with the claim, still takes the next start's file; its saves keep the hung copy's
+  // entry.
   ASSERT_EQ(::kill(pid_t(hung->processId()), SIGCONT), 0);
   ::kill(pid_t(hung->processId()), SIGTERM);
   EXPECT_TRUE(hung->waitForFinished(30000));
+  EXPECT_TRUE(keptList(dataFile(QStringLiteral("QX.qxp"))).contains(files[4])) << "the hung copy's exit wrote no list";
   EXPECT_TRUE(waitFor([&] { return mprisOwner() == restart->processId(); }, 20000))
       << "the restart did not take the MPRIS name (held by " << mprisOwner() << ")";
   EXPECT_TRUE(handsOver({files[3], QStringLiteral("/ADD")})) << "a file added after the hung copy ended";
@@ -105,7 +130,98 @@ TEST_F(CopiesOnOneProfile, ARestartBesideAHungCopyTakesLaterStartsAndTheMprisNam
   key(own, QStringLiteral("Escape"));
   ASSERT_TRUE(restart->waitForFinished(30000));
   const QString list = keptList(dataFile(QStringLiteral("QX.qxp")));
-  for (int i = 1; i <= 3; ++i) EXPECT_TRUE(list.contains(files[i])) << "lost: " << files[i].toStdString() << "\n" << list.toStdString();
+  for (int i = 1; i <= 4; ++i) EXPECT_TRUE(list.contains(files[i])) << "lost: " << files[i].toStdString() << "\n" << list.toStdString();
+}
+
+// Ten starts that add a file each ("/ADD") beside a copy stopped in its exit (ended and stopped
+// at once, continued a while later): they hand over to one of them, which runs on alone once the
+// stopped copy has ended and takes the files of later starts; the kept list holds every entry.
+TEST_F(CopiesOnOneProfile, TenStartsBesideACopyStoppedInItsExitLeaveOnePlayerAndEveryEntry) {
+  if (HasFatalFailure()) return;
+  const QString kept = dataFile(QStringLiteral("QX.qxp"));
+  const QString dir = qxtest::freshDir(QStringLiteral("ten"));
+  // How long the copy stays stopped, in each round.
+  for (const int stoppedMs : {1500, 7000}) {
+    SCOPED_TRACE(stoppedMs);
+    QFile::remove(kept);
+    const QString log = enableSessionLog(xdg);
+    QStringList clips;
+    for (int i = 0; i <= 11; ++i) {
+      clips << dir + QStringLiteral("/r%1-clip%2.mp4").arg(stoppedMs).arg(i);
+      ASSERT_TRUE(QFile::link(qxtest::media(QStringLiteral("longgop.mp4")), clips.last()));
+    }
+    QProcess *first = start({clips[0]});
+    ASSERT_NE(liveWindow(QFileInfo(clips[0]).fileName(), nullptr, 30000), 0u);
+    ASSERT_TRUE(waitFor([&] { return keptList(kept).contains(clips[0]); }, 20000)) << "the first copy kept no list";
+
+    ASSERT_EQ(::kill(pid_t(first->processId()), SIGTERM), 0);
+    ASSERT_EQ(::kill(pid_t(first->processId()), SIGSTOP), 0);
+    QList<QProcess *> starts;
+    for (int i = 1; i <= 10; ++i) starts << start({clips[i], QStringLiteral("/ADD")});
+    QThread::msleep(stoppedMs);  // the stop's length is the case's own
+    ASSERT_EQ(::kill(pid_t(first->processId()), SIGCONT), 0);
+    EXPECT_TRUE(first->waitForFinished(30000)) << "the stopped copy did not end";
+
+    // The starts hand over and end, but one, which runs on (whichever process it is).
+    waitFor([&] { return playersOfThisTest().size() <= 1; }, 60000);
+    QList<qint64> players = playersOfThisTest();
+    ASSERT_EQ(players.size(), 1) << "players of their own: " << players.size();
+    const qint64 runs = players.first();
+    for (QProcess *p : starts) {
+      if (p->state() != QProcess::NotRunning && p->processId() == runs) continue;
+      p->waitForFinished(20000);
+      EXPECT_EQ(p->exitCode(), 0) << "a start that handed over failed";
+    }
+
+    // A later start hands over to it.
+    EXPECT_TRUE(handsOver({clips[11], QStringLiteral("/ADD")})) << "a start after the stopped copy ended ran alone";
+    players = playersOfThisTest();
+    EXPECT_EQ(players, QList<qint64>{runs});
+
+    // Its window ends it; the list it keeps then holds the eleven files added here and the
+    // stopped copy's own.
+    const QStringList windows = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                                 QStringLiteral("--pid"), QString::number(runs)})
+                                    .split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(windows.isEmpty()) << "the running copy shows no window";
+    key(windows.first().toULongLong(), QStringLiteral("Escape"));
+    ASSERT_TRUE(waitFor([&] { return playersOfThisTest().isEmpty(); }, 30000)) << "the last copy did not end";
+    const QString list = keptList(kept);
+    for (const QString &clip : clips) {
+      if (list.contains(clip)) continue;
+      // What the copies did with it, for the failure's message.
+      QStringList steps;
+      for (const QString &line : sessionLogLines(log))
+        if (line.contains(QFileInfo(clip).fileName())) steps << line;
+      ADD_FAILURE() << "lost: " << clip.toStdString() << "\n  " << steps.join(QStringLiteral("\n  ")).toStdString();
+    }
+  }
+}
+
+// A runtime folder whose name leaves no room for the channel's socket name (110 characters): a
+// second start still hands its file over to the running copy.
+TEST_F(CopiesOnOneProfile, ASecondStartHandsOverInARuntimeFolderOfALongName) {
+  if (HasFatalFailure()) return;
+  const QString base = qxtest::freshDir(QStringLiteral("rt"));
+  ASSERT_LT(base.size(), 100);
+  const QString runtime = base + QLatin1Char('/') + QString(110 - base.size() - 1, u'r');
+  ASSERT_EQ(runtime.size(), 110);
+  ASSERT_TRUE(QDir().mkpath(runtime));
+  QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+  qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+  const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", saved); });
+
+  QProcess *first = start({files[0]});
+  qint64 pid = 0;
+  const quint64 w = liveWindow(QStringLiteral("copy1.mp4"), &pid, 30000);
+  ASSERT_NE(w, 0u);
+  ASSERT_EQ(pid, first->processId());
+  EXPECT_TRUE(handsOver({files[1]})) << "the second start ran as a player of its own";
+  EXPECT_NE(liveWindow(QStringLiteral("copy2.mp4"), &pid, 30000), 0u);
+  EXPECT_EQ(pid, first->processId()) << "the second file plays in another copy";
+  key(w, QStringLiteral("Escape"));
+  EXPECT_TRUE(first->waitForFinished(30000));
 }
 
 // Two copies on one profile ("/NEW" runs one beside the other): the one that ends last keeps the

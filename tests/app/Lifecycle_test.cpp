@@ -217,10 +217,11 @@ TEST(Lifecycle, PlaylistBackupRestoredOnlyWhenCopied) {
     else
       qxtest::writeFile(qxp, old);
     // A kept playlist that cannot be written at the end (a folder in its place) is said and
-    // ends the run with exit code 1.
+    // kept for the next start: the run still ends with exit code 0.
     int code = -1;
     app.startAndStop(c.args, &code);
-    EXPECT_EQ(code, c.qxpIsFolder ? 1 : 0) << c.name;
+    EXPECT_EQ(code, 0) << c.name;
+    if (c.qxpIsFolder) EXPECT_FALSE(qx::platform::keptWriteOf(qxp).isEmpty()) << c.name << ": the list was not kept";
     const QStringList lines = app.logLines();
     // The kept playlist is written back (UTF-16) at the end of the run.
     const QString kept = qx::platform::decodeText(qxtest::readFile(qxp));

@@ -1,6 +1,6 @@
 // The real player's saves when the data folder cannot be written: the previous files stay,
-// the user is told once which file could not be saved and why, the exit code says so, and the
-// next save tries again. Temporary files that interrupted saves left are removed at start.
+// the user is told once which file could not be saved and why, what the saves held is kept for
+// the next start (so the exit is a good one), and the next save tries again. Temporary files that interrupted saves left are removed at start.
 #include "QxRun.h"
 
 #include <QDateTime>
@@ -88,7 +88,7 @@ TEST(SaveFailures, ReadOnlyDataFolderIsToldOnceAndKeepsThePreviousFiles) {
   setReadOnly(app.dataDir(), true);
   const int code = runUntil(app, {qxtest::media(QStringLiteral("short1.mkv"))}, playing);
   setReadOnly(app.dataDir(), false);
-  EXPECT_EQ(code, 1);
+  EXPECT_EQ(code, 0);
   for (const QString &f : kKept) EXPECT_EQ(qxtest::readFile(data + f), before[f]) << f.toStdString();
   const QString log = app.logLines().join(QLatin1Char('\n'));
   // Told exactly once per file, with the reason: on the way out, or (the kept playlist, on a
@@ -111,7 +111,7 @@ TEST(SaveFailures, ReadOnlyDataFolderIsToldOnceAndKeepsThePreviousFiles) {
   setReadOnly(app.dataDir(), true);
   const int upCode = runUntil(app, {qxtest::media(QStringLiteral("short2.mkv"))}, [&](const QStringList &lines) { return hasLine(lines, playlistTold); });
   setReadOnly(app.dataDir(), false);
-  EXPECT_EQ(upCode, 1);
+  EXPECT_EQ(upCode, 0);
   toldOnce(QStringLiteral("the delayed save failed with the window up"));
   EXPECT_TRUE(shownMessages(app.logLines()).contains(QStringLiteral("Dialog (auto): Velvane message: Unable to save the file: ") +
                                                      data + QStringLiteral("QX.qxp\n")))

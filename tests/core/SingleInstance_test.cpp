@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocalServer>
+#include <QScopeGuard>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -59,6 +60,40 @@ TEST(SingleInstanceChannel, WithoutRuntimeDirTheSocketLivesInAPrivateFolder) {
   TAppProxy other(proxy.ClassName());
   EXPECT_TRUE(other.CopyExists(1000));
   proxy.SetActive(false);
+}
+
+// A runtime folder whose name leaves no room for the socket's (a local socket's path holds at
+// most 107 bytes): the socket goes into a short folder of this user alone, under a name that
+// each runtime folder gives its own, and the channel works there, for the plain sender too; a
+// runtime folder of a short name keeps the usual name.
+TEST(SingleInstanceChannel, ARuntimeFolderOfALongNameStillGivesAChannel) {
+  const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+  const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", saved); });
+  const QString cls = QStringLiteral("VelvaneLong-%1").arg(QCoreApplication::applicationPid());
+  const QString base = qxtest::freshDir(QStringLiteral("rt"));
+  EXPECT_EQ(HandoffServerName(cls), QDir(QString::fromLocal8Bit(saved)).filePath(QStringLiteral("AppProxy-") + cls));
+  QStringList names;
+  for (const QChar fill : {u'a', u'b'}) {
+    const QString runtime = base + QLatin1Char('/') + QString(110 - base.size() - 1, fill);
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    ::chmod(QFile::encodeName(runtime).constData(), 0700);
+    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    const QString name = HandoffServerName(cls);
+    names << name;
+    EXPECT_LT(QFile::encodeName(name).size(), 100) << name.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(name).absolutePath()).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(st.st_mode & 07777, 0700u) << std::oct << (st.st_mode & 07777);
+    TAppProxy running(cls);
+    ASSERT_TRUE(running.SetActive(true)) << name.toStdString();
+    TAppProxy second(cls);
+    EXPECT_TRUE(second.CopyExists(1000));
+    EXPECT_EQ(SendHandoffText(cls, QStringLiteral("0|/|IgnorePlaylist|QX a.mkv")), THandoffSent::Answered);
+    EXPECT_TRUE(running.HasParams());
+    running.SetActive(false);
+  }
+  EXPECT_NE(names.value(0), names.value(1)) << "two runtime folders share one channel";
 }
 
 QByteArray Frame(char kind, const QByteArray &payload) {

@@ -162,8 +162,9 @@ TEST(SafeWrites, ALinkToWhatIsNoRegularFileIsReplacedAndItsTargetLeftAlone) {
   }
 }
 
-// A file of secrets is its owner's alone in any folder: a new one, one that others could read,
-// and one written through a link of the user's own (its target tightened, the link kept).
+// A file of secrets is its owner's alone in any folder: a new one, and one that others could
+// read. The user's own file that a link of theirs leads to keeps the mode they gave it (the link
+// kept).
 TEST(SafeWrites, APrivateFileIsItsOwnersAloneInAnyFolder) {
   const SafeWriteUmask mask(022);
   const struct Case {
@@ -174,7 +175,7 @@ TEST(SafeWrites, APrivateFileIsItsOwnersAloneInAnyFolder) {
   } cases[] = {
       {"new file", -1, false, 0600},
       {"0644 file", 0644, false, 0600},
-      {"0664 file through a link", 0664, true, 0600},
+      {"0664 file through a link keeps its mode", 0664, true, 0664},
       {"0400 file stays read-only for its owner", 0400, false, 0400},
   };
   for (const Case &c : cases) {
@@ -420,4 +421,51 @@ TEST(SafeWrites, ASaveLeavesTheUmaskAlone) {
   ASSERT_TRUE(qx::platform::writeFileAtomically(file, QByteArray("x"), nullptr));
   EXPECT_EQ(g_umaskSets - before, 0) << "the save set the umask";
   EXPECT_EQ(safeWriteMode(file), mode_t(0640)) << "a new file's mode follows the umask";
+}
+
+// A failed write of a file of the data folder is kept and written back at the next start; a
+// later write that succeeds drops the copy; files of other folders are neither kept nor
+// written back by it.
+TEST(SafeWrites, FailedWritesOfTheDataFolderAreKeptAndWrittenBack) {
+  const QString data = qxtest::freshDir(QStringLiteral("data"));
+  const QString other = qxtest::freshDir(QStringLiteral("other"));
+  qx::platform::keepFailedWritesIn(data);
+  const auto reset = qScopeGuard([] { qx::platform::keepFailedWritesIn(QString()); });
+  // A folder in the file's place: no write can land, whoever runs it.
+  const QString list = data + QStringLiteral("/QX.qxp");
+  const QString settings = data + QStringLiteral("/QX.xml");
+  ASSERT_TRUE(QDir().mkpath(list));
+  ASSERT_TRUE(QDir().mkpath(settings));
+  ASSERT_TRUE(QDir().mkpath(other + QStringLiteral("/QX.qxp")));
+
+  QString error;
+  EXPECT_FALSE(writeFileAtomically(list, "the list", &error));
+  EXPECT_TRUE(error.contains(QStringLiteral("written back at the next start"))) << error.toStdString();
+  EXPECT_FALSE(qx::platform::keptWriteOf(list).isEmpty());
+  EXPECT_FALSE(writePrivateFileAtomically(settings, "older settings"));
+  EXPECT_FALSE(writePrivateFileAtomically(settings, "settings"));
+  EXPECT_FALSE(writeFileAtomically(other + QStringLiteral("/QX.qxp"), "elsewhere", &error));
+  EXPECT_TRUE(qx::platform::keptWriteOf(other + QStringLiteral("/QX.qxp")).isEmpty()) << "kept for another folder";
+
+  // Still no file can be written: the copies wait, and are what a read of the files finds.
+  EXPECT_EQ(qx::platform::restoreKeptWrites().size(), 2);
+  EXPECT_FALSE(qx::platform::keptWriteOf(list).isEmpty());
+  EXPECT_EQ(qxtest::readFile(qx::platform::keptCopyToRead(settings)), "settings");
+  EXPECT_EQ(qx::platform::keptCopyToRead(other + QStringLiteral("/QX.qxp")), other + QStringLiteral("/QX.qxp"));
+
+  // The list's save succeeds later on: its copy is older than the file and goes.
+  ASSERT_TRUE(QDir(list).removeRecursively());
+  ASSERT_TRUE(writeFileAtomically(list, "a newer list"));
+  EXPECT_TRUE(qx::platform::keptWriteOf(list).isEmpty());
+
+  // The next start writes the settings back (the last failed write's bytes).
+  ASSERT_TRUE(QDir(settings).removeRecursively());
+  const QStringList said = qx::platform::restoreKeptWrites();
+  ASSERT_EQ(said.size(), 1);
+  EXPECT_TRUE(said.first().startsWith(QStringLiteral("restored ") + settings)) << said.first().toStdString();
+  EXPECT_EQ(qxtest::readFile(settings), "settings");
+  EXPECT_EQ(safeWriteMode(settings) & 077, 0u) << "kept settings were written back readable by others";
+  EXPECT_EQ(qxtest::readFile(list), "a newer list");
+  EXPECT_TRUE(qx::platform::keptWriteOf(settings).isEmpty());
+  EXPECT_TRUE(qx::platform::restoreKeptWrites().isEmpty());
 }
