@@ -26,6 +26,7 @@
 
 using qx::platform::makePrivateFolder;
 using qx::platform::writeFileAtomically;
+using qx::platform::writePrivateFileAtomically;
 
 namespace {
 
