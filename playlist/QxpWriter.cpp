@@ -190,7 +190,13 @@ void TQxpWriter::Wait() { pool_.waitForDone(); }
 TQxpWriter::Result TQxpWriter::write(const QString &path, const QByteArray &bytes, QString *error, quint64 print) {
   QMutexLocker lock(&mutex_);
   const size_t hash = BytesHash(bytes);
-  if (last_.path == path && last_.hash == hash && last_.size == bytes.size() && fileUnchanged()) {
+  // A file that holds these very bytes already is not written again: the bytes this writer left
+  // there, or, where it has not left or read that file (a list read empty at the start, a list
+  // another copy wrote), what the file holds now. So an exit with the list as it was writes and
+  // syncs nothing.
+  const bool known = last_.path == path && last_.hash == hash && last_.size == bytes.size();
+  if (known ? fileUnchanged() : fileHash(path, bytes.size()) == std::optional<size_t>(hash)) {
+    if (!known) last_ = Last{path, hash, bytes.size(), 0, fileStamp(path)};
     if (print != 0) last_.print = print;
     return Result::Unchanged;
   }

@@ -1,8 +1,9 @@
 #pragma once
 // Writes the bytes of a playlist file of the own format, on the calling thread or on a worker
 // thread of its own, one write at a time in the order asked, each atomically (temporary file
-// and rename). A write of the bytes it last wrote to the same file is skipped while the file
-// still holds them; so is one whose list has the print (a hash of what the file is made of, 0:
+// and rename). A write of bytes that the file holds already is skipped (those it last wrote
+// there while the file still holds them, or, where it neither wrote nor read the file, what the
+// file holds now); so is one whose list has the print (a hash of what the file is made of, 0:
 // none given) of the list the file last held, as written or read whole, while the file still
 // holds the bytes it held then. Whether it does is told by a hash of its bytes, read again
 // (a list rewritten behind the player's back with the same size and time is told apart;

@@ -1,9 +1,9 @@
 // The real player on two processor cores (shared with two busy loops) under a storm for a
 // minute: keys and wheel steps (XTEST, through xdotool) and MPRIS calls (Position, Metadata,
 // Seek, Rate) every 5-10 ms, and a hand-off of another file every 3-5 s. Throughout, the window
-// answers the window manager's ping within 250 ms beyond what is not the player's (see
-// kWindowBoundMs), each hand-off is answered within 1 s, and every second start hands its file
-// over and ends instead of running as a copy of its own.
+// answers the window manager's ping within 250 ms beyond the time the machine kept it from a
+// processor (see kWindowBoundMs), each hand-off is answered within 1 s, and every second start
+// hands its file over and ends instead of running as a copy of its own.
 #include "WindowPing.h"
 #include "XProgram.h"
 
@@ -14,25 +14,34 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QHash>
 #include <QScopeGuard>
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
+#include <cstring>
 #include <iostream>
 #include <mutex>
 #include <random>
 #include <thread>
 
 #include <sched.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace xprogram;
 
 namespace {
 
 constexpr int kStormMs = 60000;
-// The window answers within kWindowBoundMs beyond what is not the player's: what an idle window
-// on the same cores takes at that moment (the X server, the machine's other work) and the time
-// the machine left the player's window thread and X reader ready but without a processor.
+// The window answers within kWindowBoundMs beyond the time the machine left the ping's way ready
+// but without a processor: a ping goes through the X server to the player's X reader thread,
+// which passes it to the window's thread, whose answer goes back through the X server; each of
+// the three may wait in the run queue. The longest single wait of one of them during the ping is
+// excused, once (the waits mostly overlap: the player's two threads wait behind the same busy
+// loops, the X server behind the machine's other work).
 // bench/soak/enginefaults.py's storm case measures the player's time on a quiet machine.
 constexpr int kWindowBoundMs = 250;
 constexpr int kPingGiveUpMs = 20000;
@@ -50,43 +59,70 @@ QString twoAllowedCpus() {
 }
 
 
+// By thread id, how long (ns) each thread of process `pid` named by `isOne` (given its thread id
+// and name) has been ready to run but waited for a processor: the run-queue time of schedstat.
+using ReadyWaits = QHash<qint64, qint64>;
+ReadyWaits readyWaits(qint64 pid, const std::function<bool(qint64, const QByteArray &)> &isOne) {
+  ReadyWaits waits;
+  const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+  for (const QString &tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm(tasks + u'/' + tid + QStringLiteral("/comm")), sched(tasks + u'/' + tid + QStringLiteral("/schedstat"));
+    if (!comm.open(QIODevice::ReadOnly) || !isOne(tid.toLongLong(), comm.readAll().trimmed())) continue;
+    if (sched.open(QIODevice::ReadOnly)) waits[tid.toLongLong()] = sched.readAll().split(' ').value(1).toLongLong();
+  }
+  return waits;
+}
+
+// The process id of the X server of $DISPLAY (a local display ":N"), from its socket's peer; 0
+// when not found.
+qint64 xServerPid() {
+  const QByteArray display = qgetenv("DISPLAY");
+  if (!display.startsWith(':')) return 0;
+  const QByteArray name = "/tmp/.X11-unix/X" + display.mid(1).split('.').value(0);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return 0;
+  qint64 pid = 0;
+  // The abstract name first, as X clients try it, then the file.
+  for (const bool abstract : {true, false}) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + (abstract ? 1 : 0), name.constData(), size_t(name.size()));
+    const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + (abstract ? 1 : 0) + size_t(name.size()));
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), length) != 0) continue;
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0) pid = peer.pid;
+    break;
+  }
+  ::close(fd);
+  return pid;
+}
+
+// The longest a single thread waited in the run queue between `before` and `after`, in ms.
+qint64 longestWaitMs(const ReadyWaits &before, const ReadyWaits &after) {
+  qint64 ns = 0;
+  for (auto it = after.cbegin(); it != after.cend(); ++it) ns = std::max(ns, it.value() - before.value(it.key()));
+  return ns / 1000000;
+}
+
 // Pings of one window, one after another, 20 ms apart: when each was sent, how long its answer
-// took (-1: none) and how long `notRun` grew meanwhile (ms of `clock`).
+// took (-1: none) and the longest that one of the threads of `waits` waited for a processor
+// meanwhile (ms of `clock`).
 struct Ping {
   qint64 sent, took, notRun;
 };
 
 QList<Ping> pingUntil(quint64 window, const QElapsedTimer &clock, const std::function<bool()> &going,
-                      const std::function<qint64()> &notRun = [] { return qint64(0); }) {
+                      const std::function<ReadyWaits()> &waits) {
   QList<Ping> pings;
   while (going()) {
-    const qint64 from = clock.elapsed(), waited = notRun();
+    const qint64 from = clock.elapsed();
+    const ReadyWaits before = waits();
     const bool answered = xping::answersWhile(window, [] { return true; }, kPingGiveUpMs);
-    pings << Ping{from, answered ? clock.elapsed() - from : qint64(-1), notRun() - waited};
+    pings << Ping{from, answered ? clock.elapsed() - from : qint64(-1), longestWaitMs(before, waits())};
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return pings;
-}
-
-// The longest answer of `pings` among those under way between `from` and `to`.
-qint64 longestAround(const QList<Ping> &pings, qint64 from, qint64 to) {
-  qint64 longest = 0;
-  for (const Ping &p : pings)
-    if (p.sent <= to && p.sent + p.took >= from) longest = std::max(longest, p.took);
-  return longest;
-}
-
-// How long, in ms, the threads of process `pid` named by `isOne` (given its thread id and name)
-// have been ready to run but waited for a processor.
-qint64 readyWaitMs(qint64 pid, const std::function<bool(qint64, const QByteArray &)> &isOne) {
-  qint64 ns = 0;
-  const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
-  for (const QString &tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    QFile comm(tasks + u'/' + tid + QStringLiteral("/comm")), sched(tasks + u'/' + tid + QStringLiteral("/schedstat"));
-    if (!comm.open(QIODevice::ReadOnly) || !isOne(tid.toLongLong(), comm.readAll().trimmed())) continue;
-    if (sched.open(QIODevice::ReadOnly)) ns += sched.readAll().split(' ').value(1).toLongLong();
-  }
-  return ns / 1000000;
 }
 
 // The QX processes of the data folder `xdg` that still run, but `except`.
@@ -169,13 +205,9 @@ TEST_F(HandoffStorm, WindowAndHandOffsAnswerThroughout) {
   const QString player = program;
   program = QStringLiteral("taskset");
   QProcess *p = start({QStringLiteral("-c"), cpus, player, files[0]});
-  // The idle window beside it: the skin editor on the same cores.
-  start({QStringLiteral("-c"), cpus, qxtest::binDir() + QStringLiteral("/SkinEditor/QXSE")});
   program = player;
   const quint64 w = liveWindow(QStringLiteral("storm0.mp4"), nullptr, 30000);
   ASSERT_NE(w, 0u);
-  const quint64 idle = liveWindow(QStringLiteral("Velvane Skin Editor"), nullptr, 30000);
-  ASSERT_NE(idle, 0u);
   run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(w)});
   const QRect g = windowGeometry(w);
   run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(g.center().x()), QString::number(g.center().y())});
@@ -254,33 +286,33 @@ TEST_F(HandoffStorm, WindowAndHandOffsAnswerThroughout) {
   };
   const auto ending = qScopeGuard(finish);
 
-  // Both windows' pings, one after another, for the storm's length.
+  // The window's pings, one after another, for the storm's length.
   QElapsedTimer clock;
   clock.start();
   const auto storming = [&] { return clock.elapsed() < kStormMs && p->state() == QProcess::Running; };
-  QList<Ping> idlePings;
-  std::thread idleWatch([&] { idlePings = pingUntil(idle, clock, storming); });
-  const qint64 pid = p->processId();
-  const QList<Ping> pings = pingUntil(w, clock, storming, [pid] {
-    return readyWaitMs(pid, [pid](qint64 tid, const QByteArray &name) { return tid == pid || name == "QXcbEventQueue"; });
+  const qint64 pid = p->processId(), server = xServerPid();
+  ASSERT_GT(server, 0) << "the X server's process not found";
+  const QList<Ping> pings = pingUntil(w, clock, storming, [pid, server] {
+    ReadyWaits waits =
+        readyWaits(pid, [pid](qint64 tid, const QByteArray &name) { return tid == pid || name == "QXcbEventQueue"; });
+    waits.insert(readyWaits(server, [](qint64, const QByteArray &) { return true; }));
+    return waits;
   });
-  idleWatch.join();
   finish();
-  qint64 longestPing = 0;
+  qint64 longestPing = 0, longestExcused = 0;
   QStringList stalls;
   for (const Ping &ping : pings) {
-    const qint64 idleTook = longestAround(idlePings, ping.sent, ping.sent + std::max(ping.took, qint64(0)));
     longestPing = std::max(longestPing, ping.took);
+    longestExcused = std::max(longestExcused, ping.notRun);
     if (ping.took < 0)
       stalls << QStringLiteral("at %1 ms: no answer in %2 ms").arg(ping.sent).arg(kPingGiveUpMs);
-    else if (ping.took > kWindowBoundMs + idleTook + ping.notRun)
-      stalls << QStringLiteral("at %1 ms: %2 ms (the idle window: %3 ms; kept from a processor: %4 ms)")
+    else if (ping.took > kWindowBoundMs + ping.notRun)
+      stalls << QStringLiteral("at %1 ms: %2 ms (kept from a processor: %3 ms)")
                     .arg(ping.sent)
                     .arg(ping.took)
-                    .arg(idleTook)
                     .arg(ping.notRun);
   }
-  std::cout << "longest ping " << longestPing << " ms (the idle window's " << longestAround(idlePings, 0, kStormMs)
+  std::cout << "longest ping " << longestPing << " ms (the longest run-queue wait during one: " << longestExcused
             << " ms), longest hand-off answer " << longestAnswer << " ms, longest second start " << longestStart
             << " ms, " << handOffs << " rounds of hand-offs\n";
 
