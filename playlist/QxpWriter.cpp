@@ -196,7 +196,10 @@ TQxpWriter::Result TQxpWriter::write(const QString &path, const QByteArray &byte
   // syncs nothing.
   const bool known = last_.path == path && last_.hash == hash && last_.size == bytes.size();
   if (known ? fileUnchanged() : fileHash(path, bytes.size()) == std::optional<size_t>(hash)) {
-    if (!known) last_ = Last{path, hash, bytes.size(), 0, fileStamp(path)};
+    if (!known) {
+      last_ = Last{path, hash, bytes.size(), 0, fileStamp(path)};
+      seen_[path] = last_.stamp;
+    }
     if (print != 0) last_.print = print;
     return Result::Unchanged;
   }
