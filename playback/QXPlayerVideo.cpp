@@ -280,6 +280,7 @@ struct CQXPlayerVideo::TOpenReads {
   QString subtitle;
   std::mutex m;
   bool begun = false;       // under m
+  QElapsedTimer sinceBegun;  // under m: started when begun
   QString reading;          // under m: the file or folder read now
   bool left = false;        // under m: the open no longer waits; nothing is posted then
   QObject *receiver = nullptr;
@@ -387,6 +388,7 @@ CQXPlayerVideo::TReadsEnd CQXPlayerVideo::readBeforeOpen(TPendingOpen &open, con
   const auto job = [reads] {
     const auto readNow = [&reads](const QString &what) {
       std::lock_guard<std::mutex> lock(reads->m);
+      if (!reads->begun) reads->sinceBegun.start();
       reads->begun = true;
       reads->reading = what;
     };
@@ -406,15 +408,24 @@ CQXPlayerVideo::TReadsEnd CQXPlayerVideo::readBeforeOpen(TPendingOpen &open, con
     reads->reading.clear();
     if (!reads->left) QMetaObject::invokeMethod(reads->receiver, reads->finished, Qt::QueuedConnection);
   };
-  const bool queued = qx::platform::RunMediaRead(job, [reads] {
+  // On the look lane: the file the user asks for is read at once, never behind other files' reads.
+  const bool queued = qx::platform::RunLookRead(job, [reads] {
     std::lock_guard<std::mutex> lock(reads->m);
     return !reads->left;
   });
-  // A file that answers is read in milliseconds; one that takes longer than a held read's time
-  // does not answer, and the open goes on without what it did not learn.
+  // A file that answers is read in milliseconds; one whose read takes longer than a held read's
+  // time does not answer, and the open goes on without what it did not learn. The time counts
+  // from the read's beginning: a wait for a thread of the lane is no fault of the file.
   QTimer held;
   held.setSingleShot(true);
-  QObject::connect(&held, &QTimer::timeout, &loop, &QEventLoop::quit);
+  QObject::connect(&held, &QTimer::timeout, &loop, [&] {
+    std::unique_lock<std::mutex> lock(reads->m);
+    if (!reads->begun) return loop.quit();
+    const qint64 left = qx::platform::kHeldMs - reads->sinceBegun.elapsed();
+    lock.unlock();
+    if (left > 0) held.start(int(left));
+    else loop.quit();
+  });
   held.start(qx::platform::kHeldMs);
   open.reads = reads;
   open.loop = &loop;
