@@ -26,7 +26,7 @@
 // there it is a "dead" file, elsewhere an ordinary one; once a call on it was held there, a
 // realpath of any file of its folder never returns either, on every thread. A file whose name
 // begins with "slowopen" takes 1 to 1.9 s to open off the main thread and the engine's threads (a
-// share that answers slowly: reads of it stay live, none held). Where no release
+// share that answers slowly: reads of it stay live, none held), or as long as the test says. Where no release
 // FIFO is named, a held call on a "dead" file waits in a call on that very file (a lock of it
 // that never comes), so a look at the thread's descriptor tells which file holds it. Calls held
 // in the kernel itself, before a descriptor exists, are HeldInCall.cpp's (built into this
@@ -206,8 +206,9 @@ void lookUp(const char *path, bool resolving = false) {
 }
 
 // Before an open of `path`: a "slowopen*" file takes 1 to 1.9 s to open off the main thread and
-// the engine's threads (a share that answers, slowly), each such open marked 's' where it begins
-// and 'e' where it ends in BLOCKING_READ_MARK.
+// the engine's threads (a share that answers, slowly), or, where BLOCKING_READ_SLOW_GATE names a
+// FIFO, until the test writes a byte into it (each byte lets one such open go on; 10 s at most).
+// Each such open is marked 's' where it begins and 'e' where it ends in BLOCKING_READ_MARK.
 void slowOpen(const char *path) {
   if (!namedFrom(path, "slowopen") || onMainThread() || onEngineThread()) return;
   const int saved = errno;
@@ -220,9 +221,22 @@ void slowOpen(const char *path) {
       }
     }
   };
+  static const int gate = [] {
+    const char *fifo = std::getenv("BLOCKING_READ_SLOW_GATE");
+    return fifo ? int(::syscall(SYS_openat, AT_FDCWD, fifo, O_RDWR | O_NONBLOCK | O_CLOEXEC)) : -1;
+  }();
   static std::atomic<int> opens{0};
   mark("s");
-  sleepMs(1000 + 300 * (opens++ % 4));
+  if (gate >= 0) {
+    // Every waiting open wakes at a byte; the one whose read takes it goes on.
+    for (int waited = 0; waited < 10000; waited += 20) {
+      char c;
+      if (::syscall(SYS_read, gate, &c, 1) == 1) break;
+      sleepMs(20);
+    }
+  } else {
+    sleepMs(1000 + 300 * (opens++ % 4));
+  }
   mark("e");
   errno = saved;
 }
