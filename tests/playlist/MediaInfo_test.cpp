@@ -406,8 +406,9 @@ TEST(MediaInfoPlaylist, AReportGoesOnWithWhatIsKnownWhileAFileDoesNotAnswer) {
 // unread takes what came.
 TEST(MediaInfoPlaylist, ALateReadingLeavesWhatBecameKnownMeanwhile) {
   QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("late.mkv"));
-  qxtest::writeFile(path, QByteArray(3000, 'x'));
+  const QString known = dir.filePath(QStringLiteral("known.mkv")), unknown = dir.filePath(QStringLiteral("unknown.mkv"));
+  qxtest::writeFile(known, QByteArray(3000, 'x'));
+  qxtest::writeFile(unknown, QByteArray(3000, 'x'));
   struct HeldSource : TableSource {
     std::mutex m;
     std::condition_variable cv;
@@ -428,24 +429,27 @@ TEST(MediaInfoPlaylist, ALateReadingLeavesWhatBecameKnownMeanwhile) {
   } player(host);
   player.source.set(0, 0, QStringLiteral("Title"), QStringLiteral("Tagged"));
   TPlayList list(host, &player);
-  list.AddList({path, path}, dplEnd);
+  list.AddList({known, unknown}, dplEnd);
   ASSERT_EQ(list.Count(), 2);
-  for (int i = 0; i < 2; ++i) list.Entries.At(i)->Size = 0;
-  list.RetrieveInfo(list.Entries.At(0));
-  for (int i = 0; i < 1000 && player.source.started.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_EQ(player.source.started.load(), 1);
-  TPlayEntry *known = list.Entries.At(0);
-  known->Title = QStringLiteral("Mine");
-  known->InfoRetrieved = true;
-  known->Size = 1234;
+  for (int i = 0; i < 2; ++i) {
+    list.Entries.At(i)->Size = 0;
+    list.RetrieveInfo(list.Entries.At(i));
+  }
+  for (int i = 0; i < 1000 && player.source.started.load() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(player.source.started.load(), 2);
+  TPlayEntry *mine = list.Entries.At(0);
+  mine->Title = QStringLiteral("Mine");
+  mine->InfoRetrieved = true;
+  mine->Size = 1234;
   {
     std::lock_guard<std::mutex> lock(player.source.m);
     player.source.released = true;
   }
   player.source.cv.notify_all();
-  ASSERT_TRUE(list.WaitForInfo(path, 20000));
-  EXPECT_EQ(known->Title, QStringLiteral("Mine"));
-  EXPECT_EQ(known->Size, 1234);
+  ASSERT_TRUE(list.WaitForInfo(known, 20000));
+  ASSERT_TRUE(list.WaitForInfo(unknown, 20000));
+  EXPECT_EQ(mine->Title, QStringLiteral("Mine"));
+  EXPECT_EQ(mine->Size, 1234);
   EXPECT_EQ(list.Entries.At(1)->Title, QStringLiteral("Tagged"));
   EXPECT_EQ(list.Entries.At(1)->Size, 3000);
 }
