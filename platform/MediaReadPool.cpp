@@ -118,6 +118,11 @@ Lane &lookLane() {
   return *lane;
 }
 
+Lane &openLane() {
+  static auto *lane = new Lane(kLookThreads, kLookQueue);
+  return *lane;
+}
+
 bool runMediaRead(std::function<void()> job, std::function<bool()> wanted) {
   return pool().run(std::move(job), std::move(wanted));
 }
@@ -138,6 +143,10 @@ const char *MediaReadRefusal() {
 
 bool RunLookRead(std::function<void()> job, std::function<bool()> wanted) {
   return lookLane().run(std::move(job), std::move(wanted));
+}
+
+bool RunOpenRead(std::function<void()> job, std::function<bool()> wanted) {
+  return openLane().run(std::move(job), std::move(wanted));
 }
 
 namespace {

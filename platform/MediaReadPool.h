@@ -6,9 +6,9 @@
 // bounded however many such files are met. Reads wait in a bounded queue; a read that finds it
 // full is refused, and the caller goes on with what it knows and says which file was not read.
 //
-// Beside the pool, the look lane: a few threads of their own for what the user waits for now (a
-// look at a name the user just gave, the reads before a file opens). A look never waits behind
-// the pool's reads of other files, however slow or held they are.
+// Beside the pool, two lanes of a few threads of their own for what the user waits for now: one
+// for the looks at a name the user just gave, one for the reads before a file opens. Neither
+// waits behind the pool's reads of other files, however slow or held they are.
 //
 // Never destroyed (a read may outlive the static objects at the process's end) and never joined:
 // nothing at the exit waits for it. Thread-safe. No call throws: a thread that cannot be started
@@ -28,9 +28,10 @@ constexpr int kMediaReadThreads = 4;
 constexpr int kHeldMs = 2000;
 // Reads that wait for a media-read thread; more are refused.
 constexpr int kMediaReadQueue = 64;
-// Threads of the look lane, at most; a path has at most two looks running at once (see LookAtPath).
+// Threads of each of the two lanes of what the user waits for (looks, the reads before an open),
+// at most; a path has at most two looks running at once (see LookAtPath).
 constexpr int kLookThreads = 8;
-// Looks that wait for a thread of the lane; more are refused.
+// Jobs that wait for a thread of such a lane; more are refused.
 constexpr int kLookQueue = 16;
 
 // Queues `job` for a media-read thread. False (the job dropped, never run) when the queue is full
@@ -49,8 +50,11 @@ bool MediaReadsHeld();
 const char *MediaReadRefusal();
 
 // Queues `job` on the look lane (same contract as RunMediaRead, with the lane's bounds): for a
-// read the user waits for now, which must not wait behind other files' reads.
+// look the user waits for now, which must not wait behind other files' reads.
 bool RunLookRead(std::function<void()> job, std::function<bool()> wanted = {});
+// The same on the lane of the reads before an open (is the file there, its subtitle file beside
+// it): files of a dead share opened in turn hold that lane's threads, never the looks'.
+bool RunOpenRead(std::function<void()> job, std::function<bool()> wanted = {});
 
 // What a look at a path on the look lane found (one stat, through links).
 struct TPathLook {
