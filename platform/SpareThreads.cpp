@@ -5,7 +5,6 @@
 #include <QThreadPool>
 
 #include <atomic>
-
 #include <chrono>
 #include <cstdlib>
 #include <condition_variable>

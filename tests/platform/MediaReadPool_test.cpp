@@ -1,6 +1,7 @@
 // The media-read pool, its look lane and the spare threads: a look at a path that answers is
 // answered at once however slow or held the pool's reads are; the pool's queue is bounded
 // whatever its readers do; a job handed to a spare thread survives a thread that cannot start.
+#include "platform/LateResult.h"
 #include "platform/MediaReadPool.h"
 #include "platform/SpareThreads.h"
 
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -94,9 +96,11 @@ TEST(LookLane, ALookAtAPathThatAnswersNeverWaitsBehindThePoolsReads) {
       EXPECT_TRUE(missing.answered && !missing.exists) << c.what << ", look " << repeat;
     }
     gate.release();
-    std::atomic<bool> after{false};
-    ASSERT_TRUE(serveUntil([&] { return RunMediaRead([&] { after = true; }); }));
-    ASSERT_TRUE(serveUntil([&] { return after.load(); })) << c.what;
+    // Every read before it has been taken once this one runs.
+    auto after = std::make_shared<std::atomic<bool>>(false);
+    bool queued = false;
+    ASSERT_TRUE(serveUntil([&] { return queued = queued || RunMediaRead([after] { *after = true; }); }));
+    ASSERT_TRUE(serveUntil([&] { return after->load(); })) << c.what;
   }
 }
 
@@ -127,6 +131,23 @@ TEST(LookLane, LooksPastTheLanesBoundAreRefusedAndTheLaneServesAgainOnceFree) {
   gate.release();
   ASSERT_TRUE(serveUntil([&] { return ran == kLookQueue; }));
   EXPECT_TRUE(LookAtPath(QDir::tempPath()).isDir);
+}
+
+// A bounded wait for a read: the result when it comes in time, nothing (and no wait beyond the
+// bound) when it does not, and a refusal told apart from a late result.
+TEST(MediaReadPool, AReadWaitedForABoundedTimeGivesWhatCameInTime) {
+  EXPECT_EQ(ReadWithin<int>([] { return 7; }, 5000), 7);
+  Gate &gate = *new Gate;
+  bool refused = true;
+  EXPECT_FALSE(ReadWithin<int>([&gate] { gate.hold(); return 1; }, 50, &refused));
+  EXPECT_FALSE(refused);
+  for (int i = 1; i < kMediaReadThreads; ++i) ASSERT_TRUE(RunMediaRead([&gate] { gate.hold(); }));
+  ASSERT_TRUE(serveUntil([&] { return gate.entered == kMediaReadThreads; }));
+  for (int i = 0; i < kMediaReadQueue; ++i) ASSERT_TRUE(RunMediaRead([&gate] { gate.hold(); }));
+  EXPECT_FALSE(ReadWithin<int>([] { return 2; }, 5000, &refused));
+  EXPECT_TRUE(refused);
+  gate.release();
+  EXPECT_EQ(ReadWithin<int>([] { return 3; }, 10000), 3);
 }
 
 // The process's address space made too small for another thread's stack: no thread can start.
