@@ -24,6 +24,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -133,6 +134,39 @@ TEST(LookLane, LooksPastTheLanesBoundAreRefusedAndTheLaneServesAgainOnceFree) {
   EXPECT_TRUE(LookAtPath(QDir::tempPath()).isDir);
 }
 
+// A path whose look has not answered for the held time (every thread of the lane busy) is looked
+// at anew when asked again, and that look answers once a thread is free: an older look that is
+// held never makes a path that answers now count as one that does not.
+TEST(LookLane, APathAskedAgainAfterItsLookWasHeldIsLookedAtAnew) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  std::vector<Gate *> gates;
+  for (int i = 0; i < kLookThreads; ++i) {
+    gates.push_back(new Gate);  // left: a job may still be on its way out of one
+    ASSERT_TRUE(RunLookRead([gate = gates.back()] { gate->hold(); }));
+  }
+  ASSERT_TRUE(serveUntil([&] {
+    int entered = 0;
+    for (Gate *g : gates) entered += g->entered;
+    return entered == kLookThreads;
+  }));
+  EXPECT_FALSE(LookAtPath(dir.path(), 50).answered);
+  // The first look has waited the held time, still queued behind the busy threads.
+  QDeadlineTimer heldTime(kHeldMs + 100);
+  ASSERT_FALSE(serveUntil([] { return false; }, int(heldTime.remainingTime())));
+  std::atomic<bool> asked{false};
+  TPathLook again;
+  std::thread repeat([&] {
+    asked = true;
+    again = LookAtPath(dir.path(), 10000);
+  });
+  ASSERT_TRUE(serveUntil([&] { return asked.load(); }));
+  gates[0]->release();
+  repeat.join();
+  EXPECT_TRUE(again.answered && again.isDir);
+  for (Gate *g : gates) g->release();
+}
+
 // A bounded wait for a read: the result when it comes in time, nothing (and no wait beyond the
 // bound) when it does not, and a refusal told apart from a late result.
 TEST(MediaReadPool, AReadWaitedForABoundedTimeGivesWhatCameInTime) {
@@ -147,6 +181,11 @@ TEST(MediaReadPool, AReadWaitedForABoundedTimeGivesWhatCameInTime) {
   EXPECT_FALSE(ReadWithin<int>([] { return 2; }, 5000, &refused));
   EXPECT_TRUE(refused);
   gate.release();
+  // Once the queue has drained, reads are made and waited for again.
+  auto after = std::make_shared<std::atomic<bool>>(false);
+  bool queued = false;
+  ASSERT_TRUE(serveUntil([&] { return queued = queued || RunMediaRead([after] { *after = true; }); }));
+  ASSERT_TRUE(serveUntil([&] { return after->load(); }));
   EXPECT_EQ(ReadWithin<int>([] { return 3; }, 10000), 3);
 }
 
