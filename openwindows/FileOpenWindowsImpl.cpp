@@ -315,14 +315,12 @@ void TFileOpenWindows::SelectedEntryKeys(std::function<void(const EntryKeys &)> 
 void TFileOpenWindows::readKeys(const std::shared_ptr<KeyRead> &read) {
   if (!keyReads_) {
     keyContext_ = std::make_unique<QObject>();
-    keyReads_ = std::make_unique<qx::platform::TMediaReads>(keyContext_.get());
+    keyReads_ = std::make_unique<qx::platform::TLateResults>(keyContext_.get());
   }
   while (read->running.size() < kKeyReadsAtOnce && !read->waiting.empty()) {
     const QString path = read->waiting.front();
-    const bool queued = keyReads_->Run([this, read, path] {
-      const QString key = TMediaSettings::HashFile(path);
-      return std::function<void()>([this, read, path, key] { keyRead(read, path, key); });
-    });
+    const bool queued = keyReads_->Read<QString>([path] { return TMediaSettings::HashFile(path); },
+                                                 [this, read, path](QString key) { keyRead(read, path, key); });
     if (!queued) break;
     read->waiting.pop_front();
     read->running.insert(path);
@@ -331,7 +329,10 @@ void TFileOpenWindows::readKeys(const std::shared_ptr<KeyRead> &read) {
   // Refused with none of these reads under way: every media read is held by files that do not
   // answer, so the rest is not read either.
   if (read->running.isEmpty() && !read->waiting.empty()) {
-    LogMsgW(QStringLiteral("!SelectedEntryKeys: %1 keys are not read: every media read is held").arg(read->waiting.size()));
+    const QStringList notRead(read->waiting.begin(), read->waiting.end());
+    LogMsgW(QStringLiteral("!SelectedEntryKeys: %1 keys are not read (%2): %3")
+                .arg(notRead.size())
+                .arg(QLatin1String(qx::platform::MediaReadRefusal()), notRead.join(QStringLiteral(", "))));
     for (const QString &path : read->waiting) read->ready.unreadable << path;
     read->waiting.clear();
   }

@@ -7,7 +7,7 @@
 #include "core/NetAccess.h"
 
 #include "openwindows/OpenWindowsHost.h"
-#include "platform/MediaReadPool.h"
+#include "platform/LateResult.h"
 
 #include <QObject>
 #include <QPointer>
@@ -120,7 +120,8 @@ class TFileOpenWindows : public FileOpenWindows, public OpenWindowsHost {
   bool noReplaceMarker_ = false;
   // The key reads' steps run in this object's context; declared last, so they end first.
   std::unique_ptr<QObject> keyContext_;
-  std::unique_ptr<qx::platform::TMediaReads> keyReads_;
+  // No opens: every key read stays current, its key fills in what has none (keyRead).
+  std::unique_ptr<qx::platform::TLateResults> keyReads_;
 };
 
 // Makes the process's file-open windows and registers them (setFileOpenWindows); the program

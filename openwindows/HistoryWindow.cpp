@@ -363,27 +363,27 @@ void TfrmHistory::fillGrid(const THistoryView &view) {
     paintRow(r);
   }
   filling_ = false;
-  ++fillSerial_;
+  existReads_.Begin();
   if (checkExist_ && !rows_.empty()) lookForMissing();
 }
 
 void TfrmHistory::lookForMissing() {
   // The files may lie on a share that stopped answering: they are looked up on a media-read
   // thread, and their rows marked when the answer comes (none while the share holds it).
-  if (!existReads_) existReads_ = std::make_unique<qx::platform::TMediaReads>(this);
   QStringList paths;
   for (const THistoryRecord &rec : rows_) paths << rec.path;
-  const bool queued = existReads_->Run([this, serial = fillSerial_, paths] {
-    std::vector<int> missing;
-    for (int r = 0; r < paths.size(); ++r)
-      if (!QFileInfo::exists(paths[r])) missing.push_back(r);
-    return std::function<void()>([this, serial, missing] { markMissing(serial, missing); });
-  });
-  if (!queued) LogMsgW(QStringLiteral("!History: the files are not looked up: every media read is held"));
+  const bool queued = existReads_.Read<std::vector<int>>(
+      [paths] {
+        std::vector<int> missing;
+        for (int r = 0; r < paths.size(); ++r)
+          if (!QFileInfo::exists(paths[r])) missing.push_back(r);
+        return missing;
+      },
+      [this](std::vector<int> missing) { markMissing(missing); });
+  if (!queued) LogMsgW(QStringLiteral("!History: %1 files are not looked up: %2").arg(paths.size()).arg(QLatin1String(qx::platform::MediaReadRefusal())));
 }
 
-void TfrmHistory::markMissing(unsigned serial, const std::vector<int> &missing) {
-  if (serial != fillSerial_) return;  // the grid was filled again since
+void TfrmHistory::markMissing(const std::vector<int> &missing) {
   filling_ = true;
   for (int r : missing)
     if (QTableWidgetItem *item = SG_->item(r, ColMissing)) {

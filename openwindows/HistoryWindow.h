@@ -7,7 +7,7 @@
 // Made on first use and kept for the run; shown modally. GUI thread; the host outlives it.
 #include "core/PlayHistory.h"
 #include "openwindows/OpenWindowsHost.h"
-#include "platform/MediaReadPool.h"
+#include "platform/LateResult.h"
 
 #include <QDialog>
 #include <QList>
@@ -87,7 +87,7 @@ class TfrmHistory : public QDialog {
   // once lookForMissing's look-up (off this thread) has answered.
   void fillGrid(const THistoryView &view);
   void lookForMissing();
-  void markMissing(unsigned serial, const std::vector<int> &missing);
+  void markMissing(const std::vector<int> &missing);
   void paintRow(int row);
   void storePlacement();
   void recordInHistory(const OpenWindowsHost::EntryKeys &keys);
@@ -102,8 +102,9 @@ class TfrmHistory : public QDialog {
   QAction *N_In_PL_ = nullptr, *N_ToPL_ = nullptr, *NDelete_ = nullptr, *N_DeleteFile_ = nullptr;
 
   std::vector<THistoryRecord> rows_;
-  unsigned fillSerial_ = 0;  // counts the grid's fillings
-  std::unique_ptr<qx::platform::TMediaReads> existReads_;
+  // The look-ups of the rows' files; each filling of the grid begins anew (a late answer for an
+  // earlier filling is dropped).
+  qx::platform::TLateResults existReads_{this};
   THistoryFilter filterMode_ = THistoryFilter::None;
   QString filterText_;
   int sortKind_ = 1;

@@ -1,17 +1,21 @@
 #pragma once
-// TLateResults: the one owner of results read off the window's thread that may come late (a media
-// file's key, its information, cover, size, the looks for its subtitle and sound-track files).
-// Each read belongs to the open that was current when it was asked (Begin starts one; Leave ends
-// it with nothing current). Its result comes back on the GUI thread, in the owner's context:
+// Results read off the window's thread that may come late (a media file's key, its information,
+// cover, size, the looks for its subtitle and sound-track files, whether the history's files are
+// there) have one owner, TLateResults, and one rule, and a caller that must have a result now
+// waits for it one way, TAwaited (or ReadWithin), a bounded time.
+//
+// TLateResults: each read belongs to the open that was current when it was asked (Begin starts
+// one; Leave ends it with nothing current; an owner without opens never calls either, and every
+// read of it stays current). Its result comes back on the GUI thread, in the owner's context:
 //  - to `fill` while that open is still the current one. What fill does is the kind's rule, and
 //    the rule is the same for all: it fills in only what is still unknown and never undoes what
 //    the user did since the open;
 //  - to `left` (when given) once the file was left: a kind whose result is kept for the file
 //    beyond its open (a key kept in the entry) stores it there; any other is dropped.
-// The reads run on the media-read pool (MediaReadPool.h): a read that is refused there (every
-// reader held by a file that does not answer, the queue full) returns false, and the caller goes
-// on with what it knows and says so. A read still queued when this object goes, or once its file
-// was left when its kind keeps nothing of it (no `left`), is dropped unrun.
+// The reads run on the media-read pool (MediaReadPool.h): a read that is refused there (the queue
+// full, or no reader) returns false, and the caller goes on with what it knows and says which file
+// was not read. A read still queued when this object goes, or once its file was left when its
+// kind keeps nothing of it (no `left`), is dropped unrun.
 //
 // Made, used and destroyed on the GUI thread; the reads themselves run on the pool's threads
 // and must touch nothing of the owner.
@@ -20,12 +24,64 @@
 #include <QObject>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <utility>
 
 namespace qx::platform {
+
+// A value that a read off the waiting thread sets once, and that a caller may wait for a bounded
+// time. Copies share the one value; the read keeps its copy, so it may end long after the wait.
+// Thread-safe.
+template <class T>
+class TAwaited {
+ public:
+  // Sets the value (the first one set stays) and wakes the waiters.
+  void Set(T value) const {
+    {
+      std::lock_guard<std::mutex> lock(state_->m);
+      if (state_->value) return;
+      state_->value = std::move(value);
+    }
+    state_->cv.notify_all();
+  }
+  // The value once set, waiting until `until` at most; nullopt when it did not come by then.
+  std::optional<T> WaitUntil(std::chrono::steady_clock::time_point until) const {
+    std::unique_lock<std::mutex> lock(state_->m);
+    state_->cv.wait_until(lock, until, [&] { return state_->value.has_value(); });
+    return state_->value;
+  }
+  std::optional<T> WaitFor(int ms) const {
+    return WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms));
+  }
+  // The value when set, without a wait.
+  std::optional<T> Get() const { return WaitUntil(std::chrono::steady_clock::time_point::min()); }
+
+ private:
+  struct State {
+    std::mutex m;
+    std::condition_variable cv;
+    std::optional<T> value;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+// Runs `read` on the media-read pool and waits at most `ms` for its result: nullopt when it did
+// not come within that time (it ends on its own later, its result dropped) or was refused
+// (`refused` set then). For a caller that wants a result now and never waits longer.
+template <class T>
+std::optional<T> ReadWithin(std::function<T()> read, int ms, bool *refused = nullptr) {
+  TAwaited<T> result;
+  const bool queued = RunMediaRead([result, read = std::move(read)] { result.Set(read()); });
+  if (refused) *refused = !queued;
+  if (!queued) return std::nullopt;
+  return result.WaitFor(ms);
+}
 
 class TLateResults {
  public:

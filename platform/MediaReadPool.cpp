@@ -1,13 +1,14 @@
 #include "platform/MediaReadPool.h"
 
+#include "platform/LateResult.h"
+
 #include <QFile>
-#include <QMetaObject>
-#include <QObject>
-#include <QSet>
+#include <QHash>
 #include <QString>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -17,6 +18,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace qx::platform {
 namespace {
@@ -28,183 +30,202 @@ struct Job {
   std::function<bool()> wanted;  // empty: always wanted
 };
 
-struct Pool {
-  std::mutex m;
-  std::condition_variable wake;
-  std::deque<Job> queue;
-  int started = 0;
-  // When each thread's current read began; Clock::time_point::max() while it waits.
-  Clock::time_point since[kMediaReadThreads];
+// A fixed number of threads, started as they are needed and then kept, and a bounded queue.
+class Lane {
+ public:
+  Lane(int threads, int queue) : max_(threads), queueMax_(queue), since_(std::size_t(threads), Clock::time_point::max()) {}
+
+  bool run(std::function<void()> job, std::function<bool()> wanted) {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      startThreads();
+      if (started_ == 0) return false;
+      if (int(queue_.size()) >= queueMax_) {
+        // Make room from jobs no longer wanted before refusing.
+        std::erase_if(queue_, [](const Job &j) { return j.wanted && !j.wanted(); });
+        if (int(queue_.size()) >= queueMax_) return false;
+      }
+      queue_.push_back(Job{std::move(job), std::move(wanted)});
+    }
+    wake_.notify_one();
+    return true;
+  }
+
+  bool allHeld() {
+    std::lock_guard<std::mutex> lock(m_);
+    return started_ > 0 && allHeldLocked();
+  }
+
+ private:
+  void loop(int slot) {
+    std::unique_lock<std::mutex> lock(m_);
+    for (;;) {
+      wake_.wait(lock, [&] { return !queue_.empty(); });
+      Job job = std::move(queue_.front());
+      queue_.pop_front();
+      if (job.wanted && !job.wanted()) continue;
+      since_[std::size_t(slot)] = Clock::now();
+      lock.unlock();
+      job.run();
+      job = Job{};
+      lock.lock();
+      since_[std::size_t(slot)] = Clock::time_point::max();
+    }
+  }
+
+  // Under the lock: starts a thread while none is idle for the jobs queued (and the one coming),
+  // up to the lane's count. A thread that cannot be made is tried again at the next job.
+  void startThreads() {
+    int idle = 0;
+    for (int i = 0; i < started_; ++i)
+      if (since_[std::size_t(i)] == Clock::time_point::max()) ++idle;
+    while (started_ < max_ && idle <= int(queue_.size())) {
+      try {
+        std::thread(&Lane::loop, this, started_).detach();
+      } catch (const std::system_error &) {
+        return;
+      }
+      ++started_;
+      ++idle;
+    }
+  }
+
+  bool allHeldLocked() const {
+    const auto heldBefore = Clock::now() - std::chrono::milliseconds(kHeldMs);
+    for (int i = 0; i < started_; ++i)
+      if (since_[std::size_t(i)] == Clock::time_point::max() || since_[std::size_t(i)] > heldBefore) return false;
+    return true;
+  }
+
+  const int max_;
+  const int queueMax_;
+  std::mutex m_;
+  std::condition_variable wake_;
+  std::deque<Job> queue_;
+  int started_ = 0;
+  // When each thread's current job began; Clock::time_point::max() while it waits.
+  std::vector<Clock::time_point> since_;
 };
 
 // Never destroyed: a held read may outlive the static objects at the process's end.
-Pool &pool() {
-  static auto *p = [] {
-    auto *q = new Pool;
-    for (auto &t : q->since) t = Clock::time_point::max();
-    return q;
-  }();
-  return *p;
+Lane &pool() {
+  static auto *lane = new Lane(kMediaReadThreads, kMediaReadQueue);
+  return *lane;
 }
 
-void readLoop(int slot) {
-  Pool &p = pool();
-  std::unique_lock<std::mutex> lock(p.m);
-  for (;;) {
-    p.wake.wait(lock, [&] { return !p.queue.empty(); });
-    Job job = std::move(p.queue.front());
-    p.queue.pop_front();
-    if (job.wanted && !job.wanted()) continue;
-    p.since[slot] = Clock::now();
-    lock.unlock();
-    job.run();
-    job = Job{};
-    lock.lock();
-    p.since[slot] = Clock::time_point::max();
-  }
+Lane &lookLane() {
+  static auto *lane = new Lane(kLookThreads, kLookQueue);
+  return *lane;
 }
 
-// Starts the threads not started yet; under the lock. A thread that cannot be made is tried
-// again at the next read.
-void startThreads(Pool &p) {
-  while (p.started < kMediaReadThreads) {
-    try {
-      std::thread(readLoop, p.started).detach();
-    } catch (const std::system_error &) {
-      return;
-    }
-    ++p.started;
-  }
+Lane &openLane() {
+  static auto *lane = new Lane(kLookThreads, kLookQueue);
+  return *lane;
 }
 
-bool allHeld(const Pool &p) {
-  if (p.started == 0) return true;
-  const auto heldBefore = Clock::now() - std::chrono::milliseconds(kHeldMs);
-  for (int i = 0; i < p.started; ++i)
-    if (p.since[i] == Clock::time_point::max() || p.since[i] > heldBefore) return false;
-  return true;
+bool runMediaRead(std::function<void()> job, std::function<bool()> wanted) {
+  return pool().run(std::move(job), std::move(wanted));
 }
 
 }  // namespace
 
-bool RunMediaRead(std::function<void()> job) { return RunMediaRead(std::move(job), {}); }
+bool RunMediaRead(std::function<void()> job) { return pool().run(std::move(job), {}); }
 
 bool RunMediaRead(std::function<void()> job, std::function<bool()> wanted) {
-  Pool &p = pool();
-  {
-    std::lock_guard<std::mutex> lock(p.m);
-    startThreads(p);
-    if (p.started == 0) return false;
-    if (int(p.queue.size()) >= kMediaReadQueue) {
-      // Make room from jobs no longer wanted before refusing.
-      std::erase_if(p.queue, [](const Job &j) { return j.wanted && !j.wanted(); });
-      if (int(p.queue.size()) >= kMediaReadQueue && allHeld(p)) return false;
-    }
-    p.queue.push_back(Job{std::move(job), std::move(wanted)});
-  }
-  p.wake.notify_one();
-  return true;
+  return pool().run(std::move(job), std::move(wanted));
 }
 
-bool MediaReadsHeld() {
-  Pool &p = pool();
-  std::lock_guard<std::mutex> lock(p.m);
-  return p.started > 0 && allHeld(p);
+bool MediaReadsHeld() { return pool().allHeld(); }
+
+const char *MediaReadRefusal() {
+  return MediaReadsHeld() ? "every media read is held by files that do not answer" : "too many media reads wait";
+}
+
+bool RunLookRead(std::function<void()> job, std::function<bool()> wanted) {
+  return lookLane().run(std::move(job), std::move(wanted));
+}
+
+bool RunOpenRead(std::function<void()> job, std::function<bool()> wanted) {
+  return openLane().run(std::move(job), std::move(wanted));
 }
 
 namespace {
-// Threads of their own for looks while every media reader is held: a look at a local file then
-// still answers. Each stays held as long as its path does not answer, so there are few.
-constexpr int kOwnLookThreads = 4;
-std::atomic<int> ownLooks{0};
 
-// Runs `look` on a media-read thread, or on a thread of its own while those are all held.
-bool runLook(const std::function<void()> &look) {
-  if (!MediaReadsHeld()) return RunMediaRead(look);
-  if (ownLooks.fetch_add(1) >= kOwnLookThreads) {
-    --ownLooks;
-    return false;
-  }
-  try {
-    std::thread([look] {
-      look();
-      --ownLooks;
-    }).detach();
-  } catch (const std::system_error &) {
-    --ownLooks;
-    return false;
-  }
-  return true;
+// One look at a path; shared by the callers that ask for the path while it runs.
+struct Look {
+  TAwaited<TPathLook> found;
+  Clock::time_point asked;
+  Clock::time_point waitEnds;   // the first caller's wait ends here; a caller sharing it waits no longer
+  std::atomic<int> waiting{0};  // callers that still wait for it
+};
+
+struct Looks {
+  std::mutex m;
+  // The looks of each path that have not ended, oldest first (at most two).
+  QHash<QString, std::vector<std::shared_ptr<Look>>> running;
+};
+
+// Never destroyed: a look may outlive the static objects.
+Looks &looks() {
+  static auto *l = new Looks;
+  return *l;
 }
+
+void lookEnded(const QString &path, const std::shared_ptr<Look> &look) {
+  Looks &l = looks();
+  std::lock_guard<std::mutex> lock(l.m);
+  auto it = l.running.find(path);
+  if (it == l.running.end()) return;
+  std::erase(*it, look);
+  if (it->empty()) l.running.erase(it);
+}
+
 }  // namespace
 
 TPathLook LookAtPath(const QString &path, int ms) {
-  struct Look {
-    std::mutex m;
-    std::condition_variable done;
-    TPathLook found;
-  };
-  // The paths whose look has not ended: asked again meanwhile, they are not waited for a second
-  // time (the steps of one add ask the same path several times).
-  static std::mutex lookingMutex;
-  static auto *const looking = new QSet<QString>;  // never destroyed: a look may outlive the statics
+  const auto now = Clock::now();
+  std::shared_ptr<Look> look;
   {
-    std::lock_guard<std::mutex> lock(lookingMutex);
-    if (looking->contains(path)) return {};
-    looking->insert(path);
-  }
-  auto look = std::make_shared<Look>();
-  const bool queued = runLook([look, path] {
-    struct stat st {};
-    TPathLook found;
-    found.answered = true;
-    found.exists = ::stat(QFile::encodeName(path).constData(), &st) == 0;
-    found.isDir = found.exists && S_ISDIR(st.st_mode);
-    found.isFile = found.exists && S_ISREG(st.st_mode);
-    {
-      std::lock_guard<std::mutex> lock(lookingMutex);
-      looking->remove(path);
-    }
-    std::lock_guard<std::mutex> lock(look->m);
-    look->found = found;
-    look->done.notify_all();
-  });
-  if (!queued) {
-    std::lock_guard<std::mutex> lock(lookingMutex);
-    looking->remove(path);
-    return {};
-  }
-  std::unique_lock<std::mutex> lock(look->m);
-  look->done.wait_for(lock, std::chrono::milliseconds(ms), [&] { return look->found.answered; });
-  return look->found;
-}
-
-struct TMediaReads::Channel {
-  std::mutex m;
-  QObject *owner = nullptr;  // under `m`; null once the reads' object is gone
-  std::atomic<bool> alive{true};
-};
-
-TMediaReads::TMediaReads(QObject *owner) : channel_(std::make_shared<Channel>()) { channel_->owner = owner; }
-
-TMediaReads::~TMediaReads() {
-  channel_->alive = false;
-  std::lock_guard<std::mutex> lock(channel_->m);
-  channel_->owner = nullptr;
-}
-
-bool TMediaReads::Run(std::function<std::function<void()>()> job, std::function<bool()> wanted) const {
-  std::weak_ptr<Channel> weak = channel_;
-  return RunMediaRead(
-      [channel = channel_, job = std::move(job)] {
-        std::function<void()> step = job();
-        std::lock_guard<std::mutex> lock(channel->m);
-        if (channel->owner && step) QMetaObject::invokeMethod(channel->owner, std::move(step), Qt::QueuedConnection);
-      },
-      [weak, wanted = std::move(wanted)] {
-        auto channel = weak.lock();
-        return channel && channel->alive.load() && (!wanted || wanted());
+    Looks &l = looks();
+    std::lock_guard<std::mutex> lock(l.m);
+    std::vector<std::shared_ptr<Look>> &running = l.running[path];
+    const std::shared_ptr<Look> youngest = running.empty() ? nullptr : running.back();
+    const bool held = youngest && now - youngest->asked >= std::chrono::milliseconds(kHeldMs);
+    if (youngest && (!held || running.size() >= 2)) {
+      // Shared, within its first caller's wait: no second wait for what that one did not get.
+      look = youngest;
+      ++look->waiting;
+    } else {
+      look = std::make_shared<Look>();
+      look->asked = now;
+      look->waitEnds = now + std::chrono::milliseconds(ms);
+      look->waiting = 1;
+      // Not dropped from the queue (it must leave `running` when it ends): a look whose callers
+      // all gave up before it began ends without a look.
+      const bool queued = RunLookRead([look, path] {
+        TPathLook found;
+        if (look->waiting.load() > 0) {
+          struct stat st {};
+          found.answered = true;
+          found.exists = ::stat(QFile::encodeName(path).constData(), &st) == 0;
+          found.isDir = found.exists && S_ISDIR(st.st_mode);
+          found.isFile = found.exists && S_ISREG(st.st_mode);
+        }
+        lookEnded(path, look);
+        look->found.Set(found);
       });
+      if (!queued) {
+        if (running.empty()) l.running.remove(path);
+        return {};
+      }
+      running.push_back(look);
+    }
+  }
+  const std::optional<TPathLook> found = look->found.WaitUntil(std::min(look->waitEnds, now + std::chrono::milliseconds(ms)));
+  --look->waiting;
+  return found.value_or(TPathLook{});
 }
+
+TMediaReads::TMediaReads(QObject *owner) : TOffThreadJobs(owner, &runMediaRead) {}
 
 }  // namespace qx::platform

@@ -3,13 +3,18 @@
 // its subtitle and sound-track files, the playlist report's checks. A file on a share that stopped
 // answering holds the read made on it for as long as the share is gone; here it holds one of a
 // fixed number of threads started once, never a thread of its own, so the process's threads stay
-// bounded however many such files are met. When every thread is held that way, new reads wait in
-// a short queue; when that is full too, they are refused and the caller goes on with what it knows
-// (and says that the files do not answer).
+// bounded however many such files are met. Reads wait in a bounded queue; a read that finds it
+// full is refused, and the caller goes on with what it knows and says which file was not read.
 //
-// Never destroyed (a read may outlive the static objects at the process's end). Thread-safe. No
-// call throws: a thread that cannot be started leaves the pool smaller (and the read refused when
-// none could be started).
+// Beside the pool, two lanes of a few threads of their own for what the user waits for now: one
+// for the looks at a name the user just gave, one for the reads before a file opens. Neither
+// waits behind the pool's reads of other files, however slow or held they are.
+//
+// Never destroyed (a read may outlive the static objects at the process's end) and never joined:
+// nothing at the exit waits for it. Thread-safe. No call throws: a thread that cannot be started
+// leaves the pool smaller (and the read refused when none could be started).
+#include "platform/SpareThreads.h"
+
 #include <functional>
 #include <memory>
 
@@ -21,11 +26,16 @@ namespace qx::platform {
 constexpr int kMediaReadThreads = 4;
 // A read running longer than this counts as held by its file.
 constexpr int kHeldMs = 2000;
-// Reads that wait while every thread is held; more are refused.
-constexpr int kMediaReadQueue = 16;
+// Reads that wait for a media-read thread; more are refused.
+constexpr int kMediaReadQueue = 64;
+// Threads of each of the two lanes of what the user waits for (looks, the reads before an open),
+// at most; a path has at most two looks running at once (see LookAtPath).
+constexpr int kLookThreads = 8;
+// Jobs that wait for a thread of such a lane; more are refused.
+constexpr int kLookQueue = 16;
 
-// Queues `job` for a media-read thread. False (the job dropped) when every thread is held by a
-// read that has run over kHeldMs and the queue is full, or when no thread could be started.
+// Queues `job` for a media-read thread. False (the job dropped, never run) when the queue is full
+// (after dropping the queued jobs no longer wanted) or when no thread could be started.
 bool RunMediaRead(std::function<void()> job);
 // The same, for a job that becomes pointless when `wanted` turns false (its file was left, its
 // owner went): such a job is dropped from the queue unrun, making room for others. `wanted` is
@@ -35,39 +45,38 @@ bool RunMediaRead(std::function<void()> job, std::function<bool()> wanted);
 // True while every media-read thread is held by a read running over kHeldMs: a read queued now
 // waits until one of them returns.
 bool MediaReadsHeld();
+// Why a read was refused now, for the caller's message: "every media read is held by files that
+// do not answer" or "too many media reads wait".
+const char *MediaReadRefusal();
 
-// What a look at a path on a media-read thread found (one stat, through links).
+// Queues `job` on the look lane (same contract as RunMediaRead, with the lane's bounds): for a
+// look the user waits for now, which must not wait behind other files' reads.
+bool RunLookRead(std::function<void()> job, std::function<bool()> wanted = {});
+// The same on the lane of the reads before an open (is the file there, its subtitle file beside
+// it): files of a dead share opened in turn hold that lane's threads, never the looks'.
+bool RunOpenRead(std::function<void()> job, std::function<bool()> wanted = {});
+
+// What a look at a path on the look lane found (one stat, through links).
 struct TPathLook {
   bool answered = false;  // false: the look did not end within its wait, or was refused
   bool exists = false;
   bool isDir = false;
   bool isFile = false;  // a regular file
 };
-// Looks at `path` on a media-read thread and waits at most `ms` for the answer: a path of a
-// share that stopped answering holds that thread, never the caller. For the window's thread,
-// where a file named by the user (the command line, a hand-off, a drop) is sorted before it is
-// added; a file on a disk that answers is looked at in well under a millisecond. While every
-// reader is held, the look runs on one of a few threads of its own (none left: unanswered at
-// once); a path whose earlier look still runs is not waited for again (unanswered at once).
+// Looks at `path` on the look lane and waits at most `ms` for the answer: a path of a share that
+// stopped answering holds that lane's thread, never the caller. For the window's thread, where a
+// file named by the user (the command line, a hand-off, a drop) is sorted before it is added; a
+// file on a disk that answers is looked at in well under a millisecond, also while the pool's
+// reads are slow or held. A path whose earlier look still runs is not looked at twice at once:
+// the call shares that look and its wait (unanswered at once once that wait is over); once that
+// look has run kHeldMs (its path held it), a new look is made, so a path that answers again is
+// seen again (at most two looks of one path run at once).
 TPathLook LookAtPath(const QString &path, int ms = 300);
 
-// Like TOffThreadJobs (SpareThreads.h) on the media-read threads: the step a job returns runs on
-// the GUI thread in `owner`'s context while this object lives; a step that comes after its
-// destruction is dropped, and a job still queued then is dropped unrun. Made and destroyed on the
-// GUI thread; Run from any thread.
-class TMediaReads {
+// TOffThreadJobs on the media-read threads.
+class TMediaReads : public TOffThreadJobs {
  public:
   explicit TMediaReads(QObject *owner);
-  ~TMediaReads();
-  TMediaReads(const TMediaReads &) = delete;
-  TMediaReads &operator=(const TMediaReads &) = delete;
-  // False when the job could not be queued (see RunMediaRead): it never runs. `wanted`, when given,
-  // is asked as RunMediaRead's is (on any thread, under the pool's lock: quick, lock-free).
-  bool Run(std::function<std::function<void()>()> job, std::function<bool()> wanted = {}) const;
-
- private:
-  struct Channel;
-  std::shared_ptr<Channel> channel_;
 };
 
 }  // namespace qx::platform

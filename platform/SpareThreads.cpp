@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QThreadPool>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <condition_variable>
@@ -23,6 +24,7 @@ struct Spares {
   std::mutex m;
   std::condition_variable wake;
   int waiting = 0;  // spare threads waiting for a job
+  int alive = 0;    // spare threads started and not ended
   std::deque<std::function<void()>> jobs;
 };
 
@@ -39,6 +41,7 @@ void spareLoop() {
     if (s.jobs.empty()) {
       if (!s.wake.wait_for(lock, std::chrono::milliseconds(kIdleMs), [&] { return !s.jobs.empty(); })) {
         --s.waiting;
+        --s.alive;
         return;
       }
     }
@@ -81,6 +84,7 @@ void StartSpareThreads(int count, const std::function<void()> &setUp) {
     {
       std::lock_guard<std::mutex> lock(s.m);
       ++s.waiting;
+      ++s.alive;
     }
     try {
       std::thread([gate, setUp] {
@@ -96,6 +100,7 @@ void StartSpareThreads(int count, const std::function<void()> &setUp) {
       // Fewer spare threads: jobs get threads of their own, or wait for a spare one.
       std::lock_guard<std::mutex> lock(s.m);
       --s.waiting;
+      --s.alive;
       count = i;
       break;
     }
@@ -104,45 +109,73 @@ void StartSpareThreads(int count, const std::function<void()> &setUp) {
   gate->cv.wait_for(lock, std::chrono::seconds(5), [&] { return gate->ready >= count; });
 }
 
-void RunOnSpareThread(std::function<void()> job) {
+bool RunOnSpareThread(std::function<void()> job) {
   Spares &s = spares();
+  // Shared, so that a thread that cannot be started leaves the job whole.
+  auto shared = std::make_shared<std::function<void()>>(std::move(job));
   {
     std::lock_guard<std::mutex> lock(s.m);
     // Each waiting thread takes one job: more jobs than waiting threads start threads of their own.
     if (s.waiting > int(s.jobs.size())) {
-      s.jobs.push_back(std::move(job));
+      s.jobs.push_back(std::move(*shared));
       s.wake.notify_one();
-      return;
+      return true;
     }
   }
   try {
-    std::thread(std::move(job)).detach();
+    std::thread([shared] {
+      std::function<void()> run = std::move(*shared);
+      run();
+    }).detach();
+    return true;
   } catch (const std::system_error &) {
-    // No thread can be made now: the job waits for the next spare thread that is free.
-    std::lock_guard<std::mutex> lock(s.m);
-    s.jobs.push_back(std::move(job));
-    s.wake.notify_one();
   }
+  // No thread can be made now: the job waits for the next spare thread that is free, if any.
+  std::lock_guard<std::mutex> lock(s.m);
+  if (s.alive == 0) return false;
+  s.jobs.push_back(std::move(*shared));
+  s.wake.notify_one();
+  return true;
 }
+
+namespace {
+bool runOnSpare(std::function<void()> job, std::function<bool()> wanted) {
+  if (!wanted) return RunOnSpareThread(std::move(job));
+  return RunOnSpareThread([job = std::move(job), wanted = std::move(wanted)] {
+    if (wanted()) job();
+  });
+}
+}  // namespace
 
 struct TOffThreadJobs::Channel {
   std::mutex m;
   QObject *owner = nullptr;  // under `m`; null once the jobs' object is gone
+  std::atomic<bool> alive{true};
 };
 
-TOffThreadJobs::TOffThreadJobs(QObject *owner) : channel_(std::make_shared<Channel>()) { channel_->owner = owner; }
+TOffThreadJobs::TOffThreadJobs(QObject *owner, TJobRunner runner)
+    : channel_(std::make_shared<Channel>()), runner_(runner ? runner : &runOnSpare) {
+  channel_->owner = owner;
+}
 
 TOffThreadJobs::~TOffThreadJobs() {
+  channel_->alive = false;
   std::lock_guard<std::mutex> lock(channel_->m);
   channel_->owner = nullptr;
 }
 
-void TOffThreadJobs::Run(std::function<std::function<void()>()> job) const {
-  RunOnSpareThread([channel = channel_, job = std::move(job)] {
-    std::function<void()> step = job();
-    std::lock_guard<std::mutex> lock(channel->m);
-    if (channel->owner && step) QMetaObject::invokeMethod(channel->owner, std::move(step), Qt::QueuedConnection);
-  });
+bool TOffThreadJobs::Run(std::function<std::function<void()>()> job, std::function<bool()> wanted) const {
+  std::weak_ptr<Channel> weak = channel_;
+  return runner_(
+      [channel = channel_, job = std::move(job)] {
+        std::function<void()> step = job();
+        std::lock_guard<std::mutex> lock(channel->m);
+        if (channel->owner && step) QMetaObject::invokeMethod(channel->owner, std::move(step), Qt::QueuedConnection);
+      },
+      [weak, wanted = std::move(wanted)] {
+        auto channel = weak.lock();
+        return channel && channel->alive.load() && (!wanted || wanted());
+      });
 }
 
 }  // namespace qx::platform

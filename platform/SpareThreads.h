@@ -27,23 +27,33 @@ QThreadPool *LongJobPool();
 // thread's own data, set up before a library load holds the loader's lock). Returns once every
 // thread has run it (at most about 5 s).
 void StartSpareThreads(int count, const std::function<void()> &setUp = {});
-// Runs `job` on a waiting spare thread, else on a new detached thread.
-void RunOnSpareThread(std::function<void()> job);
+// Runs `job` on a waiting spare thread, else on a new detached thread. When no thread can be
+// started, the job waits for the next spare thread that is free; false (the job dropped, never
+// run) when no spare thread is there to take it: the caller says what was not done.
+bool RunOnSpareThread(std::function<void()> job);
 
-// Runs jobs on spare threads and the steps they return on the GUI thread, in `owner`'s
-// context, while this object lives: a step that comes after its destruction is dropped, so a
-// job may outlive its owner. Made and destroyed on the GUI thread; Run from any thread.
+// Where TOffThreadJobs runs its jobs: queues `job` (false: refused, never run); a job whose
+// `wanted` (when given) is false once it would begin is dropped unrun.
+using TJobRunner = bool (*)(std::function<void()> job, std::function<bool()> wanted);
+
+// Runs jobs off the GUI thread (on spare threads, or where `runner` puts them) and the steps they
+// return on the GUI thread, in `owner`'s context, while this object lives: a step that comes after
+// its destruction is dropped, a job still queued then is dropped unrun, so a job may outlive its
+// owner. Made and destroyed on the GUI thread; Run from any thread.
 class TOffThreadJobs {
  public:
-  explicit TOffThreadJobs(QObject *owner);
+  explicit TOffThreadJobs(QObject *owner, TJobRunner runner = nullptr);
   ~TOffThreadJobs();
   TOffThreadJobs(const TOffThreadJobs &) = delete;
   TOffThreadJobs &operator=(const TOffThreadJobs &) = delete;
-  void Run(std::function<std::function<void()>()> job) const;
+  // False when the job could not be queued: it never runs. `wanted`, when given, is asked as the
+  // runner asks it (for the media-read pool: on any thread, under its lock: quick, lock-free).
+  bool Run(std::function<std::function<void()>()> job, std::function<bool()> wanted = {}) const;
 
  private:
   struct Channel;
   std::shared_ptr<Channel> channel_;
+  TJobRunner runner_;
 };
 
 }  // namespace qx::platform

@@ -2,7 +2,7 @@
 
 #include "core/SessionLog.h"
 #include "platform/Files.h"
-#include "platform/MediaReadPool.h"
+#include "platform/LateResult.h"
 #include "playlist/PlayEntry.h"
 
 #include <QCryptographicHash>
@@ -105,38 +105,30 @@ QString TMediaSettings::HashFile(const QString &path) {
 }
 
 QStringList TMediaSettings::HashFiles(const QStringList &paths, int waitMs) {
-  struct Keys {
-    std::mutex m;
-    std::condition_variable cv;
-    QStringList keys;
-    qsizetype known = 0;
-  };
-  auto keys = std::make_shared<Keys>();
-  keys->keys.resize(paths.size());
-  if (paths.isEmpty()) return keys->keys;
-  // The job holds what it fills: it may end long after this wait. On the media-read pool: a file
-  // that never answers holds one of its threads, never one of its own.
-  const bool queued = qx::platform::RunMediaRead([keys, paths] {
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-      const QString key = HashFile(paths[i]);
-      std::lock_guard<std::mutex> lock(keys->m);
-      keys->keys[i] = key;
-      ++keys->known;
-      keys->cv.notify_all();
-    }
-  });
-  if (!queued) {
-    LogMsgW(QStringLiteral(" TMediaSettings.HashFiles: every reader is held by files that do not answer; %1 keys not known").arg(paths.size()));
-    return keys->keys;
-  }
-  std::unique_lock<std::mutex> lock(keys->m);
-  keys->cv.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return keys->known == paths.size(); });
-  if (keys->known < paths.size())
-    LogMsgW(QStringLiteral(" TMediaSettings.HashFiles: %1 of %2 keys not known within %3 ms (a file answers slowly)")
-                .arg(paths.size() - keys->known)
+  if (paths.isEmpty()) return {};
+  // On the media-read pool: a file that never answers holds one of its threads, never this one.
+  bool refused = false;
+  const std::optional<QStringList> keys = qx::platform::ReadWithin<QStringList>(
+      [paths] {
+        QStringList keys;
+        for (const QString &path : paths) keys << HashFile(path);
+        return keys;
+      },
+      waitMs, &refused);
+  if (keys) return *keys;
+  if (refused)
+    LogMsgW(QStringLiteral(" TMediaSettings.HashFiles: %1; %2 keys not known: %3")
+                .arg(QLatin1String(qx::platform::MediaReadRefusal()))
                 .arg(paths.size())
-                .arg(waitMs));
-  return keys->keys;
+                .arg(paths.join(QStringLiteral(", "))));
+  else
+    LogMsgW(QStringLiteral(" TMediaSettings.HashFiles: %1 keys not known within %2 ms (a file answers slowly): %3")
+                .arg(paths.size())
+                .arg(waitMs)
+                .arg(paths.join(QStringLiteral(", "))));
+  QStringList none;
+  none.resize(paths.size());
+  return none;
 }
 
 QString TMediaSettings::GetFileHash(TPlayEntry *entry, const QString &fallbackKey) {

@@ -36,8 +36,8 @@ class TMediaSettings : public MediaSettingsModule {
   // The key of a file's first 32000 bytes; empty when it cannot be read. It reads the media
   // file, which on a share may take seconds or never end: not for the GUI thread.
   static QString HashFile(const QString &path);
-  // The keys of `paths` (HashFile of each in turn, on a thread of its own) as far as they are
-  // known within `waitMs`; a key not known by then is empty. For the GUI thread, where a key is
+  // The keys of `paths` (HashFile of each in turn, on a media-read thread) when they are all
+  // known within `waitMs`; else empty ones (said in the log). For the GUI thread, where a key is
   // wanted at once: it never waits longer on a file that answers slowly or not at all.
   static QStringList HashFiles(const QStringList &paths, int waitMs = kKeyWaitMs);
   static constexpr int kKeyWaitMs = 150;

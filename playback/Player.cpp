@@ -747,5 +747,5 @@ void TPlayer::ScanFolderForSimilarFiles(const QString &entryPath, const QString 
                                                     host_.AddEntry(QDir(folder).filePath(name));
                                                 }
                                               });
-  if (!queued) LogMsgW(QStringLiteral("!TPlayer: every reader is held by files that do not answer: not looked through: ") + folder);
+  if (!queued) LogMsgW(QStringLiteral("!TPlayer: %1: not looked through: %2").arg(QLatin1String(qx::platform::MediaReadRefusal()), folder));
 }

@@ -69,7 +69,7 @@ void TPlayer::StartKey(TPlayEntry *entry, const QString &path) {
                                           [this, path](QString key) { KeepKey(path, key, true); });
   if (!queued) {
     key_ = QString();
-    LogMsgW(QStringLiteral("!TPlayer: every reader is held by files that do not answer: \"%1\" plays without its own settings").arg(path));
+    LogMsgW(QStringLiteral("!TPlayer: %1: \"%2\" plays without its own settings").arg(QLatin1String(qx::platform::MediaReadRefusal()), path));
   }
 }
 
@@ -130,7 +130,7 @@ void TPlayer::StartAudioLookup(TPlayEntry *entry, const QString &path) {
   };
   if (!late_.Read<QString>(look, [this, path](QString found) { AudioFound(path, found); })) {
     foundAudio_ = QString();
-    LogMsg("!TPlayer.PlayFile: every reader is held by files that do not answer: no external sound is looked for");
+    LogMsgW(QStringLiteral("!TPlayer.PlayFile: %1: no external sound is looked for for %2").arg(QLatin1String(qx::platform::MediaReadRefusal()), path));
   }
 }
 

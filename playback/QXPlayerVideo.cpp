@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 
@@ -280,10 +281,9 @@ struct CQXPlayerVideo::TOpenReads {
   QString subtitle;
   std::mutex m;
   bool begun = false;       // under m
+  QElapsedTimer sinceBegun;  // under m: started when begun
   QString reading;          // under m: the file or folder read now
   bool left = false;        // under m: the open no longer waits; nothing is posted then
-  QObject *receiver = nullptr;
-  std::function<void()> finished;
   // Once finished:
   bool missing = false;
   QString subtitleRefused;
@@ -375,18 +375,40 @@ void CQXPlayerVideo::CancelOpen() {
   TExitSaves::EndProcessLater(std::chrono::milliseconds(kStuckExitMs));
 }
 
+namespace {
+// The media files whose reads before an open have not ended (any thread): a file opened again
+// while its earlier read is still held does not answer now either, and holds no second thread.
+std::mutex readingMutex;
+QSet<QString> &readingFiles() {
+  static auto *files = new QSet<QString>;  // never destroyed: a held read may outlive the statics
+  return *files;
+}
+}  // namespace
+
 CQXPlayerVideo::TReadsEnd CQXPlayerVideo::readBeforeOpen(TPendingOpen &open, const std::shared_ptr<TOpenReads> &reads) {
+  {
+    std::lock_guard<std::mutex> lock(readingMutex);
+    if (readingFiles().contains(reads->mediaPath)) {
+      TReadsEnd end;
+      end.complete = false;
+      end.unanswered = reads->mediaPath;
+      return end;
+    }
+    readingFiles().insert(reads->mediaPath);
+  }
   QEventLoop loop;
   QObject receiver;
   bool finished = false;
-  reads->receiver = &receiver;
-  reads->finished = [&] {
-    finished = true;
-    loop.quit();
-  };
+  // The file's reading ends when the job and this frame have both let go of it (a job dropped
+  // unrun too).
+  std::shared_ptr<void> reading(nullptr, [path = reads->mediaPath](void *) {
+    std::lock_guard<std::mutex> lock(readingMutex);
+    readingFiles().remove(path);
+  });
   const auto job = [reads] {
     const auto readNow = [&reads](const QString &what) {
       std::lock_guard<std::mutex> lock(reads->m);
+      if (!reads->begun) reads->sinceBegun.start();
       reads->begun = true;
       reads->reading = what;
     };
@@ -404,17 +426,37 @@ CQXPlayerVideo::TReadsEnd CQXPlayerVideo::readBeforeOpen(TPendingOpen &open, con
     }
     std::lock_guard<std::mutex> lock(reads->m);
     reads->reading.clear();
-    if (!reads->left) QMetaObject::invokeMethod(reads->receiver, reads->finished, Qt::QueuedConnection);
   };
-  const bool queued = qx::platform::RunMediaRead(job, [reads] {
-    std::lock_guard<std::mutex> lock(reads->m);
-    return !reads->left;
-  });
-  // A file that answers is read in milliseconds; one that takes longer than a held read's time
-  // does not answer, and the open goes on without what it did not learn.
+  // On the lane of the reads before an open: the file the user asks for is read at once, never
+  // behind other files' reads. What it found comes back to this frame while it waits; nothing
+  // comes once it has returned.
+  const qx::platform::TOffThreadJobs openLane(&receiver, &qx::platform::RunOpenRead);
+  const bool queued = openLane.Run(
+      [job, reading, &finished, &loop]() mutable {
+        job();
+        reading.reset();  // ended (with this frame's own hold, if it still waits)
+        return std::function<void()>([&finished, &loop] {
+          finished = true;
+          loop.quit();
+        });
+      },
+      [reads] {
+        std::lock_guard<std::mutex> lock(reads->m);
+        return !reads->left;
+      });
+  // A file that answers is read in milliseconds; one whose read takes longer than a held read's
+  // time does not answer, and the open goes on without what it did not learn. The time counts
+  // from the read's beginning: a wait for a thread of the lane is no fault of the file.
   QTimer held;
   held.setSingleShot(true);
-  QObject::connect(&held, &QTimer::timeout, &loop, &QEventLoop::quit);
+  QObject::connect(&held, &QTimer::timeout, &loop, [&] {
+    std::unique_lock<std::mutex> lock(reads->m);
+    if (!reads->begun) return loop.quit();
+    const qint64 left = qx::platform::kHeldMs - reads->sinceBegun.elapsed();
+    lock.unlock();
+    if (left > 0) held.start(int(left));
+    else loop.quit();
+  });
   held.start(qx::platform::kHeldMs);
   open.reads = reads;
   open.loop = &loop;
@@ -422,7 +464,7 @@ CQXPlayerVideo::TReadsEnd CQXPlayerVideo::readBeforeOpen(TPendingOpen &open, con
   open.loop = nullptr;
   TReadsEnd end;
   std::lock_guard<std::mutex> lock(reads->m);
-  reads->left = true;  // nothing is posted to this frame's receiver after this
+  reads->left = true;  // a read still queued is dropped
   if (finished || open.cancelled) return end;
   end.complete = false;
   end.unanswered = queued && reads->begun ? reads->reading : QString();
@@ -490,14 +532,14 @@ CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::Load(const QString &path,
   TPendingOpen open;
   pendingOpen_ = &open;
   const auto leave = [&](TLoadOutcome outcome, const char *line) { return leaveOpen(open, outcome, line); };
-  // The media file and its subtitle file are read first, on the media-read pool.
+  // The media file and its subtitle file are read first, on the look lane.
   const TReadsEnd readsEnd = readBeforeOpen(open, reads);
   if (open.cancelled) return leave(TLoadOutcome::Cancelled, "-CQXPlayerVideo.LoadMedia(cancelled)");
   QString subtitle = reads->subtitle;
   if (!readsEnd.complete && readsEnd.unanswered.isEmpty()) {
-    // Every reader is held by files that do not answer: the media opens unchecked (the library
-    // tells a file that is not there), without a subtitle file beside it.
-    LogMsgW(QStringLiteral("!Every reader is held by files that do not answer: opened without a look at the file or beside it: ") + path);
+    // Every look thread is held by files that do not answer: the media opens unchecked (the
+    // library tells a file that is not there), without a subtitle file beside it.
+    LogMsgW(QStringLiteral("!Every look thread is held by files that do not answer: opened without a look at the file or beside it: ") + path);
     subtitle = SubtitleToLoad;
   } else if (!readsEnd.complete) {
     if (readsEnd.unanswered == path || readsEnd.unanswered == pathInUse) {

@@ -79,11 +79,12 @@ class CQXPlayerVideo {
   // then finishes there and hands the outcome to `whileHeld` at once; its own return, once the
   // dialog has closed, carries the same outcome and is for the caller to pass over.
   // Before the library's open, the media file (with `mustExist`: Missing when it is not there)
-  // and the subtitle file beside it are read on the media-read pool. One that does not answer
-  // within a held read's time is not waited for: NotAnswering when it is the media file (or
-  // every reader is held), else the media opens without that subtitle file. Unanswered() names
-  // that file until the next Load. When every reader is held by files that do not answer, the
-  // media opens unchecked and without a subtitle file beside it. `answered` runs once the media
+  // and the subtitle file beside it are read on the look lane (MediaReadPool.h), never behind
+  // other files' reads. One that does not answer within a held read's time of its beginning is
+  // not waited for: NotAnswering when it is the media file, else the media opens without that
+  // subtitle file. Unanswered() names that file until the next Load. When every thread of the
+  // lane is held by files that do not answer, the media opens unchecked and without a subtitle
+  // file beside it. `answered` runs once the media
   // file has answered those reads (before the library's open).
   TLoadOutcome Load(const QString &path, const std::function<void(TLoadOutcome)> &whileHeld = {}, bool mustExist = false,
                     const std::function<void()> &answered = {});

@@ -246,7 +246,7 @@ TFolderScan::TFolderScan(QString root, TFolderWalk::Accept accept, TFolderWalkLi
     : root_(std::move(root)), wake_(std::move(wake)) {
   pending_.progress.folder = root_;
   // On a spare thread: the walk begins even while a library load holds back thread starts.
-  qx::platform::RunOnSpareThread([this, accept = std::move(accept), limits] {
+  const bool started = qx::platform::RunOnSpareThread([this, accept = std::move(accept), limits] {
     TFolderWalk::Result result = TFolderWalk::Run(
         root_, accept, limits, &cancel_, [this](QStringList files, const TFolderWalkProgress &progress) {
           {
@@ -273,6 +273,15 @@ TFolderScan::TFolderScan(QString root, TFolderWalk::Accept accept, TFolderWalkLi
     ended_ = true;
     endedSignal_.notify_all();
   });
+  if (started) return;
+  // Ends at once, as a walk that was never made, for the add to say so.
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_.done = true;
+    pending_.result.notStarted = true;
+    ended_ = true;
+  }
+  ready();
 }
 
 TFolderScan::~TFolderScan() {

@@ -41,6 +41,7 @@ class TFolderWalk {
     TFolderWalkProgress progress;
     bool cut = false;        // stopped at a limit
     bool cancelled = false;  // stopped because `cancel` was set
+    bool notStarted = false;  // no thread could be started for the walk: nothing was walked
     bool listedAhead = false;  // the root's listing was the one made ahead (ListAhead)
     QStringList rest;          // with `keepRest`: the files found since the last delivery
   };

@@ -6,7 +6,7 @@
 //
 // GUI thread only.
 #include "core/Modules.h"
-#include "platform/MediaReadPool.h"
+#include "platform/LateResult.h"
 #include "platform/SpareThreads.h"
 #include "playlist/FolderWalk.h"
 #include "playlist/MediaInfo.h"
@@ -463,7 +463,7 @@ class TPlayList : public PlayListModule {
   void infoRead(const QString &path, const std::shared_ptr<InfoRead> &read);
   QHash<QString, std::shared_ptr<InfoRead>> infoReads_;
   std::weak_ptr<InfoRead> reportGaveUp_;  // the reading RetrieveInfoNow last stopped waiting for
-  std::unique_ptr<qx::platform::TMediaReads> infoJobs_;
+  std::unique_ptr<qx::platform::TLateResults> infoJobs_;
   QString infoRefused_;  // the file whose reading was last refused, while no later one was taken
   std::unique_ptr<BackgroundAdd> job_;
   // The background adds asked for while another ran, oldest first.

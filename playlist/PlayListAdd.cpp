@@ -371,6 +371,10 @@ void TPlayList::addWalkedFiles(const QStringList &files) {
 }
 
 void TPlayList::reportWalkEnd(const QString &root, const TFolderWalk::Result &result) {
+  if (result.notStarted) {
+    host_.Log(QStringLiteral("!Folder not walked: no thread could be started: ") + root);
+    return;
+  }
   const TFolderWalkProgress &p = result.progress;
   host_.Log(QStringLiteral(" Folder walked: %1 (%2 files in %3 folders%4)")
                 .arg(root)

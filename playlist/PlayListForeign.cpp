@@ -286,7 +286,7 @@ bool TPlayList::startListLoad(const QString &path) {
   host_.ShowOSD(host_.Translate(QStringLiteral("Playlist.ReadingList")).arg(info.fileName()));
   const auto parse = format->parse;
   // On a spare thread: the read begins even while a library load holds back thread starts.
-  qx::platform::RunOnSpareThread([this, load, parse] {
+  const bool started = qx::platform::RunOnSpareThread([this, load, parse] {
     QByteArray bytes;
     QString why;
     pl::ListRead read;
@@ -304,6 +304,12 @@ bool TPlayList::startListLoad(const QString &path) {
     QMetaObject::invokeMethod(load->owner, [this, load] { if (load_ == load) takeListLoad(); },
                               Qt::QueuedConnection);
   });
+  if (!started) {
+    // Not read, and said so as a list that could not be read.
+    load->ok = false;
+    load->why = QStringLiteral(" No thread could be started to read it");
+    QMetaObject::invokeMethod(load->owner, [this, load] { if (load_ == load) takeListLoad(); }, Qt::QueuedConnection);
+  }
   return true;
 }
 

@@ -7,9 +7,6 @@
 
 #include <QTime>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
 
 namespace S = qx::settings;
@@ -20,11 +17,11 @@ constexpr int kReportInfoWaitMs = 150;
 }  // namespace
 
 struct TPlayList::InfoRead {
-  std::mutex m;
-  std::condition_variable cv;
-  bool done = false;                    // under `m`, with what follows
-  std::shared_ptr<TRecordedInfo> info;  // null when not read
-  std::optional<std::int64_t> size;     // when measured (-1: the file is not there)
+  struct Found {
+    std::shared_ptr<TRecordedInfo> info;  // null when not read
+    std::optional<std::int64_t> size;     // when measured (-1: the file is not there)
+  };
+  qx::platform::TAwaited<Found> found;
   std::vector<std::function<void()>> then;  // GUI thread only
 };
 
@@ -47,10 +44,7 @@ QString TPlayList::bluRayTitle(const QString &path) {
 
 void TPlayList::RetrieveInfoNow(TPlayEntry *entry) {
   if (!entry || !player_) return;
-  if (const std::shared_ptr<InfoRead> late = reportGaveUp_.lock()) {
-    std::lock_guard<std::mutex> lock(late->m);
-    if (!late->done) return;
-  }
+  if (const std::shared_ptr<InfoRead> late = reportGaveUp_.lock(); late && !late->found.Get()) return;
   const QString path = entry->FullPath;
   RetrieveInfo(entry);
   const auto running = infoReads_.constFind(path);
@@ -82,24 +76,22 @@ bool TPlayList::RetrieveInfo(TPlayEntry *entry, std::function<void()> then) {
   const QString bdTitle = source && InfoReadEveryTime(path) ? bluRayTitle(path) : QString();
   if (!infoJobs_) {
     if (!context_) context_ = std::make_unique<QObject>();
-    infoJobs_ = std::make_unique<qx::platform::TMediaReads>(context_.get());
+    infoJobs_ = std::make_unique<qx::platform::TLateResults>(context_.get());
   }
-  const bool queued = infoJobs_->Run([this, read, path, source, wantSize, isAddress = entry->IsAddress, bdTitle] {
-    auto info = source ? std::make_shared<TRecordedInfo>(path, isAddress, bdTitle, *source) : nullptr;
-    const std::optional<std::int64_t> size = wantSize ? std::optional(TSystemHelper().GetFileSize(path)) : std::nullopt;
-    {
-      std::lock_guard<std::mutex> lock(read->m);
-      read->info = std::move(info);
-      read->size = size;
-      read->done = true;
-    }
-    read->cv.notify_all();
-    return std::function<void()>([this, path, read] { infoRead(path, read); });
-  });
+  // What comes fills in only what is still unknown of the file's entries then (infoRead).
+  const bool queued = infoJobs_->Read<bool>(
+      [read, path, source, wantSize, isAddress = entry->IsAddress, bdTitle] {
+        InfoRead::Found found;
+        if (source) found.info = std::make_shared<TRecordedInfo>(path, isAddress, bdTitle, *source);
+        if (wantSize) found.size = TSystemHelper().GetFileSize(path);
+        read->found.Set(std::move(found));
+        return true;
+      },
+      [this, path, read](bool) { infoRead(path, read); });
   if (!queued) {
     infoReads_.remove(path);
     if (infoRefused_ != path)
-      host_.Log(QStringLiteral("!RetrieveInfo: ") + path + QStringLiteral(" is not read: every media read is held by files that do not answer"));
+      host_.Log(QStringLiteral("!RetrieveInfo: %1 is not read: %2").arg(path, QLatin1String(qx::platform::MediaReadRefusal())));
   }
   infoRefused_ = queued ? QString() : path;  // said once while the reads stay held
   return queued;
@@ -109,10 +101,7 @@ bool TPlayList::WaitForInfo(const QString &path, int ms) {
   const auto running = infoReads_.constFind(path);
   if (running == infoReads_.constEnd()) return true;
   const std::shared_ptr<InfoRead> read = *running;
-  {
-    std::unique_lock<std::mutex> lock(read->m);
-    if (!read->cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return read->done; })) return false;
-  }
+  if (!read->found.WaitFor(ms)) return false;
   infoRead(path, read);
   return true;
 }
@@ -124,6 +113,7 @@ void TPlayList::infoRead(const QString &path, const std::shared_ptr<InfoRead> &r
   infoReads_.remove(path);
   // The entries of the file that are still listed; none when all were removed meanwhile.
   bool any = false, playing = false;
+  const InfoRead::Found found = read->found.Get().value_or(InfoRead::Found{});
   if (Entries.HasPath(path)) {
     const TRetrieveOptions options = infoOptions();
     const int playingIndex = PlayingIndex();
@@ -132,8 +122,8 @@ void TPlayList::infoRead(const QString &path, const std::shared_ptr<InfoRead> &r
       if (e->FullPath != path) continue;
       any = true;
       playing = playing || i == playingIndex;
-      if (read->info && (!e->InfoRetrieved || InfoReadEveryTime(path))) ::RetrieveInfo(e, *read->info, options);
-      if (read->size && e->Size == 0) e->Size = *read->size;
+      if (found.info && (!e->InfoRetrieved || InfoReadEveryTime(path))) ::RetrieveInfo(e, *found.info, options);
+      if (found.size && e->Size == 0) e->Size = *found.size;
     }
   }
   if (!any) return;

@@ -102,7 +102,7 @@ void TSkinModule::LoadCover(const QString &name) {
                     [](TCoverPicture cover) {
                       LogMsgW(QStringLiteral(" Cover not shown, asked for before the panel changed: ") + cover.path);
                     });
-                if (!queued) LogMsgW(QStringLiteral("!No cover looked for: every reader is held by files that do not answer"));
+                if (!queued) LogMsgW(QStringLiteral("!No cover looked for: %1: %2").arg(QLatin1String(qx::platform::MediaReadRefusal()), mediaPath));
               });
 }
 

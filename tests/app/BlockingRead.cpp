@@ -24,7 +24,9 @@
 // window's), as on a share that answers slowly. A file whose name begins with "deadlate" answered
 // the program's own threads and stopped answering before the engine's (named "mpv/...") read it:
 // there it is a "dead" file, elsewhere an ordinary one; once a call on it was held there, a
-// realpath of any file of its folder never returns either, on every thread. Where no release
+// realpath of any file of its folder never returns either, on every thread. A file whose name
+// begins with "slowopen" takes 1 to 1.9 s to open off the main thread and the engine's threads (a
+// share that answers slowly: reads of it stay live, none held), or as long as the test says. Where no release
 // FIFO is named, a held call on a "dead" file waits in a call on that very file (a lock of it
 // that never comes), so a look at the thread's descriptor tells which file holds it. Calls held
 // in the kernel itself, before a descriptor exists, are HeldInCall.cpp's (built into this
@@ -203,6 +205,42 @@ void lookUp(const char *path, bool resolving = false) {
   errno = saved;
 }
 
+// Before an open of `path`: a "slowopen*" file takes 1 to 1.9 s to open off the main thread and
+// the engine's threads (a share that answers, slowly), or, where BLOCKING_READ_SLOW_GATE names a
+// FIFO, until the test writes a byte into it (each byte lets one such open go on; 10 s at most).
+// Each such open is marked 's' where it begins and 'e' where it ends in BLOCKING_READ_MARK.
+void slowOpen(const char *path) {
+  if (!namedFrom(path, "slowopen") || onMainThread() || onEngineThread()) return;
+  const int saved = errno;
+  const auto mark = [](const char *what) {
+    if (const char *file = std::getenv("BLOCKING_READ_MARK")) {
+      const int m = int(::syscall(SYS_openat, AT_FDCWD, file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+      if (m >= 0) {
+        ::syscall(SYS_write, m, what, 1);
+        ::syscall(SYS_close, m);
+      }
+    }
+  };
+  static const int gate = [] {
+    const char *fifo = std::getenv("BLOCKING_READ_SLOW_GATE");
+    return fifo ? int(::syscall(SYS_openat, AT_FDCWD, fifo, O_RDWR | O_NONBLOCK | O_CLOEXEC)) : -1;
+  }();
+  static std::atomic<int> opens{0};
+  mark("s");
+  if (gate >= 0) {
+    // Every waiting open wakes at a byte; the one whose read takes it goes on.
+    for (int waited = 0; waited < 10000; waited += 20) {
+      char c;
+      if (::syscall(SYS_read, gate, &c, 1) == 1) break;
+      sleepMs(20);
+    }
+  } else {
+    sleepMs(1000 + 300 * (opens++ % 4));
+  }
+  mark("e");
+  errno = saved;
+}
+
 }  // namespace
 
 #define QX_OPEN(name)                                                                 \
@@ -213,6 +251,7 @@ void lookUp(const char *path, bool resolving = false) {
     const int mode = modeOf(flags, args);                                             \
     va_end(args);                                                                     \
     lookUp(path);                                                                     \
+    slowOpen(path);                                                                   \
     return track(next(path, flags, mode), path, flags);                               \
   }
 #define QX_OPENAT(name)                                                                        \
@@ -223,6 +262,7 @@ void lookUp(const char *path, bool resolving = false) {
     const int mode = modeOf(flags, args);                                                      \
     va_end(args);                                                                              \
     lookUp(path);                                                                              \
+    slowOpen(path);                                                                            \
     return track(next(dir, path, flags, mode), path, flags);                                   \
   }
 QX_OPEN(open)
@@ -295,6 +335,7 @@ extern "C" __attribute__((visibility("default"))) char *realpath(const char *pat
     static const auto next = real<FILE *(*)(const char *, const char *)>(#name);                \
     if (mode && std::strchr(mode, 'w') && named(path, "sound.wav")) sleepMs(300);               \
     lookUp(path);                                                                               \
+    slowOpen(path);                                                                             \
     FILE *f = next(path, mode);                                                                 \
     if (f) track(::fileno(f), path, O_RDONLY); /* its own wait is above */                     \
     return f;                                                                                   \

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QTemporaryDir>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <condition_variable>
 #include <mutex>
 #include <gtest/gtest.h>
@@ -397,6 +399,59 @@ TEST(MediaInfoPlaylist, AReportGoesOnWithWhatIsKnownWhileAFileDoesNotAnswer) {
   list.RetrieveInfoNow(list.Entries.At(1));
   ASSERT_TRUE(list.WaitForInfo(next, 20000));
   EXPECT_EQ(list.Entries.At(1)->Title, QStringLiteral("Tagged"));
+}
+
+// A reading that comes late fills in only what is still unknown of the file's entries: what became
+// known of an entry while it was read (its information, its size) stays, and an entry still
+// unread takes what came.
+TEST(MediaInfoPlaylist, ALateReadingLeavesWhatBecameKnownMeanwhile) {
+  QTemporaryDir dir;
+  const QString known = dir.filePath(QStringLiteral("known.mkv")), unknown = dir.filePath(QStringLiteral("unknown.mkv"));
+  qxtest::writeFile(known, QByteArray(3000, 'x'));
+  qxtest::writeFile(unknown, QByteArray(3000, 'x'));
+  struct HeldSource : TableSource {
+    std::mutex m;
+    std::condition_variable cv;
+    bool released = false;
+    std::atomic<int> started{0};
+    bool Open(const QString &p) override {
+      ++started;
+      std::unique_lock<std::mutex> lock(m);
+      cv.wait(lock, [&] { return released; });
+      return TableSource::Open(p);
+    }
+  };
+  FakePlaylistHost host;
+  struct InfoPlayer : FakePlayer {
+    using FakePlayer::FakePlayer;
+    HeldSource source;
+    std::shared_ptr<TMediaInfoSource> MediaInfoSource() override { return {std::shared_ptr<void>(), &source}; }
+  } player(host);
+  player.source.set(0, 0, QStringLiteral("Title"), QStringLiteral("Tagged"));
+  TPlayList list(host, &player);
+  list.AddList({known, unknown}, dplEnd);
+  ASSERT_EQ(list.Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    list.Entries.At(i)->Size = 0;
+    list.RetrieveInfo(list.Entries.At(i));
+  }
+  for (int i = 0; i < 1000 && player.source.started.load() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(player.source.started.load(), 2);
+  TPlayEntry *mine = list.Entries.At(0);
+  mine->Title = QStringLiteral("Mine");
+  mine->InfoRetrieved = true;
+  mine->Size = 1234;
+  {
+    std::lock_guard<std::mutex> lock(player.source.m);
+    player.source.released = true;
+  }
+  player.source.cv.notify_all();
+  ASSERT_TRUE(list.WaitForInfo(known, 20000));
+  ASSERT_TRUE(list.WaitForInfo(unknown, 20000));
+  EXPECT_EQ(mine->Title, QStringLiteral("Mine"));
+  EXPECT_EQ(mine->Size, 1234);
+  EXPECT_EQ(list.Entries.At(1)->Title, QStringLiteral("Tagged"));
+  EXPECT_EQ(list.Entries.At(1)->Size, 3000);
 }
 
 }  // namespace
