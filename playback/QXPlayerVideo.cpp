@@ -880,7 +880,8 @@ int CQXPlayerVideo::NoticeCode(std::intptr_t lParam) {
   // Notices that concern no one file (generation 0) are what they say.
   const int code = KMNotifyCode(std::int32_t(lParam));
   if (KMNotifyGeneration(std::int32_t(lParam)) == 0 &&
-      (code == KM_NOTIFY_ENGINES_HELD || code == KM_NOTIFY_ENGINES_HELD_BY_SOUND || code == KM_NOTIFY_ENGINE_FREED))
+      (code == KM_NOTIFY_ENGINES_HELD || code == KM_NOTIFY_ENGINES_HELD_BY_SOUND || code == KM_NOTIFY_ENGINE_FREED ||
+       code == KM_NOTIFY_ENGINE_ANSWERS))
     return code;
   // The library knows which file is current: it turns a notice of an earlier file into 0.
   std::int32_t notice = static_cast<std::int32_t>(lParam);

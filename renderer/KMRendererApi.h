@@ -166,6 +166,9 @@ enum { KM_PICTURE_BMP = 0, KM_PICTURE_JPEG = 1, KM_PICTURE_PNG = 2 };
 /* Addition: KM_NOTIFY_ENGINES_HELD where the engine that holds the open is held by its sound
  * output (an output whose open never returns), not by a file (generation 0, always passed on). */
 #define KM_NOTIFY_ENGINES_HELD_BY_SOUND 9
+/* Addition: the engine answers again (and its playback advances) after KM_NOTIFY_SOUND_NOT_ANSWERING
+ * or KM_NOTIFY_FILE_NOT_ANSWERING: what was said of it ends now (generation 0, always passed on). */
+#define KM_NOTIFY_ENGINE_ANSWERS 10
 #define KM_NOTIFY_GENERATION_MASK 0xFFFFFFu
 
 static inline int32_t KMNotifyMake(int32_t code, uint32_t generation) {

@@ -256,6 +256,9 @@ class MpvEngine {
     // flight at a time, newer ones merge (setMerged). Empty: sent as it comes.
     std::string merge;
     bool streamFile = false;  // a stream file's addition: the window is told when it is answered late
+    // The order in which a write of a kind was asked for (main and event thread): one sent after
+    // a newer one of its kind is dropped, so a merged write is never overtaken by an older one.
+    uint64_t seq = 0;
   };
   struct Outcome {
     int error = MPV_ERROR_UNINITIALIZED;  // mpv's answer; 0 for a write or command not waited for
@@ -277,13 +280,25 @@ class MpvEngine {
   // A write of the main thread that has one of its kind in flight: kept as the newest of its
   // kind (true), to be sent once that one is answered (sendMerged, event thread).
   struct Merged {
+    uint64_t seq = 0;  // Request::seq
     bool isCommand = false;
     std::vector<std::string> args;  // a command
     std::string name;               // a property write
   };
   bool mergeLocked(const std::string &kind, Merged merged);
+  // commandRet with a merged command's own Request::seq (0: one asked for now).
+  int sendCommand(const std::vector<std::string> &args, Node &result, int waitMs, bool streamFile, uint64_t seq);
   void sendMerged(const std::string &kind);
   std::map<std::string, Merged> merged_;  // m_: the newest write of each kind held back
+  uint64_t writeSeq_ = 0;                  // m_: the last Request::seq given
+  mutable std::map<std::string, uint64_t> sentSeq_;  // m_: the newest Request::seq sent of each kind
+  mutable std::mutex sendTurn_;  // held while a write of a kind is registered and sent (before m_)
+  // Under m_: the value of the newest write of property `name` held back or sent and not
+  // answered yet (what the property is about to be); false when there is none.
+  bool writtenInFlightLocked(const char *name, Node &value) const;
+  // Under m_: a write of `name` to `value` was answered: what is reported of it is that value
+  // (the report of the change comes after the answer).
+  void writeAnsweredLocked(const std::string &name, const Node &value);
 
   // A property read in `format` (a list as a whole in MPV_FORMAT_NODE); when `seen`, what the
   // event thread last saw of it while the core does not answer. Format NONE when there is none.
@@ -388,7 +403,8 @@ class MpvEngine {
       return format == o.format && text == o.text && number == o.number && list == o.list;
     }
   };
-  int set(const char *name, Written value);
+  // `seq`: a merged write's own Request::seq (0: a write asked for now).
+  int set(const char *name, Written value, uint64_t seq = 0);
   static int setOn(mpv_handle *h, const char *name, const Written &value);
   // Calls `f(format, data)` with `w` as libmpv takes a property value.
   static int withValue(const Written &w, const std::function<int(mpv_format, const void *)> &f);
@@ -472,6 +488,8 @@ class MpvEngine {
     const char *seen = nullptr;
     std::string read;   // the property a read asks for
     std::string merge;  // the kind of a write (Request::merge)
+    std::string written;  // the property a write sets
+    Node writtenValue;    // the value it sets
     bool streamFile = false;  // a stream file's addition no one waited for: the window is told
   };
   mutable std::map<uint64_t, Answer> answers_;

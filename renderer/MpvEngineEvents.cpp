@@ -259,6 +259,7 @@ void MpvEngine::answeredLocked(const mpv_event &e, Answered &after) {
   auto it = answers_.find(e.reply_userdata);
   if (it == answers_.end()) return;
   Answer &a = it->second;
+  if (e.error >= 0 && !a.written.empty()) writeAnsweredLocked(a.written, a.writtenValue);
   if (a.seen && e.event_id == MPV_EVENT_GET_PROPERTY_REPLY && e.error >= 0) {
     auto *p = static_cast<mpv_event_property *>(e.data);
     if (p && p->data && p->format != MPV_FORMAT_NONE) seen_[a.seen] = Node::of(p->format, p->data);

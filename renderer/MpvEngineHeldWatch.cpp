@@ -197,6 +197,13 @@ void MpvEngine::watchCore() {
   if (!late) held_ = false;
   if (!late && !stalled) {
     if (heldKind_) logLine("the engine answers again");
+    // The player is told at once: what it shows of the hold (its notice, the state it publishes)
+    // ends with it, not when the notices stop coming.
+    if (heldKind_ > 0) {
+      PostFn post = postFunction();
+      if (const uint32_t target = notifyTarget_.load(); target && post)
+        post(target, WM_RENDERER_NOTIFY, 0, KMNotifyMake(KM_NOTIFY_ENGINE_ANSWERS, 0));
+    }
     heldKind_ = 0;
     std::lock_guard<std::mutex> lock(m_);
     heldFile_.clear();

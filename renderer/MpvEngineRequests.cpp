@@ -152,6 +152,14 @@ bool MpvEngine::readReported(const char *name, mpv_format format, Reported &repo
   const uint64_t writes = writes_.load();
   {
     std::lock_guard<std::mutex> lock(m_);
+    // A write of it not answered yet is what it is about to be (a toggle decides on that).
+    Node written;
+    if (writtenInFlightLocked(name, written)) {
+      value = written.format == MPV_FORMAT_FLAG ? double(written.integer != 0)
+              : written.format == MPV_FORMAT_INT64 ? double(written.integer)
+                                                   : written.number;
+      return true;
+    }
     if (reported.confirmedAt == writes) return serve();
   }
   double number = 0;
@@ -260,6 +268,10 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
   bool wait;
   auto bound = kPatientWait;
   const auto sentAt = std::chrono::steady_clock::now();
+  // Writes of a kind reach the core in the order they were asked for: one is registered and sent
+  // before the next begins (a merged one sent late never overtakes a newer one).
+  std::unique_lock<std::mutex> sending(sendTurn_, std::defer_lock);
+  if (!r.merge.empty()) sending.lock();
   {
     std::lock_guard<std::mutex> lock(m_);
     // Taken under the lock a take-over swaps the instance in: an entry made here before the
@@ -298,6 +310,16 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
       o.error = MPV_ERROR_GENERIC;
       return o;
     }
+    // A write asked for before a newer one of its kind that is sent already (a merged one whose
+    // turn came late) is dropped: the newer one holds.
+    if (!r.merge.empty() && r.seq) {
+      uint64_t &newest = sentSeq_[r.merge];
+      if (newest > r.seq) {
+        o.error = 0;
+        return o;
+      }
+      newest = r.seq;
+    }
     bool untracked = false;
     if (!wait && r.kind != Request::Get && r.merge.empty() && !r.streamFile)
       for (const auto &[other, a] : answers_)
@@ -312,6 +334,9 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
       if (r.kind == Request::Get) {
         a.seen = seenName(r.name, r.format);
         a.read = r.name;
+      } else if (r.kind == Request::Set) {
+        a.written = r.name;
+        a.writtenValue = Node::of(r.format, r.data);
       }
     }
   }
@@ -327,6 +352,7 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
       sent = mpv_command_async(h, id, const_cast<const char **>(r.argv));
       break;
   }
+  if (sending.owns_lock()) sending.unlock();
   if (sent < 0) {
     std::lock_guard<std::mutex> lock(m_);
     answers_.erase(id);
@@ -414,6 +440,36 @@ bool MpvEngine::writeInFlightLocked(const std::string &kind) const {
   return false;
 }
 
+bool MpvEngine::writtenInFlightLocked(const char *name, Node &value) const {
+  if (!name) return false;
+  if (auto it = mergedValues_.find(name); it != mergedValues_.end()) {
+    const Written &w = it->second;
+    value = Node();
+    value.format = w.format;
+    value.text = w.text;
+    value.number = w.number;
+    value.integer = w.format == MPV_FORMAT_FLAG ? w.number != 0 : int64_t(w.number);
+    return w.format == MPV_FORMAT_FLAG || w.format == MPV_FORMAT_DOUBLE || w.format == MPV_FORMAT_INT64 ||
+           w.format == MPV_FORMAT_STRING;
+  }
+  // Ids grow in the order sent, and the core answers in that order: the last one unanswered is
+  // the newest.
+  for (auto it = answers_.rbegin(); it != answers_.rend(); ++it)
+    if (!it->second.answered && it->second.written == name) {
+      value = it->second.writtenValue;
+      return value.format != MPV_FORMAT_NONE;
+    }
+  return false;
+}
+
+void MpvEngine::writeAnsweredLocked(const std::string &name, const Node &value) {
+  if (name != "pause" || value.format != MPV_FORMAT_FLAG) return;
+  pause_ = value.integer != 0;
+  paused_.known = true;
+  paused_.value = pause_ ? 1 : 0;
+  paused_.at = eventsSeen_;
+}
+
 int MpvEngine::command(const std::vector<std::string> &args) {
   Node result;
   return commandRet(args, result);
@@ -443,6 +499,11 @@ std::string mergeKindOf(const std::vector<std::string> &args) {
 }  // namespace
 
 int MpvEngine::commandRet(const std::vector<std::string> &args, Node &result, int waitMs, bool streamFile) {
+  return sendCommand(args, result, waitMs, streamFile, 0);
+}
+
+int MpvEngine::sendCommand(const std::vector<std::string> &args, Node &result, int waitMs, bool streamFile,
+                           uint64_t seq) {
   result = Node();
   if (!mpv_) return MPV_ERROR_UNINITIALIZED;
   Request r;
@@ -451,11 +512,15 @@ int MpvEngine::commandRet(const std::vector<std::string> &args, Node &result, in
   r.streamFile = streamFile;
   if (std::this_thread::get_id() == eventThread_.load() || onMainThread()) {
     r.merge = mergeKindOf(args);
-    Merged m;
-    m.isCommand = true;
-    m.args = args;
     std::lock_guard<std::mutex> lock(m_);
-    if (!r.merge.empty() && mergeLocked(r.merge, std::move(m))) return wrote(kPending);
+    if (!r.merge.empty()) {
+      r.seq = seq ? seq : ++writeSeq_;
+      Merged m;
+      m.seq = r.seq;
+      m.isCommand = true;
+      m.args = args;
+      if (mergeLocked(r.merge, std::move(m))) return wrote(kPending);
+    }
   }
   std::vector<const char *> argv;
   for (const auto &a : args) argv.push_back(a.c_str());
@@ -494,20 +559,23 @@ void MpvEngine::sendMerged(const std::string &kind) {
       mergedValues_.erase(kind);
     }
   }
-  if (m.isCommand) command(m.args);
-  else set(m.name.c_str(), std::move(value));
+  Node result;
+  if (m.isCommand) sendCommand(m.args, result, kMainWaitMs, false, m.seq);
+  else set(m.name.c_str(), std::move(value), m.seq);
 }
 
-int MpvEngine::set(const char *name, Written value) {
+int MpvEngine::set(const char *name, Written value, uint64_t seq) {
   mpv_handle *h = mpv_;
   if (!h) return MPV_ERROR_UNINITIALIZED;
   // The main thread's and the event thread's writes of one property are in flight one at a time:
   // a newer one waits as the newest of its kind (merged) until the one before is answered.
   const bool merges = std::this_thread::get_id() == eventThread_.load() || onMainThread();
   if (merges) {
-    Merged m;
-    m.name = name;
     std::lock_guard<std::mutex> lock(m_);
+    if (!seq) seq = ++writeSeq_;
+    Merged m;
+    m.seq = seq;
+    m.name = name;
     if (mergeLocked(name, std::move(m))) {
       mergedValues_[name] = value;
       std::lock_guard<std::mutex> written(writtenMutex_);
@@ -521,7 +589,10 @@ int MpvEngine::set(const char *name, Written value) {
     r.name = name;
     r.format = format;
     r.data = data;
-    if (merges) r.merge = name;
+    if (merges) {
+      r.merge = name;
+      r.seq = seq;
+    }
     return request(r).error;
   }));
   if (rc < 0) return rc;
@@ -598,18 +669,11 @@ std::string MpvEngine::getString(const char *name) const { return read(name, MPV
 
 Node MpvEngine::read(const char *name, mpv_format format, bool seen, int waitMs) const {
   {
-    // A write of it held back (merged) is what the property is about to be: the caller reads
-    // what it asked for, not what the core had before.
+    // A write of it held back (merged) or not answered yet is what the property is about to be:
+    // the caller reads what it asked for, not what the core had before.
     std::lock_guard<std::mutex> lock(m_);
-    if (auto it = mergedValues_.find(name); it != mergedValues_.end() && it->second.format == format) {
-      const Written &w = it->second;
-      Node n;
-      n.format = format;
-      n.text = w.text;
-      n.number = w.number;
-      n.integer = int64_t(w.number);
-      return n;
-    }
+    Node n;
+    if (writtenInFlightLocked(name, n) && n.format == format) return n;
   }
   Request r;
   r.name = name;

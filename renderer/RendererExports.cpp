@@ -1222,7 +1222,8 @@ HRESULT Lib_System_Setup(const TRendererSetup *setup) {
 HRESULT Lib_System_GetNotify(int32_t *code) {
   if (!code) return E_POINTER;
   const int32_t kind = KMNotifyCode(*code);
-  if (kind == KM_NOTIFY_ENGINES_HELD || kind == KM_NOTIFY_ENGINES_HELD_BY_SOUND || kind == KM_NOTIFY_ENGINE_FREED)
+  if (kind == KM_NOTIFY_ENGINES_HELD || kind == KM_NOTIFY_ENGINES_HELD_BY_SOUND || kind == KM_NOTIFY_ENGINE_FREED ||
+      kind == KM_NOTIFY_ENGINE_ANSWERS)
     return put(code, kind);
   MpvEngine &e = lib().engine;
   const uint32_t generation = KMNotifyGeneration(*code);

@@ -4,7 +4,8 @@
 // own; a beat that reaches the window more than kBehindMs after it was posted, with input
 // (keys, wheel steps, mouse buttons, D-Bus calls) taken meanwhile, shows that input is queued
 // behind the window's work. The window is then
-// behind until a beat comes within kCaughtUpMs, and at least kBehindForMs. While it is, the
+// behind until a beat comes within kCaughtUpMs, and at least kBehindForMs, but never once its
+// input stopped (none taken for kQuietMs: nothing queues behind its work). While it is, the
 // window's calls do not wait for the engine (what they asked for comes later, through what the
 // engine reports), so that input coming faster than a slow engine answers is worked through
 // instead of piling up behind waits. A sequence of calls made for one input (or by a program
