@@ -11,6 +11,7 @@
 #include "core/SystemHelper.h"
 #include "core/XMLPrefs.h"
 #include "playback/AviSynthScript.h"
+#include "playback/WindowPace.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/MediaReadPool.h"
@@ -873,6 +874,16 @@ void CQXPlayerVideo::UpdateVideoPosition() {
 
 void CQXPlayerVideo::DisplayModeChanged() {
   if (Lib()) Lib()->Lib_Video_DisplayModeChanged();
+}
+
+TGraphBuilder *CQXPlayerVideo::paced(TGraphBuilder *table) {
+  if (!table || !table->Lib_System_SetCallsWait) return table;
+  QCoreApplication *app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() != app->thread()) return table;
+  qx::windowpace::watch();
+  qx::windowpace::waited();
+  table->Lib_System_SetCallsWait(qx::windowpace::behind() ? 0 : 1);
+  return table;
 }
 
 int CQXPlayerVideo::NoticeCode(std::intptr_t lParam) {

@@ -840,6 +840,14 @@ KM_RENDERER_API HRESULT Lib_System_GetHeldFile(char16_t **text);
 typedef HRESULT (*PFN_Lib_System_GetHeldFile)(char16_t **text);
 #define KM_RENDERER_HELD_FILE_ENTRY_NAME "Lib_System_GetHeldFile"
 
+/* Addition: whether the calls the caller's thread makes from now on may wait for the engine's
+ * answer (non-zero, the default) or not (0): what they ask for then comes later, through what the
+ * engine reports. The player tells it with its window's calls, which do not wait while the
+ * window is behind its input. */
+KM_RENDERER_API HRESULT Lib_System_SetCallsWait(int32_t mayWait);
+typedef HRESULT (*PFN_Lib_System_SetCallsWait)(int32_t mayWait);
+#define KM_RENDERER_CALLS_WAIT_ENTRY_NAME "Lib_System_SetCallsWait"
+
 #ifdef __cplusplus
 }  /* extern "C" */
 #endif

@@ -235,6 +235,9 @@ class MpvEngine {
   void awaitRenderContextsFreed(mpv_handle *h);
   // False while a request to the core has gone unanswered for longer than a main thread waits.
   bool answering() const;
+  // Whether the calls the calling thread makes from now on may wait for the core (the player
+  // decides it for its window, which does not wait while it is behind its input).
+  static void setCallsWait(bool mayWait);
   // Instances left behind by take-overs and not let go yet.
   size_t leftBehind() const;
 

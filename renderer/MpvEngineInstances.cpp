@@ -5,7 +5,6 @@
 // take-over on the open's thread.
 #include "renderer/MpvEngine.h"
 #include "renderer/MpvEngineParts.h"
-#include "renderer/WindowPace.h"
 
 #include "renderer/KMRendererApi.h"
 #include "renderer/RegularFileStream.h"
@@ -97,7 +96,6 @@ bool MpvEngine::ensure() {
   // Once made, an instance is there for good (a take-over swaps it for another): no lock then,
   // so the window's thread never waits for an open that is making a fresh instance.
   if (mpv_) return true;
-  windowpace::watch();
   std::lock_guard<std::mutex> lock(initMutex_);
   if (mpv_) return true;
   mpv_handle *h = create();

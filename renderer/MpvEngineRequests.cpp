@@ -15,7 +15,7 @@ extern "C" {
 #include "renderer/DecoderLists.h"
 #include "renderer/RegularFileStream.h"
 #include "renderer/RendererLog.h"
-#include "renderer/WindowPace.h"
+#include "renderer/WaitPolicy.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -50,6 +50,10 @@ std::string nodeString(const Node *n) { return n && n->format == MPV_FORMAT_STRI
 
 // The open's own thread carries the ticket of its open: its waits end when the open is cancelled.
 thread_local const uint64_t *tOpenTicket = nullptr;
+// Whether the calls of this thread may wait (the player says so with its window's calls).
+thread_local bool tCallsWait = true;
+
+void MpvEngine::setCallsWait(bool mayWait) { tCallsWait = mayWait; }
 
 std::string toUtf8(const char16_t *text) {
   return text ? QString::fromUtf16(text).toStdString() : std::string();
@@ -124,19 +128,20 @@ const Node *Node::get(const char *key) const {
 
 bool MpvEngine::waitFor(const std::function<bool()> &done, int ms, bool capture) {
   std::unique_lock<std::mutex> lock(m_);
-  if (!onMainThread() || tOpenTicket) return cv_.wait_for(lock, std::chrono::milliseconds(ms), done);
+  const bool window = onMainThread() && !tOpenTicket;
   if (done()) return true;
-  if (capture) {
-    cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return done() || lateLocked() || held_.load(); });
-    return done();
-  }
-  // The window waits a short while at most, and not for what a core that does not answer would
-  // do; nor again while playback has not moved since an earlier wait ran out (held in its sound
-  // output): what it waited for comes later, through what is observed.
-  windowpace::waited();
-  if (mainWaitRanOutAt_ == progress_ || lateLocked() || windowpace::behind()) return false;
-  cv_.wait_for(lock, std::chrono::milliseconds(std::min(ms, kMainWaitMs)), [&] { return done() || lateLocked(); });
-  if (done()) return true;
+  WaitState state;
+  state.late = lateLocked();
+  state.held = held_.load();
+  state.mayWait = tCallsWait;
+  state.ranOut = mainWaitRanOutAt_ == progress_;
+  const Caller caller = window ? (capture ? Caller::WindowPicture : Caller::Window) : tOpenTicket ? Caller::Open : Caller::Other;
+  const auto bound = waitBound(caller, state, std::chrono::milliseconds(ms));
+  if (bound.count() <= 0) return false;
+  // The window stops waiting once the core is found late (for a picture also once it is held):
+  // what it waited for comes later, through what is observed.
+  cv_.wait_for(lock, bound, [&] { return done() || (window && (lateLocked() || (capture && held_.load()))); });
+  if (done() || !window || capture) return done();
   if (mainWaitRanOutAt_ != progress_) logLine("the window does not wait longer for the engine: its result comes later");
   mainWaitRanOutAt_ = progress_;
   return false;
@@ -254,8 +259,9 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
   if (!h) return o;
   const bool onEvents = std::this_thread::get_id() == eventThread_.load();
   if (onEvents && inHook_) return requestInHook(h, r);
-  // The event thread never waits (it delivers the answers); the main thread waits a short while
-  // unless the core is already late; the open's thread waits long, until its open is cancelled.
+  // How long each caller waits is WaitPolicy.h's: the event thread for its own reads and the main
+  // thread a short while, unless the core is already late; the open's thread long, until its open
+  // is cancelled; other threads long, unless the core is found held.
   const uint64_t *ticket = tOpenTicket;
   // An open made on the main thread (tests do) waits as the open's own thread does.
   const bool main = !onEvents && onMainThread() && !ticket;
@@ -281,27 +287,25 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
     // for anything, each a short while, unless the core is already late (so that, while it does
     // not answer, the window's calls do not wait one after another); other threads but the
     // open's own do not wait once the core is found held.
-    if (onEvents) {
-      wait = r.kind == Request::Get && !held_.load() && !lateLocked();
-      bound = kBoundedReadWait;
-    } else if (main) {
-      // A picture's capture (a wait of its own, longer than the window's) is worth asking for
-      // only while the core is not found held, and waits the window's while an earlier request
-      // is late.
-      const bool capture = r.waitMs > kMainWaitMs;
-      windowpace::waited();
-      const bool late = lateLocked();
-      // While the window is behind its input it does not wait, but for a picture asked for.
-      const bool behind = !capture && windowpace::behind();
-      if (capture && held_.load()) {
-        o.error = MPV_ERROR_GENERIC;
-        return o;
-      }
-      wait = capture || (!late && !behind);
-      bound = std::chrono::milliseconds(capture && !late ? r.waitMs : kMainWaitMs);
-    } else {
-      wait = opens || !held_.load();
+    const Caller caller = onEvents ? Caller::Events
+                          : main   ? (r.waitMs > kMainWaitMs ? Caller::WindowPicture : Caller::Window)
+                          : opens  ? Caller::Open
+                                   : Caller::Other;
+    WaitState state;
+    state.late = lateLocked();
+    state.held = held_.load();
+    state.mayWait = tCallsWait;
+    state.read = r.kind == Request::Get;
+    const auto asked = onEvents ? kBoundedReadWait
+                        : main  ? std::chrono::milliseconds(r.waitMs > 0 ? r.waitMs : kMainWaitMs)
+                                : kPatientWait;
+    bound = waitBound(caller, state, asked);
+    // A picture is worth asking for only while the core is not found held.
+    if (caller == Caller::WindowPicture && bound.count() <= 0) {
+      o.error = MPV_ERROR_GENERIC;
+      return o;
     }
+    wait = bound.count() > 0;
     // Nothing piles up while the core does not answer: a read no one waits for is not asked
     // again while one of the same property is in flight, and a write or command no one waits
     // for goes untracked while another is unanswered (that one shows that the core is late).

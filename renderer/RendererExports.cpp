@@ -1235,6 +1235,11 @@ HRESULT Lib_System_GetNotify(int32_t *code) {
   return S_OK;
 }
 
+HRESULT Lib_System_SetCallsWait(int32_t mayWait) {
+  MpvEngine::setCallsWait(mayWait != 0);
+  return S_OK;
+}
+
 HRESULT Lib_System_GetHeldFile(char16_t **text) {
   if (!text) return E_POINTER;
   const std::string held = lib().engine.heldFile();

@@ -232,8 +232,7 @@ TEST_F(LateResults, APauseRightAfterAHandOffStandsWhileTheWindowIsBehindItsInput
   QFile::remove(arm);
   ASSERT_GE(done, 0) << "the second file did not open\n" << logTail();
   ASSERT_TRUE(taken) << "the window does not answer";
-  const QString renderer = QString::fromUtf8(qxtest::readFile(dataFile(QStringLiteral("QX_video.log"))));
-  EXPECT_TRUE(renderer.contains(QStringLiteral("the window is behind its input"))) << "the window kept up: nothing to see";
+  EXPECT_FALSE(sessionLogLines(log).filter(QStringLiteral("The window is behind its input")).isEmpty()) << "the window kept up: nothing to see";
   EXPECT_TRUE(waitForEngine(ipc, QStringLiteral("filename"), [](const QJsonValue &v) { return v.toString() == QStringLiteral("b.mkv"); }, 10000));
   EXPECT_TRUE(waitForPaused(ipc, true, 15000)) << "the pause did not stand\n" << logTail();
   QString status;

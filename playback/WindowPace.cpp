@@ -1,6 +1,6 @@
-#include "renderer/WindowPace.h"
+#include "playback/WindowPace.h"
 
-#include "renderer/RendererLog.h"
+#include "core/SessionLog.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -13,7 +13,7 @@
 #include <mutex>
 #include <thread>
 
-namespace km::windowpace {
+namespace qx::windowpace {
 
 namespace {
 
@@ -95,8 +95,7 @@ class BeatTaker : public QObject {
     if (late > kBehindMs && inputTaken.load() > b->inputBefore) {
       if (!behindNow.exchange(true) && !told_) {
         told_ = true;
-        logLine("the window is behind its input (" + std::to_string(late) +
-                " ms): its calls do not wait for the engine while it is");
+        LogMsgW(QStringLiteral(" The window is behind its input (%1 ms): its calls do not wait for the engine while it is").arg(late));
       }
       behindUntil = now + kBehindForMs;
     } else if (late <= kCaughtUpMs) {
@@ -163,4 +162,4 @@ bool behind() {
   return behindNow.load() || now < behindUntil.load();
 }
 
-}  // namespace km::windowpace
+}  // namespace qx::windowpace
