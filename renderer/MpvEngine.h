@@ -271,6 +271,8 @@ class MpvEngine {
   };
   // Sends `r` and waits for its answer as the calling thread may (see the header paragraph).
   Outcome request(const Request &r) const;
+  // Sends `r` to instance `h` under reply id `id` without waiting (libmpv's asynchronous call).
+  static int sendAsync(mpv_handle *h, uint64_t id, const Request &r);
   // The event thread inside the hook the core waits on: `r` answered directly.
   Outcome requestInHook(mpv_handle *h, const Request &r) const;
   // Event thread, for its own reads: takes mpv's events (as the event loop does) until the

@@ -253,6 +253,18 @@ MpvEngine::Outcome MpvEngine::requestInHook(mpv_handle *h, const Request &r) con
   return o;
 }
 
+int MpvEngine::sendAsync(mpv_handle *h, uint64_t id, const Request &r) {
+  switch (r.kind) {
+    case Request::Get:
+      return mpv_get_property_async(h, id, r.name, r.format);
+    case Request::Set:
+      return mpv_set_property_async(h, id, r.name, r.format, const_cast<void *>(r.data));
+    case Request::Command:
+      return mpv_command_async(h, id, const_cast<const char **>(r.argv));
+  }
+  return MPV_ERROR_INVALID_PARAMETER;
+}
+
 MpvEngine::Outcome MpvEngine::request(const Request &r) const {
   Outcome o;
   mpv_handle *h = mpv_;
@@ -344,18 +356,7 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
       }
     }
   }
-  int sent = MPV_ERROR_INVALID_PARAMETER;
-  switch (r.kind) {
-    case Request::Get:
-      sent = mpv_get_property_async(h, id, r.name, r.format);
-      break;
-    case Request::Set:
-      sent = mpv_set_property_async(h, id, r.name, r.format, const_cast<void *>(r.data));
-      break;
-    case Request::Command:
-      sent = mpv_command_async(h, id, const_cast<const char **>(r.argv));
-      break;
-  }
+  const int sent = sendAsync(h, id, r);
   if (sending.owns_lock()) sending.unlock();
   if (sent < 0) {
     std::lock_guard<std::mutex> lock(m_);
