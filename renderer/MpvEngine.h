@@ -21,6 +21,8 @@
 // creating its QApplication (Qt resets the locale); the engine also sets it right before
 // creating the mpv instance.
 #include <mpv/client.h>
+#include "renderer/EngineNode.h"
+#include "renderer/RequestBook.h"
 #include <sys/types.h>
 
 #include <atomic>
@@ -53,19 +55,6 @@ struct Track {
   int64_t channels = 0;
 };
 
-// A copy of an mpv_node (or of a plain value) that outlives the event it came with.
-struct Node {
-  mpv_format format = MPV_FORMAT_NONE;
-  std::string text;      // STRING; the bytes of a BYTE_ARRAY
-  double number = 0;     // DOUBLE
-  int64_t integer = 0;   // INT64, FLAG
-  std::vector<std::string> keys;  // NODE_MAP: the key of each item
-  std::vector<Node> items;        // NODE_ARRAY, NODE_MAP
-  // `data` points to a value of `format` as libmpv hands it out (a char * for STRING).
-  static Node of(mpv_format format, const void *data);
-  // The item of a map under `key`; null when there is none.
-  const Node *get(const char *key) const;
-};
 
 struct Chapter {
   std::string title;
@@ -284,20 +273,11 @@ class MpvEngine {
   bool writeInFlightLocked(const std::string &kind) const;
   // A write of the main thread that has one of its kind in flight: kept as the newest of its
   // kind (true), to be sent once that one is answered (sendMerged, event thread).
-  struct Merged {
-    uint64_t seq = 0;  // Request::seq
-    bool isCommand = false;
-    std::vector<std::string> args;  // a command
-    std::string name;               // a property write
-  };
+  using Merged = RequestBook::Merged;
   bool mergeLocked(const std::string &kind, Merged merged);
   // commandRet with a merged command's own Request::seq (0: one asked for now).
   int sendCommand(const std::vector<std::string> &args, Node &result, int waitMs, bool streamFile, uint64_t seq);
   void sendMerged(const std::string &kind);
-  std::map<std::string, Merged> merged_;  // m_: the newest write of each kind held back
-  uint64_t writeSeq_ = 0;                  // m_: the last Request::seq given
-  mutable std::map<std::string, uint64_t> sentSeq_;  // m_: the newest Request::seq sent of each kind
-  mutable std::mutex sendTurn_;  // held while a write of a kind is registered and sent (before m_)
   // Under m_: the value of the newest write of property `name` held back or sent and not
   // answered yet (what the property is about to be); false when there is none.
   bool writtenInFlightLocked(const char *name, Node &value) const;
@@ -398,16 +378,7 @@ class MpvEngine {
   // `out` is a double or an int (flag); `answeredAt` is set to eventsSeen_ at the answer.
   bool readBounded(const char *name, mpv_format format, void *out, bool *late = nullptr,
                    uint64_t *answeredAt = nullptr) const;
-  // A property value as written, to be written again on a fresh instance.
-  struct Written {
-    mpv_format format = MPV_FORMAT_STRING;  // or FLAG, DOUBLE, INT64, NODE_ARRAY (of strings)
-    std::string text;
-    double number = 0;
-    std::vector<std::string> list;
-    bool operator==(const Written &o) const {
-      return format == o.format && text == o.text && number == o.number && list == o.list;
-    }
-  };
+  using Written = km::Written;
   // `seq`: a merged write's own Request::seq (0: a write asked for now).
   int set(const char *name, Written value, uint64_t seq = 0);
   static int setOn(mpv_handle *h, const char *name, const Written &value);
@@ -416,7 +387,6 @@ class MpvEngine {
   void rememberLocked(const char *name, const Written &value);  // writtenMutex_ held
   std::mutex writtenMutex_;
   std::vector<std::pair<std::string, Written>> written_;  // in the order first written
-  std::map<std::string, Written> mergedValues_;  // m_: the value of each held-back property write
   // Sends `value` of `name` to instance `h` without waiting (a take-over's fresh instance).
   static void setAsyncOn(mpv_handle *h, const char *name, const Written &value);
   std::function<void()> onRenewed_;  // guarded by m_
@@ -478,28 +448,9 @@ class MpvEngine {
   // served while the core is late.
   mutable std::map<std::string, Node> eventReads_;
   bool eventsEnded_ = false;  // the instance shut down while the event thread pumped (event thread)
-  // Requests sent to mpv and not yet answered (by reply id); `abandoned_` counts those whose
-  // sender gave up waiting. Guarded by m_.
-  struct Answer {
-    bool answered = false;
-    bool waiting = true;    // its sender waits for it
-    bool timedOut = false;  // its sender gave up waiting (counted in abandoned_)
-    int error = 0;
-    Node value;
-    uint64_t at = 0;
-    std::chrono::steady_clock::time_point sent;
-    // The observed property a read asks for, whose answer (in mpv's order of events, so newer
-    // than every change seen before it) also becomes what the event thread last saw of it.
-    const char *seen = nullptr;
-    std::string read;   // the property a read asks for
-    std::string merge;  // the kind of a write (Request::merge)
-    std::string written;  // the property a write sets
-    Node writtenValue;    // the value it sets
-    bool streamFile = false;  // a stream file's addition no one waited for: the window is told
-  };
-  mutable std::map<uint64_t, Answer> answers_;
-  mutable uint64_t lastReadId_ = 0;
-  mutable size_t abandoned_ = 0;
+  // The requests sent and not answered yet, and the writes held back (see RequestBook).
+  using Answer = RequestBook::Answer;
+  mutable RequestBook book_;  // m_
   std::atomic<std::thread::id> eventThread_{};
   bool inHook_ = false;  // the event thread runs the hook the core waits on (event thread only)
   // What the event thread last saw of the observed properties that are read as a whole.

@@ -91,9 +91,9 @@ void MpvEngine::watchCore() {
     std::lock_guard<std::mutex> lock(m_);
     loaded = currentGeneration_.load() != 0 || openingGeneration_.load() != 0;
     // Asked only while a file plays: a paused or idle player costs no wake-ups for it.
-    probe = loaded && !pause_ && now - lastProbe_ >= kProbeEvery && answers_.empty();
+    probe = loaded && !pause_ && now - lastProbe_ >= kProbeEvery && book_.answers.empty();
     late = false;
-    for (const auto &[id, a] : answers_)
+    for (const auto &[id, a] : book_.answers)
       if (!a.answered && now - a.sent >= kHeldAfter) late = true;
     if (lateLocked()) cv_.notify_all();  // waits of the main thread end
     path = mediaPath_;

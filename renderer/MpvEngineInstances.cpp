@@ -186,16 +186,16 @@ bool MpvEngine::replaceStuckInstance(const std::set<pid_t> &held) {
       timePos_ = duration_ = paused_ = Reported();
       // The stuck instance answers no request any more: those no one waits for are forgotten,
       // and a sender still waiting wakes with a failed request (it removes its own entry).
-      for (auto it = answers_.begin(); it != answers_.end();) {
+      for (auto it = book_.answers.begin(); it != book_.answers.end();) {
         if (!it->second.waiting) {
-          it = answers_.erase(it);
+          it = book_.answers.erase(it);
           continue;
         }
         if (!it->second.answered) it->second.error = MPV_ERROR_GENERIC;
         it->second.answered = true;
         ++it;
       }
-      abandoned_ = 0;
+      book_.abandoned = 0;
       held_ = false;
       seen_.clear();
       scalerThreads_ = 0;

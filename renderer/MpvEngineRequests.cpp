@@ -1,6 +1,6 @@
 // Requests to the engine's core and what is served to their callers: every read, write and
 // command goes through request() as libmpv's asynchronous requests, and the event thread hands
-// the answers over (answers_). The main thread waits a short while, other threads longer; when
+// the answers over (book_.answers). The main thread waits a short while, other threads longer; when
 // the core is late, reads are served from what the event thread last saw (seen_, the reports of
 // position, length and pause). Runs on any calling thread; the answers come on the event thread.
 #include "renderer/MpvEngine.h"
@@ -200,13 +200,7 @@ bool MpvEngine::readBounded(const char *name, mpv_format format, void *out, bool
   return true;
 }
 
-bool MpvEngine::lateLocked() const {
-  if (abandoned_) return true;
-  const auto now = std::chrono::steady_clock::now();
-  for (const auto &[id, a] : answers_)
-    if (!a.answered && now - a.sent > kBoundedReadWait) return true;
-  return false;
-}
+bool MpvEngine::lateLocked() const { return book_.late(kBoundedReadWait); }
 
 bool MpvEngine::answering() const {
   std::lock_guard<std::mutex> lock(m_);
@@ -288,7 +282,7 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
   const auto sentAt = std::chrono::steady_clock::now();
   // Writes of a kind reach the core in the order they were asked for: one is registered and sent
   // before the next begins (a merged one sent late never overtakes a newer one).
-  std::unique_lock<std::mutex> sending(sendTurn_, std::defer_lock);
+  std::unique_lock<std::mutex> sending(book_.sendTurn, std::defer_lock);
   if (!r.merge.empty()) sending.lock();
   {
     std::lock_guard<std::mutex> lock(m_);
@@ -328,21 +322,17 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
     }
     // A write asked for before a newer one of its kind that is sent already (a merged one whose
     // turn came late) is dropped: the newer one holds.
-    if (!r.merge.empty() && r.seq) {
-      uint64_t &newest = sentSeq_[r.merge];
-      if (newest > r.seq) {
-        o.error = 0;
-        return o;
-      }
-      newest = r.seq;
+    if (!r.merge.empty() && r.seq && !book_.mayBeSent(r.merge, r.seq)) {
+      o.error = 0;
+      return o;
     }
     bool untracked = false;
     if (!wait && r.kind != Request::Get && r.merge.empty() && !r.streamFile)
-      for (const auto &[other, a] : answers_)
+      for (const auto &[other, a] : book_.answers)
         if (!a.answered && !a.waiting && a.read.empty()) untracked = true;
-    id = untracked ? kCommandNoAnswer : kFirstReadId + ++lastReadId_;
+    id = untracked ? kCommandNoAnswer : kFirstReadId + ++book_.lastId;
     if (!untracked) {
-      Answer &a = answers_[id];
+      Answer &a = book_.answers[id];
       a.waiting = wait;
       a.sent = sentAt;
       a.merge = r.merge;
@@ -360,7 +350,7 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
   if (sending.owns_lock()) sending.unlock();
   if (sent < 0) {
     std::lock_guard<std::mutex> lock(m_);
-    answers_.erase(id);
+    book_.answers.erase(id);
     o.error = sent;
     return o;
   }
@@ -372,16 +362,16 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
     return o;
   }
   const auto answered = [this, id] {
-    auto it = answers_.find(id);
-    return it == answers_.end() || it->second.answered;
+    auto it = book_.answers.find(id);
+    return it == book_.answers.end() || it->second.answered;
   };
   if (onEvents) const_cast<MpvEngine *>(this)->pumpUntil(h, answered, sentAt + bound);
   std::unique_lock<std::mutex> lock(m_);
   if (!onEvents)
     cv_.wait_for(lock, bound,
                  [&] { return answered() || (ticket && unloads_ != *ticket) || (!main && !opens && held_.load()); });
-  auto it = answers_.find(id);
-  if (it == answers_.end()) {  // the instance shut down meanwhile
+  auto it = book_.answers.find(id);
+  if (it == book_.answers.end()) {  // the instance shut down meanwhile
     o.error = MPV_ERROR_GENERIC;
     return o;
   }
@@ -391,7 +381,7 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
     // wait for the core.
     a.waiting = false;
     a.timedOut = true;
-    ++abandoned_;
+    ++book_.abandoned;
     lock.unlock();
     o.late = true;
     o.error = notWaited;
@@ -404,9 +394,9 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
   o.error = a.error;
   o.value = std::move(a.value);
   o.at = a.at;
-  answers_.erase(it);
+  book_.answers.erase(it);
   // A write of its kind merged while this one was in flight goes now.
-  const bool mergedMeanwhile = !r.merge.empty() && merged_.count(r.merge);
+  const bool mergedMeanwhile = !r.merge.empty() && book_.merged.count(r.merge);
   lock.unlock();
   if (mergedMeanwhile) const_cast<MpvEngine *>(this)->sendMerged(r.merge);
   return o;
@@ -432,40 +422,11 @@ bool MpvEngine::pumpUntil(mpv_handle *h, const std::function<bool()> &answered,
   }
 }
 
-bool MpvEngine::readInFlightLocked(const char *name) const {
-  if (!name) return false;
-  for (const auto &[id, a] : answers_)
-    if (!a.answered && a.read == name) return true;
-  return false;
-}
+bool MpvEngine::readInFlightLocked(const char *name) const { return book_.readInFlight(name); }
 
-bool MpvEngine::writeInFlightLocked(const std::string &kind) const {
-  for (const auto &[id, a] : answers_)
-    if (!a.answered && a.merge == kind) return true;
-  return false;
-}
+bool MpvEngine::writeInFlightLocked(const std::string &kind) const { return book_.writeInFlight(kind); }
 
-bool MpvEngine::writtenInFlightLocked(const char *name, Node &value) const {
-  if (!name) return false;
-  if (auto it = mergedValues_.find(name); it != mergedValues_.end()) {
-    const Written &w = it->second;
-    value = Node();
-    value.format = w.format;
-    value.text = w.text;
-    value.number = w.number;
-    value.integer = w.format == MPV_FORMAT_FLAG ? w.number != 0 : int64_t(w.number);
-    return w.format == MPV_FORMAT_FLAG || w.format == MPV_FORMAT_DOUBLE || w.format == MPV_FORMAT_INT64 ||
-           w.format == MPV_FORMAT_STRING;
-  }
-  // Ids grow in the order sent, and the core answers in that order: the last one unanswered is
-  // the newest.
-  for (auto it = answers_.rbegin(); it != answers_.rend(); ++it)
-    if (!it->second.answered && it->second.written == name) {
-      value = it->second.writtenValue;
-      return value.format != MPV_FORMAT_NONE;
-    }
-  return false;
-}
+bool MpvEngine::writtenInFlightLocked(const char *name, Node &value) const { return book_.writtenInFlight(name, value); }
 
 void MpvEngine::writeAnsweredLocked(const std::string &name, const Node &value) {
   if (name != "pause" || value.format != MPV_FORMAT_FLAG) return;
@@ -519,7 +480,7 @@ int MpvEngine::sendCommand(const std::vector<std::string> &args, Node &result, i
     r.merge = mergeKindOf(args);
     std::lock_guard<std::mutex> lock(m_);
     if (!r.merge.empty()) {
-      r.seq = seq ? seq : ++writeSeq_;
+      r.seq = seq ? seq : book_.nextSeq();
       Merged m;
       m.seq = r.seq;
       m.isCommand = true;
@@ -542,11 +503,11 @@ bool MpvEngine::mergeLocked(const std::string &kind, Merged merged) {
   if (!held_.load() || !writeInFlightLocked(kind)) {
     // One left from an instance that was replaced (or an answer taken by its waiter): this one
     // is newer.
-    merged_.erase(kind);
-    mergedValues_.erase(kind);
+    book_.merged.erase(kind);
+    book_.mergedValues.erase(kind);
     return false;
   }
-  merged_[kind] = std::move(merged);
+  book_.merged[kind] = std::move(merged);
   return true;
 }
 
@@ -555,13 +516,13 @@ void MpvEngine::sendMerged(const std::string &kind) {
   Written value;
   {
     std::lock_guard<std::mutex> lock(m_);
-    auto it = merged_.find(kind);
-    if (it == merged_.end()) return;
+    auto it = book_.merged.find(kind);
+    if (it == book_.merged.end()) return;
     m = std::move(it->second);
-    merged_.erase(it);
+    book_.merged.erase(it);
     if (!m.isCommand) {
-      value = mergedValues_[kind];
-      mergedValues_.erase(kind);
+      value = book_.mergedValues[kind];
+      book_.mergedValues.erase(kind);
     }
   }
   Node result;
@@ -577,12 +538,12 @@ int MpvEngine::set(const char *name, Written value, uint64_t seq) {
   const bool merges = std::this_thread::get_id() == eventThread_.load() || onMainThread();
   if (merges) {
     std::lock_guard<std::mutex> lock(m_);
-    if (!seq) seq = ++writeSeq_;
+    if (!seq) seq = book_.nextSeq();
     Merged m;
     m.seq = seq;
     m.name = name;
     if (mergeLocked(name, std::move(m))) {
-      mergedValues_[name] = value;
+      book_.mergedValues[name] = value;
       std::lock_guard<std::mutex> written(writtenMutex_);
       rememberLocked(name, value);  // a fresh instance that takes over starts with it
       return wrote(kPending);
