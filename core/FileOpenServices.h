@@ -55,7 +55,7 @@ class FileOpenWindows {
   virtual void ShowHistory() = 0;
   // Chosen entries that a run before left to be recorded in the play history once their keys
   // are read: read and recorded now (at the start).
-  virtual void RecordPendingHistory() {}
+  virtual void RecordPendingHistory() = 0;
 };
 
 // The registered file-open windows; nullptr until that subsystem registers them.
