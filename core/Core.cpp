@@ -3,6 +3,7 @@
 #include "core/CmdLineHandoff.h"
 #include "core/CommandCatalogue.h"
 #include "core/DefaultPrefs.h"
+#include "core/ExitSaves.h"
 #include "core/HandoffChannel.h"
 #include "core/MainWindowServices.h"
 #include "core/ModelNames.h"
@@ -664,6 +665,23 @@ void TCore::StoreStateOnExit() {
 
 void TCore::FreeModules() {
   LogMsg("+Core.FreeModules");
+  {
+    // The exit's saves: the process's end (TExitSaves::EndExitAfterSaves) waits for them, and for
+    // nothing after them.
+    TExitSaves::TScope saving;
+    freeModulesSaving();
+  }
+  LogMsg("Core.Destroy: SndG.Free");
+  SndG.reset();
+  LogMsg("Core.Destroy: ModMgr.Free");
+
+  LogMsg("Core.Destroy: Renderer out!");
+  DShowHelper.reset();
+  MediaSettings.reset();
+  LogMsg("-Core.FreeModules");
+}
+
+void TCore::freeModulesSaving() {
   storingOnExit_ = true;
   if (frMain && Prefs) S::Zarar_PL_ShowPlExt.set(Prefs, frMain->ShowPlExt());
   if (frMain) frMain->StopWorkerThreads();
@@ -754,13 +772,10 @@ void TCore::FreeModules() {
   Center.reset();
   LogMsg("Core.Destroy: Prefs.Free");
   SavePrefs(true);
-  LogMsg("Core.Destroy: SndG.Free");
-  SndG.reset();
-  LogMsg("Core.Destroy: ModMgr.Free");
-
-  LogMsg("Core.Destroy: Renderer out!");
-  DShowHelper.reset();
-  MediaSettings.reset();
+  // What the settings store could not save yet (its lock held by another process).
+  qx::platform::RegistryStore::flushAtExit();
+  // A restart asked for starts before the process's end can come (see EndExitAfterSaves).
+  startRestart();
 
   // The files that could not be saved on the way out, told together; the window is gone.
   storingOnExit_ = false;
@@ -771,7 +786,6 @@ void TCore::FreeModules() {
                                     {qx::platform::DialogButton::Ok}, qx::platform::DialogButton::Ok);
     saveFailuresPending_.clear();
   }
-  LogMsg("-Core.FreeModules");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -799,7 +813,13 @@ void TCore::Destroy(bool endProcess) {
   SysHelper.reset();
   LogMsg("-Core.Destroy");
 
-  if (RestartOnExit) {
+  startRestart();
+  if (endProcess) std::_Exit(exitCode_);
+}
+
+void TCore::startRestart() {
+  if (!RestartOnExit || std::exchange(restartStarted_, true)) return;
+  {
     // The new copy waits for this process's end, which frees the channel and the session log.
     QProcess restart;
     restart.setProgram(programPath_);
@@ -810,5 +830,4 @@ void TCore::Destroy(bool endProcess) {
     if (!restart.startDetached())
       LogMsgW(QStringLiteral("!Core.Destroy: unable to restart ") + programPath_);
   }
-  if (endProcess) std::_Exit(exitCode_);
 }

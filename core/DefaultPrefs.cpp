@@ -6,6 +6,7 @@
 #include "core/XMLPrefs.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/UserFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,20 +31,24 @@ QString orDefault(const QString &value, QString (*fallback)()) {
   return value.isEmpty() ? fallback() : value;
 }
 
+// Far above any settings document the player writes (the reader's own bound).
+constexpr qint64 kMaxKeptSettingsBytes = qint64(512) << 20;
+
 // Keeps `file` as `file` + ".old" (replacing an older copy). An older copy is replaced only by
 // a complete one: when `file` cannot be read or the copy cannot be written, it stays. Logged
 // either way.
 void keepOldSettings(const QString &file) {
-  if (file.isEmpty() || !QFile::exists(file)) return;
+  if (file.isEmpty()) return;
+  // Read through the module for the user's files: a FIFO or device in its place (also behind a
+  // link) is never opened, nor read without end, and a file that does not answer is left.
+  const qx::platform::TUserFileRead old = qx::platform::ReadUserFile(file, kMaxKeptSettingsBytes, qx::platform::kDataFileWaitMs);
+  if (old.answer == qx::platform::FileAnswer::Answered && !old.exists) return;
   const QString backup = file + QLatin1String(kPrefsBackupSuffix);
-  QFile source(file);
-  bool ok = source.open(QIODevice::ReadOnly);
-  QByteArray data;
-  if (ok) {
-    data = source.readAll();
-    ok = source.error() == QFileDevice::NoError;
+  if (!old.ok()) {
+    LogMsgW(QStringLiteral("!The old settings are not kept: ") + file + QLatin1Char(' ') + old.why);
+    return;
   }
-  if (ok) ok = qx::platform::writePrivateFileAtomically(backup, data);
+  const bool ok = qx::platform::writePrivateFileAtomically(backup, old.bytes);
   if (ok)
     LogMsgW(QStringLiteral(" Old settings kept as ") + backup);
   else
@@ -158,7 +163,8 @@ bool LoadPrefs(CXMLPrefs &prefs, const QString &dataDir, const PrefsHooks &hooks
   const QString folder = orDefault(dataDir, qx::platform::userDataRoot);
   if (!QDir().mkpath(folder)) LogMsgW(QStringLiteral("!Unable to create the data folder ") + folder);
   const QString file = QDir(folder).filePath(QLatin1String(kPrefsFileName));
-  if (QFile::exists(file)) {
+  // A settings file that does not answer (a link to a share that stopped) is taken as unreadable.
+  if (qx::platform::UserFileExists(file, qx::platform::kDataFileWaitMs).value_or(true)) {
     QString why;
     if (prefs.LoadPrefsFromFile(file, QStringLiteral("APP"), &why)) {
       if (SettingsMarkerConsumed) S::App_Portable.set(prefs, false);

@@ -3,6 +3,7 @@
 #include "core/SessionLog.h"
 #include "core/VersionInfo.h"
 #include "platform/Files.h"
+#include "platform/UserFiles.h"
 
 #include <QFile>
 #include <QStringList>
@@ -195,16 +196,17 @@ bool CXMLPrefs::LoadPrefsFromFile(const QString &fileName, const QString &rootNa
   if (!m_fileName.isEmpty()) SaveLocked(QString(), nullptr);
   m_rootName = rootName;
   m_doc.reset();
-  if (QFile::exists(fileName)) {
-    // Only a regular file is read: a FIFO, device or /proc file in its place would block.
-    QByteArray bytes;
-    QString why;
-    if (!qx::platform::readRegularFile(fileName, kMaxSettingsFileBytes, &bytes, &why)) {
-      if (error) *error = fileName + QLatin1Char(' ') + why;
+  // Read through the module for the user's files: only a regular file is read (a FIFO, device or
+  // /proc file in its place, also behind a link, would block), within a bounded wait.
+  const qx::platform::TUserFileRead read =
+      qx::platform::ReadUserFile(fileName, kMaxSettingsFileBytes, qx::platform::kDataFileWaitMs);
+  if (read.answer != qx::platform::FileAnswer::Answered || read.exists) {
+    if (!read.ok()) {
+      if (error) *error = fileName + QLatin1Char(' ') + read.why;
       m_fileName.clear();
       return false;
     }
-    if (!parseInto(m_doc, bytes, error)) {
+    if (!parseInto(m_doc, read.bytes, error)) {
       m_fileName.clear();
       return false;
     }
