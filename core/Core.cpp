@@ -317,9 +317,9 @@ void TCore::ShowGUI() {
   const QString refused = qx::platform::writesRefusedFor(GetDataDir());
   if (!refused.isEmpty()) Alert(Translate("Core.DataDirNotPrivate").replace(QStringLiteral("%s"), refused), true, 0);
   // Settings that could not be read were replaced by the defaults; the old file is kept.
-  const QString unreadable = TakeUnreadablePrefsFile();
-  if (!unreadable.isEmpty())
-    Alert(CantOpenText(unreadable) + QLatin1Char('\n') + unreadable + QLatin1String(kPrefsBackupSuffix), true, 0);
+  QString kept;
+  const QString unreadable = TakeUnreadablePrefsFile(&kept);
+  if (!unreadable.isEmpty()) Alert(CantOpenText(unreadable) + QLatin1Char('\n') + kept, true, 0);
   // The single-copy lock could not be used: the start went on without waiting, and says why.
   if (Proxy && !Proxy->LockProblem().isEmpty())
     Alert(Translate("Core.HandoffLockUnusable").replace(QStringLiteral("%s"), Proxy->LockProblem()), true, 0);

@@ -16,6 +16,7 @@
 #include <QTemporaryFile>
 
 #include <mutex>
+#include <utility>
 
 namespace S = qx::settings;
 
@@ -36,23 +37,26 @@ constexpr qint64 kMaxKeptSettingsBytes = qint64(512) << 20;
 
 // Keeps `file` as `file` + ".old" (replacing an older copy). An older copy is replaced only by
 // a complete one: when `file` cannot be read or the copy cannot be written, it stays. Logged
-// either way.
-void keepOldSettings(const QString &file) {
-  if (file.isEmpty()) return;
+// either way; false, with the reason in `why`, when no copy was made.
+bool keepOldSettings(const QString &file, QString *why = nullptr) {
+  if (file.isEmpty()) return false;
   // Read through the module for the user's files: a FIFO or device in its place (also behind a
   // link) is never opened, nor read without end, and a file that does not answer is left.
   const qx::platform::TUserFileRead old = qx::platform::ReadUserFile(file, kMaxKeptSettingsBytes, qx::platform::kDataFileWaitMs);
-  if (old.answer == qx::platform::FileAnswer::Answered && !old.exists) return;
+  if (old.answer == qx::platform::FileAnswer::Answered && !old.exists) return false;
   const QString backup = file + QLatin1String(kPrefsBackupSuffix);
   if (!old.ok()) {
     LogMsgW(QStringLiteral("!The old settings are not kept: ") + file + QLatin1Char(' ') + old.why);
-    return;
+    if (why) *why = old.why;
+    return false;
   }
-  const bool ok = qx::platform::writePrivateFileAtomically(backup, old.bytes);
-  if (ok)
-    LogMsgW(QStringLiteral(" Old settings kept as ") + backup);
-  else
+  if (!qx::platform::writePrivateFileAtomically(backup, old.bytes)) {
     LogMsgW(QStringLiteral("!Unable to keep the old settings as ") + backup);
+    if (why) *why = QStringLiteral("cannot be kept as ") + backup;
+    return false;
+  }
+  LogMsgW(QStringLiteral(" Old settings kept as ") + backup);
+  return true;
 }
 
 bool folderWritable(const QString &dir) {
@@ -149,12 +153,13 @@ QString LanguageNameForLocale(int qlocaleLanguage) {
 }
 
 namespace {
-QString g_unreadablePrefs;
+QString g_unreadablePrefs, g_unreadableKept;
 }  // namespace
 
-QString TakeUnreadablePrefsFile() {
+QString TakeUnreadablePrefsFile(QString *kept) {
   QString file;
   std::swap(file, g_unreadablePrefs);
+  if (kept) *kept = std::exchange(g_unreadableKept, QString());
   return file;
 }
 
@@ -171,7 +176,8 @@ bool LoadPrefs(CXMLPrefs &prefs, const QString &dataDir, const PrefsHooks &hooks
       return true;
     }
     LogMsgW(QStringLiteral(" Unable to Load Prefs: Prefs.LoadPrefsFromFile failed (") + why + QLatin1Char(')'));
-    keepOldSettings(file);
+    QString notKept;
+    g_unreadableKept = keepOldSettings(file, &notKept) ? file + QLatin1String(kPrefsBackupSuffix) : file + QLatin1Char(' ') + notKept;
     g_unreadablePrefs = file;
   } else {
     LogMsgW(QStringLiteral(" Unable to Load Prefs: File is not exists"));

@@ -210,15 +210,16 @@ TEST_F(DeadShareExit, ASettingsFileLinkedToAFifoOrDeviceStartsOnDefaults) {
   for (const auto &c : cases) {
     const QString name = QString::fromLatin1(c.name);
     SCOPED_TRACE((name + QStringLiteral(" -> ") + c.target).toStdString());
-    QDir(xdg + QStringLiteral("/Velvane")).removeRecursively();
-    QDir(config).removeRecursively();
     const QString path = name.startsWith(u'@') ? config + QStringLiteral("/Velvane/") + name.mid(1) : dataFile(name);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QDir().mkpath(xdg + QStringLiteral("/Velvane"));
-    ASSERT_TRUE(QFile::link(c.target, path));
     const QString file = QFileInfo(path).fileName();
     for (const bool duringStart : {true, false}) {
       SCOPED_TRACE(duringStart ? "SIGTERM during the start" : "a whole start, then Escape");
+      // Each start meets the link anew (the exit before replaced it by the file it saved).
+      QDir(xdg + QStringLiteral("/Velvane")).removeRecursively();
+      QDir(config).removeRecursively();
+      QDir().mkpath(QFileInfo(path).absolutePath());
+      QDir().mkpath(xdg + QStringLiteral("/Velvane"));
+      ASSERT_TRUE(QFile::link(c.target, path));
       QProcess *p = startHeld({});
       // What the start says of the file.
       const auto saysWhy = [&] {
