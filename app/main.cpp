@@ -25,7 +25,7 @@
 namespace {
 // How long the process may take to end after the exit's saves (letting go of the engine and the
 // modules) before it is ended as it stands.
-constexpr int kExitAfterSavesMs = 300;
+constexpr int kExitAfterSavesMs = 500;
 // The renderer library finds this entry point with dlsym; keep it linked.
 [[maybe_unused]] auto *const kPostMessageEntry = &QX_PostMessage;
 

@@ -16,6 +16,7 @@
 #include "platform/Paths.h"
 #include "platform/RegistryStore.h"
 #include "platform/SpareThreads.h"
+#include "platform/UserFiles.h"
 
 #include <QApplication>
 #include <QFile>
@@ -241,20 +242,15 @@ void TCore::StartRecentPathsLoading() {
   const QString path = GetDataDir() + QStringLiteral("LP.txt");
   recentPathsLoading_ = QtConcurrent::run(qx::platform::LongJobPool(), [this, path]() {
     QStringList list;
-    QFile f(path);
-    if (!f.exists()) {
+    // The list is short (the open windows read 1 MiB of it at most): a larger file, one that is
+    // no regular file or one that does not answer (the exit's save waits for this read) is not
+    // read and so never written over.
+    const qx::platform::TUserFileRead read = qx::platform::ReadUserFile(path, kMaxRecentPathsBytes, qx::platform::kDataFileWaitMs);
+    if (read.answer == qx::platform::FileAnswer::Answered && !read.exists) {
       qx::platform::createPrivateFile(path);
       return list;
     }
-    // The list is short (the open windows read 1 MiB of it at most): a larger file, or one that
-    // is no regular file, is not read and so never written over.
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > kMaxRecentPathsBytes) {
-      recentPathsRefused_ = true;
-      return list;
-    }
-    QByteArray bytes;
-    if (qx::platform::readRegularFile(path, kMaxRecentPathsBytes, &bytes)) list = qx::platform::readTextLines(bytes);
+    if (read.ok()) list = qx::platform::readTextLines(read.bytes);
     else recentPathsRefused_ = true;
     return list;
   });
@@ -350,18 +346,16 @@ void TCore::RestorePlaylistBackup() {
   try {
     const QString dir = GetDataDir();
     const QString bak = dir + QStringLiteral("QX.qxp.bak");
-    if (!QFileInfo::exists(bak)) return;
+    // Read through the module for the user's files: a FIFO or device in its place (also behind a
+    // link) is never opened, and one that does not answer is left for a later start.
+    constexpr qint64 kMaxBackupBytes = qint64(256) << 20;
+    const qx::platform::TUserFileRead in = qx::platform::ReadUserFile(bak, kMaxBackupBytes, qx::platform::kDataFileWaitMs);
+    if (in.answer == qx::platform::FileAnswer::Answered && !in.exists) return;
     const QString qxp = dir + QStringLiteral("QX.qxp");
-    QFile in(bak);
     bool copied = false;
-    if (in.open(QIODevice::ReadOnly)) {
-      const QByteArray bytes = in.readAll();
-      in.close();
-      if (qx::platform::writeFileAtomically(qxp, bytes)) {
-        QFile check(qxp);
-        copied = check.open(QIODevice::ReadOnly) && check.readAll() == bytes;
-      }
-    }
+    if (!in.ok()) LogMsgW(QStringLiteral("Core.LoadModules: the playlist's backup ") + bak + QLatin1Char(' ') + in.why);
+    else if (qx::platform::writeFileAtomically(qxp, in.bytes))
+      copied = qx::platform::ReadUserFile(qxp, kMaxBackupBytes, qx::platform::kDataFileWaitMs).bytes == in.bytes;
     if (copied) {
       LogMsg("Core.LoadModules: Playlist has been restored from backup");
       QFile::remove(bak);

@@ -46,7 +46,7 @@ bool keepOldSettings(const QString &file, QString *why = nullptr) {
   if (old.answer == qx::platform::FileAnswer::Answered && !old.exists) return false;
   const QString backup = file + QLatin1String(kPrefsBackupSuffix);
   if (!old.ok()) {
-    LogMsgW(QStringLiteral("!The old settings are not kept: ") + file + QLatin1Char(' ') + old.why);
+    LogMsgW(QStringLiteral("!Unable to keep the old settings as ") + backup + QStringLiteral(": ") + file + QLatin1Char(' ') + old.why);
     if (why) *why = old.why;
     return false;
   }

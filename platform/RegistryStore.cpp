@@ -234,12 +234,14 @@ QByteArray encoded(const QString &path) { return QFile::encodeName(path); }
 // the file keeps its place), else a copy. The file's own name is left to the caller. Empty when
 // kept (or already kept under that name), else why not.
 QString keepAside(const QString &file, const QString &aside) {
-  // Only a regular file is kept: a second name of a FIFO or device (a link to one in the file's
-  // place) would be a second way into it, and a copy would open it.
-  const TUserFileLook look = LookAtUserFile(file, kDataFileWaitMs);
-  if (look.answer == FileAnswer::NotAnswering) return QStringLiteral("it does not answer");
-  if (look.exists && !look.isFile) return QStringLiteral("it is not a regular file");
+  // Through a link, only a regular file is kept: a second name of the FIFO or device a link leads
+  // to would be a second way into the user's own, and a copy would open it.
   QFileInfo info(file);
+  if (info.isSymLink()) {
+    const TUserFileLook look = LookAtUserFile(file, kDataFileWaitMs);
+    if (look.answer == FileAnswer::NotAnswering) return QStringLiteral("it does not answer");
+    if (look.exists && !look.isFile) return QStringLiteral("it leads to no regular file");
+  }
   const QString target = info.isSymLink() ? info.canonicalFilePath() : file;
   struct stat a, b;
   if (::stat(encoded(target).constData(), &a) == 0 && ::stat(encoded(aside).constData(), &b) == 0 &&

@@ -187,8 +187,8 @@ TEST_F(DeadShareExit, TheMainPathsOverADeadShareNeverHoldTheWindow) {
   EXPECT_EQ(heldOnWindowThread(p->processId()), QStringList());
 }
 
-// The settings file, the per-file settings or the settings store is a link to a FIFO or to a
-// character device. The player starts on defaults and says why; nothing reads the device (the
+// The settings file, the per-file settings, the settings store or the kept list's backup is a
+// link to a FIFO or to a character device. The player starts on defaults and says why; nothing reads the device (the
 // process reads far less than a copy of it would), nothing gives the FIFO a second name, and
 // SIGTERM while the start runs ends the process.
 TEST_F(DeadShareExit, ASettingsFileLinkedToAFifoOrDeviceStartsOnDefaults) {
@@ -206,6 +206,7 @@ TEST_F(DeadShareExit, ASettingsFileLinkedToAFifoOrDeviceStartsOnDefaults) {
       {"QX.xml", fifo}, {"QX.xml", QStringLiteral("/dev/zero")},
       {"ms.xml", fifo}, {"ms.xml", QStringLiteral("/dev/zero")},
       {"@HKCU.json", fifo}, {"@HKCU.json", QStringLiteral("/dev/zero")},
+      {"QX.qxp.bak", fifo}, {"QX.qxp.bak", QStringLiteral("/dev/zero")},
   };
   for (const auto &c : cases) {
     const QString name = QString::fromLatin1(c.name);
