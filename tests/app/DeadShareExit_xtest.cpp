@@ -157,16 +157,20 @@ TEST_F(DeadShareExit, ASubtitleHandedOverFromADeadShareIsSaidNotToAnswer) {
   }
 }
 
-// The player's main paths with every file the user names on the share: a film of it handed over
-// while a local one plays (its open is held), another added, the information window asked for,
-// then the exit. None of the held calls is the window's thread's, the window answers throughout,
-// and the exit ends within 1 s.
+// The player's main paths with every file the user names on the share: a kept list read at start
+// with a local film (played) and an entry of the share, a film of the share handed over while the
+// local one plays (its open is held), another added, the information window asked for, then the
+// exit. None of the held calls is the window's thread's, the window answers throughout, and the
+// exit ends within 1 s.
 TEST_F(DeadShareExit, TheMainPathsOverADeadShareNeverHoldTheWindow) {
   const QString film = patternClip(QStringLiteral("local.mkv"), 60);
   ASSERT_FALSE(film.isEmpty());
-  QProcess *p = startHeld({film});
+  keepList({film + QStringLiteral("\r\n>L"), share + QStringLiteral("/kept.mkv")});
+  QProcess *p = startHeld({});
   const quint64 w = findWindow(QStringLiteral("Velvane"), 60000);
   ASSERT_NE(w, 0u) << logTail();
+  ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible"), 30000)) << logTail();
+  key(w, QStringLiteral("x"));  // play
   ASSERT_TRUE(waitForPositionMoved(ipc, 30000)) << "the film does not play\n" << logTail();
   const QString dead = share + QStringLiteral("/film.mkv");
   QProcess *handoff = start({dead});
