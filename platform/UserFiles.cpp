@@ -114,6 +114,7 @@ TUserFileRead ReadUserFile(const QString &path, qint64 cap, int waitMs) {
           return r;
         }
         // Read to its end, never past the bound (the file may grow while it is read).
+        r.bytes.reserve(qsizetype(std::min(r.size, cap)) + 1);
         char chunk[65536];
         ssize_t n = 0;
         while (r.bytes.size() <= cap && (n = ::read(fd, chunk, sizeof chunk)) != 0) {

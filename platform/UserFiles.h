@@ -22,9 +22,10 @@ namespace qx::platform {
 
 // The longest the window's thread or the exit waits for one look or read.
 constexpr int kUserFileWaitMs = 300;
-// The longest a read of one of the player's own data files (settings, the settings store) waits:
-// they are read whole at start, and a large one on a slow disk takes a while.
-constexpr int kDataFileWaitMs = 2000;
+// The longest a read of one of the player's own data files (settings, the settings store, the
+// histories) waits: they are read whole, and a large one (tens of MiB) on a busy machine takes
+// seconds.
+constexpr int kDataFileWaitMs = 5000;
 
 enum class FileAnswer {
   Answered,      // the look or read ended in time (the file may still be missing: see `exists`)
