@@ -312,7 +312,8 @@ void TCore::ShowGUI() {
   // A data folder that is not the user's alone is not written to; the user is told why.
   const QString refused = qx::platform::writesRefusedFor(GetDataDir());
   if (!refused.isEmpty()) Alert(Translate("Core.DataDirNotPrivate").replace(QStringLiteral("%s"), refused), true, 0);
-  // Settings that could not be read were replaced by the defaults; the old file is kept.
+  // Settings that could not be read were replaced by the defaults: the old file is kept, or why
+  // not is said.
   QString kept;
   const QString unreadable = TakeUnreadablePrefsFile(&kept);
   if (!unreadable.isEmpty()) Alert(CantOpenText(unreadable) + QLatin1Char('\n') + kept, true, 0);
@@ -813,15 +814,13 @@ void TCore::Destroy(bool endProcess) {
 
 void TCore::startRestart() {
   if (!RestartOnExit || std::exchange(restartStarted_, true)) return;
-  {
-    // The new copy waits for this process's end, which frees the channel and the session log.
-    QProcess restart;
-    restart.setProgram(programPath_);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (const QByteArray me = ProcessIdentity(QCoreApplication::applicationPid()); !me.isEmpty())
-      env.insert(QLatin1String(kRestartOfVariable), QString::fromLatin1(me));
-    restart.setProcessEnvironment(env);
-    if (!restart.startDetached())
-      LogMsgW(QStringLiteral("!Core.Destroy: unable to restart ") + programPath_);
-  }
+  // The new copy waits for this process's end, which frees the channel and the session log.
+  QProcess restart;
+  restart.setProgram(programPath_);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  if (const QByteArray me = ProcessIdentity(QCoreApplication::applicationPid()); !me.isEmpty())
+    env.insert(QLatin1String(kRestartOfVariable), QString::fromLatin1(me));
+  restart.setProcessEnvironment(env);
+  if (!restart.startDetached())
+    LogMsgW(QStringLiteral("!Core.Destroy: unable to restart ") + programPath_);
 }
