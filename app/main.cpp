@@ -18,11 +18,15 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <chrono>
 #include <clocale>
 #include <functional>
 #include <utility>
 
 namespace {
+// How long the process may take to end after the exit's saves (letting go of the engine and the
+// modules) before it is ended as it stands.
+constexpr int kExitAfterSavesMs = 500;
 // The renderer library finds this entry point with dlsym; keep it linked.
 [[maybe_unused]] auto *const kPostMessageEntry = &QX_PostMessage;
 
@@ -94,18 +98,18 @@ extern "C" __attribute__((visibility("default"))) int QXPlayerMain(int argc, cha
   app.Run();
 
   AppClosing = true;
+  // The process ends soon after the exit's saves, whatever waits then on a file or on a thread
+  // that a file holds (the list's jobs, the media reads, an engine stuck in an open): it ends
+  // with _exit, which lets go of the channel's socket and the bus name with the process.
+  TExitSaves::EndExitAfterSaves(std::chrono::milliseconds(kExitAfterSavesMs), [core = Core] { return core->ExitCode(); });
   Core->DeactivateProxy();
   Core->HideGUI();
   LogMsg("=== Application has been hidden");
-  {
-    // The saves of the exit: a watchdog left by an open that hangs waits for their end.
-    TExitSaves::TScope saving;
-    Core->FreeModules();
-    try {
-      Core->Destroy(true);  // ends the process
-    } catch (...) {
-      QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
-    }
+  Core->FreeModules();
+  try {
+    Core->Destroy(true);  // ends the process
+  } catch (...) {
+    QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
   }
   return 0;
 }

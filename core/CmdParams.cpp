@@ -1,6 +1,7 @@
 #include "core/CmdParams.h"
 
 #include "platform/MediaReadPool.h"
+#include "platform/UserFiles.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -88,7 +89,7 @@ QStringList TCmdParams::FileArguments(QStringList *missing) const {
     if (t.isEmpty()) continue;
     // A switch is known by its prefix only, so a file such as "IgnorePlaylist.mkv" (in the
     // current folder) or "/NEWS.mkv" would pass for one: what exists is a file argument.
-    if (IsSwitchToken(t) && !QFileInfo::exists(t)) continue;
+    if (IsSwitchToken(t) && !qx::platform::UserFileExists(t).value_or(false)) continue;
     const bool fileAddress = t.startsWith(QLatin1String("file:///"), Qt::CaseInsensitive);
     if (!fileAddress && t.contains(QLatin1String("://"))) {
       files << t;

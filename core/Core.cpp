@@ -3,6 +3,7 @@
 #include "core/CmdLineHandoff.h"
 #include "core/CommandCatalogue.h"
 #include "core/DefaultPrefs.h"
+#include "core/ExitSaves.h"
 #include "core/HandoffChannel.h"
 #include "core/MainWindowServices.h"
 #include "core/ModelNames.h"
@@ -15,6 +16,7 @@
 #include "platform/Paths.h"
 #include "platform/RegistryStore.h"
 #include "platform/SpareThreads.h"
+#include "platform/UserFiles.h"
 
 #include <QApplication>
 #include <QFile>
@@ -244,20 +246,15 @@ void TCore::StartRecentPathsLoading() {
   const QString path = GetDataDir() + QStringLiteral("LP.txt");
   recentPathsLoading_ = QtConcurrent::run(qx::platform::LongJobPool(), [this, path]() {
     QStringList list;
-    QFile f(path);
-    if (!f.exists()) {
+    // The list is short (the open windows read 1 MiB of it at most): a larger file, one that is
+    // no regular file or one that does not answer (the exit's save waits for this read) is not
+    // read and so never written over.
+    const qx::platform::TUserFileRead read = qx::platform::ReadUserFile(path, kMaxRecentPathsBytes, qx::platform::kDataFileWaitMs);
+    if (read.answer == qx::platform::FileAnswer::Answered && !read.exists) {
       qx::platform::createPrivateFile(path);
       return list;
     }
-    // The list is short (the open windows read 1 MiB of it at most): a larger file, or one that
-    // is no regular file, is not read and so never written over.
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > kMaxRecentPathsBytes) {
-      recentPathsRefused_ = true;
-      return list;
-    }
-    QByteArray bytes;
-    if (qx::platform::readRegularFile(path, kMaxRecentPathsBytes, &bytes)) list = qx::platform::readTextLines(bytes);
+    if (read.ok()) list = qx::platform::readTextLines(read.bytes);
     else recentPathsRefused_ = true;
     return list;
   });
@@ -319,10 +316,11 @@ void TCore::ShowGUI() {
   // A data folder that is not the user's alone is not written to; the user is told why.
   const QString refused = qx::platform::writesRefusedFor(GetDataDir());
   if (!refused.isEmpty()) Alert(Translate("Core.DataDirNotPrivate").replace(QStringLiteral("%s"), refused), true, 0);
-  // Settings that could not be read were replaced by the defaults; the old file is kept.
-  const QString unreadable = TakeUnreadablePrefsFile();
-  if (!unreadable.isEmpty())
-    Alert(CantOpenText(unreadable) + QLatin1Char('\n') + unreadable + QLatin1String(kPrefsBackupSuffix), true, 0);
+  // Settings that could not be read were replaced by the defaults: the old file is kept, or why
+  // not is said.
+  QString kept;
+  const QString unreadable = TakeUnreadablePrefsFile(&kept);
+  if (!unreadable.isEmpty()) Alert(CantOpenText(unreadable) + QLatin1Char('\n') + kept, true, 0);
   // The single-copy lock could not be used: the start went on without waiting, and says why.
   if (Proxy && !Proxy->LockProblem().isEmpty())
     Alert(Translate("Core.HandoffLockUnusable").replace(QStringLiteral("%s"), Proxy->LockProblem()), true, 0);
@@ -353,18 +351,16 @@ void TCore::RestorePlaylistBackup() {
   try {
     const QString dir = GetDataDir();
     const QString bak = dir + QStringLiteral("QX.qxp.bak");
-    if (!QFileInfo::exists(bak)) return;
+    // Read through the module for the user's files: a FIFO or device in its place (also behind a
+    // link) is never opened, and one that does not answer is left for a later start.
+    constexpr qint64 kMaxBackupBytes = qint64(256) << 20;
+    const qx::platform::TUserFileRead in = qx::platform::ReadUserFile(bak, kMaxBackupBytes, qx::platform::kDataFileWaitMs);
+    if (in.answer == qx::platform::FileAnswer::Answered && !in.exists) return;
     const QString qxp = dir + QStringLiteral("QX.qxp");
-    QFile in(bak);
     bool copied = false;
-    if (in.open(QIODevice::ReadOnly)) {
-      const QByteArray bytes = in.readAll();
-      in.close();
-      if (qx::platform::writeFileAtomically(qxp, bytes)) {
-        QFile check(qxp);
-        copied = check.open(QIODevice::ReadOnly) && check.readAll() == bytes;
-      }
-    }
+    if (!in.ok()) LogMsgW(QStringLiteral("Core.LoadModules: the playlist's backup ") + bak + QLatin1Char(' ') + in.why);
+    else if (qx::platform::writeFileAtomically(qxp, in.bytes))
+      copied = qx::platform::ReadUserFile(qxp, kMaxBackupBytes, qx::platform::kDataFileWaitMs).bytes == in.bytes;
     if (copied) {
       LogMsg("Core.LoadModules: Playlist has been restored from backup");
       QFile::remove(bak);
@@ -670,6 +666,23 @@ void TCore::StoreStateOnExit() {
 
 void TCore::FreeModules() {
   LogMsg("+Core.FreeModules");
+  {
+    // The exit's saves: the process's end (TExitSaves::EndExitAfterSaves) waits for them, and for
+    // nothing after them.
+    TExitSaves::TScope saving;
+    freeModulesSaving();
+  }
+  LogMsg("Core.Destroy: SndG.Free");
+  SndG.reset();
+  LogMsg("Core.Destroy: ModMgr.Free");
+
+  LogMsg("Core.Destroy: Renderer out!");
+  DShowHelper.reset();
+  MediaSettings.reset();
+  LogMsg("-Core.FreeModules");
+}
+
+void TCore::freeModulesSaving() {
   storingOnExit_ = true;
   if (frMain && Prefs) S::Zarar_PL_ShowPlExt.set(Prefs, frMain->ShowPlExt());
   if (frMain) frMain->StopWorkerThreads();
@@ -760,13 +773,10 @@ void TCore::FreeModules() {
   Center.reset();
   LogMsg("Core.Destroy: Prefs.Free");
   SavePrefs(true);
-  LogMsg("Core.Destroy: SndG.Free");
-  SndG.reset();
-  LogMsg("Core.Destroy: ModMgr.Free");
-
-  LogMsg("Core.Destroy: Renderer out!");
-  DShowHelper.reset();
-  MediaSettings.reset();
+  // What the settings store could not save yet (its lock held by another process).
+  qx::platform::RegistryStore::flushAtExit();
+  // A restart asked for starts before the process's end can come (see EndExitAfterSaves).
+  startRestart();
 
   // The files that could not be saved on the way out, told together; the window is gone.
   storingOnExit_ = false;
@@ -776,7 +786,6 @@ void TCore::FreeModules() {
                                     {qx::platform::DialogButton::Ok}, qx::platform::DialogButton::Ok);
     saveFailuresPending_.clear();
   }
-  LogMsg("-Core.FreeModules");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -804,16 +813,19 @@ void TCore::Destroy(bool endProcess) {
   SysHelper.reset();
   LogMsg("-Core.Destroy");
 
-  if (RestartOnExit) {
-    // The new copy waits for this process's end, which frees the channel and the session log.
-    QProcess restart;
-    restart.setProgram(programPath_);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (const QByteArray me = ProcessIdentity(QCoreApplication::applicationPid()); !me.isEmpty())
-      env.insert(QLatin1String(kRestartOfVariable), QString::fromLatin1(me));
-    restart.setProcessEnvironment(env);
-    if (!restart.startDetached())
-      LogMsgW(QStringLiteral("!Core.Destroy: unable to restart ") + programPath_);
-  }
+  startRestart();
   if (endProcess) std::_Exit(exitCode_);
+}
+
+void TCore::startRestart() {
+  if (!RestartOnExit || std::exchange(restartStarted_, true)) return;
+  // The new copy waits for this process's end, which frees the channel and the session log.
+  QProcess restart;
+  restart.setProgram(programPath_);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  if (const QByteArray me = ProcessIdentity(QCoreApplication::applicationPid()); !me.isEmpty())
+    env.insert(QLatin1String(kRestartOfVariable), QString::fromLatin1(me));
+  restart.setProcessEnvironment(env);
+  if (!restart.startDetached())
+    LogMsgW(QStringLiteral("!Core.Destroy: unable to restart ") + programPath_);
 }

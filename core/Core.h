@@ -90,6 +90,8 @@ class TCore {
   // The process ends with `code` unless a later failure sets another (a start-up step that
   // cannot go on, such as a renderer library that cannot be bound, gives 1).
   void SetExitCode(int code) { exitCode_ = code; }
+  // The code the process ends with (any thread).
+  int ExitCode() const { return exitCode_; }
 
   // Loads the skin named by "FrontEnd.Skin" again, keeping the playlist panel's width.
   void ReloadSkin();
@@ -235,7 +237,12 @@ class TCore {
   QStringList saveFailuresTold_;
   QStringList saveFailuresPending_;
   bool storingOnExit_ = false;
-  int exitCode_ = 0;
+  std::atomic<int> exitCode_{0};
+  // FreeModules' part up to the last save (the saves and what they need).
+  void freeModulesSaving();
+  // Starts the new copy of a restart asked for (RestartOnExit), once.
+  void startRestart();
+  bool restartStarted_ = false;
   // Saves the kept playlist a few seconds after it changed (armed once it was read at start).
   std::unique_ptr<QTimer> playlistSaveTimer_;
   // The skin the start-up took from the settings (which a "/SKIN=" start stored there), until

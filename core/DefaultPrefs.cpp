@@ -6,6 +6,7 @@
 #include "core/XMLPrefs.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/UserFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QTemporaryFile>
 
 #include <mutex>
+#include <utility>
 
 namespace S = qx::settings;
 
@@ -30,24 +32,31 @@ QString orDefault(const QString &value, QString (*fallback)()) {
   return value.isEmpty() ? fallback() : value;
 }
 
+// Far above any settings document the player writes (the reader's own bound).
+constexpr qint64 kMaxKeptSettingsBytes = qint64(512) << 20;
+
 // Keeps `file` as `file` + ".old" (replacing an older copy). An older copy is replaced only by
 // a complete one: when `file` cannot be read or the copy cannot be written, it stays. Logged
-// either way.
-void keepOldSettings(const QString &file) {
-  if (file.isEmpty() || !QFile::exists(file)) return;
+// either way; false, with the reason in `why`, when no copy was made.
+bool keepOldSettings(const QString &file, QString *why = nullptr) {
+  if (file.isEmpty()) return false;
+  // Read through the module for the user's files: a FIFO or device in its place (also behind a
+  // link) is never opened, nor read without end, and a file that does not answer is left.
+  const qx::platform::TUserFileRead old = qx::platform::ReadUserFile(file, kMaxKeptSettingsBytes, qx::platform::kDataFileWaitMs);
+  if (old.answer == qx::platform::FileAnswer::Answered && !old.exists) return false;
   const QString backup = file + QLatin1String(kPrefsBackupSuffix);
-  QFile source(file);
-  bool ok = source.open(QIODevice::ReadOnly);
-  QByteArray data;
-  if (ok) {
-    data = source.readAll();
-    ok = source.error() == QFileDevice::NoError;
+  if (!old.ok()) {
+    LogMsgW(QStringLiteral("!Unable to keep the old settings as ") + backup + QStringLiteral(": ") + file + QLatin1Char(' ') + old.why);
+    if (why) *why = old.why;
+    return false;
   }
-  if (ok) ok = qx::platform::writePrivateFileAtomically(backup, data);
-  if (ok)
-    LogMsgW(QStringLiteral(" Old settings kept as ") + backup);
-  else
+  if (!qx::platform::writePrivateFileAtomically(backup, old.bytes)) {
     LogMsgW(QStringLiteral("!Unable to keep the old settings as ") + backup);
+    if (why) *why = QStringLiteral("cannot be kept as ") + backup;
+    return false;
+  }
+  LogMsgW(QStringLiteral(" Old settings kept as ") + backup);
+  return true;
 }
 
 bool folderWritable(const QString &dir) {
@@ -144,12 +153,13 @@ QString LanguageNameForLocale(int qlocaleLanguage) {
 }
 
 namespace {
-QString g_unreadablePrefs;
+QString g_unreadablePrefs, g_unreadableKept;
 }  // namespace
 
-QString TakeUnreadablePrefsFile() {
+QString TakeUnreadablePrefsFile(QString *kept) {
   QString file;
   std::swap(file, g_unreadablePrefs);
+  if (kept) *kept = std::exchange(g_unreadableKept, QString());
   return file;
 }
 
@@ -158,14 +168,16 @@ bool LoadPrefs(CXMLPrefs &prefs, const QString &dataDir, const PrefsHooks &hooks
   const QString folder = orDefault(dataDir, qx::platform::userDataRoot);
   if (!QDir().mkpath(folder)) LogMsgW(QStringLiteral("!Unable to create the data folder ") + folder);
   const QString file = QDir(folder).filePath(QLatin1String(kPrefsFileName));
-  if (QFile::exists(file)) {
+  // A settings file that does not answer (a link to a share that stopped) is taken as unreadable.
+  if (qx::platform::UserFileExists(file, qx::platform::kDataFileWaitMs).value_or(true)) {
     QString why;
     if (prefs.LoadPrefsFromFile(file, QStringLiteral("APP"), &why)) {
       if (SettingsMarkerConsumed) S::App_Portable.set(prefs, false);
       return true;
     }
     LogMsgW(QStringLiteral(" Unable to Load Prefs: Prefs.LoadPrefsFromFile failed (") + why + QLatin1Char(')'));
-    keepOldSettings(file);
+    QString notKept;
+    g_unreadableKept = keepOldSettings(file, &notKept) ? file + QLatin1String(kPrefsBackupSuffix) : file + QLatin1Char(' ') + notKept;
     g_unreadablePrefs = file;
   } else {
     LogMsgW(QStringLiteral(" Unable to Load Prefs: File is not exists"));

@@ -86,8 +86,10 @@ struct PrefsHooks {
 bool LoadPrefs(CXMLPrefs &prefs, const QString &dataDir, const PrefsHooks &hooks = {});
 
 // The settings file the last LoadPrefs could not parse (empty when it parsed or was missing),
-// for telling the user once the window and the language are there. Taking it clears it.
-QString TakeUnreadablePrefsFile();
+// for telling the user once the window and the language are there. Taking it clears it. `kept`
+// gets the copy kept of it ("<file>.old"), or, when none could be kept (a FIFO or device in its
+// place, a file that does not answer), why the file was not read.
+QString TakeUnreadablePrefsFile(QString *kept = nullptr);
 
 // Replaces `prefs` by the defaults, asks the first-start questions, adjusts the defaults to
 // the machine and saves them as "QX.xml" in the chosen data folder (binding `prefs` to it).

@@ -47,20 +47,36 @@ std::optional<TExitSaves::Clock::time_point> TExitSaves::Deadline(Clock::time_po
   return from + delay;
 }
 
-void TExitSaves::EndProcessLater(std::chrono::milliseconds delay) {
-  const Clock::time_point armed = Clock::now();
-  std::thread([armed, delay] {
+namespace {
+
+// Waits until the deadline of a watchdog armed now, then ends the process with `line` logged.
+// With `afterSaves`, not before saves begun after now have ended.
+void watch(std::chrono::milliseconds delay, const char *line, std::function<int()> code, bool afterSaves) {
+  const TExitSaves::Clock::time_point armed = TExitSaves::Clock::now();
+  std::thread([armed, delay, line, afterSaves, code = std::move(code)] {
     TSavesState &s = state();
     std::unique_lock<std::mutex> lock(s.m);
     for (;;) {
-      const auto due = Deadline(armed, delay, s.running > 0, s.lastEnded);
+      const bool waitForSaves = afterSaves && !(s.lastEnded && *s.lastEnded >= armed);
+      const auto due = TExitSaves::Deadline(armed, delay, s.running > 0 || waitForSaves, s.lastEnded);
       if (!due) s.changed.wait(lock);
-      else if (Clock::now() < *due) s.changed.wait_until(lock, *due);
+      else if (TExitSaves::Clock::now() < *due) s.changed.wait_until(lock, *due);
       else break;
     }
     // The lock stays held: no save begins while the process ends.
-    LogMsg("!The exit did not end the process in time: it ends now");
+    const int exitCode = code();
+    LogMsg(line);
     CloseSessionLog();
-    ::_exit(1);
+    ::_exit(exitCode);
   }).detach();
+}
+
+}  // namespace
+
+void TExitSaves::EndProcessLater(std::chrono::milliseconds delay) {
+  watch(delay, "!The exit did not end the process in time: it ends now", [] { return 1; }, false);
+}
+
+void TExitSaves::EndExitAfterSaves(std::chrono::milliseconds delay, std::function<int()> code) {
+  watch(delay, "=== The exit's saves have ended: the process ends", std::move(code), true);
 }

@@ -6,6 +6,7 @@
 // Process-wide and thread-safe: the exit saves on the GUI thread, the watchdog waits on a thread
 // of its own.
 #include <chrono>
+#include <functional>
 #include <optional>
 
 class TExitSaves {
@@ -25,6 +26,12 @@ class TExitSaves {
   // Ends the process with exit code 1 (after a line in the session log) `delay` after now, or,
   // where the exit's saves run then or later, `delay` after the last of them has ended.
   static void EndProcessLater(std::chrono::milliseconds delay);
+
+  // The exit's own end: `delay` after the exit's saves (a scope begun after this call) end, the
+  // process ends with the exit code `code()` gives then, after a line in the session log,
+  // whatever still runs or waits at that moment (a thread held by a file, a join of one): the
+  // exit never waits on more than its saves.
+  static void EndExitAfterSaves(std::chrono::milliseconds delay, std::function<int()> code);
 
   // When a watchdog started at `armed` ends the process: never while saves run (`saving`);
   // else `delay` after `armed` or after the end of the last saves (`savesEnded`), the later.

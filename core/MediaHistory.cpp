@@ -2,6 +2,7 @@
 
 #include "core/SessionLog.h"
 #include "platform/Files.h"
+#include "platform/UserFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,14 +23,13 @@ TMediaHistory::FileRead TMediaHistory::ReadFile(const QString &path, QStringList
     if (why) *why = QStringLiteral("!MediaHistory: %1 %2, not read").arg(path, reason);
     return FileRead::Refused;
   };
-  const QFileInfo info(path);
-  if (!info.exists()) return FileRead::Missing;
-  if (!info.isFile()) return refuse(QStringLiteral("is not a regular file"));
-  if (info.size() > MaxFileBytes) return refuse(QStringLiteral("is too large (%1 bytes)").arg(info.size()));
-  QByteArray bytes;
-  QString reason;
-  if (!qx::platform::readRegularFile(path, MaxFileBytes, &bytes, &reason)) return refuse(reason);
-  if (!ParseBytes(bytes, lines)) return refuse(QStringLiteral("is not a text file"));
+  // Through the module for the user's files: a FIFO or device in its place (also behind a link)
+  // is never opened, and a file that does not answer is not waited for.
+  const qx::platform::TUserFileRead read = qx::platform::ReadUserFile(path, MaxFileBytes, qx::platform::kDataFileWaitMs);
+  if (read.answer == qx::platform::FileAnswer::Answered && !read.exists) return FileRead::Missing;
+  if (read.answer == qx::platform::FileAnswer::TooLarge) return refuse(QStringLiteral("is too large (%1 bytes)").arg(read.size));
+  if (!read.ok()) return refuse(read.why);
+  if (!ParseBytes(read.bytes, lines)) return refuse(QStringLiteral("is not a text file"));
   return FileRead::Read;
 }
 
@@ -37,8 +37,13 @@ bool TMediaHistory::Load(int max) {
   QMutexLocker hold(&lock_);
   const QString dir = QFileInfo(path_).absolutePath();
   if (!QDir().mkpath(dir)) return false;
-  const QFileInfo info(path_);
-  const qint64 size = info.exists() ? info.size() : -1;
+  const qx::platform::TUserFileLook look = qx::platform::LookAtUserFile(path_, qx::platform::kDataFileWaitMs);
+  if (look.answer == qx::platform::FileAnswer::NotAnswering) {
+    refused_ = true;
+    LogMsgW(QStringLiteral("!MediaHistory: %1 does not answer, not read").arg(path_));
+    return false;
+  }
+  const qint64 size = !look.exists ? -1 : look.isFile ? look.size : 0;
   if (seenSize_ != 0 && seenSize_ == size) return !refused_;
   seenSize_ = size;
   list_.reserve(qMax(0, max));
@@ -63,7 +68,8 @@ bool TMediaHistory::Load(int max) {
 bool TMediaHistory::Add(const QString &fileName, bool enabled, int max,
                         const std::function<bool(const QString &)> &exists) {
   if (!enabled || fileName.isEmpty()) return false;
-  if (!(exists ? exists(fileName) : QFileInfo::exists(fileName))) return false;
+  // A file that does not answer now was opened all the same: it is recorded.
+  if (!(exists ? exists(fileName) : qx::platform::UserFileExists(fileName).value_or(true))) return false;
   QMutexLocker hold(&lock_);
   if (refused_) return false;
   // The newest entries are the likely duplicates: look from the end.

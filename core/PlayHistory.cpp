@@ -1,6 +1,7 @@
 #include "core/PlayHistory.h"
 
 #include "platform/Files.h"
+#include "platform/UserFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -23,20 +24,19 @@ QDateTime defaultDate() { return QDateTime(QDate(2010, 1, 1), QTime(1, 1, 1)); }
 bool TPlayHistory::Load(const QString &path) {
   Clear();
   error_.clear();
-  QFileInfo info(path);
-  if (!info.exists()) return true;
-  if (info.size() > MaxFileBytes) {
-    error_ = QStringLiteral("%1 is too large (%2 bytes)").arg(path).arg(info.size());
+  // A regular file only, within a bounded wait: a FIFO or device in its place would block the
+  // read, a link to a share that stopped answering would hold it.
+  const qx::platform::TUserFileRead read = qx::platform::ReadUserFile(path, MaxFileBytes, qx::platform::kDataFileWaitMs);
+  if (read.answer == qx::platform::FileAnswer::Answered && !read.exists) return true;
+  if (read.answer == qx::platform::FileAnswer::TooLarge) {
+    error_ = QStringLiteral("%1 is too large (%2 bytes)").arg(path).arg(read.size);
     return false;
   }
-  // A regular file only: a FIFO or device in its place would block the read.
-  QByteArray bytes;
-  QString why;
-  if (!qx::platform::readRegularFile(path, MaxFileBytes, &bytes, &why)) {
-    error_ = path + QLatin1Char(' ') + why;
+  if (!read.ok()) {
+    error_ = path + QLatin1Char(' ') + read.why;
     return false;
   }
-  return LoadBytes(bytes);
+  return LoadBytes(read.bytes);
 }
 
 bool TPlayHistory::LoadBytes(const QByteArray &bytes) {

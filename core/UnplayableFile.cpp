@@ -3,10 +3,11 @@
 #include "core/SystemHelper.h"
 
 #include "platform/Files.h"
+#include "platform/UserFiles.h"
 
 bool TSystemHelper::IsSpecialFile(const QString &path) {
-  const QFileInfo info(path);
-  return info.exists() && !info.isFile() && !info.isDir();
+  const qx::platform::TUserFileLook look = qx::platform::LookAtUserFile(path);
+  return look.exists && !look.isFile && !look.isDir;
 }
 
 QString TSystemHelper::UnplayableFileText(const QString &path,

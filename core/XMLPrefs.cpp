@@ -3,6 +3,7 @@
 #include "core/SessionLog.h"
 #include "core/VersionInfo.h"
 #include "platform/Files.h"
+#include "platform/UserFiles.h"
 
 #include <QFile>
 #include <QStringList>
@@ -197,16 +198,17 @@ bool CXMLPrefs::LoadPrefsFromFile(const QString &fileName, const QString &rootNa
   m_doc.reset();
   // What an earlier run could not save, while it waits to be written back, is what it holds.
   const QString source = qx::platform::keptCopyToRead(fileName);
-  if (QFile::exists(source)) {
-    // Only a regular file is read: a FIFO, device or /proc file in its place would block.
-    QByteArray bytes;
-    QString why;
-    if (!qx::platform::readRegularFile(source, kMaxSettingsFileBytes, &bytes, &why)) {
-      if (error) *error = fileName + QLatin1Char(' ') + why;
+  // Read through the module for the user's files: only a regular file is read (a FIFO, device or
+  // /proc file in its place, also behind a link, would block), within a bounded wait.
+  const qx::platform::TUserFileRead read =
+      qx::platform::ReadUserFile(source, kMaxSettingsFileBytes, qx::platform::kDataFileWaitMs);
+  if (read.answer != qx::platform::FileAnswer::Answered || read.exists) {
+    if (!read.ok()) {
+      if (error) *error = fileName + QLatin1Char(' ') + read.why;
       m_fileName.clear();
       return false;
     }
-    if (!parseInto(m_doc, bytes, error)) {
+    if (!parseInto(m_doc, read.bytes, error)) {
       m_fileName.clear();
       return false;
     }

@@ -23,6 +23,7 @@
 #include "playback/PlayerHost.h"
 #include "playback/QXPlayerVideo.h"
 #include "playback/VideoPropsModel.h"
+#include "platform/UserFiles.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "playlist/PlayList.h"
@@ -382,7 +383,7 @@ QString TfrMain::ShowOSDInfo(const QString &fileName, const QString &extra) {
   QString text;
   if (!static_cast<const TfrMain *>(this)->CurrentFileName().isEmpty()) {
     if (TPlayList *list = PlayListObject()) text = list->FormatTitle(S::OSD_InfoStr.get(Core->Prefs), false);
-  } else if (!fileName.isEmpty() && QFileInfo(fileName).isFile()) {
+  } else if (!fileName.isEmpty() && qx::platform::LookAtUserFile(fileName).isFile) {
     text = QFileInfo(fileName).fileName();
   }
   if (text.isEmpty()) return text;

@@ -2,6 +2,7 @@
 
 #include "core/ModelNames.h"
 #include "core/SettingsSchema.h"
+#include "platform/UserFiles.h"
 
 #include <QFileInfo>
 
@@ -28,7 +29,8 @@ const TMenuNode *TMenuNode::FindCommand(int cmd) const {
   return nullptr;
 }
 
-bool TPopupEnv::FileExists(const QString &path) const { return QFileInfo::exists(path); }
+// A file that does not answer within the bounded look counts as not there.
+bool TPopupEnv::FileExists(const QString &path) const { return qx::platform::UserFileExists(path).value_or(false); }
 
 QString TPopupEnv::MultiPropsName(int, int, int *group, int *state) const {
   if (group) *group = -1;

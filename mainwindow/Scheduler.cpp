@@ -3,6 +3,7 @@
 #include "core/CommandCatalogue.h"
 #include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
+#include "platform/UserFiles.h"
 
 #include <QFileInfo>
 
@@ -169,7 +170,8 @@ void TScheduler::AlarmTick() {
   bool started = false;
   const QString file = DecodeForm(S::Scheduler_Alarma_PlayFile.get(prefs_));
   const QString entry = S::Scheduler_Alarma_FromPlaylistFile.get(prefs_);
-  if (!file.isEmpty() && QFileInfo::exists(file)) {
+  // A file that does not answer is played all the same: its open tells how it stands.
+  if (!file.isEmpty() && qx::platform::UserFileExists(file).value_or(true)) {
     if (hooks_.playFile) hooks_.playFile(file);
     started = true;
   } else if (!entry.isEmpty()) {

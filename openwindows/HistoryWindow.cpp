@@ -8,6 +8,7 @@
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
 #include "platform/MediaReadPool.h"
+#include "platform/UserFiles.h"
 
 #include <QAction>
 #include <QPointer>
@@ -323,7 +324,7 @@ void TfrmHistory::LoadPlayHistory(int sortKind) {
 
   THistoryView view;
   const QString path = historyPath();
-  if (QFileInfo::exists(path)) {
+  if (qx::platform::UserFileExists(path).value_or(true)) {
     TPlayHistory history;
     if (!history.Load(path)) {
       LogMsgW(QStringLiteral("!LoadPlayHistory: ") + history.Error());
@@ -466,7 +467,7 @@ void TfrmHistory::SaveComments() {
 }
 
 void TfrmHistory::NDeleteClick() {
-  if (!QFileInfo::exists(historyPath())) return;
+  if (!qx::platform::UserFileExists(historyPath()).value_or(true)) return;
   const QList<int> chosen = chosenRows();
   if (chosen.isEmpty()) return;
   TPlayHistory history;
@@ -489,7 +490,7 @@ void TfrmHistory::N_DeleteFileClick() {
   QStringList failed;
   for (int r : chosen) {
     const QString path = rows_[std::size_t(r)].path;
-    if (!QFileInfo::exists(path)) continue;
+    if (!qx::platform::UserFileExists(path).value_or(false)) continue;
     // To the desktop's trash, so a wrong choice can be undone; the record stays.
     if (QFile::moveToTrash(path)) {
       LogMsgW(QStringLiteral("History: moved to the trash: ") + path);

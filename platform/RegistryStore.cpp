@@ -4,6 +4,7 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/SpareThreads.h"
+#include "platform/UserFiles.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -233,7 +234,14 @@ QByteArray encoded(const QString &path) { return QFile::encodeName(path); }
 // the file keeps its place), else a copy. The file's own name is left to the caller. Empty when
 // kept (or already kept under that name), else why not.
 QString keepAside(const QString &file, const QString &aside) {
+  // Through a link, only a regular file is kept: a second name of the FIFO or device a link leads
+  // to would be a second way into the user's own, and a copy would open it.
   QFileInfo info(file);
+  if (info.isSymLink()) {
+    const TUserFileLook look = LookAtUserFile(file, kDataFileWaitMs);
+    if (look.answer == FileAnswer::NotAnswering) return QStringLiteral("it does not answer");
+    if (look.exists && !look.isFile) return QStringLiteral("it leads to no regular file");
+  }
   const QString target = info.isSymLink() ? info.canonicalFilePath() : file;
   struct stat a, b;
   if (::stat(encoded(target).constData(), &a) == 0 && ::stat(encoded(aside).constData(), &b) == 0 &&
@@ -537,11 +545,15 @@ struct RegistryStore::Data {
   // not a regular file, damaged) leaves `out` empty with the reason in `why`.
   static FileState readFile(const QString &file, KeyMap *out, QString *why) {
     *out = emptyTree();
-    if (!QFileInfo::exists(file)) return FileState::Missing;
-    // A regular file only: a FIFO or /proc file in its place would hold the read.
-    QByteArray bytes;
-    if (!readRegularFile(file, kMaxFileBytes, &bytes, why))
-      return QFileInfo::exists(file) ? FileState::Unusable : FileState::Missing;
+    // A regular file only, within a bounded wait: a FIFO or /proc file in its place, or a link to
+    // a share that stopped answering, would hold the read.
+    const TUserFileRead read = ReadUserFile(file, kMaxFileBytes, kDataFileWaitMs);
+    if (read.answer == FileAnswer::Answered && !read.exists) return FileState::Missing;
+    if (!read.ok()) {
+      *why = read.why;
+      return FileState::Unusable;
+    }
+    const QByteArray &bytes = read.bytes;
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject() ||

@@ -3,6 +3,8 @@
 #include "core/SessionLog.h"
 #include "platform/Files.h"
 #include "platform/LateResult.h"
+#include "platform/MediaReadPool.h"
+#include "platform/UserFiles.h"
 #include "playlist/PlayEntry.h"
 
 #include <QCryptographicHash>
@@ -39,16 +41,17 @@ void TMediaSettings::resetDocument() {
 void TMediaSettings::Load() {
   LogMsg("TMediaSettings.Load");
   const QString path = FileName();
-  if (!QFileInfo::exists(path)) {
+  // A regular file only, within a bounded wait: a FIFO or /proc file in its place, or a link to a
+  // share that stopped answering, would hold the read.
+  const qx::platform::TUserFileRead read = qx::platform::ReadUserFile(path, qint64(1) << 30, qx::platform::kDataFileWaitMs);
+  QByteArray bytes = read.bytes;
+  if (read.answer == qx::platform::FileAnswer::Answered && !read.exists) {
     LogMsgW(QStringLiteral(" TMediaSettings.Load: GetStoreFileName = \"%1\"").arg(path));
-    qx::platform::writeFileAtomically(
-        path, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<MEDIASETTINGS app=\"Velvane\"></MEDIASETTINGS>");
+    bytes = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<MEDIASETTINGS app=\"Velvane\"></MEDIASETTINGS>";
+    qx::platform::writeFileAtomically(path, bytes);
+  } else if (!read.ok()) {
+    LogMsgW(QStringLiteral(" TMediaSettings.Load: \"%1\" %2").arg(path, read.why));
   }
-  // A regular file only: a FIFO or /proc file in its place would hold the read.
-  QByteArray bytes;
-  QString why;
-  if (!qx::platform::readRegularFile(path, qint64(1) << 30, &bytes, &why))
-    LogMsgW(QStringLiteral(" TMediaSettings.Load: \"%1\" %2").arg(path, why));
   const pugi::xml_parse_result result = doc_.load_buffer(bytes.constData(), size_t(bytes.size()));
   if (!result || !doc_.child(kRoot)) {
     // The file stays on disk as it is until the next save; a copy beside it (replacing an

@@ -15,6 +15,7 @@
 #include "playback/MediaSettings.h"
 #include "playback/VideoPropsModel.h"
 #include "playlist/PlayEntry.h"
+#include "platform/UserFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -49,6 +50,15 @@ TPlayer::TStands TPlayer::whatStands() const {
   stands.picture = now.picture != openEnd_.picture;
   return stands;
 }
+
+namespace {
+// Whether the per-file settings keep `path` as a file loaded by hand: a regular file, or one that
+// does not answer now (a look bounded by UserFiles, never waiting on its share).
+bool keptAsFile(const QString &path) {
+  const qx::platform::TUserFileLook look = qx::platform::LookAtUserFile(path);
+  return look.isFile || look.answer == qx::platform::FileAnswer::NotAnswering;
+}
+}  // namespace
 
 void TPlayer::UseSwitchedSubsStream() {
   if (SwitchedSubsStream >= 0 && SwitchedSubsStream != video_->GetSubsStreamIndex()) {
@@ -314,7 +324,14 @@ void TPlayer::applyKeptSubtitles(TMediaSettings &ms, CXMLPrefs &prefs) {
   // files beside the media, a kept stream with the streams inside it, neither with "load no
   // subtitles".
   const QString subs = ms.Value(mediaKey_, "SubsStream");
-  const bool keptFile = !subs.isEmpty() && QFileInfo(subs).isFile();
+  // A kept file that does not answer (its share stopped) is left for this open.
+  const qx::platform::TUserFileLook look =
+      subs.isEmpty() ? qx::platform::TUserFileLook{} : qx::platform::LookAtUserFile(subs);
+  if (!subs.isEmpty() && look.answer == qx::platform::FileAnswer::NotAnswering) {
+    LogMsgW(QStringLiteral("!The file does not answer: ") + subs);
+    return;
+  }
+  const bool keptFile = look.isFile;
   const bool subsLoaded = S::Subtitles_Loading_Idx.get(&prefs) != 1;
   if (subs.isEmpty() || !subsLoaded ||
       !(keptFile ? S::Subtitles_Loading_External.get(&prefs) : S::Subtitles_Loading_Embedded.get(&prefs)))
@@ -379,7 +396,8 @@ void TPlayer::SaveMediaSettings() {
         LogMsgW(QStringLiteral("  ->Audio Stream Index: %1").arg(index));
         ms->SetSoundStream(mediaKey_, QString::number(index < 0 ? -1 : index));
       }
-      if (!ExternalAudioFile.isEmpty() && QFileInfo(ExternalAudioFile).isFile()) {
+      // A file that does not answer now is kept as the user chose it.
+      if (!ExternalAudioFile.isEmpty() && keptAsFile(ExternalAudioFile)) {
         LogMsgW(QStringLiteral("  ->External Audio Stream: ") + ExternalAudioFile);
         ms->SetSoundStreamEx(mediaKey_, ExternalAudioFile);
         ExternalAudioFile.clear();
@@ -390,7 +408,7 @@ void TPlayer::SaveMediaSettings() {
 
       const QString subsFile = video_->GetExternalSubsFileName();
       const int subsCount = video_->GetSubsStreamsCount();
-      if (!subsFile.isEmpty() && QFileInfo(subsFile).isFile() && subsCount > 0) {
+      if (!subsFile.isEmpty() && keptAsFile(subsFile) && subsCount > 0) {
         LogMsgW(QStringLiteral("  ->subs_t: ") + subsFile);
         ms->SetSubsStream(mediaKey_, subsFile);
       } else if (subsCount == 0) {

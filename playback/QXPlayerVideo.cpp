@@ -14,6 +14,7 @@
 #include "playback/WindowPace.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
+#include "platform/UserFiles.h"
 #include "platform/MediaReadPool.h"
 #include "platform/Paths.h"
 
@@ -653,29 +654,27 @@ void CQXPlayerVideo::NoteOpenRefused() {
   if (pendingOpen_ && !pendingOpen_->cancelled) pendingOpen_->refused = true;
 }
 
-QString CQXPlayerVideo::SubtitleRefusal(const QString &path) {
-  if (!QFileInfo::exists(path)) return QString();  // the engine says that it cannot load it
-  // Never blocks: a FIFO or device (also behind a link, or swapped in after a check) and the
-  // kernel's pseudo files are refused before anything is read.
-  QFile file;
-  QString why;
-  if (!qx::platform::openRegularFile(file, path, &why)) return why;
-  if (file.size() > kMaxSubtitleBytes) return QStringLiteral("%1 bytes, more than %2").arg(file.size()).arg(kMaxSubtitleBytes);
-  QByteArray block(1 << 20, Qt::Uninitialized);
-  qint64 line = 0, read = 0, total = 0;
-  while ((read = file.read(block.data(), block.size())) > 0) {
-    for (const char *p = block.constData(), *end = p + read; p < end;) {
-      const char *newline = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
-      line += (newline ? newline : end) - p;
-      if (line > kMaxSubtitleLine) return QStringLiteral("a line longer than %1 bytes").arg(kMaxSubtitleLine);
-      if (!newline) break;
-      line = 0;
-      p = newline + 1;
-    }
-    // A file that grows while it is read is still held to the size.
-    if ((total += read) > kMaxSubtitleBytes) return QStringLiteral("more than %1 bytes").arg(kMaxSubtitleBytes);
+QString CQXPlayerVideo::SubtitleRefusal(const QString &path, bool *answered) {
+  using qx::platform::FileAnswer;
+  // Read through the module for the user's files: never blocks longer than its wait, and a FIFO
+  // or device (also behind a link, or swapped in after a check) and the kernel's pseudo files
+  // are refused before anything is read.
+  const qx::platform::TUserFileRead read = qx::platform::ReadUserFile(path, kMaxSubtitleBytes);
+  if (answered) *answered = read.answer != FileAnswer::NotAnswering;
+  if (read.answer == FileAnswer::TooLarge)
+    return QStringLiteral("%1 bytes, more than %2").arg(read.size).arg(kMaxSubtitleBytes);
+  if (read.answer != FileAnswer::Answered) return read.why;
+  if (!read.exists) return QString();  // the engine says that it cannot load it
+  if (!read.why.isEmpty()) return read.why;
+  qint64 line = 0;
+  for (const char *p = read.bytes.constData(), *end = p + read.bytes.size(); p < end;) {
+    const char *newline = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+    line = (newline ? newline : end) - p;
+    if (line > kMaxSubtitleLine) return QStringLiteral("a line longer than %1 bytes").arg(kMaxSubtitleLine);
+    if (!newline) break;
+    p = newline + 1;
   }
-  return read < 0 ? file.errorString() : QString();
+  return QString();
 }
 
 void CQXPlayerVideo::refuseSubtitle(const QString &path, const QString &why) {

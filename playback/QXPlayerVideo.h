@@ -233,8 +233,9 @@ class CQXPlayerVideo {
   // (several times over) on its core thread, and a file with one line of 100 MB took gigabytes
   // and minutes. Empty when `path` is a regular file of at most kMaxSubtitleBytes whose lines
   // are at most kMaxSubtitleLine bytes long, or does not exist (the engine reports that); else
-  // why it is not taken.
-  static QString SubtitleRefusal(const QString &path);
+  // why it is not taken. Read through UserFiles (any thread, the window's included): a file that
+  // does not answer within its wait is refused as such ("does not answer", `answered` false).
+  static QString SubtitleRefusal(const QString &path, bool *answered = nullptr);
   static constexpr qint64 kMaxSubtitleBytes = 64 * 1024 * 1024;
   static constexpr qint64 kMaxSubtitleLine = 64 * 1024;
   // Shows on the display that the subtitle file of the last open was refused, once.

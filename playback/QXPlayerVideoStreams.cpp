@@ -2,6 +2,7 @@
 // equaliser and the subtitle debug display of the media engine.
 #include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
+#include "core/SystemHelper.h"
 #include "core/XMLPrefs.h"
 #include "playback/QXPlayerVideo.h"
 #include "playback/RendererRecords.h"
@@ -225,8 +226,16 @@ bool CQXPlayerVideo::LoadExternalSubs(const QString &path) {
   if (!Lib()) return false;
   ++changes_.subtitles;
   LogMsgW(QStringLiteral(" SubsLoadExternal: ") + path);
-  if (const QString why = SubtitleRefusal(path); !why.isEmpty()) {
-    refuseSubtitle(path, why);
+  bool answered = true;
+  if (const QString why = SubtitleRefusal(path, &answered); !why.isEmpty()) {
+    if (answered) {
+      refuseSubtitle(path, why);
+    } else {
+      LogMsgW(QStringLiteral("!The file does not answer: ") + path);
+      const QString said = FormatLangText(host_->Translate(QStringLiteral("OSD.FileNotAnswering")), {TSystemHelper::MessageName(path)});
+      LogMsgW(QStringLiteral(" OSD: ") + said);
+      host_->ShowOSD(said);
+    }
     return false;
   }
   PreviousSubtitle = path;

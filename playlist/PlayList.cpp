@@ -22,11 +22,23 @@ TPlayList::TPlayList(PlaylistHost &host, PlaylistPlayer *player) : host_(host), 
 }
 
 TPlayList::~TPlayList() {
-  // The workers of the list jobs are told to stop and waited for before what they report to goes.
+  // The workers of the list jobs are told to stop and waited for before what they report to goes;
+  // the user's saves are written whole. A worker that a file holds beyond the wait (a save to a
+  // share that stopped answering) is left running: its pool and the object it reports to are let
+  // go unfreed, and that object takes no events any more, so nothing it reports reaches the list.
   sortJob_.reset();
   missingJob_.reset();
-  if (jobPool_) jobPool_->waitForDone();
-  if (savePool_) savePool_->waitForDone();  // the user's saves are written whole
+  const bool jobsEnded = !jobPool_ || jobPool_->waitForDone(kEndWaitMs);
+  const bool savesEnded = !savePool_ || savePool_->waitForDone(kEndWaitMs);
+  if (!jobsEnded || !savesEnded) {
+    host_.Log(QStringLiteral("!The playlist's workers did not end: the list goes without them"));
+    if (!jobsEnded) (void)jobPool_.release();
+    if (!savesEnded) (void)savePool_.release();
+    if (context_) {
+      context_->moveToThread(nullptr);
+      (void)context_.release();
+    }
+  }
   dropListLoad();
 }
 

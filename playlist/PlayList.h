@@ -127,6 +127,8 @@ class TPlayList : public PlayListModule {
   // list whose entries changed meanwhile is sorted again as it then is. Sorts asked while one
   // runs follow it in turn. The order is the one the sort in place gives.
   static constexpr int kInlineSortCount = 20000;
+  // How long the list's end waits for its workers (a list job, a save) before it goes without them.
+  static constexpr int kEndWaitMs = 400;
   // The work of a list job (below): a sort, or the missing-file check.
   enum class JobKind { SortFullPath, SortTitle, SortFileName, Missing };
   void SortByFullPath();

@@ -7,6 +7,7 @@
 #include "core/XMLPrefs.h"
 #include "platform/Files.h"
 #include "platform/MediaReadPool.h"
+#include "platform/UserFiles.h"
 #include "playlist/NameMatch.h"
 
 #include <QDir>
@@ -144,13 +145,16 @@ bool noMask(const QString &mask) {
   return m.isEmpty() || isAllMask(m);
 }
 
-// The first existing video of the same name beside a subtitle file.
+// The first existing video of the same name beside a subtitle file; none once a look does not
+// answer (the folder's share stopped: its other names would not either).
 QString findVideoForSubtitle(const QString &path) {
   const QFileInfo info(path);
   const QString base = info.dir().filePath(info.completeBaseName());
   for (const char *ext : {".avi", ".mkv", ".mp4", ".mpg", ".ogm", ".wmv"}) {
     const QString candidate = base + QLatin1String(ext);
-    if (QFileInfo(candidate).isFile()) return candidate;
+    const qx::platform::TUserFileLook look = qx::platform::LookAtUserFile(candidate);
+    if (look.answer == qx::platform::FileAnswer::NotAnswering) break;
+    if (look.isFile) return candidate;
   }
   return QString();
 }

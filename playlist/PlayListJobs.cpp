@@ -6,9 +6,10 @@
 #include "playlist/PlayList.h"
 
 #include "playlist/NameMatch.h"
+#include "platform/UserFiles.h"
 
-#include <QFileInfo>
 #include <QMetaObject>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -50,11 +51,21 @@ std::vector<int> sortedOrder(TPlayList::JobKind kind, std::vector<QString> &keys
   return order;
 }
 
-// The indices of the keys that name a file that is not there.
+// The indices of the keys that name a file that is not there. Each look is bounded (UserFiles.h):
+// a file of a share that stopped answering is not taken for missing, and the other files of its
+// folder are not looked at again in this pass, so the pass (which the list's end waits for) ends
+// soon whatever the shares do.
 std::vector<int> missingOf(const std::vector<QString> &paths, const std::atomic<bool> &stop) {
   std::vector<int> gone;
-  for (std::size_t i = 0; i < paths.size() && !stop.load(std::memory_order_relaxed); ++i)
-    if (!paths[i].isEmpty() && !QFileInfo::exists(paths[i])) gone.push_back(int(i));
+  QSet<QString> silentFolders;
+  for (std::size_t i = 0; i < paths.size() && !stop.load(std::memory_order_relaxed); ++i) {
+    if (paths[i].isEmpty()) continue;
+    const QString folder = paths[i].left(paths[i].lastIndexOf(u'/') + 1);
+    if (silentFolders.contains(folder)) continue;
+    const std::optional<bool> there = qx::platform::UserFileExists(paths[i]);
+    if (!there) silentFolders.insert(folder);
+    else if (!*there) gone.push_back(int(i));
+  }
   return gone;
 }
 

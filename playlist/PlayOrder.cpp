@@ -10,6 +10,7 @@
 #include "core/XMLPrefs.h"
 #include "platform/Files.h"
 #include "platform/MediaReadPool.h"
+#include "platform/UserFiles.h"
 #include "playlist/NameMatch.h"
 
 #include <QElapsedTimer>
@@ -38,7 +39,7 @@ void TPlayList::Play() {
     if (!entry->IsAddress && player_ && player_->FileGone(entry->FullPath)) entry->Missing = true;
     if (entry->Missing && entry->IsAddress) {
       // An address marked missing: the mark moves on to the first entry after it that is not.
-      if (QFileInfo::exists(entry->FullPath)) {
+      if (qx::platform::UserFileExists(entry->FullPath).value_or(false)) {
         entry->Missing = false;
       } else {
         host_.RequestMissingCheck();

@@ -2,6 +2,8 @@
 // What the playlist needs of the rest of the player: settings, the main window's state and
 // buttons, messages, commands, and the player of the current entry. The program gives the
 // playlist an implementation over the core and the main window; tests give their own.
+#include "platform/UserFiles.h"
+
 #include <QFileInfo>
 #include <QString>
 #include <QVector>
@@ -24,7 +26,8 @@ class PlaylistPlayer {
   // Whether the file of an entry to play is gone, asked before it is played. A player that asks
   // that itself in its open (off the window's thread, where a share that stopped answering would
   // hold the question) answers false here.
-  virtual bool FileGone(const QString &path) { return !QFileInfo::exists(path); }
+  // A file that does not answer is not taken for gone (its open tells how it stands).
+  virtual bool FileGone(const QString &path) { return !qx::platform::UserFileExists(path).value_or(true); }
   // Closes the loaded file (saving its per-file settings).
   virtual void CloseMedia() = 0;
   // Stops the engine's media without closing the entry.

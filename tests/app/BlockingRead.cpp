@@ -17,8 +17,8 @@
 // waits; the engine's threads (named "mpv/...") read it as usual, as if from their cache; so
 // does every file in a folder whose name begins with "slowdir", opened with open or fopen. Such
 // a folder takes 3 s to open for listing on the main thread. A file whose name begins with "dead"
-// is on a share that stopped answering: a stat of it (any variant), an access check or an open
-// never returns (each counted in BLOCKING_READ_MARK; a byte written into BLOCKING_READ_RELEASE
+// is on a share that stopped answering, and so is every file in a folder whose name begins with
+// "dead": a stat of it (any variant), an access check or an open never returns (each counted in BLOCKING_READ_MARK; a byte written into BLOCKING_READ_RELEASE
 // lets one such call go on), on every thread; so does a realpath of it. A stat, access check,
 // open or realpath of a file whose name begins with "slowstat" takes 3 s on the main thread (the
 // window's), as on a share that answers slowly. A file whose name begins with "deadlate" answered
@@ -35,6 +35,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
@@ -142,6 +143,17 @@ bool held(int fd) {
 // Holds the calling thread as a call on a share that stopped answering does: never returns,
 // unless a byte written into BLOCKING_READ_RELEASE lets it go on (false then).
 bool holdUntilReleased(const char *path) {
+  // Where BLOCKING_READ_TIDS names a file, each held call adds a line to it: the calling thread's
+  // id, a blank and the file's path (empty for a read), so a test tells which thread a file holds.
+  if (const char *tids = std::getenv("BLOCKING_READ_TIDS")) {
+    const int t = int(::syscall(SYS_openat, AT_FDCWD, tids, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+    if (t >= 0) {
+      char line[4200];
+      const int n = std::snprintf(line, sizeof line, "%ld %s\n", long(::syscall(SYS_gettid)), path ? path : "");
+      ::syscall(SYS_write, t, line, size_t(std::min(n, int(sizeof line) - 1)));
+      ::syscall(SYS_close, t);
+    }
+  }
   if (const char *mark = std::getenv("BLOCKING_READ_MARK")) {
     const int m = int(::syscall(SYS_openat, AT_FDCWD, mark, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
     if (m >= 0) {
@@ -198,7 +210,8 @@ void lookUp(const char *path, bool resolving = false) {
     std::snprintf(deadFolder, sizeof deadFolder, "%.*s", int(std::strrchr(path, '/') + 1 - path), path);
     deadFolderKnown = true;
   }
-  if ((namedFrom(path, "dead") && (!namedFrom(path, "deadlate") || onEngineThread())) || (resolving && inDeadFolder(path)))
+  if ((namedFrom(path, "dead") && (!namedFrom(path, "deadlate") || onEngineThread())) ||
+      (inFolderFrom(path, "dead") && !namedFrom(path, "deadlate")) || (resolving && inDeadFolder(path)))
     holdUntilReleased(path);
   else if (namedFrom(path, "slowstat") && onMainThread())
     for (int i = 0; i < 60; ++i) sleepMs(50);

@@ -56,4 +56,25 @@ TEST(ExitSavesDeathTest, ASaveLongerThanTheDelayEndsBeforeTheProcess) {
       ::testing::ExitedWithCode(1), "saved");
 }
 
+// The exit's own end waits for the saves begun after it was armed, however late they begin and
+// however long they take, then ends a process held after them with the code given then.
+TEST(ExitSavesDeathTest, TheExitsEndComesAfterItsSavesWithTheirCode) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        int code = 0;
+        TExitSaves::EndExitAfterSaves(milliseconds(50), [&code] { return code; });
+        std::this_thread::sleep_for(milliseconds(300));  // no save yet: the process stays
+        {
+          TExitSaves::TScope saving;
+          std::this_thread::sleep_for(milliseconds(300));
+          code = 3;  // a save failed
+          std::fputs("saved\n", stderr);
+          std::fflush(stderr);
+        }
+        for (;;) ::pause();  // held after its saves (a join of a thread a file holds)
+      },
+      ::testing::ExitedWithCode(3), "saved");
+}
+
 }  // namespace

@@ -1,0 +1,154 @@
+#include "platform/UserFiles.h"
+
+#include "platform/MediaReadPool.h"
+#include "platform/RegularFd.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qx::platform {
+namespace {
+
+// Set on a media-read thread while it runs a job of this module: a look asked from inside one
+// runs there at once (that thread is the one a dead file may hold already).
+thread_local bool tl_inUserFileJob = false;
+
+struct TWait {
+  std::mutex m;
+  std::condition_variable ended;
+  bool done = false;
+  std::atomic<bool> abandoned{false};  // the caller stopped waiting: a job still queued is dropped
+};
+
+}  // namespace
+
+bool RunUserFileJob(std::function<void()> job, int waitMs) {
+  if (tl_inUserFileJob) {
+    job();
+    return true;
+  }
+  auto wait = std::make_shared<TWait>();
+  const bool queued = RunMediaRead(
+      [wait, job = std::move(job)] {
+        tl_inUserFileJob = true;
+        job();
+        tl_inUserFileJob = false;
+        std::lock_guard<std::mutex> lock(wait->m);
+        wait->done = true;
+        wait->ended.notify_all();
+      },
+      [wait] { return !wait->abandoned.load(std::memory_order_relaxed); });
+  if (!queued) return false;
+  std::unique_lock<std::mutex> lock(wait->m);
+  if (wait->ended.wait_for(lock, std::chrono::milliseconds(std::max(0, waitMs)), [&] { return wait->done; }))
+    return true;
+  wait->abandoned = true;
+  return false;
+}
+
+TUserFileLook LookAtUserFile(const QString &path, int waitMs) {
+  const QByteArray name = QFile::encodeName(path);
+  const std::optional<TUserFileLook> look = AskUserFile<TUserFileLook>(
+      [name] {
+        TUserFileLook l;
+        l.answer = FileAnswer::Answered;
+        struct stat st;
+        if (name.isEmpty() || ::stat(name.constData(), &st) != 0) return l;
+        l.exists = true;
+        l.isDir = S_ISDIR(st.st_mode);
+        l.isFile = S_ISREG(st.st_mode);
+        if (l.isFile) l.size = qint64(st.st_size);
+        else if (!l.isDir) l.answer = FileAnswer::NotRegular;
+        return l;
+      },
+      waitMs);
+  return look ? *look : TUserFileLook{};
+}
+
+std::optional<bool> UserFileExists(const QString &path, int waitMs) {
+  const TUserFileLook look = LookAtUserFile(path, waitMs);
+  if (look.answer == FileAnswer::NotAnswering) return std::nullopt;
+  return look.exists;
+}
+
+TUserFileRead ReadUserFile(const QString &path, qint64 cap, int waitMs) {
+  const QByteArray name = QFile::encodeName(path);
+  const std::optional<TUserFileRead> read = AskUserFile<TUserFileRead>(
+      [name, cap] {
+        TUserFileRead r;
+        r.answer = FileAnswer::Answered;
+        struct stat st;
+        if (name.isEmpty() || ::stat(name.constData(), &st) != 0) {
+          r.why = QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno));
+          return r;
+        }
+        r.exists = true;
+        RegularFdRefusal refusal = RegularFdRefusal::None;
+        const int fd = openRegularFd(name.constData(), &refusal);
+        if (fd < 0) {
+          if (refusal == RegularFdRefusal::CannotOpen) {
+            r.why = QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno));
+          } else {
+            r.answer = FileAnswer::NotRegular;
+            r.why = refusal == RegularFdRefusal::PseudoFile
+                        ? QStringLiteral("is a file of the system (/proc, /sys), not a regular file")
+                        : UserFileAnswerText(r.answer);
+          }
+          return r;
+        }
+        if (::fstat(fd, &st) == 0) r.size = qint64(st.st_size);
+        if (r.size > cap) {
+          ::close(fd);
+          r.answer = FileAnswer::TooLarge;
+          r.why = QStringLiteral("is larger than %1 bytes").arg(cap);
+          return r;
+        }
+        // Read to its end, never past the bound (the file may grow while it is read).
+        r.bytes.reserve(qsizetype(std::min(r.size, cap)) + 1);
+        char chunk[65536];
+        ssize_t n = 0;
+        while (r.bytes.size() <= cap && (n = ::read(fd, chunk, sizeof chunk)) != 0) {
+          if (n < 0) {
+            if (errno == EINTR) continue;
+            r.why = QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno));
+            r.bytes.clear();
+            break;
+          }
+          r.bytes.append(chunk, qsizetype(n));
+        }
+        ::close(fd);
+        if (r.bytes.size() > cap) {
+          r.bytes.clear();
+          r.answer = FileAnswer::TooLarge;
+          r.why = QStringLiteral("is larger than %1 bytes").arg(cap);
+        }
+        return r;
+      },
+      waitMs);
+  if (read) return *read;
+  TUserFileRead none;
+  none.why = UserFileAnswerText(FileAnswer::NotAnswering);
+  return none;
+}
+
+QString UserFileAnswerText(FileAnswer answer) {
+  switch (answer) {
+    case FileAnswer::Answered: return QString();
+    case FileAnswer::NotAnswering: return QStringLiteral("does not answer");
+    case FileAnswer::NotRegular: return QStringLiteral("is not a regular file");
+    case FileAnswer::TooLarge: return QStringLiteral("is too large");
+  }
+  return QString();
+}
+
+}  // namespace qx::platform

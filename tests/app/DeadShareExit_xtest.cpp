@@ -1,0 +1,261 @@
+// The real player's exit and start whatever the user's files do (a preloaded library: a stat,
+// open or read of a file in a folder named "dead..." never returns, as on a share that stopped
+// answering, and the reads of a file BLOCKING_READ_NAME names never return while its look and
+// open answer; each held call is written down with the thread that made it). The exit ends
+// within a second of Escape or SIGTERM, also when the kept list holds entries of such a share,
+// with the bus name let go; a subtitle handed over from the share is said not to answer while the
+// window goes on answering; a settings file that is a link to a FIFO or a device starts the
+// player on defaults, is neither opened nor given a second name, and SIGTERM during that start
+// ends it. No held call is ever the window's thread's.
+#include "WindowPing.h"
+#include "ShareProgram.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QScopeGuard>
+
+#include <sys/stat.h>
+
+using namespace xprogram;
+
+namespace {
+
+constexpr char kMprisName[] = "org.mpris.MediaPlayer2.qx";
+
+class DeadShareExit : public ShareProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    if (IsSkipped()) return;
+    share = qxtest::freshDir(QStringLiteral("deadshare"));
+    tids = qxtest::freshDir(QStringLiteral("held")) + QStringLiteral("/calls");
+    usePrivateBus();
+  }
+  void TearDown() override {
+    ProgramTest::TearDown();
+    qunsetenv("BLOCKING_READ_TIDS");
+    qunsetenv("BLOCKING_READ_NAME");
+  }
+  // Starts the player on `args` with the share's library, which writes down its held calls.
+  QProcess *startHeld(const QStringList &args) {
+    qputenv("BLOCKING_READ_TIDS", tids.toUtf8());
+    QProcess *p = startOnShare(args);
+    qunsetenv("BLOCKING_READ_TIDS");
+    return p;
+  }
+  // The held calls so far: "<thread id> <path>" lines.
+  QStringList heldCalls() const { return QString::fromUtf8(qxtest::readFile(tids)).split(u'\n', Qt::SkipEmptyParts); }
+  // Those of them made by the window's thread (the main thread: its id is the process's).
+  QStringList heldOnWindowThread(qint64 pid) const {
+    QStringList mine;
+    for (const QString &line : heldCalls())
+      if (line.section(u' ', 0, 0).toLongLong() == pid) mine << line;
+    return mine;
+  }
+  bool mprisNameOwned() const {
+    const QString address = QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS"));
+    QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("dead-share ") + address);
+    return bus.interface()->isServiceRegistered(QLatin1String(kMprisName)).value();
+  }
+  std::string logTail() const {
+    const QStringList lines = sessionLogLines(log);
+    return lines.mid(std::max<qsizetype>(0, lines.size() - 60)).join(u'\n').toStdString();
+  }
+  // The kept list "QX.qxp" holding `entries` (taken as they are, without a look at the files).
+  void keepList(const QStringList &entries) {
+    QString text;
+    for (const QString &e : entries) text += e + QStringLiteral("\r\n\r\n");
+    QDir().mkpath(xdg + QStringLiteral("/Velvane"));
+    qxtest::writeFile(dataFile(QStringLiteral("QX.qxp")), qxtest::utf16File(text));
+  }
+  // Asks the player to end (Escape to its window, else SIGTERM) and waits for its end; the time
+  // that took in ms, -1 when it did not end within 20 s.
+  qint64 endAndTime(QProcess *p, quint64 window, bool byKey) {
+    QElapsedTimer t;
+    t.start();
+    if (byKey) key(window, QStringLiteral("Escape"));
+    else p->terminate();
+    return p->waitForFinished(20000) ? t.elapsed() : -1;
+  }
+
+  QString share, tids;
+};
+
+// The kept list read at start holds entries of the share: its check of the entries reaches them
+// and is held there; no key is pressed. Escape, and SIGTERM, each end the process within 1 s,
+// its settings and list saved, and the bus name is free once it ended.
+TEST_F(DeadShareExit, AKeptListOfADeadShareLeavesTheExitBounded) {
+  for (const bool byKey : {true, false}) {
+    SCOPED_TRACE(byKey ? "Escape" : "SIGTERM");
+    keepList({share + QStringLiteral("/a.mkv"), share + QStringLiteral("/b.mkv"), share + QStringLiteral("/c.mkv")});
+    QFile::remove(tids);
+    QProcess *p = startHeld({});
+    const quint64 w = findWindow(QStringLiteral("Velvane"), 60000);
+    ASSERT_NE(w, 0u) << logTail();
+    ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible"), 30000)) << logTail();
+    ASSERT_TRUE(waitFor([&] { return heldCalls().join(u'\n').contains(share); }, 30000))
+        << "the list's check never reached the share\n" << logTail();
+    ASSERT_TRUE(waitFor([&] { return mprisNameOwned(); }, 20000)) << "no MPRIS name";
+    ASSERT_TRUE(QFile::remove(dataFile(QStringLiteral("QX.xml"))));
+    const qint64 took = endAndTime(p, w, byKey);
+    EXPECT_GE(took, 0) << "the process did not end\n" << logTail() << threadStacks(p->processId()).toStdString();
+    EXPECT_LE(took, 1000) << logTail();
+    if (took < 0) {
+      p->kill();
+      p->waitForFinished();
+      continue;
+    }
+    EXPECT_FALSE(mprisNameOwned()) << "the MPRIS name is still held";
+    EXPECT_TRUE(QFile::exists(dataFile(QStringLiteral("QX.xml")))) << "the settings were not saved";
+    EXPECT_TRUE(QString::fromUtf16(reinterpret_cast<const char16_t *>(qxtest::readFile(dataFile(QStringLiteral("QX.qxp"))).constData()))
+                    .contains(share + QStringLiteral("/b.mkv")))
+        << "the kept list lost its entries";
+    EXPECT_EQ(heldOnWindowThread(p->processId()), QStringList());
+  }
+}
+
+// While a local film plays, a subtitle of a share is handed over: one whose reads never return
+// (its look and open answer), and one of the share whose every call is held. The window goes on
+// answering, the file is named as not answering, the film plays on, and Exit ends the player
+// within 1 s with its settings saved.
+TEST_F(DeadShareExit, ASubtitleHandedOverFromADeadShareIsSaidNotToAnswer) {
+  const QString film = patternClip(QStringLiteral("film.mkv"), 60);
+  ASSERT_FALSE(film.isEmpty());
+  const QString unread = qxtest::freshDir(QStringLiteral("readshare")) + QStringLiteral("/film.srt");
+  qxtest::writeFile(unread, "1\n00:00:01,000 --> 00:00:05,000\nHello\n\n");
+  for (const QString &subtitle : {unread, share + QStringLiteral("/film.srt")}) {
+    SCOPED_TRACE(subtitle.toStdString());
+    QFile::remove(tids);
+    qputenv("BLOCKING_READ_NAME", "film.srt");
+    QProcess *p = startHeld({film});
+    qunsetenv("BLOCKING_READ_NAME");
+    const quint64 w = findWindow(QStringLiteral("Velvane"), 60000);
+    ASSERT_NE(w, 0u) << logTail();
+    ASSERT_TRUE(waitForPositionMoved(ipc, 30000)) << "the film does not play\n" << logTail();
+    QProcess *handoff = start({subtitle});
+    EXPECT_TRUE(handoff->waitForFinished(20000)) << "the hand-off did not end";
+    EXPECT_GE(waitForLogLine(log, QStringLiteral("OSD: The file does not answer: film.srt"), 0, 20000), 0)
+        << "the display did not say that the subtitle does not answer\n" << logTail();
+    EXPECT_TRUE(xping::answersWhile(w, [] { return true; }, 5000))
+        << "the window does not answer\n" << logTail() << threadStacks(p->processId()).toStdString();
+    const double before = mpvProperty(ipc, QStringLiteral("time-pos")).toDouble();
+    EXPECT_TRUE(waitForPosition(ipc, before + 0.5, 20000)) << "the film stopped";
+    ASSERT_TRUE(QFile::remove(dataFile(QStringLiteral("QX.xml"))));
+    const qint64 took = endAndTime(p, w, true);
+    EXPECT_GE(took, 0) << "the process did not end\n" << logTail() << threadStacks(p->processId()).toStdString();
+    EXPECT_LE(took, 1000) << logTail();
+    if (took < 0) {
+      p->kill();
+      p->waitForFinished();
+      continue;
+    }
+    EXPECT_TRUE(QFile::exists(dataFile(QStringLiteral("QX.xml")))) << "the settings were not saved";
+    EXPECT_FALSE(mprisNameOwned()) << "the MPRIS name is still held";
+    EXPECT_EQ(heldOnWindowThread(p->processId()), QStringList());
+  }
+}
+
+// The player's main paths with every file the user names on the share: a kept list read at start
+// with a local film (played) and an entry of the share, a film of the share handed over while the
+// local one plays (its open is held), another added, the information window asked for, then the
+// exit. None of the held calls is the window's thread's, the window answers throughout, and the
+// exit ends within 1 s.
+TEST_F(DeadShareExit, TheMainPathsOverADeadShareNeverHoldTheWindow) {
+  const QString film = patternClip(QStringLiteral("local.mkv"), 60);
+  ASSERT_FALSE(film.isEmpty());
+  keepList({film + QStringLiteral("\r\n>L"), share + QStringLiteral("/kept.mkv")});
+  QProcess *p = startHeld({});
+  const quint64 w = findWindow(QStringLiteral("Velvane"), 60000);
+  ASSERT_NE(w, 0u) << logTail();
+  ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible"), 30000)) << logTail();
+  key(w, QStringLiteral("x"));  // play
+  ASSERT_TRUE(waitForPositionMoved(ipc, 30000)) << "the film does not play\n" << logTail();
+  const QString dead = share + QStringLiteral("/film.mkv");
+  QProcess *handoff = start({dead});
+  EXPECT_TRUE(handoff->waitForFinished(20000)) << "the hand-off did not end";
+  EXPECT_TRUE(waitFor([&] { return heldCalls().join(u'\n').contains(dead); }, 30000)) << "the share was never reached\n" << logTail();
+  EXPECT_TRUE(xping::answersWhile(w, [] { return true; }, 5000)) << "the window does not answer after the hand-off\n" << logTail();
+  QProcess *add = start({QStringLiteral("/ADD"), share + QStringLiteral("/added.mkv")});
+  EXPECT_TRUE(add->waitForFinished(20000)) << "the add did not end";
+  EXPECT_GE(waitForLogLine(log, QStringLiteral("added.mkv"), 0, 20000), 0) << logTail();
+  EXPECT_TRUE(xping::answersWhile(w, [] { return true; }, 5000)) << "the window does not answer after the add\n" << logTail();
+  key(w, QStringLiteral("ctrl+i"));
+  EXPECT_NE(findWindow(QStringLiteral("Media information"), 20000), 0u) << "no information window\n" << logTail();
+  EXPECT_TRUE(xping::answersWhile(w, [] { return true; }, 5000)) << "the window does not answer with the information window\n" << logTail();
+  EXPECT_EQ(heldOnWindowThread(p->processId()), QStringList());
+  const qint64 took = endAndTime(p, w, false);
+  EXPECT_GE(took, 0) << "the process did not end\n" << logTail() << threadStacks(p->processId()).toStdString();
+  EXPECT_LE(took, 1000) << logTail();
+  EXPECT_EQ(heldOnWindowThread(p->processId()), QStringList());
+}
+
+// The settings file, the per-file settings, the settings store or the kept list's backup is a
+// link to a FIFO or to a character device. The player starts on defaults and says why; nothing reads the device (the
+// process reads far less than a copy of it would), nothing gives the FIFO a second name, and
+// SIGTERM while the start runs ends the process.
+TEST_F(DeadShareExit, ASettingsFileLinkedToAFifoOrDeviceStartsOnDefaults) {
+  const QString fifo = qxtest::freshDir(QStringLiteral("fifo")) + QStringLiteral("/settings");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  // The settings store lies below XDG_CONFIG_HOME: this case's own, for the players it starts.
+  const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+  const QString config = xdg + QStringLiteral("/config");
+  qputenv("XDG_CONFIG_HOME", config.toUtf8());
+  const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", savedConfig); });
+  const struct {
+    const char *name;  // the file, relative to the data folder ("@" for the settings store)
+    QString target;
+  } cases[] = {
+      {"QX.xml", fifo}, {"QX.xml", QStringLiteral("/dev/zero")},
+      {"ms.xml", fifo}, {"ms.xml", QStringLiteral("/dev/zero")},
+      {"@HKCU.json", fifo}, {"@HKCU.json", QStringLiteral("/dev/zero")},
+      {"QX.qxp.bak", fifo}, {"QX.qxp.bak", QStringLiteral("/dev/zero")},
+  };
+  for (const auto &c : cases) {
+    const QString name = QString::fromLatin1(c.name);
+    SCOPED_TRACE((name + QStringLiteral(" -> ") + c.target).toStdString());
+    const QString path = name.startsWith(u'@') ? config + QStringLiteral("/Velvane/") + name.mid(1) : dataFile(name);
+    const QString file = QFileInfo(path).fileName();
+    for (const bool duringStart : {true, false}) {
+      SCOPED_TRACE(duringStart ? "SIGTERM during the start" : "a whole start, then Escape");
+      // Each start meets the link anew (the exit before replaced it by the file it saved).
+      QDir(xdg + QStringLiteral("/Velvane")).removeRecursively();
+      QDir(config).removeRecursively();
+      QDir().mkpath(QFileInfo(path).absolutePath());
+      QDir().mkpath(xdg + QStringLiteral("/Velvane"));
+      ASSERT_TRUE(QFile::link(c.target, path));
+      QProcess *p = startHeld({});
+      // What the start says of the file.
+      const auto saysWhy = [&] {
+        for (const QString &line : sessionLogLines(log))
+          if (line.contains(file) && line.contains(QLatin1String("not a regular file"))) return true;
+        return false;
+      };
+      EXPECT_TRUE(waitFor(saysWhy, 30000)) << "the start never said why the file is not read\n" << logTail();
+      if (duringStart) {
+        p->terminate();
+      } else {
+        const quint64 w = findWindow(QStringLiteral("Velvane"), 30000);
+        EXPECT_NE(w, 0u) << "the window never showed\n" << logTail() << threadStacks(p->processId()).toStdString();
+        EXPECT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible"), 30000)) << logTail();
+        const QByteArray io = qxtest::readFile(QStringLiteral("/proc/%1/io").arg(p->processId()));
+        const qint64 read = io.mid(io.indexOf("rchar:") + 6, io.indexOf('\n', io.indexOf("rchar:")) - io.indexOf("rchar:") - 6).trimmed().toLongLong();
+        EXPECT_LT(read, qint64(1) << 30) << "the device was read";
+        if (w) key(w, QStringLiteral("Escape"));
+        else p->terminate();
+      }
+      EXPECT_TRUE(p->waitForFinished(15000)) << "the process did not end\n" << logTail() << threadStacks(p->processId()).toStdString();
+      if (p->state() != QProcess::NotRunning) {
+        p->kill();
+        p->waitForFinished();
+      }
+      struct stat st;
+      ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &st), 0);
+      EXPECT_EQ(st.st_nlink, 1u) << "the FIFO was given a second name";
+      EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    }
+  }
+}
+
+}  // namespace

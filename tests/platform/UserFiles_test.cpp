@@ -1,0 +1,83 @@
+// The module for the user's files: each look or read answers within its wait with one of four
+// answers; a FIFO, a device or a folder is never opened (a FIFO would hold the open, /dev/zero
+// would read without end); a file over the stated bound is not read; a job that does not end in
+// time is answered "does not answer" at the wait's end while it runs on.
+#include "platform/UserFiles.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <sys/stat.h>
+
+namespace {
+
+using qx::platform::FileAnswer;
+
+TEST(UserFiles, EachKindOfFileGetsItsAnswer) {
+  const QString dir = qxtest::freshDir(QStringLiteral("userfiles"));
+  const QString small = qxtest::writeFile(dir + QStringLiteral("/small.srt"), "12345");
+  const QString fifo = dir + QStringLiteral("/fifo");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString toFifo = dir + QStringLiteral("/to-fifo");
+  ASSERT_TRUE(QFile::link(fifo, toFifo));
+  const QString toZero = dir + QStringLiteral("/to-zero");
+  ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), toZero));
+  const struct {
+    QString path;
+    qint64 cap;
+    FileAnswer answer;
+    bool exists;
+    QByteArray bytes;
+  } cases[] = {
+      {small, 5, FileAnswer::Answered, true, "12345"},
+      {small, 4, FileAnswer::TooLarge, true, {}},
+      {dir + QStringLiteral("/missing"), 5, FileAnswer::Answered, false, {}},
+      {fifo, 5, FileAnswer::NotRegular, true, {}},
+      {toFifo, 5, FileAnswer::NotRegular, true, {}},
+      {toZero, 5, FileAnswer::NotRegular, true, {}},
+      {dir, 5, FileAnswer::NotRegular, true, {}},
+      {QStringLiteral("/proc/self/status"), 1 << 20, FileAnswer::NotRegular, true, {}},
+  };
+  for (const auto &c : cases) {
+    const qx::platform::TUserFileRead read = qx::platform::ReadUserFile(c.path, c.cap, 5000);
+    EXPECT_EQ(read.answer, c.answer) << c.path.toStdString() << ": " << read.why.toStdString();
+    EXPECT_EQ(read.exists, c.exists) << c.path.toStdString();
+    EXPECT_EQ(read.bytes, c.bytes) << c.path.toStdString();
+    EXPECT_EQ(read.ok(), c.answer == FileAnswer::Answered && c.exists) << c.path.toStdString();
+  }
+  const qx::platform::TUserFileLook file = qx::platform::LookAtUserFile(small, 5000);
+  EXPECT_TRUE(file.isFile);
+  EXPECT_EQ(file.size, 5);
+  EXPECT_EQ(qx::platform::LookAtUserFile(toFifo, 5000).answer, FileAnswer::NotRegular);
+  EXPECT_TRUE(qx::platform::LookAtUserFile(dir, 5000).isDir);
+  EXPECT_EQ(qx::platform::UserFileExists(dir + QStringLiteral("/missing"), 5000), std::optional<bool>(false));
+}
+
+// A job held beyond the wait is answered "does not answer" when the wait ends; its late result
+// goes nowhere, and a job asked from inside a job runs at once on that thread.
+TEST(UserFiles, AJobHeldBeyondTheWaitIsNotWaitedFor) {
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  QElapsedTimer t;
+  t.start();
+  const std::optional<int> late = qx::platform::AskUserFile<int>(
+      [release] {
+        while (!*release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return 1;
+      },
+      200);
+  EXPECT_FALSE(late.has_value());
+  EXPECT_GE(t.elapsed(), 190);
+  *release = true;
+  const std::optional<int> nested = qx::platform::AskUserFile<int>(
+      [] { return qx::platform::AskUserFile<int>([] { return 7; }, 0).value_or(-1); }, 5000);
+  EXPECT_EQ(nested, std::optional<int>(7));
+}
+
+}  // namespace
