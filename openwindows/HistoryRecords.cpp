@@ -5,6 +5,7 @@
 #include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
 #include "platform/Files.h"
+#include "platform/UserFiles.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -23,15 +24,17 @@ QString pendingPath(OpenWindowsHost &host) { return host.DataDir() + QStringLite
 
 // The pending requests by id; empty when there are none (or the file cannot be read).
 QJsonObject readPending(OpenWindowsHost &host) {
-  QByteArray bytes;
-  if (!qx::platform::readRegularFile(pendingPath(host), 64 << 20, &bytes)) return {};
-  return QJsonDocument::fromJson(bytes).object();
+  const qx::platform::TUserFileRead read =
+      qx::platform::ReadUserFile(pendingPath(host), 64 << 20, qx::platform::kDataFileWaitMs);
+  if (!read.ok()) return {};
+  return QJsonDocument::fromJson(read.bytes).object();
 }
 
 void writePending(OpenWindowsHost &host, const QJsonObject &pending) {
   const QString path = pendingPath(host);
   if (pending.isEmpty()) {
-    if (QFileInfo::exists(path) && !QFile::remove(path)) LogMsgW(QStringLiteral("!History: cannot remove ") + path);
+    if (qx::platform::UserFileExists(path, qx::platform::kDataFileWaitMs).value_or(false) && !QFile::remove(path))
+      LogMsgW(QStringLiteral("!History: cannot remove ") + path);
     return;
   }
   QString error;
