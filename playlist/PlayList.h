@@ -503,17 +503,22 @@ class TPlayList : public PlayListModule {
   static quint64 snapshotPrint(const QxpSnapshot &snap);
   // The background save's snapshot, taken a slice at a time; ready() gets it once whole.
   struct QxpSnapshotJob;
-  std::unique_ptr<QxpSnapshotJob> startQxpSnapshot(const QString &fileName) const;
+  // Deletes a job where its type is complete, so that this header's users need not see it.
+  struct QxpSnapshotJobDelete {
+    void operator()(QxpSnapshotJob *job) const;
+  };
+  using QxpSnapshotJobPtr = std::unique_ptr<QxpSnapshotJob, QxpSnapshotJobDelete>;
+  QxpSnapshotJobPtr startQxpSnapshot(const QString &fileName) const;
   void takeQxpRows(QxpSnapshotJob &job, qint64 sliceMs) const;  // sliceMs < 0: all at once
   bool qxpRowsCurrent(const QxpSnapshotJob &job) const;
   void finishQxpSnapshot(QxpSnapshotJob &job) const;
   // The row a save marks ">L": the playing entry, else the grid's cursor.
   int qxpMarked() const;
-  void continueQxpSnapshot(std::unique_ptr<QxpSnapshotJob> TPlayList::*slot = &TPlayList::snapJob_);
-  std::unique_ptr<QxpSnapshotJob> snapJob_;
+  void continueQxpSnapshot(QxpSnapshotJobPtr TPlayList::*slot = &TPlayList::snapJob_);
+  QxpSnapshotJobPtr snapJob_;
   // The user's saves (SaveToFileInBackground): the one whose snapshot is being taken, the ones
   // asked meanwhile, and the thread that writes them (waited for by the destructor).
-  std::unique_ptr<QxpSnapshotJob> userSave_;
+  QxpSnapshotJobPtr userSave_;
   struct WaitingSave {
     QString fileName;
     std::function<void(bool, const QString &)> done;

@@ -397,6 +397,8 @@ struct TPlayList::QxpSnapshotJob {
   std::function<void(std::shared_ptr<const QxpSnapshot>)> ready;
 };
 
+void TPlayList::QxpSnapshotJobDelete::operator()(QxpSnapshotJob *job) const { delete job; }
+
 namespace {
 // A line break in a name would read back as the end of the entry and the start of others.
 bool holdsLineBreak(const QString &text) { return text.contains(u'\n') || text.contains(u'\r'); }
@@ -475,8 +477,8 @@ bool TPlayList::qxpRowsCurrent(const QxpSnapshotJob &job) const {
   return true;
 }
 
-std::unique_ptr<TPlayList::QxpSnapshotJob> TPlayList::startQxpSnapshot(const QString &fileName) const {
-  auto job = std::make_unique<QxpSnapshotJob>();
+TPlayList::QxpSnapshotJobPtr TPlayList::startQxpSnapshot(const QString &fileName) const {
+  QxpSnapshotJobPtr job(new QxpSnapshotJob());
   job->fileName = fileName;
   CXMLPrefs *prefs = host_.Prefs();
   job->snap->erase = prefs && S::Playlist_EraseOnExit.get(prefs) &&
@@ -488,7 +490,7 @@ int TPlayList::qxpMarked() const { return PlayingIndex() >= 0 ? PlayingIndex() :
 
 void TPlayList::finishQxpSnapshot(QxpSnapshotJob &job) const { job.snap->marked = qxpMarked(); }
 
-void TPlayList::continueQxpSnapshot(std::unique_ptr<QxpSnapshotJob> TPlayList::*slot) {
+void TPlayList::continueQxpSnapshot(QxpSnapshotJobPtr TPlayList::*slot) {
   QxpSnapshotJob *const job = (this->*slot).get();
   if (!job) return;
   if (!job->snap->erase) {
@@ -508,7 +510,7 @@ void TPlayList::continueQxpSnapshot(std::unique_ptr<QxpSnapshotJob> TPlayList::*
     }
   }
   finishQxpSnapshot(*job);
-  const std::unique_ptr<QxpSnapshotJob> done = std::move(this->*slot);
+  const QxpSnapshotJobPtr done = std::move(this->*slot);
   done->from = {};
   done->ready(std::move(done->snap));
 }
@@ -566,7 +568,7 @@ bool TPlayList::SaveToQXP(const QString &fileName, QString *errorOut) {
     if (qxpWriter_->ChangedElsewhere(fileName)) takeEntriesOfOtherCopy(fileName);
     // A list the file holds already, as it was read or last written, is not made into text
     // again (a million entries took seconds at the exit).
-    const std::unique_ptr<QxpSnapshotJob> job = startQxpSnapshot(fileName);
+    const QxpSnapshotJobPtr job = startQxpSnapshot(fileName);
     finishQxpSnapshot(*job);
     const quint64 print = listPrint(job->snap->erase, job->snap->marked);
     r = TQxpWriter::Result::Unchanged;

@@ -21,22 +21,15 @@
 #include <vector>
 
 #include <mpv/client.h>
+#include "MpvPreload.h"
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
 
-template <typename F>
-F real(const char *name) {
-  // libmpv came with the renderer library, outside the global scope the preloaded library's next
-  // look-up searches.
-  static void *const mpv = ::dlopen("libmpv.so.2", RTLD_LAZY | RTLD_NOLOAD);
-  void *f = ::dlsym(RTLD_NEXT, name);
-  return reinterpret_cast<F>(f ? f : mpv ? ::dlsym(mpv, name) : nullptr);
-}
-
-bool onMainThread() { return ::syscall(SYS_gettid) == ::getpid(); }
+using mpvpreload::onMainThread;
+using mpvpreload::real;
 
 bool armed() {
   const char *arm = std::getenv("BUSY_CORE_ARM");

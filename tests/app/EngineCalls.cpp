@@ -15,6 +15,7 @@
 #include <string>
 
 #include <mpv/client.h>
+#include "MpvPreload.h"
 #include <sys/syscall.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -22,16 +23,8 @@
 
 namespace {
 
-template <typename F>
-F real(const char *name) {
-  // libmpv came with the renderer library, outside the global scope the preloaded library's next
-  // look-up searches.
-  static void *const mpv = ::dlopen("libmpv.so.2", RTLD_LAZY | RTLD_NOLOAD);
-  void *f = ::dlsym(RTLD_NEXT, name);
-  return reinterpret_cast<F>(f ? f : mpv ? ::dlsym(mpv, name) : nullptr);
-}
-
-bool onMainThread() { return ::syscall(SYS_gettid) == ::getpid(); }
+using mpvpreload::onMainThread;
+using mpvpreload::real;
 
 void sleepMs(int ms) {
   const timespec t{ms / 1000, (ms % 1000) * 1000000L};

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "ReadGate.h"
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -30,33 +32,8 @@ namespace {
 
 using namespace qx::platform;
 
-template <class F>
-bool serveUntil(F done, int ms = 10000) {
-  QDeadlineTimer deadline(ms);
-  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
-
-// Jobs that wait until released (each test's gates are left, never destroyed: a job may still
-// be on its way out of one): a slow read while released within its time, a held one else.
-struct Gate {
-  std::mutex m;
-  std::condition_variable cv;
-  bool open = false;
-  std::atomic<int> entered{0};
-  void hold() {
-    ++entered;
-    std::unique_lock<std::mutex> lock(m);
-    cv.wait(lock, [&] { return open; });
-  }
-  void release() {
-    {
-      std::lock_guard<std::mutex> lock(m);
-      open = true;
-    }
-    cv.notify_all();
-  }
-};
+using qxtest::serveUntil;
+using Gate = qxtest::ReadGate;
 
 // Every media-read thread busy with a read of `gate`, and the pool's queue as full as `queued`
 // says; held (over kHeldMs) when `held`.

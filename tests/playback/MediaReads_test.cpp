@@ -10,6 +10,8 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+#include "ReadGate.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -20,33 +22,8 @@ namespace {
 
 using namespace qx::platform;
 
-// Serves events until `done` holds or 10 s passed.
-template <class F>
-bool serveUntil(F done) {
-  QDeadlineTimer deadline(10000);
-  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
-
-// Reads that hang until released, as on a share that stopped answering.
-struct Gate {
-  std::mutex m;
-  std::condition_variable cv;
-  bool open = false;
-  std::atomic<int> entered{0};
-  void hold() {
-    ++entered;
-    std::unique_lock<std::mutex> lock(m);
-    cv.wait(lock, [&] { return open; });
-  }
-  void release() {
-    {
-      std::lock_guard<std::mutex> lock(m);
-      open = true;
-    }
-    cv.notify_all();
-  }
-};
+using qxtest::serveUntil;
+using Gate = qxtest::ReadGate;
 
 TEST(MediaReads, HeldReadersRefuseOnceTheQueueIsFullAndServeAgainWhenReleased) {
   Gate gate;
