@@ -105,7 +105,7 @@ extern "C" __attribute__((visibility("default"))) int QXPlayerMain(int argc, cha
   Core->DeactivateProxy();
   Core->HideGUI();
   LogMsg("=== Application has been hidden");
-  Core->FreeModules();
+  Core->FreeModules(true);
   try {
     Core->Destroy(true);  // ends the process
   } catch (...) {

@@ -664,13 +664,13 @@ void TCore::StoreStateOnExit() {
   S::Playlist_Separator.set(Prefs, PlaylistSeparator);
 }
 
-void TCore::FreeModules() {
+void TCore::FreeModules(bool processEnds) {
   LogMsg("+Core.FreeModules");
   {
     // The exit's saves: the process's end (TExitSaves::EndExitAfterSaves) waits for them, and for
     // nothing after them.
     TExitSaves::TScope saving;
-    freeModulesSaving();
+    freeModulesSaving(processEnds);
   }
   LogMsg("Core.Destroy: SndG.Free");
   SndG.reset();
@@ -682,7 +682,7 @@ void TCore::FreeModules() {
   LogMsg("-Core.FreeModules");
 }
 
-void TCore::freeModulesSaving() {
+void TCore::freeModulesSaving(bool processEnds) {
   storingOnExit_ = true;
   if (frMain && Prefs) S::Zarar_PL_ShowPlExt.set(Prefs, frMain->ShowPlExt());
   if (frMain) frMain->StopWorkerThreads();
@@ -776,7 +776,7 @@ void TCore::freeModulesSaving() {
   // What the settings store could not save yet (its lock held by another process).
   qx::platform::RegistryStore::flushAtExit();
   // A restart asked for starts before the process's end can come (see EndExitAfterSaves).
-  startRestart();
+  if (processEnds) startRestart();
 
   // The files that could not be saved on the way out, told together; the window is gone.
   storingOnExit_ = false;

@@ -82,7 +82,9 @@ class TCore {
   void ProcessCmdLine(const QStringList &arguments);
   void DeactivateProxy();
   void HideGUI();
-  void FreeModules();
+  // `processEnds`: the process ends after it (the program's exit), so a restart asked for starts
+  // within it, before the end can come.
+  void FreeModules(bool processEnds = false);
   // Frees the rest, restarts the program when RestartOnExit is set and, with `endProcess`,
   // ends the process at once (no orderly halt): exit code 0, or 1 when a file of the data
   // folder could not be saved on the way out.
@@ -239,7 +241,7 @@ class TCore {
   bool storingOnExit_ = false;
   std::atomic<int> exitCode_{0};
   // FreeModules' part up to the last save (the saves and what they need).
-  void freeModulesSaving();
+  void freeModulesSaving(bool processEnds);
   // Starts the new copy of a restart asked for (RestartOnExit), once.
   void startRestart();
   bool restartStarted_ = false;

@@ -40,6 +40,8 @@ void LogMsg(const char *) {}
 void LogMsg(const QByteArray &) {}
 namespace qx::platform {
 void platformLog(const QString &) {}
+// No signal asks a fuzz program to end.
+bool TerminationRequested() { return false; }
 
 // Nobody answers a message in a fuzz program: every call gets its default, no file is chosen.
 Dialogs &dialogs() {
