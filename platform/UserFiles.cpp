@@ -16,12 +16,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
 namespace qx::platform {
 namespace {
 
 // Set on a media-read thread while it runs a job of this module: a look asked from inside one
-// runs there at once (that thread is the one a dead file may hold already).
-thread_local bool tl_inUserFileJob = false;
+// runs there at once (that thread is the one a dead file may hold already). A thread-specific key,
+// not thread_local: the player library is loaded with dlopen, and its first touch of thread-local
+// storage would take the loader's lock.
+pthread_key_t inJobKey() {
+  static const pthread_key_t key = [] {
+    pthread_key_t k;
+    ::pthread_key_create(&k, nullptr);
+    return k;
+  }();
+  return key;
+}
+bool inUserFileJob() { return ::pthread_getspecific(inJobKey()) != nullptr; }
+void setInUserFileJob(bool on) { ::pthread_setspecific(inJobKey(), on ? reinterpret_cast<void *>(1) : nullptr); }
 
 struct TWait {
   std::mutex m;
@@ -33,16 +46,16 @@ struct TWait {
 }  // namespace
 
 bool RunUserFileJob(std::function<void()> job, int waitMs) {
-  if (tl_inUserFileJob) {
+  if (inUserFileJob()) {
     job();
     return true;
   }
   auto wait = std::make_shared<TWait>();
   const bool queued = RunMediaRead(
       [wait, job = std::move(job)] {
-        tl_inUserFileJob = true;
+        setInUserFileJob(true);
         job();
-        tl_inUserFileJob = false;
+        setInUserFileJob(false);
         std::lock_guard<std::mutex> lock(wait->m);
         wait->done = true;
         wait->ended.notify_all();
