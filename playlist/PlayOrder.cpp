@@ -95,10 +95,7 @@ bool TPlayList::StartPlayer() {
   if (serial != startSerial_) return false;
   if (opened || fileLoaded()) {
     entry->Duration = player_->GetMediaDuration();
-    if (!OpenPaused) {
-      host_.MainPlay();
-      player_->PlayedAfterOpen();
-    }
+    if (!OpenPaused) host_.MainPlay();
   }
   return true;
 }
