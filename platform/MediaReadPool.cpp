@@ -51,6 +51,19 @@ class Lane {
     return true;
   }
 
+  // Starts every thread of the lane now (each waits for a job).
+  void startAll() {
+    std::lock_guard<std::mutex> lock(m_);
+    while (started_ < max_) {
+      try {
+        std::thread(&Lane::loop, this, started_).detach();
+      } catch (const std::system_error &) {
+        return;
+      }
+      ++started_;
+    }
+  }
+
   bool allHeld() {
     std::lock_guard<std::mutex> lock(m_);
     return started_ > 0 && allHeldLocked();
@@ -136,6 +149,11 @@ bool RunMediaRead(std::function<void()> job, std::function<bool()> wanted) {
 }
 
 bool MediaReadsHeld() { return pool().allHeld(); }
+
+void StartMediaReadThreadsAhead() {
+  pool().startAll();
+  lookLane().startAll();
+}
 
 const char *MediaReadRefusal() {
   return MediaReadsHeld() ? "every media read is held by files that do not answer" : "too many media reads wait";

@@ -45,6 +45,10 @@ bool RunMediaRead(std::function<void()> job, std::function<bool()> wanted);
 // True while every media-read thread is held by a read running over kHeldMs: a read queued now
 // waits until one of them returns.
 bool MediaReadsHeld();
+// Starts the media-read threads and the look lane's now: a thread's start waits while a library
+// loads (the renderer's load at the start), and the start's first reads (the settings, the kept
+// list, the names on the command line) must not wait for that.
+void StartMediaReadThreadsAhead();
 // Why a read was refused now, for the caller's message: "every media read is held by files that
 // do not answer" or "too many media reads wait".
 const char *MediaReadRefusal();

@@ -50,15 +50,15 @@ std::optional<size_t> fileHash(const QString &path, qint64 size) {
   return hash;
 }
 
-// Whether a save would leave the file at `path` as it is: a file of its own (not reached through
-// a link) in a folder private to its user is made private by a save, so one still open to others
-// there is not as a save leaves it.
-bool modeAsSaved(const QString &path) {
+// Leaves the file at `path` as a save would leave its mode: a file of its own (not reached
+// through a link) in a folder private to its user is made private by a save, so one still open
+// to others there is made private here, without writing it again.
+void keepModeAsSaved(const QString &path) {
   const QByteArray name = QFile::encodeName(path);
   struct stat file {}, folder {};
-  if (::lstat(name.constData(), &file) != 0 || !S_ISREG(file.st_mode)) return true;
-  if (::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &folder) != 0) return true;
-  return (folder.st_mode & 077) != 0 || (file.st_mode & 077) == 0;
+  if (::lstat(name.constData(), &file) != 0 || !S_ISREG(file.st_mode) || (file.st_mode & 077) == 0) return;
+  if (::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &folder) != 0) return;
+  if ((folder.st_mode & 077) == 0) ::chmod(name.constData(), file.st_mode & 0700);
 }
 
 // The file's device, inode, size and modification time (whole seconds): a file put in its place
@@ -206,7 +206,8 @@ TQxpWriter::Result TQxpWriter::write(const QString &path, const QByteArray &byte
   // another copy wrote), what the file holds now. So an exit with the list as it was writes and
   // syncs nothing.
   const bool known = last_.path == path && last_.hash == hash && last_.size == bytes.size();
-  if (known ? fileUnchanged() : modeAsSaved(path) && fileHash(path, bytes.size()) == std::optional<size_t>(hash)) {
+  if (known ? fileUnchanged() : fileHash(path, bytes.size()) == std::optional<size_t>(hash)) {
+    keepModeAsSaved(path);
     if (!known) {
       last_ = Last{path, hash, bytes.size(), 0, fileStamp(path)};
       seen_[path] = last_.stamp;
