@@ -63,6 +63,7 @@ extern "C" __attribute__((visibility("default"))) int QXPlayerMain(int argc, cha
   std::setlocale(LC_NUMERIC, "C");
   // Before the renderer's load holds the loader's lock: a thread's start can wait for it.
   qx::platform::StartMediaReadThreadsAhead();
+  TExitSaves::StartWatchAhead();
   ListCommandLineFoldersAhead(QCoreApplication::arguments());
   TAppProxy::StartChannelThreadAhead();
   // The renderer library loads and starts on a worker while the rest starts up.

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -15,6 +16,16 @@ struct TSavesState {
   std::condition_variable changed;
   int running = 0;  // open scopes
   std::optional<TExitSaves::Clock::time_point> lastEnded;
+  // The watchdogs armed, all served by one thread started once.
+  struct Watch {
+    TExitSaves::Clock::time_point armed;
+    std::chrono::milliseconds delay;
+    const char *line;
+    std::function<int()> code;
+    bool afterSaves;
+  };
+  std::vector<Watch> watches;
+  bool watcherStarted = false;
 };
 
 TSavesState &state() {
@@ -49,26 +60,45 @@ std::optional<TExitSaves::Clock::time_point> TExitSaves::Deadline(Clock::time_po
 
 namespace {
 
-// Waits until the deadline of a watchdog armed now, then ends the process with `line` logged.
-// With `afterSaves`, not before saves begun after now have ended.
-void watch(std::chrono::milliseconds delay, const char *line, std::function<int()> code, bool afterSaves) {
-  const TExitSaves::Clock::time_point armed = TExitSaves::Clock::now();
-  std::thread([armed, delay, line, afterSaves, code = std::move(code)] {
-    TSavesState &s = state();
-    std::unique_lock<std::mutex> lock(s.m);
-    for (;;) {
-      const bool waitForSaves = afterSaves && !(s.lastEnded && *s.lastEnded >= armed);
-      const auto due = TExitSaves::Deadline(armed, delay, s.running > 0 || waitForSaves, s.lastEnded);
-      if (!due) s.changed.wait(lock);
-      else if (TExitSaves::Clock::now() < *due) s.changed.wait_until(lock, *due);
-      else break;
+// The watchdogs' thread: ends the process at the first deadline due, with that watchdog's line
+// logged. The lock stays held then: no save begins while the process ends.
+[[noreturn]] void serveWatches() {
+  TSavesState &s = state();
+  std::unique_lock<std::mutex> lock(s.m);
+  for (;;) {
+    std::optional<TExitSaves::Clock::time_point> earliest;
+    for (const TSavesState::Watch &w : s.watches) {
+      const bool waitForSaves = w.afterSaves && !(s.lastEnded && *s.lastEnded >= w.armed);
+      const auto due = TExitSaves::Deadline(w.armed, w.delay, s.running > 0 || waitForSaves, s.lastEnded);
+      if (!due) continue;
+      if (TExitSaves::Clock::now() >= *due) {
+        const int exitCode = w.code();
+        LogMsg(w.line);
+        CloseSessionLog();
+        ::_exit(exitCode);
+      }
+      if (!earliest || *due < *earliest) earliest = due;
     }
-    // The lock stays held: no save begins while the process ends.
-    const int exitCode = code();
-    LogMsg(line);
-    CloseSessionLog();
-    ::_exit(exitCode);
-  }).detach();
+    if (earliest) s.changed.wait_until(lock, *earliest);
+    else s.changed.wait(lock);
+  }
+}
+
+// Starts the watchdogs' thread unless it runs; called with the lock held.
+void startWatcherLocked(TSavesState &s) {
+  if (s.watcherStarted) return;
+  s.watcherStarted = true;
+  std::thread(serveWatches).detach();
+}
+
+// Arms a watchdog now: the process ends `delay` after now, or with `afterSaves` after the saves
+// begun after now have ended, whatever runs then.
+void watch(std::chrono::milliseconds delay, const char *line, std::function<int()> code, bool afterSaves) {
+  TSavesState &s = state();
+  std::lock_guard<std::mutex> lock(s.m);
+  s.watches.push_back({TExitSaves::Clock::now(), delay, line, std::move(code), afterSaves});
+  startWatcherLocked(s);
+  s.changed.notify_all();
 }
 
 }  // namespace
@@ -79,4 +109,10 @@ void TExitSaves::EndProcessLater(std::chrono::milliseconds delay) {
 
 void TExitSaves::EndExitAfterSaves(std::chrono::milliseconds delay, std::function<int()> code) {
   watch(delay, "=== The exit's saves have ended: the process ends", std::move(code), true);
+}
+
+void TExitSaves::StartWatchAhead() {
+  TSavesState &s = state();
+  std::lock_guard<std::mutex> lock(s.m);
+  startWatcherLocked(s);
 }

@@ -32,6 +32,9 @@ class TExitSaves {
   // whatever still runs or waits at that moment (a thread held by a file, a join of one): the
   // exit never waits on more than its saves.
   static void EndExitAfterSaves(std::chrono::milliseconds delay, std::function<int()> code);
+  // Starts the thread that serves the watchdogs now: a thread's start waits while a library loads
+  // (the renderer's load at the start), and an exit asked for then must not wait for it.
+  static void StartWatchAhead();
 
   // When a watchdog started at `armed` ends the process: never while saves run (`saving`);
   // else `delay` after `armed` or after the end of the last saves (`savesEnded`), the later.
