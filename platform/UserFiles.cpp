@@ -69,6 +69,16 @@ bool RunUserFileJob(std::function<void()> job, int waitMs) {
   return false;
 }
 
+bool QueueUserFileJob(std::function<void()> job, std::function<bool()> wanted) {
+  return RunMediaRead(
+      [job = std::move(job)] {
+        setInUserFileJob(true);
+        job();
+        setInUserFileJob(false);
+      },
+      std::move(wanted));
+}
+
 TUserFileLook LookAtUserFile(const QString &path, int waitMs) {
   const QByteArray name = QFile::encodeName(path);
   const std::optional<TUserFileLook> look = AskUserFile<TUserFileLook>(

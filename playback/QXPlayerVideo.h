@@ -9,8 +9,11 @@
 #include "playback/PlayerVideoHost.h"
 #include "playback/RendererRecords.h"
 #include "platform/DynamicLibrary.h"
+#include "platform/SpareThreads.h"
+#include "platform/UserFiles.h"
 #include "renderer/KMRendererApi.h"
 
+#include <QObject>
 #include <QPair>
 #include <QString>
 #include <QVector>
@@ -329,6 +332,16 @@ class CQXPlayerVideo {
   static QString FindSubtitleBeside(const QString &folder, const QString &mediaPath);
   // Logs and shows that the subtitle file `path` is not loaded, and `why`.
   void refuseSubtitle(const QString &path, const QString &why);
+  // Logs and shows that the file `path` does not answer.
+  void sayNotAnswering(const QString &path);
+  // LoadExternalSubs once the file's check ended: refused for `why` (a file that did not answer
+  // when `answered` is false), else handed to the library and selected.
+  bool handOverSubs(const QString &path, const QString &why, bool answered);
+  // The checks of subtitle files given by hand, whose steps come back here, in this context, and
+  // are dropped with this object.
+  std::unique_ptr<QObject> checksContext_ = std::make_unique<QObject>();
+  std::unique_ptr<qx::platform::TOffThreadJobs> subtitleChecks_ =
+      std::make_unique<qx::platform::TOffThreadJobs>(checksContext_.get(), &qx::platform::QueueUserFileJob);
   // The subtitle file the last open refused, until the display has shown it.
   QString refusedSubtitle_;
   // The subtitle files last handed to the library (with the media, and by hand): the library's

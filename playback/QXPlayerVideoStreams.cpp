@@ -6,6 +6,7 @@
 #include "core/XMLPrefs.h"
 #include "playback/QXPlayerVideo.h"
 #include "playback/RendererRecords.h"
+#include "platform/LateResult.h"
 
 namespace S = qx::settings;
 
@@ -226,16 +227,55 @@ bool CQXPlayerVideo::LoadExternalSubs(const QString &path) {
   if (!Lib()) return false;
   ++changes_.subtitles;
   LogMsgW(QStringLiteral(" SubsLoadExternal: ") + path);
-  bool answered = true;
-  if (const QString why = SubtitleRefusal(path, &answered); !why.isEmpty()) {
-    if (answered) {
-      refuseSubtitle(path, why);
-    } else {
-      LogMsgW(QStringLiteral("!The file does not answer: ") + path);
-      const QString said = FormatLangText(host_->Translate(QStringLiteral("OSD.FileNotAnswering")), {TSystemHelper::MessageName(path)});
-      LogMsgW(QStringLiteral(" OSD: ") + said);
-      host_->ShowOSD(said);
-    }
+  // The file is checked off this thread. A check that ends within a user's file's wait is taken
+  // at once; one that ends later (a large file on a busy machine, a share that answers again)
+  // still loads the file, unless another media was loaded or the subtitles were changed since.
+  struct TCheck {
+    QString why;
+    bool answered = true;
+  };
+  const qx::platform::TAwaited<TCheck> check;
+  const auto taken = std::make_shared<bool>(false);
+  const QString media = host_->CurrentFileName();
+  const unsigned mark = changes_.subtitles;
+  const bool queued = subtitleChecks_->Run([this, check, taken, path, media, mark] {
+    TCheck c;
+    c.why = SubtitleRefusal(path, &c.answered);
+    check.Set(c);
+    return std::function<void()>([this, check, taken, path, media, mark] {
+      if (std::exchange(*taken, true)) return;
+      if (host_->CurrentFileName() != media || changes_.subtitles != mark) {
+        LogMsgW(QStringLiteral(" Subtitle file checked late, left (the media or its subtitles changed since): ") + path);
+        return;
+      }
+      LogMsgW(QStringLiteral(" Subtitle file checked late: ") + path);
+      const TCheck late = *check.Get();
+      handOverSubs(path, late.why, late.answered);
+    });
+  });
+  std::optional<TCheck> now;
+  if (queued) now = check.WaitFor(qx::platform::kUserFileWaitMs);
+  if (!now) {
+    if (queued) LogMsgW(QStringLiteral(" SubsLoadExternal waits for the file's check: ") + path);
+    else *taken = true;
+    sayNotAnswering(path);
+    return false;
+  }
+  *taken = true;
+  return handOverSubs(path, now->why, now->answered);
+}
+
+void CQXPlayerVideo::sayNotAnswering(const QString &path) {
+  LogMsgW(QStringLiteral("!The file does not answer: ") + path);
+  const QString said = FormatLangText(host_->Translate(QStringLiteral("OSD.FileNotAnswering")), {TSystemHelper::MessageName(path)});
+  LogMsgW(QStringLiteral(" OSD: ") + said);
+  host_->ShowOSD(said);
+}
+
+bool CQXPlayerVideo::handOverSubs(const QString &path, const QString &why, bool answered) {
+  if (!why.isEmpty()) {
+    if (answered) refuseSubtitle(path, why);
+    else sayNotAnswering(path);
     return false;
   }
   PreviousSubtitle = path;

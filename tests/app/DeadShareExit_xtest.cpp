@@ -157,6 +157,59 @@ TEST_F(DeadShareExit, ASubtitleHandedOverFromADeadShareIsSaidNotToAnswer) {
   }
 }
 
+// While a local film plays, a subtitle whose reads are held (its look and open answer) is handed
+// over and said not to answer while its check is held; then its share answers again. The file is loaded and shown then, unless
+// another film was opened meanwhile: that one is left without it.
+TEST_F(DeadShareExit, ASubtitleOfAShareThatAnswersAgainIsLoadedUnlessTheFilmChanged) {
+  const QString film = patternClip(QStringLiteral("film.mkv"), 60);
+  const QString other = patternClip(QStringLiteral("other.mkv"), 60);
+  ASSERT_FALSE(film.isEmpty() || other.isEmpty());
+  const QString subtitle = qxtest::freshDir(QStringLiteral("readshare")) + QStringLiteral("/late.srt");
+  qxtest::writeFile(subtitle, "1\n00:00:00,000 --> 00:00:59,000\nLate\n\n");
+  for (const bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "another film opened meanwhile" : "the same film");
+    const QString release = qxtest::freshDir(QStringLiteral("release")) + QStringLiteral("/fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(release).constData(), 0600), 0);
+    QFile::remove(tids);
+    qputenv("BLOCKING_READ_RELEASE", release.toUtf8());
+    qputenv("BLOCKING_READ_NAME", "late.srt");
+    QProcess *p = startHeld({film});
+    qunsetenv("BLOCKING_READ_RELEASE");
+    qunsetenv("BLOCKING_READ_NAME");
+    const quint64 w = findWindow(QStringLiteral("Velvane"), 60000);
+    ASSERT_NE(w, 0u) << logTail();
+    ASSERT_TRUE(waitForPositionMoved(ipc, 30000)) << "the film does not play\n" << logTail();
+    const int asked = sessionLogLines(log).size();
+    EXPECT_TRUE(start({subtitle})->waitForFinished(20000)) << "the hand-off did not end";
+    ASSERT_GE(waitForLogLine(log, QStringLiteral("OSD: The file does not answer: late.srt"), asked, 20000), 0)
+        << "the display did not say that the subtitle does not answer\n" << logTail();
+    ASSERT_FALSE(heldCalls().isEmpty()) << "the check's read is not held";
+    if (changed) {
+      EXPECT_TRUE(start({other})->waitForFinished(20000)) << "the hand-off did not end";
+      ASSERT_TRUE(waitForEngine(ipc, QStringLiteral("filename"), [](const QJsonValue &v) { return v.toString() == QLatin1String("other.mkv"); }, 30000))
+          << logTail();
+    }
+    {
+      QFile fifo(release);
+      ASSERT_TRUE(fifo.open(QIODevice::WriteOnly));
+      fifo.write(QByteArray(4096, 'x'));  // every call on the share from now on goes on
+    }
+    const QString checked = changed ? QStringLiteral("Subtitle file checked late, left") : QStringLiteral("Subtitle file checked late: ");
+    EXPECT_GE(waitForLogLine(log, checked, asked, 20000), 0) << logTail();
+    const auto shown = [&] {
+      return mpvProperty(ipc, QStringLiteral("current-tracks/sub/external-filename")).toString().endsWith(QStringLiteral("late.srt"));
+    };
+    if (changed) {
+      EXPECT_FALSE(shown()) << "the other film was given the late file";
+      EXPECT_EQ(mpvProperty(ipc, QStringLiteral("filename")).toString(), QStringLiteral("other.mkv"));
+    } else {
+      EXPECT_TRUE(waitFor(shown, 20000)) << "the file was not shown once it answered\n" << logTail();
+    }
+    EXPECT_EQ(heldOnWindowThread(p->processId()), QStringList());
+    EXPECT_GE(endAndTime(p, w, true), 0);
+  }
+}
+
 // The player's main paths with every file the user names on the share: a kept list read at start
 // with a local film (played) and an entry of the share, a film of the share handed over while the
 // local one plays (its open is held), another added, the information window asked for, then the

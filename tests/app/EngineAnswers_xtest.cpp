@@ -191,7 +191,9 @@ TEST_F(EngineAnswers, ASubtitleFileAddedLateIsTheOneShown) {
       if (t.toObject().value(QStringLiteral("type")).toString() == QLatin1String("sub")) ++n;
     return n;
   };
-  ASSERT_TRUE(waitFor([&] { return subTracks() == 2; }, 60000)) << "the file was not added";
+  ASSERT_TRUE(waitFor([&] { return subTracks() == 2; }, 60000))
+      << "the file was not added\n" << sessionLogLines(log).join(u'\n').toStdString() << "\n"
+      << QString::fromUtf8(qxtest::readFile(dataFile(QStringLiteral("QX_video.log")))).right(3000).toStdString();
   // Asked through the engine's queue after the addition: any stream chosen by the window before
   // the addition was done has been applied by now.
   EXPECT_TRUE(waitFor([&] {
