@@ -1,8 +1,9 @@
 #pragma once
 // Results read off the window's thread that may come late (a media file's key, its information,
 // cover, size, the looks for its subtitle and sound-track files, whether the history's files are
-// there) have one owner, TLateResults, and one rule, and a caller that must have a result now
-// waits for it one way, TAwaited (or ReadWithin), a bounded time.
+// there, the check of a subtitle file given by hand) have one owner, TLateResults, and one rule,
+// and a caller that must have a result now waits for it one way, TAwaited (or ReadWithin), a
+// bounded time.
 //
 // TLateResults: each read belongs to the open that was current when it was asked (Begin starts
 // one; Leave ends it with nothing current; an owner without opens never calls either, and every
@@ -12,14 +13,15 @@
 //    the user did since the open;
 //  - to `left` (when given) once the file was left: a kind whose result is kept for the file
 //    beyond its open (a key kept in the entry) stores it there; any other is dropped.
-// The reads run on the media-read pool (MediaReadPool.h): a read that is refused there (the queue
-// full, or no reader) returns false, and the caller goes on with what it knows and says which file
-// was not read. A read still queued when this object goes, or once its file was left when its
+// The reads run on the media-read pool (MediaReadPool.h), or where the owner's runner puts them
+// (the jobs of UserFiles.h): a read that is refused there (the queue full, or no reader) returns
+// false, and the caller goes on with what it knows and says which file was not read. A read still queued when this object goes, or once its file was left when its
 // kind keeps nothing of it (no `left`), is dropped unrun.
 //
 // Made, used and destroyed on the GUI thread; the reads themselves run on the pool's threads
 // and must touch nothing of the owner.
 #include "platform/MediaReadPool.h"
+#include "platform/SpareThreads.h"
 
 #include <QObject>
 
@@ -85,7 +87,9 @@ std::optional<T> ReadWithin(std::function<T()> read, int ms, bool *refused = nul
 
 class TLateResults {
  public:
-  explicit TLateResults(QObject *owner) : reads_(owner) {}
+  // The reads run where `runner` puts them: by default on the media-read pool.
+  explicit TLateResults(QObject *owner, TJobRunner runner = nullptr)
+      : reads_(owner, runner ? runner : static_cast<TJobRunner>(&RunMediaRead)) {}
   TLateResults(const TLateResults &) = delete;
   TLateResults &operator=(const TLateResults &) = delete;
 
@@ -119,7 +123,7 @@ class TLateResults {
   }
 
  private:
-  TMediaReads reads_;
+  TOffThreadJobs reads_;
   std::uint64_t next_ = 0;
   // The current open, shared with the queued reads that ask whether they are still wanted.
   std::shared_ptr<std::atomic<std::uint64_t>> current_ = std::make_shared<std::atomic<std::uint64_t>>(0);

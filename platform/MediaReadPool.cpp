@@ -136,10 +136,6 @@ Lane &openLane() {
   return *lane;
 }
 
-bool runMediaRead(std::function<void()> job, std::function<bool()> wanted) {
-  return pool().run(std::move(job), std::move(wanted));
-}
-
 }  // namespace
 
 bool RunMediaRead(std::function<void()> job) { return pool().run(std::move(job), {}); }
@@ -243,7 +239,5 @@ TPathLook LookAtPath(const QString &path, int ms) {
   --look->waiting;
   return found.value_or(TPathLook{});
 }
-
-TMediaReads::TMediaReads(QObject *owner) : TOffThreadJobs(owner, &runMediaRead) {}
 
 }  // namespace qx::platform

@@ -77,10 +77,4 @@ struct TPathLook {
 // seen again (at most two looks of one path run at once).
 TPathLook LookAtPath(const QString &path, int ms = 300);
 
-// TOffThreadJobs on the media-read threads.
-class TMediaReads : public TOffThreadJobs {
- public:
-  explicit TMediaReads(QObject *owner);
-};
-
 }  // namespace qx::platform

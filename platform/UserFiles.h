@@ -68,9 +68,9 @@ TUserFileRead ReadUserFile(const QString &path, qint64 cap, int waitMs = kUserFi
 bool RunUserFileJob(std::function<void()> job, int waitMs = kUserFileWaitMs);
 
 // Queues `job` on a media-read thread as one of this module's jobs (its looks and reads run at
-// once there), unwaited: for TOffThreadJobs, whose step brings a result that may come late back
-// to the GUI thread. False when it could not be queued; a job whose `wanted` is false once it
-// would begin is dropped unrun.
+// once there), unwaited: the runner of a TLateResults (LateResult.h), which brings a result that
+// may come late back to the GUI thread. False when it could not be queued; a job whose `wanted`
+// is false once it would begin is dropped unrun.
 bool QueueUserFileJob(std::function<void()> job, std::function<bool()> wanted);
 
 // RunUserFileJob with a result: nullopt when the job did not end in time.

@@ -9,7 +9,7 @@
 #include "playback/PlayerVideoHost.h"
 #include "playback/RendererRecords.h"
 #include "platform/DynamicLibrary.h"
-#include "platform/SpareThreads.h"
+#include "platform/LateResult.h"
 #include "platform/UserFiles.h"
 #include "renderer/KMRendererApi.h"
 
@@ -337,11 +337,16 @@ class CQXPlayerVideo {
   // LoadExternalSubs once the file's check ended: refused for `why` (a file that did not answer
   // when `answered` is false), else handed to the library and selected.
   bool handOverSubs(const QString &path, const QString &why, bool answered);
-  // The checks of subtitle files given by hand, whose steps come back here, in this context, and
-  // are dropped with this object.
+  // What the check of a subtitle file given by hand found (SubtitleRefusal).
+  struct TSubtitleCheck {
+    QString why;
+    bool answered = true;
+  };
+  // Those checks, whose results may come late: they come back here, in this context, and are
+  // dropped with this object. No open begins or leaves one: the step itself compares the media
+  // and the subtitle choices with those when the check was asked for.
   std::unique_ptr<QObject> checksContext_ = std::make_unique<QObject>();
-  std::unique_ptr<qx::platform::TOffThreadJobs> subtitleChecks_ =
-      std::make_unique<qx::platform::TOffThreadJobs>(checksContext_.get(), &qx::platform::QueueUserFileJob);
+  qx::platform::TLateResults subtitleChecks_{checksContext_.get(), &qx::platform::QueueUserFileJob};
   // The subtitle file the last open refused, until the display has shown it.
   QString refusedSubtitle_;
   // The subtitle files last handed to the library (with the media, and by hand): the library's

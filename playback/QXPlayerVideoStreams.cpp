@@ -6,7 +6,6 @@
 #include "core/XMLPrefs.h"
 #include "playback/QXPlayerVideo.h"
 #include "playback/RendererRecords.h"
-#include "platform/LateResult.h"
 
 namespace S = qx::settings;
 
@@ -230,30 +229,27 @@ bool CQXPlayerVideo::LoadExternalSubs(const QString &path) {
   // The file is checked off this thread. A check that ends within a user's file's wait is taken
   // at once; one that ends later (a large file on a busy machine, a share that answers again)
   // still loads the file, unless another media was loaded or the subtitles were changed since.
-  struct TCheck {
-    QString why;
-    bool answered = true;
-  };
-  const qx::platform::TAwaited<TCheck> check;
+  const qx::platform::TAwaited<TSubtitleCheck> check;
   const auto taken = std::make_shared<bool>(false);
   const QString media = host_->CurrentFileName();
   const unsigned mark = changes_.subtitles;
-  const bool queued = subtitleChecks_->Run([this, check, taken, path, media, mark] {
-    TCheck c;
-    c.why = SubtitleRefusal(path, &c.answered);
-    check.Set(c);
-    return std::function<void()>([this, check, taken, path, media, mark] {
-      if (std::exchange(*taken, true)) return;
-      if (host_->CurrentFileName() != media || changes_.subtitles != mark) {
-        LogMsgW(QStringLiteral(" Subtitle file checked late, left (the media or its subtitles changed since): ") + path);
-        return;
-      }
-      LogMsgW(QStringLiteral(" Subtitle file checked late: ") + path);
-      const TCheck late = *check.Get();
-      handOverSubs(path, late.why, late.answered);
-    });
-  });
-  std::optional<TCheck> now;
+  const bool queued = subtitleChecks_.Read<TSubtitleCheck>(
+      [check, path] {
+        TSubtitleCheck c;
+        c.why = SubtitleRefusal(path, &c.answered);
+        check.Set(c);
+        return c;
+      },
+      [this, taken, path, media, mark](TSubtitleCheck late) {
+        if (std::exchange(*taken, true)) return;
+        if (host_->CurrentFileName() != media || changes_.subtitles != mark) {
+          LogMsgW(QStringLiteral(" Subtitle file checked late, left (the media or its subtitles changed since): ") + path);
+          return;
+        }
+        LogMsgW(QStringLiteral(" Subtitle file checked late: ") + path);
+        handOverSubs(path, late.why, late.answered);
+      });
+  std::optional<TSubtitleCheck> now;
   if (queued) now = check.WaitFor(qx::platform::kUserFileWaitMs);
   if (!now) {
     if (queued) LogMsgW(QStringLiteral(" SubsLoadExternal waits for the file's check: ") + path);
