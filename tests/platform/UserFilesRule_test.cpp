@@ -71,7 +71,6 @@ const QMap<QString, QString> &allowed() {
       {"core/Core.cpp", "the skins folder beside the program; NOT YET MOVED: the unreadable kept list set aside, a /SKIN path"},
       {"core/SettingsTransfer.cpp", "NOT YET MOVED: a settings file the user imports from the options dialog"},
       {"mainwindow/MainFormReport.cpp", "the report templates beside the program"},
-      {"openwindows/HistoryWindow.cpp", "the history window's entries, looked at in a job on the media-read threads"},
       {"skin/Cover.cpp", "NOT YET MOVED: the cover picture beside a media file (read on the media-read threads)"},
       {"skin/OptiBuilder.cpp", "the skins beside the program"},
       {"skin/SkinLoader.cpp", "the skins beside the program and a skin file named on the command line"},
