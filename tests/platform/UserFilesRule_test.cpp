@@ -44,7 +44,7 @@ const QMap<QString, QString> &allowed() {
       {"mainwindow/MainFormTools.cpp", "the screenshot the player has just written, read back for the clipboard"},
       {"mainwindow/RamCopy.cpp", "the RAM copy's own thread reads the media file; NOT YET MOVED: the exit waits up to 2 s for that thread"},
       {"openwindows/Drives.cpp", "the system's mount table and block devices (/proc, /sys)"},
-      {"openwindows/LargeChooser.cpp", "the system's block devices (/sys); NOT YET MOVED: the chooser's start file"},
+      {"openwindows/LargeChooser.cpp", "the system's block devices (/sys)"},
       {"options/AviSynthPage.cpp", "the script template beside the program"},
       {"options/FileTypesPage.cpp", "the icon packs beside the program"},
       {"options/InterfacePage.cpp", "the skins beside the program"},
