@@ -68,7 +68,7 @@ const QMap<QString, QString> &allowed() {
       {"playlist/PlayListFile.cpp", "NOT YET MOVED: the kept list and the user's lists, read on a spare thread at start and when added"},
       {"playlist/PlayListForeign.cpp", "NOT YET MOVED: the user's M3U, PLS, ASX and CUE lists, read on a worker"},
       {"playlist/QxpWriter.cpp", "the kept list the player wrote itself, compared before a save"},
-      {"core/Core.cpp", "the skins folder beside the program; NOT YET MOVED: the unreadable kept list set aside, a /SKIN path"},
+      {"core/Core.cpp", "the skins folder beside the program"},
       {"core/SettingsTransfer.cpp", "NOT YET MOVED: a settings file the user imports from the options dialog"},
       {"mainwindow/MainFormReport.cpp", "the report templates beside the program"},
       {"skin/Cover.cpp", "NOT YET MOVED: the cover picture beside a media file (read on the media-read threads)"},
