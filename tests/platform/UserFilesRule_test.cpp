@@ -69,7 +69,6 @@ const QMap<QString, QString> &allowed() {
       {"playlist/PlayListForeign.cpp", "NOT YET MOVED: the user's M3U, PLS, ASX and CUE lists, read on a worker"},
       {"playlist/QxpWriter.cpp", "the kept list the player wrote itself, compared before a save"},
       {"core/Core.cpp", "the skins folder beside the program"},
-      {"core/SettingsTransfer.cpp", "NOT YET MOVED: a settings file the user imports from the options dialog"},
       {"mainwindow/MainFormReport.cpp", "the report templates beside the program"},
       {"skin/Cover.cpp", "NOT YET MOVED: the cover picture beside a media file (read on the media-read threads)"},
       {"skin/OptiBuilder.cpp", "the skins beside the program"},
