@@ -60,8 +60,6 @@ const QMap<QString, QString> &allowed() {
       {"playback/SoundGlobal.cpp", "the click sound beside the program"},
       {"playback/MediaSettings.cpp", "hashes a media file's head on the media-read threads (HashFiles), never on the window's"},
       {"playback/QXPlayerVideo.cpp", "the renderer library beside the program; the open's reads run on the media-read threads and its open on a worker the exit leaves behind"},
-      {"playback/RendererRecords.cpp", "NOT YET MOVED: the screenshot folder and a media file's size in the information records"},
-      {"playback/CompanionFiles.cpp", "NOT YET MOVED: the looks for subtitle and sound files beside a media file (called from the open's reads, off the window's thread)"},
       {"playlist/FolderWalk.cpp", "the folder walk's worker thread (not waited for by the window or the exit)"},
       {"playlist/FolderListings.cpp", "NOT YET MOVED: a folder listing's entries, on the folder walk's worker"},
       {"playlist/ForeignLists.cpp", "NOT YET MOVED: a CUE sheet's audio files, while a list is read on a worker"},
