@@ -379,8 +379,8 @@ void TCore::KeepBrokenPlaylist(const QString &kept) {
   const QString copy = kept + QStringLiteral(".broken");
   // Moved aside, not copied: the file may be far too large to read (an older ".broken" goes).
   // Only a regular file is moved: anything else in its place is left where the user put it. The
-  // look and the move run on a media-read thread within the window's wait; a data folder that
-  // does not answer has the move made when it answers again.
+  // look and the move run on a media-read thread within the window's wait; when the data folder
+  // does not answer, the log says the file may not have been kept.
   enum class Kept { Missing, Saved, NotSaved };
   const std::optional<Kept> outcome = qx::platform::AskUserFile<Kept>([kept, copy] {
     const qx::platform::TUserFileLook look = qx::platform::LookAtUserFile(kept);
@@ -393,8 +393,7 @@ void TCore::KeepBrokenPlaylist(const QString &kept) {
   const bool saved = outcome == Kept::Saved;
   LogMsgW(saved      ? QStringLiteral("Core.LoadModules: Unreadable playlist kept as ") + copy
           : outcome    ? QStringLiteral("Core.LoadModules: Unreadable playlist, unable to keep a copy")
-                     : QStringLiteral("Core.LoadModules: Unreadable playlist does not answer; it is kept as ") + copy +
-                           QStringLiteral(" when it does"));
+                     : QStringLiteral("Core.LoadModules: Unreadable playlist does not answer; it may not have been kept as ") + copy);
   Alert(CantOpenText(kept) + (saved ? QLatin1Char('\n') + copy : QString()), true, 0);
 }
 

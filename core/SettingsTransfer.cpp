@@ -281,8 +281,8 @@ bool readSmall(const QString &path, QByteArray *bytes, Outcome *out) {
 }
 
 // Writes `bytes` to the user's file `path` (atomically) on a media-read thread, waiting at most
-// the window's wait: a share that does not answer has the file written when it answers again,
-// and the error says so.
+// the window's wait: when it does not end in time (a share that does not answer), the error
+// says that the file may not have been written.
 bool writeUserFile(const QString &path, const QByteArray &bytes, QString *error) {
   const std::optional<std::pair<bool, QString>> written = qx::platform::AskUserFile<std::pair<bool, QString>>([path, bytes] {
     QString why;
@@ -290,7 +290,7 @@ bool writeUserFile(const QString &path, const QByteArray &bytes, QString *error)
     return std::make_pair(ok, why);
   });
   if (!written) {
-    *error = path + QStringLiteral(" does not answer; it is written when it does");
+    *error = path + QStringLiteral(" does not answer; it may not have been written");
     return false;
   }
   *error = written->second;

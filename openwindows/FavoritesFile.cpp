@@ -62,7 +62,7 @@ bool SaveFavorites(const QString &path, const QStringList &items, QString *error
       waitMs);
   if (finished) *finished = written.has_value();
   if (!written) {
-    if (error) *error = QStringLiteral("the data folder does not answer; the write goes on when it does");
+    if (error) *error = QStringLiteral("the data folder does not answer; the file may not have been written");
     return false;
   }
   if (error) *error = written->second;

@@ -30,8 +30,8 @@ QByteArray FormatFavorites(const QStringList &items);
 // neither answered nor usable.
 FavoritesRead LoadFavorites(const QString &path, int waitMs = qx::platform::kUserFileWaitMs);
 // Writes the items (atomically) on a media-read thread, waiting at most `waitMs`; false with the
-// reason on failure or when the write did not end in time (it then goes on, unwaited; `finished`
-// tells that case).
+// reason on failure or when the write did not end in time (a write begun goes on, unwaited, one
+// still queued is dropped; `finished` tells that case).
 bool SaveFavorites(const QString &path, const QStringList &items, QString *error = nullptr, bool *finished = nullptr,
                    int waitMs = qx::platform::kUserFileWaitMs);
 

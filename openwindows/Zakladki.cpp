@@ -195,8 +195,9 @@ void TfrmZakladki::done(int r) {
   CXMLPrefs *p = host_.Prefs();
   const QStringList folders = Folders();
   for (int i = 0; i < 10; ++i) kPaths[i].set(p, folders.value(i));
-  // Read again and written on a media-read thread, within the window's wait: a data folder that
-  // does not answer gets the file when it answers again (the write goes on), and the user is told.
+  // Read again and written on a media-read thread, within the window's wait: when the data folder
+  // does not answer the user is told that the file may not have been written (the settings keep
+  // the folders).
   const QString path = iniPath();
   // Folders shown while the file did not answer are not written over what it holds.
   const bool mayWrite = !iniUnanswered_;
@@ -210,7 +211,7 @@ void TfrmZakladki::done(int r) {
     return QString();
   });
   if (!error) {
-    LogMsgW(QStringLiteral("Favorite.ini not written yet: the data folder does not answer"));
+    LogMsgW(QStringLiteral("Favorite.ini may not have been written: the data folder does not answer"));
     host_.Alert(Translate("OpenWin.Fav.WriteNotAnswering"));
   } else if (!error->isEmpty()) {
     LogMsgW(QStringLiteral("Favorite.ini not written: ") + *error);
