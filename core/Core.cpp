@@ -384,16 +384,16 @@ void TCore::KeepBrokenPlaylist(const QString &kept) {
   enum class Kept { Missing, Saved, NotSaved };
   const std::optional<Kept> outcome = qx::platform::AskUserFile<Kept>([kept, copy] {
     const qx::platform::TUserFileLook look = qx::platform::LookAtUserFile(kept);
-    if (!look.exists) return look.answer == qx::platform::FileAnswer::Answered ? Kept::Missing : Kept::NotSaved;
+    if (!look.exists) return Kept::Missing;
     const bool saved = look.isFile && !QFileInfo(kept).isSymLink() &&
                        ::rename(QFile::encodeName(kept).constData(), QFile::encodeName(copy).constData()) == 0;
     return saved ? Kept::Saved : Kept::NotSaved;
   });
   if (outcome == Kept::Missing) return;
   const bool saved = outcome == Kept::Saved;
-  LogMsgW(saved      ? QStringLiteral("Core.LoadModules: Unreadable playlist kept as ") + copy
-          : outcome    ? QStringLiteral("Core.LoadModules: Unreadable playlist, unable to keep a copy")
-                     : QStringLiteral("Core.LoadModules: Unreadable playlist does not answer; it may not have been kept as ") + copy);
+  if (saved) LogMsgW(QStringLiteral("Core.LoadModules: Unreadable playlist kept as ") + copy);
+  else if (outcome) LogMsgW(QStringLiteral("Core.LoadModules: Unreadable playlist, unable to keep a copy"));
+  else LogMsgW(QStringLiteral("Core.LoadModules: Unreadable playlist does not answer; it may not have been kept as ") + copy);
   Alert(CantOpenText(kept) + (saved ? QLatin1Char('\n') + copy : QString()), true, 0);
 }
 
