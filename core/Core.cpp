@@ -267,7 +267,9 @@ bool TCore::SkinExists(const QString &name) const {
   if (name.contains(QLatin1Char('<'))) return true;  // a built-in skin
   if (name.isEmpty()) return false;
   // A full path (a skin tried out from the editor) names the skin wherever it lies.
-  if (name.contains(QLatin1Char('/'))) return QFileInfo(name).isAbsolute() && QFileInfo::exists(name);
+  // Looked at on a media-read thread within the window's wait: one that does not answer is not taken.
+  if (name.contains(QLatin1Char('/')))
+    return QFileInfo(name).isAbsolute() && qx::platform::UserFileExists(name) == std::optional<bool>(true);
   const QString skins = qx::platform::programDir() + QStringLiteral("/Skins");
   // A package or folder skin by its name, or a legacy colour skin by its picture's ("<name>.bmp").
   return QFileInfo::exists(skins + QLatin1Char('/') + name) ||
@@ -376,12 +378,22 @@ void TCore::RestorePlaylistBackup() {
 void TCore::KeepBrokenPlaylist(const QString &kept) {
   const QString copy = kept + QStringLiteral(".broken");
   // Moved aside, not copied: the file may be far too large to read (an older ".broken" goes).
-  // Only a regular file is moved: anything else in its place is left where the user put it.
-  const QFileInfo info(kept);
-  const bool saved = info.isFile() && !info.isSymLink() &&
-                     ::rename(QFile::encodeName(kept).constData(), QFile::encodeName(copy).constData()) == 0;
-  LogMsgW(saved ? QStringLiteral("Core.LoadModules: Unreadable playlist kept as ") + copy
-                : QStringLiteral("Core.LoadModules: Unreadable playlist, unable to keep a copy"));
+  // Only a regular file is moved: anything else in its place is left where the user put it. The
+  // look and the move run on a media-read thread within the window's wait; when the data folder
+  // does not answer, the log says the file may not have been kept.
+  enum class Kept { Missing, Saved, NotSaved };
+  const std::optional<Kept> outcome = qx::platform::AskUserFile<Kept>([kept, copy] {
+    const qx::platform::TUserFileLook look = qx::platform::LookAtUserFile(kept);
+    if (!look.exists) return Kept::Missing;
+    const bool saved = look.isFile && !QFileInfo(kept).isSymLink() &&
+                       ::rename(QFile::encodeName(kept).constData(), QFile::encodeName(copy).constData()) == 0;
+    return saved ? Kept::Saved : Kept::NotSaved;
+  });
+  if (outcome == Kept::Missing) return;
+  const bool saved = outcome == Kept::Saved;
+  if (saved) LogMsgW(QStringLiteral("Core.LoadModules: Unreadable playlist kept as ") + copy);
+  else if (outcome) LogMsgW(QStringLiteral("Core.LoadModules: Unreadable playlist, unable to keep a copy"));
+  else LogMsgW(QStringLiteral("Core.LoadModules: Unreadable playlist does not answer; it may not have been kept as ") + copy);
   Alert(CantOpenText(kept) + (saved ? QLatin1Char('\n') + copy : QString()), true, 0);
 }
 
@@ -416,7 +428,7 @@ void TCore::LoadModules() {
     RestorePlaylistBackup();
     StartupPlaylistLoaded = false;
     const QString kept = GetDataDir() + QStringLiteral("QX.qxp");
-    if (PlayList && !PlayList->AddFromQXP(kept) && QFileInfo::exists(kept)) KeepBrokenPlaylist(kept);
+    if (PlayList && !PlayList->AddFromQXP(kept)) KeepBrokenPlaylist(kept);
     StartupPlaylistLoaded = true;
   }
   if (frMain) frMain->UpdateCaption(QString());
@@ -541,7 +553,7 @@ void TCore::ProcessCmdLine(const QStringList &arguments) {
     // The skin named by the value's last path part, from the skins folder.
     // A full path to an existing skin (the editor's test run) is taken as it is.
     QString name = skinValue;
-    if (!QFileInfo(name).isAbsolute() || !QFileInfo::exists(name)) {
+    if (!QFileInfo(name).isAbsolute() || qx::platform::UserFileExists(name) != std::optional<bool>(true)) {
       const qsizetype cut = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
       if (cut >= 0) name = name.mid(cut + 1);
     }

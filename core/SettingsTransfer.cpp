@@ -6,6 +6,7 @@
 #include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 #include "platform/Files.h"
+#include "platform/UserFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,9 @@
 #include <QUrl>
 
 #include <pugixml.hpp>
+
+#include <optional>
+#include <utility>
 
 namespace S = qx::settings;
 
@@ -263,14 +267,34 @@ bool storeAll(CXMLPrefs *prefs, const QList<Entry> &entries, const std::function
   return true;
 }
 
-// A FIFO, device or system file chosen as the file is refused before it is opened.
+// A FIFO, device or system file chosen as the file is refused before it is opened. Read on a
+// media-read thread (platform/UserFiles.h) within the window's wait: a file on a share that does
+// not answer is refused as such.
 bool readSmall(const QString &path, QByteArray *bytes, Outcome *out) {
-  QString why;
-  if (!qx::platform::readRegularFile(path, kMaxImportBytes, bytes, &why)) {
-    out->error = path + QStringLiteral(" ") + why;
+  const qx::platform::TUserFileRead read = qx::platform::ReadUserFile(path, kMaxImportBytes);
+  if (!read.ok()) {
+    out->error = path + QStringLiteral(" ") + (read.why.isEmpty() ? QStringLiteral("cannot be read") : read.why);
     return false;
   }
+  *bytes = read.bytes;
   return true;
+}
+
+// Writes `bytes` to the user's file `path` (atomically) on a media-read thread, waiting at most
+// the window's wait: when it does not end in time (a share that does not answer), the error
+// says that the file may not have been written.
+bool writeUserFile(const QString &path, const QByteArray &bytes, QString *error) {
+  const std::optional<std::pair<bool, QString>> written = qx::platform::AskUserFile<std::pair<bool, QString>>([path, bytes] {
+    QString why;
+    const bool ok = qx::platform::writeFileAtomically(path, bytes, &why);
+    return std::make_pair(ok, why);
+  });
+  if (!written) {
+    *error = path + QStringLiteral(" does not answer; it may not have been written");
+    return false;
+  }
+  *error = written->second;
+  return written->first;
 }
 
 // Settings files are text: a NUL byte outside a UTF-16 file marks a binary file.
@@ -297,8 +321,13 @@ Outcome ExportPartial(CXMLPrefs *prefs, const QString &path, const std::function
   HiddenSettings model(prefs);
   model.setAllCategories(true);
   model.fill();
-  HiddenIni ini;
-  ini.Load(path);
+  // The file's other sections are kept: one that does not answer is not written over.
+  const qx::platform::TUserFileRead before = qx::platform::ReadUserFile(path, kMaxImportBytes);
+  if (before.answer == qx::platform::FileAnswer::NotAnswering) {
+    out.error = path + QStringLiteral(" ") + before.why;
+    return out;
+  }
+  HiddenIni ini = before.ok() ? HiddenIni::FromBytes(before.bytes) : HiddenIni();
   const auto &rows = model.rows();
   for (int i = 0; i < rows.size(); ++i) {
     const auto &row = rows[i];
@@ -322,7 +351,7 @@ Outcome ExportPartial(CXMLPrefs *prefs, const QString &path, const std::function
   }
   ini.SetValue(kGlobalKeysSection, QStringLiteral("Type"), kList);
   ini.SetValue(kGlobalKeysSection, QStringLiteral("Value"), globalKeysText(prefs));
-  out.ok = ini.Save(path, &out.error);
+  out.ok = writeUserFile(path, ini.ToBytes(), &out.error);
   return out;
 }
 
@@ -387,7 +416,7 @@ Outcome ExportByTemplate(const CXMLPrefs *prefs, const QString &templatePath, co
     text += type + QStringLiteral("\r\n") + key + QStringLiteral("\r\n") + value + QStringLiteral("\r\n");
     ++out.stored;
   }
-  out.ok = qx::platform::writeFileAtomically(outPath, text.toUtf8(), &out.error);
+  out.ok = writeUserFile(outPath, text.toUtf8(), &out.error);
   return out;
 }
 

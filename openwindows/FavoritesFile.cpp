@@ -1,9 +1,9 @@
 #include "openwindows/FavoritesFile.h"
 
 #include "platform/Files.h"
+#include "platform/UserFiles.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace qx::openwindows {
@@ -29,20 +29,44 @@ QByteArray FormatFavorites(const QStringList &items) {
   return out;
 }
 
-FavoritesRead LoadFavorites(const QString &path) {
-  QFile f(path);
-  if (!f.exists()) {
-    qx::platform::createPrivateFile(path);
-    return {};
-  }
-  // A FIFO, a device or a /proc file in its place would hold the reader: regular files only.
-  QByteArray bytes;
-  if (!qx::platform::readRegularFile(path, kMaxFavoritesFile, &bytes)) return {{}, false};
-  return ParseFavorites(bytes);
+FavoritesRead LoadFavorites(const QString &path, int waitMs) {
+  // The look, the read and the making of a missing file run in one job on a media-read thread:
+  // a data folder on a share that stopped answering holds that thread, not the caller.
+  const std::optional<FavoritesRead> read = qx::platform::AskUserFile<FavoritesRead>(
+      [path] {
+        // A FIFO, a device or a /proc file in its place would hold the reader: regular files only.
+        const qx::platform::TUserFileRead file = qx::platform::ReadUserFile(path, kMaxFavoritesFile);
+        if (file.answer == qx::platform::FileAnswer::Answered && !file.exists) {
+          qx::platform::createPrivateFile(path);
+          return FavoritesRead{};
+        }
+        if (!file.ok()) return FavoritesRead{{}, false};
+        return ParseFavorites(file.bytes);
+      },
+      waitMs);
+  if (read) return *read;
+  FavoritesRead none;
+  none.usable = false;
+  none.answered = false;
+  return none;
 }
 
-bool SaveFavorites(const QString &path, const QStringList &items, QString *error) {
-  return qx::platform::writeFileAtomically(path, FormatFavorites(items), error);
+bool SaveFavorites(const QString &path, const QStringList &items, QString *error, bool *finished, int waitMs) {
+  const QByteArray bytes = FormatFavorites(items);
+  const std::optional<std::pair<bool, QString>> written = qx::platform::AskUserFile<std::pair<bool, QString>>(
+      [path, bytes] {
+        QString why;
+        const bool ok = qx::platform::writeFileAtomically(path, bytes, &why);
+        return std::make_pair(ok, why);
+      },
+      waitMs);
+  if (finished) *finished = written.has_value();
+  if (!written) {
+    if (error) *error = QStringLiteral("the data folder does not answer; the file may not have been written");
+    return false;
+  }
+  if (error) *error = written->second;
+  return written->first;
 }
 
 namespace {

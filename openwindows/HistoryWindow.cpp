@@ -375,10 +375,18 @@ void TfrmHistory::lookForMissing() {
   for (const THistoryRecord &rec : rows_) paths << rec.path;
   const bool queued = existReads_.Read<std::vector<int>>(
       [paths] {
-        std::vector<int> missing;
-        for (int r = 0; r < paths.size(); ++r)
-          if (!QFileInfo::exists(paths[r])) missing.push_back(r);
-        return missing;
+        // One job of platform/UserFiles for all the looks (they run at once there); a share that
+        // holds it longer than a data file's wait leaves the rows unmarked.
+        const std::optional<std::vector<int>> missing = qx::platform::AskUserFile<std::vector<int>>(
+            [paths] {
+              std::vector<int> gone;
+              for (int r = 0; r < paths.size(); ++r)
+                if (qx::platform::UserFileExists(paths[r]) == std::optional<bool>(false)) gone.push_back(r);
+              return gone;
+            },
+            qx::platform::kDataFileWaitMs);
+        if (!missing) LogMsgW(QStringLiteral("!History: the files do not answer; none is marked missing"));
+        return missing.value_or(std::vector<int>());
       },
       [this](std::vector<int> missing) { markMissing(missing); });
   if (!queued) LogMsgW(QStringLiteral("!History: %1 files are not looked up: %2").arg(paths.size()).arg(QLatin1String(qx::platform::MediaReadRefusal())));

@@ -8,6 +8,7 @@
 #include "openwindows/OpenWindowsHost.h"
 #include "openwindows/SkinListBox.h"
 #include "platform/Files.h"
+#include "platform/UserFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -304,7 +305,22 @@ void TfrmChooserTV::ShowChooser() {
   if (start.isEmpty() && host_.GridCursor() >= 0) start = host_.EntryPath(host_.GridCursor());
   const QFileInfo startInfo(start);
   const QString folder = start.isEmpty() ? QString() : startInfo.absolutePath() + QLatin1Char('/');
-  if (kind_ == Kind::Media && !start.isEmpty() && startInfo.isFile()) {
+  QString kept = memory_.currentFolder;
+  // The entry, its folder and the folder of the last use are looked at on a media-read thread
+  // within the window's wait: what does not answer is passed over as if it were not there.
+  struct TStartLooks {
+    bool startIsFile = false, folderIsDir = false, keptIsDir = false;
+  };
+  const std::optional<TStartLooks> looks = qx::platform::AskUserFile<TStartLooks>([start, folder, kept] {
+    TStartLooks l;
+    if (!start.isEmpty()) l.startIsFile = qx::platform::LookAtUserFile(start).isFile;
+    if (!folder.isEmpty() && !l.startIsFile) l.folderIsDir = qx::platform::LookAtUserFile(folder).isDir;
+    if (!kept.isEmpty() && !l.startIsFile && !l.folderIsDir) l.keptIsDir = qx::platform::LookAtUserFile(kept).isDir;
+    return l;
+  });
+  if (!looks) LogMsgW(QStringLiteral("The chooser's start folder does not answer: ") + (start.isEmpty() ? kept : start));
+  const TStartLooks look = looks.value_or(TStartLooks{});
+  if (kind_ == Kind::Media && !start.isEmpty() && look.startIsFile) {
     preselectDrive(folder);
     openFolder(folder);
     showFullScreen();
@@ -314,15 +330,14 @@ void TfrmChooserTV::ShowChooser() {
         break;
       }
     focusList(lbOpenExList_);
-  } else if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
+  } else if (!folder.isEmpty() && (look.folderIsDir || look.startIsFile)) {
     preselectDrive(folder);
     openFolder(folder);
     showFullScreen();
     focusList(lbOpenExList_);
   } else {
     // The folder of the last use, else the home folder, with its drive.
-    QString kept = memory_.currentFolder;
-    if (kept.isEmpty() || !QFileInfo(kept).isDir()) kept = QDir::homePath() + QLatin1Char('/');
+    if (kept.isEmpty() || !look.keptIsDir) kept = QDir::homePath() + QLatin1Char('/');
     preselectDrive(kept);
     memory_.currentFolder.clear();
     openFolder(kept);

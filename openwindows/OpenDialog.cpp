@@ -9,6 +9,7 @@
 #include "openwindows/SimpList.h"
 #include "platform/Colors.h"
 #include "platform/Files.h"
+#include "platform/UserFiles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,6 +41,11 @@
 namespace S = qx::settings;
 using namespace qx::openwindows;
 
+namespace {
+// The recent-folder file is read up to this size (a larger one is left unread).
+constexpr qint64 kMaxRecentFoldersFile = 1 << 20;
+}  // namespace
+
 namespace qx::openwindows {
 
 // The list's items: ".." first, folders before files, names in natural order; files that do
@@ -56,14 +62,16 @@ class ListProxy : public QSortFilterProxyModel {
 
   QFileSystemModel *fs() const { return static_cast<QFileSystemModel *>(sourceModel()); }
 
+  // From what the model's own thread looked at (its information is cached with the item), so
+  // the window's thread never looks at the file itself.
   QDateTime itemDate(const QModelIndex &src) const {
-    const QFileInfo fi = fs()->fileInfo(src);
-    if (!fi.exists()) return QDateTime();
-    if (fi.isDir()) {
-      const QDateTime born = fi.birthTime();
-      return born.isValid() ? born : fi.lastModified();
+    const QDateTime modified = fs()->lastModified(src);
+    if (!modified.isValid()) return QDateTime();  // not there (any more)
+    if (fs()->isDir(src)) {
+      const QDateTime born = fs()->fileInfo(src).birthTime();
+      return born.isValid() ? born : modified;
     }
-    return fi.lastModified();
+    return modified;
   }
 
   bool recent(const QModelIndex &src) const {
@@ -137,12 +145,17 @@ QCheckBox *checkBox(QWidget *parent, const char *name) {
 
 bool isFolder(const QString &p) { return !p.isEmpty() && QFileInfo(p).isDir(); }
 
-// A symbolic link's final target when it exists, else empty.
+// A symbolic link's final target when it exists, else empty; looked at on a media-read thread
+// (platform/UserFiles.h) within the window's wait: a link that does not answer is taken as is.
 QString linkTarget(const QString &path) {
-  const QFileInfo fi(path);
-  if (!fi.isSymLink()) return QString();
-  const QString target = fi.canonicalFilePath();
-  return target.isEmpty() || !QFileInfo::exists(target) ? QString() : target;
+  const std::optional<QString> target = qx::platform::AskUserFile<QString>([path] {
+    const QFileInfo fi(path);
+    if (!fi.isSymLink()) return QString();
+    const QString found = fi.canonicalFilePath();
+    return found.isEmpty() || !qx::platform::LookAtUserFile(found).exists ? QString() : found;
+  });
+  if (!target) LogMsgW(QStringLiteral("OpenDialog: the link does not answer; taken as it is: ") + path);
+  return target.value_or(QString());
 }
 
 }  // namespace
@@ -598,7 +611,11 @@ void TfrmOpenDialog::loadSettings() {
   btnFavorites->setChecked(false);
   const FavoritesRead favs = LoadFavorites(host_.DataDir() + QStringLiteral("QX.favorites"));
   favoritesUsable_ = favs.usable;
-  if (!favs.usable) {
+  if (!favs.answered) {
+    // Not written over either: the file stays as it is until it can be read.
+    LogMsgW(QStringLiteral("OpenDialog: QX.favorites does not answer; the favourites are not shown"));
+    host_.Alert(Translate("Forms.OpenDialog.Error.FavoritesNotAnswering"));
+  } else if (!favs.usable) {
     LogMsgW(QStringLiteral("OpenDialog: QX.favorites is not a favourites file; left as it is"));
     host_.Alert(Translate("Forms.OpenDialog.Error.FavoritesUnreadable"));
   }
@@ -653,8 +670,11 @@ void TfrmOpenDialog::saveFavorites() {
   QStringList items;
   for (int i = 0; i < FavList->count(); ++i) items << FavList->item(i)->text();
   QString error;
-  if (!SaveFavorites(host_.DataDir() + QStringLiteral("QX.favorites"), items, &error))
+  bool finished = true;
+  if (!SaveFavorites(host_.DataDir() + QStringLiteral("QX.favorites"), items, &error, &finished)) {
     LogMsgW(QStringLiteral("OpenDialog: QX.favorites not written: ") + error);
+    if (!finished) host_.Alert(Translate("Forms.OpenDialog.Error.FavoritesNotWritten"));
+  }
 }
 
 void TfrmOpenDialog::done(int r) {
@@ -778,16 +798,19 @@ void TfrmOpenDialog::folderChanged() {
 
 void TfrmOpenDialog::loadRecentFolders() {
   const QString path = host_.DataDir() + QStringLiteral("LP.txt");
-  QFile f(path);
-  QByteArray bytes;
-  if (!f.exists()) {
-    qx::platform::createPrivateFile(path);
-  } else {
-    // Regular files only (a FIFO would hold the dialog); the first 1 MiB of a larger one.
-    QFile regular;
-    if (qx::platform::openRegularFile(regular, path)) bytes = regular.read(1 << 20);
+  // Read on a media-read thread within the window's wait (regular files only: a FIFO would hold
+  // the reader; at most 1 MiB, as the start reads it); made when missing.
+  const std::optional<qx::platform::TUserFileRead> read = qx::platform::AskUserFile<qx::platform::TUserFileRead>([path] {
+    qx::platform::TUserFileRead r = qx::platform::ReadUserFile(path, kMaxRecentFoldersFile);
+    if (r.answer == qx::platform::FileAnswer::Answered && !r.exists) qx::platform::createPrivateFile(path);
+    return r;
+  });
+  if (!read || read->answer == qx::platform::FileAnswer::NotAnswering) {
+    // The list stays as the start read it, and is read again with the next folder shown.
+    LogMsgW(QStringLiteral("OpenDialog: LP.txt does not answer; the recent folders are read later"));
+    return;
   }
-  recent_.Load(RecentFileLines(bytes));
+  recent_.Load(RecentFileLines(read->ok() ? read->bytes : QByteArray()));
 }
 
 void TfrmOpenDialog::syncPathBox() {

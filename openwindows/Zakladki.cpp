@@ -8,9 +8,9 @@
 #include "openwindows/OpenWindowsHost.h"
 #include "platform/Colors.h"
 #include "platform/Files.h"
+#include "platform/UserFiles.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -30,24 +30,34 @@ const qx::settings::Setting<QString> kPaths[10] = {
     S::OpenWin_Favorites_Path4, S::OpenWin_Favorites_Path5, S::OpenWin_Favorites_Path6, S::OpenWin_Favorites_Path7,
     S::OpenWin_Favorites_Path8, S::OpenWin_Favorites_Path9};
 
-// Favorite.ini into `ini` when it is a regular file within the size it may have; false, `ini`
-// untouched, otherwise: a FIFO or a device in its place would hold the window, and a larger file
-// would be written back cut short.
-bool readFavoriteIni(const QString &path, IniDocument &ini) {
+// What a look at Favorite.ini found: whether it is there, and its contents when it was read.
+struct TIniRead {
+  bool exists = false;  // something is there (a link leads to it)
+  bool linked = false;  // a link is there, wherever it leads
+  bool read = false;  // read whole: it may be written back
+  IniDocument ini;
+};
+
+// Favorite.ini when it is a regular file within the size it may have; not read otherwise: a FIFO
+// or a device in its place would hold the reader, and a larger file would be written back cut
+// short. Called inside a job of platform/UserFiles.h (its calls run at once there).
+TIniRead readFavoriteIni(const QString &path) {
   constexpr qint64 kMaxBytes = 1 << 20;
-  const QFileInfo info(path);
-  if (!info.isFile() || info.size() > kMaxBytes) {
-    LogMsgW(QStringLiteral("Favorite.ini not read (no regular file of at most 1 MiB): ") + path);
-    return false;
+  TIniRead r;
+  const qx::platform::TUserFileRead file = qx::platform::ReadUserFile(path, kMaxBytes);
+  r.exists = file.exists;
+  r.linked = QFileInfo(path).isSymLink();
+  if (!file.exists) {
+    if (r.linked) LogMsgW(QStringLiteral("Favorite.ini not read (a link that leads nowhere): ") + path);
+    return r;
   }
-  QByteArray bytes;
-  QString why;
-  if (!qx::platform::readRegularFile(path, kMaxBytes, &bytes, &why)) {
-    LogMsgW(QStringLiteral("Favorite.ini not read: ") + path + QLatin1Char(' ') + why);
-    return false;
+  if (!file.ok()) {
+    LogMsgW(QStringLiteral("Favorite.ini not read (no regular file of at most 1 MiB): ") + path + QLatin1Char(' ') + file.why);
+    return r;
   }
-  ini = IniDocument::Parse(bytes);
-  return true;
+  r.read = true;
+  r.ini = IniDocument::Parse(file.bytes);
+  return r;
 }
 
 }  // namespace
@@ -127,14 +137,23 @@ void TfrmZakladki::Activate() {
   f.setBold(S::OpenWin_OpenWinFontBold.get(p));
   lblDirectory->setFont(f);
   QStringList folders;
-  if (QFile::exists(iniPath())) {
-    // Written back only when read whole: a file past the limit or no regular file stays as it is.
-    const bool read = readFavoriteIni(iniPath(), ini_);
-    folders = ReadFavoriteFolders(ini_);
+  // Favorite.ini is read, and written back, on a media-read thread within the window's wait: a
+  // data folder that does not answer shows the folders of the settings and leaves the file as it is.
+  const QString path = iniPath();
+  const std::optional<TIniRead> ini = qx::platform::AskUserFile<TIniRead>([path] {
+    TIniRead r = readFavoriteIni(path);
     QString error;
-    if (read && !qx::platform::writeFileAtomically(iniPath(), ini_.Format(), &error))
+    // Written back only when read whole: a file past the limit or no regular file stays as it is.
+    if (r.read && !qx::platform::writeFileAtomically(path, r.ini.Format(), &error))
       LogMsgW(QStringLiteral("Favorite.ini not written: ") + error);
+    return r;
+  });
+  iniUnanswered_ = !ini;
+  if (ini && ini->exists) {
+    if (ini->read) ini_ = ini->ini;
+    folders = ReadFavoriteFolders(ini_);
   } else {
+    if (!ini) LogMsgW(QStringLiteral("Favorite.ini does not answer; the folders of the settings are shown: ") + path);
     for (const auto &s : kPaths) folders << ExpandFolder(s.get(p));
   }
   for (int i = 0; i < 10; ++i) {
@@ -157,7 +176,13 @@ void TfrmZakladki::GoClick() {
   QListWidgetItem *item = lblDirectory->currentItem();
   if (!item) return;
   const QString folder = item->text();
-  if (!QFileInfo(folder).isDir()) return;
+  const qx::platform::TUserFileLook look = qx::platform::LookAtUserFile(folder);
+  if (look.answer == qx::platform::FileAnswer::NotAnswering) {
+    LogMsgW(QStringLiteral("The favourite folder does not answer: ") + folder);
+    host_.Alert(Translate("OpenWin.Fav.NotAnswering").arg(folder));
+    return;
+  }
+  if (!look.isDir) return;
   openWin_.GoToFavorite(folder);
   accept();
 }
@@ -170,14 +195,27 @@ void TfrmZakladki::done(int r) {
   CXMLPrefs *p = host_.Prefs();
   const QStringList folders = Folders();
   for (int i = 0; i < 10; ++i) kPaths[i].set(p, folders.value(i));
-  bool readable = true;
-  if (QFile::exists(iniPath()) || QFileInfo(iniPath()).isSymLink()) readable = readFavoriteIni(iniPath(), ini_);
-  else ini_ = IniDocument();
-  WriteFavoriteFolders(ini_, folders);
-  QString error;
-  if (readable && !qx::platform::writeFileAtomically(iniPath(), ini_.Format(), &error)) {
-    LogMsgW(QStringLiteral("Favorite.ini not written: ") + error);
-    host_.Alert(Translate("OpenWin.Fav.WriteFailed").arg(error));
+  // Read again and written on a media-read thread, within the window's wait: when the data folder
+  // does not answer the user is told that the file may not have been written (the settings keep
+  // the folders).
+  const QString path = iniPath();
+  // Folders shown while the file did not answer are not written over what it holds.
+  const bool mayWrite = !iniUnanswered_;
+  const std::optional<QString> error = qx::platform::AskUserFile<QString>([path, folders, mayWrite] {
+    const TIniRead r = readFavoriteIni(path);
+    if ((r.exists || r.linked) && (!r.read || !mayWrite)) return QString();  // not the player's to write over
+    IniDocument ini = r.exists ? r.ini : IniDocument();
+    WriteFavoriteFolders(ini, folders);
+    QString why;
+    if (!qx::platform::writeFileAtomically(path, ini.Format(), &why)) return why.isEmpty() ? QStringLiteral("?") : why;
+    return QString();
+  });
+  if (!error) {
+    LogMsgW(QStringLiteral("Favorite.ini may not have been written: the data folder does not answer"));
+    host_.Alert(Translate("OpenWin.Fav.WriteNotAnswering"));
+  } else if (!error->isEmpty()) {
+    LogMsgW(QStringLiteral("Favorite.ini not written: ") + *error);
+    host_.Alert(Translate("OpenWin.Fav.WriteFailed").arg(*error));
   }
   S::OpenWin_Favorites_FLeft.set(p, x());
   S::OpenWin_Favorites_FTop.set(p, y());

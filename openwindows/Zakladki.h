@@ -36,6 +36,7 @@ class TfrmZakladki : public QDialog {
   OpenWindowsHost &host_;
   TfrmOpenWin &openWin_;
   qx::openwindows::IniDocument ini_;
+  bool iniUnanswered_ = false;  // Favorite.ini did not answer when the folders were shown
   QListWidget *lblDirectory = nullptr;
   QPushButton *pnlOk = nullptr, *pnlReload = nullptr, *pnlClose = nullptr;
 };

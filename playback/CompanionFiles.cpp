@@ -4,6 +4,7 @@
 #include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 #include "platform/Files.h"
+#include "platform/UserFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,14 +15,21 @@ namespace S = qx::settings;
 
 namespace {
 
-QString FindSibling(const QString &path, bool clear, std::initializer_list<const char *> extensions) {
+// The folder is listed and the file looked at on a media-read thread (platform/UserFiles.h): a
+// folder that does not answer is taken as one without the sibling.
+QString FindSibling(const QString &path, bool clear, const QStringList &extensions) {
   const QFileInfo info(path);
   const QString folder = info.absolutePath();
   const QString base = info.completeBaseName();
-  for (const char *ext : extensions) {
-    const QString found = qx::platform::findFileNoCase(folder, base + QLatin1String(ext));
-    if (!found.isEmpty() && QFileInfo(found).isFile()) return found;
-  }
+  const std::optional<QString> sibling = qx::platform::AskUserFile<QString>([folder, base, extensions] {
+    for (const QString &ext : extensions) {
+      const QString found = qx::platform::findFileNoCase(folder, base + ext);
+      if (!found.isEmpty() && qx::platform::LookAtUserFile(found).isFile) return found;
+    }
+    return QString();
+  });
+  if (!sibling) LogMsgW(QStringLiteral("The folder does not answer; no file beside found: ") + path);
+  if (sibling && !sibling->isEmpty()) return *sibling;
   return clear ? QString() : path;
 }
 
@@ -30,11 +38,14 @@ QString WithSlash(QString folder) {
   return folder;
 }
 
-// Creates the folder when missing; true when it exists and can be written afterwards.
+// Creates the folder when missing; true when it exists and can be written afterwards. Made and
+// looked at on a media-read thread: a folder that does not answer in time is not usable.
 bool UsableFolder(const QString &folder) {
   if (folder.isEmpty()) return false;
-  if (!QDir().mkpath(folder)) return false;
-  return QFileInfo(folder).isWritable();
+  const std::optional<bool> usable = qx::platform::AskUserFile<bool>(
+      [folder] { return QDir().mkpath(folder) && QFileInfo(folder).isWritable(); });
+  if (!usable) LogMsgW(QStringLiteral(" ->The folder does not answer: ") + folder);
+  return usable.value_or(false);
 }
 
 QString TrueFalse(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
@@ -42,11 +53,12 @@ QString TrueFalse(bool b) { return b ? QStringLiteral("True") : QStringLiteral("
 }  // namespace
 
 QString FindVideoForSubtitle(const QString &path, bool clear) {
-  return FindSibling(path, clear, {".avi", ".mkv", ".mp4", ".mpg", ".ogm", ".wmv"});
+  return FindSibling(path, clear, {QStringLiteral(".avi"), QStringLiteral(".mkv"), QStringLiteral(".mp4"),
+                                   QStringLiteral(".mpg"), QStringLiteral(".ogm"), QStringLiteral(".wmv")});
 }
 
 QString FindSubtitleForVideo(const QString &path, bool clear) {
-  return FindSibling(path, clear, {".srt", ".ssa", ".ass"});
+  return FindSibling(path, clear, {QStringLiteral(".srt"), QStringLiteral(".ssa"), QStringLiteral(".ass")});
 }
 
 TScreenshotDirInputs ScreenshotDirInputsFor(const CXMLPrefs &prefs, std::int64_t positionMs) {
@@ -100,10 +112,6 @@ QString DetermineScreenshotDir(const QString &fileName, bool withName, bool forc
 }
 
 QString FreeScreenshotName(const QString &path) {
-  const auto taken = [](const QString &name) {
-    const QFileInfo info(name);
-    return info.exists() || info.isSymLink();
-  };
   const QFileInfo info(path);
   const QString ext = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
   // The stamp stays whole; the base before it gives up its end.
@@ -114,8 +122,18 @@ QString FreeScreenshotName(const QString &path) {
     base.chop(stamp.size());
   }
   const QString folder = info.path() + QLatin1Char('/');
-  QString name = folder + qx::platform::fitFileName(base, stamp + ext);
-  for (int n = 2; n <= 9999 && taken(name); ++n)
-    name = folder + qx::platform::fitFileName(base, stamp + QStringLiteral(" (%1)").arg(n) + ext);
-  return name;  // the last one tried when all are taken: the write then fails, replacing nothing
+  const QString first = folder + qx::platform::fitFileName(base, stamp + ext);
+  // The names are looked at on a media-read thread: a folder that does not answer gets the
+  // first name (its write then waits there, never in the window).
+  const std::optional<QString> free = qx::platform::AskUserFile<QString>([first, folder, base, stamp, ext] {
+    const auto taken = [](const QString &name) {
+      return qx::platform::LookAtUserFile(name).exists || QFileInfo(name).isSymLink();
+    };
+    QString name = first;
+    for (int n = 2; n <= 9999 && taken(name); ++n)
+      name = folder + qx::platform::fitFileName(base, stamp + QStringLiteral(" (%1)").arg(n) + ext);
+    return name;  // the last one tried when all are taken: the write then fails, replacing nothing
+  });
+  if (!free) LogMsgW(QStringLiteral("The screenshot folder does not answer: ") + folder);
+  return free.value_or(first);
 }

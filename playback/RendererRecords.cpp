@@ -1,16 +1,19 @@
 #include "playback/RendererRecords.h"
 
+#include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 #include "platform/Colors.h"
+#include "platform/UserFiles.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 namespace S = qx::settings;
 
@@ -94,6 +97,9 @@ bool NameIs(const pugi::xml_node &n, const char *name) {
 
 }  // namespace
 
+// A settings file larger than this is not read for its codec choices.
+constexpr qint64 kMaxCodecFileBytes = qint64(512) << 20;
+
 std::int32_t ColorSettingValue(const QString &raw) {
   return qx::platform::colorFromSettingText(raw, nullptr);
 }
@@ -111,9 +117,15 @@ TCodecChoice CodecChoiceFromElement(const pugi::xml_node &e, TRecordTexts &texts
 bool TCodecChoiceReader::Load(const QString &path) {
   doc_.reset();
   loaded_ = false;
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return false;
-  const QByteArray bytes = f.readAll();
+  // Read on a media-read thread within the window's wait (platform/UserFiles.h): a data folder
+  // that does not answer leaves every choice at its default.
+  const qx::platform::TUserFileRead read = qx::platform::ReadUserFile(path, kMaxCodecFileBytes);
+  if (!read.ok()) {
+    if (read.answer == qx::platform::FileAnswer::NotAnswering)
+      LogMsgW(QStringLiteral("The codec choices are not read: ") + path + QLatin1Char(' ') + read.why);
+    return false;
+  }
+  const QByteArray &bytes = read.bytes;
   loaded_ = static_cast<bool>(doc_.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size())));
   if (!loaded_) doc_.reset();
   return loaded_;
@@ -153,32 +165,49 @@ std::vector<TCodecChoice> ReadFilterList(CXMLPrefs &prefs, const qx::settings::E
 
 QString SubtitleFolderText(CXMLPrefs &prefs, const QString &mediaPath) {
   if (!S::Subtitles_Folder_Use.get(prefs)) return QString();
-  const QFileInfo media(mediaPath);
-  const bool mediaExists = media.exists();
-  return prefs.WithDocument([&](pugi::xml_node root) {
-    QString text;
-    if (!root) return text;
+  struct TFolder {
+    QString src;
+    bool recursive = false;
+  };
+  const std::vector<TFolder> folders = prefs.WithDocument([&](pugi::xml_node root) {
+    std::vector<TFolder> list;
+    if (!root) return list;
     const pugi::xml_node folder = S::FindList(root, S::Subtitles_Folder_List);
-    if (!folder) return text;
+    if (!folder) return list;
     for (pugi::xml_node dir = folder.first_child(); dir; dir = dir.next_sibling()) {
       if (!S::IsListItem(dir, S::Subtitles_Folder_List)) continue;
       // Folders are written with "/" on this system, whatever separator the settings hold.
-      const QString src = AttributeText(dir, "src").replace(QLatin1Char('\\'), QLatin1Char('/'));
-      if (AttributeBool(dir, "Recursive") && mediaExists) {
-        QString rel = src;
+      list.push_back({AttributeText(dir, "src").replace(QLatin1Char('\\'), QLatin1Char('/')), AttributeBool(dir, "Recursive")});
+    }
+    return list;
+  });
+  const auto text = [folders, mediaPath](bool mediaExists) {
+    QString out;
+    for (const TFolder &dir : folders) {
+      if (dir.recursive && mediaExists) {
+        QString rel = dir.src;
         if (rel.startsWith(QLatin1Char('.'))) rel.remove(0, 1);
-        const QString base = QDir::cleanPath(media.absolutePath() + QLatin1Char('/') + rel);
-        if (QFileInfo(base).isDir()) {
+        const QString base = QDir::cleanPath(QFileInfo(mediaPath).absolutePath() + QLatin1Char('/') + rel);
+        if (qx::platform::LookAtUserFile(base).isDir) {
           const QStringList subs =
               QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-          for (const QString &sub : subs) text += QLatin1Char('|') + src + QLatin1Char('/') + sub;
+          for (const QString &sub : subs) out += QLatin1Char('|') + dir.src + QLatin1Char('/') + sub;
         }
         continue;
       }
-      text += QLatin1Char('|') + src;
+      out += QLatin1Char('|') + dir.src;
     }
-    return text;
-  });
+    return out;
+  };
+  // Only a folder searched below the media's own needs a look at the media.
+  if (std::none_of(folders.begin(), folders.end(), [](const TFolder &f) { return f.recursive; })) return text(false);
+  // The media file and the folders beside it are looked at on a media-read thread, within the
+  // window's wait: when they do not answer, the folders are given as for a file that is not there.
+  const std::optional<QString> looked = qx::platform::AskUserFile<QString>(
+      [mediaPath, text] { return text(!mediaPath.isEmpty() && qx::platform::LookAtUserFile(mediaPath).exists); });
+  if (looked) return *looked;
+  LogMsgW(QStringLiteral("The file does not answer; its subtitle folders are given as they stand: ") + mediaPath);
+  return text(false);
 }
 
 void FillAudioParams(const CXMLPrefs &prefs, TAudioParams &p, TRecordTexts &texts) {

@@ -6,9 +6,15 @@
 // with the bus name let go; a subtitle handed over from the share is said not to answer while the
 // window goes on answering; a settings file that is a link to a FIFO or a device starts the
 // player on defaults, is neither opened nor given a second name, and SIGTERM during that start
-// ends it. No held call is ever the window's thread's.
+// ends it; a film of the share with subtitle folders asked for, and a favourites file whose reads
+// never return, leave the window and the open dialog answering. No held call is ever the
+// window's thread's.
 #include "WindowPing.h"
 #include "ShareProgram.h"
+
+#include "core/Setting.h"
+#include "core/SettingsSchema.h"
+#include "core/XMLPrefs.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -242,6 +248,77 @@ TEST_F(DeadShareExit, TheMainPathsOverADeadShareNeverHoldTheWindow) {
   EXPECT_GE(took, 0) << "the process did not end\n" << logTail() << threadStacks(p->processId()).toStdString();
   EXPECT_LE(took, 1000) << logTail();
   EXPECT_EQ(heldOnWindowThread(p->processId()), QStringList());
+}
+
+// Subtitle folders searched below the media's own folder are asked for: a film of the share is
+// handed over while a local one plays. The look at the film for its folders is held on the share
+// as its open's reads are, never on the window's thread: the window goes on answering, the film
+// is said not to answer, and the exit ends within 1 s.
+TEST_F(DeadShareExit, SubtitleFoldersBesideAFilmOfADeadShareNeverHoldTheWindow) {
+  const QString film = patternClip(QStringLiteral("local.mkv"), 60);
+  ASSERT_FALSE(film.isEmpty());
+  prepareSettings([](CXMLPrefs &p) {
+    p.SetBool(QStringLiteral("Subtitles.Folder.Use"), true);
+    p.WithDocument([](pugi::xml_node root) {
+      pugi::xml_node dir = qx::settings::FindList(root, qx::settings::Subtitles_Folder_List).append_child("Dir");
+      dir.append_attribute("src").set_value("./subs");
+      dir.append_attribute("Recursive").set_value("1");
+    });
+  });
+  if (HasFatalFailure()) return;
+  QFile::remove(tids);
+  QProcess *p = startHeld({film});
+  const quint64 w = findWindow(QStringLiteral("Velvane"), 60000);
+  ASSERT_NE(w, 0u) << logTail();
+  ASSERT_TRUE(waitForPositionMoved(ipc, 30000)) << "the film does not play\n" << logTail();
+  const QString dead = share + QStringLiteral("/film.mkv");
+  const int asked = sessionLogLines(log).size();
+  EXPECT_TRUE(start({dead})->waitForFinished(20000)) << "the hand-off did not end";
+  EXPECT_TRUE(waitFor([&] { return heldCalls().join(u'\n').contains(dead); }, 30000)) << "the share was never reached\n" << logTail();
+  EXPECT_GE(waitForLogLine(log, QStringLiteral("OSD: The file does not answer: film.mkv"), asked, 20000), 0)
+      << "the display did not say that the film does not answer\n" << logTail();
+  EXPECT_TRUE(xping::answersWhile(w, [] { return true; }, 5000))
+      << "the window does not answer\n" << logTail() << threadStacks(p->processId()).toStdString();
+  EXPECT_EQ(heldOnWindowThread(p->processId()), QStringList());
+  const qint64 took = endAndTime(p, w, false);
+  EXPECT_GE(took, 0) << "the process did not end\n" << logTail() << threadStacks(p->processId()).toStdString();
+  EXPECT_LE(took, 1000) << logTail();
+}
+
+// The favourites file of the open dialog reads as a file of a share that stopped answering (its
+// look and open answer, no read of it returns). The dialog comes up with the window answering,
+// says that the file does not answer, and leaves it as it was when it closes; no held read is
+// the window's thread's, and the exit ends within 1 s.
+TEST_F(DeadShareExit, AFavouritesFileThatDoesNotAnswerLeavesTheOpenDialogAnswering) {
+  prepareSettings([](CXMLPrefs &p) { qx::settings::Zarar_GlobalOpenWinNew.set(&p, 0); });
+  if (HasFatalFailure()) return;
+  const QByteArray favourites("Films|/srv/films\r\n");
+  qxtest::writeFile(dataFile(QStringLiteral("QX.favorites")), favourites);
+  QFile::remove(tids);
+  qputenv("BLOCKING_READ_NAME", "QX.favorites");
+  QProcess *p = startHeld({});
+  qunsetenv("BLOCKING_READ_NAME");
+  const quint64 w = findWindow(QStringLiteral("Velvane"), 60000);
+  ASSERT_NE(w, 0u) << logTail();
+  ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible"), 30000)) << logTail();
+  const int asked = sessionLogLines(log).size();
+  key(w, QStringLiteral("F2"));
+  const quint64 dialog = findWindow(QStringLiteral("Open media"), 20000);
+  EXPECT_NE(dialog, 0u) << "the open dialog did not show\n" << logTail() << threadStacks(p->processId()).toStdString();
+  EXPECT_GE(waitForLogLine(log, QStringLiteral("The favourites file does not answer"), asked, 20000), 0)
+      << "the dialog did not say that the favourites file does not answer\n" << logTail();
+  EXPECT_FALSE(heldCalls().isEmpty()) << "the favourites file was never read";
+  EXPECT_TRUE(xping::answersWhile(w, [] { return true; }, 5000))
+      << "the window does not answer\n" << logTail() << threadStacks(p->processId()).toStdString();
+  if (dialog) {
+    key(dialog, QStringLiteral("Escape"));
+    EXPECT_TRUE(waitFor([] { return findWindow(QStringLiteral("Open media"), 200) == 0; }, 10000)) << "the dialog did not close";
+  }
+  EXPECT_EQ(qxtest::readFile(dataFile(QStringLiteral("QX.favorites"))), favourites) << "the favourites were written over";
+  EXPECT_EQ(heldOnWindowThread(p->processId()), QStringList());
+  const qint64 took = endAndTime(p, w, false);
+  EXPECT_GE(took, 0) << "the process did not end\n" << logTail() << threadStacks(p->processId()).toStdString();
+  EXPECT_LE(took, 1000) << logTail();
 }
 
 // The settings file, the per-file settings, the settings store or the kept list's backup is a

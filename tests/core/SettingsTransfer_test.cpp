@@ -4,9 +4,12 @@
 #include "core/SettingsTransfer.h"
 #include "core/XMLPrefs.h"
 
+#include "platform/MediaReadPool.h"
+#include "ReadGate.h"
 #include "TestEnv.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <pugixml.hpp>
 
@@ -30,6 +33,32 @@ class Transfer : public ::testing::Test {
   CXMLPrefs prefs;
   QString dir;
 };
+
+// While every media-read thread is held (a share that stopped answering), an import or an export
+// does not end in time: it is refused with "does not answer", nothing of the settings changes,
+// and an export does not write over the file it could not read.
+TEST_F(Transfer, AFileThatDoesNotAnswerIsRefusedAndNotWrittenOver) {
+  const QString ini = qxtest::writeFile(dir + "/UserSet.ini", "[Mine]\nValue=keep me\n\n");
+  const QString dat = qxtest::writeFile(dir + "/Export.dat", "WRITEINTEGER\r\nZarar.SizeSleep\r\n77\r\n");
+  const QByteArray before = snapshot();
+  qxtest::ReadGate gate;
+  const auto release = qScopeGuard([&] { gate.release(); });
+  for (int i = 0; i < qx::platform::kMediaReadThreads; ++i) ASSERT_TRUE(qx::platform::RunMediaRead([&] { gate.hold(); }));
+  ASSERT_TRUE(qxtest::serveUntil([&] { return gate.entered == qx::platform::kMediaReadThreads; }));
+  const struct {
+    const char *name;
+    T::Outcome out;
+  } cases[] = {{"partial import", T::ImportPartial(&prefs, ini)},
+               {".dat import", T::ImportDat(&prefs, dat)},
+               {"partial export", T::ExportPartial(&prefs, ini)}};
+  for (const auto &c : cases) {
+    EXPECT_FALSE(c.out.ok) << c.name;
+    EXPECT_TRUE(c.out.error.contains(QStringLiteral("does not answer"))) << c.name << ": " << c.out.error.toStdString();
+  }
+  EXPECT_EQ(snapshot(), before);
+  gate.release();
+  EXPECT_EQ(qxtest::readFile(ini), QByteArray("[Mine]\nValue=keep me\n\n"));
+}
 
 TEST_F(Transfer, PartialExportThenImportRestoresTheValues) {
   prefs.SetInteger("Zarar.SizeSleep", 2345);

@@ -4,12 +4,15 @@
 #include "openwindows/FavoritesFile.h"
 #include "openwindows/NavigatorHistory.h"
 #include "openwindows/RecentFolders.h"
+#include "platform/MediaReadPool.h"
+#include "support/ReadGate.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 #include <gtest/gtest.h>
 
@@ -129,6 +132,33 @@ TEST(Favorites, OnlyARegularFileIsRead) {
   }
   EXPECT_FALSE(QFileInfo(fifo).isFile());
   EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
+// While every media-read thread is held (the data folder on a share that stopped answering),
+// neither the read nor the write of the favourites ends in time: the read is neither answered nor
+// usable (so the dialog never writes over the file), the write is said not to have finished, and
+// the file stays as it was.
+TEST(Favorites, AFileThatDoesNotAnswerIsNeitherUsedNorWrittenOver) {
+  const QString file = qxtest::freshDir(QStringLiteral("favheld")) + QStringLiteral("/QX.favorites");
+  qxtest::writeFile(file, "a|/x\r\n");
+  qxtest::ReadGate gate;
+  const auto release = qScopeGuard([&] { gate.release(); });
+  for (int i = 0; i < qx::platform::kMediaReadThreads; ++i) ASSERT_TRUE(qx::platform::RunMediaRead([&] { gate.hold(); }));
+  ASSERT_TRUE(qxtest::serveUntil([&] { return gate.entered == qx::platform::kMediaReadThreads; }));
+  const FavoritesRead r = LoadFavorites(file);
+  EXPECT_FALSE(r.answered);
+  EXPECT_FALSE(r.usable);
+  EXPECT_TRUE(r.items.isEmpty());
+  QString error;
+  bool finished = true;
+  EXPECT_FALSE(SaveFavorites(file, {QStringLiteral("b|/y")}, &error, &finished));
+  EXPECT_FALSE(finished);
+  EXPECT_FALSE(error.isEmpty());
+  gate.release();
+  // Once the share answers, a fresh read finds the file as it was.
+  const FavoritesRead again = LoadFavorites(file, 10000);
+  EXPECT_TRUE(again.answered);
+  EXPECT_EQ(again.items, QStringList{QStringLiteral("a|/x")});
 }
 
 TEST(Favorites, FileRoundTripsLinesWithBarsRootsAndLinesWithoutSeparator) {

@@ -2,6 +2,10 @@
 #include "PlaybackTestSupport.h"
 
 #include "playback/RendererRecords.h"
+#include "platform/MediaReadPool.h"
+#include "ReadGate.h"
+
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +205,29 @@ TEST(Records, SubtitleFolderText) {
             QStringLiteral("|./sub|/srv/subtitles|./subs|./missing"));
   prefs.SetBool(QStringLiteral("Subtitles.Folder.Use"), false);
   EXPECT_EQ(SubtitleFolderText(prefs, media), QString());
+}
+
+// While every media-read thread is held (files of a share that stopped answering), the look at
+// the media does not answer: the folders are given as for a file that is not there, after the
+// window's wait, not after the share answers.
+TEST(Records, SubtitleFolderTextOfAFileThatDoesNotAnswer) {
+  const QString root = qxtest::freshDir(QStringLiteral("foldersheld"));
+  const QString media = root + QStringLiteral("/film.mkv");
+  qxtest::writeFile(media, "x");
+  QDir().mkpath(root + QStringLiteral("/subs/eng"));
+  CXMLPrefs prefs;
+  prefs.LoadFromData(
+      "<APP><SUBTITLES><FOLDER Use=\"1\"><DIR src=\"./sub\" Recursive=\"0\"/>"
+      "<DIR src=\"./subs\" Recursive=\"1\"/></FOLDER></SUBTITLES></APP>");
+  ASSERT_EQ(SubtitleFolderText(prefs, media), QStringLiteral("|./sub|./subs/eng"));
+  qxtest::ReadGate gate;
+  const auto release = qScopeGuard([&] { gate.release(); });
+  for (int i = 0; i < qx::platform::kMediaReadThreads; ++i) ASSERT_TRUE(qx::platform::RunMediaRead([&] { gate.hold(); }));
+  ASSERT_TRUE(qxtest::serveUntil([&] { return gate.entered == qx::platform::kMediaReadThreads; }));
+  EXPECT_EQ(SubtitleFolderText(prefs, media), QStringLiteral("|./sub|./subs"));
+  // A list without a folder searched below the media's needs no look: answered as ever.
+  prefs.LoadFromData("<APP><SUBTITLES><FOLDER Use=\"1\"><DIR src=\"./sub\"/></FOLDER></SUBTITLES></APP>");
+  EXPECT_EQ(SubtitleFolderText(prefs, media), QStringLiteral("|./sub"));
 }
 
 TEST(Records, SubtitleRecordDefaultsOnlyForUnreadableValues) {
