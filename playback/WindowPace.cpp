@@ -1,6 +1,6 @@
-#include "renderer/WindowPace.h"
+#include "playback/WindowPace.h"
 
-#include "renderer/RendererLog.h"
+#include "core/SessionLog.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -13,7 +13,7 @@
 #include <mutex>
 #include <thread>
 
-namespace km::windowpace {
+namespace qx::windowpace {
 
 namespace {
 
@@ -22,6 +22,8 @@ constexpr int64_t kBehindMs = 100;
 constexpr int64_t kCaughtUpMs = 40;
 constexpr int64_t kBehindForMs = 200;
 constexpr int64_t kBeatsAfterWaitMs = 1000;
+// Input that stopped this long ago queues behind nothing: the window is not behind any more.
+constexpr int64_t kQuietMs = 200;
 
 int64_t nowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -38,6 +40,7 @@ const QEvent::Type kBeat = QEvent::Type(QEvent::registerEventType());
 
 // Input taken by the window's thread so far: keys, wheel steps, mouse buttons, D-Bus calls.
 std::atomic<uint64_t> inputTaken{0};
+std::atomic<int64_t> lastInputAt{-kQuietMs};  // ms of the steady clock
 
 struct Beat : QEvent {
   Beat(int64_t at, uint64_t input) : QEvent(kBeat), postedAt(at), inputBefore(input) {}
@@ -72,10 +75,10 @@ class BeatTaker : public QObject {
       case QEvent::KeyPress:
       case QEvent::Wheel:
       case QEvent::MouseButtonPress:
-        ++inputTaken;
+        took();
         break;
       case QEvent::MetaCall:
-        if (servesDBus(o)) ++inputTaken;
+        if (servesDBus(o)) took();
         break;
       default:
         break;
@@ -92,8 +95,7 @@ class BeatTaker : public QObject {
     if (late > kBehindMs && inputTaken.load() > b->inputBefore) {
       if (!behindNow.exchange(true) && !told_) {
         told_ = true;
-        logLine("the window is behind its input (" + std::to_string(late) +
-                " ms): its calls do not wait for the engine while it is");
+        LogMsgW(QStringLiteral(" The window is behind its input (%1 ms): its calls do not wait for the engine while it is").arg(late));
       }
       behindUntil = now + kBehindForMs;
     } else if (late <= kCaughtUpMs) {
@@ -102,6 +104,10 @@ class BeatTaker : public QObject {
   }
 
  private:
+  static void took() {
+    ++inputTaken;
+    lastInputAt = nowMs();
+  }
   bool told_ = false;
 };
 
@@ -145,6 +151,15 @@ void waited() {
   }
 }
 
-bool behind() { return behindNow.load() || nowMs() < behindUntil.load(); }
+bool behind() {
+  const int64_t now = nowMs();
+  // Behind its input only while input comes: once it stops, nothing queues behind the window's
+  // work, and a late beat of long ago says nothing of a wait made now.
+  if (now - lastInputAt.load() >= kQuietMs) {
+    behindNow = false;
+    return false;
+  }
+  return behindNow.load() || now < behindUntil.load();
+}
 
-}  // namespace km::windowpace
+}  // namespace qx::windowpace
