@@ -40,7 +40,17 @@ const QEvent::Type kBeat = QEvent::Type(QEvent::registerEventType());
 
 // Input taken by the window's thread so far: keys, wheel steps, mouse buttons, D-Bus calls.
 std::atomic<uint64_t> inputTaken{0};
-std::atomic<int64_t> lastInputAt{-kQuietMs};  // ms of the steady clock
+std::atomic<int64_t> lastInputAt{-kBeatsAfterWaitMs};  // ms of the steady clock
+
+// Sets `at` to now; wakes the beat thread when `at` was older than the beats last for (the clock
+// is read again after the exchange, so a thread that found `at` stale is always woken).
+void stamp(std::atomic<int64_t> &at) {
+  const int64_t before = at.exchange(nowMs());
+  if (nowMs() - before >= kBeatsAfterWaitMs) {
+    std::lock_guard<std::mutex> lock(beatMutex);
+    beatWake.notify_all();
+  }
+}
 
 struct Beat : QEvent {
   Beat(int64_t at, uint64_t input) : QEvent(kBeat), postedAt(at), inputBefore(input) {}
@@ -106,16 +116,24 @@ class BeatTaker : public QObject {
  private:
   static void took() {
     ++inputTaken;
-    lastInputAt = nowMs();
+    stamp(lastInputAt);
   }
   bool told_ = false;
 };
+
+// Beats are worth posting only while the window's thread calls the engine and takes input: a late
+// beat shows nothing without input taken while it came. An idle window (its clock, a skin text
+// showing the position) calls the engine now and then but takes no input: no beats wake it.
+bool beatsWanted() {
+  const int64_t now = nowMs();
+  return now - lastWait.load() < kBeatsAfterWaitMs && now - lastInputAt.load() < kBeatsAfterWaitMs;
+}
 
 void beat() {
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(beatMutex);
-      beatWake.wait(lock, [] { return !beatTaker || nowMs() - lastWait.load() < kBeatsAfterWaitMs; });
+      beatWake.wait(lock, [] { return !beatTaker || beatsWanted(); });
       if (!beatTaker) return;  // the application is gone
       QCoreApplication::postEvent(beatTaker, new Beat(nowMs(), inputTaken.load()));
     }
@@ -143,13 +161,7 @@ void watch() {
       Qt::AutoConnection);
 }
 
-void waited() {
-  const int64_t before = lastWait.exchange(nowMs());
-  if (nowMs() - before >= kBeatsAfterWaitMs) {
-    std::lock_guard<std::mutex> lock(beatMutex);
-    beatWake.notify_all();
-  }
-}
+void waited() { stamp(lastWait); }
 
 bool behind() {
   const int64_t now = nowMs();
