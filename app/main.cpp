@@ -5,6 +5,7 @@
 #include "core/CmdParams.h"
 #include "core/Core.h"
 #include "core/ExitSaves.h"
+#include "core/FileOpenServices.h"
 #include "core/Modules.h"
 #include "core/QXApplication.h"
 #include "core/SingleInstance.h"
@@ -91,6 +92,8 @@ extern "C" __attribute__((visibility("default"))) int QXPlayerMain(int argc, cha
     };
     if (Modules().whenRendererPreloadEnds) Modules().whenRendererPreloadEnds(handOver);
     else handOver();
+    // Entries chosen into the play history that the last run could not record before it ended.
+    if (FileOpenWindows *w = fileOpenWindows()) w->RecordPendingHistory();
     LogMsg("=== Application is responsible");
   });
   // A termination request during the start-up (a dialog was open) ends the player at once.

@@ -53,6 +53,9 @@ class FileOpenWindows {
   virtual void ShowDrives() = 0;
   // The play history window: made on first use and kept, loaded and shown modally.
   virtual void ShowHistory() = 0;
+  // Chosen entries that a run before left to be recorded in the play history once their keys
+  // are read: read and recorded now (at the start).
+  virtual void RecordPendingHistory() = 0;
 };
 
 // The registered file-open windows; nullptr until that subsystem registers them.

@@ -293,6 +293,8 @@ class TfrMain : public QWidget,
   void ShowNotAnswering(bool file, const QString &path);
   // Whether the engine was said not to answer within the last moments (its notice repeats).
   bool EngineNotAnswering() const;
+  // The engine answers again: its notice goes, and the state published follows at once.
+  void ShowAnsweringAgain();
   // "/FULLSCREEN", "/ZOOM=N|X:Y", "/RATIO=X:Y" of the command line that started the file.
   void ApplyCommandLineSwitches();
   void SetCommandLineSwitches(const QStringList &args) { cmdLineArgs_ = args; }

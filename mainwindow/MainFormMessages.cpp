@@ -64,6 +64,9 @@ std::intptr_t TfrMain::HandleMessage(std::uint32_t msg, std::uintptr_t wParam, s
         case KM_NOTIFY_STREAMS_CHANGED:
           player->Video()->StreamsChanged();
           break;
+        case KM_NOTIFY_ENGINE_ANSWERS:
+          ShowAnsweringAgain();
+          break;
         case KM_NOTIFY_ENGINE_FREED:
           LogMsg(" An engine held by a file was let go");
           player->EngineFreed();
@@ -105,6 +108,14 @@ void TfrMain::ShowNotAnswering(bool file, const QString &path) {
   notAnsweringSince_.start();
   // Shown also while a file opens (the open may be what waits for it), once start-up is done.
   if (osd_ && Core && Core->CmdLineDone) osd_->SetText(text, 0, 0);
+  UpdateTaskbarState();
+}
+
+void TfrMain::ShowAnsweringAgain() {
+  if (!notAnsweringSince_.isValid()) return;
+  LogMsg(" The engine answers again");
+  notAnsweringSince_.invalidate();
+  if (osd_ && !notAnsweringText_.isEmpty()) osd_->Withdraw(notAnsweringText_);
   UpdateTaskbarState();
 }
 

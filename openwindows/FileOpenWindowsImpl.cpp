@@ -6,6 +6,7 @@
 #include "core/Core.h"
 #include "core/MainWindowServices.h"
 #include "core/SessionLog.h"
+#include "openwindows/HistoryRecords.h"
 #include "openwindows/HistoryWindow.h"
 #include "openwindows/OpenDialog.h"
 #include "openwindows/OpenURLDialog.h"
@@ -306,6 +307,24 @@ void TFileOpenWindows::SelectedEntryKeys(std::function<void(const EntryKeys &)> 
       }
     }
   }
+  startKeys(read);
+}
+
+void TFileOpenWindows::KeysOf(const QStringList &paths, std::function<void(const EntryKeys &)> known) {
+  auto read = std::make_shared<KeyRead>();
+  read->known = std::move(known);
+  QSet<QString> asked;
+  for (const QString &path : paths)
+    if (!asked.contains(path)) {
+      asked.insert(path);
+      read->waiting.push_back(path);
+    }
+  startKeys(read);
+}
+
+void TFileOpenWindows::RecordPendingHistory() { ResumePendingHistory(*this); }
+
+void TFileOpenWindows::startKeys(const std::shared_ptr<KeyRead> &read) {
   if (!read->waiting.empty())
     LogMsgW(QStringLiteral("SelectedEntryKeys: %1 keys are read from the files").arg(read->waiting.size()));
   readKeys(read);
@@ -361,11 +380,14 @@ void TFileOpenWindows::giveUpKey(const std::shared_ptr<KeyRead> &read, const QSt
 
 void TFileOpenWindows::tellKeys(KeyRead &read) {
   const bool last = read.running.isEmpty() && read.waiting.empty();
-  if (read.ready.keyed.empty() && read.ready.unreadable.isEmpty() && !last) return;
+  // The first telling says what is still to be read, also when nothing is read yet.
+  if (read.ready.keyed.empty() && read.ready.unreadable.isEmpty() && !last && read.told.isValid()) return;
   if (!read.known) return;
   EntryKeys batch = std::move(read.ready);
   read.ready = EntryKeys{};
   batch.last = last;
+  for (const QString &path : read.running) batch.waiting << path;
+  for (const QString &path : read.waiting) batch.waiting << path;
   read.told.start();
   if (last) LogMsgW(QStringLiteral("SelectedEntryKeys: the last keys are told"));
   // The last telling lets go of the caller's step.

@@ -55,6 +55,7 @@ class TFileOpenWindows : public FileOpenWindows, public OpenWindowsHost {
   // The drives form (command 105): made, shown modally and freed.
   void ShowDrives() override;
   void ShowHistory() override;
+  void RecordPendingHistory() override;
 
   // --- OpenWindowsHost ---
   CXMLPrefs *Prefs() override;
@@ -84,6 +85,7 @@ class TFileOpenWindows : public FileOpenWindows, public OpenWindowsHost {
   // share that stopped answering) and the next one starts. A key read later still fills in the
   // listed entries of its file that have none.
   void SelectedEntryKeys(std::function<void(const EntryKeys &)> known) override;
+  void KeysOf(const QStringList &paths, std::function<void(const EntryKeys &)> known) override;
   static constexpr int kKeyReadsAtOnce = 2;
   static constexpr int kKeyGiveUpMs = 30000;
   // Keys read are told at most this often (each telling writes the history once).
@@ -103,6 +105,7 @@ class TFileOpenWindows : public FileOpenWindows, public OpenWindowsHost {
  private:
   void showOpenURL();
   struct KeyRead;
+  void startKeys(const std::shared_ptr<KeyRead> &read);
   void readKeys(const std::shared_ptr<KeyRead> &read);
   void keyRead(const std::shared_ptr<KeyRead> &read, const QString &path, const QString &key);
   void giveUpKey(const std::shared_ptr<KeyRead> &read, const QString &path);

@@ -3,6 +3,7 @@
 #include "core/LanguageManager.h"
 #include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
+#include "openwindows/HistoryRecords.h"
 #include "openwindows/OpenWindowsHost.h"
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
@@ -519,41 +520,15 @@ void TfrmHistory::N_ToPLClick() {
 void TfrmHistory::N_In_PLClick() {
   filterMode_ = static_cast<THistoryFilter>(cbTypFilter_->currentIndex());
   filterText_ = EFiltr_->text();
-  // Entries whose keys are still to be read come later; each telling is recorded as it comes.
-  host_.SelectedEntryKeys([self = QPointer<TfrmHistory>(this)](const OpenWindowsHost::EntryKeys &keys) {
-    if (self) self->recordInHistory(keys);
+  // Entries whose keys are still to be read come later; each telling is recorded as it comes,
+  // also once this window is closed (the host outlives it), and those still to be read when the
+  // run ends are recorded at the next start.
+  OpenWindowsHost *host = &host_;
+  const THistoryRequest request = NewHistoryRequest(host_);
+  host_.SelectedEntryKeys([host, request, self = QPointer<TfrmHistory>(this)](const OpenWindowsHost::EntryKeys &keys) {
+    const bool recorded = RecordInHistory(*host, request, keys);
+    if (self && (recorded || keys.last)) self->LoadPlayHistory(self->sortKind_);
   });
-}
-
-void TfrmHistory::recordInHistory(const OpenWindowsHost::EntryKeys &keys) {
-  if (!keys.keyed.empty()) {
-    TPlayHistory history;
-    if (!history.Load(historyPath())) {
-      host_.Alert(Translate("History.Unreadable").arg(history.Error()));
-      return;
-    }
-    const QString comment = S::History_Comment_DefaultInPLComent.get(host_.Prefs());
-    const QString now = TPlayHistory::FormatDate(QDateTime::currentDateTime());
-    for (const auto &[path, key] : keys.keyed) {
-      const QString seconds = history.Value(key, QStringLiteral("prosm"));
-      history.SetValue(key, QStringLiteral("fName"), QFileInfo(path).fileName());
-      history.SetValue(key, QStringLiteral("fpatch"), path);
-      history.SetValue(key, QStringLiteral("prosm"), seconds.isEmpty() ? QStringLiteral("0") : seconds);
-      history.SetValue(key, QStringLiteral("EndPlay"), now);
-      if (!comment.isEmpty()) history.SetValue(key, QStringLiteral("prim"), comment);
-    }
-    if (!history.Save(historyPath())) host_.Alert(Translate("History.NotSaved").arg(history.Error()));
-    LogMsgW(QStringLiteral("History: %1 playlist entries recorded").arg(keys.keyed.size()));
-  }
-  if (!keys.unreadable.isEmpty()) {
-    LogMsgW(QStringLiteral("!History: %1 playlist entries not recorded, their files could not be read").arg(keys.unreadable.size()));
-    // The first names only: a message of a thousand lines cannot be read (the log has the count).
-    constexpr int kNamed = 20;
-    QStringList named = keys.unreadable.mid(0, kNamed);
-    if (keys.unreadable.size() > kNamed) named << QStringLiteral("... (+%1)").arg(keys.unreadable.size() - kNamed);
-    host_.Alert(Translate("History.NotRecorded") + QLatin1Char('\n') + named.join(QLatin1Char('\n')));
-  }
-  if (!keys.keyed.empty() || keys.last) LoadPlayHistory(sortKind_);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -90,7 +90,6 @@ class TfrmHistory : public QDialog {
   void markMissing(const std::vector<int> &missing);
   void paintRow(int row);
   void storePlacement();
-  void recordInHistory(const OpenWindowsHost::EntryKeys &keys);
 
   OpenWindowsHost &host_;
   QWidget *pTop_ = nullptr;

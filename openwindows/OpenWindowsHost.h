@@ -61,9 +61,16 @@ class OpenWindowsHost {
   struct EntryKeys {
     std::vector<std::pair<QString, QString>> keyed;  // (full path, media key)
     QStringList unreadable;  // files whose key could not be read: gone, not a file, no answer
+    QStringList waiting;     // files whose keys are still to be read after this call
     bool last = true;
   };
   virtual void SelectedEntryKeys(std::function<void(const EntryKeys &)> known) = 0;
+  // The keys of `paths` read from the files as SelectedEntryKeys reads them, told to `known`.
+  virtual void KeysOf(const QStringList &paths, std::function<void(const EntryKeys &)> known) {
+    EntryKeys none;
+    none.unreadable = paths;
+    known(none);
+  }
 
   // --- Grid, media, main window ---
   virtual int GridCursor() = 0;  // -1 none

@@ -19,6 +19,8 @@ std::unique_ptr<TGraphBuilder> ResolveEntryPoints(const std::function<void *(con
       reinterpret_cast<PFN_Lib_Codecs_GetDecoder>(lookup(KM_RENDERER_DECODER_ENTRY_NAME));
   table->Lib_System_GetHeldFile =
       reinterpret_cast<PFN_Lib_System_GetHeldFile>(lookup(KM_RENDERER_HELD_FILE_ENTRY_NAME));
+  table->Lib_System_SetCallsWait =
+      reinterpret_cast<PFN_Lib_System_SetCallsWait>(lookup(KM_RENDERER_CALLS_WAIT_ENTRY_NAME));
   if (missing) *missing = absent;
   if (!absent.isEmpty()) return nullptr;
   return table;

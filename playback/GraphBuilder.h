@@ -21,6 +21,8 @@ struct TGraphBuilder {
   // Another addition; null when the library lacks it (no decoders to offer).
   PFN_Lib_Codecs_GetDecoder Lib_Codecs_GetDecoder = nullptr;
   PFN_Lib_System_GetHeldFile Lib_System_GetHeldFile = nullptr;
+  // Another addition; null when the library lacks it (its calls wait as it decides).
+  PFN_Lib_System_SetCallsWait Lib_System_SetCallsWait = nullptr;
 };
 
 // Looks every name of KMRendererEntryNames up with `lookup`, in slot order. Returns the full

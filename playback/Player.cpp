@@ -679,6 +679,10 @@ bool TPlayer::finishPlayFile(unsigned serial, TPlayEntry *entry, const QString &
   return true;
 }
 
+void TPlayer::PlayedAfterOpen() {
+  if (openEnd_.known && !opening_) openEnd_ = stateNow();
+}
+
 void TPlayer::ChooseAudioStreamOnOpen(TPlayEntry *entry) {
   const int sas = SwitchedAudioStream;
   const bool rss = S::Sound_RememberStreamSwitch.get(host_.Prefs());

@@ -50,6 +50,8 @@ class TPlayer : public PlaylistPlayer {
 
   // --- PlaylistPlayer ---
   bool PlayFile(const QString &path) override;
+  // What changed with the start's own play stays the open's: the open's end is taken anew.
+  void PlayedAfterOpen() override;
   // Asked in the open, off the window's thread.
   bool FileGone(const QString &) override { return false; }
   void CloseMedia() override;

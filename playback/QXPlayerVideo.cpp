@@ -11,6 +11,7 @@
 #include "core/SystemHelper.h"
 #include "core/XMLPrefs.h"
 #include "playback/AviSynthScript.h"
+#include "playback/WindowPace.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/UserFiles.h"
@@ -916,12 +917,23 @@ void CQXPlayerVideo::DisplayModeChanged() {
   if (Lib()) Lib()->Lib_Video_DisplayModeChanged();
 }
 
+TGraphBuilder *CQXPlayerVideo::paced(TGraphBuilder *table) {
+  if (!table || !table->Lib_System_SetCallsWait) return table;
+  QCoreApplication *app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() != app->thread()) return table;
+  qx::windowpace::watch();
+  qx::windowpace::waited();
+  table->Lib_System_SetCallsWait(qx::windowpace::behind() ? 0 : 1);
+  return table;
+}
+
 int CQXPlayerVideo::NoticeCode(std::intptr_t lParam) {
   if (!Bound()) return 0;
   // Notices that concern no one file (generation 0) are what they say.
   const int code = KMNotifyCode(std::int32_t(lParam));
   if (KMNotifyGeneration(std::int32_t(lParam)) == 0 &&
-      (code == KM_NOTIFY_ENGINES_HELD || code == KM_NOTIFY_ENGINES_HELD_BY_SOUND || code == KM_NOTIFY_ENGINE_FREED))
+      (code == KM_NOTIFY_ENGINES_HELD || code == KM_NOTIFY_ENGINES_HELD_BY_SOUND || code == KM_NOTIFY_ENGINE_FREED ||
+       code == KM_NOTIFY_ENGINE_ANSWERS))
     return code;
   // The library knows which file is current: it turns a notice of an earlier file into 0.
   std::int32_t notice = static_cast<std::int32_t>(lParam);

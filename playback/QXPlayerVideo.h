@@ -358,11 +358,15 @@ class CQXPlayerVideo {
   // The entry-point table, after a binding still pending is done; null when unbound.
   TGraphBuilder *Lib() {
     if (bindPending_) Bind();
-    return builder_.get();
+    return paced(builder_.get());
   }
   // The table without binding: for questions about the open file, which there is none of
   // before the binding.
-  TGraphBuilder *Bound() const { return builder_.get(); }
+  TGraphBuilder *Bound() const { return paced(builder_.get()); }
+  // `table`, once the library is told whether the window's calls that follow may wait for the
+  // engine: not while the window is behind its input (WindowPace). Other threads' calls wait as
+  // the library decides.
+  static TGraphBuilder *paced(TGraphBuilder *table);
   // InitRenderer, with the alert and the request to close on failure; then hands over the
   // picture colours set while the binding was pending.
   void Bind();

@@ -95,7 +95,10 @@ bool TPlayList::StartPlayer() {
   if (serial != startSerial_) return false;
   if (opened || fileLoaded()) {
     entry->Duration = player_->GetMediaDuration();
-    if (!OpenPaused) host_.MainPlay();
+    if (!OpenPaused) {
+      host_.MainPlay();
+      player_->PlayedAfterOpen();
+    }
   }
   return true;
 }

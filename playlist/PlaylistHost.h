@@ -20,6 +20,9 @@ class PlaylistPlayer {
   virtual ~PlaylistPlayer() = default;
   // Opens the file (with its remembered settings); true when it is loaded afterwards.
   virtual bool PlayFile(const QString &path) = 0;
+  // The start played the file it opened (its own play, no input of the user's): a result of the
+  // open that comes late treats that play as part of the open.
+  virtual void PlayedAfterOpen() = 0;
   // Whether the file of an entry to play is gone, asked before it is played. A player that asks
   // that itself in its open (off the window's thread, where a share that stopped answering would
   // hold the question) answers false here.

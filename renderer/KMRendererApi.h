@@ -166,6 +166,9 @@ enum { KM_PICTURE_BMP = 0, KM_PICTURE_JPEG = 1, KM_PICTURE_PNG = 2 };
 /* Addition: KM_NOTIFY_ENGINES_HELD where the engine that holds the open is held by its sound
  * output (an output whose open never returns), not by a file (generation 0, always passed on). */
 #define KM_NOTIFY_ENGINES_HELD_BY_SOUND 9
+/* Addition: the engine answers again (and its playback advances) after KM_NOTIFY_SOUND_NOT_ANSWERING
+ * or KM_NOTIFY_FILE_NOT_ANSWERING: what was said of it ends now (generation 0, always passed on). */
+#define KM_NOTIFY_ENGINE_ANSWERS 10
 #define KM_NOTIFY_GENERATION_MASK 0xFFFFFFu
 
 static inline int32_t KMNotifyMake(int32_t code, uint32_t generation) {
@@ -836,6 +839,14 @@ typedef HRESULT (*PFN_Lib_Codecs_GetDecoder)(int32_t index, int32_t field, char1
 KM_RENDERER_API HRESULT Lib_System_GetHeldFile(char16_t **text);
 typedef HRESULT (*PFN_Lib_System_GetHeldFile)(char16_t **text);
 #define KM_RENDERER_HELD_FILE_ENTRY_NAME "Lib_System_GetHeldFile"
+
+/* Addition: whether the calls the caller's thread makes from now on may wait for the engine's
+ * answer (non-zero, the default) or not (0): what they ask for then comes later, through what the
+ * engine reports. The player tells it with its window's calls, which do not wait while the
+ * window is behind its input. */
+KM_RENDERER_API HRESULT Lib_System_SetCallsWait(int32_t mayWait);
+typedef HRESULT (*PFN_Lib_System_SetCallsWait)(int32_t mayWait);
+#define KM_RENDERER_CALLS_WAIT_ENTRY_NAME "Lib_System_SetCallsWait"
 
 #ifdef __cplusplus
 }  /* extern "C" */

@@ -21,6 +21,8 @@
 // creating its QApplication (Qt resets the locale); the engine also sets it right before
 // creating the mpv instance.
 #include <mpv/client.h>
+#include "renderer/EngineNode.h"
+#include "renderer/RequestBook.h"
 #include <sys/types.h>
 
 #include <atomic>
@@ -53,19 +55,6 @@ struct Track {
   int64_t channels = 0;
 };
 
-// A copy of an mpv_node (or of a plain value) that outlives the event it came with.
-struct Node {
-  mpv_format format = MPV_FORMAT_NONE;
-  std::string text;      // STRING; the bytes of a BYTE_ARRAY
-  double number = 0;     // DOUBLE
-  int64_t integer = 0;   // INT64, FLAG
-  std::vector<std::string> keys;  // NODE_MAP: the key of each item
-  std::vector<Node> items;        // NODE_ARRAY, NODE_MAP
-  // `data` points to a value of `format` as libmpv hands it out (a char * for STRING).
-  static Node of(mpv_format format, const void *data);
-  // The item of a map under `key`; null when there is none.
-  const Node *get(const char *key) const;
-};
 
 struct Chapter {
   std::string title;
@@ -235,6 +224,9 @@ class MpvEngine {
   void awaitRenderContextsFreed(mpv_handle *h);
   // False while a request to the core has gone unanswered for longer than a main thread waits.
   bool answering() const;
+  // Whether the calls the calling thread makes from now on may wait for the core (the player
+  // decides it for its window, which does not wait while it is behind its input).
+  static void setCallsWait(bool mayWait);
   // Instances left behind by take-overs and not let go yet.
   size_t leftBehind() const;
 
@@ -256,6 +248,9 @@ class MpvEngine {
     // flight at a time, newer ones merge (setMerged). Empty: sent as it comes.
     std::string merge;
     bool streamFile = false;  // a stream file's addition: the window is told when it is answered late
+    // The order in which a write of a kind was asked for (main and event thread): one sent after
+    // a newer one of its kind is dropped, so a merged write is never overtaken by an older one.
+    uint64_t seq = 0;
   };
   struct Outcome {
     int error = MPV_ERROR_UNINITIALIZED;  // mpv's answer; 0 for a write or command not waited for
@@ -265,6 +260,8 @@ class MpvEngine {
   };
   // Sends `r` and waits for its answer as the calling thread may (see the header paragraph).
   Outcome request(const Request &r) const;
+  // Sends `r` to instance `h` under reply id `id` without waiting (libmpv's asynchronous call).
+  static int sendAsync(mpv_handle *h, uint64_t id, const Request &r);
   // The event thread inside the hook the core waits on: `r` answered directly.
   Outcome requestInHook(mpv_handle *h, const Request &r) const;
   // Event thread, for its own reads: takes mpv's events (as the event loop does) until the
@@ -276,14 +273,17 @@ class MpvEngine {
   bool writeInFlightLocked(const std::string &kind) const;
   // A write of the main thread that has one of its kind in flight: kept as the newest of its
   // kind (true), to be sent once that one is answered (sendMerged, event thread).
-  struct Merged {
-    bool isCommand = false;
-    std::vector<std::string> args;  // a command
-    std::string name;               // a property write
-  };
+  using Merged = RequestBook::Merged;
   bool mergeLocked(const std::string &kind, Merged merged);
+  // commandRet with a merged command's own Request::seq (0: one asked for now).
+  int sendCommand(const std::vector<std::string> &args, Node &result, int waitMs, bool streamFile, uint64_t seq);
   void sendMerged(const std::string &kind);
-  std::map<std::string, Merged> merged_;  // m_: the newest write of each kind held back
+  // Under m_: the value of the newest write of property `name` held back or sent and not
+  // answered yet (what the property is about to be); false when there is none.
+  bool writtenInFlightLocked(const char *name, Node &value) const;
+  // Under m_: a write of `name` to `value` was answered: what is reported of it is that value
+  // (the report of the change comes after the answer).
+  void writeAnsweredLocked(const std::string &name, const Node &value);
 
   // A property read in `format` (a list as a whole in MPV_FORMAT_NODE); when `seen`, what the
   // event thread last saw of it while the core does not answer. Format NONE when there is none.
@@ -378,24 +378,15 @@ class MpvEngine {
   // `out` is a double or an int (flag); `answeredAt` is set to eventsSeen_ at the answer.
   bool readBounded(const char *name, mpv_format format, void *out, bool *late = nullptr,
                    uint64_t *answeredAt = nullptr) const;
-  // A property value as written, to be written again on a fresh instance.
-  struct Written {
-    mpv_format format = MPV_FORMAT_STRING;  // or FLAG, DOUBLE, INT64, NODE_ARRAY (of strings)
-    std::string text;
-    double number = 0;
-    std::vector<std::string> list;
-    bool operator==(const Written &o) const {
-      return format == o.format && text == o.text && number == o.number && list == o.list;
-    }
-  };
-  int set(const char *name, Written value);
+  using Written = km::Written;
+  // `seq`: a merged write's own Request::seq (0: a write asked for now).
+  int set(const char *name, Written value, uint64_t seq = 0);
   static int setOn(mpv_handle *h, const char *name, const Written &value);
   // Calls `f(format, data)` with `w` as libmpv takes a property value.
   static int withValue(const Written &w, const std::function<int(mpv_format, const void *)> &f);
   void rememberLocked(const char *name, const Written &value);  // writtenMutex_ held
   std::mutex writtenMutex_;
   std::vector<std::pair<std::string, Written>> written_;  // in the order first written
-  std::map<std::string, Written> mergedValues_;  // m_: the value of each held-back property write
   // Sends `value` of `name` to instance `h` without waiting (a take-over's fresh instance).
   static void setAsyncOn(mpv_handle *h, const char *name, const Written &value);
   std::function<void()> onRenewed_;  // guarded by m_
@@ -457,26 +448,9 @@ class MpvEngine {
   // served while the core is late.
   mutable std::map<std::string, Node> eventReads_;
   bool eventsEnded_ = false;  // the instance shut down while the event thread pumped (event thread)
-  // Requests sent to mpv and not yet answered (by reply id); `abandoned_` counts those whose
-  // sender gave up waiting. Guarded by m_.
-  struct Answer {
-    bool answered = false;
-    bool waiting = true;    // its sender waits for it
-    bool timedOut = false;  // its sender gave up waiting (counted in abandoned_)
-    int error = 0;
-    Node value;
-    uint64_t at = 0;
-    std::chrono::steady_clock::time_point sent;
-    // The observed property a read asks for, whose answer (in mpv's order of events, so newer
-    // than every change seen before it) also becomes what the event thread last saw of it.
-    const char *seen = nullptr;
-    std::string read;   // the property a read asks for
-    std::string merge;  // the kind of a write (Request::merge)
-    bool streamFile = false;  // a stream file's addition no one waited for: the window is told
-  };
-  mutable std::map<uint64_t, Answer> answers_;
-  mutable uint64_t lastReadId_ = 0;
-  mutable size_t abandoned_ = 0;
+  // The requests sent and not answered yet, and the writes held back (see RequestBook).
+  using Answer = RequestBook::Answer;
+  mutable RequestBook book_;  // m_
   std::atomic<std::thread::id> eventThread_{};
   bool inHook_ = false;  // the event thread runs the hook the core waits on (event thread only)
   // What the event thread last saw of the observed properties that are read as a whole.

@@ -66,7 +66,7 @@ void MpvEngine::eventLoop(mpv_handle *h) {
     {
       std::lock_guard<std::mutex> lock(m_);
       watching = heldKind_ != 0;
-      for (const auto &[id, a] : answers_) watching = watching || !a.answered;
+      for (const auto &[id, a] : book_.answers) watching = watching || !a.answered;
       playing = currentGeneration_.load() != 0 && !pause_;
     }
     mpv_event *e = mpv_wait_event(h, watching ? 0.1 : ticking ? 0.25 : playing ? 0.5 : -1);
@@ -132,7 +132,7 @@ bool MpvEngine::handleEvent(mpv_handle *h, const mpv_event &e) {
         // for last stays the position until a seek begun after it has shown its picture.
         // While a seek asked for is held back (merged, not sent yet), this one is an earlier one's.
         seeking_ = true;
-        if (!merged_.count("seek")) seekBegun_ = true;
+        if (!book_.merged.count("seek")) seekBegun_ = true;
         break;
       case MPV_EVENT_PLAYBACK_RESTART:
         ++restarts_;
@@ -256,19 +256,20 @@ void MpvEngine::answeredLocked(const mpv_event &e, Answered &after) {
     after.streamsChanged = true;
     return;
   }
-  auto it = answers_.find(e.reply_userdata);
-  if (it == answers_.end()) return;
+  auto it = book_.answers.find(e.reply_userdata);
+  if (it == book_.answers.end()) return;
   Answer &a = it->second;
+  if (e.error >= 0 && !a.written.empty()) writeAnsweredLocked(a.written, a.writtenValue);
   if (a.seen && e.event_id == MPV_EVENT_GET_PROPERTY_REPLY && e.error >= 0) {
     auto *p = static_cast<mpv_event_property *>(e.data);
     if (p && p->data && p->format != MPV_FORMAT_NONE) seen_[a.seen] = Node::of(p->format, p->data);
   }
   if (!a.waiting) {  // no one waits for it (any more)
-    if (a.timedOut) --abandoned_;
-    if (!a.merge.empty() && merged_.count(a.merge)) after.resend = a.merge;
+    if (a.timedOut) --book_.abandoned;
+    if (!a.merge.empty() && book_.merged.count(a.merge)) after.resend = a.merge;
     // Added or refused, the window learns it (reading the list again).
     after.readStreams = a.streamFile;
-    answers_.erase(it);
+    book_.answers.erase(it);
     return;
   }
   a.answered = true;

@@ -2,11 +2,11 @@
 // plays and, while it does not, what holds it (the sound output, or the file: one of the
 // process's threads held in a call on it), told to the player; on the open's thread, whether
 // the file before let go of the engine or a thread of it is stuck in a call that never returns.
-// Both look at the process's threads through /proc.
+// Both look at the process's threads through HeldThreads.
 #include "renderer/MpvEngine.h"
 #include "renderer/MpvEngineParts.h"
 
-#include "renderer/HeldCall.h"
+#include "renderer/HeldThreads.h"
 #include "renderer/KMRendererApi.h"
 #include "renderer/RegularFileStream.h"
 #include "renderer/RendererLog.h"
@@ -38,89 +38,6 @@ constexpr auto kHeldNoticeEvery = std::chrono::milliseconds(1000);
 // that output (its server stopped answering) although the core answers.
 constexpr auto kStalledAfter = std::chrono::milliseconds(2000);
 
-// Where a thread of this process waits in the kernel: its system call with arguments, stack
-// and program counter (its /proc "syscall" line), and how often it gave up the processor.
-struct ThreadCall {
-  std::string call;
-  long switches = -1;
-};
-
-// The waits a thread with nothing to do sleeps in; a thread in one of them is not held.
-bool idleWait(long nr) {
-  static const std::set<long> idle = {
-      SYS_futex, SYS_ppoll, SYS_pselect6, SYS_epoll_pwait, SYS_nanosleep, SYS_clock_nanosleep,
-      SYS_rt_sigsuspend, SYS_rt_sigtimedwait, SYS_wait4, SYS_waitid,
-#ifdef SYS_poll
-      SYS_poll, SYS_select, SYS_epoll_wait, SYS_pause,
-#endif
-#ifdef SYS_epoll_pwait2
-      SYS_epoll_pwait2,
-#endif
-  };
-  return idle.count(nr) != 0;
-}
-
-std::string firstLine(const std::string &path) {
-  std::ifstream in(path);
-  std::string line;
-  std::getline(in, line);
-  return line;
-}
-
-// The threads of this process that wait in a system call other than an idle wait. False when
-// the kernel does not show them.
-bool threadCalls(std::map<pid_t, ThreadCall> &out) {
-  out.clear();
-  DIR *dir = ::opendir("/proc/self/task");
-  if (!dir) return false;
-  bool shown = false;
-  const pid_t self = pid_t(::syscall(SYS_gettid));  // it is reading these very files
-  while (const dirent *entry = ::readdir(dir)) {
-    const pid_t tid = pid_t(std::atol(entry->d_name));
-    if (tid <= 0 || tid == self) continue;
-    const std::string task = std::string("/proc/self/task/") + entry->d_name;
-    const std::string call = firstLine(task + "/syscall");
-    if (call.empty()) continue;
-    shown = true;
-    char *end = nullptr;
-    const long nr = std::strtol(call.c_str(), &end, 10);
-    if (end == call.c_str() || nr < 0 || idleWait(nr)) continue;  // running, or sleeping idle
-    std::ifstream status(task + "/status");
-    ThreadCall &t = out[tid];
-    t.call = call;
-    for (std::string line; std::getline(status, line);)
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) t.switches = std::atol(line.c_str() + 24);
-  }
-  ::closedir(dir);
-  return shown;
-}
-
-// The file one of the process's threads is held in a call on, of the media file `path` and the
-// stream files given with it: a read, an open, a stat or a close that does not return, on the
-// file itself (`file`: the media's path with its links resolved), whether through a descriptor
-// or before one exists, or, for the media file, on a thread of the demuxer (which reads the
-// media). Empty when none is. Only the threads that `counts` are looked at; a stream file is
-// looked for first, as its open runs on the core's threads too.
-std::string heldOnFile(const std::string &path, const std::string &file, const std::vector<std::string> &streams,
-                       const std::function<bool(pid_t)> &counts) {
-  std::map<pid_t, ThreadCall> calls;
-  threadCalls(calls);
-  std::map<pid_t, std::string> files;
-  for (const auto &[tid, call] : calls)
-    if (counts(tid)) files[tid] = fileOfCall(call.call);
-  for (const auto &[tid, name] : files)
-    for (const std::string &s : streams)
-      if (!name.empty() && name == s) return s;
-  for (const auto &[tid, name] : files) {
-    const std::string comm = firstLine("/proc/self/task/" + std::to_string(tid) + "/comm");
-    if (comm.find("demux") != std::string::npos || comm.find("open") != std::string::npos ||
-        comm.find("stream") != std::string::npos)
-      return path;
-    if (!path.empty() && !name.empty() && (name == file || name == path)) return path;
-  }
-  return std::string();
-}
-
 }  // namespace
 
 bool MpvEngine::soundStalledLocked(std::chrono::steady_clock::time_point now) {
@@ -148,7 +65,7 @@ bool MpvEngine::heldOnMedia(const std::set<pid_t> &held) const {
     file = mediaRealPath_;
     streams = streamFiles_;
   }
-  return !heldOnFile(path, file, streams, [&](pid_t tid) { return held.count(tid) != 0; }).empty();
+  return !HeldThreads::heldOnFile(path, file, streams, [&](pid_t tid) { return held.count(tid) != 0; }).empty();
 }
 
 void MpvEngine::noteStreamFile(const std::vector<std::string> &args) {
@@ -174,9 +91,9 @@ void MpvEngine::watchCore() {
     std::lock_guard<std::mutex> lock(m_);
     loaded = currentGeneration_.load() != 0 || openingGeneration_.load() != 0;
     // Asked only while a file plays: a paused or idle player costs no wake-ups for it.
-    probe = loaded && !pause_ && now - lastProbe_ >= kProbeEvery && answers_.empty();
+    probe = loaded && !pause_ && now - lastProbe_ >= kProbeEvery && book_.answers.empty();
     late = false;
-    for (const auto &[id, a] : answers_)
+    for (const auto &[id, a] : book_.answers)
       if (!a.answered && now - a.sent >= kHeldAfter) late = true;
     if (lateLocked()) cv_.notify_all();  // waits of the main thread end
     path = mediaPath_;
@@ -197,6 +114,13 @@ void MpvEngine::watchCore() {
   if (!late) held_ = false;
   if (!late && !stalled) {
     if (heldKind_) logLine("the engine answers again");
+    // The player is told at once: what it shows of the hold (its notice, the state it publishes)
+    // ends with it, not when the notices stop coming.
+    if (heldKind_ > 0) {
+      PostFn post = postFunction();
+      if (const uint32_t target = notifyTarget_.load(); target && post)
+        post(target, WM_RENDERER_NOTIFY, 0, KMNotifyMake(KM_NOTIFY_ENGINE_ANSWERS, 0));
+    }
     heldKind_ = 0;
     std::lock_guard<std::mutex> lock(m_);
     heldFile_.clear();
@@ -211,7 +135,7 @@ void MpvEngine::watchCore() {
   // A core that answers holds its playback in the sound output; one that does not, in a call on
   // the file or else in its sound output, which the null output never is.
   const auto ours = [&](pid_t tid) { return !leftBehind.count(tid); };  // not of an instance left behind
-  const std::string heldIn = late ? heldOnFile(path, file, streams, ours) : std::string();
+  const std::string heldIn = late ? HeldThreads::heldOnFile(path, file, streams, ours) : std::string();
   const int kind = !heldIn.empty()      ? KM_NOTIFY_FILE_NOT_ANSWERING
                    : late && nullOutput ? -1
                                         : KM_NOTIFY_SOUND_NOT_ANSWERING;
@@ -247,8 +171,8 @@ MpvEngine::Stop MpvEngine::waitStopped(std::set<pid_t> &held, uint64_t ticket) {
     std::lock_guard<std::mutex> init(initMutex_);
     known = heldThreads_;
   }
-  std::map<pid_t, ThreadCall> before, now;
-  const bool shown = threadCalls(before);
+  HeldThreads threads;
+  const bool shown = threads.begin();
   for (int waited = kStopTimeoutMs;; waited += kStopTimeoutMs) {
     if (waitFor([&] { return idle_ || unloads_ != ticket; }, kStopTimeoutMs)) {
       // A core that stopped while one of its requests has gone unanswered (a subtitle file's
@@ -260,14 +184,7 @@ MpvEngine::Stop MpvEngine::waitStopped(std::set<pid_t> &held, uint64_t ticket) {
       if (waitFor([&] { return unloads_ != ticket || !held_; }, kStopTimeoutMs))
         return unloadTicket() == ticket ? Stop::Done : Stop::Cancelled;
     }
-    held.clear();
-    threadCalls(now);
-    for (const auto &[tid, call] : now) {
-      auto was = before.find(tid);
-      if (!known.count(tid) && was != before.end() && was->second.call == call.call &&
-          was->second.switches == call.switches)
-        held.insert(tid);
-    }
+    held = threads.stuck(known);
     // Where the kernel does not show the threads, a stop that takes this long counts as stuck.
     if (!shown || !held.empty()) return Stop::Stuck;
     if (waited >= kStopGiveUpMs) {
@@ -275,7 +192,6 @@ MpvEngine::Stop MpvEngine::waitStopped(std::set<pid_t> &held, uint64_t ticket) {
       return Stop::Stuck;
     }
     logLine("the engine is slow to stop its file but still at work: waited for");
-    before.swap(now);
   }
 }
 

@@ -5,7 +5,6 @@
 // take-over on the open's thread.
 #include "renderer/MpvEngine.h"
 #include "renderer/MpvEngineParts.h"
-#include "renderer/WindowPace.h"
 
 #include "renderer/KMRendererApi.h"
 #include "renderer/RegularFileStream.h"
@@ -97,7 +96,6 @@ bool MpvEngine::ensure() {
   // Once made, an instance is there for good (a take-over swaps it for another): no lock then,
   // so the window's thread never waits for an open that is making a fresh instance.
   if (mpv_) return true;
-  windowpace::watch();
   std::lock_guard<std::mutex> lock(initMutex_);
   if (mpv_) return true;
   mpv_handle *h = create();
@@ -188,16 +186,16 @@ bool MpvEngine::replaceStuckInstance(const std::set<pid_t> &held) {
       timePos_ = duration_ = paused_ = Reported();
       // The stuck instance answers no request any more: those no one waits for are forgotten,
       // and a sender still waiting wakes with a failed request (it removes its own entry).
-      for (auto it = answers_.begin(); it != answers_.end();) {
+      for (auto it = book_.answers.begin(); it != book_.answers.end();) {
         if (!it->second.waiting) {
-          it = answers_.erase(it);
+          it = book_.answers.erase(it);
           continue;
         }
         if (!it->second.answered) it->second.error = MPV_ERROR_GENERIC;
         it->second.answered = true;
         ++it;
       }
-      abandoned_ = 0;
+      book_.abandoned = 0;
       held_ = false;
       seen_.clear();
       scalerThreads_ = 0;

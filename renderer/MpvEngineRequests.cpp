@@ -1,6 +1,6 @@
 // Requests to the engine's core and what is served to their callers: every read, write and
 // command goes through request() as libmpv's asynchronous requests, and the event thread hands
-// the answers over (answers_). The main thread waits a short while, other threads longer; when
+// the answers over (book_.answers). The main thread waits a short while, other threads longer; when
 // the core is late, reads are served from what the event thread last saw (seen_, the reports of
 // position, length and pause). Runs on any calling thread; the answers come on the event thread.
 #include "renderer/MpvEngine.h"
@@ -15,7 +15,7 @@ extern "C" {
 #include "renderer/DecoderLists.h"
 #include "renderer/RegularFileStream.h"
 #include "renderer/RendererLog.h"
-#include "renderer/WindowPace.h"
+#include "renderer/WaitPolicy.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -50,6 +50,10 @@ std::string nodeString(const Node *n) { return n && n->format == MPV_FORMAT_STRI
 
 // The open's own thread carries the ticket of its open: its waits end when the open is cancelled.
 thread_local const uint64_t *tOpenTicket = nullptr;
+// Whether the calls of this thread may wait (the player says so with its window's calls).
+thread_local bool tCallsWait = true;
+
+void MpvEngine::setCallsWait(bool mayWait) { tCallsWait = mayWait; }
 
 std::string toUtf8(const char16_t *text) {
   return text ? QString::fromUtf16(text).toStdString() : std::string();
@@ -124,19 +128,20 @@ const Node *Node::get(const char *key) const {
 
 bool MpvEngine::waitFor(const std::function<bool()> &done, int ms, bool capture) {
   std::unique_lock<std::mutex> lock(m_);
-  if (!onMainThread() || tOpenTicket) return cv_.wait_for(lock, std::chrono::milliseconds(ms), done);
+  const bool window = onMainThread() && !tOpenTicket;
   if (done()) return true;
-  if (capture) {
-    cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return done() || lateLocked() || held_.load(); });
-    return done();
-  }
-  // The window waits a short while at most, and not for what a core that does not answer would
-  // do; nor again while playback has not moved since an earlier wait ran out (held in its sound
-  // output): what it waited for comes later, through what is observed.
-  windowpace::waited();
-  if (mainWaitRanOutAt_ == progress_ || lateLocked() || windowpace::behind()) return false;
-  cv_.wait_for(lock, std::chrono::milliseconds(std::min(ms, kMainWaitMs)), [&] { return done() || lateLocked(); });
-  if (done()) return true;
+  WaitState state;
+  state.late = lateLocked();
+  state.held = held_.load();
+  state.mayWait = tCallsWait;
+  state.ranOut = mainWaitRanOutAt_ == progress_;
+  const Caller caller = window ? (capture ? Caller::WindowPicture : Caller::Window) : tOpenTicket ? Caller::Open : Caller::Other;
+  const auto bound = waitBound(caller, state, std::chrono::milliseconds(ms));
+  if (bound.count() <= 0) return false;
+  // The window stops waiting once the core is found late (for a picture also once it is held):
+  // what it waited for comes later, through what is observed.
+  cv_.wait_for(lock, bound, [&] { return done() || (window && (lateLocked() || (capture && held_.load()))); });
+  if (done() || !window || capture) return done();
   if (mainWaitRanOutAt_ != progress_) logLine("the window does not wait longer for the engine: its result comes later");
   mainWaitRanOutAt_ = progress_;
   return false;
@@ -152,6 +157,14 @@ bool MpvEngine::readReported(const char *name, mpv_format format, Reported &repo
   const uint64_t writes = writes_.load();
   {
     std::lock_guard<std::mutex> lock(m_);
+    // A write of it not answered yet is what it is about to be (a toggle decides on that).
+    Node written;
+    if (writtenInFlightLocked(name, written)) {
+      value = written.format == MPV_FORMAT_FLAG ? double(written.integer != 0)
+              : written.format == MPV_FORMAT_INT64 ? double(written.integer)
+                                                   : written.number;
+      return true;
+    }
     if (reported.confirmedAt == writes) return serve();
   }
   double number = 0;
@@ -187,13 +200,7 @@ bool MpvEngine::readBounded(const char *name, mpv_format format, void *out, bool
   return true;
 }
 
-bool MpvEngine::lateLocked() const {
-  if (abandoned_) return true;
-  const auto now = std::chrono::steady_clock::now();
-  for (const auto &[id, a] : answers_)
-    if (!a.answered && now - a.sent > kBoundedReadWait) return true;
-  return false;
-}
+bool MpvEngine::lateLocked() const { return book_.late(kBoundedReadWait); }
 
 bool MpvEngine::answering() const {
   std::lock_guard<std::mutex> lock(m_);
@@ -240,14 +247,27 @@ MpvEngine::Outcome MpvEngine::requestInHook(mpv_handle *h, const Request &r) con
   return o;
 }
 
+int MpvEngine::sendAsync(mpv_handle *h, uint64_t id, const Request &r) {
+  switch (r.kind) {
+    case Request::Get:
+      return mpv_get_property_async(h, id, r.name, r.format);
+    case Request::Set:
+      return mpv_set_property_async(h, id, r.name, r.format, const_cast<void *>(r.data));
+    case Request::Command:
+      return mpv_command_async(h, id, const_cast<const char **>(r.argv));
+  }
+  return MPV_ERROR_INVALID_PARAMETER;
+}
+
 MpvEngine::Outcome MpvEngine::request(const Request &r) const {
   Outcome o;
   mpv_handle *h = mpv_;
   if (!h) return o;
   const bool onEvents = std::this_thread::get_id() == eventThread_.load();
   if (onEvents && inHook_) return requestInHook(h, r);
-  // The event thread never waits (it delivers the answers); the main thread waits a short while
-  // unless the core is already late; the open's thread waits long, until its open is cancelled.
+  // How long each caller waits is WaitPolicy.h's: the event thread for its own reads and the main
+  // thread a short while, unless the core is already late; the open's thread long, until its open
+  // is cancelled; other threads long, unless the core is found held.
   const uint64_t *ticket = tOpenTicket;
   // An open made on the main thread (tests do) waits as the open's own thread does.
   const bool main = !onEvents && onMainThread() && !ticket;
@@ -260,6 +280,10 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
   bool wait;
   auto bound = kPatientWait;
   const auto sentAt = std::chrono::steady_clock::now();
+  // Writes of a kind reach the core in the order they were asked for: one is registered and sent
+  // before the next begins (a merged one sent late never overtakes a newer one).
+  std::unique_lock<std::mutex> sending(book_.sendTurn, std::defer_lock);
+  if (!r.merge.empty()) sending.lock();
   {
     std::lock_guard<std::mutex> lock(m_);
     // Taken under the lock a take-over swaps the instance in: an entry made here before the
@@ -269,27 +293,25 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
     // for anything, each a short while, unless the core is already late (so that, while it does
     // not answer, the window's calls do not wait one after another); other threads but the
     // open's own do not wait once the core is found held.
-    if (onEvents) {
-      wait = r.kind == Request::Get && !held_.load() && !lateLocked();
-      bound = kBoundedReadWait;
-    } else if (main) {
-      // A picture's capture (a wait of its own, longer than the window's) is worth asking for
-      // only while the core is not found held, and waits the window's while an earlier request
-      // is late.
-      const bool capture = r.waitMs > kMainWaitMs;
-      windowpace::waited();
-      const bool late = lateLocked();
-      // While the window is behind its input it does not wait, but for a picture asked for.
-      const bool behind = !capture && windowpace::behind();
-      if (capture && held_.load()) {
-        o.error = MPV_ERROR_GENERIC;
-        return o;
-      }
-      wait = capture || (!late && !behind);
-      bound = std::chrono::milliseconds(capture && !late ? r.waitMs : kMainWaitMs);
-    } else {
-      wait = opens || !held_.load();
+    const Caller caller = onEvents ? Caller::Events
+                          : main   ? (r.waitMs > kMainWaitMs ? Caller::WindowPicture : Caller::Window)
+                          : opens  ? Caller::Open
+                                   : Caller::Other;
+    WaitState state;
+    state.late = lateLocked();
+    state.held = held_.load();
+    state.mayWait = tCallsWait;
+    state.read = r.kind == Request::Get;
+    const auto asked = onEvents ? kBoundedReadWait
+                        : main  ? std::chrono::milliseconds(r.waitMs > 0 ? r.waitMs : kMainWaitMs)
+                                : kPatientWait;
+    bound = waitBound(caller, state, asked);
+    // A picture is worth asking for only while the core is not found held.
+    if (caller == Caller::WindowPicture && bound.count() <= 0) {
+      o.error = MPV_ERROR_GENERIC;
+      return o;
     }
+    wait = bound.count() > 0;
     // Nothing piles up while the core does not answer: a read no one waits for is not asked
     // again while one of the same property is in flight, and a write or command no one waits
     // for goes untracked while another is unanswered (that one shows that the core is late).
@@ -298,13 +320,19 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
       o.error = MPV_ERROR_GENERIC;
       return o;
     }
+    // A write asked for before a newer one of its kind that is sent already (a merged one whose
+    // turn came late) is dropped: the newer one holds.
+    if (!r.merge.empty() && r.seq && !book_.mayBeSent(r.merge, r.seq)) {
+      o.error = 0;
+      return o;
+    }
     bool untracked = false;
     if (!wait && r.kind != Request::Get && r.merge.empty() && !r.streamFile)
-      for (const auto &[other, a] : answers_)
+      for (const auto &[other, a] : book_.answers)
         if (!a.answered && !a.waiting && a.read.empty()) untracked = true;
-    id = untracked ? kCommandNoAnswer : kFirstReadId + ++lastReadId_;
+    id = untracked ? kCommandNoAnswer : kFirstReadId + ++book_.lastId;
     if (!untracked) {
-      Answer &a = answers_[id];
+      Answer &a = book_.answers[id];
       a.waiting = wait;
       a.sent = sentAt;
       a.merge = r.merge;
@@ -312,24 +340,17 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
       if (r.kind == Request::Get) {
         a.seen = seenName(r.name, r.format);
         a.read = r.name;
+      } else if (r.kind == Request::Set) {
+        a.written = r.name;
+        a.writtenValue = Node::of(r.format, r.data);
       }
     }
   }
-  int sent = MPV_ERROR_INVALID_PARAMETER;
-  switch (r.kind) {
-    case Request::Get:
-      sent = mpv_get_property_async(h, id, r.name, r.format);
-      break;
-    case Request::Set:
-      sent = mpv_set_property_async(h, id, r.name, r.format, const_cast<void *>(r.data));
-      break;
-    case Request::Command:
-      sent = mpv_command_async(h, id, const_cast<const char **>(r.argv));
-      break;
-  }
+  const int sent = sendAsync(h, id, r);
+  if (sending.owns_lock()) sending.unlock();
   if (sent < 0) {
     std::lock_guard<std::mutex> lock(m_);
-    answers_.erase(id);
+    book_.answers.erase(id);
     o.error = sent;
     return o;
   }
@@ -341,16 +362,16 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
     return o;
   }
   const auto answered = [this, id] {
-    auto it = answers_.find(id);
-    return it == answers_.end() || it->second.answered;
+    auto it = book_.answers.find(id);
+    return it == book_.answers.end() || it->second.answered;
   };
   if (onEvents) const_cast<MpvEngine *>(this)->pumpUntil(h, answered, sentAt + bound);
   std::unique_lock<std::mutex> lock(m_);
   if (!onEvents)
     cv_.wait_for(lock, bound,
                  [&] { return answered() || (ticket && unloads_ != *ticket) || (!main && !opens && held_.load()); });
-  auto it = answers_.find(id);
-  if (it == answers_.end()) {  // the instance shut down meanwhile
+  auto it = book_.answers.find(id);
+  if (it == book_.answers.end()) {  // the instance shut down meanwhile
     o.error = MPV_ERROR_GENERIC;
     return o;
   }
@@ -360,7 +381,7 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
     // wait for the core.
     a.waiting = false;
     a.timedOut = true;
-    ++abandoned_;
+    ++book_.abandoned;
     lock.unlock();
     o.late = true;
     o.error = notWaited;
@@ -373,9 +394,9 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
   o.error = a.error;
   o.value = std::move(a.value);
   o.at = a.at;
-  answers_.erase(it);
+  book_.answers.erase(it);
   // A write of its kind merged while this one was in flight goes now.
-  const bool mergedMeanwhile = !r.merge.empty() && merged_.count(r.merge);
+  const bool mergedMeanwhile = !r.merge.empty() && book_.merged.count(r.merge);
   lock.unlock();
   if (mergedMeanwhile) const_cast<MpvEngine *>(this)->sendMerged(r.merge);
   return o;
@@ -401,17 +422,18 @@ bool MpvEngine::pumpUntil(mpv_handle *h, const std::function<bool()> &answered,
   }
 }
 
-bool MpvEngine::readInFlightLocked(const char *name) const {
-  if (!name) return false;
-  for (const auto &[id, a] : answers_)
-    if (!a.answered && a.read == name) return true;
-  return false;
-}
+bool MpvEngine::readInFlightLocked(const char *name) const { return book_.readInFlight(name); }
 
-bool MpvEngine::writeInFlightLocked(const std::string &kind) const {
-  for (const auto &[id, a] : answers_)
-    if (!a.answered && a.merge == kind) return true;
-  return false;
+bool MpvEngine::writeInFlightLocked(const std::string &kind) const { return book_.writeInFlight(kind); }
+
+bool MpvEngine::writtenInFlightLocked(const char *name, Node &value) const { return book_.writtenInFlight(name, value); }
+
+void MpvEngine::writeAnsweredLocked(const std::string &name, const Node &value) {
+  if (name != "pause" || value.format != MPV_FORMAT_FLAG) return;
+  pause_ = value.integer != 0;
+  paused_.known = true;
+  paused_.value = pause_ ? 1 : 0;
+  paused_.at = eventsSeen_;
 }
 
 int MpvEngine::command(const std::vector<std::string> &args) {
@@ -443,6 +465,11 @@ std::string mergeKindOf(const std::vector<std::string> &args) {
 }  // namespace
 
 int MpvEngine::commandRet(const std::vector<std::string> &args, Node &result, int waitMs, bool streamFile) {
+  return sendCommand(args, result, waitMs, streamFile, 0);
+}
+
+int MpvEngine::sendCommand(const std::vector<std::string> &args, Node &result, int waitMs, bool streamFile,
+                           uint64_t seq) {
   result = Node();
   if (!mpv_) return MPV_ERROR_UNINITIALIZED;
   Request r;
@@ -451,11 +478,15 @@ int MpvEngine::commandRet(const std::vector<std::string> &args, Node &result, in
   r.streamFile = streamFile;
   if (std::this_thread::get_id() == eventThread_.load() || onMainThread()) {
     r.merge = mergeKindOf(args);
-    Merged m;
-    m.isCommand = true;
-    m.args = args;
     std::lock_guard<std::mutex> lock(m_);
-    if (!r.merge.empty() && mergeLocked(r.merge, std::move(m))) return wrote(kPending);
+    if (!r.merge.empty()) {
+      r.seq = seq ? seq : book_.nextSeq();
+      Merged m;
+      m.seq = r.seq;
+      m.isCommand = true;
+      m.args = args;
+      if (mergeLocked(r.merge, std::move(m))) return wrote(kPending);
+    }
   }
   std::vector<const char *> argv;
   for (const auto &a : args) argv.push_back(a.c_str());
@@ -472,11 +503,11 @@ bool MpvEngine::mergeLocked(const std::string &kind, Merged merged) {
   if (!held_.load() || !writeInFlightLocked(kind)) {
     // One left from an instance that was replaced (or an answer taken by its waiter): this one
     // is newer.
-    merged_.erase(kind);
-    mergedValues_.erase(kind);
+    book_.merged.erase(kind);
+    book_.mergedValues.erase(kind);
     return false;
   }
-  merged_[kind] = std::move(merged);
+  book_.merged[kind] = std::move(merged);
   return true;
 }
 
@@ -485,31 +516,34 @@ void MpvEngine::sendMerged(const std::string &kind) {
   Written value;
   {
     std::lock_guard<std::mutex> lock(m_);
-    auto it = merged_.find(kind);
-    if (it == merged_.end()) return;
+    auto it = book_.merged.find(kind);
+    if (it == book_.merged.end()) return;
     m = std::move(it->second);
-    merged_.erase(it);
+    book_.merged.erase(it);
     if (!m.isCommand) {
-      value = mergedValues_[kind];
-      mergedValues_.erase(kind);
+      value = book_.mergedValues[kind];
+      book_.mergedValues.erase(kind);
     }
   }
-  if (m.isCommand) command(m.args);
-  else set(m.name.c_str(), std::move(value));
+  Node result;
+  if (m.isCommand) sendCommand(m.args, result, kMainWaitMs, false, m.seq);
+  else set(m.name.c_str(), std::move(value), m.seq);
 }
 
-int MpvEngine::set(const char *name, Written value) {
+int MpvEngine::set(const char *name, Written value, uint64_t seq) {
   mpv_handle *h = mpv_;
   if (!h) return MPV_ERROR_UNINITIALIZED;
   // The main thread's and the event thread's writes of one property are in flight one at a time:
   // a newer one waits as the newest of its kind (merged) until the one before is answered.
   const bool merges = std::this_thread::get_id() == eventThread_.load() || onMainThread();
   if (merges) {
-    Merged m;
-    m.name = name;
     std::lock_guard<std::mutex> lock(m_);
+    if (!seq) seq = book_.nextSeq();
+    Merged m;
+    m.seq = seq;
+    m.name = name;
     if (mergeLocked(name, std::move(m))) {
-      mergedValues_[name] = value;
+      book_.mergedValues[name] = value;
       std::lock_guard<std::mutex> written(writtenMutex_);
       rememberLocked(name, value);  // a fresh instance that takes over starts with it
       return wrote(kPending);
@@ -521,7 +555,10 @@ int MpvEngine::set(const char *name, Written value) {
     r.name = name;
     r.format = format;
     r.data = data;
-    if (merges) r.merge = name;
+    if (merges) {
+      r.merge = name;
+      r.seq = seq;
+    }
     return request(r).error;
   }));
   if (rc < 0) return rc;
@@ -598,18 +635,11 @@ std::string MpvEngine::getString(const char *name) const { return read(name, MPV
 
 Node MpvEngine::read(const char *name, mpv_format format, bool seen, int waitMs) const {
   {
-    // A write of it held back (merged) is what the property is about to be: the caller reads
-    // what it asked for, not what the core had before.
+    // A write of it held back (merged) or not answered yet is what the property is about to be:
+    // the caller reads what it asked for, not what the core had before.
     std::lock_guard<std::mutex> lock(m_);
-    if (auto it = mergedValues_.find(name); it != mergedValues_.end() && it->second.format == format) {
-      const Written &w = it->second;
-      Node n;
-      n.format = format;
-      n.text = w.text;
-      n.number = w.number;
-      n.integer = int64_t(w.number);
-      return n;
-    }
+    Node n;
+    if (writtenInFlightLocked(name, n) && n.format == format) return n;
   }
   Request r;
   r.name = name;

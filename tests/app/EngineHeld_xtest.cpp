@@ -12,6 +12,7 @@
 #include "platform/Files.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
 #include <csignal>
@@ -269,6 +270,18 @@ TEST_F(EngineHeld, PlaybackHeldByAStoppedSoundServerIsToldAndNotCalledPlaying) {
   expectToldNotAnswering(english(QStringLiteral("OSD.SoundNotAnswering")));
   EXPECT_NE(playbackStatus(), QStringLiteral("Playing"));
   expectAnswers(w, "while the sound server is stopped");
+  // The server answers again: once the engine does, MPRIS says that the film plays within 0.5 s
+  // (not once the notices have stopped coming for a while).
+  ASSERT_EQ(::kill(pid_t(pulsePid), SIGCONT), 0);
+  ASSERT_TRUE(waitFor([&] { return rendererLog().contains(QStringLiteral("the engine answers again")); }, 30000))
+      << rendererLog().toStdString();
+  QElapsedTimer since;
+  since.start();
+  QString status;
+  while ((status = playbackStatus()) != QStringLiteral("Playing") && since.elapsed() < 5000) {
+  }
+  EXPECT_EQ(status, QStringLiteral("Playing"));
+  EXPECT_LT(since.elapsed(), 500) << "MPRIS did not follow the engine for " << since.elapsed() << " ms";
 }
 
 TEST_F(EngineHeld, ASoundOutputThatNeverOpensHoldsNeitherTheWindowNorTheExit) {

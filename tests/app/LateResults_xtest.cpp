@@ -11,11 +11,15 @@
 #include <QCryptographicHash>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 using namespace xprogram;
 
@@ -102,6 +106,18 @@ class LateResults : public ShareProgramTest {
     return answer.type() == QDBusMessage::ReplyMessage ? t.elapsed() : -1;
   }
 
+  // MPRIS's PlaybackStatus; empty when no answer came.
+  QString mprisStatus() {
+    const QString address = QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS"));
+    QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("late-test ") + address);
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.mpris.MediaPlayer2.qx"), QStringLiteral("/org/mpris/MediaPlayer2"),
+                                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    call << QStringLiteral("org.mpris.MediaPlayer2.Player") << QStringLiteral("PlaybackStatus");
+    const QDBusMessage answer = bus.call(call, QDBus::Block, 10000);
+    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty()) return QString();
+    return answer.arguments().first().value<QDBusVariant>().variant().toString();
+  }
+
   QString dir;
   QByteArray savedBus;
   QString ownBus;
@@ -139,6 +155,89 @@ TEST_F(LateResults, AKeyThatComesLateLeavesTheUsersSeekAndTrackStanding) {
   EXPECT_EQ(mpvProperty(ipc, QStringLiteral("aid")).toInt(), 2) << "the kept sound track undid the user's choice";
   EXPECT_TRUE(waitForEngine(ipc, QStringLiteral("audio-delay"), [](const QJsonValue &v) { return std::lround(v.toDouble() * 1000) == 110; }, 10000))
       << "the kept sound delay was not filled in: " << mpvProperty(ipc, QStringLiteral("audio-delay")).toDouble();
+}
+
+// The film is on a share whose closes take 3 s, so its key is known only after play began, and
+// the user touches nothing: the kept position applies (the start's own play is no move of the
+// user's).
+TEST_F(LateResults, AKeyThatComesLateResumesTheKeptPositionWhenTheUserDidNothing) {
+  prepareSettings([](CXMLPrefs &prefs) { prefs.SetInteger(QStringLiteral("Media.MinMediaDur"), 10); });
+  if (HasFatalFailure()) return;
+  const QString clip = twoTrackClip(QStringLiteral("clip.mkv"), 60);
+  ASSERT_FALSE(clip.isEmpty());
+  const QString film = dir + QStringLiteral("/slowclose1.mkv");
+  ASSERT_TRUE(QFile::rename(clip, film));
+  qxtest::writeFile(dataFile(QStringLiteral("ms.xml")), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<MEDIASETTINGS app=\"Velvane\"><MEDIA id=\"" +
+                                                            keyOf(film) + "\" PlayPos=\"40000\"/></MEDIASETTINGS>");
+  startOnShare({film});
+  ASSERT_NE(findWindow(QStringLiteral("slowclose1.mkv"), 60000), 0u);
+  ASSERT_TRUE(waitForPositionMoved(ipc)) << "the film does not play";
+  const QString known = QStringLiteral("is known now: its own settings apply");
+  ASSERT_TRUE(sessionLogLines(log).filter(known).isEmpty()) << "the key came before play began: nothing to see";
+  const int line = waitForLogLine(log, known, 0, 30000);
+  ASSERT_GE(line, 0) << "the key never came";
+  ASSERT_GE(waitForLogLine(log, QStringLiteral("-TPlayer.ApplyMediaSettings"), line, 10000), 0) << logTail();
+  EXPECT_TRUE(waitForEngine(ipc, QStringLiteral("time-pos"), [](const QJsonValue &v) { return v.toDouble() >= 39; }, 10000))
+      << "the kept position was not applied: " << mpvProperty(ipc, QStringLiteral("time-pos")).toDouble() << "\n" << logTail();
+  EXPECT_TRUE(sessionLogLines(log).filter(QStringLiteral("The position was moved since the open")).isEmpty()) << logTail();
+}
+
+// A change of file on a busy machine: the window gets a small share of the processors and is
+// behind its input (MPRIS calls every 5 ms), and the engine's core takes nothing for 1.5 s from
+// the player's first pause write after the open (BusyCore.cpp). Space right after the new file
+// began pauses it, and the pause stands: the engine is paused and MPRIS says so.
+TEST_F(LateResults, APauseRightAfterAHandOffStandsWhileTheWindowIsBehindItsInput) {
+  useOwnBus();
+  if (HasFatalFailure()) return;
+  const QString a = patternClip(QStringLiteral("a.mkv"), 30), b = patternClip(QStringLiteral("b.mkv"), 30);
+  ASSERT_FALSE(a.isEmpty() || b.isEmpty());
+  const QString arm = dir + QStringLiteral("/busy");
+  useEngineSocket();
+  log = enableSessionLog(xdg);
+  qputenv("BUSY_CORE_ARM", arm.toLocal8Bit());
+  qputenv("LD_PRELOAD", QByteArrayLiteral(BUSY_CORE_FILE));
+  start({a});
+  qunsetenv("LD_PRELOAD");
+  qunsetenv("BUSY_CORE_ARM");
+  const quint64 w = findWindow(QStringLiteral("a.mkv"), 60000);
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(waitForPositionMoved(ipc)) << "the first file does not play";
+  ASSERT_GE(mprisCall(QString(), QStringLiteral("PlaybackStatus")), 0) << "no MPRIS";
+  // MPRIS calls every 5 ms, not waited for: each costs the window its reads of the engine.
+  std::atomic<bool> flooding{true};
+  const QString address = QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS"));
+  std::thread flood([&] {
+    {
+      QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("late-test flood"));
+      QDBusMessage get = QDBusMessage::createMethodCall(QStringLiteral("org.mpris.MediaPlayer2.qx"), QStringLiteral("/org/mpris/MediaPlayer2"),
+                                                        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+      get << QStringLiteral("org.mpris.MediaPlayer2.Player") << QStringLiteral("Position");
+      while (flooding) {
+        bus.send(get);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("late-test flood"));
+  });
+  qxtest::writeFile(arm, "");
+  const int from = sessionLogLines(log).size();
+  start({b});  // the hand-off
+  const int opened = waitForLogLine(log, QStringLiteral("+TPlayer.PlayFile(") + b + u')', from, 30000);
+  const int done = opened < 0 ? -1 : waitForLogLine(log, QStringLiteral("-TPlayer.PlayFile"), opened, 30000);
+  if (done >= 0) key(w, QStringLiteral("space"));
+  // The key is taken once the window has worked through the calls before it.
+  const bool taken = done >= 0 && xping::answersWhile(w, [] { return true; }, 30000);
+  flooding = false;
+  flood.join();
+  QFile::remove(arm);
+  ASSERT_GE(done, 0) << "the second file did not open\n" << logTail();
+  ASSERT_TRUE(taken) << "the window does not answer";
+  EXPECT_FALSE(sessionLogLines(log).filter(QStringLiteral("The window is behind its input")).isEmpty()) << "the window kept up: nothing to see";
+  EXPECT_TRUE(waitForEngine(ipc, QStringLiteral("filename"), [](const QJsonValue &v) { return v.toString() == QStringLiteral("b.mkv"); }, 10000));
+  EXPECT_TRUE(waitForPaused(ipc, true, 15000)) << "the pause did not stand\n" << logTail();
+  QString status;
+  EXPECT_TRUE(waitFor([&] { return (status = mprisStatus()) == QStringLiteral("Paused"); }, 10000))
+      << "MPRIS says " << status.toStdString() << " of a paused file";
 }
 
 // 25 files of a share that stopped answering, stepped through with Page Down as each begins to

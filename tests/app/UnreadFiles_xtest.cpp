@@ -234,4 +234,55 @@ TEST_F(UnreadFiles, IntoTheHistoryRecordsEveryChosenEntry) {
   EXPECT_TRUE(sessionLogLines(log).filter(QStringLiteral("not recorded")).isEmpty());
 }
 
+// 200 entries never played, every file of which answers slowly, chosen and put into the
+// history, and the player closed at once, before their keys are read: the entries still to be
+// recorded are kept, and the next start (the share answers again) records every one.
+TEST_F(UnreadFiles, IntoTheHistoryOfSlowEntriesThenExitRecordsEveryOneByTheNextStart) {
+  prepareSettings([](CXMLPrefs &p) {
+    p.SetBool(QStringLiteral("PlayList.OpenState.wasClosed"), false);
+    S::ExtHotKey_ExpertHotKey.set(&p, true);
+    S::Zarar_MyExpert.set(&p, true);
+  });
+  if (HasFatalFailure()) return;
+  const QString share = qxtest::freshDir(QStringLiteral("share"));
+  constexpr int kEntries = 200;
+  QStringList files;
+  for (int i = 0; i < kEntries; ++i) {
+    files << share + QStringLiteral("/slowread%1.mkv").arg(i, 3, 10, QLatin1Char('0'));
+    qxtest::writeFile(files.last(), QByteArray("entry ") + QByteArray::number(i) + QByteArray(1000, 'x'));
+  }
+  keepList(files);
+  QProcess *first = startOnShare({});
+  const quint64 w = findWindow(QStringLiteral("Velvane"), 30000);
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible")));
+  key(w, QStringLiteral("ctrl+a"));
+  const quint64 h = openHistory(w);
+  ASSERT_NE(h, 0u) << "the history window did not open";
+  ASSERT_TRUE(xsession::waitForFocus(h));
+  ASSERT_GE(waitForLogLine(log, QStringLiteral("History: 0 records shown")), 0);
+  const QRect hg = windowGeometry(h);
+  ASSERT_TRUE(clickOpensWindow(first->processId(), hg.center().x(), hg.center().y(), 3)) << "no menu";
+  xdo({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
+  ASSERT_GE(waitForLogLine(log, QStringLiteral("SelectedEntryKeys: 200 keys are read from the files")), 0);
+  key(h, QStringLiteral("Escape"));  // the history window
+  ASSERT_TRUE(waitForNoWindow(QStringLiteral("Play history")));
+  key(w, QStringLiteral("Escape"));  // the exit
+  ASSERT_TRUE(first->waitForFinished(90000)) << "the player did not end";
+  const QString history = dataFile(QStringLiteral("History.ini"));
+  const auto recorded = [&] {
+    TPlayHistory h;
+    return QFileInfo::exists(history) && h.Load(history) ? h.SectionCount() : 0;
+  };
+  ASSERT_LT(recorded(), kEntries) << "every key was read before the exit: nothing to see";
+  // The next start, with the share answering again.
+  log = enableSessionLog(xdg);
+  start({});
+  EXPECT_TRUE(waitFor([&] { return recorded() == kEntries; }, 60000)) << recorded() << " of " << kEntries << " recorded\n"
+      << logLines(QStringLiteral("History")).toStdString();
+  const QString text = qx::platform::decodeText(qxtest::readFile(history));
+  for (const QString &f : {files[0], files[199]}) EXPECT_TRUE(text.contains(QStringLiteral("fpatch=") + f)) << f.toStdString();
+  EXPECT_TRUE(sessionLogLines(log).filter(QStringLiteral("not recorded")).isEmpty());
+}
+
 }  // namespace

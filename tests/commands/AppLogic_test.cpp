@@ -275,6 +275,7 @@ class AddingDialog : public FileOpenWindows {
   void ShowOpenURL() override {}
   void ShowDrives() override {}
   void ShowHistory() override {}
+  void RecordPendingHistory() override {}
   bool OpenExDialogOpen() const override { return false; }
   void ShowOpenExDialog() override {}
   void OpenExDriveUp() override {}

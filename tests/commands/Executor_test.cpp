@@ -321,6 +321,7 @@ class FakeChoosers : public FileOpenWindows {
   void ShowOpenURL() override { calls << QStringLiteral("url"); }
   void ShowDrives() override { calls << QStringLiteral("drives"); }
   void ShowHistory() override { calls << QStringLiteral("history"); }
+  void RecordPendingHistory() override {}
   bool OpenExDialogOpen() const override { return openEx; }
   void ShowOpenExDialog() override { calls << QStringLiteral("openex.show"); }
   void OpenExDriveUp() override { calls << QStringLiteral("openex.driveup"); }

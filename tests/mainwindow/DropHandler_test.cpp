@@ -303,6 +303,7 @@ class Host : public PlaylistHost {
 class Player : public PlaylistPlayer {
  public:
   explicit Player(Host &h) : host(h) {}
+  void PlayedAfterOpen() override {}
   bool PlayFile(const QString &path) override {
     played << path;
     host.current = path;

@@ -75,6 +75,7 @@ TEST(EntryTable, ResolveNeedsEveryExport) {
   expected.emplace_back(KM_RENDERER_CHOICE_ENTRY_NAME);
   expected.emplace_back(KM_RENDERER_DECODER_ENTRY_NAME);
   expected.emplace_back(KM_RENDERER_HELD_FILE_ENTRY_NAME);
+  expected.emplace_back(KM_RENDERER_CALLS_WAIT_ENTRY_NAME);
   EXPECT_EQ(asked, expected);
 #define NOT_EMPTY(slot, name) EXPECT_NE(reinterpret_cast<void *>(table->name), nullptr) << #name;
   KM_RENDERER_ENTRY_POINTS(NOT_EMPTY)

@@ -73,6 +73,7 @@ class FakePlayer : public PlaylistPlayer {
     played << path;
     return true;
   }
+  void PlayedAfterOpen() override {}
   void CloseMedia() override { host_.current.clear(); }
   void StopMedia() override { host_.current.clear(); }
   void SaveMediaSettings() override {}

@@ -1,6 +1,6 @@
-#include "renderer/WindowPace.h"
+#include "playback/WindowPace.h"
 
-#include "renderer/RendererLog.h"
+#include "core/SessionLog.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -13,7 +13,7 @@
 #include <mutex>
 #include <thread>
 
-namespace km::windowpace {
+namespace qx::windowpace {
 
 namespace {
 
@@ -22,6 +22,8 @@ constexpr int64_t kBehindMs = 100;
 constexpr int64_t kCaughtUpMs = 40;
 constexpr int64_t kBehindForMs = 200;
 constexpr int64_t kBeatsAfterWaitMs = 1000;
+// Input that stopped this long ago queues behind nothing: the window is not behind any more.
+constexpr int64_t kQuietMs = 200;
 
 int64_t nowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -38,6 +40,17 @@ const QEvent::Type kBeat = QEvent::Type(QEvent::registerEventType());
 
 // Input taken by the window's thread so far: keys, wheel steps, mouse buttons, D-Bus calls.
 std::atomic<uint64_t> inputTaken{0};
+std::atomic<int64_t> lastInputAt{-kBeatsAfterWaitMs};  // ms of the steady clock
+
+// Sets `at` to now; wakes the beat thread when `at` was older than the beats last for (the clock
+// is read again after the exchange, so a thread that found `at` stale is always woken).
+void stamp(std::atomic<int64_t> &at) {
+  const int64_t before = at.exchange(nowMs());
+  if (nowMs() - before >= kBeatsAfterWaitMs) {
+    std::lock_guard<std::mutex> lock(beatMutex);
+    beatWake.notify_all();
+  }
+}
 
 struct Beat : QEvent {
   Beat(int64_t at, uint64_t input) : QEvent(kBeat), postedAt(at), inputBefore(input) {}
@@ -72,10 +85,10 @@ class BeatTaker : public QObject {
       case QEvent::KeyPress:
       case QEvent::Wheel:
       case QEvent::MouseButtonPress:
-        ++inputTaken;
+        took();
         break;
       case QEvent::MetaCall:
-        if (servesDBus(o)) ++inputTaken;
+        if (servesDBus(o)) took();
         break;
       default:
         break;
@@ -92,8 +105,7 @@ class BeatTaker : public QObject {
     if (late > kBehindMs && inputTaken.load() > b->inputBefore) {
       if (!behindNow.exchange(true) && !told_) {
         told_ = true;
-        logLine("the window is behind its input (" + std::to_string(late) +
-                " ms): its calls do not wait for the engine while it is");
+        LogMsgW(QStringLiteral(" The window is behind its input (%1 ms): its calls do not wait for the engine while it is").arg(late));
       }
       behindUntil = now + kBehindForMs;
     } else if (late <= kCaughtUpMs) {
@@ -102,14 +114,26 @@ class BeatTaker : public QObject {
   }
 
  private:
+  static void took() {
+    ++inputTaken;
+    stamp(lastInputAt);
+  }
   bool told_ = false;
 };
+
+// Beats are worth posting only while the window's thread calls the engine and takes input: a late
+// beat shows nothing without input taken while it came. An idle window (its clock, a skin text
+// showing the position) calls the engine now and then but takes no input: no beats wake it.
+bool beatsWanted() {
+  const int64_t now = nowMs();
+  return now - lastWait.load() < kBeatsAfterWaitMs && now - lastInputAt.load() < kBeatsAfterWaitMs;
+}
 
 void beat() {
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(beatMutex);
-      beatWake.wait(lock, [] { return !beatTaker || nowMs() - lastWait.load() < kBeatsAfterWaitMs; });
+      beatWake.wait(lock, [] { return !beatTaker || beatsWanted(); });
       if (!beatTaker) return;  // the application is gone
       QCoreApplication::postEvent(beatTaker, new Beat(nowMs(), inputTaken.load()));
     }
@@ -137,14 +161,17 @@ void watch() {
       Qt::AutoConnection);
 }
 
-void waited() {
-  const int64_t before = lastWait.exchange(nowMs());
-  if (nowMs() - before >= kBeatsAfterWaitMs) {
-    std::lock_guard<std::mutex> lock(beatMutex);
-    beatWake.notify_all();
+void waited() { stamp(lastWait); }
+
+bool behind() {
+  const int64_t now = nowMs();
+  // Behind its input only while input comes: once it stops, nothing queues behind the window's
+  // work, and a late beat of long ago says nothing of a wait made now.
+  if (now - lastInputAt.load() >= kQuietMs) {
+    behindNow = false;
+    return false;
   }
+  return behindNow.load() || now < behindUntil.load();
 }
 
-bool behind() { return behindNow.load() || nowMs() < behindUntil.load(); }
-
-}  // namespace km::windowpace
+}  // namespace qx::windowpace
