@@ -125,6 +125,15 @@ TEST_F(Capture, StampedScreenshotDiffersOnlyWhereTextIs) {
 TEST_F(Capture, TimeTagsAreFilledWithTheShotsPositionAndLength) {
   openMedia(QStringLiteral("clip.mkv"));
   api().Lib_Playback_SetPosition(2100, 0);
+  // The shots expand the tags at the position they are taken at: once the seek has landed (on a
+  // busy machine it lands after the call returns), that is the position read here.
+  int64_t shown = -1;
+  ASSERT_TRUE(spinUntil([&] {
+    const int64_t now = position();
+    const bool settled = now == shown && now >= 2100 - 40;
+    shown = now;
+    return settled;
+  })) << "the seek did not land";
   int64_t pos = 0, dur = 0;
   ASSERT_EQ(api().Lib_Playback_GetPosition(&pos), S_OK);
   ASSERT_EQ(api().Lib_Playback_GetDuration(&dur), S_OK);
@@ -139,7 +148,7 @@ TEST_F(Capture, TimeTagsAreFilledWithTheShotsPositionAndLength) {
   ASSERT_EQ(api().Lib_Video_SaveScreenshot(u16(tagged).c_str(), KM_PICTURE_PNG, -1, u"At {Position} of {DURATION}"), S_OK);
   ASSERT_EQ(api().Lib_Video_SaveScreenshot(u16(literal).c_str(), KM_PICTURE_PNG, -1, expanded.c_str()), S_OK);
   ASSERT_EQ(api().Lib_Video_SaveScreenshot(u16(raw).c_str(), KM_PICTURE_PNG, -1, u"At {POSITION_} of {DURATION_}"), S_OK);
-  EXPECT_EQ(QImage(tagged), QImage(literal)) << "the tags were not replaced by " << expanded.size() << " characters";
+  EXPECT_EQ(QImage(tagged), QImage(literal)) << "the tags were not replaced by \"" << QString::fromStdU16String(expanded).toStdString() << "\"";
   EXPECT_NE(QImage(tagged), QImage(raw)) << "other braces stay as they are";
 }
 
