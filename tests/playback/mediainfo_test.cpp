@@ -15,7 +15,6 @@
 
 namespace {
 
-const char *const kRealRenderer = qxtest::kRealRendererFile;
 
 QJsonObject probe(const QString &file) {
   QProcess p;
@@ -47,9 +46,9 @@ class EngineSource : public TMediaInfoSource {
 class MediaInfoThroughTheLibrary : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!*kRealRenderer || !QFileInfo::exists(QString::fromUtf8(kRealRenderer)))
+    if (!*qxtest::kRealRendererFile || !QFileInfo::exists(QString::fromUtf8(qxtest::kRealRendererFile)))
       GTEST_SKIP() << "libKMRenderer.so is not built in this tree";
-    qputenv("QX_PROGRAM_DIR", QFileInfo(QString::fromUtf8(kRealRenderer)).absolutePath().toUtf8());
+    qputenv("QX_PROGRAM_DIR", QFileInfo(QString::fromUtf8(qxtest::kRealRendererFile)).absolutePath().toUtf8());
     qputenv("QX_RENDERER_OPTIONS", "ao=null vo=null");
     host.setPrefs("<APP/>");
     engine = std::make_unique<CQXPlayerVideo>(&host);

@@ -16,7 +16,6 @@
 
 namespace {
 
-const char *const kRealRenderer = qxtest::kRealRendererFile;
 
 // Polls `done` for up to `ms` milliseconds while running the event loop.
 bool WaitFor(const std::function<bool()> &done, int ms = 3000) {
@@ -44,9 +43,9 @@ std::int64_t ProbeDurationMs(const QString &file) {
 class RealRendererTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!*kRealRenderer || !QFileInfo::exists(QString::fromUtf8(kRealRenderer)))
+    if (!*qxtest::kRealRendererFile || !QFileInfo::exists(QString::fromUtf8(qxtest::kRealRendererFile)))
       GTEST_SKIP() << "libKMRenderer.so is not built in this tree";
-    qputenv("QX_PROGRAM_DIR", QFileInfo(QString::fromUtf8(kRealRenderer)).absolutePath().toUtf8());
+    qputenv("QX_PROGRAM_DIR", QFileInfo(QString::fromUtf8(qxtest::kRealRendererFile)).absolutePath().toUtf8());
     qputenv("QX_RENDERER_OPTIONS", "ao=null vo=null");
     host.setPrefs("<APP><AudioSw Enabled=\"0\"/><Subtitles><Folder Use=\"0\"/></Subtitles></APP>");
     host.videoHandle = 0;
