@@ -840,10 +840,12 @@ KM_RENDERER_API HRESULT Lib_System_GetHeldFile(char16_t **text);
 typedef HRESULT (*PFN_Lib_System_GetHeldFile)(char16_t **text);
 #define KM_RENDERER_HELD_FILE_ENTRY_NAME "Lib_System_GetHeldFile"
 
-/* Addition: whether the calls the caller's thread makes from now on may wait for the engine's
- * answer (non-zero, the default) or not (0): what they ask for then comes later, through what the
- * engine reports. The player tells it with its window's calls, which do not wait while the
- * window is behind its input. */
+/* Addition: how the calls the caller's thread makes from now on wait for the engine's answer:
+ * not at all (0: what they ask for comes later, through what the engine reports), as the window's
+ * (1, the default: the program's main thread waits a short while at most, any other thread as
+ * long as the call needs), or as any other thread's (2: a program whose main thread is no window,
+ * such as a test of the library). The player tells it with its window's calls, which do not wait
+ * while the window is behind its input. */
 KM_RENDERER_API HRESULT Lib_System_SetCallsWait(int32_t mayWait);
 typedef HRESULT (*PFN_Lib_System_SetCallsWait)(int32_t mayWait);
 #define KM_RENDERER_CALLS_WAIT_ENTRY_NAME "Lib_System_SetCallsWait"

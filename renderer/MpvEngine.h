@@ -178,10 +178,12 @@ class MpvEngine {
   // The outputs mpv can play through, "auto" first; empty before ensure(). The window waits for
   // them longer than for other reads (see read()), not at all while the core is held.
   std::vector<AudioDevice> audioDevices() const;
-  // Every decoder libmpv knows (its "decoder-list" drivers), video and audio alike.
+  // The engine's version ("mpv 0.35.1"), read as its instance was made; empty before ensure().
+  std::string mpvVersion() const;
+  // Every decoder the engine can use (libavcodec's, of which it makes its "decoder-list"):
+  // video, audio and subtitle ones. Known without the core.
   std::vector<std::string> decoderNames() const;
-  // The video and audio decoders of mpv's "decoder-list" (subtitle decoders left out), each
-  // once, in mpv's order; empty before ensure().
+  // The video and audio decoders among them, each once, video first, with libavcodec's text.
   std::vector<AudioDevice> decoders() const;
   // The device name of the output `wanted` names by device name or description (letter case
   // ignored); "auto" when none does.
@@ -224,9 +226,10 @@ class MpvEngine {
   void awaitRenderContextsFreed(mpv_handle *h);
   // False while a request to the core has gone unanswered for longer than a main thread waits.
   bool answering() const;
-  // Whether the calls the calling thread makes from now on may wait for the core (the player
-  // decides it for its window, which does not wait while it is behind its input).
-  static void setCallsWait(bool mayWait);
+  // How the calls the calling thread makes from now on wait for the core: not at all (0), as the
+  // window's (1), as any thread's (2: a main thread that is no window). The player decides it for
+  // its window, which does not wait while it is behind its input.
+  static void setCallsWait(int how);
   // Instances left behind by take-overs and not let go yet.
   size_t leftBehind() const;
 
@@ -401,6 +404,8 @@ class MpvEngine {
 
   std::atomic<mpv_handle *> mpv_{nullptr};
   mutable std::mutex initMutex_;
+  mutable std::mutex versionMutex_;
+  std::string mpvVersion_;  // versionMutex_
   std::thread events_;
   // Held by the event thread while it handles an event (not while it waits for one) and by a
   // take-over while it swaps the instance.

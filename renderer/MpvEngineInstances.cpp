@@ -105,6 +105,11 @@ bool MpvEngine::ensure() {
   return true;
 }
 
+std::string MpvEngine::mpvVersion() const {
+  std::lock_guard<std::mutex> lock(versionMutex_);
+  return mpvVersion_;
+}
+
 mpv_handle *MpvEngine::create() {
   std::setlocale(LC_NUMERIC, "C");
   mpv_handle *h = mpv_create();
@@ -134,6 +139,13 @@ mpv_handle *MpvEngine::create() {
   if (char *ao = mpv_get_property_string(h, "options/ao")) {
     nullOutputChosen_ = std::strcmp(ao, "null") == 0;
     mpv_free(ao);
+  }
+  // Fixed for the process: read once here, where the core has just started and answers, never
+  // by the window from a busy core.
+  if (char *version = mpv_get_property_string(h, "mpv-version")) {
+    std::lock_guard<std::mutex> lock(versionMutex_);
+    mpvVersion_ = version;
+    mpv_free(version);
   }
   if (char *threads = mpv_get_property_string(h, "zimg-threads")) {
     scalerThreadsAuto_ = std::strcmp(threads, "auto") == 0;

@@ -50,10 +50,18 @@ std::string nodeString(const Node *n) { return n && n->format == MPV_FORMAT_STRI
 
 // The open's own thread carries the ticket of its open: its waits end when the open is cancelled.
 thread_local const uint64_t *tOpenTicket = nullptr;
-// Whether the calls of this thread may wait (the player says so with its window's calls).
-thread_local bool tCallsWait = true;
+// How the calls of this thread wait (the player says so with its window's calls): not at all (0),
+// as the window's (1, the default), or, on a main thread that is no window, as any thread's (2).
+thread_local int tCallsWait = 1;
 
-void MpvEngine::setCallsWait(bool mayWait) { tCallsWait = mayWait; }
+void MpvEngine::setCallsWait(int how) { tCallsWait = std::clamp(how, 0, 2); }
+
+namespace {
+
+// The program's main thread, waiting as its window: a short while at most.
+bool onWindowThread() { return onMainThread() && tCallsWait != 2; }
+
+}  // namespace
 
 std::string toUtf8(const char16_t *text) {
   return text ? QString::fromUtf16(text).toStdString() : std::string();
@@ -128,12 +136,12 @@ const Node *Node::get(const char *key) const {
 
 bool MpvEngine::waitFor(const std::function<bool()> &done, int ms, bool capture) {
   std::unique_lock<std::mutex> lock(m_);
-  const bool window = onMainThread() && !tOpenTicket;
+  const bool window = onWindowThread() && !tOpenTicket;
   if (done()) return true;
   WaitState state;
   state.late = lateLocked();
   state.held = held_.load();
-  state.mayWait = tCallsWait;
+  state.mayWait = tCallsWait != 0;
   state.ranOut = mainWaitRanOutAt_ == progress_;
   const Caller caller = window ? (capture ? Caller::WindowPicture : Caller::Window) : tOpenTicket ? Caller::Open : Caller::Other;
   const auto bound = waitBound(caller, state, std::chrono::milliseconds(ms));
@@ -270,7 +278,7 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
   // is cancelled; other threads long, unless the core is found held.
   const uint64_t *ticket = tOpenTicket;
   // An open made on the main thread (tests do) waits as the open's own thread does.
-  const bool main = !onEvents && onMainThread() && !ticket;
+  const bool main = !onEvents && onWindowThread() && !ticket;
   // The open's own requests are waited for while the open is not cancelled, also once the core
   // is found late: a core merely slow (a busy machine) answers them, and the open cannot go on
   // without them (a load not waited for is refused). A stream file's addition, which a file that
@@ -300,7 +308,7 @@ MpvEngine::Outcome MpvEngine::request(const Request &r) const {
     WaitState state;
     state.late = lateLocked();
     state.held = held_.load();
-    state.mayWait = tCallsWait;
+    state.mayWait = tCallsWait != 0;
     state.read = r.kind == Request::Get;
     const auto asked = onEvents ? kBoundedReadWait
                         : main  ? std::chrono::milliseconds(r.waitMs > 0 ? r.waitMs : kMainWaitMs)
@@ -716,36 +724,41 @@ std::vector<AudioDevice> MpvEngine::audioDevices() const {
   return out;
 }
 
+namespace {
+
+// libavcodec's decoders of `type`, in its order. The engine makes its decoder list from them;
+// asked here, they need no answer of its core (on a busy machine the window's read of that list
+// ran out of its wait and found no decoder at all).
+std::vector<const AVCodec *> decodersOf(AVMediaType type) {
+  std::vector<const AVCodec *> out;
+  void *it = nullptr;
+  while (const AVCodec *codec = av_codec_iterate(&it))
+    if (av_codec_is_decoder(codec) && codec->type == type) out.push_back(codec);
+  return out;
+}
+
+}  // namespace
+
 std::vector<std::string> MpvEngine::decoderNames() const {
   std::vector<std::string> out;
-  const Node list = read("decoder-list", MPV_FORMAT_NODE, false);
-  for (const Node &n : list.items) {
-    std::string name = nodeString(n.get("driver"));
-    if (!name.empty() && std::find(out.begin(), out.end(), name) == out.end()) out.push_back(std::move(name));
-  }
+  for (const AVMediaType type : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO, AVMEDIA_TYPE_SUBTITLE})
+    for (const AVCodec *codec : decodersOf(type))
+      if (std::find(out.begin(), out.end(), codec->name) == out.end()) out.emplace_back(codec->name);
   return out;
 }
 
 std::vector<AudioDevice> MpvEngine::decoders() const {
   std::lock_guard<std::mutex> lock(decodersMutex_);
   if (!decoders_.empty()) return decoders_;
-  std::vector<AudioDevice> out;
   std::set<std::string> seen;
-  const Node list = read("decoder-list", MPV_FORMAT_NODE, false);
-  for (const Node &n : list.items) {
-    AudioDevice d;
-    d.name = nodeString(n.get("driver"));
-    d.description = nodeString(n.get("description"));
-    if (d.name.empty()) continue;
-    // The list does not say which kind a decoder is: libavcodec does.
-    const AVCodec *codec = avcodec_find_decoder_by_name(d.name.c_str());
-    if (!codec || (codec->type != AVMEDIA_TYPE_VIDEO && codec->type != AVMEDIA_TYPE_AUDIO)) continue;
-    if (!seen.insert(d.name).second) continue;
-    if (d.description.empty()) d.description = d.name;
-    out.push_back(std::move(d));
-  }
-  decoders_ = out;
-  return out;
+  for (const AVMediaType type : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO})
+    for (const AVCodec *codec : decodersOf(type)) {
+      AudioDevice d;
+      d.name = codec->name;
+      d.description = codec->long_name && *codec->long_name ? codec->long_name : codec->name;
+      if (seen.insert(d.name).second) decoders_.push_back(std::move(d));
+    }
+  return decoders_;
 }
 
 std::string MpvEngine::resolveAudioDevice(const std::string &wanted) const {

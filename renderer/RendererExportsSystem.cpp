@@ -2,6 +2,10 @@
 // the additions beyond the 82 slots (outputs, renderer choices, decoders).
 #include "renderer/RendererExportsCommon.h"
 
+extern "C" {
+#include <libavutil/avutil.h>
+}
+
 using namespace km;
 using namespace km::exports;
 
@@ -125,7 +129,7 @@ HRESULT Lib_System_GetNotify(int32_t *code) {
 }
 
 HRESULT Lib_System_SetCallsWait(int32_t mayWait) {
-  MpvEngine::setCallsWait(mayWait != 0);
+  MpvEngine::setCallsWait(mayWait);
   return S_OK;
 }
 
@@ -211,7 +215,7 @@ HRESULT Lib_System_GetFFMpegCompiler(char16_t **text) {
   if (!text) return E_POINTER;
   lib().engine.ensure();
   std::string t = "GCC " __VERSION__;
-  const std::string mpv = lib().engine.getString("mpv-version");
+  const std::string mpv = lib().engine.mpvVersion();
   if (!mpv.empty()) t += ", " + mpv;
   return putText(text, t);
 }
@@ -219,8 +223,9 @@ HRESULT Lib_System_GetFFMpegCompiler(char16_t **text) {
 HRESULT Lib_System_GetLibAVCVersion(char16_t **text) {
   if (!text) return E_POINTER;
   lib().engine.ensure();
-  const std::string v = lib().engine.getString("ffmpeg-version");
-  return v.empty() ? noText(text) : putText(text, "FFmpeg " + v);
+  // The engine's own "ffmpeg-version" is this text of the library it was built with.
+  const char *v = av_version_info();
+  return v && *v ? putText(text, std::string("FFmpeg ") + v) : noText(text);
 }
 
 // ---- Filters (slots 74-81) and DXVA (slot 82) -----------------------------------------------

@@ -100,7 +100,12 @@ class Drain {
 
 class LeftEngines : public ::testing::Test {
  protected:
-  void TearDown() override { api().Lib_System_CleanUp(); }
+  // This thread stands for the player's window, whose calls wait a short while at most.
+  void SetUp() override { windowWaits(); }
+  void TearDown() override {
+    api().Lib_System_CleanUp();
+    windowWaits(false);
+  }
   // Sets the library up with `videoWindow` (0: none) and opens a clip in an engine whose sound
   // output never opens, until the engine is found not to answer. Engines made later have no
   // sound output. Check HasFatalFailure() after it.

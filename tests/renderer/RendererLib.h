@@ -46,9 +46,20 @@ inline Api &api(bool untimed = false) {
   if (!r.name) r.error += std::string(" missing ") + #name;
     KM_RENDERER_ENTRY_POINTS(KM_TEST_RESOLVE)
 #undef KM_TEST_RESOLVE
+    // The tests' main thread is no window: its calls wait as long as they need, as any thread's
+    // do, also on a busy machine. A test of the window's short waits says so (windowWaits()).
+    if (const auto set = reinterpret_cast<PFN_Lib_System_SetCallsWait>(dlsym(r.handle, KM_RENDERER_CALLS_WAIT_ENTRY_NAME)))
+      set(2);
     return r;
   }();
   return a;
+}
+
+// From now on, the calling (main) thread's calls wait as the player's window's: a short while at
+// most. For the tests of those waits; `on` false: as any thread's again.
+inline void windowWaits(bool on = true) {
+  if (const auto set = reinterpret_cast<PFN_Lib_System_SetCallsWait>(dlsym(api().handle, KM_RENDERER_CALLS_WAIT_ENTRY_NAME)))
+    set(on ? 1 : 2);
 }
 
 inline std::u16string u16(const QString &s) { return s.toStdU16String(); }

@@ -141,9 +141,8 @@ TRendererSetup record() {
 }
 
 // The stage of `kind` in the library's decode graph: its name and description; empty when none.
-// The window's thread (this one) waits for the engine a short while only, and reads a stage as
-// unknown ("?", no description) until it answers: on a busy machine the graph is asked again
-// until the stage is known.
+// A stage reads as unknown ("?", no description) until the engine has told it: the graph is asked
+// again until the stage is known.
 std::pair<QString, QString> stage(const QString &kind) {
   std::pair<QString, QString> found;
   const auto known = [&] {
