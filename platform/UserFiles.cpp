@@ -70,7 +70,7 @@ bool RunUserFileJob(std::function<void()> job, int waitMs) {
 }
 
 bool QueueUserFileJob(std::function<void()> job, std::function<bool()> wanted) {
-  return RunMediaRead(
+  return RunOpenRead(
       [job = std::move(job)] {
         setInUserFileJob(true);
         job();

@@ -67,10 +67,11 @@ TUserFileRead ReadUserFile(const QString &path, qint64 cap, int waitMs = kUserFi
 // What `job` writes must be owned by it (a shared_ptr), never by the caller's stack.
 bool RunUserFileJob(std::function<void()> job, int waitMs = kUserFileWaitMs);
 
-// Queues `job` on a media-read thread as one of this module's jobs (its looks and reads run at
-// once there), unwaited: the runner of a TLateResults (LateResult.h), which brings a result that
-// may come late back to the GUI thread. False when it could not be queued; a job whose `wanted`
-// is false once it would begin is dropped unrun.
+// Queues `job` as one of this module's jobs (its looks and reads run at once there) on the lane of
+// the files the user just named (RunOpenRead: never behind other files' reads), unwaited: the
+// runner of the reads before an open and of a TLateResults (LateResult.h) for a file the user
+// named, whose result may come late. False when it could not be queued; a job whose `wanted` is
+// false once it would begin is dropped unrun.
 bool QueueUserFileJob(std::function<void()> job, std::function<bool()> wanted);
 
 // RunUserFileJob with a result: nullopt when the job did not end in time.

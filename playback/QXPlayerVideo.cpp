@@ -432,7 +432,8 @@ CQXPlayerVideo::TReadsEnd CQXPlayerVideo::readBeforeOpen(TPendingOpen &open, con
   // On the lane of the reads before an open: the file the user asks for is read at once, never
   // behind other files' reads. What it found comes back to this frame while it waits; nothing
   // comes once it has returned.
-  const qx::platform::TOffThreadJobs openLane(&receiver, &qx::platform::RunOpenRead);
+  // Its looks and reads through UserFiles run at once there, bounded by this frame's wait.
+  const qx::platform::TOffThreadJobs openLane(&receiver, &qx::platform::QueueUserFileJob);
   const bool queued = openLane.Run(
       [job, reading, &finished, &loop]() mutable {
         job();
