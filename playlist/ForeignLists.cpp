@@ -453,8 +453,9 @@ ListRead ReadCUEItems(const QByteArray &bytes, const QString &listDir, const QSt
   CueSheet sheet = ReadCUE(bytes, listDir);
   ListRead read;
   read.problems = std::move(sheet.problems);
+  FolderListings fs;
   for (const CueFile &file : sheet.files) {
-    if (!QFileInfo(file.path).isFile()) {
+    if (!fs.IsFile(file.path)) {
       read.problems << QStringLiteral("Unable to found music file: \"%1\"").arg(file.name);
       continue;
     }
