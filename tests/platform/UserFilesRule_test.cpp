@@ -73,7 +73,6 @@ const QMap<QString, QString> &allowed() {
       {"openwindows/HistoryWindow.cpp", "the history window's entries, looked at in a job on the media-read threads"},
       {"openwindows/OpenDialog.cpp", "NOT YET MOVED: the open dialog's dates, link targets and preview head"},
       {"openwindows/Zakladki.cpp", "NOT YET MOVED: the bookmarks file of the data folder"},
-      {"skin/Cover.cpp", "NOT YET MOVED: the cover picture beside a media file (read on the media-read threads)"},
       {"skin/OptiBuilder.cpp", "the skins beside the program"},
       {"skin/SkinLoader.cpp", "the skins beside the program and a skin file named on the command line"},
       {"skin/SkinPackage.cpp", "the skins beside the program"},
