@@ -63,8 +63,6 @@ const QMap<QString, QString> &allowed() {
       {"playback/RendererRecords.cpp", "NOT YET MOVED: the screenshot folder and a media file's size in the information records"},
       {"playback/CompanionFiles.cpp", "NOT YET MOVED: the looks for subtitle and sound files beside a media file (called from the open's reads, off the window's thread)"},
       {"playlist/FolderWalk.cpp", "the folder walk's worker thread (not waited for by the window or the exit)"},
-      {"playlist/PlayListFile.cpp", "NOT YET MOVED: the kept list and the user's lists, read on a spare thread at start and when added"},
-      {"playlist/PlayListForeign.cpp", "NOT YET MOVED: the user's M3U, PLS, ASX and CUE lists, read on a worker"},
       {"playlist/QxpWriter.cpp", "the kept list the player wrote itself, compared before a save"},
       {"core/Core.cpp", "the skins folder beside the program; NOT YET MOVED: the unreadable kept list set aside, a /SKIN path"},
       {"core/SettingsTransfer.cpp", "NOT YET MOVED: a settings file the user imports from the options dialog"},
