@@ -74,9 +74,6 @@ const QMap<QString, QString> &allowed() {
       {"skin/OptiBuilder.cpp", "the skins beside the program"},
       {"skin/SkinLoader.cpp", "the skins beside the program and a skin file named on the command line"},
       {"skin/SkinPackage.cpp", "the skins beside the program"},
-      {"subtitles/SubsExplorer.cpp", "NOT YET MOVED: the subtitle navigator's file and its kept copies"},
-      {"subtitles/SubsFile.cpp", "NOT YET MOVED: a subtitle file read for the navigator"},
-      {"subtitles/SubsSave.cpp", "NOT YET MOVED: the subtitle navigator's save"},
       // The other programs and the renderer library.
       {"skineditor/FormMain.cpp", "the skin editor, a program of its own"},
       {"skineditor/FormMainKept.cpp", "the skin editor, a program of its own"},
