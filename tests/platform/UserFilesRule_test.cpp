@@ -42,7 +42,7 @@ const QMap<QString, QString> &allowed() {
       {"mainwindow/FrmStartOpts.cpp", "the skins beside the program and the portable probe, in the first-start dialog"},
       {"mainwindow/MainForm.cpp", "the session-log switch's markers and the kept list's copy in the data folder"},
       {"mainwindow/MainFormTools.cpp", "the screenshot the player has just written, read back for the clipboard"},
-      {"mainwindow/RamCopy.cpp", "the RAM copy's own thread reads the media file; NOT YET MOVED: the exit waits up to 2 s for that thread"},
+      {"mainwindow/RamCopy.cpp", "the RAM copy's private folder and the copies the player makes in it; the media file is opened through UserFiles"},
       {"openwindows/Drives.cpp", "the system's mount table and block devices (/proc, /sys)"},
       {"openwindows/LargeChooser.cpp", "the system's block devices (/sys); NOT YET MOVED: the chooser's start file"},
       {"options/AviSynthPage.cpp", "the script template beside the program"},
