@@ -7,10 +7,12 @@
 #include "skin/SkinServices.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QRandomGenerator>
+#include <QThread>
 
 bool RealCoverShown = false;
 
@@ -98,6 +100,17 @@ bool coverWanted(ISkinVideoPanel *panel) {
 
 }  // namespace
 
+namespace {
+
+// How long a cover's look-up and read wait: on the window's thread (a caller without a reader of
+// its own) no longer than for any user's file; on a reading thread as long as for a data file.
+int coverWaitMs() {
+  const QCoreApplication *app = QCoreApplication::instance();
+  return app && QThread::currentThread() == app->thread() ? qx::platform::kUserFileWaitMs : qx::platform::kDataFileWaitMs;
+}
+
+}  // namespace
+
 TCoverPicture ReadCover(const QString &mediaPath, const QString &programDir) {
   // The looks and the read run at once inside one job of the user's files, bounded as a whole:
   // a cover on a share that stopped answering holds that job's thread, never the caller.
@@ -113,7 +126,7 @@ TCoverPicture ReadCover(const QString &mediaPath, const QString &programDir) {
         }
         return cover;
       },
-      qx::platform::kDataFileWaitMs);
+      coverWaitMs());
   if (read) return *read;
   LogMsgW(QStringLiteral(" Cover not read: its folder does not answer: ") + mediaPath);
   return TCoverPicture();
