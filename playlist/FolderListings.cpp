@@ -30,6 +30,13 @@ FolderListings::Kind FolderListings::kindOf(const QString &path, bool needType) 
   return *it == Kind::Ask ? ask(path, needType, &folder) : *it;
 }
 
+bool FolderListings::Silent(const QString &path) const {
+  const qsizetype slash = path.lastIndexOf(u'/');
+  if (slash < 0) return false;
+  const auto at = folders_.constFind(slash == 0 ? QStringLiteral("/") : path.left(slash));
+  return at != folders_.cend() && at->silent;
+}
+
 FolderListings::Kind FolderListings::ask(const QString &path, bool needType, Folder *folder) {
   const qx::platform::TUserFileLook look = qx::platform::LookAtUserFile(path, qx::platform::kDataFileWaitMs);
   if (look.answer == qx::platform::FileAnswer::NotAnswering) {

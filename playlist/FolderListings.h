@@ -17,6 +17,9 @@ class FolderListings {
  public:
   bool Exists(const QString &path) { return kindOf(path, false) != Kind::None; }
   bool IsFile(const QString &path) { return kindOf(path, true) == Kind::File; }
+  // Whether the folder of `path` did not answer a look or its listing (its names are then taken
+  // as not there).
+  bool Silent(const QString &path) const;
 
   // Questions about one folder before it is listed.
   static constexpr int kListAfter = 64;

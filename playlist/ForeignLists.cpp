@@ -81,7 +81,9 @@ bool takePath(ListRead &out, FolderListings &fs, const QString &raw, const QStri
     out.problems << QStringLiteral("line %1 skipped: address not allowed in a list: %2").arg(lineNo).arg(path.left(200));
     return false;
   }
-  out.items.push_back(ListItem{path, title, 0, found});
+  ListItem item{path, title, 0, found};
+  item.unanswered = !found && fs.Silent(path);
+  out.items.push_back(std::move(item));
   return true;
 }
 
