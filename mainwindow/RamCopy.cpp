@@ -1,6 +1,7 @@
 #include "mainwindow/RamCopy.h"
 
 #include "core/SessionLog.h"
+#include "platform/UserFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QStorageInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -106,7 +108,10 @@ bool TRamCopy::Running() const { return thread_ && thread_->isRunning(); }
 void TRamCopy::Stop(int waitMs) {
   if (!job_) return;
   job_->stop = true;
-  if (thread_ && !thread_->wait(waitMs)) LogMsg("!TRamCopy: the copy did not end in time");
+  // A copy that writes ends at its next block; one held by a read of its file is left to end
+  // alone (it then writes nothing more and posts to nobody).
+  if (thread_ && !thread_->wait(std::clamp(waitMs, 0, qx::platform::kUserFileWaitMs)))
+    LogMsg("!TRamCopy: the copy did not end in time");
   job_.reset();
   thread_ = nullptr;  // deletes itself once it has ended
 }
@@ -143,7 +148,17 @@ bool TRamCopy::Start(const QString &file, const QString &root, QString *previous
   if (previousCopy) *previousCopy = deleted;
   root_ = root;
 
-  const std::int64_t size = QFileInfo(file).size();
+  // One bounded look at the file: one that does not answer, or is no regular file, is not copied.
+  const qx::platform::TUserFileLook look = qx::platform::LookAtUserFile(file);
+  if (!look.isFile) {
+    const QString said = look.answer == qx::platform::FileAnswer::Answered
+                             ? (look.exists ? QStringLiteral("not a file") : QStringLiteral("not found"))
+                             : qx::platform::UserFileAnswerText(look.answer);
+    LogMsgW(QStringLiteral("!TRamCopy: not copied, the file ") + said + QStringLiteral(": ") + file);
+    if (hooks_.failed) hooks_.failed(said);
+    return false;
+  }
+  const std::int64_t size = look.size;
   const std::int64_t free = QStorageInfo(folder).bytesAvailable();
   if (!(size < free)) {
     LogMsgW(QStringLiteral("!TRamCopy: no room for %1 bytes in %2 (%3 free)").arg(size).arg(folder).arg(free));
@@ -171,9 +186,14 @@ bool TRamCopy::Start(const QString &file, const QString &root, QString *previous
     LogMsg("Start copy Ram");
     const auto &t = job->thresholds;
     LogMsgW(QStringLiteral("t1= %1 t2=%2 t3=%3").arg(t[0]).arg(t[1]).arg(t[2]));
-    QFile in(job->source), out;
-    if (!in.open(QIODevice::ReadOnly) || in.atEnd()) {
-      LogMsg("Error read for copy Ram");
+    // Opened through UserFiles (the kind first: never a FIFO or device); the reads are this
+    // thread's own, which neither the window nor the exit waits for beyond a short bound.
+    QString unread;
+    const int source = qx::platform::OpenUserFileForBlocks(job->source, &unread, qx::platform::kDataFileWaitMs);
+    QFile in, out;
+    if (source < 0 || !in.open(source, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) || in.atEnd() || job->stop) {
+      if (source >= 0 && !in.isOpen()) ::close(source);
+      LogMsgW(QStringLiteral("Error read for copy Ram") + (unread.isEmpty() ? QString() : QStringLiteral(": ") + unread));
       post([job](TRamCopy *c) { c->finished(job, false, QStringLiteral("read")); });
       return;
     }

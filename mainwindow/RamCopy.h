@@ -3,7 +3,8 @@
 // system (the "RAM disk", by default $XDG_RUNTIME_DIR), so that playback can go on from memory.
 // The copy runs on a worker thread in blocks of 100000 bytes; its progress and its end reach
 // the GUI thread as queued calls, so the worker never waits for the GUI. A new copy, Stop and
-// the destructor end a running copy at its next block and delete its partial file.
+// the destructor end a running copy at its next block and delete its partial file. The media file
+// is looked at and opened through platform/UserFiles; its reads are the worker's own.
 // Owned by the main window's desktop parts; every member function is for the GUI thread.
 #include <QObject>
 #include <QString>
@@ -59,7 +60,8 @@ class TRamCopy : public QObject {
   // the RAM disk: a running copy is stopped first, and the last copy is deleted (its playlist
   // entry is the caller's, through `previousCopy`). False when no copy was started.
   bool Start(const QString &file, const QString &root, QString *previousCopy = nullptr);
-  // Asks a running copy to end and waits up to `waitMs` for it.
+  // Asks a running copy to end and waits up to `waitMs` for it, never longer than a look at a
+  // user's file (UserFiles.h): a copy held by a read of a share that stopped answering is left.
   void Stop(int waitMs = 2000);
   bool Running() const;
   // The target of the last started copy; empty when none.

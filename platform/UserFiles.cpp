@@ -174,4 +174,43 @@ QString UserFileAnswerText(FileAnswer answer) {
   return QString();
 }
 
+int OpenUserFileForBlocks(const QString &path, QString *why, int waitMs) {
+  // The descriptor belongs to whoever is last: an open that ends after the wait closes it itself.
+  struct Open {
+    std::mutex m;
+    bool abandoned = false;
+    int fd = -1;
+    QString why;
+  };
+  auto open = std::make_shared<Open>();
+  const QByteArray name = QFile::encodeName(path);
+  const bool ended = RunUserFileJob(
+      [open, name] {
+        RegularFdRefusal refusal = RegularFdRefusal::None;
+        const int fd = name.isEmpty() ? -1 : openRegularFd(name.constData(), &refusal);
+        QString why;
+        if (fd < 0)
+          why = refusal == RegularFdRefusal::PseudoFile ? QStringLiteral("is a file of the system (/proc, /sys), not a regular file")
+                : refusal == RegularFdRefusal::NotRegular ? UserFileAnswerText(FileAnswer::NotRegular)
+                                                           : QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno));
+        std::lock_guard<std::mutex> lock(open->m);
+        if (open->abandoned) {
+          if (fd >= 0) ::close(fd);
+          return;
+        }
+        open->fd = fd;
+        open->why = why;
+      },
+      waitMs);
+  std::lock_guard<std::mutex> lock(open->m);
+  if (!ended) {
+    open->abandoned = true;
+    if (open->fd >= 0) ::close(open->fd);  // ended just after the wait
+    if (why) *why = UserFileAnswerText(FileAnswer::NotAnswering);
+    return -1;
+  }
+  if (why) *why = open->why;
+  return open->fd;
+}
+
 }  // namespace qx::platform

@@ -85,4 +85,11 @@ std::optional<R> AskUserFile(std::function<R()> job, int waitMs = kUserFileWaitM
 // The text for a FileAnswer that is not Answered, as the log gives it.
 QString UserFileAnswerText(FileAnswer answer);
 
+// Opens the regular file `path` for reading in blocks on the caller's own thread (a copy of a
+// media file): the kind is checked first and the open waited for at most `waitMs`, as for
+// ReadUserFile. A descriptor the caller closes, or -1 with the reason in `why` ("does not
+// answer", "is not a regular file", ...). The reads that follow are the caller's and may hold its
+// thread: only a thread that neither the window nor the exit waits for may make them.
+int OpenUserFileForBlocks(const QString &path, QString *why, int waitMs = kUserFileWaitMs);
+
 }  // namespace qx::platform

@@ -1,7 +1,10 @@
 #include "playlist/FolderListings.h"
 
+#include "platform/UserFiles.h"
+
 #include <QFile>
-#include <QFileInfo>
+
+#include <memory>
 
 #include <dirent.h>
 
@@ -9,45 +12,73 @@ namespace qx::playlist {
 
 FolderListings::Kind FolderListings::kindOf(const QString &path, bool needType) {
   const qsizetype slash = path.lastIndexOf(u'/');
-  if (slash < 0 || slash == path.size() - 1) return ask(path, needType);
+  if (slash < 0 || slash == path.size() - 1) return ask(path, needType, nullptr);
   const QStringView name = QStringView(path).sliced(slash + 1);
   // A listing holds neither "." nor "..".
-  if (name == u"." || name == u"..") return ask(path, needType);
+  if (name == u"." || name == u"..") return ask(path, needType, nullptr);
   // Keys for lookups refer to the path's characters; only a new folder's key is copied.
   const QString dirKey = slash == 0 ? QStringLiteral("/") : QString::fromRawData(path.constData(), slash);
   auto at = folders_.find(dirKey);
   if (at == folders_.end()) at = folders_.insert(slash == 0 ? dirKey : path.left(slash), Folder());
   Folder &folder = *at;
+  if (folder.silent) return Kind::None;
   if (!folder.listed && ++folder.asked > kListAfter) list(at.key(), folder);
-  if (!folder.listed || folder.unreadable) return ask(path, needType);
+  if (folder.silent) return Kind::None;
+  if (!folder.listed || folder.unreadable) return ask(path, needType, &folder);
   const auto it = folder.names.constFind(QString::fromRawData(name.data(), name.size()));
   if (it == folder.names.cend()) return Kind::None;
-  return *it == Kind::Ask ? ask(path, needType) : *it;
+  return *it == Kind::Ask ? ask(path, needType, &folder) : *it;
 }
 
-FolderListings::Kind FolderListings::ask(const QString &path, bool needType) {
-  const QFileInfo info(path);
-  if (!info.exists()) return Kind::None;
-  return !needType || info.isFile() ? Kind::File : Kind::Other;
+bool FolderListings::Silent(const QString &path) const {
+  const qsizetype slash = path.lastIndexOf(u'/');
+  if (slash < 0) return false;
+  const auto at = folders_.constFind(slash == 0 ? QStringLiteral("/") : path.left(slash));
+  return at != folders_.cend() && at->silent;
+}
+
+FolderListings::Kind FolderListings::ask(const QString &path, bool needType, Folder *folder) {
+  const qx::platform::TUserFileLook look = qx::platform::LookAtUserFile(path, qx::platform::kDataFileWaitMs);
+  if (look.answer == qx::platform::FileAnswer::NotAnswering) {
+    // Its folder is taken as silent: the rest of its names are not waited for again.
+    if (folder) folder->silent = true;
+    return Kind::None;
+  }
+  if (!look.exists) return Kind::None;
+  return !needType || look.isFile ? Kind::File : Kind::Other;
 }
 
 void FolderListings::list(const QString &dir, Folder &folder) {
   folder.listed = true;
-  DIR *d = opendir(QFile::encodeName(dir).constData());
-  if (!d) {
-    // Gone, or searchable without being readable: the file system answers name by name.
-    folder.unreadable = true;
+  struct Listing {
+    bool opened = false;
+    QHash<QString, Kind> names;
+  };
+  auto listing = std::make_shared<Listing>();
+  const QByteArray name = QFile::encodeName(dir);
+  const bool ended = qx::platform::RunUserFileJob(
+      [listing, name] {
+        DIR *d = opendir(name.constData());
+        if (!d) return;
+        listing->opened = true;
+        while (const dirent *e = readdir(d)) {
+          const char *n = e->d_name;
+          if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+          Kind kind = Kind::Other;
+          if (e->d_type == DT_REG) kind = Kind::File;
+          else if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) kind = Kind::Ask;
+          listing->names.insert(QFile::decodeName(n), kind);
+        }
+        closedir(d);
+      },
+      qx::platform::kDataFileWaitMs);
+  if (!ended) {
+    folder.silent = true;
     return;
   }
-  while (const dirent *e = readdir(d)) {
-    const char *n = e->d_name;
-    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-    Kind kind = Kind::Other;
-    if (e->d_type == DT_REG) kind = Kind::File;
-    else if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) kind = Kind::Ask;
-    folder.names.insert(QFile::decodeName(n), kind);
-  }
-  closedir(d);
+  // Gone, or searchable without being readable: the file system answers name by name.
+  if (!listing->opened) folder.unreadable = true;
+  else folder.names = std::move(listing->names);
 }
 
 }  // namespace qx::playlist

@@ -5,7 +5,9 @@
 // questions about a folder (and every question about a symbolic link, whose target the listing
 // does not show, or about a folder that cannot be listed) go to the file system, so a short
 // list never pays for listing a large folder. The answers are those of the moment each folder
-// was listed.
+// was listed. Each look and listing goes through platform/UserFiles with a bounded wait: a folder
+// whose look or listing does not answer in time is silent, and its names are taken as not there
+// without another wait (a list of many entries on a share that stopped answering costs one wait).
 #include <QHash>
 #include <QString>
 
@@ -15,6 +17,9 @@ class FolderListings {
  public:
   bool Exists(const QString &path) { return kindOf(path, false) != Kind::None; }
   bool IsFile(const QString &path) { return kindOf(path, true) == Kind::File; }
+  // Whether the folder of `path` did not answer a look or its listing (its names are then taken
+  // as not there).
+  bool Silent(const QString &path) const;
 
   // Questions about one folder before it is listed.
   static constexpr int kListAfter = 64;
@@ -26,11 +31,12 @@ class FolderListings {
     int asked = 0;
     bool listed = false;
     bool unreadable = false;  // the listing failed: every question goes to the file system
+    bool silent = false;      // a look or its listing did not answer in time
     QHash<QString, Kind> names;
   };
 
   Kind kindOf(const QString &path, bool needType);
-  static Kind ask(const QString &path, bool needType);
+  static Kind ask(const QString &path, bool needType, Folder *folder);
   static void list(const QString &dir, Folder &folder);
 
   QHash<QString, Folder> folders_;

@@ -81,7 +81,9 @@ bool takePath(ListRead &out, FolderListings &fs, const QString &raw, const QStri
     out.problems << QStringLiteral("line %1 skipped: address not allowed in a list: %2").arg(lineNo).arg(path.left(200));
     return false;
   }
-  out.items.push_back(ListItem{path, title, 0, found});
+  ListItem item{path, title, 0, found};
+  item.unanswered = !found && fs.Silent(path);
+  out.items.push_back(std::move(item));
   return true;
 }
 
@@ -453,8 +455,9 @@ ListRead ReadCUEItems(const QByteArray &bytes, const QString &listDir, const QSt
   CueSheet sheet = ReadCUE(bytes, listDir);
   ListRead read;
   read.problems = std::move(sheet.problems);
+  FolderListings fs;
   for (const CueFile &file : sheet.files) {
-    if (!QFileInfo(file.path).isFile()) {
+    if (!fs.IsFile(file.path)) {
       read.problems << QStringLiteral("Unable to found music file: \"%1\"").arg(file.name);
       continue;
     }

@@ -38,6 +38,7 @@ struct ListItem {
   bool found = false;  // the path was found on the disk while the list was read
   bool emptyTitle = false;  // the list gives an empty title (the own format)
   std::shared_ptr<const ListItemMore> more;  // null when the list gives nothing more
+  bool unanswered = false;  // not found: its folder did not answer while the list was read
 };
 
 struct ListRead {

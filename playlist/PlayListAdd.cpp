@@ -800,16 +800,17 @@ bool TPlayList::addEntry(const QString &pathIn, bool checkType, bool noListReadi
   // and a file a folder walk or a list's reading has just found is there (only its size needs
   // a look).
   const bool known = seen && path == pathIn && typLoad != 0;
-  std::optional<QFileInfo> info;
-  if (!address && !known && (typLoad == 0 || !quick)) info.emplace(path);
-  if (typLoad == 0 && info && info->isDir()) return false;
+  // One bounded look (UserFiles.h): a file that does not answer is added as missing.
+  std::optional<qx::platform::TUserFileLook> look;
+  if (!address && !known && (typLoad == 0 || !quick)) look = qx::platform::LookAtUserFile(path);
+  if (typLoad == 0 && look && look->isDir) return false;
   auto entry = std::make_unique<TPlayEntry>();
   entry->FullPath = path;
   entry->IsAddress = address;
   if (address) entry->Size = -1;
   else if (typLoad != 0) entry->Size = 0;
-  else entry->Size = info->exists() ? info->size() : -1;
-  entry->Missing = !(quick || address || known || info->exists());
+  else entry->Size = look->exists ? std::max<qint64>(look->size, 0) : -1;
+  entry->Missing = !(quick || address || known || look->exists);
   entry->Title = entry->Name();
   entry->IsDvd = extension.compare(QLatin1String(".ifo"), Qt::CaseInsensitive) == 0;
   Entries.Append(std::move(entry));

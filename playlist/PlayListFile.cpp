@@ -6,6 +6,7 @@
 #include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
 #include "platform/Files.h"
+#include "platform/UserFiles.h"
 #include "playlist/ForeignLists.h"
 
 #include <QElapsedTimer>
@@ -284,22 +285,36 @@ bool TPlayList::readQxpFile(const QString &fileName) {
   if (!qxpWriter_) qxpWriter_ = std::make_unique<TQxpWriter>();
   qxpWriter_->Seen(fileName);
   // What an earlier run could not save, while it waits to be written back, is what it holds.
-  const QString source = qx::platform::keptCopyToRead(fileName);
-  QFile file(source);
   // Every way out closes the step, so the log's nesting stays right for the rest of the run.
   const auto leave = [&](const QString &why) {
     host_.Log(why);
     host_.Log(QStringLiteral("-TPlayList.AddFromQXP"));
     return false;
   };
-  const QFileInfo info(source);
-  if (!info.isFile()) return leave(QStringLiteral(" File not exists, leaving"));
-  if (info.size() > qx::playlist::kMaxListFileBytes)
-    return leave(QStringLiteral(" Playlist file too large (%1 bytes), not read").arg(info.size()));
-  if (!qx::platform::openRegularFile(file, source)) return leave(QStringLiteral(" Unable to read the playlist file"));
+  // The choice of the copy and its read, as one bounded job of the user's files: the player's
+  // own kept list is read whole like its other data files, so it waits as long as they do.
+  struct Read {
+    QString source;
+    qx::platform::TUserFileRead read;
+  };
+  const std::optional<Read> got = qx::platform::AskUserFile<Read>(
+      [fileName] {
+        Read r;
+        r.source = qx::platform::keptCopyToRead(fileName);
+        r.read = qx::platform::ReadUserFile(r.source, qx::playlist::kMaxListFileBytes);
+        return r;
+      },
+      qx::platform::kDataFileWaitMs);
+  if (!got) return leave(QStringLiteral(" Playlist file does not answer, not read"));
+  const QString &source = got->source;
+  const qx::platform::TUserFileRead &read = got->read;
+  if (read.answer == qx::platform::FileAnswer::NotRegular || !read.exists)
+    return leave(QStringLiteral(" File not exists, leaving"));
+  if (read.answer == qx::platform::FileAnswer::TooLarge)
+    return leave(QStringLiteral(" Playlist file too large (%1 bytes), not read").arg(read.size));
+  if (!read.ok()) return leave(QStringLiteral(" Unable to read the playlist file"));
   if (source != fileName) host_.Log(QStringLiteral(" Read from the copy kept of its last save: ") + source);
-  // Read no further than the size looked at (within the limit), should the file grow meanwhile.
-  const QByteArray bytes = file.read(info.size());
+  const QByteArray &bytes = read.bytes;
   if (qxpIsBinary(bytes))
     return leave(QStringLiteral(" Not a playlist file (binary data), nothing read: ") + fileName);
   BeginUpdate();
@@ -349,13 +364,16 @@ bool TPlayList::readQxpFile(const QString &fileName) {
 
 void TPlayList::takeEntriesOfOtherCopy(const QString &fileName) {
   if (qxpWriter_) qxpWriter_->Seen(fileName);
-  QFile file(fileName);
-  const QFileInfo info(fileName);
-  if (!info.isFile() || info.size() > qx::playlist::kMaxListFileBytes || !qx::platform::openRegularFile(file, fileName))
+  const qx::platform::TUserFileRead file =
+      qx::platform::ReadUserFile(fileName, qx::playlist::kMaxListFileBytes, qx::platform::kDataFileWaitMs);
+  if (!file.ok()) {
+    if (file.answer == qx::platform::FileAnswer::NotAnswering)
+      host_.Log(QStringLiteral(" Another copy's list does not answer, not taken in: ") + fileName);
     return;
-  const QByteArray bytes = file.read(info.size());
+  }
+  const QByteArray &bytes = file.bytes;
   if (qxpIsBinary(bytes)) return;
-  const qx::playlist::ListRead read = ReadQxpItems(bytes, info.absolutePath());
+  const qx::playlist::ListRead read = ReadQxpItems(bytes, QFileInfo(fileName).absolutePath());
   // What the other copy removed stays in this list: a merge never loses an entry.
   int added = 0;
   BeginUpdate();

@@ -8,10 +8,12 @@
 #include "platform/Files.h"
 #include "platform/MediaReadPool.h"
 #include "platform/SpareThreads.h"
+#include "platform/UserFiles.h"
 #include "playlist/ForeignLists.h"
 
-#include <QFile>
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 
 #include <climits>
@@ -36,12 +38,36 @@ QString upperExt(const QString &path) {
   return dot < 0 ? QString() : name.mid(dot).toUpper();
 }
 
+bool onWindowThread() {
+  const QCoreApplication *app = QCoreApplication::instance();
+  return app && QThread::currentThread() == app->thread();
+}
+
+// How long a look at a list waits: on the window's thread (a list added there, a list within a
+// list) no longer than for any user's file; on a worker as long as for a data file.
+int listWaitMs() { return onWindowThread() ? qx::platform::kUserFileWaitMs : qx::platform::kDataFileWaitMs; }
+
+// How long the read of a list of `size` bytes, whose look has just answered, waits: on the
+// window's thread the look's wait and a second for each 32 MiB (a large list on a busy machine),
+// never longer than for a data file.
+int listReadWaitMs(qint64 size) {
+  if (!onWindowThread()) return qx::platform::kDataFileWaitMs;
+  return int(std::min<qint64>(qx::platform::kDataFileWaitMs, qx::platform::kUserFileWaitMs + size / (32 * 1024)));
+}
+
+// The name of a list by which it is known once read: the file it leads to (through links), else
+// its absolute name (a list that is not there, or does not answer).
+QString listId(const QString &fileName, int waitMs) {
+  const QFileInfo info(fileName);
+  const QString id =
+      qx::platform::AskUserFile<QString>([info] { return info.canonicalFilePath(); }, waitMs).value_or(QString());
+  return id.isEmpty() ? info.absoluteFilePath() : id;
+}
+
 }  // namespace
 
 TPlayList::ListRead TPlayList::readList(const QString &fileName, bool (TPlayList::*reader)(const QString &)) {
-  const QFileInfo info(fileName);
-  QString id = info.canonicalFilePath();
-  if (id.isEmpty()) id = info.absoluteFilePath();
+  const QString id = listId(fileName, listWaitMs());
   if (listStack_.contains(id)) {
     host_.Log(QStringLiteral(" Playlist cycle skipped: ") + fileName);
     return ListRead::Skipped;
@@ -91,26 +117,44 @@ bool TPlayList::AddFromCUE(const QString &fileName) { return readList(fileName, 
 
 namespace {
 
-// The bytes of a list file; false (with the reason) when it is no file, cannot be read or is
-// too large. Usable on any thread.
+// The bytes of a list file; false (with the reason) when it is no file, cannot be read, is too
+// large or does not answer in time (listWaitMs, listReadWaitMs). Usable on any thread.
 bool readListFileBytes(const QString &fileName, QByteArray &bytes, QString &why) {
-  const QFileInfo info(fileName);
-  if (!info.isFile()) {
+  const qx::platform::TUserFileLook look = qx::platform::LookAtUserFile(fileName, listWaitMs());
+  if (look.answer == qx::platform::FileAnswer::NotAnswering) {
+    why = QStringLiteral(" Playlist file does not answer, not read");
+    return false;
+  }
+  if (!look.isFile) {
     why = QStringLiteral(" File not exists");
     return false;
   }
-  if (info.size() > pl::kMaxListFileBytes) {
-    why = QStringLiteral(" Playlist file too large (%1 bytes), not read").arg(info.size());
+  if (look.size > pl::kMaxListFileBytes) {
+    why = QStringLiteral(" Playlist file too large (%1 bytes), not read").arg(look.size);
     return false;
   }
-  QFile file;
-  QString error;
-  if (!qx::platform::openRegularFile(file, fileName, &error)) {
-    why = QStringLiteral(" I/O error: ") + error;
+  qx::platform::TUserFileRead read = qx::platform::ReadUserFile(fileName, pl::kMaxListFileBytes, listReadWaitMs(look.size));
+  switch (read.answer) {
+    case qx::platform::FileAnswer::NotAnswering:
+      why = QStringLiteral(" Playlist file does not answer, not read");
+      return false;
+    case qx::platform::FileAnswer::NotRegular:
+      why = QStringLiteral(" File not exists");
+      return false;
+    case qx::platform::FileAnswer::TooLarge:
+      why = QStringLiteral(" Playlist file too large (%1 bytes), not read").arg(read.size);
+      return false;
+    case qx::platform::FileAnswer::Answered: break;
+  }
+  if (!read.exists) {
+    why = QStringLiteral(" File not exists");
     return false;
   }
-  // No further than the size looked at (within the limit), should the file grow meanwhile.
-  bytes = file.read(info.size());
+  if (!read.ok()) {
+    why = QStringLiteral(" I/O error: ") + read.why;
+    return false;
+  }
+  bytes = std::move(read.bytes);
   return true;
 }
 
@@ -152,8 +196,10 @@ bool TPlayList::addListItems(const QString &fileName, const QString &format,
 }
 
 bool TPlayList::addReadItem(const pl::ListItem &item) {
-  // A path the reader found on the disk needs no second look (as a walked file).
-  if (!addEntry(item.path, true, false, item.found)) return false;
+  // A path the reader found on the disk needs no second look (as a walked file), nor one whose
+  // folder did not answer the reader: the window's thread does not wait for it again (the check
+  // for vanished entries looks at it later, bounded).
+  if (!addEntry(item.path, true, false, item.found || item.unanswered)) return false;
   TPlayEntry *entry = Entries.Last();
   // A title equal to the name keeps sharing the name's text.
   if (item.emptyTitle || (!item.title.isEmpty() && item.title != entry->Title)) entry->Title = item.title;
@@ -273,8 +319,7 @@ bool TPlayList::startListLoad(const QString &path) {
   host_.Log(QStringLiteral(" Item: ") + path);
   auto load = std::make_shared<ListLoad>();
   load->path = path;
-  load->id = info.canonicalFilePath();
-  if (load->id.isEmpty()) load->id = info.absoluteFilePath();
+  load->id = listId(path, qx::platform::kUserFileWaitMs);
   load->format = QLatin1String(format->format);
   load->listsRead.insert(load->id);
   load->listed = std::size_t(Count());

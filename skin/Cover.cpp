@@ -2,14 +2,17 @@
 
 #include "core/SessionLog.h"
 #include "platform/Files.h"
+#include "platform/UserFiles.h"
 #include "skin/SkinHost.h"
 #include "skin/SkinServices.h"
 
-#include <QFile>
+#include <QBuffer>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QRandomGenerator>
+#include <QThread>
 
 bool RealCoverShown = false;
 
@@ -17,12 +20,16 @@ namespace {
 
 // Largest picture a cover or logo may decode to, in megabytes.
 constexpr int kCoverAllocationLimitMB = 64;
+// Largest cover or logo file read.
+constexpr qint64 kMaxCoverFileBytes = qint64(64) << 20;
+
+bool isUserFile(const QString &path) { return qx::platform::LookAtUserFile(path).isFile; }
 
 QString existingNoCase(const QString &dir, const QString &name) {
   const QString exact = dir.isEmpty() ? name : dir + QLatin1Char('/') + name;
-  if (QFileInfo(exact).isFile()) return exact;
+  if (isUserFile(exact)) return exact;
   const QString found = qx::platform::findFileNoCase(dir.isEmpty() ? QStringLiteral(".") : dir, name);
-  return !found.isEmpty() && QFileInfo(found).isFile() ? found : QString();
+  return !found.isEmpty() && isUserFile(found) ? found : QString();
 }
 
 QString randomLogo(const QString &programDir) {
@@ -42,15 +49,18 @@ QString randomLogo(const QString &programDir) {
 // Decodes a cover or logo picture under a fixed allocation limit, so a header declaring a
 // giant picture is refused before any pixel memory is taken. Null on any failure.
 QImage readCoverPicture(const QString &path) {
-  // Opened as a regular file only, so that a FIFO or device in a cover's place (put there after
-  // the look-up, or behind a link) never holds the window.
-  QFile file(path);  // named, so that the reader may also go by its suffix
-  QString why;
-  if (!qx::platform::openRegularFile(file, path, &why)) {
-    LogMsgW(QStringLiteral(" Cover picture not loaded: ") + why);
+  // Read as a regular file only, so that a FIFO or device in a cover's place (put there after
+  // the look-up, or behind a link) is never opened.
+  const qx::platform::TUserFileRead read = qx::platform::ReadUserFile(path, kMaxCoverFileBytes);
+  if (!read.ok()) {
+    LogMsgW(QStringLiteral(" Cover picture not loaded: ") + (read.why.isEmpty() ? QStringLiteral("not found") : read.why));
     return QImage();
   }
+  QBuffer file;  // opened by the reader
+  file.setData(read.bytes);
   QImageReader reader(&file);
+  // Its suffix names the format to try first, as the name of a file opened by the reader does.
+  reader.setFormat(QFileInfo(path).suffix().toLower().toLatin1());
   reader.setAllocationLimit(kCoverAllocationLimitMB);
   QImage picture = reader.read();
   if (picture.isNull())
@@ -90,16 +100,36 @@ bool coverWanted(ISkinVideoPanel *panel) {
 
 }  // namespace
 
+namespace {
+
+// How long a cover's look-up and read wait: on the window's thread (a caller without a reader of
+// its own) no longer than for any user's file; on a reading thread as long as for a data file.
+int coverWaitMs() {
+  const QCoreApplication *app = QCoreApplication::instance();
+  return app && QThread::currentThread() == app->thread() ? qx::platform::kUserFileWaitMs : qx::platform::kDataFileWaitMs;
+}
+
+}  // namespace
+
 TCoverPicture ReadCover(const QString &mediaPath, const QString &programDir) {
-  const QString a = randomLogo(programDir);
-  const QString b = FindCoverFile(mediaPath);
-  TCoverPicture cover;
-  cover.path = !b.isEmpty() ? b : a;
-  if (!cover.path.isEmpty()) {
-    LogMsgW(QStringLiteral(" CoverFileName = ") + cover.path);
-    cover.picture = readCoverPicture(cover.path);
-  }
-  return cover;
+  // The looks and the read run at once inside one job of the user's files, bounded as a whole:
+  // a cover on a share that stopped answering holds that job's thread, never the caller.
+  const std::optional<TCoverPicture> read = qx::platform::AskUserFile<TCoverPicture>(
+      [mediaPath, programDir] {
+        const QString a = randomLogo(programDir);
+        const QString b = FindCoverFile(mediaPath);
+        TCoverPicture cover;
+        cover.path = !b.isEmpty() ? b : a;
+        if (!cover.path.isEmpty()) {
+          LogMsgW(QStringLiteral(" CoverFileName = ") + cover.path);
+          cover.picture = readCoverPicture(cover.path);
+        }
+        return cover;
+      },
+      coverWaitMs());
+  if (read) return *read;
+  LogMsgW(QStringLiteral(" Cover not read: its folder does not answer: ") + mediaPath);
+  return TCoverPicture();
 }
 
 void ShowCover(ISkinVideoPanel *panel, const TCoverPicture &cover) {

@@ -3,6 +3,7 @@
 #include "core/LanguageManager.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
+#include "platform/UserFiles.h"
 #include "subtitles/MultilineGrid.h"
 #include "subtitles/SubsAPI.h"
 #include "subtitles/SubsFile.h"
@@ -327,37 +328,53 @@ void TfrmSubsExplorer::ReloadFromPlayer() {
   updateButtons();
   if (host_.CurrentFileName().isEmpty() || host_.SubsStreamsCount() == 0) return;
   source_ = host_.ExternalSubsFileName();
-  if (source_.isEmpty() || !QFileInfo(source_).isFile()) {
+  const qx::platform::TUserFileLook look =
+      source_.isEmpty() ? qx::platform::TUserFileLook{} : qx::platform::LookAtUserFile(source_);
+  if (!look.isFile) {
     embeddedOnly_ = source_.isEmpty();
     updateButtons();
+    if (look.answer == qx::platform::FileAnswer::NotAnswering && !source_.isEmpty()) alertNotAnswering(source_);
     return;
   }
-  keepCopies(source_);
+  if (!keepCopies(source_)) return;
   file_ = source_;
   LoadIntoGrid(file_);
 }
 
+void TfrmSubsExplorer::alertNotAnswering(const QString &fileName) {
+  host_.Alert(Translate("SubsExpl.NotAnswering").replace(QLatin1String("%s"), fileName));
+}
+
 QString TfrmSubsExplorer::TempCopyPath() const { return tempCopy_ ? tempCopy_->fileName() : QString(); }
 
-void TfrmSubsExplorer::keepCopies(const QString &fileName) {
+bool TfrmSubsExplorer::keepCopies(const QString &fileName) {
   tempCopy_.reset();
   originalOf_.clear();
   originalKept_ = false;
   // Read once, never blocking: a FIFO or device in the file's place is not copied.
-  QByteArray bytes;
-  if (!qx::platform::readRegularFile(fileName, TSubtitleFile::kMaxFileBytes, &bytes)) return;
+  const qx::platform::TUserFileRead read = qx::platform::ReadUserFile(fileName, TSubtitleFile::kMaxFileBytes);
+  if (read.answer == qx::platform::FileAnswer::NotAnswering) {
+    alertNotAnswering(fileName);
+    return false;
+  }
+  if (!read.ok()) return true;
+  const QByteArray &bytes = read.bytes;
   original_ = bytes;
   originalOf_ = fileName;
-  originalKept_ = qx::platform::writeNewFileAtomically(BackupName(fileName, 1), bytes);
+  // Written beside the user's file: a folder that does not answer leaves it to the first save.
+  const QString backup = BackupName(fileName, 1);
+  originalKept_ = qx::platform::AskUserFile<bool>([backup, bytes] { return qx::platform::writeNewFileAtomically(backup, bytes); })
+                      .value_or(false);
   // A file of its own (made exclusively, for this user alone) in a folder only the user can
   // enter; the previous copy goes with its object.
   const QString temp = qx::platform::privateTempDir();
-  if (temp.isEmpty()) return;
+  if (temp.isEmpty()) return true;
   auto copy = std::make_unique<QTemporaryFile>(
       temp + u'/' + qx::platform::fitFileName(QStringLiteral("tmp") + QFileInfo(fileName).fileName(), QStringLiteral(".XXXXXX")));
-  if (!copy->open() || copy->write(bytes) != bytes.size()) return;
+  if (!copy->open() || copy->write(bytes) != bytes.size()) return true;
   copy->close();
   tempCopy_ = std::move(copy);
+  return true;
 }
 
 QString TfrmSubsExplorer::BackupName(const QString &fileName, int n) {
@@ -368,39 +385,47 @@ QString TfrmSubsExplorer::BackupName(const QString &fileName, int n) {
   return info.path() + u'/' + qx::platform::fitFileName(info.completeBaseName(), ext + suffix);
 }
 
-bool TfrmSubsExplorer::keepOriginal() {
-  if (originalKept_) return true;
+bool TfrmSubsExplorer::keepOriginal(const QString &of, const QByteArray &original) {
+  // Whether something (a file, a folder, a link, even a dangling one) has the name.
+  const auto taken = [](const QString &name) {
+    return qx::platform::LookAtUserFile(name).exists || QFileInfo(name).isSymLink();
+  };
   // The next free backup name, by the names alone: the older backups are never read (twenty of
   // a large file took seconds). Only the newest one is looked into, when its size is the file's,
   // so that a file shown again unchanged keeps its one backup.
   int n = 1;
-  for (; n <= 999; ++n) {
-    const QFileInfo info(BackupName(originalOf_, n));
-    if (!info.exists() && !info.isSymLink()) break;
-  }
+  for (; n <= 999; ++n)
+    if (!taken(BackupName(of, n))) break;
   if (n > 1) {
-    const QString newest = BackupName(originalOf_, n - 1);
-    const QFileInfo info(newest);
-    QByteArray held;
-    if (info.isFile() && !info.isSymLink() && info.size() == original_.size() &&
-        qx::platform::readRegularFile(newest, TSubtitleFile::kMaxFileBytes, &held) && held == original_)
-      return originalKept_ = true;
+    const QString newest = BackupName(of, n - 1);
+    const qx::platform::TUserFileLook look = qx::platform::LookAtUserFile(newest);
+    if (look.isFile && !QFileInfo(newest).isSymLink() && look.size == original.size()) {
+      const qx::platform::TUserFileRead held = qx::platform::ReadUserFile(newest, TSubtitleFile::kMaxFileBytes);
+      if (held.ok() && held.bytes == original) return true;
+    }
   }
   // A name taken meanwhile (another program) moves the backup on to the next one.
-  for (; n <= 999 && !originalKept_; ++n) {
-    const QString name = BackupName(originalOf_, n);
-    originalKept_ = qx::platform::writeNewFileAtomically(name, original_);
-    if (!originalKept_ && !QFileInfo(name).isSymLink() && !QFileInfo::exists(name)) break;  // full or refused
+  for (; n <= 999; ++n) {
+    const QString name = BackupName(of, n);
+    if (qx::platform::writeNewFileAtomically(name, original)) return true;
+    if (!taken(name)) break;  // full or refused
   }
-  return originalKept_;
+  return false;
 }
 
 bool TfrmSubsExplorer::LoadIntoGrid(const QString &fileName) {
   loaded_ = false;
-  fileWasLink_ = QFileInfo(fileName).isSymLink();
+  const std::optional<bool> link =
+      fileName.isEmpty() ? std::optional<bool>(false)
+                         : qx::platform::AskUserFile<bool>([fileName] { return QFileInfo(fileName).isSymLink(); });
+  fileWasLink_ = link.value_or(false);
   updateButtons();
   clearGrid();
   if (fileName.isEmpty()) return false;
+  if (!link) {
+    alertNotAnswering(fileName);
+    return false;
+  }
   const int detected = DetectSubtitleFormat(fileName);
   if (!LoadSubtitles(fileName, detected, false, false) || !LoadedSubtitles() ||
       LoadedSubtitles()->Count() == 0) {
@@ -549,33 +574,47 @@ void TfrmSubsExplorer::SeekToPhrase() {
 
 bool TfrmSubsExplorer::SaveSubs(const QString &fileName) {
   if (format_ == 4 || fileName.isEmpty()) return false;
-  // The file shown was swapped for a link since: the save replaces the link, never the file it
-  // leads to.
-  if (fileName == file_ && !fileWasLink_ && QFileInfo(fileName).isSymLink() && !QFile::remove(fileName)) {
-    host_.Alert(Translate("SubsExpl.Error.3"));
-    return false;
-  }
-  // The file as it was shown is kept beside it before the first change replaces it.
-  if (fileName == originalOf_ && !keepOriginal()) {
-    host_.Alert(Translate("SubsExpl.Error.Backup"));
-    return false;
-  }
   const TSubtitles *loaded = LoadedSubtitles();
   // The loaded texts with the grid's times; the loaded list itself keeps its times.
-  TSubtitles edited;
+  auto edited = std::make_shared<TSubtitles>();
   if (loaded) {
-    edited.SetCapacity(loaded->Count());
+    edited->SetCapacity(loaded->Count());
     for (int i = 0; i < loaded->Count(); ++i) {
       TSubtitleItem it = loaded->At(i);
       qint64 s = it.Start, e = it.Stop;
       if (i < grid_->RowCount()) rowTimes(i, &s, &e);
-      edited.Add(std::int32_t(std::clamp<qint64>(s, 0, kMaxTime)), std::int32_t(std::clamp<qint64>(e, 0, kMaxTime)),
-                 it.Text, false);
+      edited->Add(std::int32_t(std::clamp<qint64>(s, 0, kMaxTime)), std::int32_t(std::clamp<qint64>(e, 0, kMaxTime)),
+                  it.Text, false);
     }
-    edited.Format = loaded->Format;
-    edited.Encoding = loaded->Encoding;
+    edited->Format = loaded->Format;
+    edited->Encoding = loaded->Encoding;
   }
-  if (!WriteSubtitles(&edited, fileName, format_, 0, -1)) {
+  // The checks, the backup and the write touch the user's file and its folder: they run as one
+  // job of the user's files, so a share that stopped answering holds that job, never the window.
+  enum class Saved { Written, LinkKept, NoBackup, NotWritten };
+  const bool swappedForLink = fileName == file_ && !fileWasLink_;
+  const bool needsBackup = fileName == originalOf_ && !originalKept_;
+  const std::optional<Saved> saved = qx::platform::AskUserFile<Saved>(
+      [fileName, swappedForLink, needsBackup, of = originalOf_, original = original_, edited, format = format_] {
+        // The file shown was swapped for a link since: the save replaces the link, never the file
+        // it leads to.
+        if (swappedForLink && QFileInfo(fileName).isSymLink() && !QFile::remove(fileName)) return Saved::LinkKept;
+        // The file as it was shown is kept beside it before the first change replaces it.
+        if (needsBackup && !keepOriginal(of, original)) return Saved::NoBackup;
+        return WriteSubtitles(edited.get(), fileName, format, 0, -1) ? Saved::Written : Saved::NotWritten;
+      });
+  if (!saved) {
+    // It may still end once the share answers; the texts stay shown, to be saved again.
+    host_.Alert(Translate("SubsExpl.SaveNotAnswering").replace(QLatin1String("%s"), fileName));
+    return false;
+  }
+  if (*saved != Saved::LinkKept && needsBackup) originalKept_ = true;
+  if (*saved == Saved::NoBackup) {
+    originalKept_ = false;
+    host_.Alert(Translate("SubsExpl.Error.Backup"));
+    return false;
+  }
+  if (*saved != Saved::Written) {
     host_.Alert(Translate("SubsExpl.Error.3"));
     return false;
   }
@@ -583,7 +622,19 @@ bool TfrmSubsExplorer::SaveSubs(const QString &fileName) {
 }
 
 void TfrmSubsExplorer::Save() {
-  if (loaded_ && QFileInfo::exists(file_)) SaveSubs(file_);
+  if (!loaded_) return;
+  const std::optional<bool> there = qx::platform::UserFileExists(file_);
+  if (!there) alertNotAnswering(file_);
+  else if (*there) SaveSubs(file_);
+}
+
+std::optional<bool> TfrmSubsExplorer::mayWrite(const QString &fileName) {
+  const std::optional<bool> there = qx::platform::UserFileExists(fileName);
+  if (!there) {
+    alertNotAnswering(fileName);
+    return std::nullopt;
+  }
+  return !*there || askOverwrite();
 }
 
 bool TfrmSubsExplorer::askOverwrite() {
@@ -601,12 +652,15 @@ void TfrmSubsExplorer::SaveAs() {
                                          QFileInfo(file_).absolutePath(), QLatin1String(kFilters[f]));
   if (name.isEmpty()) return;
   if (QFileInfo(name).suffix().isEmpty()) name += QLatin1String(kExt[f]);
-  if (QFileInfo::exists(name) && !askOverwrite()) return;
+  if (!mayWrite(name).value_or(false)) return;
   SaveSubs(name);
 }
 
 void TfrmSubsExplorer::ConvertToSubRip() {
-  if (!loaded_ || !QFileInfo::exists(file_)) return;
+  if (!loaded_) return;
+  const std::optional<bool> there = qx::platform::UserFileExists(file_);
+  if (!there) alertNotAnswering(file_);
+  if (!there.value_or(false)) return;
   if (format_ == 2) {
     host_.Alert(Translate("SubsExpl.Error.4"));
     return;
@@ -615,7 +669,7 @@ void TfrmSubsExplorer::ConvertToSubRip() {
   format_ = 2;
   const QFileInfo info(file_);
   const QString target = info.path() + u'/' + info.completeBaseName() + QStringLiteral(".srt");
-  if (QFileInfo::exists(target) && !askOverwrite()) {
+  if (!mayWrite(target).value_or(false)) {
     format_ = remembered;
     return;
   }
@@ -632,7 +686,12 @@ void TfrmSubsExplorer::Open() {
       this, Translate("SubsExpl.OpenSubs"), QString(),
       QStringLiteral("Subtitle files (ass, srt, ssa, smi, sami) (*.srt *.ass *.ssa *.smi *.sami)"));
   if (chosen.isEmpty()) return;
-  if (QFileInfo(chosen).isFile()) keepCopies(chosen);
+  const qx::platform::TUserFileLook look = qx::platform::LookAtUserFile(chosen);
+  if (look.answer == qx::platform::FileAnswer::NotAnswering) {
+    alertNotAnswering(chosen);
+    return;
+  }
+  if (look.isFile && !keepCopies(chosen)) return;
   loaded_ = LoadIntoGrid(chosen);
   file_ = chosen;
 }

@@ -20,6 +20,8 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <optional>
+
 #include <memory>
 #include <utility>
 
@@ -112,11 +114,18 @@ class TfrmSubsExplorer : public QMainWindow {
   bool rowTimes(int row, qint64 *start, qint64 *stop) const;
   void setRowTimes(int row, qint64 start, qint64 stop);
   QString separator() const;
-  // The ".bak" beside the file (made when none is there) and the temporary copy (made anew).
-  void keepCopies(const QString &fileName);
-  // Makes sure a backup beside the shown file holds it as it was shown; false when none can.
-  bool keepOriginal();
+  // The ".bak" beside the file (made when none is there) and the temporary copy (made anew);
+  // false (said to the user) when the file does not answer.
+  bool keepCopies(const QString &fileName);
+  // Makes sure a backup beside `of` holds `original`; false when none can. Runs in a job of the
+  // user's files (it looks at and writes beside the user's file).
+  static bool keepOriginal(const QString &of, const QByteArray &original);
+  // Says that `fileName` does not answer.
+  void alertNotAnswering(const QString &fileName);
   bool askOverwrite();
+  // Whether `fileName` may be written: it is not there, or the user lets it be overwritten;
+  // nullopt (said to the user) when it does not answer.
+  std::optional<bool> mayWrite(const QString &fileName);
 
   SubsExplorerHost &host_;
   TQXMultilineGrid *grid_ = nullptr;

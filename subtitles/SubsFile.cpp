@@ -2,9 +2,8 @@
 
 #include "platform/Files.h"
 #include "platform/ForeignText.h"
+#include "platform/UserFiles.h"
 #include "subtitles/SubsFuncs.h"
-
-#include <QFile>
 
 int SubtitleListGrowth(int capacity) {
   if (capacity > 64) return capacity + capacity / 4;
@@ -81,9 +80,10 @@ bool TSubtitleFile::LoadFromFile(const QString &fileName, bool trimLines) {
   Clear();
   // Never blocks (a FIFO or device in the place of the file is refused) and never reads more
   // than a subtitle file can hold.
-  QByteArray bytes;
-  if (!qx::platform::readRegularFile(fileName, kMaxFileBytes, &bytes)) return false;
-  appendSplit(qx::platform::decodeForeignText(bytes, &encoding_), trimLines);
+  // Bounded in time too (UserFiles.h): a file that does not answer is not read.
+  const qx::platform::TUserFileRead read = qx::platform::ReadUserFile(fileName, kMaxFileBytes);
+  if (!read.ok()) return false;
+  appendSplit(qx::platform::decodeForeignText(read.bytes, &encoding_), trimLines);
   return true;
 }
 

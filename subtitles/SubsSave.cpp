@@ -1,8 +1,9 @@
 #include "subtitles/SubsSave.h"
 
+#include "platform/UserFiles.h"
 #include "subtitles/SubsFuncs.h"
 
-#include <QFileInfo>
+#include <QFile>
 
 namespace {
 
@@ -127,11 +128,11 @@ bool WriteSubtitles(const TSubtitles *list, const QString &fileName, int format,
   if (last == -1) last = list->Count() - 1;
   first = qMax(first, 0);
   last = qMin(last, list->Count() - 1);
-  const QFileInfo info(fileName);
   // Permission bits, not access(): as root access() grants writing, and the atomic replace
-  // would then overwrite a file the user made read-only.
+  // would then overwrite a file the user made read-only. Looked at through UserFiles (at once
+  // inside one of its jobs, where the navigator's save runs).
   const auto writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
-  if (info.exists() && !(info.permissions() & writeBits)) return false;
+  if (qx::platform::LookAtUserFile(fileName).exists && !(QFile::permissions(fileName) & writeBits)) return false;
   QStringList lines;
   switch (format) {
     case sfASS: lines = BuildASS(*list, first, last); break;

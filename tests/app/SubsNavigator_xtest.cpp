@@ -2,7 +2,9 @@
 // playing clip's SubRip file in the grid; a double click seeks the video to a phrase, "find"
 // marks the phrase at the video's time, "move" and "move all" put phrases at the video's time
 // and save the file (read back by our reader and by ffmpeg), and "restore" brings the loaded
-// times back. Screenshots are written beside the test (subsnav_*.png).
+// times back. Screenshots are written beside the test (subsnav_*.png). On a share that answers
+// slowly, the navigator's looks at and reads of its file never hold the window.
+#include "WindowPing.h"
 #include "XProgram.h"
 #include "subtitles/SubsRead.h"
 
@@ -257,6 +259,69 @@ TEST_F(SubsNavigatorProgram, TheFirstChangeKeepsTheOriginalBesideIt) {
     key(main, QStringLiteral("Escape"));
     EXPECT_TRUE(player->waitForFinished(20000));
   }
+}
+
+// The playing clip's subtitles on a share that answers slowly (a preloaded library: each stat,
+// open or realpath of a "slowstat..." file takes 3 s on the window's thread): the navigator's
+// looks at its file, its copies, its reads and its save run off the window's thread, so the
+// window answers the window manager's ping at once while the navigator fills its grid, keeps its
+// backup and saves a change.
+class SubsNavigatorOnSlowShare : public SubsNavigatorProgram {
+ protected:
+  QProcess *startOnShare(const QStringList &args) {
+    useEngineSocket();
+    log = enableSessionLog(xdg);
+    qputenv("LD_PRELOAD", QByteArrayLiteral(BLOCKING_READ_FILE));
+    QProcess *p = start(args);
+    qunsetenv("LD_PRELOAD");
+    return p;
+  }
+  QString log;
+};
+
+TEST_F(SubsNavigatorOnSlowShare, LooksReadsAndSaveLeaveTheWindowAnswering) {
+  const QString dir = qxtest::freshDir(QStringLiteral("slownav"));
+  const QString clip = dir + QStringLiteral("/slowstatnav.mkv");
+  run(QStringLiteral("ffmpeg"),
+      {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=10:duration=70", "-c:v", "libx264",
+       "-preset", "ultrafast", "-pix_fmt", "yuv420p", clip},
+      120000);
+  ASSERT_TRUE(QFile::exists(clip));
+  const QString srt = qxtest::writeFile(dir + QStringLiteral("/slowstatnav.srt"), kSrt);
+  startOnShare({clip});
+  // The start itself may still look at the clip on the window's thread (3 s a look).
+  const quint64 main = findWindow(QStringLiteral("slowstatnav.mkv"), 60000);
+  ASSERT_NE(main, 0u);
+  ASSERT_TRUE(waitForPositionMoved(ipc, 60000));
+  key(main, QStringLiteral("v"));  // pause
+  ASSERT_TRUE(waitForPaused(ipc));
+  // Answered before the navigator is asked for: the window takes its events.
+  ASSERT_TRUE(xping::answersWhile(main, [] { return true; }, 20000));
+  key(main, QStringLiteral("ctrl+s"));
+  // The ping comes behind the key: a look at the file on the window's thread (3 s, some ten of
+  // them) would answer it only once the navigator is done.
+  EXPECT_TRUE(xping::answersWhile(main, [] { return true; }, 2000)) << "the navigator's load held the window";
+  const quint64 nav = findWindow(QStringLiteral("Subtitle navigator"), 30000);
+  ASSERT_NE(nav, 0u);
+  EXPECT_TRUE(waitFor([&] { return QFile::exists(srt + QStringLiteral(".bak")); }, 10000)) << "no backup kept";
+  EXPECT_EQ(qxtest::readFile(srt + QStringLiteral(".bak")), QByteArray(kSrt));
+  const QImage shot = xsession::peekUntil(nav, QString(), QStringLiteral("subsnav_slowshare"),
+                                          [&](const QImage &s) { return findRows(s) && findStripTop(s) > 0; });
+  ASSERT_TRUE(findRows(shot)) << "no grid rows on the screen";
+  stripTop = findStripTop(shot);
+
+  // "+" on the first phrase: the save (a look at the file, its write) runs off the window's thread.
+  click(nav, rowPoint(0));
+  click(nav, button(119));
+  EXPECT_TRUE(xping::answersWhile(nav, [] { return true; }, 2000)) << "the navigator's save held the window";
+  waitForRewrite(srt, QByteArray(kSrt));
+  const auto times = ourTimes(srt);
+  ASSERT_EQ(times.size(), 5u) << "the change was not saved";
+  EXPECT_EQ(times[0], std::make_pair(1100, 3100));
+  EXPECT_FALSE(sessionLogLines(log).join(u'\n').contains(QLatin1String("does not answer")))
+      << "the navigator's file was taken as not answering";
+  key(nav, QStringLiteral("Escape"));
+  key(main, QStringLiteral("Escape"));
 }
 
 }  // namespace

@@ -126,6 +126,8 @@ TEST(RamCopy, SecondFileMidCopyEndsTheFirstAndDeletesItsPartialFile) {
   QFile::remove(big);
 }
 
+// Nothing is copied from an empty file or a FIFO, into a RAM disk that cannot hold the folder, or
+// from an address.
 TEST(RamCopy, NoCopyIsMadeFromNothingOrIntoNowhere) {
   const QString src = qxtest::freshDir(QStringLiteral("src")), ram = qxtest::freshDir(QStringLiteral("ram"));
   const QString empty = qxtest::writeFile(src + QStringLiteral("/empty.mkv"), QByteArray());
@@ -153,6 +155,18 @@ TEST(RamCopy, NoCopyIsMadeFromNothingOrIntoNowhere) {
     // An address is never copied.
     EXPECT_FALSE(copy.Start(QStringLiteral("http://example.invalid/a.mkv"), ram));
     EXPECT_TRUE(copy.LastCopy().isEmpty());
+  }
+  r.failed.clear();
+  {
+    // A FIFO in the film's place (whose open would wait for a writer for good): refused at the
+    // start, nothing made on the RAM disk.
+    const QString fifo = src + QStringLiteral("/fifo.mkv");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    TRamCopy copy(r.hooks());
+    EXPECT_FALSE(copy.Start(fifo, ram));
+    EXPECT_FALSE(copy.Running());
+    EXPECT_EQ(r.failed, QStringList{QStringLiteral("is not a regular file")});
+    EXPECT_FALSE(QFileInfo::exists(ram + QStringLiteral("/TMP.QX/fifo.mkv")));
   }
   EXPECT_TRUE(r.done.isEmpty());
 }

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -78,6 +79,42 @@ TEST(UserFiles, AJobHeldBeyondTheWaitIsNotWaitedFor) {
   const std::optional<int> nested = qx::platform::AskUserFile<int>(
       [] { return qx::platform::AskUserFile<int>([] { return 7; }, 0).value_or(-1); }, 5000);
   EXPECT_EQ(nested, std::optional<int>(7));
+}
+
+// A file opened for reading in blocks (a copy of a media file): a regular file gives a
+// descriptor that reads it; a FIFO (also behind a link), a device, a folder, a file of /proc or
+// a missing file gives none, at once, with the reason.
+TEST(UserFiles, OnlyARegularFileIsOpenedForBlocks) {
+  const QString dir = qxtest::freshDir(QStringLiteral("userblocks"));
+  const QString small = qxtest::writeFile(dir + QStringLiteral("/clip.mkv"), "abcdef");
+  const QString fifo = dir + QStringLiteral("/fifo.mkv");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString toFifo = dir + QStringLiteral("/to-fifo.mkv");
+  ASSERT_TRUE(QFile::link(fifo, toFifo));
+  const struct {
+    QString path;
+    bool opened;
+    const char *why;  // part of the reason
+  } cases[] = {
+      {small, true, ""},
+      {fifo, false, "not a regular file"},
+      {toFifo, false, "not a regular file"},
+      {QStringLiteral("/dev/zero"), false, "not a regular file"},
+      {dir, false, "not a regular file"},
+      {QStringLiteral("/proc/self/status"), false, "file of the system"},
+      {dir + QStringLiteral("/missing.mkv"), false, "cannot be read"},
+  };
+  for (const auto &c : cases) {
+    QString why;
+    const int fd = qx::platform::OpenUserFileForBlocks(c.path, &why, 5000);
+    EXPECT_EQ(fd >= 0, c.opened) << c.path.toStdString() << ": " << why.toStdString();
+    EXPECT_TRUE(why.contains(QLatin1String(c.why))) << c.path.toStdString() << ": " << why.toStdString();
+    if (fd < 0) continue;
+    char bytes[16] = {};
+    EXPECT_EQ(::read(fd, bytes, sizeof bytes), 6);
+    EXPECT_EQ(QByteArray(bytes), QByteArray("abcdef"));
+    ::close(fd);
+  }
 }
 
 }  // namespace
