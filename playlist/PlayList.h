@@ -219,6 +219,9 @@ class TPlayList : public PlayListModule {
   // Playlist files listed in playlist files are read at most this many levels deep (the
   // first counts) and at most once per outermost read; a cycle is logged and skipped.
   static constexpr int kMaxNestedLists = 4;
+  // False when the file cannot be read as a list (the caller may keep it aside); one that does
+  // not answer within a data file's wait is said on the display, left as it is and not written
+  // over in this run (true).
   bool AddFromQXP(const QString &fileName) override;
   bool SaveToQXP(const QString &fileName, QString *error = nullptr) override;
   // The list as it is now, written on a worker thread (after the saves still under way);
@@ -535,4 +538,7 @@ class TPlayList : public PlayListModule {
   // Writes the own playlist files: a save of the same bytes to the file last written, still as
   // it was left (same size and modification time), is not written again.
   std::unique_ptr<TQxpWriter> qxpWriter_;
+  // A list of the player's own format that did not answer when it was read: its entries are not
+  // known, so this run never writes over it.
+  QString unansweredQxp_;
 };

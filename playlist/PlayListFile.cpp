@@ -4,6 +4,7 @@
 #include "playlist/PlayList.h"
 
 #include "core/SettingsSchema.h"
+#include "core/SystemHelper.h"
 #include "core/XMLPrefs.h"
 #include "platform/Files.h"
 #include "platform/UserFiles.h"
@@ -305,7 +306,16 @@ bool TPlayList::readQxpFile(const QString &fileName) {
         return r;
       },
       qx::platform::kDataFileWaitMs);
-  if (!got) return leave(QStringLiteral(" Playlist file does not answer, not read"));
+  if (!got) {
+    // Neither broken nor empty: it is left as it is, and this run never writes over it.
+    unansweredQxp_ = fileName;
+    const QString said = host_.Translate(QStringLiteral("OSD.FileNotAnswering"))
+                             .replace(QStringLiteral("%s"), TSystemHelper::MessageName(fileName));
+    host_.Log(QStringLiteral(" OSD: ") + said);
+    host_.ShowOSD(said);
+    leave(QStringLiteral(" Playlist file does not answer, not read; it is not written over in this run"));
+    return true;
+  }
   const QString &source = got->source;
   const qx::platform::TUserFileRead &read = got->read;
   if (read.answer == qx::platform::FileAnswer::NotRegular || !read.exists)
@@ -566,6 +576,7 @@ QByteArray TPlayList::qxpBytes(const QxpSnapshot &snap) {
 
 namespace {
 constexpr auto kUnchangedText = "Unchanged since the last save: not written again";
+constexpr auto kUnreadText = "Not written: it did not answer when it was read, and its entries would be lost";
 }  // namespace
 
 bool TPlayList::SaveToQXP(const QString &fileName, QString *errorOut) {
@@ -574,6 +585,11 @@ bool TPlayList::SaveToQXP(const QString &fileName, QString *errorOut) {
     host_.Log(QStringLiteral("Prefs are dead?"));
     host_.Log(QStringLiteral("-TPlaylist.SaveToQxp"));
     return false;
+  }
+  if (fileName == unansweredQxp_) {
+    host_.Log(QStringLiteral(" ") + QLatin1String(kUnreadText));
+    host_.Log(QStringLiteral("-TPlayList.SaveToQXP"));
+    return true;
   }
   if (!qxpWriter_) qxpWriter_ = std::make_unique<TQxpWriter>();
   snapJob_.reset();  // this save takes the list as it is now
@@ -612,6 +628,11 @@ void TPlayList::SaveToQXPInBackground(const QString &fileName, std::function<voi
   if (!host_.Prefs()) {
     host_.Log(QStringLiteral("Prefs are dead?"));
     if (done) done(false, QString());
+    return;
+  }
+  if (fileName == unansweredQxp_) {
+    host_.Log(QStringLiteral(" TPlayList.SaveToQXP(%1): ").arg(fileName) + QLatin1String(kUnreadText));
+    if (done) done(true, QString());
     return;
   }
   host_.Log(QStringLiteral(" TPlayList.SaveToQXP(%1) in the background").arg(fileName));

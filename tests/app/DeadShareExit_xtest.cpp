@@ -122,6 +122,33 @@ TEST_F(DeadShareExit, AKeptListOfADeadShareLeavesTheExitBounded) {
   }
 }
 
+// The kept list itself does not answer (its look answers, its reads never return): the start
+// says so and goes on, a film handed over plays, and the exit ends in time without setting the
+// list aside as broken or writing over the entries it could not read.
+TEST_F(DeadShareExit, AKeptListThatDoesNotAnswerIsNeitherSetAsideNorWrittenOver) {
+  const QString film = patternClip(QStringLiteral("film.mkv"), 30);
+  ASSERT_FALSE(film.isEmpty());
+  keepList({qxtest::freshDir(QStringLiteral("kept")) + QStringLiteral("/a.mkv")});
+  const QByteArray kept = qxtest::readFile(dataFile(QStringLiteral("QX.qxp")));
+  qputenv("BLOCKING_READ_NAME", "QX.qxp");
+  QProcess *p = startHeld({});
+  qunsetenv("BLOCKING_READ_NAME");
+  const quint64 w = findWindow(QStringLiteral("Velvane"), 60000);
+  ASSERT_NE(w, 0u) << logTail();
+  ASSERT_GE(waitForLogLine(log, QStringLiteral("Playlist file does not answer"), 0, 30000), 0) << logTail();
+  EXPECT_TRUE(start({film})->waitForFinished(20000)) << "the hand-off did not end";
+  EXPECT_TRUE(waitForPositionMoved(ipc, 30000)) << "the film handed over does not play\n" << logTail();
+  const qint64 took = endAndTime(p, w, true);
+  EXPECT_GE(took, 0) << "the process did not end\n" << logTail() << threadStacks(p->processId()).toStdString();
+  if (took < 0) {
+    p->kill();
+    p->waitForFinished();
+  }
+  EXPECT_FALSE(QFile::exists(dataFile(QStringLiteral("QX.qxp.broken")))) << "the list was set aside as broken";
+  EXPECT_EQ(qxtest::readFile(dataFile(QStringLiteral("QX.qxp"))), kept) << "the list was written over\n" << logTail();
+  EXPECT_EQ(heldOnWindowThread(p->processId()), QStringList());
+}
+
 // While a local film plays, a subtitle of a share is handed over: one whose reads never return
 // (its look and open answer), and one of the share whose every call is held. The window goes on
 // answering, the file is named as not answering, the film plays on, and Exit ends the player
