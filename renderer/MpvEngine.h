@@ -208,6 +208,13 @@ class MpvEngine {
   void setTicker(std::function<bool()> tick);
   // Makes the event thread ask the ticker again now (a message or diagnostics overlay appeared).
   void wakeTicker();
+  // Called on the event thread with the current subtitle track as mpv reports it (a map with
+  // "codec" and "external-filename"; no map while there is none) and the media's frame rate (0
+  // while unknown): each time either changes, and soon after recheckSubsTrack().
+  void setOnSubsTrack(std::function<void(const Node &track, double fps)> f);
+  // Any thread: the event thread calls the subtitle track's handler again soon (a setting it
+  // depends on changed). Its answer never waits for the core.
+  void recheckSubsTrack();
   // Called (on the thread of the open) after a fresh mpv instance took over from one stuck in
   // a file: whatever holds the old handle (the picture's render context) takes the new one.
   void setOnRenewed(std::function<void()> renewed) {
@@ -494,6 +501,10 @@ class MpvEngine {
   bool waitingForData_ = false;  // mpv paused the playback until its cache has data again
   std::chrono::steady_clock::time_point lastWaitingNotice_{};  // event thread only
   std::function<bool()> ticker_;
+  std::function<void(const Node &, double)> onSubsTrack_;  // m_
+  bool subsTrackDue_ = false;  // m_: the subtitle track's handler is to be called
+  // Event thread: calls the subtitle track's handler when it is due.
+  void reportSubsTrack();
 
   std::atomic<uint32_t> currentGeneration_{0};
   std::atomic<uint32_t> lastGeneration_{0};

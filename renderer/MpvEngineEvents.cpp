@@ -14,6 +14,7 @@
 #include <cmath>
 #include <set>
 #include <sstream>
+#include <utility>
 
 namespace km {
 
@@ -56,6 +57,33 @@ void MpvEngine::wakeTicker() {
   if (mpv_) mpv_wakeup(mpv_);
 }
 
+void MpvEngine::setOnSubsTrack(std::function<void(const Node &, double)> f) {
+  std::lock_guard<std::mutex> lock(m_);
+  onSubsTrack_ = std::move(f);
+}
+
+void MpvEngine::recheckSubsTrack() {
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    subsTrackDue_ = true;
+  }
+  wakeTicker();
+}
+
+void MpvEngine::reportSubsTrack() {
+  std::function<void(const Node &, double)> f;
+  Node track;
+  double fps = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (!std::exchange(subsTrackDue_, false) || !onSubsTrack_) return;
+    f = onSubsTrack_;
+    if (const Node *n = seenLocked("current-tracks/sub")) track = *n;
+    if (const Node *n = seenLocked("container-fps"); n && n->format == MPV_FORMAT_DOUBLE) fps = n->number;
+  }
+  f(track, fps);
+}
+
 void MpvEngine::eventLoop(mpv_handle *h) {
   eventThread_ = std::this_thread::get_id();
   bool ticking = true;
@@ -75,6 +103,7 @@ void MpvEngine::eventLoop(mpv_handle *h) {
     if (e->event_id == MPV_EVENT_SHUTDOWN || mpv_.load() != h) break;  // replaced: a fresh instance took over
     if (e->event_id == MPV_EVENT_HOOK) preloaded(h, static_cast<mpv_event_hook *>(e->data)->id);
     else if (e->event_id != MPV_EVENT_NONE && !handleEvent(h, *e)) break;
+    reportSubsTrack();
     sizeScalerThreads();
     repeatWaitingNotice();
     watchCore();
@@ -237,6 +266,7 @@ void MpvEngine::propertyChangedLocked(const mpv_event &e, bool &notify, int &not
         if (has) seen_[name] = Node::of(p->format, p->data);
         else seen_.erase(name);
       }
+      if (e.reply_userdata == kSubTrack || e.reply_userdata == kContainerFps) subsTrackDue_ = true;
       break;
   }
 }

@@ -21,7 +21,7 @@ namespace km {
 enum ObservedId : uint64_t {
   kPause = 1, kIdle, kEof, kTimePos, kDuration, kPausedForCache,
   kFirstSeen, kTrackList = kFirstSeen, kChapterList, kChapter, kOsdWidth, kOsdHeight, kSpeed, kVolume,
-  kCurrentAo
+  kCurrentAo, kSubTrack, kContainerFps
 };
 struct Observed {
   uint64_t id;
@@ -43,6 +43,8 @@ inline const Observed kObserved[] = {
     {kSpeed, "speed", MPV_FORMAT_DOUBLE},
     {kVolume, "volume", MPV_FORMAT_DOUBLE},
     {kCurrentAo, "current-ao", MPV_FORMAT_STRING},
+    {kSubTrack, "current-tracks/sub", MPV_FORMAT_NODE},
+    {kContainerFps, "container-fps", MPV_FORMAT_DOUBLE},
 };
 
 // Reply ids of requests start here, far from the observed ids; below them, the event thread's own.

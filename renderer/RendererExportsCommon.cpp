@@ -9,6 +9,7 @@ Library &lib() {
   static Library *l = [] {
     auto *created = new Library;  // lives as long as the process: mpv threads may call in
     created->engine.setTicker([created] { return created->osd.tick(); });
+    created->engine.setOnSubsTrack(applySubsFrameRate);
     created->engine.setOnRenewed([created] { applyVideoWindow(created->videoWindow); });
     return created;
   }();
@@ -138,23 +139,24 @@ bool microDvdWithoutRate(const std::string &path) {
   return !std::regex_match(first, rate);
 }
 
-// mpv times frame-numbered subtitles (a MicroDVD file without a rate of its own, read as if at
-// 23.976 frames a second) by the media's frame rate. Without "use the frame rate of the media"
-// they keep the rate they were read at: sub-fps cancels mpv's own factor (its speed is
-// 23.976 / fps x sub-fps / fps).
-void applySubsFrameRate() {
+// Decided on the event thread from what mpv reports of the current track, so a track added or
+// switched to while the core is busy is judged once it is there, not by a read that came too late.
+void applySubsFrameRate(const Node &track, double fps) {
   Library &L = lib();
   bool mediaRate;
   {
     std::lock_guard<std::mutex> lock(L.m);
     mediaRate = L.subs.UseMediaFPS != 0;
   }
-  MpvEngine &e = L.engine;
-  double fps = 0;
-  const bool frameNumbered = e.loaded() && e.getString("current-tracks/sub/codec") == "microdvd" &&
-                             microDvdWithoutRate(pathOfRegularFileUrl(e.getString("current-tracks/sub/external-filename"))) &&
-                             e.getDouble("container-fps", fps) && fps > 0;
-  e.setDouble("sub-fps", !mediaRate && frameNumbered ? fps * fps / 23.976 : 0.0);
+  const Node *codec = track.get("codec");
+  const Node *file = track.get("external-filename");
+  const bool frameNumbered = codec && codec->text == "microdvd" && file && fps > 0 &&
+                             microDvdWithoutRate(pathOfRegularFileUrl(file->text));
+  const double rate = !mediaRate && frameNumbered ? fps * fps / 23.976 : 0.0;
+  if (rate == L.subsFps) return;
+  L.subsFps = rate;
+  L.engine.setDouble("sub-fps", rate);
+  if (rate > 0) logLine("frame-numbered subtitles kept at their own rate: sub-fps " + std::to_string(rate));
 }
 
 void applySubs() {
@@ -222,7 +224,7 @@ void applySubs() {
   e.setDouble("sub-delay", s.DelayMs / 1000.0);
   if (s.SpeedSubs > 0 && s.SpeedVideo > 0) e.setDouble("sub-speed", double(s.SpeedSubs) / s.SpeedVideo);
   L.filters.setFlip(s.FlipPicture != 0);
-  applySubsFrameRate();
+  L.engine.recheckSubsTrack();
   L.osd.showSubsDebug(s.Debug != 0);
 }
 

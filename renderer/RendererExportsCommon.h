@@ -67,6 +67,7 @@ struct Library {
   std::shared_ptr<const Disc> disc = std::make_shared<const Disc>();
   int discTitle = -1;   // its title playing now
   std::string forcedSubStyle;  // the style last forced on ASS and SSA subtitles
+  double subsFps = -1;  // event thread: the subtitles' frame rate as last written (-1: none yet)
   bool acceleratedDecoders = false;  // the last set-up allowed an accelerated decoder
   int32_t splitterFlags[KM_SPLITTER_FLAG_COUNT] = {};  // the last set-up's splitter switches
 
@@ -108,8 +109,9 @@ bool microDvdWithoutRate(const std::string &path);
 // mpv times frame-numbered subtitles (a MicroDVD file without a rate of its own, read as if at
 // 23.976 frames a second) by the media's frame rate. Without "use the frame rate of the media"
 // they keep the rate they were read at: sub-fps cancels mpv's own factor (its speed is
-// 23.976 / fps x sub-fps / fps).
-void applySubsFrameRate();
+// 23.976 / fps x sub-fps / fps). On the event thread, with the current subtitle track mpv
+// reported and the media's frame rate.
+void applySubsFrameRate(const Node &track, double fps);
 void applySubs();
 // The video's own display size, rotation applied. dwidth/dheight carry a forced aspect ratio
 // and follow a change of it only once mpv has rebuilt its video chain, a moment after the

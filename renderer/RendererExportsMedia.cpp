@@ -131,9 +131,7 @@ HRESULT Lib_Subs_GetStreamName(int32_t index, int32_t wantFilePath, char16_t **t
 HRESULT Lib_Subs_SwitchStream(int32_t index) {
   const auto list = tracksOf("sub");
   if (index < 0 || index >= int(list.size())) return E_INVALIDARG;
-  const HRESULT hr = ok(lib().engine.setInt("sid", list[index].id));
-  applySubsFrameRate();
-  return hr;
+  return ok(lib().engine.setInt("sid", list[index].id));
 }
 
 HRESULT Lib_Subs_ShowHideStream(int32_t hide) {
@@ -167,9 +165,7 @@ HRESULT Lib_Subs_SetParams(const TSubsParams *params) {
 HRESULT Lib_Subs_LoadExternal(const char16_t *path) {
   Library &L = lib();
   if (!path || !*path || !L.engine.loaded()) return E_FAIL;
-  const HRESULT hr = added(L.engine.addStreamFile({"sub-add", regularFileUrl(toUtf8(path)), "select"}));
-  applySubsFrameRate();
-  return hr;
+  return added(L.engine.addStreamFile({"sub-add", regularFileUrl(toUtf8(path)), "select"}));
 }
 
 // ---- Video (slots 41-53) --------------------------------------------------------------------

@@ -98,6 +98,13 @@ TEST_F(SubsEngineSettings, PictureSizeAndFrameRateSettingsReachTheEngine) {
   useEngineSocket();
   prepareSettings([](CXMLPrefs &) {});
   ASSERT_FALSE(HasFatalFailure());
+  const QString log = enableSessionLog(xdg);
+  // What the player and its engine logged of the last start, for a failure's message.
+  const auto logged = [&] {
+    return (sessionLogLines(log).join(u'\n') + QStringLiteral("\n--- engine:\n") +
+            QString::fromUtf8(qxtest::readFile(dataFile(QStringLiteral("QX_video.log")))))
+        .toStdString();
+  };
   const auto number = [&](const char *name) { return mpvProperty(ipc, QLatin1String(name)).toDouble(-1); };
   struct Case {
     int padding, resolution, width, height;
@@ -131,7 +138,9 @@ TEST_F(SubsEngineSettings, PictureSizeAndFrameRateSettingsReachTheEngine) {
     EXPECT_NEAR(number("video-margin-ratio-bottom"), c.margin, 1e-6) << "padding " << c.padding;
     EXPECT_NEAR(number("sub-font-size"), c.fontSize, 0.01) << "resolution " << c.resolution;
     EXPECT_EQ(mpvProperty(ipc, QStringLiteral("sub-scale-by-window")).toBool(), c.resolution != 0);
-    EXPECT_NEAR(number("sub-fps"), c.subFps, 0.01) << "media rate " << c.mediaRate;
+    // The engine judges the frame rate once it reports the track: the rate may follow it.
+    waitFor([&] { return std::abs(number("sub-fps") - c.subFps) < 0.01; }, 15000);
+    EXPECT_NEAR(number("sub-fps"), c.subFps, 0.01) << "media rate " << c.mediaRate << "\n" << logged();
     quit(w);
     ASSERT_FALSE(HasFatalFailure());
   }
