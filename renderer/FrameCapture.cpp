@@ -277,11 +277,11 @@ HRESULT FrameCapture::saveScreenshotsPack(const QString &base, int formatCode, i
                                           bool timeStamp, const QString &info) {
   if (!engine_.loaded() || count <= 0) return E_FAIL;
   double dur = 0;
-  if (!engine_.getDouble("duration", dur) || dur <= 0) return E_FAIL;
+  if (!engine_.duration(dur) || dur <= 0) return E_FAIL;
   QString prefix = base;
   if (QFileInfo(base).isDir() || base.endsWith(QLatin1Char('/'))) {
     QDir().mkpath(base);
-    QString media = QFileInfo(QString::fromStdString(engine_.getString("path"))).completeBaseName();
+    QString media = QFileInfo(QString::fromStdString(engine_.mediaPath())).completeBaseName();
     // A long media name gives up its end, so that "<name>_<number>.<ext>" fits 255 bytes.
     const qsizetype tail = QStringLiteral("_%1.").arg(count, 3, 10, QLatin1Char('0')).size() + extension(formatCode).size();
     media = QString::fromUtf8(cutName(media.toUtf8(), 255 - tail));
@@ -306,12 +306,13 @@ HRESULT FrameCapture::saveScreenshotsPack(const QString &base, int formatCode, i
 
 HRESULT FrameCapture::saveThumbnails(const TThumbnailParams &p) {
   const QString target = u16(p.Path);
-  const std::string media = engine_.getString("path");
+  // The media and its length as the engine knows them: the window's short reads of the core
+  // come back empty while the engine is busy.
+  const std::string media = engine_.mediaPath();
   if (target.isEmpty() || media.empty() || p.Rows <= 0 || p.Cols <= 0 || p.Rows * p.Cols > 400)
     return E_INVALIDARG;
   double dur = 0;
-  engine_.getDouble("duration", dur);
-  if (dur <= 0) return E_FAIL;
+  if (!engine_.duration(dur) || dur <= 0) return E_FAIL;
 
   FrameGrabber grabber(media);
   if (!grabber.ok()) return E_FAIL;

@@ -262,6 +262,11 @@ bool MpvEngine::seekExact(double seconds) {
   return false;
 }
 
+std::string MpvEngine::mediaPath() const {
+  std::lock_guard<std::mutex> lock(m_);
+  return currentGeneration_.load() != 0 ? mediaPath_ : std::string();
+}
+
 bool MpvEngine::position(double &seconds) const {
   {
     std::lock_guard<std::mutex> lock(m_);

@@ -94,6 +94,9 @@ class MpvEngine {
   // thread: an open() under way on another thread gives up and answers false.
   void unload();
   bool loaded() const { return currentGeneration_.load() != 0; }
+  // The media loaded now as its load was given it; empty while none is loaded. Known here, so
+  // it is never a read of the core that a busy engine answers late.
+  std::string mediaPath() const;
   // Whether a notice of generation `generation` concerns the file loaded now or being opened.
   bool ofCurrentFile(uint32_t generation) const {
     return generation && (generation == currentGeneration_.load() || generation == openingGeneration_.load());
