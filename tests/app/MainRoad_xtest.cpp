@@ -32,6 +32,13 @@ class MainRoad : public ProgramTest {
                         "-map_chapters", "2", "-c:v", "libx264", "-preset", "ultrafast", "-g", "25", "-pix_fmt",
                         "yuv420p", "-c:a", "aac", clip}));
     useEngineSocket();
+    log = enableSessionLog(xdg);
+  }
+  // What the player and its engine logged of the last start, for a failure's message.
+  std::string logged() const {
+    return (sessionLogLines(log).join(u'\n') + QStringLiteral("\n--- engine:\n") +
+            QString::fromUtf8(qxtest::readFile(dataFile(QStringLiteral("QX_video.log")))))
+        .toStdString();
   }
   // Starts the player on `files` and waits until the first plays; its window (0 when not).
   quint64 startPlaying(const QStringList &files, const QString &title, bool shownDialogs = false) {
@@ -43,7 +50,7 @@ class MainRoad : public ProgramTest {
   static bool waitForClosed(const QString &name) {
     return waitFor([&] { return findWindow(name, 200) == 0; }, 10000);
   }
-  QString media, clip;
+  QString media, clip, log;
 };
 
 TEST_F(MainRoad, PlayerControlsOfTheDesktopActWithTheMediaKeysOff) {
@@ -59,7 +66,7 @@ TEST_F(MainRoad, PlayerControlsOfTheDesktopActWithTheMediaKeysOff) {
   const QString second = media + QStringLiteral("/second.mkv");
   ASSERT_TRUE(QFile::copy(clip, second));
   const quint64 w = startPlaying({clip, second}, QStringLiteral("clip.mkv"));
-  ASSERT_NE(w, 0u);
+  ASSERT_NE(w, 0u) << logged();
   QString reply;
   auto call = [&](const QString &method, const QStringList &args) {
     QProcess s;
@@ -107,8 +114,8 @@ TEST_F(MainRoad, ClosingTheCustomAspectWindowWithoutOkChangesNothing) {
   if (HasFatalFailure()) return;
   QProcess *p = start({clip});
   const quint64 w = findWindow(QStringLiteral("clip.mkv"));
-  ASSERT_NE(w, 0u);
-  ASSERT_TRUE(waitForPositionMoved(ipc));
+  ASSERT_NE(w, 0u) << logged();
+  ASSERT_TRUE(waitForPositionMoved(ipc)) << logged();
   const QJsonValue before = mpvProperty(ipc, QStringLiteral("video-aspect-override"));
   ASSERT_FALSE(before.isNull());
   key(w, QStringLiteral("shift+6"));
@@ -136,7 +143,7 @@ TEST_F(MainRoad, ClosingTheCustomAspectWindowWithoutOkChangesNothing) {
 
 TEST_F(MainRoad, SpeedPlayFromAStopPlaysFaster) {
   const quint64 w = startPlaying({clip}, QStringLiteral("clip.mkv"));
-  ASSERT_NE(w, 0u);
+  ASSERT_NE(w, 0u) << logged();
   key(w, QStringLiteral("alt+q"));
   ASSERT_TRUE(waitFor([&] { return mpvProperty(ipc, QStringLiteral("idle-active")) == QJsonValue(true); }))
       << "Stop did not unload";
@@ -150,7 +157,7 @@ TEST_F(MainRoad, SpeedPlayFromAStopPlaysFaster) {
 TEST_F(MainRoad, KeptPositionsAreNeverNegative) {
   // A short clip played for a moment: 5 s before the stop lies before its start.
   const quint64 w = startPlaying({qxtest::media(QStringLiteral("short1.mkv"))}, QStringLiteral("short1.mkv"));
-  ASSERT_NE(w, 0u);
+  ASSERT_NE(w, 0u) << logged();
   key(w, QStringLiteral("Escape"));
   ASSERT_TRUE(procs.last()->waitForFinished(15000));
   const std::optional<qint64> kept = playPos();
@@ -169,22 +176,22 @@ TEST_F(MainRoad, ThumbnailSheetNamedJpgIsJpeg) {
   });
   if (HasFatalFailure()) return;
   const quint64 w = startPlaying({clip}, QStringLiteral("clip.mkv"), true);
-  ASSERT_NE(w, 0u);
+  ASSERT_NE(w, 0u) << logged();
   key(w, QStringLiteral("space"));
   key(w, QStringLiteral("ctrl+alt+t"));
   const quint64 options = findWindow(QStringLiteral("Thumbnail sheet"));
-  ASSERT_NE(options, 0u) << "the options window did not open";
+  ASSERT_NE(options, 0u) << "the options window did not open\n" << logged();
   ASSERT_TRUE(waitForFocus(options));
   key(options, QStringLiteral("Return"));
   const quint64 save = findWindow(QStringLiteral("Save the thumbnails of clip.mkv"));
-  ASSERT_NE(save, 0u) << "no save dialog";
+  ASSERT_NE(save, 0u) << "no save dialog\n" << logged();
   ASSERT_TRUE(waitForFocus(save));
   const QString sheet = shots + QStringLiteral("/thumbs.jpg");
   key(save, QStringLiteral("ctrl+a"));
   run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--window"), QString::number(save), sheet});
   key(save, QStringLiteral("Return"));
   QByteArray bytes;
-  ASSERT_TRUE(waitFor([&] { return (bytes = qxtest::readFile(sheet)).size() > 100; }, 30000)) << "no sheet";
+  ASSERT_TRUE(waitFor([&] { return (bytes = qxtest::readFile(sheet)).size() > 100; }, 30000)) << "no sheet\n" << logged();
   EXPECT_TRUE(bytes.startsWith("\xFF\xD8\xFF")) << "not JPEG data: " << bytes.left(8).toHex().constData();
   QImage picture;
   EXPECT_TRUE(picture.loadFromData(bytes, "JPEG"));
@@ -196,7 +203,7 @@ TEST_F(MainRoad, PlaylistSaveChooserStartsInTheHomeFolder) {
   prepareSettings([](CXMLPrefs &p) { p.SetString(QStringLiteral("Command.c257"), QStringLiteral("Ctrl+Alt+S|")); });
   if (HasFatalFailure()) return;
   const quint64 w = startPlaying({clip}, QStringLiteral("clip.mkv"), true);
-  ASSERT_NE(w, 0u);
+  ASSERT_NE(w, 0u) << logged();
   key(w, QStringLiteral("ctrl+alt+s"));
   const quint64 d = findWindow(QStringLiteral("Save playlist"));
   ASSERT_NE(d, 0u) << "no save chooser";
@@ -215,7 +222,7 @@ TEST_F(MainRoad, TheSoundServerNamesThePlayer) {
   ASSERT_TRUE(pulse.start({{QStringLiteral("out"), QStringLiteral("Out")}}));
   rendererOptions = QStringLiteral("ao=pulse input-ipc-server=") + ipc;
   const quint64 w = startPlaying({clip}, QStringLiteral("clip.mkv"));
-  ASSERT_NE(w, 0u);
+  ASSERT_NE(w, 0u) << logged();
   QString inputs;
   ASSERT_TRUE(waitFor([&] {
     inputs = pulse.pactl({QStringLiteral("list"), QStringLiteral("sink-inputs")});
@@ -230,7 +237,7 @@ TEST_F(MainRoad, TheSoundServerNamesThePlayer) {
 
 TEST_F(MainRoad, PictureSettingsLeaveThePictureInView) {
   const quint64 w = startPlaying({clip}, QStringLiteral("clip.mkv"));
-  ASSERT_NE(w, 0u);
+  ASSERT_NE(w, 0u) << logged();
   key(w, QStringLiteral("space"));
   key(w, QStringLiteral("shift+v"));
   const quint64 props = findWindow(QStringLiteral("Picture settings"));
