@@ -69,6 +69,13 @@ bool RunUserFileJob(std::function<void()> job, int waitMs) {
   return false;
 }
 
+void RunUserFileJobHere(const std::function<void()> &job) {
+  const bool was = inUserFileJob();
+  setInUserFileJob(true);
+  job();
+  setInUserFileJob(was);
+}
+
 bool QueueUserFileJob(std::function<void()> job, std::function<bool()> wanted) {
   return RunOpenRead(
       [job = std::move(job)] {

@@ -74,6 +74,12 @@ bool RunUserFileJob(std::function<void()> job, int waitMs = kUserFileWaitMs);
 // false once it would begin is dropped unrun.
 bool QueueUserFileJob(std::function<void()> job, std::function<bool()> wanted);
 
+// Runs `job` at once on the calling thread as one of this module's jobs (its looks and reads run
+// there, unwaited). Only off the window's thread, for a read whose result may come late anyway
+// (a media-read thread's): a file that does not answer holds that thread alone, and a slow one
+// is read to its end instead of being given up after a wait.
+void RunUserFileJobHere(const std::function<void()> &job);
+
 // RunUserFileJob with a result: nullopt when the job did not end in time.
 template <typename R>
 std::optional<R> AskUserFile(std::function<R()> job, int waitMs = kUserFileWaitMs) {

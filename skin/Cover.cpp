@@ -100,34 +100,30 @@ bool coverWanted(ISkinVideoPanel *panel) {
 
 }  // namespace
 
-namespace {
-
-// How long a cover's look-up and read wait: on the window's thread (a caller without a reader of
-// its own) no longer than for any user's file; on a reading thread as long as for a data file.
-int coverWaitMs() {
-  const QCoreApplication *app = QCoreApplication::instance();
-  return app && QThread::currentThread() == app->thread() ? qx::platform::kUserFileWaitMs : qx::platform::kDataFileWaitMs;
-}
-
-}  // namespace
-
 TCoverPicture ReadCover(const QString &mediaPath, const QString &programDir) {
-  // The looks and the read run at once inside one job of the user's files, bounded as a whole:
-  // a cover on a share that stopped answering holds that job's thread, never the caller.
-  const std::optional<TCoverPicture> read = qx::platform::AskUserFile<TCoverPicture>(
-      [mediaPath, programDir] {
-        const QString a = randomLogo(programDir);
-        const QString b = FindCoverFile(mediaPath);
-        TCoverPicture cover;
-        cover.path = !b.isEmpty() ? b : a;
-        if (!cover.path.isEmpty()) {
-          LogMsgW(QStringLiteral(" CoverFileName = ") + cover.path);
-          cover.picture = readCoverPicture(cover.path);
-        }
-        return cover;
-      },
-      coverWaitMs());
-  if (read) return *read;
+  // The looks and the read run at once inside one job of the user's files. On the window's thread
+  // (a caller without a reader of its own) it is bounded as a whole: a cover on a share that
+  // stopped answering holds that job's thread, never the window. On a reading thread, whose
+  // result comes late anyway, it runs there to its end: a slow share's cover is still shown.
+  const auto read = [mediaPath, programDir] {
+    const QString a = randomLogo(programDir);
+    const QString b = FindCoverFile(mediaPath);
+    TCoverPicture cover;
+    cover.path = !b.isEmpty() ? b : a;
+    if (!cover.path.isEmpty()) {
+      LogMsgW(QStringLiteral(" CoverFileName = ") + cover.path);
+      cover.picture = readCoverPicture(cover.path);
+    }
+    return cover;
+  };
+  const QCoreApplication *app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() != app->thread()) {
+    TCoverPicture cover;
+    qx::platform::RunUserFileJobHere([&] { cover = read(); });
+    return cover;
+  }
+  const std::optional<TCoverPicture> cover = qx::platform::AskUserFile<TCoverPicture>(read, qx::platform::kUserFileWaitMs);
+  if (cover) return *cover;
   LogMsgW(QStringLiteral(" Cover not read: its folder does not answer: ") + mediaPath);
   return TCoverPicture();
 }

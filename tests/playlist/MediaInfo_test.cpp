@@ -5,9 +5,7 @@
 
 #include <QHash>
 #include <QTemporaryDir>
-#include <atomic>
 #include <chrono>
-#include <thread>
 #include <condition_variable>
 #include <mutex>
 #include <gtest/gtest.h>
@@ -39,6 +37,51 @@ TPlayEntry entryFor(const QString &path) {
   e.FullPath = path;
   return e;
 }
+
+// A source whose opens of `heldPath` (of every file, while it is empty) wait until release(), as
+// a file that does not answer; `started` counts the opens begun.
+struct HeldSource : TableSource {
+  std::mutex m;
+  std::condition_variable cv;
+  bool released = false;
+  QString heldPath;
+  int started = 0;
+  bool Open(const QString &path) override {
+    {
+      std::unique_lock<std::mutex> lock(m);
+      ++started;
+      cv.notify_all();
+      if (heldPath.isEmpty() || path == heldPath) cv.wait(lock, [&] { return released; });
+    }
+    return TableSource::Open(path);
+  }
+  void release() {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      released = true;
+    }
+    cv.notify_all();
+  }
+  // Whether `n` opens have begun within `ms`.
+  bool waitStarted(int n, int ms) {
+    std::unique_lock<std::mutex> lock(m);
+    return cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return started >= n; });
+  }
+  int startedNow() {
+    std::lock_guard<std::mutex> lock(m);
+    return started;
+  }
+};
+
+// A player whose media information comes from `source`, a title tagged "Tagged".
+template <class Source>
+struct InfoPlayer : FakePlayer {
+  explicit InfoPlayer(FakePlaylistHost &host) : FakePlayer(host) {
+    source.set(0, 0, QStringLiteral("Title"), QStringLiteral("Tagged"));
+  }
+  Source source;
+  std::shared_ptr<TMediaInfoSource> MediaInfoSource() override { return {std::shared_ptr<void>(), &source}; }
+};
 
 TEST(MediaInfoTitle, TheTitleRuleOverTags) {
   struct Case {
@@ -322,12 +365,7 @@ TEST(MediaInfoPlaylist, FormatTitleTakesThePlayingEntryAndMeasuresItsSize) {
   const QString path = dir.filePath(QStringLiteral("one.mkv"));
   qxtest::writeFile(path, QByteArray(3000, 'x'));
   FakePlaylistHost host;
-  struct InfoPlayer : FakePlayer {
-    using FakePlayer::FakePlayer;
-    TableSource source;
-    std::shared_ptr<TMediaInfoSource> MediaInfoSource() override { return {std::shared_ptr<void>(), &source}; }
-  } player(host);
-  player.source.set(0, 0, QStringLiteral("Title"), QStringLiteral("Tagged"));
+  InfoPlayer<TableSource> player(host);
   TPlayList list(host, &player);
   list.AddList({path}, dplEnd);
   ASSERT_EQ(list.Count(), 1);
@@ -360,41 +398,17 @@ TEST(MediaInfoPlaylist, AReportGoesOnWithWhatIsKnownWhileAFileDoesNotAnswer) {
   const QString held = dir.filePath(QStringLiteral("held.mkv")), next = dir.filePath(QStringLiteral("next.mkv"));
   qxtest::writeFile(held, QByteArray(100, 'x'));
   qxtest::writeFile(next, QByteArray(100, 'x'));
-  struct HeldSource : TableSource {
-    std::mutex m;
-    std::condition_variable cv;
-    bool released = false;
-    QString heldPath;
-    std::atomic<int> started{0};
-    bool Open(const QString &path) override {
-      ++started;
-      if (path == heldPath) {
-        std::unique_lock<std::mutex> lock(m);
-        cv.wait(lock, [&] { return released; });
-      }
-      return TableSource::Open(path);
-    }
-  };
   FakePlaylistHost host;
-  struct InfoPlayer : FakePlayer {
-    using FakePlayer::FakePlayer;
-    HeldSource source;
-    std::shared_ptr<TMediaInfoSource> MediaInfoSource() override { return {std::shared_ptr<void>(), &source}; }
-  } player(host);
+  InfoPlayer<HeldSource> player(host);
   player.source.heldPath = held;
-  player.source.set(0, 0, QStringLiteral("Title"), QStringLiteral("Tagged"));
   TPlayList list(host, &player);
   list.AddList({held, next}, dplEnd);
   ASSERT_EQ(list.Count(), 2);
   list.RetrieveInfoNow(list.Entries.At(0));
   list.RetrieveInfoNow(list.Entries.At(1));
-  EXPECT_EQ(player.source.started.load(), 1) << "no reading is started behind the one that does not answer";
+  EXPECT_EQ(player.source.startedNow(), 1) << "no reading is started behind the one that does not answer";
   EXPECT_FALSE(list.Entries.At(1)->InfoRetrieved);
-  {
-    std::lock_guard<std::mutex> lock(player.source.m);
-    player.source.released = true;
-  }
-  player.source.cv.notify_all();
+  player.source.release();
   ASSERT_TRUE(list.WaitForInfo(held, 20000));
   list.RetrieveInfoNow(list.Entries.At(1));
   ASSERT_TRUE(list.WaitForInfo(next, 20000));
@@ -409,25 +423,8 @@ TEST(MediaInfoPlaylist, ALateReadingLeavesWhatBecameKnownMeanwhile) {
   const QString known = dir.filePath(QStringLiteral("known.mkv")), unknown = dir.filePath(QStringLiteral("unknown.mkv"));
   qxtest::writeFile(known, QByteArray(3000, 'x'));
   qxtest::writeFile(unknown, QByteArray(3000, 'x'));
-  struct HeldSource : TableSource {
-    std::mutex m;
-    std::condition_variable cv;
-    bool released = false;
-    std::atomic<int> started{0};
-    bool Open(const QString &p) override {
-      ++started;
-      std::unique_lock<std::mutex> lock(m);
-      cv.wait(lock, [&] { return released; });
-      return TableSource::Open(p);
-    }
-  };
   FakePlaylistHost host;
-  struct InfoPlayer : FakePlayer {
-    using FakePlayer::FakePlayer;
-    HeldSource source;
-    std::shared_ptr<TMediaInfoSource> MediaInfoSource() override { return {std::shared_ptr<void>(), &source}; }
-  } player(host);
-  player.source.set(0, 0, QStringLiteral("Title"), QStringLiteral("Tagged"));
+  InfoPlayer<HeldSource> player(host);
   TPlayList list(host, &player);
   list.AddList({known, unknown}, dplEnd);
   ASSERT_EQ(list.Count(), 2);
@@ -435,17 +432,12 @@ TEST(MediaInfoPlaylist, ALateReadingLeavesWhatBecameKnownMeanwhile) {
     list.Entries.At(i)->Size = 0;
     list.RetrieveInfo(list.Entries.At(i));
   }
-  for (int i = 0; i < 1000 && player.source.started.load() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_EQ(player.source.started.load(), 2);
+  ASSERT_TRUE(player.source.waitStarted(2, 10000));
   TPlayEntry *mine = list.Entries.At(0);
   mine->Title = QStringLiteral("Mine");
   mine->InfoRetrieved = true;
   mine->Size = 1234;
-  {
-    std::lock_guard<std::mutex> lock(player.source.m);
-    player.source.released = true;
-  }
-  player.source.cv.notify_all();
+  player.source.release();
   ASSERT_TRUE(list.WaitForInfo(known, 20000));
   ASSERT_TRUE(list.WaitForInfo(unknown, 20000));
   EXPECT_EQ(mine->Title, QStringLiteral("Mine"));

@@ -61,6 +61,19 @@ class Capture : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(api().error.empty()) << api().error; }
   void TearDown() override { api().Lib_System_CleanUp(); }
+  // Seeks the paused file to `ms` and waits until the picture stands there (on a busy machine a
+  // seek lands after the call returns, and one right after the open may land on the next key
+  // frame). Check HasFatalFailure() after it.
+  static void seekAndSettle(int64_t ms) {
+    api().Lib_Playback_SetPosition(ms, 0);
+    int64_t shown = -1;
+    ASSERT_TRUE(spinUntil([&] {
+      const int64_t now = position();
+      const bool settled = now == shown && now >= ms - 40;
+      shown = now;
+      return settled;
+    })) << "the seek did not land";
+  }
 };
 
 }  // namespace
@@ -124,16 +137,9 @@ TEST_F(Capture, StampedScreenshotDiffersOnlyWhereTextIs) {
 // it was taken at, whatever the tags' letter case.
 TEST_F(Capture, TimeTagsAreFilledWithTheShotsPositionAndLength) {
   openMedia(QStringLiteral("clip.mkv"));
-  api().Lib_Playback_SetPosition(2100, 0);
-  // The shots expand the tags at the position they are taken at: once the seek has landed (on a
-  // busy machine it lands after the call returns), that is the position read here.
-  int64_t shown = -1;
-  ASSERT_TRUE(spinUntil([&] {
-    const int64_t now = position();
-    const bool settled = now == shown && now >= 2100 - 40;
-    shown = now;
-    return settled;
-  })) << "the seek did not land";
+  // The shots expand the tags at the position they are taken at: the one read here.
+  seekAndSettle(2100);
+  if (HasFatalFailure()) return;
   int64_t pos = 0, dur = 0;
   ASSERT_EQ(api().Lib_Playback_GetPosition(&pos), S_OK);
   ASSERT_EQ(api().Lib_Playback_GetDuration(&dur), S_OK);
@@ -167,16 +173,10 @@ TEST_F(Capture, ScreenshotFailures) {
 
 TEST_F(Capture, ThumbnailSheetHasRowsTimesColsPictures) {
   openMedia(QStringLiteral("clip.mkv"));
-  api().Lib_Playback_SetPosition(1500, 0);
-  // The paused picture once the seek has landed (on a slow machine a seek right after the open
-  // may land on the next key frame): the sheet must leave it where it is.
-  int64_t shown = -1;
-  ASSERT_TRUE(spinUntil([&] {
-    const int64_t now = position();
-    const bool settled = now == shown && now >= 1500 - 40;
-    shown = now;
-    return settled;
-  })) << "the seek did not land";
+  // The paused picture once the seek has landed: the sheet must leave it where it is.
+  seekAndSettle(1500);
+  if (HasFatalFailure()) return;
+  const int64_t shown = position();
   const QString path = qxtest::freshDir(QStringLiteral("thumbs")) + QStringLiteral("/sheet.png");
   const std::u16string p = u16(path);
   TThumbnailParams t = sheetParams(p);
