@@ -51,7 +51,11 @@ bool RunUserFileJob(std::function<void()> job, int waitMs) {
     return true;
   }
   auto wait = std::make_shared<TWait>();
-  const bool queued = RunMediaRead(
+  // A short wait is one the window makes for a file the user named: on the look lane, never
+  // behind the pool's reads of other files (four slow ones there had a healthy file said not to
+  // answer). A longer one (a data file, a list) reads on the pool.
+  const TJobRunner run = waitMs <= kUserFileWaitMs ? TJobRunner(&RunLookRead) : TJobRunner(&RunMediaRead);
+  const bool queued = run(
       [wait, job = std::move(job)] {
         setInUserFileJob(true);
         job();

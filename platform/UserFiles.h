@@ -3,9 +3,11 @@
 // sound-track file, a cover, a playlist, and the player's own data files (the settings store,
 // QX.xml, ms.xml, the kept list, the histories), any of which may be a link to anything.
 //
-// Each call runs its look or read on a media-read thread (MediaReadPool.h) and waits for it at
-// most a stated time, so a share that stopped answering holds that thread, never the caller:
-// neither the window's thread nor the exit waits on such a file longer than that. The kind is
+// Each call runs its look or read off the caller's thread (MediaReadPool.h: a wait of at most
+// kUserFileWaitMs on the look lane, never behind other files' reads; a longer one on the
+// media-read pool) and waits for it at most a stated time, so a share that stopped answering
+// holds that thread, never the caller: neither the window's thread nor the exit waits on such a
+// file longer than that. The kind is
 // checked before anything is opened: a FIFO, socket or device (also behind a link) is never
 // opened, so it can neither block nor be read without end. A whole file is read only up to a
 // bound the caller states. Every call answers with one of the four FileAnswer values.

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include <cerrno>
+
 #include <dirent.h>
 
 namespace qx::playlist {
@@ -21,10 +23,16 @@ FolderListings::Kind FolderListings::kindOf(const QString &path, bool needType) 
   auto at = folders_.find(dirKey);
   if (at == folders_.end()) at = folders_.insert(slash == 0 ? dirKey : path.left(slash), Folder());
   Folder &folder = *at;
-  if (folder.silent) return Kind::None;
+  if (folder.silent || folder.gone) return Kind::None;
   if (!folder.listed && ++folder.asked > kListAfter) list(at.key(), folder);
-  if (folder.silent) return Kind::None;
-  if (!folder.listed || folder.unreadable) return ask(path, needType, &folder);
+  if (folder.silent || folder.gone) return Kind::None;
+  if (!folder.listed || folder.unreadable) {
+    const Kind kind = ask(path, needType, &folder);
+    // A name that is not there has its folder listed at once: a folder that is gone then answers
+    // every other name of it without a look (a list of names in folders that are gone asked each).
+    if (kind == Kind::None && !folder.listed && !folder.silent) list(at.key(), folder);
+    return kind;
+  }
   const auto it = folder.names.constFind(QString::fromRawData(name.data(), name.size()));
   if (it == folder.names.cend()) return Kind::None;
   return *it == Kind::Ask ? ask(path, needType, &folder) : *it;
@@ -52,6 +60,7 @@ void FolderListings::list(const QString &dir, Folder &folder) {
   folder.listed = true;
   struct Listing {
     bool opened = false;
+    bool gone = false;
     QHash<QString, Kind> names;
   };
   auto listing = std::make_shared<Listing>();
@@ -59,7 +68,10 @@ void FolderListings::list(const QString &dir, Folder &folder) {
   const bool ended = qx::platform::RunUserFileJob(
       [listing, name] {
         DIR *d = opendir(name.constData());
-        if (!d) return;
+        if (!d) {
+          listing->gone = errno == ENOENT || errno == ENOTDIR;
+          return;
+        }
         listing->opened = true;
         while (const dirent *e = readdir(d)) {
           const char *n = e->d_name;
@@ -76,8 +88,9 @@ void FolderListings::list(const QString &dir, Folder &folder) {
     folder.silent = true;
     return;
   }
-  // Gone, or searchable without being readable: the file system answers name by name.
-  if (!listing->opened) folder.unreadable = true;
+  // Searchable without being readable: the file system answers name by name.
+  if (listing->gone) folder.gone = true;
+  else if (!listing->opened) folder.unreadable = true;
   else folder.names = std::move(listing->names);
 }
 

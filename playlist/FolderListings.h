@@ -32,6 +32,7 @@ class FolderListings {
     bool listed = false;
     bool unreadable = false;  // the listing failed: every question goes to the file system
     bool silent = false;      // a look or its listing did not answer in time
+    bool gone = false;        // the folder is not there: none of its names is
     QHash<QString, Kind> names;
   };
 

@@ -165,7 +165,8 @@ TEST_F(CopiesOnOneProfile, TenStartsBesideACopyStoppedInItsExitLeaveOnePlayerAnd
     // The starts hand over and end, but one, which runs on (whichever process it is).
     waitFor([&] { return playersOfThisTest().size() <= 1; }, 60000);
     QList<qint64> players = playersOfThisTest();
-    ASSERT_EQ(players.size(), 1) << "players of their own: " << players.size();
+    ASSERT_EQ(players.size(), 1) << "players of their own: " << players.size() << "\n"
+                                 << sessionLogLines(log).filter(QStringLiteral("AppProxy")).join(u'\n').toStdString();
     const qint64 runs = players.first();
     for (QProcess *p : starts) {
       if (p->state() != QProcess::NotRunning && p->processId() == runs) continue;

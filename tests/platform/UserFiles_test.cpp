@@ -2,13 +2,16 @@
 // answers; a FIFO, a device or a folder is never opened (a FIFO would hold the open, /dev/zero
 // would read without end); a file over the stated bound is not read; a job that does not end in
 // time is answered "does not answer" at the wait's end while it runs on.
+#include "platform/MediaReadPool.h"
 #include "platform/UserFiles.h"
 #include "support/TestEnv.h"
+#include "ReadGate.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <atomic>
 #include <chrono>
@@ -64,21 +67,35 @@ TEST(UserFiles, EachKindOfFileGetsItsAnswer) {
 // A job held beyond the wait is answered "does not answer" when the wait ends; its late result
 // goes nowhere, and a job asked from inside a job runs at once on that thread.
 TEST(UserFiles, AJobHeldBeyondTheWaitIsNotWaitedFor) {
-  auto release = std::make_shared<std::atomic<bool>>(false);
+  static qxtest::ReadGate gate;  // alive to the end: the job may still be on its way out
   QElapsedTimer t;
   t.start();
   const std::optional<int> late = qx::platform::AskUserFile<int>(
-      [release] {
-        while (!*release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      [] {
+        gate.hold();
         return 1;
       },
       200);
   EXPECT_FALSE(late.has_value());
   EXPECT_GE(t.elapsed(), 190);
-  *release = true;
+  gate.release();
   const std::optional<int> nested = qx::platform::AskUserFile<int>(
       [] { return qx::platform::AskUserFile<int>([] { return 7; }, 0).value_or(-1); }, 5000);
   EXPECT_EQ(nested, std::optional<int>(7));
+}
+
+// Every media-read thread is held by reads of other files (a slow share) and more wait behind
+// them: a look and a read the window makes of a healthy file still answer, on their own lane.
+TEST(UserFiles, TheWindowsLooksNeverWaitBehindOtherFilesReads) {
+  static qxtest::ReadGate gate;  // alive to the end: the reads are on their way out of it
+  const auto released = qScopeGuard([] { gate.release(); });
+  for (int i = 0; i < qx::platform::kMediaReadThreads + 4; ++i) qx::platform::RunMediaRead([] { gate.hold(); });
+  ASSERT_TRUE(qxtest::serveUntil([] { return gate.entered.load() >= qx::platform::kMediaReadThreads; }));
+  const QString small = qxtest::writeFile(qxtest::freshDir(QStringLiteral("behind")) + QStringLiteral("/small.srt"), "12345");
+  EXPECT_TRUE(qx::platform::LookAtUserFile(small).isFile);
+  const qx::platform::TUserFileRead read = qx::platform::ReadUserFile(small, 100);
+  EXPECT_EQ(read.answer, FileAnswer::Answered);
+  EXPECT_EQ(read.bytes, QByteArray("12345"));
 }
 
 // A file opened for reading in blocks (a copy of a media file): a regular file gives a
