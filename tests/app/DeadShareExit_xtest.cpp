@@ -353,8 +353,8 @@ TEST_F(DeadShareExit, TheDropsTheReportAndTheHistoryOverADeadShareNeverHoldTheWi
   const quint64 history = findWindow(QStringLiteral("Play history"), 20000);
   EXPECT_NE(history, 0u) << "the history window did not open\n" << logTail();
   EXPECT_GE(waitForLogLine(log, QStringLiteral("History: 1 records shown"), asked, 20000), 0) << logTail();
-  EXPECT_TRUE(waitFor([&] { return heldCalls().join(u'\n').contains(share + QStringLiteral("/seen.mkv")); }, 30000))
-      << "the history's check never reached the share\n" << logTail();
+  EXPECT_GE(waitForLogLine(log, QStringLiteral("History: the files do not answer"), asked, 20000), 0)
+      << "the history's check did not say that the share does not answer\n" << logTail();
   answers("the history window");
   if (history) {
     key(history, QStringLiteral("Escape"));
