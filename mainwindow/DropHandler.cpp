@@ -4,10 +4,10 @@
 #include "core/SessionLog.h"
 #include "core/SettingsSchema.h"
 #include "core/XMLPrefs.h"
+#include "platform/UserFiles.h"
 #include "playlist/PlayList.h"
 
 #include <QActionGroup>
-#include <QFileInfo>
 #include <QMenu>
 
 #include <algorithm>
@@ -100,10 +100,19 @@ TDropOutcome TDropHandler::HandleDrop(const QStringList &paths, const TDropMarks
   QStringList accepted;
   bool startAfterAdd = true;
   QString last;
+  // Whether a path is a folder is looked at through the bounded looks: a share that stopped
+  // answering holds a look, never the window. After a look that did not answer, the paths after
+  // it (mostly of the same share) are taken by their names alone, so the drop waits for one look.
+  bool looking = true;
   for (const QString &path : paths) {
     last = path;
     const bool isSubs = list_.IsSubtitleFile(path);
-    const bool isDir = QFileInfo(path).isDir();
+    bool isDir = false;
+    if (looking) {
+      const qx::platform::TUserFileLook look = qx::platform::LookAtUserFile(path);
+      looking = look.answer != qx::platform::FileAnswer::NotAnswering;
+      isDir = look.isDir;
+    }
     bool accept = true;
     if (extPrecise) {
       const int kind = list_.FileKind(path);

@@ -9,8 +9,9 @@
 // ends it; a film of the share with subtitle folders asked for, and a favourites file whose reads
 // never return, leave the window and the open dialog answering. No held call is ever the
 // window's thread's.
-#include "WindowPing.h"
+#include "DragFiles.h"
 #include "ShareProgram.h"
+#include "WindowPing.h"
 
 #include "core/Setting.h"
 #include "core/SettingsSchema.h"
@@ -35,7 +36,10 @@ class DeadShareExit : public ShareProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     if (IsSkipped()) return;
-    share = qxtest::freshDir(QStringLiteral("deadshare"));
+    // A folder of its own holds the share, so that a file chooser that lists the folders above
+    // the test's files (as the report's save dialog does while its name is typed) never meets it.
+    share = qxtest::freshDir(QStringLiteral("shares")) + QStringLiteral("/deadshare");
+    QDir().mkpath(share);
     tids = qxtest::freshDir(QStringLiteral("held")) + QStringLiteral("/calls");
     usePrivateBus();
   }
@@ -44,10 +48,11 @@ class DeadShareExit : public ShareProgramTest {
     qunsetenv("BLOCKING_READ_TIDS");
     qunsetenv("BLOCKING_READ_NAME");
   }
-  // Starts the player on `args` with the share's library, which writes down its held calls.
-  QProcess *startHeld(const QStringList &args) {
+  // Starts the player on `args` with the share's library, which writes down its held calls;
+  // `shownDialogs` as for start().
+  QProcess *startHeld(const QStringList &args, bool shownDialogs = false) {
     qputenv("BLOCKING_READ_TIDS", tids.toUtf8());
-    QProcess *p = startOnShare(args);
+    QProcess *p = startOnShare(args, shownDialogs);
     qunsetenv("BLOCKING_READ_TIDS");
     return p;
   }
@@ -270,6 +275,101 @@ TEST_F(DeadShareExit, TheMainPathsOverADeadShareNeverHoldTheWindow) {
   key(w, QStringLiteral("ctrl+i"));
   EXPECT_NE(findWindow(QStringLiteral("Media information"), 20000), 0u) << "no information window\n" << logTail();
   EXPECT_TRUE(xping::answersWhile(w, [] { return true; }, 5000)) << "the window does not answer with the information window\n" << logTail();
+  EXPECT_EQ(heldOnWindowThread(p->processId()), QStringList());
+  const qint64 took = endAndTime(p, w, false);
+  EXPECT_GE(took, 0) << "the process did not end\n" << logTail() << threadStacks(p->processId()).toStdString();
+  EXPECT_LE(took, 1000) << logTail();
+  EXPECT_EQ(heldOnWindowThread(p->processId()), QStringList());
+}
+
+// The player's other main paths with every file the user names on the share, while a local film
+// plays and the playlist panel is open: a sound file of the share dropped onto the control bar
+// (loaded as the film's sound track, its open held), a report of the list (which holds entries of
+// the share) written through its save dialog, the history window with a record of the share and
+// its check for missing files on, and a film of the share dropped onto the picture. After each the
+// window answers; none of the held calls is the window's thread's, and SIGTERM ends the player
+// within 1 s.
+TEST_F(DeadShareExit, TheDropsTheReportAndTheHistoryOverADeadShareNeverHoldTheWindow) {
+  const QString film = patternClip(QStringLiteral("local.mkv"), 60);
+  ASSERT_FALSE(film.isEmpty());
+  prepareSettings([](CXMLPrefs &p) {
+    p.SetBool(QStringLiteral("PlayList.OpenState.wasClosed"), false);
+    qx::settings::History_ChekFileExist.set(&p, true);
+  });
+  if (HasFatalFailure()) return;
+  keepList({film + QStringLiteral("\r\n>L"), share + QStringLiteral("/kept.mkv")});
+  qxtest::writeFile(dataFile(QStringLiteral("History.ini")),
+                    QStringLiteral("[K1]\r\nfName=seen.mkv\r\nfpatch=%1/seen.mkv\r\nprosm=60\r\nEndPlay=2026-12-03T10:00:00\r\n")
+                        .arg(share)
+                        .toUtf8());
+  // The report is opened once written: a stand-in "xdg-open" first on the search path opens nothing.
+  const QString bin = qxtest::freshDir(QStringLiteral("bin"));
+  qxtest::writeFile(bin + QStringLiteral("/xdg-open"), "#!/bin/sh\nexit 0\n");
+  QFile::setPermissions(bin + QStringLiteral("/xdg-open"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", bin.toUtf8() + ':' + path);
+  QProcess *p = startHeld({}, true);  // the report's save dialog is shown
+  qputenv("PATH", path);
+  const quint64 w = findWindow(QStringLiteral("Velvane"), 60000);
+  ASSERT_NE(w, 0u) << logTail();
+  ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible"), 30000)) << logTail();
+  key(w, QStringLiteral("x"));  // play
+  ASSERT_TRUE(waitForPositionMoved(ipc, 30000)) << "the film does not play\n" << logTail();
+  const auto answers = [&](const char *after) {
+    EXPECT_TRUE(xping::answersWhile(w, [] { return true; }, 5000))
+        << "the window does not answer after " << after << "\n" << logTail() << threadStacks(p->processId()).toStdString();
+  };
+  const auto droppedSince = [&](int from) {
+    return [this, from] { return waitForLogLine(log, QStringLiteral("+TfrMain.OnDropFiles"), from, 0) >= 0; };
+  };
+  QRect g = windowGeometry(w);
+
+  const QString sound = share + QStringLiteral("/sound.mka");
+  int asked = sessionLogLines(log).size();
+  EXPECT_TRUE(dragFile(sound, QPoint(g.left() + g.width() / 4, g.bottom() - 10), droppedSince(asked)))
+      << "the player did not take the sound file\n" << logTail();
+  EXPECT_GE(waitForLogLine(log, QStringLiteral("SoundLoadExternal: ") + sound, asked, 20000), 0)
+      << "the sound file was not loaded\n" << logTail();
+  EXPECT_TRUE(waitFor([&] { return heldCalls().join(u'\n').contains(sound); }, 30000)) << "the sound file was never reached\n" << logTail();
+  answers("the sound file's drop");
+
+  const QString out = xdg + QStringLiteral("/report.html");
+  key(w, QStringLiteral("ctrl+r"));
+  const quint64 save = findWindow(english(QStringLiteral("Core.Title.Dialog.Report")), 20000);
+  EXPECT_NE(save, 0u) << "no save dialog\n" << logTail();
+  if (save && xsession::waitForFocus(save)) {
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), out});
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    EXPECT_GE(waitForLogLine(log, QStringLiteral("Report written: ") + out, 0, 60000), 0) << "no report written\n" << logTail();
+  }
+  answers("the report");
+
+  // The history window, from the add button's menu of the playlist panel.
+  g = windowGeometry(w);
+  asked = sessionLogLines(log).size();
+  if (clickOpensWindow(p->processId(), g.right() - 128, g.bottom() - 74, 3))
+    xdo({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return")});
+  const quint64 history = findWindow(QStringLiteral("Play history"), 20000);
+  EXPECT_NE(history, 0u) << "the history window did not open\n" << logTail();
+  EXPECT_GE(waitForLogLine(log, QStringLiteral("History: 1 records shown"), asked, 20000), 0) << logTail();
+  EXPECT_GE(waitForLogLine(log, QStringLiteral("History: the files do not answer"), asked, 20000), 0)
+      << "the history's check did not say that the share does not answer\n" << logTail();
+  answers("the history window");
+  if (history) {
+    key(history, QStringLiteral("Escape"));
+    EXPECT_TRUE(waitForNoWindow(QStringLiteral("Play history"))) << "the history window did not close";
+  }
+
+  const QString dropped = share + QStringLiteral("/dropped.mkv");
+  asked = sessionLogLines(log).size();
+  g = windowGeometry(w);
+  EXPECT_TRUE(dragFile(dropped, QPoint(g.left() + g.width() / 4, g.top() + g.height() / 2), droppedSince(asked)))
+      << "the player did not take the film\n" << logTail();
+  EXPECT_TRUE(waitFor([&] { return heldCalls().join(u'\n').contains(dropped); }, 30000))
+      << "the dropped film was never reached\n" << logTail();
+  answers("the film's drop");
+
   EXPECT_EQ(heldOnWindowThread(p->processId()), QStringList());
   const qint64 took = endAndTime(p, w, false);
   EXPECT_GE(took, 0) << "the process did not end\n" << logTail() << threadStacks(p->processId()).toStdString();

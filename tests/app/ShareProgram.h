@@ -8,12 +8,12 @@ namespace xprogram {
 class ShareProgramTest : public ProgramTest {
  protected:
   // Starts the player on `args` with the share's library, its engine socket and its session log
-  // (`log`).
-  QProcess *startOnShare(const QStringList &args) {
+  // (`log`); `shownDialogs` as for start().
+  QProcess *startOnShare(const QStringList &args, bool shownDialogs = false) {
     useEngineSocket();
     log = enableSessionLog(xdg);
     qputenv("LD_PRELOAD", QByteArrayLiteral(BLOCKING_READ_FILE));
-    QProcess *p = start(args);
+    QProcess *p = start(args, shownDialogs);
     qunsetenv("LD_PRELOAD");
     return p;
   }
