@@ -28,6 +28,11 @@ namespace {
 // whether the engine is stuck in it (else it waits as long again), and how long in all.
 constexpr int kStopTimeoutMs = 2000;
 constexpr int kStopGiveUpMs = 20000;
+// The first such wait when one of the engine's threads sits in a call on the file as the stop
+// begins (an open held in a read of a share that stopped answering): what may hold it is known,
+// and a shorter whole wait shows whether it is stuck (a local file handed over during such an
+// open plays within 3 s of its hand-off).
+constexpr int kHeldStopTimeoutMs = 700;
 
 // While a file plays the core is asked this often whether it answers; one that has not answered
 // a request for kHeldAfter is held, and the player is told so this often.
@@ -171,17 +176,27 @@ MpvEngine::Stop MpvEngine::waitStopped(std::set<pid_t> &held, uint64_t ticket) {
     std::lock_guard<std::mutex> init(initMutex_);
     known = heldThreads_;
   }
+  std::string path, file;
+  std::vector<std::string> streams;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    path = mediaPath_;
+    file = mediaRealPath_;
+    streams = streamFiles_;
+  }
+  const bool heldOnFile = !HeldThreads::heldOnFile(path, file, streams, [&](pid_t tid) { return !known.count(tid); }).empty();
   HeldThreads threads;
   const bool shown = threads.begin();
-  for (int waited = kStopTimeoutMs;; waited += kStopTimeoutMs) {
-    if (waitFor([&] { return idle_ || unloads_ != ticket; }, kStopTimeoutMs)) {
+  int wait = heldOnFile ? kHeldStopTimeoutMs : kStopTimeoutMs;
+  for (int waited = wait;; wait = kStopTimeoutMs, waited += wait) {
+    if (waitFor([&] { return idle_ || unloads_ != ticket; }, wait)) {
       // A core that stopped while one of its requests has gone unanswered (a subtitle file's
       // addition, run on a thread of its own, held in a read of that file) still holds the
       // next load: stuck like a file that never lets go, unless that request is answered in
       // a whole wait.
       if (unloadTicket() != ticket) return Stop::Cancelled;
       if (!held_) return Stop::Done;
-      if (waitFor([&] { return unloads_ != ticket || !held_; }, kStopTimeoutMs))
+      if (waitFor([&] { return unloads_ != ticket || !held_; }, wait))
         return unloadTicket() == ticket ? Stop::Done : Stop::Cancelled;
     }
     held = threads.stuck(known);

@@ -43,8 +43,7 @@ TEST_F(Transfer, AFileThatDoesNotAnswerIsRefusedAndNotWrittenOver) {
   const QByteArray before = snapshot();
   qxtest::ReadGate gate;
   const auto release = qScopeGuard([&] { gate.release(); });
-  for (int i = 0; i < qx::platform::kMediaReadThreads; ++i) ASSERT_TRUE(qx::platform::RunMediaRead([&] { gate.hold(); }));
-  ASSERT_TRUE(qxtest::serveUntil([&] { return gate.entered == qx::platform::kMediaReadThreads; }));
+  ASSERT_TRUE(qxtest::holdEveryReader(gate));
   const struct {
     const char *name;
     T::Outcome out;

@@ -143,8 +143,7 @@ TEST(Favorites, AFileThatDoesNotAnswerIsNeitherUsedNorWrittenOver) {
   qxtest::writeFile(file, "a|/x\r\n");
   qxtest::ReadGate gate;
   const auto release = qScopeGuard([&] { gate.release(); });
-  for (int i = 0; i < qx::platform::kMediaReadThreads; ++i) ASSERT_TRUE(qx::platform::RunMediaRead([&] { gate.hold(); }));
-  ASSERT_TRUE(qxtest::serveUntil([&] { return gate.entered == qx::platform::kMediaReadThreads; }));
+  ASSERT_TRUE(qxtest::holdEveryReader(gate));
   const FavoritesRead r = LoadFavorites(file);
   EXPECT_FALSE(r.answered);
   EXPECT_FALSE(r.usable);

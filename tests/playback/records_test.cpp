@@ -222,8 +222,7 @@ TEST(Records, SubtitleFolderTextOfAFileThatDoesNotAnswer) {
   ASSERT_EQ(SubtitleFolderText(prefs, media), QStringLiteral("|./sub|./subs/eng"));
   qxtest::ReadGate gate;
   const auto release = qScopeGuard([&] { gate.release(); });
-  for (int i = 0; i < qx::platform::kMediaReadThreads; ++i) ASSERT_TRUE(qx::platform::RunMediaRead([&] { gate.hold(); }));
-  ASSERT_TRUE(qxtest::serveUntil([&] { return gate.entered == qx::platform::kMediaReadThreads; }));
+  ASSERT_TRUE(qxtest::holdEveryReader(gate));
   EXPECT_EQ(SubtitleFolderText(prefs, media), QStringLiteral("|./sub|./subs"));
   // A list without a folder searched below the media's needs no look: answered as ever.
   prefs.LoadFromData("<APP><SUBTITLES><FOLDER Use=\"1\"><DIR src=\"./sub\"/></FOLDER></SUBTITLES></APP>");

@@ -2,6 +2,8 @@
 // Test helpers for jobs on worker threads: a gate that holds every job entering it until it is
 // released (a read on a share that stopped answering, or a slow one released in time), and a
 // wait that serves the GUI thread's events until a condition holds.
+#include "platform/MediaReadPool.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -40,5 +42,18 @@ struct ReadGate {
     cv.notify_all();
   }
 };
+
+// Holds every thread that reads the user's files (the media-read pool's and the look lane's) in
+// `gate`, as files of a share that stopped answering would: a look or read asked now does not
+// answer. Whether they were all held within 10 s.
+inline bool holdEveryReader(ReadGate &gate) {
+  using namespace qx::platform;
+  const int base = gate.entered.load();
+  for (int i = 0; i < kMediaReadThreads; ++i)
+    if (!RunMediaRead([&gate] { gate.hold(); })) return false;
+  for (int i = 0; i < kLookThreads; ++i)
+    if (!RunLookRead([&gate] { gate.hold(); })) return false;
+  return serveUntil([&] { return gate.entered.load() >= base + kMediaReadThreads + kLookThreads; });
+}
 
 }  // namespace qxtest
