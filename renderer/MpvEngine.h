@@ -322,9 +322,9 @@ class MpvEngine {
   // until letGo() ends it. Runs the renewed hook outside every lock. False, with the player
   // told, while kMaxLeftBehind instances are left behind.
   bool replaceStuckInstance(const std::set<pid_t> &held);
-  // Whether one of the threads `held` is held in a call on the media file (else the instance is
-  // held by its sound output).
-  bool heldOnMedia(const std::set<pid_t> &held) const;
+  // Whether one of the threads that `counts` sits in a call on the media file or a stream file
+  // given with it (of threads found held: else the instance is held by its sound output).
+  bool heldOnMedia(const std::function<bool(pid_t)> &counts) const;
   // Tells the player that opens are refused because too many instances are left behind, held
   // by files that stopped answering, or `bySound` by their sound output.
   void postHeldNotice(bool bySound);

@@ -61,7 +61,7 @@ bool MpvEngine::soundStalledLocked(std::chrono::steady_clock::time_point now) {
   return now - stallSince_ >= kStalledAfter;
 }
 
-bool MpvEngine::heldOnMedia(const std::set<pid_t> &held) const {
+bool MpvEngine::heldOnMedia(const std::function<bool(pid_t)> &counts) const {
   std::string path, file;
   std::vector<std::string> streams;
   {
@@ -70,7 +70,7 @@ bool MpvEngine::heldOnMedia(const std::set<pid_t> &held) const {
     file = mediaRealPath_;
     streams = streamFiles_;
   }
-  return !HeldThreads::heldOnFile(path, file, streams, [&](pid_t tid) { return held.count(tid) != 0; }).empty();
+  return !HeldThreads::heldOnFile(path, file, streams, counts).empty();
 }
 
 void MpvEngine::noteStreamFile(const std::vector<std::string> &args) {
@@ -176,15 +176,7 @@ MpvEngine::Stop MpvEngine::waitStopped(std::set<pid_t> &held, uint64_t ticket) {
     std::lock_guard<std::mutex> init(initMutex_);
     known = heldThreads_;
   }
-  std::string path, file;
-  std::vector<std::string> streams;
-  {
-    std::lock_guard<std::mutex> lock(m_);
-    path = mediaPath_;
-    file = mediaRealPath_;
-    streams = streamFiles_;
-  }
-  const bool heldOnFile = !HeldThreads::heldOnFile(path, file, streams, [&](pid_t tid) { return !known.count(tid); }).empty();
+  const bool heldOnFile = heldOnMedia([&](pid_t tid) { return !known.count(tid); });
   HeldThreads threads;
   const bool shown = threads.begin();
   int wait = heldOnFile ? kHeldStopTimeoutMs : kStopTimeoutMs;

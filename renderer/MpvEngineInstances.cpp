@@ -162,7 +162,7 @@ bool MpvEngine::replaceStuckInstance(const std::set<pid_t> &held) {
   const size_t left = leftBehind_;
   if (left >= kMaxLeftBehind) {
     init.unlock();
-    const bool bySound = !heldOnMedia(held);
+    const bool bySound = !heldOnMedia([&](pid_t tid) { return held.count(tid) != 0; });
     logLine(std::to_string(left) + " engines are held by " +
             (bySound ? "their sound output, which does not answer" : "files that stopped answering") +
             ": the file is not opened; it opens once one of them answers again, or after a restart");
