@@ -16,7 +16,7 @@
 namespace {
 
 // Each file that touches files directly, with why that is not a user's file on the window's
-// thread or on the exit's way. "Not yet moved" names those still to be moved into the module.
+// thread or on the exit's way.
 const QMap<QString, QString> &allowed() {
   static const QMap<QString, QString> list = {
       // The module's own building blocks, called on its reading threads.
