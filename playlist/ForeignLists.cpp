@@ -83,6 +83,7 @@ bool takePath(ListRead &out, FolderListings &fs, const QString &raw, const QStri
   }
   ListItem item{path, title, 0, found};
   item.unanswered = !found && fs.Silent(path);
+  item.missing = !found && !item.unanswered && !isAddress(path) && !path.startsWith(u':');
   out.items.push_back(std::move(item));
   return true;
 }

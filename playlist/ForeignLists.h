@@ -39,6 +39,7 @@ struct ListItem {
   bool emptyTitle = false;  // the list gives an empty title (the own format)
   std::shared_ptr<const ListItemMore> more;  // null when the list gives nothing more
   bool unanswered = false;  // not found: its folder did not answer while the list was read
+  bool missing = false;     // not found: the disk answered that it is not there
 };
 
 struct ListRead {

@@ -339,7 +339,9 @@ class TPlayList : public PlayListModule {
   void addWalkedFiles(const QStringList &files);
   // AddEntry; `seen`: a folder walk (as a regular file) or a list's reading has just found
   // `path` on the disk, so the disk is not asked again whether it is there.
-  bool addEntry(const QString &path, bool checkType, bool noListReading, bool seen);
+  // `seen`: the file was just found on the disk; `seenMissing`: the disk just answered that it is
+  // not there (a list's reading looked): either way it is not looked at again.
+  bool addEntry(const QString &path, bool checkType, bool noListReading, bool seen, bool seenMissing = false);
   void reportWalkEnd(const QString &root, const TFolderWalk::Result &result);
   struct BackgroundAdd;
   // Runs `job` at once when no background add runs, waits or is held back by AddList's walk;

@@ -747,7 +747,7 @@ bool TPlayList::AddEntry(const QString &path, const QString & /*key*/, bool chec
   return addEntry(path, checkType, noListReading, false);
 }
 
-bool TPlayList::addEntry(const QString &pathIn, bool checkType, bool noListReading, bool seen) {
+bool TPlayList::addEntry(const QString &pathIn, bool checkType, bool noListReading, bool seen, bool seenMissing) {
   serviceEvents();
   QString path = pathIn;
   if (isMovieObject(path)) return false;
@@ -800,17 +800,21 @@ bool TPlayList::addEntry(const QString &pathIn, bool checkType, bool noListReadi
   // and a file a folder walk or a list's reading has just found is there (only its size needs
   // a look).
   const bool known = seen && path == pathIn && typLoad != 0;
+  // A name a list's reading has just found missing is not looked at again (a pool round trip
+  // per name made a list of 300,000 missing names take minutes on a busy machine).
+  const bool knownMissing = seenMissing && path == pathIn;
   // One bounded look (UserFiles.h): a file that does not answer is added as missing.
   std::optional<qx::platform::TUserFileLook> look;
-  if (!address && !known && (typLoad == 0 || !quick)) look = qx::platform::LookAtUserFile(path);
+  if (!address && !known && !knownMissing && (typLoad == 0 || !quick)) look = qx::platform::LookAtUserFile(path);
   if (typLoad == 0 && look && look->isDir) return false;
+  const bool there = look && look->exists;
   auto entry = std::make_unique<TPlayEntry>();
   entry->FullPath = path;
   entry->IsAddress = address;
   if (address) entry->Size = -1;
   else if (typLoad != 0) entry->Size = 0;
-  else entry->Size = look->exists ? std::max<qint64>(look->size, 0) : -1;
-  entry->Missing = !(quick || address || known || look->exists);
+  else entry->Size = there ? std::max<qint64>(look->size, 0) : -1;
+  entry->Missing = !(quick || address || known || there);
   entry->Title = entry->Name();
   entry->IsDvd = extension.compare(QLatin1String(".ifo"), Qt::CaseInsensitive) == 0;
   Entries.Append(std::move(entry));

@@ -196,10 +196,10 @@ bool TPlayList::addListItems(const QString &fileName, const QString &format,
 }
 
 bool TPlayList::addReadItem(const pl::ListItem &item) {
-  // A path the reader found on the disk needs no second look (as a walked file), nor one whose
-  // folder did not answer the reader: the window's thread does not wait for it again (the check
-  // for vanished entries looks at it later, bounded).
-  if (!addEntry(item.path, true, false, item.found || item.unanswered)) return false;
+  // A path the reader found on the disk needs no second look (as a walked file), nor one the
+  // disk told it is not there, nor one whose folder did not answer the reader: the window's
+  // thread does not wait for it again (the check for vanished entries looks at it later, bounded).
+  if (!addEntry(item.path, true, false, item.found || item.unanswered, item.missing)) return false;
   TPlayEntry *entry = Entries.Last();
   // A title equal to the name keeps sharing the name's text.
   if (item.emptyTitle || (!item.title.isEmpty() && item.title != entry->Title)) entry->Title = item.title;
