@@ -73,16 +73,23 @@ class TAwaited {
   std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
-// Runs `read` on the media-read pool and waits at most `ms` for its result: nullopt when it did
-// not come within that time (it ends on its own later, its result dropped) or was refused
+// Runs `read` on the media-read pool and waits for its result `ms` of the read's own time (see
+// WaitForLaneJob): nullopt when it did not come within that time (it ends on its own later, its result dropped) or was refused
 // (`refused` set then). For a caller that wants a result now and never waits longer.
 template <class T>
 std::optional<T> ReadWithin(std::function<T()> read, int ms, bool *refused = nullptr) {
   TAwaited<T> result;
-  const bool queued = RunMediaRead([result, read = std::move(read)] { result.Set(read()); });
+  auto start = std::make_shared<TJobStart>();
+  const auto asked = std::chrono::steady_clock::now();
+  const bool queued = RunMediaRead([result, start, read = std::move(read)] {
+    start->Mark();
+    result.Set(read());
+  });
   if (refused) *refused = !queued;
   if (!queued) return std::nullopt;
-  return result.WaitFor(ms);
+  WaitForLaneJob(TReadLane::Pool, asked, ms, *start,
+                 [&result](std::chrono::steady_clock::time_point until) { return result.WaitUntil(until).has_value(); });
+  return result.Get();
 }
 
 class TLateResults {

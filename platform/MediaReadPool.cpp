@@ -69,6 +69,13 @@ class Lane {
     return started_ > 0 && allHeldLocked();
   }
 
+  bool hasIdleThread() {
+    std::lock_guard<std::mutex> lock(m_);
+    for (int i = 0; i < started_; ++i)
+      if (since_[std::size_t(i)] == Clock::time_point::max()) return true;
+    return false;
+  }
+
  private:
   void loop(int slot) {
     std::unique_lock<std::mutex> lock(m_);
@@ -163,13 +170,44 @@ bool RunOpenRead(std::function<void()> job, std::function<bool()> wanted) {
   return openLane().run(std::move(job), std::move(wanted));
 }
 
+bool LaneHasIdleThread(TReadLane lane) {
+  switch (lane) {
+    case TReadLane::Pool: return pool().hasIdleThread();
+    case TReadLane::Look: return lookLane().hasIdleThread();
+    case TReadLane::Open: return openLane().hasIdleThread();
+  }
+  return false;
+}
+
+bool WaitForLaneJob(TReadLane lane, Clock::time_point asked, int ms, const TJobStart &start,
+                    const std::function<bool(Clock::time_point)> &waitUntil) {
+  const auto own = std::chrono::milliseconds(std::max(0, ms));
+  const Clock::time_point last = asked + std::max(own, std::chrono::milliseconds(kHeldMs));
+  Clock::time_point until = asked + own;
+  for (;;) {
+    if (waitUntil(until)) return true;
+    const Clock::time_point now = Clock::now();
+    if (now >= last) return false;
+    if (start.Begun()) {
+      until = std::min(start.At() + own, last);
+      if (until <= now) return false;
+    } else if (LaneHasIdleThread(lane)) {
+      // Looked at again shortly: the free thread may be taken by another job meanwhile.
+      until = std::min(now + std::chrono::milliseconds(10), last);
+    } else {
+      return false;
+    }
+  }
+}
+
 namespace {
 
 // One look at a path; shared by the callers that ask for the path while it runs.
 struct Look {
   TAwaited<TPathLook> found;
+  TJobStart start;
   Clock::time_point asked;
-  Clock::time_point waitEnds;   // the first caller's wait ends here; a caller sharing it waits no longer
+  int ms = 0;                   // the first caller's wait; a caller sharing the look waits no longer
   std::atomic<int> waiting{0};  // callers that still wait for it
 };
 
@@ -212,11 +250,12 @@ TPathLook LookAtPath(const QString &path, int ms) {
     } else {
       look = std::make_shared<Look>();
       look->asked = now;
-      look->waitEnds = now + std::chrono::milliseconds(ms);
+      look->ms = ms;
       look->waiting = 1;
       // Not dropped from the queue (it must leave `running` when it ends): a look whose callers
       // all gave up before it began ends without a look.
       const bool queued = RunLookRead([look, path] {
+        look->start.Mark();
         TPathLook found;
         if (look->waiting.load() > 0) {
           struct stat st {};
@@ -235,9 +274,10 @@ TPathLook LookAtPath(const QString &path, int ms) {
       running.push_back(look);
     }
   }
-  const std::optional<TPathLook> found = look->found.WaitUntil(std::min(look->waitEnds, now + std::chrono::milliseconds(ms)));
+  WaitForLaneJob(TReadLane::Look, look->asked, std::min(look->ms, ms), look->start,
+                 [&look](Clock::time_point until) { return look->found.WaitUntil(until).has_value(); });
   --look->waiting;
-  return found.value_or(TPathLook{});
+  return look->found.Get().value_or(TPathLook{});
 }
 
 }  // namespace qx::platform

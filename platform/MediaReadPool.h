@@ -15,6 +15,8 @@
 // leaves the pool smaller (and the read refused when none could be started).
 #include "platform/SpareThreads.h"
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -59,6 +61,34 @@ bool RunLookRead(std::function<void()> job, std::function<bool()> wanted = {});
 // The same on the lane of the reads before an open (is the file there, its subtitle file beside
 // it): files of a dead share opened in turn hold that lane's threads, never the looks'.
 bool RunOpenRead(std::function<void()> job, std::function<bool()> wanted = {});
+
+// The lanes, for a caller that waits for a job it queued on one.
+enum class TReadLane { Pool, Look, Open };
+// True while a thread of `lane` waits for a job: a job queued now begins as soon as the processor
+// runs that thread.
+bool LaneHasIdleThread(TReadLane lane);
+
+// When a queued job began; set by the job (any thread), read by its waiter.
+class TJobStart {
+ public:
+  void Mark() { at_.store(std::chrono::steady_clock::now().time_since_epoch().count() + 1); }
+  bool Begun() const { return at_.load() != 0; }
+  std::chrono::steady_clock::time_point At() const {
+    return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(at_.load() - 1));
+  }
+
+ private:
+  std::atomic<std::chrono::steady_clock::rep> at_{0};
+};
+
+// Waits for a job queued on `lane` at `asked`; `waitUntil(t)` waits for its result until `t` and
+// tells whether it came. The job gets `ms` of its own time, counted from its beginning: a file that
+// does not answer is given up `ms` after its call began. A job that has not begun while its lane
+// has a thread free for it waits for that thread (the processor is busy, not the file), but not
+// past kHeldMs after `asked` (or `ms`, when longer); one that waits behind other jobs is given up
+// `ms` after `asked`. True when the result came.
+bool WaitForLaneJob(TReadLane lane, std::chrono::steady_clock::time_point asked, int ms, const TJobStart &start,
+                    const std::function<bool(std::chrono::steady_clock::time_point)> &waitUntil);
 
 // What a look at a path on the look lane found (one stat, through links).
 struct TPathLook {

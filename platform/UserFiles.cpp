@@ -37,6 +37,7 @@ bool inUserFileJob() { return ::pthread_getspecific(inJobKey()) != nullptr; }
 void setInUserFileJob(bool on) { ::pthread_setspecific(inJobKey(), on ? reinterpret_cast<void *>(1) : nullptr); }
 
 struct TWait {
+  TJobStart start;
   std::mutex m;
   std::condition_variable ended;
   bool done = false;
@@ -51,12 +52,15 @@ bool RunUserFileJob(std::function<void()> job, int waitMs) {
     return true;
   }
   auto wait = std::make_shared<TWait>();
+  const auto asked = std::chrono::steady_clock::now();
   // A short wait is one the window makes for a file the user named: on the look lane, never
   // behind the pool's reads of other files (four slow ones there had a healthy file said not to
   // answer). A longer one (a data file, a list) reads on the pool.
-  const TJobRunner run = waitMs <= kUserFileWaitMs ? TJobRunner(&RunLookRead) : TJobRunner(&RunMediaRead);
+  const bool onLookLane = waitMs <= kUserFileWaitMs;
+  const TJobRunner run = onLookLane ? TJobRunner(&RunLookRead) : TJobRunner(&RunMediaRead);
   const bool queued = run(
       [wait, job = std::move(job)] {
+        wait->start.Mark();
         setInUserFileJob(true);
         job();
         setInUserFileJob(false);
@@ -67,7 +71,10 @@ bool RunUserFileJob(std::function<void()> job, int waitMs) {
       [wait] { return !wait->abandoned.load(std::memory_order_relaxed); });
   if (!queued) return false;
   std::unique_lock<std::mutex> lock(wait->m);
-  if (wait->ended.wait_for(lock, std::chrono::milliseconds(std::max(0, waitMs)), [&] { return wait->done; }))
+  if (WaitForLaneJob(onLookLane ? TReadLane::Look : TReadLane::Pool, asked, waitMs, wait->start,
+                     [&](std::chrono::steady_clock::time_point until) {
+                       return wait->ended.wait_until(lock, until, [&] { return wait->done; });
+                     }))
     return true;
   wait->abandoned = true;
   return false;

@@ -22,7 +22,8 @@
 
 namespace qx::platform {
 
-// The longest the window's thread or the exit waits for one look or read.
+// The longest the window's thread or the exit waits for one look or read, counted from its
+// beginning (see RunUserFileJob).
 constexpr int kUserFileWaitMs = 300;
 // The longest a read of one of the player's own data files (settings, the settings store, the
 // histories) waits: they are read whole, and a large one (tens of MiB) on a busy machine takes
@@ -64,8 +65,9 @@ std::optional<bool> UserFileExists(const QString &path, int waitMs = kUserFileWa
 // A file that does not exist is Answered with `exists` false.
 TUserFileRead ReadUserFile(const QString &path, qint64 cap, int waitMs = kUserFileWaitMs);
 
-// Runs `job` (which touches a user's file) on a media-read thread and waits at most `waitMs`
-// for its end: false when it did not end in time (it runs on, unwaited) or could not be queued.
+// Runs `job` (which touches a user's file) on a media-read thread and waits `waitMs` of the job's
+// own time for its end (a busy processor that has not run the job yet is no fault of the file:
+// WaitForLaneJob): false when it did not end in time (it runs on, unwaited) or could not be queued.
 // What `job` writes must be owned by it (a shared_ptr), never by the caller's stack.
 bool RunUserFileJob(std::function<void()> job, int waitMs = kUserFileWaitMs);
 

@@ -204,7 +204,7 @@ TEST_F(OpenDialogTest, FavouritesKeepOneEntryPerFolderDropGoneFoldersAndRoundTri
   ASSERT_EQ(d->FavoriteItems().size(), 2);
   d->FavoritesClick();
   d->FavGoClick();
-  EXPECT_EQ(host.alerts.size(), 1);
+  EXPECT_EQ(host.alerts.size(), 1) << host.alerts.join(QStringLiteral(" / ")).toStdString();
   EXPECT_EQ(d->FavoriteItems().size(), 1);
   // A binary favourites file is left as it is.
   const QByteArray binary("\0\1\2|/x", 7);

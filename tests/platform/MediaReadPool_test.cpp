@@ -144,6 +144,66 @@ TEST(LookLane, APathAskedAgainAfterItsLookWasHeldIsLookedAtAnew) {
   for (Gate *g : gates) g->release();
 }
 
+// A wait for a job counts the job's own time: one that a busy processor begins late is still
+// waited for (within the held time), one that begins and does not end is given up its wait after
+// it began, and one that waits behind other jobs (no thread of its lane free) is given up at once.
+TEST(LookLane, AWaitCountsTheJobsOwnTimeNotTheProcessorsDelayInBeginningIt) {
+  StartMediaReadThreadsAhead();
+  ASSERT_TRUE(serveUntil([] { return LaneHasIdleThread(TReadLane::Look); }));
+  const struct {
+    const char *what;
+    int beginsAfterMs;  // -1: never
+    int endsAfterMs;    // after it began; -1: never
+    bool answered;
+  } cases[] = {
+      {"begun late by a busy processor, then quick", 600, 20, true},
+      {"begun at once, quick", 0, 20, true},
+      {"begun at once, does not answer", 0, -1, false},
+      {"begun late, does not answer", 400, -1, false},
+      {"never begun although a thread is free", -1, -1, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    struct Job {
+      TJobStart start;
+      std::mutex m;
+      std::condition_variable cv;
+      bool done = false;
+    };
+    auto job = std::make_shared<Job>();
+    const auto asked = std::chrono::steady_clock::now();
+    std::thread([job, c] {
+      if (c.beginsAfterMs < 0) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(c.beginsAfterMs));
+      job->start.Mark();
+      if (c.endsAfterMs < 0) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(c.endsAfterMs));
+      std::lock_guard<std::mutex> lock(job->m);
+      job->done = true;
+      job->cv.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> lock(job->m);
+    EXPECT_EQ(WaitForLaneJob(TReadLane::Look, asked, 300, job->start,
+                             [&](std::chrono::steady_clock::time_point until) {
+                               return job->cv.wait_until(lock, until, [&] { return job->done; });
+                             }),
+              c.answered);
+  }
+  // Every thread of the lane busy: a job not begun waits behind them, and is given up.
+  Gate &gate = *new Gate;
+  for (int i = 0; i < kLookThreads; ++i) ASSERT_TRUE(RunLookRead([&] { gate.hold(); }));
+  ASSERT_TRUE(serveUntil([&] { return gate.entered == kLookThreads; }));
+  const auto asked = std::chrono::steady_clock::now();
+  TJobStart never;
+  EXPECT_FALSE(WaitForLaneJob(TReadLane::Look, asked, 50, never,
+                              [](std::chrono::steady_clock::time_point until) {
+                                std::this_thread::sleep_until(until);
+                                return false;
+                              }));
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(kHeldMs));
+  gate.release();
+}
+
 // A bounded wait for a read: the result when it comes in time, nothing (and no wait beyond the
 // bound) when it does not, and a refusal told apart from a late result.
 TEST(MediaReadPool, AReadWaitedForABoundedTimeGivesWhatCameInTime) {
