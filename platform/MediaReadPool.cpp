@@ -280,4 +280,34 @@ TPathLook LookAtPath(const QString &path, int ms) {
   return look->found.Get().value_or(TPathLook{});
 }
 
+TPathsLook LookForFirstPath(const QStringList &paths, int ms) {
+  struct Run {
+    TJobStart start;
+    std::atomic<int> missing{0};
+    std::atomic<bool> waited{true};
+    TAwaited<int> first;  // the index of the first path that is there; -1: none
+  };
+  auto run = std::make_shared<Run>();
+  const auto asked = Clock::now();
+  const bool queued = RunLookRead([run, paths] {
+    run->start.Mark();
+    for (int i = 0; i < paths.size() && run->waited.load(); ++i) {
+      struct stat st {};
+      if (::stat(QFile::encodeName(paths[i]).constData(), &st) == 0) return run->first.Set(i);
+      run->missing.store(i + 1);
+    }
+    run->first.Set(-1);
+  }, [run] { return run->waited.load(); });
+  TPathsLook look;
+  if (!queued) return look;
+  const bool ended = WaitForLaneJob(TReadLane::Look, asked, ms, run->start,
+                                    [&run](Clock::time_point until) { return run->first.WaitUntil(until).has_value(); });
+  run->waited = false;
+  const int first = ended ? *run->first.Get() : -1;
+  look.missing = first >= 0 ? first : run->missing.load();
+  look.found = first >= 0;
+  look.answered = ended && (first >= 0 || look.missing == int(paths.size()));
+  return look;
+}
+
 }  // namespace qx::platform

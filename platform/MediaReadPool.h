@@ -15,13 +15,15 @@
 // leaves the pool smaller (and the read refused when none could be started).
 #include "platform/SpareThreads.h"
 
+#include <QString>
+#include <QStringList>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 
 class QObject;
-class QString;
 
 namespace qx::platform {
 
@@ -106,5 +108,17 @@ struct TPathLook {
 // look has run kHeldMs (its path held it), a new look is made, so a path that answers again is
 // seen again (at most two looks of one path run at once).
 TPathLook LookAtPath(const QString &path, int ms = 300);
+
+// What a look along a run of paths found (LookForFirstPath).
+struct TPathsLook {
+  int missing = 0;        // the paths at the run's head answered as not there
+  bool found = false;     // the path after them is there
+  bool answered = false;  // false: the path after them did not answer in time (nor was it refused)
+};
+// Looks at `paths` in order, in one job on the look lane, up to the first that is there, waiting
+// `ms` of the job's own time (WaitForLaneJob): a long run of entries whose files are gone is asked
+// with one round trip, not one each. A path that holds the job ends the answer there; the job
+// stops at the next path once its caller has stopped waiting.
+TPathsLook LookForFirstPath(const QStringList &paths, int ms);
 
 }  // namespace qx::platform

@@ -206,6 +206,8 @@ void TPlayList::SkipForward(int steps) {
 namespace {
 // The longest the disk is asked about missing entries before the window is served again.
 constexpr qint64 kSkipSliceMs = 20;
+// Missing entries asked in one look by the search for the next entry that is there.
+constexpr int kMissingRunLook = 1000;
 }  // namespace
 
 void TPlayList::forwardSkip(unsigned serial, int stepsLeft, bool resume) {
@@ -279,7 +281,30 @@ TPlayList::Step TPlayList::skipMissingForward(const QElapsedTimer &clock) {
     TPlayEntry *entry = CurrentEntry();
     if (!entry->Missing) break;
     if (clock.elapsed() >= kSkipSliceMs) return Step::Pending;
-    if (entry->Missing && !entry->IsAddress && qx::platform::LookAtPath(entry->FullPath, kBackLookMs).exists) {
+    if (!entry->IsAddress && !shuffle_) {
+      // The run of missing entries from here is asked in one look: one round trip to the look
+      // lane each would make a long run take minutes on a busy machine.
+      QStringList run;
+      for (int i = PlayingIndex(); i < Count() && run.size() < kMissingRunLook; ++i) {
+        const TPlayEntry *e = Entries.At(i);
+        if (!e->Missing || e->IsAddress) break;
+        run << e->FullPath;
+      }
+      const qx::platform::TPathsLook look = qx::platform::LookForFirstPath(run, kBackLookMs);
+      if (look.found) {
+        SetCurrentIndex(PlayingIndex() + look.missing);
+        skipGuard_ += look.missing;
+        CurrentEntry()->Missing = false;
+        break;
+      }
+      // Those still gone, and one that did not answer (it stays skipped), are passed: all but the
+      // last of them here, the last as any entry below.
+      const int passed = std::min<int>(int(run.size()), look.missing + (look.answered ? 0 : 1));
+      if (passed > 1) {
+        SetCurrentIndex(PlayingIndex() + passed - 1);
+        skipGuard_ += passed - 1;
+      }
+    } else if (!entry->IsAddress && qx::platform::LookAtPath(entry->FullPath, kBackLookMs).exists) {
       entry->Missing = false;
       break;
     }
