@@ -38,6 +38,47 @@ class UnreadFiles : public ProgramTest {
     qunsetenv("LD_PRELOAD");
     return p;
   }
+  static constexpr int kEntries = 200;
+  struct IntoHistory {
+    QStringList files;
+    quint64 main = 0, history = 0;
+  };
+  // kEntries entries never played, file i named `kind(i)` + i, kept in the list; the player is
+  // started on them, every entry chosen and put into the history from its window's grid menu.
+  // The history window is 0 when a step failed (said then).
+  IntoHistory chooseIntoHistory(const std::function<QString(int)> &kind) {
+    IntoHistory r;
+    prepareSettings([](CXMLPrefs &p) {
+      p.SetBool(QStringLiteral("PlayList.OpenState.wasClosed"), false);
+      S::ExtHotKey_ExpertHotKey.set(&p, true);
+      S::Zarar_MyExpert.set(&p, true);
+    });
+    if (HasFatalFailure()) return r;
+    const QString share = qxtest::freshDir(QStringLiteral("share"));
+    for (int i = 0; i < kEntries; ++i) {
+      r.files << share + QLatin1Char('/') + kind(i) + QStringLiteral("%1.mkv").arg(i, 3, 10, QLatin1Char('0'));
+      qxtest::writeFile(r.files.last(), QByteArray("entry ") + QByteArray::number(i) + QByteArray(1000, 'x'));
+    }
+    keepList(r.files);
+    QProcess *p = startOnShare({});
+    r.main = findWindow(QStringLiteral("Velvane"), 30000);
+    EXPECT_NE(r.main, 0u) << "the window did not show";
+    if (!r.main || !waitForLog(log, QStringLiteral("=== Application is responsible"))) return r;
+    key(r.main, QStringLiteral("ctrl+a"));
+    const quint64 h = openHistory(r.main);
+    EXPECT_NE(h, 0u) << "the history window did not open";
+    if (!h || !xsession::waitForFocus(h)) return r;
+    // Its grid's menu, first entry: the chosen playlist entries into the history.
+    EXPECT_GE(waitForLogLine(log, QStringLiteral("History: 0 records shown")), 0);
+    const QRect hg = windowGeometry(h);
+    const bool menu = clickOpensWindow(p->processId(), hg.center().x(), hg.center().y(), 3);
+    EXPECT_TRUE(menu) << "no menu";
+    if (!menu) return r;
+    grab(h, QStringLiteral("unread_history_menu"));
+    xdo({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
+    r.history = h;
+    return r;
+  }
   static QByteArray clipboard() {
     QProcess p;
     p.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
@@ -193,35 +234,10 @@ TEST_F(UnreadFiles, TheHistoryWindowLooksUpItsFilesOffTheWindowsThread) {
 // 200 entries never played, some of whose files answer slowly, chosen and put into the history:
 // every one of them is recorded once its key is read.
 TEST_F(UnreadFiles, IntoTheHistoryRecordsEveryChosenEntry) {
-  prepareSettings([](CXMLPrefs &p) {
-    p.SetBool(QStringLiteral("PlayList.OpenState.wasClosed"), false);
-    S::ExtHotKey_ExpertHotKey.set(&p, true);
-    S::Zarar_MyExpert.set(&p, true);
-  });
-  if (HasFatalFailure()) return;
-  const QString share = qxtest::freshDir(QStringLiteral("share"));
-  constexpr int kEntries = 200;
-  QStringList files;
-  for (int i = 0; i < kEntries; ++i) {
-    // Each file a key of its own; every twentieth answers slowly, the first of them second.
-    files << share + (i % 20 == 1 ? QStringLiteral("/slowread%1.mkv") : QStringLiteral("/file%1.mkv")).arg(i, 3, 10, QLatin1Char('0'));
-    qxtest::writeFile(files.last(), QByteArray("entry ") + QByteArray::number(i) + QByteArray(1000, 'x'));
-  }
-  keepList(files);
-  startOnShare({});
-  const quint64 w = findWindow(QStringLiteral("Velvane"), 30000);
-  ASSERT_NE(w, 0u);
-  ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible")));
-  key(w, QStringLiteral("ctrl+a"));
-  const quint64 h = openHistory(w);
-  ASSERT_NE(h, 0u) << "the history window did not open";
-  ASSERT_TRUE(xsession::waitForFocus(h));
-  // Its grid's menu, first entry: the chosen playlist entries into the history.
-  ASSERT_GE(waitForLogLine(log, QStringLiteral("History: 0 records shown")), 0);
-  const QRect hg = windowGeometry(h);
-  ASSERT_TRUE(clickOpensWindow(procs.last()->processId(), hg.center().x(), hg.center().y(), 3)) << "no menu";
-  grab(h, QStringLiteral("unread_history_menu"));
-  xdo({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
+  // Each file a key of its own; every twentieth answers slowly, the first of them second.
+  const IntoHistory chosen = chooseIntoHistory([](int i) { return i % 20 == 1 ? QStringLiteral("slowread") : QStringLiteral("file"); });
+  ASSERT_NE(chosen.history, 0u);
+  const QStringList &files = chosen.files;
   const QString history = dataFile(QStringLiteral("History.ini"));
   const auto recorded = [&] {
     TPlayHistory h;
@@ -238,32 +254,11 @@ TEST_F(UnreadFiles, IntoTheHistoryRecordsEveryChosenEntry) {
 // history, and the player closed at once, before their keys are read: the entries still to be
 // recorded are kept, and the next start (the share answers again) records every one.
 TEST_F(UnreadFiles, IntoTheHistoryOfSlowEntriesThenExitRecordsEveryOneByTheNextStart) {
-  prepareSettings([](CXMLPrefs &p) {
-    p.SetBool(QStringLiteral("PlayList.OpenState.wasClosed"), false);
-    S::ExtHotKey_ExpertHotKey.set(&p, true);
-    S::Zarar_MyExpert.set(&p, true);
-  });
-  if (HasFatalFailure()) return;
-  const QString share = qxtest::freshDir(QStringLiteral("share"));
-  constexpr int kEntries = 200;
-  QStringList files;
-  for (int i = 0; i < kEntries; ++i) {
-    files << share + QStringLiteral("/slowread%1.mkv").arg(i, 3, 10, QLatin1Char('0'));
-    qxtest::writeFile(files.last(), QByteArray("entry ") + QByteArray::number(i) + QByteArray(1000, 'x'));
-  }
-  keepList(files);
-  QProcess *first = startOnShare({});
-  const quint64 w = findWindow(QStringLiteral("Velvane"), 30000);
-  ASSERT_NE(w, 0u);
-  ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible")));
-  key(w, QStringLiteral("ctrl+a"));
-  const quint64 h = openHistory(w);
-  ASSERT_NE(h, 0u) << "the history window did not open";
-  ASSERT_TRUE(xsession::waitForFocus(h));
-  ASSERT_GE(waitForLogLine(log, QStringLiteral("History: 0 records shown")), 0);
-  const QRect hg = windowGeometry(h);
-  ASSERT_TRUE(clickOpensWindow(first->processId(), hg.center().x(), hg.center().y(), 3)) << "no menu";
-  xdo({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
+  const IntoHistory chosen = chooseIntoHistory([](int) { return QStringLiteral("slowread"); });
+  ASSERT_NE(chosen.history, 0u);
+  const QStringList &files = chosen.files;
+  QProcess *first = procs.last();
+  const quint64 w = chosen.main, h = chosen.history;
   ASSERT_GE(waitForLogLine(log, QStringLiteral("SelectedEntryKeys: 200 keys are read from the files")), 0);
   key(h, QStringLiteral("Escape"));  // the history window
   ASSERT_TRUE(waitForNoWindow(QStringLiteral("Play history")));
