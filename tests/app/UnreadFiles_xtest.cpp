@@ -4,7 +4,7 @@
 // "No" or "none", and the playlist's chosen entries put into the history all get there once
 // their keys are read, however long that takes.
 #include "WindowPing.h"
-#include "XProgram.h"
+#include "ShareProgram.h"
 
 #include "core/PlayHistory.h"
 #include "core/SettingsSchema.h"
@@ -19,7 +19,7 @@ namespace S = qx::settings;
 
 namespace {
 
-class UnreadFiles : public ProgramTest {
+class UnreadFiles : public ShareProgramTest {
  protected:
   // The kept list (QX.qxp) of `paths`: the player lists them at its start and plays none.
   void keepList(const QStringList &paths) {
@@ -28,15 +28,6 @@ class UnreadFiles : public ProgramTest {
     QByteArray bytes("\xFF\xFE", 2);
     bytes.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
     qxtest::writeFile(dataFile(QStringLiteral("QX.qxp")), bytes);
-  }
-  // Starts the player on the slow share with its session log (`log`) and `args`; `shownDialogs`
-  // as for start().
-  QProcess *startOnShare(const QStringList &args, bool shownDialogs = false) {
-    log = enableSessionLog(xdg);
-    qputenv("LD_PRELOAD", QByteArrayLiteral(BLOCKING_READ_FILE));
-    QProcess *p = start(args, shownDialogs);
-    qunsetenv("LD_PRELOAD");
-    return p;
   }
   static constexpr int kEntries = 200;
   struct IntoHistory {
@@ -120,7 +111,6 @@ class UnreadFiles : public ProgramTest {
   // The session log's lines that contain `part`, for a failure's message.
   QString logLines(const QString &part) const { return sessionLogLines(log).filter(part).join(QLatin1Char('\n')); }
 
-  QString log;
   quint64 main = 0;
 };
 
