@@ -489,8 +489,8 @@ void CQXPlayerVideo::readsHeld(TPendingOpen &open, QTimer &held) {
   end.complete = false;
   if (open.reads) {
     std::unique_lock<std::mutex> lock(open.reads->m);
-    // Ended: the result is on its way, and comes before anything else this open waits for.
-    if (open.reads->ended) return;
+    // Ended: the result is on its way to this open, and comes before anything else it waits for.
+    if (open.reads->ended && openReads_.IsCurrent(open.readsOpen)) return;
     if (open.reads->begun) {
       // The time counts from the read's beginning: a wait for a thread of the lane is no fault
       // of the file.

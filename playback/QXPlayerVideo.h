@@ -84,14 +84,15 @@ class CQXPlayerVideo {
   // then finishes there and hands the outcome to `whileHeld` at once; its own return, once the
   // dialog has closed, carries the same outcome and is for the caller to pass over.
   // Before the library's open, the media file (with `mustExist`: Missing when it is not there)
-  // and the subtitle file beside it are read on the look lane (MediaReadPool.h), never behind
-  // other files' reads, within the same wait as the library's open (one wait per open, which
-  // CancelOpen ends at once while the files are read too). One that does not answer within a held read's time of its beginning is
-  // not waited for: NotAnswering when it is the media file, else the media opens without that
-  // subtitle file. Unanswered() names that file until the next Load. When every thread of the
-  // lane is held by files that do not answer, the media opens unchecked and without a subtitle
-  // file beside it. `answered` runs once the media
-  // file has answered those reads (before the library's open).
+  // and the subtitle file beside it are read on the lane of the reads before an open
+  // (MediaReadPool.h), never behind other files' reads. One wait covers the reads and the
+  // library's open: the reads' result comes back to the open as a late result, and the library's
+  // open starts from it at once (also while a dialog waits above the wait). One that does not
+  // answer within a held read's time of its beginning is not waited for: NotAnswering when it is
+  // the media file, else the media opens without that subtitle file. Unanswered() names that
+  // file until the next Load. When every thread of the lane is held by files that do not answer,
+  // the media opens unchecked and without a subtitle file beside it. `answered` runs once the
+  // media file has answered those reads (before the library's open).
   TLoadOutcome Load(const QString &path, const std::function<void(TLoadOutcome)> &whileHeld = {}, bool mustExist = false,
                     const std::function<void()> &answered = {});
   QString Unanswered() const { return unanswered_; }
