@@ -681,8 +681,9 @@ CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::endOpen(TPendingOpen &open) {
     return leave(*open.ended, open.endedLine);
   }
   if (open.phase == TPendingOpen::TPhase::Reading) {
-    // Cancelled while its files were read, or the program quits: what they find is dropped.
-    if (!open.cancelled) CancelOpen();
+    // Cancelled while its files were read, or the program quits: what they find is dropped, and
+    // the library was not asked for anything yet.
+    open.cancelled = true;
     leaveReads(open);
     return leave(TLoadOutcome::Cancelled, "-CQXPlayerVideo.LoadMedia(cancelled)");
   }
