@@ -1,9 +1,9 @@
 #pragma once
 // Results read off the window's thread that may come late (a media file's key, its information,
 // cover, size, the looks for its subtitle and sound-track files, whether the history's files are
-// there, the check of a subtitle file given by hand) have one owner, TLateResults, and one rule,
-// and a caller that must have a result now waits for it one way, TAwaited (or ReadWithin), a
-// bounded time.
+// there, the check of a subtitle file given by hand, the reads before an open) have one owner,
+// TLateResults, and one rule, and a caller that must have a result now waits for it one way,
+// TAwaited (or ReadWithin), a bounded time.
 //
 // TLateResults: each read belongs to the open that was current when it was asked (Begin starts
 // one; Leave ends it with nothing current; an owner without opens never calls either, and every

@@ -73,8 +73,8 @@ bool RunUserFileJob(std::function<void()> job, int waitMs = kUserFileWaitMs);
 
 // Queues `job` as one of this module's jobs (its looks and reads run at once there) on the lane of
 // the files the user just named (RunOpenRead: never behind other files' reads), unwaited: the
-// runner of the reads before an open and of a TLateResults (LateResult.h) for a file the user
-// named, whose result may come late. False when it could not be queued; a job whose `wanted` is
+// runner of a TLateResults (LateResult.h) for a file the user named (the reads before an open
+// among them), whose result may come late. False when it could not be queued; a job whose `wanted` is
 // false once it would begin is dropped unrun.
 bool QueueUserFileJob(std::function<void()> job, std::function<bool()> wanted);
 

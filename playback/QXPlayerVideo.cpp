@@ -255,6 +255,14 @@ QString CQXPlayerVideo::WriteAviSynth(const QString &mediaPath) {
 }
 
 struct CQXPlayerVideo::TPendingOpen {
+  // Receives the end of the library's open; with it goes what was posted to this open.
+  QObject receiver;
+  // Where the open is: its files are read, then the library opens the media, or it ended before
+  // the library's open (with `ended` and its log line).
+  enum class TPhase { Reading, Opening, Ended };
+  TPhase phase = TPhase::Reading;
+  std::optional<CQXPlayerVideo::TLoadOutcome> ended;
+  const char *endedLine = nullptr;
   std::atomic<bool> done{false};
   bool cancelled = false;
   // The worker did not end within kStuckOpenWaitMs of the program's quit: it is left behind.
@@ -266,29 +274,40 @@ struct CQXPlayerVideo::TPendingOpen {
   QString subtitleRefused;
   // Load finished inside a dialog's loop above its wait, with this outcome.
   std::optional<CQXPlayerVideo::TLoadOutcome> finishedEarly;
-  // The wait that serves events while the files are read or the library opens; null once over.
+  // The one wait of the open, which serves events while the files are read and the library opens;
+  // null once over. A loop level above `waitLevel` is a dialog opened during the wait.
   QEventLoop *loop = nullptr;
+  int waitLevel = 0;
+  // What Load was asked for, and what it runs once the media file has answered its reads.
+  QString path, pathInUse;
+  const std::function<void(CQXPlayerVideo::TLoadOutcome)> *whileHeld = nullptr;
+  const std::function<void()> *answered = nullptr;
+  // The open of openReads_ that the reads belong to.
+  std::uint64_t readsOpen = 0;
+  // The subtitle file handed over with the media (empty: none).
+  QString subtitle;
   // What the open's reads and its worker share with it (null before each begins).
   std::shared_ptr<TOpenReads> reads;
   std::shared_ptr<TOpenWork> work;
+  std::thread worker;
 };
 
 // What the reads before an open (is the media file there, its subtitle file beside it, is that
-// one fit to hand over) work on, shared with them: they run on the media-read pool, and one that
-// never returns (a share that stopped answering) is left to end on its own.
+// one fit to hand over) work on, shared with them: they run on the look lane, and one that never
+// returns (a share that stopped answering) is left to end on its own.
 struct CQXPlayerVideo::TOpenReads {
   QString mediaPath;
   bool mustExist = false;
   QString besideFolder;
-  QString subtitle;
+  QString subtitle;  // chosen by hand (empty: none)
   std::mutex m;
-  bool begun = false;       // under m
+  bool begun = false;        // under m
   QElapsedTimer sinceBegun;  // under m: started when begun
-  QString reading;          // under m: the file or folder read now
-  bool left = false;        // under m: the open no longer waits; nothing is posted then
-  // Once finished:
-  bool missing = false;
-  QString subtitleRefused;
+  QString reading;           // under m: the file or folder read now
+  bool ended = false;        // under m: the reads ended; their result is on its way
+  bool left = false;         // under m: the open no longer waits for them
+  // Under m: holds the media file in readingFiles until the reads end (or are dropped unrun).
+  std::shared_ptr<void> readingHold;
 };
 
 // What the open's worker works on, shared with it: a worker that never returns (an engine call
@@ -343,15 +362,10 @@ void CQXPlayerVideo::CancelOpen() {
     if (Lib()) Lib()->Lib_Playback_SetState(KM_STATE_STOPPED);
   }
   // Reads of the media's files are never waited for: they end on their own, and what they find
-  // is dropped. Nor is a worker past the library's open.
+  // is dropped (a read still queued is not run). Nor is a worker past the library's open.
+  leaveReads(*open);
   if (open->loop) open->loop->quit();
-  if (!open->work) {
-    if (open->reads) {
-      std::lock_guard<std::mutex> lock(open->reads->m);
-      open->reads->left = true;
-    }
-    return;
-  }
+  if (!open->work) return;
   TOpenWork &work = *open->work;
   const auto libraryLeft = [open, &work] { return open->done.load() || !work.inLibrary.load(); };
   if (!open->abandoned && ServeEventsUntil(libraryLeft, kStuckOpenWaitMs)) {
@@ -387,91 +401,144 @@ QSet<QString> &readingFiles() {
 }
 }  // namespace
 
-CQXPlayerVideo::TReadsEnd CQXPlayerVideo::readBeforeOpen(TPendingOpen &open, const std::shared_ptr<TOpenReads> &reads) {
+void CQXPlayerVideo::leaveReads(TPendingOpen &open) {
+  if (open.phase != TPendingOpen::TPhase::Reading) return;
+  if (openReads_.IsCurrent(open.readsOpen)) openReads_.Leave();
+  if (!open.reads) return;
+  std::lock_guard<std::mutex> lock(open.reads->m);
+  open.reads->left = true;
+  // Reads that have not begun never will: the file is not being read, and a later open of it
+  // reads it (a queued job holds the file no longer).
+  if (!open.reads->begun) open.reads->readingHold.reset();
+}
+
+void CQXPlayerVideo::beginReads(TPendingOpen &open, const std::shared_ptr<TOpenReads> &reads) {
+  open.readsOpen = openReads_.Begin();
+  bool alreadyReading = false;
   {
     std::lock_guard<std::mutex> lock(readingMutex);
-    if (readingFiles().contains(reads->mediaPath)) {
-      TReadsEnd end;
-      end.complete = false;
-      end.unanswered = reads->mediaPath;
-      return end;
-    }
-    readingFiles().insert(reads->mediaPath);
+    alreadyReading = readingFiles().contains(reads->mediaPath);
+    if (!alreadyReading) readingFiles().insert(reads->mediaPath);
   }
-  QEventLoop loop;
-  QObject receiver;
-  bool finished = false;
-  // The file's reading ends when the job and this frame have both let go of it (a job dropped
-  // unrun too).
-  std::shared_ptr<void> reading(nullptr, [path = reads->mediaPath](void *) {
+  if (alreadyReading) {
+    TReadsEnd end;
+    end.complete = false;
+    end.unanswered = reads->mediaPath;
+    return readsEnded(open, end);
+  }
+  // The file's reading ends when the reads have ended, or when nothing holds them any more (a
+  // read dropped unrun, or refused).
+  reads->readingHold = std::shared_ptr<void>(nullptr, [path = reads->mediaPath](void *) {
     std::lock_guard<std::mutex> lock(readingMutex);
     readingFiles().remove(path);
   });
-  const auto job = [reads] {
-    const auto readNow = [&reads](const QString &what) {
-      std::lock_guard<std::mutex> lock(reads->m);
-      if (!reads->begun) reads->sinceBegun.start();
-      reads->begun = true;
-      reads->reading = what;
-    };
-    if (reads->mustExist) {
-      readNow(reads->mediaPath);
-      reads->missing = !QFileInfo(reads->mediaPath).isFile();
-    }
-    if (!reads->missing && !reads->besideFolder.isEmpty()) {
-      readNow(reads->besideFolder);
-      reads->subtitle = FindSubtitleBeside(reads->besideFolder, reads->mediaPath);
-    }
-    if (!reads->missing && !reads->subtitle.isEmpty()) {
-      readNow(reads->subtitle);
-      reads->subtitleRefused = SubtitleRefusal(reads->subtitle);
-    }
-    std::lock_guard<std::mutex> lock(reads->m);
-    reads->reading.clear();
-  };
-  // On the lane of the reads before an open: the file the user asks for is read at once, never
-  // behind other files' reads. What it found comes back to this frame while it waits; nothing
-  // comes once it has returned.
-  // Its looks and reads through UserFiles run at once there, bounded by this frame's wait.
-  const qx::platform::TOffThreadJobs openLane(&receiver, &qx::platform::QueueUserFileJob);
-  const bool queued = openLane.Run(
-      [job, reading, &finished, &loop]() mutable {
-        job();
-        reading.reset();  // ended (with this frame's own hold, if it still waits)
-        return std::function<void()>([&finished, &loop] {
-          finished = true;
-          loop.quit();
-        });
-      },
-      [reads] {
-        std::lock_guard<std::mutex> lock(reads->m);
-        return !reads->left;
-      });
-  // A file that answers is read in milliseconds; one whose read takes longer than a held read's
-  // time does not answer, and the open goes on without what it did not learn. The time counts
-  // from the read's beginning: a wait for a thread of the lane is no fault of the file.
-  QTimer held;
-  held.setSingleShot(true);
-  QObject::connect(&held, &QTimer::timeout, &loop, [&] {
-    std::unique_lock<std::mutex> lock(reads->m);
-    if (!reads->begun) return loop.quit();
-    const qint64 left = qx::platform::kHeldMs - reads->sinceBegun.elapsed();
-    lock.unlock();
-    if (left > 0) held.start(int(left));
-    else loop.quit();
-  });
-  held.start(qx::platform::kHeldMs);
   open.reads = reads;
-  open.loop = &loop;
-  if (queued) loop.exec();
-  open.loop = nullptr;
+  // On the lane of the reads before an open: the file the user asks for is read at once, never
+  // behind other files' reads, and its looks and reads through UserFiles run at once there,
+  // bounded by the open's wait. What they found comes back as a late result of this open: it
+  // fills the open in while the open still waits for it, and is dropped once the open gave the
+  // reads up (cancelled, or they did not answer in time), a read still queued then not run.
+  const bool queued = openReads_.Read<TReadsEnd>(
+      [reads] { return readFilesOfOpen(*reads); },
+      [this, &open](TReadsEnd end) {
+        if (open.phase == TPendingOpen::TPhase::Reading && !open.cancelled) readsEnded(open, end);
+      });
+  if (!queued) {
+    // Every reader of the lane is held: nothing was read.
+    TReadsEnd end;
+    end.complete = false;
+    readsEnded(open, end);
+  }
+}
+
+CQXPlayerVideo::TReadsEnd CQXPlayerVideo::readFilesOfOpen(TOpenReads &reads) {
+  {
+    std::lock_guard<std::mutex> lock(reads.m);
+    if (reads.left) return TReadsEnd();  // the open gave its reads up before they began
+    reads.begun = true;
+    reads.sinceBegun.start();
+  }
+  const auto readNow = [&reads](const QString &what) {
+    std::lock_guard<std::mutex> lock(reads.m);
+    reads.reading = what;
+  };
   TReadsEnd end;
-  std::lock_guard<std::mutex> lock(reads->m);
-  reads->left = true;  // a read still queued is dropped
-  if (finished || open.cancelled) return end;
-  end.complete = false;
-  end.unanswered = queued && reads->begun ? reads->reading : QString();
+  end.subtitle = reads.subtitle;
+  if (reads.mustExist) {
+    readNow(reads.mediaPath);
+    end.missing = !QFileInfo(reads.mediaPath).isFile();
+  }
+  if (!end.missing && !reads.besideFolder.isEmpty()) {
+    readNow(reads.besideFolder);
+    end.subtitle = FindSubtitleBeside(reads.besideFolder, reads.mediaPath);
+  }
+  if (!end.missing && !end.subtitle.isEmpty()) {
+    readNow(end.subtitle);
+    end.subtitleRefused = SubtitleRefusal(end.subtitle);
+  }
+  std::lock_guard<std::mutex> lock(reads.m);
+  reads.reading.clear();
+  reads.ended = true;
+  reads.readingHold.reset();
   return end;
+}
+
+void CQXPlayerVideo::readsHeld(TPendingOpen &open, QTimer &held) {
+  if (open.phase != TPendingOpen::TPhase::Reading || open.cancelled) return;
+  TReadsEnd end;
+  end.complete = false;
+  if (open.reads) {
+    std::unique_lock<std::mutex> lock(open.reads->m);
+    // Ended: the result is on its way to this open, and comes before anything else it waits for.
+    if (open.reads->ended && openReads_.IsCurrent(open.readsOpen)) return;
+    if (open.reads->begun) {
+      // The time counts from the read's beginning: a wait for a thread of the lane is no fault
+      // of the file.
+      const qint64 left = qx::platform::kHeldMs - open.reads->sinceBegun.elapsed();
+      if (left > 0) return held.start(int(left));
+      end.unanswered = open.reads->reading;
+    }
+  }
+  leaveReads(open);
+  readsEnded(open, end);
+}
+
+void CQXPlayerVideo::readsEnded(TPendingOpen &open, const TReadsEnd &end) {
+  const auto endBefore = [&open](TLoadOutcome outcome, const char *line) {
+    open.phase = TPendingOpen::TPhase::Ended;
+    open.ended = outcome;
+    open.endedLine = line;
+    if (open.loop) open.loop->quit();
+  };
+  QString subtitle = end.subtitle;
+  if (!end.complete && end.unanswered.isEmpty()) {
+    // Every look thread is held by files that do not answer: the media opens unchecked (the
+    // library tells a file that is not there), without a subtitle file beside it.
+    LogMsgW(QStringLiteral("!Every look thread is held by files that do not answer: opened without a look at the file or beside it: ") + open.path);
+    subtitle = SubtitleToLoad;
+  } else if (!end.complete) {
+    if (end.unanswered == open.path || end.unanswered == open.pathInUse) {
+      // The media file itself does not answer.
+      unanswered_ = open.path;
+      LogMsgW(QStringLiteral("!The file does not answer: ") + open.path);
+      return endBefore(TLoadOutcome::NotAnswering, "-CQXPlayerVideo.LoadMedia(not answering)");
+    }
+    // Its subtitle file (or their folder) does not: the media opens without it, and says so.
+    LogMsgW(QStringLiteral("!The file does not answer: ") + end.unanswered + QStringLiteral("; the media opens without a subtitle file"));
+    unanswered_ = end.unanswered;
+    subtitle = SubtitleToLoad;
+    if (subtitle == end.unanswered) subtitle.clear();
+    if (*open.answered) (*open.answered)();
+  } else if (end.missing) {
+    return endBefore(TLoadOutcome::Missing, "-CQXPlayerVideo.LoadMedia(not found)");
+  } else {
+    open.subtitleRefused = end.subtitleRefused;
+    if (*open.answered) (*open.answered)();
+  }
+  // `answered` may have cancelled this open (a step of the caller's that changed the file).
+  if (open.cancelled) return;
+  if (!startLibraryOpen(open, subtitle))
+    endBefore(TLoadOutcome::Failed, "-CQXPlayerVideo.LoadMedia(no thread for the open)");
 }
 
 CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::Load(const QString &path,
@@ -533,37 +600,28 @@ CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::Load(const QString &path,
   }
   LogMsgW(QStringLiteral("FileN: ") + pathInUse);
   TPendingOpen open;
+  open.path = path;
+  open.pathInUse = pathInUse;
+  open.whileHeld = &whileHeld;
+  open.answered = &answered;
   pendingOpen_ = &open;
-  const auto leave = [&](TLoadOutcome outcome, const char *line) { return leaveOpen(open, outcome, line); };
-  // The media file and its subtitle file are read first, on the look lane.
-  const TReadsEnd readsEnd = readBeforeOpen(open, reads);
-  if (open.cancelled) return leave(TLoadOutcome::Cancelled, "-CQXPlayerVideo.LoadMedia(cancelled)");
-  QString subtitle = reads->subtitle;
-  if (!readsEnd.complete && readsEnd.unanswered.isEmpty()) {
-    // Every look thread is held by files that do not answer: the media opens unchecked (the
-    // library tells a file that is not there), without a subtitle file beside it.
-    LogMsgW(QStringLiteral("!Every look thread is held by files that do not answer: opened without a look at the file or beside it: ") + path);
-    subtitle = SubtitleToLoad;
-  } else if (!readsEnd.complete) {
-    if (readsEnd.unanswered == path || readsEnd.unanswered == pathInUse) {
-      // The media file itself does not answer.
-      unanswered_ = path;
-      LogMsgW(QStringLiteral("!The file does not answer: ") + path);
-      return leave(TLoadOutcome::NotAnswering, "-CQXPlayerVideo.LoadMedia(not answering)");
-    }
-    // Its subtitle file (or their folder) does not: the media opens without it, and says so.
-    LogMsgW(QStringLiteral("!The file does not answer: ") + readsEnd.unanswered + QStringLiteral("; the media opens without a subtitle file"));
-    unanswered_ = readsEnd.unanswered;
-    subtitle = SubtitleToLoad;
-    if (subtitle == readsEnd.unanswered) subtitle.clear();
-    if (answered) answered();
-  } else if (reads->missing) {
-    return leave(TLoadOutcome::Missing, "-CQXPlayerVideo.LoadMedia(not found)");
-  } else {
-    open.subtitleRefused = reads->subtitleRefused;
-    if (answered) answered();
-  }
-  return openInLibrary(open, pathInUse, subtitle, whileHeld);
+  // One wait for the whole open: the media file and its subtitle file are read first, on the look
+  // lane, and the library opens the media once they have answered. The window's thread serves its
+  // events meanwhile, so the window repaints and takes keys and menus.
+  QEventLoop loop;
+  open.loop = &loop;
+  open.waitLevel = QThread::currentThread()->loopLevel() + 1;
+  // A file that answers is read in milliseconds; one whose read takes longer than a held read's
+  // time does not answer, and the open goes on without what it did not learn.
+  QTimer held;
+  held.setSingleShot(true);
+  QObject::connect(&held, &QTimer::timeout, &loop, [this, &open, &held] { readsHeld(open, held); });
+  held.start(qx::platform::kHeldMs);
+  beginReads(open, reads);
+  if (open.phase != TPendingOpen::TPhase::Ended && !open.done && !open.cancelled) loop.exec();
+  open.loop = nullptr;
+  held.stop();
+  return endOpen(open);
 }
 
 CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::leaveOpen(TPendingOpen &open, TLoadOutcome outcome, const char *line) {
@@ -572,39 +630,33 @@ CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::leaveOpen(TPendingOpen &open, TLoad
   return outcome;
 }
 
-CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::openInLibrary(TPendingOpen &open, const QString &pathInUse, const QString &subtitle,
-                                                           const std::function<void(TLoadOutcome)> &whileHeld) {
-  const auto leave = [&](TLoadOutcome outcome, const char *line) { return leaveOpen(open, outcome, line); };
+bool CQXPlayerVideo::startLibraryOpen(TPendingOpen &open, const QString &subtitle) {
   // The library waits for the stream (up to 15 s) and its first picture (up to 4 s) on a
-  // worker; this thread serves its events meanwhile, so the window repaints and takes keys
-  // and menus. Its completion comes back as an event, which ends the loop.
-  QEventLoop loop;
-  QObject receiver;
+  // worker; its completion comes back as an event, which ends the open's wait.
+  open.phase = TPendingOpen::TPhase::Opening;
+  open.subtitle = subtitle;
   auto work = std::make_shared<TOpenWork>();
-  work->media = Wide(pathInUse);
+  work->media = Wide(open.pathInUse);
   work->subtitle = subtitle;
   work->builder = Lib();
-  work->receiver = &receiver;
+  work->receiver = &open.receiver;
   const QString handed = open.subtitleRefused.isEmpty() ? subtitle : QString();
-  // The level of the wait's own loop: a higher one at the open's end is a dialog above it.
-  const int waitLevel = QThread::currentThread()->loopLevel() + 1;
-  work->finished = [this, &open, &loop, &whileHeld, waitLevel, work = work.get()] {
+  work->finished = [this, &open, work = work.get()] {
     if (!open.cancelled) SubtitleToLoad = work->subtitle;
     LogMsgW(QStringLiteral("SubToLoad: ") + work->subtitle);
     open.result = work->result;
     open.done = true;
-    loop.quit();
-    if (!whileHeld || open.cancelled || QThread::currentThread()->loopLevel() <= waitLevel) return;
+    if (open.loop) open.loop->quit();
+    // The steps after the open need not wait for a dialog opened above the wait.
+    if (!*open.whileHeld || open.cancelled || QThread::currentThread()->loopLevel() <= open.waitLevel) return;
     if (pendingOpen_ == &open) pendingOpen_ = nullptr;
     LogMsg(" CQXPlayerVideo.LoadMedia: open ended while a dialog waits");
     open.finishedEarly = finishLoad(open.result, open.refused);
-    whileHeld(*open.finishedEarly);
+    (*open.whileHeld)(*open.finishedEarly);
   };
   open.work = work;
-  open.loop = &loop;
-  std::thread worker;
   try {
-    worker = std::thread([work, handed] {
+    open.worker = std::thread([work, handed] {
       const std::u16string sub = Wide(handed);
       work->result = work->builder->Lib_Playback_OpenFile(work->media.c_str(), sub.c_str());
       work->inLibrary = false;
@@ -616,29 +668,45 @@ CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::openInLibrary(TPendingOpen &open, c
       if (!work->abandoned) QMetaObject::invokeMethod(work->receiver, work->finished, Qt::QueuedConnection);
     });
   } catch (const std::system_error &) {
-    open.loop = nullptr;
-    return leave(TLoadOutcome::Failed, "-CQXPlayerVideo.LoadMedia(no thread for the open)");
+    open.work.reset();
+    return false;
   }
-  if (!open.done && !open.cancelled) loop.exec();
-  open.loop = nullptr;
-  // The loop also ends when the open is cancelled, or the program quits.
+  return true;
+}
+
+CQXPlayerVideo::TLoadOutcome CQXPlayerVideo::endOpen(TPendingOpen &open) {
+  const auto leave = [&](TLoadOutcome outcome, const char *line) { return leaveOpen(open, outcome, line); };
+  if (open.phase == TPendingOpen::TPhase::Ended) {
+    if (open.cancelled) return leave(TLoadOutcome::Cancelled, "-CQXPlayerVideo.LoadMedia(cancelled)");
+    return leave(*open.ended, open.endedLine);
+  }
+  if (open.phase == TPendingOpen::TPhase::Reading) {
+    // Cancelled while its files were read, or the program quits: what they find is dropped, and
+    // the library was not asked for anything yet.
+    open.cancelled = true;
+    leaveReads(open);
+    return leave(TLoadOutcome::Cancelled, "-CQXPlayerVideo.LoadMedia(cancelled)");
+  }
+  // The wait also ends when the open is cancelled, or the program quits.
   if (!open.done) CancelOpen();
+  TOpenWork &work = *open.work;
   bool left = false;
   {
-    std::lock_guard<std::mutex> lock(work->m);
-    left = work->abandoned || !open.done;
-    work->abandoned = true;  // posts nothing into this frame from here on
+    std::lock_guard<std::mutex> lock(work.m);
+    left = work.abandoned || !open.done;
+    work.abandoned = true;  // posts nothing into this frame from here on
   }
   if (left) {
     // A worker past the library's open, or one left behind at the exit, ends on its own.
-    worker.detach();
+    open.worker.detach();
     return leave(TLoadOutcome::Cancelled, open.abandoned ? "-CQXPlayerVideo.LoadMedia(abandoned)" : "-CQXPlayerVideo.LoadMedia(cancelled)");
   }
-  worker.join();
+  open.worker.join();
   if (open.cancelled) return leave(TLoadOutcome::Cancelled, "-CQXPlayerVideo.LoadMedia(cancelled)");
   if (pendingOpen_ == &open) pendingOpen_ = nullptr;
+  const QString &subtitle = open.subtitle;
   subtitleWithMedia_ = subtitle;
-  if (!subtitle.isEmpty() && open.subtitleRefused.isEmpty() && work->subtitleNotRegular && Bound() &&
+  if (!subtitle.isEmpty() && open.subtitleRefused.isEmpty() && work.subtitleNotRegular && Bound() &&
       GetExternalSubsFileName().isEmpty())
     open.subtitleRefused = QStringLiteral("is not a regular file");
   if (!open.subtitleRefused.isEmpty()) {

@@ -24,6 +24,8 @@
 #include <memory>
 #include <vector>
 
+class QTimer;
+
 // A subtitle file to open together with the next media (consumed and cleared by LoadMedia).
 extern QString SubtitleToLoad;
 // The last subtitle file the user loaded by hand.
@@ -82,13 +84,15 @@ class CQXPlayerVideo {
   // then finishes there and hands the outcome to `whileHeld` at once; its own return, once the
   // dialog has closed, carries the same outcome and is for the caller to pass over.
   // Before the library's open, the media file (with `mustExist`: Missing when it is not there)
-  // and the subtitle file beside it are read on the look lane (MediaReadPool.h), never behind
-  // other files' reads. One that does not answer within a held read's time of its beginning is
-  // not waited for: NotAnswering when it is the media file, else the media opens without that
-  // subtitle file. Unanswered() names that file until the next Load. When every thread of the
-  // lane is held by files that do not answer, the media opens unchecked and without a subtitle
-  // file beside it. `answered` runs once the media
-  // file has answered those reads (before the library's open).
+  // and the subtitle file beside it are read on the lane of the reads before an open
+  // (MediaReadPool.h), never behind other files' reads. One wait covers the reads and the
+  // library's open: the reads' result comes back to the open as a late result, and the library's
+  // open starts from it at once (also while a dialog waits above the wait). One that does not
+  // answer within a held read's time of its beginning is not waited for: NotAnswering when it is
+  // the media file, else the media opens without that subtitle file. Unanswered() names that
+  // file until the next Load. When every thread of the lane is held by files that do not answer,
+  // the media opens unchecked and without a subtitle file beside it. `answered` runs once the
+  // media file has answered those reads (before the library's open).
   TLoadOutcome Load(const QString &path, const std::function<void(TLoadOutcome)> &whileHeld = {}, bool mustExist = false,
                     const std::function<void()> &answered = {});
   QString Unanswered() const { return unanswered_; }
@@ -395,16 +399,36 @@ class CQXPlayerVideo {
   struct TPendingOpen;
   struct TOpenReads;
   struct TOpenWork;
-  // How the reads before an open ended: `complete`, else what did not answer (empty: every
-  // reader was held, or the open was cancelled).
+  // How the reads before an open ended: `complete` (with what they found), else what did not
+  // answer (empty: every reader was held).
   struct TReadsEnd {
     bool complete = true;
     QString unanswered;
+    bool missing = false;     // the media file is not there
+    QString subtitle;         // the subtitle file to hand over with the media (empty: none)
+    QString subtitleRefused;  // why that one is not fit to hand over (SubtitleRefusal)
   };
-  TReadsEnd readBeforeOpen(TPendingOpen &open, const std::shared_ptr<TOpenReads> &reads);
-  // Load's open in the library, on a worker of its own, of `pathInUse` with `subtitle`.
-  TLoadOutcome openInLibrary(TPendingOpen &open, const QString &pathInUse, const QString &subtitle,
-                             const std::function<void(TLoadOutcome)> &whileHeld);
+  // The reads before an open come back to the open as late results of openReads_: one open of it
+  // per Load, left once the open no longer waits for them (cancelled, or they did not answer in
+  // time), and what comes after that is dropped.
+  qx::platform::TLateResults openReads_{checksContext_.get(), &qx::platform::QueueUserFileJob};
+  // Begins the reads of Load's files on the look lane; their end (readsEnded) may come at once.
+  void beginReads(TPendingOpen &open, const std::shared_ptr<TOpenReads> &reads);
+  // The reads themselves, on the look lane.
+  static TReadsEnd readFilesOfOpen(TOpenReads &reads);
+  // The held read's time passed (`held` fired): the open goes on without what was not read yet,
+  // unless the read has not run that long.
+  void readsHeld(TPendingOpen &open, QTimer &held);
+  // The open's reads are over, as `end` says: it ends now (not answering, missing) or the
+  // library opens the media.
+  void readsEnded(TPendingOpen &open, const TReadsEnd &end);
+  // What the reads of `open` find from now on is dropped.
+  void leaveReads(TPendingOpen &open);
+  // Starts the library's open, on a worker of its own, of the media with `subtitle`; false when
+  // no thread could be started.
+  bool startLibraryOpen(TPendingOpen &open, const QString &subtitle);
+  // Load's end once the open's wait is over.
+  TLoadOutcome endOpen(TPendingOpen &open);
   // Load's end with `outcome`: the open is no longer pending; `line` logged.
   TLoadOutcome leaveOpen(TPendingOpen &open, TLoadOutcome outcome, const char *line);
   // The file the last open found not answering (empty: none, or said already).
