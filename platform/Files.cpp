@@ -1,7 +1,9 @@
 #include "platform/Files.h"
 #include "platform/PlatformLog.h"
 #include "platform/RegularFd.h"
+#include "platform/WriteLane.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -10,6 +12,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <QThread>
 #include <QtEndian>
 
 #include <algorithm>
@@ -290,7 +293,8 @@ void dropKeptWrite(const QString &path) {
 
 }  // namespace
 
-static bool writeAtomically(const QString &path, const QByteArray &data, QString *error, const WriteRules &rules) {
+// writeAtomically on the calling thread.
+static bool writeAtomicallyHere(const QString &path, const QByteArray &data, QString *error, const WriteRules &rules) {
   QString why;
   const bool ok = writeAtomicallyOnce(path, data, &why, rules);
   const bool kept = rules.replace && !path.isEmpty() && keepsFailedWritesOf(path) && writesRefusedFor(path).isEmpty();
@@ -306,6 +310,76 @@ static bool writeAtomically(const QString &path, const QByteArray &data, QString
   }
   if (!ok && error) *error = why;
   return ok;
+}
+
+namespace {
+
+bool onWindowThread() {
+  const QCoreApplication *app = QCoreApplication::instance();
+  return app && QThread::currentThread() == app->thread();
+}
+
+struct LaneFolders {
+  std::mutex mutex;
+  std::vector<QString> folders;  // clean, absolute
+};
+LaneFolders &laneFolders() {
+  static LaneFolders l;
+  return l;
+}
+
+// Whether `path` is a file of a folder of the player's own files (writeOnLaneIn).
+bool writtenOnLane(const QString &path) {
+  if (path.isEmpty()) return false;
+  const QString folder = QFileInfo(cleanAbsolute(path)).absolutePath();
+  LaneFolders &l = laneFolders();
+  std::lock_guard<std::mutex> lock(l.mutex);
+  return std::find(l.folders.begin(), l.folders.end(), folder) != l.folders.end();
+}
+
+}  // namespace
+
+void writeOnLaneIn(const QString &dir) {
+  if (dir.isEmpty()) return;
+  const QString clean = QDir::cleanPath(QDir(dir).absolutePath());
+  LaneFolders &l = laneFolders();
+  std::lock_guard<std::mutex> lock(l.mutex);
+  if (std::find(l.folders.begin(), l.folders.end(), clean) == l.folders.end()) l.folders.push_back(clean);
+}
+
+// The window's thread hands a write of the player's own files to the write lane and waits for it
+// a bounded time: a file or folder that does not answer holds the lane, never the window. Other
+// threads, and the files the user names, write at once.
+static bool writeAtomically(const QString &path, const QByteArray &data, QString *error, const WriteRules &rules) {
+  if (!onWindowThread() || OnWriteLane() || !writtenOnLane(path)) return writeAtomicallyHere(path, data, error, rules);
+  struct Outcome {
+    bool ok = false;
+    QString why;
+    bool givenUp = false;  // guarded by `mutex`
+    std::mutex mutex;
+  };
+  auto out = std::make_shared<Outcome>();
+  const bool ended = RunOnWriteLane([out, path, data, rules] {
+    QString why;
+    const bool ok = writeAtomicallyHere(path, data, &why, rules);
+    std::lock_guard<std::mutex> lock(out->mutex);
+    out->ok = ok;
+    out->why = why;
+    // Its waiter has said that it was not saved: the log tells how it ended.
+    if (out->givenUp)
+      platformLog(ok ? QStringLiteral("%1 answered late: saved").arg(path)
+                     : QStringLiteral("!%1 answered late: not saved: %2").arg(path, why));
+  }, -1);
+  std::lock_guard<std::mutex> lock(out->mutex);
+  if (ended) {
+    if (!out->ok && error) *error = out->why;
+    return out->ok;
+  }
+  out->givenUp = true;
+  const QString why = QStringLiteral("%1 does not answer: not saved in time, the file is left as it was").arg(path);
+  platformLog(QStringLiteral("!") + why);
+  if (error) *error = why;
+  return false;
 }
 
 QString keptWriteOf(const QString &path) {
