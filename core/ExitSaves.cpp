@@ -118,4 +118,4 @@ void TExitSaves::StartWatchAhead() {
   startWatcherLocked(s);
 }
 
-void TExitSaves::LimitSaves() { qx::platform::LimitWriteWaits(Clock::now() + kSavesLimit); }
+void TExitSaves::LimitSaves() { qx::platform::LimitWriteWaits(kSavesBudget); }

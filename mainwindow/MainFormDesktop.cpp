@@ -266,7 +266,7 @@ void TfrMain::FlushPlayHistory(bool wait) {
   if (!desktop_) return;
   if (auto w = desktop_->recorder.Flush(historyEnabled(), historyMinimum())) UpdatePlayHistory(*w);
   // Waited for no longer than a save of the player's files is: the file may not answer.
-  if (wait && !desktop_->historyWriter.Wait(qx::platform::WriteWaitLeft(-1)))
+  if (wait && !qx::platform::WaitForWrite([this](int ms) { return desktop_->historyWriter.Wait(ms); }, -1))
     LogMsgW(QStringLiteral("!The play history does not answer: the plays not written yet wait for it"));
 }
 

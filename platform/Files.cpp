@@ -16,11 +16,15 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 #include <dirent.h>
 #include <fcntl.h>
@@ -293,6 +297,43 @@ void dropKeptWrite(const QString &path) {
 
 }  // namespace
 
+namespace {
+
+// keepFailedWrite for a write the exit gave up (its lane is held): on a thread of its own, since
+// the keeping folder may not answer either, waited for at most what is left of kKeepWaitMs (for
+// all such writes together). The folder it went to; empty when none, or not in time.
+QString keepGivenUpWrite(const QString &path, const QByteArray &data, bool privateFile) {
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kKeepWaitMs{200};
+  static std::mutex budgetMutex;
+  static Clock::duration budget = kKeepWaitMs;
+  std::unique_lock<std::mutex> budgetLock(budgetMutex);
+  if (budget <= Clock::duration::zero()) return QString();
+  struct Kept {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::optional<QString> folder;
+  };
+  auto kept = std::make_shared<Kept>();
+  const Clock::time_point begun = Clock::now();
+  try {
+    std::thread([kept, path, data, privateFile] {
+      const QString folder = keepFailedWrite(path, data, privateFile);
+      std::lock_guard<std::mutex> lock(kept->mutex);
+      kept->folder = folder;
+      kept->ended.notify_all();
+    }).detach();
+  } catch (...) {
+    return QString();  // no thread could be started
+  }
+  std::unique_lock<std::mutex> lock(kept->mutex);
+  kept->ended.wait_until(lock, begun + budget, [&] { return kept->folder.has_value(); });
+  budget -= Clock::now() - begun;
+  return kept->folder.value_or(QString());
+}
+
+}  // namespace
+
 // writeAtomically on the calling thread.
 static bool writeAtomicallyHere(const QString &path, const QByteArray &data, QString *error, const WriteRules &rules) {
   QString why;
@@ -376,8 +417,17 @@ static bool writeAtomically(const QString &path, const QByteArray &data, QString
     return out->ok;
   }
   out->givenUp = true;
-  const QString why = QStringLiteral("%1 does not answer: not saved in time, the file is left as it was").arg(path);
+  QString why = QStringLiteral("%1 does not answer: not saved in time, the file is left as it was").arg(path);
   platformLog(QStringLiteral("!") + why);
+  // At the exit no later save comes: what was not saved is kept for the next start, as a failed
+  // write of the data folder is.
+  if (WriteWaitsLimited() && rules.replace && keepsFailedWritesOf(path) && writesRefusedFor(path).isEmpty()) {
+    const QString folder = keepGivenUpWrite(path, data, rules.privateFile);
+    if (!folder.isEmpty()) {
+      why += QStringLiteral("\nIt is kept in %1 and written back at the next start.").arg(folder);
+      platformLog(QStringLiteral("%1 was not saved in time; kept in %2").arg(path, folder));
+    }
+  }
   if (error) *error = why;
   return false;
 }

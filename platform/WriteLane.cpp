@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
+#include <climits>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -28,7 +30,7 @@ struct Lane {
   bool started = false;
   std::thread::id thread;
   std::optional<Clock::time_point> runningSince;  // the job under way began then
-  std::optional<Clock::time_point> limit;         // no wait past it (the exit's)
+  std::optional<Clock::duration> budget;          // the exit's: what its waits may still take
 };
 
 Lane &lane() {
@@ -69,25 +71,22 @@ bool onWindowThread() {
   return app && QThread::currentThread() == app->thread();
 }
 
-// The end of a wait of at most `waitMs` begun now (nullopt: no end); `behindHeld`: the wait is
-// for a lane job, which the window does not wait for behind one that is held. Called with the
-// lock held.
-std::optional<Clock::time_point> waitEndLocked(const Lane &l, int waitMs, bool behindHeld) {
-  const Clock::time_point now = Clock::now();
-  std::optional<Clock::time_point> end;
-  if (waitMs >= 0) end = now + std::chrono::milliseconds(waitMs);
-  if (l.limit) {
-    // The exit: every save may take what is left of its time, a slow disk's too.
-    if (!end || *l.limit < *end) end = *l.limit;
-    return end;
-  }
-  if (onWindowThread()) {
-    if (behindHeld && l.runningSince && now - *l.runningSince >= std::chrono::milliseconds(kWindowWriteWaitMs))
-      return now;
-    if (!end || now + std::chrono::milliseconds(kWindowWriteWaitMs) < *end)
-      end = now + std::chrono::milliseconds(kWindowWriteWaitMs);
-  }
-  return end;
+// The longest a wait of at most `waitMs` (negative: none) may take now on the calling thread
+// (negative: no limit); `behindHeld`: the wait is for a lane job, which the window does not wait
+// for behind one that is held. Called with the lock held.
+long long allowedMsLocked(const Lane &l, int waitMs, bool behindHeld) {
+  if (!onWindowThread()) return waitMs;
+  const auto cap = [waitMs](long long ms) { return waitMs < 0 ? ms : std::min<long long>(ms, waitMs); };
+  // The exit: its saves together may take what is left of its time, a slow disk's too.
+  if (l.budget) return cap(std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(*l.budget).count()));
+  if (behindHeld && l.runningSince && Clock::now() - *l.runningSince >= std::chrono::milliseconds(kWindowWriteWaitMs))
+    return 0;
+  return cap(kWindowWriteWaitMs);
+}
+
+// The time a wait on the window's thread took goes from the exit's budget. Lock held.
+void spendLocked(Lane &l, Clock::duration took) {
+  if (l.budget && onWindowThread()) *l.budget -= took;
 }
 
 }  // namespace
@@ -111,34 +110,49 @@ bool RunOnWriteLane(std::function<void()> job, int waitMs) {
   }
   Lane &l = lane();
   std::unique_lock<std::mutex> lock(l.m);
-  // The window's wait is counted from before a thread's start: a start held by a library's load
-  // is waited for no longer than the write would be.
-  const std::optional<Clock::time_point> end = waitEndLocked(l, waitMs, true);
+  const Clock::time_point begun = Clock::now();
+  const long long allowed = allowedMsLocked(l, waitMs, true);
   auto done = std::make_shared<bool>(false);
   l.jobs.push_back({std::move(job), done});
   startLocked(l);
   l.queued.notify_one();
-  if (!end) {
-    l.ended.wait(lock, [&] { return *done; });
-    return true;
-  }
-  return l.ended.wait_until(lock, *end, [&] { return *done; });
+  bool ended = true;
+  if (allowed < 0) l.ended.wait(lock, [&] { return *done; });
+  else ended = l.ended.wait_until(lock, begun + std::chrono::milliseconds(allowed), [&] { return *done; });
+  spendLocked(l, Clock::now() - begun);
+  return ended;
 }
 
-void LimitWriteWaits(Clock::time_point deadline) {
+bool WaitForWrite(const std::function<bool(int)> &wait, int waitMs) {
+  Lane &l = lane();
+  long long allowed = 0;
+  {
+    std::lock_guard<std::mutex> lock(l.m);
+    allowed = allowedMsLocked(l, waitMs, false);
+  }
+  const Clock::time_point begun = Clock::now();
+  const bool ended = wait(int(std::min<long long>(allowed, INT_MAX)));
+  std::lock_guard<std::mutex> lock(l.m);
+  spendLocked(l, Clock::now() - begun);
+  return ended;
+}
+
+void LimitWriteWaits(std::chrono::milliseconds total) {
   Lane &l = lane();
   std::lock_guard<std::mutex> lock(l.m);
-  if (!l.limit || deadline < *l.limit) l.limit = deadline;
-  l.ended.notify_all();
+  if (!l.budget) l.budget = total;
+}
+
+bool WriteWaitsLimited() {
+  Lane &l = lane();
+  std::lock_guard<std::mutex> lock(l.m);
+  return l.budget.has_value();
 }
 
 int WriteWaitLeft(int waitMs) {
   Lane &l = lane();
   std::lock_guard<std::mutex> lock(l.m);
-  const std::optional<Clock::time_point> end = waitEndLocked(l, waitMs, false);
-  if (!end) return -1;
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*end - Clock::now()).count();
-  return int(std::max<long long>(0, left));
+  return int(std::min<long long>(allowedMsLocked(l, waitMs, false), INT_MAX));
 }
 
 }  // namespace qx::platform

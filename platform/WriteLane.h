@@ -6,13 +6,14 @@
 // window's thread hands over the bytes already made and waits for the write a bounded time.
 //
 // During play that wait is kWindowWriteWaitMs at most, and none at all while a write handed over
-// earlier is held (it ran longer than that). At the exit no wait goes past the limit the exit
-// sets (LimitWriteWaits), so its saves end in time whatever a file does. A write given up by its
-// waiter still runs when its turn comes; until it has run, its file stays as it was (the saves
-// replace whole files by a rename). The waiter says what was not saved.
+// earlier is held (it ran longer than that). At the exit the waits together take no longer than
+// the exit's budget (LimitWriteWaits), so its saves end in time whatever a file does, while a
+// slow save may use what the others left. A write given up by its waiter still runs when its
+// turn comes; until it has run, its file stays as it was (the saves replace whole files by a
+// rename). The waiter says what was not saved.
 //
 // Process-wide and thread-safe. The lane's thread is never destroyed: it may be held in a call
-// on a file while the process ends.
+// on a file while the process ends. Waits off the window's thread are not bounded here.
 #include <chrono>
 #include <functional>
 
@@ -26,22 +27,28 @@ constexpr int kWindowWriteWaitMs = 300;
 void StartWriteLaneAhead();
 
 // Runs `job` on the lane after the jobs queued before it, and waits for its end at most
-// `waitMs` (negative: without a limit), never past the limit LimitWriteWaits set, and on the
-// window's thread not at all while an earlier job is held. True when it ended within the wait;
-// false when it did not (it still runs in its turn: what it writes must be owned by it, never
-// by the caller's stack). On the lane's own thread `job` runs at once.
+// `waitMs` (negative: without a limit), on the window's thread by the rules above. True when it
+// ended within the wait; false when it did not (it still runs in its turn: what it writes must be
+// owned by it, never by the caller's stack). On the lane's own thread `job` runs at once.
 bool RunOnWriteLane(std::function<void()> job, int waitMs);
+
+// Waits for a write of the player's files that runs elsewhere (a writer's own worker) by the
+// same rules: `wait` is given the longest it may take in ms (negative: no limit) and says whether
+// what it waited for ended. Its result is returned.
+bool WaitForWrite(const std::function<bool(int)> &wait, int waitMs);
 
 // Whether the calling thread is the lane's.
 bool OnWriteLane();
 
-// From now on no wait for the lane (RunOnWriteLane, WriteWaitLeft) lasts past `deadline`: the
-// exit's saves end in time. A later call moves the limit only earlier.
-void LimitWriteWaits(std::chrono::steady_clock::time_point deadline);
+// The exit begins: from now on the window's waits for writes (RunOnWriteLane, WaitForWrite)
+// take together no longer than `total`. A later call keeps the first budget.
+void LimitWriteWaits(std::chrono::milliseconds total);
 
-// The longest a wait of at most `waitMs` (negative: none) may last now on the calling thread, by
-// the rules of RunOnWriteLane: for waits on the player's files that run elsewhere (a writer's
-// own worker). Negative: no limit.
+// Whether the exit's budget is set (LimitWriteWaits): the exit has begun.
+bool WriteWaitsLimited();
+
+// The longest a wait of at most `waitMs` (negative: none) may take now on the calling thread by
+// those rules (negative: no limit); 0 once the exit's budget is spent.
 int WriteWaitLeft(int waitMs);
 
 }  // namespace qx::platform

@@ -37,7 +37,7 @@ TPlayList::~TPlayList() {
   const bool savesEnded = !savePool_ || savePool_->waitForDone(kEndWaitMs);
   // The kept list's writer is waited for no longer than a save is (the exit's limit included);
   // one that a file holds is let go (its jobs hold copies of what they write).
-  if (qxpWriter_ && !qxpWriter_->Wait(qx::platform::WriteWaitLeft(kEndWaitMs))) {
+  if (qxpWriter_ && !qx::platform::WaitForWrite([this](int ms) { return qxpWriter_->Wait(ms); }, kEndWaitMs)) {
     qx::platform::platformLog(QStringLiteral("!The kept list's writer does not answer: the list goes without it"));
     TQxpWriter::Abandon(std::move(qxpWriter_));
   }

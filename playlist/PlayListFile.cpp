@@ -9,7 +9,6 @@
 #include "platform/Files.h"
 #include "platform/PlatformLog.h"
 #include "platform/UserFiles.h"
-#include "platform/WriteLane.h"
 #include "playlist/ForeignLists.h"
 
 #include <QElapsedTimer>
@@ -611,8 +610,8 @@ bool TPlayList::SaveToQXP(const QString &fileName, QString *errorOut) {
     // The text is made on the worker, and only where the file does not hold this list already
     // (a million entries took seconds at the exit).
     std::shared_ptr<const QxpSnapshot> snap = std::move(job->snap);
-    r = qxpWriter_->WriteWithin(fileName, [snap] { return qxpBytes(*snap); }, print,
-                                qx::platform::WriteWaitLeft(-1), &error, [](const QString &line) { qx::platform::platformLog(line); });
+    r = qxpWriter_->WriteWithin(fileName, [snap] { return qxpBytes(*snap); }, print, &error,
+                                [](const QString &line) { qx::platform::platformLog(line); });
   }
   if (r == TQxpWriter::Result::ChangedElsewhere) {
     r = TQxpWriter::Result::Failed;

@@ -1,6 +1,7 @@
 #include "playlist/QxpWriter.h"
 
 #include "platform/Files.h"
+#include "platform/WriteLane.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -180,7 +181,7 @@ void TQxpWriter::queue(Job job) {
 }
 
 TQxpWriter::Result TQxpWriter::WriteWithin(const QString &path, std::function<QByteArray()> make, quint64 print,
-                                           int waitMs, QString *error, std::function<void(const QString &)> late) {
+                                           QString *error, std::function<void(const QString &)> late) {
   struct Outcome {
     QMutex mutex;
     QWaitCondition ended;
@@ -200,9 +201,12 @@ TQxpWriter::Result TQxpWriter::WriteWithin(const QString &path, std::function<QB
   };
   queue(Job{path, std::move(make), {}, [print] { return print; }, std::move(here)});
   QMutexLocker lock(&out->mutex);
-  QDeadlineTimer deadline(waitMs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(waitMs));
-  while (!out->result)
-    if (!out->ended.wait(&out->mutex, deadline)) break;
+  qx::platform::WaitForWrite([&out](int waitMs) {
+    QDeadlineTimer deadline(waitMs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(waitMs));
+    while (!out->result)
+      if (!out->ended.wait(&out->mutex, deadline)) break;
+    return out->result.has_value();
+  }, -1);
   if (!out->result) {
     out->givenUp = true;
     if (error) *error = QStringLiteral("%1 does not answer: not saved in time, the file is left as it was").arg(path);

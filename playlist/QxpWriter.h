@@ -49,12 +49,13 @@ class TQxpWriter {
   // made of: when the file holds that list, `make` is never called.
   void WriteLater(const QString &path, std::function<QByteArray()> make, Done done,
                   std::function<quint64()> print = {});
-  // WriteLater, with the caller waiting for the result at most `waitMs` (negative: without a
-  // limit): NotAnswering when the write did not end in time (a file or folder that does not
-  // answer holds the worker, never the caller; the write still runs in its turn and its result
-  // is then only logged through `late`). The caller's thread makes no call on the file.
-  Result WriteWithin(const QString &path, std::function<QByteArray()> make, quint64 print, int waitMs,
-                     QString *error, std::function<void(const QString &)> late = {});
+  // WriteLater, with the caller waiting for the result as long as a write of the player's files
+  // is waited for (WriteLane.h: WaitForWrite): NotAnswering when it did not end in time (a file
+  // or folder that does not answer holds the worker, never the caller; the write still runs in
+  // its turn and its result is then only told to `late`, on the worker). The caller's thread
+  // makes no call on the file.
+  Result WriteWithin(const QString &path, std::function<QByteArray()> make, quint64 print, QString *error,
+                     std::function<void(const QString &)> late = {});
   // Returns once the queued writes are done, or after `waitMs` (negative: no limit): false then.
   bool Wait(int waitMs = -1);
   // Lets go of the writer whose worker is still held (its wait gave up): nothing it reports
