@@ -968,15 +968,16 @@ struct RegistryStore::Data {
   // even that fails, lost) and the user is told. A save under way on another thread (the
   // GUI thread's saves run on the long-job pool) is waited for to its end: it holds changes
   // made before the exit, and its wait for the lock is short.
-  // `toTell` (when given) takes the message for the user instead of showing it here.
-  bool flushAtExit(QStringList *toTell = nullptr) {
+  // `toTell` (when given) takes the message for the user instead of showing it here; the lock
+  // held elsewhere is waited for at most `lockWaitMs`.
+  bool flushAtExit(QStringList *toTell = nullptr, int lockWaitMs = kExitLockWaitMs) {
     {
       QMutexLocker lock(&mutex);
       exitTried = true;
       while (flushing) flushEnded.wait(&mutex);
       if (pending.isEmpty() && !replayDue) return true;
     }
-    flush(kExitLockWaitMs);
+    flush(lockWaitMs);
     QMutexLocker lock(&mutex);
     while (flushing) flushEnded.wait(&mutex);
     // Changes kept by ended programs that could not be applied stay kept for the next start.
@@ -1064,9 +1065,14 @@ bool RegistryStore::flushAtExit() {
     QStringList toTell;
   };
   auto out = std::make_shared<Outcome>();
-  const bool ended = RunOnWriteLane([out] {
+  // Another process's lock is waited for no longer than leaves the exit's saves time to keep the
+  // changes beside the store instead.
+  constexpr int kKeepTimeMs = 150;
+  const int left = WriteWaitLeft(-1);
+  const int lockWaitMs = left < 0 ? kExitLockWaitMs : std::clamp(left - kKeepTimeMs, 0, kExitLockWaitMs);
+  const bool ended = RunOnWriteLane([out, lockWaitMs] {
     for (Root r : {Root::CurrentUser, Root::LocalMachine})
-      if (!instance(r).d->flushAtExit(&out->toTell)) out->all = false;
+      if (!instance(r).d->flushAtExit(&out->toTell, lockWaitMs)) out->all = false;
   }, -1);
   if (ended) {
     for (const QString &text : std::as_const(out->toTell)) tellUser(text, true);
