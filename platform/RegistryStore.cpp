@@ -1067,7 +1067,7 @@ bool RegistryStore::flushAtExit() {
   auto out = std::make_shared<Outcome>();
   // Another process's lock is waited for no longer than leaves the exit's saves time to keep the
   // changes beside the store instead.
-  constexpr int kKeepTimeMs = 150;
+  constexpr int kKeepTimeMs = 300;
   const int left = WriteWaitLeft(-1);
   const int lockWaitMs = left < 0 ? kExitLockWaitMs : std::clamp(left - kKeepTimeMs, 0, kExitLockWaitMs);
   const bool ended = RunOnWriteLane([out, lockWaitMs] {
