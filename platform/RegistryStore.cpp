@@ -1059,7 +1059,10 @@ void RegistryStore::setMessageCaption(const QString &caption) {
 
 bool RegistryStore::flushAtExit() {
   // On the write lane, waited for a bounded time: a settings file or folder that does not answer
-  // (or a save of its own held by one) holds the lane, never the exit.
+  // (or a save of its own held by one) holds the lane, never the exit. Once given up, a later
+  // call (the exit's last) queues nothing more behind it.
+  static std::atomic<bool> givenUp{false};
+  if (givenUp) return false;
   struct Outcome {
     bool all = true;
     QStringList toTell;
@@ -1078,6 +1081,7 @@ bool RegistryStore::flushAtExit() {
     for (const QString &text : std::as_const(out->toTell)) tellUser(text, true);
     return out->all;
   }
+  givenUp = true;
   platformLog(QStringLiteral("!Registry: %1 does not answer: the changes not saved yet are not saved in time, the "
                              "file is left as it was").arg(instance(Root::CurrentUser).d->path()));
   return false;
