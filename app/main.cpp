@@ -13,6 +13,7 @@
 #include "playback/RendererPreload.h"
 #include "platform/MediaReadPool.h"
 #include "platform/MessageBus.h"
+#include "platform/WriteLane.h"
 #include "playlist/FolderWalk.h"
 
 #include <QEvent>
@@ -65,6 +66,7 @@ extern "C" __attribute__((visibility("default"))) int QXPlayerMain(int argc, cha
   // Before the renderer's load holds the loader's lock: a thread's start can wait for it.
   qx::platform::StartMediaReadThreadsAhead();
   TExitSaves::StartWatchAhead();
+  qx::platform::StartWriteLaneAhead();
   ListCommandLineFoldersAhead(QCoreApplication::arguments());
   TAppProxy::StartChannelThreadAhead();
   // The renderer library loads and starts on a worker while the rest starts up.
@@ -100,6 +102,7 @@ extern "C" __attribute__((visibility("default"))) int QXPlayerMain(int argc, cha
   app.Run();
 
   AppClosing = true;
+  TExitSaves::LimitSaves();
   // The process ends soon after the exit's saves, whatever waits then on a file or on a thread
   // that a file holds (the list's jobs, the media reads, an engine stuck in an open): it ends
   // with _exit, which lets go of the channel's socket and the bus name with the process.

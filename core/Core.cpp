@@ -17,6 +17,7 @@
 #include "platform/RegistryStore.h"
 #include "platform/SpareThreads.h"
 #include "platform/UserFiles.h"
+#include "platform/WriteLane.h"
 
 #include <QApplication>
 #include <QFile>
@@ -134,6 +135,7 @@ void TCore::LoadPrefs() {
   // Files of the data folder that an earlier run could not save were kept: written back before
   // anything reads them.
   qx::platform::keepFailedWritesIn(hooks.dataDir);
+  qx::platform::writeOnLaneIn(hooks.dataDir);
   for (const QString &line : qx::platform::restoreKeptWrites()) LogMsgW(QStringLiteral(" Core.LoadPrefs: ") + line);
   ::LoadPrefs(*Prefs, hooks.dataDir, hooks);
 }
@@ -631,6 +633,7 @@ void TCore::HideGUI() {
 // AppExit / TimerTick
 
 void TCore::AppExit() {
+  TExitSaves::LimitSaves();
   if (PlayList) PlayList->PrepareToClose();
   if (frMain) frMain->UpdatePlayHistoryOnExit();
   if (Prefs && S::Playlist_EraseOnExit.get(Prefs) && PlayList) PlayList->Clear();
@@ -678,6 +681,7 @@ void TCore::StoreStateOnExit() {
 
 void TCore::FreeModules(bool processEnds) {
   LogMsg("+Core.FreeModules");
+  if (processEnds) TExitSaves::LimitSaves();
   {
     // The exit's saves: the process's end (TExitSaves::EndExitAfterSaves) waits for them, and for
     // nothing after them.
@@ -792,6 +796,12 @@ void TCore::freeModulesSaving(bool processEnds) {
 
   // The files that could not be saved on the way out, told together; the window is gone.
   storingOnExit_ = false;
+  // A save given up at the exit's limit was logged; no box holds the exit past it.
+  if (!saveFailuresPending_.isEmpty() && qx::platform::WriteWaitLeft(-1) == 0) {
+    LogMsgW(QStringLiteral("!Core.FreeModules: the exit's time is up, not shown: ") +
+            saveFailuresPending_.join(QStringLiteral(" | ")));
+    saveFailuresPending_.clear();
+  }
   if (!saveFailuresPending_.isEmpty()) {
     qx::platform::dialogs().message(nullptr, saveFailuresPending_.join(QStringLiteral("\n\n")),
                                     QStringLiteral("Velvane"), qx::platform::DialogIcon::Warning,

@@ -32,6 +32,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class OSDServices;
 class QTimer;
@@ -225,6 +226,14 @@ class TCore {
   void StoreStateOnExit();
 
   QString programPath_;
+  // The data folder as GetDataDir last found it for these inputs: found again only when they
+  // change, since each look touches the folder (which may be a share that stopped answering
+  // since) and the window's thread asks at every save.
+  struct DataDirSeen {
+    bool hasPrefs = false, prefsPortable = false, isAdmin = false;
+    QString dir;
+  };
+  std::optional<DataDirSeen> dataDirSeen_;
   QStringList arguments_;
   QFuture<QStringList> recentPathsLoading_;
   QStringList recentPaths_;

@@ -108,6 +108,12 @@ QString TCore::GetDataDir(bool useChoice, bool portableChoice) {
   in.hasPrefs = Prefs && Prefs->IsUsable();
   in.prefsPortable = in.hasPrefs && S::App_Portable.get(Prefs);
   in.isAdmin = SysHelper ? SysHelper->IsAdmin() : qx::platform::isAdministrator();
+  const auto same = [&in](const DataDirSeen &seen) {
+    return seen.hasPrefs == in.hasPrefs && seen.prefsPortable == in.prefsPortable && seen.isAdmin == in.isAdmin;
+  };
+  // A choice asked for (the portable switch) may move the folder: found again after it.
+  if (useChoice) dataDirSeen_.reset();
+  else if (dataDirSeen_ && same(*dataDirSeen_)) return dataDirSeen_->dir;
   in.probeWritable = [](const QString &folder) {
     QFile probe(folder + QStringLiteral("/QX.temp"));
     if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
@@ -115,7 +121,9 @@ QString TCore::GetDataDir(bool useChoice, bool portableChoice) {
     probe.remove();
     return true;
   };
-  return ResolveDataDir(in);
+  const QString dir = ResolveDataDir(in);
+  if (!useChoice) dataDirSeen_ = DataDirSeen{in.hasPrefs, in.prefsPortable, in.isAdmin, dir};
+  return dir;
 }
 
 void TCore::SavePlayList() {

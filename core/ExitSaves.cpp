@@ -1,6 +1,7 @@
 #include "core/ExitSaves.h"
 
 #include "core/SessionLog.h"
+#include "platform/WriteLane.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -116,3 +117,5 @@ void TExitSaves::StartWatchAhead() {
   std::lock_guard<std::mutex> lock(s.m);
   startWatcherLocked(s);
 }
+
+void TExitSaves::LimitSaves() { qx::platform::LimitWriteWaits(kSavesBudget); }

@@ -1,8 +1,9 @@
 #pragma once
 // The saves of the player's exit (per-file settings, kept list, settings, history, the settings
 // store) and the watchdog that ends a process whose exit does not end: the watchdog never ends
-// the process while those saves run, and counts its delay again from their end, so a slow save
-// is never cut and a process held by something else after the saves still ends.
+// the process while those saves run, and counts its delay again from their end, so a process
+// held by something else after the saves still ends. The saves themselves are bounded: each
+// waits for its write within the budget LimitSaves sets at the exit's start.
 // Process-wide and thread-safe: the exit saves on the GUI thread, the watchdog waits on a thread
 // of its own.
 #include <chrono>
@@ -35,6 +36,13 @@ class TExitSaves {
   // Starts the thread that serves the watchdogs now: a thread's start waits while a library loads
   // (the renderer's load at the start), and an exit asked for then must not wait for it.
   static void StartWatchAhead();
+
+  // The exit begins: from now on the waits of its saves for their writes (the write lane's,
+  // WriteLane.h) take together no longer than kSavesBudget, so the exit ends in time whatever a
+  // file does; a save given up then leaves its file as it was and is logged. A later call keeps
+  // the first budget.
+  static constexpr std::chrono::milliseconds kSavesBudget{550};
+  static void LimitSaves();
 
   // When a watchdog started at `armed` ends the process: never while saves run (`saving`);
   // else `delay` after `armed` or after the end of the last saves (`savesEnded`), the later.

@@ -19,7 +19,7 @@ void TPlayHistoryWriter::Add(Play play) {
   pool_.start([this] { drain(); });
 }
 
-void TPlayHistoryWriter::Wait() { pool_.waitForDone(); }
+bool TPlayHistoryWriter::Wait(int waitMs) { return pool_.waitForDone(waitMs); }
 
 void TPlayHistoryWriter::SetPath(const QString &historyPath) {
   QMutexLocker lock(&mutex_);

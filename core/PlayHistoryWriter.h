@@ -28,8 +28,9 @@ class TPlayHistoryWriter {
   TPlayHistoryWriter &operator=(const TPlayHistoryWriter &) = delete;
 
   void Add(Play play);
-  // Returns once every play asked for is in the file (or its update failed).
-  void Wait();
+  // Returns once every play asked for is in the file (or its update failed): true; false when
+  // that did not come within `waitMs` (negative: no limit): the plays are written in their turn.
+  bool Wait(int waitMs = -1);
   // The file of the plays asked for from now on (the data folder moved while the player runs).
   void SetPath(const QString &historyPath);
 

@@ -21,6 +21,7 @@
 #include "core/ModelManager.h"
 #include "platform/Dialogs.h"
 #include "platform/SpareThreads.h"
+#include "platform/WriteLane.h"
 #include "mainwindow/ShutdownForm.h"
 #include "playback/DirectShowHelper.h"
 #include "playback/Player.h"
@@ -264,7 +265,9 @@ void TfrMain::UpdatePlayHistory(const THistoryWrite &w) {
 void TfrMain::FlushPlayHistory(bool wait) {
   if (!desktop_) return;
   if (auto w = desktop_->recorder.Flush(historyEnabled(), historyMinimum())) UpdatePlayHistory(*w);
-  if (wait) desktop_->historyWriter.Wait();
+  // Waited for no longer than a save of the player's files is: the file may not answer.
+  if (wait && !qx::platform::WaitForWrite([this](int ms) { return desktop_->historyWriter.Wait(ms); }, -1))
+    LogMsgW(QStringLiteral("!The play history does not answer: the plays not written yet wait for it"));
 }
 
 void TfrMain::UpdatePlayHistoryOnExit() {

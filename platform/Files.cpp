@@ -1,7 +1,9 @@
 #include "platform/Files.h"
 #include "platform/PlatformLog.h"
 #include "platform/RegularFd.h"
+#include "platform/WriteLane.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -10,14 +12,19 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <QThread>
 #include <QtEndian>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 #include <dirent.h>
 #include <fcntl.h>
@@ -290,7 +297,45 @@ void dropKeptWrite(const QString &path) {
 
 }  // namespace
 
-static bool writeAtomically(const QString &path, const QByteArray &data, QString *error, const WriteRules &rules) {
+namespace {
+
+// keepFailedWrite for a write the exit gave up (its lane is held): on a thread of its own, since
+// the keeping folder may not answer either, waited for at most what is left of kKeepWaitMs (for
+// all such writes together). The folder it went to; empty when none, or not in time.
+QString keepGivenUpWrite(const QString &path, const QByteArray &data, bool privateFile) {
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kKeepWaitMs{200};
+  static std::mutex budgetMutex;
+  static Clock::duration budget = kKeepWaitMs;
+  std::unique_lock<std::mutex> budgetLock(budgetMutex);
+  if (budget <= Clock::duration::zero()) return QString();
+  struct Kept {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::optional<QString> folder;
+  };
+  auto kept = std::make_shared<Kept>();
+  const Clock::time_point begun = Clock::now();
+  try {
+    std::thread([kept, path, data, privateFile] {
+      const QString folder = keepFailedWrite(path, data, privateFile);
+      std::lock_guard<std::mutex> lock(kept->mutex);
+      kept->folder = folder;
+      kept->ended.notify_all();
+    }).detach();
+  } catch (...) {
+    return QString();  // no thread could be started
+  }
+  std::unique_lock<std::mutex> lock(kept->mutex);
+  kept->ended.wait_until(lock, begun + budget, [&] { return kept->folder.has_value(); });
+  budget -= Clock::now() - begun;
+  return kept->folder.value_or(QString());
+}
+
+}  // namespace
+
+// writeAtomically on the calling thread.
+static bool writeAtomicallyHere(const QString &path, const QByteArray &data, QString *error, const WriteRules &rules) {
   QString why;
   const bool ok = writeAtomicallyOnce(path, data, &why, rules);
   const bool kept = rules.replace && !path.isEmpty() && keepsFailedWritesOf(path) && writesRefusedFor(path).isEmpty();
@@ -306,6 +351,85 @@ static bool writeAtomically(const QString &path, const QByteArray &data, QString
   }
   if (!ok && error) *error = why;
   return ok;
+}
+
+namespace {
+
+bool onWindowThread() {
+  const QCoreApplication *app = QCoreApplication::instance();
+  return app && QThread::currentThread() == app->thread();
+}
+
+struct LaneFolders {
+  std::mutex mutex;
+  std::vector<QString> folders;  // clean, absolute
+};
+LaneFolders &laneFolders() {
+  static LaneFolders l;
+  return l;
+}
+
+// Whether `path` is a file of a folder of the player's own files (writeOnLaneIn).
+bool writtenOnLane(const QString &path) {
+  if (path.isEmpty()) return false;
+  const QString folder = QFileInfo(cleanAbsolute(path)).absolutePath();
+  LaneFolders &l = laneFolders();
+  std::lock_guard<std::mutex> lock(l.mutex);
+  return std::find(l.folders.begin(), l.folders.end(), folder) != l.folders.end();
+}
+
+}  // namespace
+
+void writeOnLaneIn(const QString &dir) {
+  if (dir.isEmpty()) return;
+  const QString clean = QDir::cleanPath(QDir(dir).absolutePath());
+  LaneFolders &l = laneFolders();
+  std::lock_guard<std::mutex> lock(l.mutex);
+  if (std::find(l.folders.begin(), l.folders.end(), clean) == l.folders.end()) l.folders.push_back(clean);
+}
+
+// The window's thread hands a write of the player's own files to the write lane and waits for it
+// a bounded time: a file or folder that does not answer holds the lane, never the window. Other
+// threads, and the files the user names, write at once.
+static bool writeAtomically(const QString &path, const QByteArray &data, QString *error, const WriteRules &rules) {
+  if (!onWindowThread() || OnWriteLane() || !writtenOnLane(path)) return writeAtomicallyHere(path, data, error, rules);
+  struct Outcome {
+    bool ok = false;
+    QString why;
+    bool givenUp = false;  // guarded by `mutex`
+    std::mutex mutex;
+  };
+  auto out = std::make_shared<Outcome>();
+  const bool ended = RunOnWriteLane([out, path, data, rules] {
+    QString why;
+    const bool ok = writeAtomicallyHere(path, data, &why, rules);
+    std::lock_guard<std::mutex> lock(out->mutex);
+    out->ok = ok;
+    out->why = why;
+    // Its waiter has said that it was not saved: the log tells how it ended.
+    if (out->givenUp)
+      platformLog(ok ? QStringLiteral("%1 answered late: saved").arg(path)
+                     : QStringLiteral("!%1 answered late: not saved: %2").arg(path, why));
+  }, -1);
+  std::lock_guard<std::mutex> lock(out->mutex);
+  if (ended) {
+    if (!out->ok && error) *error = out->why;
+    return out->ok;
+  }
+  out->givenUp = true;
+  QString why = QStringLiteral("%1 does not answer: not saved in time, the file is left as it was").arg(path);
+  platformLog(QStringLiteral("!") + why);
+  // At the exit no later save comes: what was not saved is kept for the next start, as a failed
+  // write of the data folder is.
+  if (WriteWaitsLimited() && rules.replace && keepsFailedWritesOf(path) && writesRefusedFor(path).isEmpty()) {
+    const QString folder = keepGivenUpWrite(path, data, rules.privateFile);
+    if (!folder.isEmpty()) {
+      why += QStringLiteral("\nIt is kept in %1 and written back at the next start.").arg(folder);
+      platformLog(QStringLiteral("%1 was not saved in time; kept in %2").arg(path, folder));
+    }
+  }
+  if (error) *error = why;
+  return false;
 }
 
 QString keptWriteOf(const QString &path) {

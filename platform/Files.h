@@ -46,6 +46,13 @@ bool writePrivateFileAtomically(const QString &path, const QByteArray &data, QSt
 // entry (a file, a link, even a dangling one) has the name `path`, so no file is ever replaced.
 bool writeNewFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr);
 
+// The files of the folder `dir` are the player's own (its data folder, the settings store's):
+// a write of one of them (writeFileAtomically and its kinds) asked for on the window's thread
+// runs on the write lane (WriteLane.h), waited for a bounded time; false, with the reason "does
+// not answer", when it did not end within that wait (the file stays as it was until the write
+// runs, which the log tells). Writes asked for on other threads run on their thread.
+void writeOnLaneIn(const QString &dir);
+
 // Failed writes (of writeFileAtomically and its kinds that replace) of the files in `dir` (the
 // data folder) are kept: the bytes go to the user's cache folder ("Velvane/unsaved", else
 // "Velvane-unsaved" in the runtime folder), the error text says where, and a later write of the

@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 #include "platform/SpareThreads.h"
 #include "platform/UserFiles.h"
+#include "platform/WriteLane.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -30,6 +31,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -966,14 +968,16 @@ struct RegistryStore::Data {
   // even that fails, lost) and the user is told. A save under way on another thread (the
   // GUI thread's saves run on the long-job pool) is waited for to its end: it holds changes
   // made before the exit, and its wait for the lock is short.
-  bool flushAtExit() {
+  // `toTell` (when given) takes the message for the user instead of showing it here; the lock
+  // held elsewhere is waited for at most `lockWaitMs`.
+  bool flushAtExit(QStringList *toTell = nullptr, int lockWaitMs = kExitLockWaitMs) {
     {
       QMutexLocker lock(&mutex);
       exitTried = true;
       while (flushing) flushEnded.wait(&mutex);
       if (pending.isEmpty() && !replayDue) return true;
     }
-    flush(kExitLockWaitMs);
+    flush(lockWaitMs);
     QMutexLocker lock(&mutex);
     while (flushing) flushEnded.wait(&mutex);
     // Changes kept by ended programs that could not be applied stay kept for the next start.
@@ -1005,7 +1009,8 @@ struct RegistryStore::Data {
                  .arg(file, holder, error);
     }
     lock.unlock();
-    tellUser(text, true);
+    if (toTell) *toTell << text;
+    else tellUser(text, true);
     return false;
   }
 
@@ -1053,10 +1058,33 @@ void RegistryStore::setMessageCaption(const QString &caption) {
 }
 
 bool RegistryStore::flushAtExit() {
-  bool all = true;
-  for (Root r : {Root::CurrentUser, Root::LocalMachine})
-    if (!instance(r).d->flushAtExit()) all = false;
-  return all;
+  // On the write lane, waited for a bounded time: a settings file or folder that does not answer
+  // (or a save of its own held by one) holds the lane, never the exit. Once given up, a later
+  // call (the exit's last) queues nothing more behind it.
+  static std::atomic<bool> givenUp{false};
+  if (givenUp) return false;
+  struct Outcome {
+    bool all = true;
+    QStringList toTell;
+  };
+  auto out = std::make_shared<Outcome>();
+  // Another process's lock is waited for no longer than leaves the exit's saves time to keep the
+  // changes beside the store instead.
+  constexpr int kKeepTimeMs = 300;
+  const int left = WriteWaitLeft(-1);
+  const int lockWaitMs = left < 0 ? kExitLockWaitMs : std::clamp(left - kKeepTimeMs, 0, kExitLockWaitMs);
+  const bool ended = RunOnWriteLane([out, lockWaitMs] {
+    for (Root r : {Root::CurrentUser, Root::LocalMachine})
+      if (!instance(r).d->flushAtExit(&out->toTell, lockWaitMs)) out->all = false;
+  }, -1);
+  if (ended) {
+    for (const QString &text : std::as_const(out->toTell)) tellUser(text, true);
+    return out->all;
+  }
+  givenUp = true;
+  platformLog(QStringLiteral("!Registry: %1 does not answer: the changes not saved yet are not saved in time, the "
+                             "file is left as it was").arg(instance(Root::CurrentUser).d->path()));
+  return false;
 }
 
 void RegistryStore::takeLeftoverKeptChanges() {

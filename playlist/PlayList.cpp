@@ -5,6 +5,8 @@
 #include "core/XMLPrefs.h"
 #include "platform/Files.h"
 #include "platform/MediaReadPool.h"
+#include "platform/PlatformLog.h"
+#include "platform/WriteLane.h"
 #include "playlist/NameMatch.h"
 
 #include <QDir>
@@ -22,6 +24,9 @@ TPlayList::TPlayList(PlaylistHost &host, PlaylistPlayer *player) : host_(host), 
 }
 
 TPlayList::~TPlayList() {
+  // The host may be gone already (a class made of the list and its host frees the host first):
+  // lines go to the platform's log.
+  //
   // The workers of the list jobs are told to stop and waited for before what they report to goes;
   // the user's saves are written whole. A worker that a file holds beyond the wait (a save to a
   // share that stopped answering) is left running: its pool and the object it reports to are let
@@ -30,8 +35,14 @@ TPlayList::~TPlayList() {
   missingJob_.reset();
   const bool jobsEnded = !jobPool_ || jobPool_->waitForDone(kEndWaitMs);
   const bool savesEnded = !savePool_ || savePool_->waitForDone(kEndWaitMs);
+  // The kept list's writer is waited for no longer than a save is (the exit's limit included);
+  // one that a file holds is let go (its jobs hold copies of what they write).
+  if (qxpWriter_ && !qx::platform::WaitForWrite([this](int ms) { return qxpWriter_->Wait(ms); }, kEndWaitMs)) {
+    qx::platform::platformLog(QStringLiteral("!The kept list's writer does not answer: the list goes without it"));
+    TQxpWriter::Abandon(std::move(qxpWriter_));
+  }
   if (!jobsEnded || !savesEnded) {
-    host_.Log(QStringLiteral("!The playlist's workers did not end: the list goes without them"));
+    qx::platform::platformLog(QStringLiteral("!The playlist's workers did not end: the list goes without them"));
     if (!jobsEnded) (void)jobPool_.release();
     if (!savesEnded) (void)savePool_.release();
     if (context_) {

@@ -7,6 +7,7 @@
 #include "core/SystemHelper.h"
 #include "core/XMLPrefs.h"
 #include "platform/Files.h"
+#include "platform/PlatformLog.h"
 #include "platform/UserFiles.h"
 #include "playlist/ForeignLists.h"
 
@@ -598,24 +599,26 @@ bool TPlayList::SaveToQXP(const QString &fileName, QString *errorOut) {
   // Another copy wrote the file while this one ran: what it added is taken in first, not written
   // over (the writer writes only while the file is as this list last saw it). A copy that keeps
   // writing gets a few turns.
+  // The file calls are the writer's worker's, waited for a bounded time (the window's thread
+  // and the exit never wait on the data folder longer than the write lane allows).
   for (int turn = 0; turn < 5 && r == TQxpWriter::Result::ChangedElsewhere; ++turn) {
-    if (qxpWriter_->ChangedElsewhere(fileName)) takeEntriesOfOtherCopy(fileName);
-    // A list the file holds already, as it was read or last written, is not made into text
-    // again (a million entries took seconds at the exit).
+    if (turn > 0) takeEntriesOfOtherCopy(fileName);
     const QxpSnapshotJobPtr job = startQxpSnapshot(fileName);
     finishQxpSnapshot(*job);
     const quint64 print = listPrint(job->snap->erase, job->snap->marked);
-    r = TQxpWriter::Result::Unchanged;
-    if (!qxpWriter_->Holds(fileName, print)) {
-      if (!job->snap->erase) takeQxpRows(*job, -1);
-      r = qxpWriter_->Write(fileName, qxpBytes(*job->snap), &error, print);
-    }
+    if (!job->snap->erase) takeQxpRows(*job, -1);
+    // The text is made on the worker, and only where the file does not hold this list already
+    // (a million entries took seconds at the exit).
+    std::shared_ptr<const QxpSnapshot> snap = std::move(job->snap);
+    r = qxpWriter_->WriteWithin(fileName, [snap] { return qxpBytes(*snap); }, print, &error,
+                                [](const QString &line) { qx::platform::platformLog(line); });
   }
   if (r == TQxpWriter::Result::ChangedElsewhere) {
     r = TQxpWriter::Result::Failed;
     error = QStringLiteral("another copy of the player keeps writing it");
   }
   if (r == TQxpWriter::Result::Unchanged) host_.Log(QStringLiteral(" ") + QLatin1String(kUnchangedText));
+  if (r == TQxpWriter::Result::NotAnswering) r = TQxpWriter::Result::Failed;
   if (r == TQxpWriter::Result::Failed) {
     host_.Log(QStringLiteral(" Unable to write the playlist: ") + error);
     if (errorOut) *errorOut = error;

@@ -1,6 +1,7 @@
 #include "playlist/QxpWriter.h"
 
 #include "platform/Files.h"
+#include "platform/WriteLane.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -9,6 +10,8 @@
 #include <QHash>
 #include <QMetaObject>
 #include <QObject>
+#include <QWaitCondition>
+#include <QDeadlineTimer>
 
 #include <algorithm>
 
@@ -164,12 +167,59 @@ void TQxpWriter::report(const Done &done, Result r, const QString &error) {
 
 void TQxpWriter::WriteLater(const QString &path, std::function<QByteArray()> make, Done done,
                             std::function<quint64()> print) {
+  queue(Job{path, std::move(make), std::move(done), std::move(print), {}});
+}
+
+void TQxpWriter::queue(Job job) {
   QMutexLocker lock(&queueMutex_);
-  if (waiting_) report(waiting_->done, Result::Superseded, QString());
-  waiting_ = Job{path, std::move(make), std::move(done), std::move(print)};
+  if (waiting_ && waiting_->here) waiting_->here(Result::Superseded, QString());
+  else if (waiting_) report(waiting_->done, Result::Superseded, QString());
+  waiting_ = std::move(job);
   if (draining_) return;
   draining_ = true;
   pool_.start([this] { drain(); });
+}
+
+TQxpWriter::Result TQxpWriter::WriteWithin(const QString &path, std::function<QByteArray()> make, quint64 print,
+                                           QString *error, std::function<void(const QString &)> late) {
+  struct Outcome {
+    QMutex mutex;
+    QWaitCondition ended;
+    std::optional<Result> result;
+    QString error;
+    bool givenUp = false;
+  };
+  auto out = std::make_shared<Outcome>();
+  auto here = [out, path, late = std::move(late)](Result r, const QString &why) {
+    QMutexLocker lock(&out->mutex);
+    out->result = r;
+    out->error = why;
+    out->ended.wakeAll();
+    if (out->givenUp && late && r != Result::Superseded)
+      late(r == Result::Failed ? QStringLiteral("!%1 answered late: not saved: %2").arg(path, why)
+                               : QStringLiteral("%1 answered late: saved").arg(path));
+  };
+  queue(Job{path, std::move(make), {}, [print] { return print; }, std::move(here)});
+  QMutexLocker lock(&out->mutex);
+  qx::platform::WaitForWrite([&out](int waitMs) {
+    QDeadlineTimer deadline(waitMs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(waitMs));
+    while (!out->result)
+      if (!out->ended.wait(&out->mutex, deadline)) break;
+    return out->result.has_value();
+  }, -1);
+  if (!out->result) {
+    out->givenUp = true;
+    if (error) *error = QStringLiteral("%1 does not answer: not saved in time, the file is left as it was").arg(path);
+    return Result::NotAnswering;
+  }
+  if (error) *error = out->error;
+  return *out->result;
+}
+
+void TQxpWriter::Abandon(std::unique_ptr<TQxpWriter> writer) {
+  if (!writer) return;
+  writer->receiver_->moveToThread(nullptr);
+  (void)writer.release();
 }
 
 // Runs on the worker: the waiting write, and any that came meanwhile, until none waits.
@@ -192,11 +242,12 @@ void TQxpWriter::drain() {
       held = holds(job->path, print);
     }
     const Result r = held ? Result::Unchanged : write(job->path, job->make(), &error, print);
-    report(job->done, r, error);
+    if (job->here) job->here(r, error);
+    else report(job->done, r, error);
   }
 }
 
-void TQxpWriter::Wait() { pool_.waitForDone(); }
+bool TQxpWriter::Wait(int waitMs) { return pool_.waitForDone(waitMs); }
 
 TQxpWriter::Result TQxpWriter::write(const QString &path, const QByteArray &bytes, QString *error, quint64 print) {
   QMutexLocker lock(&mutex_);

@@ -8,7 +8,8 @@
 // holds the bytes it held then. Whether it does is told by a hash of its bytes, read again
 // (a list rewritten behind the player's back with the same size and time is told apart;
 // 256 MiB are read and hashed in well under a second). Owned by the playlist, made and
-// destroyed on the GUI thread; destroying it waits for the writes still queued.
+// destroyed on the GUI thread; destroying it waits for the writes still queued (a writer whose
+// worker a file holds is let go with Abandon instead).
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QMutex>
@@ -28,7 +29,8 @@ class TQxpWriter {
   // ChangedElsewhere: another writer (a copy of the player beside this one) replaced the file
   // since this writer last wrote or read it (ChangedElsewhere below): nothing was written; the
   // owner takes that file's entries (Seen) and writes again, so neither copy's entries are lost.
-  enum class Result { Written, Unchanged, Failed, Superseded, ChangedElsewhere };
+  // NotAnswering: WriteWithin's wait ended first; the write is still made in its turn.
+  enum class Result { Written, Unchanged, Failed, Superseded, ChangedElsewhere, NotAnswering };
   using Done = std::function<void(Result, const QString &)>;
 
   TQxpWriter();
@@ -47,8 +49,18 @@ class TQxpWriter {
   // made of: when the file holds that list, `make` is never called.
   void WriteLater(const QString &path, std::function<QByteArray()> make, Done done,
                   std::function<quint64()> print = {});
-  // Returns once the queued writes are done.
-  void Wait();
+  // WriteLater, with the caller waiting for the result as long as a write of the player's files
+  // is waited for (WriteLane.h: WaitForWrite): NotAnswering when it did not end in time (a file
+  // or folder that does not answer holds the worker, never the caller; the write still runs in
+  // its turn and its result is then only told to `late`, on the worker). The caller's thread
+  // makes no call on the file.
+  Result WriteWithin(const QString &path, std::function<QByteArray()> make, quint64 print, QString *error,
+                     std::function<void(const QString &)> late = {});
+  // Returns once the queued writes are done, or after `waitMs` (negative: no limit): false then.
+  bool Wait(int waitMs = -1);
+  // Lets go of the writer whose worker is still held (its wait gave up): nothing it reports
+  // reaches its owner any more, and it is never freed (its worker may still use it).
+  static void Abandon(std::unique_ptr<TQxpWriter> writer);
   // Whether the file at `path` holds the list of this print, as written or read last (after the
   // queued writes), and is still as it was then.
   bool Holds(const QString &path, quint64 print);
@@ -81,12 +93,14 @@ class TQxpWriter {
     std::function<QByteArray()> make;
     Done done;
     std::function<quint64()> print;
+    std::function<void(Result, const QString &)> here;  // WriteWithin's: told on the worker
   };
   Result write(const QString &path, const QByteArray &bytes, QString *error, quint64 print);
   bool changedElsewhere(const QString &path) const;  // mutex_ held
   bool holds(const QString &path, quint64 print) const;  // mutex_ held
   bool fileUnchanged() const;                            // mutex_ held
   void drain();
+  void queue(Job job);
   void report(const Done &done, Result r, const QString &error);
 
   // The file as this writer last left or read it.

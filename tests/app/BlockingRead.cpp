@@ -30,7 +30,11 @@
 // FIFO is named, a held call on a "dead" file waits in a call on that very file (a lock of it
 // that never comes), so a look at the thread's descriptor tells which file holds it. Calls held
 // in the kernel itself, before a descriptor exists, are HeldInCall.cpp's (built into this
-// library). Every other file is as usual.
+// library). Where BLOCKING_READ_DEAD_DIR names a folder and BLOCKING_READ_DEAD_FLAG a file, that
+// folder stops answering once the test makes the flag file: a stat, access check, open,
+// realpath or listing of the folder or of anything below it is then held as a "dead" file's is
+// (a data folder on a share that stopped answering after the start). Every other file is as
+// usual.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -201,11 +205,23 @@ bool inDeadFolder(const char *path) {
          std::strncmp(path, deadFolder, std::strlen(deadFolder)) == 0;
 }
 
+// Whether `path` is the folder BLOCKING_READ_DEAD_DIR names, or below it, while the flag file
+// BLOCKING_READ_DEAD_FLAG names exists (looked at with a call of the kernel's own).
+bool inDeadDir(const char *path) {
+  static const char *const dir = std::getenv("BLOCKING_READ_DEAD_DIR");
+  static const char *const flag = std::getenv("BLOCKING_READ_DEAD_FLAG");
+  if (!path || !dir || !flag || !*dir) return false;
+  const size_t n = std::strlen(dir);
+  if (std::strncmp(path, dir, n) != 0 || (path[n] != '\0' && path[n] != '/')) return false;
+  return ::syscall(SYS_faccessat, AT_FDCWD, flag, F_OK, 0) == 0;
+}
+
 // Before a stat, open or realpath (`resolving`) of `path`: a "dead*" file holds the call, a
 // "slowstat*" file takes 3 s on the main thread.
 void lookUp(const char *path, bool resolving = false) {
   if (!path) return;
   const int saved = errno;
+  if (inDeadDir(path)) holdUntilReleased(path);
   if (namedFrom(path, "deadlate") && onEngineThread() && std::strchr(path, '/') && !deadFolderTaken.exchange(true)) {
     std::snprintf(deadFolder, sizeof deadFolder, "%.*s", int(std::strrchr(path, '/') + 1 - path), path);
     deadFolderKnown = true;
@@ -360,6 +376,7 @@ extern "C" __attribute__((visibility("default"))) DIR *opendir(const char *path)
   static const auto next = real<DIR *(*)(const char *)>("opendir");
   if (namedFrom(path, "slowdir") && onMainThread())
     for (int i = 0; i < 60; ++i) sleepMs(50);
+  if (inDeadDir(path)) holdUntilReleased(path);
   return next(path);
 }
 

@@ -4,6 +4,7 @@
 // kept list "QX.qxp" afterwards. A lock file that cannot be used costs a start no wait.
 #include "XProgram.h"
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QStringList>
 
@@ -167,16 +168,18 @@ TEST_F(SingleCopy, UnusableLockFileIsToldAndCostsTheStartNoWait) {
   }
 }
 
-// A copy that holds the channel but does not answer (its exit's save of the kept list never
-// returns, or it is stopped) costs a start no long wait: the start runs as the player with its
-// own file and says once that another copy does not answer. The stopped copy, once it goes on,
-// never opens that file as well, and takes later starts' files again.
+// A copy that holds the channel but does not answer (it is stopped) costs a start no long wait:
+// the start runs as the player with its own file and says once that another copy does not
+// answer. The stopped copy, once it goes on, never opens that file as well, and takes later
+// starts' files again. A copy whose exit's save of the kept list never returns holds the channel
+// no longer: it ends within a second of its exit, the save given up and named in its log, and the
+// start after it plays its file as the only player.
 TEST_F(SingleCopy, ACopyThatDoesNotAnswerLeavesTheStartRunningOnItsOwn) {
   struct Case {
     const char *name;
     bool stopped;  // stopped with SIGSTOP; else its exit's save hangs
   };
-  const Case cases[] = {{"exit's save hangs", false}, {"stopped", true}};
+  const Case cases[] = {{"stopped", true}};
   const QString clip = qxtest::media(QStringLiteral("clip.mkv"));
   const QString own = qxtest::media(QStringLiteral("short1.mkv"));
   const QString later = qxtest::media(QStringLiteral("longgop.mp4"));
@@ -239,6 +242,36 @@ TEST_F(SingleCopy, ACopyThatDoesNotAnswerLeavesTheStartRunningOnItsOwn) {
       holder->waitForFinished(15000);
     }
   }
+}
+
+TEST_F(SingleCopy, ACopyWhoseExitSaveHangsEndsAndLeavesTheChannel) {
+  const QString clip = qxtest::media(QStringLiteral("clip.mkv"));
+  const QString own = qxtest::media(QStringLiteral("short1.mkv"));
+  const QString log = enableSessionLog(xdg);
+  const QByteArray preload = qgetenv("LD_PRELOAD");
+  qputenv("LD_PRELOAD", HELD_LIST_SAVE_FILE);
+  QProcess *holder = start({clip});
+  if (preload.isEmpty()) qunsetenv("LD_PRELOAD");
+  else qputenv("LD_PRELOAD", preload);
+  const quint64 w = liveWindow(QStringLiteral("clip.mkv"), nullptr, 30000);
+  ASSERT_NE(w, 0u);
+  const QString held = dataFile(QStringLiteral("QX.qxp.held"));
+  QFile::remove(held);
+  key(w, QStringLiteral("Escape"));
+  ASSERT_TRUE(waitFor([&] { return QFile::exists(held); }, 30000)) << "the exit did not reach the list's save";
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_TRUE(holder->waitForFinished(20000)) << "the exit waits for the held save";
+  EXPECT_LE(clock.elapsed(), 1000) << sessionLogLines(log).join(QLatin1Char('\n')).toStdString();
+  EXPECT_GE(waitForLogLine(log, dataFile(QStringLiteral("QX.qxp")) + QStringLiteral(" does not answer: not saved"), 0, 0), 0)
+      << sessionLogLines(log).join(QLatin1Char('\n')).toStdString();
+
+  QProcess *next = start({own});
+  qint64 pid = 0;
+  EXPECT_NE(liveWindow(QStringLiteral("short1.mkv"), &pid, 60000), 0u) << "the start did not play its file";
+  EXPECT_EQ(pid, next->processId());
+  ::kill(pid_t(next->processId()), SIGKILL);
+  next->waitForFinished(15000);
 }
 
 }  // namespace

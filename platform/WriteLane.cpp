@@ -1,0 +1,158 @@
+#include "platform/WriteLane.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <algorithm>
+#include <climits>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace qx::platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Job {
+  std::function<void()> run;
+  std::shared_ptr<bool> done;  // guarded by the lane's mutex
+};
+
+struct Lane {
+  std::mutex m;
+  std::condition_variable queued, ended;
+  std::deque<Job> jobs;
+  bool started = false;
+  std::thread::id thread;
+  std::optional<Clock::time_point> runningSince;  // the job under way began then
+  std::optional<Clock::duration> budget;          // the exit's: what its waits may still take
+};
+
+Lane &lane() {
+  // Never destroyed: its thread may be held in a file's call while the process ends.
+  static auto *l = new Lane;
+  return *l;
+}
+
+[[noreturn]] void serve() {
+  Lane &l = lane();
+  std::unique_lock<std::mutex> lock(l.m);
+  for (;;) {
+    l.queued.wait(lock, [&] { return !l.jobs.empty(); });
+    Job job = std::move(l.jobs.front());
+    l.jobs.pop_front();
+    l.runningSince = Clock::now();
+    lock.unlock();
+    job.run();
+    job.run = nullptr;  // what it holds goes here, off the waiter's thread
+    lock.lock();
+    l.runningSince.reset();
+    *job.done = true;
+    l.ended.notify_all();
+  }
+}
+
+// Starts the lane's thread unless it runs; called with the lock held.
+void startLocked(Lane &l) {
+  if (l.started) return;
+  l.started = true;
+  std::thread t(serve);
+  l.thread = t.get_id();
+  t.detach();
+}
+
+bool onWindowThread() {
+  const QCoreApplication *app = QCoreApplication::instance();
+  return app && QThread::currentThread() == app->thread();
+}
+
+// The longest a wait of at most `waitMs` (negative: none) may take now on the calling thread
+// (negative: no limit); `behindHeld`: the wait is for a lane job, which the window does not wait
+// for behind one that is held. Called with the lock held.
+long long allowedMsLocked(const Lane &l, int waitMs, bool behindHeld) {
+  if (!onWindowThread()) return waitMs;
+  const auto cap = [waitMs](long long ms) { return waitMs < 0 ? ms : std::min<long long>(ms, waitMs); };
+  // The exit: its saves together may take what is left of its time, a slow disk's too.
+  if (l.budget) return cap(std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(*l.budget).count()));
+  if (behindHeld && l.runningSince && Clock::now() - *l.runningSince >= std::chrono::milliseconds(kWindowWriteWaitMs))
+    return 0;
+  return cap(kWindowWriteWaitMs);
+}
+
+// The time a wait on the window's thread took goes from the exit's budget. Lock held.
+void spendLocked(Lane &l, Clock::duration took) {
+  if (l.budget && onWindowThread()) *l.budget -= took;
+}
+
+}  // namespace
+
+void StartWriteLaneAhead() {
+  Lane &l = lane();
+  std::lock_guard<std::mutex> lock(l.m);
+  startLocked(l);
+}
+
+bool OnWriteLane() {
+  Lane &l = lane();
+  std::lock_guard<std::mutex> lock(l.m);
+  return l.started && l.thread == std::this_thread::get_id();
+}
+
+bool RunOnWriteLane(std::function<void()> job, int waitMs) {
+  if (OnWriteLane()) {
+    job();
+    return true;
+  }
+  Lane &l = lane();
+  std::unique_lock<std::mutex> lock(l.m);
+  const Clock::time_point begun = Clock::now();
+  const long long allowed = allowedMsLocked(l, waitMs, true);
+  auto done = std::make_shared<bool>(false);
+  l.jobs.push_back({std::move(job), done});
+  startLocked(l);
+  l.queued.notify_one();
+  bool ended = true;
+  if (allowed < 0) l.ended.wait(lock, [&] { return *done; });
+  else ended = l.ended.wait_until(lock, begun + std::chrono::milliseconds(allowed), [&] { return *done; });
+  spendLocked(l, Clock::now() - begun);
+  return ended;
+}
+
+bool WaitForWrite(const std::function<bool(int)> &wait, int waitMs) {
+  Lane &l = lane();
+  long long allowed = 0;
+  {
+    std::lock_guard<std::mutex> lock(l.m);
+    allowed = allowedMsLocked(l, waitMs, false);
+  }
+  const Clock::time_point begun = Clock::now();
+  const bool ended = wait(int(std::min<long long>(allowed, INT_MAX)));
+  std::lock_guard<std::mutex> lock(l.m);
+  spendLocked(l, Clock::now() - begun);
+  return ended;
+}
+
+void LimitWriteWaits(std::chrono::milliseconds total) {
+  Lane &l = lane();
+  std::lock_guard<std::mutex> lock(l.m);
+  if (!l.budget) l.budget = total;
+}
+
+bool WriteWaitsLimited() {
+  Lane &l = lane();
+  std::lock_guard<std::mutex> lock(l.m);
+  return l.budget.has_value();
+}
+
+int WriteWaitLeft(int waitMs) {
+  Lane &l = lane();
+  std::lock_guard<std::mutex> lock(l.m);
+  return int(std::min<long long>(allowedMsLocked(l, waitMs, false), INT_MAX));
+}
+
+}  // namespace qx::platform
