@@ -19,6 +19,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
+#include <tuple>
+
 namespace {
 SubtitleWindows *gSubtitleWindows = nullptr;
 }
@@ -35,155 +38,190 @@ TExecutorState *RunningExecutorState() {
   return x ? &x->State() : nullptr;
 }
 
+// Opening, playback, seeking and bookmarks.
+auto TCommandExecutor::playbackCases() {
+  using E = TCommandExecutor;
+  return std::to_array<CaseRow>({
+    // Files and information
+    {Cmd::OpenFiles, &E::cmdOpenFiles},
+    {Cmd::FileInfo, &E::cmdFileInfo},
+    {Cmd::OSDInfo, &E::cmdOSDInfo},
+    {Cmd::OpenURL, &E::cmdOpenURL},
+    {Cmd::EntryInfo, &E::cmdCursorInfo},
+    {Cmd::ClearMediaHistory, &E::cmdClearHistory},
+    {Cmd::PlayDisc, &E::cmdPlayDisc},
+    {Cmd::OpenDiscFolder, &E::cmdOpenDiscFolder},
+    {Cmd::OpenChooser, &E::cmdOpenChooser},
+    // Playback
+    {Cmd::Stop, &E::cmdStop},
+    {Cmd::Play, &E::cmdPlay},
+    {Cmd::PlayPause, &E::cmdPlayPause},
+    {Cmd::SpeedPlay, &E::cmdSpeedPlay},
+    {Cmd::Pause, &E::cmdPause},
+    {Cmd::Drives, &E::cmdDrives},
+    {Cmd::FilterGraph, &E::cmdFilterGraph},
+    {Cmd::SpeedUp, &E::cmdSpeedStep},
+    {Cmd::SpeedDown, &E::cmdSpeedStep},
+    // Frame step, seeking, bookmarks, repeat
+    {Cmd::FrameForward, &E::cmdFrameStep},
+    {Cmd::FrameBackward, &E::cmdFrameStep},
+    {Cmd::SeekForward, &E::cmdSeekStep},
+    {Cmd::SeekBackward, &E::cmdSeekStep},
+    {Cmd::SeekForwardLarge, &E::cmdSeekStep},
+    {Cmd::SeekBackwardLarge, &E::cmdSeekStep},
+    {Cmd::Rewind, &E::cmdRewind},
+    {Cmd::AddBookmark, &E::cmdBookmark},
+    {Cmd::MarkOpeningEnding, &E::cmdOpeningEnding},
+    {Cmd::Resume, &E::cmdResume},
+    {Cmd::ABRepeat, &E::cmdABRepeat},
+  });
+}
+
+// The window's modes and the playlist.
+auto TCommandExecutor::windowAndPlaylistCases() {
+  using E = TCommandExecutor;
+  return std::to_array<CaseRow>({
+    // Window modes
+    {Cmd::MinimalMode, &E::cmdMinimalMode},
+    {Cmd::PlayList, &E::cmdTogglePlayList},
+    {Cmd::FullScreen, &E::cmdFullScreen},
+    {Cmd::NativeSize, &E::cmdNativeSize},
+    {Cmd::StayOnTop, &E::cmdStayOnTop},
+    {Cmd::Minimize, &E::cmdMinimize},
+    {Cmd::Maximize, &E::cmdMaximize},
+    {Cmd::AdvancedPlayList, &E::cmdAdvPlayList},
+    {Cmd::HideFromBoss, &E::cmdBoss},
+    // Playlist
+    {Cmd::NextFile, &E::cmdNext},
+    {Cmd::PrevFile, &E::cmdPrev},
+    {Cmd::PlayCursor, &E::cmdPlayCursor},
+    {Cmd::AddFiles, &E::cmdAddFiles},
+    {Cmd::AddFolder, &E::cmdAddFolder},
+    {Cmd::DeleteSelected, &E::cmdDeleteSelected},
+    {Cmd::ClearPlayList, &E::cmdClearPlayList},
+    {Cmd::SavePlayList, &E::cmdSavePlayList},
+    {Cmd::MoveUp, &E::cmdMoveSelected},
+    {Cmd::MoveDown, &E::cmdMoveSelected},
+    {Cmd::Shuffle, &E::cmdShuffle},
+    {Cmd::SortByPath, &E::cmdSort},
+    {Cmd::PlayListReport, &E::cmdReport},
+    {Cmd::RepeatList, &E::cmdRepeatList},
+    {Cmd::ShowBookmarks, &E::cmdShowBookmarks},
+    {Cmd::JumpToFile, &E::cmdJumpToFile},
+    {Cmd::ShowInFileManager, &E::cmdShowInFolder},
+    {Cmd::MoveToTrash, &E::cmdRecycle},
+    {Cmd::RepeatOneFile, &E::cmdRepeatOneFile},
+    {Cmd::Randomize, &E::cmdRandomize},
+  });
+}
+
+// The picture, screenshots and the window's scale.
+auto TCommandExecutor::pictureCases() {
+  using E = TCommandExecutor;
+  return std::to_array<CaseRow>({
+    // Picture, screenshots, window scale
+    {Cmd::PictureSettings, &E::cmdVideoProps},
+    {Cmd::ScreenShot, &E::cmdScreenShot},
+    {Cmd::ScreenShotToClipboard, &E::cmdScreenShot},
+    {Cmd::SaveThumbnails, &E::cmdThumbnails},
+    {Cmd::SaveScreenshotPack, &E::cmdScreenshotsPack},
+    {Cmd::Window50, &E::cmdScale},
+    {Cmd::Window100, &E::cmdScale},
+    {Cmd::Window150, &E::cmdScale},
+    {Cmd::Window200, &E::cmdScale},
+    {Cmd::AspectOriginal, &E::cmdAspect},
+    {Cmd::Aspect16x9, &E::cmdAspect},
+    {Cmd::Aspect4x3, &E::cmdAspect},
+    {Cmd::FitWidth, &E::cmdAspect},
+    {Cmd::FitHeight, &E::cmdAspect},
+    {Cmd::FreeStretch, &E::cmdAspect},
+    {Cmd::AspectCustom, &E::cmdCustomAspect},
+    {Cmd::CustomAspectWindow, &E::cmdCustomAspectWindow},
+    {Cmd::ZoomIn, &E::cmdZoom},
+    {Cmd::ZoomOut, &E::cmdZoom},
+    {Cmd::BrightnessUp, &E::cmdColour},
+    {Cmd::BrightnessDown, &E::cmdColour},
+    {Cmd::ContrastUp, &E::cmdColour},
+    {Cmd::ContrastDown, &E::cmdColour},
+    {Cmd::SaturationUp, &E::cmdColour},
+    {Cmd::SaturationDown, &E::cmdColour},
+    {Cmd::ResetColours, &E::cmdColourReset},
+    {Cmd::RestoreWindow, &E::cmdRestoreVideo},
+    {Cmd::NextAspectPreset, &E::cmdAspectPreset},
+    {Cmd::DebugInfo, &E::cmdDebugInfo},
+    {Cmd::CopyInfo, &E::cmdCopyInfo},
+    {Cmd::Statistics, &E::cmdStats},
+  });
+}
+
+// Subtitles, audio, the application and the system, menus and chapters, internal commands.
+auto TCommandExecutor::otherCases() {
+  using E = TCommandExecutor;
+  return std::to_array<CaseRow>({
+    // Subtitles
+    {Cmd::OpenSubtitles, &E::cmdOpenSubtitles},
+    {Cmd::ShowSubtitles, &E::cmdShowSubtitles},
+    {Cmd::SubtitleSettings, &E::cmdSubtitleSettings},
+    {Cmd::SubsDelayUp, &E::cmdSubsDelay},
+    {Cmd::SubsDelayDown, &E::cmdSubsDelay},
+    {Cmd::NextSubsStream, &E::cmdNextSubsStream},
+    {Cmd::SubsDebug, &E::cmdSubsDebug},
+    {Cmd::ChooseSubtitles, &E::cmdSubsChooser},
+    {Cmd::SubtitleNavigator, &E::cmdSubsNavigator},
+    // Audio
+    {Cmd::AudioSettings, &E::cmdAudioProps},
+    {Cmd::VolumeUp, &E::cmdVolume},
+    {Cmd::VolumeDown, &E::cmdVolume},
+    {Cmd::Mute, &E::cmdMute},
+    {Cmd::ExternalAudio, &E::cmdExternalAudio},
+    {Cmd::NextAudioStream, &E::cmdNextAudioStream},
+    {Cmd::AudioDelayUp, &E::cmdAudioShift},
+    {Cmd::AudioDelayDown, &E::cmdAudioShift},
+    // Application and system
+    {Cmd::Preferences, &E::cmdPreferences},
+    {Cmd::Help, &E::cmdHelp},
+    {Cmd::About, &E::cmdAbout},
+    {Cmd::Exit, &E::cmdExit},
+    {Cmd::PowerOff, &E::cmdPowerOff},
+    {Cmd::Hibernate, &E::cmdHibernate},
+    {Cmd::MonitorOff, &E::cmdMonitor},
+    {Cmd::HibernateAfterPlaylist, &E::cmdAfterPlaylist},
+    {Cmd::PowerOffAfterPlaylist, &E::cmdAfterPlaylist},
+    {Cmd::ForgetMediaSettings, &E::cmdForgetMediaSettings},
+    {Cmd::RemoteHelp, &E::cmdCommandHelp},
+    {Cmd::Scheduler, &E::cmdScheduler},
+    {Cmd::OpenScreenshotFolder, &E::cmdScreenshotFolder},
+    // DVD menus and chapters
+    {Cmd::DVDTitleMenu, &E::cmdDVDMenu},
+    {Cmd::DVDRootMenu, &E::cmdDVDMenu},
+    {Cmd::DVDSubtitleMenu, &E::cmdDVDMenu},
+    {Cmd::DVDAudioMenu, &E::cmdDVDMenu},
+    {Cmd::DVDAngleMenu, &E::cmdDVDMenu},
+    {Cmd::DVDChapterMenu, &E::cmdDVDMenu},
+    {Cmd::PrevChapter, &E::cmdChapter},
+    {Cmd::NextChapter, &E::cmdChapter},
+    // Reached by other code only
+    {Cmd::UpdateVideoPosition, &E::cmdUpdateVideoPosition},
+    {Cmd::Restart, &E::cmdRestart},
+  });
+}
+
 // The case of every command of the catalogue; each identifier exactly once.
 const std::map<int, TCommandExecutor::Case> &TCommandExecutor::Table() {
-  using E = TCommandExecutor;
   static const std::map<int, Case> table = [] {
-    static const std::pair<Cmd::Id, Case> kCases[] = {
-        // Files and information
-        {Cmd::OpenFiles, &E::cmdOpenFiles},
-        {Cmd::FileInfo, &E::cmdFileInfo},
-        {Cmd::OSDInfo, &E::cmdOSDInfo},
-        {Cmd::OpenURL, &E::cmdOpenURL},
-        {Cmd::EntryInfo, &E::cmdCursorInfo},
-        {Cmd::ClearMediaHistory, &E::cmdClearHistory},
-        {Cmd::PlayDisc, &E::cmdPlayDisc},
-        {Cmd::OpenDiscFolder, &E::cmdOpenDiscFolder},
-        {Cmd::OpenChooser, &E::cmdOpenChooser},
-        // Playback
-        {Cmd::Stop, &E::cmdStop},
-        {Cmd::Play, &E::cmdPlay},
-        {Cmd::PlayPause, &E::cmdPlayPause},
-        {Cmd::SpeedPlay, &E::cmdSpeedPlay},
-        {Cmd::Pause, &E::cmdPause},
-        {Cmd::Drives, &E::cmdDrives},
-        {Cmd::FilterGraph, &E::cmdFilterGraph},
-        {Cmd::SpeedUp, &E::cmdSpeedStep},
-        {Cmd::SpeedDown, &E::cmdSpeedStep},
-        // Frame step, seeking, bookmarks, repeat
-        {Cmd::FrameForward, &E::cmdFrameStep},
-        {Cmd::FrameBackward, &E::cmdFrameStep},
-        {Cmd::SeekForward, &E::cmdSeekStep},
-        {Cmd::SeekBackward, &E::cmdSeekStep},
-        {Cmd::SeekForwardLarge, &E::cmdSeekStep},
-        {Cmd::SeekBackwardLarge, &E::cmdSeekStep},
-        {Cmd::Rewind, &E::cmdRewind},
-        {Cmd::AddBookmark, &E::cmdBookmark},
-        {Cmd::MarkOpeningEnding, &E::cmdOpeningEnding},
-        {Cmd::Resume, &E::cmdResume},
-        {Cmd::ABRepeat, &E::cmdABRepeat},
-        // Window modes
-        {Cmd::MinimalMode, &E::cmdMinimalMode},
-        {Cmd::PlayList, &E::cmdTogglePlayList},
-        {Cmd::FullScreen, &E::cmdFullScreen},
-        {Cmd::NativeSize, &E::cmdNativeSize},
-        {Cmd::StayOnTop, &E::cmdStayOnTop},
-        {Cmd::Minimize, &E::cmdMinimize},
-        {Cmd::Maximize, &E::cmdMaximize},
-        {Cmd::AdvancedPlayList, &E::cmdAdvPlayList},
-        {Cmd::HideFromBoss, &E::cmdBoss},
-        // Playlist
-        {Cmd::NextFile, &E::cmdNext},
-        {Cmd::PrevFile, &E::cmdPrev},
-        {Cmd::PlayCursor, &E::cmdPlayCursor},
-        {Cmd::AddFiles, &E::cmdAddFiles},
-        {Cmd::AddFolder, &E::cmdAddFolder},
-        {Cmd::DeleteSelected, &E::cmdDeleteSelected},
-        {Cmd::ClearPlayList, &E::cmdClearPlayList},
-        {Cmd::SavePlayList, &E::cmdSavePlayList},
-        {Cmd::MoveUp, &E::cmdMoveSelected},
-        {Cmd::MoveDown, &E::cmdMoveSelected},
-        {Cmd::Shuffle, &E::cmdShuffle},
-        {Cmd::SortByPath, &E::cmdSort},
-        {Cmd::PlayListReport, &E::cmdReport},
-        {Cmd::RepeatList, &E::cmdRepeatList},
-        {Cmd::ShowBookmarks, &E::cmdShowBookmarks},
-        {Cmd::JumpToFile, &E::cmdJumpToFile},
-        {Cmd::ShowInFileManager, &E::cmdShowInFolder},
-        {Cmd::MoveToTrash, &E::cmdRecycle},
-        {Cmd::RepeatOneFile, &E::cmdRepeatOneFile},
-        {Cmd::Randomize, &E::cmdRandomize},
-        // Picture, screenshots, window scale
-        {Cmd::PictureSettings, &E::cmdVideoProps},
-        {Cmd::ScreenShot, &E::cmdScreenShot},
-        {Cmd::ScreenShotToClipboard, &E::cmdScreenShot},
-        {Cmd::SaveThumbnails, &E::cmdThumbnails},
-        {Cmd::SaveScreenshotPack, &E::cmdScreenshotsPack},
-        {Cmd::Window50, &E::cmdScale},
-        {Cmd::Window100, &E::cmdScale},
-        {Cmd::Window150, &E::cmdScale},
-        {Cmd::Window200, &E::cmdScale},
-        {Cmd::AspectOriginal, &E::cmdAspect},
-        {Cmd::Aspect16x9, &E::cmdAspect},
-        {Cmd::Aspect4x3, &E::cmdAspect},
-        {Cmd::FitWidth, &E::cmdAspect},
-        {Cmd::FitHeight, &E::cmdAspect},
-        {Cmd::FreeStretch, &E::cmdAspect},
-        {Cmd::AspectCustom, &E::cmdCustomAspect},
-        {Cmd::CustomAspectWindow, &E::cmdCustomAspectWindow},
-        {Cmd::ZoomIn, &E::cmdZoom},
-        {Cmd::ZoomOut, &E::cmdZoom},
-        {Cmd::BrightnessUp, &E::cmdColour},
-        {Cmd::BrightnessDown, &E::cmdColour},
-        {Cmd::ContrastUp, &E::cmdColour},
-        {Cmd::ContrastDown, &E::cmdColour},
-        {Cmd::SaturationUp, &E::cmdColour},
-        {Cmd::SaturationDown, &E::cmdColour},
-        {Cmd::ResetColours, &E::cmdColourReset},
-        {Cmd::RestoreWindow, &E::cmdRestoreVideo},
-        {Cmd::NextAspectPreset, &E::cmdAspectPreset},
-        {Cmd::DebugInfo, &E::cmdDebugInfo},
-        {Cmd::CopyInfo, &E::cmdCopyInfo},
-        {Cmd::Statistics, &E::cmdStats},
-        // Subtitles
-        {Cmd::OpenSubtitles, &E::cmdOpenSubtitles},
-        {Cmd::ShowSubtitles, &E::cmdShowSubtitles},
-        {Cmd::SubtitleSettings, &E::cmdSubtitleSettings},
-        {Cmd::SubsDelayUp, &E::cmdSubsDelay},
-        {Cmd::SubsDelayDown, &E::cmdSubsDelay},
-        {Cmd::NextSubsStream, &E::cmdNextSubsStream},
-        {Cmd::SubsDebug, &E::cmdSubsDebug},
-        {Cmd::ChooseSubtitles, &E::cmdSubsChooser},
-        {Cmd::SubtitleNavigator, &E::cmdSubsNavigator},
-        // Audio
-        {Cmd::AudioSettings, &E::cmdAudioProps},
-        {Cmd::VolumeUp, &E::cmdVolume},
-        {Cmd::VolumeDown, &E::cmdVolume},
-        {Cmd::Mute, &E::cmdMute},
-        {Cmd::ExternalAudio, &E::cmdExternalAudio},
-        {Cmd::NextAudioStream, &E::cmdNextAudioStream},
-        {Cmd::AudioDelayUp, &E::cmdAudioShift},
-        {Cmd::AudioDelayDown, &E::cmdAudioShift},
-        // Application and system
-        {Cmd::Preferences, &E::cmdPreferences},
-        {Cmd::Help, &E::cmdHelp},
-        {Cmd::About, &E::cmdAbout},
-        {Cmd::Exit, &E::cmdExit},
-        {Cmd::PowerOff, &E::cmdPowerOff},
-        {Cmd::Hibernate, &E::cmdHibernate},
-        {Cmd::MonitorOff, &E::cmdMonitor},
-        {Cmd::HibernateAfterPlaylist, &E::cmdAfterPlaylist},
-        {Cmd::PowerOffAfterPlaylist, &E::cmdAfterPlaylist},
-        {Cmd::ForgetMediaSettings, &E::cmdForgetMediaSettings},
-        {Cmd::RemoteHelp, &E::cmdCommandHelp},
-        {Cmd::Scheduler, &E::cmdScheduler},
-        {Cmd::OpenScreenshotFolder, &E::cmdScreenshotFolder},
-        // DVD menus and chapters
-        {Cmd::DVDTitleMenu, &E::cmdDVDMenu},
-        {Cmd::DVDRootMenu, &E::cmdDVDMenu},
-        {Cmd::DVDSubtitleMenu, &E::cmdDVDMenu},
-        {Cmd::DVDAudioMenu, &E::cmdDVDMenu},
-        {Cmd::DVDAngleMenu, &E::cmdDVDMenu},
-        {Cmd::DVDChapterMenu, &E::cmdDVDMenu},
-        {Cmd::PrevChapter, &E::cmdChapter},
-        {Cmd::NextChapter, &E::cmdChapter},
-        // Reached by other code only
-        {Cmd::UpdateVideoPosition, &E::cmdUpdateVideoPosition},
-        {Cmd::Restart, &E::cmdRestart},
-    };
-    static_assert(std::size(kCases) == CatalogueSize, "one case per catalogue command");
+    const auto playback = playbackCases();
+    const auto windowAndPlaylist = windowAndPlaylistCases();
+    const auto picture = pictureCases();
+    const auto other = otherCases();
+    static_assert(std::tuple_size_v<decltype(playback)> + std::tuple_size_v<decltype(windowAndPlaylist)> +
+                          std::tuple_size_v<decltype(picture)> + std::tuple_size_v<decltype(other)> ==
+                      CatalogueSize,
+                  "one case per catalogue command");
     std::map<int, Case> t;
-    for (const auto &[id, handler] : kCases) t[id] = handler;
+    for (const auto &[id, handler] : playback) t[id] = handler;
+    for (const auto &[id, handler] : windowAndPlaylist) t[id] = handler;
+    for (const auto &[id, handler] : picture) t[id] = handler;
+    for (const auto &[id, handler] : other) t[id] = handler;
     return t;
   }();
   return table;

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 
 class CQXPlayerVideo;
 class CXMLPrefs;
@@ -79,7 +80,13 @@ class TCommandExecutor : public CommandExecutorModule {
 
  private:
   using Case = void (TCommandExecutor::*)(int);
+  using CaseRow = std::pair<Cmd::Id, Case>;
   static const std::map<int, Case> &Table();
+  // The table's rows by group (arrays of CaseRow); defined before Table() in its source file.
+  static auto playbackCases();
+  static auto windowAndPlaylistCases();
+  static auto pictureCases();
+  static auto otherCases();
 
   // --- Neighbours at call time (nullptr when missing) ---
   static CXMLPrefs *prefs();

@@ -57,6 +57,23 @@ QString checkRange(const QString &text, int lo, int hi, int notNumber) {
   return QString::number(std::clamp(v, lo, hi));
 }
 
+QCheckBox *check(QWidget *parent, const char *name) {
+  auto *c = new QCheckBox(parent);
+  c->setObjectName(QString::fromLatin1(name));
+  return c;
+}
+
+// A number box that corrects its text when left: a size, or a time or width.
+QLineEdit *edit(QWidget *parent, const char *name, bool size) {
+  auto *e = new QLineEdit(parent);
+  e->setObjectName(QString::fromLatin1(name));
+  e->setMaximumWidth(40);
+  QObject::connect(e, &QLineEdit::editingFinished, e, [e, size] {
+    e->setText(size ? TAreaSettingsWindow::CheckSize(e->text()) : TAreaSettingsWindow::CheckSmall(e->text()));
+  });
+  return e;
+}
+
 }  // namespace
 
 QString TAreaSettingsWindow::CheckSize(const QString &text) { return checkRange(text, 5, 20, 10); }
@@ -82,6 +99,30 @@ TAreaSettingsWindow::TAreaSettingsWindow(Hooks hooks, QWidget *parent)
   head->addWidget(sbExpert_);
   main->addLayout(head);
 
+  buildAreaBands(pSetings, main);
+  main->addWidget(buildSeekGroup(pSetings));
+  buildExpertPanel(pSetings, main);
+
+  auto *pBottom = new QWidget(this);
+  pBottom->setObjectName(QStringLiteral("pBottom"));
+  auto *bl = new QHBoxLayout(pBottom);
+  bl->setContentsMargins(4, 0, 4, 0);
+  auto *sbApply = new QPushButton(pBottom);
+  sbApply->setObjectName(QStringLiteral("sbApply"));
+  auto *sbClose = new QPushButton(pBottom);
+  sbClose->setObjectName(QStringLiteral("sbClose"));
+  bl->addStretch(1);
+  bl->addWidget(sbApply);
+  bl->addWidget(sbClose);
+  root->addWidget(pBottom);
+
+  connect(sbApply, &QPushButton::clicked, this, [this] { Apply(); });
+  connect(sbClose, &QPushButton::clicked, this, [this] { hide(); });
+  connect(sbExpert_, &QPushButton::clicked, this, [this] { toggleExpert(); });
+}
+
+// The three area bands and the two switches under them.
+void TAreaSettingsWindow::buildAreaBands(QWidget *pSetings, QVBoxLayout *main) {
   auto band = [&](const char *group, const char *name, QComboBox *&box) {
     auto *g = new QGroupBox(pSetings);
     g->setObjectName(QString::fromLatin1(group));
@@ -93,16 +134,14 @@ TAreaSettingsWindow::TAreaSettingsWindow(Hooks hooks, QWidget *parent)
   band("gbAreaTop", "cbAreaTop", cbAreaTop_);
   band("gbAreaLeft", "cbAreaLeft", cbAreaLeft_);
   band("gbAreaReight", "cbAreaReight", cbAreaReight_);
-  auto check = [](QWidget *parent, const char *name) {
-    auto *c = new QCheckBox(parent);
-    c->setObjectName(QString::fromLatin1(name));
-    return c;
-  };
   cbAreaLeftTop_ = check(pSetings, "cbAreaLeftTop");
   cbRejimWheel_ = check(pSetings, "cbRejimWheel");
   main->addWidget(cbAreaLeftTop_);
   main->addWidget(cbRejimWheel_);
+}
 
+// The bottom area's seeking: its switch, the step kind and the scheme.
+QGroupBox *TAreaSettingsWindow::buildSeekGroup(QWidget *pSetings) {
   auto *gbPeremotka = new QGroupBox(pSetings);
   gbPeremotka->setObjectName(QStringLiteral("gbPeremotka"));
   auto *pl = new QGridLayout(gbPeremotka);
@@ -127,26 +166,26 @@ TAreaSettingsWindow::TAreaSettingsWindow(Hooks hooks, QWidget *parent)
   ml->addWidget(rbAreaBottomMin_);
   pl->addWidget(modeBox, 1, 0, 1, 2);
   pl->addWidget(rgShema, 2, 0, 1, 2);
-  main->addWidget(gbPeremotka);
+  return gbPeremotka;
+}
 
+// The expert panel: the areas' sizes and the video frame.
+void TAreaSettingsWindow::buildExpertPanel(QWidget *pSetings, QVBoxLayout *main) {
   pExpert_ = new QWidget(pSetings);
   pExpert_->setObjectName(QStringLiteral("PExpert"));
   auto *el = new QVBoxLayout(pExpert_);
   el->setContentsMargins(0, 0, 0, 0);
+  el->addWidget(buildSizeGroup());
+  el->addWidget(buildFrameGroup());
+  main->addWidget(pExpert_);
+}
+
+QGroupBox *TAreaSettingsWindow::buildSizeGroup() {
   auto *gbSizeArea = new QGroupBox(pExpert_);
   gbSizeArea->setObjectName(QStringLiteral("gbSizeArea"));
   auto *gl = new QGridLayout(gbSizeArea);
   const char *sizeNames[4] = {"edDxL", "edDxR", "edDyT", "edDyB"};
   const char *sizeLabels[4] = {"lbl1DxL", "lbl1DxR", "lbl1DyT", "lbl1DyB"};
-  auto edit = [this](QWidget *parent, const char *name, bool size) {
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setMaximumWidth(40);
-    connect(e, &QLineEdit::editingFinished, e, [e, size] {
-      e->setText(size ? CheckSize(e->text()) : CheckSmall(e->text()));
-    });
-    return e;
-  };
   for (int i = 0; i < 4; ++i) {
     auto *l = new QLabel(gbSizeArea);
     l->setObjectName(QString::fromLatin1(sizeLabels[i]));
@@ -157,8 +196,11 @@ TAreaSettingsWindow::TAreaSettingsWindow(Hooks hooks, QWidget *parent)
     gl->addWidget(edSize_[i], i / 2, (i % 2) * 3 + 1);
     gl->addWidget(unit, i / 2, (i % 2) * 3 + 2);
   }
-  el->addWidget(gbSizeArea);
+  return gbSizeArea;
+}
 
+// The video frame: its switch and delta, the hint boxes, the frame's and zones' pens.
+QGroupBox *TAreaSettingsWindow::buildFrameGroup() {
   auto *gbFrame = new QGroupBox(pExpert_);
   gbFrame->setObjectName(QStringLiteral("gbMouseVideoFrame"));
   auto *fl = new QGridLayout(gbFrame);
@@ -235,25 +277,7 @@ TAreaSettingsWindow::TAreaSettingsWindow(Hooks hooks, QWidget *parent)
   });
   cbShowAreaRC_ = check(gbFrame, "cbShowAreaRC");
   fl->addWidget(cbShowAreaRC_, 4, 0, 1, 8);
-  el->addWidget(gbFrame);
-  main->addWidget(pExpert_);
-
-  auto *pBottom = new QWidget(this);
-  pBottom->setObjectName(QStringLiteral("pBottom"));
-  auto *bl = new QHBoxLayout(pBottom);
-  bl->setContentsMargins(4, 0, 4, 0);
-  auto *sbApply = new QPushButton(pBottom);
-  sbApply->setObjectName(QStringLiteral("sbApply"));
-  auto *sbClose = new QPushButton(pBottom);
-  sbClose->setObjectName(QStringLiteral("sbClose"));
-  bl->addStretch(1);
-  bl->addWidget(sbApply);
-  bl->addWidget(sbClose);
-  root->addWidget(pBottom);
-
-  connect(sbApply, &QPushButton::clicked, this, [this] { Apply(); });
-  connect(sbClose, &QPushButton::clicked, this, [this] { hide(); });
-  connect(sbExpert_, &QPushButton::clicked, this, [this] { toggleExpert(); });
+  return gbFrame;
 }
 
 void TAreaSettingsWindow::showPen(QFrame *shape, int colour, int style) {

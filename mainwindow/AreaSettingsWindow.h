@@ -20,10 +20,12 @@ class CXMLPrefs;
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class QVBoxLayout;
 class QWidget;
 
 class TAreaSettingsWindow : public QDialog {
@@ -48,6 +50,11 @@ class TAreaSettingsWindow : public QDialog {
   void hideEvent(QHideEvent *e) override;
 
  private:
+  void buildAreaBands(QWidget *pSetings, QVBoxLayout *main);
+  QGroupBox *buildSeekGroup(QWidget *pSetings);
+  void buildExpertPanel(QWidget *pSetings, QVBoxLayout *main);
+  QGroupBox *buildSizeGroup();
+  QGroupBox *buildFrameGroup();
   void toggleExpert();
   void pickColour(QFrame *shape);
   void showPen(QFrame *shape, int colour, int style);

@@ -88,6 +88,41 @@ TfrAudioProps::TfrAudioProps(QWidget *parent, CXMLPrefs &prefs, TAudioPropsHooks
   main->addWidget(cbEnableAudioSwitcher_);
 
   auto *top = new QHBoxLayout;
+  top->addLayout(buildSwitches());
+  top->addLayout(buildBalanceAndBoost());
+  main->addLayout(top);
+
+  QPushButton *btnReset = buildEqualizer(main);
+  QPushButton *btnAddSound = buildStreamsRow(main);
+  // The window keeps the size its controls need: a window manager then draws no resize handle
+  // along the bottom edge and offers no maximise button.
+  main->setSizeConstraint(QLayout::SetFixedSize);
+
+  // Showing: the settings into the controls.
+  cbDownsample_->setChecked(S::AudioSw_DownSamp.get(prefs_));
+  cbEnableAudioSwitcher_->setChecked(S::AudioSw_Enabled.get(prefs_));
+  cbNormalize_->setCurrentIndex(qBound(0, S::AudioSw_Norm.get(prefs_), 2));
+  cbRegain_->setChecked(S::AudioSw_Regain.get(prefs_));
+  tbBoost_->setValue(S::AudioSw_Boost.get(prefs_));
+  edtShift_->setText(QString::number(S::AudioSw_Shift.get(prefs_)));
+  loading_ = true;
+  cbEqEnabled_->setChecked(S::AudioSw_Eq_Enabled.get(prefs_));
+  tbGain_->setValue(-S::AudioSw_Eq_Gain.get(prefs_));
+  for (int i = 0; i < 10; ++i) bands_[std::size_t(i)]->setValue(S::AudioSw_Eq_Band.at(i + 1).get(prefs_));
+  SelectPreset(S::AudioSw_Eq_Preset.get(prefs_));
+  loading_ = false;
+  fillStreams();
+  boostChanged();
+  shiftLoading_ = false;
+  updateSwitcherControls();
+  updateEqControls();
+  cbEnableAudioSwitcher_->setFocus();
+
+  connectControls(btnReset, btnAddSound);
+}
+
+// The switcher's own settings: normalisation, regain, down-sampling and the time shift.
+QVBoxLayout *TfrAudioProps::buildSwitches() {
   auto *switches = new QVBoxLayout;
   cbNormalize_ = new QComboBox(this);
   cbNormalize_->setObjectName(QStringLiteral("cbNormalize"));
@@ -124,8 +159,10 @@ TfrAudioProps::TfrAudioProps(QWidget *parent, CXMLPrefs &prefs, TAudioPropsHooks
   shiftRow->addWidget(up);
   shiftRow->addWidget(down);
   switches->addWidget(gbTimeshift_);
-  top->addLayout(switches);
+  return switches;
+}
 
+QVBoxLayout *TfrAudioProps::buildBalanceAndBoost() {
   auto *right = new QVBoxLayout;
   auto *gbBalance = new QGroupBox(Translate("AudioProps.Balance"), this);
   gbBalance->setObjectName(QStringLiteral("gbBalance"));
@@ -149,9 +186,11 @@ TfrAudioProps::TfrAudioProps(QWidget *parent, CXMLPrefs &prefs, TAudioPropsHooks
   boostRow->addWidget(lblBoost_);
   right->addWidget(gbBalance);
   right->addWidget(gbBoost);
-  top->addLayout(right);
-  main->addLayout(top);
+  return right;
+}
 
+// The equaliser group, added to `main`; its reset button is returned.
+QPushButton *TfrAudioProps::buildEqualizer(QVBoxLayout *main) {
   auto *gbEq = new QGroupBox(Translate("AudioProps.Eq"), this);
   gbEq->setObjectName(QStringLiteral("gbEq"));
   auto *eq = new QGridLayout(gbEq);
@@ -195,7 +234,11 @@ TfrAudioProps::TfrAudioProps(QWidget *parent, CXMLPrefs &prefs, TAudioPropsHooks
     connect(band, &QSlider::valueChanged, this, [this] { bandChanged(); });
   }
   main->addWidget(gbEq);
+  return btnReset;
+}
 
+// The sound stream row, added to `main`; its add button is returned.
+QPushButton *TfrAudioProps::buildStreamsRow(QVBoxLayout *main) {
   auto *streams = new QHBoxLayout;
   cbSoundStream_ = new QComboBox(this);
   cbSoundStream_->setObjectName(QStringLiteral("cbSoundStream"));
@@ -205,30 +248,10 @@ TfrAudioProps::TfrAudioProps(QWidget *parent, CXMLPrefs &prefs, TAudioPropsHooks
   streams->addWidget(cbSoundStream_, 1);
   streams->addWidget(btnAddSound);
   main->addLayout(streams);
-  // The window keeps the size its controls need: a window manager then draws no resize handle
-  // along the bottom edge and offers no maximise button.
-  main->setSizeConstraint(QLayout::SetFixedSize);
+  return btnAddSound;
+}
 
-  // Showing: the settings into the controls.
-  cbDownsample_->setChecked(S::AudioSw_DownSamp.get(prefs_));
-  cbEnableAudioSwitcher_->setChecked(S::AudioSw_Enabled.get(prefs_));
-  cbNormalize_->setCurrentIndex(qBound(0, S::AudioSw_Norm.get(prefs_), 2));
-  cbRegain_->setChecked(S::AudioSw_Regain.get(prefs_));
-  tbBoost_->setValue(S::AudioSw_Boost.get(prefs_));
-  edtShift_->setText(QString::number(S::AudioSw_Shift.get(prefs_)));
-  loading_ = true;
-  cbEqEnabled_->setChecked(S::AudioSw_Eq_Enabled.get(prefs_));
-  tbGain_->setValue(-S::AudioSw_Eq_Gain.get(prefs_));
-  for (int i = 0; i < 10; ++i) bands_[std::size_t(i)]->setValue(S::AudioSw_Eq_Band.at(i + 1).get(prefs_));
-  SelectPreset(S::AudioSw_Eq_Preset.get(prefs_));
-  loading_ = false;
-  fillStreams();
-  boostChanged();
-  shiftLoading_ = false;
-  updateSwitcherControls();
-  updateEqControls();
-  cbEnableAudioSwitcher_->setFocus();
-
+void TfrAudioProps::connectControls(QPushButton *btnReset, QPushButton *btnAddSound) {
   connect(cbEnableAudioSwitcher_, &QCheckBox::clicked, this, [this] {
     updateSwitcherControls();
     updateEqControls();

@@ -18,8 +18,10 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QSlider;
 class QSpinBox;
+class QVBoxLayout;
 
 // What the window uses of the player; a missing player video object is `hasVideo` false.
 struct TAudioPropsHooks {
@@ -80,6 +82,11 @@ class TfrAudioProps : public QDialog {
   bool eventFilter(QObject *watched, QEvent *e) override;
 
  private:
+  QVBoxLayout *buildSwitches();
+  QVBoxLayout *buildBalanceAndBoost();
+  QPushButton *buildEqualizer(QVBoxLayout *main);
+  QPushButton *buildStreamsRow(QVBoxLayout *main);
+  void connectControls(QPushButton *btnReset, QPushButton *btnAddSound);
   void updateSwitcherControls();
   void updateEqControls();
   void bandChanged();

@@ -179,7 +179,33 @@ void TfrmOpenDialog::build() {
   root->setContentsMargins(4, 2, 4, 4);
   root->setSpacing(3);
 
-  // Navigation bar.
+  buildNavigationBar();
+  root->addWidget(pnlSubPanel);
+  buildViewStyleMenu();
+  buildFolderViews();
+  root->addWidget(pnlNavigator, 1);
+  buildFavoritesPanel();
+  root->addWidget(pnlFavorites, 1);
+  buildAddPanel();
+  root->addWidget(pnlControls);
+
+  // The filter box: the playlist's file-type filters in table order.
+  const QStringList filters = host_.FilterTexts();
+  for (int i = 0; i + 1 < filters.size(); i += 2) cbFilters->addItem(filters.at(i + 1), filters.at(i));
+  connectControls();
+
+  for (QWidget *w : std::initializer_list<QWidget *>{
+           this, SL, SLIcons, ShellTree, cbPath, cbFilters, clrHighlight, cbCloseAfterAdd, btnAddFolder, btnAddAll,
+           btnAddSelected, btnClose, btnFavGo, btnFavAddPlaylist, btnFavDelete, FavList})
+    w->installEventFilter(this);
+  SL->viewport()->installEventFilter(this);
+  SLIcons->viewport()->installEventFilter(this);
+  ShellTree->viewport()->installEventFilter(this);
+  if (QLineEdit *e = cbPath->lineEdit()) e->installEventFilter(this);
+}
+
+// The navigation bar: back / forward / up, the view style, the path box and the favourites.
+void TfrmOpenDialog::buildNavigationBar() {
   pnlSubPanel = new QWidget(this);
   pnlSubPanel->setObjectName(QStringLiteral("pnlSubPanel"));
   pnlSubPanel->setFixedHeight(27);
@@ -204,8 +230,9 @@ void TfrmOpenDialog::build() {
   nav->addWidget(cbPath, 1);
   nav->addWidget(btnFavAdd);
   nav->addWidget(btnFavorites);
-  root->addWidget(pnlSubPanel);
+}
 
+void TfrmOpenDialog::buildViewStyleMenu() {
   pmViewStyle = new QMenu(this);
   pmViewStyle->setObjectName(QStringLiteral("pmViewStyle"));
   const char *viewNames[] = {"pmiIcons", "pmiList", "pmiReport"};
@@ -215,8 +242,10 @@ void TfrmOpenDialog::build() {
     a->setCheckable(true);
     connect(a, &QAction::triggered, this, [this, i] { setViewStyle(i); });
   }
+}
 
-  // Folder tree and file list.
+// Folder tree and file list.
+void TfrmOpenDialog::buildFolderViews() {
   pnlNavigator = new QWidget(this);
   pnlNavigator->setObjectName(QStringLiteral("pnlNavigator"));
   auto *navLayout = new QVBoxLayout(pnlNavigator);
@@ -283,9 +312,10 @@ void TfrmOpenDialog::build() {
   splSplitter->setStretchFactor(2, 1);
   navLayout->addWidget(splSplitter);
   pnlNavigator->setEnabled(false);
-  root->addWidget(pnlNavigator, 1);
+}
 
-  // Favourites panel, shown in place of the tree and list.
+// Favourites panel, shown in place of the tree and list.
+void TfrmOpenDialog::buildFavoritesPanel() {
   pnlFavorites = new QWidget(this);
   pnlFavorites->setObjectName(QStringLiteral("pnlFavorites"));
   auto *favLayout = new QVBoxLayout(pnlFavorites);
@@ -316,9 +346,10 @@ void TfrmOpenDialog::build() {
   fc->addStretch();
   favLayout->addWidget(favControls);
   pnlFavorites->hide();
-  root->addWidget(pnlFavorites, 1);
+}
 
-  // Add panel.
+// Add panel.
+void TfrmOpenDialog::buildAddPanel() {
   pnlControls = new QWidget(this);
   pnlControls->setObjectName(QStringLiteral("pnlControls"));
   auto *controls = new QVBoxLayout(pnlControls);
@@ -360,6 +391,19 @@ void TfrmOpenDialog::build() {
   lower->addWidget(cbAlwaysFavs, 2, 0);
   lower->addWidget(cbShowHidden, 0, 1);
   lower->addWidget(cbCloseAfterAdd, 1, 1);
+  buildHighlightGroup();
+  lower->addWidget(GroupBox1, 0, 2, 3, 1);
+  cbFilters = new QComboBox(pnlLower);
+  cbFilters->setObjectName(QStringLiteral("cbFilters"));
+  btnClose = button(pnlLower, "btnClose", QString());
+  lower->addWidget(cbFilters, 3, 0, 1, 2);
+  lower->addWidget(btnClose, 3, 2, Qt::AlignRight);
+  gb->addWidget(pnlLower);
+  controls->addWidget(gbAddPlaylist);
+}
+
+// The highlight of recently changed items.
+void TfrmOpenDialog::buildHighlightGroup() {
   GroupBox1 = new QGroupBox(pnlLower);
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
   // The check box on a line of its own: beside the other controls it does not fit the form's
@@ -397,21 +441,10 @@ void TfrmOpenDialog::build() {
                      static_cast<QWidget *>(lblDays), static_cast<QWidget *>(lblColor),
                      static_cast<QWidget *>(clrHighlight)})
     hl->addWidget(w);
-  lower->addWidget(GroupBox1, 0, 2, 3, 1);
-  cbFilters = new QComboBox(pnlLower);
-  cbFilters->setObjectName(QStringLiteral("cbFilters"));
-  btnClose = button(pnlLower, "btnClose", QString());
-  lower->addWidget(cbFilters, 3, 0, 1, 2);
-  lower->addWidget(btnClose, 3, 2, Qt::AlignRight);
-  gb->addWidget(pnlLower);
-  controls->addWidget(gbAddPlaylist);
-  root->addWidget(pnlControls);
+}
 
-  // The filter box: the playlist's file-type filters in table order.
-  const QStringList filters = host_.FilterTexts();
-  for (int i = 0; i + 1 < filters.size(); i += 2) cbFilters->addItem(filters.at(i + 1), filters.at(i));
-
-  // Wiring.
+// Wiring.
+void TfrmOpenDialog::connectControls() {
   connect(btnBack, &QToolButton::clicked, this, [this] {
     const QString f = history_.GoBack();
     if (!f.isEmpty()) ShowFolder(f);
@@ -483,15 +516,6 @@ void TfrmOpenDialog::build() {
   connect(btnFavDelete, &QPushButton::clicked, this, &TfrmOpenDialog::FavDeleteClick);
   connect(FavList, &QListWidget::itemDoubleClicked, this, [this] { FavGoClick(); });
   connectListModel();
-
-  for (QWidget *w : std::initializer_list<QWidget *>{
-           this, SL, SLIcons, ShellTree, cbPath, cbFilters, clrHighlight, cbCloseAfterAdd, btnAddFolder, btnAddAll,
-           btnAddSelected, btnClose, btnFavGo, btnFavAddPlaylist, btnFavDelete, FavList})
-    w->installEventFilter(this);
-  SL->viewport()->installEventFilter(this);
-  SLIcons->viewport()->installEventFilter(this);
-  ShellTree->viewport()->installEventFilter(this);
-  if (QLineEdit *e = cbPath->lineEdit()) e->installEventFilter(this);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -90,6 +90,13 @@ class TfrmOpenDialog : public QDialog {
 
  private:
   void build();
+  void buildNavigationBar();
+  void buildViewStyleMenu();
+  void buildFolderViews();
+  void buildFavoritesPanel();
+  void buildAddPanel();
+  void buildHighlightGroup();
+  void connectControls();
   void applyTexts();
   void loadSettings();
   void saveSettings();

@@ -164,15 +164,17 @@ MousePage::MousePage(CXMLPrefs *prefs, OptionsForm *dialog) : OptionsPage(prefs,
   connect(check("cbGlobal"), &QCheckBox::toggled, this, &MousePage::EnableAreaControls);
 }
 
+// A control of the areas tab: switched on and off with the master switch.
+QWidget *MousePage::addAreaControl(const ControlDef &def, QBoxLayout *layout) {
+  QWidget *w = Binder().Add(def, layout);
+  areaControls_ << w;
+  return w;
+}
+
 void MousePage::addAreasTab() {
   auto *tsArea = new QWidget;
   tsArea->setObjectName(QStringLiteral("tsArea"));
   auto *area = new QVBoxLayout(tsArea);
-  auto add = [this](const ControlDef &def, QBoxLayout *layout) {
-    QWidget *w = Binder().Add(def, layout);
-    areaControls_ << w;
-    return w;
-  };
   QWidget *global = Binder().Add({"cbGlobal", S::Mouse_Area_Global.row(), Kind::Check, "Config.Mouse.MouseVideoFrame",
                                   "Config.Mouse.MouseVideoFrame.Hint"},
                                  area);
@@ -183,9 +185,9 @@ void MousePage::addAreasTab() {
   maroon.setColor(QPalette::WindowText, QColor(128, 0, 0));
   global->setPalette(maroon);
   auto *top = new QHBoxLayout;
-  add({"cbAllRejim", S::Mouse_Area_AllRejim.row(), Kind::Check, "Config.Mouse.Area.AllRejim"}, top);
-  add({"cbAreaLeftTop", S::Mouse_Area_AreaLeftTop.row(), Kind::Check, "Config.Mouse.Area.cbAreaLeftTop"}, top);
-  add({"cbAreaRightTop", S::Mouse_Area_AreaRightTop.row(), Kind::Check, "Config.Mouse.Area.cbAreaRightTop"}, top);
+  addAreaControl({"cbAllRejim", S::Mouse_Area_AllRejim.row(), Kind::Check, "Config.Mouse.Area.AllRejim"}, top);
+  addAreaControl({"cbAreaLeftTop", S::Mouse_Area_AreaLeftTop.row(), Kind::Check, "Config.Mouse.Area.cbAreaLeftTop"}, top);
+  addAreaControl({"cbAreaRightTop", S::Mouse_Area_AreaRightTop.row(), Kind::Check, "Config.Mouse.Area.cbAreaRightTop"}, top);
   area->addLayout(top);
 
   const QStringList regimes = numbered("Config.Mouse.Area.Deystvie.", 7);
@@ -197,14 +199,24 @@ void MousePage::addAreasTab() {
   for (const Strip &s : {Strip{"gbAreaTop", "cbAreaTop", &S::Mouse_Area_AreaTop}, Strip{"gbAreaLeft", "cbAreaLeft", &S::Mouse_Area_AreaLeft},
                          Strip{"gbAreaReight", "cbAreaReight", &S::Mouse_Area_AreaReight}}) {
     auto *box = group(s.group, strips);
-    add({s.name, s.setting->row(), Kind::Choice, nullptr, nullptr, regimes}, new QVBoxLayout(box));
+    addAreaControl({s.name, s.setting->row(), Kind::Choice, nullptr, nullptr, regimes}, new QVBoxLayout(box));
   }
   area->addLayout(strips);
 
+  area->addLayout(areaSeekAndSizeRow());
+  addAreaFrameGroup(area);
+  addAreaControl({"cbShowAreaRC", S::Mouse_Area_ShowAreaRC.row(), Kind::Check, "Config.Mouse.Area.cbShowAreaRC"}, area);
+  addAreaControl({"cbRejimWheel", S::Mouse_Area_RejimWheel.row(), Kind::Check, "Config.Mouse.Area.cbRejimWheel", "Config.Mouse.Area.cbRejimWheel.Hint"}, area);
+  area->addStretch();
+  tabs_->addTab(tsArea, QString());
+}
+
+// The bottom area's seeking beside the areas' sizes.
+QHBoxLayout *MousePage::areaSeekAndSizeRow() {
   auto *row2 = new QHBoxLayout;
   auto *gbPeremotka = group("gbPeremotka", row2);
   auto *seek = new QVBoxLayout(gbPeremotka);
-  add({"cbAreaBottom", S::Mouse_Area_AreaBottom.row(), Kind::Check, "Config.Mouse.Area.cbAreaBottom"}, seek);
+  addAreaControl({"cbAreaBottom", S::Mouse_Area_AreaBottom.row(), Kind::Check, "Config.Mouse.Area.cbAreaBottom"}, seek);
   bottom_ = new QButtonGroup(this);
   auto *rbFrame = new QRadioButton;
   rbFrame->setObjectName(QStringLiteral("rbAreaBottomFrame"));
@@ -239,18 +251,27 @@ void MousePage::addAreasTab() {
     qobject_cast<QSpinBox *>(w)->setSuffix(QStringLiteral(" %"));
     areaControls_ << w;
   }
-  area->addLayout(row2);
+  return row2;
+}
 
+// The video frame: its showing, the hints and the looks of the frame and the zones.
+void MousePage::addAreaFrameGroup(QBoxLayout *area) {
   auto *gbFrame = group("gbMouseVideoFrame", area);
   auto *frames = new QVBoxLayout(gbFrame);
   auto *show = new QHBoxLayout;
-  add({"cbFrame", S::Mouse_Area_ShowFrame.row(), Kind::Check, "Config.Mouse.Area.cbFrame"}, show);
-  add({"UpDownDeltaShow", S::Mouse_Area_DeltaShow.row(), Kind::Number, "Config.Mouse.Area.lbl1DeltaShow", nullptr, {}, 1, 3}, show);
+  addAreaControl({"cbFrame", S::Mouse_Area_ShowFrame.row(), Kind::Check, "Config.Mouse.Area.cbFrame"}, show);
+  addAreaControl({"UpDownDeltaShow", S::Mouse_Area_DeltaShow.row(), Kind::Number, "Config.Mouse.Area.lbl1DeltaShow", nullptr, {}, 1, 3}, show);
   auto *secs = new QLabel;
   secs->setObjectName(QStringLiteral("lbl2DeltaShow"));
   show->addWidget(secs);
   show->addStretch();
   frames->addLayout(show);
+  frames->addLayout(areaHintsGrid());
+  frames->addLayout(areaLooksRow());
+}
+
+// Which areas show a hint, placed round a small picture of the video.
+QGridLayout *MousePage::areaHintsGrid() {
   auto *hints = new QGridLayout;
   auto *lblShowSelect = new QLabel;
   lblShowSelect->setObjectName(QStringLiteral("lblShowSelect"));
@@ -271,7 +292,7 @@ void MousePage::addAreasTab() {
   };
   for (const Hint &h : hintBoxes) {
     auto *cellLayout = new QHBoxLayout;
-    add({h.name, h.setting->row(), Kind::Check, nullptr, h.hint}, cellLayout);
+    addAreaControl({h.name, h.setting->row(), Kind::Check, nullptr, h.hint}, cellLayout);
     hints->addLayout(cellLayout, h.row, h.col);
   }
   auto *picture = new QLabel;
@@ -280,8 +301,11 @@ void MousePage::addAreasTab() {
   hints->addWidget(picture, 1, 2);
   hints->setColumnStretch(4, 1);
   hints->setHorizontalSpacing(4);
-  frames->addLayout(hints);
+  return hints;
+}
 
+// The pens of the frame and of the zones: colour, style, width, and whether each is drawn.
+QHBoxLayout *MousePage::areaLooksRow() {
   const QStringList styles = numbered("Config.Mouse.Area.cbStyleArea.", 3);
   auto *looks = new QHBoxLayout;
   struct Look {
@@ -315,10 +339,10 @@ void MousePage::addAreasTab() {
     grid->addWidget(style, 1, 1);
     grid->addWidget(lWidth, 2, 0);
     auto *widthLayout = new QHBoxLayout;
-    add({l.width, l.widthSetting->row(), Kind::Number, nullptr, nullptr, {}, 1, 3}, widthLayout);
+    addAreaControl({l.width, l.widthSetting->row(), Kind::Number, nullptr, nullptr, {}, 1, 3}, widthLayout);
     grid->addLayout(widthLayout, 2, 1);
     auto *drawLayout = new QHBoxLayout;
-    add({l.draw, l.drawSetting->row(), Kind::Check, l.drawKey, l.drawHint}, drawLayout);
+    addAreaControl({l.draw, l.drawSetting->row(), Kind::Check, l.drawKey, l.drawHint}, drawLayout);
     grid->addLayout(drawLayout, 3, 0, 1, 2);
     areaControls_ << swatch << style;
     connect(style, &QComboBox::currentIndexChanged, swatch, &ColorSwatch::SetLineStyle);
@@ -326,11 +350,7 @@ void MousePage::addAreasTab() {
     (l.swatch == QLatin1String("sColorArea") ? sColorArea_ : sColorZonaArea_) = swatch;
     (l.swatch == QLatin1String("sColorArea") ? cbStyleArea_ : cbStyleZonaArea_) = style;
   }
-  frames->addLayout(looks);
-  add({"cbShowAreaRC", S::Mouse_Area_ShowAreaRC.row(), Kind::Check, "Config.Mouse.Area.cbShowAreaRC"}, area);
-  add({"cbRejimWheel", S::Mouse_Area_RejimWheel.row(), Kind::Check, "Config.Mouse.Area.cbRejimWheel", "Config.Mouse.Area.cbRejimWheel.Hint"}, area);
-  area->addStretch();
-  tabs_->addTab(tsArea, QString());
+  return looks;
 }
 
 void MousePage::addWheelTab(QWidget *tab) {

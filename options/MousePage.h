@@ -9,8 +9,11 @@
 #include "options/ColorSwatch.h"
 #include "options/OptionsPage.h"
 
+class QBoxLayout;
 class QButtonGroup;
 class QComboBox;
+class QGridLayout;
+class QHBoxLayout;
 class QTabWidget;
 
 namespace qx::options {
@@ -37,6 +40,11 @@ class MousePage : public OptionsPage {
  private:
   void applyRules();
   void addAreasTab();
+  QWidget *addAreaControl(const ControlDef &def, QBoxLayout *layout);
+  QHBoxLayout *areaSeekAndSizeRow();
+  void addAreaFrameGroup(QBoxLayout *area);
+  QGridLayout *areaHintsGrid();
+  QHBoxLayout *areaLooksRow();
   void addWheelTab(QWidget *tab);
 
   OptionsForm *dialog_;

@@ -119,7 +119,24 @@ VideoPage::VideoPage(CXMLPrefs *prefs, OptionsForm *dialog, std::function<bool(i
   tabs_->setObjectName(QStringLiteral("PageControl"));
   (new QVBoxLayout(this))->addWidget(tabs_);
 
-  // Renderer options.
+  tabs_->addTab(buildRendererTab(), QString());
+  tabs_->addTab(buildMiscTab(), QString());
+
+  connect(cbRendType_, &QComboBox::activated, this, &VideoPage::rendererChosen);
+  connect(check("cbAspectRatioForced"), &QCheckBox::toggled, this, &VideoPage::updateRules);
+  connect(static_cast<QComboBox *>(Binder().Control(QStringLiteral("cbAspectRatio"))), &QComboBox::currentIndexChanged, this,
+          &VideoPage::updateRules);
+  connect(static_cast<QComboBox *>(Binder().Control(QStringLiteral("cbOnTop"))), &QComboBox::currentIndexChanged, this,
+          &VideoPage::updateRules);
+  connect(tbSpeed_, &QSlider::valueChanged, this, &VideoPage::speedChanged);
+  connect(edScrShDir_, &QLineEdit::textChanged, this, &VideoPage::folderChanged);
+
+  // The remembered tab; MadVR only where the settings offer it.
+  if (S::Config_ActiveTabVideo.get(prefs) == 1) tabs_->setCurrentIndex(1);
+}
+
+// Renderer options.
+QWidget *VideoPage::buildRendererTab() {
   auto *tsRO = new QWidget;
   tsRO->setObjectName(QStringLiteral("tsRO"));
   auto *ro = new QVBoxLayout(tsRO);
@@ -170,9 +187,11 @@ VideoPage::VideoPage(CXMLPrefs *prefs, OptionsForm *dialog, std::function<bool(i
   Binder().Add({"cbEnableHardwarePreProcessor", S::Video_BCS_DXVA.row(), Kind::Check, "VideoProps.EnableDXVAColor", "VideoProps.EnableDXVAColor.Hint"}, ro);
   Binder().Add({"cbSaveBCS", S::Video_BCS_SaveBCS.row(), Kind::Check, "Config.Video.BCS.SaveBCS", "Config.Video.BCS.SaveBCS.Hint"}, ro);
   ro->addStretch();
-  tabs_->addTab(tsRO, QString());
+  return tsRO;
+}
 
-  // Everything else.
+// Everything else.
+QWidget *VideoPage::buildMiscTab() {
   auto *tsMisc = new QWidget;
   tsMisc->setObjectName(QStringLiteral("tsMisc"));
   auto *misc = new QVBoxLayout(tsMisc);
@@ -231,6 +250,13 @@ VideoPage::VideoPage(CXMLPrefs *prefs, OptionsForm *dialog, std::function<bool(i
   Binder().Add({"cbKeepOnTop", S::Video_OnTop_Keep.row(), Kind::Check, "Config.Video.cbKeepOnTop"}, onTop);
   misc->addWidget(gbOnTop);
 
+  misc->addWidget(buildScreenshotGroup());
+  misc->addStretch();
+  return tsMisc;
+}
+
+// The screenshots: their folder, format and what is written onto them.
+QGroupBox *VideoPage::buildScreenshotGroup() {
   auto *gbSSDir = new QGroupBox;
   gbSSDir->setObjectName(QStringLiteral("gbSSDir"));
   auto *ss = new QVBoxLayout(gbSSDir);
@@ -266,26 +292,12 @@ VideoPage::VideoPage(CXMLPrefs *prefs, OptionsForm *dialog, std::function<bool(i
     dialog.exec();
     S::App_ScreenShotTimestampInfo.set(Prefs(), dialog.ResultText());
   });
-  misc->addWidget(gbSSDir);
-  misc->addStretch();
-  tabs_->addTab(tsMisc, QString());
-
-  connect(cbRendType_, &QComboBox::activated, this, &VideoPage::rendererChosen);
-  connect(check("cbAspectRatioForced"), &QCheckBox::toggled, this, &VideoPage::updateRules);
-  connect(static_cast<QComboBox *>(Binder().Control(QStringLiteral("cbAspectRatio"))), &QComboBox::currentIndexChanged, this,
-          &VideoPage::updateRules);
-  connect(static_cast<QComboBox *>(Binder().Control(QStringLiteral("cbOnTop"))), &QComboBox::currentIndexChanged, this,
-          &VideoPage::updateRules);
-  connect(tbSpeed_, &QSlider::valueChanged, this, &VideoPage::speedChanged);
-  connect(edScrShDir_, &QLineEdit::textChanged, this, &VideoPage::folderChanged);
   connect(btScrShDir, &QPushButton::clicked, this, [this] {
     const QString folder = Core && Core->SysHelper ? Core->SysHelper->SelectFolder(edScrShDir_->text())
                                                    : qx::platform::dialogs().chooseFolder(this, QString(), edScrShDir_->text());
     if (!folder.isEmpty()) edScrShDir_->setText(folder);
   });
-
-  // The remembered tab; MadVR only where the settings offer it.
-  if (S::Config_ActiveTabVideo.get(prefs) == 1) tabs_->setCurrentIndex(1);
+  return gbSSDir;
 }
 
 VideoPage::~VideoPage() {

@@ -19,6 +19,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QSlider;
@@ -52,6 +53,9 @@ class VideoPage : public OptionsPage {
   QLabel *SpeedLabel() const { return lbSpeed_; }
 
  private:
+  QWidget *buildRendererTab();
+  QWidget *buildMiscTab();
+  QGroupBox *buildScreenshotGroup();
   QCheckBox *check(const char *name) const;
   void rendererChosen();
   // The first row the library can use (0 when it can use none).

@@ -52,13 +52,21 @@ TfrAdvPList::TfrAdvPList(Hooks hooks, QWidget *parent) : QMainWindow(parent), ho
   setAttribute(Qt::WA_DeleteOnClose, false);
   resize(516, 465);
   setMinimumWidth(240);
-  TPlayList *l = hooks_.list ? hooks_.list() : nullptr;
-  auto playlistDo = [this](void (TPlayList::*op)()) {
-    return [this, op] {
-      if (TPlayList *pl = hooks_.list ? hooks_.list() : nullptr) (pl->*op)();
-    };
-  };
+  QWidget *pnList = buildListView();
+  createActions();
+  buildMenus();
+  buildToolBars();
+  buildListPanel(pnList);
 
+  placeFromSettings();
+  SetTexts();
+  UpdateTotal();
+  setTransport();
+  view_->setFocus();
+}
+
+// The list view and what it asks of the playlist; the panel it is put in is returned.
+QWidget *TfrAdvPList::buildListView() {
   TPlayListView::Hooks vh;
   vh.list = hooks_.list;
   vh.currentFileName = [this] {
@@ -94,8 +102,18 @@ TfrAdvPList::TfrAdvPList(Hooks hooks, QWidget *parent) : QMainWindow(parent), ho
     TPlayList *pl = hooks_.list ? hooks_.list() : nullptr;
     if (i >= 0 && pl && pl->Count() > 0 && hooks_.gridSelect) hooks_.gridSelect(i);
   });
+  return pnList;
+}
 
-  // Actions.
+// Actions.
+void TfrAdvPList::createActions() {
+  TPlayList *l = hooks_.list ? hooks_.list() : nullptr;
+  auto playlistDo = [this](void (TPlayList::*op)()) {
+    return [this, op] {
+      if (TPlayList *pl = hooks_.list ? hooks_.list() : nullptr) (pl->*op)();
+    };
+  };
+
   add("aAddFiles", QStringLiteral("Add Files..."), QStringLiteral("list-add"), [this] {
     if (hooks_.addFiles) hooks_.addFiles();
   });
@@ -156,8 +174,10 @@ TfrAdvPList::TfrAdvPList(Hooks hooks, QWidget *parent) : QMainWindow(parent), ho
   for (const auto &[name, glyph] : glyphs)
     if (QAction *a = Action(QString::fromLatin1(name)); a && a->icon().isNull())
       a->setIcon(actionIcon(QString(), QString::fromUtf8(glyph)));
+}
 
-  // Menus.
+// Menus.
+void TfrAdvPList::buildMenus() {
   auto menu = [this](const char *name, const QString &title, const QStringList &actions) {
     QMenu *m = menuBar()->addMenu(title);
     m->setObjectName(QString::fromLatin1(name));
@@ -174,8 +194,10 @@ TfrAdvPList::TfrAdvPList(Hooks hooks, QWidget *parent) : QMainWindow(parent), ho
   menu("mSort", QStringLiteral("Sort"),
        {QStringLiteral("aSortByFileName"), QStringLiteral("aSortByFullPath"), QStringLiteral("aSortByTitle"), QString(),
         QStringLiteral("aShuffle"), QStringLiteral("aReverse")});
+}
 
-  // Tool bars.
+// Tool bars.
+void TfrAdvPList::buildToolBars() {
   auto *tb1 = addToolBar(QStringLiteral("ToolBar1"));
   tb1->setObjectName(QStringLiteral("ToolBar1"));
   for (const char *a : {"aAddFiles", "aAddFolder", "", "aSortByTitle", "aShuffle", "", "aSelectAll", "aMoveUp",
@@ -217,8 +239,12 @@ TfrAdvPList::TfrAdvPList(Hooks hooks, QWidget *parent) : QMainWindow(parent), ho
   });
   tbPos_->installEventFilter(this);
   tbVol_->installEventFilter(this);
+}
 
-  // The list and the bottom panel.
+// The list and the bottom panel.
+void TfrAdvPList::buildListPanel(QWidget *pnList) {
+  QFont bold(QStringLiteral("Tahoma"));
+  bold.setBold(true);
   auto *central = new QWidget(this);
   auto *cl = new QVBoxLayout(central);
   cl->setContentsMargins(0, 0, 0, 0);
@@ -253,12 +279,6 @@ TfrAdvPList::TfrAdvPList(Hooks hooks, QWidget *parent) : QMainWindow(parent), ho
     if (TPlayList *pl = hooks_.list ? hooks_.list() : nullptr) pl->SetCurrentIndex(i);
     play();
   });
-
-  placeFromSettings();
-  SetTexts();
-  UpdateTotal();
-  setTransport();
-  view_->setFocus();
 }
 
 TfrAdvPList::~TfrAdvPList() {

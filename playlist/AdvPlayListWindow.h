@@ -78,6 +78,11 @@ class TfrAdvPList : public QMainWindow {
   bool eventFilter(QObject *watched, QEvent *e) override;
 
  private:
+  QWidget *buildListView();
+  void createActions();
+  void buildMenus();
+  void buildToolBars();
+  void buildListPanel(QWidget *pnList);
   QAction *add(const char *name, const QString &caption, const QString &icon, std::function<void()> run);
   void setTransport();
   void play();

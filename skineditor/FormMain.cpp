@@ -128,7 +128,33 @@ void TFormMain::buildUi() {
   resize(792, 704);
   setMinimumSize(500, 500);
 
-  // Menus.
+  buildMenus();
+
+  m_split = new QSplitter(Qt::Horizontal, this);
+  m_split->setHandleWidth(4);
+  buildLeftPanel();
+  buildImagePanel();
+
+  m_split->addWidget(PanelLeft);
+  m_split->addWidget(PanelImage);
+  m_split->setStretchFactor(0, 0);
+  m_split->setStretchFactor(1, 1);
+  setCentralWidget(m_split);
+
+  m_zoomFactor = qBound(1, int(EditorSettings.ZoomLevel), 10);
+  TimerZoom = new QTimer(this);
+  TimerZoom->setObjectName(QStringLiteral("TimerZoom"));
+  TimerZoom->setInterval(100);
+  connect(TimerZoom, &QTimer::timeout, this, [this] { zoomAt(QCursor::pos()); });
+  TimerZoom->start();
+  TimerRepaint = new QTimer(this);
+  TimerRepaint->setObjectName(QStringLiteral("TimerRepaint"));
+  TimerRepaint->setInterval(100);
+  connect(TimerRepaint, &QTimer::timeout, this, [this] { TimerRepaintTimer(); });
+}
+
+// Menus.
+void TFormMain::buildMenus() {
   mmFile = menuBar()->addMenu(QString());
   mmFile->setObjectName(QStringLiteral("mmFile"));
   auto action = [&](QMenu *menu, const char *name, const QKeySequence &keys, auto slot) {
@@ -170,10 +196,10 @@ void TFormMain::buildUi() {
   mmAbout = action(nullptr, "mmAbout", QKeySequence(Qt::CTRL | Qt::Key_A), [this] {
     FormAbout->exec();
   });
+}
 
-  // Left: the element tree above the six colour-set buttons.
-  m_split = new QSplitter(Qt::Horizontal, this);
-  m_split->setHandleWidth(4);
+// Left: the element tree above the six colour-set buttons.
+void TFormMain::buildLeftPanel() {
   PanelLeft = new QWidget(m_split);
   PanelLeft->setObjectName(QStringLiteral("PanelLeft"));
   auto *left = new QVBoxLayout(PanelLeft);
@@ -196,8 +222,10 @@ void TFormMain::buildUi() {
     gl->addWidget(m_colorButtons[i], i / 2, i % 2);
   }
   left->addWidget(grid);
+}
 
-  // Right: the preview area with its window buttons, above the magnifier.
+// Right: the preview area with its window buttons, above the magnifier.
+void TFormMain::buildImagePanel() {
   PanelImage = new QWidget(m_split);
   PanelImage->setObjectName(QStringLiteral("PanelImage"));
   auto *right = new QVBoxLayout(PanelImage);
@@ -262,23 +290,6 @@ void TFormMain::buildUi() {
   connect(m_rightSplit, &QSplitter::splitterMoved, this, [this] { ResizeZoom(); });
   m_rightSplit->setStretchFactor(0, 1);
   m_rightSplit->setStretchFactor(1, 0);
-
-  m_split->addWidget(PanelLeft);
-  m_split->addWidget(PanelImage);
-  m_split->setStretchFactor(0, 0);
-  m_split->setStretchFactor(1, 1);
-  setCentralWidget(m_split);
-
-  m_zoomFactor = qBound(1, int(EditorSettings.ZoomLevel), 10);
-  TimerZoom = new QTimer(this);
-  TimerZoom->setObjectName(QStringLiteral("TimerZoom"));
-  TimerZoom->setInterval(100);
-  connect(TimerZoom, &QTimer::timeout, this, [this] { zoomAt(QCursor::pos()); });
-  TimerZoom->start();
-  TimerRepaint = new QTimer(this);
-  TimerRepaint->setObjectName(QStringLiteral("TimerRepaint"));
-  TimerRepaint->setInterval(100);
-  connect(TimerRepaint, &QTimer::timeout, this, [this] { TimerRepaintTimer(); });
 }
 
 void TFormMain::startRepaintTimer() { TimerRepaint->start(); }

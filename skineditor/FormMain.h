@@ -212,6 +212,9 @@ class TFormMain : public QMainWindow, public PreviewHost, public DialogHost {
 
  private:
   void buildUi();
+  void buildMenus();
+  void buildLeftPanel();
+  void buildImagePanel();
   void FormShow();
   void setCaptionFor(const QString &fileName);
   void updateCaption();
