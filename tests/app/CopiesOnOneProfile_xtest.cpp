@@ -166,7 +166,7 @@ TEST_F(CopiesOnOneProfile, TenStartsBesideACopyStoppedInItsExitLeaveOnePlayerAnd
     waitFor([&] { return playersOfThisTest().size() <= 1; }, 60000);
     QList<qint64> players = playersOfThisTest();
     ASSERT_EQ(players.size(), 1) << "players of their own: " << players.size() << "\n"
-                                 << sessionLogLines(log).filter(QStringLiteral("AppProxy")).join(u'\n').toStdString();
+                                 << sessionLogLines(log).filter(QRegularExpression(QStringLiteral("AppProxy|PlayParam|Exit|exit|FreeModules|SingleInstance|Signal|signal"))).join(u'\n').toStdString();
     const qint64 runs = players.first();
     for (QProcess *p : starts) {
       if (p->state() != QProcess::NotRunning && p->processId() == runs) continue;

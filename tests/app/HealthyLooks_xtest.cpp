@@ -17,55 +17,7 @@ using namespace xprogram;
 
 namespace {
 
-class HealthyLooks : public ShareProgramTest {
- protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    if (IsSkipped()) return;
-    share = qxtest::freshDir(QStringLiteral("share"));
-    const QString marks = qxtest::freshDir(QStringLiteral("mark"));
-    mark = marks + QStringLiteral("/opens");
-    gate = marks + QStringLiteral("/gate");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(gate).constData(), 0600), 0);
-  }
-  // Starts the player with `entries` as its kept list, the first one current, and plays it; the
-  // window.
-  quint64 startOnKeptList(const QStringList &entries) {
-    QString text;
-    for (const QString &e : entries) text += e + (text.isEmpty() ? QStringLiteral("\r\n>L\r\n\r\n") : QStringLiteral("\r\n\r\n"));
-    QDir().mkpath(xdg + QStringLiteral("/Velvane"));
-    qxtest::writeFile(dataFile(QStringLiteral("QX.qxp")), qxtest::utf16File(text));
-    qputenv("BLOCKING_READ_MARK", mark.toUtf8());
-    qputenv("BLOCKING_READ_SLOW_GATE", gate.toUtf8());
-    startOnShare({});
-    qunsetenv("BLOCKING_READ_MARK");
-    qunsetenv("BLOCKING_READ_SLOW_GATE");
-    const quint64 w = findWindow(QStringLiteral("Velvane"), 60000);
-    if (w == 0 || !waitForLog(log, QStringLiteral("=== Application is responsible"))) return 0;
-    key(w, QStringLiteral("x"));  // play
-    return w;
-  }
-  // Opens of "slowopen" files begun and not ended now.
-  QByteArray marks() const {
-    QFile f(mark);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-  }
-  int slowOpensRunning() const { return int(marks().count('s') - marks().count('e')); }
-  // Lets `count` slow opens go on.
-  void releaseSlowOpens(int count) const {
-    const int fd = ::open(QFile::encodeName(gate).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return;
-    const QByteArray bytes(count, 'r');
-    (void)!::write(fd, bytes.constData(), std::size_t(bytes.size()));
-    ::close(fd);
-  }
-  std::string logTail() const {
-    const QStringList lines = sessionLogLines(log);
-    return lines.mid(std::max<qsizetype>(0, lines.size() - 80)).join(u'\n').toStdString();
-  }
-
-  QString share, mark, gate;
-};
+using HealthyLooks = SlowOpenShareTest;
 
 // A list of films on the slow share stepped through, so that the media reads (their keys) run
 // four at a time on slow files, each live: a local folder handed over then is looked at at once

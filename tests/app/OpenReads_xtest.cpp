@@ -19,53 +19,9 @@ using namespace xprogram;
 
 namespace {
 
-class OpenReads : public ShareProgramTest {
+class OpenReads : public SlowOpenShareTest {
  protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    if (IsSkipped()) return;
-    share = qxtest::freshDir(QStringLiteral("share"));
-    const QString marks = qxtest::freshDir(QStringLiteral("mark"));
-    mark = marks + QStringLiteral("/opens");
-    gate = marks + QStringLiteral("/gate");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(gate).constData(), 0600), 0);
-  }
-  // Opens of "slowopen" files begun and not ended now.
-  int slowOpensRunning() const {
-    QFile f(mark);
-    const QByteArray marks = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    return int(marks.count('s') - marks.count('e'));
-  }
-  // Lets `count` slow opens go on.
-  void releaseSlowOpens(int count) const {
-    const int fd = ::open(QFile::encodeName(gate).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return;
-    const QByteArray bytes(count, 'r');
-    (void)!::write(fd, bytes.constData(), std::size_t(bytes.size()));
-    ::close(fd);
-  }
-  std::string logTail() const {
-    const QStringList lines = sessionLogLines(log);
-    return lines.mid(std::max<qsizetype>(0, lines.size() - 80)).join(u'\n').toStdString();
-  }
   QString playing() const { return mpvProperty(ipc, QStringLiteral("filename")).toString(); }
-  // Starts the player with `entries` as its kept list, the first one current, and plays it; the
-  // window.
-  quint64 startOnKeptList(const QStringList &entries) {
-    QString text;
-    for (const QString &e : entries) text += e + (text.isEmpty() ? QStringLiteral("\r\n>L\r\n\r\n") : QStringLiteral("\r\n\r\n"));
-    QDir().mkpath(xdg + QStringLiteral("/Velvane"));
-    qxtest::writeFile(dataFile(QStringLiteral("QX.qxp")), qxtest::utf16File(text));
-    qputenv("BLOCKING_READ_MARK", mark.toUtf8());
-    startOnShare({});
-    qunsetenv("BLOCKING_READ_MARK");
-    const quint64 w = findWindow(QStringLiteral("Velvane"), 60000);
-    if (w == 0 || !waitForLog(log, QStringLiteral("=== Application is responsible"))) return 0;
-    key(w, QStringLiteral("x"));  // play
-    return w;
-  }
-
-  QString share, mark, gate;
 };
 
 TEST_F(OpenReads, TheFilmPlaysOnceItsReadsEndWhileTheAboutBoxIsOpen) {

@@ -3,6 +3,16 @@
 // test library that makes it so preloaded (BlockingRead.cpp says which files behave how).
 #include "XProgram.h"
 
+#include <QDir>
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
 namespace xprogram {
 
 class ShareProgramTest : public ProgramTest {
@@ -19,6 +29,58 @@ class ShareProgramTest : public ProgramTest {
   }
 
   QString log;
+};
+
+// The share's films: opens of "slowopen*" files wait at a gate of the test's (BLOCKING_READ_SLOW_GATE)
+// and are counted in a mark file (BLOCKING_READ_MARK); `share` is a fresh folder for its files.
+class SlowOpenShareTest : public ShareProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    if (IsSkipped()) return;
+    share = qxtest::freshDir(QStringLiteral("share"));
+    const QString marks = qxtest::freshDir(QStringLiteral("mark"));
+    mark = marks + QStringLiteral("/opens");
+    gate = marks + QStringLiteral("/gate");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(gate).constData(), 0600), 0);
+  }
+  // Starts the player with `entries` as its kept list, the first one current, and plays it; the
+  // window, or 0 when it did not come up.
+  quint64 startOnKeptList(const QStringList &entries) {
+    QString text;
+    for (const QString &e : entries) text += e + (text.isEmpty() ? QStringLiteral("\r\n>L\r\n\r\n") : QStringLiteral("\r\n\r\n"));
+    QDir().mkpath(xdg + QStringLiteral("/Velvane"));
+    qxtest::writeFile(dataFile(QStringLiteral("QX.qxp")), qxtest::utf16File(text));
+    qputenv("BLOCKING_READ_MARK", mark.toUtf8());
+    qputenv("BLOCKING_READ_SLOW_GATE", gate.toUtf8());
+    startOnShare({});
+    qunsetenv("BLOCKING_READ_MARK");
+    qunsetenv("BLOCKING_READ_SLOW_GATE");
+    const quint64 w = findWindow(QStringLiteral("Velvane"), 60000);
+    if (w == 0 || !waitForLog(log, QStringLiteral("=== Application is responsible"))) return 0;
+    key(w, QStringLiteral("x"));  // play
+    return w;
+  }
+  QByteArray marks() const {
+    QFile f(mark);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  // Opens of "slowopen" files begun and not ended now.
+  int slowOpensRunning() const { return int(marks().count('s') - marks().count('e')); }
+  // Lets `count` slow opens go on.
+  void releaseSlowOpens(int count) const {
+    const int fd = ::open(QFile::encodeName(gate).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    const QByteArray bytes(count, 'r');
+    (void)!::write(fd, bytes.constData(), std::size_t(bytes.size()));
+    ::close(fd);
+  }
+  std::string logTail() const {
+    const QStringList lines = sessionLogLines(log);
+    return lines.mid(std::max<qsizetype>(0, lines.size() - 80)).join(u'\n').toStdString();
+  }
+
+  QString share, mark, gate;
 };
 
 }  // namespace xprogram
