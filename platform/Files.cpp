@@ -355,10 +355,6 @@ static bool writeAtomicallyHere(const QString &path, const QByteArray &data, QSt
 
 namespace {
 
-bool onWindowThread() {
-  const QCoreApplication *app = QCoreApplication::instance();
-  return app && QThread::currentThread() == app->thread();
-}
 
 struct LaneFolders {
   std::mutex mutex;
@@ -392,7 +388,7 @@ void writeOnLaneIn(const QString &dir) {
 // a bounded time: a file or folder that does not answer holds the lane, never the window. Other
 // threads, and the files the user names, write at once.
 static bool writeAtomically(const QString &path, const QByteArray &data, QString *error, const WriteRules &rules) {
-  if (!onWindowThread() || OnWriteLane() || !writtenOnLane(path)) return writeAtomicallyHere(path, data, error, rules);
+  if (!OnWindowThread() || OnWriteLane() || !writtenOnLane(path)) return writeAtomicallyHere(path, data, error, rules);
   struct Outcome {
     bool ok = false;
     QString why;

@@ -18,33 +18,33 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Job {
+struct WriteJob {
   std::function<void()> run;
   std::shared_ptr<bool> done;  // guarded by the lane's mutex
 };
 
-struct Lane {
+struct WriteQueue {
   std::mutex m;
   std::condition_variable queued, ended;
-  std::deque<Job> jobs;
+  std::deque<WriteJob> jobs;
   bool started = false;
   std::thread::id thread;
   std::optional<Clock::time_point> runningSince;  // the job under way began then
   std::optional<Clock::duration> budget;          // the exit's: what its waits may still take
 };
 
-Lane &lane() {
+WriteQueue &lane() {
   // Never destroyed: its thread may be held in a file's call while the process ends.
-  static auto *l = new Lane;
+  static auto *l = new WriteQueue;
   return *l;
 }
 
 [[noreturn]] void serve() {
-  Lane &l = lane();
+  WriteQueue &l = lane();
   std::unique_lock<std::mutex> lock(l.m);
   for (;;) {
     l.queued.wait(lock, [&] { return !l.jobs.empty(); });
-    Job job = std::move(l.jobs.front());
+    WriteJob job = std::move(l.jobs.front());
     l.jobs.pop_front();
     l.runningSince = Clock::now();
     lock.unlock();
@@ -58,7 +58,7 @@ Lane &lane() {
 }
 
 // Starts the lane's thread unless it runs; called with the lock held.
-void startLocked(Lane &l) {
+void startLocked(WriteQueue &l) {
   if (l.started) return;
   l.started = true;
   std::thread t(serve);
@@ -66,16 +66,12 @@ void startLocked(Lane &l) {
   t.detach();
 }
 
-bool onWindowThread() {
-  const QCoreApplication *app = QCoreApplication::instance();
-  return app && QThread::currentThread() == app->thread();
-}
 
 // The longest a wait of at most `waitMs` (negative: none) may take now on the calling thread
 // (negative: no limit); `behindHeld`: the wait is for a lane job, which the window does not wait
 // for behind one that is held. Called with the lock held.
-long long allowedMsLocked(const Lane &l, int waitMs, bool behindHeld) {
-  if (!onWindowThread()) return waitMs;
+long long allowedMsLocked(const WriteQueue &l, int waitMs, bool behindHeld) {
+  if (!OnWindowThread()) return waitMs;
   const auto cap = [waitMs](long long ms) { return waitMs < 0 ? ms : std::min<long long>(ms, waitMs); };
   // The exit: its saves together may take what is left of its time, a slow disk's too.
   if (l.budget) return cap(std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(*l.budget).count()));
@@ -85,20 +81,20 @@ long long allowedMsLocked(const Lane &l, int waitMs, bool behindHeld) {
 }
 
 // The time a wait on the window's thread took goes from the exit's budget. Lock held.
-void spendLocked(Lane &l, Clock::duration took) {
-  if (l.budget && onWindowThread()) *l.budget -= took;
+void spendLocked(WriteQueue &l, Clock::duration took) {
+  if (l.budget && OnWindowThread()) *l.budget -= took;
 }
 
 }  // namespace
 
 void StartWriteLaneAhead() {
-  Lane &l = lane();
+  WriteQueue &l = lane();
   std::lock_guard<std::mutex> lock(l.m);
   startLocked(l);
 }
 
 bool OnWriteLane() {
-  Lane &l = lane();
+  WriteQueue &l = lane();
   std::lock_guard<std::mutex> lock(l.m);
   return l.started && l.thread == std::this_thread::get_id();
 }
@@ -108,7 +104,7 @@ bool RunOnWriteLane(std::function<void()> job, int waitMs) {
     job();
     return true;
   }
-  Lane &l = lane();
+  WriteQueue &l = lane();
   std::unique_lock<std::mutex> lock(l.m);
   const Clock::time_point begun = Clock::now();
   const long long allowed = allowedMsLocked(l, waitMs, true);
@@ -124,7 +120,7 @@ bool RunOnWriteLane(std::function<void()> job, int waitMs) {
 }
 
 bool WaitForWrite(const std::function<bool(int)> &wait, int waitMs) {
-  Lane &l = lane();
+  WriteQueue &l = lane();
   long long allowed = 0;
   {
     std::lock_guard<std::mutex> lock(l.m);
@@ -138,21 +134,26 @@ bool WaitForWrite(const std::function<bool(int)> &wait, int waitMs) {
 }
 
 void LimitWriteWaits(std::chrono::milliseconds total) {
-  Lane &l = lane();
+  WriteQueue &l = lane();
   std::lock_guard<std::mutex> lock(l.m);
   if (!l.budget) l.budget = total;
 }
 
 bool WriteWaitsLimited() {
-  Lane &l = lane();
+  WriteQueue &l = lane();
   std::lock_guard<std::mutex> lock(l.m);
   return l.budget.has_value();
 }
 
 int WriteWaitLeft(int waitMs) {
-  Lane &l = lane();
+  WriteQueue &l = lane();
   std::lock_guard<std::mutex> lock(l.m);
   return int(std::min<long long>(allowedMsLocked(l, waitMs, false), INT_MAX));
+}
+
+bool OnWindowThread() {
+  const QCoreApplication *app = QCoreApplication::instance();
+  return app && QThread::currentThread() == app->thread();
 }
 
 }  // namespace qx::platform

@@ -39,6 +39,8 @@ bool WaitForWrite(const std::function<bool(int)> &wait, int waitMs);
 
 // Whether the calling thread is the lane's.
 bool OnWriteLane();
+// Whether the calling thread is the window's (the application's own thread).
+bool OnWindowThread();
 
 // The exit begins: from now on the window's waits for writes (RunOnWriteLane, WaitForWrite)
 // take together no longer than `total`. A later call keeps the first budget.

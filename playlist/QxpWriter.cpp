@@ -174,10 +174,15 @@ void TQxpWriter::queue(Job job) {
   QMutexLocker lock(&queueMutex_);
   if (waiting_ && waiting_->here) waiting_->here(Result::Superseded, QString());
   else if (waiting_) report(waiting_->done, Result::Superseded, QString());
+  const bool waited = bool(job.here);
   waiting_ = std::move(job);
   if (draining_) return;
   draining_ = true;
-  pool_.start([this] { drain(); });
+  // A write waited for (the exit's) runs on the write lane, whose thread runs already: a new
+  // thread's start waits while a library loads (the renderer's, early in the start), and the exit
+  // must not wait for that.
+  if (waited) qx::platform::RunOnWriteLane([this] { drain(); }, 0);
+  else pool_.start([this] { drain(); });
 }
 
 TQxpWriter::Result TQxpWriter::WriteWithin(const QString &path, std::function<QByteArray()> make, quint64 print,
@@ -230,6 +235,7 @@ void TQxpWriter::drain() {
       QMutexLocker lock(&queueMutex_);
       if (!waiting_) {
         draining_ = false;
+        drained_.wakeAll();
         return;
       }
       job = std::exchange(waiting_, std::nullopt);
@@ -247,7 +253,15 @@ void TQxpWriter::drain() {
   }
 }
 
-bool TQxpWriter::Wait(int waitMs) { return pool_.waitForDone(waitMs); }
+bool TQxpWriter::Wait(int waitMs) {
+  // The drain runs on the pool or on the write lane (WriteWithin's): both are waited for.
+  QDeadlineTimer deadline(waitMs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(waitMs));
+  if (!pool_.waitForDone(int(deadline.remainingTime()))) return false;
+  QMutexLocker lock(&queueMutex_);
+  while (draining_)
+    if (!drained_.wait(&queueMutex_, deadline)) return false;
+  return true;
+}
 
 TQxpWriter::Result TQxpWriter::write(const QString &path, const QByteArray &bytes, QString *error, quint64 print) {
   QMutexLocker lock(&mutex_);

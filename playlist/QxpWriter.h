@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QMutex>
+#include <QWaitCondition>
 #include <QString>
 #include <QThreadPool>
 
@@ -118,6 +119,7 @@ class TQxpWriter {
   QMutex queueMutex_;  // guards waiting_ and draining_
   std::optional<Job> waiting_;
   bool draining_ = false;
+  QWaitCondition drained_;  // a drain ended (draining_ false)
   std::unique_ptr<QObject> receiver_;  // lives on the making thread: `done` runs there
   QThreadPool pool_;
 };

@@ -322,7 +322,9 @@ TEST_F(ListsFixture, WrittenListsReadBackAndHaveTheirForm) {
 TEST_F(ListsFixture, DamagedAndHostileListsKeepWhatIsReadable) {
   QByteArray junk;
   for (int i = 0; i < 4096; ++i) junk += char((i * 7919) % 256);
-  const QByteArray huge = QByteArray(50 * 1024 * 1024, 'a');
+  // A line far past the bound a line may have (the read of a list this size is quick also on a
+  // busy machine: its bound is not what is tested here).
+  const QByteArray huge = QByteArray(4 * 1024 * 1024, 'a');
   const struct Case {
     const char *name;
     QByteArray bytes;
@@ -330,7 +332,7 @@ TEST_F(ListsFixture, DamagedAndHostileListsKeepWhatIsReadable) {
     QString logged;  // part of a log line saying what was skipped
   } cases[] = {
       {"in.m3u", "one.mkv\n" + junk + "\ntwo.mkv\n", {"one.mkv|one.mkv", "two.mkv|two.mkv"}, "skipped: control characters"},
-      {"in.m3u", "one.mkv\n" + huge + "\ntwo.mkv", {"one.mkv|one.mkv", "two.mkv|two.mkv"}, "skipped: line of 52428800 characters"},
+      {"in.m3u", "one.mkv\n" + huge + "\ntwo.mkv", {"one.mkv|one.mkv", "two.mkv|two.mkv"}, "skipped: line of 4194304 characters"},
       {"in.pls", "[playlist]\nFile1=" + huge + "\nFile2=two.mkv\n", {"two.mkv|two.mkv"}, "skipped: line of"},
       {"in.lst", junk + "\none.mkv\n", {"one.mkv|one.mkv"}, "skipped: control characters"},
       {"in.asx", junk, {}, "XML error"},
