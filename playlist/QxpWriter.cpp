@@ -185,16 +185,33 @@ void TQxpWriter::queue(Job job) {
   else pool_.start([this] { drain(); });
 }
 
+namespace {
+// The longest the making of a list's text is waited for by WriteWithin.
+constexpr int kMakeWaitMs = 30000;
+}  // namespace
+
 TQxpWriter::Result TQxpWriter::WriteWithin(const QString &path, std::function<QByteArray()> make, quint64 print,
                                            QString *error, std::function<void(const QString &)> late) {
   struct Outcome {
     QMutex mutex;
-    QWaitCondition ended;
+    QWaitCondition ended;  // also woken as the text begins and ends being made
     std::optional<Result> result;
     QString error;
     bool givenUp = false;
+    bool making = false;  // the list's text is being made: work of the processor, no file call
   };
   auto out = std::make_shared<Outcome>();
+  make = [out, make = std::move(make)] {
+    const auto mark = [&out](bool on) {
+      QMutexLocker lock(&out->mutex);
+      out->making = on;
+      out->ended.wakeAll();
+    };
+    mark(true);
+    QByteArray bytes = make();
+    mark(false);
+    return bytes;
+  };
   auto here = [out, path, late = std::move(late)](Result r, const QString &why) {
     QMutexLocker lock(&out->mutex);
     out->result = r;
@@ -207,9 +224,20 @@ TQxpWriter::Result TQxpWriter::WriteWithin(const QString &path, std::function<QB
   queue(Job{path, std::move(make), {}, [print] { return print; }, std::move(here)});
   QMutexLocker lock(&out->mutex);
   qx::platform::WaitForWrite([&out](int waitMs) {
-    QDeadlineTimer deadline(waitMs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(waitMs));
-    while (!out->result)
-      if (!out->ended.wait(&out->mutex, deadline)) break;
+    // The wait is for the file calls: the making of a large list's text (seconds for hundreds of
+    // thousands of entries on a busy machine) is waited for apart, and the calls after it get the
+    // whole wait again. A list whose text never ends being made is given up after kMakeWaitMs.
+    const auto fileWait = [waitMs] { return waitMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(waitMs); };
+    QDeadlineTimer deadline = fileWait();
+    const QDeadlineTimer makeCap(kMakeWaitMs);
+    while (!out->result) {
+      if (out->making) {
+        if (!out->ended.wait(&out->mutex, makeCap)) break;
+        if (!out->making) deadline = fileWait();
+        continue;
+      }
+      if (!out->ended.wait(&out->mutex, deadline) && !out->making) break;
+    }
     return out->result.has_value();
   }, -1);
   if (!out->result) {

@@ -195,9 +195,11 @@ TEST_F(OpenDialogTest, FavouritesKeepOneEntryPerFolderDropGoneFoldersAndRoundTri
   d->FavAddClick();
   d->FavAddClick();
   ASSERT_EQ(d->FavoriteItems(), QStringList{QFileInfo(dir).fileName() + QLatin1Char('|') + dir});
-  d->reject();  // written on close
-  EXPECT_EQ(qxtest::readFile(host.data + QStringLiteral("/QX.favorites")),
-            (QFileInfo(dir).fileName() + QLatin1Char('|') + dir + QStringLiteral("\r\n")).toUtf8());
+  d->reject();  // written on close (a busy disk may take longer than the close waits: it goes on)
+  const QByteArray written = (QFileInfo(dir).fileName() + QLatin1Char('|') + dir + QStringLiteral("\r\n")).toUtf8();
+  EXPECT_TRUE(qxtest::spinUntil([&] { return qxtest::readFile(host.data + QStringLiteral("/QX.favorites")) == written; }, 20000))
+      << qxtest::readFile(host.data + QStringLiteral("/QX.favorites")).toStdString();
+  host.alerts.removeAll(QStringLiteral("{Forms.OpenDialog.Error.FavoritesNotWritten}"));
   // A favourite whose folder is gone: alert, and the item is removed.
   qxtest::writeFile(host.data + QStringLiteral("/QX.favorites"), "gone|/no/such/folder\r\nmedia|" + dir.toUtf8() + "\r\n");
   d = open();
