@@ -15,7 +15,6 @@ using namespace xprogram;
 
 namespace {
 
-constexpr char kDeadDataMprisName[] = "org.mpris.MediaPlayer2.qx";
 
 class DeadDataFolder : public ShareProgramTest {
  protected:
@@ -42,19 +41,6 @@ class DeadDataFolder : public ShareProgramTest {
     return p;
   }
   void stopAnswering() { qxtest::writeFile(flag, QByteArray()); }
-  QStringList heldCalls() const { return QString::fromUtf8(qxtest::readFile(tids)).split(u'\n', Qt::SkipEmptyParts); }
-  // The held calls of the window's thread (the main thread: its id is the process's).
-  QStringList heldOnWindowThread(qint64 pid) const {
-    QStringList mine;
-    for (const QString &line : heldCalls())
-      if (line.section(u' ', 0, 0).toLongLong() == pid) mine << line;
-    return mine;
-  }
-  bool mprisNameOwned() const {
-    const QString address = QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS"));
-    QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("dead-data ") + address);
-    return bus.interface()->isServiceRegistered(QLatin1String(kDeadDataMprisName)).value();
-  }
   std::string logText() const { return sessionLogLines(log).join(u'\n').toStdString(); }
   // Asks the player to end (Escape to its window, else SIGTERM); the time its end took in ms, -1
   // when it did not end within 20 s (it is killed then).
@@ -70,7 +56,7 @@ class DeadDataFolder : public ShareProgramTest {
     return -1;
   }
 
-  QString tids, flag;
+  QString flag;
 };
 
 // The data folder stops answering while the player idles with a kept list and settings changed

@@ -29,7 +29,6 @@ using namespace xprogram;
 
 namespace {
 
-constexpr char kMprisName[] = "org.mpris.MediaPlayer2.qx";
 
 class DeadShareExit : public ShareProgramTest {
  protected:
@@ -57,19 +56,6 @@ class DeadShareExit : public ShareProgramTest {
     return p;
   }
   // The held calls so far: "<thread id> <path>" lines.
-  QStringList heldCalls() const { return QString::fromUtf8(qxtest::readFile(tids)).split(u'\n', Qt::SkipEmptyParts); }
-  // Those of them made by the window's thread (the main thread: its id is the process's).
-  QStringList heldOnWindowThread(qint64 pid) const {
-    QStringList mine;
-    for (const QString &line : heldCalls())
-      if (line.section(u' ', 0, 0).toLongLong() == pid) mine << line;
-    return mine;
-  }
-  bool mprisNameOwned() const {
-    const QString address = QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS"));
-    QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("dead-share ") + address);
-    return bus.interface()->isServiceRegistered(QLatin1String(kMprisName)).value();
-  }
   std::string logTail() const {
     const QStringList lines = sessionLogLines(log);
     return lines.mid(std::max<qsizetype>(0, lines.size() - 60)).join(u'\n').toStdString();
@@ -91,7 +77,7 @@ class DeadShareExit : public ShareProgramTest {
     return p->waitForFinished(20000) ? t.elapsed() : -1;
   }
 
-  QString share, tids;
+  QString share;
 };
 
 // The kept list read at start holds entries of the share: its check of the entries reaches them

@@ -3,6 +3,8 @@
 // test library that makes it so preloaded (BlockingRead.cpp says which files behave how).
 #include "XProgram.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 
@@ -28,7 +30,23 @@ class ShareProgramTest : public ProgramTest {
     return p;
   }
 
-  QString log;
+  // The calls the share holds (BLOCKING_READ_TIDS names `tids`): "<thread id> <path>" lines.
+  QStringList heldCalls() const { return QString::fromUtf8(qxtest::readFile(tids)).split(u'\n', Qt::SkipEmptyParts); }
+  // Those of them made by the window's thread (the main thread: its id is the process's).
+  QStringList heldOnWindowThread(qint64 pid) const {
+    QStringList mine;
+    for (const QString &line : heldCalls())
+      if (line.section(u' ', 0, 0).toLongLong() == pid) mine << line;
+    return mine;
+  }
+  // Whether the player's MPRIS name is held on the test's session bus.
+  static bool mprisNameOwned() {
+    const QString address = QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS"));
+    QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("share test ") + address);
+    return bus.interface()->isServiceRegistered(QStringLiteral("org.mpris.MediaPlayer2.qx")).value();
+  }
+
+  QString log, tids;
 };
 
 // The share's films: opens of "slowopen*" files wait at a gate of the test's (BLOCKING_READ_SLOW_GATE)
