@@ -466,7 +466,7 @@ CQXPlayerVideo::TReadsEnd CQXPlayerVideo::readFilesOfOpen(TOpenReads &reads) {
   end.subtitle = reads.subtitle;
   if (reads.mustExist) {
     readNow(reads.mediaPath);
-    end.missing = !QFileInfo(reads.mediaPath).isFile();
+    end.missing = !qx::platform::LookAtUserFile(reads.mediaPath).isFile;  // in this job: at once
   }
   if (!end.missing && !reads.besideFolder.isEmpty()) {
     readNow(reads.besideFolder);

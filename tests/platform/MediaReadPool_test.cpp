@@ -150,42 +150,33 @@ TEST(LookLane, APathAskedAgainAfterItsLookWasHeldIsLookedAtAnew) {
 TEST(LookLane, AWaitCountsTheJobsOwnTimeNotTheProcessorsDelayInBeginningIt) {
   StartMediaReadThreadsAhead();
   ASSERT_TRUE(serveUntil([] { return LaneHasIdleThread(TReadLane::Look); }));
+  // The job's life as the waiter meets it: at each of its waits that runs out, the job begins
+  // (Begins), ends (Ends) or does nothing (-); a wait stands in for the lane's condition variable.
+  enum Step { None, Begins, Ends };
   const struct {
     const char *what;
-    int beginsAfterMs;  // -1: never
-    int endsAfterMs;    // after it began; -1: never
+    bool begunAtOnce;
+    std::vector<Step> steps;  // what happens as each wait runs out; after the last, nothing more
     bool answered;
   } cases[] = {
-      {"begun late by a busy processor, then quick", 600, 20, true},
-      {"begun at once, quick", 0, 20, true},
-      {"begun at once, does not answer", 0, -1, false},
-      {"begun late, does not answer", 400, -1, false},
-      {"never begun although a thread is free", -1, -1, false},
+      {"begun late by a busy processor, then quick", false, {None, None, Begins, Ends}, true},
+      {"begun at once, quick", true, {Ends}, true},
+      {"begun at once, does not answer", true, {}, false},
+      {"begun late, does not answer", false, {None, Begins}, false},
+      {"never begun although a thread is free", false, {}, false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    struct Job {
-      TJobStart start;
-      std::mutex m;
-      std::condition_variable cv;
-      bool done = false;
-    };
-    auto job = std::make_shared<Job>();
+    TJobStart start;
+    if (c.begunAtOnce) start.Mark();
+    std::size_t step = 0;
     const auto asked = std::chrono::steady_clock::now();
-    std::thread([job, c] {
-      if (c.beginsAfterMs < 0) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(c.beginsAfterMs));
-      job->start.Mark();
-      if (c.endsAfterMs < 0) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(c.endsAfterMs));
-      std::lock_guard<std::mutex> lock(job->m);
-      job->done = true;
-      job->cv.notify_all();
-    }).detach();
-    std::unique_lock<std::mutex> lock(job->m);
-    EXPECT_EQ(WaitForLaneJob(TReadLane::Look, asked, 300, job->start,
+    EXPECT_EQ(WaitForLaneJob(TReadLane::Look, asked, 300, start,
                              [&](std::chrono::steady_clock::time_point until) {
-                               return job->cv.wait_until(lock, until, [&] { return job->done; });
+                               std::this_thread::sleep_until(until);  // the wait, not answered meanwhile
+                               const Step now = step < c.steps.size() ? c.steps[step++] : None;
+                               if (now == Begins) start.Mark();
+                               return now == Ends;
                              }),
               c.answered);
   }
