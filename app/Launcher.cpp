@@ -7,6 +7,7 @@
 #include "app/PlayerEntry.h"
 #include "core/EarlyHandoff.h"
 #include "core/HandoffChannel.h"
+#include "platform/TerminationSignals.h"
 
 #include <dlfcn.h>
 #include <limits.h>
@@ -30,11 +31,16 @@ std::string programFolder() {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // Until the player runs, a request to end ends this start at once (also one started with the
+  // signals held).
+  qx::platform::OpenTerminationSignals();
   // A restart of the player: the copy it replaces ends first (it holds the channel till then).
   // One that does not end in time hangs at its exit: the command line is not handed to it, and
   // this copy runs beside it without waiting for it on the channel.
   const bool replacedEnded = AwaitReplacedProcess();
-  const TEarlyHandoff handoff = replacedEnded ? HandOffBeforeApplication(argc, argv) : TEarlyHandoff::CopySilent;
+  qint64 silentHolder = 0;
+  const TEarlyHandoff handoff =
+      replacedEnded ? HandOffBeforeApplication(argc, argv, &silentHolder) : TEarlyHandoff::CopySilent;
   if (handoff == TEarlyHandoff::HandedOver) return 0;
   unsigned launch = handoff == TEarlyHandoff::CopySilent ? kLaunchHolderSilent : 0u;
   if (!replacedEnded) launch |= kLaunchReplacedHung;
@@ -44,6 +50,8 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "QX: cannot find the program's folder (/proc/self/exe is unreadable)\n");
     return 1;
   }
+  // The player takes them on its window's thread; held before its library starts any thread.
+  qx::platform::HoldTerminationSignals();
   const std::string library = folder + "/" QX_PLAYER_LIBRARY;
   // Global, so that the renderer library finds QX_PostMessage with dlsym(RTLD_DEFAULT, ...).
   void *player = ::dlopen(library.c_str(), RTLD_NOW | RTLD_GLOBAL);
@@ -57,5 +65,5 @@ int main(int argc, char **argv) {
                  kPlayerEntryName);
     return 1;
   }
-  return entry(argc, argv, launch);
+  return entry(argc, argv, launch, handoff == TEarlyHandoff::CopySilent ? silentHolder : 0);
 }

@@ -60,7 +60,8 @@ void ListCommandLineFoldersAhead(const QStringList &arguments) {
 }
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int QXPlayerMain(int argc, char **argv, unsigned launch) {
+extern "C" __attribute__((visibility("default"))) int QXPlayerMain(int argc, char **argv, unsigned launch,
+                                                                          long long silentHolder) {
   TQXApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   // Before the renderer's load holds the loader's lock: a thread's start can wait for it.
@@ -72,7 +73,8 @@ extern "C" __attribute__((visibility("default"))) int QXPlayerMain(int argc, cha
   // The renderer library loads and starts on a worker while the rest starts up.
   StartRendererPreload();
   OpenSessionLog((launch & kLaunchReplacedHung) != 0);
-  ComposePlayer(QCoreApplication::arguments(), (launch & kLaunchHolderSilent) != 0, (launch & kLaunchReplacedHung) != 0);
+  const qint64 holderFoundSilent = (launch & kLaunchHolderSilent) == 0 ? 0 : silentHolder > 0 ? silentHolder : -1;
+  ComposePlayer(QCoreApplication::arguments(), holderFoundSilent, (launch & kLaunchReplacedHung) != 0);
   // Files handed over while the player starts act after its own command line (the first step
   // lets them go), in the order they came.
   if (Core->Proxy) Core->Proxy->HoldParams(true);

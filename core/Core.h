@@ -193,8 +193,9 @@ class TCore {
   // The single-instance channel (made by PostCreate; drained by TimerTick).
   std::unique_ptr<TAppProxy> Proxy;
   // Set before PostCreate when the launcher's hand-off found the copy that holds the channel
-  // not answering: the single-instance check gives it only one short look more.
-  bool HolderFoundSilent = false;
+  // not answering (its process; -1 when not known): the single-instance check gives that copy
+  // only one short look more (another that holds the channel by then is waited for as usual).
+  qint64 HolderFoundSilent = 0;
   // Set before PostCreate when this start is a restart whose wait for the copy it replaces ran
   // out (that copy hangs at its exit): nothing is handed to that copy.
   bool ReplacedCopyHung = false;

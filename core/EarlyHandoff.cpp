@@ -74,7 +74,8 @@ std::optional<QString> EarlyHandoffClass(const TEarlyHandoffInputs &in) {
   return QStringLiteral("Velvane");
 }
 
-TEarlyHandoff HandOffBeforeApplication(int argc, char **argv) {
+TEarlyHandoff HandOffBeforeApplication(int argc, char **argv, qint64 *listener) {
+  if (listener) *listener = 0;
   TEarlyHandoffInputs in;
   for (int i = 0; i < argc; ++i) in.args << QString::fromLocal8Bit(argv[i]);
   in.programDir = ownProgramDir();
@@ -84,7 +85,7 @@ TEarlyHandoff HandOffBeforeApplication(int argc, char **argv) {
   if (!channel) return TEarlyHandoff::NotDone;
   const QString text = BuildHandoffText(QDateTime::currentDateTime(), QDir::currentPath(), in.args);
   if (quint32(text.toUtf8().size()) > kHandoffMaxPayload) return TEarlyHandoff::NotDone;
-  switch (SendHandoffText(*channel, text)) {
+  switch (SendHandoffText(*channel, text, {}, listener)) {
     case THandoffSent::Answered:
       return TEarlyHandoff::HandedOver;
     case THandoffSent::Written:

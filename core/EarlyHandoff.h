@@ -35,5 +35,6 @@ enum class TEarlyHandoff {
                // the ordinary start does not wait for it again
 };
 
-// Hands the command line over when EarlyHandoffClass names a channel.
-TEarlyHandoff HandOffBeforeApplication(int argc, char **argv);
+// Hands the command line over when EarlyHandoffClass names a channel. `listener`: set to the
+// process that listened on it (0 when none or not known).
+TEarlyHandoff HandOffBeforeApplication(int argc, char **argv, qint64 *listener = nullptr);

@@ -252,7 +252,9 @@ bool AwaitReplacedProcess(int limitMs) {
   return ended || !named();
 }
 
-THandoffSent SendHandoffText(const QString &className, const QString &text, const THandoffPatience &patience) {
+THandoffSent SendHandoffText(const QString &className, const QString &text, const THandoffPatience &given,
+                             qint64 *listener) {
+  if (listener) *listener = 0;
   const QByteArray data = text.toUtf8();
   const QByteArray path =
       QFile::encodeName(HandoffCopyBeside(className) ? HandoffBesideName(className) : HandoffServerName(className));
@@ -268,6 +270,10 @@ THandoffSent SendHandoffText(const QString &className, const QString &text, cons
     return THandoffSent::NoListener;
   }
   const qint64 pid = listenerPid(fd);
+  if (listener) *listener = pid;
+  THandoffPatience patience = given;
+  if (given.foundSilent != 0 && (given.foundSilent < 0 || pid == 0 || pid == given.foundSilent))
+    patience.waitMs = patience.silenceMs = std::min(given.waitMs, kHandoffRecheckMs);
   bool written = false;
   // The probe: the text is written only to a copy that answers.
   THandoffSent result = exchangeFrame(fd, MakeHandoffFrame(kHandoffFrameText, QByteArray()), pid, patience, written);

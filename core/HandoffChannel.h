@@ -31,10 +31,18 @@ inline constexpr int kHandoffSilenceMs = 2000;
 // it not responding.
 inline constexpr int kHandoffWaitMs = 10000;
 
+// The look again at a copy a start already found not answering (the launcher's hand-off did):
+// it gets this long in all, in case it woke.
+inline constexpr int kHandoffRecheckMs = 300;
+
 // How long a sender waits for the copy on the channel; see the constants above.
 struct THandoffPatience {
   int waitMs = kHandoffWaitMs;
   int silenceMs = kHandoffSilenceMs;
+  // The process already found not answering (-1: found so, the process not known): while it is
+  // the one that listens it gets kHandoffRecheckMs in all. Another copy that took the channel
+  // since (a busy one starting on a loaded machine) gets the patience above.
+  qint64 foundSilent = 0;
 };
 
 // The socket's path for a class name ("Velvane" + "Zarar.N_QX"): in $XDG_RUNTIME_DIR, else in
@@ -72,8 +80,10 @@ enum class THandoffSent {
 // before any application object exists (no event dispatcher, no log). A probe goes first, so
 // the text is only written to a copy that has shown it answers; while an answer is awaited what
 // the system shows of the listener's process (THandoffPatience) tells a busy copy from a stuck
-// one. Where that cannot be read, the copy is given `waitMs`.
-THandoffSent SendHandoffText(const QString &className, const QString &text, const THandoffPatience &patience = {});
+// one. Where that cannot be read, the copy is given `waitMs`. `listener`: set to the listening
+// process (0 when unknown or none).
+THandoffSent SendHandoffText(const QString &className, const QString &text, const THandoffPatience &patience = {},
+                             qint64 *listener = nullptr);
 
 // A restart: the player starts itself again as it ends (TCore::Destroy, after the portable
 // switch). The ending process holds the channel's lock and the session log until its very end;

@@ -40,7 +40,6 @@ constexpr int kBesideSweepMs = 100;
 constexpr int kHandOffPollMs = 20;
 // A holder the launcher's hand-off already found silent gets one more look, as long as a
 // copy that has woken needs to answer.
-constexpr int kHandoffRecheckMs = 300;
 
 }  // namespace
 
@@ -317,7 +316,7 @@ int TAppProxy::PassOnLeftParams() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!me.isEmpty()) env.insert(QLatin1String(kRestartOfVariable), QString::fromLatin1(me));
     copy.setProcessEnvironment(env);
-    if (h && copy.startDetached()) {
+    if (h && qx::platform::StartDetachedWithTerminationSignalsOpen([&copy] { return copy.startDetached(); })) {
       ++passed;
       LogMsgW(QStringLiteral(" TAppProxyWindow: no copy takes it at the exit; started anew: ") + text);
     } else {
@@ -632,7 +631,7 @@ void TAppProxy::TChannel::onReadyRead(QLocalSocket *socket) {
 }
 
 bool CheckForSecondCopy(TAppProxy &proxy, const CXMLPrefs *prefs, const TCmdParams &params,
-                        const QStringList &args, bool holderFoundSilent, bool replacedHung) {
+                        const QStringList &args, qint64 holderFoundSilent, bool replacedHung) {
   // The claim comes before any look at the channel: of copies started together exactly one
   // takes it, whatever the order in which they reach this point.
   TAppProxy::TClaim claim = proxy.TryClaim();
@@ -663,7 +662,7 @@ bool CheckForSecondCopy(TAppProxy &proxy, const CXMLPrefs *prefs, const TCmdPara
       const QString text = BuildHandoffText(QDateTime::currentDateTime(), QDir::currentPath(), args);
       // The launcher already gave the holder its silence bound: one look, in case it woke.
       THandoffPatience patience;
-      if (holderFoundSilent) patience = {kHandoffRecheckMs, kHandoffRecheckMs};
+      patience.foundSilent = holderFoundSilent;
       switch (proxy.HandOff(text, patience)) {
         case TAppProxy::THandOff::HandedOver:
           LogMsg("!Core.CheckForSecondCopy:Halt");

@@ -214,8 +214,9 @@ class TAppProxy : public QObject {
 // caller ends the process), waiting for it while it starts. A holder that does not answer
 // (proxy.HolderSilent()) leaves this copy running beside it (false; the owner tells the user):
 // the first such start takes the beside channel (TakeChannelAside) and the others hand over to
-// it, so one copy runs however many start while the holder hangs; `holderFoundSilent`: the launcher's hand-off found it so already, and
-// it gets one short look more. With "/NEW", "/INFO" or several copies allowed, a copy that
+// it, so one copy runs however many start while the holder hangs; `holderFoundSilent`: the
+// process the launcher's hand-off found so already (-1: not known which; 0: none), which gets one
+// short look more (THandoffPatience::foundSilent). With "/NEW", "/INFO" or several copies allowed, a copy that
 // finds the claim taken runs beside the holder without the channel (false). Where the lock
 // file is unusable nothing is waited for: a copy that answers on the channel now is handed the
 // command line as above, else this one listens without the claim (the owner tells the user of
@@ -224,7 +225,7 @@ class TAppProxy : public QObject {
 // nothing (a copy that woke in its exit would take the text and end this one) and this copy runs
 // beside it and takes the channel from it (TakeChannelBeside; false).
 bool CheckForSecondCopy(TAppProxy &proxy, const CXMLPrefs *prefs, const TCmdParams &params,
-                        const QStringList &args, bool holderFoundSilent = false, bool replacedHung = false);
+                        const QStringList &args, qint64 holderFoundSilent = 0, bool replacedHung = false);
 
 // Drains the queue: each text becomes the current folder and one call of `processCmdLine`
 // with the sender's arguments, in the order the texts arrived; texts without two "|" are

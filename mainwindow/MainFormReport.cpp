@@ -9,6 +9,7 @@
 #include "mainwindow/MainForm.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
+#include "platform/TerminationRequests.h"
 #include "playback/Player.h"
 #include "playlist/PlayList.h"
 #include "playlist/PlayListReport.h"
@@ -43,6 +44,7 @@ void OpenReport(const QString &output) {
     failed();
     opener->deleteLater();
   });
+  qx::platform::StartWithTerminationSignalsOpen(*opener);
   opener->start(QStringLiteral("xdg-open"), {output});
 }
 

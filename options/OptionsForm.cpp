@@ -22,6 +22,7 @@
 #include "options/SystemPage.h"
 #include "options/VideoPage.h"
 #include "platform/Dialogs.h"
+#include "platform/TerminationRequests.h"
 
 #include <QBoxLayout>
 #include <QFontMetrics>
@@ -427,7 +428,8 @@ void OptionsForm::runSkinEditorClicked() {
   const QString exeDir = Core ? Core->GetExeDir() : QCoreApplication::applicationDirPath();
   const QString editor = exeDir + QStringLiteral("/SkinEditor/QXSE");
   // The editor runs on its own: started with no arguments and not waited for.
-  if (QFileInfo(editor).isExecutable() && QProcess::startDetached(editor, {})) {
+  if (QFileInfo(editor).isExecutable() &&
+      qx::platform::StartDetachedWithTerminationSignalsOpen([&] { return QProcess::startDetached(editor, {}); })) {
     LogMsgW(QStringLiteral("Skin editor started: ") + editor);
     return;
   }

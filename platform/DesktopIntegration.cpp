@@ -1,6 +1,7 @@
 #include "platform/DesktopIntegration.h"
 
 #include "platform/Files.h"
+#include "platform/TerminationRequests.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -37,6 +38,7 @@ DesktopIntegration::DesktopIntegration(XdgRoots roots) : roots_(std::move(roots)
 QString DesktopIntegration::runTool(const QString &program, const QStringList &args) {
   if (QStandardPaths::findExecutable(program).isEmpty()) return QString();
   QProcess p;
+  StartWithTerminationSignalsOpen(p);
   p.start(program, args);
   if (!p.waitForFinished(20000)) {
     p.kill();

@@ -1,5 +1,7 @@
 #include "renderer/DiscTitles.h"
 
+#include "platform/TerminationSignals.h"
+
 #include <dvdread/dvd_reader.h>
 #include <dvdread/ifo_read.h>
 #include <dvdread/ifo_types.h>
@@ -260,6 +262,8 @@ bool readDiscTitles(Disc &disc) {
     return false;
   }
   if (child == 0) {
+    // A request to end the child ends it (the player's own handler and hold are not its).
+    qx::platform::OpenTerminationSignalsInChild();
     close(fds[0]);
     // The libraries print their complaints on stderr; the player logs its own.
     if (FILE *null = std::freopen("/dev/null", "w", stderr)) (void)null;

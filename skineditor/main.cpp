@@ -13,6 +13,8 @@
 #include "platform/TerminationRequests.h"
 
 int main(int argc, char **argv) {
+  // Before any thread starts: the requests to end are taken on the window's thread only.
+  qx::platform::HoldTerminationSignals();
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName(QStringLiteral("Velvane Skin Editor"));

@@ -11,7 +11,7 @@
 #include "platform/DialogStacking.h"
 #include "platform/RegistryStore.h"
 
-TCore *ComposePlayer(const QStringList &arguments, bool holderFoundSilent, bool replacedHung) {
+TCore *ComposePlayer(const QStringList &arguments, qint64 holderFoundSilent, bool replacedHung) {
   // The settings store's messages are captioned as the player's other messages.
   qx::platform::RegistryStore::setMessageCaption(QStringLiteral("Velvane message"));
   // A dialog opened from the advanced playlist (or another window kept on top) shows above it.

@@ -10,7 +10,7 @@ class TCore;
 // Registers every factory and service, makes the core object (TCore.Create, then PostCreate,
 // which ends the process when a running copy takes the command line over) and the main window,
 // hidden until TCore.ShowGUI. `Core` and `frMain` are set on return; the core is returned.
-// `holderFoundSilent`: the launcher found the copy on the channel not answering
-// (TCore::HolderFoundSilent); `replacedHung`: this restart gave up waiting for the copy it
+// `holderFoundSilent`: the copy on the channel the launcher found not answering (-1: not known
+// which; 0: none; TCore::HolderFoundSilent); `replacedHung`: this restart gave up waiting for the copy it
 // replaces (TCore::ReplacedCopyHung).
-TCore *ComposePlayer(const QStringList &arguments, bool holderFoundSilent = false, bool replacedHung = false);
+TCore *ComposePlayer(const QStringList &arguments, qint64 holderFoundSilent = 0, bool replacedHung = false);

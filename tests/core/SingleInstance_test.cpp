@@ -424,6 +424,44 @@ TEST(SingleInstanceChannel, SenderWaitsForABusyCopyButNotForAStuckOne) {
   }
 }
 
+// A start whose launcher found the copy on the channel not answering looks at that copy once
+// more, briefly; a copy that took the channel since (busy starting on a loaded machine) is
+// waited for as any holder, not taken for the silent one.
+TEST(SingleInstanceChannel, TheShortLookAgainIsForTheCopyFoundSilentOnly) {
+  const QString text = QStringLiteral("0|/|IgnorePlaylist|QX a.mkv");
+  struct Case {
+    const char *name;
+    int foundSilent;  // 1: the listener itself; -1: not known which; 2: another process
+    THandoffSent result;
+  };
+  const Case cases[] = {
+      {"the copy found silent", 1, THandoffSent::Silent},
+      {"not known which", -1, THandoffSent::Silent},
+      {"another copy holds the channel now", 2, THandoffSent::Answered},
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString cls = QStringLiteral("VelvaneRecheck-%1-%2").arg(QCoreApplication::applicationPid()).arg(n++);
+    const QString name = HandoffServerName(cls);
+    int report = -1;
+    const pid_t pid = ForkListener(name, Listener::BusyAnswers, 4 * kHandoffRecheckMs, report);
+    ASSERT_GT(pid, 0);
+    THandoffPatience patience;
+    patience.foundSilent = c.foundSilent == 1 ? pid : c.foundSilent == -1 ? -1 : QCoreApplication::applicationPid();
+    qint64 listener = 0;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(SendHandoffText(cls, text, patience, &listener), c.result);
+    EXPECT_EQ(listener, pid);
+    if (c.result == THandoffSent::Silent) EXPECT_LT(clock.elapsed(), 4 * kHandoffRecheckMs);
+    ::close(report);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ::unlink(QFile::encodeName(name).constData());
+  }
+}
+
 // A restart's new copy waits for the process named in its environment to end, and for that
 // one only: nothing named, garbage, or a number now used by another process (another start
 // time) hold it for nothing; a copy that does not end holds it for the bound alone, also once
