@@ -15,7 +15,8 @@
 
 class CXMLPrefs;
 
-// A text as the library's UTF-16 characters.
+// A text as the library's UTF-16 characters; an empty text's c_str() is a pointer to an empty
+// string.
 inline std::u16string WideText(const QString &text) {
   return std::u16string(reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size()));
 }
