@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <thread>
@@ -28,8 +29,12 @@ inline bool dragFiles(const QStringList &files, const QPoint &to, const std::fun
   source.setWindowTitle(QStringLiteral("drag source"));
   source.setGeometry(0, 0, 80, 80);  // a corner away from the player's middle
   source.show();
-  if (!waitFor([&] { return source.isVisible() && findWindow(QStringLiteral("drag source"), 1000) != 0; }, 10000))
+  // Its events are served while it is waited for: the window is mapped (and its requests sent)
+  // only as this process serves them, and the window manager may take a while on a busy machine.
+  if (!qxtest::spinUntil([&] { return source.isVisible() && !xsession::visibleWindows(QStringLiteral("drag source")).isEmpty(); }, 30000)) {
+    std::fprintf(stderr, "drag: the source window never showed\n");
     return false;
+  }
   QApplication::processEvents();
   const QPoint from = source.mapToGlobal(source.rect().center());
   const auto xdotool = [](const QString &args) {
@@ -44,6 +49,7 @@ inline bool dragFiles(const QStringList &files, const QPoint &to, const std::fun
   mime->setUrls(urls);
   drag->setMimeData(mime);
   std::atomic<bool> started{false}, accepted{false}, stop{false};
+  std::atomic<int> jiggles{0};
   QObject::connect(drag, &QDrag::actionChanged, drag, [&](Qt::DropAction a) {
     accepted = a != Qt::IgnoreAction && !source.geometry().contains(QCursor::pos());
   });
@@ -52,7 +58,7 @@ inline bool dragFiles(const QStringList &files, const QPoint &to, const std::fun
     // Steps towards the target, then small moves over it until it answers (bounded).
     for (int i = 1; i <= 10 && !stop; ++i)
       xdotool(QStringLiteral("mousemove %1 %2").arg(from.x() + (to.x() - from.x()) * i / 10).arg(from.y() + (to.y() - from.y()) * i / 10));
-    for (int i = 0; i < 400 && !accepted && !stop; ++i)
+    for (int i = 0; i < 400 && !accepted && !stop; ++i, ++jiggles)
       xdotool(QStringLiteral("mousemove %1 %2").arg(to.x() + (i % 2)).arg(to.y()));
     xdotool(QStringLiteral("mouseup 1"));
   });
@@ -60,6 +66,9 @@ inline bool dragFiles(const QStringList &files, const QPoint &to, const std::fun
   const Qt::DropAction done = drag->exec(Qt::CopyAction);
   stop = true;
   mover.join();
+  if (done == Qt::IgnoreAction)
+    std::fprintf(stderr, "drag: not taken at (%d,%d); the target said it takes it: %s; moves over it: %d\n", to.x(), to.y(),
+                 accepted ? "yes" : "no", jiggles.load());
   // The target asks for the items after the drop: the source answers until it has them.
   return done != Qt::IgnoreAction && qxtest::spinUntil(received, 20000);
 }
