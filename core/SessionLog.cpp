@@ -19,6 +19,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -30,6 +31,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 std::atomic<bool> SessionLogOpen{false};
@@ -50,6 +52,9 @@ constexpr int kStartBeginWaitMs = 2000;
 // The shortest wait for the writer at the end, also once the exit's budget is spent: a file that
 // answers takes the last lines in well under that.
 constexpr int kDrainFloorMs = 50;
+// A wait whose time is over while the writer waits for the processor (it runs or is ready to:
+// not held in a file's call) goes on for that long at most, counted from the wait's beginning.
+constexpr int kBusyProcessorMs = 2000;
 
 // One session's file and the lines queued for it.
 struct TSession {
@@ -91,12 +96,43 @@ struct TLogState {
   std::deque<std::shared_ptr<TStartJob>> starts;
   std::vector<std::shared_ptr<TSession>> served;  // sessions whose file the writer still has
   std::shared_ptr<TSession> open;                 // the session lines go to
+  std::atomic<pid_t> writer{0};                   // the writer thread's id
 };
 
 TLogState &state() {
   // Never destroyed: the writer may be held in a call on its file while the process ends.
   static auto *s = new TLogState;
   return *s;
+}
+
+// Whether the writer thread waits for the processor (it runs or is ready to run) rather than in
+// a call that a file holds: its state in the kernel's table of this process's threads.
+bool writerWantsProcessor() {
+  const pid_t tid = state().writer.load();
+  if (tid <= 0) return true;  // not begun yet
+  char path[64], text[512];
+  std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", int(tid));
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n <= 0) return false;
+  text[n] = 0;
+  // "<tid> (<name>) <state> ...": the name may hold anything, the last ')' ends it.
+  const char *end = std::strrchr(text, ')');
+  return end && end[1] == ' ' && end[2] == 'R';
+}
+
+// Waits on `progress` until `done()` holds, `ms` at most; where that time is over while the
+// writer waits for the processor, on until it holds or kBusyProcessorMs have passed since
+// `from`. Lock held.
+bool waitProgress(std::unique_lock<std::mutex> &lock, Clock::time_point from, int ms, const std::function<bool()> &done) {
+  TLogState &s = state();
+  if (s.progress.wait_until(lock, Clock::now() + std::chrono::milliseconds(ms), done)) return true;
+  const Clock::time_point cap = from + std::chrono::milliseconds(kBusyProcessorMs);
+  while (Clock::now() < cap && writerWantsProcessor())
+    if (s.progress.wait_for(lock, std::chrono::milliseconds(10), done)) return true;
+  return done();
 }
 
 // Writes all of `data`; a failed write is dropped (a log never stops the program).
@@ -249,6 +285,7 @@ void runStart(TStartJob &job) {
 // comes, the session's file closed after its last line; and the start's file calls.
 [[noreturn]] void serve() {
   TLogState &s = state();
+  s.writer = pid_t(::syscall(SYS_gettid));
   std::unique_lock<std::mutex> lock(s.m);
   for (;;) {
     s.work.wait(lock, [&] {
@@ -300,12 +337,11 @@ void startLocked(TLogState &s) {
 // Waits until `done()` holds, by the rules of the waits for writes (WriteLane.h: on the window's
 // thread at the exit, at most what its budget leaves), at most `ms`, at least kDrainFloorMs.
 bool waitForWriter(std::unique_lock<std::mutex> &lock, int ms, const std::function<bool()> &done) {
-  TLogState &s = state();
   if (done()) return true;
+  const Clock::time_point from = Clock::now();
   return qx::platform::WaitForWrite(
       [&](int allowed) {
-        const int wait = allowed < 0 ? ms : std::max(allowed, std::min(ms, kDrainFloorMs));
-        return s.progress.wait_for(lock, std::chrono::milliseconds(wait), done);
+        return waitProgress(lock, from, allowed < 0 ? ms : std::max(allowed, std::min(ms, kDrainFloorMs)), done);
       },
       ms);
 }
@@ -345,13 +381,13 @@ void OpenSessionLog(const QString &programFolder, const QString &dataFolder, boo
   const Clock::time_point asked = Clock::now();
   s.starts.push_back(job);
   s.work.notify_one();
-  // The file calls get kUserFileWaitMs of their own time, counted from their beginning.
-  for (;;) {
-    if (job->done) break;
-    const Clock::time_point until = job->begun ? job->begunAt + std::chrono::milliseconds(qx::platform::kUserFileWaitMs)
-                                               : asked + std::chrono::milliseconds(kStartBeginWaitMs);
-    if (Clock::now() >= until) break;
-    s.progress.wait_until(lock, until);
+  // The file calls get kUserFileWaitMs of their own time, counted from their beginning; a busy
+  // processor (the job not begun, or the writer waiting to run) is no fault of the files.
+  const auto done = [&] { return job->done; };
+  if (s.progress.wait_until(lock, asked + std::chrono::milliseconds(kStartBeginWaitMs), [&] { return job->done || job->begun; }) &&
+      !job->done) {
+    const auto left = job->begunAt + std::chrono::milliseconds(qx::platform::kUserFileWaitMs) - Clock::now();
+    waitProgress(lock, job->begunAt, int(std::max<qint64>(0, std::chrono::duration_cast<std::chrono::milliseconds>(left).count())), done);
   }
   if (!job->done) {
     job->abandoned = true;
