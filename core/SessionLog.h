@@ -57,7 +57,8 @@ void StartSessionLogAhead();
 // Also routes the platform layer's reports into the log. Calling it again while open does
 // nothing. Folders default to qx::platform::programDir() / userDataRoot().
 // These file calls run on the writer thread; the caller waits for them at most
-// qx::platform::kUserFileWaitMs of their own time. Not answered by then, the session runs
+// qx::platform::kUserFileWaitMs of their own time (longer, 2 s at most, while the writer waits
+// for a busy processor rather than for a file). Not answered by then, the session runs
 // without a log (SessionLogOpen stays false, SettingsMarkerConsumed too), says so once on
 // standard error, and what the writer finds later is left alone. Only a regular file (through
 // links) is taken for the log: a FIFO, socket or device is never opened (said on standard error).
@@ -70,7 +71,9 @@ void OpenSessionLog(const QString &programFolder, const QString &dataFolder, boo
 // The orderly end of the process (halts only): queues "= Session End =", closes the log and
 // waits for the writer to write what is left and close the file, at most kSessionLogDrainMs and,
 // on the window's thread at the exit, at most what the exit's budget leaves
-// (qx::platform::WriteWaitLeft). A writer held by its file is left to itself.
+// (qx::platform::WriteWaitLeft) but 50 ms at least; a writer that waits for a busy processor
+// rather than for its file is waited for longer, 2 s at most. A writer held by its file is left
+// to itself.
 void CloseSessionLog();
 // Waits until the lines logged before the call are written, at most `waitMs` and by the same
 // rule as CloseSessionLog; the log stays open (the normal end, which has no closing line, before
