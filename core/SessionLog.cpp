@@ -383,11 +383,12 @@ void OpenSessionLog(const QString &programFolder, const QString &dataFolder, boo
   s.work.notify_one();
   // The file calls get kUserFileWaitMs of their own time, counted from their beginning; a busy
   // processor (the job not begun, or the writer waiting to run) is no fault of the files.
-  const auto done = [&] { return job->done; };
-  if (s.progress.wait_until(lock, asked + std::chrono::milliseconds(kStartBeginWaitMs), [&] { return job->done || job->begun; }) &&
-      !job->done) {
-    const auto left = job->begunAt + std::chrono::milliseconds(qx::platform::kUserFileWaitMs) - Clock::now();
-    waitProgress(lock, job->begunAt, int(std::max<qint64>(0, std::chrono::duration_cast<std::chrono::milliseconds>(left).count())), done);
+  const bool begun = s.progress.wait_until(lock, asked + std::chrono::milliseconds(kStartBeginWaitMs),
+                                           [&] { return job->done || job->begun; });
+  if (begun && !job->done) {
+    using std::chrono::milliseconds;
+    const auto left = std::chrono::duration_cast<milliseconds>(job->begunAt + milliseconds(qx::platform::kUserFileWaitMs) - Clock::now());
+    waitProgress(lock, job->begunAt, int(std::max<qint64>(0, left.count())), [&] { return job->done; });
   }
   if (!job->done) {
     job->abandoned = true;

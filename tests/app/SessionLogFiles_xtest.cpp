@@ -153,10 +153,9 @@ TEST_F(SessionLogDeadFolder, TheLogsHeldWritesNeverHoldTheWindow) {
   ASSERT_TRUE(waitFor([&] { return logWriteHeld(); }, 20000)) << "no line was written to the log after the folder died";
   EXPECT_TRUE(xping::answersWhile(w, [] { return true; }, 5000))
       << "the window does not answer\n" << threadStacks(p->processId()).toStdString();
-  // The key acted on: the film pauses (or plays again, had the first key been taken late).
-  const bool paused = mpvProperty(ipc, QStringLiteral("pause")).toBool();
+  EXPECT_TRUE(waitForPaused(ipc, true, 10000)) << "the key was not acted on";
   key(w, QStringLiteral("space"));
-  EXPECT_TRUE(waitForPaused(ipc, !paused, 10000)) << "the key was not acted on";
+  EXPECT_TRUE(waitForPaused(ipc, false, 10000)) << "the next key was not acted on";
   EXPECT_EQ(heldOnWindowThread(p->processId()), QStringList());
   const qint64 took = endAndTime(p, w, true);
   if (took >= 0) EXPECT_LE(took, 1000);
