@@ -70,6 +70,7 @@ extern "C" __attribute__((visibility("default"))) int QXPlayerMain(int argc, cha
   qx::platform::StartWriteLaneAhead();
   ListCommandLineFoldersAhead(QCoreApplication::arguments());
   TAppProxy::StartChannelThreadAhead();
+  StartSessionLogAhead();
   // The renderer library loads and starts on a worker while the rest starts up.
   StartRendererPreload();
   OpenSessionLog((launch & kLaunchReplacedHung) != 0);

@@ -836,7 +836,11 @@ void TCore::Destroy(bool endProcess) {
   LogMsg("-Core.Destroy");
 
   startRestart();
-  if (endProcess) std::_Exit(exitCode_);
+  if (!endProcess) return;
+  // The lines logged so far reach the file first (the log's writer has them), as long as the
+  // exit's time allows.
+  FlushSessionLog();
+  std::_Exit(exitCode_);
 }
 
 void TCore::startRestart() {

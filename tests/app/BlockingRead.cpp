@@ -33,7 +33,9 @@
 // library). Where BLOCKING_READ_DEAD_DIR names a folder and BLOCKING_READ_DEAD_FLAG a file, that
 // folder stops answering once the test makes the flag file: a stat, access check, open,
 // realpath or listing of the folder or of anything below it is then held as a "dead" file's is
-// (a data folder on a share that stopped answering after the start). Every other file is as
+// (a data folder on a share that stopped answering after the start). Where BLOCKING_READ_DEAD_WRITES
+// is set too, a write to a descriptor opened there (before or after) never returns either once
+// the flag file exists (a file kept open there, as the session log is). Every other file is as
 // usual.
 #include <dirent.h>
 #include <dlfcn.h>
@@ -66,6 +68,7 @@ std::atomic<unsigned char> kinds[kMaxFd];
 // 0: an ordinary close; 1: "slow.mkv" (short waits); 2: "slowclose*.mkv" (one call).
 std::atomic<unsigned char> slowClose[kMaxFd];
 std::atomic<bool> slowForProgram[kMaxFd];  // "slowread*"
+std::atomic<bool> inDeadDirFd[kMaxFd];     // opened below BLOCKING_READ_DEAD_DIR
 
 bool named(const char *path, const char *name) {
   const char *slash = path ? std::strrchr(path, '/') : nullptr;
@@ -104,8 +107,11 @@ F real(const char *name) {
   return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
 }
 
+bool belowDeadDir(const char *path);
+
 int track(int fd, const char *path, int flags) {
   if (fd < 0 || fd >= kMaxFd) return fd;
+  inDeadDirFd[fd] = belowDeadDir(path);
   static const char *const stalled = std::getenv("BLOCKING_READ_NAME");
   if (stalled && named(path, stalled)) {
     kinds[fd] = 3;
@@ -207,13 +213,32 @@ bool inDeadFolder(const char *path) {
 
 // Whether `path` is the folder BLOCKING_READ_DEAD_DIR names, or below it, while the flag file
 // BLOCKING_READ_DEAD_FLAG names exists (looked at with a call of the kernel's own).
-bool inDeadDir(const char *path) {
+bool belowDeadDir(const char *path) {
   static const char *const dir = std::getenv("BLOCKING_READ_DEAD_DIR");
-  static const char *const flag = std::getenv("BLOCKING_READ_DEAD_FLAG");
-  if (!path || !dir || !flag || !*dir) return false;
+  if (!path || !dir || !*dir) return false;
   const size_t n = std::strlen(dir);
-  if (std::strncmp(path, dir, n) != 0 || (path[n] != '\0' && path[n] != '/')) return false;
-  return ::syscall(SYS_faccessat, AT_FDCWD, flag, F_OK, 0) == 0;
+  return std::strncmp(path, dir, n) == 0 && (path[n] == '\0' || path[n] == '/');
+}
+
+bool deadFlagSet() {
+  static const char *const flag = std::getenv("BLOCKING_READ_DEAD_FLAG");
+  return flag && ::syscall(SYS_faccessat, AT_FDCWD, flag, F_OK, 0) == 0;
+}
+
+bool inDeadDir(const char *path) { return belowDeadDir(path) && deadFlagSet(); }
+
+// Before a write to `fd`: one opened below the dead folder is held once the folder is dead, where
+// BLOCKING_READ_DEAD_WRITES asks for it.
+void writeTo(int fd) {
+  static const bool holdWrites = std::getenv("BLOCKING_READ_DEAD_WRITES") != nullptr;
+  if (!holdWrites || fd < 0 || fd >= kMaxFd || !inDeadDirFd[fd] || !deadFlagSet()) return;
+  const int saved = errno;
+  char link[64], path[4096];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = ::readlink(link, path, sizeof path - 1);
+  path[n > 0 ? n : 0] = 0;
+  holdUntilReleased(path);
+  errno = saved;
 }
 
 // Before a stat, open or realpath (`resolving`) of `path`: a "dead*" file holds the call, a
@@ -398,6 +423,24 @@ extern "C" __attribute__((visibility("default"))) ssize_t readv(int fd, const st
   return next(fd, iov, n);
 }
 
+extern "C" __attribute__((visibility("default"))) ssize_t write(int fd, const void *buf, size_t n) {
+  static const auto next = real<ssize_t (*)(int, const void *, size_t)>("write");
+  writeTo(fd);
+  return next(fd, buf, n);
+}
+
+extern "C" __attribute__((visibility("default"))) ssize_t writev(int fd, const struct iovec *iov, int n) {
+  static const auto next = real<ssize_t (*)(int, const struct iovec *, int)>("writev");
+  writeTo(fd);
+  return next(fd, iov, n);
+}
+
+extern "C" __attribute__((visibility("default"))) ssize_t pwrite64(int fd, const void *buf, size_t n, off_t at) {
+  static const auto next = real<ssize_t (*)(int, const void *, size_t, off_t)>("pwrite64");
+  writeTo(fd);
+  return next(fd, buf, n, at);
+}
+
 // A descriptor's blocking mode may change after its open (mpv opens files non-blocking, then
 // turns that off).
 #define QX_FCNTL(name)                                                               \
@@ -420,6 +463,7 @@ extern "C" __attribute__((visibility("default"))) int close(int fd) {
   static const auto next = real<int (*)(int)>("close");
   if (fd >= 0 && fd < kMaxFd) {
     kinds[fd] = 0;
+    inDeadDirFd[fd] = false;
     slowForTheProgram(fd);
     slowForProgram[fd] = false;
     const unsigned char slow = slowClose[fd].exchange(0);
@@ -458,6 +502,7 @@ extern "C" __attribute__((visibility("default"))) int fclose(FILE *f) {
   const int fd = f ? ::fileno(f) : -1;
   if (fd >= 0 && fd < kMaxFd) {
     kinds[fd] = 0;
+    inDeadDirFd[fd] = false;
     slowForProgram[fd] = false;
     slowClose[fd] = 0;
   }

@@ -41,6 +41,7 @@ class Models : public ::testing::Test {
   void SetUp() override { skip_ = allLines().size(); }
 
   static QStringList allLines() {
+    FlushSessionLog();  // the log's writer has them
     const QByteArray raw = qxtest::readFile(SessionLogPath());
     if (raw.size() < 2) return {};
     const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(raw.constData() + 2),

@@ -194,6 +194,7 @@ TEST(ProxyProbe, RunsOnceOnAWorkerAndSharesItsFinding) {
   qxtest::writeFile(logDir + QStringLiteral("/QX.log"), QByteArray());
   OpenSessionLog(logDir, QString());
   const auto starts = [&] {
+    FlushSessionLog();
     const QByteArray bytes = qxtest::readFile(logDir + QStringLiteral("/QX.log"));
     return QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2)
         .count(QStringLiteral("Starting Auto Find Proxy Server"));

@@ -23,6 +23,7 @@ namespace S = qx::settings;
 namespace {
 
 QString readLog(const QString &path) {
+  FlushSessionLog();  // the log's writer has the lines
   const QByteArray bytes = qxtest::readFile(path);
   return QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
 }

@@ -29,7 +29,7 @@ const QMap<QString, QString> &allowed() {
       {"core/RemoteControl.cpp", "the system's process table (/proc) and the remote-control server's program"},
       {"core/SystemHelper.cpp", "the system's files (/proc) and a file's size, asked on the media-read threads (the list's information reads)"},
       {"core/SingleInstance.cpp", "the channel's socket and lock file in the user's runtime folder"},
-      {"core/SessionLog.cpp", "the session log and its marker in the data folder, written by the player"},
+      {"core/SessionLog.cpp", "the session log and its markers, looked at, opened (a regular file only) and written on the log's own writer thread, which the start waits for a bounded time and the exit not past its budget"},
       {"core/LanguageManager.cpp", "the language files beside the program"},
       {"core/XMLPrefs.cpp", "the compiled-in default settings (a resource)"},
       {"core/HiddenIni.cpp", "the hidden-settings table beside the program"},

@@ -265,6 +265,7 @@ TEST(SkinPackage, CrcMismatchIsWrittenToTheSessionLog) {
   TZipMember bad{"broken-member.bmp", "contents"};
   bad.Crc = 1234;
   EXPECT_EQ(ReadZipMember(MakeZip({bad}), "broken-member.bmp"), "");
+  ASSERT_TRUE(FlushSessionLog());
   const QByteArray raw = qxtest::readFile(SessionLogPath());
   const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(raw.constData()), raw.size() / 2);
   EXPECT_TRUE(text.contains("broken-member.bmp")) << text.toStdString();

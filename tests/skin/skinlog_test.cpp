@@ -24,6 +24,7 @@ class SkinLogTest : public ::testing::Test {
   }
   // The log lines so far, without their time stamps.
   static QStringList Lines() {
+    FlushSessionLog();  // the log's writer has them
     const QByteArray raw = qxtest::readFile(SessionLogPath());
     const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(raw.constData()),
                                             raw.size() / 2);
