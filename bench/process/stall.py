@@ -151,14 +151,19 @@ class Driver:
 
 
 def answer_delays(probe, rtts, t_probe):
-    """Ends the probe; the round trips as (ms since the probe began, ms), a ping still unanswered
-    at the end counting with its time so far (from the last answer and the probe's gap)."""
+    """Waits (at most 30 s) for the answer to a ping sent after the measurement's end, then ends
+    the probe; the round trips of the pings sent until the end as (ms since the probe began,
+    ms). A ping still unanswered counts with its time so far (from the last answer and the
+    probe's gap)."""
+    end_ms = (time.monotonic() - t_probe) * 1000
+    qb.wait_until(lambda: any(at >= end_ms for at, _ in list(rtts)), 30)
     ended_ms = (time.monotonic() - t_probe) * 1000
     probe.terminate()
     probe.wait()
+    if any(at >= end_ms for at, _ in rtts):
+        return [(at, rtt) for at, rtt in rtts if at < end_ms]
     last = max((at + rtt for at, rtt in rtts), default=0.0)
-    pending = ended_ms - last - PING_MS
-    return list(rtts) + ([(last + PING_MS, pending)] if pending > max((d for _, d in rtts), default=0.0) else [])
+    return list(rtts) + [(last + PING_MS, ended_ms - last - PING_MS)]
 
 
 def percentile(values, p):
@@ -171,7 +176,9 @@ TIMEHIST = re.compile(r"^\s*(\d+\.\d+)\s+\[(\d+)\]\s+(.+?)\s+(\d+\.\d+)\s+(\d+\.
 
 def main_thread_stretches(sched_data, pid):
     """The main thread's stretches off the processor from `perf sched timehist`: (left at s,
-    back at s, sleep ms, scheduling delay ms, state it left in, kernel stack where it left)."""
+    back at s, sleep ms, scheduling delay ms, state it left in, kernel stack where it left).
+    timehist's "wait time" is the whole stretch, its "sch delay" the part from the wake-up (or
+    the preemption) until the thread ran: the sleep is the rest."""
     out = subprocess.run(["perf", "sched", "timehist", "-i", sched_data, "--tid", str(pid), "--state",
                           "--max-stack", "12"], capture_output=True, text=True).stdout
     stretches, prev = [], None
@@ -179,7 +186,8 @@ def main_thread_stretches(sched_data, pid):
         m = TIMEHIST.match(line)
         if not m:
             continue
-        t, wait, delay = float(m.group(1)), float(m.group(4)), float(m.group(5))
+        t, delay = float(m.group(1)), float(m.group(5))
+        wait = max(0.0, float(m.group(4)) - delay)
         # Each line is a switch out: the sleep and delay before this run, the stack and state at its end.
         if prev is not None:
             stretches.append((prev[0], t - float(m.group(6)) / 1000, wait, delay, prev[1], prev[2]))
@@ -200,10 +208,23 @@ def user_stacks(main_data):
             continue
         frame = re.match(r"^\s*[0-9a-f]+\s+(.+?)\s+\((.+)\)\s*$", line)
         if frame and current is not None and "[kernel" not in frame.group(2) and "[unknown]" not in frame.group(1):
-            sym = re.sub(r"\+0x[0-9a-f]+$", "", frame.group(1))
+            sym = short_symbol(frame.group(1))
             dso = os.path.basename(frame.group(2))
-            current.append(sym if dso == "inlined" else f"{sym} ({dso})")
+            entry = sym if dso == "inlined" else f"{sym} ({dso})"
+            if not current or current[-1] != entry:
+                current.append(entry)
     return stacks
+
+
+def short_symbol(sym):
+    """A frame's function without its offset, template arguments and parameter types."""
+    sym = re.sub(r"\+0x[0-9a-f]+$", "", sym)
+    while True:
+        shorter = re.sub(r"<[^<>]*>", "", sym)
+        if shorter == sym:
+            break
+        sym = shorter
+    return re.sub(r"\((?!lambda)[^()]*\)", "()", sym)
 
 
 def stack_at(stacks, t):
@@ -261,19 +282,21 @@ def one_run(program, state, tag, media, files, seconds, ping, tmp, stress):
         qb.LOADS.append(os.getloadavg()[0])
         if stress:
             load = start_group(["stress-ng", "--cpu", "4", "--io", "2", "--taskset", qb.CORES, "--timeout",
-                                f"{int(seconds) + 5}s", "--temp-path", tmp, "--quiet"], cwd=tmp,
+                                f"{int(seconds) + 60}s", "--temp-path", tmp, "--quiet"], cwd=tmp,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         probe, rtts, t_probe = qb.start_ping(ping, window, xvfb.display, PING_MS)
         driver = Driver(program, env, window, files)
         time.sleep(seconds)
-        driver.stop()
+        t_end = time.monotonic()
+        driver.stopping.set()
         delays = answer_delays(probe, rtts, t_probe)
+        driver.stop()
         for r in recorders:
             end_group(r, signal.SIGINT, 60)
         if load:
             end_group(load)
         saves = qb.log_text(log).count(" Written in the background") - saves0
-        res = analyse(delays, sched_data, main_data, player.pid, driver, saves)
+        res = analyse(delays, sched_data, main_data, player.pid, (t_probe, t_end), driver, saves)
         res["t_probe"] = t_probe
         return res
     finally:
@@ -286,13 +309,19 @@ def one_run(program, state, tag, media, files, seconds, ping, tmp, stress):
         xvfb.close()
 
 
-def analyse(delays, sched_data, main_data, pid, driver, saves):
-    """The run's figures from its answer delays ((ms since the probe began, ms)) and recordings."""
-    stretches = main_thread_stretches(sched_data, pid)
+def analyse(delays, sched_data, main_data, pid, span, driver, saves):
+    """The run's figures from its answer delays ((ms since the probe began, ms)) and recordings,
+    over the stretches that overlap the measurement's `span` (monotonic seconds)."""
+    t_probe, t_end = span
+    stretches = [s for s in main_thread_stretches(sched_data, pid) if s[1] > t_probe and s[0] < t_end]
     stacks = user_stacks(main_data)
     top = sorted(stretches, key=lambda s: -(s[2] + s[3]))[:TOP]
     others = sorted((s for s in stretches if not in_event_wait(s)), key=lambda s: -(s[2] + s[3]))[:TOP]
     worst = max(delays, key=lambda d: d[1], default=(0.0, 0.0))
+    # The main thread's stretches off the processor while the longest answer was awaited.
+    start, end = t_probe + worst[0] / 1000, t_probe + (worst[0] + worst[1]) / 1000
+    during = [s for s in stretches if s[0] < end and s[1] > start]
+    off = sum(min(s[1], end) - max(s[0], start) for s in during) * 1000
     return {
         "max": worst[1], "max_at": worst[0], "p99": percentile([d for _, d in delays], 99), "pings": len(delays),
         "sleep": max((s[2] for s in stretches), default=0.0),
@@ -301,11 +330,12 @@ def analyse(delays, sched_data, main_data, pid, driver, saves):
         "stretches": len(stretches), "saves": saves, "keys": driver.keys, "handoffs": driver.handoffs,
         "top": [(s, stack_at(stacks, s[0])) for s in top],
         "top_other": [(s, stack_at(stacks, s[0])) for s in others if s not in top],
+        "during": (off, [(s, stack_at(stacks, s[0])) for s in sorted(during, key=lambda s: s[0] - s[1])[:1]]),
     }
 
 
 def show_stretches(title, items, t_probe):
-    if items:
+    if items and title:
         print(f"  {title}:")
     for (left, _back, wait, delay, st, kstack), ustack in items:
         print(f"    {wait + delay:7.1f} ms off (sleep {wait:.1f}, scheduling delay {delay:.1f}) from"
@@ -326,6 +356,10 @@ def show_run(name, state, r, res):
     show_stretches(f"the main thread's {TOP} longest stretches off the processor (ms from the probe's start)",
                    res["top"], res["t_probe"])
     show_stretches("and the longest outside the event loop's wait", res["top_other"], res["t_probe"])
+    off, longest = res["during"]
+    print(f"  while the longest answer was awaited ({res['max']:.0f} ms) the main thread was off the processor"
+          f" {off:.0f} ms" + (", its longest stretch:" if longest else ""))
+    show_stretches("", longest, res["t_probe"])
 
 
 def main():
@@ -333,6 +367,8 @@ def main():
     if not rest:
         print(__doc__)
         return 2
+    if os.geteuid() != 0:
+        raise SystemExit("run as root: perf records the scheduler on the processors")
     qx = qb.qx_program(rest[0])
     repeats = int(rest[1]) if len(rest) > 1 else 3
     seconds = float(rest[2]) if len(rest) > 2 else 30.0
@@ -397,5 +433,7 @@ def report(res, sides, repeats, seconds, stress, entries):
 if __name__ == "__main__":
     try:
         sys.exit(main())
+    except KeyboardInterrupt:
+        sys.exit(130)
     finally:
         end_all_groups()
