@@ -249,8 +249,8 @@ def perf_starts(sched_data, main_data, pid, seconds):
     limit = ["--", "sleep", str(int(seconds) + 120)]
     sched = start_group(["perf", "sched", "record", "-g", "-k", "mono", "-C", qb.CORES, "-o", sched_data, *limit],
                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    main = start_group(["perf", "record", "-k", "mono", "-e", "sched:sched_switch", "--call-graph", "dwarf,16384", "-t", str(pid),
-                        "-o", main_data, *limit], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    main = start_group(["perf", "record", "-k", "mono", "-e", "sched:sched_switch", "--call-graph", "dwarf,16384",
+                        "-t", str(pid), "-o", main_data, *limit], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     qb.wait_until(lambda: all(os.path.exists(p) and os.path.getsize(p) > 0 for p in (sched_data, main_data)), 20)
     time.sleep(0.5)
     return [sched, main]
