@@ -1,6 +1,7 @@
 // The application logic: named models bound to player commands, and the user-level
 // operations the commands share.
 #include "commands/AppLogic.h"
+#include "platform/TerminationRequests.h"
 
 #include "core/CommandCenter.h"
 #include "core/Core.h"
@@ -171,10 +172,10 @@ void TAppLogic::LinkModels() {
     if (frMain) frMain->Report();
   });
   m.Command(QStringLiteral("About.DevLink"), [] {
-    QDesktopServices::openUrl(QUrl(QStringLiteral("https://velvane.org/develop")));
+    qx::platform::WithTerminationSignalsOpen([] { return QDesktopServices::openUrl(QUrl(QStringLiteral("https://velvane.org/develop"))); });
   });
   m.Command(QStringLiteral("About.DesLink"), [] {
-    QDesktopServices::openUrl(QUrl(QLatin1String(qx::web::kSkinsPage)));
+    qx::platform::WithTerminationSignalsOpen([] { return QDesktopServices::openUrl(QUrl(QLatin1String(qx::web::kSkinsPage))); });
   });
 
   // --- Integer state models ---
@@ -596,7 +597,7 @@ void TAppLogic::ShowHelp() {
   const QString wanted = base + language + QStringLiteral(".chm");
   for (const QString &path : {wanted, base + QStringLiteral("english.chm")}) {
     if (QFileInfo::exists(path)) {
-      QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+      qx::platform::WithTerminationSignalsOpen([&] { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
       return;
     }
   }

@@ -2,6 +2,7 @@
 // (450-461), DVD menus and chapters (500-507), and the identifiers outside the table: 463,
 // 1800 and 2002.
 #include "commands/CommandExecutor.h"
+#include "platform/TerminationRequests.h"
 
 #include "core/CommandCenter.h"
 #include "core/Core.h"
@@ -199,7 +200,7 @@ void TCommandExecutor::cmdScreenshotFolder(int) {
   const QString folder =
       DetermineScreenshotDir(file, false, false, ScreenshotDirInputsFor(*p, f ? f->Position() : 0));
   if (!folder.isEmpty() && QDir(folder).exists())
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    qx::platform::WithTerminationSignalsOpen([&] { return QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); });
   else
     osdKey("Screenshot.Err.Dir");
 }

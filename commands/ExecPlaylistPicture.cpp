@@ -1,6 +1,7 @@
 // Cases of the command executor for the playlist (250-269), the picture, screenshots and
 // window scale (300-330) and subtitles (350-358).
 #include "commands/CommandExecutor.h"
+#include "platform/TerminationRequests.h"
 
 #include "core/CommandCenter.h"
 #include "core/Core.h"
@@ -214,7 +215,9 @@ void TCommandExecutor::cmdShowInFolder(int) {
     }
     if (path.isEmpty()) return;
     if (TPlayer *p = player()) p->Host().ShowInFileManager(path);
-    else QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    else
+      qx::platform::WithTerminationSignalsOpen(
+          [&] { return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath())); });
   } catch (...) {
   }
 }

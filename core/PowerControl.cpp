@@ -1,4 +1,5 @@
 #include "core/PowerControl.h"
+#include "platform/TerminationRequests.h"
 
 #include "core/SessionLog.h"
 #include "platform/Paths.h"
@@ -49,6 +50,7 @@ bool LogindPowerControl::setMonitorPower(bool on) {
   }
   // xset ends with success even where the display has no power control (DPMS): ask first.
   QProcess query;
+  qx::platform::StartWithTerminationSignalsOpen(query);
   query.start(xset, {QStringLiteral("q")});
   if (query.waitForFinished(5000) &&
       QString::fromLocal8Bit(query.readAllStandardOutput()).contains(QLatin1String("does not have the DPMS"))) {

@@ -1,4 +1,5 @@
 #include "core/RemoteControl.h"
+#include "platform/TerminationRequests.h"
 
 #include "core/CommandCenter.h"
 #include "core/Core.h"
@@ -307,7 +308,7 @@ std::unique_ptr<RemoteControlModule> MakeCoreRemoteControl() {
     proc.setProgram(path);
     proc.setWorkingDirectory(QFileInfo(path).absolutePath());
     proc.setStandardInputFile(QProcess::nullDevice());
-    return proc.startDetached(&pid) ? pid : 0;
+    return qx::platform::WithTerminationSignalsOpen([&] { return proc.startDetached(&pid); }) ? pid : 0;
   };
   return std::make_unique<TWinIRC>(std::move(h));
 }

@@ -125,10 +125,12 @@ bool writerWantsProcessor() {
 
 // Waits on `progress` until `done()` holds, `ms` at most; where that time is over while the
 // writer waits for the processor, on until it holds or kBusyProcessorMs have passed since
-// `from`. Lock held.
+// `from`, but not once the exit has begun (its time is bounded whatever the processor does).
+// Lock held.
 bool waitProgress(std::unique_lock<std::mutex> &lock, Clock::time_point from, int ms, const std::function<bool()> &done) {
   TLogState &s = state();
   if (s.progress.wait_until(lock, Clock::now() + std::chrono::milliseconds(ms), done)) return true;
+  if (qx::platform::WriteWaitsLimited()) return done();
   const Clock::time_point cap = from + std::chrono::milliseconds(kBusyProcessorMs);
   while (Clock::now() < cap && writerWantsProcessor())
     if (s.progress.wait_for(lock, std::chrono::milliseconds(10), done)) return true;

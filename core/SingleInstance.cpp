@@ -316,7 +316,7 @@ int TAppProxy::PassOnLeftParams() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!me.isEmpty()) env.insert(QLatin1String(kRestartOfVariable), QString::fromLatin1(me));
     copy.setProcessEnvironment(env);
-    if (h && qx::platform::StartDetachedWithTerminationSignalsOpen([&copy] { return copy.startDetached(); })) {
+    if (h && qx::platform::WithTerminationSignalsOpen([&copy] { return copy.startDetached(); })) {
       ++passed;
       LogMsgW(QStringLiteral(" TAppProxyWindow: no copy takes it at the exit; started anew: ") + text);
     } else {

@@ -1,4 +1,5 @@
 #include "core/SystemHelper.h"
+#include "platform/TerminationRequests.h"
 
 #include "core/LanguageManager.h"
 #include "core/MainWindowServices.h"
@@ -206,10 +207,11 @@ bool TSystemHelper::RunProgram(bool wait, const QString &path, const QString &pa
   proc.setArguments(QProcess::splitCommand(parameters));
   proc.setWorkingDirectory(QFileInfo(path).absolutePath());
   if (!wait) {
-    const bool ok = proc.startDetached();
+    const bool ok = qx::platform::WithTerminationSignalsOpen([&] { return proc.startDetached(); });
     if (!ok) LogMsgW(QStringLiteral("!RunProgram: cannot start ") + path);
     return ok;
   }
+  qx::platform::StartWithTerminationSignalsOpen(proc);
   proc.start();
   if (!proc.waitForStarted()) {
     LogMsgW(QStringLiteral("!RunProgram: cannot start ") + path);

@@ -1,5 +1,6 @@
 // The about box and its feedback form.
 #include "mainwindow/FrmAbout.h"
+#include "platform/TerminationRequests.h"
 
 #include "core/CommandCatalogue.h"
 #include "core/LanguageManager.h"
@@ -51,7 +52,9 @@ QLabel *link(QWidget *parent, const char *name, const QString &text, const QStri
   l->setObjectName(QLatin1String(name));
   l->setTextFormat(Qt::RichText);
   l->setOpenExternalLinks(false);
-  QObject::connect(l, &QLabel::linkActivated, l, [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); });
+  QObject::connect(l, &QLabel::linkActivated, l, [](const QString &url) {
+    qx::platform::WithTerminationSignalsOpen([&] { return QDesktopServices::openUrl(QUrl(url)); });
+  });
   return l;
 }
 }  // namespace

@@ -1,4 +1,5 @@
 #include "options/InterfacePage.h"
+#include "platform/TerminationRequests.h"
 
 #include "core/Core.h"
 #include "core/LanguageManager.h"
@@ -92,7 +93,9 @@ InterfacePage::InterfacePage(CXMLPrefs *prefs, OptionsForm *dialog)
   linkFont.setBold(true);
   lblSkinsLink_->setFont(linkFont);
   connect(lblSkinsLink_, &QLabel::linkActivated, this,
-          [](const QString &address) { QDesktopServices::openUrl(QUrl(address)); });
+          [](const QString &address) {
+            qx::platform::WithTerminationSignalsOpen([&] { return QDesktopServices::openUrl(QUrl(address)); });
+          });
   auto *skinsLayout = new QVBoxLayout(tsSkins);
   skinsLayout->addWidget(skinList_, 1);
   connect(skinList_, &SkinListView::UrlClicked, this, [](const QString &link) { OpenSkinLink(link); });
@@ -438,7 +441,7 @@ bool InterfacePage::OpenSkinLink(const QString &address) {
   const QString scheme = url.scheme().toLower();
   if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
     return false;
-  return QDesktopServices::openUrl(url);
+  return qx::platform::WithTerminationSignalsOpen([&] { return QDesktopServices::openUrl(url); });
 }
 
 }  // namespace qx::options

@@ -429,7 +429,7 @@ void OptionsForm::runSkinEditorClicked() {
   const QString editor = exeDir + QStringLiteral("/SkinEditor/QXSE");
   // The editor runs on its own: started with no arguments and not waited for.
   if (QFileInfo(editor).isExecutable() &&
-      qx::platform::StartDetachedWithTerminationSignalsOpen([&] { return QProcess::startDetached(editor, {}); })) {
+      qx::platform::WithTerminationSignalsOpen([&] { return QProcess::startDetached(editor, {}); })) {
     LogMsgW(QStringLiteral("Skin editor started: ") + editor);
     return;
   }

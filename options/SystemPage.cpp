@@ -1,4 +1,5 @@
 #include "options/SystemPage.h"
+#include "platform/TerminationRequests.h"
 
 #include "core/Core.h"
 #include "core/LanguageManager.h"
@@ -261,7 +262,7 @@ void SystemPage::pickColor(int swatch) {
 void SystemPage::OpenFolder(const QString &folder) {
   if (folder.isEmpty()) return;
   LogMsgW(QStringLiteral("TCPSystem: open folder ") + folder);
-  QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+  qx::platform::WithTerminationSignalsOpen([&] { return QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); });
 }
 
 void SystemPage::ShowFile(const QString &file) {

@@ -1,5 +1,7 @@
 #include "platform/MediaReadPool.h"
 
+#include "platform/TerminationSignals.h"
+
 #include "platform/LateResult.h"
 
 #include <QFile>
@@ -78,6 +80,9 @@ class Lane {
 
  private:
   void loop(int slot) {
+    // A request to end the program is never this thread's to take (it may be started before the
+    // program holds those signals: by the launcher's hand-off).
+    HoldTerminationSignals();
     std::unique_lock<std::mutex> lock(m_);
     for (;;) {
       wake_.wait(lock, [&] { return !queue_.empty(); });

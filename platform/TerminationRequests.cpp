@@ -47,16 +47,16 @@ void StartWithTerminationSignalsOpen(QProcess &process) {
   process.setChildProcessModifier([] { OpenTerminationSignalsInChild(); });
 }
 
-bool StartDetachedWithTerminationSignalsOpen(const std::function<bool()> &startDetached) {
+bool WithTerminationSignalsOpen(const std::function<bool()> &call) {
   // A detached start does not run the child modifier: the calling thread opens the signals for
-  // the start's length (a request meanwhile is taken by the handler, as in a thread that never
+  // the call's length (a request meanwhile is taken by the handler, as in a thread that never
   // held them).
   sigset_t before;
   const sigset_t set = TerminationSignalSet();
   pthread_sigmask(SIG_UNBLOCK, &set, &before);
-  const bool started = startDetached();
+  const bool done = call();
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  return started;
+  return done;
 }
 
 TerminationRequests::TerminationRequests(QObject *parent) : QObject(parent) {

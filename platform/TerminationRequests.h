@@ -22,11 +22,12 @@ namespace qx::platform {
 // Whether such a request has come (any thread): one sent but not yet read by the object counts.
 bool TerminationRequested();
 
-// A process started from a thread that holds them would inherit the hold: these start it with
-// the three signals open. `process` is started by the caller (QProcess::start); `startDetached`
-// runs with them open in the calling thread for its length.
+// A process started from a thread that holds them would inherit the hold: what the player starts
+// (a helper program, the desktop's opener of a file or address) starts with the three signals
+// open. `process` is then started by the caller (QProcess::start); `call` (a detached start, an
+// address handed to the desktop) runs with them open in the calling thread for its length.
 void StartWithTerminationSignalsOpen(QProcess &process);
-bool StartDetachedWithTerminationSignalsOpen(const std::function<bool()> &startDetached);
+bool WithTerminationSignalsOpen(const std::function<bool()> &call);
 
 class TerminationRequests : public QObject {
   Q_OBJECT

@@ -1,4 +1,5 @@
 #include "skineditor/FormAbout.h"
+#include "platform/TerminationRequests.h"
 
 #include <QDesktopServices>
 #include <QEvent>
@@ -75,7 +76,8 @@ bool TFormAbout::eventFilter(QObject *o, QEvent *e) {
         unsetCursor();
         break;
       case QEvent::MouseButtonRelease:
-        QDesktopServices::openUrl(QUrl(QLatin1String(l == lbQXSEsite ? kSiteUrl : kForumUrl)));
+        qx::platform::WithTerminationSignalsOpen(
+            [&] { return QDesktopServices::openUrl(QUrl(QLatin1String(l == lbQXSEsite ? kSiteUrl : kForumUrl))); });
         return true;
       default: break;
     }

@@ -1,4 +1,5 @@
 #include "skineditor/FormMain.h"
+#include "platform/TerminationRequests.h"
 
 #include <QAction>
 #include <QApplication>
@@ -785,6 +786,7 @@ void TFormMain::mmTestSkinClick() {
   QProcess proc;
   proc.setProgram(player);
   proc.setArguments({QStringLiteral("/SKIN=") + QFileInfo(path).absoluteFilePath()});
+  qx::platform::StartWithTerminationSignalsOpen(proc);
   proc.start();
   if (!proc.waitForStarted()) {
     showMessage(QStringLiteral("Unable send skin file to QX"));

@@ -1,4 +1,5 @@
 #include "skineditor/FormPictures.h"
+#include "platform/TerminationRequests.h"
 
 #include <QCursor>
 #include <QDesktopServices>
@@ -289,7 +290,7 @@ bool TFormPictures::btOpenClick() {
   bool done = true;
   if (editor.isEmpty()) {
     // The desktop's bitmap program hands the file on and cannot be waited for: ask instead.
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
+    if (!platform::WithTerminationSignalsOpen([&] { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); })) {
       say(l.get("Error.UnableRunEditorPropFile"));
       return false;
     }
@@ -305,6 +306,7 @@ bool TFormPictures::btOpenClick() {
     proc.setProgram(editor);
     proc.setArguments({path});
     proc.setProcessChannelMode(QProcess::ForwardedChannels);
+    platform::StartWithTerminationSignalsOpen(proc);
     proc.start();
     if (!proc.waitForStarted(10000)) {
       say(l.get("Error.UnableRunEditorPropFile") + QLatin1Char(' ') + editor);

@@ -1,4 +1,5 @@
 #include "app/wiring/MainFormPlayList.h"
+#include "platform/TerminationRequests.h"
 
 #include "core/Core.h"
 #include "core/FileOpenServices.h"
@@ -104,7 +105,7 @@ void TMainPlayerHost::SetSeekBarPosition(std::int64_t ms) {
 void TMainPlayerHost::ShowInFileManager(const QString &path) {
   const QFileInfo info(path);
   const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
-  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+  if (!qx::platform::WithTerminationSignalsOpen([&] { return QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); }))
     LogMsgW(QStringLiteral("!Unable to show the folder ") + folder);
 }
 

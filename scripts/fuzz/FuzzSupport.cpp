@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <functional>
+
 // The readers run without the core object (the language table falls back to its own texts).
 class TCore;
 TCore *Core = nullptr;
@@ -42,6 +44,8 @@ namespace qx::platform {
 void platformLog(const QString &) {}
 // No signal asks a fuzz program to end.
 bool TerminationRequested() { return false; }
+// Nor does one start another program.
+bool WithTerminationSignalsOpen(const std::function<bool()> &) { return false; }
 
 // Nobody answers a message in a fuzz program: every call gets its default, no file is chosen.
 Dialogs &dialogs() {
