@@ -26,8 +26,9 @@
 
 namespace {
 // How long the process may take to end after the exit's saves (letting go of the engine and the
-// modules) before it is ended as it stands.
-constexpr int kExitAfterSavesMs = 500;
+// modules, the session log's last lines) before it is ended as it stands: with the saves' 0.55 s,
+// the exit ends within a second of the request.
+constexpr int kExitAfterSavesMs = 400;
 // The renderer library finds this entry point with dlsym; keep it linked.
 [[maybe_unused]] auto *const kPostMessageEntry = &QX_PostMessage;
 

@@ -383,13 +383,15 @@ void OpenSessionLog(const QString &programFolder, const QString &dataFolder, boo
   const Clock::time_point asked = Clock::now();
   s.starts.push_back(job);
   s.work.notify_one();
-  // The file calls get kUserFileWaitMs of their own time, counted from their beginning; a busy
-  // processor (the job not begun, or the writer waiting to run) is no fault of the files.
+  // The file calls get kDataFileWaitMs of their own time, counted from their beginning, as the
+  // start's reads of the player's other files do (a busy disk takes seconds to empty and lock the
+  // log); a busy processor (the job not begun, or the writer waiting to run) is no fault of the
+  // files.
   const bool begun = s.progress.wait_until(lock, asked + std::chrono::milliseconds(kStartBeginWaitMs),
                                            [&] { return job->done || job->begun; });
   if (begun && !job->done) {
     using std::chrono::milliseconds;
-    const auto left = std::chrono::duration_cast<milliseconds>(job->begunAt + milliseconds(qx::platform::kUserFileWaitMs) - Clock::now());
+    const auto left = std::chrono::duration_cast<milliseconds>(job->begunAt + milliseconds(qx::platform::kDataFileWaitMs) - Clock::now());
     waitProgress(lock, job->begunAt, int(std::max<qint64>(0, left.count())), [&] { return job->done; });
   }
   if (!job->done) {

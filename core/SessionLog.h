@@ -57,7 +57,7 @@ void StartSessionLogAhead();
 // Also routes the platform layer's reports into the log. Calling it again while open does
 // nothing. Folders default to qx::platform::programDir() / userDataRoot().
 // These file calls run on the writer thread; the caller waits for them at most
-// qx::platform::kUserFileWaitMs of their own time (longer, 2 s at most, while the writer waits
+// qx::platform::kDataFileWaitMs of their own time (longer, 2 s at most, while the writer waits
 // for a busy processor rather than for a file). Not answered by then, the session runs
 // without a log (SessionLogOpen stays false, SettingsMarkerConsumed too), says so once on
 // standard error, and what the writer finds later is left alone. Only a regular file (through

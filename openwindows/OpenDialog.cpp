@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QThread>
 #include <QFileSystemWatcher>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -172,7 +173,25 @@ TfrmOpenDialog::TfrmOpenDialog(OpenWindowsHost &host, QWidget *parent)
   build();
 }
 
-TfrmOpenDialog::~TfrmOpenDialog() = default;
+TfrmOpenDialog::~TfrmOpenDialog() {
+  for (QFileSystemModel *m : findChildren<QFileSystemModel *>()) letGo(m);
+}
+
+void TfrmOpenDialog::letGo(QFileSystemModel *model) {
+  // A folder model's reader thread may be held by a file of a share that stopped answering, and
+  // the model's deletion waits for that thread: it is deleted on a thread of its own, which such
+  // a file may hold instead of the window's (the models after it then wait there).
+  static QThread *const ends = [] {
+    auto *t = new QThread;
+    t->setObjectName(QStringLiteral("FolderModelEnds"));
+    t->start();
+    return t;
+  }();
+  model->disconnect();
+  model->setParent(nullptr);
+  model->moveToThread(ends);
+  model->deleteLater();
+}
 
 void TfrmOpenDialog::build() {
   auto *root = new QVBoxLayout(this);
@@ -743,7 +762,7 @@ void TfrmOpenDialog::watchShownFolder() {
   if (!folderWatch_->directories().isEmpty()) folderWatch_->removePaths(folderWatch_->directories());
   rereadTimer_->stop();
   if (freshModel_) {
-    freshModel_->deleteLater();
+    letGo(freshModel_);
     freshModel_ = nullptr;
   }
   if (folder_.isEmpty()) return;
@@ -788,7 +807,7 @@ void TfrmOpenDialog::takeFreshList(QFileSystemModel *fresh) {
     break;
   }
   v->verticalScrollBar()->setValue(scrolled);
-  old->deleteLater();
+  letGo(old);
   refreshList();
 }
 

@@ -117,7 +117,9 @@ TEST_F(EngineAnswers, OverlaysShowThePlayingFilesValuesAsTheyRefresh) {
 }
 
 // Paused, with the sound server stopped: Right (a seek), Ctrl+Right (a frame step) and F12 (a
-// screenshot) each leave the window answering a ping within 250 ms.
+// screenshot) each leave the window answering a ping within 500 ms (a held call would hold it for
+// good; the window's own waits for the engine take 100 ms each, and the ping's round trip through
+// the X server is part of the time, a tenth of a second and more on a busy machine).
 TEST_F(EngineAnswers, HeldPlaybackHoldsNoKeyOfTheWindow) {
   if (!qxtest::PulseServer::available()) GTEST_SKIP() << "pulseaudio and pactl are not installed";
   qxtest::PulseServer pulse;
@@ -126,7 +128,7 @@ TEST_F(EngineAnswers, HeldPlaybackHoldsNoKeyOfTheWindow) {
   if (HasFatalFailure()) return;
   ASSERT_EQ(::kill(pid_t(pulsePid), SIGSTOP), 0);
   for (const char *k : {"Right", "ctrl+Right", "F12", "Right", "ctrl+Right", "F12"})
-    EXPECT_TRUE(answersAfterKey(w, QString::fromLatin1(k), 250)) << "the window was held by " << k;
+    EXPECT_TRUE(answersAfterKey(w, QString::fromLatin1(k), 500)) << "the window was held by " << k;
 }
 
 // Paused, with the sound server stopped: 50 seeks of 2 s in a row leave the window answering,

@@ -216,7 +216,13 @@ TEST(DirectTextPainter, TurnsOfItsThreadGiveWayToAChangeOfTheWindow) {
     const QImage blank = screen();
     EXPECT_EQ(blank.pixel(1, 1), qRgb(0, 160, 0));
 
-    // Turns to come, then the change: they must not show the green rim again.
+    // Turns to come, then the change: they must not show the green rim again. The looks are kept
+    // again first: a repaint of the window while the first turn was awaited (an exposure the
+    // window manager or the X server sent late, on a busy machine) lets them go, as it should.
+    label->text = QStringLiteral("12 34");
+    ASSERT_TRUE(painter.Keep(label, QStringLiteral("12 34")));
+    label->text = QStringLiteral("12:34");
+    ASSERT_TRUE(painter.Keep(label, QStringLiteral("12:34")));
     const qint64 later = QDateTime::currentMSecsSinceEpoch() + 3000;
     ASSERT_TRUE(painter.Run({{later, label, QStringLiteral("12:34")}, {later + 300, label, QStringLiteral("12 34")}}));
     c.change(window, backdrop);
