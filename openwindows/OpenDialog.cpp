@@ -7,6 +7,7 @@
 #include "openwindows/FavoritesFile.h"
 #include "openwindows/OpenWindowsHost.h"
 #include "openwindows/SimpList.h"
+#include "platform/FolderModelEnds.h"
 #include "platform/Colors.h"
 #include "platform/Files.h"
 #include "platform/UserFiles.h"
@@ -19,7 +20,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
-#include <QThread>
 #include <QFileSystemWatcher>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -173,25 +173,10 @@ TfrmOpenDialog::TfrmOpenDialog(OpenWindowsHost &host, QWidget *parent)
   build();
 }
 
-TfrmOpenDialog::~TfrmOpenDialog() {
-  for (QFileSystemModel *m : findChildren<QFileSystemModel *>()) letGo(m);
-}
+// The folder models end off the window's thread: a folder of a share that stopped answering may
+// hold their reader threads.
+TfrmOpenDialog::~TfrmOpenDialog() { qx::platform::EndFolderModelsOf(this); }
 
-void TfrmOpenDialog::letGo(QFileSystemModel *model) {
-  // A folder model's reader thread may be held by a file of a share that stopped answering, and
-  // the model's deletion waits for that thread: it is deleted on a thread of its own, which such
-  // a file may hold instead of the window's (the models after it then wait there).
-  static QThread *const ends = [] {
-    auto *t = new QThread;
-    t->setObjectName(QStringLiteral("FolderModelEnds"));
-    t->start();
-    return t;
-  }();
-  model->disconnect();
-  model->setParent(nullptr);
-  model->moveToThread(ends);
-  model->deleteLater();
-}
 
 void TfrmOpenDialog::build() {
   auto *root = new QVBoxLayout(this);
@@ -762,7 +747,7 @@ void TfrmOpenDialog::watchShownFolder() {
   if (!folderWatch_->directories().isEmpty()) folderWatch_->removePaths(folderWatch_->directories());
   rereadTimer_->stop();
   if (freshModel_) {
-    letGo(freshModel_);
+    qx::platform::EndFolderModel(freshModel_);
     freshModel_ = nullptr;
   }
   if (folder_.isEmpty()) return;
@@ -807,7 +792,7 @@ void TfrmOpenDialog::takeFreshList(QFileSystemModel *fresh) {
     break;
   }
   v->verticalScrollBar()->setValue(scrolled);
-  letGo(old);
+  qx::platform::EndFolderModel(old);
   refreshList();
 }
 

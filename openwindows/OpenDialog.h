@@ -133,8 +133,6 @@ class TfrmOpenDialog : public QDialog {
   void watchShownFolder();
   void readFolderAgain();
   void takeFreshList(QFileSystemModel *fresh);
-  // Deletes `model` off the window's thread (see the definition).
-  void letGo(QFileSystemModel *model);
 
   OpenWindowsHost &host_;
   TRecentFolders recent_;
