@@ -1,7 +1,5 @@
 #include "platform/Dialogs.h"
 
-#include "platform/FolderModelEnds.h"
-
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -121,12 +119,12 @@ class QtDialogs : public Dialogs {
   QString saveFile(QWidget *parent, const QString &caption, const QString &dir,
                    const QString &filter) override {
     if (!widgetsAvailable()) return fallback_.saveFile(parent, caption, dir, filter);
-    return chooseToSave(parent, caption, dir, filter).value(0);
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
   }
   QString saveFileWithFilter(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
                              QString *selectedFilter) override {
     if (!widgetsAvailable()) return fallback_.saveFile(parent, caption, dir, filter);
-    return chooseToSave(parent, caption, dir, filter, selectedFilter).value(0);
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter);
   }
   QString chooseFolder(QWidget *parent, const QString &caption, const QString &dir) override {
     if (!widgetsAvailable()) return fallback_.chooseFolder(parent, caption, dir);
@@ -134,22 +132,6 @@ class QtDialogs : public Dialogs {
   }
 
  private:
-  // The toolkit's save chooser, as its static function runs it, but ended without waiting for its
-  // folder model's reader thread, which a file of a share that stopped answering may hold.
-  static QStringList chooseToSave(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
-                                  QString *selectedFilter = nullptr) {
-    QFileDialog chooser(parent, caption, dir, filter);
-    chooser.setFileMode(QFileDialog::AnyFile);
-    chooser.setAcceptMode(QFileDialog::AcceptSave);
-    if (selectedFilter && !selectedFilter->isEmpty()) chooser.selectNameFilter(*selectedFilter);
-    QStringList chosen;
-    if (chooser.exec() == QDialog::Accepted) {
-      chosen = chooser.selectedFiles();
-      if (selectedFilter) *selectedFilter = chooser.selectedNameFilter();
-    }
-    EndFolderModelsOf(&chooser);
-    return chosen;
-  }
   static bool widgetsAvailable() {
     return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
   }

@@ -2,6 +2,8 @@
 
 #include "platform/TerminationSignals.h"
 
+#include <pthread.h>
+
 #include "platform/LateResult.h"
 
 #include <QFile>
@@ -35,7 +37,9 @@ struct Job {
 // A fixed number of threads, started as they are needed and then kept, and a bounded queue.
 class Lane {
  public:
-  Lane(int threads, int queue) : max_(threads), queueMax_(queue), since_(std::size_t(threads), Clock::time_point::max()) {}
+  // `name`: its threads' name, as the system shows it (15 characters at most).
+  Lane(const char *name, int threads, int queue)
+      : name_(name), max_(threads), queueMax_(queue), since_(std::size_t(threads), Clock::time_point::max()) {}
 
   bool run(std::function<void()> job, std::function<bool()> wanted) {
     {
@@ -83,6 +87,7 @@ class Lane {
     // A request to end the program is never this thread's to take (it may be started before the
     // program holds those signals: by the launcher's hand-off).
     HoldTerminationSignals();
+    pthread_setname_np(pthread_self(), name_);
     std::unique_lock<std::mutex> lock(m_);
     for (;;) {
       wake_.wait(lock, [&] { return !queue_.empty(); });
@@ -122,6 +127,7 @@ class Lane {
     return true;
   }
 
+  const char *const name_;
   const int max_;
   const int queueMax_;
   std::mutex m_;
@@ -134,17 +140,17 @@ class Lane {
 
 // Never destroyed: a held read may outlive the static objects at the process's end.
 Lane &pool() {
-  static auto *lane = new Lane(kMediaReadThreads, kMediaReadQueue);
+  static auto *lane = new Lane("MediaReads", kMediaReadThreads, kMediaReadQueue);
   return *lane;
 }
 
 Lane &lookLane() {
-  static auto *lane = new Lane(kLookThreads, kLookQueue);
+  static auto *lane = new Lane("FileLooks", kLookThreads, kLookQueue);
   return *lane;
 }
 
 Lane &openLane() {
-  static auto *lane = new Lane(kLookThreads, kLookQueue);
+  static auto *lane = new Lane("OpenReads", kLookThreads, kLookQueue);
   return *lane;
 }
 

@@ -16,48 +16,7 @@ using namespace xprogram;
 namespace {
 
 
-class DeadDataFolder : public ShareProgramTest {
- protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    if (IsSkipped()) return;
-    tids = qxtest::freshDir(QStringLiteral("held")) + QStringLiteral("/calls");
-    flag = qxtest::freshDir(QStringLiteral("flag")) + QStringLiteral("/dead");
-    usePrivateBus();
-  }
-  void TearDown() override {
-    ProgramTest::TearDown();
-    QFile::remove(flag);
-  }
-  // Starts the player on `args`; its data folder stops answering once stopAnswering() is called.
-  QProcess *startOnDyingFolder(const QStringList &args) {
-    qputenv("BLOCKING_READ_TIDS", tids.toUtf8());
-    qputenv("BLOCKING_READ_DEAD_DIR", QDir::cleanPath(xdg + QStringLiteral("/Velvane")).toUtf8());
-    qputenv("BLOCKING_READ_DEAD_FLAG", flag.toUtf8());
-    QProcess *p = startOnShare(args);
-    qunsetenv("BLOCKING_READ_TIDS");
-    qunsetenv("BLOCKING_READ_DEAD_DIR");
-    qunsetenv("BLOCKING_READ_DEAD_FLAG");
-    return p;
-  }
-  void stopAnswering() { qxtest::writeFile(flag, QByteArray()); }
-  std::string logText() const { return sessionLogLines(log).join(u'\n').toStdString(); }
-  // Asks the player to end (Escape to its window, else SIGTERM); the time its end took in ms, -1
-  // when it did not end within 20 s (it is killed then).
-  qint64 endAndTime(QProcess *p, quint64 window, bool byKey) {
-    QElapsedTimer t;
-    t.start();
-    if (byKey) key(window, QStringLiteral("Escape"));
-    else p->terminate();
-    if (p->waitForFinished(20000)) return t.elapsed();
-    ADD_FAILURE() << "the process did not end\n" << logText() << threadStacks(p->processId()).toStdString();
-    p->kill();
-    p->waitForFinished();
-    return -1;
-  }
-
-  QString flag;
-};
+class DeadDataFolder : public DyingDataFolderTest {};
 
 // The data folder stops answering while the player idles with a kept list and settings changed
 // since they were read: Escape, and SIGTERM, each end the process within 1 s with the bus name

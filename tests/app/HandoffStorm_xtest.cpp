@@ -294,7 +294,11 @@ TEST_F(HandoffStorm, WindowAndHandOffsAnswerThroughout) {
   ASSERT_GT(server, 0) << "the X server's process not found";
   const QList<Ping> pings = pingUntil(w, clock, storming, [pid, server] {
     ReadyWaits waits =
-        readyWaits(pid, [pid](qint64 tid, const QByteArray &name) { return tid == pid || name == "QXcbEventQueue"; });
+        // The look lane's threads too: the window waits for a look the processors have not run yet
+        // (the machine is busy, not the file).
+        readyWaits(pid, [pid](qint64 tid, const QByteArray &name) {
+          return tid == pid || name == "QXcbEventQueue" || name == "FileLooks";
+        });
     waits.insert(readyWaits(server, [](qint64, const QByteArray &) { return true; }));
     return waits;
   });

@@ -98,41 +98,14 @@ TEST_F(SessionLogFiles, ALogThatIsNoRegularFileIsNeverOpened) {
   ::close(terminal);
 }
 
-class SessionLogDeadFolder : public ShareProgramTest {
+class SessionLogDeadFolder : public DyingDataFolderTest {
  protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    if (IsSkipped()) return;
-    tids = qxtest::freshDir(QStringLiteral("held")) + QStringLiteral("/calls");
-    flag = qxtest::freshDir(QStringLiteral("flag")) + QStringLiteral("/dead");
-    usePrivateBus();
-  }
-  void TearDown() override {
-    ProgramTest::TearDown();
-    QFile::remove(flag);
-  }
-  // Starts the player on `args` with its session log in the data folder; once stopAnswering() is
-  // called, the folder answers no stat or open, and no write to the log returns.
-  QProcess *startOnDyingFolder(const QStringList &args) {
-    qputenv("BLOCKING_READ_TIDS", tids.toUtf8());
-    qputenv("BLOCKING_READ_DEAD_DIR", QDir::cleanPath(xdg + QStringLiteral("/Velvane")).toUtf8());
-    qputenv("BLOCKING_READ_DEAD_FLAG", flag.toUtf8());
-    qputenv("BLOCKING_READ_DEAD_WRITES", "1");
-    QProcess *p = startOnShare(args);
-    for (const char *v : {"BLOCKING_READ_TIDS", "BLOCKING_READ_DEAD_DIR", "BLOCKING_READ_DEAD_FLAG", "BLOCKING_READ_DEAD_WRITES"})
-      qunsetenv(v);
-    return p;
-  }
-  void stopAnswering() { qxtest::writeFile(flag, QByteArray()); }
   // Whether a write to the log is held (by whichever thread made it).
   bool logWriteHeld() const {
     for (const QString &call : heldCalls())
       if (call.section(u' ', 1) == log) return true;
     return false;
   }
-  std::string logText() const { return sessionLogLines(log).join(u'\n').toStdString(); }
-
-  QString flag;
 };
 
 // The data folder stops answering while a film plays with the log open there: the lines logged
@@ -142,7 +115,7 @@ class SessionLogDeadFolder : public ShareProgramTest {
 TEST_F(SessionLogDeadFolder, TheLogsHeldWritesNeverHoldTheWindow) {
   const QString film = patternClip(QStringLiteral("film.mkv"), 60);
   ASSERT_FALSE(film.isEmpty());
-  QProcess *p = startOnDyingFolder({film});
+  QProcess *p = startOnDyingFolder({film}, true);
   const quint64 w = findWindow(QStringLiteral("Velvane"), 60000);
   ASSERT_NE(w, 0u) << logText();
   ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible"), 30000)) << logText();

@@ -4,6 +4,7 @@
 #include "XProgram.h"
 
 #include <QDBusConnection>
+#include <QElapsedTimer>
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
@@ -47,6 +48,53 @@ class ShareProgramTest : public ProgramTest {
   }
 
   QString log, tids;
+};
+
+// The player's data folder stops answering once the test says so (the preload's dead folder
+// after a flag file): each held call is written down with its thread (`tids`).
+class DyingDataFolderTest : public ShareProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    if (IsSkipped()) return;
+    tids = qxtest::freshDir(QStringLiteral("held")) + QStringLiteral("/calls");
+    flag = qxtest::freshDir(QStringLiteral("flag")) + QStringLiteral("/dead");
+    usePrivateBus();
+  }
+  void TearDown() override {
+    ProgramTest::TearDown();
+    QFile::remove(flag);
+  }
+  // Starts the player on `args`; its data folder stops answering once stopAnswering() is called
+  // (with `deadWrites`, a write to a file kept open there, as the session log is, never returns
+  // either).
+  QProcess *startOnDyingFolder(const QStringList &args, bool deadWrites = false) {
+    qputenv("BLOCKING_READ_TIDS", tids.toUtf8());
+    qputenv("BLOCKING_READ_DEAD_DIR", QDir::cleanPath(xdg + QStringLiteral("/Velvane")).toUtf8());
+    qputenv("BLOCKING_READ_DEAD_FLAG", flag.toUtf8());
+    if (deadWrites) qputenv("BLOCKING_READ_DEAD_WRITES", "1");
+    QProcess *p = startOnShare(args);
+    for (const char *v : {"BLOCKING_READ_TIDS", "BLOCKING_READ_DEAD_DIR", "BLOCKING_READ_DEAD_FLAG", "BLOCKING_READ_DEAD_WRITES"})
+      qunsetenv(v);
+    return p;
+  }
+  void stopAnswering() { qxtest::writeFile(flag, QByteArray()); }
+  std::string logText() const { return sessionLogLines(log).join(u'\n').toStdString(); }
+  // Asks the player to end (Escape to its window, else SIGTERM); the time its end took in ms, -1
+  // when it did not end within 20 s (it is killed then).
+  qint64 endAndTime(QProcess *p, quint64 window, bool byKey) {
+    QElapsedTimer t;
+    t.start();
+    if (byKey) key(window, QStringLiteral("Escape"));
+    else p->terminate();
+    if (p->waitForFinished(20000)) return t.elapsed();
+    ADD_FAILURE() << "the process did not end\n" << logText() << threadStacks(p->processId()).toStdString();
+    p->kill();
+    p->waitForFinished();
+    return -1;
+  }
+
+  QString flag;
 };
 
 // The share's films: opens of "slowopen*" files wait at a gate of the test's (BLOCKING_READ_SLOW_GATE)
