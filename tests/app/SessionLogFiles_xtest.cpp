@@ -19,20 +19,6 @@ using namespace xprogram;
 
 namespace {
 
-// Ends `p` (SIGTERM, or Escape to its window `w`); the time its end took in ms, -1 when it did
-// not end within 20 s (it is killed then).
-qint64 endAndTime(QProcess *p, quint64 w, bool byKey) {
-  QElapsedTimer t;
-  t.start();
-  if (byKey) key(w, QStringLiteral("Escape"));
-  else p->terminate();
-  if (p->waitForFinished(20000)) return t.elapsed();
-  ADD_FAILURE() << "the process did not end\n" << threadStacks(p->processId()).toStdString();
-  p->kill();
-  p->waitForFinished();
-  return -1;
-}
-
 class SessionLogFiles : public ProgramTest {
  protected:
   // Starts the player without media, its standard error kept in `errors`.

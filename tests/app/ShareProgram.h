@@ -18,6 +18,20 @@
 
 namespace xprogram {
 
+// Asks the player `p` to end (Escape to its window, else SIGTERM); the time its end took in ms,
+// -1 when it did not end within 20 s (it is killed then; `context` and its threads are told).
+inline qint64 endAndTime(QProcess *p, quint64 window, bool byKey, const std::string &context = {}) {
+  QElapsedTimer t;
+  t.start();
+  if (byKey) key(window, QStringLiteral("Escape"));
+  else p->terminate();
+  if (p->waitForFinished(20000)) return t.elapsed();
+  ADD_FAILURE() << "the process did not end\n" << context << threadStacks(p->processId()).toStdString();
+  p->kill();
+  p->waitForFinished();
+  return -1;
+}
+
 class ShareProgramTest : public ProgramTest {
  protected:
   // Starts the player on `args` with the share's library, its engine socket and its session log
@@ -80,19 +94,7 @@ class DyingDataFolderTest : public ShareProgramTest {
   }
   void stopAnswering() { qxtest::writeFile(flag, QByteArray()); }
   std::string logText() const { return sessionLogLines(log).join(u'\n').toStdString(); }
-  // Asks the player to end (Escape to its window, else SIGTERM); the time its end took in ms, -1
-  // when it did not end within 20 s (it is killed then).
-  qint64 endAndTime(QProcess *p, quint64 window, bool byKey) {
-    QElapsedTimer t;
-    t.start();
-    if (byKey) key(window, QStringLiteral("Escape"));
-    else p->terminate();
-    if (p->waitForFinished(20000)) return t.elapsed();
-    ADD_FAILURE() << "the process did not end\n" << logText() << threadStacks(p->processId()).toStdString();
-    p->kill();
-    p->waitForFinished();
-    return -1;
-  }
+  qint64 endAndTime(QProcess *p, quint64 window, bool byKey) { return xprogram::endAndTime(p, window, byKey, logText()); }
 
   QString flag;
 };
