@@ -9,9 +9,9 @@ class QObject;
 
 namespace qx::platform {
 
-// Ends `model` there: it leaves its parent now and is deleted on that thread once the window's
-// thread is back in its event loop (what shows it, ended meanwhile, still finds it). Window's
-// thread only.
+// Ends `model` there: it leaves its parent and takes no further calls now, and is deleted on that
+// thread once the window's thread has run its timers due (what shows it, ended meanwhile, still
+// finds it). Window's thread only.
 void EndFolderModel(QFileSystemModel *model);
 // Ends every folder model that `owner` holds (before `owner` itself is deleted).
 void EndFolderModelsOf(QObject *owner);

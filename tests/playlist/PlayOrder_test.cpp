@@ -204,6 +204,8 @@ TEST_F(OrderFixture, RunsOfStepsOpenOnlyTheEntryTheyEndOn) {
     list.UserStep = true;
     if (c.steps > 0) list.SkipForward(c.steps);
     else list.SkipBack(-c.steps);
+    // A long run goes on behind the window's events once it took its slice (a slow machine).
+    ASSERT_TRUE(qxtest::spinUntil([&] { return !player.played.isEmpty(); }));
     EXPECT_EQ(list.PlayingIndex(), c.ends);
     EXPECT_EQ(player.played, QStringList{paths[c.ends]});
   }
