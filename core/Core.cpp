@@ -204,9 +204,14 @@ void TCore::PostCreate() {
                                              qx::platform::RegistryStore::Root::CurrentUser).filePath())
                                   .absolutePath();
   qx::platform::RegistryStore::takeLeftoverKeptChanges();
-  for (const QString &dir : {GetDataDir(), registryDir + QLatin1Char('/')})
-    for (const QString &name : qx::platform::removeLeftoverTempFiles(dir))
+  // (Through the module for the user's files, bounded: a data folder may be on a share.)
+  for (const QString &dir : {GetDataDir(), registryDir + QLatin1Char('/')}) {
+    if (!qx::platform::writesRefusedFor(dir).isEmpty()) continue;
+    const std::optional<QStringList> removed = qx::platform::AskUserFile<QStringList>(
+        [dir] { return qx::platform::removeLeftoverTempFiles(dir); }, qx::platform::kDataFileWaitMs);
+    for (const QString &name : removed.value_or(QStringList()))
       LogMsgW(QStringLiteral(" TCore.PostCreate: removed the leftover ") + dir + name);
+  }
 
   SndG = makeModule(Modules().makeSound, "SoundGlobal");
   SavedMasterVolume = -1;
@@ -319,7 +324,11 @@ void TCore::ShowGUI() {
   skinTriedAtStart_ = name;
   // A data folder that is not the user's alone is not written to; the user is told why.
   const QString refused = qx::platform::writesRefusedFor(GetDataDir());
-  if (!refused.isEmpty()) Alert(Translate("Core.DataDirNotPrivate").replace(QStringLiteral("%s"), refused), true, 0);
+  const QString lost = qx::platform::UserFileAnswerText(qx::platform::FileAnswer::NotAnswering);
+  if (refused.endsWith(QLatin1Char(' ') + lost))
+    Alert(Translate("Core.DataDirNotAnswering").replace(QStringLiteral("%s"), refused.chopped(lost.size() + 1)), true, 0);
+  else if (!refused.isEmpty())
+    Alert(Translate("Core.DataDirNotPrivate").replace(QStringLiteral("%s"), refused), true, 0);
   // Settings that could not be read were replaced by the defaults: the old file is kept, or why
   // not is said.
   QString kept;

@@ -10,6 +10,7 @@
 #include "platform/Dialogs.h"
 #include "platform/AddressPasswords.h"
 #include "platform/Files.h"
+#include "platform/UserFiles.h"
 #include "platform/Paths.h"
 
 #include <QApplication>
@@ -61,6 +62,23 @@ QString TCore::ResolveDataDir(const DataDirInputs &in) {
   const QString programDir = QDir::cleanPath(in.programDir);
   const QString userDir = QDir::cleanPath(in.userDataRoot);
   const QString marker = programDir + QStringLiteral("/QX.portable");
+  // The user's data folder may be on a share that went away: it is asked through the module for
+  // the user's files, within the wait of a data file; one that does not answer is marked so, and
+  // nothing waits for it again this session (ShowGUI tells the user).
+  bool userDirAnswers = true;
+  const auto userDirLost = [&] {
+    if (!userDirAnswers) return;
+    userDirAnswers = false;
+    qx::platform::MarkFolderNotAnswering(userDir);
+    qx::platform::refuseWritesIn(userDir, qx::platform::UserFileAnswerText(qx::platform::FileAnswer::NotAnswering));
+    LogMsgW(QStringLiteral("!Core: the data folder ") + userDir + QStringLiteral(" does not answer: nothing is read or written there"));
+  };
+  const auto userMarker = [&] {
+    const std::optional<bool> there =
+        qx::platform::UserFileExists(userDir + QStringLiteral("/QX.portable"), qx::platform::kDataFileWaitMs);
+    if (!there) userDirLost();
+    return there.value_or(false);
+  };
   QString result = programDir;
   bool portable = false;
   if (in.useChoice) {
@@ -70,8 +88,7 @@ QString TCore::ResolveDataDir(const DataDirInputs &in) {
   if (in.hasPrefs && portable) {
     portable = in.prefsPortable;
   } else {
-    portable = QFileInfo::exists(marker) ||
-               QFileInfo::exists(userDir + QStringLiteral("/QX.portable"));
+    portable = QFileInfo::exists(marker) || userMarker();
   }
   if (!(portable && in.isAdmin)) {
     result = userDir;
@@ -85,15 +102,17 @@ QString TCore::ResolveDataDir(const DataDirInputs &in) {
   // a folder above it they can write) is not written at all: what they put or link there
   // would receive our files (ShowGUI tells the user). The program's folder of a
   // portable copy keeps its permissions.
-  if (result == userDir) {
-    if (!qx::platform::makePrivateFolder(result) && qx::platform::writesRefusedFor(result).isEmpty()) {
-      const QString foreign = qx::platform::foreignFolderReason(result);
-      if (!foreign.isEmpty()) {
-        qx::platform::refuseWritesIn(result, foreign);
-        LogMsgW(QStringLiteral("!Core: the data folder ") + result + QLatin1Char(' ') + foreign + QStringLiteral(": nothing is written there"));
-      }
+  if (result == userDir && userDirAnswers && qx::platform::writesRefusedFor(result).isEmpty()) {
+    const std::optional<QString> foreign = qx::platform::AskUserFile<QString>(
+        [result] { return qx::platform::makePrivateFolder(result) ? QString() : qx::platform::foreignFolderReason(result); },
+        qx::platform::kDataFileWaitMs);
+    if (!foreign) {
+      userDirLost();
+    } else if (!foreign->isEmpty()) {
+      qx::platform::refuseWritesIn(result, *foreign);
+      LogMsgW(QStringLiteral("!Core: the data folder ") + result + QLatin1Char(' ') + *foreign + QStringLiteral(": nothing is written there"));
     }
-  } else {
+  } else if (result != userDir) {
     QDir().mkpath(result);
   }
   return result + QLatin1Char('/');

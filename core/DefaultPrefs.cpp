@@ -59,6 +59,14 @@ bool keepOldSettings(const QString &file, QString *why = nullptr) {
   return true;
 }
 
+// Makes the data folder when it is missing, through the module for the user's files (it may be on a
+// share that went away); not one where nothing is written (not the user's alone, not answering).
+void makeDataFolder(const QString &folder) {
+  if (!qx::platform::writesRefusedFor(folder).isEmpty()) return;
+  if (!qx::platform::AskUserFile<bool>([folder] { return QDir().mkpath(folder); }, qx::platform::kDataFileWaitMs).value_or(false))
+    LogMsgW(QStringLiteral("!Unable to create the data folder ") + folder);
+}
+
 bool folderWritable(const QString &dir) {
   if (dir.isEmpty() || !QFileInfo(dir).isDir()) return false;
   QTemporaryFile probe(QDir(dir).filePath(QStringLiteral("QX.temp.XXXXXX")));
@@ -166,10 +174,13 @@ QString TakeUnreadablePrefsFile(QString *kept) {
 bool LoadPrefs(CXMLPrefs &prefs, const QString &dataDir, const PrefsHooks &hooks) {
   prefs.Clear();
   const QString folder = orDefault(dataDir, qx::platform::userDataRoot);
-  if (!QDir().mkpath(folder)) LogMsgW(QStringLiteral("!Unable to create the data folder ") + folder);
+  makeDataFolder(folder);
   const QString file = QDir(folder).filePath(QLatin1String(kPrefsFileName));
-  // A settings file that does not answer (a link to a share that stopped) is taken as unreadable.
-  if (qx::platform::UserFileExists(file, qx::platform::kDataFileWaitMs).value_or(true)) {
+  // A settings file that does not answer (a link to a share that stopped) is taken as unreadable;
+  // in a data folder found not answering it is neither read nor kept (the start says so once).
+  if (qx::platform::InFolderNotAnswering(file)) {
+    LogMsgW(QStringLiteral(" Unable to Load Prefs: the data folder does not answer"));
+  } else if (qx::platform::UserFileExists(file, qx::platform::kDataFileWaitMs).value_or(true)) {
     QString why;
     if (prefs.LoadPrefsFromFile(file, QStringLiteral("APP"), &why)) {
       if (SettingsMarkerConsumed) S::App_Portable.set(prefs, false);
@@ -283,7 +294,7 @@ void InitPrefs(CXMLPrefs &prefs, const PrefsHooks &hooks) {
     folder = hooks.dataDirFor(portable);
   else
     folder = portable && folderWritable(programDir) ? programDir : dataDir;
-  if (!QDir().mkpath(folder)) LogMsgW(QStringLiteral("!Unable to create the data folder ") + folder);
+  makeDataFolder(folder);
   if (!prefs.Save(QDir(folder).filePath(QLatin1String(kPrefsFileName)), &why))
     LogMsgW(QStringLiteral("!The default settings could not be saved; they are kept in memory only"));
 

@@ -8,6 +8,7 @@
 #include "core/VersionInfo.h"
 #include "core/XMLPrefs.h"
 #include "platform/Paths.h"
+#include "platform/UserFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -23,12 +24,18 @@ namespace S = qx::settings;
 namespace {
 
 // The data folder as TCore::ResolveDataDir finds it before any settings are read, without
-// its side effects (no folder made, no probe file written).
-QString dataFolder(const TEarlyHandoffInputs &in) {
+// its side effects (no folder made, no probe file written); nullopt when the user's data folder
+// does not answer (a share that went away): the ordinary start then decides, within its bounds.
+std::optional<QString> dataFolder(const TEarlyHandoffInputs &in) {
   const QString program = QDir::cleanPath(in.programDir);
   const QString user = QDir::cleanPath(in.userDataRoot);
   const bool marker = QFileInfo::exists(program + QStringLiteral("/QX.portable"));
-  const bool portable = marker || QFileInfo::exists(user + QStringLiteral("/QX.portable"));
+  bool portable = marker;
+  if (!portable) {
+    const std::optional<bool> userMarker = qx::platform::UserFileExists(user + QStringLiteral("/QX.portable"));
+    if (!userMarker) return std::nullopt;
+    portable = *userMarker;
+  }
   if (portable && in.isAdmin) return program;
   if (marker && !in.isAdmin && ::access(QFile::encodeName(program).constData(), W_OK) == 0) return program;
   return user;
@@ -54,14 +61,19 @@ std::optional<QString> EarlyHandoffClass(const TEarlyHandoffInputs &in) {
   if (params.HasSwitch(QStringLiteral("/INSTALL")) || params.HasSwitch(QStringLiteral("/UNINSTALL")))
     return std::nullopt;
 
-  const QString folder = dataFolder(in);
+  const std::optional<QString> found = dataFolder(in);
+  if (!found) return std::nullopt;
+  const QString folder = *found;
   // A settings-reset marker is consumed by the ordinary start, which then reads defaults.
-  for (const QString &dir : {folder, in.programDir})
-    if (QFileInfo::exists(QDir(dir).filePath(QStringLiteral("QX_xml_to_del.txt")))) return std::nullopt;
+  if (QFileInfo::exists(QDir(in.programDir).filePath(QStringLiteral("QX_xml_to_del.txt")))) return std::nullopt;
+  if (qx::platform::UserFileExists(QDir(folder).filePath(QStringLiteral("QX_xml_to_del.txt"))).value_or(true))
+    return std::nullopt;
 
   CXMLPrefs prefs;
   const QString file = QDir(folder).filePath(QLatin1String(kPrefsFileName));
-  if (QFileInfo::exists(file)) {
+  const std::optional<bool> settings = qx::platform::UserFileExists(file);
+  if (!settings) return std::nullopt;
+  if (*settings) {
     if (!prefs.LoadPrefsFromFile(file, QStringLiteral("APP"))) return std::nullopt;
     // Settings of another build are reset to the defaults by the ordinary start.
     if (prefs.GetRootAttribute(QStringLiteral("build")) != ProgramVersion().Expand(QStringLiteral("{B}")))

@@ -33,6 +33,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/UserFiles.h"
 #include "platform/WindowMessages.h"
 #include "playback/DirectShowHelper.h"
 #include "playback/Player.h"
@@ -53,8 +54,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMimeData>
@@ -159,13 +158,16 @@ TfrMain::TfrMain(MainFormWiring &wiring, QWidget *parent, bool withCoreTimer)
   }
 
   // Session-log switch: a present "QX.log" turns the log setting on; with the setting on and
-  // no file, an empty one is made so the next start logs.
+  // no file, an empty one is made so the next start logs. (The data folder's files are asked
+  // through the module for the user's files, bounded: the folder may be on a share that went away.)
   if (Core && Core->Prefs) {
+    namespace P = qx::platform;
     const QString logFile = Core->GetDataDir() + QStringLiteral("QX.log");
     const bool enabled = S::Core_EnableLogs.get(Core->Prefs);
-    if (!QFile::exists(logFile) && enabled) {
-      qx::platform::createPrivateFile(logFile);
-    } else if (QFile::exists(logFile) && !enabled) {
+    const std::optional<bool> logThere = P::UserFileExists(logFile, P::kDataFileWaitMs);
+    if (logThere == false && enabled) {
+      P::AskUserFile<bool>([logFile] { return P::createPrivateFile(logFile); }, P::kDataFileWaitMs);
+    } else if (logThere == true && !enabled) {
       S::Core_EnableLogs.set(Core->Prefs, true);
     }
     // Backup of the kept playlist when it holds more than 500 bytes: the kept playlist lives in
@@ -174,11 +176,9 @@ TfrMain::TfrMain(MainFormWiring &wiring, QWidget *parent, bool withCoreTimer)
     if (settings_.Bool(S::Zarar_BakQxp)) {
       const QString qxp = Core->GetDataDir() + QStringLiteral("QX.qxp");
       const QString bak = Core->GetDataDir() + QStringLiteral("QX_qxp.bak");
-      if (QFileInfo(qxp).size() > 500) {
-        QFile in(qxp);
-        if (in.open(QIODevice::ReadOnly) && !qx::platform::writeFileAtomically(bak, in.readAll()))
-          LogMsg("!TfrMain.FormCreate: playlist backup failed");
-      }
+      const P::TUserFileRead kept = P::ReadUserFile(qxp, qint64(256) << 20, P::kDataFileWaitMs);
+      if (kept.ok() && kept.bytes.size() > 500 && !P::writeFileAtomically(bak, kept.bytes))
+        LogMsg("!TfrMain.FormCreate: playlist backup failed");
     }
   }
 

@@ -3,6 +3,7 @@
 #include "platform/MediaReadPool.h"
 #include "platform/RegularFd.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,7 +46,36 @@ struct TWait {
   std::atomic<bool> abandoned{false};  // the caller stopped waiting: a job still queued is dropped
 };
 
+struct TDeadFolders {
+  std::mutex m;
+  std::vector<QString> dirs;  // each ending in '/'
+};
+TDeadFolders &deadFolders() {
+  static TDeadFolders d;
+  return d;
+}
+
+// Whether `path` lies in a folder marked as not answering (a plain comparison of the names: the
+// folder itself is not asked).
+bool inDeadFolder(const QString &path) {
+  TDeadFolders &d = deadFolders();
+  std::lock_guard<std::mutex> lock(d.m);
+  for (const QString &dir : d.dirs)
+    if (path.startsWith(dir) || path + QLatin1Char('/') == dir) return true;
+  return false;
+}
+
 }  // namespace
+
+bool InFolderNotAnswering(const QString &path) { return inDeadFolder(QDir::cleanPath(QDir(path).absolutePath())); }
+
+void MarkFolderNotAnswering(const QString &dir) {
+  QString clean = QDir::cleanPath(QDir(dir).absolutePath());
+  if (!clean.endsWith(QLatin1Char('/'))) clean += QLatin1Char('/');
+  TDeadFolders &d = deadFolders();
+  std::lock_guard<std::mutex> lock(d.m);
+  if (std::find(d.dirs.begin(), d.dirs.end(), clean) == d.dirs.end()) d.dirs.push_back(clean);
+}
 
 bool RunUserFileJob(std::function<void()> job, int waitMs) {
   if (inUserFileJob()) {
@@ -98,6 +129,7 @@ bool QueueUserFileJob(std::function<void()> job, std::function<bool()> wanted) {
 }
 
 TUserFileLook LookAtUserFile(const QString &path, int waitMs) {
+  if (inDeadFolder(QDir::cleanPath(path))) return TUserFileLook{};
   const QByteArray name = QFile::encodeName(path);
   const std::optional<TUserFileLook> look = AskUserFile<TUserFileLook>(
       [name] {
@@ -106,6 +138,9 @@ TUserFileLook LookAtUserFile(const QString &path, int waitMs) {
         struct stat st;
         if (name.isEmpty() || ::stat(name.constData(), &st) != 0) return l;
         l.exists = true;
+        l.device = quint64(st.st_dev);
+        l.inode = quint64(st.st_ino);
+        l.modified = qint64(st.st_mtim.tv_sec);
         l.isDir = S_ISDIR(st.st_mode);
         l.isFile = S_ISREG(st.st_mode);
         if (l.isFile) l.size = qint64(st.st_size);
@@ -124,7 +159,7 @@ std::optional<bool> UserFileExists(const QString &path, int waitMs) {
 
 TUserFileRead ReadUserFile(const QString &path, qint64 cap, int waitMs) {
   const QByteArray name = QFile::encodeName(path);
-  const std::optional<TUserFileRead> read = AskUserFile<TUserFileRead>(
+  const std::optional<TUserFileRead> read = inDeadFolder(QDir::cleanPath(path)) ? std::nullopt : AskUserFile<TUserFileRead>(
       [name, cap] {
         TUserFileRead r;
         r.answer = FileAnswer::Answered;
@@ -202,7 +237,7 @@ int OpenUserFileForBlocks(const QString &path, QString *why, int waitMs) {
   };
   auto open = std::make_shared<Open>();
   const QByteArray name = QFile::encodeName(path);
-  const bool ended = RunUserFileJob(
+  const bool ended = !inDeadFolder(QDir::cleanPath(path)) && RunUserFileJob(
       [open, name] {
         RegularFdRefusal refusal = RegularFdRefusal::None;
         const int fd = name.isEmpty() ? -1 : openRegularFd(name.constData(), &refusal);

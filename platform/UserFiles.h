@@ -44,6 +44,10 @@ struct TUserFileLook {
   bool isDir = false;
   bool isFile = false;  // a regular file
   qint64 size = -1;     // of a regular file
+  // What tells this file from one put in its place or written since: its device, inode and last
+  // change of its contents (whole seconds).
+  quint64 device = 0, inode = 0;
+  qint64 modified = 0;
 };
 
 // What a whole-file read found. `bytes` holds the file only when answer is Answered and `exists`.
@@ -90,6 +94,22 @@ std::optional<R> AskUserFile(std::function<R()> job, int waitMs = kUserFileWaitM
   auto out = std::make_shared<std::optional<R>>();
   if (!RunUserFileJob([out, job = std::move(job)] { *out = job(); }, waitMs)) return std::nullopt;
   return std::move(*out);
+}
+
+// A folder found not to answer (the user's data folder at the start, on a share that went away):
+// looks, reads and opens of a path in it, or in a folder below it, answer NotAnswering at once
+// from then on, rather than each waiting its bound anew. For the rest of the process.
+void MarkFolderNotAnswering(const QString &dir);
+
+// Whether `path` lies in a folder marked by MarkFolderNotAnswering (its name alone is compared).
+bool InFolderNotAnswering(const QString &path);
+
+// AskUserFile for a job about `path`: nullopt at once where `path` lies in a folder marked as not
+// answering.
+template <typename R>
+std::optional<R> AskUserFileAbout(const QString &path, std::function<R()> job, int waitMs = kUserFileWaitMs) {
+  if (InFolderNotAnswering(path)) return std::nullopt;
+  return AskUserFile<R>(std::move(job), waitMs);
 }
 
 // The text for a FileAnswer that is not Answered, as the log gives it.

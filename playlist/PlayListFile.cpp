@@ -307,7 +307,7 @@ bool TPlayList::readQxpFile(const QString &fileName) {
         return r;
       },
       qx::platform::kDataFileWaitMs);
-  if (!got) {
+  if (!got || got->read.answer == qx::platform::FileAnswer::NotAnswering) {
     // Neither broken nor empty: it is left as it is, and this run never writes over it.
     unansweredQxp_ = fileName;
     const QString said = host_.Translate(QStringLiteral("OSD.FileNotAnswering"))

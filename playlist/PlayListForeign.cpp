@@ -60,7 +60,7 @@ int listReadWaitMs(qint64 size) {
 QString listId(const QString &fileName, int waitMs) {
   const QFileInfo info(fileName);
   const QString id =
-      qx::platform::AskUserFile<QString>([info] { return info.canonicalFilePath(); }, waitMs).value_or(QString());
+      qx::platform::AskUserFileAbout<QString>(fileName, [info] { return info.canonicalFilePath(); }, waitMs).value_or(QString());
   return id.isEmpty() ? info.absoluteFilePath() : id;
 }
 

@@ -1,6 +1,7 @@
 #include "playlist/QxpWriter.h"
 
 #include "platform/Files.h"
+#include "platform/UserFiles.h"
 #include "platform/WriteLane.h"
 
 #include <QElapsedTimer>
@@ -65,12 +66,13 @@ void keepModeAsSaved(const QString &path) {
 }
 
 // The file's device, inode, size and modification time (whole seconds): a file put in its place
-// (a save is a rename) or written to has another. Empty when it cannot be looked at.
+// (a save is a rename) or written to has another. Empty when it cannot be looked at (also when it
+// does not answer: looked at through the module for the user's files, as the list may be a link).
 QByteArray fileStamp(const QString &path) {
-  struct stat st {};
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return QByteArray();
-  return QByteArray::number(quint64(st.st_dev)) + ' ' + QByteArray::number(quint64(st.st_ino)) + ' ' +
-         QByteArray::number(qint64(st.st_size)) + ' ' + QByteArray::number(qint64(st.st_mtim.tv_sec));
+  const qx::platform::TUserFileLook look = qx::platform::LookAtUserFile(path, qx::platform::kDataFileWaitMs);
+  if (look.answer == qx::platform::FileAnswer::NotAnswering || !look.exists) return QByteArray();
+  return QByteArray::number(look.device) + ' ' + QByteArray::number(look.inode) + ' ' +
+         QByteArray::number(look.isFile ? look.size : 0) + ' ' + QByteArray::number(look.modified);
 }
 
 // Holds the lock that the list writers of all copies share: an exclusive flock on the list's
@@ -292,6 +294,12 @@ bool TQxpWriter::Wait(int waitMs) {
 }
 
 TQxpWriter::Result TQxpWriter::write(const QString &path, const QByteArray &bytes, QString *error, quint64 print) {
+  // A folder where nothing is written (not the user's alone, not answering) is not looked into.
+  const QString refused = qx::platform::writesRefusedFor(path);
+  if (!refused.isEmpty()) {
+    if (error) *error = refused;
+    return Result::Failed;
+  }
   QMutexLocker lock(&mutex_);
   const size_t hash = BytesHash(bytes);
   // A file that holds these very bytes already is not written again: the bytes this writer left

@@ -88,3 +88,66 @@ TEST_F(DeadDataFolder, SavesDuringPlayNeverHoldTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+class DeadDataFolderAtStart : public DyingDataFolderTest {
+ protected:
+  // The data folder with a kept list and settings of an earlier session, then dead.
+  void deadBeforeTheStart() {
+    QDir().mkpath(xdg + QStringLiteral("/Velvane"));
+    settings = QByteArrayLiteral("<?xml version=\"1.0\"?><APP build=\"earlier\"/>");
+    list = qxtest::utf16File(qxtest::media(QStringLiteral("clip.mkv")) + QStringLiteral("\r\n>L\r\n\r\n"));
+    qxtest::writeFile(dataFile(QStringLiteral("QX.xml")), settings);
+    qxtest::writeFile(dataFile(QStringLiteral("QX.qxp")), list);
+    QFile::remove(tids);
+    stopAnswering();
+  }
+  void expectFilesAsTheyWere() {
+    EXPECT_EQ(qxtest::readFile(dataFile(QStringLiteral("QX.xml"))), settings) << "the settings file changed";
+    EXPECT_EQ(qxtest::readFile(dataFile(QStringLiteral("QX.qxp"))), list) << "the kept list changed";
+  }
+  QByteArray settings, list;
+};
+
+// The player starts while its data folder already does not answer (a share that went away). The
+// start waits for the folder a bounded time, then comes up on its defaults and says why in a
+// message window; the window answers, a film plays, nothing waits on the folder again, and Escape
+// ends the process within 1 s with the folder's files left as they were. SIGTERM while the start
+// waits for the folder ends it too.
+TEST_F(DeadDataFolderAtStart, TheStartComesUpOnDefaultsSaysWhyAndEnds) {
+  {
+    SCOPED_TRACE("SIGTERM while the start waits for the folder");
+    deadBeforeTheStart();
+    QProcess *p = startOnDyingFolder({});
+    // The launcher's look and the start's own: the start is held there now.
+    ASSERT_TRUE(waitFor([&] { return heldCalls().size() >= 2; }, 30000))
+        << "the start never got past the launcher's look\n" << heldCalls().join(u'\n').toStdString();
+    p->terminate();
+    EXPECT_TRUE(p->waitForFinished(15000)) << "the process did not end\n" << threadStacks(p->processId()).toStdString();
+    if (p->state() != QProcess::NotRunning) {
+      p->kill();
+      p->waitForFinished();
+    }
+    expectFilesAsTheyWere();
+  }
+  SCOPED_TRACE("a whole start, then Escape");
+  deadBeforeTheStart();
+  const QString film = patternClip(QStringLiteral("film.mkv"), 60);
+  ASSERT_FALSE(film.isEmpty());
+  QProcess *p = startOnDyingFolder({film}, false, true);
+  const quint64 told = findWindow(QStringLiteral("Velvane message"), 60000);
+  ASSERT_NE(told, 0u) << "no message of the folder\n" << threadStacks(p->processId()).toStdString();
+  key(told, QStringLiteral("Return"));
+  ASSERT_TRUE(waitFor([] { return findWindow(QStringLiteral("Velvane message"), 100) == 0; }, 20000));
+  const quint64 w = findWindow(QStringLiteral("Velvane"), 30000);
+  ASSERT_NE(w, 0u);
+  EXPECT_TRUE(waitForPositionMoved(ipc, 30000)) << "the film does not play\n" << threadStacks(p->processId()).toStdString();
+  EXPECT_TRUE(xping::answersWhile(w, [] { return true; }, 5000)) << threadStacks(p->processId()).toStdString();
+  const qint64 took = endAndTime(p, w, true);
+  if (took >= 0) EXPECT_LE(took, 1000);
+  EXPECT_EQ(heldOnWindowThread(p->processId()), QStringList()) << "the window's thread waited on the folder";
+  expectFilesAsTheyWere();
+}
+
+}  // namespace

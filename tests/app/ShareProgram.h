@@ -82,12 +82,12 @@ class DyingDataFolderTest : public ShareProgramTest {
   // Starts the player on `args`; its data folder stops answering once stopAnswering() is called
   // (with `deadWrites`, a write to a file kept open there, as the session log is, never returns
   // either).
-  QProcess *startOnDyingFolder(const QStringList &args, bool deadWrites = false) {
+  QProcess *startOnDyingFolder(const QStringList &args, bool deadWrites = false, bool shownDialogs = false) {
     qputenv("BLOCKING_READ_TIDS", tids.toUtf8());
     qputenv("BLOCKING_READ_DEAD_DIR", QDir::cleanPath(xdg + QStringLiteral("/Velvane")).toUtf8());
     qputenv("BLOCKING_READ_DEAD_FLAG", flag.toUtf8());
     if (deadWrites) qputenv("BLOCKING_READ_DEAD_WRITES", "1");
-    QProcess *p = startOnShare(args);
+    QProcess *p = startOnShare(args, shownDialogs);
     for (const char *v : {"BLOCKING_READ_TIDS", "BLOCKING_READ_DEAD_DIR", "BLOCKING_READ_DEAD_FLAG", "BLOCKING_READ_DEAD_WRITES"})
       qunsetenv(v);
     return p;
