@@ -135,3 +135,30 @@ TEST(UserFiles, OnlyARegularFileIsOpenedForBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+// A folder marked as not answering: its files, and those of folders below it, answer "does not
+// answer" at once though they are there; a folder beside it whose name begins alike is not in it.
+TEST(UserFiles, AFolderMarkedNotAnsweringIsNotAskedAgain) {
+  const QString dir = qxtest::freshDir(QStringLiteral("marked"));
+  const QString inside = qxtest::writeFile(dir + QStringLiteral("/data/QX.xml"), "<APP/>");
+  const QString below = qxtest::writeFile(dir + QStringLiteral("/data/sub/list.m3u"), "a.mkv");
+  const QString beside = qxtest::writeFile(dir + QStringLiteral("/data2/QX.xml"), "<APP/>");
+  qx::platform::MarkFolderNotAnswering(dir + QStringLiteral("/data/"));
+  for (const QString &path : {inside, below, dir + QStringLiteral("/data")}) {
+    SCOPED_TRACE(path.toStdString());
+    EXPECT_TRUE(qx::platform::InFolderNotAnswering(path));
+    EXPECT_EQ(qx::platform::LookAtUserFile(path, qx::platform::kDataFileWaitMs).answer, FileAnswer::NotAnswering);
+    EXPECT_EQ(qx::platform::ReadUserFile(path, 1024, qx::platform::kDataFileWaitMs).answer, FileAnswer::NotAnswering);
+    QString why;
+    EXPECT_EQ(qx::platform::OpenUserFileForBlocks(path, &why), -1);
+    EXPECT_EQ(why, QStringLiteral("does not answer"));
+    EXPECT_EQ(qx::platform::AskUserFileAbout<int>(path, [] { return 1; }), std::nullopt);
+  }
+  EXPECT_FALSE(qx::platform::InFolderNotAnswering(beside));
+  EXPECT_TRUE(qx::platform::ReadUserFile(beside, 1024).ok());
+  EXPECT_EQ(qx::platform::AskUserFileAbout<int>(beside, [] { return 1; }), std::optional<int>(1));
+}
+
+}  // namespace
