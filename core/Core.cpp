@@ -849,7 +849,7 @@ void TCore::Destroy(bool endProcess) {
   // The lines logged so far reach the file first (the log's writer has them), as long as the
   // exit's time allows.
   FlushSessionLog();
-  std::_Exit(exitCode_);
+  std::_Exit(ExitCode());
 }
 
 void TCore::startRestart() {

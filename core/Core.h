@@ -30,6 +30,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <mutex>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -93,8 +94,9 @@ class TCore {
   // The process ends with `code` unless a later failure sets another (a start-up step that
   // cannot go on, such as a renderer library that cannot be bound, gives 1).
   void SetExitCode(int code) { exitCode_ = code; }
-  // The code the process ends with (any thread).
-  int ExitCode() const { return exitCode_; }
+  // The code the process ends with (any thread): 1 also while a file of the data folder that the
+  // exit could not save is lost (a save given up on that ended well since is not).
+  int ExitCode() const;
 
   // Loads the skin named by "FrontEnd.Skin" again, keeping the playlist panel's width.
   void ReloadSkin();
@@ -250,6 +252,8 @@ class TCore {
   QStringList saveFailuresPending_;
   bool storingOnExit_ = false;
   std::atomic<int> exitCode_{0};
+  mutable std::mutex lostSavesMutex_;
+  QStringList lostSaves_;  // files of the data folder not saved on the way out, nor kept
   // FreeModules' part up to the last save (the saves and what they need).
   void freeModulesSaving(bool processEnds);
   // Starts the new copy of a restart asked for (RestartOnExit), once.

@@ -323,11 +323,22 @@ void TCore::SaveRecentPaths() {
   if (!qx::platform::writeFileAtomically(path, bytes, &error)) SaveFailed(path, error);
 }
 
+int TCore::ExitCode() const {
+  if (const int code = exitCode_) return code;
+  std::lock_guard<std::mutex> lock(lostSavesMutex_);
+  for (const QString &path : lostSaves_)
+    if (!qx::platform::GivenUpSaveLanded(path)) return 1;
+  return 0;
+}
+
 void TCore::SaveFailed(const QString &path, const QString &why) {
   LogMsgW(QStringLiteral("!Core.SaveFailed: ") + path + QStringLiteral(": ") + why);
   // What could not be saved is kept for the next start (the data folder's files): the exit is
   // still a good one. Lost data (a refused folder, nowhere to keep it) ends with code 1.
-  if (storingOnExit_ && qx::platform::keptWriteOf(path).isEmpty()) exitCode_ = 1;
+  if (storingOnExit_ && qx::platform::keptWriteOf(path).isEmpty()) {
+    std::lock_guard<std::mutex> lock(lostSavesMutex_);
+    if (!lostSaves_.contains(path)) lostSaves_ << path;
+  }
   // A refused data folder was told once at start; its files are not told one by one.
   if (!qx::platform::writesRefusedFor(path).isEmpty()) return;
   if (saveFailuresTold_.contains(path)) return;

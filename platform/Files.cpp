@@ -384,6 +384,38 @@ void writeOnLaneIn(const QString &dir) {
   if (std::find(l.folders.begin(), l.folders.end(), clean) == l.folders.end()) l.folders.push_back(clean);
 }
 
+namespace {
+struct GivenUpSaves {
+  std::mutex mutex;
+  std::map<QString, std::pair<int, bool>> saves;  // path: those running, whether the last ended well
+};
+GivenUpSaves &givenUpSaves() {
+  static auto *g = new GivenUpSaves;  // never destroyed: a save may end while the process ends
+  return *g;
+}
+}  // namespace
+
+void NoteSaveGivenUp(const QString &path) {
+  GivenUpSaves &g = givenUpSaves();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  ++g.saves[path].first;
+}
+
+void NoteGivenUpSaveEnded(const QString &path, bool ok) {
+  GivenUpSaves &g = givenUpSaves();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  auto &[running, landed] = g.saves[path];
+  running = std::max(0, running - 1);
+  landed = ok;
+}
+
+bool GivenUpSaveLanded(const QString &path) {
+  GivenUpSaves &g = givenUpSaves();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  const auto it = g.saves.find(path);
+  return it != g.saves.end() && it->second.first == 0 && it->second.second;
+}
+
 // The window's thread hands a write of the player's own files to the write lane and waits for it
 // a bounded time: a file or folder that does not answer holds the lane, never the window. Other
 // threads, and the files the user names, write at once.
@@ -403,9 +435,11 @@ static bool writeAtomically(const QString &path, const QByteArray &data, QString
     out->ok = ok;
     out->why = why;
     // Its waiter has said that it was not saved: the log tells how it ended.
-    if (out->givenUp)
+    if (out->givenUp) {
+      NoteGivenUpSaveEnded(path, ok);
       platformLog(ok ? QStringLiteral("%1 answered late: saved").arg(path)
                      : QStringLiteral("!%1 answered late: not saved: %2").arg(path, why));
+    }
   }, -1);
   std::lock_guard<std::mutex> lock(out->mutex);
   if (ended) {
@@ -413,6 +447,7 @@ static bool writeAtomically(const QString &path, const QByteArray &data, QString
     return out->ok;
   }
   out->givenUp = true;
+  NoteSaveGivenUp(path);
   QString why = QStringLiteral("%1 does not answer: not saved in time, the file is left as it was").arg(path);
   platformLog(QStringLiteral("!") + why);
   // At the exit no later save comes: what was not saved is kept for the next start, as a failed

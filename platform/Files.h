@@ -60,6 +60,13 @@ void writeOnLaneIn(const QString &dir);
 void keepFailedWritesIn(const QString &dir);
 // The folder where a copy of `path` waits (its last write failed); empty when none.
 QString keptWriteOf(const QString &path);
+// A save whose waiter gave up on it (the exit's time was out) runs on and may still end well
+// before the process ends. Its waiter notes the give-up, the save its end (both under the lock
+// they share, so neither misses the other); GivenUpSaveLanded says whether the last save of `path`
+// given up on ended well and none given up since runs (false when none was given up).
+void NoteSaveGivenUp(const QString &path);
+void NoteGivenUpSaveEnded(const QString &path, bool ok);
+bool GivenUpSaveLanded(const QString &path);
 // The file to read for `path`: the copy kept of its last write while one waits (it could not be
 // written back, the folder is still read-only), else `path` itself. So a run that cannot write
 // back what an earlier one kept still starts from it, and its own failed saves keep both.

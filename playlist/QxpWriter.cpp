@@ -219,6 +219,7 @@ TQxpWriter::Result TQxpWriter::WriteWithin(const QString &path, std::function<QB
     out->result = r;
     out->error = why;
     out->ended.wakeAll();
+    if (out->givenUp) qx::platform::NoteGivenUpSaveEnded(path, r != Result::Failed);
     if (out->givenUp && late && r != Result::Superseded)
       late(r == Result::Failed ? QStringLiteral("!%1 answered late: not saved: %2").arg(path, why)
                                : QStringLiteral("%1 answered late: saved").arg(path));
@@ -244,6 +245,7 @@ TQxpWriter::Result TQxpWriter::WriteWithin(const QString &path, std::function<QB
   }, -1);
   if (!out->result) {
     out->givenUp = true;
+    qx::platform::NoteSaveGivenUp(path);
     if (error) *error = QStringLiteral("%1 does not answer: not saved in time, the file is left as it was").arg(path);
     return Result::NotAnswering;
   }

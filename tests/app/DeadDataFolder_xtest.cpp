@@ -11,6 +11,10 @@
 #include <QDBusConnectionInterface>
 #include <QElapsedTimer>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace xprogram;
 
 namespace {
@@ -52,6 +56,44 @@ TEST_F(DeadDataFolder, TheExitEndsInTimeAndSaysWhatWasNotSaved) {
     EXPECT_EQ(qxtest::readFile(dataFile(QStringLiteral("QX.xml"))), settings) << "the settings file changed";
     EXPECT_EQ(qxtest::readFile(dataFile(QStringLiteral("QX.qxp"))), list) << "the kept list changed";
   }
+}
+
+// The data folder stops answering at the exit, so the changed kept list is given up on; the folder
+// answers again just after (the test lets the held calls go on once the log says so), and the
+// list's save, which runs on, may end before the process does. The exit's code says whether the
+// list was lost: 0 when the file holds it, 1 when it does not.
+TEST_F(DeadDataFolder, ASaveGivenUpAtTheExitThatEndsLaterIsNoLoss) {
+  const QString clip = qxtest::media(QStringLiteral("clip.mkv"));
+  const QString release = qxtest::freshDir(QStringLiteral("release")) + QStringLiteral("/fifo");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(release).constData(), 0600), 0);
+  QFile::remove(dataFile(QStringLiteral("QX.qxp")));
+  qputenv("BLOCKING_READ_RELEASE", release.toUtf8());
+  QProcess *p = startOnDyingFolder({QStringLiteral("/ADD"), clip});
+  qunsetenv("BLOCKING_READ_RELEASE");
+  const quint64 w = findWindow(QStringLiteral("Velvane"), 60000);
+  ASSERT_NE(w, 0u) << logText();
+  ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible"), 30000)) << logText();
+  ASSERT_GE(waitForLogLine(log, QStringLiteral("Written in the background: "), 0, 30000), 0) << logText();
+  // Another entry changes the list once more: the exit has it to save.
+  EXPECT_TRUE(start({QStringLiteral("/ADD"), qxtest::media(QStringLiteral("short1.mkv"))})->waitForFinished(20000));
+  ASSERT_TRUE(waitFor([&] { return sessionLogLines(log).join(u'\n').contains(QStringLiteral("short1.mkv")); }, 20000)) << logText();
+  const int asked = sessionLogLines(log).size();
+  stopAnswering();
+  key(w, QStringLiteral("Escape"));
+  const bool givenUp = waitForLogLine(log, QStringLiteral("QX.qxp does not answer: not saved in time"), asked, 20000) >= 0;
+  QFile::remove(flag);
+  // Every held call goes on (a FIFO no held call has opened yet has no reader: nothing to let go).
+  if (const int fifo = ::open(QFile::encodeName(release).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fifo >= 0) {
+    const QByteArray bytes(4096, 'x');
+    EXPECT_EQ(::write(fifo, bytes.constData(), size_t(bytes.size())), bytes.size());
+    ::close(fifo);
+  }
+  ASSERT_TRUE(p->waitForFinished(20000)) << logText();
+  ASSERT_TRUE(givenUp) << "the list's save was not given up\n" << logText();
+  const bool saved = QString::fromUtf16(reinterpret_cast<const char16_t *>(qxtest::readFile(dataFile(QStringLiteral("QX.qxp"))).constData()),
+                                        qxtest::readFile(dataFile(QStringLiteral("QX.qxp"))).size() / 2)
+                         .contains(QStringLiteral("short1.mkv"));
+  EXPECT_EQ(p->exitCode(), saved ? 0 : 1) << (saved ? "the list was saved late" : "the list was lost") << "\n" << logText();
 }
 
 // During play the data folder stops answering; a film is handed over (its per-file settings and

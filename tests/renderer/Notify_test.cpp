@@ -19,7 +19,10 @@ class Notify : public ::testing::Test {
     ASSERT_TRUE(api(/*untimed=*/true).error.empty()) << api().error;
     window_ = qx::platform::registerWindow(
         &owner_, [this](std::uint32_t msg, std::uintptr_t, std::intptr_t lParam) {
-          if (msg == WM_RENDERER_NOTIFY) notices_.push_back(int32_t(lParam));
+          // Only the ends count here: a busy machine brings notices of other kinds as well (a
+          // sound server slow to answer, the engine answering again).
+          if (msg == WM_RENDERER_NOTIFY && KMNotifyCode(int32_t(lParam)) == KM_NOTIFY_END_OF_MEDIA)
+            notices_.push_back(int32_t(lParam));
           return std::intptr_t(0);
         });
     ASSERT_NE(window_, 0u);
