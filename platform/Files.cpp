@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QThread>
@@ -718,13 +717,27 @@ QString privateTempDir() {
   return dir;
 }
 
+namespace {
+// A save's temporary name: "<name>.tmp-" and six letters or digits. Matched by hand: a regular
+// expression keeps a stack per thread, whose first making on a reading thread would wait for the
+// dynamic loader's lock while the renderer library loads.
+bool isSaveTempName(const QString &name) {
+  constexpr qsizetype kTail = 11;  // ".tmp-" and six
+  if (name.size() <= kTail || name.mid(name.size() - kTail, 5) != QLatin1String(".tmp-")) return false;
+  for (qsizetype i = name.size() - 6; i < name.size(); ++i) {
+    const char16_t c = name.at(i).unicode();
+    if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))) return false;
+  }
+  return true;
+}
+}  // namespace
+
 QStringList removeLeftoverTempFiles(const QString &dir, int minAgeSeconds) {
-  static const QRegularExpression pattern(QStringLiteral("^.+\\.tmp-[A-Za-z0-9]{6}$"));
   QStringList removed;
   const qint64 before = QDateTime::currentSecsSinceEpoch() - minAgeSeconds;
   const QFileInfoList entries = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
   for (const QFileInfo &fi : entries) {
-    if (!pattern.match(fi.fileName()).hasMatch()) continue;
+    if (!isSaveTempName(fi.fileName())) continue;
     struct stat st;
     if (::lstat(QFile::encodeName(fi.absoluteFilePath()).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
         st.st_uid != ::geteuid())

@@ -51,8 +51,8 @@ struct TDeadFolders {
   std::vector<QString> dirs;  // each ending in '/'
 };
 TDeadFolders &deadFolders() {
-  static TDeadFolders d;
-  return d;
+  static auto *d = new TDeadFolders;  // never destroyed: a look may run while the process ends
+  return *d;
 }
 
 // Whether `path` lies in a folder marked as not answering (a plain comparison of the names: the
