@@ -4,6 +4,7 @@
 #include "platform/UserFiles.h"
 #include "platform/WriteLane.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -67,9 +68,14 @@ void keepModeAsSaved(const QString &path) {
 
 // The file's device, inode, size and modification time (whole seconds): a file put in its place
 // (a save is a rename) or written to has another. Empty when it cannot be looked at (also when it
-// does not answer: looked at through the module for the user's files, as the list may be a link).
+// does not answer: looked at through the module for the user's files, as the list may be a link;
+// on the window's thread within a data file's wait, on the writer's own threads there at once).
 QByteArray fileStamp(const QString &path) {
-  const qx::platform::TUserFileLook look = qx::platform::LookAtUserFile(path, qx::platform::kDataFileWaitMs);
+  qx::platform::TUserFileLook look;
+  const auto lookNow = [&] { look = qx::platform::LookAtUserFile(path, qx::platform::kDataFileWaitMs); };
+  const QCoreApplication *app = QCoreApplication::instance();
+  if (app && QThread::currentThread() == app->thread()) lookNow();
+  else qx::platform::RunUserFileJobHere(lookNow);
   if (look.answer == qx::platform::FileAnswer::NotAnswering || !look.exists) return QByteArray();
   return QByteArray::number(look.device) + ' ' + QByteArray::number(look.inode) + ' ' +
          QByteArray::number(look.isFile ? look.size : 0) + ' ' + QByteArray::number(look.modified);
