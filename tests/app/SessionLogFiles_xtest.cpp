@@ -40,7 +40,7 @@ class SessionLogFiles : public ProgramTest {
 // QX.log of the data folder is a link to a FIFO without a reader (whose open would wait for
 // one for good), to /dev/zero, or to a terminal (the test holds its other end, which shows every
 // byte written): the player starts without a log and says so on standard error, nothing reaches
-// the terminal, and SIGTERM ends the player within 1 s.
+// the terminal, and SIGTERM ends the started player within 1 s.
 TEST_F(SessionLogFiles, ALogThatIsNoRegularFileIsNeverOpened) {
   const QString fifo = qxtest::freshDir(QStringLiteral("fifo")) + QStringLiteral("/log.fifo");
   ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
@@ -75,6 +75,9 @@ TEST_F(SessionLogFiles, ALogThatIsNoRegularFileIsNeverOpened) {
     EXPECT_FALSE(waitForTitle(w, QStringLiteral("Velvane"), 10000).contains(QStringLiteral("Logging Enabled")));
     EXPECT_TRUE(waitFor([&] { return errorText().contains(QStringLiteral("is not a regular file: not used as the session log")); }, 10000))
         << errorText().toStdString();
+    // The start has ended once its window answers (a request during the start is acted on when
+    // the start's step under way ends: not what is timed here).
+    EXPECT_TRUE(xping::answersWhile(w, [] { return true; }, 20000)) << threadStacks(p->processId()).toStdString();
     const qint64 took = endAndTime(p, w, false);
     if (took >= 0) EXPECT_LE(took, 1000);
     EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
