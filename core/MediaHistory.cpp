@@ -37,16 +37,14 @@ bool TMediaHistory::Load(int max) {
   QMutexLocker hold(&lock_);
   const QString dir = QFileInfo(path_).absolutePath();
   // Made through the module for the user's files: the data folder may be on a share that went
-  // away (one known not to answer is not asked again: the look below says so at once).
-  if (!qx::platform::InFolderNotAnswering(dir)) {
-    const std::optional<bool> made =
-        qx::platform::AskUserFile<bool>([dir] { return QDir().mkpath(dir); }, qx::platform::kDataFileWaitMs);
-    if (made == false) return false;
-    if (!made) {
-      refused_ = true;
-      LogMsgW(QStringLiteral("!MediaHistory: %1 does not answer, not read").arg(dir));
-      return false;
-    }
+  // away (one known not to answer is not asked again).
+  const std::optional<bool> made =
+      qx::platform::AskUserFileAbout<bool>(dir, [dir] { return QDir().mkpath(dir); }, qx::platform::kDataFileWaitMs);
+  if (made == false) return false;
+  if (!made) {
+    refused_ = true;
+    LogMsgW(QStringLiteral("!MediaHistory: %1 does not answer, not read").arg(dir));
+    return false;
   }
   const qx::platform::TUserFileLook look = qx::platform::LookAtUserFile(path_, qx::platform::kDataFileWaitMs);
   if (look.answer == qx::platform::FileAnswer::NotAnswering) {

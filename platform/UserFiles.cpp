@@ -129,9 +129,8 @@ bool QueueUserFileJob(std::function<void()> job, std::function<bool()> wanted) {
 }
 
 TUserFileLook LookAtUserFile(const QString &path, int waitMs) {
-  if (inDeadFolder(QDir::cleanPath(path))) return TUserFileLook{};
   const QByteArray name = QFile::encodeName(path);
-  const std::optional<TUserFileLook> look = AskUserFile<TUserFileLook>(
+  const std::optional<TUserFileLook> look = AskUserFileAbout<TUserFileLook>(path,
       [name] {
         TUserFileLook l;
         l.answer = FileAnswer::Answered;
@@ -159,7 +158,7 @@ std::optional<bool> UserFileExists(const QString &path, int waitMs) {
 
 TUserFileRead ReadUserFile(const QString &path, qint64 cap, int waitMs) {
   const QByteArray name = QFile::encodeName(path);
-  const std::optional<TUserFileRead> read = inDeadFolder(QDir::cleanPath(path)) ? std::nullopt : AskUserFile<TUserFileRead>(
+  const std::optional<TUserFileRead> read = AskUserFileAbout<TUserFileRead>(path,
       [name, cap] {
         TUserFileRead r;
         r.answer = FileAnswer::Answered;
@@ -237,7 +236,7 @@ int OpenUserFileForBlocks(const QString &path, QString *why, int waitMs) {
   };
   auto open = std::make_shared<Open>();
   const QByteArray name = QFile::encodeName(path);
-  const bool ended = !inDeadFolder(QDir::cleanPath(path)) && RunUserFileJob(
+  const bool ended = !InFolderNotAnswering(path) && RunUserFileJob(
       [open, name] {
         RegularFdRefusal refusal = RegularFdRefusal::None;
         const int fd = name.isEmpty() ? -1 : openRegularFd(name.constData(), &refusal);
