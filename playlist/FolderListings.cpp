@@ -21,21 +21,60 @@ FolderListings::Kind FolderListings::kindOf(const QString &path, bool needType) 
   // Keys for lookups refer to the path's characters; only a new folder's key is copied.
   const QString dirKey = slash == 0 ? QStringLiteral("/") : QString::fromRawData(path.constData(), slash);
   auto at = folders_.find(dirKey);
-  if (at == folders_.end()) at = folders_.insert(slash == 0 ? dirKey : path.left(slash), Folder());
+  if (at == folders_.end()) {
+    Folder fresh;
+    fresh.gone = underGone(dirKey);
+    at = folders_.insert(slash == 0 ? dirKey : path.left(slash), fresh);
+  }
   Folder &folder = *at;
   if (folder.silent || folder.gone) return Kind::None;
   if (!folder.listed && ++folder.asked > kListAfter) list(at.key(), folder);
-  if (folder.silent || folder.gone) return Kind::None;
+  if (folder.gone) {
+    noteGoneParents(path.left(slash));  // `folder` may move: not used after
+    return Kind::None;
+  }
+  if (folder.silent) return Kind::None;
   if (!folder.listed || folder.unreadable) {
     const Kind kind = ask(path, needType, &folder);
     // A name that is not there has its folder listed at once: a folder that is gone then answers
     // every other name of it without a look (a list of names in folders that are gone asked each).
-    if (kind == Kind::None && !folder.listed && !folder.silent) list(at.key(), folder);
+    if (kind == Kind::None && !folder.listed && !folder.silent) {
+      list(at.key(), folder);
+      if (folder.gone) noteGoneParents(path.left(slash));
+    }
     return kind;
   }
   const auto it = folder.names.constFind(QString::fromRawData(name.data(), name.size()));
   if (it == folder.names.cend()) return Kind::None;
   return *it == Kind::Ask ? ask(path, needType, &folder) : *it;
+}
+
+bool FolderListings::underGone(const QString &dir) const {
+  for (qsizetype slash = dir.lastIndexOf(u'/'); slash > 0; slash = dir.lastIndexOf(u'/', slash - 1)) {
+    const auto at = folders_.constFind(QString::fromRawData(dir.constData(), slash));
+    if (at == folders_.cend()) continue;
+    if (at->gone) return true;
+    if (at->there) return false;
+  }
+  return false;
+}
+
+void FolderListings::noteGoneParents(QString dir) {
+  for (qsizetype slash = dir.lastIndexOf(u'/'); slash > 0; slash = dir.lastIndexOf(u'/')) {
+    dir.truncate(slash);
+    Folder &parent = folders_[dir];
+    if (parent.gone || parent.there || parent.silent) return;
+    const qx::platform::TUserFileLook look = qx::platform::LookAtUserFile(dir, qx::platform::kDataFileWaitMs);
+    if (look.answer == qx::platform::FileAnswer::NotAnswering) {
+      parent.silent = true;
+      return;
+    }
+    if (look.exists) {
+      parent.there = true;
+      return;
+    }
+    parent.gone = true;
+  }
 }
 
 bool FolderListings::Silent(const QString &path) const {

@@ -389,6 +389,8 @@ CueSheet ReadCUE(const QByteArray &bytes, const QString &listDir) {
   bool inTrack = false;  // after a TRACK line, even one that is dropped
   bool hasIndex01 = false;
   int orphans = 0, dropped = 0;
+  // One for the sheet: its FILE lines' folders are looked at once each, not once per line.
+  FolderListings fs;
   for (int i = 0; i < lines.size(); ++i) {
     const QString &line = lines.at(i);
     if (line.size() > kMaxListLine) {
@@ -406,7 +408,8 @@ CueSheet ReadCUE(const QByteArray &bytes, const QString &listDir) {
         sheet.problems << QStringLiteral("line %1 skipped: unusable FILE").arg(i + 1);
         continue;
       }
-      sheet.files.push_back(CueFile{name, ResolveListPath(name, listDir), {}});
+      bool found = false;
+      sheet.files.push_back(CueFile{name, resolveListPath(name, listDir, fs, &found), {}});
     } else if (keyword == QLatin1String("TRACK")) {
       inTrack = true;
       track = nullptr;

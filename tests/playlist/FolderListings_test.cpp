@@ -40,4 +40,22 @@ TEST(FolderListings, AnswersAsTheFileSystemBeforeAndAfterAFolderIsListed) {
   EXPECT_TRUE(FolderListings().Exists(late));
 }
 
+// A list made on another machine names thousands of folders of a disk that is not here: once one
+// of them is found gone, the folders above it are looked at up to one that is there, and every
+// name below a gone one is answered from that, without a look (a folder made below it afterwards
+// is not seen: answers are of that moment). Names beside the gone folder are still asked.
+TEST(FolderListings, AFolderGoneAnswersForTheFoldersBelowIt) {
+  const QString root = qxtest::freshDir(QStringLiteral("gone-root"));
+  const QString beside = qxtest::writeFile(root + QStringLiteral("/here/a.mkv"), "x");
+  FolderListings listings;
+  EXPECT_FALSE(listings.Exists(root + QStringLiteral("/disk/Music/Album 1/01.flac")));
+  // Made after: the disk was found gone with its first folder.
+  const QString late = qxtest::writeFile(root + QStringLiteral("/disk/Music/Album 2/01.flac"), "x");
+  EXPECT_FALSE(listings.Exists(late));
+  EXPECT_FALSE(listings.IsFile(root + QStringLiteral("/disk/Other/x.mkv")));
+  EXPECT_TRUE(listings.Exists(beside));
+  EXPECT_TRUE(listings.IsFile(beside));
+  EXPECT_TRUE(FolderListings().Exists(late));
+}
+
 }  // namespace
