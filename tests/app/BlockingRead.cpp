@@ -35,8 +35,12 @@
 // realpath or listing of the folder or of anything below it is then held as a "dead" file's is
 // (a data folder on a share that stopped answering after the start). Where BLOCKING_READ_DEAD_WRITES
 // is set too, a write to a descriptor opened there (before or after) never returns either once
-// the flag file exists (a file kept open there, as the session log is). Every other file is as
-// usual.
+// the flag file exists (a file kept open there, as the session log is). Where
+// BLOCKING_READ_RELEASE_AT_END is set too, the main thread's own end of the process (_Exit, after
+// the exit's last steps) lets the folder answer again (the flag file removed, every held call let
+// go) and then waits, 10 s at most, as the last steps of an exit on a loaded machine do: the
+// process then ends by another thread's end (the exit's watchdog) while the saves that were held
+// run on. Every other file is as usual.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -507,4 +511,24 @@ extern "C" __attribute__((visibility("default"))) int fclose(FILE *f) {
     slowClose[fd] = 0;
   }
   return next(f);
+}
+
+extern "C" __attribute__((visibility("default"))) void _Exit(int code) noexcept {
+  using End = void (*)(int);
+  static const auto real = reinterpret_cast<End>(::dlsym(RTLD_NEXT, "_Exit"));
+  if (std::getenv("BLOCKING_READ_RELEASE_AT_END") && ::syscall(SYS_gettid) == ::getpid()) {
+    if (const char *flag = std::getenv("BLOCKING_READ_DEAD_FLAG")) ::syscall(SYS_unlinkat, AT_FDCWD, flag, 0);
+    if (const char *fifo = std::getenv("BLOCKING_READ_RELEASE")) {
+      const int fd = int(::syscall(SYS_openat, AT_FDCWD, fifo, O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+      if (fd >= 0) {
+        static const char bytes[4096] = {};
+        ::syscall(SYS_write, fd, bytes, sizeof bytes);
+        ::syscall(SYS_close, fd);
+      }
+    }
+    const timespec tenSeconds{10, 0};
+    ::nanosleep(&tenSeconds, nullptr);
+  }
+  real(code);
+  __builtin_unreachable();
 }

@@ -59,17 +59,20 @@ TEST_F(DeadDataFolder, TheExitEndsInTimeAndSaysWhatWasNotSaved) {
 }
 
 // The data folder stops answering at the exit, so the changed kept list is given up on; the folder
-// answers again just after (the test lets the held calls go on once the log says so), and the
-// list's save, which runs on, may end before the process does. The exit's code says whether the
-// list was lost: 0 when the file holds it, 1 when it does not.
+// answers again just after (the held calls go on once the log says so, or at the latest when the
+// exit's last step ends the process, which then waits as on a loaded machine until the exit's
+// watchdog ends it), and the list's save, which runs on, ends before the process does. The exit's
+// code says whether the list was lost: 0 when the file holds it, 1 when it does not.
 TEST_F(DeadDataFolder, ASaveGivenUpAtTheExitThatEndsLaterIsNoLoss) {
   const QString clip = qxtest::media(QStringLiteral("clip.mkv"));
   const QString release = qxtest::freshDir(QStringLiteral("release")) + QStringLiteral("/fifo");
   ASSERT_EQ(::mkfifo(QFile::encodeName(release).constData(), 0600), 0);
   QFile::remove(dataFile(QStringLiteral("QX.qxp")));
   qputenv("BLOCKING_READ_RELEASE", release.toUtf8());
+  qputenv("BLOCKING_READ_RELEASE_AT_END", "1");
   QProcess *p = startOnDyingFolder({QStringLiteral("/ADD"), clip});
   qunsetenv("BLOCKING_READ_RELEASE");
+  qunsetenv("BLOCKING_READ_RELEASE_AT_END");
   const quint64 w = findWindow(QStringLiteral("Velvane"), 60000);
   ASSERT_NE(w, 0u) << logText();
   ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible"), 30000)) << logText();
