@@ -38,8 +38,8 @@ namespace {
 constexpr int kStormMs = 60000;
 // The window answers within kWindowBoundMs beyond the time the machine left the ping's way ready
 // but without a processor: a ping goes through the X server to the player's X reader thread,
-// which passes it to the window's thread, whose answer goes back through the X server; each of
-// the three may wait in the run queue. The longest single wait of one of them during the ping is
+// which passes it to the window's thread, whose answer goes back through the X server to the
+// test's thread that reads it; each of the four may wait in the run queue. The longest single wait of one of them during the ping is
 // excused, once (the waits mostly overlap: the player's two threads wait behind the same busy
 // loops, the X server behind the machine's other work).
 // bench/soak/enginefaults.py's storm case measures the player's time on a quiet machine.
@@ -105,9 +105,9 @@ qint64 longestWaitMs(const ReadyWaits &before, const ReadyWaits &after) {
   return ns / 1000000;
 }
 
-// Pings of one window, one after another, 20 ms apart: when each was sent, how long its answer
-// took (-1: none) and the longest that one of the threads of `waits` waited for a processor
-// meanwhile (ms of `clock`).
+// Pings of one window, one after another, 20 ms apart, over one connection: when each was sent,
+// how long its answer took from its send (-1: none) and the longest that one of the threads of
+// `waits` waited for a processor meanwhile (ms of `clock`).
 struct Ping {
   qint64 sent, took, notRun;
 };
@@ -115,11 +115,12 @@ struct Ping {
 QList<Ping> pingUntil(quint64 window, const QElapsedTimer &clock, const std::function<bool()> &going,
                       const std::function<ReadyWaits()> &waits) {
   QList<Ping> pings;
+  xping::Pinger pinger(window);
   while (going()) {
-    const qint64 from = clock.elapsed();
     const ReadyWaits before = waits();
-    const bool answered = xping::answersWhile(window, [] { return true; }, kPingGiveUpMs);
-    pings << Ping{from, answered ? clock.elapsed() - from : qint64(-1), longestWaitMs(before, waits())};
+    const qint64 from = clock.elapsed();
+    const qint64 took = pinger.answerMs(kPingGiveUpMs);
+    pings << Ping{from, took, longestWaitMs(before, waits())};
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return pings;
@@ -300,6 +301,9 @@ TEST_F(HandoffStorm, WindowAndHandOffsAnswerThroughout) {
           return tid == pid || name == "QXcbEventQueue" || name == "FileLooks";
         });
     waits.insert(readyWaits(server, [](qint64, const QByteArray &) { return true; }));
+    // And this thread, which reads the answer.
+    const qint64 self = qint64(::gettid());
+    waits.insert(readyWaits(::getpid(), [self](qint64 tid, const QByteArray &) { return tid == self; }));
     return waits;
   });
   finish();

@@ -1,6 +1,7 @@
 #pragma once
 // The real player with its media on a share that answers slowly or not at all: started with the
 // test library that makes it so preloaded (BlockingRead.cpp says which files behave how).
+#include "WindowPing.h"
 #include "XProgram.h"
 
 #include <QDBusConnection>
@@ -22,9 +23,12 @@ namespace xprogram {
 // -1 when it did not end within 20 s (it is killed then; `context` and its threads are told).
 inline qint64 endAndTime(QProcess *p, quint64 window, bool byKey, const std::string &context = {}) {
   QElapsedTimer t;
-  t.start();
-  if (byKey) key(window, QStringLiteral("Escape"));
-  else p->terminate();
+  // The key is sent from here: the time is the player's, not that of starting a program to send it.
+  if (!byKey || !xping::sendKey(window, "Escape", &t)) {
+    t.start();
+    if (byKey) key(window, QStringLiteral("Escape"));
+    else p->terminate();
+  }
   if (p->waitForFinished(20000)) return t.elapsed();
   ADD_FAILURE() << "the process did not end\n" << context << threadStacks(p->processId()).toStdString();
   p->kill();
