@@ -86,11 +86,15 @@ TEST_F(CopiesOnOneProfile, ARestartBesideAHungCopyTakesLaterStartsAndTheMprisNam
   ASSERT_TRUE(waitFor([&] { return mprisOwner() == hung->processId(); }, 20000)) << "the first copy took no MPRIS name";
   const QByteArray identity = ProcessIdentity(hung->processId());
   ASSERT_FALSE(identity.isEmpty());
-  // An entry that only the hung copy's exit writes: added, and stopped before its delayed save.
+  // An entry that only the hung copy's exit writes: added, and stopped before its delayed save
+  // (3 s after the add: stopped as soon as the add is logged, before the start that handed it over
+  // has ended, which a loaded machine takes long to see).
   const int before = sessionLogLines(log).size();
-  ASSERT_TRUE(handsOver({files[4], QStringLiteral("/ADD")}));
+  QProcess *adding = start({files[4], QStringLiteral("/ADD")});
   ASSERT_GE(waitForLogLine(log, QStringLiteral("-TCore.ProcessCmdLine"), before), 0) << "the hung copy added nothing";
   ASSERT_EQ(::kill(pid_t(hung->processId()), SIGSTOP), 0);
+  ASSERT_TRUE(adding->waitForFinished(20000) && adding->exitStatus() == QProcess::NormalExit && adding->exitCode() == 0)
+      << "the add was not handed over";
   ASSERT_FALSE(keptList(dataFile(QStringLiteral("QX.qxp"))).contains(files[4])) << "saved before the stop";
 
   qputenv(kRestartOfVariable, identity);
