@@ -27,8 +27,10 @@
 namespace {
 // How long the process may take to end after the exit's saves (letting go of the engine and the
 // modules, the session log's last lines) before it is ended as it stands: with the saves' 0.55 s,
-// the exit ends within a second of the request.
-constexpr int kExitAfterSavesMs = 400;
+// the exit ends within a second of the request, leaving 0.15 s for the request to arrive and the
+// system to end the process on a busy machine (0.4 s left 0.05 s, and exits of 1.02-1.12 s were
+// seen there). Those steps take a few ms on a quiet machine.
+constexpr int kExitAfterSavesMs = 300;
 // The renderer library finds this entry point with dlsym; keep it linked.
 [[maybe_unused]] auto *const kPostMessageEntry = &QX_PostMessage;
 
