@@ -56,10 +56,7 @@ class DeadShareExit : public ShareProgramTest {
     return p;
   }
   // The held calls so far: "<thread id> <path>" lines.
-  std::string logTail() const {
-    const QStringList lines = sessionLogLines(log);
-    return lines.mid(std::max<qsizetype>(0, lines.size() - 60)).join(u'\n').toStdString();
-  }
+  std::string logTail() const { return sessionLogTail(log, 60); }
   // The kept list "QX.qxp" holding `entries` (taken as they are, without a look at the files).
   void keepList(const QStringList &entries) {
     QString text;

@@ -66,9 +66,17 @@ inline bool dragFiles(const QStringList &files, const QPoint &to, const std::fun
   const Qt::DropAction done = drag->exec(Qt::CopyAction);
   stop = true;
   mover.join();
-  if (done == Qt::IgnoreAction)
-    std::fprintf(stderr, "drag: not taken at (%d,%d); the target said it takes it: %s; moves over it: %d\n", to.x(), to.y(),
-                 accepted ? "yes" : "no", jiggles.load());
+  if (done == Qt::IgnoreAction) {
+    // What is under the pointer now (the window whose drop it was, and its place): a target
+    // moved or resized since the point was chosen shows here.
+    const QString under = xsession::run(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
+    const QString window = under.section(QStringLiteral("WINDOW="), 1).section(u'\n', 0, 0);
+    std::fprintf(stderr, "drag: not taken at (%d,%d); the target said it takes it: %s; moves over it: %d; under the pointer: %s%s\n",
+                 to.x(), to.y(), accepted ? "yes" : "no", jiggles.load(), qPrintable(under.simplified()),
+                 qPrintable(window.isEmpty() ? QString() : QStringLiteral(" (") + xsession::run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window}).trimmed() +
+                                                                QStringLiteral(" ") + xsession::run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), window}).simplified() +
+                                                                QStringLiteral(")")));
+  }
   // The target asks for the items after the drop: the source answers until it has them.
   return done != Qt::IgnoreAction && qxtest::spinUntil(received, 20000);
 }

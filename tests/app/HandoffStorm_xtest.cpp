@@ -108,19 +108,31 @@ qint64 longestWaitMs(const ReadyWaits &before, const ReadyWaits &after) {
 // Pings of one window, one after another, 20 ms apart, over one connection: when each was sent,
 // how long its answer took from its send (-1: none) and the longest that one of the threads of
 // `waits` waited for a processor meanwhile (ms of `clock`).
+// For the report of a late one: `allNotRun`, the run-queue waits of all those threads added up,
+// and `ran`, how long the window's thread ran meanwhile (ms).
 struct Ping {
-  qint64 sent, took, notRun;
+  qint64 sent, took, notRun, allNotRun, ran;
 };
 
-QList<Ping> pingUntil(quint64 window, const QElapsedTimer &clock, const std::function<bool()> &going,
+// The time (ns) thread `tid` of process `pid` has run on a processor: the first field of schedstat.
+qint64 ranNs(qint64 pid, qint64 tid) {
+  QFile sched(QStringLiteral("/proc/%1/task/%2/schedstat").arg(pid).arg(tid));
+  return sched.open(QIODevice::ReadOnly) ? sched.readAll().split(' ').value(0).toLongLong() : 0;
+}
+
+QList<Ping> pingUntil(quint64 window, qint64 pid, const QElapsedTimer &clock, const std::function<bool()> &going,
                       const std::function<ReadyWaits()> &waits) {
   QList<Ping> pings;
   xping::Pinger pinger(window);
   while (going()) {
     const ReadyWaits before = waits();
+    const qint64 ranBefore = ranNs(pid, pid);
     const qint64 from = clock.elapsed();
     const qint64 took = pinger.answerMs(kPingGiveUpMs);
-    pings << Ping{from, took, longestWaitMs(before, waits())};
+    const ReadyWaits after = waits();
+    qint64 all = 0;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) all += it.value() - before.value(it.key());
+    pings << Ping{from, took, longestWaitMs(before, after), all / 1000000, (ranNs(pid, pid) - ranBefore) / 1000000};
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return pings;
@@ -293,7 +305,7 @@ TEST_F(HandoffStorm, WindowAndHandOffsAnswerThroughout) {
   const auto storming = [&] { return clock.elapsed() < kStormMs && p->state() == QProcess::Running; };
   const qint64 pid = p->processId(), server = xServerPid();
   ASSERT_GT(server, 0) << "the X server's process not found";
-  const QList<Ping> pings = pingUntil(w, clock, storming, [pid, server] {
+  const QList<Ping> pings = pingUntil(w, pid, clock, storming, [pid, server] {
     ReadyWaits waits =
         // The look lane's threads too: the window waits for a look the processors have not run yet
         // (the machine is busy, not the file).
@@ -315,10 +327,12 @@ TEST_F(HandoffStorm, WindowAndHandOffsAnswerThroughout) {
     if (ping.took < 0)
       stalls << QStringLiteral("at %1 ms: no answer in %2 ms").arg(ping.sent).arg(kPingGiveUpMs);
     else if (ping.took > kWindowBoundMs + ping.notRun)
-      stalls << QStringLiteral("at %1 ms: %2 ms (kept from a processor: %3 ms)")
+      stalls << QStringLiteral("at %1 ms: %2 ms (kept from a processor: %3 ms, %4 ms in all; the window's thread ran %5 ms)")
                     .arg(ping.sent)
                     .arg(ping.took)
-                    .arg(ping.notRun);
+                    .arg(ping.notRun)
+                    .arg(ping.allNotRun)
+                    .arg(ping.ran);
   }
   std::cout << "longest ping " << longestPing << " ms (the longest run-queue wait during one: " << longestExcused
             << " ms), longest hand-off answer " << longestAnswer << " ms, longest second start " << longestStart

@@ -147,10 +147,7 @@ class SlowOpenShareTest : public ShareProgramTest {
     (void)!::write(fd, bytes.constData(), std::size_t(bytes.size()));
     ::close(fd);
   }
-  std::string logTail() const {
-    const QStringList lines = sessionLogLines(log);
-    return lines.mid(std::max<qsizetype>(0, lines.size() - 80)).join(u'\n').toStdString();
-  }
+  std::string logTail() const { return sessionLogTail(log, 80); }
 
   QString share, mark, gate;
 };

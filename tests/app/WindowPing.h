@@ -25,6 +25,7 @@ class Pinger {
  public:
   explicit Pinger(quint64 window);
   ~Pinger();
+  bool connected() const { return display_ != nullptr; }
   Pinger(const Pinger &) = delete;
   Pinger &operator=(const Pinger &) = delete;
   // Pings the window (again each second without an answer) and waits for an answer, `ms` at most:

@@ -468,6 +468,14 @@ inline QStringList sessionLogLines(const QString &path) {
     lines << line.mid(line.indexOf(QLatin1Char(']')) + 1).trimmed();
   return lines;
 }
+// The last `n` lines of the session log `path` with their time stamps, for a failure's message.
+inline std::string sessionLogTail(const QString &path, int n) {
+  const QByteArray bytes = qxtest::readFile(path);
+  if (bytes.size() < 2) return {};
+  const QStringList lines = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2)
+                                .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  return lines.mid(std::max<qsizetype>(0, lines.size() - n)).join(u'\n').toStdString();
+}
 // The write calls process `p` has made so far (a player's puts to the X server among them).
 inline qint64 writeCalls(const QProcess *p) {
   const QByteArray io = qxtest::readFile(QStringLiteral("/proc/%1/io").arg(p->processId()));
