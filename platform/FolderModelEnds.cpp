@@ -32,15 +32,22 @@ QThread *endsThread() {
 // The model's sort timer belongs to the window's thread and is not moved with the model: one
 // started before the end must have run out there before the model is deleted elsewhere (else it
 // fires into freed memory). Calls to the model are taken from now on, so none starts it again; a
-// precise timer due after it, on the same thread, then hands the model over.
+// precise timer due after it, on the same thread, then hands the model over. That timer is
+// started only once the window's thread is back in its event loop: an end asked for while the
+// model takes a batch of entries (a slot of its own signal) comes before the model starts its
+// sort at the batch's end, which on a busy machine can be more than the timer's 1 ms later.
 void endLater(QFileSystemModel *model) {
   model->installEventFilter(new EndedModelCalls(model));
-  QTimer::singleShot(1, Qt::PreciseTimer, QCoreApplication::instance(),
-                     [model = QPointer<QFileSystemModel>(model)] {
-                       if (!model) return;
-                       model->moveToThread(endsThread());
-                       model->deleteLater();
-                     });
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [model = QPointer<QFileSystemModel>(model)] {
+        QTimer::singleShot(1, Qt::PreciseTimer, QCoreApplication::instance(), [model] {
+          if (!model) return;
+          model->moveToThread(endsThread());
+          model->deleteLater();
+        });
+      },
+      Qt::QueuedConnection);
 }
 
 }  // namespace
