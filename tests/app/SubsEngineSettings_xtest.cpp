@@ -80,8 +80,11 @@ TEST_F(SubsEngineSettings, LoadingSwitchesChooseWhatAnOpenLoads) {
     ASSERT_FALSE(HasFatalFailure());
     const quint64 w = play(clip);
     ASSERT_NE(w, 0u);
-    EXPECT_EQ(subtitleTracks(ipc), c.tracks)
-        << "choice " << c.idx << ", beside " << c.external << ", inside " << c.embedded;
+    // The file beside the media is added as the film starts, not before its first picture: on a
+    // busy machine it may come a little later.
+    EXPECT_TRUE(waitFor([&] { return subtitleTracks(ipc) == c.tracks; }, 10000))
+        << subtitleTracks(ipc).join(u' ').toStdString() << " instead of " << c.tracks.join(u' ').toStdString()
+        << ": choice " << c.idx << ", beside " << c.external << ", inside " << c.embedded;
     quit(w);
     ASSERT_FALSE(HasFatalFailure());
   }

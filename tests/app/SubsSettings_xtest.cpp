@@ -144,8 +144,11 @@ TEST_F(SubsSettingsProgram, ChosenPositionPlacesAssAndSsaFilesToo) {
   for (const auto &[kind, text] : {std::pair{QStringLiteral("ass"), ass}, std::pair{QStringLiteral("ssa"), ssa}}) {
     SCOPED_TRACE(kind.toStdString());
     const QString clip = dir + QStringLiteral("/%1clip.mkv").arg(kind);
+    // Clips of their own length: the same picture would be the same media to the player, which
+    // then loads the first round's subtitle file (kept for it) into the second once it knows that.
     run(QStringLiteral("ffmpeg"),
-        {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=0x808080:size=480x360:rate=10:duration=30", "-c:v",
+        {"-v", "error", "-y", "-f", "lavfi", "-i",
+         QStringLiteral("color=c=0x808080:size=480x360:rate=10:duration=%1").arg(kind == QLatin1String("ass") ? 30 : 31), "-c:v",
          "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", clip},
         60000);
     qxtest::writeFile(dir + QStringLiteral("/%1clip.%1").arg(kind), text);
