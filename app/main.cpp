@@ -28,10 +28,10 @@ namespace {
 // How long the process may take to end after the exit's saves (letting go of the engine and the
 // modules, the session log's last lines) before it is ended as it stands. The saves take 0.55 s
 // at most, and keeping what they gave up for the next start 0.2 s more: the process ends within
-// 0.9 s of the request, leaving 0.1 s for the request to arrive and the system to end the process
-// on a busy machine (with 0.4 s, then 0.3 s here, exits of 1.02-1.12 s were seen there). Those
-// steps take a few ms on a quiet machine.
-constexpr int kExitAfterSavesMs = 150;
+// 0.85 s of the saves' start, leaving 0.15 s for the request to arrive, the window to close and
+// the system to end the process on a busy machine (with 0.4, 0.3 and 0.15 s here, exits of
+// 1.02-1.12 s were seen there). Those steps take a few ms on a quiet machine.
+constexpr int kExitAfterSavesMs = 100;
 // The renderer library finds this entry point with dlsym; keep it linked.
 [[maybe_unused]] auto *const kPostMessageEntry = &QX_PostMessage;
 

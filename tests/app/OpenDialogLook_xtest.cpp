@@ -59,6 +59,8 @@ TEST_F(OpenDialogLook, OnlyItemsOfTheLastDaysAreColoured) {
   EXPECT_GT(reds, 20) << "the file of today is not coloured";
   EXPECT_LT(bottom - top, 22) << "more than one item is coloured (rows " << top << " to " << bottom << ")";
   key(dlg, QStringLiteral("Escape"));
+  // The main window takes no key while the dialog is still there (a busy machine closes it late).
+  EXPECT_TRUE(waitFor([] { return xsession::visibleWindows(QStringLiteral("Open media")).isEmpty(); }, 15000));
   key(w, QStringLiteral("Escape"));
   EXPECT_TRUE(proc->waitForFinished(15000));
 }
