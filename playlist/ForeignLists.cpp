@@ -381,7 +381,11 @@ QString CueBookmarkName(std::int64_t time, const QString &title) {
          title;
 }
 
-CueSheet ReadCUE(const QByteArray &bytes, const QString &listDir) {
+namespace {
+
+// The sheet, its FILE lines' folders looked at through `fs` (once each, also for the caller's
+// later questions about them).
+CueSheet readCue(const QByteArray &bytes, const QString &listDir, FolderListings &fs) {
   CueSheet sheet;
   const QStringList lines = splitLines(bytes);
   CueTrack *track = nullptr;
@@ -389,8 +393,6 @@ CueSheet ReadCUE(const QByteArray &bytes, const QString &listDir) {
   bool inTrack = false;  // after a TRACK line, even one that is dropped
   bool hasIndex01 = false;
   int orphans = 0, dropped = 0;
-  // One for the sheet: its FILE lines' folders are looked at once each, not once per line.
-  FolderListings fs;
   for (int i = 0; i < lines.size(); ++i) {
     const QString &line = lines.at(i);
     if (line.size() > kMaxListLine) {
@@ -455,11 +457,19 @@ CueSheet ReadCUE(const QByteArray &bytes, const QString &listDir) {
   return sheet;
 }
 
+}  // namespace
+
+CueSheet ReadCUE(const QByteArray &bytes, const QString &listDir) {
+  FolderListings fs;
+  return readCue(bytes, listDir, fs);
+}
+
 ListRead ReadCUEItems(const QByteArray &bytes, const QString &listDir, const QString &separator) {
-  CueSheet sheet = ReadCUE(bytes, listDir);
+  // One for the sheet and the check of its files: each folder is looked at once.
+  FolderListings fs;
+  CueSheet sheet = readCue(bytes, listDir, fs);
   ListRead read;
   read.problems = std::move(sheet.problems);
-  FolderListings fs;
   for (const CueFile &file : sheet.files) {
     if (!fs.IsFile(file.path)) {
       read.problems << QStringLiteral("Unable to found music file: \"%1\"").arg(file.name);
