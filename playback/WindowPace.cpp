@@ -33,8 +33,11 @@ int64_t nowMs() {
 std::atomic<int64_t> behindUntil{0};     // ms of the steady clock
 std::atomic<bool> behindNow{false};      // set by a late beat, cleared by one in time
 std::atomic<int64_t> lastWait{-kBeatsAfterWaitMs};
-std::mutex beatMutex;
-std::condition_variable beatWake;
+// Never destroyed: the beat thread waits on them while the process ends (an exit() of the
+// toolkit's, when the X server goes away, runs the static destructors, and destroying a condition
+// that a thread waits on never returns).
+std::mutex &beatMutex = *new std::mutex;
+std::condition_variable &beatWake = *new std::condition_variable;
 
 const QEvent::Type kBeat = QEvent::Type(QEvent::registerEventType());
 
