@@ -20,5 +20,8 @@ trap report EXIT
 
 step setup scripts/setup
 step build scripts/build
+# What the build wrote reaches the disk first: the first tests would otherwise time the player's
+# exits and saves against the write-back of the build's output.
+step flush sync
 # Tests wait on the X server and the player part of the time, so a few more run than there are cores.
 step tests bash -c 'cd build && ctest --output-on-failure -j "$(( $(nproc) + 2 ))" "$@"' ctest "$@"

@@ -145,7 +145,7 @@ static bool writeInPlace(const QByteArray &finalName, const QByteArray &data) {
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   if (ok && data.size() > st.st_size) ok = ::posix_fallocate(fd, 0, off_t(data.size())) == 0;
   ok = ok && writeAll(fd, data.constData(), data.size()) && ::ftruncate(fd, off_t(data.size())) == 0 &&
-       ::fsync(fd) == 0;
+       FlushUnlessExit(fd);
   if (::close(fd) != 0) ok = false;
   if (ok) platformLog(QStringLiteral("%1: no file can be made in its folder, written in place")
                           .arg(QFile::decodeName(finalName)));
@@ -203,7 +203,7 @@ static bool writeAtomicallyOnce(const QString &path, const QByteArray &data, QSt
       (rules.privateFile || (::stat(dirName.constData(), &dirSt) == 0 && (dirSt.st_mode & 077) == 0)))
     mode &= ~mode_t(077);
   ::fchmod(fd, mode);
-  const bool written = writeAll(fd, data.constData(), data.size()) && ::fsync(fd) == 0;
+  const bool written = writeAll(fd, data.constData(), data.size()) && FlushUnlessExit(fd);
   const QString writeError = written ? QString() : errnoText();
   if (::close(fd) != 0 || !written) {
     ::unlink(tmpl.constData());
@@ -215,9 +215,9 @@ static bool writeAtomicallyOnce(const QString &path, const QByteArray &data, QSt
     return fail(error, (replace ? QStringLiteral("cannot replace %1: %2") : QStringLiteral("cannot make %1: %2")).arg(path, e));
   }
   // Make the rename itself durable.
-  const int dfd = ::open(dirName.constData(), O_RDONLY | O_DIRECTORY);
+  const int dfd = ::open(dirName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
-    ::fsync(dfd);
+    FlushUnlessExit(dfd);
     ::close(dfd);
   }
   // Said once: the link is gone now, so the next save finds the file.
@@ -333,11 +333,71 @@ QString keepGivenUpWrite(const QString &path, const QByteArray &data, bool priva
 
 }  // namespace
 
+namespace {
+
+bool writtenOnLane(const QString &path);
+
+// What this process last wrote to each of the player's own files, and the file as that write left
+// it: a save of the same bytes over a file that is still that one changes nothing and is not made
+// (the exit saves every file, most of them as they were saved last, on a disk that may be slow).
+struct LastWrites {
+  std::mutex mutex;
+  struct Written {
+    QByteArray digest;
+    struct stat st;
+  };
+  std::map<QString, Written> files;
+};
+LastWrites &lastWrites() {
+  static auto *w = new LastWrites;  // never destroyed: a save may end while the process ends
+  return *w;
+}
+
+QByteArray digestOf(const QByteArray &data) { return QCryptographicHash::hash(data, QCryptographicHash::Sha256); }
+
+bool sameFile(const struct stat &a, const struct stat &b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mode == b.st_mode &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Whether `path` holds `data` as this process's last write of it left it.
+bool holdsLastWrite(const QString &path, const QByteArray &data) {
+  LastWrites &w = lastWrites();
+  {
+    std::lock_guard<std::mutex> lock(w.mutex);
+    if (w.files.find(path) == w.files.end()) return false;
+  }
+  struct stat now;
+  if (::stat(QFile::encodeName(path).constData(), &now) != 0 || !S_ISREG(now.st_mode)) return false;
+  const QByteArray digest = digestOf(data);
+  std::lock_guard<std::mutex> lock(w.mutex);
+  const auto it = w.files.find(path);
+  return it != w.files.end() && it->second.digest == digest && sameFile(it->second.st, now);
+}
+
+void noteLastWrite(const QString &path, const QByteArray &data) {
+  struct stat now;
+  const bool found = ::stat(QFile::encodeName(path).constData(), &now) == 0;
+  LastWrites &w = lastWrites();
+  std::lock_guard<std::mutex> lock(w.mutex);
+  if (found) w.files[path] = {digestOf(data), now};
+  else w.files.erase(path);
+}
+
+}  // namespace
+
 // writeAtomically on the calling thread.
 static bool writeAtomicallyHere(const QString &path, const QByteArray &data, QString *error, const WriteRules &rules) {
+  const bool kept = rules.replace && !path.isEmpty() && keepsFailedWritesOf(path) && writesRefusedFor(path).isEmpty();
+  const bool own = rules.replace && writtenOnLane(path);
+  if (own && holdsLastWrite(path, data)) {
+    if (kept) dropKeptWrite(path);  // a failed write's since is no longer what the file should hold
+    return true;
+  }
   QString why;
   const bool ok = writeAtomicallyOnce(path, data, &why, rules);
-  const bool kept = rules.replace && !path.isEmpty() && keepsFailedWritesOf(path) && writesRefusedFor(path).isEmpty();
+  if (own && ok) noteLastWrite(path, data);
   if (ok && kept) dropKeptWrite(path);
   if (!ok && kept) {
     // The data folder cannot take it (read-only, full, gone): what it held waits where the next

@@ -472,7 +472,7 @@ int writeHeldFile(const QString &target, const QByteArray &data, QString *error)
       ok = n > 0;
       at += n;
     }
-    ok = ok && ::fsync(fd) == 0 && ::rename(temp.constData(), finalName.constData()) == 0;
+    ok = ok && FlushUnlessExit(fd) && ::rename(temp.constData(), finalName.constData()) == 0;
     if (!ok) {
       *error = QString::fromLocal8Bit(std::strerror(errno));
       ::unlink(temp.constData());
@@ -481,7 +481,7 @@ int writeHeldFile(const QString &target, const QByteArray &data, QString *error)
     }
     const int dfd = ::open(encoded(QFileInfo(target).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
-      ::fsync(dfd);
+      FlushUnlessExit(dfd);
       ::close(dfd);
     }
     return fd;

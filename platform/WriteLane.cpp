@@ -1,5 +1,7 @@
 #include "platform/WriteLane.h"
 
+#include "platform/SpareThreads.h"
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -11,6 +13,9 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace qx::platform {
 
@@ -26,6 +31,7 @@ struct WriteJob {
 struct WriteQueue {
   std::mutex m;
   std::condition_variable queued, ended;
+  std::condition_variable flushed;  // a flush ended, or the exit began
   std::deque<WriteJob> jobs;
   bool started = false;
   std::thread::id thread;
@@ -137,6 +143,7 @@ void LimitWriteWaits(std::chrono::milliseconds total) {
   WriteQueue &l = lane();
   std::lock_guard<std::mutex> lock(l.m);
   if (!l.budget) l.budget = total;
+  l.flushed.notify_all();
 }
 
 bool WriteWaitsLimited() {
@@ -149,6 +156,31 @@ int WriteWaitLeft(int waitMs) {
   WriteQueue &l = lane();
   std::lock_guard<std::mutex> lock(l.m);
   return int(std::min<long long>(allowedMsLocked(l, waitMs, false), INT_MAX));
+}
+
+bool FlushUnlessExit(int fd) {
+  WriteQueue &l = lane();
+  struct Flush {
+    bool done = false, ok = false;  // guarded by the lane's mutex
+  };
+  auto flush = std::make_shared<Flush>();
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  const auto job = [copy, flush] {
+    const bool ok = ::fsync(copy) == 0;
+    ::close(copy);
+    WriteQueue &q = lane();
+    std::lock_guard<std::mutex> lock(q.m);
+    flush->done = true;
+    flush->ok = ok;
+    q.flushed.notify_all();
+  };
+  if (copy < 0 || !RunOnSpareThread(job)) {
+    if (copy >= 0) ::close(copy);
+    return WriteWaitsLimited() || ::fsync(fd) == 0;
+  }
+  std::unique_lock<std::mutex> lock(l.m);
+  l.flushed.wait(lock, [&] { return flush->done || l.budget.has_value(); });
+  return !flush->done || flush->ok;
 }
 
 bool OnWindowThread() {

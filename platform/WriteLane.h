@@ -53,4 +53,12 @@ bool WriteWaitsLimited();
 // those rules (negative: no limit); 0 once the exit's budget is spent.
 int WriteWaitLeft(int waitMs);
 
+// Flushes what was written through `fd` to the disk (fsync) before a save puts its file in place,
+// on a spare thread, and waits for that until the exit begins (LimitWriteWaits): from then on no
+// flush is waited for, the save goes on at once and the flush behind it. A disk busy with other
+// writes takes seconds to flush one file; what was written is with the system by then, which
+// writes it back whether or not the process still runs, so the exit's saves land in time. False
+// when the flush failed. `fd` stays the caller's.
+bool FlushUnlessExit(int fd);
+
 }  // namespace qx::platform

@@ -40,7 +40,9 @@
 // the exit's last steps) lets the folder answer again (the flag file removed, every held call let
 // go) and then waits, 10 s at most, as the last steps of an exit on a loaded machine do: the
 // process then ends by another thread's end (the exit's watchdog) while the saves that were held
-// run on. Every other file is as usual.
+// run on. Where BLOCKING_READ_SLOW_FLUSH names a file, every flush to the disk (fsync, fdatasync)
+// takes 3 s once the test makes that file, as on a disk busy with others' writes; reads, writes
+// and renames answer as usual. Every other file is as usual.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -511,6 +513,26 @@ extern "C" __attribute__((visibility("default"))) int fclose(FILE *f) {
     slowClose[fd] = 0;
   }
   return next(f);
+}
+
+// A flush once the disk is busy (BLOCKING_READ_SLOW_FLUSH made) takes 3 s.
+void flushing() {
+  static const char *const busy = std::getenv("BLOCKING_READ_SLOW_FLUSH");
+  if (busy && ::syscall(SYS_faccessat, AT_FDCWD, busy, F_OK, 0) == 0) sleepMs(3000);
+}
+
+// Looked up as the library loads, as the stats are.
+const auto realFsync = real<int (*)(int)>("fsync");
+const auto realFdatasync = real<int (*)(int)>("fdatasync");
+
+extern "C" __attribute__((visibility("default"))) int fsync(int fd) {
+  flushing();
+  return realFsync(fd);
+}
+
+extern "C" __attribute__((visibility("default"))) int fdatasync(int fd) {
+  flushing();
+  return realFdatasync(fd);
 }
 
 extern "C" __attribute__((visibility("default"))) void _Exit(int code) noexcept {

@@ -132,6 +132,34 @@ TEST_F(DeadDataFolder, SavesDuringPlayNeverHoldTheWindow) {
   EXPECT_EQ(heldOnWindowThread(p->processId()), QStringList()) << logText();
 }
 
+// The disk gets busy with others' writes while the player runs (every flush to it takes 3 s; the
+// data folder answers): a second film added changes the kept list, and Escape then ends the
+// process within 1 s with code 0, the list with that film saved in place, no save given up.
+TEST_F(DeadDataFolder, TheExitOnABusyDiskSavesInTime) {
+  const QString busy = qxtest::freshDir(QStringLiteral("busy")) + QStringLiteral("/disk");
+  QFile::remove(dataFile(QStringLiteral("QX.qxp")));
+  qputenv("BLOCKING_READ_SLOW_FLUSH", busy.toUtf8());
+  QProcess *p = startOnDyingFolder({QStringLiteral("/ADD"), qxtest::media(QStringLiteral("clip.mkv"))});
+  qunsetenv("BLOCKING_READ_SLOW_FLUSH");
+  const quint64 w = findWindow(QStringLiteral("Velvane"), 60000);
+  ASSERT_NE(w, 0u) << logText();
+  ASSERT_TRUE(waitForLog(log, QStringLiteral("=== Application is responsible"), 30000)) << logText();
+  ASSERT_GE(waitForLogLine(log, QStringLiteral("Written in the background: "), 0, 30000), 0) << logText();
+  const int asked = sessionLogLines(log).size();
+  qxtest::writeFile(busy, QByteArray());
+  EXPECT_TRUE(start({QStringLiteral("/ADD"), qxtest::media(QStringLiteral("short1.mkv"))})->waitForFinished(20000));
+  ASSERT_TRUE(waitFor([&] { return sessionLogLines(log).mid(asked).join(u'\n').contains(QStringLiteral("short1.mkv")); }, 20000))
+      << logText();
+  const qint64 took = endAndTime(p, w, true);
+  ASSERT_GE(took, 0) << logText();
+  EXPECT_LE(took, 1000) << logText();
+  EXPECT_EQ(p->exitCode(), 0) << logText();
+  EXPECT_EQ(waitForLogLine(log, QStringLiteral("not saved in time"), asked, 0), -1) << logText();
+  const QByteArray list = qxtest::readFile(dataFile(QStringLiteral("QX.qxp")));
+  EXPECT_TRUE(QString::fromUtf16(reinterpret_cast<const char16_t *>(list.constData()), list.size() / 2).contains(QStringLiteral("short1.mkv")))
+      << "the list was not saved with the film added\n" << logText();
+}
+
 }  // namespace
 
 namespace {

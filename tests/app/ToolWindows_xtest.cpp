@@ -103,12 +103,15 @@ TEST_F(ToolWindowsProgram, MediaInformationAgreesWithFfprobeAndCopies) {
   });
   EXPECT_GT(shot.width(), 500);
 
-  // Every row selected and copied.
-  key(info, QStringLiteral("ctrl+a"));
-  key(info, QStringLiteral("ctrl+c"));
+  // Every row selected and copied, once the rows of both streams are in (the file's read comes
+  // late on a busy disk, and fills the window in as it comes).
   QString text;
-  ASSERT_TRUE(waitFor([&] { return (text = QString::fromUtf8(clipboard())).contains(QStringLiteral("Codec")); }, 10000))
-      << "clipboard: " << text.toStdString();
+  ASSERT_TRUE(waitFor([&] {
+    key(info, QStringLiteral("ctrl+a"));
+    key(info, QStringLiteral("ctrl+c"));
+    text = QString::fromUtf8(clipboard());
+    return text.count(QStringLiteral("Codec: ")) >= 2;
+  }, 20000)) << "clipboard: " << text.toStdString();
   const QStringList lines = text.split(QStringLiteral("\r\n"));
   // Codec rows in stream order: the video's, then the audio's; ffprobe's names for the same.
   QStringList codecs;

@@ -397,6 +397,50 @@ TEST(SafeWrites, ThePrivateTemporaryFolderIsTheUsersAlone) {
   EXPECT_NE(QDir(dir).absolutePath(), QDir(QDir::tempPath()).absolutePath());
 }
 
+// A save of the player's own file with the bytes this process last wrote to it, over the file that
+// write left, makes no write (the file keeps its inode); once another program changed the file, or
+// the bytes differ, it is written. A failed write kept meanwhile goes with such a save: the file
+// holds what it should.
+TEST(SafeWrites, TheSameBytesOverTheFileTheyLeftAreNotWrittenAgain) {
+  const QString data = qxtest::freshDir(QStringLiteral("own"));
+  qx::platform::writeOnLaneIn(data);
+  qx::platform::keepFailedWritesIn(data);
+  const auto reset = qScopeGuard([] { qx::platform::keepFailedWritesIn(QString()); });
+  const QString settings = data + QStringLiteral("/QX.xml");
+  const auto inode = [&] {
+    struct stat st;
+    return ::stat(QFile::encodeName(settings).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+  };
+  ASSERT_TRUE(writeFileAtomically(settings, "one"));
+  const ino_t first = inode();
+  ASSERT_TRUE(writeFileAtomically(settings, "one"));
+  EXPECT_EQ(inode(), first) << "the same bytes were written again";
+  ASSERT_TRUE(writeFileAtomically(settings, "two"));
+  EXPECT_NE(inode(), first);
+  EXPECT_EQ(qxtest::readFile(settings), "two");
+
+  // Another program writes the file: the same bytes as ours are written over it again.
+  const ino_t ours = inode();
+  qxtest::writeFile(settings, "theirs");
+  ASSERT_TRUE(writeFileAtomically(settings, "two"));
+  EXPECT_EQ(qxtest::readFile(settings), "two");
+  EXPECT_NE(inode(), ours);
+
+  // A write that fails (a folder in the file's place for a moment) is kept for the next start; the
+  // file comes back as the last write left it, and a save of those bytes drops the kept one.
+  const QString aside = data + QStringLiteral("/aside");
+  ASSERT_EQ(::rename(QFile::encodeName(settings).constData(), QFile::encodeName(aside).constData()), 0);
+  ASSERT_TRUE(QDir().mkpath(settings));
+  EXPECT_FALSE(writeFileAtomically(settings, "three"));
+  EXPECT_FALSE(qx::platform::keptWriteOf(settings).isEmpty());
+  ASSERT_TRUE(QDir(settings).removeRecursively());
+  ASSERT_EQ(::rename(QFile::encodeName(aside).constData(), QFile::encodeName(settings).constData()), 0);
+  ASSERT_TRUE(writeFileAtomically(settings, "two"));
+  EXPECT_TRUE(qx::platform::keptWriteOf(settings).isEmpty()) << "the failed write would come back at the next start";
+  EXPECT_TRUE(qx::platform::restoreKeptWrites().isEmpty());
+  EXPECT_EQ(qxtest::readFile(settings), "two");
+}
+
 }  // namespace
 
 // The calls that set the umask, counted: the test program's own umask stands in for the C
