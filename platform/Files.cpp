@@ -392,7 +392,7 @@ static bool writeAtomicallyHere(const QString &path, const QByteArray &data, QSt
   const bool kept = rules.replace && !path.isEmpty() && keepsFailedWritesOf(path) && writesRefusedFor(path).isEmpty();
   const bool own = rules.replace && writtenOnLane(path);
   if (own && holdsLastWrite(path, data)) {
-    if (kept) dropKeptWrite(path);  // a failed write's since is no longer what the file should hold
+    if (kept) dropKeptWrite(path);  // a failed write kept since is no longer what the file should hold
     return true;
   }
   QString why;

@@ -243,19 +243,6 @@ TEST_F(PlayerTest, ScreenshotOfTheShownFrame) {
   ASSERT_TRUE(rig::SpinUntil([&] { return std::abs(video().GetPosition() - 2000) < 60; }, 3000));
   const QString dir = qxtest::freshDir(QStringLiteral("shots"));
   r->prefs.SetString(QStringLiteral("App.ScreenShotTimestamp"), QStringLiteral("0"));
-  struct Case {
-    int setting;
-    const char *name, *format;
-  } cases[] = {{2, "a.png", "png"}, {1, "a.jpg", "jpg"}, {0, "a.bmp", "bmp"}};
-  for (const Case &c : cases) {
-    r->prefs.SetInteger(QStringLiteral("App.ScreenShotFormat"), c.setting);
-    const QString path = dir + u'/' + QString::fromLatin1(c.name);
-    ASSERT_TRUE(video().SaveScreenshot(path, false)) << c.name;
-    QImage image;
-    ASSERT_TRUE(image.load(path, c.format)) << c.name;
-    EXPECT_EQ(image.size(), QSize(320, 240)) << c.name;
-    EXPECT_EQ(r->playerHost.osd.last(), QStringLiteral("OSD.ScreenShot ") + path);
-  }
   // The frame at 2 s, as ffmpeg decodes it: much closer than the frame at 1 s.
   auto reference = [&](const char *at) {
     const QString out = dir + QStringLiteral("/ref%1.png").arg(QLatin1String(at));
@@ -273,9 +260,33 @@ TEST_F(PlayerTest, ScreenshotOfTheShownFrame) {
       }
     return sum / (a.width() * a.height());
   };
-  const QImage shot = QImage(dir + QStringLiteral("/a.png")).convertToFormat(QImage::Format_RGB32);
-  const double same = distance(shot, reference("2")), other = distance(shot, reference("1"));
-  EXPECT_LT(same * 2, other) << same << " vs " << other;
+  const QImage at2 = reference("2"), at1 = reference("1");
+  // The position reads as the seek's target until the seek lands: the shot is taken again until
+  // it shows the frame there.
+  r->prefs.SetInteger(QStringLiteral("App.ScreenShotFormat"), 2);
+  const QString landed = dir + QStringLiteral("/landed.png");
+  double same = 0, other = 0;
+  EXPECT_TRUE(rig::SpinUntil([&] {
+    if (!video().SaveScreenshot(landed, false)) return false;
+    const QImage shot = QImage(landed).convertToFormat(QImage::Format_RGB32);
+    same = distance(shot, at2);
+    other = distance(shot, at1);
+    return same * 2 < other;
+  }, 10000)) << same << " vs " << other;
+  struct Case {
+    int setting;
+    const char *name, *format;
+  } cases[] = {{2, "a.png", "png"}, {1, "a.jpg", "jpg"}, {0, "a.bmp", "bmp"}};
+  for (const Case &c : cases) {
+    r->prefs.SetInteger(QStringLiteral("App.ScreenShotFormat"), c.setting);
+    const QString path = dir + u'/' + QString::fromLatin1(c.name);
+    ASSERT_TRUE(video().SaveScreenshot(path, false)) << c.name;
+    QImage image;
+    ASSERT_TRUE(image.load(path, c.format)) << c.name;
+    EXPECT_EQ(image.size(), QSize(320, 240)) << c.name;
+    EXPECT_EQ(r->playerHost.osd.last(), QStringLiteral("OSD.ScreenShot ") + path);
+  }
+  EXPECT_LT(distance(QImage(dir + QStringLiteral("/a.png")).convertToFormat(QImage::Format_RGB32), at2) * 2, other);
 
   // For the clipboard the picture is a BMP whatever the setting, and nothing is shown.
   r->prefs.SetInteger(QStringLiteral("App.ScreenShotFormat"), 2);
