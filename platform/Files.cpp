@@ -361,27 +361,22 @@ bool sameFile(const struct stat &a, const struct stat &b) {
          a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-// Whether `path` holds `data` as this process's last write of it left it.
-bool holdsLastWrite(const QString &path, const QByteArray &data) {
-  LastWrites &w = lastWrites();
-  {
-    std::lock_guard<std::mutex> lock(w.mutex);
-    if (w.files.find(path) == w.files.end()) return false;
-  }
+// Whether `path` holds the bytes of `digest` as this process's last write of it left it.
+bool holdsLastWrite(const QString &path, const QByteArray &digest) {
   struct stat now;
   if (::stat(QFile::encodeName(path).constData(), &now) != 0 || !S_ISREG(now.st_mode)) return false;
-  const QByteArray digest = digestOf(data);
+  LastWrites &w = lastWrites();
   std::lock_guard<std::mutex> lock(w.mutex);
   const auto it = w.files.find(path);
   return it != w.files.end() && it->second.digest == digest && sameFile(it->second.st, now);
 }
 
-void noteLastWrite(const QString &path, const QByteArray &data) {
+void noteLastWrite(const QString &path, const QByteArray &digest) {
   struct stat now;
   const bool found = ::stat(QFile::encodeName(path).constData(), &now) == 0;
   LastWrites &w = lastWrites();
   std::lock_guard<std::mutex> lock(w.mutex);
-  if (found) w.files[path] = {digestOf(data), now};
+  if (found) w.files[path] = {digest, now};
   else w.files.erase(path);
 }
 
@@ -391,13 +386,14 @@ void noteLastWrite(const QString &path, const QByteArray &data) {
 static bool writeAtomicallyHere(const QString &path, const QByteArray &data, QString *error, const WriteRules &rules) {
   const bool kept = rules.replace && !path.isEmpty() && keepsFailedWritesOf(path) && writesRefusedFor(path).isEmpty();
   const bool own = rules.replace && writtenOnLane(path);
-  if (own && holdsLastWrite(path, data)) {
+  const QByteArray digest = own ? digestOf(data) : QByteArray();
+  if (own && holdsLastWrite(path, digest)) {
     if (kept) dropKeptWrite(path);  // a failed write kept since is no longer what the file should hold
     return true;
   }
   QString why;
   const bool ok = writeAtomicallyOnce(path, data, &why, rules);
-  if (own && ok) noteLastWrite(path, data);
+  if (own && ok) noteLastWrite(path, digest);
   if (ok && kept) dropKeptWrite(path);
   if (!ok && kept) {
     // The data folder cannot take it (read-only, full, gone): what it held waits where the next

@@ -456,24 +456,23 @@ inline QString enableSessionLog(const QString &xdg) {
   return qxtest::writeFile(xdg + QStringLiteral("/Velvane/QX.log"), QByteArray());
 }
 
+// The session log `path`'s lines as written, with their time stamps.
+inline QStringList stampedSessionLogLines(const QString &path) {
+  const QByteArray bytes = qxtest::readFile(path);
+  if (bytes.size() < 2) return {};
+  return QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2)
+      .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
 // The lines of a session log without their time stamps and indents. A player started by a
 // ProgramTest writes dataFile("QX.log") when that file exists at its start.
 inline QStringList sessionLogLines(const QString &path) {
-  const QByteArray bytes = qxtest::readFile(path);
-  if (bytes.size() < 2) return {};
   QStringList lines;
-  for (const QString &line : QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2),
-                                                (bytes.size() - 2) / 2)
-                                 .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-    lines << line.mid(line.indexOf(QLatin1Char(']')) + 1).trimmed();
+  for (const QString &line : stampedSessionLogLines(path)) lines << line.mid(line.indexOf(QLatin1Char(']')) + 1).trimmed();
   return lines;
 }
 // The last `n` lines of the session log `path` with their time stamps, for a failure's message.
 inline std::string sessionLogTail(const QString &path, int n) {
-  const QByteArray bytes = qxtest::readFile(path);
-  if (bytes.size() < 2) return {};
-  const QStringList lines = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2)
-                                .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  const QStringList lines = stampedSessionLogLines(path);
   return lines.mid(std::max<qsizetype>(0, lines.size() - n)).join(u'\n').toStdString();
 }
 // The write calls process `p` has made so far (a player's puts to the X server among them).
