@@ -137,7 +137,11 @@ bool isRegularFile(const QString &path) {
 // Writes `data` over the existing regular file `finalName` (never through a link) when this user
 // may write it: the room is taken first, so a full disk leaves the file as it was; its
 // permissions and owner stay. A failure later on (an I/O error) can leave it part-written.
-static bool writeInPlace(const QByteArray &finalName, const QByteArray &data) {
+// Flushes `fd` to the disk: a file of the player's own (`own`) as the exit allows (WriteLane.h),
+// another on the calling thread.
+static bool flushFile(int fd, bool own) { return own ? FlushUnlessExit(fd) : ::fsync(fd) == 0; }
+
+static bool writeInPlace(const QByteArray &finalName, const QByteArray &data, bool own) {
   if (::access(finalName.constData(), W_OK) != 0) return false;
   const int fd = ::open(finalName.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
@@ -145,15 +149,21 @@ static bool writeInPlace(const QByteArray &finalName, const QByteArray &data) {
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   if (ok && data.size() > st.st_size) ok = ::posix_fallocate(fd, 0, off_t(data.size())) == 0;
   ok = ok && writeAll(fd, data.constData(), data.size()) && ::ftruncate(fd, off_t(data.size())) == 0 &&
-       FlushUnlessExit(fd);
+       flushFile(fd, own);
   if (::close(fd) != 0) ok = false;
   if (ok) platformLog(QStringLiteral("%1: no file can be made in its folder, written in place")
                           .arg(QFile::decodeName(finalName)));
   return ok;
 }
 
+namespace {
+bool writtenOnLane(const QString &path);
+}  // namespace
+
 static bool writeAtomicallyOnce(const QString &path, const QByteArray &data, QString *error, const WriteRules &rules) {
   const bool followLink = rules.followLink, replace = rules.replace;
+  // The player's own files, and whatever the write lane saves (the settings store at the exit).
+  const bool own = writtenOnLane(path) || OnWriteLane();
   if (path.isEmpty()) return fail(error, QStringLiteral("no file name"));
   const QString refused = writesRefusedFor(path);
   if (!refused.isEmpty()) return fail(error, refused);
@@ -185,7 +195,7 @@ static bool writeAtomicallyOnce(const QString &path, const QByteArray &data, QSt
     const QString why = QStringLiteral("cannot create a file in %1: %2").arg(info.absolutePath(), errnoText());
     // No file can be made beside it (a folder the user cannot write): the file a link of the
     // user's leads to, where they may write it, is written in place rather than not at all.
-    if (replace && throughLink && made != EROFS && writeInPlace(finalName, data)) return true;
+    if (replace && throughLink && made != EROFS && writeInPlace(finalName, data, own)) return true;
     return fail(error, why);
   }
   // Keep the permissions of the file being replaced (a replaced link's are not a file's); a
@@ -203,7 +213,7 @@ static bool writeAtomicallyOnce(const QString &path, const QByteArray &data, QSt
       (rules.privateFile || (::stat(dirName.constData(), &dirSt) == 0 && (dirSt.st_mode & 077) == 0)))
     mode &= ~mode_t(077);
   ::fchmod(fd, mode);
-  const bool written = writeAll(fd, data.constData(), data.size()) && FlushUnlessExit(fd);
+  const bool written = writeAll(fd, data.constData(), data.size()) && flushFile(fd, own);
   const QString writeError = written ? QString() : errnoText();
   if (::close(fd) != 0 || !written) {
     ::unlink(tmpl.constData());
@@ -217,7 +227,7 @@ static bool writeAtomicallyOnce(const QString &path, const QByteArray &data, QSt
   // Make the rename itself durable.
   const int dfd = ::open(dirName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
-    FlushUnlessExit(dfd);
+    flushFile(dfd, own);
     ::close(dfd);
   }
   // Said once: the link is gone now, so the next save finds the file.
@@ -334,8 +344,6 @@ QString keepGivenUpWrite(const QString &path, const QByteArray &data, bool priva
 }  // namespace
 
 namespace {
-
-bool writtenOnLane(const QString &path);
 
 // What this process last wrote to each of the player's own files, and the file as that write left
 // it: a save of the same bytes over a file that is still that one changes nothing and is not made

@@ -1,7 +1,5 @@
 #include "platform/WriteLane.h"
 
-#include "platform/SpareThreads.h"
-
 #include <QCoreApplication>
 #include <QThread>
 
@@ -12,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include <fcntl.h>
@@ -32,6 +31,10 @@ struct WriteQueue {
   std::mutex m;
   std::condition_variable queued, ended;
   std::condition_variable flushed;  // a flush ended, or the exit began
+  // The flushes of the saves, run in order on the lane's second thread (started with the lane).
+  std::condition_variable flushQueued;
+  std::deque<std::function<void()>> flushes;
+  bool flusherStarted = false;
   std::deque<WriteJob> jobs;
   bool started = false;
   std::thread::id thread;
@@ -72,6 +75,32 @@ void startLocked(WriteQueue &l) {
   t.detach();
 }
 
+[[noreturn]] void serveFlushes() {
+  WriteQueue &l = lane();
+  std::unique_lock<std::mutex> lock(l.m);
+  for (;;) {
+    l.flushQueued.wait(lock, [&] { return !l.flushes.empty(); });
+    std::function<void()> flush = std::move(l.flushes.front());
+    l.flushes.pop_front();
+    lock.unlock();
+    flush();
+    flush = nullptr;
+    lock.lock();
+  }
+}
+
+// Starts the flushes' thread unless it runs; false when it cannot. Called with the lock held.
+bool startFlusherLocked(WriteQueue &l) {
+  if (l.flusherStarted) return true;
+  try {
+    std::thread(serveFlushes).detach();
+  } catch (const std::system_error &) {
+    return false;
+  }
+  l.flusherStarted = true;
+  return true;
+}
+
 
 // The longest a wait of at most `waitMs` (negative: none) may take now on the calling thread
 // (negative: no limit); `behindHeld`: the wait is for a lane job, which the window does not wait
@@ -97,6 +126,7 @@ void StartWriteLaneAhead() {
   WriteQueue &l = lane();
   std::lock_guard<std::mutex> lock(l.m);
   startLocked(l);
+  startFlusherLocked(l);
 }
 
 bool OnWriteLane() {
@@ -165,20 +195,23 @@ bool FlushUnlessExit(int fd) {
   };
   auto flush = std::make_shared<Flush>();
   const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  const auto job = [copy, flush] {
+  std::unique_lock<std::mutex> lock(l.m);
+  if (copy < 0 || !startFlusherLocked(l)) {
+    const bool exiting = l.budget.has_value();
+    lock.unlock();
+    if (copy >= 0) ::close(copy);
+    return exiting || ::fsync(fd) == 0;
+  }
+  l.flushes.push_back([copy, flush] {
     const bool ok = ::fsync(copy) == 0;
     ::close(copy);
     WriteQueue &q = lane();
-    std::lock_guard<std::mutex> lock(q.m);
+    std::lock_guard<std::mutex> done(q.m);
     flush->done = true;
     flush->ok = ok;
     q.flushed.notify_all();
-  };
-  if (copy < 0 || !RunOnSpareThread(job)) {
-    if (copy >= 0) ::close(copy);
-    return WriteWaitsLimited() || ::fsync(fd) == 0;
-  }
-  std::unique_lock<std::mutex> lock(l.m);
+  });
+  l.flushQueued.notify_one();
   l.flushed.wait(lock, [&] { return flush->done || l.budget.has_value(); });
   return !flush->done || flush->ok;
 }

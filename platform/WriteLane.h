@@ -22,7 +22,7 @@ namespace qx::platform {
 // The longest the window's thread waits for one write during play.
 constexpr int kWindowWriteWaitMs = 300;
 
-// Starts the lane's thread now: a thread's start waits while a library loads (the renderer's,
+// Starts the lane's threads now: a thread's start waits while a library loads (the renderer's,
 // at the start), and a save asked for then must not wait for that.
 void StartWriteLaneAhead();
 
@@ -53,12 +53,15 @@ bool WriteWaitsLimited();
 // those rules (negative: no limit); 0 once the exit's budget is spent.
 int WriteWaitLeft(int waitMs);
 
-// Flushes what was written through `fd` to the disk (fsync) before a save puts its file in place,
-// on a spare thread, and waits for that until the exit begins (LimitWriteWaits): from then on no
-// flush is waited for, the save goes on at once and the flush behind it. A disk busy with other
-// writes takes seconds to flush one file; what was written is with the system by then, which
-// writes it back whether or not the process still runs, so the exit's saves land in time. False
-// when the flush failed. `fd` stays the caller's.
+// Flushes what was written through `fd`, a file of the player's own, to the disk (fsync) before a
+// save puts it in place, on the lane's second thread (started with the lane, so no thread is
+// started for it while a library loads; flushes run there in order), and waits for that until
+// the exit begins (LimitWriteWaits): from then on no flush is waited for, the save goes on at once
+// and the flush behind it. A disk busy with other writes takes seconds to flush one file; what
+// was written is with the system by then, which writes it back whether or not the process still
+// runs, so the exit's saves land in time. False when the flush failed. `fd` stays the caller's.
+// The files the user names are flushed by their own writer: one held by a share that stopped
+// answering must not hold the flushes of the player's own files.
 bool FlushUnlessExit(int fd);
 
 }  // namespace qx::platform
